@@ -1,0 +1,70 @@
+#include "platform/recording_ui.h"
+
+namespace pelmo {
+
+int32_t RecordingUi::MsgBox(const std::string& prompt, int32_t style, const std::string& title) {
+    int32_t answer = DefaultAnswer(style);
+    if (!msgBoxAnswers.empty()) {
+        answer = msgBoxAnswers.front();
+        msgBoxAnswers.pop_front();
+    }
+    messages.push_back({prompt, style, title, answer});
+    return answer;
+}
+
+bool RecordingUi::InputBox(const std::string& prompt, const std::string&, std::string& value) {
+    inputPrompts.push_back(prompt);
+    if (inputAnswers.empty()) return false;
+    std::string answer = inputAnswers.front();
+    inputAnswers.pop_front();
+    if (answer == "\x01") return false;
+    value = answer;
+    return true;
+}
+
+void RecordingUi::ShowStatusText(const std::string& text, int32_t mode) {
+    statusText = text;
+    statusMode = mode;
+    statusTexts.push_back(text);
+}
+
+void RecordingUi::ShowProgress(bool visible, int32_t percent) {
+    progressVisible = visible;
+    progressPercent = percent;
+    if (visible) progressSteps.push_back(percent);
+}
+
+FileDialogResult RecordingUi::FileDialog(const FileDialogRequest& request) {
+    fileDialogs.push_back(request);
+    if (fileDialogAnswers.empty()) return {};
+    FileDialogResult answer = fileDialogAnswers.front();
+    fileDialogAnswers.pop_front();
+    return answer;
+}
+
+std::string RecordingUi::BrowseForFolder(const std::string&, const std::string&) {
+    if (folderAnswers.empty()) return {};
+    std::string answer = folderAnswers.front();
+    folderAnswers.pop_front();
+    return answer;
+}
+
+std::string RecordingUi::AllPrompts() const {
+    std::string all;
+    for (const auto& m : messages) {
+        if (!all.empty()) all += "\n---\n";
+        all += m.prompt;
+    }
+    return all;
+}
+
+void RecordingUi::Clear() {
+    messages.clear();
+    inputPrompts.clear();
+    fileDialogs.clear();
+    statusTexts.clear();
+    progressSteps.clear();
+    doEventsCount = 0;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,64 @@
+#pragma once
+// A user-interface port for tests and headless runs: records every call and answers
+// message boxes, input boxes and dialogs from queued answers (the default button,
+// a cancelled input box and a cancelled dialog when the queue is empty).
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/ui_port.h"
+
+namespace pelmo {
+
+class RecordingUi : public UserInterface {
+public:
+    struct Message {
+        std::string prompt;
+        int32_t style = 0;
+        std::string title;
+        int32_t answer = 0;
+    };
+
+    int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) override;
+    bool InputBox(const std::string& prompt, const std::string& title, std::string& value) override;
+    void ShowStatusText(const std::string& text, int32_t mode) override;
+    void ShowProgress(bool visible, int32_t percent) override;
+    void DoEvents() override { ++doEventsCount; }
+    void SetMousePointer(int32_t pointer) override { mousePointer = pointer; }
+    FileDialogResult FileDialog(const FileDialogRequest& request) override;
+    std::string BrowseForFolder(const std::string& title, const std::string& initialFolder) override;
+
+    // Script.
+    std::deque<int32_t> msgBoxAnswers;
+    std::deque<std::string> inputAnswers;           // an entry "\x01" answers Cancel
+    std::deque<FileDialogResult> fileDialogAnswers;
+    std::deque<std::string> folderAnswers;
+
+    // Record.
+    std::vector<Message> messages;
+    std::vector<std::string> inputPrompts;
+    std::vector<FileDialogRequest> fileDialogs;
+    std::vector<std::string> statusTexts;
+    std::string statusText;
+    int32_t statusMode = 0;
+    bool progressVisible = false;
+    int32_t progressPercent = 0;
+    std::vector<int32_t> progressSteps;
+    int doEventsCount = 0;
+    int32_t mousePointer = vbDefault;
+
+    // The prompts of every message box so far, joined by "\n---\n" (for test output).
+    std::string AllPrompts() const;
+    void Clear();
+};
+
+// Installs a RecordingUi for the lifetime of the object.
+class ScopedRecordingUi : public RecordingUi {
+public:
+    ScopedRecordingUi() { InstallUi(this); }
+    ~ScopedRecordingUi() override { InstallUi(nullptr); }
+    ScopedRecordingUi(const ScopedRecordingUi&) = delete;
+    ScopedRecordingUi& operator=(const ScopedRecordingUi&) = delete;
+};
+
+}  // namespace pelmo

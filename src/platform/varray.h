@@ -1,0 +1,118 @@
+#pragma once
+// Arrays with the index bounds the model's data uses: "entry 0 is spare, elements from 1"
+// reads in the code as it does in the data description. Out-of-bounds access is a
+// programming error and throws, so that it shows in tests instead of corrupting memory.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace pelmo {
+
+template <class T>
+class VArray {
+public:
+    VArray() = default;
+    VArray(int32_t lower, int32_t upper) { ReDim(lower, upper); }
+
+    // Fresh contents with the given bounds (upper < lower gives an empty array).
+    void ReDim(int32_t lower, int32_t upper) {
+        lo_ = lower;
+        data_.assign(Size(lower, upper), T{});
+    }
+    // New upper bound, keeping the contents that stay in range.
+    void ReDimPreserve(int32_t upper) { data_.resize(Size(lo_, upper)); }
+    // New bounds, keeping each entry at its index where it stays in range.
+    void ReDimPreserve(int32_t lower, int32_t upper) {
+        if (lower == lo_) return ReDimPreserve(upper);
+        std::vector<T> next(Size(lower, upper));
+        for (int32_t i = std::max(lower, lo_); i <= std::min(upper, UBound()); ++i)
+            next[std::size_t(i - lower)] = std::move(data_[std::size_t(i - lo_)]);
+        lo_ = lower;
+        data_ = std::move(next);
+    }
+    // Emptied; LBound stays, UBound becomes LBound - 1.
+    void Erase() { data_.clear(); }
+
+    int32_t LBound() const { return lo_; }
+    int32_t UBound() const { return lo_ + int32_t(data_.size()) - 1; }
+    bool Empty() const { return data_.empty(); }
+    std::size_t size() const { return data_.size(); }
+    bool InRange(int32_t i) const { return i >= lo_ && i <= UBound(); }
+
+    T& operator()(int32_t i) { return data_[Index(i)]; }
+    const T& operator()(int32_t i) const { return data_[Index(i)]; }
+    T& operator[](int32_t i) { return data_[Index(i)]; }
+    const T& operator[](int32_t i) const { return data_[Index(i)]; }
+
+    // The raw storage (entry LBound first), for algorithms that need it.
+    std::vector<T>& Storage() { return data_; }
+    const std::vector<T>& Storage() const { return data_; }
+
+private:
+    static std::size_t Size(int32_t lower, int32_t upper) {
+        return upper < lower ? 0 : std::size_t(int64_t(upper) - lower + 1);
+    }
+    std::size_t Index(int32_t i) const {
+        if (i < lo_ || i > UBound())
+            throw std::out_of_range("array index " + std::to_string(i) + " outside " +
+                                    std::to_string(lo_) + ".." + std::to_string(UBound()));
+        return std::size_t(i - lo_);
+    }
+
+    int32_t lo_ = 0;
+    std::vector<T> data_;
+};
+
+// Two dimensions, (first, second); the second dimension can grow keeping contents.
+template <class T>
+class VArray2 {
+public:
+    VArray2() = default;
+    VArray2(int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2) { ReDim(lo1, hi1, lo2, hi2); }
+
+    void ReDim(int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2) {
+        lo1_ = lo1; n1_ = Size(lo1, hi1); lo2_ = lo2; n2_ = Size(lo2, hi2);
+        data_.assign(n1_ * n2_, T{});
+    }
+    // Keeps every entry whose indexes stay in range (both dimensions may change).
+    void ReDimPreserve(int32_t hi1, int32_t hi2) {
+        std::size_t m1 = Size(lo1_, hi1), m2 = Size(lo2_, hi2);
+        if (m1 == n1_ && m2 == n2_) return;
+        std::vector<T> next(m1 * m2);
+        for (std::size_t j = 0; j < std::min(n2_, m2); ++j)
+            for (std::size_t i = 0; i < std::min(n1_, m1); ++i)
+                next[j * m1 + i] = std::move(data_[j * n1_ + i]);
+        n1_ = m1; n2_ = m2; data_ = std::move(next);
+    }
+    void Erase() { data_.clear(); n1_ = n2_ = 0; }
+
+    int32_t LBound(int dim) const { return dim == 1 ? lo1_ : lo2_; }
+    int32_t UBound(int dim) const { return dim == 1 ? lo1_ + int32_t(n1_) - 1 : lo2_ + int32_t(n2_) - 1; }
+    bool Empty() const { return data_.empty(); }
+
+    T& operator()(int32_t i, int32_t j) { return data_[Index(i, j)]; }
+    const T& operator()(int32_t i, int32_t j) const { return data_[Index(i, j)]; }
+
+private:
+    static std::size_t Size(int32_t lower, int32_t upper) {
+        return upper < lower ? 0 : std::size_t(int64_t(upper) - lower + 1);
+    }
+    // Column-major like the stored data: the first index runs fastest, so growing
+    // the second dimension keeps each column in one block.
+    std::size_t Index(int32_t i, int32_t j) const {
+        if (i < lo1_ || i >= lo1_ + int32_t(n1_) || j < lo2_ || j >= lo2_ + int32_t(n2_))
+            throw std::out_of_range("array index (" + std::to_string(i) + "," + std::to_string(j) +
+                                    ") out of bounds");
+        return std::size_t(j - lo2_) * n1_ + std::size_t(i - lo1_);
+    }
+
+    int32_t lo1_ = 0, lo2_ = 0;
+    std::size_t n1_ = 0, n2_ = 0;
+    std::vector<T> data_;
+};
+
+}  // namespace pelmo

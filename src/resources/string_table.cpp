@@ -1,0 +1,57 @@
+#include "resources/string_table.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/text1252.h"
+
+namespace pelmo {
+
+int32_t LanguageOffset = 3000;
+
+namespace {
+struct Entry {
+    int32_t id;
+    const char* dutch;    // UTF-8 in the source
+    const char* english;
+};
+
+// One file of entries per area of the program; each line is {id, "Dutch", "English"}.
+const Entry kEntries[] = {
+#include "resources/strings_common.inc"
+};
+
+struct Table {
+    std::vector<std::pair<int32_t, std::string>> texts;  // sorted by absolute id
+    Table() {
+        for (const Entry& e : kEntries) {
+            texts.emplace_back(e.id, Utf8ToCp1252(e.dutch));
+            texts.emplace_back(e.id + 3000, Utf8ToCp1252(e.english));
+        }
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    const std::string* Find(int32_t id) const {
+        auto it = std::lower_bound(texts.begin(), texts.end(), id,
+                                   [](const auto& e, int32_t key) { return e.first < key; });
+        return it != texts.end() && it->first == id ? &it->second : nullptr;
+    }
+};
+
+const Table& TheTable() {
+    static const Table table;
+    return table;
+}
+}  // namespace
+
+std::string LoadResString(int32_t id) {
+    const std::string* text = TheTable().Find(id);
+    return text ? *text : std::string();
+}
+
+bool HasResString(int32_t id) { return TheTable().Find(id) != nullptr; }
+
+std::string Str(int32_t id) { return LoadResString(LanguageOffset + id); }
+
+}  // namespace pelmo

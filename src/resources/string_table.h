@@ -1,0 +1,16 @@
+#pragma once
+// The string table: every caption and message in Dutch (at its id) and English
+// (at id + 3000). Texts are returned as Windows-1252 bytes.
+#include <cstdint>
+#include <string>
+
+namespace pelmo {
+// The text stored at an absolute id (language offset included); empty when absent.
+std::string LoadResString(int32_t id);
+// The text of id in the current language (LanguageOffset + id).
+std::string Str(int32_t id);
+// True when the table holds the absolute id.
+bool HasResString(int32_t id);
+// The language offset: 0 Dutch, 3000 English.
+extern int32_t LanguageOffset;
+}  // namespace pelmo

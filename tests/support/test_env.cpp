@@ -1,0 +1,62 @@
+#include "test_env.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace pelmo::test {
+namespace {
+std::vector<std::function<void()>>& Hooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+}  // namespace
+
+const fs::path& TempRoot() {
+    static const fs::path root = [] {
+        std::string tmpl = (fs::temp_directory_path() / "pelmo-test-XXXXXX").string();
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        if (!mkdtemp(buf.data())) throw std::runtime_error("cannot make a temporary folder");
+        return fs::path(buf.data());
+    }();
+    return root;
+}
+
+fs::path MakeTempDir(const std::string& hint) {
+    static std::atomic<int> counter{0};
+    fs::path dir = TempRoot() / "work" / (hint + "-" + std::to_string(++counter));
+    fs::create_directories(dir);
+    return dir;
+}
+
+void AddStartupHook(std::function<void()> hook) { Hooks().push_back(std::move(hook)); }
+void RunStartupHooks() {
+    for (auto& hook : Hooks()) hook();
+}
+
+std::string ReadFileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFileBytes(const fs::path& path, const std::string& bytes) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+fs::path FixturesDir() { return PELMO_FIXTURES_DIR; }
+fs::path NetworksDir() { return PELMO_NETWORKS_DIR; }
+
+}  // namespace pelmo::test
