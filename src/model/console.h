@@ -1,0 +1,45 @@
+#pragma once
+// clsConsole: starts another program (the calculation engine) and can wait for its end;
+// also a text console for the program's own output.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelmo {
+
+// Window styles of a started program (kept for the callers; a started program on this
+// platform opens whatever windows it opens itself).
+enum : int32_t {
+    vbHide = 0, vbNormalFocus = 1, vbMinimizedFocus = 2, vbMaximizedFocus = 3, vbNormalNoFocus = 4,
+    vbMinimizedNoFocus = 6
+};
+
+class clsConsole {
+public:
+    clsConsole() = default;
+    clsConsole(const clsConsole&) = delete;
+    clsConsole& operator=(const clsConsole&) = delete;
+    ~clsConsole();
+
+    // Closes the console output; returns false (as it always has).
+    bool CloseConsole();
+    // Opens a console output on the process's standard output; false when one is open already.
+    bool OpenConsole();
+    // Writes the text and CR LF to the open console; true when written.
+    bool sEndText(const std::string& text);
+    // Starts program with its arguments (no shell: each argument arrives as given). With wait,
+    // returns after the program has ended. Returns the task (process) id, or 0 at once when
+    // the program cannot be started.
+    int32_t SuperShell(const std::string& program, const std::vector<std::string>& args,
+                       int32_t windowStyle, bool wait);
+
+    int32_t ConsoleHandle = 0;  // the open console output; 0 when none
+
+private:
+    void WaitForProcess(int32_t taskId);
+};
+
+// The one instance, made on first use.
+clsConsole& Console();
+
+}  // namespace pelmo

@@ -1,0 +1,25 @@
+#pragma once
+// Ini ("profile") files with the semantics the stored files rely on: sections and keys are
+// found without regard to case, keys may hold blanks, values may hold commas, a value is
+// replaced in place and every other line is kept byte for byte. Lines may end in CR LF or
+// LF; a rewritten file keeps its line ends (a new file gets CR LF). Text is Windows-1252.
+#include <string>
+#include <vector>
+
+namespace pelmo::profile {
+// The longest value a read gives back; longer values are cut.
+inline constexpr size_t kMaxValueLength = 254;
+
+// def when the file, section or key is missing; "" when present but empty. Values cut at 254 chars.
+std::string GetString(const std::string& path, const std::string& section, const std::string& key,
+                      const std::string& def);
+bool HasKey(const std::string& path, const std::string& section, const std::string& key);
+// Creates the file, the section and the key when missing (not the folder); false on failure.
+bool WriteString(const std::string& path, const std::string& section, const std::string& key,
+                 const std::string& value);
+bool DeleteKey(const std::string& path, const std::string& section, const std::string& key);
+bool DeleteSection(const std::string& path, const std::string& section);
+// Names as written in the file, in file order.
+std::vector<std::string> Sections(const std::string& path);
+std::vector<std::string> Keys(const std::string& path, const std::string& section);
+}  // namespace pelmo::profile
