@@ -1,0 +1,63 @@
+#pragma once
+// Fixed-width text fields of the stored records (names of 16 characters, comments of 80,
+// pattern numbers of 3 ...): a stored value is left-aligned, padded with blanks and cut at
+// the width, so reading a field gives its full width and every comparison trims it first.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pelmo {
+
+// Stores text into a plain string as a fixed field of the given width.
+inline void SetFixed(std::string& field, std::string_view text, std::size_t width) {
+    field.assign(text.substr(0, width));
+    field.resize(width, ' ');
+}
+
+// The text without leading and trailing blanks (only code 32 counts, as for the stored fields).
+inline std::string TrimBlanks(std::string_view text) {
+    std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    std::size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+template <std::size_t N>
+class FixedString {
+public:
+    static constexpr std::size_t kWidth = N;
+
+    FixedString() : text_(N, ' ') {}
+    FixedString(std::string_view text) { SetFixed(text_, text, N); }  // NOLINT: stores like an assignment
+    FixedString(const std::string& text) { SetFixed(text_, text, N); }  // NOLINT
+    FixedString(const char* text) { SetFixed(text_, text, N); }         // NOLINT
+    template <std::size_t M>
+    FixedString(const FixedString<M>& other) {  // NOLINT: a field copied into a field of another width
+        SetFixed(text_, other.str(), N);
+    }
+
+    FixedString& operator=(std::string_view text) {
+        SetFixed(text_, text, N);
+        return *this;
+    }
+    FixedString& operator=(const std::string& text) { return *this = std::string_view(text); }
+    FixedString& operator=(const char* text) { return *this = std::string_view(text); }
+    template <std::size_t M>
+    FixedString& operator=(const FixedString<M>& other) {
+        SetFixed(text_, other.str(), N);
+        return *this;
+    }
+
+    // The full field, trailing blanks included.
+    const std::string& str() const { return text_; }
+    operator const std::string&() const { return text_; }  // NOLINT: reads like the field itself
+    // The field without leading and trailing blanks: the form every comparison uses.
+    std::string Trimmed() const { return TrimBlanks(text_); }
+
+    bool operator==(const FixedString& other) const = default;
+
+private:
+    std::string text_;
+};
+
+}  // namespace pelmo
