@@ -8,8 +8,11 @@
 namespace pelmo {
 // Starts program with args (args[0] is the first argument, not the program name). Returns
 // the process id, or 0 when the program cannot be started (missing, not executable); the
-// failure is known at once. With wait, returns only after the process has ended.
-int32_t StartProcess(const std::string& program, const std::vector<std::string>& args, bool wait);
+// failure is known at once. With wait, returns only after the process has ended, and
+// exitCode (optional) receives its exit status (-1 when it did not end normally). The
+// program gets standard input, output and error of this process and no other open file.
+int32_t StartProcess(const std::string& program, const std::vector<std::string>& args, bool wait,
+                     int* exitCode = nullptr);
 // Waits for a process started by StartProcess without wait; true when it was ours and ended.
 // exitCode (optional) receives its exit status, or -1 when it did not end normally.
 bool WaitForProcessEnd(int32_t pid, int* exitCode = nullptr);

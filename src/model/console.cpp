@@ -1,0 +1,61 @@
+#include "model/console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/process.h"
+
+namespace pelmo {
+
+clsConsole::~clsConsole() {
+    if (ConsoleHandle != 0) CloseConsole();
+}
+
+bool clsConsole::CloseConsole() {
+    if (ConsoleHandle != 0 && ::close(ConsoleHandle) == 0) ConsoleHandle = 0;
+    return false;
+}
+
+bool clsConsole::OpenConsole() {
+    // One console per process: a second open fails, as does a process without an output.
+    if (ConsoleHandle != 0) return false;
+    int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return false;
+    ConsoleHandle = fd;
+    return true;
+}
+
+bool clsConsole::sEndText(const std::string& text) {
+    if (ConsoleHandle == 0) return false;
+    std::string line = text + "\r\n";
+    for (std::size_t done = 0; done < line.size();) {
+        ssize_t n = ::write(ConsoleHandle, line.data() + done, line.size() - done);
+        if (n > 0)
+            done += std::size_t(n);
+        else if (n < 0 && errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+int32_t clsConsole::SuperShell(const std::string& program, const std::vector<std::string>& args,
+                               int32_t /*windowStyle*/, bool wait) {
+    // A program that cannot be started gives 0 and no wait.
+    int32_t taskId = StartProcess(program, args, false);
+    if (wait && taskId != 0) WaitForProcess(taskId);
+    return taskId;
+}
+
+void clsConsole::WaitForProcess(int32_t taskId) {
+    // A process that is not ours to wait for is not waited for.
+    WaitForProcessEnd(taskId);
+}
+
+clsConsole& Console() {
+    static clsConsole console;
+    return console;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,56 @@
+#include "model/local_cfg.h"
+
+#include "platform/folders.h"
+#include "platform/fs.h"
+#include "platform/profile.h"
+
+namespace pelmo {
+namespace {
+// The settings file's path; "" when there is no settings folder, so that nothing is ever
+// read from or written to a file at the file-system root instead.
+std::string CfgPath(const std::string& fileName) {
+    std::string folder = GetLocalAppDir();
+    std::string name = BareFileName(fileName);
+    if (folder.empty() || name.empty()) return "";
+    return JoinPath(folder, name);
+}
+
+std::string Trimmed(const std::string& text) {
+    std::size_t b = text.find_first_not_of(' '), e = text.find_last_not_of(' ');
+    return b == std::string::npos ? "" : text.substr(b, e - b + 1);
+}
+}  // namespace
+
+std::string TrimNullW(const std::string& text) { return text.substr(0, text.find('\0')); }
+
+std::string GetSpecialFolder(int32_t folderNumber) {
+    // Only the application-data folder is asked for; on this platform it is the user's own
+    // configuration folder.
+    if (folderNumber != kFolderAppData) return "";
+    return TrimNullW(UserConfigHome());
+}
+
+std::string GetLocalAppDir() {
+    if (GetSpecialFolder(kFolderAppData).empty()) return "";
+    // The application-data folder, then the company words, the product and "major.minor".
+    std::string folder = UserSettingsDir();
+    MakeDirectoryPath(folder);
+    return folder;
+}
+
+std::string ReadLocalCfg(const std::string& section, const std::string& key, const std::string& def,
+                         const std::string& fileName) {
+    std::string path = CfgPath(fileName);
+    std::string value = path.empty() ? def : profile::GetString(path, section, key, def);
+    // The text before a NUL, without blanks at either end.
+    return Trimmed(TrimNullW(value));
+}
+
+int32_t WriteLocalCfg(const std::string& section, const std::string& key, const std::string& value,
+                      const std::string& fileName) {
+    std::string path = CfgPath(fileName);
+    if (path.empty()) return 0;
+    return profile::WriteString(path, section, key, value) ? 1 : 0;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,52 @@
+#include "platform/regional.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+
+#include "platform/text1252.h"
+
+namespace pelmo {
+namespace {
+// A locale symbol as program text (Windows-1252). Narrow and thin spaces, which some
+// locales group digits with, have no Windows-1252 form: they become the no-break space.
+std::string ToProgramText(const char* value, bool utf8) {
+    if (!utf8) return value;
+    if (!std::strcmp(value, "\u202F") || !std::strcmp(value, "\u2009")) return "\xA0";
+    return Utf8ToCp1252(value);
+}
+
+RegionalSymbols& Current() {
+    static RegionalSymbols symbols;
+    return symbols;
+}
+}  // namespace
+
+const RegionalSymbols& Regional() { return Current(); }
+
+void SetRegional(const RegionalSymbols& symbols) { Current() = symbols; }
+
+void LoadRegionalFromSystem() {
+    // The process keeps the C locale for its own number text; the user's locale is only
+    // looked at here.
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    std::string saved = previous ? previous : "C";
+    RegionalSymbols symbols = Current();
+    if (std::setlocale(LC_ALL, "")) {
+        const char* codeset = nl_langinfo(CODESET);
+        bool utf8 = codeset && (!std::strcmp(codeset, "UTF-8") || !std::strcmp(codeset, "utf8"));
+        const std::lconv* conv = std::localeconv();
+        auto take = [utf8](const char* value, std::string& into) {
+            if (value && *value) into = ToProgramText(value, utf8);
+        };
+        take(conv->decimal_point, symbols.decimal);
+        take(conv->thousands_sep, symbols.grouping);
+        take(conv->mon_decimal_point, symbols.currencyDecimal);
+        take(conv->mon_thousands_sep, symbols.currencyGrouping);
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+    Current() = symbols;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,336 @@
+#include "platform/registry.h"
+
+#include <cstdio>
+
+#include "platform/folders.h"
+#include "platform/fs.h"
+#include "platform/text1252.h"
+
+namespace pelmo::registry {
+namespace {
+
+struct Key {
+    std::string path;  // levels joined with "\", no "\" at either end
+    std::vector<Value> values;
+};
+
+struct HiveData {
+    std::vector<Key> keys;  // in the order they were made
+
+    Key* Find(const std::string& path) {
+        for (Key& key : keys)
+            if (EqualsNoCase(key.path, path)) return &key;
+        return nullptr;
+    }
+    bool HasSubKeys(const std::string& path) const {
+        std::string prefix = path + "\\";
+        for (const Key& key : keys)
+            if (key.path.size() > prefix.size() && EqualsNoCase(key.path.substr(0, prefix.size()), prefix))
+                return true;
+        return false;
+    }
+};
+
+// "a\\b\" -> "a\b"; nullopt for a key name the file layout cannot hold.
+std::optional<std::string> NormalPath(const std::string& keyPath) {
+    std::string out, level;
+    auto flush = [&] {
+        if (level.empty()) return;
+        if (!out.empty()) out += '\\';
+        out += level;
+        level.clear();
+    };
+    for (char c : keyPath) {
+        if (c == '\\') {
+            flush();
+        } else {
+            if (c == ']' || (unsigned char)c < 0x20) return std::nullopt;
+            level += c;
+        }
+    }
+    flush();
+    return out;
+}
+
+std::string Quote(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        unsigned char b = (unsigned char)c;
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += c;
+        } else if (b < 0x20 || b == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads a quoted text at pos; pos ends after the closing quote.
+std::optional<std::string> Unquote(const std::string& line, std::size_t& pos) {
+    if (pos >= line.size() || line[pos] != '"') return std::nullopt;
+    std::string out;
+    for (++pos; pos < line.size(); ++pos) {
+        char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            return out;
+        }
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++pos >= line.size()) return std::nullopt;
+        if (line[pos] == 'x') {
+            if (pos + 2 >= line.size()) return std::nullopt;
+            int hi = HexDigit(line[pos + 1]), lo = HexDigit(line[pos + 2]);
+            if (hi < 0 || lo < 0) return std::nullopt;
+            out += char(hi * 16 + lo);
+            pos += 2;
+        } else {
+            out += line[pos];
+        }
+    }
+    return std::nullopt;
+}
+
+std::string FormatValue(const Value& value) {
+    std::string out = value.name.empty() ? "@" : Quote(value.name);
+    out += '=';
+    const std::string& d = value.data;
+    if (value.type == kRegSz && !d.empty() && d.find('\0') == d.size() - 1)
+        return out + "sz:" + Quote(d.substr(0, d.size() - 1));
+    if (value.type == kRegDword && d.size() == 4) {
+        uint32_t n = 0;
+        for (int i = 3; i >= 0; --i) n = (n << 8) | (unsigned char)d[std::size_t(i)];
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "dword:%08X", n);
+        return out + hex;
+    }
+    out += "hex(" + std::to_string(value.type) + "):";
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", (unsigned char)d[i]);
+        if (i) out += ',';
+        out += hex;
+    }
+    return out;
+}
+
+std::optional<Value> ParseValue(const std::string& line) {
+    Value value;
+    std::size_t pos = 0;
+    if (line[0] == '@') {
+        pos = 1;
+    } else {
+        auto name = Unquote(line, pos);
+        if (!name || name->empty()) return std::nullopt;
+        value.name = *name;
+    }
+    if (pos >= line.size() || line[pos] != '=') return std::nullopt;
+    std::string rest = line.substr(pos + 1);
+    if (rest.compare(0, 3, "sz:") == 0) {
+        std::size_t p = 3;
+        auto text = Unquote(rest, p);
+        if (!text) return std::nullopt;
+        value.type = kRegSz;
+        value.data = *text + '\0';
+        return value;
+    }
+    if (rest.compare(0, 6, "dword:") == 0) {
+        std::string digits = rest.substr(6);
+        if (digits.empty() || digits.size() > 8) return std::nullopt;
+        uint32_t n = 0;
+        for (char c : digits) {
+            if (HexDigit(c) < 0) return std::nullopt;
+            n = n * 16 + uint32_t(HexDigit(c));
+        }
+        value.type = kRegDword;
+        for (int i = 0; i < 4; ++i) value.data += char((n >> (8 * i)) & 0xFF);
+        return value;
+    }
+    unsigned type = 0;
+    int used = 0;
+    if (std::sscanf(rest.c_str(), "hex(%u):%n", &type, &used) != 1 || used == 0) return std::nullopt;
+    value.type = type;
+    std::string bytes = rest.substr(std::size_t(used));
+    for (std::size_t p = 0; p < bytes.size();) {
+        if (p + 1 >= bytes.size() || HexDigit(bytes[p]) < 0 || HexDigit(bytes[p + 1]) < 0)
+            return std::nullopt;
+        value.data += char(HexDigit(bytes[p]) * 16 + HexDigit(bytes[p + 1]));
+        p += 2;
+        if (p < bytes.size() && bytes[p++] != ',') return std::nullopt;
+    }
+    return value;
+}
+
+HiveData Load(Hive hive) {
+    HiveData data;
+    std::string bytes;
+    if (!ReadFileContents(HiveFile(hive), bytes)) return data;
+    Key* current = nullptr;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t nl = bytes.find('\n', pos);
+        std::string line = bytes.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? bytes.size() : nl + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            std::size_t close = line.rfind(']');
+            auto path = NormalPath(line.substr(1, close == std::string::npos || close == 0 ? 0 : close - 1));
+            current = nullptr;
+            if (!path || close == std::string::npos) continue;  // a damaged line is passed over
+            current = data.Find(*path);
+            if (!current) {
+                data.keys.push_back({*path, {}});
+                current = &data.keys.back();
+            }
+            continue;
+        }
+        if (!current) continue;
+        auto value = ParseValue(line);
+        if (!value) continue;
+        bool replaced = false;
+        for (Value& v : current->values)
+            if (EqualsNoCase(v.name, value->name)) {
+                v = *value;
+                replaced = true;
+            }
+        if (!replaced) current->values.push_back(*value);
+    }
+    return data;
+}
+
+bool Save(Hive hive, const HiveData& data) {
+    std::string file = HiveFile(hive);
+    if (file.empty()) return false;
+    std::string folder = file.substr(0, file.rfind('/'));
+    if (!folder.empty() && !MakeDirectoryPath(folder)) return false;
+    std::string bytes = "; Pelmo registry hive\n";
+    for (const Key& key : data.keys) {
+        bytes += "\n[" + key.path + "]\n";
+        for (const Value& value : key.values) bytes += FormatValue(value) + "\n";
+    }
+    return ReplaceFileContents(file, bytes);
+}
+
+// Adds the key and every missing level above it.
+Key& MakeKey(HiveData& data, const std::string& path) {
+    std::size_t pos = 0;
+    for (;;) {
+        pos = path.find('\\', pos);
+        std::string level = path.substr(0, pos);
+        if (!data.Find(level)) data.keys.push_back({level, {}});
+        if (pos == std::string::npos) break;
+        ++pos;
+    }
+    return *data.Find(path);
+}
+
+}  // namespace
+
+std::string HiveFile(Hive hive) {
+    std::string folder = hive == Hive::CurrentUser ? UserSettingsDir() : MachineSettingsDir();
+    if (folder.empty()) return "";
+    return JoinPath(folder, hive == Hive::Users ? "users-registry.ini" : "registry.ini");
+}
+
+bool KeyExists(Hive hive, const std::string& keyPath) {
+    auto path = NormalPath(keyPath);
+    if (!path) return false;
+    HiveData data = Load(hive);
+    return data.Find(*path) != nullptr;
+}
+
+bool CreateKey(Hive hive, const std::string& keyPath) {
+    auto path = NormalPath(keyPath);
+    if (!path || path->empty()) return false;
+    HiveData data = Load(hive);
+    if (data.Find(*path)) return true;
+    MakeKey(data, *path);
+    return Save(hive, data);
+}
+
+std::optional<Value> QueryValue(Hive hive, const std::string& keyPath, const std::string& name) {
+    auto path = NormalPath(keyPath);
+    if (!path) return std::nullopt;
+    HiveData data = Load(hive);
+    Key* key = data.Find(*path);
+    if (!key) return std::nullopt;
+    for (const Value& value : key->values)
+        if (EqualsNoCase(value.name, name)) return value;
+    return std::nullopt;
+}
+
+bool SetValue(Hive hive, const std::string& keyPath, const Value& value) {
+    auto path = NormalPath(keyPath);
+    if (!path || path->empty()) return false;
+    HiveData data = Load(hive);
+    Key& key = MakeKey(data, *path);
+    bool replaced = false;
+    for (Value& v : key.values)
+        if (EqualsNoCase(v.name, value.name)) {
+            v.type = value.type;
+            v.data = value.data;
+            replaced = true;
+            break;
+        }
+    if (!replaced) key.values.push_back(value);
+    return Save(hive, data);
+}
+
+bool SetString(Hive hive, const std::string& keyPath, const std::string& name, const std::string& text) {
+    return SetValue(hive, keyPath, Value{name, kRegSz, text + '\0'});
+}
+
+bool DeleteValue(Hive hive, const std::string& keyPath, const std::string& name) {
+    auto path = NormalPath(keyPath);
+    if (!path) return false;
+    HiveData data = Load(hive);
+    Key* key = data.Find(*path);
+    if (!key) return false;
+    for (auto it = key->values.begin(); it != key->values.end(); ++it)
+        if (EqualsNoCase(it->name, name)) {
+            key->values.erase(it);
+            return Save(hive, data);
+        }
+    return false;
+}
+
+bool DeleteSubKey(Hive hive, const std::string& parentPath, const std::string& subKey) {
+    auto parent = NormalPath(parentPath);
+    auto sub = NormalPath(subKey);
+    if (!parent || !sub || sub->empty()) return false;
+    std::string path = parent->empty() ? *sub : *parent + "\\" + *sub;
+    HiveData data = Load(hive);
+    if ((!parent->empty() && !data.Find(*parent)) || !data.Find(path) || data.HasSubKeys(path)) return false;
+    for (auto it = data.keys.begin(); it != data.keys.end(); ++it)
+        if (EqualsNoCase(it->path, path)) {
+            data.keys.erase(it);
+            break;
+        }
+    return Save(hive, data);
+}
+
+std::optional<std::vector<Value>> Values(Hive hive, const std::string& keyPath) {
+    auto path = NormalPath(keyPath);
+    if (!path) return std::nullopt;
+    HiveData data = Load(hive);
+    Key* key = data.Find(*path);
+    if (!key) return std::nullopt;
+    return key->values;
+}
+
+}  // namespace pelmo::registry
