@@ -26,8 +26,10 @@ std::string AppVersionText() { return std::to_string(kVersionMajor) + "." + std:
 std::string UserConfigHome() {
     std::string xdg = Env("XDG_CONFIG_HOME");
     if (!xdg.empty() && xdg[0] == '/') return xdg;  // a relative value is to be ignored
-    std::string home = Env("HOME");
-    if (home.empty()) {
+    // The password database only when HOME is not set at all; a HOME set empty names none.
+    const char* homeVar = std::getenv("HOME");
+    std::string home = homeVar ? homeVar : "";
+    if (!homeVar) {
         std::vector<char> buffer(16384);
         passwd pw;
         passwd* result = nullptr;

@@ -7,7 +7,7 @@ namespace pelmo {
 std::string AppVersionText();
 // The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else
 // $HOME/.config (the home folder of the password database when HOME is not set); "" when
-// neither is known.
+// neither is known (HOME set empty or relative).
 std::string UserConfigHome();
 // UserConfigHome() + "/Dovu Tervaline/Pelmo/<major.minor>"; "" when there is no configuration
 // folder. Not created here.

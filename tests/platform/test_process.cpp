@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "platform/process.h"
+#include "support/test_env.h"
+
+using namespace pelmo;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+// The arguments the echo program wrote back, decoded from "<length>:<bytes>\n".
+std::vector<std::string> EchoedArgs(const std::string& file) {
+    std::string bytes = test::ReadFileBytes(file);
+    std::vector<std::string> args;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        std::size_t colon = bytes.find(':', pos);
+        std::size_t len = std::stoul(bytes.substr(pos, colon - pos));
+        args.push_back(bytes.substr(colon + 1, len));
+        pos = colon + 1 + len + 1;
+    }
+    return args;
+}
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+}  // namespace
+
+TEST(Process, ArgumentsArriveAsGiven) {
+    std::string out = (test::MakeTempDir("proc") / "args").string();
+    const std::vector<std::string> args = {
+        "C:\\My Projects\\net work.PRO", "say \"hi\"", "$HOME $(id) `id`", "$$", "", "a;b|c&d>e", "*", "\xE9t\xE9",
+    };
+    std::vector<std::string> argv = {out, "0", "7"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int exitCode = -2;
+    int32_t pid = StartProcess(PELMO_ARGV_ECHO, argv, true, &exitCode);
+    ASSERT_NE(pid, 0);
+    EXPECT_EQ(exitCode, 7);
+    EXPECT_EQ(EchoedArgs(out), args);
+}
+
+TEST(Process, MissingProgramFailsAtOnce) {
+    auto start = Clock::now();
+    EXPECT_EQ(StartProcess("/nonexistent/qorsim", {"x"}, true), 0);
+    EXPECT_EQ(StartProcess("no-such-program-pelmo", {}, false), 0);
+    std::string dir = test::MakeTempDir("noexec").string();
+    test::WriteFileBytes(dir + "/plain", "not a program");
+    EXPECT_EQ(StartProcess(dir + "/plain", {}, true), 0);
+    EXPECT_EQ(StartProcess(dir, {}, true), 0);
+    EXPECT_LT(SecondsSince(start), 1.0);
+}
+
+TEST(Process, WaitingAndNotWaiting) {
+    std::string dir = test::MakeTempDir("wait").string();
+    auto start = Clock::now();
+    int32_t pid = StartProcess(PELMO_ARGV_ECHO, {dir + "/late", "400", "3", "x"}, false);
+    ASSERT_NE(pid, 0);
+    EXPECT_LT(SecondsSince(start), 0.3);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/late"));  // still running
+    int exitCode = -2;
+    EXPECT_TRUE(WaitForProcessEnd(pid, &exitCode));
+    EXPECT_EQ(exitCode, 3);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/late"));
+    EXPECT_FALSE(WaitForProcessEnd(pid));      // collected already
+    EXPECT_FALSE(WaitForProcessEnd(1));        // not ours
+}

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "support/test_env.h"
+
+using namespace pelmo::registry;
+using pelmo::test::ReadFileBytes;
+using pelmo::test::WriteFileBytes;
+
+namespace {
+// Each test starts from empty hives.
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (Hive h : {Hive::CurrentUser, Hive::LocalMachine, Hive::Users}) std::filesystem::remove(HiveFile(h));
+    }
+};
+
+std::vector<std::string> Names(Hive hive, const std::string& key) {
+    std::vector<std::string> names;
+    for (const Value& v : Values(hive, key).value_or(std::vector<Value>{})) names.push_back(v.name);
+    return names;
+}
+}  // namespace
+
+TEST_F(Registry, HiveFilesLieInTheUserAndMachineFolders) {
+    EXPECT_EQ(HiveFile(Hive::CurrentUser), pelmo::UserSettingsDir() + "/registry.ini");
+    EXPECT_EQ(HiveFile(Hive::LocalMachine), std::string(std::getenv("PELMO_MACHINE_DIR")) + "/registry.ini");
+    EXPECT_EQ(HiveFile(Hive::Users), std::string(std::getenv("PELMO_MACHINE_DIR")) + "/users-registry.ini");
+    EXPECT_EQ(pelmo::UserSettingsDir(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/Dovu Tervaline/Pelmo/1.0");
+}
+
+TEST_F(Registry, ValuesKeepTheirOrderAndAreReplacedInPlace) {
+    const std::string key = "Software\\Co\\App\\1.0\\Recent File List";
+    for (const char* name : {"File1", "File3", "File2"}) ASSERT_TRUE(SetString(Hive::CurrentUser, key, name, name));
+    ASSERT_TRUE(SetString(Hive::CurrentUser, key, "FILE3", "again"));  // names are case-blind
+    EXPECT_EQ(Names(Hive::CurrentUser, key), (std::vector<std::string>{"File1", "File3", "File2"}));
+    EXPECT_EQ(QueryValue(Hive::CurrentUser, key, "file3")->data, std::string("again\0", 6));
+    // Every level above the key exists.
+    EXPECT_TRUE(KeyExists(Hive::CurrentUser, "software\\co"));
+    EXPECT_TRUE(KeyExists(Hive::CurrentUser, "Software\\Co\\App\\1.0\\"));
+    EXPECT_FALSE(KeyExists(Hive::LocalMachine, key));  // hives are apart
+
+    ASSERT_TRUE(DeleteValue(Hive::CurrentUser, key, "File3"));
+    EXPECT_FALSE(DeleteValue(Hive::CurrentUser, key, "File3"));
+    ASSERT_TRUE(SetString(Hive::CurrentUser, key, "File3", "x"));
+    EXPECT_EQ(Names(Hive::CurrentUser, key), (std::vector<std::string>{"File1", "File2", "File3"}));
+}
+
+TEST_F(Registry, KeysWithSubKeysAreNotDeleted) {
+    ASSERT_TRUE(CreateKey(Hive::CurrentUser, "A\\B\\C"));
+    EXPECT_FALSE(DeleteSubKey(Hive::CurrentUser, "A", "B"));
+    EXPECT_FALSE(DeleteSubKey(Hive::CurrentUser, "A", "Missing"));
+    EXPECT_FALSE(DeleteSubKey(Hive::CurrentUser, "Nope", "B"));
+    EXPECT_TRUE(DeleteSubKey(Hive::CurrentUser, "a\\b", "c"));
+    EXPECT_TRUE(DeleteSubKey(Hive::CurrentUser, "A", "B"));
+    EXPECT_FALSE(KeyExists(Hive::CurrentUser, "A\\B"));
+    EXPECT_TRUE(KeyExists(Hive::CurrentUser, "A"));
+    EXPECT_FALSE(Values(Hive::CurrentUser, "A\\B").has_value());
+}
+
+TEST_F(Registry, AnyNameAndDataSurviveTheFile) {
+    const std::string odd("line\r\nnext \"q\" \\ = [x] \xE9\x80\x01", 25);
+    ASSERT_TRUE(SetString(Hive::LocalMachine, "K", odd, odd));
+    ASSERT_TRUE(SetString(Hive::LocalMachine, "K", "", "unnamed"));
+    ASSERT_TRUE(SetValue(Hive::LocalMachine, "K", Value{"Count", kRegDword, std::string("\x03\x00\x00\x01", 4)}));
+    ASSERT_TRUE(SetValue(Hive::LocalMachine, "K", Value{"Raw", kRegBinary, std::string("\x00\xFF", 2)}));
+    ASSERT_TRUE(SetValue(Hive::LocalMachine, "K", Value{"NoData", kRegSz, ""}));
+    auto values = Values(Hive::LocalMachine, "K");
+    ASSERT_TRUE(values.has_value());
+    ASSERT_EQ(values->size(), 5u);
+    EXPECT_EQ((*values)[0].name, odd);
+    EXPECT_EQ((*values)[0].data, odd + '\0');
+    EXPECT_EQ((*values)[1].name, "");
+    EXPECT_EQ((*values)[2].type, uint32_t(kRegDword));
+    EXPECT_EQ((*values)[2].data, std::string("\x03\x00\x00\x01", 4));
+    EXPECT_EQ((*values)[3].data, std::string("\x00\xFF", 2));
+    EXPECT_EQ((*values)[4].type, uint32_t(kRegSz));
+    EXPECT_EQ((*values)[4].data, "");
+    std::string file = ReadFileBytes(HiveFile(Hive::LocalMachine));
+    EXPECT_NE(file.find("@=sz:\"unnamed\"\n"), std::string::npos);
+    EXPECT_NE(file.find("\"Count\"=dword:01000003\n"), std::string::npos);
+    // Key names the layout cannot hold are refused.
+    EXPECT_FALSE(SetString(Hive::LocalMachine, "K]\nx", "a", "b"));
+}
+
+TEST_F(Registry, DamagedLinesArePassedOver) {
+    std::filesystem::create_directories(std::filesystem::path(HiveFile(Hive::Users)).parent_path());
+    WriteFileBytes(HiveFile(Hive::Users),
+                   "[.DEFAULT\\K]\r\n\"a\"=sz:\"1\"\r\n\"b\"=sz:\"unterminated\r\ngarbage\r\n\"c\"=dword:zz\r\n"
+                   "\"d\"=hex(3):0\r\n[broken\r\n\"e\"=sz:\"5\"\r\n");
+    EXPECT_EQ(Names(Hive::Users, ".default\\k"), std::vector<std::string>{"a"});
+    EXPECT_EQ(QueryValue(Hive::Users, ".DEFAULT\\K", "A")->data, std::string("1\0", 2));
+}
