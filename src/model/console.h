@@ -10,7 +10,11 @@ namespace pelmo {
 // Window styles of a started program (kept for the callers; a started program on this
 // platform opens whatever windows it opens itself).
 enum : int32_t {
-    vbHide = 0, vbNormalFocus = 1, vbMinimizedFocus = 2, vbMaximizedFocus = 3, vbNormalNoFocus = 4,
+    vbHide = 0,
+    vbNormalFocus = 1,
+    vbMinimizedFocus = 2,
+    vbMaximizedFocus = 3,
+    vbNormalNoFocus = 4,
     vbMinimizedNoFocus = 6
 };
 
@@ -30,8 +34,8 @@ public:
     // Starts program with its arguments (no shell: each argument arrives as given). With wait,
     // returns after the program has ended. Returns the task (process) id, or 0 at once when
     // the program cannot be started.
-    int32_t SuperShell(const std::string& program, const std::vector<std::string>& args,
-                       int32_t windowStyle, bool wait);
+    int32_t SuperShell(const std::string& program, const std::vector<std::string>& args, int32_t windowStyle,
+                       bool wait);
 
     int32_t ConsoleHandle = 0;  // the open console output; 0 when none
 

@@ -1,5 +1,6 @@
 #include "model/local_cfg.h"
 
+#include "model/fixed_string.h"
 #include "platform/folders.h"
 #include "platform/fs.h"
 #include "platform/profile.h"
@@ -14,14 +15,11 @@ std::string CfgPath(const std::string& fileName) {
     if (folder.empty() || name.empty()) return "";
     return JoinPath(folder, name);
 }
-
-std::string Trimmed(const std::string& text) {
-    std::size_t b = text.find_first_not_of(' '), e = text.find_last_not_of(' ');
-    return b == std::string::npos ? "" : text.substr(b, e - b + 1);
-}
 }  // namespace
 
-std::string TrimNullW(const std::string& text) { return text.substr(0, text.find('\0')); }
+std::string TrimNullW(const std::string& text) {
+    return text.substr(0, text.find('\0'));
+}
 
 std::string GetSpecialFolder(int32_t folderNumber) {
     // Only the application-data folder is asked for; on this platform it is the user's own
@@ -43,7 +41,7 @@ std::string ReadLocalCfg(const std::string& section, const std::string& key, con
     std::string path = CfgPath(fileName);
     std::string value = path.empty() ? def : profile::GetString(path, section, key, def);
     // The text before a NUL, without blanks at either end.
-    return Trimmed(TrimNullW(value));
+    return TrimBlanks(TrimNullW(value));
 }
 
 int32_t WriteLocalCfg(const std::string& section, const std::string& key, const std::string& value,

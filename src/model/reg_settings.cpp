@@ -2,29 +2,31 @@
 
 #include <optional>
 
+#include "model/fixed_string.h"
 #include "platform/app_info.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 
 namespace pelmo {
 namespace {
-std::string TrimBlanks(const std::string& text) {
-    std::size_t b = text.find_first_not_of(' '), e = text.find_last_not_of(' ');
-    return b == std::string::npos ? "" : text.substr(b, e - b + 1);
-}
-
 // The hive and the key path within it; nullopt for an unknown hive code.
 std::optional<std::pair<registry::Hive, std::string>> Locate(int32_t hive, const std::string& keyPath) {
     switch (hive) {
-        case kHiveCurrentUser: return std::make_pair(registry::Hive::CurrentUser, keyPath);
-        case kHiveLocalMachine: return std::make_pair(registry::Hive::LocalMachine, keyPath);
-        case kHiveUsers: return std::make_pair(registry::Hive::Users, ".DEFAULT\\" + keyPath);
-        default: return std::nullopt;
+        case kHiveCurrentUser:
+            return std::make_pair(registry::Hive::CurrentUser, keyPath);
+        case kHiveLocalMachine:
+            return std::make_pair(registry::Hive::LocalMachine, keyPath);
+        case kHiveUsers:
+            return std::make_pair(registry::Hive::Users, ".DEFAULT\\" + keyPath);
+        default:
+            return std::nullopt;
     }
 }
 
 // "*" names the key's unnamed value.
-std::string ValueName(const std::string& key) { return key == "*" ? "" : key; }
+std::string ValueName(const std::string& key) {
+    return key == "*" ? "" : key;
+}
 }  // namespace
 
 void CRegSettings::Company(const std::string& text) {

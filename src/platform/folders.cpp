@@ -21,7 +21,9 @@ std::string SettingsSubPath() {
 }
 }  // namespace
 
-std::string AppVersionText() { return std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor); }
+std::string AppVersionText() {
+    return std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor);
+}
 
 std::string UserConfigHome() {
     std::string xdg = Env("XDG_CONFIG_HOME");

@@ -4,8 +4,8 @@
 #include <string>
 
 namespace pelmo {
-bool FileExists(const std::string& path);            // file or folder
-bool MakeDirectoryPath(const std::string& path);     // every missing level; "/" or "\" separators
+bool FileExists(const std::string& path);         // file or folder
+bool MakeDirectoryPath(const std::string& path);  // every missing level; "/" or "\" separators
 // An existing file of that name in the folder, found without regard to case when the exact
 // name is absent (case as on disk); "" when none. Gives the path: folder + "/" + the name as
 // found on disk. The name must be a bare name (see BareFileName).

@@ -36,7 +36,9 @@ Children& TheChildren() {
     return *children;
 }
 
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int ExitCode(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 int WaitPid(pid_t pid, int& status) {
     int rc;

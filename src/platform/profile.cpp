@@ -1,6 +1,5 @@
 #include "platform/profile.h"
 
-
 #include "platform/fs.h"
 #include "platform/text1252.h"
 
@@ -30,7 +29,9 @@ struct IniFile {
     int FindKey(int s, const std::string& key) const;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string Trim(const std::string& text) {
     std::size_t b = 0, e = text.size();

@@ -23,9 +23,13 @@ RegionalSymbols& Current() {
 }
 }  // namespace
 
-const RegionalSymbols& Regional() { return Current(); }
+const RegionalSymbols& Regional() {
+    return Current();
+}
 
-void SetRegional(const RegionalSymbols& symbols) { Current() = symbols; }
+void SetRegional(const RegionalSymbols& symbols) {
+    Current() = symbols;
+}
 
 void LoadRegionalFromSystem() {
     // The process keeps the C locale for its own number text; the user's locale is only

@@ -5,8 +5,8 @@
 
 namespace pelmo {
 struct RegionalSymbols {
-    std::string decimal = ".";           // decimal symbol
-    std::string grouping = ",";          // digit grouping symbol
+    std::string decimal = ".";   // decimal symbol
+    std::string grouping = ",";  // digit grouping symbol
     std::string currencyDecimal = ".";
     std::string currencyGrouping = ",";
 };

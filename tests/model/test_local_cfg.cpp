@@ -26,7 +26,9 @@ private:
     std::optional<std::string> old_;
 };
 
-std::string ConfigHome() { return std::getenv("XDG_CONFIG_HOME"); }
+std::string ConfigHome() {
+    return std::getenv("XDG_CONFIG_HOME");
+}
 }  // namespace
 
 TEST(LocalCfg, FolderIsMadeBelowTheConfigHome) {

@@ -53,9 +53,11 @@ TEST_F(RegSettingsTest, ReadAndWriteValues) {
     EXPECT_EQ(settings.GetSetting("S", "*", ""), "unnamed");
 
     // A value without data gives the default; a number value loses its last byte.
-    ASSERT_TRUE(reg::SetValue(reg::Hive::CurrentUser, settings.BuildKeyPath("S"), {"Empty", reg::kRegSz, ""}));
+    ASSERT_TRUE(
+        reg::SetValue(reg::Hive::CurrentUser, settings.BuildKeyPath("S"), {"Empty", reg::kRegSz, ""}));
     EXPECT_EQ(settings.GetSetting("S", "Empty", "def"), "def");
-    ASSERT_TRUE(reg::SetValue(reg::Hive::CurrentUser, settings.BuildKeyPath("S"), {"N", reg::kRegBinary, "AB"}));
+    ASSERT_TRUE(
+        reg::SetValue(reg::Hive::CurrentUser, settings.BuildKeyPath("S"), {"N", reg::kRegBinary, "AB"}));
     EXPECT_EQ(settings.GetSetting("S", "N", "def"), "A");
 }
 
@@ -100,7 +102,8 @@ TEST_F(RegSettingsTest, GetAllSettingsGivesStringsInOrder) {
 
 TEST_F(RegSettingsTest, DeleteValueOrSection) {
     // The recent-projects list: read whole, deleted, written again entry by entry.
-    for (const char* name : {"File1", "File2", "File3"}) ASSERT_TRUE(settings.SaveSetting("Recent File List", name, name));
+    for (const char* name : {"File1", "File2", "File3"})
+        ASSERT_TRUE(settings.SaveSetting("Recent File List", name, name));
     ASSERT_TRUE(settings.DeleteSetting("Recent File List", "File2"));
     EXPECT_EQ(settings.GetSetting("Recent File List", "File2", "gone"), "gone");
     EXPECT_EQ(settings.GetSetting("Recent File List", "File3", ""), "File3");
@@ -109,7 +112,8 @@ TEST_F(RegSettingsTest, DeleteValueOrSection) {
     ASSERT_TRUE(settings.DeleteSetting("Recent File List", ""));
     EXPECT_TRUE(settings.GetAllSettings(kHiveCurrentUser, "Recent File List").Empty());
     EXPECT_FALSE(settings.DeleteSetting("Recent File List", ""));
-    for (const char* name : {"File2", "File1"}) ASSERT_TRUE(settings.SaveSetting("Recent File List", name, name));
+    for (const char* name : {"File2", "File1"})
+        ASSERT_TRUE(settings.SaveSetting("Recent File List", name, name));
     VArray2<std::string> all = settings.GetAllSettings(kHiveCurrentUser, "Recent File List");
     ASSERT_EQ(all.UBound(1), 1);
     EXPECT_EQ(all(0, 0), "File2");

@@ -38,10 +38,17 @@ TEST(Fs, FindFileNoCaseKeepsTheCaseOnDisk) {
 
 TEST(Fs, BareFileNameDropsDriveAndFolders) {
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\Projects\\Net.BAS", "Net.BAS"}, {"..\\..\\x.BAS", "x.BAS"}, {"../../x.BAS", "x.BAS"},
-        {"D:x.bas", "x.bas"},                 {"/etc/passwd", "passwd"},  {"plain name.pro", "plain name.pro"},
-        {"..", ""},                           {"a\\..", ""},              {"", ""},
-        {"dir/", ""},                         {"..x.bas", "..x.bas"},
+        {"C:\\Projects\\Net.BAS", "Net.BAS"},
+        {"..\\..\\x.BAS", "x.BAS"},
+        {"../../x.BAS", "x.BAS"},
+        {"D:x.bas", "x.bas"},
+        {"/etc/passwd", "passwd"},
+        {"plain name.pro", "plain name.pro"},
+        {"..", ""},
+        {"a\\..", ""},
+        {"", ""},
+        {"dir/", ""},
+        {"..x.bas", "..x.bas"},
     };
     for (auto [stored, bare] : cases) EXPECT_EQ(BareFileName(stored), bare) << stored;
     EXPECT_EQ(JoinPath("/p", "x"), "/p/x");

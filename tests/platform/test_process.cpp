@@ -31,7 +31,14 @@ double SecondsSince(Clock::time_point start) {
 TEST(Process, ArgumentsArriveAsGiven) {
     std::string out = (test::MakeTempDir("proc") / "args").string();
     const std::vector<std::string> args = {
-        "C:\\My Projects\\net work.PRO", "say \"hi\"", "$HOME $(id) `id`", "$$", "", "a;b|c&d>e", "*", "\xE9t\xE9",
+        "C:\\My Projects\\net work.PRO",
+        "say \"hi\"",
+        "$HOME $(id) `id`",
+        "$$",
+        "",
+        "a;b|c&d>e",
+        "*",
+        "\xE9t\xE9",
     };
     std::vector<std::string> argv = {out, "0", "7"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -64,6 +71,6 @@ TEST(Process, WaitingAndNotWaiting) {
     EXPECT_TRUE(WaitForProcessEnd(pid, &exitCode));
     EXPECT_EQ(exitCode, 3);
     EXPECT_TRUE(std::filesystem::exists(dir + "/late"));
-    EXPECT_FALSE(WaitForProcessEnd(pid));      // collected already
-    EXPECT_FALSE(WaitForProcessEnd(1));        // not ours
+    EXPECT_FALSE(WaitForProcessEnd(pid));  // collected already
+    EXPECT_FALSE(WaitForProcessEnd(1));    // not ours
 }

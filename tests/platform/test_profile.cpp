@@ -48,19 +48,19 @@ TEST(Profile, ReadsWithWindowsSemanticsUnderBothLineEnds) {
         const char* expected;
     };
     const Case cases[] = {
-        {"General", "Language", "3000"},           // the first of two equal keys
-        {"GENERAL", "language", "3000"},           // case-blind section and key
-        {"General", "Show Valve Symbol", "1"},     // key with blanks, trimmed both sides
+        {"General", "Language", "3000"},        // the first of two equal keys
+        {"GENERAL", "language", "3000"},        // case-blind section and key
+        {"General", "Show Valve Symbol", "1"},  // key with blanks, trimmed both sides
         {"general", "show valve symbol", "1"},
-        {"General", "Window", "10,20,300,400"},    // commas stay
-        {"General", "Empty", ""},                  // present but empty: not the default
-        {"General", "Quoted", "  padded  "},       // one pair of quotes removed
-        {"General", "Path", "a=b"},                // value after the first "="
-        {"General", "Later", "<def>"},             // the first section of a name only
+        {"General", "Window", "10,20,300,400"},  // commas stay
+        {"General", "Empty", ""},                // present but empty: not the default
+        {"General", "Quoted", "  padded  "},     // one pair of quotes removed
+        {"General", "Path", "a=b"},              // value after the first "="
+        {"General", "Later", "<def>"},           // the first section of a name only
         {"General", "Missing", "<def>"},
         {"Map", "Zoom", "2.5"},
         {"Absent", "Zoom", "<def>"},
-        {"settings", "x", "<def>"},                // a comment is no section
+        {"settings", "x", "<def>"},  // a comment is no section
     };
     for (const std::string& bytes : {kSample, ToLf(kSample)}) {
         std::string path = MakeFile(bytes);
@@ -142,8 +142,9 @@ TEST(Profile, RefusesWhatWouldChangeTheFileLayout) {
 TEST(Profile, DeleteAndList) {
     std::string path = MakeFile(kSample);
     EXPECT_EQ(profile::Sections(path), (std::vector<std::string>{"General", "Map"}));
-    EXPECT_EQ(profile::Keys(path, "general"),
-              (std::vector<std::string>{"Language", "Show Valve Symbol", "Window", "Empty", "Quoted", "Path"}));
+    EXPECT_EQ(
+        profile::Keys(path, "general"),
+        (std::vector<std::string>{"Language", "Show Valve Symbol", "Window", "Empty", "Quoted", "Path"}));
 
     ASSERT_TRUE(profile::DeleteKey(path, "GENERAL", "window"));
     EXPECT_EQ(profile::GetString(path, "General", "Window", "<def>"), "<def>");
@@ -160,7 +161,8 @@ TEST(Profile, SymbolicLinkAndPermissionsSurviveAWrite) {
     auto dir = MakeTempDir("link");
     std::string real = (dir / "real.cfg").string(), link = (dir / "link.cfg").string();
     WriteFileBytes(real, "[A]\r\nk=1\r\n");
-    std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(real,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::create_symlink(real, link);
     ASSERT_TRUE(profile::WriteString(link, "A", "k", "2"));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -168,5 +170,6 @@ TEST(Profile, SymbolicLinkAndPermissionsSurviveAWrite) {
     EXPECT_EQ(std::filesystem::status(real).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     // No temporary file is left behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+              2);
 }

@@ -16,7 +16,8 @@ namespace {
 class Registry : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (Hive h : {Hive::CurrentUser, Hive::LocalMachine, Hive::Users}) std::filesystem::remove(HiveFile(h));
+        for (Hive h : {Hive::CurrentUser, Hive::LocalMachine, Hive::Users})
+            std::filesystem::remove(HiveFile(h));
     }
 };
 
@@ -31,12 +32,14 @@ TEST_F(Registry, HiveFilesLieInTheUserAndMachineFolders) {
     EXPECT_EQ(HiveFile(Hive::CurrentUser), pelmo::UserSettingsDir() + "/registry.ini");
     EXPECT_EQ(HiveFile(Hive::LocalMachine), std::string(std::getenv("PELMO_MACHINE_DIR")) + "/registry.ini");
     EXPECT_EQ(HiveFile(Hive::Users), std::string(std::getenv("PELMO_MACHINE_DIR")) + "/users-registry.ini");
-    EXPECT_EQ(pelmo::UserSettingsDir(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/Dovu Tervaline/Pelmo/1.0");
+    EXPECT_EQ(pelmo::UserSettingsDir(),
+              std::string(std::getenv("XDG_CONFIG_HOME")) + "/Dovu Tervaline/Pelmo/1.0");
 }
 
 TEST_F(Registry, ValuesKeepTheirOrderAndAreReplacedInPlace) {
     const std::string key = "Software\\Co\\App\\1.0\\Recent File List";
-    for (const char* name : {"File1", "File3", "File2"}) ASSERT_TRUE(SetString(Hive::CurrentUser, key, name, name));
+    for (const char* name : {"File1", "File3", "File2"})
+        ASSERT_TRUE(SetString(Hive::CurrentUser, key, name, name));
     ASSERT_TRUE(SetString(Hive::CurrentUser, key, "FILE3", "again"));  // names are case-blind
     EXPECT_EQ(Names(Hive::CurrentUser, key), (std::vector<std::string>{"File1", "File3", "File2"}));
     EXPECT_EQ(QueryValue(Hive::CurrentUser, key, "file3")->data, std::string("again\0", 6));
@@ -67,7 +70,8 @@ TEST_F(Registry, AnyNameAndDataSurviveTheFile) {
     const std::string odd("line\r\nnext \"q\" \\ = [x] \xE9\x80\x01", 25);
     ASSERT_TRUE(SetString(Hive::LocalMachine, "K", odd, odd));
     ASSERT_TRUE(SetString(Hive::LocalMachine, "K", "", "unnamed"));
-    ASSERT_TRUE(SetValue(Hive::LocalMachine, "K", Value{"Count", kRegDword, std::string("\x03\x00\x00\x01", 4)}));
+    ASSERT_TRUE(
+        SetValue(Hive::LocalMachine, "K", Value{"Count", kRegDword, std::string("\x03\x00\x00\x01", 4)}));
     ASSERT_TRUE(SetValue(Hive::LocalMachine, "K", Value{"Raw", kRegBinary, std::string("\x00\xFF", 2)}));
     ASSERT_TRUE(SetValue(Hive::LocalMachine, "K", Value{"NoData", kRegSz, ""}));
     auto values = Values(Hive::LocalMachine, "K");
@@ -90,9 +94,10 @@ TEST_F(Registry, AnyNameAndDataSurviveTheFile) {
 
 TEST_F(Registry, DamagedLinesArePassedOver) {
     std::filesystem::create_directories(std::filesystem::path(HiveFile(Hive::Users)).parent_path());
-    WriteFileBytes(HiveFile(Hive::Users),
-                   "[.DEFAULT\\K]\r\n\"a\"=sz:\"1\"\r\n\"b\"=sz:\"unterminated\r\ngarbage\r\n\"c\"=dword:zz\r\n"
-                   "\"d\"=hex(3):0\r\n[broken\r\n\"e\"=sz:\"5\"\r\n");
+    WriteFileBytes(
+        HiveFile(Hive::Users),
+        "[.DEFAULT\\K]\r\n\"a\"=sz:\"1\"\r\n\"b\"=sz:\"unterminated\r\ngarbage\r\n\"c\"=dword:zz\r\n"
+        "\"d\"=hex(3):0\r\n[broken\r\n\"e\"=sz:\"5\"\r\n");
     EXPECT_EQ(Names(Hive::Users, ".default\\k"), std::vector<std::string>{"a"});
     EXPECT_EQ(QueryValue(Hive::Users, ".DEFAULT\\K", "A")->data, std::string("1\0", 2));
 }
