@@ -3,6 +3,10 @@
 // found without regard to case, keys may hold blanks, values may hold commas, a value is
 // replaced in place and every other line is kept byte for byte. Lines may end in CR LF or
 // LF; a rewritten file keeps its line ends (a new file gets CR LF). Text is Windows-1252.
+// Reading trims a value and removes one pair of enclosing quotes; lines starting with ";"
+// are comments. A write that would change the layout (a line break in the value, "=" in the
+// key, "]" in the section, an empty name) is refused. Every call reads the file; a write
+// replaces it as one step (see ReplaceFileContents).
 #include <string>
 #include <vector>
 
