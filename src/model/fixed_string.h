@@ -28,7 +28,7 @@ public:
     static constexpr std::size_t kWidth = N;
 
     FixedString() : text_(N, ' ') {}
-    FixedString(std::string_view text) { SetFixed(text_, text, N); }  // NOLINT: stores like an assignment
+    FixedString(std::string_view text) { SetFixed(text_, text, N); }    // NOLINT: stores like an assignment
     FixedString(const std::string& text) { SetFixed(text_, text, N); }  // NOLINT
     FixedString(const char* text) { SetFixed(text_, text, N); }         // NOLINT
     template <std::size_t M>

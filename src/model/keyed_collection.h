@@ -36,9 +36,7 @@ public:
     const T& Item(const std::string& key) const { return items_[Find(key)].item; }
     const std::string& Key(int32_t position) const { return items_.at(Slot(position)).key; }
 
-    bool Exists(const std::string& key) const {
-        return !key.empty() && Positions().count(UCase(key)) != 0;
-    }
+    bool Exists(const std::string& key) const { return !key.empty() && Positions().count(UCase(key)) != 0; }
 
     void Remove(int32_t position) {
         items_.erase(items_.begin() + std::ptrdiff_t(Slot(position)));
@@ -74,7 +72,8 @@ private:
     }
     std::size_t Find(const std::string& key) const {
         auto it = Positions().find(UCase(key));
-        if (key.empty() || it == positions_.end()) throw std::out_of_range("key not in the collection: " + key);
+        if (key.empty() || it == positions_.end())
+            throw std::out_of_range("key not in the collection: " + key);
         return it->second;
     }
     // Positions shift after a removal: the key map is rebuilt on the next look-up.

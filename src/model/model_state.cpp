@@ -24,6 +24,7 @@ VArray<float> LinkMapLengths;
 VArray<int32_t> LinkInfoFlags;
 VArray<float> LinkMapValues;
 VArray<int32_t> LinkFlowDirections;
+VArray<float> LinkSpareValues;
 
 VArray<TankRecord> Tanks;
 VArray<ValveRecord> Valves;
@@ -155,7 +156,7 @@ void ResetModelState() {
                     &LinkFlowDirections})
         a->ReDim(1, 0);
     for (auto* a : {&LinkDiameters, &LinkLengths, &LinkRoughness, &LinkLocalLosses, &LinkMapLengths,
-                    &LinkMapValues})
+                    &LinkMapValues, &LinkSpareValues})
         a->ReDim(1, 0);
     LinkRecords.ReDim(1, 0);
     Tanks.ReDim(0, 0);

@@ -56,8 +56,12 @@ enum : int32_t {
     kLinkTCV = 8,
     kLinkClosablePipe = 9,
 };
-inline bool IsPipeKind(int32_t kind) { return kind == 0 || kind == 1 || kind == 9; }
-inline bool IsValveKind(int32_t kind) { return kind >= 4 && kind <= 8; }
+inline bool IsPipeKind(int32_t kind) {
+    return kind == 0 || kind == 1 || kind == 9;
+}
+inline bool IsValveKind(int32_t kind) {
+    return kind >= 4 && kind <= 8;
+}
 
 // Initial link status (LinkStatus()).
 enum : int32_t { kStatusClosed = 2, kStatusOpen = 3 };
@@ -80,13 +84,13 @@ std::string LinkKindNames(int32_t kind);
 
 // One consumption category of a node.
 struct NodeDemand {
-    float AvgDemand = 0;   // m3/h
-    Fixed3 HourPattern;    // pattern numbers as text
+    float AvgDemand = 0;  // m3/h
+    Fixed3 HourPattern;   // pattern numbers as text
     Fixed3 DayPattern;
     Fixed3 LeakPattern;
     Fixed3 CorrPattern;
     Fixed3 GrowthPattern;
-    Fixed80 Comment;       // category 1 holds the node's comment (junctions and tanks)
+    Fixed80 Comment;  // category 1 holds the node's comment (junctions and tanks)
 };
 
 // One reservoir/tank; found by name, not by position.
@@ -98,7 +102,7 @@ struct TankRecord {
     float MaxLevel = 0;
     float Diameter = 0;
     float MinVolume = 0;
-    int32_t CurveID = 0;   // volume curve in TankCurves() (type 3)
+    int32_t CurveID = 0;  // volume curve in TankCurves() (type 3)
     Fixed80 Comment;
 };
 
@@ -227,15 +231,17 @@ extern int32_t NodeCapacity;  // bound of the node arrays while a basic-data fil
 extern int32_t LinkCapacity;
 
 // LinkCount - PumpCount - HydrantCount - ValveCount.
-inline int32_t PipeBlockCount() { return LinkCount - PumpCount - HydrantCount - ValveCount; }
+inline int32_t PipeBlockCount() {
+    return LinkCount - PumpCount - HydrantCount - ValveCount;
+}
 
 // ---------------------------------------------------------------------------------------
 // Node arrays (1 .. NodeCapacity while reading, else at least 1 .. NodeCount)
 
-extern VArray<std::string> NodeNames;  // upper-cased
-extern VArray<double> NodeX, NodeY;    // map coordinates
-extern VArray<double> NodeZ;           // ground level (m)
-extern VArray<int32_t> NodeKinds;      // 0 junction, 1 tank
+extern VArray<std::string> NodeNames;     // upper-cased
+extern VArray<double> NodeX, NodeY;       // map coordinates
+extern VArray<double> NodeZ;              // ground level (m)
+extern VArray<int32_t> NodeKinds;         // 0 junction, 1 tank
 extern VArray<int32_t> NodeDemandCounts;  // categories in use, 0 .. 5 (0 for tanks)
 extern VArray2<NodeDemand> NodeDemands;   // (category 1 .. 5, node)
 extern VArray<int32_t> NodeInfoFlags;     // annotation bit mask; sized when the map opens
@@ -254,10 +260,11 @@ extern VArray<float> LinkLocalLosses;
 extern VArray<int32_t> LinkCurveNumbers;  // pumps and hydrants
 extern VArray<int32_t> LinkStatus;        // 2 closed, 3 open
 extern VArray<LinkRecord> LinkRecords;
-extern VArray<float> LinkMapLengths;      // half the straight distance between the end nodes
+extern VArray<float> LinkMapLengths;  // half the straight distance between the end nodes
 extern VArray<int32_t> LinkInfoFlags;
-extern VArray<float> LinkMapValues;       // link quantity shown at the current step
+extern VArray<float> LinkMapValues;         // link quantity shown at the current step
 extern VArray<int32_t> LinkFlowDirections;  // 1, -1 or 0 at the current step
+extern VArray<float> LinkSpareValues;       // per-link values kept in step with the others
 
 // Tanks() 0 .. TankCount (records from 1); Valves() 1 .. ValveCount.
 extern VArray<TankRecord> Tanks;
@@ -272,19 +279,19 @@ extern VArray<PumpCurve> EditPumpCurves, EditHydrantCurves;  // working copies o
 extern VArray<TankCurve> EditTankCurves;
 extern int32_t PumpCurveCount, HydrantCurveCount;
 
-extern int32_t HourPatternCount;      // hour patterns in the file (counting pass)
-extern int32_t HourPatternMaxLength;  // most multipliers of one hour pattern
+extern int32_t HourPatternCount;            // hour patterns in the file (counting pass)
+extern int32_t HourPatternMaxLength;        // most multipliers of one hour pattern
 extern VArray<int32_t> HourPatternNumbers;  // 1 .. HourPatternCount + 10; negative: not written back
 extern VArray<int32_t> HourPatternLengths;
-extern VArray2<float> HourPatternValues;    // (slot 0 .., step 0 ..), default 1.0
+extern VArray2<float> HourPatternValues;  // (slot 0 .., step 0 ..), default 1.0
 extern VArray<Fixed80> HourPatternComments;
-extern VArray<int32_t> DayPatternNumbers;   // by pattern number: number of day factors read
-extern VArray<Fixed80> DayPatternComments;  // by pattern number
-extern VArray2<float> DayPatternValues;     // (day 0 .. 7, pattern 0 .. n)
+extern VArray<int32_t> DayPatternNumbers;                     // by pattern number: number of day factors read
+extern VArray<Fixed80> DayPatternComments;                    // by pattern number
+extern VArray2<float> DayPatternValues;                       // (day 0 .. 7, pattern 0 .. n)
 extern VArray<FactorRecord> LeakageRates, CorrectionFactors;  // by entry number; 0.0 / 1.0 default
 extern VArray<int32_t> LeakageDefined, CorrectionDefined;     // 1 where the entry was read
 extern VArray<GrowthRecord> GrowthRates;                      // by entry number
-extern int32_t GrowthPatternRows;  // highest growth-entry number accepted
+extern int32_t GrowthPatternRows;                             // highest growth-entry number accepted
 extern int32_t PatternTimeStep;
 extern int32_t PatternTimeUnit;  // 0 seconds, 1 minutes, 2 hours
 extern std::string PatternTimeComment;
@@ -328,15 +335,15 @@ extern VArray<Fixed80> StfOptionComments;  // 0 .. 4
 
 extern VArray<CoordRecord> CoordRecords;  // 1 .. CoordRecordCount, as read; erased after matching
 extern int32_t CoordRecordCount;
-extern int32_t CoordSearchPos;         // where the next search by name starts
-extern bool AllNodesHaveCoordinates;  // true until a node is missing from the coordinates
-extern VArray<Polyline> Polylines;     // 0 .. n, the PXY file's polylines
+extern int32_t CoordSearchPos;            // where the next search by name starts
+extern bool AllNodesHaveCoordinates;      // true until a node is missing from the coordinates
+extern VArray<Polyline> Polylines;        // 0 .. n, the PXY file's polylines
 extern VArray<ContourLine> ContourLines;  // 0 .. ContourLineCount, drawn on the map
 extern int32_t ContourLineCount;
 extern std::string PolylineFileComment;
 extern VArray<Fixed80> TitleLines;  // 0 .. 8 (fixed), lines 1 .. 8
 extern Fixed80 ProjectTitle;
-extern std::string LogFileName;     // the project's input-error log
+extern std::string LogFileName;  // the project's input-error log
 extern bool InputErrorsLogged;
 
 // ---------------------------------------------------------------------------------------
@@ -349,7 +356,7 @@ extern int32_t NodeIndexCount, LinkIndexCount, CoordIndexCount;
 // ---------------------------------------------------------------------------------------
 // Results of the current time step
 
-extern VArray<float> NodeMapValues;  // 1 .. NodeCount
+extern VArray<float> NodeMapValues;                 // 1 .. NodeCount
 extern int32_t NodeMapParameter, LinkMapParameter;  // quantity codes of the map colouring
 extern int32_t NodeParamChoice, LinkParamChoice;    // options chosen in the parameter dialog
 extern float ResultStartTime, TimeStepLength, SimulationDuration;
@@ -357,7 +364,7 @@ extern int32_t ResultTimeUnit;  // 1 day, 2 hour, 3 minute, 4 second
 extern int32_t CurrentStep;
 extern float CurrentTime;
 extern VArray2<float> NodeStatistics, LinkStatistics;  // (1 min, 2 max, 3 average; element)
-extern int32_t NodeStatMode, LinkStatMode;  // 0 current step, 1 minimum, 2 maximum, 3 average
+extern int32_t NodeStatMode, LinkStatMode;             // 0 current step, 1 minimum, 2 maximum, 3 average
 extern VArray<float> NodeSuppliedPercent, NodeSuppliedSums, NodeDemandSums;
 
 // ---------------------------------------------------------------------------------------
@@ -366,7 +373,7 @@ extern VArray<float> NodeSuppliedPercent, NodeSuppliedSums, NodeDemandSums;
 extern VArray2<float> NodeAutoClassLimits, NodeClassLimits;  // (class 0 .. 9, node quantity 0 .. 15)
 extern VArray2<float> LinkAutoClassLimits, LinkClassLimits;  // (class 0 .. 9, link quantity 0 .. 7)
 extern VArray<int32_t> NodeLegendColors, LinkLegendColors, GreyLegendColors;  // 0 .. 9
-extern VArray<int32_t> SchemeNoClassColors;  // 0 .. 3, by MapColorScheme
+extern VArray<int32_t> SchemeNoClassColors;                                   // 0 .. 3, by MapColorScheme
 extern int32_t MapColorScheme;
 
 // ---------------------------------------------------------------------------------------
@@ -375,10 +382,10 @@ extern int32_t MapColorScheme;
 extern int32_t CurrentNodeIndex, CurrentLinkIndex;
 extern int32_t HighlightNodeIndex, HighlightLinkIndex;
 extern KeyedCollection<std::string> SelectedNodes, SelectedLinks;  // key = name
-extern bool ProjectModified;   // input changed since the last save
-extern bool DialogCancelled;   // the last modal dialog was cancelled or failed its checks
+extern bool ProjectModified;                                       // input changed since the last save
+extern bool DialogCancelled;  // the last modal dialog was cancelled or failed its checks
 extern int32_t NodeInfoMask, LinkInfoMask;
-extern bool RemoveAreaInside, RemoveAreaOutside;  // an area removal is under way
+extern bool RemoveAreaInside, RemoveAreaOutside;   // an area removal is under way
 extern double MapXMin, MapXMax, MapYMin, MapYMax;  // extent of the node coordinates
 
 // Loaded flags.

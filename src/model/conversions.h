@@ -1,0 +1,196 @@
+#pragma once
+// Conversion, text and statistics helpers used everywhere.
+//
+// Number text comes in three forms:
+// - regional: what the user types and sees, with the regional decimal and grouping symbols
+//   (platform/regional.h). SafeCDbl and friends read it; RegionalNumberText writes it.
+// - file text: the section files always use "." as decimal mark. Readers go through
+//   SplitLine, which rewrites every word holding a point into the regional form, so the
+//   safe conversions read it correctly under every regional setting. Writers use
+//   ShortNumberText, the one formatter of numbers written to a file.
+// - stored settings (pelmo.cfg and other ini files): StoredNumberText / ParseStoredNumber.
+//
+// Every conversion of a floating value to a whole number rounds half to even, through
+// RoundHalfEven. A value outside the target type's range throws std::overflow_error: it is
+// the caller's error to handle, as a number too large for its field in a file is.
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/varray.h"
+
+namespace pelmo {
+
+// ---------------------------------------------------------------------------------------
+// Rounding
+
+// Whole value nearest to x, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+double RoundHalfEvenValue(double x);
+// The same as a Long / an Integer; std::overflow_error outside the type's range (or NaN).
+int32_t RoundHalfEven(double x);
+int16_t RoundHalfEvenInt16(double x);
+// The smallest whole number not below x (2.0 -> 2, 2.1 -> 3, -2.5 -> -2), as an Integer.
+int16_t RoundUpInt(float x);
+
+// ---------------------------------------------------------------------------------------
+// Regional number text
+
+// True when the text is a number under the regional settings: optional blanks around it,
+// an optional sign, digits with the decimal symbol and (before it) grouping symbols, and an
+// optional exponent (E or e, optional sign, digits). Empty text is not a number.
+bool IsRegionalNumber(std::string_view text);
+// Parses regional number text; false (value untouched) when it is not a number.
+// std::overflow_error when it is a number beyond the range of a Double.
+bool ParseRegionalNumber(std::string_view text, double& value);
+
+// The safe conversions: the value when the text is a regional number, else 0.
+double SafeCDbl(std::string_view text);
+float SafeCSng(std::string_view text);
+int16_t SafeCInt(std::string_view text);  // rounded half to even
+int32_t SafeCLng(std::string_view text);  // rounded half to even
+// Numbers pass through (rounded half to even, range-checked, for the whole types).
+inline double SafeCDbl(double v) {
+    return v;
+}
+float SafeCSng(double v);
+inline int16_t SafeCInt(double v) {
+    return RoundHalfEvenInt16(v);
+}
+inline int32_t SafeCLng(double v) {
+    return RoundHalfEven(v);
+}
+// (string literals and std::string pick the text overloads)
+inline double SafeCDbl(const char* t) {
+    return SafeCDbl(std::string_view(t));
+}
+inline float SafeCSng(const char* t) {
+    return SafeCSng(std::string_view(t));
+}
+inline int16_t SafeCInt(const char* t) {
+    return SafeCInt(std::string_view(t));
+}
+inline int32_t SafeCLng(const char* t) {
+    return SafeCLng(std::string_view(t));
+}
+inline double SafeCDbl(const std::string& t) {
+    return SafeCDbl(std::string_view(t));
+}
+inline float SafeCSng(const std::string& t) {
+    return SafeCSng(std::string_view(t));
+}
+inline int16_t SafeCInt(const std::string& t) {
+    return SafeCInt(std::string_view(t));
+}
+inline int32_t SafeCLng(const std::string& t) {
+    return SafeCLng(std::string_view(t));
+}
+
+// A number in the regional format with up to `digits` significant digits: no grouping,
+// a leading 0 before the decimal symbol ("0,5"), exponent form for very large or small
+// values ("1,5E-07", "1E+15"). The safe conversions read it back to the same value.
+std::string RegionalNumberText(double value, int digits = 15);
+
+// True when the text is a regional number, or has at least 2 characters and begins with
+// "." or "-." (".5" and "-.25" count as numbers whatever the decimal symbol is).
+bool IsNumericText(std::string_view text);
+
+// The value formatted with exactly `decimals` decimals in the regional format and at
+// least one integer digit ("0.00" pattern, halves away from zero); 0 decimals give a whole
+// number without a decimal symbol. The value is regional number text (0 when it is not).
+std::string FormatDecimals(std::string_view value, int16_t decimals);
+
+// ---------------------------------------------------------------------------------------
+// File number text (locale-free)
+
+// The numeric value at the start of the text, with "." as decimal point: leading blanks,
+// an optional sign, digits, one point, digits and an exponent; reading stops at the first
+// character that does not fit, and text that does not start like a number gives 0.
+// std::overflow_error beyond the range of a Double.
+double Val(std::string_view text);
+
+// Short number text, the form of every number written to a section file: a blank before a
+// value of zero or more and "-" before a negative one, "." as decimal mark, no grouping, no
+// 0 before the point of a value between -1 and 1 (" .5", "-.25"), at most 7 significant
+// digits for a Single and 15 for a Double, exponent form beyond (" 1.234568E+07",
+// " 1E-05"). Whole numbers give " 12" / "-3".
+std::string ShortNumberText(float value);
+std::string ShortNumberText(double value);
+std::string ShortNumberText(int32_t value);
+
+// Numbers in settings files: written as short number text without the leading blank;
+// read back with "." as decimal mark, the regional form being accepted as well.
+std::string StoredNumberText(double value);
+double ParseStoredNumber(std::string_view text);
+
+// ---------------------------------------------------------------------------------------
+// Text
+
+// Text cut before its first NUL character; then every blank removed (removeBlanks) or the
+// leading and trailing blanks removed. Only code 32 counts as a blank.
+std::string CleanString(std::string_view text, bool removeBlanks);
+
+// When the text has 2 characters or more and starts and ends with a double quote, the
+// quotes are removed and the result is 0; otherwise the text is unchanged and -1.
+int16_t StripQuotes(std::string& text);
+
+// The tokenizer of every section file. words is a 0-based array whose entries 1 .. count
+// hold the words; it always reaches at least entry 10 (entries beyond count are empty).
+// ";" starts the comment (trimmed; later ";" belong to it); blanks, tabs and (unless
+// keepText) commas separate words, several in a row like one. Unless keepText, a word that
+// holds a point is rewritten as the regional text of its Val value ("12.5" -> "12,5" under
+// a comma decimal symbol, "P.1" -> "0", "1.5.2" -> "1.5"). An empty line leaves comment
+// as it was; any other line sets it (empty text when the line has no ";").
+void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count, std::string& comment,
+               bool keepText);
+
+// Splits a trailing comment: with a ";" that is not the last character, comment gets the
+// text after it (untrimmed) and text the cleaned part before it; otherwise text is the
+// cleaned line and comment is left unchanged.
+void SplitComment(std::string_view line, std::string& text, std::string& comment);
+
+// "h:m" gives h + m / 60 (each part a regional number rounded to a whole number);
+// other text is read with SafeCSng.
+float TimeToHours(std::string_view text);
+
+// The i-th of n evenly spaced values from a to b (n at least 2).
+float InterpolateStep(float a, float b, int16_t i, int16_t n);
+
+// Minimum, maximum and average of values(1 .. UBound) into result(1 .. 3). Starts from
+// minimum 1E10 and maximum -1E10. Needs at least one value.
+void GetMinMaxAvg(const VArray<float>& values, VArray<float>& result);
+
+// The smaller / larger of two values; on equal values the first.
+template <class A, class B>
+std::common_type_t<A, B> LesserOf(A a, B b) {
+    return a <= b ? a : b;
+}
+template <class A, class B>
+std::common_type_t<A, B> GreaterOf(A a, B b) {
+    return a >= b ? a : b;
+}
+
+inline constexpr double Pi() {
+    return 3.141592654;
+}
+
+template <class T>
+bool IsArrayDimensioned(const VArray<T>& a) {
+    return !a.Empty();
+}
+
+// ---------------------------------------------------------------------------------------
+// Regional settings
+
+// 0 the decimal symbol, 1 the digit-grouping symbol, 2 the currency decimal symbol, 3 the
+// currency digit-grouping symbol; empty text for any other selector.
+std::string GetLocaleSymbol(int32_t selector);
+
+// 1 when the decimal symbol differs from the currency grouping symbol. When they are the
+// same, runs beforeMessage (the start-up hides its splash window there), shows the
+// three-line message on the regional settings and returns 0: the program then ends.
+int16_t CheckRegionalSettings(const std::function<void()>& beforeMessage = {});
+
+}  // namespace pelmo

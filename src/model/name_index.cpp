@@ -1,0 +1,97 @@
+#include "model/name_index.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+namespace {
+
+void BuildIndex(int32_t n, const std::function<const std::string&(int32_t)>& nameOf,
+                VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t& count) {
+    if (n <= 0) {
+        count = 0;
+        return;
+    }
+    SetStatusText(Str(1856), 0);  // "Indexing..."
+    count = n;
+    keys.ReDim(1, n);
+    numbers.ReDim(1, n);
+    for (int32_t i = 1; i <= n; ++i) {
+        keys(i) = IndexKey(nameOf(i));
+        numbers(i) = i;
+    }
+    SetStatusText(Str(1857), 0);  // "Sorting..."
+    QuickSortIndex(keys, numbers, 1, n);
+}
+
+int32_t Search(std::string_view name, const VArray<std::string>& keys, const VArray<int32_t>& numbers,
+               int32_t count) {
+    std::string key = IndexKey(name);
+    int32_t lo = 1, hi = count;
+    while (lo <= hi) {
+        int32_t mid = int32_t(RoundHalfEvenValue((double(lo) + double(hi)) / 2));
+        const std::string& k = keys(numbers(mid));
+        int c = k.compare(key);
+        if (c == 0) return numbers(mid);
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string IndexKey(std::string_view name) {
+    return CleanString(UCase(std::string(name)), false);
+}
+
+void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t first, int32_t last) {
+    if (first >= last) return;
+    // Any sort that orders the numbers by their keys will do; equal keys keep element order
+    // so that the result does not depend on the sort.
+    auto begin = numbers.Storage().begin() + (first - numbers.LBound());
+    auto end = numbers.Storage().begin() + (last - numbers.LBound() + 1);
+    (void)numbers(first), (void)numbers(last);  // bounds check
+    std::sort(begin, end, [&keys](int32_t a, int32_t b) {
+        int c = keys(a).compare(keys(b));
+        return c < 0 || (c == 0 && a < b);
+    });
+}
+
+void BuildNodeIndex() {
+    BuildIndex(
+        NodeCount, [](int32_t i) -> const std::string& { return NodeNames(i); }, NodeIndexNames,
+        NodeIndexNumbers, NodeIndexCount);
+}
+
+void BuildLinkIndex() {
+    BuildIndex(
+        LinkCount, [](int32_t i) -> const std::string& { return LinkNames(i); }, LinkIndexNames,
+        LinkIndexNumbers, LinkIndexCount);
+}
+
+void BuildCoordIndex() {
+    BuildIndex(
+        CoordRecordCount, [](int32_t i) -> const std::string& { return CoordRecords(i).NodeName.str(); },
+        CoordIndexNames, CoordIndexNumbers, CoordIndexCount);
+}
+
+int32_t SearchNodeIndex(std::string_view name) {
+    return Search(name, NodeIndexNames, NodeIndexNumbers, NodeIndexCount);
+}
+int32_t SearchLinkIndex(std::string_view name) {
+    return Search(name, LinkIndexNames, LinkIndexNumbers, LinkIndexCount);
+}
+int32_t SearchCoordIndex(std::string_view name) {
+    return Search(name, CoordIndexNames, CoordIndexNumbers, CoordIndexCount);
+}
+
+}  // namespace pelmo

@@ -1,0 +1,41 @@
+#pragma once
+// Sorted name indexes over the node names, the link names and the names of the coordinate
+// records read from a coordinates file. Each index keeps its keys in element order (key i
+// is element i's name upper-cased and trimmed) and a permutation of the element numbers in
+// key order, so a look-up is a bisection. The order is byte by byte, no regional collation:
+// look-up ignores the case of ASCII letters and leading and trailing blanks, nothing else.
+//
+// An index is rebuilt as a whole after the names it covers changed: adding, removing or
+// renaming elements leaves it stale until its Build function runs again.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/varray.h"
+
+namespace pelmo {
+
+void BuildNodeIndex();   // over NodeNames() 1 .. NodeCount
+void BuildLinkIndex();   // over LinkNames() 1 .. LinkCount
+void BuildCoordIndex();  // over CoordRecords() 1 .. CoordRecordCount
+
+// Element number of the name, 0 when absent (also for an empty index or name). With two
+// elements of one name, one of their numbers.
+int32_t SearchNodeIndex(std::string_view name);
+int32_t SearchLinkIndex(std::string_view name);
+int32_t SearchCoordIndex(std::string_view name);
+// The look-ups every other part of the program calls.
+inline int32_t FindNodeIndex(std::string_view name) {
+    return SearchNodeIndex(name);
+}
+inline int32_t FindLinkIndex(std::string_view name) {
+    return SearchLinkIndex(name);
+}
+
+// The key under which a name is indexed and looked up.
+std::string IndexKey(std::string_view name);
+
+// Sorts numbers(first .. last) by the keys they point at (keys stay in element order).
+void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t first, int32_t last);
+
+}  // namespace pelmo

@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model_test_util.h"
+#include "platform/recording_ui.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+namespace {
+
+using test::CommaSymbols;
+using test::ModelTest;
+using test::PointSymbols;
+using test::ScopedRegional;
+
+using ConversionTest = ModelTest;
+
+TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour) {
+    struct Case {
+        double x;
+        int32_t expected;
+    } cases[] = {{2.5, 2},
+                 {3.5, 4},
+                 {-2.5, -2},
+                 {-3.5, -4},
+                 {0.5, 0},
+                 {1.5, 2},
+                 {2.4999, 2},
+                 {2.5001, 3},
+                 {-0.5, 0},
+                 {-1.2, -1},
+                 {7.0, 7},
+                 {1e9 + 0.5, 1000000000},
+                 {2147483647.4, 2147483647}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(RoundHalfEven(c.x), c.expected) << c.x;
+        if (c.expected >= -32768 && c.expected <= 32767) {
+            EXPECT_EQ(RoundHalfEvenInt16(c.x), c.expected) << c.x;
+        }
+    }
+}
+
+TEST(RoundHalfEvenTest, OutOfRangeIsAnOverflow) {
+    EXPECT_THROW(RoundHalfEven(2147483647.5), std::overflow_error);  // rounds to 2^31
+    EXPECT_THROW(RoundHalfEven(-2147483649.0), std::overflow_error);
+    EXPECT_EQ(RoundHalfEven(-2147483648.4), INT32_MIN);
+    EXPECT_THROW(RoundHalfEvenInt16(32767.5), std::overflow_error);
+    EXPECT_EQ(RoundHalfEvenInt16(-32768.5), -32768);  // -32768 is even
+    EXPECT_THROW(RoundHalfEvenInt16(std::nan("")), std::overflow_error);
+}
+
+TEST(RoundUpIntTest, SmallestWholeNumberNotBelow) {
+    EXPECT_EQ(RoundUpInt(2.0f), 2);
+    EXPECT_EQ(RoundUpInt(2.1f), 3);
+    EXPECT_EQ(RoundUpInt(-2.5f), -2);
+    EXPECT_THROW(RoundUpInt(40000.0f), std::overflow_error);
+}
+
+// Regional text -> value, under a point and under a comma decimal symbol.
+TEST_F(ConversionTest, SafeConversionsFollowTheRegionalSymbols) {
+    struct Case {
+        const char* text;
+        double point;  // with "." decimal, "," grouping
+        double comma;  // with "," decimal, "." grouping
+    } cases[] = {
+        {"12.5", 12.5, 125}, {"12,5", 125, 12.5},     {"1,234.5", 1234.5, 0},
+        {" 7 ", 7, 7},       {"-3", -3, -3},          {"+4", 4, 4},
+        {"1E3", 1000, 1000}, {"2.5e-2", 0.025, 0.25}, {"abc", 0, 0},
+        {"", 0, 0},          {"12a", 0, 0},           {"E5", 0, 0},
+        {"1E", 0, 0},        {"1.2.3", 0, 123},       {".", 0, 0},
+        {"-", 0, 0},         {"1 2", 0, 0},
+    };
+    for (const Case& c : cases) {
+        {
+            ScopedRegional r(PointSymbols());
+            EXPECT_DOUBLE_EQ(SafeCDbl(c.text), c.point) << '"' << c.text << "\" under .";
+        }
+        {
+            ScopedRegional r(CommaSymbols());
+            EXPECT_DOUBLE_EQ(SafeCDbl(c.text), c.comma) << '"' << c.text << "\" under ,";
+        }
+    }
+}
+
+TEST_F(ConversionTest, WholeNumberConversionsRoundHalfToEvenAndOverflow) {
+    for (auto symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional r(symbols);
+        std::string half = "2" + symbols.decimal + "5";
+        std::string threeHalf = "3" + symbols.decimal + "5";
+        EXPECT_EQ(SafeCInt(half), 2);
+        EXPECT_EQ(SafeCInt(threeHalf), 4);
+        EXPECT_EQ(SafeCLng("-" + half), -2);
+        EXPECT_EQ(SafeCLng("x"), 0);
+        EXPECT_FLOAT_EQ(SafeCSng(half), 2.5f);
+        EXPECT_THROW(SafeCInt("70000"), std::overflow_error);
+        EXPECT_EQ(SafeCLng("70000"), 70000);
+        EXPECT_THROW(SafeCSng("1E39"), std::overflow_error);
+        EXPECT_THROW(SafeCDbl("1E400"), std::overflow_error);
+        EXPECT_EQ(SafeCDbl("1E-400"), 0.0);
+    }
+}
+
+struct SplitCase {
+    const char* line;
+    bool keepText;
+    std::vector<std::string> pointWords;  // with "." decimal
+    std::vector<std::string> commaWords;  // with "," decimal
+    const char* comment;                  // nullptr: comment keeps its previous value
+};
+
+TEST_F(ConversionTest, SplitLineTable) {
+    const SplitCase cases[] = {
+        {"  N1   N2\t12.5 ; first node", false, {"N1", "N2", "12.5"}, {"N1", "N2", "12,5"}, "first node"},
+        {"a,b,c", false, {"a", "b", "c"}, {"a", "b", "c"}, ""},
+        {"a,b,c", true, {"a,b,c"}, {"a,b,c"}, ""},
+        {"; only a comment ", false, {}, {}, "only a comment"},
+        {"", false, {}, {}, nullptr},
+        {"P.1 10", false, {"0", "10"}, {"0", "10"}, ""},
+        {"P.1 10", true, {"P.1", "10"}, {"P.1", "10"}, ""},
+        {"1.5.2", false, {"1.5"}, {"1,5"}, ""},
+        {"x ; a ; b", false, {"x"}, {"x"}, "a ; b"},
+        {"\t \t", false, {}, {}, ""},
+        {"-.25 1.5E-07 .5", false, {"-0.25", "1.5E-07", "0.5"}, {"-0,25", "1,5E-07", "0,5"}, ""},
+        {"N12 007", false, {"N12", "007"}, {"N12", "007"}, ""},
+    };
+    for (bool comma : {false, true}) {
+        ScopedRegional r(comma ? CommaSymbols() : PointSymbols());
+        for (const SplitCase& c : cases) {
+            VArray<std::string> words;
+            int32_t count = -1;
+            std::string comment = "previous";
+            SplitLine(c.line, words, count, comment, c.keepText);
+            const auto& expected = comma ? c.commaWords : c.pointWords;
+            SCOPED_TRACE(std::string("line \"") + c.line + "\"" + (comma ? " under ," : " under ."));
+            ASSERT_EQ(count, int32_t(expected.size()));
+            ASSERT_GE(words.UBound(), 10);
+            EXPECT_EQ(words.LBound(), 0);
+            for (int32_t i = 1; i <= 10; ++i)
+                EXPECT_EQ(words(i), i <= count ? expected[std::size_t(i - 1)] : std::string())
+                    << "word " << i;
+            EXPECT_EQ(comment, c.comment ? c.comment : "previous");
+        }
+    }
+}
+
+TEST_F(ConversionTest, SplitLineWordsReadBackWithTheSafeConversions) {
+    for (bool comma : {false, true}) {
+        ScopedRegional r(comma ? CommaSymbols() : PointSymbols());
+        VArray<std::string> words;
+        int32_t count = 0;
+        std::string comment;
+        SplitLine("12.5 -0.001 463000.123456789 1E+20 3", words, count, comment, false);
+        ASSERT_EQ(count, 5);
+        EXPECT_DOUBLE_EQ(SafeCDbl(words(1)), 12.5);
+        EXPECT_DOUBLE_EQ(SafeCDbl(words(2)), -0.001);
+        EXPECT_DOUBLE_EQ(SafeCDbl(words(3)), 463000.123456789);
+        EXPECT_DOUBLE_EQ(SafeCDbl(words(4)), 1E20);
+        EXPECT_EQ(SafeCInt(words(5)), 3);
+    }
+}
+
+TEST_F(ConversionTest, SplitLineHandlesManyWords) {
+    std::string line;
+    for (int i = 1; i <= 40; ++i) line += "w" + std::to_string(i) + " ";
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    SplitLine(line, words, count, comment, false);
+    ASSERT_EQ(count, 40);
+    EXPECT_EQ(words(40), "w40");
+    EXPECT_EQ(words(1), "w1");
+}
+
+TEST(ValTest, ReadsTheLeadingNumberWithAPoint) {
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {{"12.5abc", 12.5}, {"P.1", 0},    {"1.5.2", 1.5},  {"-.5", -0.5},
+                 {"  3", 3},        {"1e3", 1000}, {"1.5E", 1.5},   {"2D2", 200},
+                 {"", 0},           {".", 0},      {"+.5e-1", 0.05}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.value) << c.text;
+    EXPECT_THROW(Val("1E400"), std::overflow_error);
+    ScopedRegional r(CommaSymbols());
+    EXPECT_DOUBLE_EQ(Val("0.5"), 0.5);  // locale-free
+}
+
+TEST_F(ConversionTest, ShortNumberTextIsLocaleFree) {
+    struct FloatCase {
+        float v;
+        const char* text;
+    } floats[] = {{0.5f, " .5"},
+                  {-0.25f, "-.25"},
+                  {0.0f, " 0"},
+                  {-0.0f, " 0"},
+                  {12.0f, " 12"},
+                  {1234567.0f, " 1234567"},
+                  {12345678.0f, " 1.234568E+07"},
+                  {0.00001f, " 1E-05"},
+                  {0.0001f, " .0001"},
+                  {100.1f, " 100.1"},
+                  {1.5e-7f, " 1.5E-07"},
+                  {-1.0f, "-1"},
+                  {0.1f, " .1"},
+                  {3.14159274f, " 3.141593"}};
+    struct DoubleCase {
+        double v;
+        const char* text;
+    } doubles[] = {{0.1, " .1"},     {123456789012345.0, " 123456789012345"},
+                   {1e15, " 1E+15"}, {463000.123456789, " 463000.123456789"},
+                   {-1.5, "-1.5"},   {-0.001, "-.001"},
+                   {1e-5, " 1E-05"}};
+    for (auto symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional r(symbols);
+        for (const FloatCase& c : floats) EXPECT_EQ(ShortNumberText(c.v), c.text) << c.v;
+        for (const DoubleCase& c : doubles) EXPECT_EQ(ShortNumberText(c.v), c.text) << c.v;
+        EXPECT_EQ(ShortNumberText(int32_t(12)), " 12");
+        EXPECT_EQ(ShortNumberText(int32_t(-3)), "-3");
+    }
+}
+
+TEST_F(ConversionTest, ShortNumberTextReadsBackThroughSplitLine) {
+    const double values[] = {0.5, -0.25, 1e-7, 123456.789, 1e15, -463000.123456789, 2.0 / 3.0};
+    for (auto symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional r(symbols);
+        for (double v : values) {
+            VArray<std::string> words;
+            int32_t count = 0;
+            std::string comment;
+            SplitLine(ShortNumberText(v), words, count, comment, false);
+            ASSERT_EQ(count, 1);
+            EXPECT_NEAR(SafeCDbl(words(1)), v, std::abs(v) * 1e-14) << ShortNumberText(v);
+        }
+    }
+}
+
+TEST_F(ConversionTest, StoredNumbersReadUnderEitherSymbol) {
+    EXPECT_EQ(StoredNumberText(0.01), ".01");
+    EXPECT_EQ(StoredNumberText(-2.5), "-2.5");
+    for (auto symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional r(symbols);
+        EXPECT_DOUBLE_EQ(ParseStoredNumber("0.01"), 0.01);
+        EXPECT_DOUBLE_EQ(ParseStoredNumber(".01"), 0.01);
+        EXPECT_DOUBLE_EQ(ParseStoredNumber("40"), 40);
+    }
+    ScopedRegional r(CommaSymbols());
+    EXPECT_DOUBLE_EQ(ParseStoredNumber("0,01"), 0.01);
+}
+
+TEST_F(ConversionTest, CleanStringAndStripQuotes) {
+    EXPECT_EQ(CleanString("ab c", true), "abc");
+    EXPECT_EQ(CleanString("  ab c  ", false), "ab c");
+    EXPECT_EQ(CleanString(std::string("ab\0cd", 5), false), "ab");
+    EXPECT_EQ(CleanString("\tab\t", false), "\tab\t");  // only blanks count
+    struct Case {
+        const char* in;
+        const char* out;
+        int16_t result;
+    } cases[] = {{"\"abc def\"", "abc def", 0},
+                 {"\"abc", "\"abc", -1},
+                 {"\"", "\"", -1},
+                 {"\"\"", "", 0},
+                 {"abc", "abc", -1}};
+    for (const Case& c : cases) {
+        std::string t = c.in;
+        EXPECT_EQ(StripQuotes(t), c.result) << c.in;
+        EXPECT_EQ(t, c.out);
+    }
+}
+
+TEST_F(ConversionTest, SplitComment) {
+    std::string text, comment = "kept";
+    SplitComment("  name ;  the rest ", text, comment);
+    EXPECT_EQ(text, "name");
+    EXPECT_EQ(comment, "  the rest ");
+    comment = "kept";
+    SplitComment("name;", text, comment);  // a ";" at the end stays in the text
+    EXPECT_EQ(text, "name;");
+    EXPECT_EQ(comment, "kept");
+    SplitComment(" plain ", text, comment);
+    EXPECT_EQ(text, "plain");
+    EXPECT_EQ(comment, "kept");
+}
+
+TEST_F(ConversionTest, TimeToHours) {
+    EXPECT_FLOAT_EQ(TimeToHours("0:90"), 1.5f);
+    EXPECT_FLOAT_EQ(TimeToHours("1:30"), 1.5f);
+    EXPECT_FLOAT_EQ(TimeToHours("2:45"), 2.75f);
+    EXPECT_FLOAT_EQ(TimeToHours("1:30:15"), 1.0f);
+    EXPECT_FLOAT_EQ(TimeToHours("7.25"), 7.25f);
+    ScopedRegional r(CommaSymbols());
+    EXPECT_FLOAT_EQ(TimeToHours("7,25"), 7.25f);
+}
+
+TEST_F(ConversionTest, StatisticsAndComparisons) {
+    EXPECT_FLOAT_EQ(InterpolateStep(0, 10, 1, 5), 0);
+    EXPECT_FLOAT_EQ(InterpolateStep(0, 10, 3, 5), 5);
+    EXPECT_FLOAT_EQ(InterpolateStep(0, 10, 5, 5), 10);
+
+    VArray<float> values(0, 3), result;
+    values(0) = -100;  // entry 0 is not a value
+    values(1) = 3;
+    values(2) = 1;
+    values(3) = 2;
+    GetMinMaxAvg(values, result);
+    ASSERT_EQ(result.LBound(), 1);
+    ASSERT_EQ(result.UBound(), 3);
+    EXPECT_FLOAT_EQ(result(1), 1);
+    EXPECT_FLOAT_EQ(result(2), 3);
+    EXPECT_FLOAT_EQ(result(3), 2);
+    VArray<float> big(0, 1);
+    big(1) = 2e10f;
+    GetMinMaxAvg(big, result);
+    EXPECT_FLOAT_EQ(result(1), 1e10f);  // the seed: values above it never become the minimum
+
+    EXPECT_EQ(LesserOf(3, 5), 3);
+    EXPECT_EQ(GreaterOf(3, 5), 5);
+    EXPECT_EQ(LesserOf(5.5, 2), 2.0);
+}
+
+TEST_F(ConversionTest, FormatDecimals) {
+    struct Case {
+        const char* value;  // in the point format
+        int16_t decimals;
+        const char* point;
+        const char* comma;
+    } cases[] = {{"2.456", 2, "2.46", "2,46"}, {"2.4", 0, "2", "2"},          {"2.5", 0, "3", "3"},
+                 {"0.125", 2, "0.13", "0,13"}, {"-0.001", 2, "0.00", "0,00"}, {"9.995", 2, "10.00", "10,00"},
+                 {"-1.25", 1, "-1.3", "-1,3"}, {"7", 3, "7.000", "7,000"},    {"x", 1, "0.0", "0,0"}};
+    for (const Case& c : cases) {
+        {
+            ScopedRegional r(PointSymbols());
+            EXPECT_EQ(FormatDecimals(c.value, c.decimals), c.point) << c.value;
+        }
+        ScopedRegional r(CommaSymbols());
+        std::string regional = c.value;
+        for (char& ch : regional)
+            if (ch == '.') ch = ',';
+        EXPECT_EQ(FormatDecimals(regional, c.decimals), c.comma) << regional;
+    }
+}
+
+TEST_F(ConversionTest, IsNumericText) {
+    EXPECT_TRUE(IsNumericText(".5"));
+    EXPECT_TRUE(IsNumericText("-.x"));
+    EXPECT_FALSE(IsNumericText("."));
+    EXPECT_FALSE(IsNumericText(""));
+    EXPECT_TRUE(IsNumericText("12"));
+    ScopedRegional r(CommaSymbols());
+    EXPECT_TRUE(IsNumericText("0,5"));
+    EXPECT_TRUE(IsNumericText(".5"));
+}
+
+TEST_F(ConversionTest, RegionalSettingsCheck) {
+    ScopedRecordingUi ui;
+    AppObject().Name = "Pelmo test";
+    EXPECT_EQ(GetLocaleSymbol(0), ".");
+    EXPECT_EQ(GetLocaleSymbol(3), ",");
+    EXPECT_EQ(GetLocaleSymbol(4), "");
+    EXPECT_EQ(CheckRegionalSettings(), 1);
+    EXPECT_TRUE(ui.messages.empty());
+
+    ScopedRegional r({",", ".", ",", ","});
+    bool hidden = false;
+    EXPECT_EQ(CheckRegionalSettings([&] { hidden = true; }), 0);
+    EXPECT_TRUE(hidden);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].prompt, Str(2150) + "\r\n" + Str(2151) + "\r\n" + Str(2152));
+    EXPECT_EQ(ui.messages[0].title, "Pelmo test");
+    EXPECT_EQ(ui.messages[0].style, vbOKOnly);
+}
+
+}  // namespace
+}  // namespace pelmo

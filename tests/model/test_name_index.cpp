@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "model_test_util.h"
+#include "platform/recording_ui.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+namespace {
+
+using test::ModelTest;
+using test::SetNetwork;
+
+using NameIndexTest = ModelTest;
+
+TEST_F(NameIndexTest, KeysStayInElementOrderAndNumbersAreSorted) {
+    SetNetwork({"B", "A", "C"}, {}, {});
+    BuildNodeIndex();
+    ASSERT_EQ(NodeIndexCount, 3);
+    EXPECT_EQ(NodeIndexNames(1), "B");
+    EXPECT_EQ(NodeIndexNames(2), "A");
+    EXPECT_EQ(NodeIndexNames(3), "C");
+    EXPECT_EQ(NodeIndexNumbers(1), 2);
+    EXPECT_EQ(NodeIndexNumbers(2), 1);
+    EXPECT_EQ(NodeIndexNumbers(3), 3);
+    EXPECT_EQ(FindNodeIndex("A"), 2);
+    EXPECT_EQ(FindNodeIndex("B"), 1);
+    EXPECT_EQ(FindNodeIndex("C"), 3);
+    EXPECT_EQ(FindNodeIndex("D"), 0);
+}
+
+TEST_F(NameIndexTest, OneNodeNetworkIsIndexed) {
+    SetNetwork({"NODE7"}, {}, {});
+    BuildNodeIndex();
+    EXPECT_EQ(NodeIndexCount, 1);
+    for (const char* name : {"NODE7", "node7", "Node7", " node7  "})
+        EXPECT_EQ(FindNodeIndex(name), 1) << name;
+    EXPECT_EQ(FindNodeIndex("NODE 7"), 0);  // an inner blank is a difference
+    EXPECT_EQ(FindNodeIndex(""), 0);
+}
+
+TEST_F(NameIndexTest, LookUpIgnoresCaseAndOuterBlanksOnly) {
+    SetNetwork({}, {},
+               {{"p1", kLinkPipe, "", ""}, {"Pipe 2", kLinkPipe, "", ""}, {"\xE9t\xE9", kLinkPipe, "", ""}});
+    BuildLinkIndex();
+    EXPECT_EQ(FindLinkIndex("P1"), 1);  // stored as p1, found as P1
+    EXPECT_EQ(LinkNames(1), "p1");      // the stored name keeps its case
+    EXPECT_EQ(FindLinkIndex("  pipe 2 "), 2);
+    EXPECT_EQ(FindLinkIndex("PIPE2"), 0);
+    EXPECT_EQ(FindLinkIndex("\xE9t\xE9"), 3);
+    EXPECT_EQ(FindLinkIndex("\xC9T\xC9"), 0);  // accents are not folded
+}
+
+TEST_F(NameIndexTest, OrderIsByteOrderNotCollation) {
+    // "a" would sort before "B" in a dictionary; as bytes "B" (66) < "_" (95) < "a" (97),
+    // and upper-casing makes the keys "A" and "B". A character above 127 sorts last.
+    SetNetwork({"_X", "\xC0", "B", "a", "AB", "A"}, {}, {});
+    BuildNodeIndex();
+    std::vector<std::string> sorted;
+    for (int32_t i = 1; i <= NodeIndexCount; ++i) sorted.push_back(NodeIndexNames(NodeIndexNumbers(i)));
+    EXPECT_EQ(sorted, (std::vector<std::string>{"A", "A", "AB", "B", "_X", "\xC0"}));
+}
+
+TEST_F(NameIndexTest, DuplicateNamesGiveOneOfTheirNumbers) {
+    SetNetwork({}, {}, {{"X", kLinkPipe, "", ""}, {"P", kLinkPipe, "", ""}, {"x", kLinkPipe, "", ""}});
+    BuildLinkIndex();
+    int32_t found = FindLinkIndex("X");
+    EXPECT_TRUE(found == 1 || found == 3) << found;
+    // Duplicates lie next to each other in the sorted order, where the input check finds them.
+    EXPECT_EQ(LinkIndexNames(LinkIndexNumbers(2)), LinkIndexNames(LinkIndexNumbers(3)));
+}
+
+TEST_F(NameIndexTest, EmptyNetworkAfterAnotherOne) {
+    SetNetwork({"N1", "N2"}, {}, {{"L1", kLinkPipe, "N1", "N2"}});
+    BuildNodeIndex();
+    BuildLinkIndex();
+    ASSERT_EQ(FindLinkIndex("L1"), 1);
+    ScopedRecordingUi ui;
+    SetNetwork({}, {}, {});
+    BuildNodeIndex();
+    BuildLinkIndex();
+    EXPECT_EQ(LinkIndexCount, 0);
+    EXPECT_EQ(FindLinkIndex("L1"), 0);
+    EXPECT_EQ(FindNodeIndex("N1"), 0);
+    EXPECT_TRUE(ui.statusTexts.empty());  // an empty index shows no status text
+}
+
+TEST_F(NameIndexTest, BuildShowsItsStatusTexts) {
+    SetNetwork({"N1"}, {}, {});
+    ScopedRecordingUi ui;
+    BuildNodeIndex();
+    EXPECT_EQ(ui.statusTexts, (std::vector<std::string>{Str(1856), Str(1857)}));
+}
+
+TEST_F(NameIndexTest, CoordinateIndexTrimsItsFixedFields) {
+    CoordRecordCount = 2;
+    CoordRecords.ReDim(1, 2);
+    CoordRecords(1).NodeName = "n2";
+    CoordRecords(2).NodeName = "N1";
+    ASSERT_EQ(CoordRecords(1).NodeName.str().size(), 16u);
+    BuildCoordIndex();
+    EXPECT_EQ(SearchCoordIndex("N2"), 1);
+    EXPECT_EQ(SearchCoordIndex("n1"), 2);
+    EXPECT_EQ(SearchCoordIndex("N3"), 0);
+}
+
+TEST_F(NameIndexTest, EveryNameOfALargeShuffledNetworkIsFound) {
+    const int32_t n = 5000;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < n; ++i) names.push_back("J" + std::to_string(i * 7919 % 100003));
+    std::mt19937 random(42);
+    std::shuffle(names.begin(), names.end(), random);
+    SetNetwork(names, {}, {});
+    BuildNodeIndex();
+    EXPECT_EQ(test::Problems({.indexesBuilt = true}), "");
+    for (int32_t i = 1; i <= n; ++i) ASSERT_EQ(FindNodeIndex(NodeNames(i)), i) << NodeNames(i);
+    EXPECT_EQ(FindNodeIndex("J100004"), 0);
+}
+
+TEST_F(NameIndexTest, QuickSortIndexSortsOnlyTheRangeGiven) {
+    VArray<std::string> keys(1, 5);
+    VArray<int32_t> numbers(1, 5);
+    const char* k[] = {"E", "D", "C", "B", "A"};
+    for (int32_t i = 1; i <= 5; ++i) keys(i) = k[i - 1], numbers(i) = i;
+    QuickSortIndex(keys, numbers, 2, 4);
+    EXPECT_EQ(numbers.Storage(), (std::vector<int32_t>{1, 4, 3, 2, 5}));
+    EXPECT_EQ(keys(1), "E");  // keys do not move
+}
+
+}  // namespace
+}  // namespace pelmo
