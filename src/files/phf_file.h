@@ -1,0 +1,27 @@
+#pragma once
+// The pump and hydrant library (.PHF): pump and hydrant curves (formula or points) and the
+// volume tables of tanks.
+#include <cstdint>
+#include <string>
+
+namespace pelmo {
+
+// Reads clsFiles.Path + clsFiles.PHFfile into PumpCurves(), HydrantCurves() and
+// TankCurves(). PhfFileLoaded becomes true only when the whole file was read; a file that
+// cannot be opened or holds an error is reported in a message box and leaves what was read
+// before the bad line. The result repeats PhfFileLoaded.
+bool ReadPhfFile();
+
+// Writes the curve arrays to the project folder as clsFiles.PHFfile through the temporary
+// name (normally "~TMP.PHF"), keeping the previous file as PHF.BAK. False after a failure,
+// which has been reported; the previous file is then left in place.
+bool WritePhfFile(const std::string& tempName = "~TMP.PHF");
+
+// Before a curve is edited in a project without a library: tells the user that one will be
+// made and asks for its name in a save dialog. Gives 0 when a name was chosen
+// (clsFiles.PHFfile is set, PhfFileLoaded true; the file itself is written by the next save)
+// and a non-zero value otherwise: kDialogCancelled when the dialog was cancelled.
+inline constexpr int32_t kDialogCancelled = 32755;
+int32_t EnsurePumpLibrary();
+
+}  // namespace pelmo
