@@ -1,0 +1,132 @@
+#include "engine/demand.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qorsim {
+
+const char* const kDemandFormulaText =
+    "Q = A x Mhour(t) x Fday(t) x Ccorrection x (1 + Lleakage/100) x Ggrowth(YEAR)";
+
+namespace {
+template <class T>
+const T* FindByNumber(const std::vector<std::pair<int, T>>& v, int number) {
+    for (const auto& [n, value] : v)
+        if (n == number) return &value;
+    return nullptr;
+}
+double Neg99(double v) { return v == -99.0 ? 0.0 : v; }
+}  // namespace
+
+double DemandModel::Growth(const qorsim::Growth& g, int year) {
+    std::vector<std::pair<int, double>> pairs;
+    for (size_t i = 0; i < g.years.size(); ++i)
+        if (g.years[i] != 0) pairs.push_back({g.years[i], g.percentages[i]});
+    std::sort(pairs.begin(), pairs.end());
+    double factor = 1.0;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const double y0 = pairs[i].first;
+        const double y1 = i + 1 < pairs.size() ? std::min<double>(year, pairs[i + 1].first) : double(year);
+        const double years = std::max(0.0, y1 - y0);
+        factor *= std::pow(1.0 + pairs[i].second / 100.0, years);
+    }
+    return factor;
+}
+
+DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>* missing) {
+    step_ = std::max<int64_t>(1, net.patterns.step_seconds);
+    std::vector<int> hour_numbers, day_numbers;
+    auto note = [&](const std::string& what, int number) {
+        if (!missing) return;
+        std::string text = what + " " + std::to_string(number) + " is not defined; factor 1 used";
+        if (std::find(missing->begin(), missing->end(), text) == missing->end()) missing->push_back(text);
+    };
+    auto hour_slot = [&](int number) -> int {
+        if (number == 0) return -1;
+        for (size_t i = 0; i < hour_numbers.size(); ++i)
+            if (hour_numbers[i] == number) return int(i);
+        const std::vector<double>* p = FindByNumber(net.patterns.hour, number);
+        if (!p || p->empty()) {
+            note("Hour pattern", number);
+            return -1;
+        }
+        hour_numbers.push_back(number);
+        hour_.push_back(*p);
+        any_hour_ = true;
+        return int(hour_.size()) - 1;
+    };
+    auto day_slot = [&](int number) -> int {
+        if (number == 0) return -1;
+        for (size_t i = 0; i < day_numbers.size(); ++i)
+            if (day_numbers[i] == number) return int(i);
+        const std::vector<double>* p = FindByNumber(net.patterns.day, number);
+        if (!p) {
+            note("Day pattern", number);
+            return -1;
+        }
+        day_numbers.push_back(number);
+        std::vector<double> f = *p;
+        for (double& v : f) v = Neg99(v);
+        day_.push_back(f);
+        any_day_ = true;
+        return int(day_.size()) - 1;
+    };
+    cats_.resize(size_t(net.junctions));
+    for (int n = 0; n < net.junctions; ++n) {
+        for (const DemandCategory& d : net.nodes[size_t(n)].demands) {
+            Cat c;
+            double corr = 1.0, leak = 0.0, growth = 1.0;
+            if (d.correction != 0) {
+                if (const double* v = FindByNumber(net.patterns.correction, d.correction)) corr = Neg99(*v);
+                else note("Correction entry", d.correction);
+            }
+            if (d.leakage != 0) {
+                if (const double* v = FindByNumber(net.patterns.leakage, d.leakage)) leak = Neg99(*v);
+                else note("Leakage entry", d.leakage);
+            }
+            if (d.growth != 0) {
+                if (const qorsim::Growth* g = FindByNumber(net.patterns.growth, d.growth)) growth = Growth(*g, year);
+                else note("Growth entry", d.growth);
+            }
+            c.base = d.average * corr * (1.0 + leak / 100.0) * growth;
+            c.hour = hour_slot(d.hour);
+            c.day = day_slot(d.day);
+            cats_[size_t(n)].push_back(c);
+        }
+    }
+}
+
+double DemandModel::HourFactor(int slot, int64_t t) const {
+    if (slot < 0) return 1.0;
+    const auto& p = hour_[size_t(slot)];
+    int64_t i = t >= 0 ? t / step_ : 0;
+    return p[size_t(i % int64_t(p.size()))];
+}
+
+double DemandModel::Category(int n, int c, int64_t t) const {
+    const auto& cs = cats_[size_t(n)];
+    if (c < 0 || c >= int(cs.size())) return 0.0;
+    const Cat& cat = cs[size_t(c)];
+    double q = cat.base * HourFactor(cat.hour, t);
+    if (cat.day >= 0) {
+        const auto& f = day_[size_t(cat.day)];
+        const size_t day = size_t((t >= 0 ? t / 86400 : 0) % 7);
+        if (day < f.size()) q *= f[day];
+    }
+    return q;
+}
+
+double DemandModel::Junction(int n, int64_t t) const {
+    double q = 0;
+    for (int c = 0; c < int(cats_[size_t(n)].size()); ++c) q += Category(n, c, t);
+    return q;
+}
+
+int64_t DemandModel::NextChange(int64_t t) const {
+    int64_t next = INT64_MAX;
+    if (any_hour_) next = (t / step_ + 1) * step_;
+    if (any_day_) next = std::min(next, (t / 86400 + 1) * 86400);
+    return next;
+}
+
+}  // namespace qorsim

@@ -1,0 +1,45 @@
+#pragma once
+// Demand formation: the required demand of a consumption category at a clock time,
+//   Q = A * M_hour(t) * F_day(t) * C_corr * (1 + L_leak / 100) * G_growth(year).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/network.h"
+
+namespace qorsim {
+
+// The formula as the report states it.
+extern const char* const kDemandFormulaText;
+
+class DemandModel {
+public:
+    // Resolves the pattern numbers of every category once; `missing` receives a text for
+    // each pattern number that is used but not defined (the default factor applies).
+    DemandModel(const Network& net, int year, std::vector<std::string>* missing);
+
+    // Required demand (m3/h) of category c of junction n at clock time t (s).
+    double Category(int n, int c, int64_t t) const;
+    // Sum over the categories of junction n.
+    double Junction(int n, int64_t t) const;
+    // The next clock time after t at which some factor changes (a pattern or a day boundary).
+    int64_t NextChange(int64_t t) const;
+
+    // Single factors, exposed for tests.
+    double HourFactor(int pattern_slot, int64_t t) const;
+    static double Growth(const Growth& g, int year);
+
+private:
+    struct Cat {
+        double base = 0;  // A * C * (1 + L/100) * G
+        int hour = -1;    // slot in hour_, -1 none
+        int day = -1;     // slot in day_
+    };
+    std::vector<std::vector<double>> hour_;
+    std::vector<std::vector<double>> day_;
+    std::vector<std::vector<Cat>> cats_;  // per junction
+    int64_t step_ = 3600;
+    bool any_hour_ = false, any_day_ = false;
+};
+
+}  // namespace qorsim

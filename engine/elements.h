@@ -1,0 +1,57 @@
+#pragma once
+// Head-loss laws of the link kinds, curve evaluation and tank geometry. Everything here
+// works in SI: flow in m3/s, heads and lengths in m, diameters in m.
+#include "engine/network.h"
+
+namespace qorsim {
+
+inline constexpr double kGravity = 9.81;
+inline constexpr double kSecondsPerHour = 3600.0;
+
+// Head loss h(Q) and its slope dh/dQ (> 0 for a resistance).
+struct LossSlope {
+    double h = 0, g = 0;
+};
+
+// Friction of a pipe: h = r(Q) with the formula's law; roughness in mm (D-W), C (H-W)
+// or n (C-M). The slope is the true derivative (0 at Q = 0 for the power laws).
+struct PipeFriction {
+    Formula formula = Formula::kColebrook;
+    double length = 0, diameter = 0, roughness = 0, viscosity = 1.31e-6;
+    double hw_r = 0;  // H-W / C-M resistance for the power law
+    LossSlope Eval(double q) const;
+};
+PipeFriction MakeFriction(Formula formula, double length_m, double diameter_m, double roughness,
+                          double viscosity);
+
+// Darcy friction factor and its derivative with respect to the Reynolds number:
+// laminar below 2000, Colebrook-White (iterated) or Swamee-Jain above 4000, a cubic in
+// between that matches both values and slopes.
+void FrictionFactor(Formula formula, double re, double relative_roughness, double* f, double* dfdre);
+
+// Coefficient m of a local loss h = m Q|Q| for K v2/2g in a pipe of diameter d (m).
+double LocalLossCoefficient(double k, double d);
+
+// A curve as a function of flow in SI units: value H(Q) and slope dH/dQ; rows are in
+// m3/h and m. Outside the rows the nearest row (or the last segment of a point table) is
+// extended; `outside` tells when that happened.
+struct CurveValue {
+    double h = 0, dh = 0;
+    bool outside = false;
+};
+CurveValue EvalCurve(const Curve& curve, double q_si);
+// The flow range of a curve in m3/s (from the first to the last row).
+double CurveMaxFlow(const Curve& curve);
+
+// Tank geometry.
+struct TankGeometry {
+    int type = 1;  // 1 fixed head, 2 cylindrical, 3 volume curve
+    double min_level = 0, max_level = 0;
+    double area = 0, min_volume = 0;           // cylindrical
+    std::vector<std::pair<double, double>> vh;  // volume curve (volume, level), by level
+    double Volume(double level) const;
+    double Level(double volume) const;
+    bool Storage() const { return type == 2 || type == 3; }
+};
+
+}  // namespace qorsim

@@ -1,0 +1,513 @@
+#include "engine/hydraulics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qorsim {
+
+namespace {
+constexpr double kClosedP = 1e-10;   // conductance of a closed link (m3/s per m)
+constexpr double kSmallR = 1e-4;     // resistance of a fully open valve without a local loss
+constexpr double kMinSlope = 1e-3;   // smallest slope dh/dQ used in a linearisation
+constexpr double kBig = 1e12;        // weight that holds a node at a valve's head
+constexpr double kPenalty = 1e8;     // slope of the supply law outside 0 .. demand
+constexpr double kHtol = 0.00015;    // m, head tolerance of the state checks
+constexpr double kQtol = 0.0001 * 0.0283168;  // m3/s, flow tolerance of the state checks
+}  // namespace
+
+void HydraulicModel::BuildIncidence() {
+    inc_start.assign(size_t(nn) + 1, 0);
+    for (const auto& l : links) inc_start[size_t(l.from) + 1]++, inc_start[size_t(l.to) + 1]++;
+    for (int i = 0; i < nn; ++i) inc_start[size_t(i) + 1] += inc_start[size_t(i)];
+    inc_link.assign(size_t(inc_start[size_t(nn)]), 0);
+    std::vector<int> fill(inc_start.begin(), inc_start.end() - 1);
+    for (size_t k = 0; k < links.size(); ++k) {
+        inc_link[size_t(fill[size_t(links[k].from)]++)] = int(k);
+        inc_link[size_t(fill[size_t(links[k].to)]++)] = int(k);
+    }
+}
+
+double HydraulicModel::NetInflow(int node) const {
+    double s = 0;
+    for (int p = inc_start[size_t(node)]; p < inc_start[size_t(node) + 1]; ++p) {
+        const LinkRt& l = links[size_t(inc_link[size_t(p)])];
+        if (Closed(l)) continue;
+        if (l.to == node) s += l.q;
+        if (l.from == node) s -= l.q;
+    }
+    return s;
+}
+
+const char* LinkStateText(const HydraulicModel& m, const LinkRt& l) {
+    if (l.user_closed || (l.kind == LinkKind::kPump && l.speed <= 0)) return "closed";
+    if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return "closed (tank out of service)";
+    if (l.tank_blocked) return "closed (tank full or empty)";
+    if (l.state == LinkState::kClosed) {
+        if (l.kind == LinkKind::kPump) return "closed (cannot deliver the head)";
+        return "closed";
+    }
+    if (l.state == LinkState::kActive) return "active";
+    return "open";
+}
+
+void HydraulicSolver::Setup(HydraulicModel* model) {
+    m_ = model;
+    m_->BuildIncidence();
+    if (m_->isolated.size() != size_t(m_->nn)) m_->isolated.assign(size_t(m_->nn), 0);
+    if (m_->full.size() != size_t(m_->nn)) m_->full.assign(size_t(m_->nn), 0);
+    if (m_->empty.size() != size_t(m_->nn)) m_->empty.assign(size_t(m_->nn), 0);
+    if (m_->cut_off.size() != size_t(m_->nj)) m_->cut_off.assign(size_t(m_->nj), 0);
+    if (m_->supply.size() != size_t(m_->nj)) m_->supply = m_->demand;
+    std::vector<std::pair<int, int>> pairs;
+    std::vector<size_t> who;
+    for (size_t k = 0; k < m_->links.size(); ++k) {
+        const LinkRt& l = m_->links[k];
+        if (!m_->Fixed(l.from) && !m_->Fixed(l.to) && l.from != l.to) {
+            pairs.push_back({l.from, l.to});
+            who.push_back(k);
+        }
+    }
+    std::vector<int> slots = ldl_.Analyze(m_->nj, pairs);
+    for (size_t i = 0; i < who.size(); ++i) m_->links[who[i]].slot = slots[i];
+    diag_.assign(size_t(m_->nj), 0);
+    off_.assign(size_t(ldl_.Slots()), 0);
+    rhs_.assign(size_t(m_->nj), 0);
+    qpdd_p_.assign(size_t(m_->nj), 0);
+    qpdd_c_.assign(size_t(m_->nj), 0);
+    big_.assign(size_t(m_->nj), 0);
+    big_head_.assign(size_t(m_->nj), 0);
+    seen_.assign(size_t(m_->nn), 0);
+}
+
+void HydraulicSolver::InitialFlows() {
+    for (LinkRt& l : m_->links) {
+        if (l.kind == LinkKind::kPump && l.curve) {
+            l.q = 0.5 * CurveMaxFlow(*l.curve) * std::max(l.speed, 0.0);
+        } else if (l.kind == LinkKind::kHydrant) {
+            l.q = 1e-4;
+        } else {
+            l.q = l.area * 0.3048;  // one foot per second
+        }
+        if (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv || l.kind == LinkKind::kFcv)
+            l.state = LinkState::kActive;
+        if (l.kind == LinkKind::kPbv) l.state = l.setting > 0 ? LinkState::kActive : LinkState::kOpen;
+        if (m_->Closed(l)) l.q = 0;
+    }
+}
+
+bool HydraulicSolver::Pdd(int n) const {
+    return m_->threshold[size_t(n)] > 1e-4 && m_->demand[size_t(n)] > 0;
+}
+
+void HydraulicSolver::Coefficients(LinkRt& l) {
+    l.special = 0;
+    if (m_->Closed(l)) {
+        l.p = kClosedP;
+        l.c = 0;
+        return;
+    }
+    if (l.forced) {
+        l.p = kClosedP;
+        l.c = l.forced_q;
+        l.special = 3;
+        return;
+    }
+    double h = 0, g = 0;
+    const double q = l.q, aq = std::fabs(q);
+    auto open_valve = [&](double k) {
+        const double m = LocalLossCoefficient(k, l.diameter);
+        h = m * q * aq + kSmallR * q;
+        g = 2 * m * aq + kSmallR;
+    };
+    switch (l.kind) {
+        case LinkKind::kPipe:
+        case LinkKind::kCheckValvePipe:
+        case LinkKind::kClosablePipe: {
+            LossSlope f = l.friction.Eval(q);
+            h = f.h + l.m_local * q * aq;
+            g = f.g + 2 * l.m_local * aq;
+            break;
+        }
+        case LinkKind::kPump: {
+            const double s = l.speed;
+            CurveValue cv = l.curve ? EvalCurve(*l.curve, q / s) : CurveValue{};
+            h = -s * s * cv.h;
+            g = -s * cv.dh;
+            break;
+        }
+        case LinkKind::kHydrant: {
+            CurveValue cv = l.curve ? EvalCurve(*l.curve, q) : CurveValue{};
+            h = cv.h;
+            g = cv.dh;
+            break;
+        }
+        case LinkKind::kPrv:
+        case LinkKind::kPsv:
+            if (l.state == LinkState::kActive) {
+                const bool prv = l.kind == LinkKind::kPrv;
+                if (!m_->Fixed(prv ? l.to : l.from)) {
+                    l.p = kClosedP;
+                    l.c = l.q;
+                    l.special = prv ? 1 : 2;
+                    return;
+                }
+            }
+            open_valve(l.m_local);
+            break;
+        case LinkKind::kFcv:
+            if (l.state == LinkState::kActive) {
+                l.p = kClosedP;
+                l.c = l.setting;
+                l.special = 3;
+                return;
+            }
+            open_valve(l.m_local);
+            break;
+        case LinkKind::kPbv:
+            if (l.state == LinkState::kActive && l.setting > 0) {
+                l.p = 1.0 / kSmallR;
+                l.c = -l.p * l.setting;
+                return;
+            }
+            open_valve(l.m_local);
+            break;
+        case LinkKind::kTcv:
+            open_valve(l.m_local + std::max(0.0, l.setting));
+            break;
+    }
+    if (!(g > kMinSlope)) g = kMinSlope;
+    l.p = 1.0 / g;
+    l.c = q - l.p * h;
+}
+
+void HydraulicSolver::Assemble() {
+    HydraulicModel& m = *m_;
+    std::fill(diag_.begin(), diag_.end(), 0.0);
+    std::fill(off_.begin(), off_.end(), 0.0);
+    std::fill(big_.begin(), big_.end(), 0);
+    for (int n = 0; n < m.nj; ++n) {
+        rhs_[size_t(n)] = 0;
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
+        if (!Pdd(n)) {
+            rhs_[size_t(n)] = -m.demand[size_t(n)];
+            continue;
+        }
+        // Supply below the threshold: a virtual link to the ground level with
+        // h(q) = Pt (q/D)^2 on 0 .. D and steep walls outside.
+        const double d = m.demand[size_t(n)], pt = m.threshold[size_t(n)], q = m.supply[size_t(n)];
+        double h, g;
+        if (q > d) {
+            h = pt + kPenalty * (q - d);
+            g = kPenalty;
+        } else if (q < 0) {
+            h = kPenalty * q;
+            g = kPenalty;
+        } else {
+            h = pt * (q / d) * (q / d);
+            g = std::max(2 * pt * q / (d * d), 2e-3 * pt / d);
+        }
+        const double p = 1.0 / g, c = q - p * h;
+        qpdd_p_[size_t(n)] = p;
+        qpdd_c_[size_t(n)] = c;
+        diag_[size_t(n)] += p;
+        rhs_[size_t(n)] += -c + p * m.ground[size_t(n)];
+    }
+    for (LinkRt& l : m.links) {
+        Coefficients(l);
+        const bool ff = m.Fixed(l.from), ft = m.Fixed(l.to);
+        if (!ff) {
+            diag_[size_t(l.from)] += l.p;
+            rhs_[size_t(l.from)] -= l.c;
+        }
+        if (!ft) {
+            diag_[size_t(l.to)] += l.p;
+            rhs_[size_t(l.to)] += l.c;
+        }
+        if (!ff && !ft) {
+            if (l.slot >= 0) off_[size_t(l.slot)] -= l.p;
+        } else if (ff && !ft) {
+            rhs_[size_t(l.to)] += l.p * m.head[size_t(l.from)];
+        } else if (!ff && ft) {
+            rhs_[size_t(l.from)] += l.p * m.head[size_t(l.to)];
+        }
+        if (l.special == 1) {
+            big_[size_t(l.to)] = 1;
+            big_head_[size_t(l.to)] = l.setting;
+        } else if (l.special == 2) {
+            big_[size_t(l.from)] = 1;
+            big_head_[size_t(l.from)] = l.setting;
+        }
+    }
+    for (int n = 0; n < m.nj; ++n) {
+        if (big_[size_t(n)]) {
+            diag_[size_t(n)] += kBig;
+            rhs_[size_t(n)] += kBig * big_head_[size_t(n)];
+        }
+        // A junction that every link has left keeps a reference to stay solvable.
+        if (diag_[size_t(n)] < 1e-9) diag_[size_t(n)] += 1e-9;
+    }
+}
+
+bool HydraulicSolver::UpdateCutOff() {
+    HydraulicModel& m = *m_;
+    std::fill(seen_.begin(), seen_.end(), 0);
+    stack_.clear();
+    for (int n = m.nj; n < m.nn; ++n)
+        if (!m.isolated[size_t(n)]) {
+            seen_[size_t(n)] = 1;
+            stack_.push_back(n);
+        }
+    while (!stack_.empty()) {
+        int n = stack_.back();
+        stack_.pop_back();
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
+            if (m.Closed(l)) continue;
+            int o = l.from == n ? l.to : l.from;
+            if (!seen_[size_t(o)]) {
+                seen_[size_t(o)] = 1;
+                stack_.push_back(o);
+            }
+        }
+    }
+    bool changed = false;
+    for (int n = 0; n < m.nj; ++n) {
+        char c = seen_[size_t(n)] ? 0 : 1;
+        if (c != m.cut_off[size_t(n)]) changed = true;
+        m.cut_off[size_t(n)] = c;
+    }
+    return changed;
+}
+
+namespace {
+void Note(std::vector<std::string>* log, const HydraulicModel& m, const LinkRt& l, const char* before) {
+    if (!log) return;
+    const char* after = LinkStateText(m, l);
+    if (std::string(before) != after)
+        log->push_back(m.link_names[size_t(&l - m.links.data())] + " " + before + " -> " + after);
+}
+}  // namespace
+
+bool HydraulicSolver::ValveStatus(std::vector<std::string>* log) {
+    HydraulicModel& m = *m_;
+    bool changed = false;
+    for (LinkRt& l : m.links) {
+        if (!IsValve(l.kind) || l.kind == LinkKind::kTcv || l.user_closed || l.tank_blocked || l.forced) continue;
+        if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
+        if (l.flips > 6) continue;
+        const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)], q = l.q, hs = l.setting;
+        LinkState s = l.state;
+        switch (l.kind) {
+            case LinkKind::kPrv:
+                if (m.Fixed(l.to)) {
+                    s = (q < -kQtol || hi < hj - kHtol) ? LinkState::kClosed
+                                                          : (hi > hj + kHtol ? LinkState::kOpen : s);
+                    if (s == LinkState::kActive) s = LinkState::kOpen;
+                } else if (s == LinkState::kActive) {
+                    if (q < -kQtol) s = LinkState::kClosed;
+                    else if (hi < hs - kHtol) s = LinkState::kOpen;
+                } else if (s == LinkState::kOpen) {
+                    if (q < -kQtol) s = LinkState::kClosed;
+                    else if (hj > hs + kHtol) s = LinkState::kActive;
+                } else {
+                    if (hi >= hs + kHtol && hj < hs - kHtol) s = LinkState::kActive;
+                    else if (hi < hs - kHtol && hi > hj + kHtol) s = LinkState::kOpen;
+                }
+                break;
+            case LinkKind::kPsv:
+                if (m.Fixed(l.from)) {
+                    s = (q < -kQtol || hi < hj - kHtol) ? LinkState::kClosed
+                                                          : (hi > hj + kHtol ? LinkState::kOpen : s);
+                    if (s == LinkState::kActive) s = LinkState::kOpen;
+                } else if (s == LinkState::kActive) {
+                    if (q < -kQtol) s = LinkState::kClosed;
+                    else if (hj > hs + kHtol) s = LinkState::kOpen;
+                } else if (s == LinkState::kOpen) {
+                    if (q < -kQtol) s = LinkState::kClosed;
+                    else if (hi < hs - kHtol) s = LinkState::kActive;
+                } else {
+                    if (hj >= hs + kHtol && hi > hj + kHtol) s = LinkState::kOpen;
+                    else if (hi >= hs + kHtol && hj < hs - kHtol) s = LinkState::kActive;
+                }
+                break;
+            case LinkKind::kFcv:
+                if (hi - hj < -kHtol || q < -kQtol) s = LinkState::kOpen;
+                else if (s != LinkState::kActive && q >= hs) s = LinkState::kActive;
+                break;
+            case LinkKind::kPbv:
+                if (l.setting <= 0) s = LinkState::kOpen;
+                else if (s == LinkState::kActive && q < -kQtol) s = LinkState::kOpen;
+                else if (s != LinkState::kActive && q > kQtol) s = LinkState::kActive;
+                break;
+            default:
+                break;
+        }
+        if (s != l.state) {
+            const char* before = LinkStateText(m, l);
+            l.state = s;
+            l.flips++;
+            changed = true;
+            Note(log, m, l, before);
+        }
+    }
+    return changed;
+}
+
+bool HydraulicSolver::LinkStatus(std::vector<std::string>* log) {
+    HydraulicModel& m = *m_;
+    bool changed = false;
+    for (LinkRt& l : m.links) {
+        if (l.user_closed || l.tank_blocked || l.forced || l.flips > 6) continue;
+        if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
+        const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)], q = l.q;
+        LinkState s = l.state;
+        if (l.kind == LinkKind::kCheckValvePipe) {
+            const double dh = hi - hj;
+            if (std::fabs(dh) > kHtol) s = (dh < -kHtol || q < -kQtol) ? LinkState::kClosed : LinkState::kOpen;
+            else if (q < -kQtol) s = LinkState::kClosed;
+        } else if (l.kind == LinkKind::kPump) {
+            if (l.speed <= 0 || !l.curve) continue;
+            const double shutoff = l.speed * l.speed * EvalCurve(*l.curve, 0).h;
+            const double need = hj - hi;
+            if (need > shutoff + kHtol) s = LinkState::kClosed;
+            else if (s == LinkState::kOpen && q < -kQtol) s = LinkState::kClosed;
+            else if (s == LinkState::kClosed && need < shutoff - kHtol) s = LinkState::kOpen;
+        } else if (l.kind == LinkKind::kHydrant) {
+            const double c0 = l.curve ? EvalCurve(*l.curve, 0).h : 0.0;
+            const double dh = hi - hj;
+            if (dh < c0 - kHtol) s = LinkState::kClosed;
+            else if (s == LinkState::kOpen && q < -kQtol) s = LinkState::kClosed;
+            else if (s == LinkState::kClosed && dh > c0 + kHtol) s = LinkState::kOpen;
+        } else {
+            continue;
+        }
+        if (s != l.state) {
+            const char* before = LinkStateText(m, l);
+            l.state = s;
+            l.flips++;
+            changed = true;
+            Note(log, m, l, before);
+        }
+    }
+    return changed;
+}
+
+bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
+    HydraulicModel& m = *m_;
+    bool changed = false;
+    for (LinkRt& l : m.links) {
+        if (l.user_closed) continue;
+        bool block = false;
+        for (int end = 0; end < 2; ++end) {
+            const int t = end == 0 ? l.from : l.to, o = end == 0 ? l.to : l.from;
+            if (!m.Fixed(t) || (!m.full[size_t(t)] && !m.empty[size_t(t)])) continue;
+            bool into, out;
+            if (l.kind == LinkKind::kPump) {
+                into = t == l.to;
+                out = t == l.from;
+            } else if (!m.Closed(l)) {
+                const double toward = t == l.to ? l.q : -l.q;
+                into = toward > kQtol;
+                out = toward < -kQtol;
+            } else {
+                into = m.head[size_t(o)] > m.head[size_t(t)] + kHtol;
+                out = m.head[size_t(o)] < m.head[size_t(t)] - kHtol;
+                // A check valve only ever lets water from its start to its end.
+                if (l.kind == LinkKind::kCheckValvePipe) {
+                    into = into && t == l.to;
+                    out = out && t == l.from;
+                }
+            }
+            if ((m.full[size_t(t)] && into) || (m.empty[size_t(t)] && out)) block = true;
+        }
+        if (block != l.tank_blocked) {
+            const char* before = LinkStateText(m, l);
+            l.tank_blocked = block;
+            changed = true;
+            Note(log, m, l, before);
+        }
+    }
+    return changed;
+}
+
+SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
+    HydraulicModel& m = *m_;
+    SolveOutcome out;
+    for (LinkRt& l : m.links) l.flips = 0;
+    UpdateCutOff();
+    std::vector<std::string>* log = &out.changes;
+    for (int n = 0; n < m.nj; ++n)
+        if (!Pdd(n)) m.supply[size_t(n)] = (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) ? 0.0 : m.demand[size_t(n)];
+        else if (m.cut_off[size_t(n)]) m.supply[size_t(n)] = 0;
+    const int trials = std::max(1, st.trials);
+    for (int it = 1; it <= trials; ++it) {
+        out.iterations = it;
+        Assemble();
+        std::vector<double>& x = rhs_;
+        if (!ldl_.Factor(diag_.data(), off_.data())) {
+            out.failed = true;
+            return out;
+        }
+        ldl_.Solve(x.data());
+        double dh = 0, dq = 0;
+        for (int n = 0; n < m.nj; ++n) {
+            if (!std::isfinite(x[size_t(n)])) {
+                out.failed = true;
+                return out;
+            }
+            dh = std::max(dh, std::fabs(x[size_t(n)] - m.head[size_t(n)]));
+            m.head[size_t(n)] = x[size_t(n)];
+        }
+        for (LinkRt& l : m.links) {
+            if (l.special == 1 || l.special == 2) continue;
+            double qn = l.special == 3 ? l.c : l.c + l.p * (m.head[size_t(l.from)] - m.head[size_t(l.to)]);
+            if (!m.Closed(l)) dq = std::max(dq, std::fabs(qn - l.q));
+            l.q = qn;
+        }
+        for (int n = 0; n < m.nj; ++n) {
+            if (!Pdd(n) || m.cut_off[size_t(n)]) continue;
+            double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
+            dq = std::max(dq, std::fabs(qn - m.supply[size_t(n)]));
+            m.supply[size_t(n)] = qn;
+        }
+        // Flows of active pressure valves follow from continuity at the node they hold.
+        for (LinkRt& l : m.links) {
+            if (l.special != 1 && l.special != 2) continue;
+            const int node = l.special == 1 ? l.to : l.from;
+            double excess = -m.supply[size_t(node)];
+            int holders = 0;
+            for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
+                const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+                if ((o.special == 1 && o.to == node) || (o.special == 2 && o.from == node)) {
+                    holders++;
+                    continue;
+                }
+                if (o.to == node) excess += o.q;
+                if (o.from == node) excess -= o.q;
+            }
+            double qn = (l.special == 1 ? -excess : excess) / std::max(1, holders);
+            dq = std::max(dq, std::fabs(qn - l.q));
+            l.q = qn;
+        }
+        out.max_dh = dh;
+        out.max_dq = dq;
+        bool changed = false;
+        if (it <= 10) changed = ValveStatus(log);
+        if (dq <= st.qacc && dh <= st.hacc) {
+            changed = ValveStatus(log) || changed;
+            changed = LinkStatus(log) || changed;
+            changed = TankStatus(log) || changed;
+            if (changed) UpdateCutOff();
+            if (!changed) {
+                out.converged = true;
+                break;
+            }
+            for (int n = 0; n < m.nj; ++n)
+                if (m.cut_off[size_t(n)]) m.supply[size_t(n)] = 0;
+                else if (!Pdd(n)) m.supply[size_t(n)] = m.demand[size_t(n)];
+        }
+    }
+    return out;
+}
+
+}  // namespace qorsim

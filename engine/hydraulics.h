@@ -1,0 +1,116 @@
+#pragma once
+// Steady-state hydraulics by the global gradient method: unknown junction heads and link
+// flows, known heads at reservoirs and tanks. Each iteration linearises every link around
+// its flow, solves the sparse symmetric system for the heads and updates the flows; link
+// states (check valves, pumps, hydrants, control valves, links at full or empty tanks) are
+// re-examined as the solution settles. SI units inside: m3/s, m.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/elements.h"
+#include "engine/network.h"
+#include "engine/sparse.h"
+
+namespace qorsim {
+
+enum class LinkState : uint8_t {
+    kOpen,
+    kActive,  // a control valve regulating
+    kClosed,  // shut by its own law: check valve, pump that cannot deliver, valve states
+};
+
+struct LinkRt {
+    LinkKind kind = LinkKind::kPipe;
+    int from = 0, to = 0;
+    double diameter = 0, area = 0, length = 0;  // m, m2, m
+    PipeFriction friction;
+    double m_local = 0;  // local loss h = m Q|Q|
+    const Curve* curve = nullptr;
+    double q = 0;  // m3/s
+    LinkState state = LinkState::kOpen;
+    bool user_closed = false;   // initial status or a rule
+    bool tank_blocked = false;  // would overfill a full tank or drain an empty one
+    double speed = 1;           // pumps: relative speed
+    double setting = 0;         // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
+    bool forced = false;        // percentage rule: carries forced_q
+    double forced_q = 0;
+    int slot = -1;  // matrix slot when both ends are junctions
+    int flips = 0;
+    // Coefficients of the current iteration: Q = c + p (Hfrom - Hto).
+    double p = 0, c = 0;
+    uint8_t special = 0;  // 1 PRV active, 2 PSV active, 3 fixed flow
+};
+
+struct SolverSettings {
+    int trials = 40;
+    double qacc = 0.01 / 3600.0;  // m3/s
+    double hacc = 0.01;           // m
+};
+
+struct SolveOutcome {
+    int iterations = 0;
+    bool converged = false;
+    bool failed = false;  // the linear system could not be solved
+    double max_dq = 0, max_dh = 0;
+    std::vector<std::string> changes;  // state changes of links, for the report
+};
+
+class HydraulicModel {
+public:
+    int nj = 0, nn = 0;  // junctions are nodes 0 .. nj-1
+    std::vector<std::string> node_names, link_names;
+    std::vector<double> head;       // all nodes (m)
+    std::vector<double> ground;     // all nodes (m)
+    std::vector<double> demand;     // junctions: required demand (m3/s)
+    std::vector<double> threshold;  // junctions: pressure threshold (m); <= 1e-4 none
+    std::vector<double> supply;     // junctions: delivered demand (m3/s)
+    std::vector<char> cut_off;      // junctions without a path to a known head
+    std::vector<char> isolated;     // nodes taken out by a TANK ... CLOSED rule
+    std::vector<char> full, empty;  // storage tanks at their highest or lowest level
+    std::vector<LinkRt> links;
+    // Links at each node.
+    std::vector<int> inc_start, inc_link;
+
+    void BuildIncidence();
+    bool Closed(const LinkRt& l) const {
+        return l.user_closed || l.tank_blocked || l.state == LinkState::kClosed ||
+               isolated[size_t(l.from)] || isolated[size_t(l.to)] ||
+               (l.kind == LinkKind::kPump && l.speed <= 0);
+    }
+    bool Fixed(int node) const { return node >= nj; }
+    // Net flow into a node from its links (m3/s).
+    double NetInflow(int node) const;
+};
+
+class HydraulicSolver {
+public:
+    // Analyses the matrix pattern once for the model's links.
+    void Setup(HydraulicModel* model);
+    // Sets starting flows for links that have none (first solve).
+    void InitialFlows();
+    // Solves for the current demands, known heads and settings.
+    SolveOutcome Solve(const SolverSettings& settings);
+    // Marks the junctions that no open path joins to a known head; true when that set changed.
+    bool UpdateCutOff();
+
+private:
+    void Assemble();
+    bool ValveStatus(std::vector<std::string>* log);
+    bool LinkStatus(std::vector<std::string>* log);
+    bool TankStatus(std::vector<std::string>* log);
+    void Coefficients(LinkRt& l);
+    bool Pdd(int n) const;
+
+    HydraulicModel* m_ = nullptr;
+    SparseLdl ldl_;
+    std::vector<double> diag_, off_, rhs_, qpdd_p_, qpdd_c_;
+    std::vector<char> big_;  // junctions held at a head by an active valve
+    std::vector<double> big_head_;
+    std::vector<int> stack_;
+    std::vector<char> seen_;
+};
+
+const char* LinkStateText(const HydraulicModel& m, const LinkRt& l);
+
+}  // namespace qorsim

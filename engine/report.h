@@ -1,0 +1,35 @@
+#pragma once
+// The engine's report ("$"): a heading, then progress, warning and error lines. Error and
+// warning lines begin with "***" so that the workbench can find the first of them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qorsim {
+
+// "hh:mm", or "hh:mm:ss" when the seconds are not zero; hours run on past 24.
+std::string ClockText(int64_t seconds);
+
+class Report {
+public:
+    void SetHeading(std::vector<std::string> lines) { heading_ = std::move(lines); }
+    void Line(const std::string& text) { body_.push_back(text); }
+    void Error(const std::string& text);
+    void Warning(int64_t time, const std::string& text);
+    // A warning that repeats (same key) is written at most `limit` times, then counted.
+    void LimitedWarning(const std::string& key, int64_t time, const std::string& text, int limit = 10);
+    int Errors() const { return errors_; }
+    int Warnings() const { return warnings_; }
+    // The whole report, CR LF lines, the heading repeated after a form feed every
+    // page_size lines (no paging when page_size < 11).
+    std::string Text(int page_size) const;
+    bool Write(const std::string& path, int page_size) const;
+    const std::vector<std::string>& Body() const { return body_; }
+
+private:
+    std::vector<std::string> heading_, body_;
+    std::vector<std::pair<std::string, int>> repeats_;
+    int errors_ = 0, warnings_ = 0;
+};
+
+}  // namespace qorsim

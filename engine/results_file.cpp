@@ -1,0 +1,231 @@
+#include "engine/results_file.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+#include <filesystem>
+
+namespace qorsim {
+
+namespace {
+std::string Field(const std::string& text, size_t width) {
+    std::string s = text.substr(0, std::min(text.size(), width));
+    s.resize(width, ' ');
+    return s;
+}
+}  // namespace
+
+void ChooseTimeUnit(int64_t step, std::string* word, double* seconds) {
+    if (step >= 3600) *word = "HOUR", *seconds = 3600;
+    else if (step >= 60) *word = "MIN ", *seconds = 60;
+    else *word = "SEC ", *seconds = 1;
+}
+
+OutWriter::~OutWriter() { Abort(); }
+
+bool OutWriter::Put(const void* data, size_t n) { return f_ && std::fwrite(data, 1, n, f_) == n; }
+
+bool OutWriter::Open(const std::string& path, const Network& net, const OutHeader& h) {
+    path_ = path;
+    temp_ = path + ".part";
+    f_ = std::fopen(temp_.c_str(), "wb");
+    if (!f_) return false;
+    nodes_ = int(net.nodes.size());
+    links_ = int(net.links.size());
+    const int32_t N = nodes_, T = int32_t(net.tanks.size()), L = links_;
+    const int32_t P = net.CountKind(LinkKind::kPump), H = net.CountKind(LinkKind::kHydrant);
+    int32_t V = 0;
+    for (const Link& l : net.links) V += IsValve(l.kind);
+    bool ok = true;
+    auto i32 = [&](int32_t v) { ok = ok && Put(&v, 4); };
+    auto f32 = [&](float v) { ok = ok && Put(&v, 4); };
+    auto text = [&](const std::string& s, size_t w) {
+        std::string f = Field(s, w);
+        ok = ok && Put(f.data(), w);
+    };
+    i32(kOutSignature);
+    i32(kOutVersion);
+    i32(N), i32(T), i32(L), i32(P), i32(H), i32(V);
+    i32(net.quality.kind);
+    i32(net.quality.kind == 3 && net.quality.trace_node >= 0 ? net.quality.trace_node + 1 : 0);
+    i32(3);
+    i32(h.formula), i32(h.trials), i32(h.segments);
+    f32(h.start), f32(h.step), f32(0), f32(h.duration), f32(h.hydraulic_step);
+    i32(0);
+    f32(h.accuracy), f32(h.minimum_travel), f32(h.density), f32(h.viscosity), f32(h.diffusivity);
+    for (const auto& t : net.title) text(t, 80);
+    text(h.title0, 80);
+    text(h.project_title, 80);
+    text(h.project_file, 80);
+    text(h.xy_file, 80);
+    text(h.con_file, 80);
+    text(h.phf_file, 80);
+    text(h.hbi_file, 80);
+    text(net.quality.kind == 1 ? net.quality.chemical : "", 16);
+    text(net.quality.kind == 2 ? "hr" : net.quality.kind == 3 ? "%" : "mg/l", 4);
+    text(h.time_unit, 4);
+    // Element section.
+    for (const Node& n : net.nodes) text(n.name, 16);
+    for (const Link& l : net.links) text(l.name, 16);
+    for (const Link& l : net.links) i32(l.from + 1);
+    for (const Link& l : net.links) i32(l.to + 1);
+    for (const Link& l : net.links) i32(int32_t(l.kind));
+    for (const Link& l : net.links) f32(IsPipe(l.kind) ? float(l.length) : 0.0f);
+    for (const Link& l : net.links) f32(IsPipe(l.kind) || IsValve(l.kind) ? float(l.diameter) : 0.0f);
+    for (const Link& l : net.links) f32(IsPipe(l.kind) ? float(l.roughness) : 0.0f);
+    for (const Link& l : net.links) f32(IsPipe(l.kind) || IsValve(l.kind) ? float(l.local_loss) : 0.0f);
+    for (const Link& l : net.links) f32(float(l.bulk));
+    for (const Link& l : net.links) f32(float(l.wall));
+    for (const Tank& t : net.tanks) i32(t.node + 1);
+    for (const Tank& t : net.tanks)
+        f32(t.type == 2 ? float(t.diameter) : t.type == 3 ? -float(t.curve) : 0.0f);
+    std::vector<float> lo, hi;
+    for (const Tank& t : net.tanks) {
+        double a = t.initial_level, b = t.initial_level;
+        if (t.type == 2) a = t.min_level, b = t.max_level;
+        if (t.type == 3)
+            if (const TankCurve* c = FindTankCurve(net.tank_curves, t.curve); c && !c->points.empty()) {
+                a = b = c->points.front().second;
+                for (const auto& p : c->points) a = std::min(a, p.second), b = std::max(b, p.second);
+            }
+        lo.push_back(float(a * h.head_factor));
+        hi.push_back(float(b * h.head_factor));
+    }
+    for (float v : lo) f32(v);
+    for (float v : hi) f32(v);
+    for (const Tank& t : net.tanks) f32(t.type == 2 ? float(t.min_volume) : 0.0f);
+    for (const Tank& t : net.tanks) {
+        double k = net.quality.global_bulk;
+        for (const auto& [node, c] : net.quality.tank_bulk)
+            if (node == t.node) k = c;
+        f32(float(k));
+    }
+    for (const Link& l : net.links)
+        if (l.kind == LinkKind::kPump) text(std::to_string(l.curve), 16);
+    for (const Link& l : net.links)
+        if (l.kind == LinkKind::kHydrant) text(std::to_string(l.curve), 16);
+    stats_.assign(38, 0.0f);
+    for (int i = 0; i < 38; i += 2) stats_[size_t(i)] = FLT_MAX, stats_[size_t(i) + 1] = -FLT_MAX;
+    if (!ok) Abort();
+    return ok;
+}
+
+bool OutWriter::Record(const std::vector<float>& v) {
+    if (!f_) return false;
+    const size_t N = size_t(nodes_), L = size_t(links_);
+    for (size_t q = 0; q < 14; ++q)
+        for (size_t n = 0; n < N; ++n) {
+            float x = v[q * N + n];
+            stats_[2 * q] = std::min(stats_[2 * q], x);
+            stats_[2 * q + 1] = std::max(stats_[2 * q + 1], x);
+        }
+    for (size_t q = 0; q < 5; ++q)
+        for (size_t l = 0; l < L; ++l) {
+            float x = v[14 * N + q * L + l];
+            stats_[28 + 2 * q] = std::min(stats_[28 + 2 * q], x);
+            stats_[29 + 2 * q] = std::max(stats_[29 + 2 * q], x);
+        }
+    ++records_;
+    if (Put(v.data(), v.size() * sizeof(float))) return true;
+    Abort();
+    return false;
+}
+
+bool OutWriter::Finish(bool warnings) {
+    if (!f_) return false;
+    for (float& s : stats_)
+        if (s == FLT_MAX || s == -FLT_MAX) s = 0;  // a block with no elements
+    bool ok = Put(stats_.data(), 38 * sizeof(float));
+    int32_t flag = warnings ? 1 : 0, sig = kOutSignature;
+    ok = ok && Put(&flag, 4) && Put(&sig, 4);
+    ok = std::fclose(f_) == 0 && ok;
+    f_ = nullptr;
+    std::error_code ec;
+    if (ok) std::filesystem::rename(temp_, path_, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(temp_, ec);
+        return false;
+    }
+    return true;
+}
+
+void OutWriter::Abort() {
+    if (f_) std::fclose(f_);
+    f_ = nullptr;
+    if (!temp_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(temp_, ec);
+    }
+}
+
+// Hydraulics file: "QHBI", version, counts N T L P H V, record count, start, stop and
+// hydraulic step (s, doubles), formula, node and link names (16 characters); then per
+// hydraulic interval t0, t1 (doubles), node heads, node consumption (m3/h), link flows
+// (m3/h), link status and setting (floats), tank volumes (doubles); then "QHBI".
+HbiWriter::~HbiWriter() { Abort(); }
+
+bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSettings& s) {
+    path_ = path;
+    temp_ = path + ".part";
+    f_ = std::fopen(temp_.c_str(), "wb");
+    if (!f_) return false;
+    int32_t head[9] = {int32_t(net.nodes.size()), int32_t(net.tanks.size()), int32_t(net.links.size()),
+                       net.CountKind(LinkKind::kPump), net.CountKind(LinkKind::kHydrant), 0, 0, 0, 0};
+    for (const Link& l : net.links) head[5] += IsValve(l.kind);
+    bool ok = std::fwrite("QHBI", 1, 4, f_) == 4;
+    int32_t version = 1;
+    ok = ok && std::fwrite(&version, 4, 1, f_) == 1 && std::fwrite(head, 4, 6, f_) == 6;
+    count_pos_ = std::ftell(f_);
+    ok = ok && std::fwrite(&count_, 4, 1, f_) == 1;
+    double times[3] = {double(s.start), double(std::max(s.stop, s.start)), double(s.hydraulic_step)};
+    int32_t formula = int32_t(net.options.formula);
+    ok = ok && std::fwrite(times, 8, 3, f_) == 3 && std::fwrite(&formula, 4, 1, f_) == 1;
+    for (const Node& n : net.nodes) ok = ok && std::fwrite(Field(n.name, 16).data(), 1, 16, f_) == 16;
+    for (const Link& l : net.links) ok = ok && std::fwrite(Field(l.name, 16).data(), 1, 16, f_) == 16;
+    if (!ok) Abort();
+    return ok;
+}
+
+bool HbiWriter::State(const HydraulicState& st) {
+    if (!f_) return false;
+    const HydraulicModel& m = *st.model;
+    double t[2] = {double(st.t0), double(st.t1)};
+    buf_.clear();
+    for (int n = 0; n < m.nn; ++n) buf_.push_back(float(m.head[size_t(n)]));
+    for (int n = 0; n < m.nn; ++n)
+        buf_.push_back(float((n < m.nj ? m.supply[size_t(n)] : m.NetInflow(n)) * kSecondsPerHour));
+    for (const LinkRt& l : m.links) buf_.push_back(m.Closed(l) ? 0.0f : float(l.q * kSecondsPerHour));
+    for (const LinkRt& l : m.links) buf_.push_back(m.Closed(l) ? 2.0f : 3.0f);
+    for (const LinkRt& l : m.links) buf_.push_back(float(l.kind == LinkKind::kPump ? l.speed : l.setting));
+    bool ok = std::fwrite(t, 8, 2, f_) == 2 && std::fwrite(buf_.data(), 4, buf_.size(), f_) == buf_.size() &&
+              std::fwrite(st.tank_volumes.data(), 8, st.tank_volumes.size(), f_) == st.tank_volumes.size();
+    ++count_;
+    if (!ok) Abort();
+    return ok;
+}
+
+bool HbiWriter::Finish() {
+    if (!f_) return false;
+    bool ok = std::fwrite("QHBI", 1, 4, f_) == 4;
+    ok = ok && std::fseek(f_, count_pos_, SEEK_SET) == 0 && std::fwrite(&count_, 4, 1, f_) == 1;
+    ok = std::fclose(f_) == 0 && ok;
+    f_ = nullptr;
+    std::error_code ec;
+    if (ok) std::filesystem::rename(temp_, path_, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(temp_, ec);
+        return false;
+    }
+    return true;
+}
+
+void HbiWriter::Abort() {
+    if (f_) std::fclose(f_);
+    f_ = nullptr;
+    if (!temp_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(temp_, ec);
+    }
+}
+
+}  // namespace qorsim

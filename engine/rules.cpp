@@ -1,0 +1,203 @@
+#include "engine/rules.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/words.h"
+
+namespace qorsim {
+
+bool ParseRuleTime(const std::string& word, double* hours) {
+    size_t colon = word.find(':');
+    if (colon == std::string::npos) {
+        auto v = WordNumber(word);
+        if (!v) return false;
+        *hours = *v;
+        return true;
+    }
+    double total = 0, scale = 1;
+    size_t start = 0;
+    for (int part = 0; part < 3; ++part) {
+        size_t end = word.find(':', start);
+        std::string piece = word.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        double v = 0;
+        if (!piece.empty()) {
+            auto n = WordNumber(piece);
+            if (!n) return false;
+            v = *n;
+        }
+        total += v / scale;
+        scale *= 60;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    *hours = total;
+    return true;
+}
+
+namespace {
+
+struct Lookup {
+    std::unordered_map<std::string, int> nodes, links;
+    explicit Lookup(const Network& net) {
+        for (size_t i = 0; i < net.nodes.size(); ++i) nodes.emplace(Upper(net.nodes[i].name), int(i));
+        for (size_t i = 0; i < net.links.size(); ++i) links.emplace(Upper(net.links[i].name), int(i));
+    }
+    int Node(const std::string& w) const {
+        auto it = nodes.find(Upper(w));
+        return it == nodes.end() ? -1 : it->second;
+    }
+    int Link(const std::string& w) const {
+        auto it = links.find(Upper(w));
+        return it == links.end() ? -1 : it->second;
+    }
+};
+
+// Reads "LINK|TANK element setting" starting at word i; message on failure.
+bool ReadTarget(const std::vector<std::string>& w, size_t i, const Lookup& lk, Rule* r, std::string* err) {
+    if (i + 2 >= w.size()) return *err = "incomplete rule", false;
+    const std::string kind = Upper(w[i]);
+    if (kind == "LINK") {
+        r->target_is_tank = false;
+        r->target = lk.Link(w[i + 1]);
+        if (r->target < 0) return *err = "link " + w[i + 1] + " does not exist", false;
+    } else if (kind == "TANK") {
+        r->target_is_tank = true;
+        r->target = lk.Node(w[i + 1]);
+        if (r->target < 0) return *err = "node " + w[i + 1] + " does not exist", false;
+    } else {
+        return *err = "LINK or TANK expected", false;
+    }
+    const std::string s = Upper(w[i + 2]);
+    if (s == "OPEN") {
+        r->setting = SettingKind::kOpen;
+    } else if (s == "CLOSED") {
+        r->setting = SettingKind::kClosed;
+    } else if (auto v = WordNumber(w[i + 2])) {
+        r->setting = SettingKind::kValue;
+        r->value = *v;
+    } else {
+        return *err = "setting " + w[i + 2] + " is not OPEN, CLOSED or a number", false;
+    }
+    return true;
+}
+
+bool ReadTime(const std::vector<std::string>& w, size_t i, bool with_unit, Rule* r, std::string* err) {
+    double hours = 0;
+    if (i >= w.size() || !ParseRuleTime(w[i], &hours)) return *err = "time expected after AT TIME", false;
+    if (with_unit) {
+        const std::string u = Upper(w[i + 1]);
+        if (u == "DAY") hours *= 24;
+        else if (u == "MIN") hours /= 60;
+        else if (u == "SEC") hours /= 3600;
+        else if (u != "HOURS") return *err = "unit " + w[i + 1] + " is not DAY, HOURS, MIN or SEC", false;
+    }
+    if (hours < 0) return *err = "negative time", false;
+    r->time = int64_t(hours * 3600.0 + 0.5);
+    return true;
+}
+
+bool ReadCondition(const std::vector<std::string>& w, size_t i, const Lookup& lk, Rule* r, std::string* err) {
+    if (i + 3 >= w.size()) return *err = "incomplete condition", false;
+    const std::string kind = Upper(w[i]);
+    if (kind == "NODE") {
+        r->cond_on_node = true;
+        r->cond_element = lk.Node(w[i + 1]);
+        if (r->cond_element < 0) return *err = "node " + w[i + 1] + " does not exist", false;
+    } else if (kind == "LINK") {
+        r->cond_on_node = false;
+        r->cond_element = lk.Link(w[i + 1]);
+        if (r->cond_element < 0) return *err = "link " + w[i + 1] + " does not exist", false;
+    } else {
+        return *err = "NODE or LINK expected", false;
+    }
+    const std::string cmp = Upper(w[i + 2]);
+    if (cmp == "BELOW") r->below = true;
+    else if (cmp == "ABOVE") r->below = false;
+    else return *err = "BELOW or ABOVE expected", false;
+    auto v = WordNumber(w[i + 3]);
+    if (!v) return *err = "number expected after " + cmp, false;
+    r->threshold = *v;
+    return true;
+}
+
+bool ParseOne(const std::vector<std::string>& w, const Lookup& lk, Rule* r, std::string* err) {
+    auto up = [&](size_t i) { return i < w.size() ? Upper(w[i]) : std::string(); };
+    if (up(0) == "AT" && up(1) == "TIME") {
+        // AT TIME t [unit] LINK|TANK element setting
+        r->kind = RuleKind::kTime;
+        bool unit = w.size() == 7;
+        if (w.size() != 6 && w.size() != 7) return *err = "wrong number of words", false;
+        if (!ReadTime(w, 2, unit, r, err)) return false;
+        return ReadTarget(w, unit ? 4 : 3, lk, r, err);
+    }
+    if (up(3) == "AT" && up(4) == "TIME") {
+        r->kind = RuleKind::kTime;
+        if (w.size() != 6 && w.size() != 7) return *err = "wrong number of words", false;
+        if (!ReadTarget(w, 0, lk, r, err)) return false;
+        return ReadTime(w, 5, w.size() == 7, r, err);
+    }
+    if (up(0) == "IF") {
+        r->kind = RuleKind::kCondition;
+        if (w.size() != 9) return *err = "wrong number of words", false;
+        if (!ReadCondition(w, 1, lk, r, err)) return false;
+        if (up(5) != "THEN") return *err = "THEN expected", false;
+        return ReadTarget(w, 6, lk, r, err);
+    }
+    if (up(3) == "IF") {
+        r->kind = RuleKind::kCondition;
+        if (w.size() != 8) return *err = "wrong number of words", false;
+        if (!ReadTarget(w, 0, lk, r, err)) return false;
+        return ReadCondition(w, 4, lk, r, err);
+    }
+    if (up(2) == "DYNAMIC") {
+        r->kind = RuleKind::kDynamic;
+        if (w.size() != 8 || up(0) != "LINK" || up(3) != "ON" || up(4) != "NODE" || up(6) != "PRESSURE")
+            return *err = "expected LINK pump DYNAMIC ON NODE node PRESSURE value", false;
+        r->target = lk.Link(w[1]);
+        if (r->target < 0) return *err = "link " + w[1] + " does not exist", false;
+        r->other = lk.Node(w[5]);
+        if (r->other < 0) return *err = "node " + w[5] + " does not exist", false;
+        auto v = WordNumber(w[7]);
+        if (!v) return *err = "number expected after PRESSURE", false;
+        r->threshold = *v;
+        return true;
+    }
+    if (up(2) == "PERCENTAGE") {
+        r->kind = RuleKind::kPercentage;
+        if (w.size() != 6 || up(0) != "LINK" || up(4) != "LINK")
+            return *err = "expected LINK link PERCENTAGE value LINK link", false;
+        r->target = lk.Link(w[1]);
+        if (r->target < 0) return *err = "link " + w[1] + " does not exist", false;
+        r->other = lk.Link(w[5]);
+        if (r->other < 0) return *err = "link " + w[5] + " does not exist", false;
+        auto v = WordNumber(w[3]);
+        if (!v || *v < 1e-7) return *err = "positive number expected after PERCENTAGE", false;
+        r->value = *v;
+        return true;
+    }
+    return *err = "not a known rule form", false;
+}
+
+}  // namespace
+
+std::vector<Rule> ParseRules(const Network& net, std::vector<std::string>* errors) {
+    Lookup lk(net);
+    std::vector<Rule> rules;
+    for (size_t i = 0; i < net.rules.size(); ++i) {
+        std::vector<std::string> w = SplitWords(net.rules[i], false);
+        if (w.empty()) continue;
+        Rule r;
+        r.index = int(i) + 1;
+        r.text = net.rules[i];
+        std::string err;
+        if (ParseOne(w, lk, &r, &err)) {
+            rules.push_back(r);
+        } else if (errors) {
+            errors->push_back("rule " + std::to_string(i + 1) + " \"" + net.rules[i] + "\": " + err);
+        }
+    }
+    return rules;
+}
+
+}  // namespace qorsim

@@ -1,0 +1,44 @@
+#pragma once
+// Control rules, parsed from their text into what the simulation acts on.
+//   time:        LINK|TANK element setting AT TIME t [DAY|HOURS|MIN|SEC]
+//   time first:  AT TIME t [unit] LINK|TANK element setting
+//   condition:   LINK|TANK element setting IF NODE|LINK element BELOW|ABOVE value
+//   IF first:    IF NODE|LINK element BELOW|ABOVE value THEN LINK|TANK element setting
+//   dynamic:     LINK pump DYNAMIC ON NODE node PRESSURE value
+//   percentage:  LINK link PERCENTAGE value LINK link2
+// A setting is OPEN, CLOSED or a number; t is a number or h:mm.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/network.h"
+
+namespace qorsim {
+
+enum class RuleKind { kTime, kCondition, kDynamic, kPercentage };
+enum class SettingKind { kOpen, kClosed, kValue };
+
+struct Rule {
+    RuleKind kind = RuleKind::kTime;
+    int index = 0;            // position in the file's rule list (1-based)
+    std::string text;
+    bool target_is_tank = false;
+    int target = -1;          // link index, or node index for TANK
+    SettingKind setting = SettingKind::kOpen;
+    double value = 0;         // numeric setting
+    int64_t time = 0;         // time rules: clock seconds
+    bool cond_on_node = true; // condition: NODE (head above ground) or LINK (flow)
+    int cond_element = -1;
+    bool below = true;
+    double threshold = 0;     // head unit (NODE) or m3/h (LINK); dynamic: pressure
+    int other = -1;           // dynamic: node; percentage: the reference link
+};
+
+// Parses every rule; a rule that cannot be understood gives a message in errors
+// ("rule 3: ...") and is left out.
+std::vector<Rule> ParseRules(const Network& net, std::vector<std::string>* errors);
+
+// Hours of a time word: a number, or h:mm[:ss]; false when it is neither.
+bool ParseRuleTime(const std::string& word, double* hours);
+
+}  // namespace qorsim

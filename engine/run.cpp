@@ -1,0 +1,170 @@
+#include "engine/run.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "engine/demand.h"
+#include "engine/results_file.h"
+#include "engine/simulation.h"
+#include "platform/fs.h"
+
+namespace qorsim {
+
+namespace {
+std::string Num(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+std::string Now() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+    return buf;
+}
+const char* FormulaName(Formula f) {
+    switch (f) {
+        case Formula::kHazenWilliams: return "Hazen-Williams (C value)";
+        case Formula::kColebrook: return "Darcy-Weisbach, Colebrook-White (roughness in mm)";
+        case Formula::kSwameeJain: return "Darcy-Weisbach, Swamee-Jain (roughness in mm)";
+        case Formula::kChezyManning: return "Chezy-Manning (n value)";
+    }
+    return "";
+}
+std::string Base(const std::string& name) {
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+}  // namespace
+
+std::string ResultsFileName(const EngineSettings& s, const std::string& project_file) {
+    std::string name = pelmo::BareFileName(s.bfile);
+    if (!name.empty()) return name;
+    return Base(pelmo::BareFileName(project_file)) + ".OUT";
+}
+
+std::vector<std::string> ReportHeading(const Network& net, const EngineSettings& s, const RunFiles& files) {
+    std::vector<std::string> h;
+    h.push_back(std::string(kEngineName) + " " + kEngineVersion +
+                "  hydraulic calculation engine of Pelmo        run " + Now());
+    h.push_back(std::string(78, '='));
+    for (const auto& t : net.title)
+        if (t.find_first_not_of(' ') != std::string::npos) h.push_back(t);
+    if (!net.project_title.empty()) h.push_back("Project: " + net.project_title);
+    h.push_back("Project file ......: " + files.project_file);
+    for (const auto& f : files.inputs) h.push_back("Input file ........: " + f);
+    h.push_back("Results file ......: " + ResultsFileName(s, files.project_file));
+    if (!s.hbi_save.empty()) h.push_back("Hydraulics file ...: " + s.hbi_save);
+    int pumps = net.CountKind(LinkKind::kPump), hydrants = net.CountKind(LinkKind::kHydrant), valves = 0;
+    for (const Link& l : net.links) valves += IsValve(l.kind);
+    h.push_back("Nodes .............: " + std::to_string(net.nodes.size()) + " (" + std::to_string(net.junctions) +
+                " junctions, " + std::to_string(net.tanks.size()) + " reservoirs and tanks)");
+    h.push_back("Links .............: " + std::to_string(net.links.size()) + " (" +
+                std::to_string(net.links.size() - size_t(pumps + hydrants + valves)) + " pipes, " +
+                std::to_string(pumps) + " pumps, " + std::to_string(hydrants) + " hydrants, " +
+                std::to_string(valves) + " valves)");
+    h.push_back("Head loss .........: " + std::string(FormulaName(net.options.formula)));
+    h.push_back("Specific gravity ..: " + Num(net.options.density) +
+                (float(net.options.density) == 9.81f ? "  (heads shown in kPa)" : ""));
+    h.push_back("Viscosity .........: " + Num(net.options.viscosity) + " m2/s");
+    const int64_t stop = std::max(s.stop, s.start);
+    h.push_back("Period ............: " + ClockText(s.start) + " to " + ClockText(stop) + ", hydraulic step " +
+                ClockText(s.hydraulic_step));
+    const ReportTimes rt = MakeReportTimes(s);
+    h.push_back("Report times ......: from " + ClockText(rt.start) + " every " + ClockText(rt.step) + " (" +
+                std::to_string(rt.count) + ")");
+    h.push_back("Trials, accuracy ..: " + std::to_string(s.trials) + ", " + Num(s.qacc) + " m3/h, " + Num(s.hacc) +
+                " m");
+    h.push_back("Pressure threshold : " + Num(net.options.global_threshold) + " (nodes without their own)");
+    const char* q[] = {"none", "chemical", "age", "trace"};
+    h.push_back("Water quality .....: " + std::string(q[std::clamp(net.quality.kind, 0, 3)]) + ", segments " +
+                std::to_string(s.segments));
+    h.push_back("Demand ............: " + std::string(kDemandFormulaText));
+    h.push_back(std::string(78, '='));
+    return h;
+}
+
+int RunEngine(const Network& net, const EngineSettings& s, const RunFiles& files, Report* report) {
+    Report& rep = *report;
+    rep.SetHeading(ReportHeading(net, s, files));
+    auto finish = [&](int status) {
+        rep.Line(status == kRunOk ? "Run completed" : "Run failed");
+        if (!rep.Write(files.report_path, s.page_size))
+            std::fprintf(stderr, "qorsim: cannot write the report %s\n", files.report_path.c_str());
+        return status;
+    };
+    if (rep.Errors() > 0) return finish(kRunInputError);
+    if (!s.calculate_hydraulics) {
+        rep.Error("taking the hydraulics from the hydraulics file " + s.hbi_use +
+                  " is not available in this engine; choose a calculation over a period or at one time");
+        return finish(kRunInputError);
+    }
+    Simulation sim(net, s, &rep);
+    if (!sim.Prepare()) return finish(kRunInputError);
+
+    const std::string out_name = ResultsFileName(s, files.project_file);
+    const std::string out_path = pelmo::JoinPath(files.directory, out_name);
+    std::error_code ec;
+    std::filesystem::remove(out_path, ec);  // an old results file must not outlive a failed run
+
+    OutHeader h;
+    h.formula = int32_t(net.options.formula);
+    h.trials = s.trials;
+    h.segments = s.segments;
+    const ReportTimes rt = MakeReportTimes(s);
+    double unit = 3600;
+    ChooseTimeUnit(rt.step, &h.time_unit, &unit);
+    h.start = float(double(rt.start) / unit);
+    h.step = float(double(rt.step) / unit);
+    h.duration = float(double(rt.count - 1) * double(rt.step) / unit);
+    h.hydraulic_step = float(double(s.hydraulic_step) / unit);
+    h.accuracy = float(s.qacc);
+    h.minimum_travel = float(s.minimum_travel);
+    h.density = float(net.options.density);
+    h.viscosity = float(net.options.viscosity);
+    h.diffusivity = float(net.quality.diffusivity);
+    h.title0 = std::string(kEngineName) + " " + kEngineVersion + "  " + Now();
+    h.project_title = net.project_title;
+    h.project_file = files.project_file;
+    h.xy_file = files.xy_file;
+    h.con_file = files.con_file;
+    h.phf_file = files.phf_file;
+    h.hbi_file = pelmo::BareFileName(s.hbi_save);
+    h.head_factor = float(net.options.density) == 9.81f ? 9.81 : 1.0;
+
+    OutWriter out;
+    if (!out.Open(out_path, net, h)) {
+        rep.Error("cannot write the results file " + out_path);
+        return finish(kRunFailed);
+    }
+    HbiWriter hbi;
+    const bool save = !h.hbi_file.empty();
+    if (save && !hbi.Open(pelmo::JoinPath(files.directory, h.hbi_file), net, s)) {
+        rep.Error("cannot write the hydraulics file " + h.hbi_file);
+        return finish(kRunFailed);
+    }
+    bool ok = sim.Run([&](int, int64_t, const std::vector<float>& r) { return out.Record(r); },
+                      save ? Simulation::StateSink([&](const HydraulicState& st) { return hbi.State(st); })
+                           : Simulation::StateSink());
+    if (ok && save && !hbi.Finish()) {
+        rep.Error("cannot write the hydraulics file " + h.hbi_file);
+        ok = false;
+    }
+    if (!ok) {
+        out.Abort();
+        hbi.Abort();
+        if (rep.Errors() == 0) rep.Error("the results file could not be written");
+        return finish(kRunFailed);
+    }
+    rep.Line("Solves: " + std::to_string(sim.Solves()) + ", trials: " + std::to_string(sim.Iterations()));
+    if (!out.Finish(rep.Warnings() > 0)) {
+        rep.Error("cannot complete the results file " + out_path);
+        return finish(kRunFailed);
+    }
+    return finish(kRunOk);
+}
+
+}  // namespace qorsim

@@ -1,0 +1,38 @@
+#pragma once
+// One engine run on a network already read: checks, the period's hydraulics, the results
+// file, the hydraulics file when asked, and the report, which is always written.
+#include <string>
+#include <vector>
+
+#include "engine/network.h"
+#include "engine/report.h"
+#include "engine/settings.h"
+
+namespace qorsim {
+
+inline constexpr const char* kEngineName = "QORSIM";
+inline constexpr const char* kEngineVersion = "1.0";
+
+// Exit status of the program: 0 success, 1 an input error, 2 a failure during the run.
+enum RunStatus { kRunOk = 0, kRunInputError = 1, kRunFailed = 2 };
+
+struct RunFiles {
+    std::string directory;     // the project directory; every other name is inside it
+    std::string project_file;  // bare name of the project file (results header)
+    std::string report_path;   // where the report goes
+    std::string xy_file;       // as the results header names it
+    std::string con_file, phf_file;
+    std::vector<std::string> inputs;  // section files read, for the heading
+};
+
+// The results file's name: BFILE, else the project file's base name with ".OUT".
+std::string ResultsFileName(const EngineSettings& s, const std::string& project_file);
+
+// The heading of the report for a run.
+std::vector<std::string> ReportHeading(const Network& net, const EngineSettings& s, const RunFiles& files);
+
+// Runs and writes the results; the caller has put any input errors of its own into
+// report (a report with errors is not run). Writes the report and gives the exit status.
+int RunEngine(const Network& net, const EngineSettings& s, const RunFiles& files, Report* report);
+
+}  // namespace qorsim

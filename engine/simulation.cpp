@@ -1,0 +1,657 @@
+#include "engine/simulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <unordered_set>
+
+#include "engine/words.h"
+
+namespace qorsim {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kLevelTol = 0.00015;  // m
+constexpr int kMaxRuleRounds = 10;
+}  // namespace
+
+ReportTimes MakeReportTimes(const EngineSettings& s) {
+    ReportTimes r;
+    const int64_t stop = std::max(s.stop, s.start);
+    r.start = std::max(s.report_start < 0 ? s.start : s.report_start, s.start);
+    r.step = s.report_step > 0 ? s.report_step : (s.hydraulic_step > 0 ? s.hydraulic_step : 3600);
+    if (r.start > stop) r.start = stop;
+    r.count = int((stop - r.start) / r.step) + 1;
+    return r;
+}
+
+Simulation::Simulation(const Network& net, const EngineSettings& settings, Report* report)
+    : net_(net), st_(settings), report_(report) {}
+
+Simulation::~Simulation() = default;
+
+bool Simulation::Prepare() {
+    Report& rep = *report_;
+    const int errors_before = rep.Errors();
+    const Network& net = net_;
+    const int nn = int(net.nodes.size()), nj = net.junctions;
+    if (nn == 0) rep.Error("the network has no nodes");
+    if (nj > nn || int(net.tanks.size()) != nn - nj) rep.Error("the tank list does not match the nodes");
+    if (nn > 0 && nj == nn) rep.Error("the network has no reservoir or tank: no head is known");
+    if (rep.Errors() > errors_before) return false;
+
+    head_factor_ = float(net.options.density) == 9.81f ? 9.81 : 1.0;
+    gravity_ratio_ = head_factor_ != 1.0 ? 1.0 : (net.options.density > 0 ? net.options.density : 1.0);
+    const double hu = head_factor_;  // input values in the head unit are divided by it
+
+    model_.nj = nj;
+    model_.nn = nn;
+    model_.head.assign(size_t(nn), 0);
+    model_.ground.assign(size_t(nn), 0);
+    model_.demand.assign(size_t(nj), 0);
+    model_.threshold.assign(size_t(nj), 0);
+    model_.isolated.assign(size_t(nn), 0);
+    model_.full.assign(size_t(nn), 0);
+    model_.empty.assign(size_t(nn), 0);
+    model_.node_names.resize(size_t(nn));
+    for (int n = 0; n < nn; ++n) {
+        model_.node_names[size_t(n)] = net.nodes[size_t(n)].name;
+        model_.ground[size_t(n)] = net.nodes[size_t(n)].ground;
+        if (n < nj) {
+            const double own = net.nodes[size_t(n)].threshold;
+            model_.threshold[size_t(n)] = (own >= 0 ? own : net.options.global_threshold) / hu;
+        }
+    }
+    {
+        std::unordered_set<std::string> names;
+        for (const Node& node : net.nodes)
+            if (!names.insert(Upper(node.name)).second) rep.Error("node " + node.name + " is defined twice");
+        names.clear();
+        for (const Link& link : net.links)
+            if (!names.insert(Upper(link.name)).second) rep.Error("link " + link.name + " is defined twice");
+    }
+
+    // Tanks.
+    tank_of_node_.assign(size_t(nn), -1);
+    tanks_.clear();
+    for (size_t i = 0; i < net.tanks.size(); ++i) {
+        const Tank& t = net.tanks[i];
+        TankRt rt;
+        rt.node = nj + int(i);
+        if (t.node != rt.node) rep.Error("tank " + std::to_string(i + 1) + " is not in the node order");
+        const std::string& name = net.nodes[size_t(rt.node)].name;
+        rt.geo.type = (t.type == 2 || t.type == 3) ? t.type : 1;
+        double level = t.initial_level;
+        if (rt.geo.type == 2) {
+            if (t.diameter <= 0) rep.Error("tank " + name + ": the diameter must be above 0");
+            if (t.max_level < t.min_level) rep.Error("tank " + name + ": the maximum level is below the minimum");
+            rt.geo.min_level = t.min_level;
+            rt.geo.max_level = t.max_level;
+            rt.geo.area = kPi * t.diameter * t.diameter / 4;
+            rt.geo.min_volume = t.min_volume;
+        } else if (rt.geo.type == 3) {
+            const TankCurve* c = FindTankCurve(net.tank_curves, t.curve);
+            if (!c || c->points.size() < 2) {
+                rep.Error("tank " + name + ": volume curve " + std::to_string(t.curve) +
+                          (c ? " has fewer than 2 points" : " does not exist"));
+            } else {
+                rt.geo.vh = c->points;
+                std::sort(rt.geo.vh.begin(), rt.geo.vh.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; });
+                rt.geo.min_level = rt.geo.vh.front().second;
+                rt.geo.max_level = rt.geo.vh.back().second;
+            }
+        }
+        rt.storage = rt.geo.Storage();
+        if (rt.storage && (level < rt.geo.min_level || level > rt.geo.max_level)) {
+            double clamped = std::clamp(level, rt.geo.min_level, rt.geo.max_level);
+            rep.Warning(st_.start, "tank " + name + ": initial level " + std::to_string(level) +
+                                       " lies outside its range; " + std::to_string(clamped) + " used");
+            level = clamped;
+        }
+        if (rt.storage) rt.volume = rt.geo.Volume(level);
+        model_.head[size_t(rt.node)] = level;
+        tank_of_node_[size_t(rt.node)] = int(tanks_.size());
+        tanks_.push_back(rt);
+    }
+
+    // Links.
+    model_.links.resize(net.links.size());
+    model_.link_names.resize(net.links.size());
+    const Formula formula = net.options.formula;
+    for (size_t k = 0; k < net.links.size(); ++k) {
+        const Link& s = net.links[k];
+        LinkRt& l = model_.links[k];
+        model_.link_names[k] = s.name;
+        l.kind = s.kind;
+        const std::string what = "link " + s.name;
+        if (s.from < 0 || s.from >= nn || s.to < 0 || s.to >= nn) {
+            rep.Error(what + ": an end node is not defined");
+            l.from = l.to = 0;
+            continue;
+        }
+        l.from = s.from;
+        l.to = s.to;
+        if (s.from == s.to) rep.Error(what + ": both ends are the same node");
+        l.diameter = s.diameter / 1000.0;
+        l.area = kPi * l.diameter * l.diameter / 4;
+        l.length = s.length;
+        l.user_closed = s.closed;
+        if (IsPipe(s.kind)) {
+            if (s.diameter <= 0 || s.length <= 0 || s.roughness <= 0)
+                rep.Error(what + ": diameter, length and roughness must be above 0");
+            else
+                l.friction = MakeFriction(formula, s.length, l.diameter, s.roughness, net.options.viscosity);
+            l.m_local = LocalLossCoefficient(s.local_loss, l.diameter);
+        } else if (s.kind == LinkKind::kPump || s.kind == LinkKind::kHydrant) {
+            const auto& lib = s.kind == LinkKind::kPump ? net.pump_curves : net.hydrant_curves;
+            l.curve = FindCurve(lib, s.curve);
+            if (!l.curve || l.curve->rows.empty())
+                rep.Error(what + ": " + (s.kind == LinkKind::kPump ? "pump" : "hydrant") + " curve " +
+                          std::to_string(s.curve) + (l.curve ? " has no rows" : " does not exist"));
+            else if (l.curve->points && l.curve->rows.size() < 2)
+                rep.Error(what + ": curve " + std::to_string(s.curve) + " needs at least 2 points");
+            l.speed = 1;
+        } else {
+            if (s.diameter <= 0) rep.Error(what + ": the diameter must be above 0");
+            l.m_local = s.local_loss;  // coefficient K; the valve laws convert it
+            switch (s.kind) {
+                case LinkKind::kFcv: l.setting = s.setting / kSecondsPerHour; break;
+                case LinkKind::kPbv: l.setting = s.setting / hu; break;
+                default: l.setting = s.setting; break;
+            }
+        }
+    }
+    // Every junction needs a path (whatever the link states) to a reservoir or tank.
+    if (rep.Errors() == errors_before) {
+        std::vector<std::vector<int>> adj{size_t(nn)};
+        for (const Link& l : net.links) {
+            adj[size_t(l.from)].push_back(l.to);
+            adj[size_t(l.to)].push_back(l.from);
+        }
+        std::vector<char> seen(size_t(nn), 0);
+        std::vector<int> stack;
+        for (int n = nj; n < nn; ++n) seen[size_t(n)] = 1, stack.push_back(n);
+        while (!stack.empty()) {
+            int n = stack.back();
+            stack.pop_back();
+            for (int o : adj[size_t(n)])
+                if (!seen[size_t(o)]) seen[size_t(o)] = 1, stack.push_back(o);
+        }
+        std::vector<std::string> cut;
+        for (int n = 0; n < nj; ++n)
+            if (!seen[size_t(n)]) cut.push_back(net.nodes[size_t(n)].name);
+        if (!cut.empty()) {
+            std::string list;
+            for (size_t i = 0; i < cut.size() && i < 10; ++i) list += (i ? ", " : "") + cut[i];
+            if (cut.size() > 10) list += ", ...";
+            rep.Error(std::to_string(cut.size()) + " junction(s) have no connection to any reservoir or tank: " +
+                      list);
+        }
+    }
+
+    // Rules.
+    std::vector<std::string> rule_errors;
+    rules_ = ParseRules(net, &rule_errors);
+    for (const auto& e : rule_errors) rep.Error(e);
+    for (Rule& r : rules_) {
+        if (r.kind == RuleKind::kCondition && r.cond_on_node) r.threshold /= hu;
+        if (r.kind == RuleKind::kDynamic) {
+            r.threshold /= hu;
+            if (net.links[size_t(r.target)].kind != LinkKind::kPump)
+                rep.Error("rule " + std::to_string(r.index) + ": link " + net.links[size_t(r.target)].name +
+                          " is not a pump");
+        }
+        if (r.kind == RuleKind::kTime) time_rules_.push_back(r);
+    }
+    std::stable_sort(time_rules_.begin(), time_rules_.end(),
+                     [](const Rule& a, const Rule& b) { return a.time < b.time; });
+    if (rep.Errors() > errors_before) return false;
+
+    // Demands.
+    int year = st_.year;
+    if (year == 0) {
+        std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        year = tm.tm_year + 1900;
+    }
+    std::vector<std::string> missing;
+    demand_ = std::make_unique<DemandModel>(net, year, &missing);
+    for (const auto& m : missing) rep.Warning(st_.start, m);
+
+    solver_settings_.trials = st_.trials > 0 ? st_.trials : 40;
+    solver_settings_.qacc = (st_.qacc > 0 ? st_.qacc : 0.01) / kSecondsPerHour;
+    solver_settings_.hacc = st_.hacc > 0 ? st_.hacc : 0.01;
+    SetDemands(st_.start);
+    model_.supply = model_.demand;
+    solver_.Setup(&model_);
+    solver_.InitialFlows();
+    was_full_.assign(tanks_.size(), 0);
+    was_empty_.assign(tanks_.size(), 0);
+    return true;
+}
+
+void Simulation::SetDemands(int64_t t) {
+    for (int n = 0; n < model_.nj; ++n) model_.demand[size_t(n)] = demand_->Junction(n, t) / kSecondsPerHour;
+}
+
+double Simulation::TankLevelTolerance(const TankRt& tank) const {
+    // Levels reached by a step cut to whole seconds differ from the target by less than
+    // one second of the tank's flow.
+    const double q = std::fabs(model_.NetInflow(tank.node));
+    const double h = model_.head[size_t(tank.node)];
+    const double dv = tank.geo.Volume(h + 0.01) - tank.geo.Volume(h);
+    const double area = dv > 0 ? dv / 0.01 : tank.geo.area;
+    return kLevelTol + (area > 0 ? q / area : 0.0);
+}
+
+bool Simulation::ApplyRule(const Rule& r, bool dry) {
+    if (r.target_is_tank) {
+        int ti = tank_of_node_[size_t(r.target)];
+        if (ti < 0) return false;  // a junction named by TANK: nothing to act on
+        TankRt& tank = tanks_[size_t(ti)];
+        char& iso = model_.isolated[size_t(tank.node)];
+        if (r.setting == SettingKind::kClosed || r.setting == SettingKind::kOpen) {
+            char want = r.setting == SettingKind::kClosed;
+            if (iso == want) return false;
+            if (!dry) iso = want;
+            return true;
+        }
+        double level = r.value;
+        if (tank.storage) level = std::clamp(level, tank.geo.min_level, tank.geo.max_level);
+        if (std::fabs(model_.head[size_t(tank.node)] - level) < 1e-9) return false;
+        if (!dry) {
+            model_.head[size_t(tank.node)] = level;
+            if (tank.storage) tank.volume = tank.geo.Volume(level);
+        }
+        return true;
+    }
+    LinkRt& l = model_.links[size_t(r.target)];
+    bool closed = l.user_closed;
+    double speed = l.speed, setting = l.setting;
+    const bool num = r.setting == SettingKind::kValue;
+    switch (l.kind) {
+        case LinkKind::kPump:
+            speed = r.setting == SettingKind::kOpen ? 1.0 : r.setting == SettingKind::kClosed ? 0.0 : r.value;
+            if (speed < 0) speed = 0;
+            closed = speed <= 0;
+            break;
+        case LinkKind::kPrv:
+        case LinkKind::kPsv:
+        case LinkKind::kPbv:
+        case LinkKind::kFcv:
+        case LinkKind::kTcv:
+            closed = r.setting == SettingKind::kClosed;
+            if (num) {
+                setting = r.value;
+                if (l.kind == LinkKind::kFcv) setting /= kSecondsPerHour;
+                if (l.kind == LinkKind::kPbv) setting /= head_factor_;
+            }
+            break;
+        default:
+            closed = r.setting == SettingKind::kClosed || (num && r.value == 0);
+            break;
+    }
+    const bool change = closed != l.user_closed || speed != l.speed || setting != l.setting;
+    if (!change || dry) return change;
+    const bool reopened = l.user_closed && !closed;
+    l.user_closed = closed;
+    l.speed = speed;
+    l.setting = setting;
+    if (IsValve(l.kind) && l.kind != LinkKind::kTcv && !closed) l.state = LinkState::kActive;
+    if (reopened) {
+        l.state = IsValve(l.kind) && l.kind != LinkKind::kTcv ? LinkState::kActive : LinkState::kOpen;
+        if (l.kind == LinkKind::kPump && l.curve) l.q = 0.5 * CurveMaxFlow(*l.curve) * speed;
+        else if (std::fabs(l.q) < 1e-9) l.q = l.area * 0.03;
+    }
+    return true;
+}
+
+bool Simulation::EvaluateConditions(int64_t t) {
+    bool changed = false;
+    for (const Rule& r : rules_) {
+        if (r.kind != RuleKind::kCondition) continue;
+        double value, tol = 0;
+        if (r.cond_on_node) {
+            const int n = r.cond_element;
+            value = model_.head[size_t(n)] - model_.ground[size_t(n)];
+            int ti = tank_of_node_[size_t(n)];
+            if (ti >= 0 && tanks_[size_t(ti)].storage) tol = TankLevelTolerance(tanks_[size_t(ti)]);
+        } else {
+            const LinkRt& l = model_.links[size_t(r.cond_element)];
+            value = model_.Closed(l) ? 0.0 : l.q * kSecondsPerHour;
+        }
+        const bool holds = r.below ? value < r.threshold + tol : value > r.threshold - tol;
+        if (holds && ApplyRule(r, false)) {
+            changed = true;
+            if (st_.status >= 1) report_->Line("    rule " + std::to_string(r.index) + " acts: " + r.text);
+        }
+    }
+    (void)t;
+    return changed;
+}
+
+bool Simulation::SolveOnce(int64_t t) {
+    SolveOutcome o = solver_.Solve(solver_settings_);
+    ++solves_;
+    total_iterations_ += o.iterations;
+    if (o.failed) {
+        report_->Error("t=" + ClockText(t) + ": the hydraulic equations could not be solved");
+        return false;
+    }
+    if (!o.converged) {
+        unconverged_ = true;
+        report_->LimitedWarning("converge", t,
+                                "no convergence after " + std::to_string(o.iterations) +
+                                    " trials (flow change " + std::to_string(o.max_dq * kSecondsPerHour) +
+                                    " m3/h, head change " + std::to_string(o.max_dh) + " m)");
+    }
+    if (st_.status >= 1) {
+        report_->Line(ClockText(t) + "  balanced after " + std::to_string(o.iterations) + " trials");
+        for (const auto& c : o.changes) report_->Line("    " + c);
+    }
+    if (st_.status >= 2)
+        report_->Line("    flow change " + std::to_string(o.max_dq * kSecondsPerHour) + " m3/h, head change " +
+                      std::to_string(o.max_dh) + " m");
+    return true;
+}
+
+bool Simulation::DynamicRules(int64_t t) {
+    // Percentage rules: the link carries a share of another link's flow.
+    bool any_pct = false;
+    for (const Rule& r : rules_) any_pct |= r.kind == RuleKind::kPercentage;
+    if (any_pct) {
+        for (int round = 0; round < 20; ++round) {
+            double change = 0;
+            for (const Rule& r : rules_) {
+                if (r.kind != RuleKind::kPercentage) continue;
+                LinkRt& l = model_.links[size_t(r.target)];
+                const LinkRt& ref = model_.links[size_t(r.other)];
+                const double want = model_.Closed(ref) ? 0.0 : ref.q * r.value / 100.0;
+                change = std::max(change, std::fabs(want - l.forced_q) + (l.forced ? 0.0 : 1.0));
+                l.forced = true;
+                l.forced_q = want;
+            }
+            if (change <= solver_settings_.qacc) break;
+            if (!SolveOnce(t)) return false;
+        }
+    }
+    // Dynamic rules: the pump speed that gives the node its pressure, by secant steps.
+    for (const Rule& r : rules_) {
+        if (r.kind != RuleKind::kDynamic) continue;
+        LinkRt& pump = model_.links[size_t(r.target)];
+        const int node = r.other;
+        auto pressure = [&]() { return model_.head[size_t(node)] - model_.ground[size_t(node)] - r.threshold; };
+        auto run = [&](double s) -> double {
+            pump.speed = s;
+            pump.user_closed = s <= 0;
+            if (s > 0 && std::fabs(pump.q) < 1e-9 && pump.curve) pump.q = 0.5 * CurveMaxFlow(*pump.curve) * s;
+            pump.state = LinkState::kOpen;
+            if (!SolveOnce(t)) return NAN;
+            return pressure();
+        };
+        double s0 = pump.user_closed ? 0.0 : pump.speed, f0 = pressure();
+        if (std::fabs(f0) < 0.001) continue;
+        double s1 = std::clamp(s0 + (f0 > 0 ? -0.1 : 0.1), 0.0, 1.0);
+        double f1 = run(s1);
+        for (int it = 0; it < 20 && std::isfinite(f1) && std::fabs(f1) >= 0.001; ++it) {
+            double s2 = f1 != f0 ? s1 - f1 * (s1 - s0) / (f1 - f0) : s1;
+            s2 = std::clamp(s2, 0.0, 1.0);
+            if (std::fabs(s2 - s1) < 1e-6) break;
+            s0 = s1, f0 = f1, s1 = s2;
+            f1 = run(s1);
+        }
+        if (!std::isfinite(f1)) return false;
+        if (std::fabs(f1) >= 0.01)
+            report_->LimitedWarning("dynamic" + std::to_string(r.index), t,
+                                    "rule " + std::to_string(r.index) + ": the pump cannot hold the pressure at " +
+                                        model_.node_names[size_t(node)]);
+    }
+    return true;
+}
+
+bool Simulation::SolveAt(int64_t t) {
+    if (!SolveOnce(t)) return false;
+    for (int round = 0; round < kMaxRuleRounds; ++round) {
+        if (!EvaluateConditions(t)) break;
+        if (!SolveOnce(t)) return false;
+    }
+    if (!DynamicRules(t)) return false;
+    CheckWarnings(t);
+    return true;
+}
+
+void Simulation::UpdateTankFlags(int64_t t) {
+    for (size_t i = 0; i < tanks_.size(); ++i) {
+        const TankRt& tank = tanks_[i];
+        if (!tank.storage) continue;
+        const double h = model_.head[size_t(tank.node)];
+        const char full = h >= tank.geo.max_level - kLevelTol, empty = h <= tank.geo.min_level + kLevelTol;
+        model_.full[size_t(tank.node)] = full;
+        model_.empty[size_t(tank.node)] = empty;
+        const std::string& name = model_.node_names[size_t(tank.node)];
+        if (full && !was_full_[i]) report_->LimitedWarning("full" + name, t, "tank " + name + " is full");
+        if (empty && !was_empty_[i]) report_->LimitedWarning("empty" + name, t, "tank " + name + " is empty");
+        was_full_[i] = full;
+        was_empty_[i] = empty;
+    }
+    // Links held shut by a tank that has left its limit open again.
+    for (LinkRt& l : model_.links) {
+        if (!l.tank_blocked) continue;
+        auto at_limit = [&](int n) { return model_.full[size_t(n)] || model_.empty[size_t(n)]; };
+        if (!at_limit(l.from) && !at_limit(l.to)) l.tank_blocked = false;
+    }
+}
+
+void Simulation::CheckWarnings(int64_t t) {
+    int negative = 0;
+    std::string first;
+    for (int n = 0; n < model_.nj; ++n) {
+        if (model_.cut_off[size_t(n)]) continue;
+        if (model_.demand[size_t(n)] != 0 && model_.head[size_t(n)] < model_.ground[size_t(n)] - 1e-6) {
+            if (negative++ == 0) first = model_.node_names[size_t(n)];
+        }
+    }
+    if (negative > 0)
+        report_->LimitedWarning("negative", t,
+                                std::to_string(negative) + " junction(s) with demand have a negative pressure (first: " +
+                                    first + ")");
+    int cut = 0;
+    for (int n = 0; n < model_.nj; ++n)
+        if (model_.cut_off[size_t(n)] && !model_.isolated[size_t(n)]) {
+            if (cut++ == 0) first = model_.node_names[size_t(n)];
+        }
+    if (cut > 0)
+        report_->LimitedWarning("cut", t,
+                                std::to_string(cut) + " junction(s) are cut off from every known head and get no water"
+                                                      " (first: " + first + ")");
+    int deficit = 0;
+    for (int n = 0; n < model_.nj; ++n)
+        if (model_.threshold[size_t(n)] > 1e-4 && model_.demand[size_t(n)] > 0 &&
+            model_.supply[size_t(n)] < model_.demand[size_t(n)] * 0.9999) {
+            if (deficit++ == 0) first = model_.node_names[size_t(n)];
+        }
+    if (deficit > 0)
+        report_->LimitedWarning("deficit", t,
+                                std::to_string(deficit) + " junction(s) are supplied below their demand (first: " +
+                                    first + ")");
+    for (size_t k = 0; k < model_.links.size(); ++k) {
+        const LinkRt& l = model_.links[k];
+        if (l.kind != LinkKind::kPump || model_.Closed(l) || !l.curve) continue;
+        if (l.q / std::max(l.speed, 1e-9) > CurveMaxFlow(*l.curve) * 1.000001)
+            report_->LimitedWarning("curve" + model_.link_names[k], t,
+                                    "pump " + model_.link_names[k] + " runs past the end of its curve");
+        if (l.state == LinkState::kClosed)
+            report_->LimitedWarning("xhead" + model_.link_names[k], t,
+                                    "pump " + model_.link_names[k] + " cannot deliver the head and is closed");
+    }
+}
+
+int64_t Simulation::NextTime(int64_t t, int64_t report_next) {
+    const int64_t stop = std::max(st_.stop, st_.start);
+    const int64_t h = st_.hydraulic_step > 0 ? st_.hydraulic_step : 3600;
+    int64_t next = st_.start + ((t - st_.start) / h + 1) * h;
+    next = std::min(next, stop);
+    if (report_next > t) next = std::min(next, report_next);
+    if (next_time_rule_ < time_rules_.size()) next = std::min(next, std::max(t + 1, time_rules_[next_time_rule_].time));
+    next = std::min(next, std::max(t + 1, demand_->NextChange(t)));
+    // Tanks reaching a limit, or a level that a rule watches.
+    auto cut_at = [&](const TankRt& tank, double level) {
+        const double q = model_.NetInflow(tank.node);
+        if (std::fabs(q) < 1e-12) return;
+        const double dt = (tank.geo.Volume(level) - tank.volume) / q;
+        if (dt <= 0) return;
+        const int64_t s = std::llround(dt);
+        if (s >= 1 && t + s < next) next = t + s;
+    };
+    for (const TankRt& tank : tanks_) {
+        if (!tank.storage || model_.isolated[size_t(tank.node)]) continue;
+        const double q = model_.NetInflow(tank.node), h = model_.head[size_t(tank.node)];
+        if (q > 0 && h < tank.geo.max_level) cut_at(tank, tank.geo.max_level);
+        if (q < 0 && h > tank.geo.min_level) cut_at(tank, tank.geo.min_level);
+    }
+    for (const Rule& r : rules_) {
+        if (r.kind != RuleKind::kCondition || !r.cond_on_node) continue;
+        const int ti = tank_of_node_[size_t(r.cond_element)];
+        if (ti < 0 || !tanks_[size_t(ti)].storage) continue;
+        const TankRt& tank = tanks_[size_t(ti)];
+        const double level = model_.ground[size_t(tank.node)] + r.threshold;
+        const double h = model_.head[size_t(tank.node)], q = model_.NetInflow(tank.node);
+        const bool toward = r.below ? (h > level && q < 0) : (h < level && q > 0);
+        if (toward && ApplyRule(r, true)) cut_at(tank, level);
+    }
+    return std::max(next, t + 1);
+}
+
+void Simulation::AdvanceTanks(int64_t dt) {
+    for (TankRt& tank : tanks_) {
+        if (!tank.storage || model_.isolated[size_t(tank.node)]) continue;
+        const double q = model_.NetInflow(tank.node);
+        double v = tank.volume + q * double(dt);
+        const double vmax = tank.geo.Volume(tank.geo.max_level), vmin = tank.geo.Volume(tank.geo.min_level);
+        // Within a second of a limit counts as at it.
+        if (q > 0 && v + q >= vmax) v = vmax;
+        if (q < 0 && v + q <= vmin) v = vmin;
+        v = std::clamp(v, vmin, vmax);
+        tank.volume = v;
+        model_.head[size_t(tank.node)] = tank.geo.Level(v);
+    }
+}
+
+void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
+    const int N = model_.nn, L = int(model_.links.size()), J = model_.nj;
+    rec->assign(size_t(14 * N + 7 * L), 0.0f);
+    auto& r = *rec;
+    const double hu = head_factor_;
+    for (int n = 0; n < N; ++n) {
+        double entered = 0, consumed;
+        if (n < J) {
+            for (int c = 0; c < 5 && c < int(net_.nodes[size_t(n)].demands.size()); ++c) {
+                const double q = demand_->Category(n, c, t);
+                r[NodeValue(N, 1 + c, n)] = float(q);
+                entered += q;
+            }
+            double s = model_.supply[size_t(n)];
+            if (model_.threshold[size_t(n)] > 1e-4 && model_.demand[size_t(n)] > 0)
+                s = std::clamp(s, 0.0, model_.demand[size_t(n)]);
+            consumed = s * kSecondsPerHour;
+        } else {
+            consumed = model_.NetInflow(n) * kSecondsPerHour;
+        }
+        r[NodeValue(N, 6, n)] = float(entered);
+        r[NodeValue(N, 7, n)] = float(consumed);
+        r[NodeValue(N, 8, n)] = float(n < J && std::fabs(entered) > 1e-12 ? 100.0 * consumed / entered : 100.0);
+        double balance = model_.NetInflow(n) * kSecondsPerHour - consumed;
+        r[NodeValue(N, 9, n)] = float(balance);
+        r[NodeValue(N, 10, n)] = float(model_.ground[size_t(n)] * hu);
+        r[NodeValue(N, 11, n)] = float(n < J ? model_.threshold[size_t(n)] * hu : 0.0);
+        r[NodeValue(N, 12, n)] = float((model_.head[size_t(n)] - model_.ground[size_t(n)]) * hu);
+        r[NodeValue(N, 13, n)] = float(model_.head[size_t(n)] * hu);
+        r[NodeValue(N, 14, n)] = float(net_.nodes[size_t(n)].initial_quality);
+    }
+    for (int k = 0; k < L; ++k) {
+        const LinkRt& l = model_.links[size_t(k)];
+        const bool closed = model_.Closed(l);
+        const double q = closed ? 0.0 : l.q;
+        const double dh = model_.head[size_t(l.from)] - model_.head[size_t(l.to)];
+        const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
+        r[LinkValue(N, L, 1, k)] = float(pipe || valve ? l.diameter * 1000.0 : 0.0);
+        r[LinkValue(N, L, 2, k)] = float(q * kSecondsPerHour);
+        double b3 = 0;
+        if (l.kind == LinkKind::kPump) b3 = kGravity * gravity_ratio_ * q * (-dh);
+        else if ((pipe || valve) && l.area > 0) b3 = std::fabs(q) / l.area;
+        r[LinkValue(N, L, 3, k)] = float(b3);
+        r[LinkValue(N, L, 4, k)] = float(dh * hu);
+        r[LinkValue(N, L, 5, k)] = float(pipe && l.length > 0 ? 1000.0 * dh * hu / l.length : 0.0);
+        r[LinkValue(N, L, 6, k)] = closed ? 2.0f : 3.0f;
+        double b7;
+        if (l.kind == LinkKind::kPump) b7 = closed ? 0.0 : l.speed;
+        else if (valve) b7 = l.kind == LinkKind::kFcv ? l.setting * kSecondsPerHour
+                             : l.kind == LinkKind::kPbv ? l.setting * hu : l.setting;
+        else b7 = closed ? 0.0 : 1.0;
+        r[LinkValue(N, L, 7, k)] = float(b7);
+    }
+}
+
+bool Simulation::Run(const RecordSink& records, const StateSink& states) {
+    const ReportTimes rt = MakeReportTimes(st_);
+    const int64_t stop = std::max(st_.stop, st_.start);
+    int64_t t = st_.start;
+    int k = 0;
+    std::vector<float> rec;
+    auto fire_time_rules = [&](int64_t now) {
+        bool any = false;
+        while (next_time_rule_ < time_rules_.size() && time_rules_[next_time_rule_].time <= now) {
+            const Rule& r = time_rules_[next_time_rule_++];
+            if (ApplyRule(r, false)) {
+                any = true;
+                if (st_.status >= 1) report_->Line("    rule " + std::to_string(r.index) + " acts: " + r.text);
+            }
+        }
+        return any;
+    };
+    fire_time_rules(t);
+    HydraulicState hs;
+    hs.model = &model_;
+    while (true) {
+        SetDemands(t);
+        UpdateTankFlags(t);
+        if (!SolveAt(t)) return false;
+        int64_t report_time = rt.start + int64_t(k) * rt.step;
+        if (k < rt.count && t == report_time) {
+            FillRecord(t, &rec);
+            if (!records(k, t, rec)) return false;
+            ++k;
+        }
+        if (t >= stop) {
+            if (states) {
+                hs.t0 = hs.t1 = t;
+                hs.tank_volumes.clear();
+                for (const TankRt& tank : tanks_) hs.tank_volumes.push_back(tank.volume);
+                if (!states(hs)) return false;
+            }
+            break;
+        }
+        const int64_t report_next = k < rt.count ? rt.start + int64_t(k) * rt.step : INT64_MAX;
+        const int64_t next = NextTime(t, report_next);
+        if (states) {
+            hs.t0 = t;
+            hs.t1 = next;
+            hs.tank_volumes.clear();
+            for (const TankRt& tank : tanks_) hs.tank_volumes.push_back(tank.volume);
+            if (!states(hs)) return false;
+        }
+        AdvanceTanks(next - t);
+        t = next;
+        fire_time_rules(t);
+    }
+    while (k < rt.count) {  // a report time past the last solve cannot occur, but keep the file whole
+        FillRecord(t, &rec);
+        if (!records(k, t, rec)) return false;
+        ++k;
+    }
+    return true;
+}
+
+}  // namespace qorsim

@@ -1,0 +1,96 @@
+#pragma once
+// Extended-period simulation: demands from the patterns, time and condition rules, tanks
+// filling and draining between their levels, and one results record per report time.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/demand.h"
+#include "engine/hydraulics.h"
+#include "engine/network.h"
+#include "engine/report.h"
+#include "engine/rules.h"
+#include "engine/settings.h"
+
+namespace qorsim {
+
+// Layout of one results record: 14 node blocks of N values, then 7 link blocks of L values.
+inline size_t NodeValue(int nodes, int block, int n) { return size_t(block - 1) * size_t(nodes) + size_t(n); }
+inline size_t LinkValue(int nodes, int links, int block, int l) {
+    return size_t(14) * size_t(nodes) + size_t(block - 1) * size_t(links) + size_t(l);
+}
+
+// The report times of a run: start, step (s) and the last index K.
+struct ReportTimes {
+    int64_t start = 0, step = 3600;
+    int count = 1;  // K + 1
+};
+ReportTimes MakeReportTimes(const EngineSettings& s);
+
+// One hydraulic interval, for the hydraulics file.
+struct HydraulicState {
+    int64_t t0 = 0, t1 = 0;
+    const HydraulicModel* model = nullptr;
+    std::vector<double> tank_volumes;
+};
+
+class Simulation {
+public:
+    using RecordSink = std::function<bool(int k, int64_t time, const std::vector<float>& record)>;
+    using StateSink = std::function<bool(const HydraulicState& state)>;
+
+    Simulation(const Network& net, const EngineSettings& settings, Report* report);
+    ~Simulation();
+
+    // Checks the network and builds the solver; input errors go to the report.
+    bool Prepare();
+    // Runs the period; false on a run-time failure (reason in the report).
+    bool Run(const RecordSink& records, const StateSink& states = nullptr);
+
+    bool Warned() const { return report_->Warnings() > 0; }
+    int Iterations() const { return total_iterations_; }
+    int Solves() const { return solves_; }
+    const HydraulicModel& Model() const { return model_; }
+    double HeadUnitFactor() const { return head_factor_; }
+
+private:
+    struct TankRt {
+        int node = 0;
+        TankGeometry geo;
+        double volume = 0;
+        bool storage = false;
+    };
+    void SetDemands(int64_t t);
+    bool SolveAt(int64_t t);
+    bool SolveOnce(int64_t t);
+    bool ApplyRule(const Rule& r, bool dry_run);
+    bool EvaluateConditions(int64_t t);
+    bool DynamicRules(int64_t t);
+    void UpdateTankFlags(int64_t t);
+    void AdvanceTanks(int64_t dt);
+    int64_t NextTime(int64_t t, int64_t report_next);
+    void FillRecord(int64_t t, std::vector<float>* rec) const;
+    void CheckWarnings(int64_t t);
+    double TankLevelTolerance(const TankRt& tank) const;
+
+    const Network& net_;
+    EngineSettings st_;
+    Report* report_;
+    HydraulicModel model_;
+    HydraulicSolver solver_;
+    SolverSettings solver_settings_;
+    std::unique_ptr<DemandModel> demand_;
+    std::vector<Rule> rules_, time_rules_;
+    size_t next_time_rule_ = 0;
+    std::vector<TankRt> tanks_;
+    std::vector<int> tank_of_node_;
+    double head_factor_ = 1;  // output factor of head-type values (9.81 for kPa)
+    double gravity_ratio_ = 1;  // specific gravity used for pump power
+    int total_iterations_ = 0, solves_ = 0;
+    bool unconverged_ = false;
+    std::vector<char> was_full_, was_empty_;
+};
+
+}  // namespace qorsim

@@ -1,0 +1,176 @@
+#include "engine/sparse.h"
+
+#include <algorithm>
+#include <queue>
+
+namespace qorsim {
+
+namespace {
+
+// Minimum-degree ordering on the explicit elimination graph. Water networks are sparse
+// and nearly planar, so the cliques formed stay small and this stays cheap.
+std::vector<int> MinimumDegreeOrder(int n, const std::vector<std::vector<int>>& adjacency) {
+    std::vector<std::vector<int>> adj = adjacency;
+    std::vector<char> gone(size_t(n), 0);
+    using Entry = std::pair<int, int>;  // degree, node
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
+    for (int i = 0; i < n; ++i) heap.push({int(adj[size_t(i)].size()), i});
+    std::vector<int> order;
+    order.reserve(size_t(n));
+    std::vector<int> mark(size_t(n), -1), merged;
+    while (!heap.empty()) {
+        auto [deg, v] = heap.top();
+        heap.pop();
+        if (gone[size_t(v)] || deg != int(adj[size_t(v)].size())) continue;
+        gone[size_t(v)] = 1;
+        order.push_back(v);
+        std::vector<int> nb;
+        nb.swap(adj[size_t(v)]);
+        // Every pair of v's neighbours becomes adjacent; v leaves their lists.
+        for (int u : nb) mark[size_t(u)] = v;
+        for (int u : nb) {
+            auto& au = adj[size_t(u)];
+            merged.clear();
+            for (int w : au)
+                if (w != v && mark[size_t(w)] != v) merged.push_back(w);
+            for (int w : nb)
+                if (w != u) merged.push_back(w);
+            au.swap(merged);
+            heap.push({int(au.size()), u});
+        }
+    }
+    return order;
+}
+
+}  // namespace
+
+std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>>& pairs) {
+    n_ = n;
+    std::vector<std::vector<int>> adj{size_t(n)};
+    for (auto [i, j] : pairs) {
+        adj[size_t(i)].push_back(j);
+        adj[size_t(j)].push_back(i);
+    }
+    for (auto& a : adj) {
+        std::sort(a.begin(), a.end());
+        a.erase(std::unique(a.begin(), a.end()), a.end());
+    }
+    perm_ = MinimumDegreeOrder(n, adj);
+    iperm_.assign(size_t(n), 0);
+    for (int k = 0; k < n; ++k) iperm_[size_t(perm_[size_t(k)])] = k;
+
+    // Upper part of the permuted matrix, column by column.
+    ap_.assign(size_t(n) + 1, 0);
+    for (int i = 0; i < n; ++i)
+        for (int j : adj[size_t(i)]) {
+            int a = iperm_[size_t(i)], b = iperm_[size_t(j)];
+            if (a < b) ap_[size_t(b) + 1]++;
+        }
+    for (int k = 0; k < n; ++k) ap_[size_t(k) + 1] += ap_[size_t(k)];
+    ai_.assign(size_t(ap_[size_t(n)]), 0);
+    std::vector<int> fill(ap_.begin(), ap_.end() - 1);
+    for (int i = 0; i < n; ++i)
+        for (int j : adj[size_t(i)]) {
+            int a = iperm_[size_t(i)], b = iperm_[size_t(j)];
+            if (a < b) ai_[size_t(fill[size_t(b)]++)] = a;
+        }
+    for (int k = 0; k < n; ++k) std::sort(ai_.begin() + ap_[size_t(k)], ai_.begin() + ap_[size_t(k) + 1]);
+    std::vector<int> slots;
+    slots.reserve(pairs.size());
+    slot_pos_.clear();
+    std::vector<int> pos_slot(ai_.size(), -1);
+    for (auto [i, j] : pairs) {
+        int a = iperm_[size_t(i)], b = iperm_[size_t(j)];
+        if (a > b) std::swap(a, b);
+        int p = int(std::lower_bound(ai_.begin() + ap_[size_t(b)], ai_.begin() + ap_[size_t(b) + 1], a) -
+                    ai_.begin());
+        if (pos_slot[size_t(p)] < 0) {
+            pos_slot[size_t(p)] = int(slot_pos_.size());
+            slot_pos_.push_back(p);
+        }
+        slots.push_back(pos_slot[size_t(p)]);
+    }
+
+    // Elimination tree and the column counts of L.
+    parent_.assign(size_t(n), -1);
+    flag_.assign(size_t(n), -1);
+    lnz_.assign(size_t(n), 0);
+    for (int k = 0; k < n; ++k) {
+        flag_[size_t(k)] = k;
+        for (int p = ap_[size_t(k)]; p < ap_[size_t(k) + 1]; ++p) {
+            for (int i = ai_[size_t(p)]; flag_[size_t(i)] != k; i = parent_[size_t(i)]) {
+                if (parent_[size_t(i)] == -1) parent_[size_t(i)] = k;
+                lnz_[size_t(i)]++;
+                flag_[size_t(i)] = k;
+            }
+        }
+    }
+    lp_.assign(size_t(n) + 1, 0);
+    for (int k = 0; k < n; ++k) lp_[size_t(k) + 1] = lp_[size_t(k)] + lnz_[size_t(k)];
+    li_.assign(size_t(lp_[size_t(n)]), 0);
+    lx_.assign(li_.size(), 0.0);
+    d_.assign(size_t(n), 0.0);
+    ax_.assign(ai_.size(), 0.0);
+    y_.assign(size_t(n), 0.0);
+    pattern_.assign(size_t(n), 0);
+    x_.assign(size_t(n), 0.0);
+    return slots;
+}
+
+bool SparseLdl::Factor(const double* diag, const double* off) {
+    const int n = n_;
+    std::fill(ax_.begin(), ax_.end(), 0.0);
+    for (size_t s = 0; s < slot_pos_.size(); ++s) ax_[size_t(slot_pos_[s])] = off[s];
+    // Up-looking: row k of L from a sparse triangular solve along the elimination tree.
+    for (int k = 0; k < n; ++k) {
+        y_[size_t(k)] = diag[perm_[size_t(k)]];
+        int top = n;
+        flag_[size_t(k)] = k;
+        lnz_[size_t(k)] = 0;
+        for (int p = ap_[size_t(k)]; p < ap_[size_t(k) + 1]; ++p) {
+            int i = ai_[size_t(p)];
+            y_[size_t(i)] += ax_[size_t(p)];
+            int len = 0;
+            for (; flag_[size_t(i)] != k; i = parent_[size_t(i)]) {
+                pattern_[size_t(len++)] = i;
+                flag_[size_t(i)] = k;
+            }
+            while (len > 0) pattern_[size_t(--top)] = pattern_[size_t(--len)];
+        }
+        double dk = y_[size_t(k)];
+        y_[size_t(k)] = 0.0;
+        for (; top < n; ++top) {
+            int i = pattern_[size_t(top)];
+            double yi = y_[size_t(i)];
+            y_[size_t(i)] = 0.0;
+            int p2 = lp_[size_t(i)] + lnz_[size_t(i)];
+            for (int p = lp_[size_t(i)]; p < p2; ++p) y_[size_t(li_[size_t(p)])] -= lx_[size_t(p)] * yi;
+            double lki = yi / d_[size_t(i)];
+            dk -= lki * yi;
+            li_[size_t(p2)] = k;
+            lx_[size_t(p2)] = lki;
+            lnz_[size_t(i)]++;
+        }
+        if (!(dk > 0.0)) return false;
+        d_[size_t(k)] = dk;
+    }
+    return true;
+}
+
+void SparseLdl::Solve(double* b) const {
+    const int n = n_;
+    for (int k = 0; k < n; ++k) x_[size_t(k)] = b[perm_[size_t(k)]];
+    for (int j = 0; j < n; ++j) {
+        double xj = x_[size_t(j)];
+        for (int p = lp_[size_t(j)]; p < lp_[size_t(j) + 1]; ++p) x_[size_t(li_[size_t(p)])] -= lx_[size_t(p)] * xj;
+    }
+    for (int j = 0; j < n; ++j) x_[size_t(j)] /= d_[size_t(j)];
+    for (int j = n - 1; j >= 0; --j) {
+        double xj = x_[size_t(j)];
+        for (int p = lp_[size_t(j)]; p < lp_[size_t(j) + 1]; ++p) xj -= lx_[size_t(p)] * x_[size_t(li_[size_t(p)])];
+        x_[size_t(j)] = xj;
+    }
+    for (int k = 0; k < n; ++k) b[perm_[size_t(k)]] = x_[size_t(k)];
+}
+
+}  // namespace qorsim

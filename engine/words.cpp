@@ -1,0 +1,78 @@
+#include "engine/words.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "platform/text1252.h"
+
+namespace qorsim {
+
+std::vector<std::string> SplitWords(const std::string& line, bool commas_separate) {
+    std::vector<std::string> words;
+    std::string cur;
+    for (char ch : line) {
+        if (ch == ';') break;
+        const bool sep = ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || (commas_separate && ch == ',');
+        if (sep) {
+            if (!cur.empty()) words.push_back(cur), cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    if (!cur.empty()) words.push_back(cur);
+    return words;
+}
+
+namespace {
+// Length of the number at the start of s (0 when none), C syntax without hex or inf.
+size_t NumberLength(const std::string& s) {
+    size_t i = 0, n = s.size();
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < n && std::isdigit((unsigned char)s[i])) ++i, ++digits;
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && std::isdigit((unsigned char)s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+        size_t ed = 0;
+        while (j < n && std::isdigit((unsigned char)s[j])) ++j, ++ed;
+        if (ed > 0) i = j;
+    }
+    return i;
+}
+double Convert(const std::string& s, size_t len) {
+    const char* b = s.data();
+    const char* e = b + len;
+    if (*b == '+') ++b;
+    double v = 0;
+    std::from_chars(b, e, v);
+    return v;
+}
+}  // namespace
+
+std::optional<double> WordNumber(const std::string& word) {
+    size_t len = NumberLength(word);
+    if (len == 0 || len != word.size()) return std::nullopt;
+    return Convert(word, len);
+}
+
+double LeadingNumber(const std::string& word) {
+    size_t len = NumberLength(word);
+    return len == 0 ? 0.0 : Convert(word, len);
+}
+
+std::string Upper(std::string s) { return pelmo::UCase(s); }
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && pelmo::EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool ContainsNoCase(const std::string& text, const std::string& part) {
+    return pelmo::UCase(text).find(pelmo::UCase(part)) != std::string::npos;
+}
+
+}  // namespace qorsim

@@ -1,0 +1,259 @@
+// Hand-checkable hydraulic cases, each with its expected figures worked out below.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine_test_util.h"
+
+namespace qorsim::test {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Mass balance at every junction of every record, from the link flows themselves:
+// inflow - outflow - consumption within the flow accuracy.
+void ExpectMassBalance(const Network& net, const MemoryRun& r, double tol = 0.01) {
+    for (size_t k = 0; k < r.records.size(); ++k) {
+        std::vector<double> net_in(net.nodes.size(), 0.0);
+        for (size_t l = 0; l < net.links.size(); ++l) {
+            const double q = r.records[k][LinkValue(r.nodes, r.links, 2, int(l))];
+            net_in[size_t(net.links[l].from)] -= q;
+            net_in[size_t(net.links[l].to)] += q;
+        }
+        for (int n = 0; n < net.junctions; ++n) {
+            const double used = r.records[k][NodeValue(r.nodes, 7, n)];
+            EXPECT_NEAR(net_in[size_t(n)] - used, 0.0, tol) << "junction " << net.nodes[size_t(n)].name << " record " << k;
+            EXPECT_NEAR(r.records[k][NodeValue(r.nodes, 9, n)], 0.0, tol);
+        }
+    }
+}
+
+// One pipe between two reservoirs, Darcy-Weisbach with Colebrook-White.
+// With S = h/L, Colebrook gives the velocity directly:
+//   v = -2 sqrt(2gDS) log10(k/(3.7D) + 2.51 nu / (D sqrt(2gDS)))
+// h = 10 m, L = 1000 m, D = 0.3 m, k = 0.1 mm, nu = 1.31e-6:
+//   sqrt(2gDS) = sqrt(2*9.81*0.3*0.01) = 0.242611
+//   k/(3.7D) = 9.0090e-5, 2.51 nu/(D*0.242611) = 4.5176e-5, log10(1.35267e-4) = -3.86881
+//   v = 1.87723 m/s, Q = v * pi/4 * 0.09 = 0.132692 m3/s = 477.69 m3/h.
+TEST(EngineHydraulics, OnePipeBetweenTwoReservoirsFollowsColebrook) {
+    NetBuilder b;
+    b.Reservoir("R1", 100).Reservoir("R2", 90).Pipe("P1", "R1", "R2", 300, 1000, 0.1);
+    Network net = b.Build();
+    MemoryRun r = RunInMemory(net, Period(0));
+    ASSERT_TRUE(r.ok);
+    const double root = std::sqrt(2 * 9.81 * 0.3 * 0.01);
+    const double v = -2 * root * std::log10(0.1e-3 / (3.7 * 0.3) + 2.51 * 1.31e-6 / (0.3 * root));
+    const double q = v * kPi / 4 * 0.09 * 3600;
+    EXPECT_NEAR(q, 477.69, 0.01);
+    EXPECT_NEAR(r.Link(0, 2, "P1"), q, 0.01);
+    EXPECT_NEAR(r.Link(0, 3, "P1"), v, 1e-4);
+    EXPECT_NEAR(r.Link(0, 4, "P1"), 10.0, 1e-6);
+    EXPECT_NEAR(r.Link(0, 5, "P1"), 10.0, 1e-5);  // m per km
+    EXPECT_EQ(r.Link(0, 6, "P1"), 3.0f);
+}
+
+// Series and parallel, Hazen-Williams: R1 (100 m) - P1 - J1 - {P2 | P3} - R2 (90 m), all
+// pipes L = 1000 m, D = 0.3 m, C = 120: r = 10.667 L / (C^1.852 D^4.871)
+// = 10667 / (7089.7 * 0.0028390) = 530.08.
+// The parallel pair carries Q/2 each, so 10 = r Q^1.852 (1 + 2^-1.852) and
+// Q = (10 / (530.08 * 1.27738))^(1/1.852) = 0.10271 m3/s = 369.74 m3/h;
+// H(J1) = 100 - r Q^1.852 = 100 - 7.8314 = 92.169 m.
+TEST(EngineHydraulics, SeriesAndParallelPipesShareTheHead) {
+    NetBuilder b;
+    b.Junction("J1", 50)
+        .Reservoir("R1", 100)
+        .Reservoir("R2", 90)
+        .Pipe("P1", "R1", "J1", 300, 1000, 120)
+        .Pipe("P2", "J1", "R2", 300, 1000, 120)
+        .Pipe("P3", "J1", "R2", 300, 1000, 120)
+        .Formula(Formula::kHazenWilliams);
+    Network net = b.Build();
+    MemoryRun r = RunInMemory(net, Period(0));
+    ASSERT_TRUE(r.ok);
+    const double res = 10.667 * 1000 / (std::pow(120, 1.852) * std::pow(0.3, 4.871));
+    EXPECT_NEAR(res, 530.08, 0.01);
+    const double q = std::pow(10 / (res * (1 + std::pow(2.0, -1.852))), 1 / 1.852);
+    EXPECT_NEAR(q * 3600, 369.74, 0.01);
+    EXPECT_NEAR(100 - res * std::pow(q, 1.852), 92.169, 0.001);
+    EXPECT_NEAR(r.Link(0, 2, "P1"), q * 3600, 0.01);
+    EXPECT_NEAR(r.Link(0, 2, "P2"), q * 1800, 0.01);
+    EXPECT_NEAR(r.Link(0, 2, "P3"), q * 1800, 0.01);
+    EXPECT_NEAR(r.Node(0, 13, "J1"), 100 - res * std::pow(q, 1.852), 0.001);
+    EXPECT_NEAR(r.Node(0, 12, "J1"), 100 - res * std::pow(q, 1.852) - 50, 0.001);
+    ExpectMassBalance(net, r);
+}
+
+// A pump lifting from R1 (10 m) into R2 (40 m) on H = 50 - 0.001 Q^2 (Q in m3/h):
+// the gain must be 30 m, so Q = sqrt(20 / 0.001) = 141.421 m3/h; the power is
+// 9.81 * Q[m3/s] * 30 = 9.81 * 0.0392837 * 30 = 11.561 kW. At 80 % speed the curve is
+// s^2 H(Q/s): 32 - 0.001 Q^2 = 30 gives Q = 44.721 m3/h. Lifting 60 m (into 70 m) the
+// pump cannot deliver (shut-off head 50 m) and closes with a warning.
+TEST(EngineHydraulics, PumpRunsAtItsOperatingPoint) {
+    for (auto [lift, speed_rule, expect_q] : {std::tuple{40.0, "", 141.421}, std::tuple{40.0, "0.8", 44.721},
+                                              std::tuple{70.0, "", 0.0}}) {
+        NetBuilder b;
+        b.Reservoir("R1", 10).Reservoir("R2", lift).Pump("PU1", "R1", "R2", 1);
+        b.PumpCurve(1, {{0, 200, -0.001, 0, 50}});
+        if (*speed_rule) b.Rule(std::string("LINK PU1 ") + speed_rule + " AT TIME 0");
+        Network net = b.Build();
+        MemoryRun r = RunInMemory(net, Period(0));
+        ASSERT_TRUE(r.ok);
+        EXPECT_NEAR(r.Link(0, 2, "PU1"), expect_q, 0.001) << lift << " " << speed_rule;
+        EXPECT_NEAR(r.Link(0, 4, "PU1"), 10 - lift, 1e-6);
+        if (expect_q > 0) {
+            EXPECT_EQ(r.Link(0, 6, "PU1"), 3.0f);
+            EXPECT_NEAR(r.Link(0, 7, "PU1"), *speed_rule ? 0.8 : 1.0, 1e-6);
+        } else {
+            EXPECT_EQ(r.Link(0, 6, "PU1"), 2.0f);
+            EXPECT_TRUE(r.ReportHas("cannot deliver the head"));
+        }
+    }
+    // Power at full speed.
+    NetBuilder b;
+    b.Reservoir("R1", 10).Reservoir("R2", 40).Pump("PU1", "R1", "R2", 1).PumpCurve(1, {{0, 200, -0.001, 0, 50}});
+    MemoryRun r = RunInMemory(b.Build(), Period(0));
+    EXPECT_NEAR(r.Link(0, 3, "PU1"), 9.81 * 141.421 / 3600 * 30, 0.001);
+}
+
+// A PRV holding its setting: R1 (100 m) - P1 - J1 - PRV (70 m +MSL) - J2 (50 m3/h).
+// J2 is fed only through the valve, so H(J2) = 70 and the valve carries 50 m3/h;
+// H(J1) = 100 - h(P1, 50 m3/h) with H-W r = 530.08 (as above):
+// h = 530.08 * (50/3600)^1.852 = 530.08 * 3.6363e-4 = 0.19275 m, H(J1) = 99.807 m.
+// With a setting of 120 m (above the supply head) the valve stands open instead.
+TEST(EngineHydraulics, PrvHoldsItsSettingOrOpens) {
+    for (double setting : {70.0, 120.0}) {
+        NetBuilder b;
+        b.Junction("J1", 0).Junction("J2", 0, 50).Reservoir("R1", 100);
+        b.Pipe("P1", "R1", "J1", 300, 1000, 120).Valve("V1", "J1", "J2", LinkKind::kPrv, 300, setting);
+        b.Formula(Formula::kHazenWilliams);
+        Network net = b.Build();
+        MemoryRun r = RunInMemory(net, Period(0));
+        ASSERT_TRUE(r.ok);
+        const double hj1 = 100 - 530.08 * std::pow(50 / 3600.0, 1.852);
+        EXPECT_NEAR(hj1, 99.807, 0.001);
+        EXPECT_NEAR(r.Node(0, 13, "J1"), hj1, 0.001);
+        EXPECT_NEAR(r.Link(0, 2, "V1"), 50, 0.001);
+        if (setting == 70) EXPECT_NEAR(r.Node(0, 13, "J2"), 70, 0.001);
+        else EXPECT_NEAR(r.Node(0, 13, "J2"), hj1, 0.001);
+        EXPECT_NEAR(r.Link(0, 7, "V1"), setting, 1e-4);
+        ExpectMassBalance(net, r);
+    }
+}
+
+// A check valve shutting: R1 (100 m) feeds J1 (20 m3/h) through P1; a check-valve pipe
+// from R2 (80 m) to J1 would have to carry water from J1 back to R2, so it shuts
+// (status 2, flow 0) and J1 = 100 - h(P1, 20 m3/h) = 100 - 530.08 (20/3600)^1.852
+// = 100 - 530.08 * 6.6629e-5 = 99.965 m. Turned round (from J1 to R2) the same pipe carries water.
+TEST(EngineHydraulics, CheckValveShutsAgainstReverseFlow) {
+    for (bool reversed : {false, true}) {
+        NetBuilder b;
+        b.Junction("J1", 0, 20).Reservoir("R1", 100).Reservoir("R2", 80);
+        b.Pipe("P1", "R1", "J1", 300, 1000, 120);
+        if (reversed) b.Pipe("CV1", "J1", "R2", 300, 1000, 120, LinkKind::kCheckValvePipe);
+        else b.Pipe("CV1", "R2", "J1", 300, 1000, 120, LinkKind::kCheckValvePipe);
+        b.Formula(Formula::kHazenWilliams);
+        Network net = b.Build();
+        MemoryRun r = RunInMemory(net, Period(0));
+        ASSERT_TRUE(r.ok);
+        if (!reversed) {
+            EXPECT_EQ(r.Link(0, 6, "CV1"), 2.0f);
+            EXPECT_EQ(r.Link(0, 2, "CV1"), 0.0f);
+            EXPECT_NEAR(r.Node(0, 13, "J1"), 99.965, 0.001);
+        } else {
+            EXPECT_EQ(r.Link(0, 6, "CV1"), 3.0f);
+            EXPECT_GT(r.Link(0, 2, "CV1"), 100.0f);
+        }
+        ExpectMassBalance(net, r);
+    }
+}
+
+// A tank filling by its volume balance: an FCV passes 100 m3/h from R1 (50 m) into a
+// cylinder of 10 m diameter (area 78.540 m2), so the level rises 100/78.540 = 1.27324 m
+// per hour from 21 m: 22.27324, 23.54648, ... The tank is full at 25 m after
+// 4/1.27324 = 3.14159 h = 11310 s; from then it stays at 25 and the valve is held shut.
+TEST(EngineHydraulics, TankFillsByItsVolumeBalance) {
+    NetBuilder b;
+    b.Junction("J1", 0).Reservoir("R1", 50).Cylinder("T1", 20, 21, 20, 25, 10);
+    b.Pipe("P1", "R1", "J1", 300, 100, 120).Valve("V1", "J1", "T1", LinkKind::kFcv, 300, 100);
+    b.Formula(Formula::kHazenWilliams);
+    Network net = b.Build();
+    MemoryRun r = RunInMemory(net, Period(5));
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.records.size(), 6u);
+    const double rise = 100 / (kPi * 25);
+    EXPECT_NEAR(rise, 1.27324, 1e-5);
+    for (int k = 0; k <= 3; ++k) {
+        EXPECT_NEAR(r.Node(k, 13, "T1"), 21 + k * rise, 1e-4) << k;
+        EXPECT_NEAR(r.Node(k, 7, "T1"), 100, 0.001) << k;  // inflow into the tank
+        EXPECT_NEAR(r.Node(k, 12, "T1"), 1 + k * rise, 1e-4);
+    }
+    for (int k = 4; k <= 5; ++k) {
+        EXPECT_NEAR(r.Node(k, 13, "T1"), 25, 1e-6) << k;
+        EXPECT_NEAR(r.Link(k, 2, "V1"), 0, 0.001) << k;
+        EXPECT_EQ(r.Link(k, 6, "V1"), 2.0f);
+    }
+    EXPECT_TRUE(r.ReportHas("tank T1 is full"));
+    EXPECT_TRUE(r.ReportHas("03:08:30"));  // the step cut at the moment it fills
+    ExpectMassBalance(net, r);
+}
+
+// Rules: P2 closes at 2 h; and the valve filling T1 (as above, from 21 m, ground 20 m)
+// closes when the tank is above 4 m over its ground, i.e. at 24 m, reached after
+// 3/1.27324 h = 8482 s. The step is cut there, so the level stops at 24 m.
+TEST(EngineHydraulics, RulesCloseAPipeAtATimeAndOnATankLevel) {
+    NetBuilder b;
+    b.Junction("J1", 0).Reservoir("R1", 50).Reservoir("R2", 40).Cylinder("T1", 20, 21, 20, 30, 10);
+    b.Pipe("P1", "R1", "J1", 300, 100, 120).Pipe("P2", "J1", "R2", 200, 1000, 120);
+    b.Valve("V1", "J1", "T1", LinkKind::kFcv, 300, 100);
+    b.Rule("LINK P2 CLOSED AT TIME 2 HOURS").Rule("LINK V1 CLOSED IF NODE T1 ABOVE 4");
+    b.Formula(Formula::kHazenWilliams);
+    Network net = b.Build();
+    MemoryRun r = RunInMemory(net, Period(4));
+    ASSERT_TRUE(r.ok);
+    EXPECT_GT(r.Link(1, 2, "P2"), 10.0f);
+    EXPECT_EQ(r.Link(1, 6, "P2"), 3.0f);
+    for (int k = 2; k <= 4; ++k) {
+        EXPECT_EQ(r.Link(k, 2, "P2"), 0.0f);
+        EXPECT_EQ(r.Link(k, 6, "P2"), 2.0f);
+    }
+    const double rise = 100 / (kPi * 25);
+    EXPECT_NEAR(r.Node(2, 13, "T1"), 21 + 2 * rise, 1e-4);
+    EXPECT_EQ(r.Link(2, 6, "V1"), 3.0f);
+    EXPECT_NEAR(r.Node(3, 13, "T1"), 24, 0.01);
+    EXPECT_NEAR(r.Node(4, 13, "T1"), 24, 0.01);
+    EXPECT_EQ(r.Link(3, 6, "V1"), 2.0f);
+    EXPECT_TRUE(r.ReportHas("02:21:22"));  // 8482 s
+    ExpectMassBalance(net, r);
+}
+
+// A node below its threshold supplied in part: R1 (30 m) - P1 (1000 m, 200 mm, C 100) -
+// J1 (ground 0, demand 100 m3/h, threshold 25 m). With r = 10.667*1000/(100^1.852*0.2^4.871)
+// = 10667 / (5058.2 * 3.9420e-4) = 5349.7 the full demand would lose 7.0196 m and leave
+// 22.98 m < 25 m, so q = 100 x with 25 x^2 = p = 30 - 7.0196 x^1.852; trying x = 0.967
+// (23.377 < 23.403) and x = 0.9675 (23.402 > 23.397) gives x = 0.96742: q = 96.74 m3/h,
+// p = 23.397 m.
+TEST(EngineHydraulics, NodeBelowItsThresholdIsSuppliedInPart) {
+    NetBuilder b;
+    b.Junction("J1", 0, 100).Reservoir("R1", 30).Pipe("P1", "R1", "J1", 200, 1000, 100);
+    b.Threshold("J1", 25).Formula(Formula::kHazenWilliams);
+    Network net = b.Build();
+    MemoryRun r = RunInMemory(net, Period(0));
+    ASSERT_TRUE(r.ok);
+    const double q = r.Node(0, 7, "J1"), p = r.Node(0, 12, "J1");
+    EXPECT_NEAR(q, 96.74, 0.01);
+    EXPECT_NEAR(p, 23.397, 0.002);
+    EXPECT_NEAR(q, 100 * std::sqrt(p / 25), 0.01);
+    EXPECT_NEAR(r.Node(0, 6, "J1"), 100, 1e-6);
+    EXPECT_NEAR(r.Node(0, 8, "J1"), q, 1e-3);  // percentage of 100
+    EXPECT_NEAR(r.Node(0, 11, "J1"), 25, 1e-6);
+    EXPECT_TRUE(r.ReportHas("supplied below their demand"));
+    ExpectMassBalance(net, r);
+    // Above the threshold the full demand is delivered.
+    b.Threshold("J1", 20);
+    MemoryRun full = RunInMemory(b.Build(), Period(0));
+    EXPECT_NEAR(full.Node(0, 7, "J1"), 100, 0.01);
+    EXPECT_NEAR(full.Node(0, 8, "J1"), 100, 0.01);
+}
+
+}  // namespace
+}  // namespace qorsim::test
