@@ -96,6 +96,12 @@ int RunEngine(const Network& net, const EngineSettings& s, const RunFiles& files
             std::fprintf(stderr, "qorsim: cannot write the report %s\n", files.report_path.c_str());
         return status;
     };
+    // An old results file must not outlive a failed run: the workbench would take it as
+    // this run's outcome.
+    const std::string out_name = ResultsFileName(s, files.project_file);
+    const std::string out_path = pelmo::JoinPath(files.directory, out_name);
+    std::error_code ec;
+    std::filesystem::remove(out_path, ec);
     if (rep.Errors() > 0) return finish(kRunInputError);
     if (!s.calculate_hydraulics) {
         rep.Error("taking the hydraulics from the hydraulics file " + s.hbi_use +
@@ -104,11 +110,6 @@ int RunEngine(const Network& net, const EngineSettings& s, const RunFiles& files
     }
     Simulation sim(net, s, &rep);
     if (!sim.Prepare()) return finish(kRunInputError);
-
-    const std::string out_name = ResultsFileName(s, files.project_file);
-    const std::string out_path = pelmo::JoinPath(files.directory, out_name);
-    std::error_code ec;
-    std::filesystem::remove(out_path, ec);  // an old results file must not outlive a failed run
 
     OutHeader h;
     h.formula = int32_t(net.options.formula);

@@ -1,0 +1,268 @@
+// Whole runs: the small "tiny" network through the results file, read back field by field,
+// the report, and bad input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/run.h"
+#include "engine_test_util.h"
+#include "support/test_env.h"
+
+namespace qorsim::test {
+namespace {
+
+// One reservoir R1 (22 m, ground 20) pumping into a ring of four junctions. Demands:
+// J2 20 m3/h on hour pattern 1 (.6 1.2 1.4 .8 in 6-hour blocks), day pattern 1, leakage 5 %,
+// correction 1.1, growth 1 (1 % a year from 2000, .5 % from 2010), plus 5 m3/h flat;
+// J3 30 m3/h on patterns 1/1; J4 15 m3/h on hour pattern 1 and growth 1. YEAR 2005 gives
+// G = 1.01^5 = 1.0510101, so at 0:00 J2 = 20*.6*1.1*1.05*G + 5 = 19.567, J3 = 18,
+// J4 = 15*.6*G = 9.459. The pump curve is H = 40 - 0.0004 Q^2; P4 closes at noon.
+Network Tiny() {
+    NetBuilder b;
+    b.Junction("J1", 12).Junction("J2", 10).Junction("J3", 14).Junction("J4", 15).Reservoir("R1", 22, 20);
+    b.Category("J2", {20, 1, 1, 1, 1, 1}).Category("J2", {5, 0, 0, 0, 0, 0});
+    b.Category("J3", {30, 1, 1, 0, 0, 0}).Category("J4", {15, 1, 0, 0, 0, 1});
+    b.Pipe("P1", "J1", "J2", 200, 500, .1).Pipe("P2", "J2", "J3", 150, 400, .1).Pipe("P3", "J3", "J4", 150, 500, .1);
+    b.Pipe("P4", "J4", "J1", 150, 400, .1, LinkKind::kClosablePipe).Pipe("P5", "J1", "J3", 100, 640, .1,
+                                                                         LinkKind::kPipe, 2);
+    b.Pump("PU1", "R1", "J1", 1).PumpCurve(1, {{0, 300, -0.0004, 0, 40}});
+    b.Rule("LINK P4 CLOSED AT TIME  12 HOURS");
+    Network& raw = b.Raw();
+    raw.patterns.step_seconds = 6 * 3600;
+    raw.patterns.hour = {{1, {.6, 1.2, 1.4, .8}}};
+    raw.patterns.day = {{1, {1, 1, 1, 1, 1, .9, .8}}};
+    raw.patterns.leakage = {{1, 5}};
+    raw.patterns.correction = {{1, 1.1}};
+    Growth g;
+    g.years = {2000, 2010, 0, 0, 0};
+    g.percentages = {1, .5, 0, 0, 0};
+    raw.patterns.growth = {{1, g}};
+    raw.options.global_threshold = 10;
+    raw.title[0] = "Tiny test network: one reservoir, four junctions, five pipes, one pump";
+    raw.project_title = "Tiny test network";
+    return b.Build();
+}
+
+EngineSettings TinySettings() {
+    EngineSettings s = Period(24);
+    s.qacc = 0.01;
+    s.hacc = 0.01;
+    s.bfile = "TINY.OUT";
+    s.hbi_save = "TINY.HBI";
+    return s;
+}
+
+RunFiles TinyFiles(const std::filesystem::path& dir) {
+    RunFiles f;
+    f.directory = dir.string();
+    f.project_file = "TINY.PRO";
+    f.report_path = (dir / "$").string();
+    f.xy_file = "TINY.XY";
+    f.phf_file = "TINY.PHF";
+    return f;
+}
+
+TEST(EngineRun, TinyNetworkResultsFileReadsBackFieldByField) {
+    auto dir = pelmo::test::MakeTempDir("tiny");
+    Report rep;
+    ASSERT_EQ(RunEngine(Tiny(), TinySettings(), TinyFiles(dir), &rep), kRunOk);
+    OutFile f;
+    f.bytes = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
+    // 1324 + 432 (elements) + 25 records of 448 + 152 + 8.
+    ASSERT_EQ(f.bytes.size(), 13116u);
+    EXPECT_EQ(f.Long(0), 0x2902473B);
+    EXPECT_EQ(f.Long(4), 800);
+    EXPECT_EQ(f.N(), 5);
+    EXPECT_EQ(f.T(), 1);
+    EXPECT_EQ(f.L(), 6);
+    EXPECT_EQ(f.P(), 1);
+    EXPECT_EQ(f.H(), 0);
+    EXPECT_EQ(f.Long(28), 0);   // valves
+    EXPECT_EQ(f.Long(32), 0);   // no quality
+    EXPECT_EQ(f.Long(40), 3);   // SI
+    EXPECT_EQ(f.Long(44), 1);   // Colebrook
+    EXPECT_EQ(f.Long(48), 40);  // trials
+    EXPECT_EQ(f.Single(56), 0.0f);
+    EXPECT_EQ(f.Single(60), 1.0f);
+    EXPECT_EQ(f.Single(68), 24.0f);
+    EXPECT_EQ(f.Single(72), 1.0f);
+    EXPECT_FLOAT_EQ(f.Single(80), 0.01f);
+    EXPECT_EQ(f.Text(100, 80).substr(0, 18), "Tiny test network:");
+    EXPECT_EQ(f.Text(740, 6), "QORSIM");
+    EXPECT_EQ(f.Text(820, 17), "Tiny test network");
+    EXPECT_EQ(f.Text(900, 80), std::string("TINY.PRO") + std::string(72, ' '));
+    EXPECT_EQ(f.Text(980, 7), "TINY.XY");
+    EXPECT_EQ(f.Text(1140, 8), "TINY.PHF");
+    EXPECT_EQ(f.Text(1220, 8), "TINY.HBI");
+    EXPECT_EQ(f.Text(1316, 4), "mg/l");
+    EXPECT_EQ(f.Text(1320, 4), "HOUR");
+    // Element section.
+    size_t e = f.Elements();
+    EXPECT_EQ(f.Text(e, 16), "J1" + std::string(14, ' '));
+    EXPECT_EQ(f.Text(e + 4 * 16, 16), "R1" + std::string(14, ' '));
+    e += 5 * 16;
+    EXPECT_EQ(f.Text(e + 5 * 16, 16), "PU1" + std::string(13, ' '));
+    e += 6 * 16;
+    const int kinds[6] = {1, 1, 1, 9, 1, 2}, from[6] = {1, 2, 3, 4, 1, 5}, to[6] = {2, 3, 4, 1, 3, 1};
+    for (int l = 0; l < 6; ++l) {
+        EXPECT_EQ(f.Long(e + 4 * size_t(l)), from[l]);
+        EXPECT_EQ(f.Long(e + 24 + 4 * size_t(l)), to[l]);
+        EXPECT_EQ(f.Long(e + 48 + 4 * size_t(l)), kinds[l]);
+    }
+    EXPECT_EQ(f.Single(e + 72), 500.0f);        // length of P1
+    EXPECT_EQ(f.Single(e + 72 + 20), 0.0f);     // the pump has no length
+    EXPECT_EQ(f.Single(e + 96), 200.0f);        // diameter of P1
+    EXPECT_FLOAT_EQ(f.Single(e + 120), 0.1f);   // roughness
+    EXPECT_EQ(f.Single(e + 144 + 16), 2.0f);    // local loss of P5
+    e += 9 * 24;
+    EXPECT_EQ(f.Long(e), 5);         // tank node
+    EXPECT_EQ(f.Single(e + 4), 0.f);  // fixed head: diameter 0
+    EXPECT_EQ(f.Single(e + 8), 22.f);
+    EXPECT_EQ(f.Single(e + 12), 22.f);
+    EXPECT_EQ(f.Text(e + 24, 16), "1" + std::string(15, ' '));
+    EXPECT_EQ(e + 40, f.Steps());
+    EXPECT_EQ(f.Steps(), 1756u);
+    EXPECT_EQ(f.RecordSize(), 448u);
+
+    // Step 0 (Colebrook, nu 1.31e-6): heads within 0.02 m, flows within 0.05 m3/h.
+    const double heads[4] = {61.115, 60.936, 60.874, 60.917};
+    const double grounds[4] = {12, 10, 14, 15};
+    const double demands[4] = {0, 19.567, 18.000, 9.459};
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_NEAR(f.NodeQ(0, 13, n), heads[n - 1], 0.02) << n;
+        EXPECT_NEAR(f.NodeQ(0, 12, n), heads[n - 1] - grounds[n - 1], 0.02) << n;
+        EXPECT_NEAR(f.NodeQ(0, 6, n), demands[n - 1], 0.001) << n;
+        EXPECT_NEAR(f.NodeQ(0, 7, n), demands[n - 1], 0.001) << n;
+        EXPECT_EQ(f.NodeQ(0, 8, n), 100.0f);
+        EXPECT_EQ(f.NodeQ(0, 10, n), float(grounds[n - 1]));
+        EXPECT_EQ(f.NodeQ(0, 11, n), 10.0f);
+    }
+    EXPECT_NEAR(f.NodeQ(0, 1, 2), 14.567, 0.001);
+    EXPECT_NEAR(f.NodeQ(0, 2, 2), 5.0, 1e-6);
+    EXPECT_NEAR(f.NodeQ(0, 7, 5), -47.026, 0.05);
+    EXPECT_EQ(f.NodeQ(0, 13, 5), 22.0f);
+    EXPECT_EQ(f.NodeQ(0, 12, 5), 2.0f);
+    const double flows[6] = {27.518, 7.951, -5.716, -15.175, 4.333, 47.026};
+    const double losses[6] = {0.1795, 0.0623, -0.0434, -0.1983, 0.2417, -39.115};
+    for (int l = 1; l <= 6; ++l) {
+        EXPECT_NEAR(f.LinkQ(0, 2, l), flows[l - 1], 0.05) << l;
+        EXPECT_NEAR(f.LinkQ(0, 4, l), losses[l - 1], 0.02) << l;
+        EXPECT_EQ(f.LinkQ(0, 6, l), 3.0f);
+    }
+    EXPECT_NEAR(f.LinkQ(0, 3, 6), 5.01, 0.01);  // pump power, kW
+    EXPECT_EQ(f.LinkQ(0, 7, 6), 1.0f);
+    EXPECT_NEAR(f.LinkQ(0, 5, 1), 1000 * 0.1795 / 500, 0.05);
+
+    // Step 12: multiplier 1.4, P4 shut by the rule.
+    const double heads12[4] = {57.751, 56.292, 54.724, 54.234};
+    const double demands12[4] = {0, 38.990, 42.000, 22.071};
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_NEAR(f.NodeQ(12, 13, n), heads12[n - 1], 0.02) << n;
+        EXPECT_NEAR(f.NodeQ(12, 6, n), demands12[n - 1], 0.001) << n;
+    }
+    EXPECT_EQ(f.LinkQ(12, 6, 4), 2.0f);
+    EXPECT_EQ(f.LinkQ(12, 2, 4), 0.0f);
+    const double flows12[6] = {85.674, 46.684, 22.071, 0, 17.387, 103.061};
+    for (int l = 1; l <= 6; ++l) EXPECT_NEAR(f.LinkQ(12, 2, l), flows12[l - 1], 0.05) << l;
+
+    // Statistics and trailer.
+    EXPECT_EQ(f.Stat(22), 10.0f);              // largest threshold
+    EXPECT_EQ(f.Stat(19), 10.0f);              // ground levels 10 .. 20
+    EXPECT_EQ(f.Stat(20), 20.0f);
+    EXPECT_EQ(f.Stat(29), 0.0f);               // diameters: the pump's 0
+    EXPECT_EQ(f.Stat(30), 200.0f);
+    EXPECT_NEAR(f.Stat(26), 61.115, 0.02);     // highest head at 0:00
+    EXPECT_EQ(f.TrailerSignature(), 0x2902473B);
+    EXPECT_EQ(f.WarningFlag(), 0);
+
+    const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+    EXPECT_NE(report.find("Run completed"), std::string::npos);
+    EXPECT_NE(report.find("Q = A x Mhour(t)"), std::string::npos);
+    EXPECT_NE(report.find("\r\n"), std::string::npos);
+    EXPECT_EQ(report.find("***"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir / "TINY.HBI"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "TINY.OUT.part"));
+}
+
+// Specific gravity 9.81 shows heads in kPa: head-type values are 9.81 times the metres.
+TEST(EngineRun, SpecificGravity981WritesHeadsInKilopascal) {
+    auto dir = pelmo::test::MakeTempDir("kpa");
+    Network net = Tiny();
+    net.options.density = 9.81;
+    net.options.global_threshold = 98.1;  // kPa
+    EngineSettings s = TinySettings();
+    s.stop = 0;
+    Report rep;
+    ASSERT_EQ(RunEngine(net, s, TinyFiles(dir), &rep), kRunOk);
+    OutFile f;
+    f.bytes = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
+    EXPECT_NEAR(f.NodeQ(0, 13, 1), 61.115 * 9.81, 0.2);
+    EXPECT_NEAR(f.NodeQ(0, 12, 1), 49.115 * 9.81, 0.2);
+    EXPECT_NEAR(f.NodeQ(0, 11, 1), 98.1, 1e-4);
+    EXPECT_NEAR(f.LinkQ(0, 2, 6), 47.026, 0.05);  // flows unchanged
+    EXPECT_EQ(f.Single(68), 0.0f);                // a single time: duration 0, one record
+    EXPECT_EQ(f.bytes.size(), 1756u + 448u + 160u);
+}
+
+// Bad input: a clear "***" line in the report, no results file, a non-zero status.
+TEST(EngineRun, BadInputGivesAnErrorLineAndNoResultsFile) {
+    struct Case {
+        const char* what;
+        std::function<void(Network&)> spoil;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"missing curve", [](Network& n) { n.links[5].curve = 7; }, "pump curve 7 does not exist"},
+        {"unknown node in a rule", [](Network& n) { n.rules.push_back("LINK P1 CLOSED IF NODE J9 BELOW 3"); },
+         "node J9 does not exist"},
+        {"unknown link in a rule", [](Network& n) { n.rules.push_back("LINK PX OPEN AT TIME 3"); },
+         "link PX does not exist"},
+        {"cut-off part",
+         [](Network& n) {
+             // J4 loses both its pipes: nothing joins it to the reservoir.
+             n.links.erase(n.links.begin() + 2, n.links.begin() + 4);
+         },
+         "no connection to any reservoir or tank: J4"},
+        {"pipe without length", [](Network& n) { n.links[0].length = 0; }, "link P1: diameter, length and roughness"},
+        {"no reservoir",
+         [](Network& n) {
+             n.nodes.pop_back();
+             n.tanks.clear();
+             n.links.pop_back();
+         },
+         "no reservoir or tank"},
+    };
+    for (const Case& c : cases) {
+        auto dir = pelmo::test::MakeTempDir("bad");
+        pelmo::test::WriteFileBytes(dir / "TINY.OUT", "old results");
+        Network net = Tiny();
+        c.spoil(net);
+        Report rep;
+        EXPECT_EQ(RunEngine(net, TinySettings(), TinyFiles(dir), &rep), kRunInputError) << c.what;
+        const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+        EXPECT_NE(report.find("*** ERROR"), std::string::npos) << c.what;
+        EXPECT_NE(report.find(c.expect), std::string::npos) << c.what << "\n" << report;
+        EXPECT_NE(report.find("Run failed"), std::string::npos) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "TINY.OUT")) << c.what;
+    }
+}
+
+TEST(EngineRun, MassBalanceHoldsAtEveryJunctionOfTheTinyRun) {
+    Network net = Tiny();
+    MemoryRun r = RunInMemory(net, TinySettings());
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.records.size(), 25u);
+    for (size_t k = 0; k < r.records.size(); ++k)
+        for (int n = 0; n < net.junctions; ++n) {
+            double in = 0;
+            for (size_t l = 0; l < net.links.size(); ++l) {
+                const double q = r.records[k][LinkValue(r.nodes, r.links, 2, int(l))];
+                if (net.links[l].to == n) in += q;
+                if (net.links[l].from == n) in -= q;
+            }
+            EXPECT_NEAR(in, r.records[k][NodeValue(r.nodes, 7, n)], 0.01) << k << " " << n;
+        }
+}
+
+}  // namespace
+}  // namespace qorsim::test
