@@ -82,6 +82,13 @@ public:
     void ReDimPreserve(int32_t hi1, int32_t hi2) {
         std::size_t m1 = Size(lo1_, hi1), m2 = Size(lo2_, hi2);
         if (m1 == n1_ && m2 == n2_) return;
+        if (m1 == n1_) {
+            // Only the second dimension changes: the columns stay where they are, and the
+            // vector's own growth keeps repeated growing in steps linear.
+            data_.resize(m1 * m2);
+            n2_ = m2;
+            return;
+        }
         std::vector<T> next(m1 * m2);
         for (std::size_t j = 0; j < std::min(n2_, m2); ++j)
             for (std::size_t i = 0; i < std::min(n1_, m1); ++i)
