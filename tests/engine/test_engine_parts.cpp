@@ -1,0 +1,258 @@
+// The engine's parts on their own: the sparse solver, friction, demand formation, the
+// settings file, the rule forms and the report.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "engine/demand.h"
+#include "engine/elements.h"
+#include "engine/report.h"
+#include "engine/rules.h"
+#include "engine/settings.h"
+#include "engine/sparse.h"
+#include "engine/words.h"
+#include "engine_test_util.h"
+
+namespace qorsim::test {
+namespace {
+
+// A random connected graph Laplacian plus a positive diagonal is positive definite; the
+// sparse solution must agree with dense elimination.
+TEST(EngineSparse, AgreesWithDenseEliminationOnRandomNetworks) {
+    std::mt19937 rng(7);
+    for (int n : {1, 2, 5, 40, 200}) {
+        std::vector<std::pair<int, int>> pairs;
+        for (int i = 1; i < n; ++i) pairs.push_back({i, int(rng() % unsigned(i))});  // a tree
+        for (int e = 0; e < n / 2; ++e) {
+            int a = int(rng() % unsigned(n)), b = int(rng() % unsigned(n));
+            if (a != b) pairs.push_back({a, b});
+        }
+        if (n > 2) pairs.push_back(pairs[0]);  // a repeated pair shares its slot
+        SparseLdl ldl;
+        std::vector<int> slots = ldl.Analyze(n, pairs);
+        std::vector<double> diag(size_t(n), 0.0), off(size_t(ldl.Slots()), 0.0);
+        std::vector<std::vector<double>> dense(size_t(n), std::vector<double>(size_t(n), 0.0));
+        for (size_t k = 0; k < pairs.size(); ++k) {
+            double p = 0.1 + double(rng() % 1000) / 100.0;
+            auto [i, j] = pairs[k];
+            diag[size_t(i)] += p, diag[size_t(j)] += p, off[size_t(slots[k])] -= p;
+            dense[size_t(i)][size_t(i)] += p, dense[size_t(j)][size_t(j)] += p;
+            dense[size_t(i)][size_t(j)] -= p, dense[size_t(j)][size_t(i)] -= p;
+        }
+        for (int i = 0; i < n; ++i)
+            if (i % 7 == 0) diag[size_t(i)] += 1.5, dense[size_t(i)][size_t(i)] += 1.5;
+        std::vector<double> b(static_cast<size_t>(n)), x;
+        for (int i = 0; i < n; ++i) b[size_t(i)] = std::sin(i + 1.0);
+        x = b;
+        ASSERT_TRUE(ldl.Factor(diag.data(), off.data()));
+        ldl.Solve(x.data());
+        // Residual of the dense system.
+        for (int i = 0; i < n; ++i) {
+            double r = -b[size_t(i)];
+            for (int j = 0; j < n; ++j) r += dense[size_t(i)][size_t(j)] * x[size_t(j)];
+            EXPECT_NEAR(r, 0.0, 1e-9) << n << " " << i;
+        }
+    }
+    // Not positive definite: refused.
+    SparseLdl ldl;
+    ldl.Analyze(2, {{0, 1}});
+    double diag[2] = {1, 1}, off[1] = {-2};
+    EXPECT_FALSE(ldl.Factor(diag, off));
+}
+
+// Friction factors: laminar 64/Re below 2000; Colebrook-White in the turbulent range
+// (1/sqrt(f) = -2 log10(k/3.7D + 2.51/(Re sqrt f)) holds); Swamee-Jain within 3 %;
+// the transition joins both ends continuously.
+TEST(EngineFriction, FactorsFollowTheirLaws) {
+    double f, df;
+    FrictionFactor(Formula::kColebrook, 1000, 1e-4, &f, &df);
+    EXPECT_DOUBLE_EQ(f, 0.064);
+    for (double re : {5e3, 1e5, 1e7})
+        for (double rr : {0.0, 1e-4, 1e-2}) {
+            FrictionFactor(Formula::kColebrook, re, rr, &f, &df);
+            EXPECT_NEAR(1 / std::sqrt(f), -2 * std::log10(rr / 3.7 + 2.51 / (re * std::sqrt(f))), 1e-9);
+            double fs, dfs;
+            FrictionFactor(Formula::kSwameeJain, re, rr, &fs, &dfs);
+            EXPECT_NEAR(fs / f, 1.0, 0.03) << re << " " << rr;
+            // The slope agrees with a difference quotient.
+            double f2, d2;
+            FrictionFactor(Formula::kColebrook, re * 1.0001, rr, &f2, &d2);
+            EXPECT_NEAR(df, (f2 - f) / (re * 0.0001), std::fabs(df) * 1e-3 + 1e-15);
+        }
+    double lo, hi, d;
+    FrictionFactor(Formula::kColebrook, 2000.0001, 1e-4, &lo, &d);
+    EXPECT_NEAR(lo, 0.032, 1e-6);
+    FrictionFactor(Formula::kColebrook, 3999.9999, 1e-4, &lo, &d);
+    FrictionFactor(Formula::kColebrook, 4000.0001, 1e-4, &hi, &d);
+    EXPECT_NEAR(lo, hi, 1e-6);
+    // Hazen-Williams in SI: h = 10.667 L Q^1.852 / (C^1.852 D^4.871).
+    PipeFriction hw = MakeFriction(Formula::kHazenWilliams, 1000, 0.3, 120, 1e-6);
+    EXPECT_NEAR(hw.Eval(0.1).h, 10.667 * 1000 * std::pow(0.1, 1.852) / (std::pow(120, 1.852) * std::pow(0.3, 4.871)),
+                1e-9);
+    EXPECT_NEAR(hw.Eval(-0.1).h, -hw.Eval(0.1).h, 1e-12);
+    // Chezy-Manning: h = 10.294 n^2 L Q^2 / D^(16/3).
+    PipeFriction cm = MakeFriction(Formula::kChezyManning, 500, 0.2, 0.012, 1e-6);
+    EXPECT_NEAR(cm.Eval(0.05).h, 10.294 * 0.012 * 0.012 * 500 * 0.0025 / std::pow(0.2, 16.0 / 3.0), 1e-9);
+}
+
+// Demand: Q = A * M(t) * F(day) * C * (1 + L/100) * G(year).
+TEST(EngineDemand, FormulaPatternsDaysAndGrowth) {
+    Growth g;
+    g.years = {2000, 2010, 0, 0, 0};
+    g.percentages = {1, .5, 0, 0, 0};
+    EXPECT_DOUBLE_EQ(DemandModel::Growth(g, 1999), 1.0);
+    EXPECT_NEAR(DemandModel::Growth(g, 2005), std::pow(1.01, 5), 1e-12);
+    EXPECT_NEAR(DemandModel::Growth(g, 2012), std::pow(1.01, 10) * std::pow(1.005, 2), 1e-12);
+    // "2 % a year from 1990 to 2000 and 3 % after 2000", pairs in any order.
+    g.years = {2000, 1990, 0, 0, 0};
+    g.percentages = {3, 2, 0, 0, 0};
+    EXPECT_NEAR(DemandModel::Growth(g, 2003), std::pow(1.02, 10) * std::pow(1.03, 3), 1e-12);
+
+    NetBuilder b;
+    b.Junction("J1", 0).Reservoir("R1", 10);
+    b.Category("J1", {10, 1, 1, 1, 1, 0}).Category("J1", {4, 9, 0, 0, 0, 0});
+    Network& raw = b.Raw();
+    raw.patterns.step_seconds = 2 * 3600;
+    raw.patterns.hour = {{1, {1, 2, 3}}};
+    raw.patterns.day = {{1, {1, -99, .5}}};
+    raw.patterns.leakage = {{1, 10}};
+    raw.patterns.correction = {{1, -99}};
+    std::vector<std::string> missing;
+    DemandModel dm(b.Build(), 2005, &missing);
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_NE(missing[0].find("Hour pattern 9"), std::string::npos);
+    // A correction of -99 reads as 0: category 1 gives nothing.
+    EXPECT_EQ(dm.Category(0, 0, 0), 0.0);
+    EXPECT_EQ(dm.Category(0, 1, 0), 4.0);
+    raw.patterns.correction = {{1, 1.5}};
+    DemandModel dm2(b.Build(), 2005, nullptr);
+    // 10 * 1.5 * 1.1 = 16.5 times the hour and day factors.
+    EXPECT_NEAR(dm2.Category(0, 0, 0), 16.5, 1e-12);
+    EXPECT_NEAR(dm2.Category(0, 0, 2 * 3600), 33.0, 1e-12);
+    EXPECT_NEAR(dm2.Category(0, 0, 5 * 3600), 49.5, 1e-12);
+    EXPECT_NEAR(dm2.Category(0, 0, 6 * 3600), 16.5, 1e-12);             // the pattern cycles
+    EXPECT_EQ(dm2.Category(0, 0, 86400), 0.0);                          // day 2: -99 reads as 0
+    EXPECT_NEAR(dm2.Category(0, 0, 2 * 86400), 16.5 * .5, 1e-12);       // day 3
+    EXPECT_NEAR(dm2.Category(0, 0, 3 * 86400), 16.5, 1e-12);            // day 4: past the list, 1
+    EXPECT_NEAR(dm2.Category(0, 0, 7 * 86400), 16.5, 1e-12);            // a week later, day 1
+    EXPECT_NEAR(dm2.Junction(0, 0), 20.5, 1e-12);
+    EXPECT_EQ(dm2.NextChange(0), 2 * 3600);
+    EXPECT_EQ(dm2.NextChange(86400 - 1), 86400);
+}
+
+TEST(EngineSettings, ReadsTheWritersLayout) {
+    const std::string text =
+        ";Normal calculation\r\n[GENERAL]\r\nSTART    0 HOURS\r\nSTOP     24 HOURS\r\nYEAR    2005\r\n"
+        "TIMESTEP  .5 HOURS\r\nTRIALS  50\r\nACCURACY  .01    .001\r\n\r\n[SOLUTION]\r\n"
+        "HYDRAULICS SAVE   NET1.HBI\r\n\r\n[REPORT]\r\nSTATUS FULL\r\nBFILE      NET1.OUT\r\nPAGESIZE   60\r\n"
+        "REPORT START     2 HOURS\r\nREPORT TIMESTEP  30 MIN\r\n\r\n[QTIMES]\r\nQUALITY TIMESTEP    5 MIN\r\n"
+        "MINIMUM TRAVELTIME  90 SEC\r\nSEGMENTS    80\r\n";
+    EngineSettings s;
+    std::string err;
+    ASSERT_TRUE(ReadEngineSettings(text, &s, &err)) << err;
+    EXPECT_TRUE(s.calculate_hydraulics);
+    EXPECT_EQ(s.start, 0);
+    EXPECT_EQ(s.stop, 86400);
+    EXPECT_EQ(s.year, 2005);
+    EXPECT_EQ(s.hydraulic_step, 1800);
+    EXPECT_EQ(s.trials, 50);
+    EXPECT_DOUBLE_EQ(s.qacc, 0.01);
+    EXPECT_DOUBLE_EQ(s.hacc, 0.001);
+    EXPECT_EQ(s.hbi_save, "NET1.HBI");
+    EXPECT_EQ(s.status, 2);
+    EXPECT_EQ(s.bfile, "NET1.OUT");
+    EXPECT_EQ(s.page_size, 60);
+    EXPECT_EQ(s.report_start, 7200);
+    EXPECT_EQ(s.report_step, 1800);
+    EXPECT_EQ(s.quality_step, 300);
+    EXPECT_EQ(s.minimum_travel, 90);
+    EXPECT_EQ(s.segments, 80);
+    // No [GENERAL]: hydraulics come from the named file; unknown units count as hours.
+    EngineSettings u;
+    ASSERT_TRUE(ReadEngineSettings("[SOLUTION]\nHYDRAULICS USE   OLD.HBI\n[REPORT]\nREPORT TIMESTEP 2 uur\n", &u, &err));
+    EXPECT_FALSE(u.calculate_hydraulics);
+    EXPECT_EQ(u.hbi_use, "OLD.HBI");
+    EXPECT_EQ(u.report_step, 7200);
+    EXPECT_EQ(UnitSeconds(1.5, "DAY"), 129600);
+    EXPECT_EQ(UnitSeconds(1.5, "min"), 90);
+    // A time that is no number is a line error naming the line.
+    EngineSettings bad;
+    EXPECT_FALSE(ReadEngineSettings("[GENERAL]\nSTART   soon HOURS\n", &bad, &err));
+    EXPECT_NE(err.find("line 2"), std::string::npos);
+    // Report times: K = floor((STOP - REPORT START) / step), never before the start.
+    EXPECT_EQ(MakeReportTimes(s).count, 45);
+    EXPECT_EQ(MakeReportTimes(s).start, 7200);
+}
+
+TEST(EngineWords, NumbersUseAPointWhateverTheLocale) {
+    EXPECT_EQ(WordNumber(".5"), 0.5);
+    EXPECT_EQ(WordNumber("-.25"), -0.25);
+    EXPECT_EQ(WordNumber("1E+07"), 1e7);
+    EXPECT_EQ(WordNumber("1.31E-06"), 1.31e-6);
+    EXPECT_FALSE(WordNumber("1,5").has_value());
+    EXPECT_FALSE(WordNumber("P.1").has_value());
+    EXPECT_EQ(LeadingNumber("1.5.2"), 1.5);
+    EXPECT_EQ(LeadingNumber("P.1"), 0.0);
+    auto w = SplitWords("  LINK\tP1, CLOSED ; comment, here");
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(w[2], "CLOSED");
+}
+
+TEST(EngineRules, FormsUnitsAndErrors) {
+    NetBuilder b;
+    b.Junction("N1", 0).Reservoir("T1", 10).Pipe("P1", "N1", "T1", 100, 100, 100).Pump("PU", "T1", "N1", 1);
+    for (const char* r : {"LINK P1 CLOSED AT TIME 2 DAY", "link p1 open at time 1:30", "LINK P1 OPEN AT TIME 30 MIN",
+                          "AT TIME 90 SEC LINK PU .8", "TANK T1 CLOSED IF NODE N1 BELOW 2.5",
+                          "IF LINK P1 ABOVE 10 THEN LINK PU CLOSED", "LINK PU DYNAMIC ON NODE N1 PRESSURE 30",
+                          "LINK P1 PERCENTAGE 50 LINK PU", "LINK P1 OPEN AT TIME 30 MINUTES",
+                          "LINK P1 AJAR AT TIME 3", "LINK P1 PERCENTAGE 0 LINK PU", "LINK P1 7 DYNAMIC ON NODE N1",
+                          "IF NODE N1 BELOW 2 THEN LINK P1 CLOSED X"})
+        b.Rule(r);
+    std::vector<std::string> errors;
+    std::vector<Rule> rules = ParseRules(b.Build(), &errors);
+    ASSERT_EQ(rules.size(), 8u);
+    ASSERT_EQ(errors.size(), 5u);
+    EXPECT_EQ(rules[0].time, 48 * 3600);
+    EXPECT_EQ(rules[0].setting, SettingKind::kClosed);
+    EXPECT_EQ(rules[1].time, 5400);
+    EXPECT_EQ(rules[2].time, 1800);
+    EXPECT_EQ(rules[3].time, 90);
+    EXPECT_EQ(rules[3].setting, SettingKind::kValue);
+    EXPECT_DOUBLE_EQ(rules[3].value, 0.8);
+    EXPECT_EQ(rules[4].kind, RuleKind::kCondition);
+    EXPECT_TRUE(rules[4].target_is_tank);
+    EXPECT_TRUE(rules[4].below);
+    EXPECT_DOUBLE_EQ(rules[4].threshold, 2.5);
+    EXPECT_FALSE(rules[5].cond_on_node);
+    EXPECT_FALSE(rules[5].below);
+    EXPECT_EQ(rules[6].kind, RuleKind::kDynamic);
+    EXPECT_EQ(rules[7].kind, RuleKind::kPercentage);
+    EXPECT_DOUBLE_EQ(rules[7].value, 50);
+    EXPECT_NE(errors[0].find("rule 9"), std::string::npos);
+    EXPECT_NE(errors[0].find("MINUTES"), std::string::npos);
+    EXPECT_NE(errors[1].find("AJAR"), std::string::npos);
+    double h;
+    EXPECT_TRUE(ParseRuleTime("1:30:36", &h));
+    EXPECT_NEAR(h, 1.51, 1e-12);
+}
+
+TEST(EngineReport, ErrorsAndWarningsBeginWithStarsAndPagesRepeatTheHeading) {
+    Report r;
+    r.SetHeading({"HEAD", "===="});
+    r.Error("BAS line 3: bad");
+    r.Warning(3600 + 90, "late");
+    for (int i = 0; i < 30; ++i) r.LimitedWarning("k", 0, "again");
+    EXPECT_EQ(r.Errors(), 1);
+    EXPECT_EQ(r.Warnings(), 31);
+    const std::string text = r.Text(11);
+    EXPECT_EQ(text.rfind("HEAD\r\n====\r\n*** ERROR BAS line 3: bad\r\n*** WARNING t=01:01:30: late\r\n", 0), 0u);
+    EXPECT_NE(text.find("\fHEAD\r\n"), std::string::npos);
+    EXPECT_EQ(ClockText(49 * 3600), "49:00");
+    size_t count = 0;
+    for (size_t p = text.find("again"); p != std::string::npos; p = text.find("again", p + 1)) ++count;
+    EXPECT_EQ(count, 10u);
+}
+
+}  // namespace
+}  // namespace qorsim::test
