@@ -21,6 +21,7 @@ struct Entry {
 const Entry kEntries[] = {
 #include "resources/strings_common.inc"
 #include "resources/strings_model.inc"
+#include "resources/strings_files.inc"
 };
 
 struct Table {

@@ -1,0 +1,270 @@
+#include "files/section_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "platform/fs.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+std::vector<std::string> SplitTextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        if (c != '\n' && c != '\r') continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, int32_t* errNumber) {
+    lines.clear();
+    std::string bytes;
+    errno = 0;
+    if (!ReadFileContents(path, bytes)) {
+        int err = errno;
+        if (errNumber) {
+            struct stat st;
+            if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                *errNumber = kErrPathFileAccess;
+            else
+                *errNumber = err ? ErrorNumberFromErrno(err) : kErrFileNotFound;
+        }
+        return false;
+    }
+    lines = SplitTextLines(bytes);
+    if (errNumber) *errNumber = 0;
+    return true;
+}
+
+std::string LineErrorText(int32_t lineNumber, int32_t fileTextId, const std::string& fileName,
+                          const std::string& line, int32_t errorInLineId) {
+    return Str(errorInLineId) + ShortNumberText(lineNumber) + " " + Str(fileTextId) + " " + fileName + ":\r\n" +
+           line;
+}
+
+void ReportLineError(int32_t lineNumber, int32_t fileTextId, const std::string& fileName, const std::string& line,
+                     int32_t errorInLineId) {
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(LineErrorText(lineNumber, fileTextId, fileName, line, errorInLineId), vbExclamation, DisplayName());
+}
+
+void ReportLineError(int32_t lineNumber, int32_t errorInLineId, int32_t fileTextId, const std::string& fileName,
+                     const std::string& line) {
+    ReportLineError(lineNumber, fileTextId, fileName, line, errorInLineId);
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The path of an existing file of that name in the folder (any case), or the exact path.
+std::string ExistingOrExact(const std::string& folder, const std::string& name, bool& exists) {
+    std::string found = FindFileNoCase(folder, name);
+    exists = !found.empty();
+    return exists ? found : JoinPath(folder, name);
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& contents, int& err) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            ::close(fd);
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    if (::close(fd) != 0) {
+        err = errno;
+        return false;
+    }
+    return true;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool SaveSectionFile(const std::string& folder, const std::string& tempName, const std::string& fileName,
+                     const std::string& backupName, const std::string& contents) {
+    if (!IsFolder(folder)) {
+        ShowErrorMessage(kErrPathNotFound, vbExclamation, fileName);
+        return false;
+    }
+    if (BareFileName(fileName) != fileName || fileName.empty() || BareFileName(tempName) != tempName ||
+        BareFileName(backupName) != backupName) {
+        ShowErrorMessage(kErrBadFileName, vbExclamation, fileName);
+        return false;
+    }
+    bool tempExists = false;
+    const std::string tempPath = ExistingOrExact(folder, tempName, tempExists);
+    int err = 0;
+    if (!WriteWholeFile(tempPath, contents, err)) {
+        std::remove(tempPath.c_str());
+        ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
+        return false;
+    }
+    bool backupExists = false;
+    const std::string backupPath = ExistingOrExact(folder, backupName, backupExists);
+    if (backupExists && std::remove(backupPath.c_str()) != 0) {
+        err = errno;
+        std::remove(tempPath.c_str());
+        ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
+        return false;
+    }
+    bool previousExists = false;
+    const std::string filePath = ExistingOrExact(folder, fileName, previousExists);
+    if (previousExists && std::rename(filePath.c_str(), backupPath.c_str()) != 0) {
+        err = errno;
+        std::remove(tempPath.c_str());
+        ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
+        return false;
+    }
+    if (std::rename(tempPath.c_str(), filePath.c_str()) != 0) {
+        err = errno;
+        // Put the previous file back so that the project stays whole.
+        if (previousExists) std::rename(backupPath.c_str(), filePath.c_str());
+        std::remove(tempPath.c_str());
+        ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
+        return false;
+    }
+    return true;
+}
+
+bool WriteSectionFileDirect(const std::string& folder, const std::string& fileName, const std::string& reportName,
+                            const std::string& contents) {
+    if (!IsFolder(folder)) {
+        ShowErrorMessage(kErrPathNotFound, vbExclamation, reportName);
+        return false;
+    }
+    if (fileName.empty() || BareFileName(fileName) != fileName) {
+        ShowErrorMessage(kErrBadFileName, vbExclamation, reportName);
+        return false;
+    }
+    bool exists = false;
+    const std::string path = ExistingOrExact(folder, fileName, exists);
+    int err = 0;
+    if (!WriteWholeFile(path, contents, err)) {
+        ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, reportName);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+int32_t ErrorNumberFromErrno(int err) {
+    switch (err) {
+        case ENOENT: return kErrFileNotFound;
+        case ENOTDIR: return kErrPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS: return kErrPermissionDenied;
+        case ENAMETOOLONG:
+        case EILSEQ: return kErrBadFileName;
+        case ENOSPC:
+#ifdef EDQUOT
+        case EDQUOT:
+#endif
+            return kErrDiskFull;
+        case EMFILE:
+        case ENFILE: return kErrTooManyFiles;
+        case EEXIST: return kErrFileAlreadyExists;
+        case EXDEV: return kErrRenameAcrossDrives;
+        case EIO: return kErrDeviceIO;
+        case ENODEV:
+        case ENXIO: return kErrDeviceUnavailable;
+        case ENOMEM: return kErrOutOfMemory;
+        default: return kErrPathFileAccess;
+    }
+}
+
+int32_t ErrorNumberFromErrorCode(const std::error_code& ec) {
+    if (!ec) return 0;
+    if (ec.category() == std::generic_category() || ec.category() == std::system_category())
+        return ErrorNumberFromErrno(ec.value());
+    return kErrPathFileAccess;
+}
+
+std::string ErrorDescription(int32_t errNumber) {
+    switch (errNumber) {
+        case 5: return "Invalid procedure call or argument";
+        case 6: return "Overflow";
+        case 7: return "Out of memory";
+        case 9: return "Subscript out of range";
+        case 11: return "Division by zero";
+        case 13: return "Type mismatch";
+        case 52: return "Bad file name or number";
+        case 53: return "File not found";
+        case 54: return "Bad file mode";
+        case 55: return "File already open";
+        case 57: return "Device I/O error";
+        case 58: return "File already exists";
+        case 61: return "Disk full";
+        case 62: return "Input past end of file";
+        case 64: return "Bad file name";
+        case 67: return "Too many files";
+        case 68: return "Device unavailable";
+        case 70: return "Permission denied";
+        case 71: return "Disk not ready";
+        case 74: return "Can't rename with different drive";
+        case 75: return "Path/File access error";
+        case 76: return "Path not found";
+        default: return "Application-defined or object-defined error";
+    }
+}
+
+std::string DisplayName() { return AppObject().Name; }
+
+int32_t ShowErrorMessage(int32_t errNumber, int32_t style, const std::string& text, const std::string& description) {
+    Beep();
+    std::string title = DisplayName();
+    std::string prompt;
+    switch (errNumber) {
+        case 5:
+        case 76:
+            if (text.empty())
+                prompt = Str(1594) + ". " + Str(1595) + "\r\n";
+            else
+                prompt = Str(1594) + ": " + " '" + text + "'. " + Str(1595) + "\r\n";
+            prompt += Str(1596) + "\r\n" + Str(1597) + "\r\n" + Str(1598) + "\r\n" + Str(1599);
+            break;
+        case 53: prompt = Str(1533); break;
+        case 64: prompt = Str(1543); break;
+        case 68: prompt = Str(1521); break;
+        case 70:
+        case 75:
+            prompt = Str(1175) + "\r\n" + Str(1176);
+            title = Str(1516) + ": " + text;
+            break;
+        case 71: prompt = Str(1404); break;
+        default: prompt = description.empty() ? ErrorDescription(errNumber) : description; break;
+    }
+    return MsgBox(prompt, style, title);
+}
+
+}  // namespace pelmo

@@ -1,0 +1,110 @@
+#pragma once
+// What every section-file reader and writer shares: reading a file into lines, the
+// "Error in line" message, the safe save step with its one backup per kind, and the common
+// run-time error message.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace pelmo {
+
+// Run-time error numbers of the file errors, as the error message knows them.
+enum : int32_t {
+    kErrInvalidCall = 5,
+    kErrOverflow = 6,
+    kErrOutOfMemory = 7,
+    kErrTypeMismatch = 13,
+    kErrBadFileNameOrNumber = 52,
+    kErrFileNotFound = 53,
+    kErrFileAlreadyExists = 58,
+    kErrDiskFull = 61,
+    kErrInputPastEnd = 62,
+    kErrBadFileName = 64,
+    kErrTooManyFiles = 67,
+    kErrDeviceUnavailable = 68,
+    kErrPermissionDenied = 70,
+    kErrDiskNotReady = 71,
+    kErrRenameAcrossDrives = 74,
+    kErrPathFileAccess = 75,
+    kErrPathNotFound = 76,
+    kErrDeviceIO = 57,
+};
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+// The text split into lines without their ends: CR LF, LF and a lone CR each end a line; a
+// last line without an end counts, an empty text gives no lines.
+std::vector<std::string> SplitTextLines(std::string_view text);
+// The whole file as lines (see SplitTextLines). False when it cannot be read; errNumber then
+// holds the run-time error number of the failure (53 not found, 70 refused, ...).
+bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, int32_t* errNumber = nullptr);
+
+// The message of a bad line in a section file: string errorInLineId ("Error in line"), the
+// line number as short number text (" 12"), a blank, string fileTextId (such as "of
+// coordinates file"), a blank, the file name, ":", CR LF and the line as read. Shown with
+// the exclamation icon and the display name as title, after setting the default pointer.
+void ReportLineError(int32_t lineNumber, int32_t fileTextId, const std::string& fileName,
+                     const std::string& line, int32_t errorInLineId = 1661);
+// The same with the "Error in line" text first, for files whose message uses another id
+// (1083): ReportLineError(12, 1083, 1084, name, line).
+void ReportLineError(int32_t lineNumber, int32_t errorInLineId, int32_t fileTextId, const std::string& fileName,
+                     const std::string& line);
+// The text of that message (for callers that log it instead of showing it).
+std::string LineErrorText(int32_t lineNumber, int32_t fileTextId, const std::string& fileName,
+                          const std::string& line, int32_t errorInLineId = 1661);
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+// Appends one line with its CR LF end: the line end of every section file.
+inline void AppendLine(std::string& out, std::string_view line) {
+    out.append(line);
+    out.append("\r\n");
+}
+
+// The save step of every section writer, in the project folder:
+//  1. write contents to tempName (normally "~TMP." plus the extension),
+//  2. delete backupName (the kind's one backup, such as "PAT.BAK") when it exists,
+//  3. rename the previous fileName to backupName when it exists,
+//  4. rename tempName to fileName.
+// Existing files are found without regard to case, and the section file keeps the case it
+// has on disk. Any failure is reported through ShowErrorMessage (exclamation, with the
+// file's name) and skips the steps not yet done; a half-written temporary file is removed,
+// and a previous file already moved to the backup is moved back, so the previous file stays
+// in place. contents are written as they stand (writers end their lines with CR LF).
+// fileName and backupName must be bare names. False after a reported failure.
+bool SaveSectionFile(const std::string& folder, const std::string& tempName, const std::string& fileName,
+                     const std::string& backupName, const std::string& contents);
+
+// Writes contents straight to fileName in the folder (an existing file of that name in any
+// case is replaced), without temporary file or backup: for files the program writes for
+// itself. A failure is reported through ShowErrorMessage with reportName; false then.
+bool WriteSectionFileDirect(const std::string& folder, const std::string& fileName, const std::string& reportName,
+                            const std::string& contents);
+
+// ---------------------------------------------------------------------------------------
+// Errors
+
+// The run-time error number for an errno value (ENOENT 53, EACCES 70, ENOTDIR 76, ...);
+// 75 (path/file access error) for what has no closer number.
+int32_t ErrorNumberFromErrno(int err);
+int32_t ErrorNumberFromErrorCode(const std::error_code& ec);
+// The standard description of a run-time error number ("File not found", ...); for a number
+// it does not know, "Application-defined or object-defined error".
+std::string ErrorDescription(int32_t errNumber);
+
+// The one message of a run-time error: beeps, then shows a message box with the caller's
+// style, titled with the display name. The file errors 5, 53, 64, 68, 70, 71, 75 and 76 get
+// their own texts (5, 76, 70 and 75 naming text, which 70 and 75 put in the title); any
+// other number shows description, or ErrorDescription(errNumber) when description is empty.
+// Gives the button the user pressed.
+int32_t ShowErrorMessage(int32_t errNumber, int32_t style, const std::string& text,
+                         const std::string& description = "");
+
+// The display name that titles messages: clsPelmo.Name.
+std::string DisplayName();
+
+}  // namespace pelmo

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "files/section_io.h"
+#include "model/app_objects.h"
+#include "platform/recording_ui.h"
+#include "resources/string_table.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace pelmo;
+using pelmo::test::MakeTempDir;
+using pelmo::test::ReadFileBytes;
+using pelmo::test::WriteFileBytes;
+
+TEST(SectionIo, SplitsEveryKindOfLineEnd) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\rb\n", {"a", "b"}},
+        {"\r\n", {""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text;
+}
+
+TEST(SectionIo, ReadingAMissingFileGivesFileNotFound) {
+    fs::path dir = MakeTempDir();
+    std::vector<std::string> lines{"old"};
+    int32_t err = 0;
+    EXPECT_FALSE(ReadSectionLines((dir / "NONE.XY").string(), lines, &err));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(err, 53);
+    WriteFileBytes(dir / "A.XY", "x\r\ny");
+    EXPECT_TRUE(ReadSectionLines((dir / "A.XY").string(), lines, &err));
+    EXPECT_EQ(lines, (std::vector<std::string>{"x", "y"}));
+}
+
+TEST(SectionIo, LineErrorMessageNamesLineFileAndText) {
+    ScopedRecordingUi ui;
+    AppObject().Name = "Pelmo";
+    ui.mousePointer = vbHourglass;
+    ReportLineError(12, 1666, "TOWN.XY", "N1");
+    ReportLineError(3, 1083, 1770, "TOWN.CON", "bad");
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].prompt, "Error in line 12 of coordinates file TOWN.XY:\r\nN1");
+    EXPECT_EQ(ui.messages[0].style, vbExclamation);
+    EXPECT_EQ(ui.messages[0].title, "Pelmo");
+    EXPECT_EQ(ui.messages[1].prompt, "Error in line 3 of polylines file TOWN.CON:\r\nbad");
+    EXPECT_EQ(ui.mousePointer, vbDefault);
+}
+
+TEST(SectionIo, ErrorMessageTextsByNumber) {
+    ScopedRecordingUi ui;
+    AppObject().Name = "Pelmo";
+    ShowErrorMessage(53, vbExclamation, "TOWN.BAS");
+    ShowErrorMessage(75, vbExclamation, "TOWN.BAS");
+    ShowErrorMessage(76, vbExclamation, "/x/y");
+    ShowErrorMessage(76, vbExclamation, "");
+    ShowErrorMessage(13, vbExclamation, "TOWN.BAS");
+    ShowErrorMessage(13, vbExclamation, "TOWN.BAS", "Type mismatch: P.x");
+    ASSERT_EQ(ui.messages.size(), 6u);
+    EXPECT_EQ(ui.messages[0].prompt, "File name not found.");
+    EXPECT_EQ(ui.messages[0].title, "Pelmo");
+    EXPECT_EQ(ui.messages[1].prompt, "Unable to write to file\r\nIt is read-only or openend by someone else.");
+    EXPECT_EQ(ui.messages[1].title, "Error saving File: TOWN.BAS");
+    EXPECT_TRUE(ui.messages[2].prompt.starts_with(
+        "Pelmo cannot access the file:  '/x/y'. There are several possible reasons:\r\n- The file"));
+    EXPECT_NE(ui.messages[2].prompt.find("\r\nTry saving the file with a different name."), std::string::npos);
+    EXPECT_TRUE(ui.messages[3].prompt.starts_with(
+        "Pelmo cannot access the file. There are several possible reasons:\r\n- The file"));
+    EXPECT_EQ(ui.messages[4].prompt, "Type mismatch");
+    EXPECT_EQ(ui.messages[5].prompt, "Type mismatch: P.x");
+    EXPECT_EQ(ui.beepCount, 6);
+}
+
+TEST(SectionIo, ErrorMessageGivesTheButtonPressed) {
+    ScopedRecordingUi ui;
+    ui.msgBoxAnswers = {vbRetry, vbCancel};
+    EXPECT_EQ(ShowErrorMessage(71, vbRetryCancel + vbExclamation, ""), vbRetry);
+    EXPECT_EQ(ShowErrorMessage(71, vbRetryCancel + vbExclamation, ""), vbCancel);
+    EXPECT_EQ(ui.messages[0].prompt, "Is there a disk in the drive?");
+}
+
+TEST(SectionIo, ErrnoMapsToRunTimeErrors) {
+    EXPECT_EQ(ErrorNumberFromErrno(ENOENT), 53);
+    EXPECT_EQ(ErrorNumberFromErrno(EACCES), 70);
+    EXPECT_EQ(ErrorNumberFromErrno(EROFS), 70);
+    EXPECT_EQ(ErrorNumberFromErrno(ENOTDIR), 76);
+    EXPECT_EQ(ErrorNumberFromErrno(EBUSY), 75);
+    EXPECT_EQ(ErrorNumberFromErrorCode(std::make_error_code(std::errc::no_such_file_or_directory)), 53);
+    EXPECT_EQ(ErrorNumberFromErrorCode(std::error_code()), 0);
+}
+
+TEST(SectionIo, SaveKeepsOneBackupAndFindsNamesWithoutCase) {
+    ScopedRecordingUi ui;
+    fs::path dir = MakeTempDir();
+    WriteFileBytes(dir / "town.pat", "first\r\n");
+    WriteFileBytes(dir / "pat.bak", "older\r\n");
+    ASSERT_TRUE(SaveSectionFile(dir.string(), "~TMP.PAT", "TOWN.PAT", "PAT.BAK", "second\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir / "town.pat"), "second\r\n");  // keeps the case on disk
+    EXPECT_EQ(ReadFileBytes(dir / "pat.bak"), "first\r\n");
+    EXPECT_FALSE(fs::exists(dir / "TOWN.PAT"));
+    EXPECT_FALSE(fs::exists(dir / "~TMP.PAT"));
+    EXPECT_FALSE(fs::exists(dir / "PAT.BAK"));
+    // A new file: no backup yet.
+    ASSERT_TRUE(SaveSectionFile(dir.string(), "~TMP.XY", "NEW.XY", "XY.BAK", "a\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir / "NEW.XY"), "a\r\n");
+    EXPECT_FALSE(fs::exists(dir / "XY.BAK"));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST(SectionIo, FailedSaveLeavesThePreviousFile) {
+    ScopedRecordingUi ui;
+    AppObject().Name = "Pelmo";
+    // A missing folder.
+    fs::path dir = MakeTempDir();
+    EXPECT_FALSE(SaveSectionFile((dir / "gone").string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "x"));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].prompt.find("'A.BAS'"), std::string::npos);
+    // A previous file that cannot be replaced because the temporary name is taken by a folder.
+    WriteFileBytes(dir / "A.BAS", "keep\r\n");
+    fs::create_directory(dir / "~TMP.BAS");
+    EXPECT_FALSE(SaveSectionFile(dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "new\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir / "A.BAS"), "keep\r\n");
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_FALSE(fs::exists(dir / "BAS.BAK"));
+    // A backup name taken by a non-empty folder: the previous file stays, nothing half done.
+    fs::remove(dir / "~TMP.BAS");
+    fs::create_directories(dir / "BAS.BAK" / "x");
+    EXPECT_FALSE(SaveSectionFile(dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "new\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir / "A.BAS"), "keep\r\n");
+    EXPECT_FALSE(fs::exists(dir / "~TMP.BAS"));
+    // Names with a folder part are refused.
+    EXPECT_FALSE(SaveSectionFile(dir.string(), "~TMP.BAS", "../A.BAS", "BAS.BAK", "new\r\n"));
+    EXPECT_EQ(ui.messages.size(), 4u);
+}
+
+TEST(SectionIo, ReadOnlyFolderReportsPermissionDenied) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+    ScopedRecordingUi ui;
+    fs::path dir = MakeTempDir();
+    WriteFileBytes(dir / "A.BAS", "keep\r\n");
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(SaveSectionFile(dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "new\r\n"));
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_EQ(ReadFileBytes(dir / "A.BAS"), "keep\r\n");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, Str(1516) + ": A.BAS");
+}
