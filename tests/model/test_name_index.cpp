@@ -43,6 +43,17 @@ TEST_F(NameIndexTest, OneNodeNetworkIsIndexed) {
     EXPECT_EQ(FindNodeIndex(""), 0);
 }
 
+TEST_F(NameIndexTest, RebuildDownToOneNodeDropsTheOldNames) {
+    SetNetwork({"A", "B"}, {}, {});
+    BuildNodeIndex();
+    ASSERT_EQ(FindNodeIndex("B"), 2);
+    SetNetwork({"C"}, {}, {});
+    BuildNodeIndex();
+    EXPECT_EQ(FindNodeIndex("B"), 0);  // never a number above NodeCount
+    EXPECT_EQ(FindNodeIndex("A"), 0);
+    EXPECT_EQ(FindNodeIndex("c"), 1);
+}
+
 TEST_F(NameIndexTest, LookUpIgnoresCaseAndOuterBlanksOnly) {
     SetNetwork({}, {},
                {{"p1", kLinkPipe, "", ""}, {"Pipe 2", kLinkPipe, "", ""}, {"\xE9t\xE9", kLinkPipe, "", ""}});
