@@ -52,7 +52,8 @@ Network Grid(int side, int cross_every) {
         for (int c = 0; c + 1 < side; ++c) pipe(id(r, c), id(r, c + 1), r % 10 == 0 ? 400 : 150);
     for (int r = 0; r + 1 < side; ++r)
         for (int c = 0; c < side; ++c)
-            if (c % 10 == 0 || (r * side + c) % cross_every == 0) pipe(id(r, c), id(r + 1, c), c % 10 == 0 ? 400 : 150);
+            if (c % 10 == 0 || (r * side + c) % cross_every == 0)
+                pipe(id(r, c), id(r + 1, c), c % 10 == 0 ? 400 : 150);
     pipe(r1, id(0, 0), 800);
     pipe(r2, id(side - 1, side - 1), 800);
     pipe(t1, id(side / 2, side / 2), 500);
@@ -68,7 +69,8 @@ Network Grid(int side, int cross_every) {
         p2.push_back(1 - 0.3 * std::cos(h * 3.14159 / 12));
     }
     net.patterns.hour = {{1, p1}, {2, p2}};
-    net.rules = {"LINK PU1 CLOSED AT TIME 6", "LINK PU1 OPEN AT TIME 20", "LINK PU1 CLOSED IF NODE T1 ABOVE 58"};
+    net.rules = {"LINK PU1 CLOSED AT TIME 6", "LINK PU1 OPEN AT TIME 20",
+                 "LINK PU1 CLOSED IF NODE T1 ABOVE 58"};
     return net;
 }
 
@@ -98,8 +100,12 @@ void RunPeriod(benchmark::State& state, int cross_every) {
     state.counters["links"] = double(net.links.size());
 }
 
-void BM_EngineGridFull(benchmark::State& state) { RunPeriod(state, 1); }
-void BM_EngineGridStreets(benchmark::State& state) { RunPeriod(state, 6); }
+void BM_EngineGridFull(benchmark::State& state) {
+    RunPeriod(state, 1);
+}
+void BM_EngineGridStreets(benchmark::State& state) {
+    RunPeriod(state, 6);
+}
 BENCHMARK(BM_EngineGridFull)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EngineGridStreets)->Unit(benchmark::kMillisecond)->Iterations(2);
 

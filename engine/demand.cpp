@@ -15,7 +15,9 @@ const T* FindByNumber(const std::vector<std::pair<int, T>>& v, int number) {
         if (n == number) return &value;
     return nullptr;
 }
-double Neg99(double v) { return v == -99.0 ? 0.0 : v; }
+double Neg99(double v) {
+    return v == -99.0 ? 0.0 : v;
+}
 }  // namespace
 
 double DemandModel::Growth(const qorsim::Growth& g, int year) {
@@ -77,16 +79,22 @@ DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>*
             Cat c;
             double corr = 1.0, leak = 0.0, growth = 1.0;
             if (d.correction != 0) {
-                if (const double* v = FindByNumber(net.patterns.correction, d.correction)) corr = Neg99(*v);
-                else note("Correction entry", d.correction);
+                if (const double* v = FindByNumber(net.patterns.correction, d.correction))
+                    corr = Neg99(*v);
+                else
+                    note("Correction entry", d.correction);
             }
             if (d.leakage != 0) {
-                if (const double* v = FindByNumber(net.patterns.leakage, d.leakage)) leak = Neg99(*v);
-                else note("Leakage entry", d.leakage);
+                if (const double* v = FindByNumber(net.patterns.leakage, d.leakage))
+                    leak = Neg99(*v);
+                else
+                    note("Leakage entry", d.leakage);
             }
             if (d.growth != 0) {
-                if (const qorsim::Growth* g = FindByNumber(net.patterns.growth, d.growth)) growth = Growth(*g, year);
-                else note("Growth entry", d.growth);
+                if (const qorsim::Growth* g = FindByNumber(net.patterns.growth, d.growth))
+                    growth = Growth(*g, year);
+                else
+                    note("Growth entry", d.growth);
             }
             c.base = d.average * corr * (1.0 + leak / 100.0) * growth;
             c.hour = hour_slot(d.hour);

@@ -58,7 +58,8 @@ void FrictionFactor(Formula formula, double re, double rr, double* f, double* df
     const double t2 = t * t, t3 = t2 * t;
     const double h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
     *f = h00 * f1 + h10 * h * d1 + h01 * f2 + h11 * h * d2;
-    const double dh00 = 6 * t2 - 6 * t, dh10 = 3 * t2 - 4 * t + 1, dh01 = -6 * t2 + 6 * t, dh11 = 3 * t2 - 2 * t;
+    const double dh00 = 6 * t2 - 6 * t, dh10 = 3 * t2 - 4 * t + 1, dh01 = -6 * t2 + 6 * t,
+                 dh11 = 3 * t2 - 2 * t;
     *dfdre = (dh00 * f1 + dh10 * h * d1 + dh01 * f2 + dh11 * h * d2) / h;
 }
 

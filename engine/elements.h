@@ -47,7 +47,7 @@ double CurveMaxFlow(const Curve& curve);
 struct TankGeometry {
     int type = 1;  // 1 fixed head, 2 cylindrical, 3 volume curve
     double min_level = 0, max_level = 0;
-    double area = 0, min_volume = 0;           // cylindrical
+    double area = 0, min_volume = 0;            // cylindrical
     std::vector<std::pair<double, double>> vh;  // volume curve (volume, level), by level
     double Volume(double level) const;
     double Level(double volume) const;

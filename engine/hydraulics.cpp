@@ -6,12 +6,12 @@
 namespace qorsim {
 
 namespace {
-constexpr double kClosedP = 1e-10;   // conductance of a closed link (m3/s per m)
-constexpr double kSmallR = 1e-4;     // resistance of a fully open valve without a local loss
-constexpr double kMinSlope = 1e-3;   // smallest slope dh/dQ used in a linearisation
-constexpr double kBig = 1e12;        // weight that holds a node at a valve's head
-constexpr double kPenalty = 1e8;     // slope of the supply law outside 0 .. demand
-constexpr double kHtol = 0.00015;    // m, head tolerance of the state checks
+constexpr double kClosedP = 1e-10;            // conductance of a closed link (m3/s per m)
+constexpr double kSmallR = 1e-4;              // resistance of a fully open valve without a local loss
+constexpr double kMinSlope = 1e-3;            // smallest slope dh/dQ used in a linearisation
+constexpr double kBig = 1e12;                 // weight that holds a node at a valve's head
+constexpr double kPenalty = 1e8;              // slope of the supply law outside 0 .. demand
+constexpr double kHtol = 0.00015;             // m, head tolerance of the state checks
 constexpr double kQtol = 0.0001 * 0.0283168;  // m3/s, flow tolerance of the state checks
 }  // namespace
 
@@ -292,7 +292,8 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log) {
     HydraulicModel& m = *m_;
     bool changed = false;
     for (LinkRt& l : m.links) {
-        if (!IsValve(l.kind) || l.kind == LinkKind::kTcv || l.user_closed || l.tank_blocked || l.forced) continue;
+        if (!IsValve(l.kind) || l.kind == LinkKind::kTcv || l.user_closed || l.tank_blocked || l.forced)
+            continue;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
         if (l.flips > 6) continue;
         const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)], q = l.q, hs = l.setting;
@@ -301,43 +302,60 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log) {
             case LinkKind::kPrv:
                 if (m.Fixed(l.to)) {
                     s = (q < -kQtol || hi < hj - kHtol) ? LinkState::kClosed
-                                                          : (hi > hj + kHtol ? LinkState::kOpen : s);
+                                                        : (hi > hj + kHtol ? LinkState::kOpen : s);
                     if (s == LinkState::kActive) s = LinkState::kOpen;
                 } else if (s == LinkState::kActive) {
-                    if (q < -kQtol) s = LinkState::kClosed;
-                    else if (hi < hs - kHtol) s = LinkState::kOpen;
+                    if (q < -kQtol)
+                        s = LinkState::kClosed;
+                    else if (hi < hs - kHtol)
+                        s = LinkState::kOpen;
                 } else if (s == LinkState::kOpen) {
-                    if (q < -kQtol) s = LinkState::kClosed;
-                    else if (hj > hs + kHtol) s = LinkState::kActive;
+                    if (q < -kQtol)
+                        s = LinkState::kClosed;
+                    else if (hj > hs + kHtol)
+                        s = LinkState::kActive;
                 } else {
-                    if (hi >= hs + kHtol && hj < hs - kHtol) s = LinkState::kActive;
-                    else if (hi < hs - kHtol && hi > hj + kHtol) s = LinkState::kOpen;
+                    if (hi >= hs + kHtol && hj < hs - kHtol)
+                        s = LinkState::kActive;
+                    else if (hi < hs - kHtol && hi > hj + kHtol)
+                        s = LinkState::kOpen;
                 }
                 break;
             case LinkKind::kPsv:
                 if (m.Fixed(l.from)) {
                     s = (q < -kQtol || hi < hj - kHtol) ? LinkState::kClosed
-                                                          : (hi > hj + kHtol ? LinkState::kOpen : s);
+                                                        : (hi > hj + kHtol ? LinkState::kOpen : s);
                     if (s == LinkState::kActive) s = LinkState::kOpen;
                 } else if (s == LinkState::kActive) {
-                    if (q < -kQtol) s = LinkState::kClosed;
-                    else if (hj > hs + kHtol) s = LinkState::kOpen;
+                    if (q < -kQtol)
+                        s = LinkState::kClosed;
+                    else if (hj > hs + kHtol)
+                        s = LinkState::kOpen;
                 } else if (s == LinkState::kOpen) {
-                    if (q < -kQtol) s = LinkState::kClosed;
-                    else if (hi < hs - kHtol) s = LinkState::kActive;
+                    if (q < -kQtol)
+                        s = LinkState::kClosed;
+                    else if (hi < hs - kHtol)
+                        s = LinkState::kActive;
                 } else {
-                    if (hj >= hs + kHtol && hi > hj + kHtol) s = LinkState::kOpen;
-                    else if (hi >= hs + kHtol && hj < hs - kHtol) s = LinkState::kActive;
+                    if (hj >= hs + kHtol && hi > hj + kHtol)
+                        s = LinkState::kOpen;
+                    else if (hi >= hs + kHtol && hj < hs - kHtol)
+                        s = LinkState::kActive;
                 }
                 break;
             case LinkKind::kFcv:
-                if (hi - hj < -kHtol || q < -kQtol) s = LinkState::kOpen;
-                else if (s != LinkState::kActive && q >= hs) s = LinkState::kActive;
+                if (hi - hj < -kHtol || q < -kQtol)
+                    s = LinkState::kOpen;
+                else if (s != LinkState::kActive && q >= hs)
+                    s = LinkState::kActive;
                 break;
             case LinkKind::kPbv:
-                if (l.setting <= 0) s = LinkState::kOpen;
-                else if (s == LinkState::kActive && q < -kQtol) s = LinkState::kOpen;
-                else if (s != LinkState::kActive && q > kQtol) s = LinkState::kActive;
+                if (l.setting <= 0)
+                    s = LinkState::kOpen;
+                else if (s == LinkState::kActive && q < -kQtol)
+                    s = LinkState::kOpen;
+                else if (s != LinkState::kActive && q > kQtol)
+                    s = LinkState::kActive;
                 break;
             default:
                 break;
@@ -363,21 +381,29 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log) {
         LinkState s = l.state;
         if (l.kind == LinkKind::kCheckValvePipe) {
             const double dh = hi - hj;
-            if (std::fabs(dh) > kHtol) s = (dh < -kHtol || q < -kQtol) ? LinkState::kClosed : LinkState::kOpen;
-            else if (q < -kQtol) s = LinkState::kClosed;
+            if (std::fabs(dh) > kHtol)
+                s = (dh < -kHtol || q < -kQtol) ? LinkState::kClosed : LinkState::kOpen;
+            else if (q < -kQtol)
+                s = LinkState::kClosed;
         } else if (l.kind == LinkKind::kPump) {
             if (l.speed <= 0 || !l.curve) continue;
             const double shutoff = l.speed * l.speed * EvalCurve(*l.curve, 0).h;
             const double need = hj - hi;
-            if (need > shutoff + kHtol) s = LinkState::kClosed;
-            else if (s == LinkState::kOpen && q < -kQtol) s = LinkState::kClosed;
-            else if (s == LinkState::kClosed && need < shutoff - kHtol) s = LinkState::kOpen;
+            if (need > shutoff + kHtol)
+                s = LinkState::kClosed;
+            else if (s == LinkState::kOpen && q < -kQtol)
+                s = LinkState::kClosed;
+            else if (s == LinkState::kClosed && need < shutoff - kHtol)
+                s = LinkState::kOpen;
         } else if (l.kind == LinkKind::kHydrant) {
             const double c0 = l.curve ? EvalCurve(*l.curve, 0).h : 0.0;
             const double dh = hi - hj;
-            if (dh < c0 - kHtol) s = LinkState::kClosed;
-            else if (s == LinkState::kOpen && q < -kQtol) s = LinkState::kClosed;
-            else if (s == LinkState::kClosed && dh > c0 + kHtol) s = LinkState::kOpen;
+            if (dh < c0 - kHtol)
+                s = LinkState::kClosed;
+            else if (s == LinkState::kOpen && q < -kQtol)
+                s = LinkState::kClosed;
+            else if (s == LinkState::kClosed && dh > c0 + kHtol)
+                s = LinkState::kOpen;
         } else {
             continue;
         }
@@ -437,8 +463,10 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     UpdateCutOff();
     std::vector<std::string>* log = &out.changes;
     for (int n = 0; n < m.nj; ++n)
-        if (!Pdd(n)) m.supply[size_t(n)] = (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) ? 0.0 : m.demand[size_t(n)];
-        else if (m.cut_off[size_t(n)]) m.supply[size_t(n)] = 0;
+        if (!Pdd(n))
+            m.supply[size_t(n)] = (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) ? 0.0 : m.demand[size_t(n)];
+        else if (m.cut_off[size_t(n)])
+            m.supply[size_t(n)] = 0;
     const int trials = std::max(1, st.trials);
     for (int it = 1; it <= trials; ++it) {
         out.iterations = it;
@@ -503,8 +531,10 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                 break;
             }
             for (int n = 0; n < m.nj; ++n)
-                if (m.cut_off[size_t(n)]) m.supply[size_t(n)] = 0;
-                else if (!Pdd(n)) m.supply[size_t(n)] = m.demand[size_t(n)];
+                if (m.cut_off[size_t(n)])
+                    m.supply[size_t(n)] = 0;
+                else if (!Pdd(n))
+                    m.supply[size_t(n)] = m.demand[size_t(n)];
         }
     }
     return out;

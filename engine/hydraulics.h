@@ -74,9 +74,8 @@ public:
 
     void BuildIncidence();
     bool Closed(const LinkRt& l) const {
-        return l.user_closed || l.tank_blocked || l.state == LinkState::kClosed ||
-               isolated[size_t(l.from)] || isolated[size_t(l.to)] ||
-               (l.kind == LinkKind::kPump && l.speed <= 0);
+        return l.user_closed || l.tank_blocked || l.state == LinkState::kClosed || isolated[size_t(l.from)] ||
+               isolated[size_t(l.to)] || (l.kind == LinkKind::kPump && l.speed <= 0);
     }
     bool Fixed(int node) const { return node >= nj; }
     // Net flow into a node from its links (m3/s).

@@ -26,7 +26,9 @@ enum class LinkKind : int32_t {
 inline bool IsPipe(LinkKind k) {
     return k == LinkKind::kPipe || k == LinkKind::kCheckValvePipe || k == LinkKind::kClosablePipe;
 }
-inline bool IsValve(LinkKind k) { return int(k) >= 4 && int(k) <= 8; }
+inline bool IsValve(LinkKind k) {
+    return int(k) >= 4 && int(k) <= 8;
+}
 
 // Head-loss formulas, with the codes of the controls file and the results file.
 enum class Formula : int32_t { kHazenWilliams = 0, kColebrook = 1, kSwameeJain = 2, kChezyManning = 3 };
@@ -40,9 +42,9 @@ struct DemandCategory {
 
 struct Node {
     std::string name;
-    double ground = 0;                     // ground level (m), the reference of pressure
-    std::vector<DemandCategory> demands;   // at most 5, junctions only
-    double threshold = -1;                 // own pressure threshold (m head); < 0: none
+    double ground = 0;                    // ground level (m), the reference of pressure
+    std::vector<DemandCategory> demands;  // at most 5, junctions only
+    double threshold = -1;                // own pressure threshold (m head); < 0: none
     double initial_quality = 0;
 };
 
@@ -60,13 +62,13 @@ struct Link {
     std::string name;
     int from = 0, to = 0;  // indexes into Network::nodes
     LinkKind kind = LinkKind::kPipe;
-    double diameter = 0;    // mm (pipes and valves)
-    double length = 0;      // m (pipes)
-    double roughness = 0;   // mm, C or n by the formula (pipes)
-    double local_loss = 0;  // coefficient K of K v2/2g (pipes and valves)
-    int curve = 0;          // pump or hydrant curve number
-    double setting = 0;     // valve setting
-    bool closed = false;    // initial status closed
+    double diameter = 0;        // mm (pipes and valves)
+    double length = 0;          // m (pipes)
+    double roughness = 0;       // mm, C or n by the formula (pipes)
+    double local_loss = 0;      // coefficient K of K v2/2g (pipes and valves)
+    int curve = 0;              // pump or hydrant curve number
+    double setting = 0;         // valve setting
+    bool closed = false;        // initial status closed
     double bulk = 0, wall = 0;  // reaction coefficients (per day, m/day)
 };
 
@@ -104,8 +106,8 @@ struct Patterns {
 
 struct Options {
     Formula formula = Formula::kColebrook;
-    double density = 1;         // specific gravity; exactly 9.81 means heads are shown in kPa
-    double viscosity = 1.31e-6; // m2/s
+    double density = 1;           // specific gravity; exactly 9.81 means heads are shown in kPa
+    double viscosity = 1.31e-6;   // m2/s
     double global_threshold = 0;  // pressure threshold (head unit) of nodes without their own
 };
 

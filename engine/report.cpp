@@ -8,8 +8,10 @@ namespace qorsim {
 std::string ClockText(int64_t s) {
     char buf[40];
     const long long h = s / 3600, m = (s % 3600) / 60, sec = s % 60;
-    if (sec != 0) std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", h, m, sec);
-    else std::snprintf(buf, sizeof buf, "%02lld:%02lld", h, m);
+    if (sec != 0)
+        std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", h, m, sec);
+    else
+        std::snprintf(buf, sizeof buf, "%02lld:%02lld", h, m);
     return buf;
 }
 
@@ -27,8 +29,10 @@ void Report::LimitedWarning(const std::string& key, int64_t time, const std::str
     for (auto& [k, n] : repeats_) {
         if (k != key) continue;
         ++n;
-        if (n <= limit) Warning(time, text);
-        else ++warnings_;
+        if (n <= limit)
+            Warning(time, text);
+        else
+            ++warnings_;
         if (n == limit) body_.push_back("    (further warnings of this kind are not listed)");
         return;
     }

@@ -13,17 +13,46 @@ std::string Field(const std::string& text, size_t width) {
     s.resize(width, ' ');
     return s;
 }
+// Closes a file written under its temporary name and gives it its own name; on any
+// failure the temporary file goes and nothing takes the name.
+bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& path, bool ok) {
+    ok = std::fclose(f) == 0 && ok;
+    f = nullptr;
+    std::error_code ec;
+    if (ok) std::filesystem::rename(temp, path, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+void CloseAndRemove(std::FILE*& f, const std::string& temp) {
+    if (f) std::fclose(f);
+    f = nullptr;
+    if (!temp.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+    }
+}
 }  // namespace
 
 void ChooseTimeUnit(int64_t step, std::string* word, double* seconds) {
-    if (step >= 3600) *word = "HOUR", *seconds = 3600;
-    else if (step >= 60) *word = "MIN ", *seconds = 60;
-    else *word = "SEC ", *seconds = 1;
+    if (step >= 3600)
+        *word = "HOUR", *seconds = 3600;
+    else if (step >= 60)
+        *word = "MIN ", *seconds = 60;
+    else
+        *word = "SEC ", *seconds = 1;
 }
 
-OutWriter::~OutWriter() { Abort(); }
+OutWriter::~OutWriter() {
+    Abort();
+}
 
-bool OutWriter::Put(const void* data, size_t n) { return f_ && std::fwrite(data, 1, n, f_) == n; }
+bool OutWriter::Put(const void* data, size_t n) {
+    return f_ && std::fwrite(data, 1, n, f_) == n;
+}
 
 bool OutWriter::Open(const std::string& path, const Network& net, const OutHeader& h) {
     path_ = path;
@@ -138,39 +167,35 @@ bool OutWriter::Finish(bool warnings) {
     bool ok = Put(stats_.data(), 38 * sizeof(float));
     int32_t flag = warnings ? 1 : 0, sig = kOutSignature;
     ok = ok && Put(&flag, 4) && Put(&sig, 4);
-    ok = std::fclose(f_) == 0 && ok;
-    f_ = nullptr;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temp_, path_, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temp_, ec);
-        return false;
-    }
-    return true;
+    return CloseAndRename(f_, temp_, path_, ok);
 }
 
 void OutWriter::Abort() {
-    if (f_) std::fclose(f_);
-    f_ = nullptr;
-    if (!temp_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(temp_, ec);
-    }
+    CloseAndRemove(f_, temp_);
 }
 
 // Hydraulics file: "QHBI", version, counts N T L P H V, record count, start, stop and
 // hydraulic step (s, doubles), formula, node and link names (16 characters); then per
 // hydraulic interval t0, t1 (doubles), node heads, node consumption (m3/h), link flows
 // (m3/h), link status and setting (floats), tank volumes (doubles); then "QHBI".
-HbiWriter::~HbiWriter() { Abort(); }
+HbiWriter::~HbiWriter() {
+    Abort();
+}
 
 bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSettings& s) {
     path_ = path;
     temp_ = path + ".part";
     f_ = std::fopen(temp_.c_str(), "wb");
     if (!f_) return false;
-    int32_t head[9] = {int32_t(net.nodes.size()), int32_t(net.tanks.size()), int32_t(net.links.size()),
-                       net.CountKind(LinkKind::kPump), net.CountKind(LinkKind::kHydrant), 0, 0, 0, 0};
+    int32_t head[9] = {int32_t(net.nodes.size()),
+                       int32_t(net.tanks.size()),
+                       int32_t(net.links.size()),
+                       net.CountKind(LinkKind::kPump),
+                       net.CountKind(LinkKind::kHydrant),
+                       0,
+                       0,
+                       0,
+                       0};
     for (const Link& l : net.links) head[5] += IsValve(l.kind);
     bool ok = std::fwrite("QHBI", 1, 4, f_) == 4;
     int32_t version = 1;
@@ -208,24 +233,11 @@ bool HbiWriter::Finish() {
     if (!f_) return false;
     bool ok = std::fwrite("QHBI", 1, 4, f_) == 4;
     ok = ok && std::fseek(f_, count_pos_, SEEK_SET) == 0 && std::fwrite(&count_, 4, 1, f_) == 1;
-    ok = std::fclose(f_) == 0 && ok;
-    f_ = nullptr;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temp_, path_, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temp_, ec);
-        return false;
-    }
-    return true;
+    return CloseAndRename(f_, temp_, path_, ok);
 }
 
 void HbiWriter::Abort() {
-    if (f_) std::fclose(f_);
-    f_ = nullptr;
-    if (!temp_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(temp_, ec);
-    }
+    CloseAndRemove(f_, temp_);
 }
 
 }  // namespace qorsim

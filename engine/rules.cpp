@@ -87,10 +87,14 @@ bool ReadTime(const std::vector<std::string>& w, size_t i, bool with_unit, Rule*
     if (i >= w.size() || !ParseRuleTime(w[i], &hours)) return *err = "time expected after AT TIME", false;
     if (with_unit) {
         const std::string u = Upper(w[i + 1]);
-        if (u == "DAY") hours *= 24;
-        else if (u == "MIN") hours /= 60;
-        else if (u == "SEC") hours /= 3600;
-        else if (u != "HOURS") return *err = "unit " + w[i + 1] + " is not DAY, HOURS, MIN or SEC", false;
+        if (u == "DAY")
+            hours *= 24;
+        else if (u == "MIN")
+            hours /= 60;
+        else if (u == "SEC")
+            hours /= 3600;
+        else if (u != "HOURS")
+            return *err = "unit " + w[i + 1] + " is not DAY, HOURS, MIN or SEC", false;
     }
     if (hours < 0) return *err = "negative time", false;
     r->time = int64_t(hours * 3600.0 + 0.5);
@@ -112,9 +116,12 @@ bool ReadCondition(const std::vector<std::string>& w, size_t i, const Lookup& lk
         return *err = "NODE or LINK expected", false;
     }
     const std::string cmp = Upper(w[i + 2]);
-    if (cmp == "BELOW") r->below = true;
-    else if (cmp == "ABOVE") r->below = false;
-    else return *err = "BELOW or ABOVE expected", false;
+    if (cmp == "BELOW")
+        r->below = true;
+    else if (cmp == "ABOVE")
+        r->below = false;
+    else
+        return *err = "BELOW or ABOVE expected", false;
     auto v = WordNumber(w[i + 3]);
     if (!v) return *err = "number expected after " + cmp, false;
     r->threshold = *v;

@@ -20,18 +20,18 @@ enum class SettingKind { kOpen, kClosed, kValue };
 
 struct Rule {
     RuleKind kind = RuleKind::kTime;
-    int index = 0;            // position in the file's rule list (1-based)
+    int index = 0;  // position in the file's rule list (1-based)
     std::string text;
     bool target_is_tank = false;
-    int target = -1;          // link index, or node index for TANK
+    int target = -1;  // link index, or node index for TANK
     SettingKind setting = SettingKind::kOpen;
-    double value = 0;         // numeric setting
-    int64_t time = 0;         // time rules: clock seconds
-    bool cond_on_node = true; // condition: NODE (head above ground) or LINK (flow)
+    double value = 0;          // numeric setting
+    int64_t time = 0;          // time rules: clock seconds
+    bool cond_on_node = true;  // condition: NODE (head above ground) or LINK (flow)
     int cond_element = -1;
     bool below = true;
-    double threshold = 0;     // head unit (NODE) or m3/h (LINK); dynamic: pressure
-    int other = -1;           // dynamic: node; percentage: the reference link
+    double threshold = 0;  // head unit (NODE) or m3/h (LINK); dynamic: pressure
+    int other = -1;        // dynamic: node; percentage: the reference link
 };
 
 // Parses every rule; a rule that cannot be understood gives a message in errors

@@ -27,10 +27,14 @@ std::string Now() {
 }
 const char* FormulaName(Formula f) {
     switch (f) {
-        case Formula::kHazenWilliams: return "Hazen-Williams (C value)";
-        case Formula::kColebrook: return "Darcy-Weisbach, Colebrook-White (roughness in mm)";
-        case Formula::kSwameeJain: return "Darcy-Weisbach, Swamee-Jain (roughness in mm)";
-        case Formula::kChezyManning: return "Chezy-Manning (n value)";
+        case Formula::kHazenWilliams:
+            return "Hazen-Williams (C value)";
+        case Formula::kColebrook:
+            return "Darcy-Weisbach, Colebrook-White (roughness in mm)";
+        case Formula::kSwameeJain:
+            return "Darcy-Weisbach, Swamee-Jain (roughness in mm)";
+        case Formula::kChezyManning:
+            return "Chezy-Manning (n value)";
     }
     return "";
 }
@@ -60,8 +64,9 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
     if (!s.hbi_save.empty()) h.push_back("Hydraulics file ...: " + s.hbi_save);
     int pumps = net.CountKind(LinkKind::kPump), hydrants = net.CountKind(LinkKind::kHydrant), valves = 0;
     for (const Link& l : net.links) valves += IsValve(l.kind);
-    h.push_back("Nodes .............: " + std::to_string(net.nodes.size()) + " (" + std::to_string(net.junctions) +
-                " junctions, " + std::to_string(net.tanks.size()) + " reservoirs and tanks)");
+    h.push_back("Nodes .............: " + std::to_string(net.nodes.size()) + " (" +
+                std::to_string(net.junctions) + " junctions, " + std::to_string(net.tanks.size()) +
+                " reservoirs and tanks)");
     h.push_back("Links .............: " + std::to_string(net.links.size()) + " (" +
                 std::to_string(net.links.size() - size_t(pumps + hydrants + valves)) + " pipes, " +
                 std::to_string(pumps) + " pumps, " + std::to_string(hydrants) + " hydrants, " +
@@ -71,13 +76,13 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
                 (float(net.options.density) == 9.81f ? "  (heads shown in kPa)" : ""));
     h.push_back("Viscosity .........: " + Num(net.options.viscosity) + " m2/s");
     const int64_t stop = std::max(s.stop, s.start);
-    h.push_back("Period ............: " + ClockText(s.start) + " to " + ClockText(stop) + ", hydraulic step " +
-                ClockText(s.hydraulic_step));
+    h.push_back("Period ............: " + ClockText(s.start) + " to " + ClockText(stop) +
+                ", hydraulic step " + ClockText(s.hydraulic_step));
     const ReportTimes rt = MakeReportTimes(s);
     h.push_back("Report times ......: from " + ClockText(rt.start) + " every " + ClockText(rt.step) + " (" +
                 std::to_string(rt.count) + ")");
-    h.push_back("Trials, accuracy ..: " + std::to_string(s.trials) + ", " + Num(s.qacc) + " m3/h, " + Num(s.hacc) +
-                " m");
+    h.push_back("Trials, accuracy ..: " + std::to_string(s.trials) + ", " + Num(s.qacc) + " m3/h, " +
+                Num(s.hacc) + " m");
     h.push_back("Pressure threshold : " + Num(net.options.global_threshold) + " (nodes without their own)");
     const char* q[] = {"none", "chemical", "age", "trace"};
     h.push_back("Water quality .....: " + std::string(q[std::clamp(net.quality.kind, 0, 3)]) + ", segments " +

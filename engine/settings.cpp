@@ -10,9 +10,12 @@ namespace qorsim {
 int64_t UnitSeconds(double value, const std::string& unit) {
     const std::string u = Upper(unit);
     double scale = 3600;
-    if (u == "SEC" || u == "SECOND" || u == "SECONDS" || u == "S") scale = 1;
-    else if (u == "MIN" || u == "MINUTE" || u == "MINUTES") scale = 60;
-    else if (u == "DAY" || u == "DAYS" || u == "DAG") scale = 86400;
+    if (u == "SEC" || u == "SECOND" || u == "SECONDS" || u == "S")
+        scale = 1;
+    else if (u == "MIN" || u == "MINUTE" || u == "MINUTES")
+        scale = 60;
+    else if (u == "DAY" || u == "DAYS" || u == "DAG")
+        scale = 86400;
     return int64_t(std::llround(value * scale));
 }
 
@@ -45,9 +48,18 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
             s->calculate_hydraulics = true;
             continue;
         }
-        if (ContainsNoCase(w[0], "[Solution")) { section = 2; continue; }
-        if (ContainsNoCase(w[0], "[Report")) { section = 3; continue; }
-        if (ContainsNoCase(w[0], "[Qtimes") || ContainsNoCase(w[0], "[Reliability")) { section = 4; continue; }
+        if (ContainsNoCase(w[0], "[Solution")) {
+            section = 2;
+            continue;
+        }
+        if (ContainsNoCase(w[0], "[Report")) {
+            section = 3;
+            continue;
+        }
+        if (ContainsNoCase(w[0], "[Qtimes") || ContainsNoCase(w[0], "[Reliability")) {
+            section = 4;
+            continue;
+        }
         if (ContainsNoCase(w[0], "[End")) break;
         auto bad = [&](const std::string& why) {
             if (error) *error = "line " + std::to_string(ln + 1) + ": " + why + ": " + lines[ln];
@@ -86,15 +98,20 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
             }
         } else if (section == 2) {
             if (key == "HYDRAULICS" && w.size() >= 3) {
-                if (Upper(w[1]) == "USE") s->hbi_use = w[2];
-                else if (Upper(w[1]) == "SAVE") s->hbi_save = w[2];
+                if (Upper(w[1]) == "USE")
+                    s->hbi_use = w[2];
+                else if (Upper(w[1]) == "SAVE")
+                    s->hbi_save = w[2];
             }
         } else if (section == 3) {
             if (key == "STATUS" && w.size() >= 2) {
                 const std::string st = Upper(w[1]);
-                if (st == "NO") s->status = 0;
-                else if (st == "YES") s->status = 1;
-                else if (st == "FULL") s->status = 2;
+                if (st == "NO")
+                    s->status = 0;
+                else if (st == "YES")
+                    s->status = 1;
+                else if (st == "FULL")
+                    s->status = 2;
             } else if (key == "BFILE" && w.size() >= 2) {
                 s->bfile = w[1];
             } else if (key == "PAGESIZE") {

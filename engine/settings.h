@@ -14,8 +14,8 @@ struct EngineSettings {
     int year = 0;                       // 0: the current year
     int64_t hydraulic_step = 3600;
     int trials = 40;
-    double qacc = 0.01;  // m3/h
-    double hacc = 0.01;  // m
+    double qacc = 0.01;             // m3/h
+    double hacc = 0.01;             // m
     std::string hbi_use, hbi_save;  // file names from HYDRAULICS USE / SAVE
     int status = 1;                 // 0 NO, 1 YES, 2 FULL
     std::string bfile;              // results file name ("" = project base name + .OUT)

@@ -84,7 +84,8 @@ bool Simulation::Prepare() {
         double level = t.initial_level;
         if (rt.geo.type == 2) {
             if (t.diameter <= 0) rep.Error("tank " + name + ": the diameter must be above 0");
-            if (t.max_level < t.min_level) rep.Error("tank " + name + ": the maximum level is below the minimum");
+            if (t.max_level < t.min_level)
+                rep.Error("tank " + name + ": the maximum level is below the minimum");
             rt.geo.min_level = t.min_level;
             rt.geo.max_level = t.max_level;
             rt.geo.area = kPi * t.diameter * t.diameter / 4;
@@ -156,9 +157,15 @@ bool Simulation::Prepare() {
             if (s.diameter <= 0) rep.Error(what + ": the diameter must be above 0");
             l.m_local = s.local_loss;  // coefficient K; the valve laws convert it
             switch (s.kind) {
-                case LinkKind::kFcv: l.setting = s.setting / kSecondsPerHour; break;
-                case LinkKind::kPbv: l.setting = s.setting / hu; break;
-                default: l.setting = s.setting; break;
+                case LinkKind::kFcv:
+                    l.setting = s.setting / kSecondsPerHour;
+                    break;
+                case LinkKind::kPbv:
+                    l.setting = s.setting / hu;
+                    break;
+                default:
+                    l.setting = s.setting;
+                    break;
             }
         }
     }
@@ -185,8 +192,8 @@ bool Simulation::Prepare() {
             std::string list;
             for (size_t i = 0; i < cut.size() && i < 10; ++i) list += (i ? ", " : "") + cut[i];
             if (cut.size() > 10) list += ", ...";
-            rep.Error(std::to_string(cut.size()) + " junction(s) have no connection to any reservoir or tank: " +
-                      list);
+            rep.Error(std::to_string(cut.size()) +
+                      " junction(s) have no connection to any reservoir or tank: " + list);
         }
     }
 
@@ -302,8 +309,10 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
     if (IsValve(l.kind) && l.kind != LinkKind::kTcv && !closed) l.state = LinkState::kActive;
     if (reopened) {
         l.state = IsValve(l.kind) && l.kind != LinkKind::kTcv ? LinkState::kActive : LinkState::kOpen;
-        if (l.kind == LinkKind::kPump && l.curve) l.q = 0.5 * CurveMaxFlow(*l.curve) * speed;
-        else if (std::fabs(l.q) < 1e-9) l.q = l.area * 0.03;
+        if (l.kind == LinkKind::kPump && l.curve)
+            l.q = 0.5 * CurveMaxFlow(*l.curve) * speed;
+        else if (std::fabs(l.q) < 1e-9)
+            l.q = l.area * 0.03;
     }
     return true;
 }
@@ -352,8 +361,8 @@ bool Simulation::SolveOnce(int64_t t) {
         for (const auto& c : o.changes) report_->Line("    " + c);
     }
     if (st_.status >= 2)
-        report_->Line("    flow change " + std::to_string(o.max_dq * kSecondsPerHour) + " m3/h, head change " +
-                      std::to_string(o.max_dh) + " m");
+        report_->Line("    flow change " + std::to_string(o.max_dq * kSecondsPerHour) +
+                      " m3/h, head change " + std::to_string(o.max_dh) + " m");
     return true;
 }
 
@@ -382,7 +391,9 @@ bool Simulation::DynamicRules(int64_t t) {
         if (r.kind != RuleKind::kDynamic) continue;
         LinkRt& pump = model_.links[size_t(r.target)];
         const int node = r.other;
-        auto pressure = [&]() { return model_.head[size_t(node)] - model_.ground[size_t(node)] - r.threshold; };
+        auto pressure = [&]() {
+            return model_.head[size_t(node)] - model_.ground[size_t(node)] - r.threshold;
+        };
         auto run = [&](double s) -> double {
             pump.speed = s;
             pump.user_closed = s <= 0;
@@ -405,7 +416,8 @@ bool Simulation::DynamicRules(int64_t t) {
         if (!std::isfinite(f1)) return false;
         if (std::fabs(f1) >= 0.01)
             report_->LimitedWarning("dynamic" + std::to_string(r.index), t,
-                                    "rule " + std::to_string(r.index) + ": the pump cannot hold the pressure at " +
+                                    "rule " + std::to_string(r.index) +
+                                        ": the pump cannot hold the pressure at " +
                                         model_.node_names[size_t(node)]);
     }
     return true;
@@ -455,8 +467,9 @@ void Simulation::CheckWarnings(int64_t t) {
     }
     if (negative > 0)
         report_->LimitedWarning("negative", t,
-                                std::to_string(negative) + " junction(s) with demand have a negative pressure (first: " +
-                                    first + ")");
+                                std::to_string(negative) +
+                                    " junction(s) with demand have a negative pressure (first: " + first +
+                                    ")");
     int cut = 0;
     for (int n = 0; n < model_.nj; ++n)
         if (model_.cut_off[size_t(n)] && !model_.isolated[size_t(n)]) {
@@ -464,8 +477,10 @@ void Simulation::CheckWarnings(int64_t t) {
         }
     if (cut > 0)
         report_->LimitedWarning("cut", t,
-                                std::to_string(cut) + " junction(s) are cut off from every known head and get no water"
-                                                      " (first: " + first + ")");
+                                std::to_string(cut) +
+                                    " junction(s) are cut off from every known head and get no water"
+                                    " (first: " +
+                                    first + ")");
     int deficit = 0;
     for (int n = 0; n < model_.nj; ++n)
         if (model_.threshold[size_t(n)] > 1e-4 && model_.demand[size_t(n)] > 0 &&
@@ -473,9 +488,9 @@ void Simulation::CheckWarnings(int64_t t) {
             if (deficit++ == 0) first = model_.node_names[size_t(n)];
         }
     if (deficit > 0)
-        report_->LimitedWarning("deficit", t,
-                                std::to_string(deficit) + " junction(s) are supplied below their demand (first: " +
-                                    first + ")");
+        report_->LimitedWarning(
+            "deficit", t,
+            std::to_string(deficit) + " junction(s) are supplied below their demand (first: " + first + ")");
     for (size_t k = 0; k < model_.links.size(); ++k) {
         const LinkRt& l = model_.links[k];
         if (l.kind != LinkKind::kPump || model_.Closed(l) || !l.curve) continue;
@@ -483,8 +498,9 @@ void Simulation::CheckWarnings(int64_t t) {
             report_->LimitedWarning("curve" + model_.link_names[k], t,
                                     "pump " + model_.link_names[k] + " runs past the end of its curve");
         if (l.state == LinkState::kClosed)
-            report_->LimitedWarning("xhead" + model_.link_names[k], t,
-                                    "pump " + model_.link_names[k] + " cannot deliver the head and is closed");
+            report_->LimitedWarning(
+                "xhead" + model_.link_names[k], t,
+                "pump " + model_.link_names[k] + " cannot deliver the head and is closed");
     }
 }
 
@@ -494,7 +510,8 @@ int64_t Simulation::NextTime(int64_t t, int64_t report_next) {
     int64_t next = st_.start + ((t - st_.start) / h + 1) * h;
     next = std::min(next, stop);
     if (report_next > t) next = std::min(next, report_next);
-    if (next_time_rule_ < time_rules_.size()) next = std::min(next, std::max(t + 1, time_rules_[next_time_rule_].time));
+    if (next_time_rule_ < time_rules_.size())
+        next = std::min(next, std::max(t + 1, time_rules_[next_time_rule_].time));
     next = std::min(next, std::max(t + 1, demand_->NextChange(t)));
     // Tanks reaching a limit, or a level that a rule watches.
     auto cut_at = [&](const TankRt& tank, double level) {
@@ -561,7 +578,8 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
         }
         r[NodeValue(N, 6, n)] = float(entered);
         r[NodeValue(N, 7, n)] = float(consumed);
-        r[NodeValue(N, 8, n)] = float(n < J && std::fabs(entered) > 1e-12 ? 100.0 * consumed / entered : 100.0);
+        r[NodeValue(N, 8, n)] =
+            float(n < J && std::fabs(entered) > 1e-12 ? 100.0 * consumed / entered : 100.0);
         double balance = model_.NetInflow(n) * kSecondsPerHour - consumed;
         r[NodeValue(N, 9, n)] = float(balance);
         r[NodeValue(N, 10, n)] = float(model_.ground[size_t(n)] * hu);
@@ -579,17 +597,23 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
         r[LinkValue(N, L, 1, k)] = float(pipe || valve ? l.diameter * 1000.0 : 0.0);
         r[LinkValue(N, L, 2, k)] = float(q * kSecondsPerHour);
         double b3 = 0;
-        if (l.kind == LinkKind::kPump) b3 = kGravity * gravity_ratio_ * q * (-dh);
-        else if ((pipe || valve) && l.area > 0) b3 = std::fabs(q) / l.area;
+        if (l.kind == LinkKind::kPump)
+            b3 = kGravity * gravity_ratio_ * q * (-dh);
+        else if ((pipe || valve) && l.area > 0)
+            b3 = std::fabs(q) / l.area;
         r[LinkValue(N, L, 3, k)] = float(b3);
         r[LinkValue(N, L, 4, k)] = float(dh * hu);
         r[LinkValue(N, L, 5, k)] = float(pipe && l.length > 0 ? 1000.0 * dh * hu / l.length : 0.0);
         r[LinkValue(N, L, 6, k)] = closed ? 2.0f : 3.0f;
         double b7;
-        if (l.kind == LinkKind::kPump) b7 = closed ? 0.0 : l.speed;
-        else if (valve) b7 = l.kind == LinkKind::kFcv ? l.setting * kSecondsPerHour
-                             : l.kind == LinkKind::kPbv ? l.setting * hu : l.setting;
-        else b7 = closed ? 0.0 : 1.0;
+        if (l.kind == LinkKind::kPump)
+            b7 = closed ? 0.0 : l.speed;
+        else if (valve)
+            b7 = l.kind == LinkKind::kFcv   ? l.setting * kSecondsPerHour
+                 : l.kind == LinkKind::kPbv ? l.setting * hu
+                                            : l.setting;
+        else
+            b7 = closed ? 0.0 : 1.0;
         r[LinkValue(N, L, 7, k)] = float(b7);
     }
 }
@@ -606,7 +630,8 @@ bool Simulation::Run(const RecordSink& records, const StateSink& states) {
             const Rule& r = time_rules_[next_time_rule_++];
             if (ApplyRule(r, false)) {
                 any = true;
-                if (st_.status >= 1) report_->Line("    rule " + std::to_string(r.index) + " acts: " + r.text);
+                if (st_.status >= 1)
+                    report_->Line("    rule " + std::to_string(r.index) + " acts: " + r.text);
             }
         }
         return any;

@@ -17,7 +17,9 @@
 namespace qorsim {
 
 // Layout of one results record: 14 node blocks of N values, then 7 link blocks of L values.
-inline size_t NodeValue(int nodes, int block, int n) { return size_t(block - 1) * size_t(nodes) + size_t(n); }
+inline size_t NodeValue(int nodes, int block, int n) {
+    return size_t(block - 1) * size_t(nodes) + size_t(n);
+}
 inline size_t LinkValue(int nodes, int links, int block, int l) {
     return size_t(14) * size_t(nodes) + size_t(block - 1) * size_t(links) + size_t(l);
 }
@@ -86,7 +88,7 @@ private:
     size_t next_time_rule_ = 0;
     std::vector<TankRt> tanks_;
     std::vector<int> tank_of_node_;
-    double head_factor_ = 1;  // output factor of head-type values (9.81 for kPa)
+    double head_factor_ = 1;    // output factor of head-type values (9.81 for kPa)
     double gravity_ratio_ = 1;  // specific gravity used for pump power
     int total_iterations_ = 0, solves_ = 0;
     bool unconverged_ = false;

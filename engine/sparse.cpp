@@ -162,12 +162,14 @@ void SparseLdl::Solve(double* b) const {
     for (int k = 0; k < n; ++k) x_[size_t(k)] = b[perm_[size_t(k)]];
     for (int j = 0; j < n; ++j) {
         double xj = x_[size_t(j)];
-        for (int p = lp_[size_t(j)]; p < lp_[size_t(j) + 1]; ++p) x_[size_t(li_[size_t(p)])] -= lx_[size_t(p)] * xj;
+        for (int p = lp_[size_t(j)]; p < lp_[size_t(j) + 1]; ++p)
+            x_[size_t(li_[size_t(p)])] -= lx_[size_t(p)] * xj;
     }
     for (int j = 0; j < n; ++j) x_[size_t(j)] /= d_[size_t(j)];
     for (int j = n - 1; j >= 0; --j) {
         double xj = x_[size_t(j)];
-        for (int p = lp_[size_t(j)]; p < lp_[size_t(j) + 1]; ++p) xj -= lx_[size_t(p)] * x_[size_t(li_[size_t(p)])];
+        for (int p = lp_[size_t(j)]; p < lp_[size_t(j) + 1]; ++p)
+            xj -= lx_[size_t(p)] * x_[size_t(li_[size_t(p)])];
         x_[size_t(j)] = xj;
     }
     for (int k = 0; k < n; ++k) b[perm_[size_t(k)]] = x_[size_t(k)];

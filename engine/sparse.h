@@ -27,12 +27,12 @@ public:
 
 private:
     int n_ = 0;
-    std::vector<int> perm_, iperm_;     // new -> old, old -> new
-    std::vector<int> ap_, ai_;          // upper part of the permuted matrix by column (rows < col)
-    std::vector<int> slot_pos_;         // slot -> position in ai_ / ax_
-    std::vector<int> parent_, lp_;      // elimination tree, column starts of L
-    std::vector<int> li_;               // row indexes of L
-    std::vector<double> lx_, d_;        // values of L, diagonal D
+    std::vector<int> perm_, iperm_;  // new -> old, old -> new
+    std::vector<int> ap_, ai_;       // upper part of the permuted matrix by column (rows < col)
+    std::vector<int> slot_pos_;      // slot -> position in ai_ / ax_
+    std::vector<int> parent_, lp_;   // elimination tree, column starts of L
+    std::vector<int> li_;            // row indexes of L
+    std::vector<double> lx_, d_;     // values of L, diagonal D
     // Work arrays of the factorization.
     std::vector<double> ax_, y_;
     std::vector<int> lnz_, flag_, pattern_;

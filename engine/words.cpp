@@ -12,7 +12,8 @@ std::vector<std::string> SplitWords(const std::string& line, bool commas_separat
     std::string cur;
     for (char ch : line) {
         if (ch == ';') break;
-        const bool sep = ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || (commas_separate && ch == ',');
+        const bool sep =
+            ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || (commas_separate && ch == ',');
         if (sep) {
             if (!cur.empty()) words.push_back(cur), cur.clear();
         } else {
@@ -65,7 +66,9 @@ double LeadingNumber(const std::string& word) {
     return len == 0 ? 0.0 : Convert(word, len);
 }
 
-std::string Upper(std::string s) { return pelmo::UCase(s); }
+std::string Upper(std::string s) {
+    return pelmo::UCase(s);
+}
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && pelmo::EqualsNoCase(text.substr(0, prefix.size()), prefix);

@@ -41,18 +41,20 @@ public:
         tanks_.push_back({name, ground, t});
         return *this;
     }
-    NetBuilder& Cylinder(const std::string& name, double ground, double init, double min, double max, double d,
-                         double min_volume = 0) {
+    NetBuilder& Cylinder(const std::string& name, double ground, double init, double min, double max,
+                         double d, double min_volume = 0) {
         Tank t;
         t.type = 2;
-        t.initial_level = init, t.min_level = min, t.max_level = max, t.diameter = d, t.min_volume = min_volume;
+        t.initial_level = init, t.min_level = min, t.max_level = max, t.diameter = d,
+        t.min_volume = min_volume;
         tanks_.push_back({name, ground, t});
         return *this;
     }
-    NetBuilder& Pipe(const std::string& name, const std::string& a, const std::string& b, double d_mm, double len,
-                     double rough, LinkKind kind = LinkKind::kPipe, double local = 0) {
+    NetBuilder& Pipe(const std::string& name, const std::string& a, const std::string& b, double d_mm,
+                     double len, double rough, LinkKind kind = LinkKind::kPipe, double local = 0) {
         Link l;
-        l.name = name, l.kind = kind, l.diameter = d_mm, l.length = len, l.roughness = rough, l.local_loss = local;
+        l.name = name, l.kind = kind, l.diameter = d_mm, l.length = len, l.roughness = rough,
+        l.local_loss = local;
         links_.push_back({l, a, b});
         return *this;
     }
@@ -202,9 +204,7 @@ struct OutFile {
     int32_t P() const { return Long(20); }
     int32_t H() const { return Long(24); }
     size_t Elements() const { return 1324; }
-    size_t Steps() const {
-        return 1324 + 16 * size_t(N() + L() + P() + H()) + 4 * size_t(9 * L() + 6 * T());
-    }
+    size_t Steps() const { return 1324 + 16 * size_t(N() + L() + P() + H()) + 4 * size_t(9 * L() + 6 * T()); }
     size_t RecordSize() const { return 4 * size_t(14 * N() + 7 * L()); }
     float NodeQ(int k, int q, int n) const {
         return Single(Steps() + size_t(k) * RecordSize() + 4 * size_t((q - 1) * N() + n - 1));

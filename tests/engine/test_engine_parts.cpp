@@ -88,8 +88,8 @@ TEST(EngineFriction, FactorsFollowTheirLaws) {
     EXPECT_NEAR(lo, hi, 1e-6);
     // Hazen-Williams in SI: h = 10.667 L Q^1.852 / (C^1.852 D^4.871).
     PipeFriction hw = MakeFriction(Formula::kHazenWilliams, 1000, 0.3, 120, 1e-6);
-    EXPECT_NEAR(hw.Eval(0.1).h, 10.667 * 1000 * std::pow(0.1, 1.852) / (std::pow(120, 1.852) * std::pow(0.3, 4.871)),
-                1e-9);
+    EXPECT_NEAR(hw.Eval(0.1).h,
+                10.667 * 1000 * std::pow(0.1, 1.852) / (std::pow(120, 1.852) * std::pow(0.3, 4.871)), 1e-9);
     EXPECT_NEAR(hw.Eval(-0.1).h, -hw.Eval(0.1).h, 1e-12);
     // Chezy-Manning: h = 10.294 n^2 L Q^2 / D^(16/3).
     PipeFriction cm = MakeFriction(Formula::kChezyManning, 500, 0.2, 0.012, 1e-6);
@@ -131,11 +131,11 @@ TEST(EngineDemand, FormulaPatternsDaysAndGrowth) {
     EXPECT_NEAR(dm2.Category(0, 0, 0), 16.5, 1e-12);
     EXPECT_NEAR(dm2.Category(0, 0, 2 * 3600), 33.0, 1e-12);
     EXPECT_NEAR(dm2.Category(0, 0, 5 * 3600), 49.5, 1e-12);
-    EXPECT_NEAR(dm2.Category(0, 0, 6 * 3600), 16.5, 1e-12);             // the pattern cycles
-    EXPECT_EQ(dm2.Category(0, 0, 86400), 0.0);                          // day 2: -99 reads as 0
-    EXPECT_NEAR(dm2.Category(0, 0, 2 * 86400), 16.5 * .5, 1e-12);       // day 3
-    EXPECT_NEAR(dm2.Category(0, 0, 3 * 86400), 16.5, 1e-12);            // day 4: past the list, 1
-    EXPECT_NEAR(dm2.Category(0, 0, 7 * 86400), 16.5, 1e-12);            // a week later, day 1
+    EXPECT_NEAR(dm2.Category(0, 0, 6 * 3600), 16.5, 1e-12);        // the pattern cycles
+    EXPECT_EQ(dm2.Category(0, 0, 86400), 0.0);                     // day 2: -99 reads as 0
+    EXPECT_NEAR(dm2.Category(0, 0, 2 * 86400), 16.5 * .5, 1e-12);  // day 3
+    EXPECT_NEAR(dm2.Category(0, 0, 3 * 86400), 16.5, 1e-12);       // day 4: past the list, 1
+    EXPECT_NEAR(dm2.Category(0, 0, 7 * 86400), 16.5, 1e-12);       // a week later, day 1
     EXPECT_NEAR(dm2.Junction(0, 0), 20.5, 1e-12);
     EXPECT_EQ(dm2.NextChange(0), 2 * 3600);
     EXPECT_EQ(dm2.NextChange(86400 - 1), 86400);
@@ -145,7 +145,8 @@ TEST(EngineSettings, ReadsTheWritersLayout) {
     const std::string text =
         ";Normal calculation\r\n[GENERAL]\r\nSTART    0 HOURS\r\nSTOP     24 HOURS\r\nYEAR    2005\r\n"
         "TIMESTEP  .5 HOURS\r\nTRIALS  50\r\nACCURACY  .01    .001\r\n\r\n[SOLUTION]\r\n"
-        "HYDRAULICS SAVE   NET1.HBI\r\n\r\n[REPORT]\r\nSTATUS FULL\r\nBFILE      NET1.OUT\r\nPAGESIZE   60\r\n"
+        "HYDRAULICS SAVE   NET1.HBI\r\n\r\n[REPORT]\r\nSTATUS FULL\r\nBFILE      NET1.OUT\r\nPAGESIZE   "
+        "60\r\n"
         "REPORT START     2 HOURS\r\nREPORT TIMESTEP  30 MIN\r\n\r\n[QTIMES]\r\nQUALITY TIMESTEP    5 MIN\r\n"
         "MINIMUM TRAVELTIME  90 SEC\r\nSEGMENTS    80\r\n";
     EngineSettings s;
@@ -170,7 +171,8 @@ TEST(EngineSettings, ReadsTheWritersLayout) {
     EXPECT_EQ(s.segments, 80);
     // No [GENERAL]: hydraulics come from the named file; unknown units count as hours.
     EngineSettings u;
-    ASSERT_TRUE(ReadEngineSettings("[SOLUTION]\nHYDRAULICS USE   OLD.HBI\n[REPORT]\nREPORT TIMESTEP 2 uur\n", &u, &err));
+    ASSERT_TRUE(ReadEngineSettings("[SOLUTION]\nHYDRAULICS USE   OLD.HBI\n[REPORT]\nREPORT TIMESTEP 2 uur\n",
+                                   &u, &err));
     EXPECT_FALSE(u.calculate_hydraulics);
     EXPECT_EQ(u.hbi_use, "OLD.HBI");
     EXPECT_EQ(u.report_step, 7200);
@@ -202,12 +204,13 @@ TEST(EngineWords, NumbersUseAPointWhateverTheLocale) {
 TEST(EngineRules, FormsUnitsAndErrors) {
     NetBuilder b;
     b.Junction("N1", 0).Reservoir("T1", 10).Pipe("P1", "N1", "T1", 100, 100, 100).Pump("PU", "T1", "N1", 1);
-    for (const char* r : {"LINK P1 CLOSED AT TIME 2 DAY", "link p1 open at time 1:30", "LINK P1 OPEN AT TIME 30 MIN",
-                          "AT TIME 90 SEC LINK PU .8", "TANK T1 CLOSED IF NODE N1 BELOW 2.5",
-                          "IF LINK P1 ABOVE 10 THEN LINK PU CLOSED", "LINK PU DYNAMIC ON NODE N1 PRESSURE 30",
-                          "LINK P1 PERCENTAGE 50 LINK PU", "LINK P1 OPEN AT TIME 30 MINUTES",
-                          "LINK P1 AJAR AT TIME 3", "LINK P1 PERCENTAGE 0 LINK PU", "LINK P1 7 DYNAMIC ON NODE N1",
-                          "IF NODE N1 BELOW 2 THEN LINK P1 CLOSED X"})
+    for (const char* r :
+         {"LINK P1 CLOSED AT TIME 2 DAY", "link p1 open at time 1:30", "LINK P1 OPEN AT TIME 30 MIN",
+          "AT TIME 90 SEC LINK PU .8", "TANK T1 CLOSED IF NODE N1 BELOW 2.5",
+          "IF LINK P1 ABOVE 10 THEN LINK PU CLOSED", "LINK PU DYNAMIC ON NODE N1 PRESSURE 30",
+          "LINK P1 PERCENTAGE 50 LINK PU", "LINK P1 OPEN AT TIME 30 MINUTES", "LINK P1 AJAR AT TIME 3",
+          "LINK P1 PERCENTAGE 0 LINK PU", "LINK P1 7 DYNAMIC ON NODE N1",
+          "IF NODE N1 BELOW 2 THEN LINK P1 CLOSED X"})
         b.Rule(r);
     std::vector<std::string> errors;
     std::vector<Rule> rules = ParseRules(b.Build(), &errors);
@@ -246,7 +249,8 @@ TEST(EngineReport, ErrorsAndWarningsBeginWithStarsAndPagesRepeatTheHeading) {
     EXPECT_EQ(r.Errors(), 1);
     EXPECT_EQ(r.Warnings(), 31);
     const std::string text = r.Text(11);
-    EXPECT_EQ(text.rfind("HEAD\r\n====\r\n*** ERROR BAS line 3: bad\r\n*** WARNING t=01:01:30: late\r\n", 0), 0u);
+    EXPECT_EQ(text.rfind("HEAD\r\n====\r\n*** ERROR BAS line 3: bad\r\n*** WARNING t=01:01:30: late\r\n", 0),
+              0u);
     EXPECT_NE(text.find("\fHEAD\r\n"), std::string::npos);
     EXPECT_EQ(ClockText(49 * 3600), "49:00");
     size_t count = 0;

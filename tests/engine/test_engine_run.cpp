@@ -22,9 +22,11 @@ Network Tiny() {
     b.Junction("J1", 12).Junction("J2", 10).Junction("J3", 14).Junction("J4", 15).Reservoir("R1", 22, 20);
     b.Category("J2", {20, 1, 1, 1, 1, 1}).Category("J2", {5, 0, 0, 0, 0, 0});
     b.Category("J3", {30, 1, 1, 0, 0, 0}).Category("J4", {15, 1, 0, 0, 0, 1});
-    b.Pipe("P1", "J1", "J2", 200, 500, .1).Pipe("P2", "J2", "J3", 150, 400, .1).Pipe("P3", "J3", "J4", 150, 500, .1);
-    b.Pipe("P4", "J4", "J1", 150, 400, .1, LinkKind::kClosablePipe).Pipe("P5", "J1", "J3", 100, 640, .1,
-                                                                         LinkKind::kPipe, 2);
+    b.Pipe("P1", "J1", "J2", 200, 500, .1)
+        .Pipe("P2", "J2", "J3", 150, 400, .1)
+        .Pipe("P3", "J3", "J4", 150, 500, .1);
+    b.Pipe("P4", "J4", "J1", 150, 400, .1, LinkKind::kClosablePipe)
+        .Pipe("P5", "J1", "J3", 100, 640, .1, LinkKind::kPipe, 2);
     b.Pump("PU1", "R1", "J1", 1).PumpCurve(1, {{0, 300, -0.0004, 0, 40}});
     b.Rule("LINK P4 CLOSED AT TIME  12 HOURS");
     Network& raw = b.Raw();
@@ -109,13 +111,13 @@ TEST(EngineRun, TinyNetworkResultsFileReadsBackFieldByField) {
         EXPECT_EQ(f.Long(e + 24 + 4 * size_t(l)), to[l]);
         EXPECT_EQ(f.Long(e + 48 + 4 * size_t(l)), kinds[l]);
     }
-    EXPECT_EQ(f.Single(e + 72), 500.0f);        // length of P1
-    EXPECT_EQ(f.Single(e + 72 + 20), 0.0f);     // the pump has no length
-    EXPECT_EQ(f.Single(e + 96), 200.0f);        // diameter of P1
-    EXPECT_FLOAT_EQ(f.Single(e + 120), 0.1f);   // roughness
-    EXPECT_EQ(f.Single(e + 144 + 16), 2.0f);    // local loss of P5
+    EXPECT_EQ(f.Single(e + 72), 500.0f);       // length of P1
+    EXPECT_EQ(f.Single(e + 72 + 20), 0.0f);    // the pump has no length
+    EXPECT_EQ(f.Single(e + 96), 200.0f);       // diameter of P1
+    EXPECT_FLOAT_EQ(f.Single(e + 120), 0.1f);  // roughness
+    EXPECT_EQ(f.Single(e + 144 + 16), 2.0f);   // local loss of P5
     e += 9 * 24;
-    EXPECT_EQ(f.Long(e), 5);         // tank node
+    EXPECT_EQ(f.Long(e), 5);          // tank node
     EXPECT_EQ(f.Single(e + 4), 0.f);  // fixed head: diameter 0
     EXPECT_EQ(f.Single(e + 8), 22.f);
     EXPECT_EQ(f.Single(e + 12), 22.f);
@@ -166,12 +168,12 @@ TEST(EngineRun, TinyNetworkResultsFileReadsBackFieldByField) {
     for (int l = 1; l <= 6; ++l) EXPECT_NEAR(f.LinkQ(12, 2, l), flows12[l - 1], 0.05) << l;
 
     // Statistics and trailer.
-    EXPECT_EQ(f.Stat(22), 10.0f);              // largest threshold
-    EXPECT_EQ(f.Stat(19), 10.0f);              // ground levels 10 .. 20
+    EXPECT_EQ(f.Stat(22), 10.0f);  // largest threshold
+    EXPECT_EQ(f.Stat(19), 10.0f);  // ground levels 10 .. 20
     EXPECT_EQ(f.Stat(20), 20.0f);
-    EXPECT_EQ(f.Stat(29), 0.0f);               // diameters: the pump's 0
+    EXPECT_EQ(f.Stat(29), 0.0f);  // diameters: the pump's 0
     EXPECT_EQ(f.Stat(30), 200.0f);
-    EXPECT_NEAR(f.Stat(26), 61.115, 0.02);     // highest head at 0:00
+    EXPECT_NEAR(f.Stat(26), 61.115, 0.02);  // highest head at 0:00
     EXPECT_EQ(f.TrailerSignature(), 0x2902473B);
     EXPECT_EQ(f.WarningFlag(), 0);
 
@@ -223,7 +225,8 @@ TEST(EngineRun, BadInputGivesAnErrorLineAndNoResultsFile) {
              n.links.erase(n.links.begin() + 2, n.links.begin() + 4);
          },
          "no connection to any reservoir or tank: J4"},
-        {"pipe without length", [](Network& n) { n.links[0].length = 0; }, "link P1: diameter, length and roughness"},
+        {"pipe without length", [](Network& n) { n.links[0].length = 0; },
+         "link P1: diameter, length and roughness"},
         {"no reservoir",
          [](Network& n) {
              n.nodes.pop_back();

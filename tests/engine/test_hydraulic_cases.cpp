@@ -22,7 +22,8 @@ void ExpectMassBalance(const Network& net, const MemoryRun& r, double tol = 0.01
         }
         for (int n = 0; n < net.junctions; ++n) {
             const double used = r.records[k][NodeValue(r.nodes, 7, n)];
-            EXPECT_NEAR(net_in[size_t(n)] - used, 0.0, tol) << "junction " << net.nodes[size_t(n)].name << " record " << k;
+            EXPECT_NEAR(net_in[size_t(n)] - used, 0.0, tol)
+                << "junction " << net.nodes[size_t(n)].name << " record " << k;
             EXPECT_NEAR(r.records[k][NodeValue(r.nodes, 9, n)], 0.0, tol);
         }
     }
@@ -89,8 +90,8 @@ TEST(EngineHydraulics, SeriesAndParallelPipesShareTheHead) {
 // s^2 H(Q/s): 32 - 0.001 Q^2 = 30 gives Q = 44.721 m3/h. Lifting 60 m (into 70 m) the
 // pump cannot deliver (shut-off head 50 m) and closes with a warning.
 TEST(EngineHydraulics, PumpRunsAtItsOperatingPoint) {
-    for (auto [lift, speed_rule, expect_q] : {std::tuple{40.0, "", 141.421}, std::tuple{40.0, "0.8", 44.721},
-                                              std::tuple{70.0, "", 0.0}}) {
+    for (auto [lift, speed_rule, expect_q] :
+         {std::tuple{40.0, "", 141.421}, std::tuple{40.0, "0.8", 44.721}, std::tuple{70.0, "", 0.0}}) {
         NetBuilder b;
         b.Reservoir("R1", 10).Reservoir("R2", lift).Pump("PU1", "R1", "R2", 1);
         b.PumpCurve(1, {{0, 200, -0.001, 0, 50}});
@@ -110,7 +111,10 @@ TEST(EngineHydraulics, PumpRunsAtItsOperatingPoint) {
     }
     // Power at full speed.
     NetBuilder b;
-    b.Reservoir("R1", 10).Reservoir("R2", 40).Pump("PU1", "R1", "R2", 1).PumpCurve(1, {{0, 200, -0.001, 0, 50}});
+    b.Reservoir("R1", 10)
+        .Reservoir("R2", 40)
+        .Pump("PU1", "R1", "R2", 1)
+        .PumpCurve(1, {{0, 200, -0.001, 0, 50}});
     MemoryRun r = RunInMemory(b.Build(), Period(0));
     EXPECT_NEAR(r.Link(0, 3, "PU1"), 9.81 * 141.421 / 3600 * 30, 0.001);
 }
@@ -133,8 +137,10 @@ TEST(EngineHydraulics, PrvHoldsItsSettingOrOpens) {
         EXPECT_NEAR(hj1, 99.807, 0.001);
         EXPECT_NEAR(r.Node(0, 13, "J1"), hj1, 0.001);
         EXPECT_NEAR(r.Link(0, 2, "V1"), 50, 0.001);
-        if (setting == 70) EXPECT_NEAR(r.Node(0, 13, "J2"), 70, 0.001);
-        else EXPECT_NEAR(r.Node(0, 13, "J2"), hj1, 0.001);
+        if (setting == 70)
+            EXPECT_NEAR(r.Node(0, 13, "J2"), 70, 0.001);
+        else
+            EXPECT_NEAR(r.Node(0, 13, "J2"), hj1, 0.001);
         EXPECT_NEAR(r.Link(0, 7, "V1"), setting, 1e-4);
         ExpectMassBalance(net, r);
     }
@@ -149,8 +155,10 @@ TEST(EngineHydraulics, CheckValveShutsAgainstReverseFlow) {
         NetBuilder b;
         b.Junction("J1", 0, 20).Reservoir("R1", 100).Reservoir("R2", 80);
         b.Pipe("P1", "R1", "J1", 300, 1000, 120);
-        if (reversed) b.Pipe("CV1", "J1", "R2", 300, 1000, 120, LinkKind::kCheckValvePipe);
-        else b.Pipe("CV1", "R2", "J1", 300, 1000, 120, LinkKind::kCheckValvePipe);
+        if (reversed)
+            b.Pipe("CV1", "J1", "R2", 300, 1000, 120, LinkKind::kCheckValvePipe);
+        else
+            b.Pipe("CV1", "R2", "J1", 300, 1000, 120, LinkKind::kCheckValvePipe);
         b.Formula(Formula::kHazenWilliams);
         Network net = b.Build();
         MemoryRun r = RunInMemory(net, Period(0));
