@@ -42,11 +42,31 @@ FileDialogResult RecordingUi::FileDialog(const FileDialogRequest& request) {
     return answer;
 }
 
-std::string RecordingUi::BrowseForFolder(const std::string&, const std::string&) {
+std::string RecordingUi::BrowseForFolder(const std::string&, const std::string& initialFolder) {
+    folderRequests.push_back(initialFolder);
     if (folderAnswers.empty()) return {};
     std::string answer = folderAnswers.front();
     folderAnswers.pop_front();
     return answer;
+}
+
+bool RecordingUi::ColorDialog(int32_t& color) {
+    if (colorAnswers.empty()) return false;
+    int32_t answer = colorAnswers.front();
+    colorAnswers.pop_front();
+    if (answer < 0) return false;
+    color = answer;
+    return true;
+}
+
+bool RecordingUi::PrinterDialog(PrinterDialogRequest& request) {
+    printerDialogs.push_back(request);
+    if (printerDialogAnswers.empty()) return false;
+    int32_t copies = printerDialogAnswers.front();
+    printerDialogAnswers.pop_front();
+    if (copies <= 0) return false;
+    request.copies = copies;
+    return true;
 }
 
 std::string RecordingUi::AllPrompts() const {
@@ -65,6 +85,9 @@ void RecordingUi::Clear() {
     statusTexts.clear();
     progressSteps.clear();
     doEventsCount = 0;
+    beepCount = 0;
+    folderRequests.clear();
+    printerDialogs.clear();
 }
 
 }  // namespace pelmo

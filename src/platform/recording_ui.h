@@ -27,12 +27,17 @@ public:
     void SetMousePointer(int32_t pointer) override { mousePointer = pointer; }
     FileDialogResult FileDialog(const FileDialogRequest& request) override;
     std::string BrowseForFolder(const std::string& title, const std::string& initialFolder) override;
+    void Beep() override { ++beepCount; }
+    bool ColorDialog(int32_t& color) override;
+    bool PrinterDialog(PrinterDialogRequest& request) override;
 
     // Script.
     std::deque<int32_t> msgBoxAnswers;
     std::deque<std::string> inputAnswers;           // an entry "\x01" answers Cancel
     std::deque<FileDialogResult> fileDialogAnswers;
     std::deque<std::string> folderAnswers;
+    std::deque<int32_t> colorAnswers;               // a negative entry answers Cancel
+    std::deque<int32_t> printerDialogAnswers;       // copies chosen; 0 or less answers Cancel
 
     // Record.
     std::vector<Message> messages;
@@ -46,6 +51,9 @@ public:
     std::vector<int32_t> progressSteps;
     int doEventsCount = 0;
     int32_t mousePointer = vbDefault;
+    int beepCount = 0;
+    std::vector<std::string> folderRequests;        // start folders asked for
+    std::vector<PrinterDialogRequest> printerDialogs;
 
     // The prompts of every message box so far, joined by "\n---\n" (for test output).
     std::string AllPrompts() const;

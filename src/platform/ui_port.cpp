@@ -42,6 +42,7 @@ int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& titl
     return Ui().MsgBox(prompt, style, title);
 }
 void DoEvents() { Ui().DoEvents(); }
+void Beep() { Ui().Beep(); }
 
 void SetReadyTextProviders(std::function<std::string()> readyText, std::function<std::string()> projectTitle) {
     readyTextProvider = std::move(readyText);

@@ -31,11 +31,21 @@ struct FileDialogRequest {
     std::string initDir;
     int32_t flags = 0;
     bool save = false;        // save dialog instead of open dialog
+    std::string defaultExt;   // added to a typed name without extension ("txt")
 };
 struct FileDialogResult {
     bool cancelled = true;
     std::string fileName;     // full path
     std::string fileTitle;    // name without folder
+    int32_t filterIndex = 0;  // the filter chosen (from 1); 0 when not known
+};
+// The printer dialog: the number of copies in and out; setupOnly shows the page and
+// printer choice without the copies (the print-setup form).
+struct PrinterDialogRequest {
+    bool setupOnly = false;
+    int32_t flags = 0;
+    int32_t copies = 1;
+    int32_t orientation = 0;  // out: 1 portrait, 2 landscape (0 when not known)
 };
 
 class UserInterface {
@@ -55,6 +65,19 @@ public:
     virtual FileDialogResult FileDialog(const FileDialogRequest& request) = 0;
     // Empty when cancelled.
     virtual std::string BrowseForFolder(const std::string& title, const std::string& initialFolder) = 0;
+    // The system's warning sound (refused keys, error messages).
+    virtual void Beep() {}
+    // The colour dialog, opened on color (red in the low byte); false when cancelled, and
+    // color is then unchanged.
+    virtual bool ColorDialog(int32_t& color) {
+        (void)color;
+        return false;
+    }
+    // The printer dialog over the program's current printer; false when cancelled.
+    virtual bool PrinterDialog(PrinterDialogRequest& request) {
+        (void)request;
+        return false;
+    }
 };
 
 // The installed port; a silent one (default answers, nothing shown) until one is installed.
@@ -65,6 +88,7 @@ void InstallUi(UserInterface* ui);
 // Shorthands over the installed port.
 int32_t MsgBox(const std::string& prompt, int32_t style = vbOKOnly, const std::string& title = "");
 void DoEvents();
+void Beep();
 
 // Status text and progress indicator of the main window.
 // "Ready" (string 1440 in the current language) is replaced by the project title when
