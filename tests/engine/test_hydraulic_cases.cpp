@@ -265,3 +265,37 @@ TEST(EngineHydraulics, NodeBelowItsThresholdIsSuppliedInPart) {
 
 }  // namespace
 }  // namespace qorsim::test
+
+namespace qorsim::test {
+namespace {
+
+// A PSV holding its upstream head: R1 (100 m) - P1 - J1 - PSV (95 m) - J2 - P2 - R2 (50 m),
+// both pipes as in the series case (r = 530.08). Without the valve J1 would sit at 75 m,
+// so the valve holds J1 at 95 m and P1 carries Q = (5/530.08)^(1/1.852) = e^-2.51808
+// = 0.080614 m3/s = 290.21 m3/h; P2 carries the same flow with the same loss, so J2 = 55 m.
+// A TCV with loss coefficient 10 between two reservoirs 1 m apart: 10 v^2/2g = 1 gives
+// v = sqrt(2 * 9.81 / 10) = 1.40071 m/s and Q = 1.40071 * 0.0706858 = 356.44 m3/h.
+TEST(EngineHydraulics, PsvHoldsItsUpstreamHeadAndTcvThrottles) {
+    NetBuilder b;
+    b.Junction("J1", 0).Junction("J2", 0).Reservoir("R1", 100).Reservoir("R2", 50);
+    b.Pipe("P1", "R1", "J1", 300, 1000, 120).Valve("V1", "J1", "J2", LinkKind::kPsv, 300, 95);
+    b.Pipe("P2", "J2", "R2", 300, 1000, 120).Formula(Formula::kHazenWilliams);
+    Network net = b.Build();
+    MemoryRun r = RunInMemory(net, Period(0));
+    ASSERT_TRUE(r.ok);
+    EXPECT_NEAR(r.Node(0, 13, "J1"), 95, 0.001);
+    EXPECT_NEAR(r.Node(0, 13, "J2"), 55, 0.01);
+    EXPECT_NEAR(r.Link(0, 2, "V1"), 290.21, 0.05);
+    EXPECT_NEAR(r.Link(0, 2, "P1"), 290.21, 0.05);
+
+    NetBuilder t;
+    t.Reservoir("R1", 100).Reservoir("R2", 99).Valve("V1", "R1", "R2", LinkKind::kTcv, 300, 10);
+    MemoryRun rt = RunInMemory(t.Build(), Period(0));
+    ASSERT_TRUE(rt.ok);
+    EXPECT_NEAR(rt.Link(0, 2, "V1"), 356.44, 0.05);
+    EXPECT_NEAR(rt.Link(0, 3, "V1"), 1.40071, 1e-4);
+    EXPECT_NEAR(rt.Link(0, 7, "V1"), 10, 1e-6);
+}
+
+}  // namespace
+}  // namespace qorsim::test
