@@ -20,8 +20,10 @@ bool WritePhfFile(const std::string& tempName = "~TMP.PHF");
 // Before a curve is edited in a project without a library: tells the user that one will be
 // made and asks for its name in a save dialog. Gives 0 when a name was chosen
 // (clsFiles.PHFfile is set, PhfFileLoaded true; the file itself is written by the next save)
-// and a non-zero value otherwise: kDialogCancelled when the dialog was cancelled.
+// and a non-zero value otherwise: kDialogCancelled when the dialog was cancelled,
+// kDialogFailed when it gave no usable name (nothing is changed then either).
 inline constexpr int32_t kDialogCancelled = 32755;
+inline constexpr int32_t kDialogFailed = 5;
 int32_t EnsurePumpLibrary();
 
 }  // namespace pelmo

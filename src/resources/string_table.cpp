@@ -22,6 +22,7 @@ const Entry kEntries[] = {
 #include "resources/strings_common.inc"
 #include "resources/strings_model.inc"
 #include "resources/strings_files.inc"
+#include "resources/strings_files2.inc"
 };
 
 struct Table {

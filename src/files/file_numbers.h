@@ -1,0 +1,37 @@
+#pragma once
+// Number text of the section files, beyond the shared conversions of model/conversions.h.
+//
+// Reading: the ordinary (strict) conversions of words. SplitLine has already put every word
+// written with "." into the regional form, so the words are read as regional numbers. Text
+// that is no number throws std::invalid_argument ("Type mismatch"); a number beyond the
+// range of the type throws std::overflow_error ("Overflow"). Whole types round half to even.
+// The readers let these errors go to the code that opened the file.
+//
+// Writing: the digit masks some writers use besides ShortNumberText. Their decimal mark is
+// always ".", whatever the regional settings.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pelmo {
+
+double WordToDouble(std::string_view word);
+float WordToSingle(std::string_view word);
+int16_t WordToInteger(std::string_view word);
+int32_t WordToLong(std::string_view word);
+
+// A whole number zero-filled to at least `digits` digits (mask "000": 7 -> "007",
+// 1234 -> "1234", -7 -> "-007").
+std::string ZeroFilledText(int32_t value, int digits);
+// Mask "0.00" (minDecimals = maxDecimals = 2) or "0.########" (0 and 8): at least one digit
+// before the point, at most maxDecimals after it, trailing zeros dropped down to minDecimals;
+// no point when no decimals remain. Rounded half away from zero; no "-" before a zero.
+std::string MaskedNumberText(double value, int minDecimals, int maxDecimals);
+// The value rounded to `decimals` decimals (mask "0.000") or to `digits` significant digits
+// (mask "0.00e+00" has 3), as a number again.
+double RoundToDecimals(double value, int decimals);
+double RoundToSignificant(double value, int digits);
+// The text right-aligned in a field of `width` characters; a longer text is kept whole.
+std::string RightAligned(const std::string& text, std::size_t width);
+
+}  // namespace pelmo

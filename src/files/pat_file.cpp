@@ -1,0 +1,369 @@
+#include "files/pat_file.h"
+
+#include <algorithm>
+
+#include "files/file_numbers.h"
+#include "files/section_io.h"
+#include "files/section_text.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+namespace {
+
+enum : int { kTimes = 1, kHourPatterns = 2, kDayFactors = 3, kLeakage = 4, kCorrection = 5, kGrowth = 7 };
+
+}  // namespace
+
+bool CountPatterns(const std::vector<std::string>& lines) {
+    HourPatternCount = 0;
+    HourPatternMaxLength = 0;
+    Ui().SetMousePointer(vbHourglass);
+    SetStatusText(Str(1854), 0);
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    int state = kHourPatterns;
+    int16_t previous = 0;
+    int32_t run = 0;
+    const int32_t total = int32_t(lines.size());
+    for (int32_t lineNo = 1; lineNo <= total; ++lineNo) {
+        const std::string& line = lines[std::size_t(lineNo - 1)];
+        // The indicator measures the lines of the file (the node count may be 0).
+        SetProgressValue(lineNo, total, false);
+        SplitLine(line, words, count, comment, false);
+        if (count == 0) continue;
+        const std::string& first = words(1);
+        if (HeadContains(first, "[Times")) {
+            state = kTimes;
+        } else if (HeadContains(first, "[Patterns")) {
+            state = kHourPatterns;
+        } else if (HeadContains(first, "[Dayfactors")) {
+            state = kDayFactors;
+        } else if (HeadContains(first, "[Leakage")) {
+            state = kLeakage;
+        } else if (HeadContains(first, "[Correction")) {
+            state = kCorrection;
+        } else if (HeadContains(first, "[Relative")) {
+            state = kGrowth;
+        } else if (HeadContains(first, "[End")) {
+            break;
+        } else if (state == kHourPatterns && count >= 2) {
+            int16_t number = 0;
+            try {
+                number = SafeCInt(first);
+            } catch (const std::exception&) {
+                SetProgressVisible(false, "");
+                ReportLineError(lineNo, 1661, 1662, AppObject().Files().PATfile, line);
+                SetStatusText(Str(1440), 0);
+                return false;
+            }
+            if (number != previous) {
+                ++HourPatternCount;
+                run = 0;
+            }
+            run += count - 1;
+            HourPatternMaxLength = std::max(HourPatternMaxLength, run);
+            previous = number;
+        }
+    }
+    SetProgressVisible(false, "");
+    Ui().SetMousePointer(vbDefault);
+    return true;
+}
+
+bool ReadPatFile(const std::vector<std::string>& lines) {
+    Ui().SetMousePointer(vbHourglass);
+    const int32_t slots = HourPatternCount + 10;
+    HourPatternNumbers.ReDim(1, slots);
+    HourPatternLengths.ReDim(1, slots);
+    HourPatternComments.ReDim(1, slots);
+    HourPatternValues.ReDim(0, slots, 0, 0);
+    DayPatternValues.ReDim(0, 7, 0, 0);
+    DayPatternNumbers.ReDim(0, 0);
+    DayPatternComments.ReDim(0, 0);
+    LeakageRates.ReDim(0, 0);
+    LeakageDefined.ReDim(0, 0);
+    CorrectionFactors.ReDim(0, 0);
+    CorrectionDefined.ReDim(0, 0);
+    GrowthRates.ReDim(0, 0);
+
+    PatternTimeUnit = 2;
+    int state = kTimes;
+    int16_t slot = 0, previous = 0, highest = 0;
+    int32_t position = 0, longest = 0;
+    int growthToggle = 0;
+    SetStatusText(Str(1828), 0);
+
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    const int32_t total = int32_t(lines.size());
+    for (int32_t lineNo = 1; lineNo <= total; ++lineNo) {
+        const std::string& line = lines[std::size_t(lineNo - 1)];
+        SetProgressValue(lineNo, total, false);
+        SplitLine(line, words, count, comment, false);
+        if (count == 0) continue;
+        const std::string& first = words(1);
+        int next = 0;
+        if (HeadContains(first, "[Times"))
+            next = kTimes;
+        else if (HeadContains(first, "[Patterns"))
+            next = kHourPatterns;
+        else if (HeadContains(first, "[Dayfactors"))
+            next = kDayFactors;
+        else if (HeadContains(first, "[Leakage"))
+            next = kLeakage;
+        else if (HeadContains(first, "[Correction"))
+            next = kCorrection;
+        else if (HeadContains(first, "[Relative"))
+            next = kGrowth;
+        else if (HeadContains(first, "[End"))
+            break;
+        if (next != 0) {
+            state = next;
+            highest = 0;
+            if (next == kGrowth) growthToggle = 0;
+            continue;
+        }
+
+        bool accepted = true;
+        switch (state) {
+            case kTimes:
+                if (count < 3) {
+                    accepted = false;
+                } else if (UCase(words(2)) == "TIMESTEP") {
+                    PatternTimeStep = WordToLong(words(3));
+                    std::string unit = UCase(words(4));
+                    PatternTimeUnit = unit == "SEC" ? 0 : unit == "MIN" ? 1 : 2;
+                    PatternTimeComment = comment;
+                }
+                break;
+            case kHourPatterns: {
+                if (count < 2) {
+                    accepted = false;
+                    break;
+                }
+                int16_t number = WordToInteger(first);
+                if (number != previous) {
+                    ++slot;
+                    HourPatternNumbers(slot) = number;
+                    position = 0;
+                }
+                for (int32_t i = 2; i <= count; ++i) {
+                    ++position;
+                    if (position > longest) {
+                        longest = position;
+                        HourPatternValues.ReDimPreserve(slots, longest);
+                    }
+                    HourPatternValues(slot, position) = WordToSingle(words(i));
+                    HourPatternComments(slot) = comment;
+                    HourPatternLengths(slot) = position;
+                }
+                previous = number;
+                break;
+            }
+            case kDayFactors: {
+                if (count < 2) {
+                    accepted = false;
+                    break;
+                }
+                int32_t n = WordToLong(first);
+                if (n > DayPatternValues.UBound(2)) {
+                    DayPatternValues.ReDimPreserve(7, n);
+                    DayPatternNumbers.ReDimPreserve(n);
+                    DayPatternComments.ReDimPreserve(n);
+                }
+                int32_t day = 0;
+                for (int32_t i = 2; i <= count; ++i) {
+                    ++day;
+                    float factor = WordToSingle(words(i));
+                    DayPatternValues(day, n) = factor == 0 ? -99.0f : factor;
+                    DayPatternNumbers(n) = day;
+                }
+                DayPatternComments(n) = comment;
+                break;
+            }
+            case kLeakage:
+            case kCorrection: {
+                if (count != 2) {
+                    accepted = false;
+                    break;
+                }
+                if (WordToDouble(first) > highest) highest = WordToInteger(first);
+                VArray<FactorRecord>& records = state == kLeakage ? LeakageRates : CorrectionFactors;
+                VArray<int32_t>& defined = state == kLeakage ? LeakageDefined : CorrectionDefined;
+                // A repeated section with lower numbers must not drop the entries read before.
+                int32_t upper = std::max<int32_t>(highest, records.UBound());
+                records.ReDimPreserve(upper);
+                defined.ReDimPreserve(upper);
+                int32_t n = WordToLong(first);
+                records(n).Value = WordToSingle(words(2));
+                records(n).Comment = comment;
+                defined(n) = 1;
+                break;
+            }
+            case kGrowth: {
+                if (count < 2) {
+                    accepted = false;
+                    break;
+                }
+                if (WordToDouble(first) > highest) highest = WordToInteger(first);
+                GrowthRates.ReDimPreserve(std::max<int32_t>(highest, GrowthRates.UBound()));
+                int32_t n = WordToLong(first);
+                ++growthToggle;
+                if (growthToggle == 1) {
+                    for (int32_t i = 1; i <= count - 1; ++i)
+                        GrowthRates(n).Years(i) = WordToLong(words(i + 1));
+                    GrowthRates(n).Comment = comment;
+                } else {
+                    for (int32_t i = 1; i <= count - 1; ++i)
+                        GrowthRates(n).Percentages(i) = WordToSingle(words(i + 1));
+                    growthToggle = 0;
+                }
+                break;
+            }
+            default:
+                accepted = false;
+        }
+        if (!accepted) {
+            SetProgressVisible(false, "");
+            ReportLineError(lineNo, 1661, 1662, AppObject().Files().PATfile, line);
+            SetStatusText(Str(1663), 1);
+            return false;
+        }
+    }
+    SetProgressVisible(false, "");
+    Ui().SetMousePointer(vbDefault);
+    return true;
+}
+
+namespace {
+
+// The whole file as the writer lays it out.
+std::string PatFileText() {
+    std::string out;
+    auto put = [&out](const std::string& line) { AppendLine(out, line); };
+    put(Str(1838));
+    put("[TIMES]");
+    if (PatternTimeStep == 0) PatternTimeStep = 1;
+    const char* unit = PatternTimeUnit == 0   ? "SEC"
+                       : PatternTimeUnit == 1 ? "MIN"
+                       : PatternTimeUnit == 2 ? "HOURS"
+                                              : "";
+    put("PATTERN TIMESTEP " + ShortNumberText(PatternTimeStep) + " " + unit + " ; " + PatternTimeComment);
+
+    if (HourPatternValues.UBound(2) > 0) {
+        put("");
+        put("[PATTERNS]");
+        put("; default : 1.0");
+        put(SectionRuleLine());
+        put("; nr." + std::string(9, ' ') + "multipliers");
+        put(SectionRuleLine());
+        const int32_t lastSlot = std::min(HourPatternValues.UBound(1), HourPatternNumbers.UBound());
+        for (int32_t s = std::max(1, HourPatternNumbers.LBound()); s <= lastSlot; ++s) {
+            const int32_t number = HourPatternNumbers(s);
+            const int32_t length = std::min(HourPatternLengths(s), HourPatternValues.UBound(2));
+            if (number < 0 || length < 1) continue;
+            const std::string comment = length % 6 == 0 ? CleanString(HourPatternComments(s).str(), false)
+                                                        : RTrimmed(HourPatternComments(s).str());
+            for (int32_t first = 1; first <= length; first += 6) {
+                std::string line = ZeroFilledText(number, 3) + "   ";
+                const int32_t last = std::min(first + 5, length);
+                for (int32_t j = first; j <= last; ++j)
+                    line += ShortNumberText(HourPatternValues(s, j)) + " ";
+                if (last == length) line += " ; " + comment;
+                put(line);
+            }
+        }
+    }
+
+    put("");
+    put("[DAYFACTORS]");
+    put("; default : 1.0");
+    put(SectionRuleLine());
+    put("; nr.     dag1  dag2  dag3  dag4  dag5  dag6  dag7");
+    put(SectionRuleLine());
+    for (int32_t n = 1; n <= DayPatternValues.UBound(2); ++n) {
+        if (!DayPatternNumbers.InRange(n) || DayPatternNumbers(n) <= 0) continue;
+        std::string line = ZeroFilledText(n, 3) + std::string(6, ' ');
+        const int32_t days = std::min(DayPatternNumbers(n), 7);
+        for (int32_t d = 1; d <= days; ++d) line += ShortNumberText(DayPatternValues(d, n)) + " ";
+        line += " ; ";
+        if (DayPatternComments.InRange(n)) line += CleanString(DayPatternComments(n).str(), false);
+        put(line);
+    }
+
+    auto putFactors = [&](const VArray<FactorRecord>& records, const VArray<int32_t>& defined, bool clean) {
+        for (int32_t n = 1; n <= records.UBound(); ++n) {
+            if (!defined.InRange(n) || defined(n) == 0) continue;
+            const std::string& c = records(n).Comment.str();
+            put(ZeroFilledText(n, 3) + std::string(6, ' ') + ShortNumberText(records(n).Value) + " ; " +
+                (clean ? CleanString(c, false) : RTrimmed(c)));
+        }
+    };
+    if (LeakageRates.UBound() > 0) {
+        put("");
+        put("[LEAKAGE]");
+        put("; default : 0.0");
+        put(SectionRuleLine());
+        put("; nr.      %");
+        put(SectionRuleLine());
+        putFactors(LeakageRates, LeakageDefined, false);
+    }
+    if (CorrectionFactors.UBound() > 0) {
+        put("");
+        put("[CORRECTION]");
+        put("; DEFAULT : 1.0");
+        put(SectionRuleLine());
+        put("; nr.  factor");
+        put(SectionRuleLine());
+        putFactors(CorrectionFactors, CorrectionDefined, true);
+    }
+    if (GrowthRates.UBound() > 0) {
+        put("");
+        put("[RELATIVE GROWTH]");
+        put("; DEFAULT : 0.0");
+        put(SectionRuleLine());
+        std::string head = "; nr.";
+        for (int i = 0; i < 5; ++i) head += "   jaar";
+        put(head);
+        std::string percents = ";" + std::string(12, ' ') + "%";
+        for (int i = 0; i < 4; ++i) percents += std::string(6, ' ') + "%";
+        put(percents);
+        put(SectionRuleLine());
+        for (int32_t n = 1; n <= GrowthRates.UBound(); ++n) {
+            const GrowthRecord& g = GrowthRates(n);
+            int64_t yearSum = 0;
+            for (int32_t j = 1; j <= 5; ++j) yearSum += g.Years(j);
+            if (yearSum == 0) continue;
+            std::string years = ZeroFilledText(n, 4) + std::string(6, ' ');
+            std::string values = ZeroFilledText(n, 4) + std::string(10, ' ');
+            for (int32_t j = 1; j <= 5; ++j) {
+                if (g.Years(j) == 0 && g.Percentages(j) == 0) continue;
+                years += std::to_string(g.Years(j)) + "   ";
+                values += ShortNumberText(g.Percentages(j)) + "   ";
+            }
+            put(years + " ; " + CleanString(g.Comment.str(), false));
+            put(values);
+        }
+    }
+    put("");
+    put("[END]");
+    return out;
+}
+
+}  // namespace
+
+bool WritePatFile(const std::string& tempName) {
+    SetStatusText(Str(1837), 0);
+    const clsFiles& files = AppObject().Files();
+    return SaveSectionFile(files.Path(), tempName, files.PATfile, "PAT.BAK", PatFileText());
+}
+
+}  // namespace pelmo

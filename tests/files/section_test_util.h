@@ -1,0 +1,73 @@
+#pragma once
+// Set-up shared by the tests of the patterns, pump library, controls and water-quality
+// files: a fresh model, a project folder of its own, a recording user interface and the
+// English texts; fixtures are copied into the project folder under the project's names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/section_io.h"
+#include "model/model_test_util.h"
+#include "platform/recording_ui.h"
+#include "resources/string_table.h"
+#include "support/test_env.h"
+
+namespace pelmo::test {
+
+// Runs a test body under the point and the comma decimal symbol.
+inline std::vector<RegionalSymbols> BothDecimalSymbols() {
+    return {PointSymbols(), CommaSymbols()};
+}
+inline std::string SymbolName(const ::testing::TestParamInfo<RegionalSymbols>& info) {
+    return info.param.decimal == "." ? "Point" : "Comma";
+}
+
+class SectionFileTest : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        LanguageOffset = 3000;
+        dir_ = MakeTempDir("section");
+        AppObject().Name = "Pelmo test";
+        AppObject().Files().SetPath(dir_.string());
+    }
+    void TearDown() override {
+        LanguageOffset = 3000;
+        ModelTest::TearDown();
+    }
+
+    std::string Dir() const { return dir_.string(); }
+    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Fixture(const std::string& relative) const { return ReadFileBytes(FixturesDir() / relative); }
+    // Copies a fixture into the project folder as `name`; gives its bytes.
+    std::string CopyFixture(const std::string& relative, const std::string& name) const {
+        std::string bytes = Fixture(relative);
+        WriteFileBytes(dir_ / name, bytes);
+        return bytes;
+    }
+    // The lines of a text given as lines ended by CR LF.
+    static std::vector<std::string> Lines(const std::string& text) { return SplitTextLines(text); }
+    std::vector<std::string> FileLines(const std::string& name) const {
+        std::vector<std::string> lines;
+        EXPECT_TRUE(ReadSectionLines(PathOf(name), lines)) << name;
+        return lines;
+    }
+    std::string FileBytes(const std::string& name) const { return ReadFileBytes(dir_ / name); }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+
+    ScopedRecordingUi ui_;
+
+private:
+    std::filesystem::path dir_;
+};
+
+// Joins lines with CR LF after each, as the writers end them.
+inline std::string CrLf(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+}  // namespace pelmo::test

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "files/pat_file.h"
+#include "files/section_test_util.h"
+
+namespace pelmo::test {
+namespace {
+
+// Everything the patterns file fills, for comparing two reads.
+struct PatSnapshot {
+    int32_t step = 0, unit = 0;
+    std::string stepComment;
+    std::vector<int32_t> numbers, lengths;
+    std::vector<std::vector<float>> values;
+    std::vector<std::string> comments;
+    std::vector<std::vector<float>> days;
+    std::vector<std::string> dayComments;
+    std::vector<std::pair<float, std::string>> leakage, correction;
+    std::vector<int32_t> leakageDefined, correctionDefined;
+    std::vector<std::string> growth;
+    bool operator==(const PatSnapshot&) const = default;
+};
+
+PatSnapshot TakePat() {
+    PatSnapshot s;
+    s.step = PatternTimeStep;
+    s.unit = PatternTimeUnit;
+    s.stepComment = PatternTimeComment;
+    for (int32_t slot = 1; slot <= HourPatternCount; ++slot) {
+        s.numbers.push_back(HourPatternNumbers(slot));
+        s.lengths.push_back(HourPatternLengths(slot));
+        s.comments.push_back(HourPatternComments(slot).Trimmed());
+        std::vector<float> v;
+        for (int32_t j = 1; j <= HourPatternLengths(slot); ++j) v.push_back(HourPatternValues(slot, j));
+        s.values.push_back(v);
+    }
+    for (int32_t n = 0; n <= DayPatternValues.UBound(2); ++n) {
+        std::vector<float> v;
+        for (int32_t d = 1; d <= DayPatternNumbers(n); ++d) v.push_back(DayPatternValues(d, n));
+        s.days.push_back(v);
+        s.dayComments.push_back(DayPatternComments(n).Trimmed());
+    }
+    for (int32_t n = 0; n <= LeakageRates.UBound(); ++n) {
+        s.leakage.emplace_back(LeakageRates(n).Value, LeakageRates(n).Comment.Trimmed());
+        s.leakageDefined.push_back(LeakageDefined(n));
+    }
+    for (int32_t n = 0; n <= CorrectionFactors.UBound(); ++n) {
+        s.correction.emplace_back(CorrectionFactors(n).Value, CorrectionFactors(n).Comment.Trimmed());
+        s.correctionDefined.push_back(CorrectionDefined(n));
+    }
+    for (int32_t n = 0; n <= GrowthRates.UBound(); ++n) {
+        std::string g;
+        for (int32_t j = 1; j <= 5; ++j)
+            g += std::to_string(GrowthRates(n).Years(j)) + "/" +
+                 std::to_string(GrowthRates(n).Percentages(j)) + " ";
+        s.growth.push_back(g + GrowthRates(n).Comment.Trimmed());
+    }
+    return s;
+}
+
+class PatFileTest : public SectionFileTest {
+protected:
+    void SetUp() override {
+        SectionFileTest::SetUp();
+        AppObject().Files().PATfile = "NET.PAT";
+    }
+    // The opening course: the counting pass, then the reader.
+    static bool ReadText(const std::vector<std::string>& lines) {
+        EXPECT_TRUE(CountPatterns(lines));
+        return ReadPatFile(lines);
+    }
+    bool ReadProjectFile() { return ReadText(FileLines("NET.PAT")); }
+};
+
+class PatRoundTrip : public PatFileTest, public ::testing::WithParamInterface<RegionalSymbols> {};
+
+TEST_P(PatRoundTrip, ReadsWritesTheSameBytesAndReadsBackTheSameModel) {
+    ScopedRegional regional(GetParam());
+    const std::string original = CopyFixture("pat/net.pat", "NET.PAT");
+    ASSERT_TRUE(ReadProjectFile()) << ui_.AllPrompts();
+
+    EXPECT_EQ(PatternTimeStep, 15);
+    EXPECT_EQ(PatternTimeUnit, 1);
+    EXPECT_EQ(PatternTimeComment, "quarter hours");
+    // Runs of one number make slots: 1, 2, 3, 4 and 3 again.
+    EXPECT_EQ(HourPatternCount, 5);
+    EXPECT_EQ(HourPatternMaxLength, 13);
+    PatSnapshot first = TakePat();
+    EXPECT_EQ(first.numbers, (std::vector<int32_t>{1, 2, 3, 4, 3}));
+    EXPECT_EQ(first.lengths, (std::vector<int32_t>{12, 13, 1, 1, 1}));
+    EXPECT_FLOAT_EQ(HourPatternValues(1, 1), 0.5f);
+    EXPECT_FLOAT_EQ(HourPatternValues(1, 12), 1.6f);
+    EXPECT_FLOAT_EQ(HourPatternValues(2, 13), -0.25f);
+    EXPECT_EQ(first.comments[0], "morning");
+    EXPECT_EQ(first.comments[4], "second three");
+    // A day factor of 0 is kept as -99.
+    EXPECT_EQ(DayPatternNumbers(1), 7);
+    EXPECT_FLOAT_EQ(DayPatternValues(3, 1), -99.0f);
+    EXPECT_EQ(DayPatternNumbers(2), 0);
+    EXPECT_EQ(DayPatternNumbers(3), 2);
+    EXPECT_FLOAT_EQ(DayPatternValues(1, 3), 1.25f);
+    // Leakage entries 2 and 7: the array reaches 7, only those two are defined.
+    EXPECT_EQ(LeakageRates.UBound(), 7);
+    EXPECT_EQ(first.leakageDefined, (std::vector<int32_t>{0, 0, 1, 0, 0, 0, 0, 1}));
+    EXPECT_FLOAT_EQ(LeakageRates(7).Value, 12.5f);
+    EXPECT_FLOAT_EQ(CorrectionFactors(1).Value, 1.05f);
+    EXPECT_EQ(GrowthRates(1).Years(1), 2000);
+    EXPECT_EQ(GrowthRates(1).Years(2), 2010);
+    EXPECT_FLOAT_EQ(GrowthRates(1).Percentages(2), 2.25f);
+    EXPECT_EQ(GrowthRates(1).Comment.Trimmed(), "new estate");
+
+    ASSERT_TRUE(WritePatFile("~TMP.PAT")) << ui_.AllPrompts();
+    EXPECT_EQ(FileBytes("NET.PAT"), original);
+    EXPECT_EQ(FileBytes("PAT.BAK"), original);
+    EXPECT_FALSE(Exists("~TMP.PAT"));
+
+    ResetModelState();
+    ASSERT_TRUE(ReadProjectFile());
+    EXPECT_EQ(TakePat(), first);
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+}
+
+INSTANTIATE_TEST_SUITE_P(Decimal, PatRoundTrip, ::testing::ValuesIn(BothDecimalSymbols()), SymbolName);
+
+TEST_F(PatFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
+    CopyFixture("pat/bad_leakage.pat", "NET.PAT");
+    EXPECT_FALSE(ReadProjectFile());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 9 of pattern file NET.PAT:\r\n004 2.5 7 ; three fields");
+    EXPECT_EQ(ui_.messages[0].style, vbExclamation);
+    EXPECT_EQ(ui_.messages[0].title, "Pelmo test");
+    EXPECT_EQ(ui_.statusText, "Add...");
+    EXPECT_EQ(ui_.statusMode, 1);
+    EXPECT_EQ(ui_.mousePointer, vbDefault);
+    EXPECT_FALSE(ui_.progressVisible);
+    // The time step, the hour pattern and the first leakage entry were read before.
+    EXPECT_EQ(PatternTimeStep, 2);
+    EXPECT_EQ(HourPatternNumbers(1), 5);
+    EXPECT_FLOAT_EQ(HourPatternValues(1, 2), 1.2f);
+    EXPECT_EQ(LeakageDefined(3), 1);
+}
+
+// Lines that are refused with the message, each after a valid start.
+TEST_F(PatFileTest, UnrecognisedLinesAreRefused) {
+    struct Case {
+        std::vector<std::string> lines;
+        int32_t badLine;
+    };
+    const Case cases[] = {
+        {{"[TIMES]", "TIMESTEP 15"}, 2},                     // fewer than 3 fields
+        {{"[PATTERNS]", "1 1.0", "7"}, 3},                   // one field
+        {{"[DAYFACTORS]", "3"}, 2},                          // one field
+        {{"[CORRECTION]", "1 1.1 ; ok", "2"}, 3},            // one field
+        {{"[LEAKAGE]", "1"}, 2},                             // one field
+        {{"[RELATIVE GROWTH]", "1 2000", "1 1.5", "2"}, 4},  // one field
+    };
+    for (const Case& c : cases) {
+        ui_.Clear();
+        EXPECT_FALSE(ReadText(c.lines)) << c.lines.back();
+        ASSERT_EQ(ui_.messages.size(), 1u) << c.lines.back();
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(c.badLine) +
+                                              " of pattern file NET.PAT:\r\n" + c.lines.back());
+    }
+}
+
+// What the opening code reports: no message of the reader's own.
+TEST_F(PatFileTest, RunTimeErrorsGoToTheCaller) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"[PATTERNS]", "1 1.0 x"},                   // no number
+        {"[PATTERNS]", "0 1.0"},                     // numbered 0 before any other: no slot
+        {"[DAYFACTORS]", "1 1 1 1 1 1 1 1 1"},       // eight day factors
+        {"[RELATIVE GROWTH]", "1 1 2 3 4 5 6"},      // six years
+        {"[LEAKAGE]", "-1 5"},                       // no entry -1
+        {"[TIMES]", "PATTERN TIMESTEP 9999999999"},  // beyond a Long
+    };
+    for (const auto& lines : cases) {
+        ui_.Clear();
+        EXPECT_ANY_THROW(ReadText(lines)) << lines.back();
+        EXPECT_TRUE(ui_.messages.empty()) << lines.back();
+    }
+}
+
+TEST_F(PatFileTest, MoreSlotsThanCountedAreARunTimeError) {
+    ASSERT_TRUE(CountPatterns(Lines(CrLf({"[PATTERNS]", "1 1"}))));
+    EXPECT_EQ(HourPatternCount, 1);
+    std::vector<std::string> lines = {"[PATTERNS]"};
+    for (int i = 1; i <= 12; ++i) lines.push_back(std::to_string(i) + " 1");
+    EXPECT_THROW(ReadPatFile(lines), std::out_of_range);
+}
+
+TEST_F(PatFileTest, ReadingRules) {
+    // Sections may repeat; a second leakage section with lower numbers keeps the first.
+    ASSERT_TRUE(ReadText({"; no head yet: time step section", "PATTERN TIMESTEP 30", "[leakage]", "5 1.5",
+                          "[PATTERNS]", "3 1 2", "3 3", "[LEAKAGE]", "2 2.5", "x[relative growth]",
+                          "4 2000 2010 ; grow", "4 1 2", "[Relative", "6 2020", "6 3"}));
+    EXPECT_EQ(PatternTimeStep, 30);
+    EXPECT_EQ(PatternTimeUnit, 2);  // no unit: hours
+    EXPECT_EQ(HourPatternCount, 1);
+    EXPECT_EQ(HourPatternLengths(1), 3);
+    EXPECT_FLOAT_EQ(HourPatternValues(1, 3), 3.0f);
+    EXPECT_EQ(LeakageRates.UBound(), 5);
+    EXPECT_EQ(LeakageDefined(5), 1);
+    EXPECT_EQ(LeakageDefined(2), 1);
+    EXPECT_FLOAT_EQ(LeakageRates(5).Value, 1.5f);
+    EXPECT_EQ(GrowthRates(4).Years(2), 2010);
+    EXPECT_FLOAT_EQ(GrowthRates(4).Percentages(2), 2.0f);
+    // The alternation restarts at each growth head.
+    EXPECT_EQ(GrowthRates(6).Years(1), 2020);
+    EXPECT_FLOAT_EQ(GrowthRates(6).Percentages(1), 3.0f);
+
+    // A timestep line with another second field is passed over; SEC gives unit 0; the data
+    // end at "[End" and what follows is not read.
+    ASSERT_TRUE(ReadText({"[TIMES]", "PATTERN OTHER 5", "PATTERN TIMESTEP 20 sec ; s", "[END]", "garbage"}));
+    EXPECT_EQ(PatternTimeStep, 20);
+    EXPECT_EQ(PatternTimeUnit, 0);
+    EXPECT_EQ(PatternTimeComment, "s");
+}
+
+TEST_F(PatFileTest, CountingPass) {
+    // One pattern over three lines of 6, 6 and 4 multipliers; data before the first head
+    // count as hour patterns; other sections do not count.
+    ASSERT_TRUE(
+        CountPatterns({"1 1 1 1 1 1 1", "1 1 1 1 1 1 1", "1 1 1 1 1", "[DAYFACTORS]", "2 1 1 1 1 1 1 1 1 1 1",
+                       "[patterns]", "2 1", "1 1", "[END]", "3 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1"}));
+    EXPECT_EQ(HourPatternCount, 3);
+    EXPECT_EQ(HourPatternMaxLength, 16);
+
+    // A pattern number beyond an Integer stops the pass with the message and "Ready".
+    ui_.Clear();
+    EXPECT_FALSE(CountPatterns({"[PATTERNS]", "1 1", "40000 1"}));
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of pattern file NET.PAT:\r\n40000 1");
+    EXPECT_EQ(ui_.statusText, "Ready");
+}
+
+TEST_F(PatFileTest, WriterRules) {
+    // Time step 0 becomes 1; no hour pattern writes no patterns section but the day-factor
+    // section is always there; entries numbered 0, undefined entries and growth entries
+    // whose years add up to 0 are not written.
+    ASSERT_TRUE(ReadText({"[LEAKAGE]", "0 3", "[CORRECTION]", "0 1.1", "[RELATIVE GROWTH]", "1 0 0 ; none",
+                          "1 5 5", "2 2000 0 2010 0 0 ; gaps", "2 1 0 2 0 0"}));
+    PatternTimeStep = 0;
+    PatternTimeUnit = 2;
+    PatternTimeComment = "";
+    AppObject().Files().PATfile = "OUT.PAT";
+    ASSERT_TRUE(WritePatFile("~TMP.PAT"));
+    EXPECT_EQ(PatternTimeStep, 1);
+    const std::string rule = ";" + std::string(72, '=');
+    EXPECT_EQ(FileBytes("OUT.PAT"), CrLf({";file with patterns and day multipliers",
+                                          "[TIMES]",
+                                          "PATTERN TIMESTEP  1 HOURS ; ",
+                                          "",
+                                          "[DAYFACTORS]",
+                                          "; default : 1.0",
+                                          rule,
+                                          "; nr.     dag1  dag2  dag3  dag4  dag5  dag6  dag7",
+                                          rule,
+                                          "",
+                                          "[RELATIVE GROWTH]",
+                                          "; DEFAULT : 0.0",
+                                          rule,
+                                          "; nr.   jaar   jaar   jaar   jaar   jaar",
+                                          ";            %      %      %      %      %",
+                                          rule,
+                                          "0002      2000   2010    ; gaps",
+                                          "0002           1    2   ",
+                                          "",
+                                          "[END]"}));
+    // The gaps close up when read back.
+    ASSERT_TRUE(ReadText(FileLines("OUT.PAT")));
+    EXPECT_EQ(GrowthRates(2).Years(2), 2010);
+    EXPECT_FLOAT_EQ(GrowthRates(2).Percentages(2), 2.0f);
+}
+
+TEST_F(PatFileTest, WriterRulesInDutch) {
+    LanguageOffset = 0;
+    ASSERT_TRUE(ReadText({"[TIMES]", "PATTERN TIMESTEP 1 HOURS"}));
+    ASSERT_TRUE(WritePatFile("~TMP.PAT"));
+    EXPECT_EQ(FileLines("NET.PAT").at(0), ";bestand met patronen en dagfactoren");
+}
+
+TEST_F(PatFileTest, FailedWriteLeavesThePreviousFile) {
+    const std::string original = CopyFixture("pat/net.pat", "NET.PAT");
+    ASSERT_TRUE(ReadProjectFile());
+    // The temporary name is taken by a folder: the write fails before anything is renamed.
+    std::filesystem::create_directory(PathOf("~TMP.PAT"));
+    EXPECT_FALSE(WritePatFile("~TMP.PAT"));
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(FileBytes("NET.PAT"), original);
+    EXPECT_FALSE(Exists("PAT.BAK"));
+}
+
+}  // namespace
+}  // namespace pelmo::test
