@@ -299,3 +299,37 @@ TEST(EngineHydraulics, PsvHoldsItsUpstreamHeadAndTcvThrottles) {
 
 }  // namespace
 }  // namespace qorsim::test
+
+namespace qorsim::test {
+namespace {
+
+// PERCENTAGE: two equal pipes feed J1 (100 m3/h); P2 is held at 25 % of P1's flow, so
+// P1 + P2 = 100 and P2 = .25 P1 give P1 = 80, P2 = 20 m3/h.
+// DYNAMIC: a pump (H = 50 - 0.001 Q^2) from R1 (10 m) is J1's only supply (50 m3/h); the
+// speed s that gives J1 40 m of pressure solves 10 + s^2 (50 - 0.001 (50/s)^2) = 40, i.e.
+// 50 s^2 - 2.5 = 30, s = sqrt(0.65) = 0.80623.
+TEST(EngineHydraulics, PercentageAndDynamicRules) {
+    NetBuilder b;
+    b.Junction("J1", 0, 100).Reservoir("R1", 100);
+    b.Pipe("P1", "R1", "J1", 300, 1000, 120).Pipe("P2", "R1", "J1", 300, 1000, 120);
+    b.Rule("LINK P2 PERCENTAGE 25 LINK P1").Formula(Formula::kHazenWilliams);
+    MemoryRun r = RunInMemory(b.Build(), Period(0));
+    ASSERT_TRUE(r.ok);
+    EXPECT_NEAR(r.Link(0, 2, "P1"), 80, 0.01);
+    EXPECT_NEAR(r.Link(0, 2, "P2"), 20, 0.01);
+
+    NetBuilder d;
+    d.Junction("J1", 0, 50)
+        .Reservoir("R1", 10)
+        .Pump("PU1", "R1", "J1", 1)
+        .PumpCurve(1, {{0, 200, -0.001, 0, 50}});
+    d.Rule("LINK PU1 DYNAMIC ON NODE J1 PRESSURE 40");
+    MemoryRun rd = RunInMemory(d.Build(), Period(0));
+    ASSERT_TRUE(rd.ok);
+    EXPECT_NEAR(rd.Node(0, 12, "J1"), 40, 0.01);
+    EXPECT_NEAR(rd.Link(0, 7, "PU1"), std::sqrt(0.65), 1e-3);
+    EXPECT_NEAR(rd.Link(0, 2, "PU1"), 50, 1e-3);
+}
+
+}  // namespace
+}  // namespace qorsim::test
