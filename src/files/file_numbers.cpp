@@ -44,6 +44,7 @@ std::string PointDecimal(std::string text) {
 double RoundAway(double value, int decimals) {
     double scale = std::pow(10.0, decimals);
     double scaled = value * scale;
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 4503599627370496.0) return value;  // no fraction left
     // The binary value may sit just below a half that its decimal text shows (2.675 ->
     // 2.67499..); nudge by a few units in the last place before rounding.
     double nudged = scaled + std::copysign(std::fabs(scaled) * 4 * 2.220446049250313e-16, scaled);

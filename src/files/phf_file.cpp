@@ -1,0 +1,294 @@
+#include "files/phf_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "files/file_numbers.h"
+#include "files/section_io.h"
+#include "files/section_text.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "platform/fs.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+namespace {
+
+enum : int { kPumps = 1, kHydrants = 2, kTanks = 3 };
+
+// The rows of a curve the two-character row count can state.
+constexpr int16_t kMaxCurveRows = 99;
+constexpr int32_t kMaxTankPoints = 10;
+
+// An error in the library file: reported on the last line read.
+struct PhfLineError {};
+
+// Reads the lines one by one, counting every line taken (curve rows included) once.
+class LineCursor {
+public:
+    explicit LineCursor(const std::vector<std::string>& lines) : lines_(lines) {}
+    bool AtEnd() const { return next_ >= lines_.size(); }
+    // The next line split into words; false at the end of the file.
+    bool Next(VArray<std::string>& words, int32_t& count, std::string& comment) {
+        if (AtEnd()) return false;
+        last_ = &lines_[next_++];
+        SetProgressValue(LineNumber(), int32_t(lines_.size()), false);
+        SplitLine(*last_, words, count, comment, false);
+        return true;
+    }
+    int32_t LineNumber() const { return int32_t(next_); }
+    const std::string& LastLine() const {
+        static const std::string none;
+        return last_ ? *last_ : none;
+    }
+
+private:
+    const std::vector<std::string>& lines_;
+    std::size_t next_ = 0;
+    const std::string* last_ = nullptr;
+};
+
+// Takes `rows` lines of at least `minWords` words after a curve head, passing over shorter
+// lines; with columns, stores their first words as the curve's rows.
+void ReadCurveRows(LineCursor& cursor, PumpCurve* curve, int16_t rows, int32_t minWords) {
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    int32_t row = 0;
+    for (int16_t taken = 0; taken < rows;) {
+        if (!cursor.Next(words, count, comment)) throw PhfLineError{};  // the file ends inside a curve
+        if (count < minWords) continue;
+        ++taken;
+        if (!curve) continue;
+        if (row >= int32_t(curve->Column1.size())) throw PhfLineError{};
+        std::array<float, 100>* columns[] = {&curve->Column1, &curve->Column2, &curve->Column3,
+                                             &curve->Column4, &curve->Column5};
+        for (int32_t c = 0; c < minWords; ++c) (*columns[c])[std::size_t(row)] = WordToSingle(words(c + 1));
+        ++row;
+    }
+}
+
+void ReportPhfLineError(const LineCursor& cursor) {
+    SetProgressVisible(false, "");
+    ReportLineError(cursor.LineNumber(), 1083, 1084, AppObject().Files().PHFfile, cursor.LastLine());
+    SetProgressVisible(false, "");
+}
+
+}  // namespace
+
+bool ReadPhfFile() {
+    const clsFiles& files = AppObject().Files();
+    PhfFileLoaded = false;
+    std::vector<std::string> lines;
+    if (!ReadSectionLines(JoinPath(files.Path(), files.PHFfile), lines)) {
+        SetProgressVisible(false, "");
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(1773), vbExclamation + vbOKOnly, AppObject().Name);
+        return false;
+    }
+
+    TankCurves.ReDim(0, 0);
+    PumpCurves.ReDim(0, 0);
+    HydrantCurves.ReDim(0, 0);
+    PumpCurveCount = 0;
+    HydrantCurveCount = 0;
+    int16_t pumps = 0, hydrants = 0, tanks = 0, previousTank = 0;
+    int state = kPumps;
+    SetStatusText(Str(1830), 0);
+
+    LineCursor cursor(lines);
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    try {
+        while (cursor.Next(words, count, comment)) {
+            if (count == 0) continue;
+            const std::string& first = words(1);
+            if (HeadContains(first, "[PUMP")) {
+                state = kPumps;
+                continue;
+            }
+            if (HeadContains(first, "[HYDRANT")) {
+                state = kHydrants;
+                continue;
+            }
+            if (HeadContains(first, "[TDATA")) {
+                state = kTanks;
+                continue;
+            }
+            if (HeadContains(first, "[End")) break;
+
+            if ((state == kPumps || state == kHydrants) && count == 3) {
+                int16_t& counter = state == kPumps ? pumps : hydrants;
+                VArray<PumpCurve>& curves = state == kPumps ? PumpCurves : HydrantCurves;
+                if (counter == INT16_MAX) throw std::overflow_error("Overflow");
+                ++counter;
+                (state == kPumps ? PumpCurveCount : HydrantCurveCount) = counter;
+                curves.ReDimPreserve(counter);
+                PumpCurve& curve = curves(counter);
+                curve.CurveNumber = WordToLong(first);
+                curve.CurveType = words(2);
+                curve.RowCount = words(3);
+                curve.Comment = comment;
+                const int16_t rows = WordToInteger(words(3));
+                // The row count is kept as two characters: a longer count could not be
+                // written back as read.
+                if (rows > kMaxCurveRows) throw PhfLineError{};
+                const std::string type = UCase(words(2));
+                if (type == "QH") {
+                    ReadCurveRows(cursor, &curve, rows, 5);
+                } else if (type == "P") {
+                    if (rows < 2) throw PhfLineError{};
+                    ReadCurveRows(cursor, &curve, rows, 2);
+                } else {
+                    ReadCurveRows(cursor, nullptr, rows, 1);
+                }
+            } else if (state == kTanks && count == 3) {
+                const int16_t number = WordToInteger(first);
+                if (number != previousTank) {
+                    if (tanks == INT16_MAX) throw std::overflow_error("Overflow");
+                    ++tanks;
+                    if (tanks > 1 && TankCurves(tanks - 1).RowCount == 1) throw PhfLineError{};
+                    TankCurves.ReDimPreserve(tanks);
+                    TankCurves(tanks).TankCurveNumber = number;
+                    TankCurves(tanks).Comment = comment;
+                    TankCurves(tanks).RowCount = 0;
+                }
+                TankCurve& table = TankCurves(tanks);
+                if (table.RowCount >= kMaxTankPoints) throw PhfLineError{};
+                const int32_t point = table.RowCount + 1;
+                table.Volumes[std::size_t(point - 1)] = WordToSingle(words(2));
+                table.Levels[std::size_t(point - 1)] = WordToSingle(words(3));
+                table.RowCount = point;
+                previousTank = number;
+            } else {
+                throw PhfLineError{};
+            }
+        }
+    } catch (const PhfLineError&) {
+        ReportPhfLineError(cursor);
+        return false;
+    } catch (const std::exception&) {
+        // A word that is no number, or a number beyond its field: an error in the file too.
+        ReportPhfLineError(cursor);
+        return false;
+    }
+    SetProgressVisible(false, "");
+    SetStatusText(Str(1440), 0);
+    PhfFileLoaded = true;
+    return true;
+}
+
+namespace {
+
+void PutCurves(std::string& out, const VArray<PumpCurve>& curves) {
+    for (int32_t i = 1; i <= curves.UBound(); ++i) {
+        const PumpCurve& curve = curves(i);
+        const std::string type = UCase(curve.CurveType.str());
+        const bool formula = type == "QH", points = type == "P ";
+        if (!formula && !points) continue;
+        AppendLine(out, std::to_string(curve.CurveNumber) + "    " + curve.CurveType.str() + "    " +
+                            curve.RowCount.str() + "    ; " + RTrimmed(curve.Comment.str()));
+        const int32_t rows = std::min<int32_t>(SafeCInt(curve.RowCount.str()), int32_t(curve.Column1.size()));
+        for (int32_t r = 0; r < rows; ++r) {
+            const std::size_t k = std::size_t(r);
+            std::string line = RightAligned(MaskedNumberText(curve.Column1[k], 2, 2), 16) + "    " +
+                               RightAligned(MaskedNumberText(curve.Column2[k], 2, 2), 16);
+            if (formula) {
+                line += "    " + RightAligned(MaskedNumberText(curve.Column3[k], 0, 8), 16);
+                // The coefficients stand side by side: keep a blank between them even when
+                // one fills its whole field.
+                for (const std::array<float, 100>* column : {&curve.Column4, &curve.Column5}) {
+                    std::string text = MaskedNumberText((*column)[k], 0, 8);
+                    line += text.size() >= 16 ? " " + text : RightAligned(text, 16);
+                }
+            }
+            AppendLine(out, line);
+        }
+    }
+}
+
+std::string TankPointText(float value) {
+    return ShortNumberText(float(RoundToDecimals(value, 2)));
+}
+
+std::string PhfFileText() {
+    std::string out;
+    AppendLine(out, Str(1840));
+    AppendLine(out, Str(1841));
+    if (PumpCurveCount > 0) {
+        AppendLine(out, "");
+        AppendLine(out, "[PUMP CURVE]");
+        AppendLine(out, SectionRuleLine());
+        AppendLine(out, "; " + Str(1842));
+        AppendLine(out, "; " + Str(1843));
+        AppendLine(out, SectionRuleLine());
+        PutCurves(out, PumpCurves);
+    }
+    if (HydrantCurveCount > 0) {
+        AppendLine(out, "");
+        AppendLine(out, "[HYDRANT CURVE]");
+        AppendLine(out, SectionRuleLine());
+        AppendLine(out, "; " + Str(1844));
+        AppendLine(out, "; " + Str(1843));
+        AppendLine(out, SectionRuleLine());
+        PutCurves(out, HydrantCurves);
+    }
+    if (TankCurves.UBound() > 0) {
+        AppendLine(out, "");
+        AppendLine(out, "[TDATA]");
+        AppendLine(out, SectionRuleLine());
+        AppendLine(out, "; TankID   Vx   Hx");
+        AppendLine(out, SectionRuleLine());
+        for (int32_t t = 0; t <= TankCurves.UBound(); ++t) {
+            const TankCurve& table = TankCurves(t);
+            const int32_t points = std::min(table.RowCount, kMaxTankPoints);
+            for (int32_t p = 1; p <= points; ++p) {
+                std::string line = std::to_string(table.TankCurveNumber) +
+                                   RightAligned(TankPointText(table.Volumes[std::size_t(p - 1)]), 16) +
+                                   "    " + RightAligned(TankPointText(table.Levels[std::size_t(p - 1)]), 16);
+                if (p == 1) line += "     ; " + RTrimmed(table.Comment.str());
+                AppendLine(out, line);
+            }
+        }
+    }
+    AppendLine(out, "");
+    AppendLine(out, "[END]");
+    return out;
+}
+
+}  // namespace
+
+bool WritePhfFile(const std::string& tempName) {
+    SetStatusText(Str(1839), 0);
+    const clsFiles& files = AppObject().Files();
+    return SaveSectionFile(files.Path(), tempName, files.PHFfile, "PHF.BAK", PhfFileText());
+}
+
+int32_t EnsurePumpLibrary() {
+    clsPelmo& app = AppObject();
+    MsgBox(Str(94), vbExclamation + vbOKOnly, app.Name);
+    FileDialogRequest request;
+    request.title = Str(93);
+    request.initDir = app.Files().Path();
+    request.flags = 6;  // ask before overwriting, hide the read-only box
+    request.filter = Str(1690);
+    request.save = true;
+    request.defaultExt = "phf";
+    FileDialogResult result = Ui().FileDialog(request);
+    if (result.cancelled) return kDialogCancelled;
+    // The library lives in the project folder, whatever folder the dialog was in.
+    std::string name = BareFileName(result.fileTitle.empty() ? result.fileName : result.fileTitle);
+    if (name.empty()) return kDialogFailed;
+    app.Files().PHFfile = name;
+    PhfFileLoaded = true;
+    return 0;
+}
+
+}  // namespace pelmo

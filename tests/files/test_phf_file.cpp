@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include "files/phf_file.h"
+#include "files/section_test_util.h"
+#include "model/conversions.h"
+
+namespace pelmo::test {
+namespace {
+
+std::string CurveText(const PumpCurve& c) {
+    std::string s = std::to_string(c.CurveNumber) + "|" + c.CurveType.str() + "|" + c.RowCount.str() + "|" +
+                    c.Comment.Trimmed();
+    int rows = SafeCInt(c.RowCount.str());
+    for (int r = 0; r < rows && r < 100; ++r)
+        for (const auto* col : {&c.Column1, &c.Column2, &c.Column3, &c.Column4, &c.Column5})
+            s += " " + std::to_string((*col)[std::size_t(r)]);
+    return s;
+}
+
+std::vector<std::string> Library() {
+    std::vector<std::string> all;
+    for (int32_t i = 0; i <= PumpCurves.UBound(); ++i) all.push_back("P" + CurveText(PumpCurves(i)));
+    for (int32_t i = 0; i <= HydrantCurves.UBound(); ++i) all.push_back("H" + CurveText(HydrantCurves(i)));
+    for (int32_t t = 0; t <= TankCurves.UBound(); ++t) {
+        const TankCurve& c = TankCurves(t);
+        std::string s = "T" + std::to_string(c.TankCurveNumber) + "|" + std::to_string(c.RowCount) + "|" +
+                        c.Comment.Trimmed();
+        for (int p = 0; p < c.RowCount; ++p)
+            s += " " + std::to_string(c.Volumes[std::size_t(p)]) + "/" +
+                 std::to_string(c.Levels[std::size_t(p)]);
+        all.push_back(s);
+    }
+    return all;
+}
+
+class PhfFileTest : public SectionFileTest {
+protected:
+    void SetUp() override {
+        SectionFileTest::SetUp();
+        AppObject().Files().PHFfile = "NET.PHF";
+    }
+    // Reads the lines as the project's library file.
+    bool ReadText(const std::vector<std::string>& lines) {
+        WriteFileBytes(PathOf("NET.PHF"), CrLf(lines));
+        return ReadPhfFile();
+    }
+    std::string LastPrompt() const { return ui_.messages.empty() ? "" : ui_.messages.back().prompt; }
+};
+
+class PhfRoundTrip : public PhfFileTest, public ::testing::WithParamInterface<RegionalSymbols> {};
+
+TEST_P(PhfRoundTrip, ReadsWritesTheSameBytesAndReadsBackTheSameCurves) {
+    ScopedRegional regional(GetParam());
+    const std::string original = CopyFixture("phf/net.phf", "NET.PHF");
+    ASSERT_TRUE(ReadPhfFile()) << ui_.AllPrompts();
+    EXPECT_TRUE(PhfFileLoaded);
+    ASSERT_EQ(PumpCurveCount, 2);
+    ASSERT_EQ(HydrantCurveCount, 1);
+    EXPECT_EQ(PumpCurves(1).CurveNumber, 1);
+    EXPECT_EQ(PumpCurves(1).CurveType.str(), "QH");
+    EXPECT_EQ(PumpCurves(1).RowCount.str(), "2 ");
+    EXPECT_EQ(PumpCurves(1).Comment.Trimmed(), "main pump");
+    EXPECT_FLOAT_EQ(PumpCurves(1).Column2[1], 120.5f);
+    EXPECT_FLOAT_EQ(PumpCurves(1).Column4[0], -0.001f);
+    EXPECT_FLOAT_EQ(PumpCurves(1).Column5[0], 0.00002f);
+    EXPECT_EQ(PumpCurves(2).CurveType.str(), "P ");
+    EXPECT_FLOAT_EQ(PumpCurves(2).Column1[1], 12.35f);
+    EXPECT_EQ(HydrantCurves(1).CurveType.str(), "p ");  // kept as the file gives it
+    ASSERT_EQ(TankCurves.UBound(), 2);
+    EXPECT_EQ(TankCurves(1).TankCurveNumber, 5);
+    EXPECT_EQ(TankCurves(1).RowCount, 2);
+    EXPECT_EQ(TankCurves(1).Comment.Trimmed(), "tower");
+    EXPECT_EQ(TankCurves(2).RowCount, 3);
+    EXPECT_FLOAT_EQ(TankCurves(2).Levels[0], -1.25f);
+    EXPECT_EQ(ui_.statusText, "Ready");
+    const std::vector<std::string> first = Library();
+
+    ASSERT_TRUE(WritePhfFile("~TMP.PHF")) << ui_.AllPrompts();
+    EXPECT_EQ(FileBytes("NET.PHF"), original);
+    EXPECT_EQ(FileBytes("PHF.BAK"), original);
+    ResetModelState();
+    ASSERT_TRUE(ReadPhfFile());
+    EXPECT_EQ(Library(), first);
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+}
+
+INSTANTIATE_TEST_SUITE_P(Decimal, PhfRoundTrip, ::testing::ValuesIn(BothDecimalSymbols()), SymbolName);
+
+TEST_F(PhfFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
+    CopyFixture("phf/bad_tank.phf", "NET.PHF");
+    PhfFileLoaded = true;
+    EXPECT_FALSE(ReadPhfFile());
+    EXPECT_FALSE(PhfFileLoaded);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    // Table 7 has one point and another table follows it.
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 10 of data file NET.PHF:\r\n8 10 1");
+    EXPECT_EQ(ui_.messages[0].style, vbExclamation);
+    EXPECT_EQ(ui_.messages[0].title, "Pelmo test");
+    EXPECT_FALSE(ui_.progressVisible);
+    EXPECT_EQ(ui_.mousePointer, vbDefault);
+    ASSERT_EQ(PumpCurveCount, 1);
+    EXPECT_FLOAT_EQ(PumpCurves(1).Column3[0], 1.0f);
+    ASSERT_EQ(TankCurves.UBound(), 2);
+    EXPECT_EQ(TankCurves(1).RowCount, 2);
+    EXPECT_EQ(TankCurves(2).TankCurveNumber, 7);
+}
+
+TEST_F(PhfFileTest, MissingFileCannotBeOpened) {
+    AppObject().Files().PHFfile = "NONE.PHF";
+    EXPECT_FALSE(ReadPhfFile());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Cannot open pump file");
+    EXPECT_FALSE(PhfFileLoaded);
+}
+
+// Errors in the file, each reported on the line given (counting every line once).
+TEST_F(PhfFileTest, ErrorsInTheFile) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string message;
+    };
+    std::vector<std::string> twelve = {"[TDATA]"};
+    for (int i = 1; i <= 12; ++i) twelve.push_back("4 " + std::to_string(i) + " 1");
+    const Case cases[] = {
+        {{"[PUMP CURVE]", "1 QH 2 x"}, "2:\r\n1 QH 2 x"},                   // a head of four fields
+        {{"[PUMP CURVE]", "1 P 1", "0 1"}, "2:\r\n1 P 1"},                  // a point table of one row
+        {{"[PUMP CURVE]", "1 QH 2", "1 2 3 4 5", "", "; c"}, "5:\r\n; c"},  // the file ends inside a curve
+        {{"[HYDRANT CURVE]", "1 QH 1", "1 2 x 4 5"}, "3:\r\n1 2 x 4 5"},    // a value that is no number
+        {{"[PUMP CURVE]", "1 QH 100"}, "2:\r\n1 QH 100"},         // more rows than the count can hold
+        {{"[TDATA]", "5 1 1", "7 1 1", "7 2 2"}, "3:\r\n7 1 1"},  // table 5 has one point
+        {twelve, "12:\r\n4 11 1"},                                // eleven points
+        {{"[TDATA]", "5 1"}, "2:\r\n5 1"},                        // two fields
+        {{"x y"}, "1:\r\nx y"},                                   // no curve head
+    };
+    for (const Case& c : cases) {
+        ui_.Clear();
+        EXPECT_FALSE(ReadText(c.lines)) << c.message;
+        EXPECT_EQ(LastPrompt(), "Error in line " + c.message.substr(0, c.message.find(':')) +
+                                    " of data file NET.PHF" + c.message.substr(c.message.find(':')))
+            << c.message;
+    }
+}
+
+TEST_F(PhfFileTest, RowsAreRecognisedByTheirNumberOfFields) {
+    // A formula curve takes the next lines of five fields, passing over shorter ones (the
+    // skipped lines still count), even across the next head; a curve of another type keeps
+    // its head and skips its rows.
+    ASSERT_TRUE(ReadText({"[PUMP CURVE]",
+                          "1 QH 2 ; first",
+                          "",
+                          "; comment",
+                          "1 2 3 4",
+                          "1 2 3 4 5 ; row",
+                          "6 7 8 9 10",
+                          "2 QH 1",
+                          "11 12 13 14 15",
+                          "3 XY 2",
+                          "a",
+                          "b",
+                          "4 P 2",
+                          "1 2",
+                          "3 4",
+                          "[TDATA]",
+                          "0 1 2 ; first table is 0",
+                          "0 3 4",
+                          "5 1 1",
+                          "[END]",
+                          "junk"}));
+    ASSERT_EQ(PumpCurveCount, 4);
+    EXPECT_FLOAT_EQ(PumpCurves(1).Column1[0], 1);
+    EXPECT_FLOAT_EQ(PumpCurves(1).Column5[1], 10);
+    EXPECT_FLOAT_EQ(PumpCurves(2).Column1[0], 11);
+    EXPECT_EQ(PumpCurves(3).CurveType.str(), "XY");
+    EXPECT_FLOAT_EQ(PumpCurves(3).Column1[0], 0);
+    EXPECT_FLOAT_EQ(PumpCurves(4).Column2[1], 4);
+    // Points of a first table numbered 0 go to entry 0 without its comment.
+    EXPECT_EQ(TankCurves(0).RowCount, 2);
+    EXPECT_EQ(TankCurves(0).Comment.Trimmed(), "");
+    EXPECT_EQ(TankCurves(1).TankCurveNumber, 5);
+    EXPECT_EQ(TankCurves(1).RowCount, 1);  // a single point at the end is accepted
+
+    // The unknown type is not written back; a library of pump curves only has no hydrant
+    // section; the table in entry 0 is written.
+    ASSERT_TRUE(WritePhfFile("~TMP.PHF"));
+    const std::string text = FileBytes("NET.PHF");
+    EXPECT_EQ(text.find("XY"), std::string::npos);
+    EXPECT_EQ(text.find("[HYDRANT"), std::string::npos);
+    EXPECT_NE(text.find("\r\n0" + std::string(14, ' ') + " 1" + std::string(18, ' ') + " 2     ; \r\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(PhfFileTest, NumberMasksOfTheWriter) {
+    ResetModelState();
+    PumpCurves.ReDim(0, 1);
+    PumpCurveCount = 1;
+    PumpCurve& c = PumpCurves(1);
+    c.CurveNumber = 9;
+    c.CurveType = "qh";
+    c.RowCount = "1";
+    c.Column1[0] = 12.346f;
+    c.Column2[0] = 3;
+    c.Column3[0] = 0.5f;
+    c.Column4[0] = 2;
+    c.Column5[0] = -1E16f;  // longer than its field: keeps a blank before it
+    TankCurves.ReDim(0, 1);
+    TankCurves(1).TankCurveNumber = 2;
+    TankCurves(1).RowCount = 1;
+    TankCurves(1).Volumes[0] = 10.004f;
+    TankCurves(1).Levels[0] = 0.126f;
+    ASSERT_TRUE(WritePhfFile("~TMP.PHF"));
+    std::vector<std::string> lines = FileLines("NET.PHF");
+    EXPECT_EQ(lines.at(8), "9    qh    1     ; ");
+    EXPECT_EQ(lines.at(9), std::string(11, ' ') + "12.35" + std::string(4, ' ') + std::string(12, ' ') +
+                               "3.00" + std::string(4, ' ') + std::string(13, ' ') + "0.5" +
+                               std::string(15, ' ') + "2" + " -10000000272564224");
+    EXPECT_EQ(lines.at(15), "2" + std::string(13, ' ') + " 10" + std::string(4, ' ') + std::string(12, ' ') +
+                                " .13" + "     ; ");
+    ASSERT_TRUE(ReadPhfFile());
+    EXPECT_FLOAT_EQ(PumpCurves(1).Column5[0], -1E16f);
+}
+
+TEST_F(PhfFileTest, FailedWriteLeavesThePreviousFile) {
+    const std::string original = CopyFixture("phf/net.phf", "NET.PHF");
+    ASSERT_TRUE(ReadPhfFile());
+    std::filesystem::create_directory(PathOf("~TMP.PHF"));
+    EXPECT_FALSE(WritePhfFile("~TMP.PHF"));
+    EXPECT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(FileBytes("NET.PHF"), original);
+}
+
+TEST_F(PhfFileTest, EnsurePumpLibrary) {
+    // A name chosen in another folder: the library is the project's, nothing is written yet.
+    FileDialogResult chosen;
+    chosen.cancelled = false;
+    chosen.fileName = "/elsewhere/LIB.PHF";
+    chosen.fileTitle = "LIB.PHF";
+    ui_.fileDialogAnswers.push_back(chosen);
+    EXPECT_EQ(EnsurePumpLibrary(), 0);
+    EXPECT_EQ(AppObject().Files().PHFfile, "LIB.PHF");
+    EXPECT_TRUE(PhfFileLoaded);
+    EXPECT_FALSE(Exists("LIB.PHF"));
+    ASSERT_EQ(ui_.fileDialogs.size(), 1u);
+    EXPECT_TRUE(ui_.fileDialogs[0].save);
+    EXPECT_EQ(ui_.fileDialogs[0].title, "Create pump and reservoir library");
+    EXPECT_EQ(ui_.fileDialogs[0].initDir, AppObject().Files().Path());
+    EXPECT_EQ(ui_.messages.at(0).prompt,
+              "To store the pattern data, we'll first create a new pump and reservoir library.");
+
+    // Cancelled: nothing changes. A dialog that gives no usable name is no success either.
+    PhfFileLoaded = false;
+    AppObject().Files().PHFfile = "";
+    EXPECT_EQ(EnsurePumpLibrary(), kDialogCancelled);
+    FileDialogResult empty;
+    empty.cancelled = false;
+    ui_.fileDialogAnswers.push_back(empty);
+    EXPECT_EQ(EnsurePumpLibrary(), kDialogFailed);
+    EXPECT_FALSE(PhfFileLoaded);
+    EXPECT_EQ(AppObject().Files().PHFfile, "");
+}
+
+}  // namespace
+}  // namespace pelmo::test
