@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include "files/section_test_util.h"
+#include "files/stf_file.h"
+#include "model/name_index.h"
+
+namespace pelmo::test {
+namespace {
+
+struct StfSnapshot {
+    std::vector<int32_t> status;
+    std::vector<std::string> rules, flush, pressure;
+    float threshold = 0, density = 0, viscosity = 0, lastTime = 0;
+    int32_t formula = 0;
+    std::vector<std::string> optionComments;
+    bool operator==(const StfSnapshot&) const = default;
+};
+
+StfSnapshot TakeStf() {
+    StfSnapshot s;
+    for (int32_t k = 1; k <= LinkCount; ++k) s.status.push_back(LinkStatus(k));
+    for (int32_t i = 1; i <= ControlRules.UBound(); ++i)
+        s.rules.push_back(ControlRules(i).RuleText.str() + "|" + ControlRules(i).Comment.str());
+    for (int32_t i = 1; i <= FlushRules.UBound(); ++i)
+        s.flush.push_back(FlushRules(i).RuleText.Trimmed() + "|" + FlushRules(i).Comment.Trimmed());
+    for (int32_t i = 1; i <= PressureSettings.UBound(); ++i)
+        s.pressure.push_back(PressureSettings(i).NodeName.str() + "|" +
+                             std::to_string(PressureSettings(i).Setting));
+    s.threshold = DefaultPressureThreshold;
+    s.density = Density;
+    s.viscosity = Viscosity;
+    s.lastTime = LastControlTime;
+    s.formula = HeadLossFormula;
+    for (int32_t i = 0; i <= 4; ++i) s.optionComments.push_back(StfOptionComments(i).Trimmed());
+    return s;
+}
+
+class StfFileTest : public SectionFileTest {
+protected:
+    void SetUp() override {
+        SectionFileTest::SetUp();
+        MakeNetwork();
+        AppObject().Files().STFfile = "NET.STF";
+    }
+    static void MakeNetwork() {
+        SetNetwork({"N1", "N2"}, {"T1"},
+                   {{"P1", kLinkPipe, "N1", "N2"},
+                    {"P2", kLinkPipe, "N2", "T1"},
+                    {"P3", kLinkPipe, "N1", "T1"},
+                    {"PU1", kLinkPump, "T1", "N1"}});
+        BuildLinkIndex();
+    }
+    bool ReadProjectFile() { return ReadStfFile(FileLines("NET.STF")); }
+    static std::string Rule(int32_t i) { return ControlRules(i).RuleText.Trimmed(); }
+};
+
+class StfRoundTrip : public StfFileTest, public ::testing::WithParamInterface<RegionalSymbols> {};
+
+TEST_P(StfRoundTrip, ReadsWritesTheSameBytesAndReadsBackTheSameModel) {
+    ScopedRegional regional(GetParam());
+    const std::string d = GetParam().decimal;
+    const std::string original = CopyFixture("stf/net.stf", "NET.STF");
+    ASSERT_TRUE(ReadProjectFile()) << ui_.AllPrompts();
+
+    EXPECT_EQ(TakeStf().status, (std::vector<int32_t>{3, 2, 3, 2}));
+    ASSERT_EQ(ControlRules.UBound(), 7);
+    // Rules are held upper-cased, with their numbers in the regional form.
+    EXPECT_EQ(Rule(1), "LINK P1 0" + d + "5 AT TIME 10 HOURS");
+    EXPECT_EQ(ControlRules(1).Comment.Trimmed(), "half open");
+    EXPECT_EQ(Rule(3), "IF NODE N2 ABOVE -1" + d + "25 THEN LINK P1 1" + d + "5");
+    EXPECT_EQ(Rule(7), "LINK P1 SPEED 0" + d + "5 ON DEMAND");
+    EXPECT_FLOAT_EQ(LastControlTime, 10.0f);
+    // The flushing rules continue the numbering of the control rules.
+    ASSERT_EQ(FlushRules.UBound(), 8);
+    EXPECT_EQ(FlushRules(8).RuleText.Trimmed(), "LINK P2 OPEN AT TIME 2 DAY");
+    ASSERT_EQ(PressureSettings.UBound(), 2);
+    EXPECT_EQ(PressureSettings(1).NodeName.Trimmed(), "N1");
+    EXPECT_FLOAT_EQ(PressureSettings(2).Setting, -2.5f);
+    EXPECT_FLOAT_EQ(DefaultPressureThreshold, 20.0f);
+    EXPECT_EQ(HeadLossFormula, 0);
+    EXPECT_FLOAT_EQ(Density, 1.0f);
+    EXPECT_FLOAT_EQ(Viscosity, 1.31E-6f);
+    EXPECT_EQ(StfOptionComments(4).Trimmed(), "threshold");
+    EXPECT_EQ(StfOptionComments(3).Trimmed(), "kinematic");
+    const StfSnapshot first = TakeStf();
+
+    ASSERT_TRUE(WriteStfFile("~TMP.STF", false)) << ui_.AllPrompts();
+    EXPECT_EQ(FileBytes("NET.STF"), original);
+    EXPECT_EQ(FileBytes("STF.BAK"), original);
+    EXPECT_EQ(ui_.statusText, "Ready");
+    // The rules in memory are as they were.
+    EXPECT_EQ(TakeStf(), first);
+
+    ResetModelState();
+    MakeNetwork();
+    ASSERT_TRUE(ReadProjectFile());
+    EXPECT_EQ(TakeStf(), first);
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+}
+
+INSTANTIATE_TEST_SUITE_P(Decimal, StfRoundTrip, ::testing::ValuesIn(BothDecimalSymbols()), SymbolName);
+
+TEST_F(StfFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
+    CopyFixture("stf/bad_rule.stf", "NET.STF");
+    EXPECT_FALSE(ReadProjectFile());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 7 of controls file NET.STF:\r\nLINK P3 OPEN AT TIME");
+    EXPECT_EQ(ui_.messages[0].style, vbExclamation);
+    EXPECT_EQ(ui_.messages[0].title, "Pelmo test");
+    EXPECT_EQ(ui_.statusText, "Add...");
+    EXPECT_EQ(ui_.statusMode, 1);
+    EXPECT_FALSE(ui_.progressVisible);
+    EXPECT_EQ(LinkStatus(2), kStatusClosed);
+    ASSERT_EQ(ControlRules.UBound(), 1);
+    EXPECT_EQ(Rule(1), "LINK P1 OPEN AT TIME 2");
+    EXPECT_FLOAT_EQ(LastControlTime, 2.0f);
+}
+
+TEST_F(StfFileTest, ShortLinesInEverySectionAreRefused) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"P1"},  // before any head: the initial-status section
+        {"[INITIAL]", "P1"},
+        {"[CONTROLS]", "LINK P1 OPEN AT TIME"},
+        {"[FLUSH]", "A B C D E"},
+        {"[PRESSURE DEPENDENCE]", "N1"},
+        {"[OPTIONS]", "UNITS"},
+    };
+    for (const auto& lines : cases) {
+        ui_.Clear();
+        EXPECT_FALSE(ReadStfFile(lines)) << lines.back();
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(lines.size()) +
+                                              " of controls file NET.STF:\r\n" + lines.back());
+    }
+}
+
+TEST_F(StfFileTest, InitialStatus) {
+    // Unknown links, a reversed range and lines of four words are passed over.
+    ASSERT_TRUE(ReadStfFile(
+        {"[init]", "P1 SHUT", "P3 P1 CLOSED", "PX CLOSED", "P1 P2 P3 CLOSED", "x[INITIAL]", "p2 closed"}));
+    EXPECT_EQ(TakeStf().status, (std::vector<int32_t>{3, 2, 3, 3}));
+    // A range takes every link stored from the first to the last.
+    ASSERT_TRUE(ReadStfFile({"P1 PU1 CLOSED"}));
+    EXPECT_EQ(TakeStf().status, (std::vector<int32_t>{2, 2, 2, 2}));
+}
+
+TEST_F(StfFileTest, RulesPressureAndOptions) {
+    Density = 0.5f;
+    Viscosity = 2e-6f;
+    ASSERT_TRUE(ReadStfFile(
+        {"[Controls]", "link p1 closed at time 2 day ; a comment that is longer than forty characters",
+         "LINK P2 OPEN AT TIME 1:30", "LINK P3 OPEN AT TIME 90 MIN",
+         "LINK P3 OPEN AT TIME 7200 SEC EXTRA",  // eight words: no unit, hours
+         "LINK P1 CLOSED IF NODE N1 BELOW 10 AND SOME MORE WORDS TO MAKE IT LONGER THAN SIXTY", "[PRESSURE]",
+         "GLOBAL abc ; no number", "n3 4", "[OPTIONS]", "HEADLOSS XYZ", "OTHER 1"}));
+    EXPECT_EQ(Rule(1), "LINK P1 CLOSED AT TIME 2 DAY");
+    EXPECT_EQ(ControlRules(1).Comment.str(), "a comment that is longer than forty char");
+    EXPECT_FLOAT_EQ(LastControlTime, 7200.0f);
+    EXPECT_EQ(ControlRules(5).RuleText.str(), "LINK P1 CLOSED IF NODE N1 BELOW 10 AND SOME MORE WORDS TO MA");
+    EXPECT_FLOAT_EQ(DefaultPressureThreshold, 0.0f);
+    EXPECT_EQ(PressureSettings(1).NodeName.Trimmed(), "N3");
+    EXPECT_EQ(HeadLossFormula, 1);
+    // No line for them: they keep their values.
+    EXPECT_FLOAT_EQ(Density, 0.5f);
+    EXPECT_FLOAT_EQ(Viscosity, 2e-6f);
+
+    ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "LINK P1 CLOSED AT TIME 2 DAY", "LINK P2 OPEN AT TIME 1:30"}));
+    EXPECT_FLOAT_EQ(LastControlTime, 48.0f);
+    ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "LINK P2 OPEN AT TIME 1:30", "[END]", "LINK P1 OPEN AT TIME 9"}));
+    EXPECT_FLOAT_EQ(LastControlTime, 1.5f);
+    EXPECT_EQ(ControlRules.UBound(), 1);
+
+    // A link name with a point is read as a number by the tokenizer.
+    ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "LINK P.1 OPEN AT TIME 1"}));
+    EXPECT_EQ(Rule(1), "LINK 0 OPEN AT TIME 1");
+}
+
+TEST_F(StfFileTest, RunTimeErrorsGoToTheCaller) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"[PRESSURE DEPENDENCE]", "N1 abc"},
+        {"[CONTROLS]", "LINK P1 OPEN AT TIME soon"},
+        {"[OPTIONS]", "SPECIFIC GRAVITY"},
+        {"[OPTIONS]", "VISCOSITY x"},
+    };
+    for (const auto& lines : cases) {
+        ui_.Clear();
+        EXPECT_ANY_THROW(ReadStfFile(lines)) << lines.back();
+        EXPECT_TRUE(ui_.messages.empty());
+    }
+}
+
+TEST_F(StfFileTest, WriterRules) {
+    ScopedRegional comma(CommaSymbols());
+    LinkStatus(3) = kStatusClosed;
+    ControlRules.ReDim(0, 2);
+    // A rule of 60 characters whose numbers grow in the point form is written whole.
+    ControlRules(1).RuleText = "LINK P1 0,5 AT TIME 10 HOURS";
+    ControlRules(2).RuleText = "LINK PUMPSTATION1 0,75 IF NODE RESERVOIRNORTH BELOW 12345,25";
+    ControlRules(2).Comment = "long";
+    DefaultPressureThreshold = 0;
+    HeadLossFormula = 7;
+    Density = 0;
+    Viscosity = 0;
+    ASSERT_TRUE(WriteStfFile("~TMP.STF", false));
+    const std::vector<std::string> lines = FileLines("NET.STF");
+    auto has = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("P3  CLOSED "));
+    EXPECT_TRUE(has("LINK P1  .5 AT TIME  10 HOURS" + std::string(31, ' ') + " ; "));
+    EXPECT_TRUE(has("LINK PUMPSTATION1  .75 IF NODE RESERVOIRNORTH BELOW  12345.25 ; long"));
+    EXPECT_TRUE(has("GLOBAL  0  ;"));
+    EXPECT_TRUE(has("HEADLOSS D-W1 ; "));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("SPECIFIC", 0) == 0; }),
+              0);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("VISCOSITY", 0) == 0; }),
+              0);
+    EXPECT_FALSE(has("[FLUSH]"));
+    EXPECT_EQ(ControlRules(1).RuleText.Trimmed(), "LINK P1 0,5 AT TIME 10 HOURS");
+
+    ASSERT_TRUE(ReadProjectFile());
+    EXPECT_EQ(Rule(2), "LINK PUMPSTATION1 0,75 IF NODE RESERVOIRNORTH BELOW 12345,25");
+}
+
+TEST_F(StfFileTest, ExpandedFileIsWrittenWithoutBackup) {
+    WriteFileBytes(PathOf("STF.BAK"), "old backup");
+    WriteFileBytes(PathOf("NET.STF"), "current");
+    ASSERT_TRUE(WriteStfFile("NET.STT", true));
+    EXPECT_TRUE(Exists("NET.STT"));
+    EXPECT_EQ(FileBytes("STF.BAK"), "old backup");
+    EXPECT_EQ(FileBytes("NET.STF"), "current");
+    // A name with a folder part is refused.
+    EXPECT_FALSE(WriteStfFile("../NET.STT", true));
+    EXPECT_EQ(ui_.messages.size(), 1u);
+}
+
+TEST_F(StfFileTest, RuleNumberConversions) {
+    ScopedRegional comma(CommaSymbols());
+    VArray<ControlRecord> rules(0, 4);
+    rules(1).RuleText = "LINK P1 0,5 AT TIME 10 HOURS";
+    rules(2).RuleText = "LINK  P1\tOPEN IF NODE N1 BELOW 12,5 ; gone";
+    rules(3).RuleText = "AT TIME 1,5 HOURS LINK P1 0,25";
+    rules(4).RuleText = "LINK P1 SPEED 0,5 ON DEMAND";
+    ControlNumbersToPoint(rules);
+    EXPECT_EQ(rules(1).RuleText.Trimmed(), "LINK P1  .5 AT TIME  10 HOURS");
+    EXPECT_EQ(rules(2).RuleText.Trimmed(), "LINK P1 OPEN IF NODE N1 BELOW  12.5");
+    EXPECT_EQ(rules(3).RuleText.Trimmed(), "AT TIME  1.5 HOURS LINK P1  .25");
+    EXPECT_EQ(rules(4).RuleText.Trimmed(), "LINK P1 SPEED 0.5 ON DEMAND");
+    ControlNumbersToLocale(rules);
+    EXPECT_EQ(rules(1).RuleText.Trimmed(), "LINK P1 0,5 AT TIME 10 HOURS");
+    EXPECT_EQ(rules(2).RuleText.Trimmed(), "LINK P1 OPEN IF NODE N1 BELOW 12,5");
+    EXPECT_EQ(rules(3).RuleText.Trimmed(), "AT TIME 1,5 HOURS LINK P1 0,25");
+    EXPECT_EQ(rules(4).RuleText.Trimmed(), "LINK P1 SPEED 0,5 ON DEMAND");
+}
+
+}  // namespace
+}  // namespace pelmo::test
