@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <new>
 
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -14,6 +18,48 @@
 #include "resources/string_table.h"
 
 namespace pelmo {
+
+RunTimeError::RunTimeError(int32_t number, const std::string& description)
+    : std::runtime_error(description), number_(number) {}
+
+int32_t ErrorNumberOf(const std::exception& e) {
+    if (auto* r = dynamic_cast<const RunTimeError*>(&e)) return r->Number();
+    if (dynamic_cast<const std::invalid_argument*>(&e)) return kErrTypeMismatch;
+    if (dynamic_cast<const std::overflow_error*>(&e)) return kErrOverflow;
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return kErrOutOfMemory;
+    if (dynamic_cast<const std::out_of_range*>(&e)) return 9;
+    return kErrInvalidCall;
+}
+
+bool WordHasHead(std::string_view word, std::string_view head) {
+    if (head.size() > word.size()) return false;
+    for (std::size_t i = 0; i + head.size() <= word.size(); ++i) {
+        std::size_t k = 0;
+        while (k < head.size() && std::toupper(static_cast<unsigned char>(word[i + k])) ==
+                                      std::toupper(static_cast<unsigned char>(head[k])))
+            ++k;
+        if (k == head.size()) return true;
+    }
+    return false;
+}
+
+double PlainDouble(std::string_view word) {
+    double v = 0;
+    if (!ParseRegionalNumber(word, v)) throw std::invalid_argument("Type mismatch");
+    return v;
+}
+
+float PlainSingle(std::string_view word) {
+    double v = PlainDouble(word);
+    if (std::fabs(v) > double(std::numeric_limits<float>::max())) throw std::overflow_error("Overflow");
+    return float(v);
+}
+
+int32_t PlainLong(std::string_view word) {
+    double v = RoundHalfEvenValue(PlainDouble(word));
+    if (v < -2147483648.0 || v > 2147483647.0) throw std::overflow_error("Overflow");
+    return int32_t(v);
+}
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
     std::vector<std::string> lines;
@@ -52,19 +98,40 @@ bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, 
 
 std::string LineErrorText(int32_t lineNumber, int32_t fileTextId, const std::string& fileName,
                           const std::string& line, int32_t errorInLineId) {
-    return Str(errorInLineId) + ShortNumberText(lineNumber) + " " + Str(fileTextId) + " " + fileName + ":\r\n" +
-           line;
+    return Str(errorInLineId) + ShortNumberText(lineNumber) + " " + Str(fileTextId) + " " + fileName +
+           ":\r\n" + line;
 }
 
-void ReportLineError(int32_t lineNumber, int32_t fileTextId, const std::string& fileName, const std::string& line,
-                     int32_t errorInLineId) {
+void ReportLineError(int32_t lineNumber, int32_t fileTextId, const std::string& fileName,
+                     const std::string& line, int32_t errorInLineId) {
     Ui().SetMousePointer(vbDefault);
-    MsgBox(LineErrorText(lineNumber, fileTextId, fileName, line, errorInLineId), vbExclamation, DisplayName());
+    MsgBox(LineErrorText(lineNumber, fileTextId, fileName, line, errorInLineId), vbExclamation,
+           DisplayName());
 }
 
-void ReportLineError(int32_t lineNumber, int32_t errorInLineId, int32_t fileTextId, const std::string& fileName,
-                     const std::string& line) {
+void ReportLineError(int32_t lineNumber, int32_t errorInLineId, int32_t fileTextId,
+                     const std::string& fileName, const std::string& line) {
     ReportLineError(lineNumber, fileTextId, fileName, line, errorInLineId);
+}
+
+std::string NumberField(std::string_view text, std::size_t width) {
+    std::string out(text);
+    if (out.size() < width)
+        out.resize(width, ' ');
+    else
+        out += ' ';
+    return out;
+}
+
+std::string NameField(std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+}
+
+std::string RTrim(std::string_view text) {
+    std::size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -155,8 +222,8 @@ bool SaveSectionFile(const std::string& folder, const std::string& tempName, con
     return true;
 }
 
-bool WriteSectionFileDirect(const std::string& folder, const std::string& fileName, const std::string& reportName,
-                            const std::string& contents) {
+bool WriteSectionFileDirect(const std::string& folder, const std::string& fileName,
+                            const std::string& reportName, const std::string& contents) {
     if (!IsFolder(folder)) {
         ShowErrorMessage(kErrPathNotFound, vbExclamation, reportName);
         return false;
@@ -179,27 +246,38 @@ bool WriteSectionFileDirect(const std::string& folder, const std::string& fileNa
 
 int32_t ErrorNumberFromErrno(int err) {
     switch (err) {
-        case ENOENT: return kErrFileNotFound;
-        case ENOTDIR: return kErrPathNotFound;
+        case ENOENT:
+            return kErrFileNotFound;
+        case ENOTDIR:
+            return kErrPathNotFound;
         case EACCES:
         case EPERM:
-        case EROFS: return kErrPermissionDenied;
+        case EROFS:
+            return kErrPermissionDenied;
         case ENAMETOOLONG:
-        case EILSEQ: return kErrBadFileName;
+        case EILSEQ:
+            return kErrBadFileName;
         case ENOSPC:
 #ifdef EDQUOT
         case EDQUOT:
 #endif
             return kErrDiskFull;
         case EMFILE:
-        case ENFILE: return kErrTooManyFiles;
-        case EEXIST: return kErrFileAlreadyExists;
-        case EXDEV: return kErrRenameAcrossDrives;
-        case EIO: return kErrDeviceIO;
+        case ENFILE:
+            return kErrTooManyFiles;
+        case EEXIST:
+            return kErrFileAlreadyExists;
+        case EXDEV:
+            return kErrRenameAcrossDrives;
+        case EIO:
+            return kErrDeviceIO;
         case ENODEV:
-        case ENXIO: return kErrDeviceUnavailable;
-        case ENOMEM: return kErrOutOfMemory;
-        default: return kErrPathFileAccess;
+        case ENXIO:
+            return kErrDeviceUnavailable;
+        case ENOMEM:
+            return kErrOutOfMemory;
+        default:
+            return kErrPathFileAccess;
     }
 }
 
@@ -212,35 +290,61 @@ int32_t ErrorNumberFromErrorCode(const std::error_code& ec) {
 
 std::string ErrorDescription(int32_t errNumber) {
     switch (errNumber) {
-        case 5: return "Invalid procedure call or argument";
-        case 6: return "Overflow";
-        case 7: return "Out of memory";
-        case 9: return "Subscript out of range";
-        case 11: return "Division by zero";
-        case 13: return "Type mismatch";
-        case 52: return "Bad file name or number";
-        case 53: return "File not found";
-        case 54: return "Bad file mode";
-        case 55: return "File already open";
-        case 57: return "Device I/O error";
-        case 58: return "File already exists";
-        case 61: return "Disk full";
-        case 62: return "Input past end of file";
-        case 64: return "Bad file name";
-        case 67: return "Too many files";
-        case 68: return "Device unavailable";
-        case 70: return "Permission denied";
-        case 71: return "Disk not ready";
-        case 74: return "Can't rename with different drive";
-        case 75: return "Path/File access error";
-        case 76: return "Path not found";
-        default: return "Application-defined or object-defined error";
+        case 5:
+            return "Invalid procedure call or argument";
+        case 6:
+            return "Overflow";
+        case 7:
+            return "Out of memory";
+        case 9:
+            return "Subscript out of range";
+        case 11:
+            return "Division by zero";
+        case 13:
+            return "Type mismatch";
+        case 52:
+            return "Bad file name or number";
+        case 53:
+            return "File not found";
+        case 54:
+            return "Bad file mode";
+        case 55:
+            return "File already open";
+        case 57:
+            return "Device I/O error";
+        case 58:
+            return "File already exists";
+        case 61:
+            return "Disk full";
+        case 62:
+            return "Input past end of file";
+        case 64:
+            return "Bad file name";
+        case 67:
+            return "Too many files";
+        case 68:
+            return "Device unavailable";
+        case 70:
+            return "Permission denied";
+        case 71:
+            return "Disk not ready";
+        case 74:
+            return "Can't rename with different drive";
+        case 75:
+            return "Path/File access error";
+        case 76:
+            return "Path not found";
+        default:
+            return "Application-defined or object-defined error";
     }
 }
 
-std::string DisplayName() { return AppObject().Name; }
+std::string DisplayName() {
+    return AppObject().Name;
+}
 
-int32_t ShowErrorMessage(int32_t errNumber, int32_t style, const std::string& text, const std::string& description) {
+int32_t ShowErrorMessage(int32_t errNumber, int32_t style, const std::string& text,
+                         const std::string& description) {
     Beep();
     std::string title = DisplayName();
     std::string prompt;
@@ -253,16 +357,26 @@ int32_t ShowErrorMessage(int32_t errNumber, int32_t style, const std::string& te
                 prompt = Str(1594) + ": " + " '" + text + "'. " + Str(1595) + "\r\n";
             prompt += Str(1596) + "\r\n" + Str(1597) + "\r\n" + Str(1598) + "\r\n" + Str(1599);
             break;
-        case 53: prompt = Str(1533); break;
-        case 64: prompt = Str(1543); break;
-        case 68: prompt = Str(1521); break;
+        case 53:
+            prompt = Str(1533);
+            break;
+        case 64:
+            prompt = Str(1543);
+            break;
+        case 68:
+            prompt = Str(1521);
+            break;
         case 70:
         case 75:
             prompt = Str(1175) + "\r\n" + Str(1176);
             title = Str(1516) + ": " + text;
             break;
-        case 71: prompt = Str(1404); break;
-        default: prompt = description.empty() ? ErrorDescription(errNumber) : description; break;
+        case 71:
+            prompt = Str(1404);
+            break;
+        default:
+            prompt = description.empty() ? ErrorDescription(errNumber) : description;
+            break;
     }
     return MsgBox(prompt, style, title);
 }

@@ -3,6 +3,7 @@
 // "Error in line" message, the safe save step with its one backup per kind, and the common
 // run-time error message.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,8 +33,33 @@ enum : int32_t {
     kErrDeviceIO = 57,
 };
 
+// A run-time error with its number, as the open operations report it. Readers throw it (or
+// std::invalid_argument for "Type mismatch", std::overflow_error for "Overflow") where a
+// failure ends the reading and goes to the code that opened the file.
+class RunTimeError : public std::runtime_error {
+public:
+    RunTimeError(int32_t number, const std::string& description);
+    int32_t Number() const { return number_; }
+
+private:
+    int32_t number_;
+};
+// The run-time error number of a caught exception: RunTimeError its own, invalid_argument 13,
+// overflow_error 6, bad_alloc 7, out_of_range 9, anything else 5.
+int32_t ErrorNumberOf(const std::exception& e);
+
 // ---------------------------------------------------------------------------------------
 // Reading
+
+// True when the word contains the section head (such as "[Coor"), compared without regard
+// to case.
+bool WordHasHead(std::string_view word, std::string_view head);
+// The word as a number of the regional form (SplitLine has rewritten words written with
+// "."). Throws std::invalid_argument ("Type mismatch") when it is no number and
+// std::overflow_error ("Overflow") beyond the range of the type.
+double PlainDouble(std::string_view word);
+float PlainSingle(std::string_view word);
+int32_t PlainLong(std::string_view word);
 
 // The text split into lines without their ends: CR LF, LF and a lone CR each end a line; a
 // last line without an end counts, an empty text gives no lines.
@@ -50,8 +76,8 @@ void ReportLineError(int32_t lineNumber, int32_t fileTextId, const std::string& 
                      const std::string& line, int32_t errorInLineId = 1661);
 // The same with the "Error in line" text first, for files whose message uses another id
 // (1083): ReportLineError(12, 1083, 1084, name, line).
-void ReportLineError(int32_t lineNumber, int32_t errorInLineId, int32_t fileTextId, const std::string& fileName,
-                     const std::string& line);
+void ReportLineError(int32_t lineNumber, int32_t errorInLineId, int32_t fileTextId,
+                     const std::string& fileName, const std::string& line);
 // The text of that message (for callers that log it instead of showing it).
 std::string LineErrorText(int32_t lineNumber, int32_t fileTextId, const std::string& fileName,
                           const std::string& line, int32_t errorInLineId = 1661);
@@ -64,6 +90,15 @@ inline void AppendLine(std::string& out, std::string_view line) {
     out.append(line);
     out.append("\r\n");
 }
+
+// A fixed-width field of a written line: the text padded with blanks to width. A text of
+// width characters or more is kept whole and followed by one blank, so that a long number
+// never loses digits and never runs into the field after it.
+std::string NumberField(std::string_view text, std::size_t width);
+// A name field: the text padded with blanks to width and cut at width.
+std::string NameField(std::string_view text, std::size_t width);
+// The text without its trailing blanks.
+std::string RTrim(std::string_view text);
 
 // The save step of every section writer, in the project folder:
 //  1. write contents to tempName (normally "~TMP." plus the extension),
@@ -82,8 +117,8 @@ bool SaveSectionFile(const std::string& folder, const std::string& tempName, con
 // Writes contents straight to fileName in the folder (an existing file of that name in any
 // case is replaced), without temporary file or backup: for files the program writes for
 // itself. A failure is reported through ShowErrorMessage with reportName; false then.
-bool WriteSectionFileDirect(const std::string& folder, const std::string& fileName, const std::string& reportName,
-                            const std::string& contents);
+bool WriteSectionFileDirect(const std::string& folder, const std::string& fileName,
+                            const std::string& reportName, const std::string& contents);
 
 // ---------------------------------------------------------------------------------------
 // Errors

@@ -1,0 +1,74 @@
+#include "files/bas_checks.h"
+
+#include <stdexcept>
+
+#include "files/section_io.h"
+#include "model/conversions.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+namespace {
+
+std::string Word(const VArray<std::string>& words, int32_t i) {
+    return words.InRange(i) ? words(i) : std::string();
+}
+
+// True when the word is a number other than 0.
+bool NonZeroNumber(const VArray<std::string>& words, int32_t i) {
+    double v = 0;
+    try {
+        return ParseRegionalNumber(Word(words, i), v) && v != 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SameEnds(const VArray<std::string>& words) {
+    return EqualsNoCase(Word(words, 2), Word(words, 3));
+}
+
+}  // namespace
+
+int32_t CheckPipeFields(const VArray<std::string>& words, int32_t count) {
+    if (count < 3) return 0;
+    if (SameEnds(words)) return 1;
+    for (int32_t i = 4; i <= 6; ++i)
+        if (!NonZeroNumber(words, i)) return 1;
+    return 0;
+}
+
+int32_t CheckLinkFields(const VArray<std::string>& words, int32_t count) {
+    if (count < 3) return 0;
+    if (SameEnds(words)) return 1;
+    return NonZeroNumber(words, 4) ? 0 : 1;
+}
+
+int32_t ValveKindOfWord(const std::string& word) {
+    static const char* const kWords[] = {"PRV", "PSV", "PBV", "FCV", "TCV"};
+    for (int32_t k = 0; k < 5; ++k)
+        if (EqualsNoCase(word, kWords[k])) return k + 4;
+    return 0;
+}
+
+int32_t CheckValveFields(const VArray<std::string>& words, int32_t count) {
+    if (count < 3) return 0;
+    if (SameEnds(words)) return 1;
+    if (!NonZeroNumber(words, 4)) return 1;
+    return ValveKindOfWord(Word(words, 5)) ? 0 : 1;
+}
+
+void ShowBasSectionError(int16_t section, const VArray<std::string>& words) {
+    static const char* const kSections[] = {"",      "CONSUMP", "TITLES", "TANKS",
+                                            "PIPES", "PUMPS",   "VALVES", "HYDRANT"};
+    std::string sectionWord = section >= 1 && section <= 7 ? kSections[section] : "";
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(Str(1678) + " 16 " + Str(1679) + "\r\n" + Str(1680) + " " + sectionWord + "\r\n" + Str(1681) +
+               " " + Word(words, 1) + "\r\n" + Str(1682),
+           vbExclamation, Str(1683));
+    Ui().SetMousePointer(vbHourglass);
+}
+
+}  // namespace pelmo

@@ -1,0 +1,30 @@
+#pragma once
+// The field checks of the basic-data file's link lines and the warning about names longer
+// than the 16 characters the model stores. words and count are as SplitLine gives them.
+#include <cstdint>
+#include <string>
+
+#include "platform/varray.h"
+
+namespace pelmo {
+
+// 0 when the line passes or has fewer than three words; 1 when words 2 and 3 (the end nodes)
+// are equal without regard to case, or when a number field is 0 or no number (an empty word
+// included): pipe: diameter, length, roughness (words 4-6); pump or hydrant: the curve
+// number (word 4); valve: the diameter (word 4), and word 5 must be PSV, PRV, TCV, PBV or FCV.
+int32_t CheckPipeFields(const VArray<std::string>& words, int32_t count);
+int32_t CheckLinkFields(const VArray<std::string>& words, int32_t count);
+int32_t CheckValveFields(const VArray<std::string>& words, int32_t count);
+inline int32_t ParseValveKind(const VArray<std::string>& words, int32_t count) {
+    return CheckValveFields(words, count);
+}
+
+// The kind code of a valve type word (PRV 4, PSV 5, PBV 6, FCV 7, TCV 8; any case); 0 for
+// any other word.
+int32_t ValveKindOfWord(const std::string& word);
+
+// Warns that word 1 of the line is longer than 16 characters (section codes: 1 CONSUMP,
+// 2 TITLES, 3 TANKS, 4 PIPES, 5 PUMPS, 6 VALVES, 7 HYDRANT). Restores the wait pointer after.
+void ShowBasSectionError(int16_t section, const VArray<std::string>& words);
+
+}  // namespace pelmo

@@ -1,0 +1,734 @@
+#include "files/bas_file.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "files/bas_checks.h"
+#include "files/file_paths.h"
+#include "files/input_check.h"
+#include "files/section_io.h"
+#include "files/xy_file.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "model/network_edit.h"
+#include "model/ranges.h"
+#include "platform/fs.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+namespace {
+
+constexpr int32_t kOther = 0;  // a failure without a code of its own
+
+// Thrown when the user answers Cancel: the read ends with this result.
+struct CancelRead {
+    int32_t result;
+};
+
+enum : int16_t {
+    kSecConsumption = 1,
+    kSecTitle = 2,
+    kSecTanks = 3,
+    kSecPipes = 4,
+    kSecPumps = 5,
+    kSecValves = 6,
+    kSecHydrants = 7
+};
+
+bool StartsWithDollars(const std::string& word) {
+    return word.size() >= 2 && word[0] == '$' && word[1] == '$';
+}
+
+// The next capacity of arrays that grow while a file is read: steps of 510 that widen with
+// the network, so that a large network is not copied over and over.
+int32_t NextCapacity(int32_t capacity) {
+    return capacity + 510 * std::max(1, capacity / 2040);
+}
+
+class BasReader {
+public:
+    explicit BasReader(std::string fileName) : fileName_(std::move(fileName)) {}
+
+    int32_t Read();
+
+private:
+    bool Next() {
+        if (pos_ >= lines_.size()) return false;
+        line_ = lines_[pos_++];
+        ++lineNo_;
+        SetProgressValue(lineNo_, total_);
+        return true;
+    }
+    void Split() {
+        comment_.clear();
+        SplitLine(line_, words_, count_, comment_, false);
+    }
+    bool IsHead() const { return count_ > 0 && words_(1).find('[') != std::string::npos; }
+    std::string W(int32_t i) const { return words_.InRange(i) ? words_(i) : std::string(); }
+
+    void Problem(int32_t code);
+    void ShortLine() {
+        if (count_ == 0) return;
+        SetProgressVisible(false, "");
+        Problem(2012);
+    }
+    // Plain conversions: a word that is no number is a problem; the value stays as it was.
+    template <class T, class F>
+    void Plain(T& target, const std::string& word, F convert) {
+        try {
+            target = convert(word);
+        } catch (const std::exception&) {
+            Problem(kOther);
+        }
+    }
+    void PlainSingleTo(float& target, const std::string& word) { Plain(target, word, PlainSingle); }
+    void PlainLongTo(int32_t& target, const std::string& word) { Plain(target, word, PlainLong); }
+
+    int32_t AddNode();
+    void DropNode(int32_t n);
+    int32_t AddLink();
+    void DropLink(int32_t l);
+    void UpdateExtents(int32_t n);
+    // The node number of an end node of the link being read; 0 (after the problem) when none.
+    int32_t FindEnd(const std::string& name, int32_t code);
+
+    bool Title();
+    bool Consumption();
+    bool TanksSection();
+    bool Pipes();
+    bool PumpsOrHydrants(bool hydrants);
+    bool ValvesSection();
+    int32_t AfterSections();
+
+    std::string fileName_;
+    std::vector<std::string> lines_;
+    std::size_t pos_ = 0;
+    int32_t lineNo_ = 0;
+    int32_t total_ = 0;
+    std::string line_;
+    VArray<std::string> words_{0, 10};
+    int32_t count_ = 0;
+    std::string comment_;
+    int16_t section_ = kSecConsumption;
+    int32_t nodeNumber_ = 0;
+    int32_t titleCount_ = 0;
+    std::string currentNode_;
+    std::string searchName_;
+    bool showMessages_ = true;
+    float groundMin_ = 1E20f, groundMax_ = -1E20f;
+    float diameterMin_ = 1E20f, diameterMax_ = -1E20f;
+    float roughMin_ = 1E20f, roughMax_ = -1E20f;
+};
+
+void BasReader::Problem(int32_t code) {
+    Ui().SetMousePointer(vbDefault);
+    const std::string title = Str(900) + fileName_;
+    std::string message;
+    std::string boxTitle = title;
+    const std::string w1 = W(1);
+    switch (code) {
+        case 2000:
+            message = Str(1900) + " " + w1 + " " + Str(1765);
+            break;
+        case 2001:
+            message = Str(1901) + " " + w1 + " " + Str(1765);
+            break;
+        case 2002:
+        case 2003:
+        case 2004:
+        case 2005:
+            message =
+                Str(1900) + " " + searchName_ + " " + Str(1912 + code - 2002) + " " + w1 + " " + Str(1765);
+            break;
+        case 2006:
+            message = Str(901) + currentNode_ + ".\r\n" + Str(902);
+            break;
+        case 2007:
+            message = Str(903) + currentNode_ + ".\r\n" + Str(904);
+            break;
+        case 2008:
+            message = Str(905) + w1 + ".";
+            break;
+        case 2009:
+            message = Str(903) + currentNode_ + ".";
+            break;
+        case 2012:
+            message = Str(1661) + ShortNumberText(lineNo_) + " " + Str(1665) + " " +
+                      AppObject().Files().BASfile + ":\r\n" + line_;
+            boxTitle = DisplayName();
+            break;
+        default:
+            message = title;
+            boxTitle = DisplayName();
+            break;
+    }
+    if (showMessages_) {
+        const int32_t answer = MsgBox(message + "\r\n" + Str(185), vbYesNoCancel + vbCritical, boxTitle);
+        if (answer == vbCancel) {
+            InputErrorsLogged = false;
+            SetProgressVisible(false, "");
+            SetStatusText(Str(1440), 0);
+            throw CancelRead{code == kOther ? int32_t(kBasReadCancelledOther) : code};
+        }
+        if (answer == vbNo) showMessages_ = false;
+    }
+    WriteLogFile(LogFileName, message);
+    InputErrorsLogged = true;
+    Ui().SetMousePointer(vbHourglass);
+}
+
+int32_t BasReader::AddNode() {
+    const int32_t n = ++nodeNumber_;
+    NodeCount = n;
+    if (n >= NodeCapacity) {
+        NodeCapacity = NextCapacity(NodeCapacity);
+        ResizeNodeArrays(NodeCapacity);
+    }
+    return n;
+}
+
+void BasReader::DropNode(int32_t n) {
+    ForEachNodeArray([n](auto& a) { a(n) = {}; });
+    for (int32_t c = 1; c <= 5; ++c) NodeDemands(c, n) = NodeDemand{};
+    --nodeNumber_;
+    NodeCount = nodeNumber_;
+}
+
+int32_t BasReader::AddLink() {
+    const int32_t l = ++LinkCount;
+    if (l > LinkCapacity) {
+        LinkCapacity = NextCapacity(LinkCapacity);
+        ResizeLinkArrays(LinkCapacity);
+    }
+    return l;
+}
+
+void BasReader::DropLink(int32_t l) {
+    ForEachLinkArray([l](auto& a) { a(l) = {}; });
+    --LinkCount;
+}
+
+void BasReader::UpdateExtents(int32_t n) {
+    const double x = NodeX(n), y = NodeY(n);
+    if (x < MapXMin) MapXMin = x;
+    if (x > MapXMax) MapXMax = x;
+    if (y < MapYMin) MapYMin = y;
+    if (y > MapYMax) MapYMax = y;
+    const float z = float(NodeZ(n));
+    if (z < groundMin_) groundMin_ = z;
+    if (z > groundMax_) groundMax_ = z;
+}
+
+int32_t BasReader::FindEnd(const std::string& name, int32_t code) {
+    searchName_ = TrimBlanks(name);
+    const int32_t node = SearchNodeIndex(searchName_);
+    if (node == 0) Problem(code);
+    return node;
+}
+
+bool BasReader::Title() {
+    section_ = kSecTitle;
+    while (Next()) {
+        Split();
+        if (!line_.empty() && line_[0] == '[') return true;
+        if (!line_.empty() && titleCount_ < 8) TitleLines(++titleCount_) = line_;
+    }
+    return false;
+}
+
+bool BasReader::Consumption() {
+    section_ = kSecConsumption;
+    SetStatusText(Str(1862), 0);
+    VArray<std::string> demand(0, 10);
+    int32_t demandCount = 0;
+    std::string demandComment;
+    while (Next()) {
+        Split();
+        if (IsHead()) return true;
+        if (count_ < 2) {
+            ShortLine();
+            continue;
+        }
+        if (count_ >= 3) Problem(2006);
+        if (count_ == 2) currentNode_ = TrimBlanks(W(1));
+        if (StartsWithDollars(W(1))) continue;
+        const int32_t n = AddNode();
+        ++JunctionCount;
+        searchName_ = UCase(TrimBlanks(W(1)));
+        const int32_t r = SearchCoordIndex(searchName_);
+        bool kept = r != 0;
+        if (!kept) {
+            Problem(2000);
+            // A junction without coordinates is not kept; its demand lines are still read.
+            DropNode(n);
+            --JunctionCount;
+        } else {
+            NodeNames(n) = UCase(W(1));
+            NodeX(n) = CoordRecords(r).X;
+            NodeY(n) = CoordRecords(r).Y;
+            NodeZ(n) = CoordRecords(r).GroundLevel;
+            NodeDemandCounts(n) = std::clamp<int32_t>(SafeCInt(W(2)), 0, 5);
+            NodeKinds(n) = kNodeJunction;
+            NodeDemands(1, n).Comment = comment_;
+            UpdateExtents(n);
+        }
+        const int32_t m = SafeCInt(W(2));
+        for (int32_t k = 1; k <= m; ++k) {
+            if (!Next()) break;
+            demandComment.clear();
+            SplitLine(line_, demand, demandCount, demandComment, false);
+            if (demandCount == 2)
+                Problem(2007);
+            else if (demandCount < 6)
+                Problem(2009);
+            if (k > 5) {
+                // Categories beyond the fifth do not exist.
+                Problem(kOther);
+                continue;
+            }
+            NodeDemand scratch;
+            NodeDemand& d = kept ? NodeDemands(k, n) : scratch;
+            PlainSingleTo(d.AvgDemand, demand(1));
+            d.HourPattern = demand(2).substr(0, 3);
+            d.DayPattern = demand(3).substr(0, 3);
+            d.LeakPattern = demand(4).substr(0, 3);
+            d.CorrPattern = demand(5).substr(0, 3);
+            d.GrowthPattern = demand(6).substr(0, 3);
+            const int32_t growth = SafeCInt(demand(6));
+            if (growth > GrowthPatternRows) GrowthPatternRows = growth;
+        }
+    }
+    return false;
+}
+
+bool BasReader::TanksSection() {
+    section_ = kSecTanks;
+    while (Next()) {
+        Split();
+        if (IsHead()) return true;
+        if (StartsWithDollars(W(1))) continue;
+        if (count_ < 2) {
+            ShortLine();
+            continue;
+        }
+        const int32_t n = AddNode();
+        ++TankCount;
+        searchName_ = UCase(TrimBlanks(W(1)));
+        const int32_t r = SearchCoordIndex(searchName_);
+        if (r == 0) {
+            Problem(2001);
+            DropNode(n);
+            --TankCount;
+            continue;
+        }
+        Tanks.ReDimPreserve(0, TankCount);
+        NodeNames(n) = UCase(W(1));
+        NodeX(n) = CoordRecords(r).X;
+        NodeY(n) = CoordRecords(r).Y;
+        NodeZ(n) = CoordRecords(r).GroundLevel;
+        NodeDemandCounts(n) = 0;
+        NodeKinds(n) = kNodeTank;
+        for (int32_t k = 1; k <= 5; ++k) {
+            NodeDemand& d = NodeDemands(k, n);
+            d.AvgDemand = 0;
+            d.HourPattern = d.DayPattern = d.LeakPattern = d.CorrPattern = d.GrowthPattern = "0";
+        }
+        NodeDemands(1, n).Comment = comment_;
+        TankRecord& t = Tanks(TankCount);
+        t = TankRecord{};
+        t.NodeName = UCase(W(1));
+        PlainSingleTo(t.InitLevel, W(2));
+        t.Comment = comment_;
+        switch (count_) {
+            case 2:
+                t.TankType = kTankFixedHead;
+                break;
+            case 3:
+                t.TankType = kTankVolumeCurve;
+                t.CurveID = SafeCInt(W(3));
+                break;
+            case 5:
+            case 6:
+                t.TankType = kTankCylindrical;
+                PlainSingleTo(t.MinLevel, W(3));
+                PlainSingleTo(t.MaxLevel, W(4));
+                PlainSingleTo(t.Diameter, W(5));
+                if (count_ == 6) PlainSingleTo(t.MinVolume, W(6));
+                break;
+            default:
+                break;
+        }
+        UpdateExtents(n);
+    }
+    return false;
+}
+
+bool BasReader::Pipes() {
+    BuildNodeIndex();
+    section_ = kSecPipes;
+    SetStatusText(Str(1858), 0);
+    while (Next()) {
+        Split();
+        if (IsHead()) return true;
+        if (StartsWithDollars(W(1))) continue;
+        if (CheckPipeFields(words_, count_) > 0) Problem(2012);
+        if (count_ < 6) {
+            ShortLine();
+            continue;
+        }
+        const int32_t l = AddLink();
+        if (UCase(W(1)).size() > 16) ShowBasSectionError(section_, words_);
+        LinkNames(l) = UCase(W(1));
+        LinkNode1Names(l) = UCase(W(2));
+        LinkNode2Names(l) = UCase(W(3));
+        const int32_t a = FindEnd(LinkNode1Names(l), 2002);
+        const int32_t b = a ? FindEnd(LinkNode2Names(l), 2002) : 0;
+        if (!a || !b) {
+            // A pipe whose end nodes are unknown is not kept.
+            DropLink(l);
+            continue;
+        }
+        LinkNode1(l) = a;
+        LinkNode2(l) = b;
+        PlainSingleTo(LinkLengths(l), W(5));
+        PlainSingleTo(LinkRoughness(l), W(6));
+        const std::string w7 = W(7), w8 = W(8);
+        int32_t kind = kLinkCheckValvePipe;
+        float loss = 0;
+        if (count_ == 6) {
+            kind = kLinkPipe;
+        } else if (count_ == 7) {
+            if (EqualsNoCase(w7, "CV")) {
+                kind = kLinkCheckValvePipe;
+            } else if (EqualsNoCase(w7, "V")) {
+                kind = kLinkClosablePipe;
+            } else {
+                kind = kLinkPipe;
+                PlainSingleTo(loss, w7);
+            }
+        } else if (count_ == 8) {
+            PlainSingleTo(loss, w7);
+            kind = EqualsNoCase(w8, "CV") ? kLinkCheckValvePipe : kLinkClosablePipe;
+        }
+        LinkKinds(l) = kind;
+        LinkLocalLosses(l) = loss;
+        PlainSingleTo(LinkDiameters(l), W(4));
+        LinkStatus(l) = LinkDiameters(l) <= 1 && (kind == kLinkPipe || kind == kLinkClosablePipe)
+                            ? kStatusClosed
+                            : kStatusOpen;
+        LinkCurveNumbers(l) = 0;
+        LinkRecord& rec = LinkRecords(l);
+        rec.Node1Name = UCase(W(2));
+        rec.Node2Name = UCase(W(3));
+        rec.Diameter = LinkDiameters(l);
+        rec.Length = LinkLengths(l);
+        rec.Roughness = LinkRoughness(l);
+        if (count_ > 6 && !EqualsNoCase(w7, "CV") && !EqualsNoCase(w7, "V")) PlainSingleTo(rec.LocalLoss, w7);
+        rec.Comment = comment_;
+        const float d = LinkDiameters(l), r = LinkRoughness(l);
+        diameterMin_ = std::min(diameterMin_, d);
+        diameterMax_ = std::max(diameterMax_, d);
+        roughMin_ = std::min(roughMin_, r);
+        roughMax_ = std::max(roughMax_, r);
+    }
+    return false;
+}
+
+bool BasReader::PumpsOrHydrants(bool hydrants) {
+    section_ = hydrants ? kSecHydrants : kSecPumps;
+    const int32_t code = hydrants ? 2004 : 2003;
+    while (Next()) {
+        Split();
+        if (IsHead()) return true;
+        if (CheckLinkFields(words_, count_) > 0) Problem(2012);
+        if (count_ < 4) {
+            ShortLine();
+            continue;
+        }
+        const int32_t l = AddLink();
+        int32_t& blockCount = hydrants ? HydrantCount : PumpCount;
+        ++blockCount;
+        if (UCase(W(1)).size() > 16) ShowBasSectionError(section_, words_);
+        LinkNames(l) = UCase(W(1));
+        LinkNode1Names(l) = UCase(W(2));
+        LinkNode2Names(l) = UCase(W(3));
+        const int32_t a = FindEnd(LinkNode1Names(l), code);
+        const int32_t b = a ? FindEnd(LinkNode2Names(l), code) : 0;
+        if (!a || !b) {
+            DropLink(l);
+            --blockCount;
+            continue;
+        }
+        LinkNode1(l) = a;
+        LinkNode2(l) = b;
+        PlainLongTo(LinkCurveNumbers(l), W(4));
+        LinkDiameters(l) = LinkLengths(l) = LinkRoughness(l) = 0;
+        LinkKinds(l) = hydrants ? kLinkHydrant : kLinkPump;
+        LinkRecord& rec = LinkRecords(l);
+        rec = LinkRecord{};
+        rec.Node1Name = UCase(W(2));
+        rec.Node2Name = UCase(W(3));
+        rec.Comment = comment_;
+    }
+    return false;
+}
+
+bool BasReader::ValvesSection() {
+    section_ = kSecValves;
+    while (Next()) {
+        Split();
+        if (IsHead()) return true;
+        if (CheckValveFields(words_, count_) > 0) Problem(2012);
+        if (count_ < 6) {
+            ShortLine();
+            continue;
+        }
+        const int32_t l = AddLink();
+        ++ValveCount;
+        if (UCase(W(1)).size() > 16) ShowBasSectionError(section_, words_);
+        LinkNames(l) = UCase(W(1));
+        LinkNode1Names(l) = UCase(W(2));
+        LinkNode2Names(l) = UCase(W(3));
+        const int32_t a = FindEnd(LinkNode1Names(l), 2005);
+        const int32_t b = a ? FindEnd(LinkNode2Names(l), 2005) : 0;
+        int32_t kind = 0;
+        if (a && b) {
+            kind = ValveKindOfWord(W(5));
+            // Only valve kinds belong in the valve block.
+            if (kind == 0) Problem(2008);
+        }
+        if (!a || !b || kind == 0) {
+            DropLink(l);
+            --ValveCount;
+            continue;
+        }
+        Valves.ReDimPreserve(1, ValveCount);
+        LinkNode1(l) = a;
+        LinkNode2(l) = b;
+        PlainSingleTo(LinkDiameters(l), W(4));
+        LinkLengths(l) = LinkRoughness(l) = 0;
+        LinkKinds(l) = kind;
+        float loss = 0;
+        if (count_ == 7) PlainSingleTo(loss, W(7));
+        LinkLocalLosses(l) = loss;
+        LinkRecord& rec = LinkRecords(l);
+        rec = LinkRecord{};
+        rec.Node1Name = UCase(W(2));
+        rec.Node2Name = UCase(W(3));
+        rec.LocalLoss = loss;
+        rec.Comment = comment_;
+        ValveRecord& v = Valves(ValveCount);
+        v = ValveRecord{};
+        v.KindCode = float(kind);
+        v.Comment = comment_;
+        v.ValveName = UCase(W(1));
+        v.Node1Name = UCase(W(2));
+        v.Node2Name = UCase(W(3));
+        v.Diameter = LinkDiameters(l);
+        PlainSingleTo(v.Setting, W(6));
+        v.LocalLoss = count_ < 7 ? 0.0f : loss;
+    }
+    return false;
+}
+
+int32_t BasReader::AfterSections() {
+    int32_t result = kBasReadOk;
+    SetProgressVisible(false, "");
+    if (!(MapXMax > MapXMin) && !(MapYMax > MapYMin)) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox("Te weinig gegevens in basis bestand " + AppObject().Files().BASfile, vbExclamation,
+               DisplayName());
+        result = kBasReadNoCoordinates;
+    } else {
+        if (MapXMax == MapXMin) WidenRange(MapXMin, MapXMax);
+        if (MapYMax == MapYMin) WidenRange(MapYMin, MapYMax);
+    }
+    CoordRecords.Erase();
+    CoordRecordCount = 0;
+    VArray<float> table(1, 40);
+    table(19) = groundMin_;
+    table(20) = groundMax_ < 0.1f ? 20.0f : groundMax_;
+    table(29) = diameterMin_ < 0 ? 0.0f : diameterMin_;
+    table(30) = diameterMax_ < 0 ? 250.0f : diameterMax_;
+    table(39) = roughMin_;
+    table(40) = roughMax_;
+    ComputeAutoClassLimits(table);
+    BuildLinkIndex();
+    return result;
+}
+
+int32_t BasReader::Read() {
+    Ui().SetMousePointer(vbHourglass);
+    InputErrorsLogged = false;
+    const clsFiles& files = AppObject().Files();
+    LogFileName = JoinPath(files.Path(), StripPath(files.PROfile, true) + ".log");
+    if (FileExists(LogFileName)) std::remove(LogFileName.c_str());
+    if (!SectionFileExists(files.Path(), files.XYfile)) {
+        MsgBox(Str(1536), vbExclamation, DisplayName());
+        return 2000;
+    }
+    if (!ReadXYFile()) return 2000;
+    ReadPxyFile();
+
+    NodeCount = JunctionCount = LinkCount = PumpCount = HydrantCount = TankCount = ValveCount = 0;
+    MapXMin = MapYMin = 1E20;
+    MapXMax = MapYMax = -1E20;
+    GrowthPatternRows = 999;
+    NodeCapacity = LinkCapacity = 0;
+    // Fresh arrays: nothing of an earlier network stays behind the counts.
+    ForEachNodeArray([](auto& a) { a.ReDim(1, 0); });
+    NodeDemands.ReDim(1, 5, 1, 0);
+    ForEachLinkArray([](auto& a) { a.ReDim(1, 0); });
+    Tanks.ReDim(0, 0);
+    Valves.ReDim(1, 0);
+    try {
+        int32_t err = 0;
+        if (!ReadSectionLines(SectionFilePath(files.Path(), fileName_), lines_, &err)) {
+            Problem(kOther);
+            // Nothing can be read from a file that cannot be opened.
+            SetProgressVisible(false, "");
+            return kBasReadCancelledOther;
+        }
+        total_ = int32_t(lines_.size());
+        bool pending = false;
+        while (Next())
+            if (line_.find('[') != std::string::npos) {
+                Split();
+                pending = true;
+                break;
+            }
+        while (pending) {
+            const std::string w1 = W(1);
+            if (WordHasHead(w1, "[Titl"))
+                pending = Title();
+            else if (WordHasHead(w1, "[Cons"))
+                pending = Consumption();
+            else if (WordHasHead(w1, "[Tank"))
+                pending = TanksSection();
+            else if (WordHasHead(w1, "[Pipe"))
+                pending = Pipes();
+            else if (WordHasHead(w1, "[Pump"))
+                pending = PumpsOrHydrants(false);
+            else if (WordHasHead(w1, "[Hydr"))
+                pending = PumpsOrHydrants(true);
+            else if (WordHasHead(w1, "[Valv"))
+                pending = ValvesSection();
+            else
+                break;
+        }
+        const int32_t result = AfterSections();
+        Ui().SetMousePointer(vbDefault);
+        return result;
+    } catch (const CancelRead& cancel) {
+        Ui().SetMousePointer(vbDefault);
+        return cancel.result;
+    } catch (const RunTimeError& e) {
+        // The log could not be written.
+        Ui().SetMousePointer(vbDefault);
+        SetProgressVisible(false, "");
+        ShowErrorMessage(e.Number(), vbExclamation, LogFileName, e.what());
+        InputErrorsLogged = false;
+        return kBasReadCancelledOther;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+// An 8-character number field of a pipe or valve line. A negative value gets a blank before
+// it so that it never runs into the text before.
+std::string Field8(float value) {
+    std::string text = ShortNumberText(value);
+    if (text[0] == '-') text.insert(text.begin(), ' ');
+    return NumberField(text, 8);
+}
+
+}  // namespace
+
+int32_t ReadBasFile(const std::string& fileName) {
+    BasReader reader(fileName);
+    return reader.Read();
+}
+
+std::string BasFileText() {
+    std::string out;
+    out.reserve(std::size_t(NodeCount + LinkCount) * 80 + 1024);
+    AppendLine(out, "[TITLE]");
+    for (int32_t i = 1; i <= 8 && i <= TitleLines.UBound(); ++i)
+        if (!CleanString(TitleLines(i).str(), false).empty()) AppendLine(out, TitleLines(i).str());
+    AppendLine(out, "");
+    AppendLine(out, "[CONSUMPTION]");
+    for (int32_t i = 1; i <= JunctionCount; ++i) {
+        const int32_t m = std::clamp<int32_t>(NodeDemandCounts(i), 0, 5);
+        AppendLine(out, UCase(NodeNames(i)) + " " + ShortNumberText(m) + " " + "; " +
+                            RTrim(NodeDemands(1, i).Comment.str()));
+        for (int32_t k = 1; k <= m; ++k) {
+            const NodeDemand& d = NodeDemands(k, i);
+            AppendLine(out, NumberField(ShortNumberText(d.AvgDemand), 16) + d.HourPattern.str() + "  " +
+                                d.DayPattern.str() + "  " + d.LeakPattern.str() + "  " + d.CorrPattern.str() +
+                                "  " + d.GrowthPattern.str());
+        }
+    }
+    AppendLine(out, "");
+    AppendLine(out, "[TANKS]");
+    for (int32_t t = 1; t <= TankCount; ++t) {
+        const TankRecord& r = Tanks(t);
+        std::string line = NameField(r.NodeName.str(), 16);
+        if (r.TankType == kTankFixedHead) {
+            line += " " + ShortNumberText(r.InitLevel);
+        } else if (r.TankType == kTankCylindrical) {
+            for (float v : {r.InitLevel, r.MinLevel, r.MaxLevel, r.Diameter, r.MinVolume})
+                line += " " + ShortNumberText(v);
+        } else {
+            line += " " + ShortNumberText(r.InitLevel) + " " + ShortNumberText(r.CurveID) + " ";
+        }
+        AppendLine(out, line + "; " + RTrim(r.Comment.str()));
+    }
+    AppendLine(out, "");
+    AppendLine(out, "[PIPES]");
+    const int32_t pipeEnd = PipeBlockCount();
+    for (int32_t l = 1; l <= pipeEnd; ++l) {
+        std::string line = LinkNames(l) + " " + LinkNode1Names(l) + " " + LinkNode2Names(l) +
+                           Field8(LinkDiameters(l)) + Field8(LinkLengths(l)) + Field8(LinkRoughness(l));
+        if (LinkLocalLosses(l) > 0) line += ShortNumberText(LinkLocalLosses(l));
+        if (LinkKinds(l) == kLinkCheckValvePipe) line += " CV ";
+        if (LinkKinds(l) == kLinkClosablePipe) line += " V ";
+        AppendLine(out, line + "; " + RTrim(LinkRecords(l).Comment.str()));
+    }
+    auto writeBlock = [&](int32_t first, int32_t last, int32_t kind) {
+        for (int32_t l = first; l <= last; ++l)
+            if (LinkKinds(l) == kind)
+                AppendLine(out, LinkNames(l) + " " + LinkNode1Names(l) + " " + LinkNode2Names(l) + " " +
+                                    ShortNumberText(LinkCurveNumbers(l)) + " " + "; " +
+                                    RTrim(LinkRecords(l).Comment.str()));
+    };
+    AppendLine(out, "");
+    AppendLine(out, "[PUMPS]");
+    writeBlock(pipeEnd + 1, LinkCount - HydrantCount - ValveCount, kLinkPump);
+    AppendLine(out, "");
+    AppendLine(out, "[HYDRANTS]");
+    writeBlock(LinkCount - HydrantCount - ValveCount + 1, LinkCount - ValveCount, kLinkHydrant);
+    AppendLine(out, "");
+    AppendLine(out, "[VALVES]");
+    for (int32_t v = 1; v <= ValveCount; ++v) {
+        const ValveRecord& r = Valves(v);
+        AppendLine(out, NameField(r.ValveName.str(), 16) + " " + NameField(r.Node1Name.str(), 16) + " " +
+                            NameField(r.Node2Name.str(), 16) + " " + Field8(r.Diameter) + " " +
+                            ValveTypeNames(RoundHalfEven(r.KindCode)) + " " + Field8(r.Setting) + " " +
+                            Field8(r.LocalLoss) + " " + "; " + RTrim(r.Comment.str()));
+    }
+    AppendLine(out, "");
+    AppendLine(out, "[END]");
+    return out;
+}
+
+bool WriteBasFile(const std::string& tempName) {
+    const clsFiles& files = AppObject().Files();
+    return SaveSectionFile(files.Path(), tempName, files.BASfile, "BAS.BAK", BasFileText());
+}
+
+}  // namespace pelmo

@@ -1,0 +1,35 @@
+#pragma once
+// The basic-data file (.BAS): title, junctions with their consumption categories, reservoirs
+// and tanks, and the pipe, pump, hydrant and valve blocks. Node coordinates come from the
+// coordinates file, which the reader reads first.
+#include <cstdint>
+#include <string>
+
+namespace pelmo {
+
+// Results of ReadBasFile.
+enum : int32_t {
+    kBasReadOk = -1,            // read; problems the user let pass are in the log (InputErrorsLogged)
+    kBasReadNoCoordinates = 0,  // read, but no node got coordinates (reported)
+    // 2000 .. 2012: the open must stop. 2000 also when the coordinates file is missing or was
+    // refused; a Cancel gives the code of the problem answered, kBasReadCancelledOther for a
+    // failure without code (a number that cannot be read, a file that cannot be read).
+    kBasReadCancelledOther = 2011,
+};
+inline bool BasReadStopsOpen(int32_t result) {
+    return result >= 2000 && result <= 2012;
+}
+
+// Reads the basic-data file fileName (a bare name in the project folder) with the coordinates
+// and PXY files. Every problem is a numbered message with Yes (log it and go on), No (log it
+// and all later ones silently) or Cancel (stop: the open must not go on). An element whose
+// end nodes or coordinates cannot be found is not kept, so the arrays always hold whole
+// elements; the link index is built whenever reading reaches the end.
+int32_t ReadBasFile(const std::string& fileName);
+
+// Writes the network through tempName (normally "~TMP.BAS"), backup "BAS.BAK". False after a
+// reported failure, which leaves the previous file in place.
+bool WriteBasFile(const std::string& tempName = "~TMP.BAS");
+std::string BasFileText();
+
+}  // namespace pelmo

@@ -1,0 +1,122 @@
+#include "files/con_file.h"
+
+#include <vector>
+
+#include "files/file_paths.h"
+#include "files/section_io.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+namespace {
+
+// A point word: its number, 0 when it is none; kept at single precision as the file's
+// points always were.
+double PointValue(const std::string& word) {
+    return double(float(SafeCDbl(word)));
+}
+
+void ResetContourLines() {
+    ContourLines.ReDim(0, 0);
+    ContourLines(0).Points.ReDim(0, 0);
+}
+
+}  // namespace
+
+int32_t ReadConFile() {
+    const clsFiles& files = AppObject().Files();
+    if (!SectionFileExists(files.Path(), files.CONfile)) return 0;
+    std::vector<std::string> lines;
+    int32_t err = 0;
+    if (!ReadSectionLines(SectionFilePath(files.Path(), files.CONfile), lines, &err))
+        throw RunTimeError(err, ErrorDescription(err));
+    Ui().SetMousePointer(vbHourglass);
+    const int32_t total = int32_t(lines.size());
+    VArray<std::string> words(0, 2);
+    int32_t count = 0;
+    std::string comment;
+    ResetContourLines();
+    ContourLineCount = 0;
+    int32_t points = 0;
+    int32_t lineNo = 0;
+    SetStatusText(Str(1826), 0);
+    for (const std::string& line : lines) {
+        ++lineNo;
+        SetProgressValue(lineNo, total);
+        comment.clear();
+        SplitLine(line, words, count, comment, false);
+        if (!comment.empty()) PolylineFileComment = comment;
+        if (count == 0) continue;
+        if (WordHasHead(words(1), "[LINE")) continue;
+        if (count > 4) {
+            SetProgressVisible(false, "");
+            Ui().SetMousePointer(vbDefault);
+            ReportLineError(lineNo, 1083, 1770, files.CONfile, line);
+            return 0;
+        }
+        if (words(1) == "*") {
+            const int32_t k = ++ContourLineCount;
+            ContourLines.ReDimPreserve(k);
+            ContourLine& c = ContourLines(k);
+            c.Points.ReDim(0, 0);
+            c.Visible = true;
+            c.ColorCode = 0;
+            c.Label = std::to_string(k);
+            if (count >= 2) c.ColorCode = PlainLong(words(2));
+            if (count >= 3) c.Visible = EqualsNoCase(words(3), "ON");
+            if (count >= 4) c.Label = words(4);
+            points = 0;
+        } else if (count == 2) {
+            if (ContourLineCount == 0) {
+                ContourLineCount = 1;
+                ContourLines.ReDim(0, 1);
+                ContourLines(0).Points.ReDim(0, 0);
+                ContourLines(1).Points.ReDim(0, 0);
+            }
+            ContourLine& c = ContourLines(ContourLineCount);
+            ++points;
+            c.Points.ReDimPreserve(points);
+            c.Points(points).X = PointValue(words(1));
+            c.Points(points).Y = PointValue(words(2));
+        }
+    }
+    SetProgressVisible(false, "");
+    Ui().SetMousePointer(vbDefault);
+    return 0;
+}
+
+std::string ConFileText() {
+    std::string out;
+    AppendLine(out, "[LINE]");
+    AppendLine(out, "; new contour line starts with:");
+    AppendLine(out, "; *   [Colorcode]   [ON/OFF]   [Label]");
+    AppendLine(out, ";" + PolylineFileComment);
+    for (int32_t k = 1; k <= ContourLines.UBound(); ++k) {
+        const ContourLine& c = ContourLines(k);
+        AppendLine(
+            out, "*   " + ShortNumberText(c.ColorCode) + "  " + (c.Visible ? "ON" : "OFF") + "  " + c.Label);
+        for (int32_t p = 1; p <= c.Points.UBound(); ++p) {
+            const ContourPoint& pt = c.Points(p);
+            if (pt.X > 1E+20)
+                AppendLine(out, "*");
+            else
+                AppendLine(out, ShortNumberText(pt.X) + " " + ShortNumberText(pt.Y));
+        }
+    }
+    AppendLine(out, "");
+    AppendLine(out, "[END]");
+    return out;
+}
+
+bool WriteConFile(const std::string& tempName) {
+    SetStatusText(Str(1834), 0);
+    const clsFiles& files = AppObject().Files();
+    return SaveSectionFile(files.Path(), tempName, files.CONfile, "CONTOUR.BAK", ConFileText());
+}
+
+}  // namespace pelmo

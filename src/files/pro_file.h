@@ -1,0 +1,28 @@
+#pragma once
+// The project file (.PRO): the project description and the names of the section files,
+// which all lie in the project folder.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelmo {
+
+// Reads the project file's lines into the file names of clsFiles and ProjectTitle. Each
+// name is reduced to its bare file name (no folder part is followed) and kept only when that
+// file exists in the project folder (found without regard to case, the name kept as written);
+// otherwise its kind's name is emptied ("Basic data file not present" for the basic-data
+// file). Gives 0.
+int32_t ReadProFile(const std::vector<std::string>& lines);
+// Reads clsFiles.PROfile of the project folder; sets ProFileLoaded. A file that cannot be
+// read gives "Cannot open project file." and leaves ProFileLoaded as it was.
+void OpenProFile();
+
+// The nine lines of the project file: ";" and the 80-character title, then the names of the
+// basic-data, pattern, control, water-quality, reliability, coordinates, library and
+// polylines files (empty lines for names not set).
+std::string ProFileText();
+// Writes the project file whole to clsFiles.Path + PROfile (no backup). False after a
+// failure, which has been reported through ShowErrorMessage.
+bool WriteProFile();
+
+}  // namespace pelmo

@@ -1,0 +1,199 @@
+#include "files/xy_file.h"
+
+#include <vector>
+
+#include "files/file_paths.h"
+#include "files/section_io.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+namespace {
+
+const std::string kRule50 = ";" + std::string(50, '=');
+const std::string kRule40 = ";" + std::string(40, '=');
+
+void ShowNameTooLong() {
+    MsgBox(Str(1462) + " 16 " + Str(1463), vbExclamation, DisplayName());
+}
+
+}  // namespace
+
+bool ReadXYFile() {
+    CoordRecordCount = 0;
+    CoordRecords.ReDim(1, 0);
+    SetStatusText(Str(1852), 0);
+    const clsFiles& files = AppObject().Files();
+    std::vector<std::string> lines;
+    if (!ReadSectionLines(SectionFilePath(files.Path(), files.XYfile), lines)) {
+        SetProgressVisible(false, "");
+        ReportLineError(0, 1666, files.XYfile, "");
+        return false;
+    }
+    const int32_t total = int32_t(lines.size());
+    VArray<std::string> words(0, 4);
+    int32_t count = 0;
+    std::string comment;
+    int32_t lineNo = 0;
+    auto fail = [&](const std::string& line) {
+        SetProgressVisible(false, "");
+        ReportLineError(lineNo, 1666, files.XYfile, line);
+        return false;
+    };
+    for (const std::string& line : lines) {
+        ++lineNo;
+        SetProgressValue(lineNo, total);
+        SplitLine(line, words, count, comment, false);
+        if (count == 0) continue;
+        if (WordHasHead(words(1), "[Coor")) continue;
+        if (WordHasHead(words(1), "[End")) break;
+        if (count < 3) return fail(line);
+        ++CoordRecordCount;
+        CoordRecords.ReDimPreserve(CoordRecordCount);
+        if (words(1).size() > 16) {
+            ShowNameTooLong();
+            return fail(line);
+        }
+        CoordRecord& r = CoordRecords(CoordRecordCount);
+        try {
+            r.X = PlainDouble(words(2));
+            r.Y = PlainDouble(words(3));
+            r.GroundLevel = count >= 4 ? PlainDouble(words(4)) : 0.0;
+        } catch (const std::exception&) {
+            return fail(line);
+        }
+        r.NodeName = UCase(words(1));
+    }
+    BuildCoordIndex();
+    SetProgressVisible(false, "");
+    SetStatusText(Str(1440), 0);
+    return true;
+}
+
+std::string XYFileText() {
+    std::string out;
+    out.reserve(std::size_t(NodeCount) * 70 + 200);
+    AppendLine(out, "[COORDINATES]");
+    AppendLine(out, kRule50);
+    AppendLine(out,
+               "; ID" + std::string(9, ' ') + "X" + std::string(11, ' ') + "Y" + std::string(11, ' ') + "MV");
+    AppendLine(out, kRule50);
+    for (int32_t i = 1; i <= NodeCount; ++i) {
+        std::string line = NameField(UCase(NodeNames(i)), 16);
+        line += NumberField(ShortNumberText(NodeX(i)), 16);
+        line += NumberField(ShortNumberText(NodeY(i)), 16);
+        line += NumberField(ShortNumberText(NodeZ(i)), 16);
+        AppendLine(out, line);
+    }
+    AppendLine(out, "");
+    AppendLine(out, "[END]");
+    return out;
+}
+
+bool WriteXYFile(const std::string& tempName) {
+    SetStatusText(Str(1835), 0);
+    const clsFiles& files = AppObject().Files();
+    const bool ok = SaveSectionFile(files.Path(), tempName, files.XYfile, "XY.BAK", XYFileText());
+    CoordRecords.Erase();
+    CoordRecordCount = 0;
+    if (!ok) return false;
+    return WritePxyFile(tempName);
+}
+
+std::string PxyFileName(const std::string& xyFileName) {
+    return StripPath(xyFileName, true) + ".PXY";
+}
+
+void ReadPxyFile() {
+    Polylines.ReDim(0, 0);
+    Polylines(0).X.ReDim(0, 0);
+    Polylines(0).Y.ReDim(0, 0);
+    SetStatusText(Str(1852), 0);
+    const clsFiles& files = AppObject().Files();
+    if (files.XYfile.empty() || !SectionFileExists(files.Path(), PxyFileName(files.XYfile))) return;
+    std::vector<std::string> lines;
+    int32_t err = 0;
+    if (!ReadSectionLines(SectionFilePath(files.Path(), PxyFileName(files.XYfile)), lines, &err))
+        throw RunTimeError(err, ErrorDescription(err));
+    const int32_t total = int32_t(lines.size());
+    VArray<std::string> words(0, 4);
+    int32_t count = 0;
+    std::string comment;
+    int32_t lineNo = 0;
+    bool inSection = false;
+    for (const std::string& line : lines) {
+        ++lineNo;
+        SetProgressValue(lineNo, total);
+        SplitLine(line, words, count, comment, false);
+        if (count == 0) continue;
+        if (WordHasHead(words(1), "[Poly")) {
+            inSection = true;
+            continue;
+        }
+        if (WordHasHead(words(1), "[End")) break;
+        bool tooLong = false;
+        if (inSection && count >= 3 && words(1).size() > 16) {
+            ShowNameTooLong();
+            tooLong = true;
+        }
+        if (!inSection || count < 3 || tooLong) {
+            SetProgressVisible(false, "");
+            ReportLineError(lineNo, 1666, files.XYfile, line);
+            return;
+        }
+        const std::string id = UCase(CleanString(words(1), false));
+        // Convert first, so that a failing line adds no point.
+        const double x = PlainDouble(words(2));
+        const double y = PlainDouble(words(3));
+        int32_t n = Polylines.UBound();
+        if (!EqualsNoCase(id, Polylines(n).PolylineId)) {
+            ++n;
+            Polylines.ReDimPreserve(n);
+            Polylines(n).X.ReDim(0, 1);
+            Polylines(n).Y.ReDim(0, 1);
+        } else {
+            Polylines(n).X.ReDimPreserve(Polylines(n).X.UBound() + 1);
+            Polylines(n).Y.ReDimPreserve(Polylines(n).Y.UBound() + 1);
+        }
+        Polyline& p = Polylines(n);
+        const int32_t m = p.X.UBound();
+        p.PolylineId = id;
+        p.X(m) = x;
+        p.Y(m) = y;
+    }
+    SetProgressVisible(false, "");
+    SetStatusText(Str(1440), 0);
+}
+
+std::string PxyFileText() {
+    std::string out;
+    AppendLine(out, "[POLYLINES]");
+    AppendLine(out, kRule50);
+    AppendLine(out, "; ID" + std::string(9, ' ') + "X" + std::string(11, ' ') + "Y");
+    AppendLine(out, kRule40);
+    for (int32_t n = 1; n <= Polylines.UBound(); ++n) {
+        const Polyline& p = Polylines(n);
+        for (int32_t m = 1; m <= p.X.UBound() && m <= p.Y.UBound(); ++m)
+            AppendLine(out, NameField(p.PolylineId, 16) + NumberField(ShortNumberText(p.X(m)), 16) +
+                                NumberField(ShortNumberText(p.Y(m)), 16));
+    }
+    AppendLine(out, "");
+    AppendLine(out, "[END]");
+    return out;
+}
+
+bool WritePxyFile(const std::string& tempName) {
+    if (Polylines.UBound() <= 0) return true;
+    SetStatusText(Str(1835), 0);
+    const clsFiles& files = AppObject().Files();
+    return SaveSectionFile(files.Path(), StripPath(tempName, true) + ".PXY", PxyFileName(files.XYfile),
+                           "PXY.BAK", PxyFileText());
+}
+
+}  // namespace pelmo

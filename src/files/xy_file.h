@@ -1,0 +1,31 @@
+#pragma once
+// The coordinates file (.XY) and its companion, the PXY polylines file (named like the
+// coordinates file with the extension PXY).
+#include <string>
+
+namespace pelmo {
+
+// Reads clsFiles.XYfile of the project folder into CoordRecords() and builds the coordinate
+// index. False after a bad line (reported as "Error in line ... of coordinates file"); the
+// records read before it stay.
+bool ReadXYFile();
+// Writes the nodes' coordinates through tempName (normally "~TMP.XY", backup "XY.BAK"),
+// erases CoordRecords() and then writes the PXY file. False after a reported failure (the
+// PXY file is then not written).
+bool WriteXYFile(const std::string& tempName = "~TMP.XY");
+// The text the coordinates writer writes.
+std::string XYFileText();
+
+// The PXY file's name: the coordinates file's name without extension and ".PXY".
+std::string PxyFileName(const std::string& xyFileName);
+// Reads the PXY file of the coordinates file into Polylines() (entry 0 spare). A missing
+// file is no error. A bad line is reported and ends the reading, keeping the polylines read;
+// a coordinate word that is no number throws (std::invalid_argument) for the caller.
+void ReadPxyFile();
+// Writes Polylines() to the PXY file through the temporary name formed from tempName
+// ("~TMP.PXY", backup "PXY.BAK"); nothing when there are no polylines. False after a
+// reported failure.
+bool WritePxyFile(const std::string& tempName = "~TMP.XY");
+std::string PxyFileText();
+
+}  // namespace pelmo
