@@ -1,0 +1,367 @@
+#include "files/wqi_file.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "files/file_numbers.h"
+#include "files/section_io.h"
+#include "files/section_text.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+namespace {
+
+enum : int { kOptions = 0, kQuality = 1, kReactions = 2, kSources = 3, kPatterns = 4 };
+
+// The section a head line selects, or -1 for no head (kEnd for "[End").
+constexpr int kEnd = 99;
+int HeadOf(const std::string& first) {
+    if (HeadContains(first, "[Qoptions")) return kOptions;
+    if (HeadContains(first, "[Quality")) return kQuality;
+    if (HeadContains(first, "[Reactions")) return kReactions;
+    if (HeadContains(first, "[Sources")) return kSources;
+    if (HeadContains(first, "[Qpattern")) return kPatterns;
+    if (HeadContains(first, "[End")) return kEnd;
+    return -1;
+}
+
+// Adds an entry after the last one (entry 0 stays the spare).
+template <class T>
+T& AddEntry(VArray<T>& entries) {
+    const int32_t next = entries.UBound() + 1;
+    if (next > INT16_MAX) throw std::overflow_error("Overflow");
+    entries.ReDimPreserve(next);
+    return entries(next);
+}
+
+}  // namespace
+
+bool CountWqiEntries(const std::vector<std::string>& lines) {
+    Ui().SetMousePointer(vbHourglass);
+    SetStatusText(Str(1833), 0);
+    ConcPatternCount = 0;
+    ConcPatternMaxLength = 0;
+    int section = kOptions;
+    int16_t previous = 0;
+    int32_t run = 0;
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    const int32_t total = int32_t(lines.size());
+    for (int32_t lineNo = 1; lineNo <= total; ++lineNo) {
+        // The indicator measures the lines of the file (the node count may be 0).
+        SetProgressValue(lineNo, total, false);
+        SplitLine(lines[std::size_t(lineNo - 1)], words, count, comment, false);
+        if (count == 0) continue;
+        int head = HeadOf(words(1));
+        if (head == kEnd) break;
+        if (head >= 0) {
+            section = head;
+            continue;
+        }
+        if (section != kPatterns || count < 2) continue;
+        int16_t number = SafeCInt(words(1));
+        if (number != previous) {
+            ++ConcPatternCount;
+            run = 0;
+        }
+        run += count - 1;
+        ConcPatternMaxLength = std::max(ConcPatternMaxLength, run);
+        previous = number;
+    }
+    SetProgressVisible(false, "");
+    Ui().SetMousePointer(vbDefault);
+    return true;
+}
+
+bool ReadWqiFile(const std::vector<std::string>& lines) {
+    Ui().SetMousePointer(vbHourglass);
+    const int32_t slots = ConcPatternCount + 10;
+    ConcPatternNumbers.ReDim(1, slots);
+    ConcPatternComments.ReDim(1, slots);
+    ConcPatternLengths.ReDim(1, slots);
+    ConcPatternValues.ReDim(0, slots, 0, 0);
+    TankReactions.ReDim(0, 0);
+    InitialQualities.ReDim(0, 0);
+    BulkReactions.ReDim(0, 0);
+    WallReactions.ReDim(0, 0);
+    QualitySources.ReDim(0, 0);
+    int section = kOptions;
+    int16_t slot = 0, step = 0, previous = 0;
+    int32_t longest = 0;
+    SetStatusText(Str(1833), 0);
+    Diffusivity = 1.21E-9f;
+    clsSettings& settings = AppObject().Settings();
+
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    const int32_t total = int32_t(lines.size());
+    for (int32_t lineNo = 1; lineNo <= total; ++lineNo) {
+        const std::string& line = lines[std::size_t(lineNo - 1)];
+        SetProgressValue(lineNo, total, false);
+        SplitLine(line, words, count, comment, false);
+        if (count == 0) continue;
+        const std::string& first = words(1);
+        int head = HeadOf(first);
+        if (head == kEnd) break;
+        if (head >= 0) {
+            section = head;
+            continue;
+        }
+        if (count < (section == kOptions ? 1 : 2)) {
+            SetProgressVisible(false, "");
+            ReportLineError(lineNo, 1661, 1668, AppObject().Files().WQIfile, line);
+            SetStatusText(Str(1663), 1);
+            return false;
+        }
+        switch (section) {
+            case kOptions:
+                if (count == 1) {
+                    const std::string word = UCase(first);
+                    if (word == "NONE") {
+                        settings.Qualflag = 0;
+                    } else if (word == "CHEMICAL") {
+                        settings.Qualflag = 1;
+                    } else if (word == "AGE") {
+                        settings.Qualflag = 2;
+                    } else {
+                        settings.Qualflag = 1;
+                        ChemicalName = word;
+                    }
+                } else if (count == 2) {
+                    settings.Qualflag = 3;
+                    TraceNodeName = words(2);
+                    const std::string wanted = UCase(TraceNodeName.Trimmed());
+                    for (int32_t i = 1; i <= NodeCount; ++i) {
+                        if (UCase(TrimBlanks(NodeNames(i))) == wanted) {
+                            TraceNodeIndex = i;
+                            break;
+                        }
+                    }
+                }
+                QualityOptionsComment = comment;
+                break;
+            case kQuality: {
+                InitialQuality& entry = AddEntry(InitialQualities);
+                entry.NodeName = first;
+                entry.InitialQuality = WordToSingle(words(2));
+                entry.Comment = comment;
+                break;
+            }
+            case kReactions: {
+                const std::string key = UCase(first);
+                if (key == "DIFFUSITY") {
+                    Diffusivity = WordToSingle(words(2));
+                    DiffusivityComment = comment;
+                } else if (key == "GLOBAL") {
+                    const std::string which = UCase(words(2));
+                    if (which == "BULK") {
+                        GlobalBulkCoeff = WordToSingle(words(3));
+                        GlobalBulkComment = comment;
+                    } else if (which == "WALL") {
+                        GlobalWallCoeff = WordToSingle(words(3));
+                        GlobalWallComment = comment;
+                    } else {
+                        GlobalBulkCoeff = 1;
+                        GlobalWallCoeff = 1;
+                        GlobalBulkComment = Str(1775);
+                        GlobalWallComment = Str(1775);
+                    }
+                } else if (key == "BULK" || key == "WALL" || key == "TANK") {
+                    VArray<ReactionRecord>& table = key == "BULK"   ? BulkReactions
+                                                    : key == "WALL" ? WallReactions
+                                                                    : TankReactions;
+                    ReactionRecord& entry = AddEntry(table);
+                    entry.ElementName = words(2);
+                    entry.Coefficient = WordToSingle(words(3));
+                    entry.Comment = comment;
+                } else if (key == "LIMITING") {
+                    LimitingPotential = WordToSingle(words(3));
+                    LimitingPotentialComment = comment;
+                }
+                break;
+            }
+            case kSources: {
+                QualitySource& entry = AddEntry(QualitySources);
+                entry.NodeName = first;
+                entry.Concentration = WordToSingle(words(2));
+                entry.PatternNumber = count == 3 ? WordToLong(words(3)) : 0;
+                entry.Comment = comment;
+                break;
+            }
+            case kPatterns: {
+                const int16_t number = WordToInteger(first);
+                if (number != previous) {
+                    if (slot == INT16_MAX) throw std::overflow_error("Overflow");
+                    ++slot;
+                    ConcPatternNumbers(slot) = number;
+                    step = 0;
+                }
+                for (int32_t i = 2; i <= count; ++i) {
+                    if (step == INT16_MAX) throw std::overflow_error("Overflow");
+                    ++step;
+                    if (step > longest) {
+                        longest = step;
+                        ConcPatternValues.ReDimPreserve(slots, longest);
+                    }
+                    ConcPatternValues(slot, step) = WordToSingle(words(i));
+                    ConcPatternComments(slot) = comment;
+                    ConcPatternLengths(slot) = step;
+                }
+                previous = number;
+                break;
+            }
+        }
+    }
+    SetProgressVisible(false, "");
+    Ui().SetMousePointer(vbDefault);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+// A name field followed directly by a number: a negative number would join a name of the
+// full 16 characters into one word, so it then gets a blank of its own.
+std::string NameAndNumber(const Fixed16& name, float value) {
+    std::string number = ShortNumberText(value);
+    const std::string& field = name.str();
+    return field + (field.back() != ' ' && number[0] == '-' ? " " : "") + number;
+}
+
+std::string WqiFileText() {
+    std::string out;
+    const std::string& rule = SectionRuleLine();
+    clsSettings& settings = AppObject().Settings();
+    AppendLine(out, Str(1850));
+    AppendLine(out, "");
+    AppendLine(out, "[QOPTIONS]");
+    AppendLine(out, rule);
+    AppendLine(out, "; NONE/CHEMICAL/stofnaam/AGE/TRACE knoopnaam");
+    AppendLine(out, rule);
+    QualityOptionsComment = TrimBlanks(QualityOptionsComment);
+    const std::string& optionsComment = QualityOptionsComment;
+    switch (settings.Qualflag) {
+        case 0:
+            AppendLine(out, "NONE ; " + optionsComment);
+            break;
+        case 1:
+            if (!TrimBlanks(ChemicalName).empty())
+                AppendLine(out, ChemicalName + " ; " + optionsComment);
+            else
+                AppendLine(out, "CHEMICAL; " + optionsComment);
+            break;
+        case 2:
+            AppendLine(out, "AGE; " + optionsComment);
+            break;
+        case 3:
+            AppendLine(out, "TRACE " + TraceNodeName.Trimmed() + " ; " + optionsComment);
+            break;
+        default:
+            break;
+    }
+
+    // Initial qualities are kept also while no analysis is chosen, so that switching the
+    // analysis off and saving does not lose them.
+    if (InitialQualities.UBound() > 0) {
+        AppendLine(out, "");
+        AppendLine(out, "[QUALITY]");
+        AppendLine(out, rule);
+        AppendLine(out, "; nodenaam    initial quality");
+        AppendLine(out, rule);
+        for (int32_t i = 1; i <= InitialQualities.UBound(); ++i) {
+            const InitialQuality& q = InitialQualities(i);
+            AppendLine(out, NameAndNumber(q.NodeName, q.InitialQuality) + " ; " + TrimBlanks(q.Comment));
+        }
+    }
+
+    AppendLine(out, "");
+    AppendLine(out, "[REACTIONS]");
+    AppendLine(out, rule);
+    AppendLine(out, "; Formats: level (mwk)");
+    for (const char* format : {"GLOBAL BULK bulkcoeff", "GLOBAL WALL wallcoeff", "BULK pipeID bulkcoeff",
+                               "WALL pipeID wallcoeff", "TANK NodeID bulkcoeff", "LIMITING POTENTIAL waarde"})
+        AppendLine(out, std::string(";    ") + format);
+    AppendLine(out, rule);
+    AppendLine(out, "DIFFUSITY " + ShortNumberText(float(RoundToSignificant(Diffusivity, 3))) + " ; " +
+                        RTrimmed(DiffusivityComment));
+    if (GlobalBulkCoeff != 0)
+        AppendLine(out,
+                   "GLOBAL BULK " + ShortNumberText(GlobalBulkCoeff) + " ; " + TrimBlanks(GlobalBulkComment));
+    if (GlobalWallCoeff != 0)
+        AppendLine(out, "GLOBAL WALL " + ShortNumberText(float(RoundToSignificant(GlobalWallCoeff, 3))) +
+                            " ; " + TrimBlanks(GlobalWallComment));
+    auto putReactions = [&out](const char* key, const VArray<ReactionRecord>& table, bool skipGlobal,
+                               float global) {
+        for (int32_t i = 1; i <= table.UBound(); ++i) {
+            const ReactionRecord& r = table(i);
+            if (skipGlobal && r.Coefficient == global) continue;
+            AppendLine(out, std::string(key) + " " + r.ElementName.str() + " " +
+                                ShortNumberText(r.Coefficient) + " ; " + r.Comment.Trimmed());
+        }
+    };
+    putReactions("BULK", BulkReactions, true, GlobalBulkCoeff);
+    putReactions("WALL", WallReactions, true, GlobalWallCoeff);
+    putReactions("TANK", TankReactions, false, 0);
+    if (LimitingPotential != -99)
+        AppendLine(out, "LIMITING POTENTIAL " + ShortNumberText(LimitingPotential) + " ; " +
+                            TrimBlanks(LimitingPotentialComment));
+
+    if (QualitySources.UBound() > 0) {
+        AppendLine(out, "");
+        AppendLine(out, "[SOURCES]");
+        AppendLine(out, rule);
+        AppendLine(out, "; knoopnaam   concentratie   (patroon)");
+        AppendLine(out, rule);
+        for (int32_t i = 1; i <= QualitySources.UBound(); ++i) {
+            const QualitySource& s = QualitySources(i);
+            std::string line = s.NodeName.str() + "   " + ShortNumberText(s.Concentration);
+            if (s.PatternNumber != 0) line += "   " + ZeroFilledText(s.PatternNumber, 2) + "   ";
+            AppendLine(out, line + " ; " + TrimBlanks(s.Comment));
+        }
+    }
+
+    if (ConcPatternValues.UBound(2) >= 1) {
+        AppendLine(out, "");
+        AppendLine(out, "[QPATTERN]");
+        AppendLine(out, rule);
+        AppendLine(out, "; nr    multiplier");
+        AppendLine(out, rule);
+        const int32_t lastSlot = std::min(ConcPatternValues.UBound(1), ConcPatternNumbers.UBound());
+        for (int32_t s = std::max(1, ConcPatternNumbers.LBound()); s <= lastSlot; ++s) {
+            if (ConcPatternNumbers(s) == 0) continue;
+            const std::string number = ZeroFilledText(RoundHalfEven(ConcPatternNumbers(s)), 2);
+            const int32_t length = std::min(ConcPatternLengths(s), ConcPatternValues.UBound(2));
+            for (int32_t firstStep = 1; firstStep <= length; firstStep += 6) {
+                std::string line = number + "   ";
+                const int32_t last = std::min(firstStep + 5, length);
+                for (int32_t j = firstStep; j <= last; ++j)
+                    line += ShortNumberText(float(RoundToDecimals(ConcPatternValues(s, j), 3))) + " ";
+                if (last == length) line += " ; " + RTrimmed(ConcPatternComments(s).str());
+                AppendLine(out, line);
+            }
+        }
+    }
+    AppendLine(out, "");
+    AppendLine(out, "[END]");
+    return out;
+}
+
+}  // namespace
+
+bool WriteWqiFile(const std::string& fileName) {
+    SetStatusText(Str(1849), 0);
+    const clsFiles& files = AppObject().Files();
+    return SaveSectionFile(files.Path(), fileName, files.WQIfile, "WQI.BAK", WqiFileText());
+}
+
+}  // namespace pelmo

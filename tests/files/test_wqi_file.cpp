@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include "files/section_test_util.h"
+#include "files/wqi_file.h"
+
+namespace pelmo::test {
+namespace {
+
+struct WqiSnapshot {
+    int32_t kind = 0, traceIndex = 0;
+    std::string chemical, trace, optionsComment;
+    std::vector<std::string> qualities, reactions, sources, patterns;
+    std::vector<float> globals;
+    std::vector<std::string> globalComments;
+    bool operator==(const WqiSnapshot&) const = default;
+};
+
+WqiSnapshot TakeWqi() {
+    WqiSnapshot s;
+    s.kind = AppObject().Settings().Qualflag;
+    s.traceIndex = TraceNodeIndex;
+    s.chemical = ChemicalName;
+    s.trace = TraceNodeName.str();
+    s.optionsComment = QualityOptionsComment;
+    for (int32_t i = 1; i <= InitialQualities.UBound(); ++i)
+        s.qualities.push_back(InitialQualities(i).NodeName.str() + "|" +
+                              std::to_string(InitialQualities(i).InitialQuality) + "|" +
+                              InitialQualities(i).Comment);
+    for (const auto* table : {&BulkReactions, &WallReactions, &TankReactions})
+        for (int32_t i = 1; i <= table->UBound(); ++i)
+            s.reactions.push_back((*table)(i).ElementName.str() + "|" +
+                                  std::to_string((*table)(i).Coefficient) + "|" +
+                                  (*table)(i).Comment.Trimmed());
+    for (int32_t i = 1; i <= QualitySources.UBound(); ++i) {
+        const QualitySource& q = QualitySources(i);
+        s.sources.push_back(q.NodeName.str() + "|" + std::to_string(q.Concentration) + "|" +
+                            std::to_string(q.PatternNumber) + "|" + q.Comment);
+    }
+    for (int32_t slot = 1; slot <= ConcPatternCount; ++slot) {
+        std::string p = std::to_string(ConcPatternNumbers(slot)) + ":";
+        for (int32_t j = 1; j <= ConcPatternLengths(slot); ++j)
+            p += " " + std::to_string(ConcPatternValues(slot, j));
+        s.patterns.push_back(p + "|" + ConcPatternComments(slot).Trimmed());
+    }
+    s.globals = {Diffusivity, GlobalBulkCoeff, GlobalWallCoeff, LimitingPotential};
+    s.globalComments = {DiffusivityComment, GlobalBulkComment, GlobalWallComment, LimitingPotentialComment};
+    return s;
+}
+
+class WqiFileTest : public SectionFileTest {
+protected:
+    void SetUp() override {
+        SectionFileTest::SetUp();
+        SetNetwork({"N1", "N2", "N12"}, {"T1"},
+                   {{"P1", kLinkPipe, "N1", "N2"}, {"P2", kLinkPipe, "N2", "T1"}});
+        AppObject().Files().WQIfile = "NET.WQI";
+    }
+    // The opening course: the counting pass, then the reader.
+    static bool ReadText(const std::vector<std::string>& lines) {
+        EXPECT_TRUE(CountWqiEntries(lines));
+        return ReadWqiFile(lines);
+    }
+    bool ReadProjectFile() { return ReadText(FileLines("NET.WQI")); }
+};
+
+class WqiRoundTrip : public WqiFileTest, public ::testing::WithParamInterface<RegionalSymbols> {};
+
+TEST_P(WqiRoundTrip, ReadsWritesTheSameBytesAndReadsBackTheSameModel) {
+    ScopedRegional regional(GetParam());
+    const std::string original = CopyFixture("wqi/net.wqi", "NET.WQI");
+    ASSERT_TRUE(ReadProjectFile()) << ui_.AllPrompts();
+    EXPECT_EQ(AppObject().Settings().Qualflag, 1);
+    EXPECT_EQ(ChemicalName, "CHLORINE");
+    EXPECT_EQ(QualityOptionsComment, "chlorine run");
+    ASSERT_EQ(InitialQualities.UBound(), 2);
+    EXPECT_EQ(InitialQualities(2).NodeName.Trimmed(), "LONGNODENAME1234");
+    EXPECT_FLOAT_EQ(InitialQualities(2).InitialQuality, -1.5f);
+    EXPECT_FLOAT_EQ(Diffusivity, 1.21E-9f);
+    EXPECT_FLOAT_EQ(GlobalBulkCoeff, -0.5f);
+    EXPECT_FLOAT_EQ(GlobalWallCoeff, 0.123f);
+    EXPECT_FLOAT_EQ(BulkReactions(1).Coefficient, -1.0f);
+    EXPECT_EQ(WallReactions(1).ElementName.Trimmed(), "P2");
+    EXPECT_FLOAT_EQ(TankReactions(1).Coefficient, 0.1f);
+    EXPECT_FLOAT_EQ(LimitingPotential, 2.0f);
+    ASSERT_EQ(QualitySources.UBound(), 2);
+    EXPECT_EQ(QualitySources(1).PatternNumber, 3);
+    EXPECT_EQ(QualitySources(2).PatternNumber, 0);
+    EXPECT_EQ(ConcPatternCount, 2);
+    EXPECT_EQ(ConcPatternMaxLength, 8);
+    EXPECT_FLOAT_EQ(ConcPatternNumbers(1), 3.0f);
+    EXPECT_EQ(ConcPatternLengths(1), 8);
+    EXPECT_FLOAT_EQ(ConcPatternValues(1, 8), 1.1f);
+    EXPECT_EQ(ConcPatternComments(1).Trimmed(), "daily");
+    EXPECT_FLOAT_EQ(ConcPatternNumbers(2), 4.0f);
+    const WqiSnapshot first = TakeWqi();
+
+    ASSERT_TRUE(WriteWqiFile("~TMP.WQI")) << ui_.AllPrompts();
+    EXPECT_EQ(FileBytes("NET.WQI"), original);
+    EXPECT_EQ(FileBytes("WQI.BAK"), original);
+    ResetModelState();
+    AppObject().Settings().Qualflag = 0;
+    ASSERT_TRUE(ReadProjectFile());
+    EXPECT_EQ(TakeWqi(), first);
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+}
+
+INSTANTIATE_TEST_SUITE_P(Decimal, WqiRoundTrip, ::testing::ValuesIn(BothDecimalSymbols()), SymbolName);
+
+TEST_F(WqiFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
+    CopyFixture("wqi/bad_source.wqi", "NET.WQI");
+    EXPECT_FALSE(ReadProjectFile());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 8 of water quality file NET.WQI:\r\nN2");
+    EXPECT_EQ(ui_.messages[0].style, vbExclamation);
+    EXPECT_EQ(ui_.messages[0].title, "Pelmo test");
+    EXPECT_EQ(ui_.statusText, "Add...");
+    EXPECT_EQ(ui_.statusMode, 1);
+    EXPECT_EQ(ui_.mousePointer, vbDefault);
+    EXPECT_FALSE(ui_.progressVisible);
+    EXPECT_EQ(AppObject().Settings().Qualflag, 2);
+    ASSERT_EQ(InitialQualities.UBound(), 1);
+    ASSERT_EQ(QualitySources.UBound(), 1);
+    EXPECT_EQ(QualitySources(1).PatternNumber, 1);
+}
+
+TEST_F(WqiFileTest, OneWordLinesAreRefusedOutsideTheOptions) {
+    for (const char* head : {"[QUALITY]", "[REACTIONS]", "[SOURCES]", "[QPATTERN]"}) {
+        ui_.Clear();
+        EXPECT_FALSE(ReadText({head, "X"})) << head;
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of water quality file NET.WQI:\r\nX");
+    }
+}
+
+TEST_F(WqiFileTest, AnalysisOptions) {
+    clsSettings& s = AppObject().Settings();
+    ASSERT_TRUE(ReadText({"AGE"}));
+    EXPECT_EQ(s.Qualflag, 2);
+    ASSERT_TRUE(ReadText({"[QOPTIONS]", "chlorine ; c"}));
+    EXPECT_EQ(s.Qualflag, 1);
+    EXPECT_EQ(ChemicalName, "CHLORINE");
+    ASSERT_TRUE(ReadText({"[QOPTIONS]", "CHEMICAL"}));
+    EXPECT_EQ(ChemicalName, "CHLORINE");  // unchanged
+    ASSERT_TRUE(ReadText({"[qoptions]", "TRACE n12 ; from N12"}));
+    EXPECT_EQ(s.Qualflag, 3);
+    EXPECT_EQ(TraceNodeName.Trimmed(), "n12");
+    EXPECT_EQ(TraceNodeIndex, 3);
+    EXPECT_EQ(QualityOptionsComment, "from N12");
+    // A trace node that does not exist keeps the index; three words change no kind.
+    ASSERT_TRUE(ReadText({"ANY NOWHERE", "A B C ; three"}));
+    EXPECT_EQ(s.Qualflag, 3);
+    EXPECT_EQ(TraceNodeIndex, 3);
+    EXPECT_EQ(QualityOptionsComment, "three");
+    ASSERT_TRUE(ReadText({"NONE"}));
+    EXPECT_EQ(s.Qualflag, 0);
+}
+
+TEST_F(WqiFileTest, ReactionsSourcesAndPatterns) {
+    ASSERT_TRUE(
+        ReadText({"[REACTIONS]", "GLOBAL BULK -0.5", "GLOBAL X ; reset", "OTHER 1 2", "[SOURCES]", "N1 2",
+                  "[QPATTERN]", "3 1.0 1.2", "3 0.8 ; end of 3", "4 2", "3 5", "[END]", "9 9"}));
+    EXPECT_FLOAT_EQ(GlobalBulkCoeff, 1.0f);
+    EXPECT_FLOAT_EQ(GlobalWallCoeff, 1.0f);
+    EXPECT_EQ(GlobalBulkComment, "Set to 1");
+    EXPECT_EQ(GlobalWallComment, "Set to 1");
+    EXPECT_EQ(QualitySources(1).PatternNumber, 0);
+    // Lines 3, 3 make one pattern of three; 4 starts slot 2; 3 again starts slot 3.
+    EXPECT_EQ(ConcPatternCount, 3);
+    EXPECT_EQ(ConcPatternLengths(1), 3);
+    EXPECT_FLOAT_EQ(ConcPatternValues(1, 3), 0.8f);
+    EXPECT_EQ(ConcPatternComments(1).Trimmed(), "end of 3");
+    EXPECT_FLOAT_EQ(ConcPatternNumbers(2), 4.0f);
+    EXPECT_FLOAT_EQ(ConcPatternNumbers(3), 3.0f);
+    // The diffusivity starts at its default on every read.
+    Diffusivity = 5;
+    ASSERT_TRUE(ReadText({"NONE"}));
+    EXPECT_FLOAT_EQ(Diffusivity, 1.21E-9f);
+}
+
+TEST_F(WqiFileTest, RunTimeErrorsGoToTheCaller) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"[QUALITY]", "N1 abc"},
+        {"[REACTIONS]", "GLOBAL BULK"},  // the value is an empty word
+        {"[QPATTERN]", "0 1.0"},         // numbered 0 before any other: no slot
+        {"[SOURCES]", "N1 1 x"},
+    };
+    for (const auto& lines : cases) {
+        ui_.Clear();
+        EXPECT_ANY_THROW(ReadText(lines)) << lines.back();
+        EXPECT_TRUE(ui_.messages.empty());
+    }
+}
+
+TEST_F(WqiFileTest, CountingPass) {
+    std::vector<std::string> lines = {"[QPATTERN]", "1 1 1 1 1 1 1", "1 1 1 1 1 1 1", "2 1", "1 1", "[END]",
+                                      "5 1"};
+    ASSERT_TRUE(CountWqiEntries(lines));
+    EXPECT_EQ(ConcPatternCount, 3);
+    EXPECT_EQ(ConcPatternMaxLength, 12);
+    // A pattern numbered 0 first is not counted.
+    ASSERT_TRUE(CountWqiEntries({"[QPATTERN]", "0 1", "[SOURCES]", "1 2"}));
+    EXPECT_EQ(ConcPatternCount, 0);
+}
+
+TEST_F(WqiFileTest, AnalysisLineByKind) {
+    struct Case {
+        int32_t kind;
+        std::string chemical, line;
+    };
+    const Case cases[] = {{0, "", "NONE ; "},
+                          {1, "", "CHEMICAL; "},
+                          {1, "CHLORINE", "CHLORINE ; "},
+                          {2, "", "AGE; "},
+                          {3, "", "TRACE N2 ; "}};
+    for (const Case& c : cases) {
+        ResetModelState();
+        AppObject().Settings().Qualflag = c.kind;
+        ChemicalName = c.chemical;
+        TraceNodeName = "N2";
+        QualityOptionsComment = "  ";
+        ASSERT_TRUE(WriteWqiFile("~TMP.WQI"));
+        EXPECT_EQ(FileLines("NET.WQI").at(6), c.line) << c.kind;
+        EXPECT_EQ(QualityOptionsComment, "");
+    }
+}
+
+TEST_F(WqiFileTest, WriterRules) {
+    AppObject().Settings().Qualflag = 0;
+    InitialQualities.ReDim(0, 1);
+    InitialQualities(1).NodeName = "N1";
+    InitialQualities(1).InitialQuality = 0.5f;
+    GlobalBulkCoeff = 0;
+    GlobalWallCoeff = 0.12345f;
+    BulkReactions.ReDim(0, 2);
+    BulkReactions(1).ElementName = "P1";
+    BulkReactions(1).Coefficient = 0;  // equal to the global coefficient: not written
+    BulkReactions(2).ElementName = "P2";
+    BulkReactions(2).Coefficient = 0.3f;
+    LimitingPotential = -99;
+    ConcPatternNumbers.ReDim(1, 2);
+    ConcPatternLengths.ReDim(1, 2);
+    ConcPatternComments.ReDim(1, 2);
+    ConcPatternValues.ReDim(0, 2, 0, 7);
+    ConcPatternNumbers(1) = 0;  // a free slot
+    ConcPatternLengths(1) = 3;
+    ConcPatternNumbers(2) = 12;
+    ConcPatternLengths(2) = 7;
+    for (int32_t j = 1; j <= 7; ++j) ConcPatternValues(2, j) = 1.23456f;
+    ConcPatternComments(2) = "seven";
+    ASSERT_TRUE(WriteWqiFile("~TMP.WQI"));
+    const std::vector<std::string> lines = FileLines("NET.WQI");
+    auto has = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    // Initial qualities are kept while no analysis is chosen.
+    EXPECT_TRUE(has("[QUALITY]"));
+    EXPECT_TRUE(has("GLOBAL WALL  .123 ; "));
+    EXPECT_FALSE(has("GLOBAL BULK  0 ; "));
+    EXPECT_TRUE(has("BULK P2                .3 ; "));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("BULK P1", 0) == 0; }),
+              0);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("LIMITING", 0) == 0; }),
+              0);
+    EXPECT_TRUE(has("12    1.235  1.235  1.235  1.235  1.235  1.235 "));
+    EXPECT_TRUE(has("12    1.235  ; seven"));
+    EXPECT_FALSE(has("[SOURCES]"));
+    EXPECT_TRUE(has("DIFFUSITY  0 ; "));
+}
+
+TEST_F(WqiFileTest, FailedWriteLeavesThePreviousFile) {
+    const std::string original = CopyFixture("wqi/net.wqi", "NET.WQI");
+    ASSERT_TRUE(ReadProjectFile());
+    std::filesystem::create_directory(PathOf("~TMP.WQI"));
+    EXPECT_FALSE(WriteWqiFile("~TMP.WQI"));
+    EXPECT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(FileBytes("NET.WQI"), original);
+}
+
+}  // namespace
+}  // namespace pelmo::test
