@@ -23,6 +23,7 @@ const Entry kEntries[] = {
 #include "resources/strings_model.inc"
 #include "resources/strings_files.inc"
 #include "resources/strings_files2.inc"
+#include "resources/strings_window.inc"
 };
 
 struct Table {

@@ -1,0 +1,128 @@
+#include "platform/qt/modal_script.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/qt/qtext.h"
+
+namespace pelmo {
+namespace {
+std::deque<ModalScript::Answer> answers;
+std::vector<std::string> shown;
+int unscripted = 0;
+
+// Applies the answer once the dialog is visible, trying again on the next turns of its
+// event loop while it is not (a few turns at most).
+void Fire(QPointer<QDialog> dialog, ModalScript::Answer answer, int turnsLeft) {
+    if (!dialog) return;
+    if (!dialog->isVisible() && turnsLeft > 0) {
+        QTimer::singleShot(0, dialog, [dialog, answer, turnsLeft] { Fire(dialog, answer, turnsLeft - 1); });
+        return;
+    }
+    answer(dialog);
+}
+
+void DefaultAnswer(QDialog* dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        if (QAbstractButton* b = box->defaultButton()) {
+            b->click();
+            return;
+        }
+        if (QAbstractButton* b = box->escapeButton()) {
+            b->click();
+            return;
+        }
+    }
+    dialog->reject();
+}
+}  // namespace
+
+bool ModalScript::Unattended() {
+    if (std::getenv("PELMO_UNATTENDED")) return true;
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+int ExecModal(QDialog* dialog) {
+    shown.push_back(FromQ(dialog->windowTitle()));
+    ModalScript::Answer answer;
+    if (!answers.empty()) {
+        answer = std::move(answers.front());
+        answers.pop_front();
+    } else if (ModalScript::Unattended()) {
+        ++unscripted;
+        answer = DefaultAnswer;
+    }
+    if (answer) {
+        QPointer<QDialog> guarded(dialog);
+        QTimer::singleShot(0, dialog, [guarded, answer] { Fire(guarded, answer, 20); });
+    }
+    return dialog->exec();
+}
+
+void ModalScript::Push(Answer answer) {
+    answers.push_back(std::move(answer));
+}
+
+void ModalScript::PushMsgBoxAnswer(int32_t answer) {
+    Push([answer](QDialog* dialog) {
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+            if (b->property("vbAnswer").toInt() == answer) {
+                b->click();
+                return;
+            }
+        }
+        dialog->reject();  // no such button: the test sees the wrong answer
+    });
+}
+
+void ModalScript::PushAccept() {
+    Push([](QDialog* dialog) { dialog->accept(); });
+}
+
+void ModalScript::PushReject() {
+    Push([](QDialog* dialog) { dialog->reject(); });
+}
+
+void ModalScript::PushInputText(const std::string& text) {
+    Push([text](QDialog* dialog) {
+        if (auto* input = qobject_cast<QInputDialog*>(dialog)) input->setTextValue(ToQ(text));
+        dialog->accept();
+    });
+}
+
+void ModalScript::PushFileName(const std::string& path) {
+    Push([path](QDialog* dialog) {
+        // The dialog's own checks (must exist, overwrite) would open boxes of their own that
+        // no script answers; the window layer checks the scripted path itself.
+        dialog->setProperty("scriptedPath", ToQ(path));
+        dialog->done(QDialog::Accepted);
+    });
+}
+
+int ModalScript::Pending() {
+    return int(answers.size());
+}
+void ModalScript::Clear() {
+    answers.clear();
+    unscripted = 0;
+}
+int ModalScript::UnscriptedCount() {
+    return unscripted;
+}
+const std::vector<std::string>& ModalScript::Shown() {
+    return shown;
+}
+void ModalScript::ClearShown() {
+    shown.clear();
+}
+
+}  // namespace pelmo

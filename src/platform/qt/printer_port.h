@@ -1,0 +1,93 @@
+#pragma once
+// The program's current printer (`Printer`): which printer, its page size, orientation,
+// paper source, copies and colour mode, and a document to draw on with a QPainter. Besides
+// the system's printers a PDF printer is always there, so printing works on machines without
+// a printer and in tests.
+#include <QPainter>
+#include <QPrinter>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pelmo {
+
+class PrinterPort {
+public:
+    // The name under which the PDF printer is listed.
+    static const char* const kPdfPrinterName;
+
+    // The program's one current printer.
+    static PrinterPort& Current();
+
+    PrinterPort();
+    ~PrinterPort();
+    PrinterPort(const PrinterPort&) = delete;
+    PrinterPort& operator=(const PrinterPort&) = delete;
+
+    // The system's printers in the system's order, then the PDF printer.
+    std::vector<std::string> PrinterNames() const;
+    // Chooses a printer by name, without regard to case; false (and no change) when there is
+    // no printer of that name.
+    bool SelectPrinter(const std::string& name);
+    std::string DeviceName() const;
+    bool IsPdf() const;
+
+    // 1 portrait, 2 landscape.
+    int32_t Orientation() const;
+    void SetOrientation(int32_t orientation);
+    // Paper sizes by their Windows paper code (9 A4, 1 Letter, 8 A3 ...) and name.
+    int32_t PaperSize() const;
+    bool SetPaperSize(int32_t code);
+    std::vector<std::pair<int32_t, std::string>> PaperSizes() const;
+    // Paper sources by their Windows bin code (1 upper/only one, 2 lower, 4 manual, 7 auto
+    // ...); -1 and an empty list where the system does not tell. The printing system names
+    // only the source in use, so the list holds at most that one.
+    int32_t PaperBin() const;
+    bool SetPaperBin(int32_t code);
+    std::vector<std::pair<int32_t, std::string>> PaperBins() const;
+    int32_t Copies() const;
+    void SetCopies(int32_t copies);
+    // 1 monochrome, 2 colour.
+    int32_t ColorMode() const;
+    void SetColorMode(int32_t mode);
+    // 2 for a monochrome printer, 2^24 for a colour one.
+    int64_t ColourCount() const;
+
+    // The printable area of the page, in inches, and the paper, in twips.
+    double PrintableWidthInches() const;
+    double PrintableHeightInches() const;
+    double PaperWidthTwips() const;
+    double PaperHeightTwips() const;
+
+    // The PDF printer writes this file; without one, BeginDoc asks for a name.
+    void SetOutputFileName(const std::string& path);
+    std::string OutputFileName() const;
+
+    // Starts a document and gives the painter to draw on (device units of the printer);
+    // nullptr when it cannot start (no PDF file chosen, printer unreachable). While a
+    // document is open the same painter is returned.
+    QPainter* BeginDoc();
+    bool Printing() const { return painter_ != nullptr; }
+    bool NewPage();
+    // Ends the document and sends it to the printer (or writes the PDF file).
+    bool EndDoc();
+    // Abandons the document; a PDF file begun is removed.
+    void KillDoc();
+
+    // The Qt printer behind it (for the printer dialog and page painting).
+    QPrinter& Device() { return *printer_; }
+    // Takes over what a printer dialog chose on Device().
+    void AdoptDeviceSettings();
+
+private:
+    void UsePdf();
+
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPainter> painter_;
+    std::string pdfFile_;
+    bool pdfFileChosenForDoc_ = false;
+};
+
+}  // namespace pelmo

@@ -1,0 +1,85 @@
+#pragma once
+// The Qt implementation of the user-interface port: message boxes with the exact button
+// sets and answers, the input box, the file, folder, colour and printer dialogs (all shown
+// through ExecModal, so tests can answer them), status text and progress through a sink
+// that the main window provides, letting events run, and the mouse pointer.
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <string>
+
+#include "platform/ui_port.h"
+
+class QMessageBox;
+
+namespace pelmo {
+
+// Where the status text and the progress indicator are shown (the main window's status bar).
+class StatusSink {
+public:
+    virtual ~StatusSink() = default;
+    virtual void ShowStatusText(const std::string& text, int32_t mode) = 0;
+    virtual void ShowProgress(bool visible, int32_t percent) = 0;
+};
+
+class QtUi : public UserInterface {
+public:
+    int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) override;
+    bool InputBox(const std::string& prompt, const std::string& title, std::string& value) override;
+    void ShowStatusText(const std::string& text, int32_t mode) override;
+    void ShowProgress(bool visible, int32_t percent) override;
+    void DoEvents() override;
+    void SetMousePointer(int32_t pointer) override;
+    FileDialogResult FileDialog(const FileDialogRequest& request) override;
+    std::string BrowseForFolder(const std::string& title, const std::string& initialFolder) override;
+    void Beep() override;
+    bool ColorDialog(int32_t& color) override;
+    bool PrinterDialog(PrinterDialogRequest& request) override;
+
+    // The window that owns the dialogs (the main window); the active window when none.
+    void SetDialogParent(QWidget* parent) { parent_ = parent; }
+    // The status bar; without one the last status and progress are only kept here.
+    void SetStatusSink(StatusSink* sink) { sink_ = sink; }
+
+    const std::string& StatusText() const { return statusText_; }
+    int32_t StatusMode() const { return statusMode_; }
+    bool ProgressVisible() const { return progressVisible_; }
+    int32_t ProgressPercent() const { return progressPercent_; }
+    int32_t MousePointer() const { return pointer_; }
+
+private:
+    QWidget* Parent() const;
+
+    QPointer<QWidget> parent_;
+    StatusSink* sink_ = nullptr;
+    std::string statusText_;
+    int32_t statusMode_ = 0;
+    bool progressVisible_ = false;
+    int32_t progressPercent_ = 0;
+    int32_t pointer_ = vbDefault;
+};
+
+// Installs a QtUi for the lifetime of the object (the program and window tests).
+class ScopedQtUi : public QtUi {
+public:
+    ScopedQtUi() : previous_(&Ui()) { InstallUi(this); }
+    ~ScopedQtUi() override { InstallUi(previous_ == this ? nullptr : previous_); }
+    ScopedQtUi(const ScopedQtUi&) = delete;
+    ScopedQtUi& operator=(const ScopedQtUi&) = delete;
+
+private:
+    UserInterface* previous_;
+};
+
+// Builds the message box for a style (buttons carry their answer in the property
+// "vbAnswer"); MsgBox shows it. For window code that needs the box itself.
+QMessageBox* NewMessageBox(const std::string& prompt, int32_t style, const std::string& title,
+                           QWidget* parent);
+// The answer of a message box after it closed; the escape answer when closed otherwise.
+int32_t MessageBoxAnswer(QMessageBox* box, int32_t style);
+
+// A filter in the "Text (*.txt)|*.txt|All (*.*)|*.*" form as Qt name filters; patterns are
+// matched in lower and upper case ("*.bas *.BAS"), "*.*" matches every file.
+QStringList FileDialogNameFilters(const std::string& filter);
+
+}  // namespace pelmo

@@ -1,0 +1,200 @@
+#pragma once
+// The spreadsheet grid of the editors, tables and reports: a QTableWidget with the
+// operations those windows call. Positions are counted as the windows count them: row 0 is
+// the heading row and column 0 the heading column; data cells start at row 1, column 1.
+//
+// Cells have a type (edit text, floating number, whole number, static text), limits and a
+// number of decimals, a lock, colours and an alignment; a type set on every row of a column
+// also holds for rows added later. Inserting or deleting a row or column keeps the number
+// of rows and columns (an inserted row pushes the last one out, a deleted row leaves an
+// empty one at the end): callers raise or lower MaxRows/MaxCols themselves.
+//
+// Text is what a cell shows: numbers in the regional format with the cell's decimals.
+// Value is the cell's number in locale-free form ("1.5"), or its text for text cells.
+#include <QTableWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pelmo {
+
+class PrinterPort;
+
+enum : int32_t { kCellEdit = 1, kCellFloat = 2, kCellInteger = 3, kCellStaticText = 5 };
+enum : int32_t { kAlignLeft = 0, kAlignRight = 1, kAlignCenter = 2 };
+enum : int32_t { kVAlignTop = 0, kVAlignBottom = 1, kVAlignCenter = 2 };
+
+struct GridCellType {
+    int32_t type = kCellEdit;
+    int32_t maxLength = 0;  // edit cells: 0 for no limit
+    double min = -1e300;    // numeric cells
+    double max = 1e300;
+    int32_t decimals = 2;    // floating cells
+    bool separator = false;  // floating cells: digit grouping shown
+    int32_t hAlign = -1;     // -1: numbers right, text left
+    int32_t vAlign = kVAlignCenter;
+    bool wordWrap = false;
+
+    static GridCellType Edit(int32_t maxLength = 0);
+    static GridCellType Float(double min, double max, int32_t decimals);
+    static GridCellType Integer(double min, double max);
+    static GridCellType StaticText();
+};
+
+class SpreadGrid : public QTableWidget {
+public:
+    explicit SpreadGrid(QWidget* parent = nullptr);
+
+    // ---- Size
+    int32_t MaxRows() const { return rowCount(); }
+    void SetMaxRows(int32_t rows);
+    int32_t MaxCols() const { return columnCount(); }
+    void SetMaxCols(int32_t cols);
+    // The last row (column) with text in any data cell; 0 when every cell is empty.
+    int32_t DataRowCnt() const;
+    int32_t DataColCnt() const;
+
+    // ---- Cells (row 0 and column 0 are the headings)
+    std::string Text(int32_t col, int32_t row) const;
+    void SetText(int32_t col, int32_t row, const std::string& text);
+    std::string Value(int32_t col, int32_t row) const;
+    // The number in a cell; false when the cell is empty or holds no number.
+    bool NumberAt(int32_t col, int32_t row, double& value) const;
+    // A block as text: cells separated by tabs, rows by carriage returns. Setting fills the
+    // block from the top left; rows may end in CR, LF or CR LF.
+    std::string Clip(int32_t col, int32_t row, int32_t col2, int32_t row2) const;
+    void SetClip(int32_t col, int32_t row, int32_t col2, int32_t row2, const std::string& text);
+    // Empties the text of a block (-1 for all rows or all columns); types stay.
+    void ClearText(int32_t col, int32_t row, int32_t col2, int32_t row2);
+
+    // ---- Cell formats over blocks; row -1 (or col -1) means every row (column), now and later.
+    void SetCellType(int32_t col, int32_t row, int32_t col2, int32_t row2, const GridCellType& type);
+    GridCellType CellType(int32_t col, int32_t row) const;
+    void SetLock(int32_t col, int32_t row, int32_t col2, int32_t row2, bool locked);
+    bool Locked(int32_t col, int32_t row) const;
+    // With protection on (the default), locked cells cannot be edited.
+    void SetProtect(bool on) { protect_ = on; }
+    bool Protect() const { return protect_; }
+    void SetBackColor(int32_t col, int32_t row, int32_t col2, int32_t row2, int32_t color);
+    void SetForeColor(int32_t col, int32_t row, int32_t col2, int32_t row2, int32_t color);
+    void SetHAlign(int32_t col, int32_t row, int32_t col2, int32_t row2, int32_t align);
+    std::optional<int32_t> BackColor(int32_t col, int32_t row) const;
+    std::optional<int32_t> ForeColor(int32_t col, int32_t row) const;
+
+    // ---- Layout
+    // Widths in characters of the grid's font (the width of "0"); column 0 is the heading column.
+    double ColWidth(int32_t col) const;
+    void SetColWidth(int32_t col, double chars);
+    void SetColHidden(int32_t col, bool hidden);
+    bool ColHidden(int32_t col) const;
+    void SetRowHidden(int32_t row, bool hidden);
+    void SetDisplayRowHeaders(bool shown);
+    void SetDisplayColHeaders(bool shown);
+    // The background of the heading row and column (red in the low byte).
+    void SetShadowColor(int32_t color);
+    // Off: changes are not drawn until it is switched on again.
+    void SetReDraw(bool on);
+    // Tab moves from cell to cell (on) or to the next control (off).
+    void SetProcessTab(bool on);
+    // Typing into a cell replaces its text (on) or adds to it (off).
+    void SetEditModeReplace(bool on) { editModeReplace_ = on; }
+
+    // ---- Active cell and selection
+    int32_t ActiveCol() const;
+    int32_t ActiveRow() const;
+    void SetActiveCell(int32_t col, int32_t row);
+    // The selected block (the active cell when nothing else is selected).
+    void SelectedBlock(int32_t& col, int32_t& row, int32_t& col2, int32_t& row2) const;
+    void SetSelection(int32_t col, int32_t row, int32_t col2, int32_t row2);
+
+    // ---- Actions
+    // Inserts an empty row before row; the last row is pushed out. Formats move with rows.
+    void InsertRow(int32_t row);
+    // Deletes the row; the rows below move up and an empty row comes at the end.
+    void DeleteRow(int32_t row);
+    void InsertCol(int32_t col);
+    void DeleteCol(int32_t col);
+    // The selected cells to the clipboard as text (tabs and CR LF); cut also empties them.
+    void ClipboardCopy();
+    void ClipboardCut();
+    // Clipboard text into the cells from the active cell on, within the grid; locked and
+    // static cells are passed over, numbers that do not fit a cell leave it unchanged.
+    void ClipboardPaste();
+    // The action codes of the windows: 0 make the active cell (col, row) active, 4 delete
+    // column col, 5 delete row row, 6 insert column, 7 insert row, 22 copy, 24 paste, 25 cut.
+    void Action(int32_t code, int32_t col, int32_t row);
+
+    // Set by every edit of the user (typing, paste, cut) and by SetChangeMade.
+    bool ChangeMade() const { return changeMade_; }
+    void SetChangeMade(bool changed) { changeMade_ = changed; }
+
+    // Prints the whole grid, headings included, over as many pages as needed; colour off
+    // prints in black and white. False when the printer could not start.
+    bool PrintGrid(PrinterPort& printer, bool color);
+
+    // Text tips: after delayMs over a cell, TextTipFetch may give the text to show.
+    void SetTextTips(bool on, int32_t delayMs);
+
+    // ---- Events (all optional)
+    // The active cell moves to (newCol, newRow), or leaves the grid (-1, -1); cancel keeps it.
+    std::function<void(int32_t col, int32_t row, int32_t newCol, int32_t newRow, bool& cancel)> LeaveCell;
+    std::function<void(int16_t& keyAscii)> KeyPress;
+    std::function<void(int16_t& keyCode, int16_t shift)> KeyDown;
+    std::function<void(int16_t button, int16_t shift, double x, double y)> MouseDown;
+    // A cell's text changed by the user.
+    std::function<void(int32_t col, int32_t row)> Change;
+    // Editing of a cell starts (mode 1) or ends (mode 0, changeMade when its text changed).
+    std::function<void(int32_t col, int32_t row, int32_t mode, bool changeMade)> EditMode;
+    // The user tried to move past the last cell (next) or before the first (not next).
+    std::function<void(bool next)> Advance;
+    std::function<void()> GotFocus;
+    std::function<void()> LostFocus;
+    std::function<void(int32_t col, int32_t row, bool& show, std::string& tip)> TextTipFetch;
+
+    // Used by the cell editor.
+    bool CommitUserText(int32_t col, int32_t row, const std::string& text);
+    bool Editable(int32_t col, int32_t row) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+private:
+    struct CellFormat {
+        GridCellType type;
+        bool locked = false;
+        std::optional<int32_t> back;
+        std::optional<int32_t> fore;
+    };
+    friend class SpreadGridDelegate;
+
+    const CellFormat& FormatAt(int32_t col, int32_t row) const;
+    template <class F>
+    void ForBlock(int32_t col, int32_t row, int32_t col2, int32_t row2, F&& change);
+    void NormaliseBlock(int32_t& col, int32_t& row, int32_t& col2, int32_t& row2) const;
+    std::string FormatForCell(int32_t col, int32_t row, const std::string& text, bool& ok) const;
+    void StoreCell(int32_t col, int32_t row, const std::string& text, const std::string& value);
+    void OnCurrentCellChanged(int currentRow, int currentColumn, int previousRow, int previousColumn);
+    void UserEdited(int32_t col, int32_t row);
+
+    std::vector<CellFormat> colFormats_;                             // index = column (0 unused)
+    std::map<std::pair<int32_t, int32_t>, CellFormat> cellFormats_;  // (row, col) overrides
+    std::string cornerText_;
+    bool protect_ = true;
+    bool editModeReplace_ = true;
+    bool changeMade_ = false;
+    bool movingBack_ = false;
+    bool tipsOn_ = false;
+    int32_t tipDelay_ = 500;
+    int32_t shadowColor_ = -1;
+};
+
+}  // namespace pelmo

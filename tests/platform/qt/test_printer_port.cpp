@@ -1,0 +1,121 @@
+// Printing through the PDF printer, which is always there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/qt/printer_port.h"
+#include "platform/qt/spread_grid.h"
+#include "platform/recording_ui.h"
+#include "support/test_env.h"
+
+using namespace pelmo;
+namespace fs = std::filesystem;
+
+TEST(PrinterPort, APdfPrinterIsAlwaysListed) {
+    PrinterPort printer;
+    std::vector<std::string> names = printer.PrinterNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), PrinterPort::kPdfPrinterName);
+    EXPECT_TRUE(printer.SelectPrinter("pdf FILE"));  // case-blind
+    EXPECT_TRUE(printer.IsPdf());
+    EXPECT_EQ(printer.DeviceName(), PrinterPort::kPdfPrinterName);
+    EXPECT_FALSE(printer.SelectPrinter("No such printer"));
+    EXPECT_TRUE(printer.IsPdf());
+}
+
+TEST(PrinterPort, PageSizeOrientationAndPrintableArea) {
+    PrinterPort printer;
+    ASSERT_TRUE(printer.SelectPrinter(PrinterPort::kPdfPrinterName));
+    ASSERT_TRUE(printer.SetPaperSize(9));  // A4
+    EXPECT_EQ(printer.PaperSize(), 9);
+    printer.SetOrientation(1);
+    const double portraitW = printer.PrintableWidthInches(), portraitH = printer.PrintableHeightInches();
+    EXPECT_GT(portraitH, portraitW);
+    EXPECT_NEAR(printer.PaperWidthTwips(), 210 / 25.4 * 1440, 20);
+    printer.SetOrientation(2);
+    EXPECT_EQ(printer.Orientation(), 2);
+    EXPECT_GT(printer.PrintableWidthInches(), printer.PrintableHeightInches());
+    auto sizes = printer.PaperSizes();
+    EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(), [](const auto& s) { return s.first == 9; }));
+    printer.SetColorMode(1);
+    EXPECT_EQ(printer.ColourCount(), 2);
+    printer.SetColorMode(2);
+    EXPECT_EQ(printer.ColourCount(), int64_t(1) << 24);
+    EXPECT_EQ(printer.PaperBin(), -1);
+    EXPECT_TRUE(printer.PaperBins().empty());
+}
+
+TEST(PrinterPort, APdfPrintProducesAPdfFile) {
+    fs::path file = test::MakeTempDir("print") / "page.pdf";
+    PrinterPort printer;
+    ASSERT_TRUE(printer.SelectPrinter(PrinterPort::kPdfPrinterName));
+    printer.SetOutputFileName(file.string());
+    QPainter* p = printer.BeginDoc();
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(printer.Printing());
+    p->drawText(100, 100, "Node N1: 12.5 m");
+    p->drawLine(100, 200, 2000, 200);
+    EXPECT_TRUE(printer.NewPage());
+    p->drawText(100, 100, "Page 2");
+    EXPECT_TRUE(printer.EndDoc());
+    EXPECT_FALSE(printer.Printing());
+    std::string bytes = test::ReadFileBytes(file);
+    ASSERT_GT(bytes.size(), 500u);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_FALSE(printer.EndDoc());  // nothing open any more
+}
+
+TEST(PrinterPort, WithoutAFileNameThePrinterAsksAndACancelPrintsNothing) {
+    ScopedRecordingUi ui;
+    PrinterPort printer;
+    ASSERT_TRUE(printer.SelectPrinter(PrinterPort::kPdfPrinterName));
+    EXPECT_EQ(printer.BeginDoc(), nullptr);
+    ASSERT_EQ(ui.fileDialogs.size(), 1u);
+    EXPECT_TRUE(ui.fileDialogs[0].save);
+
+    fs::path file = test::MakeTempDir("ask") / "asked.pdf";
+    FileDialogResult chosen;
+    chosen.cancelled = false;
+    chosen.fileName = file.string();
+    ui.fileDialogAnswers.push_back(chosen);
+    ASSERT_NE(printer.BeginDoc(), nullptr);
+    EXPECT_TRUE(printer.EndDoc());
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(printer.OutputFileName(), "");  // asked again next time
+}
+
+TEST(PrinterPort, KillDocLeavesNoFile) {
+    fs::path file = test::MakeTempDir("kill") / "gone.pdf";
+    PrinterPort printer;
+    ASSERT_TRUE(printer.SelectPrinter(PrinterPort::kPdfPrinterName));
+    printer.SetOutputFileName(file.string());
+    ASSERT_NE(printer.BeginDoc(), nullptr);
+    printer.KillDoc();
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(PrinterPort, AGridPrintsOverSeveralPages) {
+    fs::path file = test::MakeTempDir("grid") / "grid.pdf";
+    PrinterPort printer;
+    ASSERT_TRUE(printer.SelectPrinter(PrinterPort::kPdfPrinterName));
+    printer.SetOutputFileName(file.string());
+    SpreadGrid grid;
+    grid.SetMaxCols(3);
+    grid.SetMaxRows(200);
+    for (int r = 1; r <= 200; ++r) grid.SetText(1, r, "N" + std::to_string(r));
+    ASSERT_TRUE(grid.PrintGrid(printer, true));
+    std::string bytes = test::ReadFileBytes(file);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    // More than one page object.
+    size_t pages = 0;
+    for (size_t at = bytes.find("/Type /Page\n"); at != std::string::npos;
+         at = bytes.find("/Type /Page\n", at + 1))
+        ++pages;
+    if (pages == 0)
+        for (size_t at = bytes.find("/Type /Page"); at != std::string::npos;
+             at = bytes.find("/Type /Page", at + 1))
+            if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    EXPECT_GT(pages, 1u);
+}
