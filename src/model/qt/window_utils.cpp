@@ -1,0 +1,220 @@
+#include "model/qt/window_utils.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextEdit>
+#include <QToolBar>
+#include <stdexcept>
+
+#include "platform/qt/key_press.h"
+#include "platform/qt/qtext.h"
+#include "platform/qt/units.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+namespace {
+QPointer<QWidget> mainWindow;
+}  // namespace
+
+void SetAppMainWindow(QWidget* window) {
+    mainWindow = window;
+}
+QWidget* AppMainWindow() {
+    return mainWindow;
+}
+
+void SetTag(QObject* control, const std::string& tag) {
+    control->setProperty("Tag", ToQ(tag));
+}
+std::string Tag(const QObject* control) {
+    return FromQ(control->property("Tag").toString());
+}
+
+WindowPlacement PlacementOf(const QWidget* window) {
+    const double tx = TwipsPerPixelX(window), ty = TwipsPerPixelY(window);
+    const QRect g = window->geometry();
+    return {g.x() * tx, g.y() * ty, g.height() * ty, g.width() * tx};
+}
+
+void CenterForm(QWidget* form) {
+    const double tx = TwipsPerPixelX(form), ty = TwipsPerPixelY(form);
+    WindowPlacement main{};
+    if (QWidget* m = AppMainWindow()) main = PlacementOf(m);
+    double left = 0, top = 0;
+    CenterFormPosition(main.left, main.top, main.width, main.height, form->width() * tx, form->height() * ty,
+                       ScreenWidthTwips(), ScreenHeightTwips(), left, top);
+    form->move(int(left / tx), int(top / ty));
+}
+
+void EnumMonitors() {
+    PrimaryMonitor = {};
+    SecondaryMonitor = {};
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        MonitorRecord record{g.x(), g.y(), g.width(), g.height(), true};
+        if (screen == primary)
+            PrimaryMonitor = record;
+        else if (!SecondaryMonitor.found)
+            SecondaryMonitor = record;
+    }
+}
+
+void CenterFormOnMonitor(QWidget* form) {
+    // Every Qt platform places windows on monitors, so the centring on the main window's
+    // monitor is always used.
+    EnumMonitors();
+    const double t = TwipsPerPixelX(form);
+    double left = 0, top = 0;
+    CenterOnMonitorPosition(ReadAppWindowPosition(), t, form->width() * t, form->height() * t, left, top);
+    form->move(int(left / t), int(top / t));
+}
+
+void RestoreAppWindow(QWidget* window) {
+    std::optional<int32_t> state = ReadAppWindowState();
+    if (!state) {
+        ShowPlacementError("Type mismatch");
+        return;
+    }
+    window->setWindowState(Qt::WindowNoState);
+    try {
+        if (std::optional<WindowPlacement> p = ParseAppWindowPosition(ReadAppWindowPosition())) {
+            const double tx = TwipsPerPixelX(window), ty = TwipsPerPixelY(window);
+            window->setGeometry(int(p->left / tx), int(p->top / ty), int(p->width / tx), int(p->height / ty));
+        }
+    } catch (const std::overflow_error&) {
+        ShowPlacementError("Overflow");
+        return;
+    } catch (const std::exception&) {
+        ShowPlacementError("Type mismatch");
+        return;
+    }
+    if (*state == 2)
+        window->showMaximized();
+    else
+        window->show();
+}
+
+void SaveAppWindow(QWidget* window) {
+    if (window->isMinimized()) return;
+    WriteAppWindowPlacement(window->isMaximized() ? 2 : 0, PlacementOf(window));
+}
+
+bool SetFormAlpha(QWidget* form, uint8_t alpha) {
+    form->setWindowOpacity(alpha / 255.0);
+    return true;
+}
+
+void FadeOutForm(QWidget* form) {
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<QWidget> guarded(form);
+    for (int alpha = 255; alpha >= 0; alpha -= 5) {
+        if (!guarded) return;
+        SetFormAlpha(guarded, uint8_t(alpha));
+        if (clock.elapsed() >= 5000) return;
+        QCoreApplication::processEvents();
+    }
+}
+
+void ApplyResourceCaptions(QWidget* form) {
+    if (int32_t id = CaptionIdOfTag(Tag(form))) form->setWindowTitle(ToQ(Str(id)));
+    for (QWidget* control : form->findChildren<QWidget*>()) {
+        const int32_t id = CaptionIdOfTag(Tag(control));
+        if (id > 0) {
+            if (auto* box = qobject_cast<QGroupBox*>(control))
+                box->setTitle(ToQ(Str(id)));
+            else if (auto* label = qobject_cast<QLabel*>(control))
+                label->setText(ToQ(Str(id)));
+            else if (qobject_cast<QPushButton*>(control) || qobject_cast<QCheckBox*>(control) ||
+                     qobject_cast<QRadioButton*>(control))
+                static_cast<QAbstractButton*>(control)->setText(ToQ(Str(id)));
+        } else if (auto* toolbar = qobject_cast<QToolBar*>(control)) {
+            for (QAction* button : toolbar->actions())
+                if (int32_t tip = CaptionIdOfTag(Tag(button))) button->setToolTip(ToQ(Str(tip)));
+        }
+        if (id > 0 && (qobject_cast<QLineEdit*>(control) || qobject_cast<QTextEdit*>(control) ||
+                       qobject_cast<QPlainTextEdit*>(control)))
+            control->setToolTip(ToQ(Str(id)));
+    }
+}
+
+void EnableContainerControls(QWidget* container, bool enabled) {
+    const QString name = container->objectName();
+    for (QWidget* control : container->window()->findChildren<QWidget*>()) {
+        const QWidget* parent = control->parentWidget();
+        if (!parent) continue;
+        if (parent == container || (!name.isEmpty() && parent->objectName() == name))
+            control->setEnabled(enabled);
+    }
+    container->setEnabled(enabled);
+}
+
+TextBoxState TextBoxStateOf(const QLineEdit* box) {
+    TextBoxState state;
+    state.text = FromQ(box->text());
+    if (box->hasSelectedText()) {
+        state.selStart = box->selectionStart();
+        state.selLength = int32_t(box->selectedText().size());
+    } else {
+        state.selStart = box->cursorPosition();
+    }
+    state.backColor = FromQColor(box->palette().color(QPalette::Base));
+    return state;
+}
+
+void ApplyTextBoxState(QLineEdit* box, const TextBoxState& state) {
+    const QString text = ToQ(state.text);
+    if (box->text() != text) box->setText(text);
+    if (state.selLength > 0)
+        box->setSelection(state.selStart, state.selLength);
+    else
+        box->setCursorPosition(state.selStart);
+    if (FromQColor(box->palette().color(QPalette::Base)) != state.backColor) {
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Base, ToQColor(state.backColor));
+        box->setPalette(palette);
+    }
+}
+
+int32_t FilterNumericKey(QLineEdit* box, int16_t& keyAscii, bool allowDecimal, bool allowNegative,
+                         bool allowExponent, bool fileNameMode) {
+    TextBoxState state = TextBoxStateOf(box);
+    const int32_t result =
+        FilterNumericKey(state, keyAscii, allowDecimal, allowNegative, allowExponent, fileNameMode);
+    ApplyTextBoxState(box, state);
+    return result;
+}
+
+bool ValidateNumericTextBox(QLineEdit* box, int16_t kind, double minimum, double maximum) {
+    TextBoxState state = TextBoxStateOf(box);
+    const bool refused = ValidateNumericTextBox(state, kind, minimum, maximum);
+    state.selStart = std::min<int32_t>(state.selStart, int32_t(state.text.size()));
+    state.selLength = 0;
+    ApplyTextBoxState(box, state);
+    return refused;
+}
+
+void AttachNumericKeyFilter(QLineEdit* box, bool allowDecimal, bool allowNegative, bool allowExponent,
+                            bool fileNameMode) {
+    OnKeyPress(box, [box, allowDecimal, allowNegative, allowExponent, fileNameMode](int16_t& key) {
+        FilterNumericKey(box, key, allowDecimal, allowNegative, allowExponent, fileNameMode);
+    });
+}
+
+void AttachKeyFilter(QLineEdit* box, void (*filter)(int16_t& keyAscii)) {
+    OnKeyPress(box, [filter](int16_t& key) { filter(key); });
+}
+
+}  // namespace pelmo

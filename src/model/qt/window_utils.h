@@ -1,0 +1,57 @@
+#pragma once
+// Window and form utilities on real widgets: centring, the main window's stored placement,
+// fading, captions and tool tips from the string table through the controls' tags, enabling
+// a container with its controls, and the key filters and validation of text boxes. Their
+// window-free logic is in model/window_utils_logic.h.
+#include <QLineEdit>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "model/window_utils_logic.h"
+
+namespace pelmo {
+
+// The main window that the placement routines centre over (registered by the main window).
+void SetAppMainWindow(QWidget* mainWindow);
+QWidget* AppMainWindow();
+
+// A control's Tag, kept as the Qt property "Tag".
+void SetTag(QObject* control, const std::string& tag);
+std::string Tag(const QObject* control);
+
+// Positions and sizes of a window in twips (its client area, as placement stores it).
+WindowPlacement PlacementOf(const QWidget* window);
+
+void CenterForm(QWidget* form);
+void CenterFormOnMonitor(QWidget* form);
+// Fills PrimaryMonitor and SecondaryMonitor from the screens.
+void EnumMonitors();
+// Restores the main window's state and position from pelmo.cfg and shows it; a stored
+// position that is not a number is reported and the window is then not shown.
+void RestoreAppWindow(QWidget* mainWindow);
+void SaveAppWindow(QWidget* mainWindow);
+// Fades the window out in 52 steps, letting events run between them; stops after 5 seconds.
+void FadeOutForm(QWidget* form);
+bool SetFormAlpha(QWidget* form, uint8_t alpha);
+
+// Captions of the window, its buttons, labels, check and option boxes and frames, and tool
+// tips of its text boxes and toolbar buttons, from the string table: a Tag holding a number
+// above 0 names the text (LanguageOffset is added).
+void ApplyResourceCaptions(QWidget* form);
+// Enables or disables the container and the controls directly inside it (matched by the
+// container's object name, so all containers of that name count).
+void EnableContainerControls(QWidget* container, bool enabled);
+
+// The key filters on a line edit: its text and selection as the filters see them.
+TextBoxState TextBoxStateOf(const QLineEdit* box);
+void ApplyTextBoxState(QLineEdit* box, const TextBoxState& state);
+int32_t FilterNumericKey(QLineEdit* box, int16_t& keyAscii, bool allowDecimal, bool allowNegative,
+                         bool allowExponent, bool fileNameMode);
+bool ValidateNumericTextBox(QLineEdit* box, int16_t kind, double minimum, double maximum);
+// Filters every key typed into the box with FilterNumericKey / one of the single-key filters.
+void AttachNumericKeyFilter(QLineEdit* box, bool allowDecimal, bool allowNegative, bool allowExponent,
+                            bool fileNameMode);
+void AttachKeyFilter(QLineEdit* box, void (*filter)(int16_t& keyAscii));
+
+}  // namespace pelmo

@@ -1,0 +1,106 @@
+#pragma once
+// The window-free half of the window and form utilities: the key filters of text boxes
+// that take numbers or file names, the validation of a numeric text box, the placement of
+// windows (centring, the main window's stored position and state) and the monitor list.
+// The Qt half (model/qt/window_utils.h) applies them to real widgets.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelmo {
+
+// ---------------------------------------------------------------------------------------
+// Text boxes
+
+inline constexpr int32_t kTextBoxWhite = 0xFFFFFF;  // red, green and blue 255
+inline constexpr int32_t kTextBoxRed = 0x0000FF;    // red 255 (red in the low byte)
+
+// What the key filters see of a text box: its text, the selection and the background.
+struct TextBoxState {
+    std::string text;
+    int32_t selStart = 0;
+    int32_t selLength = 0;
+    int32_t backColor = kTextBoxWhite;
+};
+
+// The general key filter. keyAscii is the typed character's code; setting it to 0 swallows
+// the key. Returns 0 when the key is kept, 1 or 2 when it was refused (with a beep). Codes 3
+// (copy) and 22 (paste) pass unchecked; Enter (13) is swallowed without a beep. A typed "."
+// or "," becomes the regional decimal symbol. Numeric mode refuses a second decimal symbol,
+// deletes a selection, and makes "-" toggle the sign of the text (the "-" itself is then
+// refused). File-name mode refuses the characters that a file name cannot hold.
+int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal, bool allowNegative,
+                         bool allowExponent, bool fileNameMode);
+// Single-key filters: a refused key is set to 0 with a beep; backspace always passes.
+void FilterDecimalKey(int16_t& keyAscii);        // digits, "-" and the decimal symbol
+void FilterDigitKey(int16_t& keyAscii);          // digits
+void FilterSignedDecimalKey(int16_t& keyAscii);  // digits, the decimal symbol, "-"
+void FilterFloatKey(int16_t& keyAscii);          // digits, the decimal symbol, "E", "e", "-"
+void FilterFileNameKey(int16_t& keyAscii);       // all but the characters a file name cannot hold
+
+// Kinds of ValidateNumericTextBox: 2 Integer, 3 Long, 4 Single, 5 Double, 8 text.
+// Rebuilds the text from the characters its kind allows, converts it, checks the range and
+// writes the value back as text (007 -> 7, 1E3 -> 1000). True when the value was refused:
+// the background is then red, else white.
+bool ValidateNumericTextBox(TextBoxState& box, int16_t kind, double minimum, double maximum);
+
+// The string-table id a control's Tag names: the Tag as a whole number when its leading
+// number is above 0; 0 when it names none (empty, 0, negative, or not wholly a number such
+// as "12x").
+int32_t CaptionIdOfTag(const std::string& tag);
+
+// The larger of two values; on equal values the second.
+double GreaterValue(double first, double second);
+std::string GreaterValue(const std::string& first, const std::string& second);
+
+// ---------------------------------------------------------------------------------------
+// Placement (positions and sizes in twips)
+
+// A display: position and size of its display mode in pixels; found when one was stored.
+struct MonitorRecord {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool found = false;
+};
+// The primary display and the first other display, filled by EnumMonitors.
+extern MonitorRecord PrimaryMonitor;
+extern MonitorRecord SecondaryMonitor;
+
+// Where CenterForm puts a window over the main window: centred, but at 100 when it would
+// pass the screen's right (bottom) edge or lie left of (above) 100.
+void CenterFormPosition(double mainLeft, double mainTop, double mainWidth, double mainHeight, double width,
+                        double height, double screenWidth, double screenHeight, double& left, double& top);
+// Where CenterFormOnMonitor puts a window: centred on the monitor that holds the centre of
+// the main window's stored position (the primary one when that is not known).
+void CenterOnMonitorPosition(const std::vector<std::string>& storedPosition, double twipsPerPixel,
+                             double width, double height, double& left, double& top);
+
+// The texts of "AppWindowPosition" in section "StartUp" of pelmo.cfg, split at every ",";
+// none when the value is empty.
+std::vector<std::string> ReadAppWindowPosition();
+// "AppWindowsState": 0 normal, 2 maximised (1 is read as normal); 2 when missing; nothing
+// when the stored text is not a whole number.
+std::optional<int32_t> ReadAppWindowState();
+
+struct WindowPlacement {
+    double left = 0;
+    double top = 0;
+    double height = 0;
+    double width = 0;
+};
+// The stored position when it has exactly four entries, each as a whole number; nothing
+// when it has another number of entries. Throws std::invalid_argument when an entry is not
+// a number.
+std::optional<WindowPlacement> ParseAppWindowPosition(const std::vector<std::string>& entries);
+// Writes the state and the position (left, top, height, width, as whole numbers); a
+// minimised window (state 1) writes nothing.
+void WriteAppWindowPlacement(int32_t state, const WindowPlacement& placement);
+
+// The message every placement failure shows: the error's description, exclamation icon,
+// the application's display name as title.
+void ShowPlacementError(const std::string& description);
+
+}  // namespace pelmo

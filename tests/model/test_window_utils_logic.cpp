@@ -1,0 +1,207 @@
+// The window-free half of the window utilities: key filters and validation of text boxes
+// under "." and ",", placement arithmetic, and the main window's stored placement.
+#include <gtest/gtest.h>
+
+#include "model/app_objects.h"
+#include "model/local_cfg.h"
+#include "model/window_utils_logic.h"
+#include "model_test_util.h"
+#include "platform/recording_ui.h"
+
+namespace pelmo {
+namespace {
+
+using test::CommaSymbols;
+using test::PointSymbols;
+using test::ScopedRegional;
+
+struct KeyCase {
+    std::string text;
+    int32_t selStart, selLength;
+    char key;
+    bool dec, neg, exp, fileName;
+    int16_t keyAfter;
+    int32_t result;
+    std::string textAfter;
+    int32_t selStartAfter;
+};
+
+void RunKeyCases(const std::vector<KeyCase>& cases) {
+    for (const KeyCase& c : cases) {
+        ScopedRecordingUi ui;
+        TextBoxState box{c.text, c.selStart, c.selLength};
+        int16_t key = int16_t(static_cast<unsigned char>(c.key));
+        EXPECT_EQ(FilterNumericKey(box, key, c.dec, c.neg, c.exp, c.fileName), c.result)
+            << "'" << c.text << "' + '" << c.key << "'";
+        EXPECT_EQ(key, c.keyAfter) << "'" << c.text << "' + '" << c.key << "'";
+        EXPECT_EQ(box.text, c.textAfter) << "'" << c.text << "' + '" << c.key << "'";
+        EXPECT_EQ(box.selStart, c.selStartAfter) << "'" << c.text << "' + '" << c.key << "'";
+        EXPECT_EQ(ui.beepCount, c.result != 0 ? 1 : 0) << "'" << c.text << "' + '" << c.key << "'";
+    }
+}
+
+TEST(FilterNumericKey, UnderADecimalComma) {
+    ScopedRegional regional(CommaSymbols());
+    RunKeyCases({
+        {"12", 2, 0, '.', true, true, false, false, ',', 0, "12", 2},    // "." becomes ","
+        {"12,5", 4, 0, ',', true, true, false, false, 0, 1, "12,5", 4},  // a second "," is refused
+        {"12,5", 4, 0, '.', true, true, false, false, 0, 1, "12,5", 4},
+        {"12", 2, 0, '-', true, true, false, false, 0, 2, "-12", 3},  // "-" toggles, beeps
+        {"-12", 3, 0, '-', true, true, false, false, 0, 2, "12", 2},
+        {"12", 1, 0, ',', false, true, false, false, 0, 1, "12", 1},  // no decimals
+    });
+}
+
+TEST(FilterNumericKey, UnderADecimalPoint) {
+    ScopedRegional regional(PointSymbols());
+    RunKeyCases({
+        {"12", 2, 0, ',', true, true, false, false, '.', 0, "12", 2},
+        {"45", 0, 2, 'x', true, true, false, false, 0, 2, "", 0},     // selection deleted, key refused
+        {"45", 0, 2, '7', true, true, false, false, '7', 0, "", 0},   // selection replaced
+        {"45", 0, 2, '\b', true, true, false, false, 8, 0, "45", 0},  // backspace leaves it to the box
+        {"1", 1, 0, 'e', true, true, true, false, 'e', 0, "1", 1},
+        {"1", 1, 0, 'E', true, true, false, false, 0, 2, "1", 1},
+        {"1", 1, 0, '-', true, false, false, false, 0, 1, "1", 1},
+        {"1", 1, 0, 3, true, true, false, false, 3, 0, "1", 1},      // copy
+        {"1", 1, 0, 22, false, false, false, false, 22, 0, "1", 1},  // paste passes unchecked
+        {"1", 1, 0, 13, true, true, false, false, 0, 0, "1", 1},     // Enter: swallowed, no beep
+        {"a", 1, 0, '.', false, false, false, true, 0, 1, "a", 1},   // file-name mode
+        {"a", 1, 0, '/', true, true, false, true, '/', 0, "a", 1},   // ... unless both flags
+        {"a", 1, 0, 'b', false, false, false, true, 'b', 0, "a", 1},
+    });
+}
+
+TEST(SimpleKeyFilters, PassTheirCharactersOnly) {
+    ScopedRegional regional(CommaSymbols());
+    ScopedRecordingUi ui;
+    auto run = [](void (*filter)(int16_t&), char c) {
+        int16_t key = int16_t(static_cast<unsigned char>(c));
+        filter(key);
+        return key;
+    };
+    EXPECT_EQ(run(FilterFloatKey, 'e'), 'e');
+    EXPECT_EQ(run(FilterFloatKey, 'E'), 'E');
+    EXPECT_EQ(run(FilterFloatKey, '.'), ',');
+    EXPECT_EQ(run(FilterDigitKey, '-'), 0);
+    EXPECT_EQ(run(FilterDigitKey, '7'), '7');
+    EXPECT_EQ(run(FilterDecimalKey, '-'), '-');
+    EXPECT_EQ(run(FilterDecimalKey, '.'), ',');
+    EXPECT_EQ(run(FilterSignedDecimalKey, 'a'), 0);
+    for (auto filter : {FilterDigitKey, FilterDecimalKey, FilterSignedDecimalKey, FilterFloatKey}) {
+        EXPECT_EQ(run(filter, 22), 0);  // keyboard paste refused
+        EXPECT_EQ(run(filter, 8), 8);   // backspace passes
+    }
+    EXPECT_EQ(run(FilterFileNameKey, ':'), 0);
+    EXPECT_EQ(run(FilterFileNameKey, 'x'), 'x');
+    EXPECT_EQ(run(FilterFileNameKey, 8), 8);
+    EXPECT_EQ(ui.beepCount, 7);
+}
+
+TEST(ValidateNumericTextBox, RebuildsConvertsAndChecksTheRange) {
+    struct Case {
+        std::string text;
+        int16_t kind;
+        double min, max;
+        bool refused;
+        std::string after;
+    };
+    for (auto symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        const std::string d = symbols.decimal;
+        const Case cases[] = {
+            {"150", 2, 0, 100, true, ""},
+            {"42", 2, 0, 100, false, "42"},
+            {"", 2, 0, 100, true, ""},
+            {"007", 3, 0, 100, false, "7"},
+            {"1E3", 2, 0, 5000, false, "1000"},
+            {"-12", 3, -100, 100, false, "-12"},
+            {"2" + d + "5", 4, 0, 10, false, "2" + d + "5"},
+            {" 12" + d + "75 ", 5, 0, 100, false, "12" + d + "75"},
+            {"1x2", 3, 0, 1000, false, "12"},  // the x is dropped
+            {"99999", 2, 0, 1e9, true, ""},    // beyond an Integer
+            {"net.bas", 8, 0, 0, false, "netbas"},
+        };
+        for (const Case& c : cases) {
+            ScopedRecordingUi ui;
+            TextBoxState box{c.text};
+            EXPECT_EQ(ValidateNumericTextBox(box, c.kind, c.min, c.max), c.refused)
+                << c.text << " kind " << c.kind;
+            EXPECT_EQ(box.backColor, c.refused ? kTextBoxRed : kTextBoxWhite) << c.text;
+            if (!c.refused) {
+                EXPECT_EQ(box.text, c.after) << c.text << " kind " << c.kind;
+            }
+        }
+    }
+}
+
+TEST(GreaterValueTest, OnEqualValuesTheSecond) {
+    EXPECT_EQ(GreaterValue(3.0, 5.0), 5.0);
+    EXPECT_EQ(GreaterValue(5.0, 3.0), 5.0);
+    EXPECT_EQ(GreaterValue(std::string("b"), std::string("a")), "b");
+}
+
+TEST(CaptionIdOfTagTest, OnlyWholeNumbersAboveZero) {
+    EXPECT_EQ(CaptionIdOfTag("1547"), 1547);
+    EXPECT_EQ(CaptionIdOfTag(""), 0);
+    EXPECT_EQ(CaptionIdOfTag("0"), 0);
+    EXPECT_EQ(CaptionIdOfTag("-3"), 0);
+    EXPECT_EQ(CaptionIdOfTag("12x"), 0);  // passes the value test, fails as a whole: no caption
+    EXPECT_EQ(CaptionIdOfTag("Grid"), 0);
+}
+
+TEST(Placement, CenterFormKeepsWindowsOnTheScreen) {
+    double left = 0, top = 0;
+    CenterFormPosition(1000, 1000, 8000, 6000, 4000, 2000, 20000, 15000, left, top);
+    EXPECT_EQ(left, 3000);
+    EXPECT_EQ(top, 3000);
+    CenterFormPosition(0, 0, 4100, 4000, 4000, 2000, 20000, 15000, left, top);  // 50 -> 100
+    EXPECT_EQ(left, 100);
+    CenterFormPosition(18000, 0, 4000, 4000, 2000, 2000, 20000, 15000, left, top);  // right edge passed
+    EXPECT_EQ(left, 100);
+    EXPECT_EQ(top, 1000);
+}
+
+TEST(Placement, CentresOnTheMonitorOfTheStoredMainWindow) {
+    PrimaryMonitor = {0, 0, 1920, 1080, true};
+    SecondaryMonitor = {1920, 0, 1280, 1024, true};
+    double left = 0, top = 0;
+    // Main window centre on the second monitor (twips: 15 per pixel).
+    CenterOnMonitorPosition({"30000", "0", "9000", "12000"}, 15, 3000, 1500, left, top);
+    EXPECT_EQ(left, (1920 + 640) * 15 - 1500);
+    EXPECT_EQ(top, 512 * 15 - 750);
+    // Three entries: no stored position, so the primary monitor.
+    CenterOnMonitorPosition({"30000", "0", "9000"}, 15, 3000, 1500, left, top);
+    EXPECT_EQ(left, 960 * 15 - 1500);
+    SecondaryMonitor.found = false;
+    CenterOnMonitorPosition({"30000", "0", "9000", "12000"}, 15, 3000, 1500, left, top);
+    EXPECT_EQ(left, 960 * 15 - 1500);
+    PrimaryMonitor = {};
+    SecondaryMonitor = {};
+}
+
+TEST(Placement, StoredPositionAndStateRoundTrip) {
+    ScopedRegional regional(CommaSymbols());
+    WriteLocalCfg("StartUp", "AppWindowPosition", "", kConfigFileName);
+    WriteLocalCfg("StartUp", "AppWindowsState", "", kConfigFileName);
+    EXPECT_TRUE(ReadAppWindowPosition().empty());
+    EXPECT_FALSE(ParseAppWindowPosition(ReadAppWindowPosition()).has_value());
+
+    WriteAppWindowPlacement(2, {1500.4, 300, 9000, 12000.5});
+    EXPECT_EQ(ReadLocalCfg("StartUp", "AppWindowPosition", "", kConfigFileName), "1500,300,9000,12000");
+    EXPECT_EQ(ReadAppWindowState(), 2);
+    auto p = ParseAppWindowPosition(ReadAppWindowPosition());
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->left, 1500);
+    EXPECT_EQ(p->height, 9000);
+    EXPECT_EQ(p->width, 12000);
+
+    WriteAppWindowPlacement(1, {0, 0, 10, 10});  // minimised: nothing written
+    EXPECT_EQ(ReadAppWindowState(), 2);
+    EXPECT_EQ(ParseAppWindowPosition({"1", "2", "3"}), std::nullopt);
+    EXPECT_THROW(ParseAppWindowPosition({"1", "x", "3", "4"}), std::invalid_argument);
+    WriteLocalCfg("StartUp", "AppWindowsState", "max", kConfigFileName);
+    EXPECT_EQ(ReadAppWindowState(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pelmo
