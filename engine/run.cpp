@@ -1,10 +1,13 @@
 #include "engine/run.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/demand.h"
+#include "engine/model_input.h"
 #include "engine/results_file.h"
 #include "engine/simulation.h"
 #include "platform/fs.h"
@@ -166,11 +169,61 @@ int RunEngine(const Network& net, const EngineSettings& s, const RunFiles& files
         return finish(kRunFailed);
     }
     rep.Line("Solves: " + std::to_string(sim.Solves()) + ", trials: " + std::to_string(sim.Iterations()));
-    if (!out.Finish(rep.Warnings() > 0)) {
+    if (!out.Finish(rep.Warnings() + files.input_warnings > 0)) {
         rep.Error("cannot complete the results file " + out_path);
         return finish(kRunFailed);
     }
     return finish(kRunOk);
+}
+
+int RunProgram(const std::vector<std::string>& args) {
+    namespace fs = std::filesystem;
+    if (args.size() < 2 || args[1].empty()) {
+        std::fprintf(stderr, "usage: qorsim PROJECTFILE [REPORTFILE [LOGFILE]]\n");
+        return kRunInputError;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    std::error_code ec;
+    fs::path project = fs::absolute(fs::path(args[1]), ec);
+    if (ec) project = fs::path(args[1]);
+    const fs::path dir = project.parent_path();
+    auto in_dir = [&](const std::string& name) {
+        const fs::path p(name);
+        return (p.is_absolute() ? p : dir / p).string();
+    };
+    const std::string report_path = in_dir(args.size() > 2 && !args[2].empty() ? args[2] : "$");
+    const std::string log_path = in_dir(args.size() > 3 && !args[3].empty() ? args[3] : "$$");
+    if (!fs::is_directory(dir, ec)) {
+        std::fprintf(stderr, "qorsim: the project folder %s does not exist\n", dir.string().c_str());
+        return kRunInputError;
+    }
+
+    Report report;
+    ProjectInput input;
+    int status = kRunInputError;
+    try {
+        ReadProject(project.string(), &input, &report);
+        input.files.report_path = report_path;
+        status = RunEngine(input.net, input.settings, input.files, &report);
+    } catch (const std::exception& e) {
+        // Whatever went wrong, the workbench must find a report that says so.
+        report.Error(std::string("the run stopped: ") + e.what());
+        report.Line("Run failed");
+        report.Write(report_path, input.settings.page_size);
+        status = kRunFailed;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::ofstream log(log_path, std::ios::binary | std::ios::trunc);
+    if (log) {
+        std::string command;
+        for (const std::string& a : args) command += (command.empty() ? "" : " ") + ("\"" + a + "\"");
+        log << command << "\r\n"
+            << "folder " << dir.string() << "\r\n"
+            << "errors " << report.Errors() << ", warnings " << report.Warnings() + input.files.input_warnings
+            << "\r\n"
+            << "status " << status << ", " << Num(seconds) << " s\r\n";
+    }
+    return status;
 }
 
 }  // namespace qorsim

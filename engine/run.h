@@ -23,6 +23,7 @@ struct RunFiles {
     std::string xy_file;       // as the results header names it
     std::string con_file, phf_file;
     std::vector<std::string> inputs;  // section files read, for the heading
+    int input_warnings = 0;           // warnings of the reading, already in the report
 };
 
 // The results file's name: BFILE, else the project file's base name with ".OUT".
@@ -34,5 +35,11 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
 // Runs and writes the results; the caller has put any input errors of its own into
 // report (a report with errors is not run). Writes the report and gives the exit status.
 int RunEngine(const Network& net, const EngineSettings& s, const RunFiles& files, Report* report);
+
+// The program: qorsim PROJECT [REPORT [LOG]], as the workbench starts it with the project
+// file, "$" and "$$". Relative names are taken in the project file's folder (a relative
+// project file in the current folder). Reads the project, runs it and writes the report;
+// LOG gets a few lines on the run. Gives the exit status (RunStatus).
+int RunProgram(const std::vector<std::string>& args);
 
 }  // namespace qorsim

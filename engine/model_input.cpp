@@ -1,0 +1,585 @@
+#include "engine/model_input.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "files/bas_file.h"
+#include "files/file_paths.h"
+#include "files/pat_file.h"
+#include "files/phf_file.h"
+#include "files/pro_file.h"
+#include "files/section_io.h"
+#include "files/stf_file.h"
+#include "files/wqi_file.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/fixed_string.h"
+#include "model/model_state.h"
+#include "platform/fs.h"
+#include "platform/regional.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+
+namespace qorsim {
+
+namespace {
+
+using NameMap = std::unordered_map<std::string, int>;
+
+std::string Key(const std::string& name) {
+    return pelmo::UCase(pelmo::TrimBlanks(name));
+}
+
+int Find(const NameMap& map, const std::string& name) {
+    auto it = map.find(Key(name));
+    return it == map.end() ? -1 : it->second;
+}
+
+template <class T>
+int Upper(const pelmo::VArray<T>& a) {
+    return a.Empty() ? a.LBound() - 1 : a.UBound();
+}
+
+// Nodes, with their demand categories and ground levels.
+void ReadNodes(Network* net, NameMap* nodes, ModelInputIssues* issues) {
+    const int count = std::min(pelmo::NodeCount, Upper(pelmo::NodeNames));
+    net->junctions = std::clamp(pelmo::JunctionCount, 0, count);
+    net->nodes.resize(size_t(count));
+    for (int i = 1; i <= count; ++i) {
+        Node& n = net->nodes[size_t(i - 1)];
+        n.name = pelmo::TrimBlanks(pelmo::NodeNames(i));
+        n.ground = pelmo::NodeZ.InRange(i) ? pelmo::NodeZ(i) : 0.0;
+        if (!nodes->emplace(Key(n.name), i - 1).second)
+            issues->errors.push_back("node " + n.name + " is defined twice");
+        if (i > net->junctions) continue;
+        const int categories =
+            pelmo::NodeDemandCounts.InRange(i) ? std::clamp(pelmo::NodeDemandCounts(i), 0, 5) : 0;
+        if (categories > 0 && pelmo::NodeDemands.UBound(2) < i) continue;
+        for (int c = 1; c <= categories; ++c) {
+            const pelmo::NodeDemand& d = pelmo::NodeDemands(c, i);
+            DemandCategory cat;
+            cat.average = d.AvgDemand;
+            cat.hour = PatternNumberOfText(d.HourPattern.str());
+            cat.day = PatternNumberOfText(d.DayPattern.str());
+            cat.leakage = PatternNumberOfText(d.LeakPattern.str());
+            cat.correction = PatternNumberOfText(d.CorrPattern.str());
+            cat.growth = PatternNumberOfText(d.GrowthPattern.str());
+            n.demands.push_back(cat);
+        }
+    }
+}
+
+// Tank data, in the order of the tank nodes (a record is found by its node's name).
+void ReadTanks(Network* net, ModelInputIssues* issues) {
+    NameMap records;
+    for (int t = 1; t <= std::min(pelmo::TankCount, Upper(pelmo::Tanks)); ++t)
+        records.emplace(Key(pelmo::Tanks(t).NodeName.str()), t);
+    for (int n = net->junctions; n < int(net->nodes.size()); ++n) {
+        Tank tank;
+        tank.node = n;
+        const int r = Find(records, net->nodes[size_t(n)].name);
+        if (r < 0) {
+            issues->errors.push_back("reservoir " + net->nodes[size_t(n)].name + " has no tank data");
+            net->tanks.push_back(tank);
+            continue;
+        }
+        const pelmo::TankRecord& rec = pelmo::Tanks(r);
+        // A record of unknown type has only its initial level: a fixed head.
+        tank.type = rec.TankType == pelmo::kTankCylindrical || rec.TankType == pelmo::kTankVolumeCurve
+                        ? rec.TankType
+                        : pelmo::kTankFixedHead;
+        tank.initial_level = rec.InitLevel;
+        tank.min_level = rec.MinLevel;
+        tank.max_level = rec.MaxLevel;
+        tank.diameter = rec.Diameter;
+        tank.min_volume = rec.MinVolume;
+        tank.curve = rec.CurveID;
+        net->tanks.push_back(tank);
+    }
+}
+
+// A link end: the node number the reader found, else the node of that name.
+int LinkEnd(int32_t number, const std::string& name, const Network& net, const NameMap& nodes) {
+    if (number >= 1 && number <= int(net.nodes.size())) return number - 1;
+    return Find(nodes, name);
+}
+
+void ReadLinks(Network* net, const NameMap& nodes, NameMap* links, ModelInputIssues* issues) {
+    const int count = std::min(pelmo::LinkCount, Upper(pelmo::LinkNames));
+    net->links.resize(size_t(count));
+    const int first_valve = count - pelmo::ValveCount + 1;
+    NameMap valves;
+    for (int v = 1; v <= Upper(pelmo::Valves); ++v) valves.emplace(Key(pelmo::Valves(v).ValveName.str()), v);
+    for (int i = 1; i <= count; ++i) {
+        Link& l = net->links[size_t(i - 1)];
+        l.name = pelmo::TrimBlanks(pelmo::LinkNames(i));
+        if (!links->emplace(Key(l.name), i - 1).second)
+            issues->errors.push_back("link " + l.name + " is defined twice");
+        const std::string n1 = pelmo::LinkNode1Names.InRange(i) ? pelmo::LinkNode1Names(i) : std::string();
+        const std::string n2 = pelmo::LinkNode2Names.InRange(i) ? pelmo::LinkNode2Names(i) : std::string();
+        l.from = LinkEnd(pelmo::LinkNode1.InRange(i) ? pelmo::LinkNode1(i) : 0, n1, *net, nodes);
+        l.to = LinkEnd(pelmo::LinkNode2.InRange(i) ? pelmo::LinkNode2(i) : 0, n2, *net, nodes);
+        if (l.from < 0) issues->errors.push_back("link " + l.name + ": start node " + n1 + " is not defined");
+        if (l.to < 0) issues->errors.push_back("link " + l.name + ": end node " + n2 + " is not defined");
+        const int32_t kind = pelmo::LinkKinds(i);
+        if (kind < 0 || kind > 9) {
+            issues->errors.push_back("link " + l.name + ": unknown link kind " + std::to_string(kind));
+            continue;
+        }
+        l.kind = LinkKind(kind);
+        l.diameter = pelmo::LinkDiameters(i);
+        l.length = pelmo::LinkLengths(i);
+        l.roughness = pelmo::LinkRoughness(i);
+        l.local_loss = pelmo::LinkLocalLosses(i);
+        l.curve = pelmo::LinkCurveNumbers.InRange(i) ? pelmo::LinkCurveNumbers(i) : 0;
+        l.closed = pelmo::LinkStatus.InRange(i) && pelmo::LinkStatus(i) == pelmo::kStatusClosed;
+        if (IsValve(l.kind)) {
+            // The valve records follow the valve block; a record out of step is found by name.
+            int v = i - first_valve + 1;
+            if (v < 1 || v > Upper(pelmo::Valves) || Key(pelmo::Valves(v).ValveName.str()) != Key(l.name))
+                v = Find(valves, l.name);
+            if (v < 1)
+                issues->errors.push_back("valve " + l.name + " has no valve data");
+            else
+                l.setting = pelmo::Valves(v).Setting;
+        }
+    }
+}
+
+Curve CurveOf(const pelmo::PumpCurve& c, ModelInputIssues* issues, const char* what) {
+    Curve curve;
+    curve.number = c.CurveNumber;
+    const std::string type = pelmo::UCase(c.CurveType.Trimmed());
+    const int rows = std::clamp(PatternNumberOfText(c.RowCount.Trimmed()), 0, int(c.Column1.size()));
+    if (type == "P") {
+        curve.points = true;
+        for (int r = 0; r < rows; ++r) {
+            CurveRow row;
+            row.qmin = c.Column1[size_t(r)];
+            row.c = c.Column2[size_t(r)];
+            curve.rows.push_back(row);
+        }
+    } else if (type == "QH") {
+        for (int r = 0; r < rows; ++r) {
+            CurveRow row;
+            row.qmin = c.Column1[size_t(r)];
+            row.qmax = c.Column2[size_t(r)];
+            row.a = c.Column3[size_t(r)];
+            row.b = c.Column4[size_t(r)];
+            row.c = c.Column5[size_t(r)];
+            curve.rows.push_back(row);
+        }
+    } else {
+        issues->warnings.push_back(std::string(what) + " curve " + std::to_string(c.CurveNumber) +
+                                   ": unknown curve type " + c.CurveType.Trimmed() +
+                                   "; the curve has no rows");
+    }
+    return curve;
+}
+
+void ReadCurves(Network* net, ModelInputIssues* issues) {
+    for (int i = 1; i <= Upper(pelmo::PumpCurves); ++i)
+        net->pump_curves.push_back(CurveOf(pelmo::PumpCurves(i), issues, "pump"));
+    for (int i = 1; i <= Upper(pelmo::HydrantCurves); ++i)
+        net->hydrant_curves.push_back(CurveOf(pelmo::HydrantCurves(i), issues, "hydrant"));
+    for (int i = 1; i <= Upper(pelmo::TankCurves); ++i) {
+        const pelmo::TankCurve& c = pelmo::TankCurves(i);
+        TankCurve curve;
+        curve.number = c.TankCurveNumber;
+        const int points = std::clamp(c.RowCount, 0, int(c.Volumes.size()));
+        for (int p = 0; p < points; ++p) curve.points.push_back({c.Volumes[size_t(p)], c.Levels[size_t(p)]});
+        net->tank_curves.push_back(curve);
+    }
+}
+
+void ReadPatterns(Network* net, ModelInputIssues* issues) {
+    Patterns& p = net->patterns;
+    const int64_t unit = pelmo::PatternTimeUnit == 0 ? 1 : pelmo::PatternTimeUnit == 1 ? 60 : 3600;
+    p.step_seconds = pelmo::PatternTimeStep > 0 ? int64_t(pelmo::PatternTimeStep) * unit : 3600;
+
+    const pelmo::VArray2<float>& hv = pelmo::HourPatternValues;
+    const int slots = std::min(Upper(pelmo::HourPatternNumbers), hv.Empty() ? 0 : hv.UBound(1));
+    for (int s = std::max(1, pelmo::HourPatternNumbers.LBound()); s <= slots; ++s) {
+        const int number = pelmo::HourPatternNumbers(s);
+        if (number <= 0) continue;  // deleted in the editor, or no pattern
+        const int length =
+            std::min(pelmo::HourPatternLengths.InRange(s) ? pelmo::HourPatternLengths(s) : 0, hv.UBound(2));
+        if (length < 1) continue;
+        bool twice = false;
+        for (const auto& [n, values] : p.hour) twice |= n == number;
+        if (twice) {
+            issues->warnings.push_back("hour pattern " + std::to_string(number) +
+                                       " is defined more than once; the first is used");
+            continue;
+        }
+        std::vector<double> values;
+        for (int j = 1; j <= length; ++j) values.push_back(hv(s, j));
+        p.hour.push_back({number, std::move(values)});
+    }
+
+    const pelmo::VArray2<float>& dv = pelmo::DayPatternValues;
+    for (int n = 1; !dv.Empty() && n <= dv.UBound(2); ++n) {
+        if (!pelmo::DayPatternNumbers.InRange(n) || pelmo::DayPatternNumbers(n) <= 0) continue;
+        const int days = std::min({pelmo::DayPatternNumbers(n), 7, dv.UBound(1)});
+        std::vector<double> factors;
+        for (int d = 1; d <= days; ++d) factors.push_back(dv(d, n));
+        p.day.push_back({n, std::move(factors)});
+    }
+
+    auto factors = [](const pelmo::VArray<pelmo::FactorRecord>& values, const pelmo::VArray<int32_t>& defined,
+                      std::vector<std::pair<int, double>>* out) {
+        for (int n = std::max(1, values.LBound()); n <= Upper(values); ++n)
+            if (defined.InRange(n) && defined(n) != 0) out->push_back({n, values(n).Value});
+    };
+    factors(pelmo::LeakageRates, pelmo::LeakageDefined, &p.leakage);
+    factors(pelmo::CorrectionFactors, pelmo::CorrectionDefined, &p.correction);
+
+    for (int n = std::max(1, pelmo::GrowthRates.LBound()); n <= Upper(pelmo::GrowthRates); ++n) {
+        const pelmo::GrowthRecord& g = pelmo::GrowthRates(n);
+        Growth growth;
+        bool any = false;
+        for (int i = 1; i <= 5; ++i) {
+            if (!g.Years.InRange(i)) continue;
+            growth.years[size_t(i - 1)] = g.Years(i);
+            growth.percentages[size_t(i - 1)] = g.Percentages.InRange(i) ? g.Percentages(i) : 0.0;
+            any |= g.Years(i) != 0;
+        }
+        if (any) p.growth.push_back({n, growth});
+    }
+}
+
+void ReadControls(Network* net, const NameMap& nodes, ModelInputIssues* issues) {
+    for (int i = 1; i <= Upper(pelmo::ControlRules); ++i) {
+        const std::string text = pelmo::TrimBlanks(pelmo::ControlRules(i).RuleText.str());
+        // The rules' numbers are kept in the regional form; the engine reads the file's form.
+        net->rules.push_back(pelmo::UCase(text.empty() ? text : pelmo::RuleTextToPoint(text)));
+    }
+    Options& o = net->options;
+    o.formula = pelmo::HeadLossFormula >= 0 && pelmo::HeadLossFormula <= 3 ? Formula(pelmo::HeadLossFormula)
+                                                                           : Formula::kColebrook;
+    o.density = pelmo::Density > 0 ? pelmo::Density : 1.0;
+    o.viscosity = pelmo::Viscosity > 0 ? pelmo::Viscosity : 1.31e-6;
+    o.global_threshold = pelmo::DefaultPressureThreshold;
+    for (int i = 1; i <= Upper(pelmo::PressureSettings); ++i) {
+        const pelmo::PressureSetting& s = pelmo::PressureSettings(i);
+        const int n = Find(nodes, s.NodeName.str());
+        if (n < 0)
+            issues->errors.push_back("pressure threshold: node " + s.NodeName.Trimmed() + " is not defined");
+        else if (n >= net->junctions)
+            issues->warnings.push_back("pressure threshold of reservoir " + s.NodeName.Trimmed() +
+                                       " is not used");
+        else
+            net->nodes[size_t(n)].threshold = s.Setting;
+    }
+}
+
+void ReadQuality(Network* net, const NameMap& nodes, const NameMap& links, ModelInputIssues* issues) {
+    Quality& q = net->quality;
+    q.global_bulk = pelmo::GlobalBulkCoeff;
+    q.global_wall = pelmo::GlobalWallCoeff;
+    q.diffusivity = pelmo::Diffusivity > 0 ? pelmo::Diffusivity : 1.21e-9;
+    for (Link& l : net->links) l.bulk = q.global_bulk, l.wall = q.global_wall;
+    if (!pelmo::WqiFileLoaded) return;
+    q.kind = std::clamp(pelmo::AppObject().Settings().Qualflag, 0, 3);
+    if (q.kind == 1) q.chemical = pelmo::TrimBlanks(pelmo::ChemicalName);
+    if (q.kind == 3) {
+        q.trace_node = Find(nodes, pelmo::TraceNodeName.str());
+        if (q.trace_node < 0)
+            issues->errors.push_back("trace node " + pelmo::TraceNodeName.Trimmed() + " is not defined");
+    }
+    for (int i = 1; i <= Upper(pelmo::InitialQualities); ++i) {
+        const pelmo::InitialQuality& e = pelmo::InitialQualities(i);
+        const int n = Find(nodes, e.NodeName.str());
+        if (n < 0)
+            issues->errors.push_back("initial quality: node " + e.NodeName.Trimmed() + " is not defined");
+        else
+            net->nodes[size_t(n)].initial_quality = e.InitialQuality;
+    }
+    auto pipes = [&](const pelmo::VArray<pelmo::ReactionRecord>& table, const char* what, bool bulk) {
+        for (int i = 1; i <= Upper(table); ++i) {
+            const int l = Find(links, table(i).ElementName.str());
+            if (l < 0) {
+                issues->errors.push_back(std::string(what) + " reaction: pipe " +
+                                         table(i).ElementName.Trimmed() + " is not defined");
+                continue;
+            }
+            (bulk ? net->links[size_t(l)].bulk : net->links[size_t(l)].wall) = table(i).Coefficient;
+        }
+    };
+    pipes(pelmo::BulkReactions, "bulk", true);
+    pipes(pelmo::WallReactions, "wall", false);
+    for (int i = 1; i <= Upper(pelmo::TankReactions); ++i) {
+        const int n = Find(nodes, pelmo::TankReactions(i).ElementName.str());
+        if (n < net->junctions)
+            issues->errors.push_back("tank reaction: reservoir " +
+                                     pelmo::TankReactions(i).ElementName.Trimmed() + " is not defined");
+        else
+            q.tank_bulk.push_back({n, pelmo::TankReactions(i).Coefficient});
+    }
+    for (int i = 1; i <= Upper(pelmo::QualitySources); ++i)
+        if (Find(nodes, pelmo::QualitySources(i).NodeName.str()) < 0)
+            issues->errors.push_back("quality source: node " + pelmo::QualitySources(i).NodeName.Trimmed() +
+                                     " is not defined");
+}
+
+// The port of a run without windows: questions are answered with Cancel where a Cancel
+// button exists, else No, else the only button; every message is kept for the report.
+class HeadlessUi : public pelmo::UserInterface {
+public:
+    std::vector<std::string> messages;
+
+    int32_t MsgBox(const std::string& prompt, int32_t style, const std::string&) override {
+        messages.push_back(prompt);
+        switch (style & 7) {
+            case pelmo::vbOKCancel:
+            case pelmo::vbYesNoCancel:
+            case pelmo::vbRetryCancel:
+                return pelmo::vbCancel;
+            case pelmo::vbYesNo:
+                return pelmo::vbNo;
+            case pelmo::vbAbortRetryIgnore:
+                return pelmo::vbAbort;
+            default:
+                return pelmo::vbOK;
+        }
+    }
+    bool InputBox(const std::string& prompt, const std::string&, std::string&) override {
+        messages.push_back(prompt);
+        return false;
+    }
+    void ShowStatusText(const std::string&, int32_t) override {}
+    void ShowProgress(bool, int32_t) override {}
+    void DoEvents() override {}
+    void SetMousePointer(int32_t) override {}
+    pelmo::FileDialogResult FileDialog(const pelmo::FileDialogRequest&) override { return {}; }
+    std::string BrowseForFolder(const std::string&, const std::string&) override { return ""; }
+};
+
+class ScopedHeadlessUi : public HeadlessUi {
+public:
+    ScopedHeadlessUi() { pelmo::InstallUi(this); }
+    ~ScopedHeadlessUi() override { pelmo::InstallUi(nullptr); }
+    ScopedHeadlessUi(const ScopedHeadlessUi&) = delete;
+    ScopedHeadlessUi& operator=(const ScopedHeadlessUi&) = delete;
+};
+
+// A message box text as report lines: the first after the "***" mark, the rest indented.
+std::vector<std::string> MessageLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const std::string& l : pelmo::SplitTextLines(text)) {
+        const std::string t = pelmo::TrimBlanks(l);
+        if (!t.empty()) lines.push_back(t);
+    }
+    if (lines.empty()) lines.push_back("(message without text)");
+    return lines;
+}
+
+class ProjectReader {
+public:
+    ProjectReader(ProjectInput* in, Report* rep) : in_(*in), rep_(*rep) {}
+    bool Read(const std::string& project_path);
+
+private:
+    // Runs one reader; its messages go into the report, as errors when it failed.
+    template <class F>
+    bool Step(const std::string& file, F reader) {
+        ui_.messages.clear();
+        bool ok = false;
+        std::string failure;
+        try {
+            ok = reader();
+        } catch (const std::exception& e) {
+            failure = e.what();
+            ok = false;
+        }
+        for (const std::string& m : ui_.messages) Put(file, m, !ok);
+        if (!ok && !failure.empty()) Put(file, failure, true);
+        if (!ok && ui_.messages.empty() && failure.empty()) Put(file, "the file could not be read", true);
+        return ok;
+    }
+    void Put(const std::string& file, const std::string& message, bool error) {
+        std::vector<std::string> lines = MessageLines(message);
+        const std::string first = file + ": " + lines[0];
+        if (error) {
+            rep_.Error(first);
+        } else {
+            rep_.Line("*** WARNING " + first);
+            ++in_.files.input_warnings;
+        }
+        for (size_t i = 1; i < lines.size(); ++i) rep_.Line("    " + lines[i]);
+    }
+    bool Lines(const std::string& name, std::vector<std::string>* lines) {
+        int32_t err = 0;
+        if (pelmo::ReadSectionLines(pelmo::SectionFilePath(dir_, name), *lines, &err)) return true;
+        rep_.Error(name + ": the file cannot be read (" + pelmo::ErrorDescription(err) + ")");
+        return false;
+    }
+    bool ReadSettings();
+    bool ReadProjectFile(const std::string& path);
+
+    ProjectInput& in_;
+    Report& rep_;
+    ScopedHeadlessUi ui_;
+    std::string dir_;
+};
+
+bool ProjectReader::ReadSettings() {
+    const std::string path = pelmo::FindFileNoCase(dir_, "QORSIM.INI");
+    std::string text;
+    if (path.empty() || !pelmo::ReadFileContents(path, text)) {
+        rep_.Error("the engine settings file QORSIM.INI is missing in " + dir_);
+        return false;
+    }
+    std::string why;
+    if (!ReadEngineSettings(text, &in_.settings, &why)) {
+        rep_.Error("QORSIM.INI " + why);
+        return false;
+    }
+    return true;
+}
+
+// The project file: the workbench's reader for the names it knows, and the controls file of
+// a periodic run (.STT), which only the engine reads.
+bool ProjectReader::ReadProjectFile(const std::string& path) {
+    std::vector<std::string> lines;
+    int32_t err = 0;
+    const std::string name = pelmo::BareFileName(path);
+    if (!pelmo::ReadSectionLines(path, lines, &err)) {
+        rep_.Error("the project file " + path + " cannot be read (" + pelmo::ErrorDescription(err) + ")");
+        return false;
+    }
+    pelmo::clsFiles& files = pelmo::AppObject().Files();
+    files.PROfile = name;
+    if (!Step(name, [&] { return pelmo::ReadProFile(lines) == 0; })) return false;
+    std::string controls;
+    for (const std::string& line : lines) {
+        if (line.empty() || line[0] == ';') continue;
+        std::string text, comment;
+        pelmo::SplitComment(line, text, comment);
+        text = pelmo::BareFileName(pelmo::TrimBlanks(text));
+        const std::string ext = pelmo::UCase(pelmo::GetFileExtension(text));
+        if (ext == "STF" || ext == "STT") controls = pelmo::SectionFileExists(dir_, text) ? text : "";
+    }
+    files.STFfile = controls;
+    // Names as they are on disk, so that every reader finds its file whatever the case.
+    for (std::string* f : {&files.BASfile, &files.PATfile, &files.STFfile, &files.WQIfile, &files.XYfile,
+                           &files.PHFfile, &files.CONfile, &files.BRKfile}) {
+        if (f->empty()) continue;
+        const std::string found = pelmo::FindFileNoCase(dir_, *f);
+        if (!found.empty()) *f = pelmo::BareFileName(found);
+    }
+    in_.net.project_title = pelmo::ProjectTitle.Trimmed();
+    if (files.BASfile.empty())
+        rep_.Error(name + ": no basic-data file (.BAS) is named, or it does not exist");
+    if (files.XYfile.empty()) rep_.Error(name + ": no coordinates file (.XY) is named, or it does not exist");
+    return !files.BASfile.empty() && !files.XYfile.empty();
+}
+
+bool ProjectReader::Read(const std::string& project_path) {
+    pelmo::ResetModelState();
+    pelmo::ResetAppObject();
+    // Section files write numbers with a point whatever the user's settings.
+    pelmo::SetRegional(pelmo::RegionalSymbols{});
+    pelmo::HeadLossFormula = 1;  // the formula when no controls file says otherwise
+    dir_ = pelmo::GetFolder(project_path, true);
+    if (dir_.empty()) dir_ = ".";
+    in_.files.directory = dir_;
+    in_.files.project_file = pelmo::BareFileName(project_path);
+    pelmo::clsFiles& files = pelmo::AppObject().Files();
+    files.SetPath(dir_);
+
+    const bool settings_ok = ReadSettings();
+    if (!ReadProjectFile(project_path)) return false;
+    auto input = [&](const std::string& f) { in_.files.inputs.push_back(f); };
+
+    input(files.BASfile);
+    input(files.XYfile);
+    if (!Step(files.BASfile, [&] {
+            const int32_t r = pelmo::ReadBasFile(files.BASfile);
+            return r == pelmo::kBasReadOk;
+        }))
+        return false;
+    if (!files.PATfile.empty()) {
+        input(files.PATfile);
+        std::vector<std::string> lines;
+        if (!Lines(files.PATfile, &lines) ||
+            !Step(files.PATfile, [&] { return pelmo::CountPatterns(lines) && pelmo::ReadPatFile(lines); }))
+            return false;
+        pelmo::PatFileLoaded = true;
+    }
+    if (!files.STFfile.empty()) {
+        input(files.STFfile);
+        std::vector<std::string> lines;
+        if (!Lines(files.STFfile, &lines) || !Step(files.STFfile, [&] { return pelmo::ReadStfFile(lines); }))
+            return false;
+        pelmo::ControlsLoaded = true;
+    }
+    if (!files.WQIfile.empty()) {
+        input(files.WQIfile);
+        std::vector<std::string> lines;
+        if (!Lines(files.WQIfile, &lines) ||
+            !Step(files.WQIfile, [&] { return pelmo::CountWqiEntries(lines) && pelmo::ReadWqiFile(lines); }))
+            return false;
+        pelmo::WqiFileLoaded = true;
+    }
+    if (!files.PHFfile.empty()) {
+        input(files.PHFfile);
+        if (!Step(files.PHFfile, [] { return pelmo::ReadPhfFile(); })) return false;
+    }
+
+    ModelInputIssues issues;
+    const bool converted = NetworkFromModel(&in_.net, &issues);
+    for (const std::string& e : issues.errors) rep_.Error(e);
+    for (const std::string& w : issues.warnings) {
+        rep_.Line("*** WARNING " + w);
+        ++in_.files.input_warnings;
+    }
+    // The results header names the coordinates file with its folder when that fits.
+    const std::string xy = pelmo::JoinPath(dir_, files.XYfile);
+    in_.files.xy_file = xy.size() <= 80 ? xy : files.XYfile;
+    in_.files.con_file = files.CONfile;
+    in_.files.phf_file = files.PHFfile;
+    return settings_ok && converted;
+}
+
+}  // namespace
+
+bool ReadProject(const std::string& project_path, ProjectInput* input, Report* report) {
+    ProjectReader reader(input, report);
+    return reader.Read(project_path);
+}
+
+int PatternNumberOfText(const std::string& text) {
+    size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos) return 0;
+    bool negative = false;
+    if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
+    long value = 0;
+    bool digits = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000; ++i) {
+        value = value * 10 + (text[i] - '0');
+        digits = true;
+    }
+    if (!digits) return 0;
+    return int(negative ? -value : value);
+}
+
+bool NetworkFromModel(Network* net, ModelInputIssues* issues) {
+    *net = Network{};
+    const size_t errors_before = issues->errors.size();
+    NameMap nodes, links;
+    ReadNodes(net, &nodes, issues);
+    ReadTanks(net, issues);
+    ReadLinks(net, nodes, &links, issues);
+    ReadCurves(net, issues);
+    ReadPatterns(net, issues);
+    ReadControls(net, nodes, issues);
+    ReadQuality(net, nodes, links, issues);
+    for (int i = 1; i <= 8; ++i)
+        if (pelmo::TitleLines.InRange(i)) net->title[size_t(i - 1)] = pelmo::TitleLines(i).str();
+    net->project_title = pelmo::ProjectTitle.Trimmed();
+    return issues->errors.size() == errors_before;
+}
+
+}  // namespace qorsim

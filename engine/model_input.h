@@ -1,0 +1,46 @@
+#pragma once
+// From the workbench's model to the engine's network: after the project's section files have
+// been read into the model globals (basic data with coordinates, patterns, controls, water
+// quality, library), this builds the engine's own picture of the network. Names are matched
+// without regard to case; pattern numbers kept as text become numbers.
+#include <string>
+#include <vector>
+
+#include "engine/network.h"
+#include "engine/report.h"
+#include "engine/run.h"
+#include "engine/settings.h"
+
+namespace qorsim {
+
+struct ModelInputIssues {
+    std::vector<std::string> errors;    // the run must not go on
+    std::vector<std::string> warnings;  // the run goes on; told in the report
+};
+
+// Fills *net from the model globals (the previous content is replaced). Problems of the
+// data that the readers let through (a link end or a pressure, quality or reaction entry
+// naming no node or pipe, a reservoir without its tank data) go to *issues; the result is
+// false when there is an error.
+bool NetworkFromModel(Network* net, ModelInputIssues* issues);
+
+// A project as the engine reads it.
+struct ProjectInput {
+    Network net;
+    EngineSettings settings;
+    RunFiles files;  // all but the report path
+};
+
+// Reads a project for a run: QORSIM.INI of the project's folder, then the project file
+// (the project's .PRO, or P96TMP.PRO naming an .STT controls file) and the section files it
+// names, through the workbench's own readers, and converts the model. No window is shown:
+// while reading, a user-interface port answers every question with Cancel (or No) and every
+// message goes into the report as a "***" line. False after an input error, which is in the
+// report. project_path must name the project file with its folder.
+bool ReadProject(const std::string& project_path, ProjectInput* input, Report* report);
+
+// A pattern number kept as text ("1  ", "001"): its leading whole number, 0 when the text
+// does not begin with one.
+int PatternNumberOfText(const std::string& text);
+
+}  // namespace qorsim
