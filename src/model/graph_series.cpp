@@ -6,11 +6,13 @@
 #include "platform/ui_port.h"
 
 namespace pelmo {
-namespace {
-std::string TrimmedKey(const std::string& key) {
+
+template <class T>
+std::string GraphCollection<T>::TrimKey(const std::string& key) {
     return CleanString(key, false);
 }
-}  // namespace
+template class GraphCollection<CGraphPoint>;
+template class GraphCollection<CGraphSeries>;
 
 std::shared_ptr<CGraphPoint> ColGraphPoints::add(double x, double y, const std::string& label) {
     try {
@@ -27,30 +29,6 @@ std::shared_ptr<CGraphPoint> ColGraphPoints::add(double x, double y, const std::
     }
 }
 
-std::shared_ptr<CGraphPoint> ColGraphPoints::Item(int32_t position) const {
-    if (position < 1 || position > items_.Count()) return nullptr;
-    return items_.Item(position);
-}
-
-std::shared_ptr<CGraphPoint> ColGraphPoints::Item(const std::string& key) const {
-    std::string k = TrimmedKey(key);
-    return items_.Exists(k) ? items_.Item(k) : nullptr;
-}
-
-void ColGraphPoints::Remove(int32_t position) {
-    items_.Remove(position);
-}
-void ColGraphPoints::Remove(const std::string& key) {
-    items_.Remove(TrimmedKey(key));
-}
-
-std::vector<std::shared_ptr<CGraphPoint>> ColGraphPoints::Items() const {
-    std::vector<std::shared_ptr<CGraphPoint>> all;
-    all.reserve(size_t(items_.Count()));
-    items_.ForEach([&all](const std::shared_ptr<CGraphPoint>& p) { all.push_back(p); });
-    return all;
-}
-
 ColGraphPoints& CGraphSeries::Points() {
     if (!points_) points_ = std::make_shared<ColGraphPoints>();
     return *points_;
@@ -65,30 +43,6 @@ std::shared_ptr<CGraphSeries> ColGraphSeries::add(const std::string& label) {
         MsgBox("The following graph serie already exists: " + label, vbOKOnly);
         return nullptr;
     }
-}
-
-std::shared_ptr<CGraphSeries> ColGraphSeries::Item(int32_t position) const {
-    if (position < 1 || position > items_.Count()) return nullptr;
-    return items_.Item(position);
-}
-
-std::shared_ptr<CGraphSeries> ColGraphSeries::Item(const std::string& key) const {
-    std::string k = TrimmedKey(key);
-    return items_.Exists(k) ? items_.Item(k) : nullptr;
-}
-
-void ColGraphSeries::Remove(int32_t position) {
-    items_.Remove(position);
-}
-void ColGraphSeries::Remove(const std::string& key) {
-    items_.Remove(TrimmedKey(key));
-}
-
-std::vector<std::shared_ptr<CGraphSeries>> ColGraphSeries::Items() const {
-    std::vector<std::shared_ptr<CGraphSeries>> all;
-    all.reserve(size_t(items_.Count()));
-    items_.ForEach([&all](const std::shared_ptr<CGraphSeries>& s) { all.push_back(s); });
-    return all;
 }
 
 }  // namespace pelmo

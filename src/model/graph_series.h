@@ -18,25 +18,42 @@ public:
     double y = 0;
 };
 
-// The points of one series, in the order they were added; positions from 1.
-class ColGraphPoints {
+// What the point and series collections share: items in the order they were added,
+// positions from 1, keys compared without regard to case.
+template <class T>
+class GraphCollection {
+public:
+    // By position, or by key (trimmed first); nothing (silently) when there is none.
+    std::shared_ptr<T> Item(int32_t position) const {
+        return position >= 1 && position <= items_.Count() ? items_.Item(position) : nullptr;
+    }
+    std::shared_ptr<T> Item(const std::string& key) const {
+        const std::string k = TrimKey(key);
+        return items_.Exists(k) ? items_.Item(k) : nullptr;
+    }
+    int32_t Count() const { return items_.Count(); }
+    // Throws std::out_of_range for a position or key that does not exist.
+    void Remove(int32_t position) { items_.Remove(position); }
+    void Remove(const std::string& key) { items_.Remove(TrimKey(key)); }
+    void RemoveAll() { items_.Clear(); }
+    // Every item in order.
+    std::vector<std::shared_ptr<T>> Items() const {
+        std::vector<std::shared_ptr<T>> all;
+        all.reserve(std::size_t(items_.Count()));
+        items_.ForEach([&all](const std::shared_ptr<T>& item) { all.push_back(item); });
+        return all;
+    }
+
+protected:
+    static std::string TrimKey(const std::string& key);
+    KeyedCollection<std::shared_ptr<T>> items_;
+};
+
+// The points of one series. Points have no keys: an index given as text finds nothing.
+class ColGraphPoints : public GraphCollection<CGraphPoint> {
 public:
     // Appends a new point and returns it; on an error a message is shown and nothing is added.
     std::shared_ptr<CGraphPoint> add(double x, double y, const std::string& label = "");
-    // The point at a position; no point (silently) when there is none. Points have no keys:
-    // an index given as text (trimmed first) finds nothing.
-    std::shared_ptr<CGraphPoint> Item(int32_t position) const;
-    std::shared_ptr<CGraphPoint> Item(const std::string& key) const;
-    int32_t Count() const { return items_.Count(); }
-    // Throws std::out_of_range for a position or key that does not exist.
-    void Remove(int32_t position);
-    void Remove(const std::string& key);
-    void RemoveAll() { items_.Clear(); }
-    // Every point in order.
-    std::vector<std::shared_ptr<CGraphPoint>> Items() const;
-
-private:
-    KeyedCollection<std::shared_ptr<CGraphPoint>> items_;
 };
 
 class CGraphSeries {
@@ -49,29 +66,18 @@ private:
     std::shared_ptr<ColGraphPoints> points_;
 };
 
-// The series of one chart, in the order they were added; a series added with a label has it
-// as its key, compared without regard to case.
-class ColGraphSeries {
+// The series of one chart; a series added with a label has it as its key.
+class ColGraphSeries : public GraphCollection<CGraphSeries> {
 public:
     // A new series; a label that is already a key shows "The following graph serie already
     // exists: " with the label and adds nothing (the result is then no series).
     std::shared_ptr<CGraphSeries> add(const std::string& label = "");
-    // By position from 1, or by key (trimmed first); no series when there is none.
-    std::shared_ptr<CGraphSeries> Item(int32_t position) const;
-    std::shared_ptr<CGraphSeries> Item(const std::string& key) const;
-    int32_t Count() const { return items_.Count(); }
-    // Throws std::out_of_range for a position or key that does not exist.
-    void Remove(int32_t position);
-    void Remove(const std::string& key);
-    void RemoveAll() { items_.Clear(); }
-    std::vector<std::shared_ptr<CGraphSeries>> Items() const;
 
     // Whether the chart marks the points of its first series.
     bool ShowMarkers() const { return showMarkers_; }
     void SetShowMarkers(bool show) { showMarkers_ = show; }
 
 private:
-    KeyedCollection<std::shared_ptr<CGraphSeries>> items_;
     bool showMarkers_ = false;
 };
 

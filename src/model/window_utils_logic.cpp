@@ -110,11 +110,9 @@ void FilterDigitKey(int16_t& keyAscii) {
     if (!IsDigit(keyAscii)) Refuse(keyAscii);
 }
 
+// The same characters as FilterDecimalKey.
 void FilterSignedDecimalKey(int16_t& keyAscii) {
-    if (keyAscii == 8) return;
-    PointToDecimal(keyAscii);
-    const int16_t decimal = int16_t(static_cast<unsigned char>(DecimalSymbol()));
-    if (!(IsDigit(keyAscii) || keyAscii == '-' || keyAscii == decimal)) Refuse(keyAscii);
+    FilterDecimalKey(keyAscii);
 }
 
 void FilterFloatKey(int16_t& keyAscii) {

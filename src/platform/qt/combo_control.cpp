@@ -7,7 +7,6 @@
 
 #include "platform/qt/key_press.h"
 #include "platform/qt/qtext.h"
-#include "platform/text1252.h"
 
 namespace pelmo {
 
@@ -116,23 +115,15 @@ void ComboControl::SetMaxLength(int32_t chars) {
     if (QLineEdit* editor = lineEdit()) editor->setMaxLength(chars > 0 ? chars : 32767);
 }
 
-namespace {
-bool Matches(const std::string& item, const std::string& text, bool prefix, bool matchCase) {
-    std::string head = prefix ? item.substr(0, text.size()) : item;
-    if (prefix && item.size() < text.size()) return false;
-    return matchCase ? head == text : EqualsNoCase(head, text);
-}
-}  // namespace
-
 int32_t ComboControl::FindExact(const std::string& text, bool matchCase) const {
     for (int32_t i = 0; i < count(); ++i)
-        if (Matches(List(i), text, false, matchCase)) return i;
+        if (ItemTextMatches(List(i), text, false, matchCase)) return i;
     return -1;
 }
 
 int32_t ComboControl::FindPrefix(const std::string& text, bool matchCase) const {
     for (int32_t i = 0; i < count(); ++i)
-        if (Matches(List(i), text, true, matchCase)) return i;
+        if (ItemTextMatches(List(i), text, true, matchCase)) return i;
     return -1;
 }
 
@@ -159,20 +150,8 @@ void ComboControl::focusOutEvent(QFocusEvent* event) {
 }
 
 void ComboControl::keyPressEvent(QKeyEvent* event) {
-    if (KeyDown) {
-        int16_t code = VirtualKeyOf(event);
-        if (code != 0) {
-            KeyDown(code, ShiftMaskOf(event->modifiers()));
-            if (code == 0) return;
-        }
-    }
-    if (KeyPress && !isEditable()) {
-        int16_t code = KeyAsciiOf(event);
-        if (code != 0) {
-            KeyPress(code);
-            if (code == 0) return;
-        }
-    }
+    // A box to type in filters its characters in its editor (HookEditor).
+    if (RunKeyHandlers(event, KeyDown, isEditable() ? KeyPressHandler() : KeyPressHandler(KeyPress))) return;
     QComboBox::keyPressEvent(event);
 }
 

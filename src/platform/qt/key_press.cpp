@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/qt/qtext.h"
+#include "platform/text1252.h"
 
 namespace pelmo {
 
@@ -98,6 +99,34 @@ int16_t ShiftMaskOf(Qt::KeyboardModifiers modifiers) {
     if (modifiers & Qt::ControlModifier) mask |= 2;
     if (modifiers & Qt::AltModifier) mask |= 4;
     return mask;
+}
+
+int16_t MouseButtonOf(Qt::MouseButton button) {
+    return button == Qt::RightButton ? 2 : button == Qt::MiddleButton ? 4 : 1;
+}
+
+bool RunKeyHandlers(const QKeyEvent* event, const KeyDownHandler& keyDown, const KeyPressHandler& keyPress) {
+    if (keyDown) {
+        int16_t code = VirtualKeyOf(event);
+        if (code != 0) {
+            keyDown(code, ShiftMaskOf(event->modifiers()));
+            if (code == 0) return true;
+        }
+    }
+    if (keyPress) {
+        int16_t code = KeyAsciiOf(event);
+        if (code != 0) {
+            keyPress(code);
+            if (code == 0) return true;
+        }
+    }
+    return false;
+}
+
+bool ItemTextMatches(const std::string& item, const std::string& text, bool prefix, bool matchCase) {
+    if (prefix && item.size() < text.size()) return false;
+    const std::string head = prefix ? item.substr(0, text.size()) : item;
+    return matchCase ? head == text : EqualsNoCase(head, text);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -24,6 +25,17 @@ int16_t KeyAsciiOf(const QKeyEvent* event);
 int16_t VirtualKeyOf(const QKeyEvent* event);
 // The shift mask of a set of modifiers: 1 Shift, 2 Ctrl, 4 Alt.
 int16_t ShiftMaskOf(Qt::KeyboardModifiers modifiers);
+
+// The mouse button as the windows number it: 1 left, 2 right, 4 middle.
+int16_t MouseButtonOf(Qt::MouseButton button);
+
+// Runs a control's KeyDown and then KeyPress handler for a key event (either may be empty);
+// true when one of them swallowed the key.
+bool RunKeyHandlers(const QKeyEvent* event, const KeyDownHandler& keyDown, const KeyPressHandler& keyPress);
+
+// Whether a list item's text equals (or, with prefix, begins with) the text; without
+// matchCase the ASCII letters compare without regard to case.
+bool ItemTextMatches(const std::string& item, const std::string& text, bool prefix, bool matchCase);
 
 // Calls the handler for every typed character of the widget (a line edit, a combo box's
 // editor ...) before the widget sees it. The filter belongs to the widget.

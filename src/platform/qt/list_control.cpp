@@ -7,7 +7,6 @@
 
 #include "platform/qt/key_press.h"
 #include "platform/qt/qtext.h"
-#include "platform/text1252.h"
 
 namespace pelmo {
 
@@ -138,26 +137,15 @@ int32_t ListControl::SelCount() const {
     return int32_t(selectedItems().size());
 }
 
-namespace {
-bool Matches(const std::string& item, const std::string& text, bool prefix, bool matchCase) {
-    if (prefix) {
-        if (item.size() < text.size()) return false;
-        std::string head = item.substr(0, text.size());
-        return matchCase ? head == text : EqualsNoCase(head, text);
-    }
-    return matchCase ? item == text : EqualsNoCase(item, text);
-}
-}  // namespace
-
 int32_t ListControl::FindExact(const std::string& text, int32_t start, bool matchCase) const {
     for (int32_t i = std::max(start + 1, 0); i < ListCount(); ++i)
-        if (Matches(List(i), text, false, matchCase)) return i;
+        if (ItemTextMatches(List(i), text, false, matchCase)) return i;
     return -1;
 }
 
 int32_t ListControl::FindPrefix(const std::string& text, int32_t start, bool matchCase) const {
     for (int32_t i = std::max(start + 1, 0); i < ListCount(); ++i)
-        if (Matches(List(i), text, true, matchCase)) return i;
+        if (ItemTextMatches(List(i), text, true, matchCase)) return i;
     return -1;
 }
 
@@ -181,27 +169,14 @@ void ListControl::ShowItem(int32_t index) {
 }
 
 void ListControl::keyPressEvent(QKeyEvent* event) {
-    if (KeyDown) {
-        int16_t code = VirtualKeyOf(event);
-        if (code != 0) {
-            KeyDown(code, ShiftMaskOf(event->modifiers()));
-            if (code == 0) return;
-        }
-    }
-    if (KeyPress) {
-        int16_t code = KeyAsciiOf(event);
-        if (code != 0) {
-            KeyPress(code);
-            if (code == 0) return;
-        }
-    }
+    if (RunKeyHandlers(event, KeyDown, KeyPress)) return;
     QTreeWidget::keyPressEvent(event);
 }
 
 void ListControl::mousePressEvent(QMouseEvent* event) {
     if (MouseDown) {
-        int16_t button = event->button() == Qt::RightButton ? 2 : event->button() == Qt::MiddleButton ? 4 : 1;
-        MouseDown(button, ShiftMaskOf(event->modifiers()), event->position().x(), event->position().y());
+        MouseDown(MouseButtonOf(event->button()), ShiftMaskOf(event->modifiers()), event->position().x(),
+                  event->position().y());
     }
     // A right click opens the caller's popup menu; it does not change the marks.
     if (event->button() == Qt::RightButton && multiSelect_ != kSelectSingle) return;

@@ -5,6 +5,7 @@
 #include <QPageSize>
 #include <QPrinterInfo>
 
+#include "platform/common_dialog.h"
 #include "platform/qt/qtext.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -204,7 +205,7 @@ QPainter* PrinterPort::BeginDoc() {
             request.title = Str(2970);
             request.filter = Str(2971);
             request.save = true;
-            request.flags = 0x2 | 0x4;  // ask before overwriting, no read-only box
+            request.flags = cdlOFNOverwritePrompt | cdlOFNHideReadOnly;
             request.defaultExt = "pdf";
             FileDialogResult chosen = Ui().FileDialog(request);
             if (chosen.cancelled || chosen.fileName.empty()) return nullptr;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/app_info.h"
+#include "platform/common_dialog.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
@@ -201,10 +202,11 @@ FileDialogResult QtUi::FileDialog(const FileDialogRequest& request) {
     // Qt's own dialog everywhere, so that tests can answer it like any other.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    const bool mustExist = !request.save && (request.flags & 0x1000);
+    const bool mustExist = !request.save && (request.flags & cdlOFNFileMustExist);
     dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (request.save && !(request.flags & 0x2)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (request.flags & 0x100000) dialog.setOption(QFileDialog::DontResolveSymlinks);
+    if (request.save && !(request.flags & cdlOFNOverwritePrompt))
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (request.flags & cdlOFNNoDereferenceLinks) dialog.setOption(QFileDialog::DontResolveSymlinks);
     QStringList filters = FileDialogNameFilters(request.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);

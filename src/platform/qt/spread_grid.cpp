@@ -866,6 +866,14 @@ void SpreadGrid::SetTextTips(bool on, int32_t delayMs) {
     tipDelay_ = delayMs;
 }
 
+void SpreadGrid::SetTextTipStyle(const std::string& fontName, double pointSize, int32_t backColor,
+                                 int32_t foreColor) {
+    tipFont_ = fontName;
+    tipPointSize_ = pointSize;
+    tipBack_ = backColor;
+    tipFore_ = foreColor;
+}
+
 // ---- Events
 
 void SpreadGrid::OnCurrentCellChanged(int currentRow, int currentColumn, int previousRow,
@@ -912,7 +920,7 @@ void SpreadGrid::keyPressEvent(QKeyEvent* event) {
     const bool backward = key == Qt::Key_Backtab ||
                           (key == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier)) ||
                           key == Qt::Key_Left || key == Qt::Key_Up;
-    if (Advance && forward && row == rowCount() && col == columnCount() && true) {
+    if (Advance && forward && row == rowCount() && col == columnCount()) {
         Advance(true);
         return;
     }
@@ -965,8 +973,8 @@ void SpreadGrid::focusOutEvent(QFocusEvent* event) {
 
 void SpreadGrid::mousePressEvent(QMouseEvent* event) {
     if (MouseDown) {
-        int16_t button = event->button() == Qt::RightButton ? 2 : event->button() == Qt::MiddleButton ? 4 : 1;
-        MouseDown(button, ShiftMaskOf(event->modifiers()), event->position().x(), event->position().y());
+        MouseDown(MouseButtonOf(event->button()), ShiftMaskOf(event->modifiers()), event->position().x(),
+                  event->position().y());
     }
     QTableWidget::mousePressEvent(event);
 }
@@ -980,7 +988,20 @@ bool SpreadGrid::viewportEvent(QEvent* event) {
             std::string tip;
             TextTipFetch(index.column() + 1, index.row() + 1, show, tip);
             if (show && !tip.empty()) {
+                // The tip takes the tool-tip font and palette at the moment it is shown.
+                const QPalette palette = QToolTip::palette();
+                const QFont font = QToolTip::font();
+                QPalette styled = palette;
+                if (tipBack_ >= 0) styled.setColor(QPalette::ToolTipBase, ToQColor(tipBack_));
+                if (tipFore_ >= 0) styled.setColor(QPalette::ToolTipText, ToQColor(tipFore_));
+                QFont styledFont = font;
+                if (!tipFont_.empty()) styledFont.setFamily(ToQ(tipFont_));
+                if (tipPointSize_ > 0) styledFont.setPointSizeF(tipPointSize_);
+                QToolTip::setPalette(styled);
+                QToolTip::setFont(styledFont);
                 QToolTip::showText(help->globalPos(), ToQ(tip), viewport());
+                QToolTip::setPalette(palette);
+                QToolTip::setFont(font);
                 return true;
             }
         }

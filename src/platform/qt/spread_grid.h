@@ -136,8 +136,10 @@ public:
     // prints in black and white. False when the printer could not start.
     bool PrintGrid(PrinterPort& printer, bool color);
 
-    // Text tips: after delayMs over a cell, TextTipFetch may give the text to show.
+    // Text tips: over a cell, TextTipFetch may give the text to show (after the delay the
+    // platform uses for tool tips), in the font and colours given here.
     void SetTextTips(bool on, int32_t delayMs);
+    void SetTextTipStyle(const std::string& fontName, double pointSize, int32_t backColor, int32_t foreColor);
 
     // ---- Events (all optional)
     // The active cell moves to (newCol, newRow), or leaves the grid (-1, -1); cancel keeps it.
@@ -194,6 +196,10 @@ private:
     bool movingBack_ = false;
     bool tipsOn_ = false;
     int32_t tipDelay_ = 500;
+    std::string tipFont_;
+    double tipPointSize_ = 0;
+    int32_t tipBack_ = -1;
+    int32_t tipFore_ = -1;
     int32_t shadowColor_ = -1;
 };
 
