@@ -24,6 +24,7 @@ const Entry kEntries[] = {
 #include "resources/strings_files.inc"
 #include "resources/strings_files2.inc"
 #include "resources/strings_window.inc"
+#include "resources/strings_shell.inc"
 };
 
 struct Table {

@@ -1,0 +1,199 @@
+#include "shell/menu_state.h"
+
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "platform/fs.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+namespace {
+
+struct Builder {
+    MenuChanges changes;
+    void Enable(const char* item, bool value) { changes.push_back({item, MenuProperty::Enabled, value}); }
+    void Check(const char* item, bool value) { changes.push_back({item, MenuProperty::Checked, value}); }
+    void Show(const char* item, bool value) { changes.push_back({item, MenuProperty::Visible, value}); }
+};
+
+}  // namespace
+
+MenuStateInput CurrentMenuStateInput() {
+    MenuStateInput in;
+    clsPelmo& app = AppObject();
+    const clsFiles& files = app.Files();
+    const clsSettings& settings = app.Settings();
+    in.status = app.Status;
+    in.runflag = app.Runflag;
+    in.projectLockedByOther = ProjectLockedByOther;
+    in.patFile = files.PATfile;
+    in.stfFile = files.STFfile;
+    in.phfFile = files.PHFfile;
+    in.conFile = files.CONfile;
+    in.wqiFile = files.WQIfile;
+    in.rptFile = files.RPTfile;
+    in.editorExists = !settings.Editor.empty() && FileExists(settings.Editor);
+    in.qualflag = settings.Qualflag;
+    in.phfLoaded = PhfFileLoaded;
+    in.conLoaded = ConFileLoaded;
+    in.brkLoaded = BrkFileLoaded;
+    in.controlsLoaded = ControlsLoaded;
+    in.nodeMapParameter = NodeMapParameter;
+    in.linkMapParameter = LinkMapParameter;
+    in.nodeParamChoice = NodeParamChoice;
+    in.linkParamChoice = LinkParamChoice;
+    in.simulationDuration = SimulationDuration;
+    if (Shell().fillReliabilityState) Shell().fillReliabilityState(in);
+    return in;
+}
+
+MenuChanges FileMenuState(const MenuStateInput& in) {
+    Builder b;
+    bool canSave = in.status == 1 && !in.projectLockedByOther;
+    b.Enable("mnuFileSave", canSave);
+    b.Enable("mnuFileSaveAs", canSave);
+    bool loaded = in.status != 0;
+    b.Enable("mnuFileClose", loaded);
+    b.Enable("mnuFileProperties", loaded);
+    b.Enable("mnuFileWorkSpaceOpen", loaded);
+    b.Enable("mnuFileWorkSpaceSave", loaded);
+    if (in.printerCount == 0) {
+        b.Enable("mnuFilePrint", false);
+    } else if (loaded && in.loadedWindowCount > 1) {
+        // A minimised active child keeps the state of the previous opening.
+        if (!in.hasActiveChild) b.Enable("mnuFilePrint", false);
+        else if (!in.activeChildMinimised) b.Enable("mnuFilePrint", true);
+    } else {
+        b.Enable("mnuFilePrint", false);
+    }
+    return b.changes;
+}
+
+MenuChanges EditMenuState(const MenuStateInput& in) {
+    Builder b;
+    bool e = in.status == 1;
+    for (const char* item : {"mnuEditNode", "mnuEditLink", "mnuEditRemoveArea", "mnuEditToolkit", "mnuEditData"})
+        b.Enable(item, e);
+    b.Enable("mnuEditDemand", e && !in.patFile.empty());
+    b.Enable("mnuEditControls", e && !in.stfFile.empty());
+    b.Enable("mnuEditCurve", e && !in.phfFile.empty());
+    b.Enable("mnuEditContour", e && !in.conFile.empty());
+    b.Enable("mnuEditQual", e && !in.wqiFile.empty());
+    b.Enable("mnuEditCopy", in.status != 0);
+    b.Enable("mnuEditEditor", in.editorExists);
+    b.Enable("mnuEditConcPatterns", in.qualflag == 1 && !in.wqiFile.empty());
+    b.Enable("mnuEditCurve", in.status == 1 && in.phfLoaded);
+    return b.changes;
+}
+
+MenuChanges ViewMenuState(const MenuStateInput& in) {
+    Builder b;
+    bool loaded = in.status != 0;
+    for (const char* item : {"mnuViewZoomIn", "mnuViewZoomOut", "mnuViewRedraw", "mnuViewClear", "mnuViewParamColor",
+                             "mnuViewLegend", "mnuViewDatafile"})
+        b.Enable(item, loaded);
+    b.Enable("mnuViewContour", loaded && in.conLoaded);
+    if (loaded) {
+        b.Enable("mnuViewLegendNode", in.nodeMapParameter != 0);
+        b.Show("mnuViewLegendNode", in.nodeParamChoice != 8);
+        b.Enable("mnuViewLegendLink", in.linkMapParameter != 0);
+        b.Show("mnuViewLegendLink", in.linkParamChoice < 21);
+    }
+    return b.changes;
+}
+
+MenuChanges CalcMenuState(const MenuStateInput& in) {
+    Builder b;
+    b.Enable("mnuCalcStandard", in.status == 1);
+    return b.changes;
+}
+
+MenuChanges InfoMenuState(const MenuStateInput& in) {
+    Builder b;
+    b.Enable("mnuInfoSumDemand", in.runflag && in.simulationDuration != 0);
+    bool loaded = in.status != 0;
+    for (const char* item : {"mnuInfoQuickView", "mnuInfoNodesLinks", "mnuInfoNode", "mnuInfoLink"})
+        b.Enable(item, loaded);
+    return b.changes;
+}
+
+MenuChanges GraphMenuState(const MenuStateInput& in) {
+    Builder b;
+    bool series = in.runflag && in.nodeMapParameter > 0 && in.simulationDuration > 0;
+    b.Enable("mnuGraphSeriesNode", series);
+    b.Enable("mnuGraphSeriesLink", series);
+    b.Enable("mnuGraphDemand", series);
+    b.Enable("mnuGraphCurve", !in.phfFile.empty());
+    b.Enable("mnuGraphOptions", in.hasActiveChild && in.activeChildIsGraph);
+    return b.changes;
+}
+
+MenuChanges ReportMenuState(const MenuStateInput& in) {
+    Builder b;
+    b.Enable("mnuReportSummary", !in.rptFile.empty() || in.runflag);
+    b.Enable("mnuReportTable", in.runflag);
+    return b.changes;
+}
+
+MenuChanges ReliabilityMenuState(const MenuStateInput& in) {
+    Builder b;
+    for (const char* item : {"mnuReliabilitySetSection", "mnuReliabilityCloseSection", "mnuReliabilitySelect",
+                             "mnuReliabilityDemand"})
+        b.Enable(item, false);
+    if (in.status == 1) {
+        b.Enable("mnuReliabilityCalc", false);
+        b.Enable("mnuReliabilityDetermineSections", true);
+        if (!in.modelPresent) {
+            b.Check("mnuReliabilitySetSection", false);
+        } else {
+            b.Enable("mnuReliabilitySetSection", true);
+            if (in.brkLoaded) b.Enable("mnuReliabilitySelect", true);
+        }
+        if (!in.selectedSectionName.empty() && in.sectionSelectMode) {
+            if (in.controlsLoaded) b.Enable("mnuReliabilityCloseSection", true);
+            b.Check("mnuReliabilityCloseSection", in.selectedSectionClosed);
+        } else {
+            b.Check("mnuReliabilityCloseSection", false);
+        }
+    } else if (in.status == 2) {
+        b.Enable("mnuReliabilityCalc", true);
+        if (!in.modelPresent) b.Check("mnuReliabilitySetSection", false);
+        else b.Enable("mnuReliabilitySetSection", true);
+        if (in.reliabilityCalculated) b.Enable("mnuReliabilityDemand", true);
+    } else {
+        b.Enable("mnuReliabilityDetermineSections", false);
+        // With nothing loaded there is nothing to calculate on.
+        b.Enable("mnuReliabilityCalc", false);
+    }
+    return b.changes;
+}
+
+MenuChanges ToolsMenuState(const MenuStateInput& in) {
+    Builder b;
+    b.Enable("mnuToolsVCR", in.status == 2);
+    return b.changes;
+}
+
+MenuChanges WindowMenuState(const MenuStateInput& in) {
+    Builder b;
+    bool several = in.loadedWindowCount > 1;
+    for (const char* item :
+         {"mnuWindowCascade", "mnuWindowTileVertical", "mnuWindowTileHorizontal", "mnuWindowArrangeIcons"})
+        b.Enable(item, several);
+    return b.changes;
+}
+
+MenuChanges MenuState(const std::string& menu, const MenuStateInput& in) {
+    if (menu == "mnuFile") return FileMenuState(in);
+    if (menu == "mnuEdit") return EditMenuState(in);
+    if (menu == "mnuView") return ViewMenuState(in);
+    if (menu == "mnuCalc") return CalcMenuState(in);
+    if (menu == "mnuInfo") return InfoMenuState(in);
+    if (menu == "mnuGraph") return GraphMenuState(in);
+    if (menu == "mnuReport") return ReportMenuState(in);
+    if (menu == "mnuReliability") return ReliabilityMenuState(in);
+    if (menu == "mnuTools") return ToolsMenuState(in);
+    if (menu == "mnuWindow") return WindowMenuState(in);
+    return {};
+}
+
+}  // namespace pelmo

@@ -1,0 +1,63 @@
+#pragma once
+// Which menu items of the main window can be chosen, as a function of the program's state.
+// Each top-level menu, when opened, sets the items it names; an item not named keeps the
+// state it had. The window gathers the state, asks for the changes and applies them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelmo {
+
+enum class MenuProperty { Enabled, Checked, Visible };
+
+struct MenuChange {
+    std::string item;  // the menu item's name ("mnuFileSave")
+    MenuProperty property = MenuProperty::Enabled;
+    bool value = false;
+    bool operator==(const MenuChange&) const = default;
+};
+using MenuChanges = std::vector<MenuChange>;
+
+struct MenuStateInput {
+    int32_t status = 0;  // 0 nothing loaded, 1 a project, 2 a results file
+    bool runflag = false;
+    bool projectLockedByOther = false;
+    // Section files the project names.
+    std::string patFile, stfFile, phfFile, conFile, wqiFile, rptFile;
+    bool editorExists = false;  // the external text editor of the settings exists
+    int32_t qualflag = 0;
+    bool phfLoaded = false, conLoaded = false, brkLoaded = false, controlsLoaded = false;
+    int32_t nodeMapParameter = 0, linkMapParameter = 0;
+    int32_t nodeParamChoice = 0, linkParamChoice = 0;
+    float simulationDuration = 0;
+    // Supply reliability.
+    bool modelPresent = false;  // sections have been built
+    bool reliabilityCalculated = false;
+    bool sectionSelectMode = false;
+    std::string selectedSectionName;
+    bool selectedSectionClosed = false;  // the selected section is in the set of closed sections
+    // Windows.
+    int32_t printerCount = 0;
+    int32_t loadedWindowCount = 1;  // the main window included
+    bool hasActiveChild = false;
+    bool activeChildMinimised = false;
+    bool activeChildIsGraph = false;
+};
+
+// The model's part of the input, from the shared state (the window adds its own facts).
+MenuStateInput CurrentMenuStateInput();
+
+MenuChanges FileMenuState(const MenuStateInput& in);
+MenuChanges EditMenuState(const MenuStateInput& in);
+MenuChanges ViewMenuState(const MenuStateInput& in);
+MenuChanges CalcMenuState(const MenuStateInput& in);
+MenuChanges InfoMenuState(const MenuStateInput& in);
+MenuChanges GraphMenuState(const MenuStateInput& in);
+MenuChanges ReportMenuState(const MenuStateInput& in);
+MenuChanges ReliabilityMenuState(const MenuStateInput& in);
+MenuChanges ToolsMenuState(const MenuStateInput& in);
+MenuChanges WindowMenuState(const MenuStateInput& in);
+// By the top-level menu's name ("mnuFile" .. "mnuWindow"); none for others ("mnuHelp").
+MenuChanges MenuState(const std::string& menu, const MenuStateInput& in);
+
+}  // namespace pelmo

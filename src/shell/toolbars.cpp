@@ -1,0 +1,93 @@
+#include "shell/toolbars.h"
+
+#include <cstdlib>
+
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/local_cfg.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+namespace {
+const char* kSection = "Toolbars";
+const char* kKeys[5] = {"StandardVisible", "ZoomVisible", "ToolboxVisible", "ResultsVisible", "StatusbarVisible"};
+}  // namespace
+
+std::optional<bool> ParseTruthValue(const std::string& text) {
+    std::string t = UCase(CleanString(text, false));
+    if (t == "TRUE") return true;
+    if (t == "FALSE") return false;
+    if (t.empty()) return std::nullopt;
+    char* end = nullptr;
+    double v = std::strtod(t.c_str(), &end);
+    if (end == t.c_str() || *end != '\0') return std::nullopt;
+    return v != 0;
+}
+
+std::optional<ToolbarChecks> ReadToolbarSettings() {
+    std::array<bool, 5> values{};
+    for (int i = 0; i < 5; ++i) {
+        std::string text = ReadLocalCfg(kSection, kKeys[i], "True", kConfigFileName);
+        std::optional<bool> value = ParseTruthValue(text);
+        if (!value) {
+            MsgBox("Error initializing toolbar\r\n\r\nType mismatch: \"" + text + "\" is no truth value.", vbExclamation,
+                   AppObject().Name);
+            return std::nullopt;
+        }
+        values[std::size_t(i)] = *value;
+    }
+    ToolbarChecks checks;
+    for (int i = 0; i < 4; ++i) checks.toolbar[std::size_t(i)] = values[std::size_t(i)];
+    checks.statusBar = values[4];
+    return checks;
+}
+
+bool SaveToolbarSettings(const ToolbarChecks& checks) {
+    if (Shell().saveRecentFiles) Shell().saveRecentFiles();
+    for (int i = 0; i < 5; ++i) {
+        bool value = i < 4 ? checks.toolbar[std::size_t(i)] : checks.statusBar;
+        if (WriteLocalCfg(kSection, kKeys[i], value ? "True" : "False", kConfigFileName) == 0) {
+            MsgBox("Error saving Pelmo settings", vbExclamation, AppObject().Name);
+            return false;
+        }
+    }
+    return true;
+}
+
+ToolbarLayout ComputeToolbarLayout(const ToolbarChecks& checks, int32_t status, const std::array<int32_t, 4>& widths,
+                                   int32_t standardLeft) {
+    ToolbarLayout layout;
+    layout.itemVisible = {true, status != 0, status == 1, status == 2};
+    layout.shown = {checks.toolbar[0], checks.toolbar[1] && status != 0, checks.toolbar[2] && status == 1,
+                    checks.toolbar[3] && status == 2};
+    layout.statusBar = checks.statusBar;
+    int32_t position = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (!layout.shown[i]) continue;
+        if (i == 0) {
+            layout.left[0] = standardLeft;
+            position = widths[0];
+        } else {
+            layout.left[i] = position;
+            position += widths[i];
+        }
+        layout.stripVisible = true;
+    }
+    layout.zoomSeparator = layout.shown[0];
+    layout.toolboxSeparator = layout.shown[0] || layout.shown[1];
+    layout.resultsSeparator = layout.shown[0] || layout.shown[1];
+    return layout;
+}
+
+std::vector<std::pair<std::string, bool>> ToolbarButtonStates(int32_t status, bool lockedByOther,
+                                                              bool reportFileExists) {
+    bool loaded = status != 0;
+    return {{"Open", true},      {"About", true},    {"Save", status == 1 && !lockedByOther},
+            {"Close", loaded},   {"Print", loaded},  {"Copy", loaded},
+            {"ZoomIn", loaded},  {"ZoomOut", loaded}, {"ZoomAll", loaded},
+            {"Information", reportFileExists}};
+}
+
+}  // namespace pelmo
