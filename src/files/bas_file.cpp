@@ -639,12 +639,17 @@ int32_t BasReader::Read() {
 
 // ---------------------------------------------------------------------------------------
 
-// An 8-character number field of a pipe or valve line. A negative value gets a blank before
-// it so that it never runs into the text before.
+// An 8-character number field of a pipe or valve line. A text that fills the field stays as
+// it is (the next number brings its own blank); a longer one is kept whole with a blank after
+// it, and a negative value gets a blank before it, so no field runs into another.
 std::string Field8(float value) {
     std::string text = ShortNumberText(value);
     if (text[0] == '-') text.insert(text.begin(), ' ');
-    return NumberField(text, 8);
+    if (text.size() < 8)
+        text.resize(8, ' ');
+    else if (text.size() > 8)
+        text += ' ';
+    return text;
 }
 
 }  // namespace

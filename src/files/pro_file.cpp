@@ -1,5 +1,7 @@
 #include "files/pro_file.h"
 
+#include <cerrno>
+
 #include "files/file_paths.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
@@ -84,7 +86,14 @@ bool WriteProFile() {
         ShowErrorMessage(kErrBadFileName, vbExclamation, files.PROfile);
         return false;
     }
-    return WriteSectionFileDirect(files.Path(), name, JoinPath(files.Path(), name), ProFileText());
+    // Replaced as one step: a failed write leaves the previous project file whole.
+    const std::string path = SectionFilePath(files.Path(), name);
+    errno = 0;
+    if (!ReplaceFileContents(path, ProFileText())) {
+        ShowErrorMessage(errno ? ErrorNumberFromErrno(errno) : kErrPathFileAccess, vbExclamation, path);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace pelmo

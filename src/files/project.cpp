@@ -1,0 +1,406 @@
+#include "files/project.h"
+
+#include <cerrno>
+#include <cmath>
+#include <vector>
+
+#include "files/bas_file.h"
+#include "files/con_file.h"
+#include "files/file_paths.h"
+#include "files/input_check.h"
+#include "files/pat_file.h"
+#include "files/phf_file.h"
+#include "files/pro_file.h"
+#include "files/section_io.h"
+#include "files/stf_file.h"
+#include "files/wqi_file.h"
+#include "files/xy_file.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "model/ranges.h"
+#include "platform/fs.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+ProjectHooks& Hooks() {
+    static ProjectHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+template <class F, class... A>
+void Call(const std::function<F>& hook, A&&... args) {
+    if (hook) hook(std::forward<A>(args)...);
+}
+
+// Kinds whose file could not be read when the project was opened.
+struct FailedReads {
+    bool pat = false, stf = false, wqi = false, brk = false, phf = false, con = false;
+};
+FailedReads& Failed() {
+    static FailedReads failed;
+    return failed;
+}
+
+constexpr double kNoCoordinate = -1E10;
+
+void EraseModelArrays() {
+    auto erase = [](auto&... arrays) { (arrays.Erase(), ...); };
+    erase(NodeY, NodeX, NodeMapValues, NodeNames, LinkMapValues, LinkMapLengths, LinkKinds, LinkNode2,
+          LinkNode1, LinkFlowDirections, NodeKinds, NodeZ, LinkNode2Names, LinkNode1Names, CoordRecords,
+          LinkStatus, LinkCurveNumbers, LinkLocalLosses, LinkRoughness, LinkLengths, LinkDiameters,
+          NodeDemandCounts, HydrantCurves, PumpCurves, Valves, Tanks, LinkRecords, NodeDemands, TankCurves,
+          LinkInfoFlags, NodeInfoFlags);
+    for (int32_t i = TitleLines.LBound(); i <= TitleLines.UBound(); ++i) TitleLines(i) = Fixed80();
+    erase(HourPatternNumbers, DayPatternValues, HourPatternValues, DayPatternComments, HourPatternComments,
+          CorrectionDefined, LeakageDefined, DayPatternNumbers, HourPatternLengths, LinkSpareValues,
+          PressureSettings, FlushRules, ControlRules);
+    for (int32_t i = StfOptionComments.LBound(); i <= StfOptionComments.UBound(); ++i)
+        StfOptionComments(i) = Fixed80();
+    erase(GrowthRates, CorrectionFactors, LeakageRates, InitialQualities, TankReactions, WallReactions,
+          BulkReactions, QualitySources, ConcPatternLengths, ConcPatternValues, ConcPatternNumbers,
+          ConcPatternComments, ReliabilityItems);
+}
+
+bool ReadLines(const std::string& storedName, std::vector<std::string>& lines) {
+    const clsFiles& files = AppObject().Files();
+    int32_t err = 0;
+    if (!ReadSectionLines(SectionFilePath(files.Path(), storedName), lines, &err))
+        throw RunTimeError(err, ErrorDescription(err));
+    return true;
+}
+
+bool Exists(const std::string& storedName) {
+    return SectionFileExists(AppObject().Files().Path(), storedName);
+}
+
+// Half the straight distance between the link's end nodes; 0 when either has no coordinates.
+float MapLength(int32_t l) {
+    const int32_t a = LinkNode1(l), b = LinkNode2(l);
+    if (a < 1 || b < 1 || a > NodeX.UBound() || b > NodeX.UBound()) return 0;
+    const double xa = NodeX(a), ya = NodeY(a), xb = NodeX(b), yb = NodeY(b);
+    if (xa == kNoCoordinate || ya == kNoCoordinate || xb == kNoCoordinate || yb == kNoCoordinate) return 0;
+    return float(0.5 * std::sqrt((xb - xa) * (xb - xa) + (yb - ya) * (yb - ya)));
+}
+
+void FillMapLengths() {
+    if (LinkMapLengths.UBound() < LinkCount) LinkMapLengths.ReDimPreserve(1, LinkCount);
+    for (int32_t l = 1; l <= LinkCount; ++l) LinkMapLengths(l) = MapLength(l);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+void ClearModel() {
+    ProjectHooks& hooks = Hooks();
+    if (AppObject().Status != 0) {
+        Call(hooks.lockProjectFiles, false);
+        ProFileLoaded = ControlsLoaded = PatFileLoaded = ConFileLoaded = WqiFileLoaded = false;
+        AppObject().Status = 0;
+        EraseModelArrays();
+        Call(hooks.closeResultsFile);
+        Call(hooks.closeProjectWindows);
+        AppObject().Status = 0;
+    }
+    SetStatusText(LanguageOffset != 0 ? "Freeing model..." : "Vrijgeven model...", 0);
+    Ui().SetMousePointer(vbHourglass);
+    ResetAppObject();
+    Failed() = FailedReads{};
+    SetStatusText("", 0);
+    Ui().SetMousePointer(vbDefault);
+    clsPelmo& app = AppObject();
+    app.Name = Str(721);
+    clsSettings& s = app.Settings();
+    LoadSettingsFromConfig(s);
+    if (s.DefNumCons < 0 || s.DefNumCons > 5) s.DefNumCons = 0;
+    if (s.DefDiameter <= 0) s.DefDiameter = 100;
+    if (s.DefRoughness <= 0) s.DefRoughness = 0.1f;
+    s.QUnits = 3;
+    s.HUnits = Density == 9.81f ? 0 : 1;
+    Call(hooks.loadShellDefaults);
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool OpenPatFile() {
+    PatFileLoaded = false;
+    try {
+        std::vector<std::string> lines;
+        ReadLines(AppObject().Files().PATfile, lines);
+        if (!CountPatterns(lines)) return true;
+        if (ReadPatFile(lines)) PatFileLoaded = true;
+        return true;
+    } catch (const std::exception&) {
+        Ui().SetMousePointer(vbDefault);
+        SetStatusText(Str(1663), 1);
+        return false;
+    }
+}
+
+bool OpenStfFile() {
+    ControlsLoaded = false;
+    try {
+        std::vector<std::string> lines;
+        ReadLines(AppObject().Files().STFfile, lines);
+        if (ReadStfFile(lines)) ControlsLoaded = true;
+        return true;
+    } catch (const std::exception& e) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(e.what(), vbExclamation, DisplayName());
+        SetStatusText(Str(1663), 1);
+        return false;
+    }
+}
+
+bool OpenWqiFile() {
+    WqiFileLoaded = false;
+    clsSettings& s = AppObject().Settings();
+    try {
+        s.Qualflag = 0;
+        std::vector<std::string> lines;
+        ReadLines(AppObject().Files().WQIfile, lines);
+        CountWqiEntries(lines);
+        if (ReadWqiFile(lines))
+            WqiFileLoaded = true;
+        else
+            s.Qualflag = 0;
+        return true;
+    } catch (const std::exception&) {
+        Ui().SetMousePointer(vbDefault);
+        SetStatusText(Str(1440), 0);
+        return false;
+    }
+}
+
+bool OpenBrkFile() {
+    BrkFileLoaded = false;
+    if (!Hooks().readBrkFile) return false;
+    try {
+        if (Hooks().readBrkFile()) BrkFileLoaded = true;
+        return true;
+    } catch (const std::exception&) {
+        Ui().SetMousePointer(vbDefault);
+        SetStatusText(Str(1663), 1);
+        return false;
+    }
+}
+
+void OpenConFile() {
+    Ui().SetMousePointer(vbHourglass);
+    ConFileLoaded = false;
+    try {
+        if (ReadConFile() == 0) ConFileLoaded = true;
+    } catch (const std::exception&) {
+        ContourLines.ReDim(0, 0);
+    }
+    Ui().SetMousePointer(vbDefault);
+}
+
+void OpenCoordinates() {
+    MapXMin = MapYMin = 1E20;
+    MapXMax = MapYMax = -1E20;
+    if (AppObject().Files().XYfile.empty()) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(1655), vbExclamation, DisplayName());
+        return;
+    }
+    try {
+        if (!ReadXYFile()) return;
+        ReadPxyFile();
+        CoordSearchPos = 1;
+        for (int32_t i = 1; i <= NodeCount; ++i) {
+            const int32_t r = CheckNodeCoordinates(CleanString(NodeNames(i), false));
+            if (r > 0) {
+                NodeX(i) = CoordRecords(r).X;
+                NodeY(i) = CoordRecords(r).Y;
+                MapXMin = std::min(MapXMin, NodeX(i));
+                MapXMax = std::max(MapXMax, NodeX(i));
+                MapYMin = std::min(MapYMin, NodeY(i));
+                MapYMax = std::max(MapYMax, NodeY(i));
+            } else {
+                NodeX(i) = NodeY(i) = kNoCoordinate;
+            }
+        }
+        // Both ends must be placed for a map length.
+        FillMapLengths();
+    } catch (const std::exception&) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(1656), vbExclamation, DisplayName());
+        return;
+    }
+    Call(Hooks().loadProjectSettings, false);
+    Call(Hooks().showNetwork);
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The message of a failure that ends the open; Status becomes 0.
+void StopOpen(const std::string& message) {
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(message, vbExclamation, DisplayName());
+    AppObject().Status = 0;
+}
+
+}  // namespace
+
+void OpenProject() {
+    clsPelmo& app = AppObject();
+    clsFiles& files = app.Files();
+    ProjectHooks& hooks = Hooks();
+    Failed() = FailedReads{};
+    app.Status = 1;
+    files.OUTfile.clear();
+    files.RPTfile.clear();
+    files.ASCfile.clear();
+    int32_t r = kBasReadOk;
+    try {
+        r = ReadBasFile(files.BASfile);
+    } catch (const std::exception& e) {
+        // A failure while the PXY file was read ends the open with its own description.
+        StopOpen(Str(1166) + ShortNumberText(ErrorNumberOf(e)) + " " + e.what());
+        return;
+    }
+    if (r != kBasReadOk) {
+        Ui().SetMousePointer(vbDefault);
+        if (BasReadStopsOpen(r)) {
+            // The reader has reported; a half-read project is not open.
+            app.Status = 0;
+            return;
+        }
+        StopOpen(Str(1540) + "\r\n" + Str(1541) + "\r\n" + Str(1542));
+        return;
+    }
+    if (NodeCount >= 2 && LinkCount == 0) {
+        StopOpen(Str(1539));
+        return;
+    }
+    app.Status = 1;
+    FillMapLengths();
+    HeadLossFormula = 1;
+    Density = 1.0f;
+    Viscosity = 1.31E-6f;
+    Call(hooks.setUnitLabels);
+
+    if (Exists(files.PATfile)) {
+        OpenPatFile();
+        if (!PatFileLoaded) {
+            Failed().pat = true;
+            DayPatternValues.ReDim(0, 7, 0, 0);
+            LeakageRates.ReDim(0, 0);
+            CorrectionFactors.ReDim(0, 0);
+            GrowthRates.ReDim(0, 0);
+            HourPatternValues.ReDim(0, HourPatternCount + 10, 0, 0);
+        }
+    }
+    ControlsLoaded = false;
+    PressureSettings.ReDim(0, 0);
+    if (Exists(files.STFfile)) {
+        OpenStfFile();
+        if (!ControlsLoaded) {
+            Failed().stf = true;
+            ControlRules.ReDim(0, 0);
+            FlushRules.ReDim(0, 0);
+        }
+    }
+    if (Exists(files.WQIfile)) {
+        OpenWqiFile();
+        if (!WqiFileLoaded) {
+            Failed().wqi = true;
+            ConcPatternValues.ReDim(0, ConcPatternCount + 10, 0, 0);
+            TankReactions.ReDim(0, 0);
+            InitialQualities.ReDim(0, 0);
+            BulkReactions.ReDim(0, 0);
+            WallReactions.ReDim(0, 0);
+            QualitySources.ReDim(0, 0);
+        }
+    }
+    BrkFileLoaded = false;
+    if (Exists(files.BRKfile)) {
+        OpenBrkFile();
+        if (!BrkFileLoaded) {
+            Failed().brk = true;
+            ReliabilityItems.ReDim(0, 0);
+        }
+    }
+    BrkFileLoaded = true;
+    PhfFileLoaded = false;
+    if (Exists(files.PHFfile)) {
+        ReadPhfFile();
+        if (!PhfFileLoaded) Failed().phf = true;
+    } else {
+        TankCurves.ReDim(0, 0);
+        PumpCurves.ReDim(0, 0);
+        HydrantCurves.ReDim(0, 0);
+    }
+    if (Exists(files.CONfile)) {
+        OpenConFile();
+        if (!ConFileLoaded) Failed().con = true;
+    }
+    if (app.Settings().CheckInput) {
+        try {
+            CheckInputData();
+        } catch (const std::exception& e) {
+            ShowErrorMessage(ErrorNumberOf(e), vbExclamation, LogFileName, e.what());
+        }
+    }
+    if (app.Status == 0) return;
+    SetStatusText(Str(1550), 0);
+    Call(hooks.loadProjectSettings, false);
+    Call(hooks.showNetwork);
+    SetStatusText(Str(1440), 0);
+    Call(hooks.updateRecentProjects);
+}
+
+bool OpenProjectFile(const std::string& proPath) {
+    clsFiles& files = AppObject().Files();
+    files.SetPath(GetFolder(proPath, false));
+    files.PROfile = StripPath(proPath, false);
+    ProFileLoaded = false;
+    OpenProFile();
+    if (!ProFileLoaded) return false;
+    OpenProject();
+    return AppObject().Status == 1;
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool SaveProject() {
+    clsPelmo& app = AppObject();
+    const clsFiles& files = app.Files();
+    ProjectHooks& hooks = Hooks();
+    SetStatusText(Str(1537), 0);
+    Ui().SetMousePointer(vbHourglass);
+    Call(hooks.lockProjectFiles, false);
+    if (!WriteProFile()) {
+        Call(hooks.lockProjectFiles, true);
+        Ui().SetMousePointer(vbDefault);
+        return false;
+    }
+    const FailedReads& failed = Failed();
+    if (!files.BASfile.empty()) WriteBasFile("~TMP.BAS");
+    if (!files.XYfile.empty()) WriteXYFile("~TMP.XY");
+    if (!files.PATfile.empty() && !(failed.pat && !PatFileLoaded)) WritePatFile("~TMP.PAT");
+    if (!files.STFfile.empty() && !(failed.stf && !ControlsLoaded)) WriteStfFile("~TMP.STF", false);
+    if (!files.WQIfile.empty() && !(failed.wqi && !WqiFileLoaded)) WriteWqiFile("~TMP.WQI");
+    if (!files.BRKfile.empty() && !failed.brk && hooks.writeBrkFile) hooks.writeBrkFile("~TMP.BRK");
+    if (!files.PHFfile.empty() && !(failed.phf && !PhfFileLoaded)) WritePhfFile("~TMP.PHF");
+    if (!files.CONfile.empty() && !(failed.con && !ConFileLoaded)) WriteConFile("~TMP.CON");
+    Call(hooks.saveProjectSettings);
+    Call(hooks.setMainCaption);
+    Call(hooks.lockProjectFiles, true);
+    SetStatusText(Str(1440), 0);
+    Ui().SetMousePointer(vbDefault);
+    ProjectModified = false;
+    Call(hooks.updateRecentProjects);
+    Call(hooks.closeSaveAsDialog);
+    return true;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,74 @@
+#pragma once
+// The project as a whole: clearing the model, opening the optional section files, opening a
+// project's files in their fixed order, and saving every section file the project names.
+// Services of windows and of later parts of the program (closing windows, the map, the
+// project lock, the recent list, the display settings, the reliability selection file) are
+// reached through ProjectHooks; a hook that is not set is skipped.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace pelmo {
+
+struct ProjectHooks {
+    // Project lock: release (false) or take (true); the owner checks the locking setting.
+    std::function<void(bool lock)> lockProjectFiles;
+    std::function<void()> closeResultsFile;
+    // Closes every window that shows project data (data, map, rule, selection, project and
+    // save-as dialogs, curve editor, report, table and graph windows) and resets the map's
+    // mode flags.
+    std::function<void()> closeProjectWindows;
+    // The defaults of pelmo.cfg kept outside clsSettings (page size, recent-list length,
+    // locking, map font, value precision, new-element defaults), the statistic names and the
+    // main window's caption.
+    std::function<void()> loadShellDefaults;
+    std::function<void()> setUnitLabels;
+    // Display settings of the project's .ini file.
+    std::function<void(bool reloadRecentList)> loadProjectSettings;
+    std::function<void()> saveProjectSettings;
+    // Creates the map window, which draws the network.
+    std::function<void()> showNetwork;
+    std::function<void()> updateRecentProjects;
+    std::function<void()> setMainCaption;
+    std::function<void()> closeSaveAsDialog;
+    // The reliability selection file: read (true when read) and write through the temporary
+    // name.
+    std::function<bool()> readBrkFile;
+    std::function<bool(const std::string& tempName)> writeBrkFile;
+};
+ProjectHooks& Hooks();
+
+// Returns the program to "nothing loaded": with a project or results file loaded it
+// releases the lock, drops the loaded flags (not BrkFileLoaded, PhfFileLoaded), erases the
+// network, pattern, control, quality, reliability and result arrays and closes the project
+// windows; then in every case a new application object with the display name and the
+// per-user defaults. Counts, capacities and name indexes are left for the next reader.
+void ClearModel();
+
+// The open operations of the optional section files. Each reads clsFiles' file of its kind
+// from the project folder and sets the kind's loaded flag only when the reader succeeded.
+// The Boolean ones give false only after a run-time failure (reported as each says).
+bool OpenPatFile();
+bool OpenStfFile();
+bool OpenWqiFile();
+bool OpenBrkFile();
+void OpenConFile();
+// Reads the coordinates (and PXY) files for an opened results file and places the nodes.
+void OpenCoordinates();
+
+// Reads every section file whose name is in clsFiles, in order: basic data (with the
+// coordinates), patterns, controls, water quality, reliability selection, library,
+// polylines; then the input check when it is asked for, the display settings and the map.
+// Status is 1 afterwards when the project is open, 0 when the open stopped (reported).
+void OpenProject();
+// Sets the project folder and file from a path to a .PRO file, reads it (OpenProFile) and
+// opens the project. True when the project is open.
+bool OpenProjectFile(const std::string& proPath);
+
+// Writes the project file and every section file whose name is set, then the display
+// settings. A kind whose file exists but could not be read when the project was opened, and
+// whose data has not been loaded since, is not written, so that a file the program could not
+// read is never replaced by empty data. True when the project file was written.
+bool SaveProject();
+
+}  // namespace pelmo

@@ -1,0 +1,590 @@
+// The basic-data, coordinates, PXY, polylines and project files, and opening and saving a
+// whole project.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "files/bas_checks.h"
+#include "files/bas_file.h"
+#include "files/con_file.h"
+#include "files/file_paths.h"
+#include "files/input_check.h"
+#include "files/pro_file.h"
+#include "files/project.h"
+#include "files/section_test_util.h"
+#include "files/xy_file.h"
+#include "model/conversions.h"
+#include "model/name_index.h"
+
+namespace fs = std::filesystem;
+
+namespace pelmo::test {
+namespace {
+
+const char* const kNetFiles[] = {"NET.PRO", "NET.BAS", "NET.XY", "NET.PXY", "NET.CON"};
+
+// The network as text, for comparing two reads.
+std::string ModelText() {
+    std::ostringstream s;
+    s << NodeCount << ' ' << JunctionCount << ' ' << TankCount << ' ' << LinkCount << ' ' << PumpCount << ' '
+      << HydrantCount << ' ' << ValveCount << '\n';
+    for (int32_t i = 1; i <= 8; ++i) s << TitleLines(i).Trimmed() << '\n';
+    for (int32_t i = 1; i <= NodeCount; ++i) {
+        s << NodeNames(i) << ' ' << NodeX(i) << ' ' << NodeY(i) << ' ' << NodeZ(i) << ' ' << NodeKinds(i)
+          << ' ' << NodeDemandCounts(i) << " [" << NodeDemands(1, i).Comment.Trimmed() << "]";
+        for (int32_t k = 1; k <= NodeDemandCounts(i); ++k) {
+            const NodeDemand& d = NodeDemands(k, i);
+            s << " " << d.AvgDemand << '/' << d.HourPattern.str() << d.DayPattern.str() << d.LeakPattern.str()
+              << d.CorrPattern.str() << d.GrowthPattern.str();
+        }
+        s << '\n';
+    }
+    for (int32_t t = 1; t <= TankCount; ++t) {
+        const TankRecord& r = Tanks(t);
+        s << r.NodeName.Trimmed() << ' ' << r.TankType << ' ' << r.InitLevel << ' ' << r.MinLevel << ' '
+          << r.MaxLevel << ' ' << r.Diameter << ' ' << r.MinVolume << ' ' << r.CurveID << " ["
+          << r.Comment.Trimmed() << "]\n";
+    }
+    for (int32_t l = 1; l <= LinkCount; ++l)
+        s << LinkNames(l) << ' ' << LinkNode1(l) << ' ' << LinkNode2(l) << ' ' << LinkKinds(l) << ' '
+          << LinkDiameters(l) << ' ' << LinkLengths(l) << ' ' << LinkRoughness(l) << ' ' << LinkLocalLosses(l)
+          << ' ' << LinkCurveNumbers(l) << ' ' << LinkStatus(l) << " [" << LinkRecords(l).Comment.Trimmed()
+          << "]\n";
+    for (int32_t v = 1; v <= ValveCount; ++v)
+        s << Valves(v).ValveName.Trimmed() << ' ' << Valves(v).KindCode << ' ' << Valves(v).Setting << ' '
+          << Valves(v).LocalLoss << '\n';
+    for (int32_t p = 1; p <= Polylines.UBound(); ++p) {
+        s << Polylines(p).PolylineId;
+        for (int32_t m = 1; m <= Polylines(p).X.UBound(); ++m)
+            s << ' ' << Polylines(p).X(m) << ',' << Polylines(p).Y(m);
+        s << '\n';
+    }
+    for (int32_t c = 1; c <= ContourLines.UBound(); ++c) {
+        const ContourLine& l = ContourLines(c);
+        s << l.Label << ' ' << l.ColorCode << ' ' << l.Visible;
+        for (int32_t p = 1; p <= l.Points.UBound(); ++p) s << ' ' << l.Points(p).X << ',' << l.Points(p).Y;
+        s << '\n';
+    }
+    s << ProjectTitle.Trimmed() << '|' << PolylineFileComment << '\n';
+    return s.str();
+}
+
+class ProjectFilesTest : public SectionFileTest {
+protected:
+    void CopyNet() {
+        for (const char* name : kNetFiles) CopyFixture(std::string("basic/") + name, name);
+    }
+    bool Open() {
+        ResetModelState();
+        return OpenProjectFile(PathOf("NET.PRO"));
+    }
+    // Writes NET.BAS with the given lines over the fixture's coordinates.
+    void WriteBas(const std::vector<std::string>& lines) {
+        CopyNet();
+        WriteFileBytes(fs::path(Dir()) / "NET.BAS", CrLf(lines));
+    }
+};
+
+class ProjectRoundTrip : public ProjectFilesTest, public ::testing::WithParamInterface<RegionalSymbols> {};
+
+TEST_P(ProjectRoundTrip, OpensSavesTheSameBytesAndReadsBackTheSameModel) {
+    ScopedRegional regional(GetParam());
+    CopyNet();
+    ASSERT_TRUE(Open()) << ui_.AllPrompts();
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    EXPECT_EQ(AppObject().Status, 1);
+    EXPECT_TRUE(ConFileLoaded);
+    // What the fixture holds.
+    EXPECT_EQ(NodeCount, 6);
+    EXPECT_EQ(LinkCount, 7);
+    EXPECT_EQ(FindNodeIndex("J3"), 3);
+    EXPECT_EQ(FindLinkIndex("V1"), 7);
+    EXPECT_DOUBLE_EQ(NodeY(3), 6543210.9876543);
+    EXPECT_DOUBLE_EQ(NodeZ(3), -4.5);  // not swallowed by the long Y before it
+    EXPECT_FLOAT_EQ(LinkLengths(2), 12345.67f);
+    EXPECT_EQ(LinkKinds(2), kLinkClosablePipe);
+    EXPECT_FLOAT_EQ(LinkLocalLosses(2), 0.5f);
+    EXPECT_EQ(LinkKinds(3), kLinkCheckValvePipe);
+    EXPECT_EQ(LinkStatus(4), kStatusClosed);  // diameter 1
+    EXPECT_EQ(Tanks(3).TankType, kTankVolumeCurve);
+    EXPECT_EQ(Polylines.UBound(), 3);
+    EXPECT_EQ(ContourLines(1).ColorCode, 255);
+    EXPECT_FALSE(ContourLines(1).Visible);
+    EXPECT_DOUBLE_EQ(ContourLines(1).Points(2).Y, 301.5);
+    EXPECT_DOUBLE_EQ(ContourLines(2).Points(1).X, -1.25);
+    const std::string first = ModelText();
+
+    ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    for (const char* name : kNetFiles)
+        EXPECT_EQ(FileBytes(name), Fixture(std::string("basic/") + name)) << name;
+    EXPECT_EQ(FileBytes("BAS.BAK"), Fixture("basic/NET.BAS"));
+    EXPECT_EQ(FileBytes("PXY.BAK"), Fixture("basic/NET.PXY"));
+    EXPECT_EQ(FileBytes("CONTOUR.BAK"), Fixture("basic/NET.CON"));
+    EXPECT_FALSE(Exists("~TMP.BAS"));
+
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(ModelText(), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decimal, ProjectRoundTrip, ::testing::ValuesIn(BothDecimalSymbols()), SymbolName);
+
+TEST_F(ProjectFilesTest, WriterLayoutOfEachSection) {
+    CopyNet();
+    ASSERT_TRUE(Open());
+    std::vector<std::string> bas = Lines(BasFileText());
+    EXPECT_EQ(bas[0], "[TITLE]");
+    EXPECT_EQ(bas[1].size(), 80u);
+    EXPECT_EQ(bas[5], "J1  1 ; first junction");
+    EXPECT_EQ(bas[6].substr(0, 16), " 12.5           ");
+    std::vector<std::string> xy = Lines(XYFileText());
+    EXPECT_EQ(xy[2], "; ID         X           Y           MV");
+    EXPECT_EQ(xy[5], "J2              -12.5            250             0              ");
+    std::vector<std::string> pxy = Lines(PxyFileText());
+    EXPECT_EQ(pxy[3], ";" + std::string(40, '='));
+    EXPECT_EQ(Lines(ProFileText())[0].size(), 81u);
+    // A long or negative number keeps a blank before the next field.
+    NodeX(1) = -123456789012.5;
+    NodeY(1) = -5;
+    EXPECT_EQ(Lines(XYFileText())[4], "J1              -123456789012.5 -5               10.5           ");
+}
+
+TEST_F(ProjectFilesTest, SavingTwiceKeepsOneBackupOfThePreviousVersion) {
+    CopyNet();
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(SaveProject());
+    TitleLines(1) = "Changed";
+    ASSERT_TRUE(SaveProject());
+    EXPECT_EQ(FileBytes("BAS.BAK"), Fixture("basic/NET.BAS"));
+    EXPECT_NE(FileBytes("NET.BAS").find("Changed"), std::string::npos);
+    EXPECT_FALSE(ProjectModified);
+}
+
+TEST_F(ProjectFilesTest, AFileThatFailedToReadIsNotOverwrittenOnSave) {
+    CopyNet();
+    const std::string badPat = CrLf({"[PATTERNS]", "1 1.0 1.2", "7"});
+    WriteFileBytes(fs::path(Dir()) / "NET.PAT", badPat);
+    WriteFileBytes(fs::path(Dir()) / "NET.PRO", CrLf({";t", "NET.BAS", "NET.XY", "NET.PAT"}));
+    ASSERT_TRUE(Open());
+    EXPECT_NE(ui_.AllPrompts().find("Error in line 3 of pattern file NET.PAT:\r\n7"), std::string::npos);
+    EXPECT_FALSE(PatFileLoaded);
+    ASSERT_TRUE(SaveProject());
+    EXPECT_EQ(FileBytes("NET.PAT"), badPat);
+    EXPECT_FALSE(Exists("PAT.BAK"));
+    // Once pattern data is loaded again (by an editor, say), saving writes it.
+    PatFileLoaded = true;
+    ASSERT_TRUE(SaveProject());
+    EXPECT_EQ(FileBytes("PAT.BAK"), badPat);
+}
+
+// ---------------------------------------------------------------------------------------
+// Basic-data reader problems
+
+TEST_F(ProjectFilesTest, ShortLineIsError2012AndCancelStopsTheOpen) {
+    WriteBas({"[TITLE]", "t", "[CONSUMPTION]", "J1 0", "J2", "J3 0", "[END]"});
+    ui_.msgBoxAnswers = {vbCancel};
+    EXPECT_FALSE(Open());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(
+        ui_.messages[0].prompt,
+        "Error in line 5 of basic data file NET.BAS:\r\nJ2\r\nWould you like to see next error messages?");
+    EXPECT_EQ(ui_.messages[0].style, vbYesNoCancel + vbCritical);
+    EXPECT_EQ(AppObject().Status, 0);
+    EXPECT_FALSE(InputErrorsLogged);
+    EXPECT_EQ(NodeCount, 1);  // what was read before stays
+}
+
+TEST_F(ProjectFilesTest, YesLogsTheProblemAndGoesOnWithWholeElementsOnly) {
+    WriteBas({"[CONSUMPTION]", "J1 0", "JX 1", " 5 1 1 0 0 0", "J2 0", "J3 0", "[TANKS]", "R1 50", "[PIPES]",
+              "P1 J1 J2 100 10 .1", "P2 J1 NOPE 100 10 .1", "P3 J2 J3 100 10 .1", "[PUMPS]", "PU1 R1 J1 1",
+              "[END]"});
+    ui_.msgBoxAnswers = {vbYes, vbYes};
+    ASSERT_TRUE(Open()) << ui_.AllPrompts();
+    ASSERT_EQ(ui_.messages.size(), 2u);
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Node JX cannot be found in coordinates file\r\nWould you like to see next error messages?");
+    EXPECT_EQ(ui_.messages[0].title, "Error reading basic file NET.BAS");
+    EXPECT_EQ(ui_.messages[1].prompt.substr(0, 60),
+              "Node NOPE connected to pipe P2 cannot be found in coordinate");
+    EXPECT_TRUE(InputErrorsLogged);
+    EXPECT_EQ(
+        FileBytes("NET.log"),
+        "Node JX cannot be found in coordinates file\r\nNode NOPE connected to pipe P2 cannot be found in "
+        "coordinates file\r\n");
+    // The junction without coordinates and the pipe without its end node are not kept, and
+    // the link index covers what was read.
+    EXPECT_EQ(JunctionCount, 3);
+    EXPECT_EQ(NodeNames(2), "J2");
+    EXPECT_EQ(LinkCount, 3);
+    EXPECT_EQ(LinkNames(2), "P3");
+    EXPECT_EQ(FindLinkIndex("PU1"), 3);
+    EXPECT_EQ(FindLinkIndex("P2"), 0);
+    EXPECT_EQ(AppObject().Status, 1);
+}
+
+TEST_F(ProjectFilesTest, NoLogsEveryLaterProblemWithoutAsking) {
+    WriteBas(
+        {"[CONSUMPTION]", "J1 0", "A1 0", "A2 0", "A3 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[END]"});
+    ui_.msgBoxAnswers = {vbNo};
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(Lines(FileBytes("NET.log")).size(), 3u);
+}
+
+TEST_F(ProjectFilesTest, DemandLineCountsAndPipeKinds) {
+    struct Case {
+        std::vector<std::string> consumption;
+        int32_t code;  // the problem's code, shown in the title of its message
+        std::string text;
+    };
+    const Case cases[] = {
+        {{"J1 2", " 1 1 1 0 0 0", "J2 0"}, 2007, "lower than number of demands previously set for node J1."},
+        {{"J1 1", " 1 1 1 0 0 0", " 2 1 1 0 0 0", "J2 0"},
+         2006,
+         "exceeds number of demands previously set for node J1."},
+        {{"J1 1", " 1 1 1 0", "J2 0"}, 2009, "lower than number of demands previously set for node J1."},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = {"[CONSUMPTION]"};
+        lines.insert(lines.end(), c.consumption.begin(), c.consumption.end());
+        for (const char* l : {"J3 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[END]"}) lines.push_back(l);
+        WriteBas(lines);
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbCancel};
+        EXPECT_FALSE(Open()) << c.code;
+        ASSERT_FALSE(ui_.messages.empty()) << c.code;
+        EXPECT_NE(ui_.messages[0].prompt.find(c.text), std::string::npos) << ui_.messages[0].prompt;
+    }
+}
+
+TEST_F(ProjectFilesTest, ReaderRulesOfTheFormat) {
+    WriteBas({"free text before the data",
+              "   [TITLE]",
+              "  [not a head] stays a title line",
+              "line ; with comment",
+              "[consumers]",
+              "J1 0 ; c1",
+              "$$SKIP 1",
+              "J2 0",
+              "J3 0",
+              "[Tanks]",
+              "R1 50",
+              "T1 1 2 3 4 5 6 7",
+              "[PIPES]",
+              "P1, J1, J2, 100, 250, 0.1, 0.5",
+              "P2\tJ2\tJ3 100 250 0.1 cv",
+              "P3 J3 R1 100 250 0.1 0.5 v",
+              "P4 J1 T1 1.5 250 0.1",
+              "P5 J2 T1 100 250 0.1 1 2 3",
+              "[VALVES]",
+              "V1 J1 J3 100 tcv 5",
+              "[JUNCTIONS]",
+              "anything at all"});
+    WriteFileBytes(fs::path(Dir()) / "NET.XY",
+                   CrLf({"J1 0 0", "J2 1 1", "J3 2 2", "R1 3 3", "T1 4 4 1.5", "SKIP 5 5", "[end]"}));
+    ASSERT_TRUE(Open()) << ui_.AllPrompts();
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    EXPECT_EQ(TitleLines(1).Trimmed(), "[not a head] stays a title line");
+    EXPECT_EQ(TitleLines(2).Trimmed(), "line ; with comment");
+    EXPECT_EQ(JunctionCount, 3);  // $$SKIP's "demand line" is read as a node line
+    EXPECT_EQ(NodeDemands(1, 1).Comment.Trimmed(), "c1");
+    EXPECT_EQ(Tanks(2).TankType, 0);
+    EXPECT_DOUBLE_EQ(NodeZ(5), 1.5);
+    EXPECT_EQ(LinkKinds(1), kLinkPipe);
+    EXPECT_FLOAT_EQ(LinkLocalLosses(1), 0.5f);
+    EXPECT_EQ(LinkKinds(2), kLinkCheckValvePipe);
+    EXPECT_EQ(LinkKinds(3), kLinkClosablePipe);
+    EXPECT_EQ(LinkStatus(4), kStatusOpen);
+    EXPECT_EQ(LinkKinds(5), kLinkCheckValvePipe);
+    EXPECT_FLOAT_EQ(LinkLocalLosses(5), 0.0f);
+    EXPECT_EQ(LinkKinds(6), kLinkTCV);
+    EXPECT_FLOAT_EQ(Valves(1).LocalLoss, 0.0f);
+    EXPECT_EQ(LinkCount, 6);
+}
+
+TEST_F(ProjectFilesTest, MissingOrRefusedCoordinatesStopTheOpen) {
+    CopyNet();
+    AppObject().Files().PROfile = "NET.PRO";
+    AppObject().Files().XYfile = "NET.XY";
+    fs::remove(fs::path(Dir()) / "NET.XY");
+    EXPECT_EQ(ReadBasFile("NET.BAS"), 2000);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Coordinates file is missing.");
+    ui_.Clear();
+    WriteFileBytes(fs::path(Dir()) / "NET.XY", CrLf({"[COORDINATES]", "J1 1 2", "J2 3", "J3 1 1"}));
+    EXPECT_EQ(ReadBasFile("NET.BAS"), 2000);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of coordinates file NET.XY:\r\nJ2 3");
+    EXPECT_EQ(CoordRecordCount, 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Coordinates, PXY, polylines and project file readers
+
+TEST_F(ProjectFilesTest, CoordinatesReaderErrors) {
+    AppObject().Files().XYfile = "A.XY";
+    struct Case {
+        std::string line;
+        int32_t messages;
+    };
+    const Case cases[] = {{"N1", 1}, {"ABCDEFGHIJKLMNOPQ 1 2", 2}, {"N3 x 2", 1}};
+    for (const Case& c : cases) {
+        ui_.Clear();
+        WriteFileBytes(fs::path(Dir()) / "A.XY", CrLf({"[coordinates]", "N0 1 2", c.line, "N9 1 2"}));
+        EXPECT_FALSE(ReadXYFile());
+        ASSERT_EQ(int32_t(ui_.messages.size()), c.messages) << c.line;
+        EXPECT_EQ(ui_.messages.back().prompt, "Error in line 3 of coordinates file A.XY:\r\n" + c.line);
+        EXPECT_EQ(CoordRecords(1).NodeName.Trimmed(), "N0");
+        if (c.messages == 2)
+            EXPECT_EQ(ui_.messages[0].prompt, "Node name may not have more than 16 characters.");
+    }
+    WriteFileBytes(fs::path(Dir()) / "A.XY", CrLf({"n1 100.5 200.25", "abc 1 2 3.75 9 ; c", "[END]", "bad"}));
+    {
+        ScopedRegional comma(CommaSymbols());
+        ASSERT_TRUE(ReadXYFile());
+    }
+    ASSERT_EQ(CoordRecordCount, 2);
+    EXPECT_EQ(CoordRecords(1).NodeName.Trimmed(), "N1");
+    EXPECT_DOUBLE_EQ(CoordRecords(1).Y, 200.25);
+    EXPECT_DOUBLE_EQ(CoordRecords(2).GroundLevel, 3.75);
+    EXPECT_EQ(SearchCoordIndex("ABC"), 2);
+}
+
+TEST_F(ProjectFilesTest, PxyReaderRules) {
+    AppObject().Files().XYfile = "net.xy";
+    ReadPxyFile();  // no file: no polylines, no message
+    EXPECT_EQ(Polylines.UBound(), 0);
+    WriteFileBytes(fs::path(Dir()) / "net.PXY",
+                   CrLf({"[POLYLINES]", "A 0 0", "a 10 0", "B 5 5", "A 20 0", "[END]", "C"}));
+    ReadPxyFile();
+    ASSERT_EQ(Polylines.UBound(), 3);
+    EXPECT_EQ(Polylines(1).X.UBound(), 2);
+    EXPECT_EQ(Polylines(3).PolylineId, "A");
+    EXPECT_TRUE(ui_.messages.empty());
+    WriteFileBytes(fs::path(Dir()) / "net.PXY", CrLf({"A 0 0", "[POLYLINES]"}));
+    ReadPxyFile();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 1 of coordinates file net.xy:\r\nA 0 0");
+    WriteFileBytes(fs::path(Dir()) / "net.PXY", CrLf({"[POLYLINES]", "A 0 0", "A 1 y"}));
+    EXPECT_THROW(ReadPxyFile(), std::invalid_argument);
+    EXPECT_EQ(Polylines.UBound(), 1);
+}
+
+TEST_F(ProjectFilesTest, PolylinesReaderRules) {
+    AppObject().Files().CONfile = "P.CON";
+    WriteFileBytes(fs::path(Dir()) / "P.CON", CrLf({"[LINE]", "1 2", "* 255 off L1 ; comment one", "3 4",
+                                                    "5 6 7", "[END]", "8 9", "*", "* 0 ON lbl extra"}));
+    EXPECT_EQ(ReadConFile(), 0);
+    ASSERT_EQ(ContourLines.UBound(), 3);
+    EXPECT_FALSE(ContourLines(1).Visible);
+    EXPECT_EQ(ContourLines(1).Label, "");
+    EXPECT_EQ(ContourLines(2).ColorCode, 255);
+    EXPECT_EQ(ContourLines(2).Label, "L1");
+    EXPECT_EQ(ContourLines(2).Points.UBound(), 2);  // "5 6 7" ignored, "8 9" after [END] read
+    EXPECT_EQ(ContourLines(3).Label, "3");
+    EXPECT_TRUE(ContourLines(3).Visible);
+    EXPECT_EQ(PolylineFileComment, "comment one");
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 9 of polylines file P.CON:\r\n* 0 ON lbl extra");
+}
+
+TEST_F(ProjectFilesTest, ProjectFileNamesStayInTheProjectFolder) {
+    for (const char* name : {"net.bas", "NET.PAT", "A B.STF", "NET.XY"})
+        WriteFileBytes(fs::path(Dir()) / name, "");
+    fs::create_directories(fs::path(Dir()) / "sub");
+    WriteFileBytes(fs::path(Dir()) / "sub" / "IN.CON", "");
+    fs::create_directories(fs::path(Dir()).parent_path() / "outside");
+    WriteFileBytes(fs::path(Dir()).parent_path() / "outside" / "X.WQI", "");
+    clsFiles& f = AppObject().Files();
+    f.PHFfile = "KEEP.PHF";
+    ASSERT_EQ(ReadProFile({"   ; indented is no title", ";  My project  ", "NET.XY", "net.BAS ; remark",
+                           "  A B.STF  ", "NET.pat", "sub/IN.CON", "../outside/X.WQI", "C:\\P\\NET.XY",
+                           "NET.TXT", "NET.BRK;", ""}),
+              0);
+    EXPECT_EQ(ProjectTitle.Trimmed(), "My project");
+    EXPECT_EQ(f.BASfile, "net.BAS");  // found without regard to case, kept as written
+    EXPECT_EQ(f.STFfile, "A B.STF");
+    EXPECT_EQ(f.PATfile, "NET.pat");
+    EXPECT_EQ(f.CONfile, "");  // no folder part is followed
+    EXPECT_EQ(f.WQIfile, "");
+    EXPECT_EQ(f.XYfile, "NET.XY");  // the bare name of C:\P\NET.XY exists here
+    EXPECT_EQ(f.PHFfile, "KEEP.PHF");
+    EXPECT_EQ(f.BRKfile, "");
+    EXPECT_TRUE(ui_.messages.empty());
+    ASSERT_EQ(ReadProFile({"GONE.BAS"}), 0);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Basic data file not present");
+    EXPECT_EQ(f.BASfile, "");
+}
+
+TEST_F(ProjectFilesTest, MissingProjectFileKeepsTheFlag) {
+    AppObject().Files().PROfile = "NONE.PRO";
+    ProFileLoaded = true;
+    OpenProFile();
+    EXPECT_TRUE(ProFileLoaded);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Cannot open project file.");
+}
+
+TEST_F(ProjectFilesTest, TwoNodesWithoutLinksDoNotOpen) {
+    WriteBas({"[CONSUMPTION]", "J1 0", "J2 0", "[END]"});
+    EXPECT_FALSE(Open());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Two or more nodes without pipe(s).");
+}
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+TEST(FilePaths, StripPathGetFolderAndExtension) {
+    EXPECT_EQ(StripPath("C:\\P\\net.bas", false), "net.bas");
+    EXPECT_EQ(StripPath("C:\\P\\net.bas", true), "net");
+    EXPECT_EQ(StripPath("/home/p/net.bas", true), "net");
+    EXPECT_EQ(StripPath("a.b.c", true), "a.b");
+    EXPECT_EQ(StripPath("name.", true), "name.");
+    EXPECT_EQ(StripPath("name", true), "name");
+    EXPECT_EQ(GetFolder("C:\\P\\net.bas", true), "C:\\P");
+    EXPECT_EQ(GetFolder("C:\\P\\net.bas", false), "C:\\P\\");
+    EXPECT_EQ(GetFolder("net.bas", false), "");
+    EXPECT_EQ(GetFolderPart("/p/net.bas"), "/p/");
+    EXPECT_EQ(GetFileExtension("NET.V2.PRO"), "PRO");
+    EXPECT_EQ(GetFileExtension("NET"), "");
+    EXPECT_EQ(GetFileExtension("NET."), "");
+}
+
+TEST(FilePaths, BrowseKeepsTextsWhenCancelled) {
+    ScopedRecordingUi ui;
+    std::string path = "p", title = "t.bas";
+    EXPECT_FALSE(BrowseProjectFile(path, title, kBrowseBasFile));
+    EXPECT_EQ(path, "p");
+    EXPECT_EQ(title, "t.bas");
+    ASSERT_EQ(ui.fileDialogs.size(), 1u);
+    EXPECT_EQ(ui.fileDialogs[0].flags, 12 + 4096);
+    EXPECT_EQ(ui.fileDialogs[0].fileName, "t.bas");
+    FileDialogResult chosen;
+    chosen.cancelled = false;
+    chosen.fileName = "/x/NEW.PAT";
+    chosen.fileTitle = "NEW.PAT";
+    ui.fileDialogAnswers.push_back(chosen);
+    EXPECT_TRUE(BrowseProjectFile(path, title, kBrowsePatFile));  // need not exist
+    EXPECT_EQ(path, "/x/NEW.PAT");
+    EXPECT_EQ(title, "NEW.PAT");
+}
+
+TEST(BasChecks, FieldChecks) {
+    auto words = [](const std::string& line, int32_t& count) {
+        VArray<std::string> w;
+        std::string comment;
+        SplitLine(line, w, count, comment, false);
+        return w;
+    };
+    struct Case {
+        std::string line;
+        int32_t pipe, link, valve;
+    };
+    const Case cases[] = {
+        {"P1 A", 0, 0, 0},
+        {"P1 A a 100 10 1", 1, 1, 1},
+        {"P1 A B 100 10 1", 0, 0, 1},
+        {"P1 A B 100 10", 1, 0, 1},
+        {"P1 A B 0 10 1", 1, 1, 1},
+        {"P1 A B -5 10 x", 1, 0, 1},
+        {"V1 A B 100 prv 1", 1, 0, 0},
+        {"V1 A B 100 XYZ 1", 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        int32_t count = 0;
+        VArray<std::string> w = words(c.line, count);
+        EXPECT_EQ(CheckPipeFields(w, count), c.pipe) << c.line;
+        EXPECT_EQ(CheckLinkFields(w, count), c.link) << c.line;
+        EXPECT_EQ(ParseValveKind(w, count), c.valve) << c.line;
+    }
+}
+
+TEST_F(ProjectFilesTest, LongLinkNameIsWarnedAndReadingGoesOn) {
+    WriteBas({"[CONSUMPTION]", "J1 0", "J2 0", "[PIPES]", "ABCDEFGHIJKLMNOPQ J1 J2 100 10 .1", "[END]"});
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Pipe name > 16 characters.\r\nSection PIPES\r\nPipe name ABCDEFGHIJKLMNOPQ\r\nThis may result "
+              "in errors.");
+    EXPECT_EQ(ui_.messages[0].title, "Reading basic data file.");
+    EXPECT_EQ(LinkNames(1), "ABCDEFGHIJKLMNOPQ");
+}
+
+TEST_F(ProjectFilesTest, InputCheckFindsDuplicatesAndSharedSpots) {
+    WriteBas({"[CONSUMPTION]", "J1 0", "j1 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "p1 J2 J1 100 10 .1",
+              "[END]"});
+    WriteFileBytes(fs::path(Dir()) / "NET.XY", CrLf({"J1 0 0", "J2 5 5"}));
+    ui_.msgBoxAnswers = {vbYes, vbNo};
+    ResetModelState();
+    AppObject().Files().SetPath(Dir());
+    AppObject().Files().PROfile = "NET.PRO";
+    OpenProFile();
+    AppObject().Settings().CheckInput = true;
+    OpenProject();
+    EXPECT_EQ(AppObject().Status, 1);
+    ASSERT_EQ(ui_.messages.size(), 2u) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Nodename appears twice in BAS file (Node: J1).\r\nWould you like to see next error messages?");
+    EXPECT_EQ(ui_.messages[0].title, "Fout tijdens controle invoerbestanden");
+    std::vector<std::string> log = Lines(FileBytes("NET.log"));
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1], "Following nodes use the same coordinates: J1 + J1.");
+    EXPECT_EQ(log[2], "Linkname appears twice in BAS file (Pipe: P1).");
+    EXPECT_TRUE(InputErrorsLogged);
+}
+
+TEST_F(ProjectFilesTest, ClearModelDropsTheProjectAndReloadsDefaults) {
+    CopyNet();
+    ASSERT_TRUE(Open());
+    AppObject().Settings().CheckInput = true;
+    bool windowsClosed = false;
+    Hooks().closeProjectWindows = [&] { windowsClosed = true; };
+    ClearModel();
+    Hooks().closeProjectWindows = nullptr;
+    EXPECT_TRUE(windowsClosed);
+    EXPECT_EQ(AppObject().Status, 0);
+    EXPECT_EQ(AppObject().Name, "Dovu Pelmo X");
+    EXPECT_FALSE(AppObject().Settings().CheckInput);
+    EXPECT_TRUE(AppObject().Files().BASfile.empty());
+    EXPECT_FALSE(ConFileLoaded);
+    EXPECT_TRUE(NodeNames.Empty());
+    EXPECT_FLOAT_EQ(AppObject().Settings().DefDiameter, 100.0f);
+    EXPECT_EQ(Polylines.UBound(), 3);  // kept for the next coordinates read
+}
+
+TEST_F(ProjectFilesTest, SampleProjectOpensCleanly) {
+    fs::path sample = fs::path(PELMO_FIXTURES_DIR).parent_path().parent_path() / "samples" / "Town";
+    if (!fs::exists(sample / "TOWN.PRO")) GTEST_SKIP() << "no sample project";
+    for (const auto& entry : fs::directory_iterator(sample))
+        fs::copy_file(entry.path(), fs::path(Dir()) / entry.path().filename());
+    ResetModelState();
+    ASSERT_TRUE(OpenProjectFile(PathOf("TOWN.PRO"))) << ui_.AllPrompts();
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    EXPECT_GE(JunctionCount, 20);
+    EXPECT_EQ(TankCount, 2);
+    EXPECT_EQ(PumpCount, 1);
+    EXPECT_EQ(ValveCount, 1);
+    EXPECT_TRUE(PatFileLoaded);
+    EXPECT_TRUE(ControlsLoaded);
+    EXPECT_TRUE(WqiFileLoaded);
+    EXPECT_TRUE(PhfFileLoaded);
+    EXPECT_TRUE(ConFileLoaded);
+    EXPECT_GE(Polylines.UBound(), 1);
+}
+
+TEST_F(ProjectFilesTest, SharedNetworkReadsWithoutMessages) {
+    fs::path net = NetworksDir() / "Net1";
+    if (!fs::exists(net / "NET1.PRO")) GTEST_SKIP() << "no shared networks";
+    ASSERT_TRUE(OpenProjectFile((net / "NET1.PRO").string())) << ui_.AllPrompts();
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    EXPECT_GT(LinkCount, 10);
+    // Written back, the basic data read the same.
+    const std::string bas = ReadFileBytes(net / "NET1.BAS");
+    EXPECT_EQ(BasFileText(), bas);
+}
+
+}  // namespace
+}  // namespace pelmo::test
