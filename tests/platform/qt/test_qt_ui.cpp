@@ -6,12 +6,15 @@
 #include <QColorDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <filesystem>
 #include <set>
 
 #include "platform/common_dialog.h"
 #include "platform/qt/modal_script.h"
+#include "platform/qt/printer_port.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/recording_ui.h"
 #include "support/test_env.h"
@@ -238,4 +241,29 @@ TEST_F(QtUiTest, HourglassIsAnOverrideCursorUntilTheDefaultPointer) {
     ui.SetMousePointer(vbDefault);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(ui.MousePointer(), vbDefault);
+}
+
+TEST_F(QtUiTest, PrinterDialogChangesTheCurrentPrinterAndCopies) {
+    PrinterPort& printer = PrinterPort::Current();
+    ASSERT_TRUE(printer.SelectPrinter(PrinterPort::kPdfPrinterName));
+    printer.SetOrientation(1);
+    CommonDialog dlg;
+    dlg.CancelError = true;
+    dlg.Flags = cdlPDPrintSetup | cdlPDNoSelection;
+    ModalScript::Push([](QDialog* d) {
+        auto* dialog = qobject_cast<QPrintDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        dialog->printer()->setCopyCount(2);
+        dialog->printer()->setPageOrientation(QPageLayout::Landscape);
+        dialog->done(QDialog::Accepted);  // as chosen above, not from the dialog's own boxes
+    });
+    EXPECT_EQ(dlg.ShowPrinter(), 0);
+    EXPECT_EQ(dlg.Copies, 2);
+    EXPECT_EQ(dlg.Orientation, 2);
+    EXPECT_EQ(printer.Orientation(), 2);
+    ModalScript::PushReject();
+    EXPECT_EQ(dlg.ShowPrinter(), cdlCancel);
+    EXPECT_EQ(dlg.Copies, 2);
+    printer.SetOrientation(1);
+    printer.SetCopies(1);
 }
