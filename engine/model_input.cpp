@@ -356,12 +356,20 @@ public:
     std::string BrowseForFolder(const std::string&, const std::string&) override { return ""; }
 };
 
+// Installed for the reading only; the port and the regional symbols before it come back.
 class ScopedHeadlessUi : public HeadlessUi {
 public:
-    ScopedHeadlessUi() { pelmo::InstallUi(this); }
-    ~ScopedHeadlessUi() override { pelmo::InstallUi(nullptr); }
+    ScopedHeadlessUi() : previous_(&pelmo::Ui()), regional_(pelmo::Regional()) { pelmo::InstallUi(this); }
+    ~ScopedHeadlessUi() override {
+        pelmo::InstallUi(previous_);
+        pelmo::SetRegional(regional_);
+    }
     ScopedHeadlessUi(const ScopedHeadlessUi&) = delete;
     ScopedHeadlessUi& operator=(const ScopedHeadlessUi&) = delete;
+
+private:
+    pelmo::UserInterface* previous_;
+    pelmo::RegionalSymbols regional_;
 };
 
 // A message box text as report lines: the first after the "***" mark, the rest indented.
@@ -451,7 +459,12 @@ bool ProjectReader::ReadProjectFile(const std::string& path) {
     }
     pelmo::clsFiles& files = pelmo::AppObject().Files();
     files.PROfile = name;
-    if (!Step(name, [&] { return pelmo::ReadProFile(lines) == 0; })) return false;
+    // Without its basic-data file a project cannot be read: the reader's message is an error.
+    if (!Step(name, [&] { return pelmo::ReadProFile(lines) == 0 && !files.BASfile.empty(); })) {
+        if (files.BASfile.empty())
+            rep_.Error(name + ": no basic-data file (.BAS) is named, or it does not exist");
+        return false;
+    }
     std::string controls;
     for (const std::string& line : lines) {
         if (line.empty() || line[0] == ';') continue;

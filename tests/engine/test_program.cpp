@@ -1,0 +1,352 @@
+// The engine program on a project on disk: the "tiny" project in the workbench's own file
+// layouts, read through the workbench's readers, run and checked through the results file;
+// then variants of bad input, each of which must leave a report with a "***" line, no
+// results file and a non-zero status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/run.h"
+#include "engine_test_util.h"
+#include "platform/regional.h"
+#include "support/test_env.h"
+
+namespace qorsim::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Crlf(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+std::string Pad(std::string s, size_t n) {
+    if (s.size() < n) s.append(n - s.size(), ' ');
+    return s;
+}
+
+struct TinyProject {
+    std::string pro, bas, xy, pat, phf, stf, ini;
+};
+
+TinyProject TinyFiles() {
+    TinyProject t;
+    t.pro = Crlf({Pad(";Tiny test network", 81), "TINY.BAS", "TINY.PAT", "TINY.STF", "", "", "TINY.XY",
+                  "TINY.PHF", ""});
+    t.bas = Crlf({"[TITLE]",
+                  Pad("Tiny test network: one reservoir, four junctions, five pipes, one pump", 80),
+                  "",
+                  "[CONSUMPTION]",
+                  "J1  0 ; pump delivery node",
+                  "J2  2 ; housing and school",
+                  " 20             1    1    1    1    1  ",
+                  " 5              0    0    0    0    0  ",
+                  "J3  1 ; industry",
+                  " 30             1    1    0    0    0  ",
+                  "J4  1 ; new district",
+                  " 15             1    0    0    0    1  ",
+                  "",
+                  "[TANKS]",
+                  "R1                22; clear-water reservoir",
+                  "",
+                  "[PIPES]",
+                  "P1 J1 J2 200     500     .1     ; main",
+                  "P2 J2 J3 150     400     .1     ; ",
+                  "P3 J3 J4 150     500     .1     ; ",
+                  "P4 J4 J1 150     400     .1      V ; closable",
+                  "P5 J1 J3 100     640     .1      2; diagonal",
+                  "",
+                  "[PUMPS]",
+                  "PU1 R1 J1  1 ; main pump",
+                  "",
+                  "[HYDRANTS]",
+                  "",
+                  "[VALVES]",
+                  "",
+                  "[END]"});
+    t.xy = Crlf({"[COORDINATES]", ";==================================================",
+                 "; ID         X           Y           MV",
+                 ";==================================================",
+                 Pad("J1               100             0               12", 64),
+                 Pad("J2               600             0               10", 64),
+                 Pad("J3               600             400             14", 64),
+                 Pad("J4               100             400             15", 64),
+                 Pad("R1               0               0               20", 64), "", "[END]"});
+    const std::string rule = ";" + std::string(72, '=');
+    t.pat = Crlf({";file with patterns and day multipliers",
+                  "[TIMES]",
+                  "PATTERN TIMESTEP  6 HOURS ; 6-hour blocks",
+                  "",
+                  "[PATTERNS]",
+                  "; default : 1.0",
+                  rule,
+                  "; nr.         multipliers",
+                  rule,
+                  "001    .6  1.2  1.4  .8  ; domestic",
+                  "",
+                  "[DAYFACTORS]",
+                  "; default : 1.0",
+                  rule,
+                  "001       1  1  1  1  1  .9  .8  ; weekend lower",
+                  "",
+                  "[LEAKAGE]",
+                  "; default : 0.0",
+                  rule,
+                  "001       5 ; five percent",
+                  "",
+                  "[CORRECTION]",
+                  "; DEFAULT : 1.0",
+                  rule,
+                  "001       1.1 ; metering",
+                  "",
+                  "[RELATIVE GROWTH]",
+                  "; DEFAULT : 0.0",
+                  rule,
+                  "0001      2000   2010    ; planning",
+                  "0001           1    .5   ",
+                  "",
+                  "[END]"});
+    t.phf = Crlf({";Library of pump curves, hydrants and ", "; reservoir relations", "", "[PUMP CURVE]", rule,
+                  "; pump ID  type  #rows", "; Pump curve formula or points", rule,
+                  "1    QH    1     ; main pump",
+                  "            0.00              300.00             -0.0004               0              40",
+                  "", "[END]"});
+    t.stf =
+        Crlf({"[INITIAL]", "", "[CONTROLS]",
+              "LINK P4 CLOSED AT TIME  12 HOURS                             ; close ring at noon", "",
+              "[PRESSURE DEPENDENCE]", "GLOBAL  10  ;minimum pressure", "", "[OPTIONS]", "UNITS SI ; ",
+              "HEADLOSS D-W1 ; ", "SPECIFIC GRAVITY  1 ; ", "VISCOSITY         1.31E-06 ; ", "", "[END]"});
+    t.ini = Crlf({";Normal calculation",
+                  "[GENERAL]",
+                  "START     0 HOURS",
+                  "STOP      24 HOURS",
+                  "YEAR    2005",
+                  "TIMESTEP  1 HOURS",
+                  "TRIALS  40",
+                  "ACCURACY  .01    .01",
+                  "",
+                  "[SOLUTION]",
+                  "HYDRAULICS SAVE   TINY.HBI",
+                  "",
+                  "[REPORT]",
+                  "STATUS YES",
+                  "BFILE      TINY.OUT",
+                  "PAGESIZE   55",
+                  "REPORT START     0 HOURS",
+                  "REPORT TIMESTEP  1 HOURS",
+                  "",
+                  "[QTIMES]",
+                  "QUALITY TIMESTEP    5 MIN",
+                  "MINIMUM TRAVELTIME  1 MIN",
+                  "SEGMENTS    100"});
+    return t;
+}
+
+void Write(const fs::path& dir, const TinyProject& t) {
+    pelmo::test::WriteFileBytes(dir / "TINY.PRO", t.pro);
+    pelmo::test::WriteFileBytes(dir / "TINY.BAS", t.bas);
+    pelmo::test::WriteFileBytes(dir / "TINY.XY", t.xy);
+    pelmo::test::WriteFileBytes(dir / "TINY.PAT", t.pat);
+    pelmo::test::WriteFileBytes(dir / "TINY.PHF", t.phf);
+    pelmo::test::WriteFileBytes(dir / "TINY.STF", t.stf);
+    pelmo::test::WriteFileBytes(dir / "QORSIM.INI", t.ini);
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+int RunTiny(const fs::path& dir, const std::string& project = "TINY.PRO") {
+    return RunProgram({"qorsim", (dir / project).string(), "$", "$$"});
+}
+
+TEST(EngineProgram, TinyProjectRunsThroughTheReadersToTheExpectedResults) {
+    const fs::path dir = pelmo::test::MakeTempDir("tiny");
+    Write(dir, TinyFiles());
+    ASSERT_EQ(RunTiny(dir), kRunOk) << pelmo::test::ReadFileBytes(dir / "$");
+    const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+    EXPECT_NE(report.find("Run completed"), std::string::npos);
+    EXPECT_EQ(report.find("***"), std::string::npos) << report;
+    EXPECT_TRUE(fs::exists(dir / "$$"));
+    EXPECT_TRUE(fs::exists(dir / "TINY.HBI"));
+
+    OutFile f;
+    f.bytes = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
+    ASSERT_EQ(f.bytes.size(), 13116u);
+    EXPECT_EQ(f.N(), 5);
+    EXPECT_EQ(f.T(), 1);
+    EXPECT_EQ(f.L(), 6);
+    EXPECT_EQ(f.P(), 1);
+    EXPECT_EQ(f.Long(44), 1);  // Colebrook-White from the controls file
+    EXPECT_EQ(f.Text(820, 17), "Tiny test network");
+    EXPECT_EQ(f.Text(900, 8), "TINY.PRO");
+    EXPECT_EQ(f.Text(980, (dir / "TINY.XY").string().size()), (dir / "TINY.XY").string());
+    EXPECT_EQ(f.Text(1140, 8), "TINY.PHF");
+    // Link kinds: four pipes, the closable P4, the pump.
+    const size_t kinds = f.Elements() + 16 * 11 + 8 * 6;
+    const int expected_kinds[] = {1, 1, 1, 9, 1, 2};
+    for (int l = 0; l < 6; ++l) EXPECT_EQ(f.Long(kinds + 4 * size_t(l)), expected_kinds[l]) << l;
+
+    // Step 0: demands entered, heads above sea level, flows.
+    const double demand[] = {0, 19.567, 18.0, 9.459};
+    const double head[] = {61.115, 60.936, 60.874, 60.917};
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_NEAR(f.NodeQ(0, 6, n), demand[n - 1], 0.01) << n;
+        EXPECT_NEAR(f.NodeQ(0, 13, n), head[n - 1], 0.02) << n;
+        EXPECT_NEAR(f.NodeQ(0, 11, n), 10, 1e-6) << n;  // the GLOBAL threshold
+    }
+    const double flow[] = {27.518, 7.951, -5.716, -15.175, 4.333, 47.026};
+    for (int l = 1; l <= 6; ++l) EXPECT_NEAR(f.LinkQ(0, 2, l), flow[l - 1], 0.05) << l;
+    EXPECT_NEAR(f.NodeQ(0, 7, 5), -47.026, 0.05);
+    // Step 12: the rule has shut P4 and the hour multiplier is 1.4.
+    EXPECT_EQ(f.LinkQ(12, 6, 4), 2.0f);
+    EXPECT_EQ(f.LinkQ(12, 2, 4), 0.0f);
+    EXPECT_NEAR(f.NodeQ(12, 13, 4), 54.234, 0.02);
+    EXPECT_NEAR(f.LinkQ(12, 2, 6), 103.061, 0.05);
+    EXPECT_EQ(f.WarningFlag(), 0);
+}
+
+TEST(EngineProgram, VariantsOfTheProjectThatStillRun) {
+    struct Case {
+        const char* what;
+        std::function<void(TinyProject&)> change;
+        std::string project, out;
+        std::function<void(const OutFile&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"another results file name",
+         [](TinyProject& t) { t.ini = Replace(t.ini, "BFILE      TINY.OUT", "BFILE      OTHER.OUT"); },
+         "TINY.PRO", "OTHER.OUT", nullptr},
+        {"the periodic project file naming the STT controls",
+         [](TinyProject& t) {
+             t.pro = Replace(t.pro, "TINY.STF", "TINY.STT");
+             t.stf = Replace(t.stf, "AT TIME  12 HOURS", "AT TIME  6 HOURS");
+         },
+         "P96TMP.PRO", "TINY.OUT", [](const OutFile& f) { EXPECT_EQ(f.LinkQ(6, 6, 4), 2.0f); }},
+        {"names in the project file in another case",
+         [](TinyProject& t) {
+             t.pro = Replace(t.pro, "TINY.BAS", "tiny.bas");
+             t.pro = Replace(t.pro, "TINY.PHF", "Tiny.Phf");
+         },
+         "TINY.PRO", "TINY.OUT", nullptr},
+        {"specific gravity 9.81 shows heads in kPa",
+         [](TinyProject& t) { t.stf = Replace(t.stf, "SPECIFIC GRAVITY  1 ;", "SPECIFIC GRAVITY  9.81 ;"); },
+         "TINY.PRO", "TINY.OUT",
+         [](const OutFile& f) { EXPECT_NEAR(f.NodeQ(0, 13, 1), 61.115 * 9.81, 0.2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = pelmo::test::MakeTempDir("variant");
+        TinyProject t = TinyFiles();
+        c.change(t);
+        Write(dir, t);
+        if (c.project == "P96TMP.PRO") {
+            pelmo::test::WriteFileBytes(dir / "P96TMP.PRO", t.pro);
+            pelmo::test::WriteFileBytes(dir / "TINY.STT", t.stf);
+            fs::remove(dir / "TINY.STF");
+        }
+        ASSERT_EQ(RunTiny(dir, c.project), kRunOk) << pelmo::test::ReadFileBytes(dir / "$");
+        ASSERT_TRUE(fs::exists(dir / c.out));
+        OutFile f;
+        f.bytes = pelmo::test::ReadFileBytes(dir / c.out);
+        if (c.project == "P96TMP.PRO") EXPECT_EQ(f.Text(900, 10), "P96TMP.PRO");
+        if (c.check) c.check(f);
+    }
+}
+
+TEST(EngineProgram, BadInputGivesAnErrorLineNoResultsFileAndAFailureStatus) {
+    struct Case {
+        const char* what;
+        std::function<void(TinyProject&)> change;
+        const char* expect;  // a part of the first "***" line
+    };
+    const std::vector<Case> cases = {
+        {"a node missing from the coordinates file",
+         [](TinyProject& t) {
+             t.xy =
+                 Replace(t.xy, Pad("J3               600             400             14", 64) + "\r\n", "");
+         },
+         "TINY.BAS"},
+        {"a pipe to an unknown node",
+         [](TinyProject& t) { t.bas = Replace(t.bas, "P5 J1 J3 100", "P5 J1 J9 100"); }, "TINY.BAS"},
+        {"a pump curve that is not in the library",
+         [](TinyProject& t) { t.bas = Replace(t.bas, "PU1 R1 J1  1 ;", "PU1 R1 J1  7 ;"); }, "curve 7"},
+        {"a part of the network cut off from the reservoir",
+         [](TinyProject& t) {
+             t.bas = Replace(t.bas, "[TANKS]", "J5  0 ;\r\nJ6  0 ;\r\n\r\n[TANKS]");
+             t.bas = Replace(t.bas, "\r\n[PUMPS]", "P6 J5 J6 100 100 .1 ;\r\n\r\n[PUMPS]");
+             t.xy = Replace(t.xy, "\r\n\r\n[END]", "\r\nJ5 1 1 0\r\nJ6 2 2 0\r\n\r\n[END]");
+         },
+         "no connection"},
+        {"a rule on an unknown link",
+         [](TinyProject& t) { t.stf = Replace(t.stf, "LINK P4 CLOSED", "LINK P44 CLOSED"); }, "rule 1"},
+        {"a project file naming no basic-data file",
+         [](TinyProject& t) { t.pro = Replace(t.pro, "TINY.BAS", "GONE.BAS"); }, "TINY.PRO"},
+        {"a project file naming no coordinates file",
+         [](TinyProject& t) { t.pro = Replace(t.pro, "TINY.XY", ""); }, "coordinates file"},
+        {"a line the patterns reader refuses",
+         [](TinyProject& t) {
+             t.pat = Replace(t.pat, "001       5 ; five percent", "001  5  6 ; five percent");
+         },
+         "TINY.PAT"},
+        {"a settings file with a bad time",
+         [](TinyProject& t) { t.ini = Replace(t.ini, "STOP      24 HOURS", "STOP      X HOURS"); },
+         "QORSIM.INI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = pelmo::test::MakeTempDir("bad");
+        TinyProject t = TinyFiles();
+        c.change(t);
+        Write(dir, t);
+        // A results file of an earlier run must not survive: it would pass for this run's.
+        pelmo::test::WriteFileBytes(dir / "TINY.OUT", "old");
+        EXPECT_NE(RunTiny(dir), kRunOk);
+        EXPECT_FALSE(fs::exists(dir / "TINY.OUT"));
+        const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+        const size_t first = report.find("***");
+        ASSERT_NE(first, std::string::npos) << report;
+        const std::string line = report.substr(first, report.find("\r\n", first) - first);
+        EXPECT_NE(line.find(c.expect), std::string::npos) << line;
+        EXPECT_NE(report.find("Run failed"), std::string::npos);
+    }
+}
+
+TEST(EngineProgram, MissingFilesAreReportedAndTheRegionalSettingsComeBack) {
+    pelmo::RegionalSymbols comma;
+    comma.decimal = ",";
+    comma.grouping = ".";
+    pelmo::SetRegional(comma);
+    const fs::path dir = pelmo::test::MakeTempDir("missing");
+    Write(dir, TinyFiles());
+    fs::remove(dir / "QORSIM.INI");
+    EXPECT_EQ(RunTiny(dir), kRunInputError);
+    EXPECT_NE(pelmo::test::ReadFileBytes(dir / "$").find("*** ERROR the engine settings file QORSIM.INI"),
+              std::string::npos);
+    EXPECT_EQ(pelmo::Regional().decimal, ",");
+    pelmo::SetRegional(pelmo::RegionalSymbols{});
+
+    // No project file at all: still a report.
+    const fs::path empty = pelmo::test::MakeTempDir("none");
+    EXPECT_EQ(RunTiny(empty, "NONE.PRO"), kRunInputError);
+    EXPECT_NE(pelmo::test::ReadFileBytes(empty / "$").find("*** ERROR the project file"), std::string::npos);
+
+    // A report given with its folder goes there.
+    const fs::path other = pelmo::test::MakeTempDir("report");
+    Write(dir, TinyFiles());
+    EXPECT_EQ(RunProgram({"qorsim", (dir / "TINY.PRO").string(), (other / "run.txt").string(), "$$"}),
+              kRunOk);
+    EXPECT_TRUE(fs::exists(other / "run.txt"));
+    EXPECT_EQ(RunProgram({"qorsim"}), kRunInputError);
+}
+
+}  // namespace
+}  // namespace qorsim::test
