@@ -1,5 +1,6 @@
 #include "files/file_numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -76,6 +77,13 @@ double RoundToSignificant(double value, int digits) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
     return Val(PointDecimal(buf));
+}
+
+double DecimalValue(float value) {
+    if (!std::isfinite(value)) return double(value);
+    char buf[64];
+    auto result = std::to_chars(buf, buf + sizeof buf, value);
+    return Val(std::string_view(buf, std::size_t(result.ptr - buf)));
 }
 
 std::string RightAligned(const std::string& text, std::size_t width) {

@@ -31,6 +31,11 @@ std::string MaskedNumberText(double value, int minDecimals, int maxDecimals);
 // (mask "0.00e+00" has 3), as a number again.
 double RoundToDecimals(double value, int decimals);
 double RoundToSignificant(double value, int digits);
+// The value of a Single as the decimal number it stands for: the double nearest to the
+// shortest decimal text that reads back as the same Single (0.1f gives 0.1, not
+// 0.100000001490116). Masks and rounding applied to Singles start from it, so that they do
+// not show digits the Single never held.
+double DecimalValue(float value);
 // The text right-aligned in a field of `width` characters; a longer text is kept whole.
 std::string RightAligned(const std::string& text, std::size_t width);
 

@@ -18,6 +18,12 @@ namespace {
 
 enum : int { kTimes = 1, kHourPatterns = 2, kDayFactors = 3, kLeakage = 4, kCorrection = 5, kGrowth = 7 };
 
+// Tested in this order on every line; "[RELATIVE GROWTH]" splits into two words, the first
+// of which matches.
+constexpr SectionHead kHeads[] = {{"[Times", kTimes},           {"[Patterns", kHourPatterns},
+                                  {"[Dayfactors", kDayFactors}, {"[Leakage", kLeakage},
+                                  {"[Correction", kCorrection}, {"[Relative", kGrowth}};
+
 }  // namespace
 
 bool CountPatterns(const std::vector<std::string>& lines) {
@@ -25,52 +31,17 @@ bool CountPatterns(const std::vector<std::string>& lines) {
     HourPatternMaxLength = 0;
     Ui().SetMousePointer(vbHourglass);
     SetStatusText(Str(1854), 0);
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
-    int state = kHourPatterns;
-    int16_t previous = 0;
-    int32_t run = 0;
-    const int32_t total = int32_t(lines.size());
-    for (int32_t lineNo = 1; lineNo <= total; ++lineNo) {
-        const std::string& line = lines[std::size_t(lineNo - 1)];
-        // The indicator measures the lines of the file (the node count may be 0).
-        SetProgressValue(lineNo, total, false);
-        SplitLine(line, words, count, comment, false);
-        if (count == 0) continue;
-        const std::string& first = words(1);
-        if (HeadContains(first, "[Times")) {
-            state = kTimes;
-        } else if (HeadContains(first, "[Patterns")) {
-            state = kHourPatterns;
-        } else if (HeadContains(first, "[Dayfactors")) {
-            state = kDayFactors;
-        } else if (HeadContains(first, "[Leakage")) {
-            state = kLeakage;
-        } else if (HeadContains(first, "[Correction")) {
-            state = kCorrection;
-        } else if (HeadContains(first, "[Relative")) {
-            state = kGrowth;
-        } else if (HeadContains(first, "[End")) {
-            break;
-        } else if (state == kHourPatterns && count >= 2) {
-            int16_t number = 0;
-            try {
-                number = SafeCInt(first);
-            } catch (const std::exception&) {
-                SetProgressVisible(false, "");
-                ReportLineError(lineNo, 1661, 1662, AppObject().Files().PATfile, line);
-                SetStatusText(Str(1440), 0);
-                return false;
-            }
-            if (number != previous) {
-                ++HourPatternCount;
-                run = 0;
-            }
-            run += count - 1;
-            HourPatternMaxLength = std::max(HourPatternMaxLength, run);
-            previous = number;
-        }
+    int32_t lineNo = 0;
+    try {
+        // Lines before the first head count as hour patterns here.
+        PatternRuns runs = CountPatternRuns(lines, kHeads, kHourPatterns, kHourPatterns, lineNo);
+        HourPatternCount = runs.count;
+        HourPatternMaxLength = runs.maxLength;
+    } catch (const std::exception&) {
+        SetProgressVisible(false, "");
+        ReportLineError(lineNo, 1661, 1662, AppObject().Files().PATfile, lines[std::size_t(lineNo - 1)]);
+        SetStatusText(Str(1440), 0);
+        return false;
     }
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
@@ -110,22 +81,9 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
         SplitLine(line, words, count, comment, false);
         if (count == 0) continue;
         const std::string& first = words(1);
-        int next = 0;
-        if (HeadContains(first, "[Times"))
-            next = kTimes;
-        else if (HeadContains(first, "[Patterns"))
-            next = kHourPatterns;
-        else if (HeadContains(first, "[Dayfactors"))
-            next = kDayFactors;
-        else if (HeadContains(first, "[Leakage"))
-            next = kLeakage;
-        else if (HeadContains(first, "[Correction"))
-            next = kCorrection;
-        else if (HeadContains(first, "[Relative"))
-            next = kGrowth;
-        else if (HeadContains(first, "[End"))
-            break;
-        if (next != 0) {
+        const int next = SectionOf(first, kHeads);
+        if (next == kEndHead) break;
+        if (next != kNoHead) {
             state = next;
             highest = 0;
             if (next == kGrowth) growthToggle = 0;
@@ -259,12 +217,7 @@ std::string PatFileText() {
     put("PATTERN TIMESTEP " + ShortNumberText(PatternTimeStep) + " " + unit + " ; " + PatternTimeComment);
 
     if (HourPatternValues.UBound(2) > 0) {
-        put("");
-        put("[PATTERNS]");
-        put("; default : 1.0");
-        put(SectionRuleLine());
-        put("; nr." + std::string(9, ' ') + "multipliers");
-        put(SectionRuleLine());
+        AppendSectionHead(out, "[PATTERNS]", {"; default : 1.0", "=", "; nr.         multipliers", "="});
         const int32_t lastSlot = std::min(HourPatternValues.UBound(1), HourPatternNumbers.UBound());
         for (int32_t s = std::max(1, HourPatternNumbers.LBound()); s <= lastSlot; ++s) {
             const int32_t number = HourPatternNumbers(s);
@@ -283,12 +236,8 @@ std::string PatFileText() {
         }
     }
 
-    put("");
-    put("[DAYFACTORS]");
-    put("; default : 1.0");
-    put(SectionRuleLine());
-    put("; nr.     dag1  dag2  dag3  dag4  dag5  dag6  dag7");
-    put(SectionRuleLine());
+    AppendSectionHead(out, "[DAYFACTORS]",
+                      {"; default : 1.0", "=", "; nr.     dag1  dag2  dag3  dag4  dag5  dag6  dag7", "="});
     for (int32_t n = 1; n <= DayPatternValues.UBound(2); ++n) {
         if (!DayPatternNumbers.InRange(n) || DayPatternNumbers(n) <= 0) continue;
         std::string line = ZeroFilledText(n, 3) + std::string(6, ' ');
@@ -308,35 +257,17 @@ std::string PatFileText() {
         }
     };
     if (LeakageRates.UBound() > 0) {
-        put("");
-        put("[LEAKAGE]");
-        put("; default : 0.0");
-        put(SectionRuleLine());
-        put("; nr.      %");
-        put(SectionRuleLine());
+        AppendSectionHead(out, "[LEAKAGE]", {"; default : 0.0", "=", "; nr.      %", "="});
         putFactors(LeakageRates, LeakageDefined, false);
     }
     if (CorrectionFactors.UBound() > 0) {
-        put("");
-        put("[CORRECTION]");
-        put("; DEFAULT : 1.0");
-        put(SectionRuleLine());
-        put("; nr.  factor");
-        put(SectionRuleLine());
+        AppendSectionHead(out, "[CORRECTION]", {"; DEFAULT : 1.0", "=", "; nr.  factor", "="});
         putFactors(CorrectionFactors, CorrectionDefined, true);
     }
     if (GrowthRates.UBound() > 0) {
-        put("");
-        put("[RELATIVE GROWTH]");
-        put("; DEFAULT : 0.0");
-        put(SectionRuleLine());
-        std::string head = "; nr.";
-        for (int i = 0; i < 5; ++i) head += "   jaar";
-        put(head);
-        std::string percents = ";" + std::string(12, ' ') + "%";
-        for (int i = 0; i < 4; ++i) percents += std::string(6, ' ') + "%";
-        put(percents);
-        put(SectionRuleLine());
+        AppendSectionHead(out, "[RELATIVE GROWTH]",
+                          {"; DEFAULT : 0.0", "=", "; nr.   jaar   jaar   jaar   jaar   jaar",
+                           ";            %      %      %      %      %", "="});
         for (int32_t n = 1; n <= GrowthRates.UBound(); ++n) {
             const GrowthRecord& g = GrowthRates(n);
             int64_t yearSum = 0;

@@ -21,6 +21,7 @@ namespace pelmo {
 namespace {
 
 enum : int { kPumps = 1, kHydrants = 2, kTanks = 3 };
+constexpr SectionHead kHeads[] = {{"[PUMP", kPumps}, {"[HYDRANT", kHydrants}, {"[TDATA", kTanks}};
 
 // The rows of a curve the two-character row count can state.
 constexpr int16_t kMaxCurveRows = 99;
@@ -110,19 +111,12 @@ bool ReadPhfFile() {
         while (cursor.Next(words, count, comment)) {
             if (count == 0) continue;
             const std::string& first = words(1);
-            if (HeadContains(first, "[PUMP")) {
-                state = kPumps;
+            const int head = SectionOf(first, kHeads);
+            if (head == kEndHead) break;
+            if (head != kNoHead) {
+                state = head;
                 continue;
             }
-            if (HeadContains(first, "[HYDRANT")) {
-                state = kHydrants;
-                continue;
-            }
-            if (HeadContains(first, "[TDATA")) {
-                state = kTanks;
-                continue;
-            }
-            if (HeadContains(first, "[End")) break;
 
             if ((state == kPumps || state == kHydrants) && count == 3) {
                 int16_t& counter = state == kPumps ? pumps : hydrants;
@@ -198,14 +192,15 @@ void PutCurves(std::string& out, const VArray<PumpCurve>& curves) {
         const int32_t rows = std::min<int32_t>(SafeCInt(curve.RowCount.str()), int32_t(curve.Column1.size()));
         for (int32_t r = 0; r < rows; ++r) {
             const std::size_t k = std::size_t(r);
-            std::string line = RightAligned(MaskedNumberText(curve.Column1[k], 2, 2), 16) + "    " +
-                               RightAligned(MaskedNumberText(curve.Column2[k], 2, 2), 16);
+            std::string line = RightAligned(MaskedNumberText(DecimalValue(curve.Column1[k]), 2, 2), 16) +
+                               "    " +
+                               RightAligned(MaskedNumberText(DecimalValue(curve.Column2[k]), 2, 2), 16);
             if (formula) {
-                line += "    " + RightAligned(MaskedNumberText(curve.Column3[k], 0, 8), 16);
+                line += "    " + RightAligned(MaskedNumberText(DecimalValue(curve.Column3[k]), 0, 8), 16);
                 // The coefficients stand side by side: keep a blank between them even when
                 // one fills its whole field.
                 for (const std::array<float, 100>* column : {&curve.Column4, &curve.Column5}) {
-                    std::string text = MaskedNumberText((*column)[k], 0, 8);
+                    std::string text = MaskedNumberText(DecimalValue((*column)[k]), 0, 8);
                     line += text.size() >= 16 ? " " + text : RightAligned(text, 16);
                 }
             }
@@ -215,7 +210,7 @@ void PutCurves(std::string& out, const VArray<PumpCurve>& curves) {
 }
 
 std::string TankPointText(float value) {
-    return ShortNumberText(float(RoundToDecimals(value, 2)));
+    return ShortNumberText(float(RoundToDecimals(DecimalValue(value), 2)));
 }
 
 std::string PhfFileText() {
@@ -223,29 +218,15 @@ std::string PhfFileText() {
     AppendLine(out, Str(1840));
     AppendLine(out, Str(1841));
     if (PumpCurveCount > 0) {
-        AppendLine(out, "");
-        AppendLine(out, "[PUMP CURVE]");
-        AppendLine(out, SectionRuleLine());
-        AppendLine(out, "; " + Str(1842));
-        AppendLine(out, "; " + Str(1843));
-        AppendLine(out, SectionRuleLine());
+        AppendSectionHead(out, "[PUMP CURVE]", {"=", "; " + Str(1842), "; " + Str(1843), "="});
         PutCurves(out, PumpCurves);
     }
     if (HydrantCurveCount > 0) {
-        AppendLine(out, "");
-        AppendLine(out, "[HYDRANT CURVE]");
-        AppendLine(out, SectionRuleLine());
-        AppendLine(out, "; " + Str(1844));
-        AppendLine(out, "; " + Str(1843));
-        AppendLine(out, SectionRuleLine());
+        AppendSectionHead(out, "[HYDRANT CURVE]", {"=", "; " + Str(1844), "; " + Str(1843), "="});
         PutCurves(out, HydrantCurves);
     }
     if (TankCurves.UBound() > 0) {
-        AppendLine(out, "");
-        AppendLine(out, "[TDATA]");
-        AppendLine(out, SectionRuleLine());
-        AppendLine(out, "; TankID   Vx   Hx");
-        AppendLine(out, SectionRuleLine());
+        AppendSectionHead(out, "[TDATA]", {"=", "; TankID   Vx   Hx", "="});
         for (int32_t t = 0; t <= TankCurves.UBound(); ++t) {
             const TankCurve& table = TankCurves(t);
             const int32_t points = std::min(table.RowCount, kMaxTankPoints);

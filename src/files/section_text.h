@@ -1,28 +1,58 @@
 #pragma once
-// Small text pieces shared by the section-file readers and writers.
+// Small pieces shared by the readers and writers of the patterns, pump library, controls
+// and water-quality files.
+#include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
-
-#include "platform/text1252.h"
+#include <vector>
 
 namespace pelmo {
 
+// ---------------------------------------------------------------------------------------
+// Reading
+
 // A section head is recognised when the line's first word contains the head's prefix,
 // compared without regard to case ("[Patterns" matches "[PATTERNS]" and "x[patterns").
-inline bool HeadContains(const std::string& firstWord, std::string_view prefix) {
-    return UCase(firstWord).find(UCase(std::string(prefix))) != std::string::npos;
-}
+bool HeadContains(const std::string& firstWord, std::string_view prefix);
+
+// One head of a file: its prefix and the section state it selects.
+struct SectionHead {
+    const char* prefix;
+    int state;
+};
+inline constexpr int kNoHead = -1;   // the word opens no section
+inline constexpr int kEndHead = -2;  // the word holds "[End": the data end here
+// The state of the first head (in the order given) whose prefix the word contains; then
+// "[End"; else kNoHead.
+int SectionOf(const std::string& firstWord, std::span<const SectionHead> heads);
+
+// The counting pass over the pattern lines of a file, before its reader sizes the pattern
+// arrays: in section patternState (the file starts in startState) every line of two words
+// or more counts; its pattern number (word 1, SafeCInt) other than the previous line's
+// (0 at the start) begins a new pattern. count is the number of patterns, maxLength the
+// most values of one. "[End" ends the pass. The progress indicator follows the lines. A
+// number beyond an Integer throws std::overflow_error; lineNumber is then the line's number.
+struct PatternRuns {
+    int32_t count = 0;
+    int32_t maxLength = 0;
+};
+PatternRuns CountPatternRuns(const std::vector<std::string>& lines, std::span<const SectionHead> heads,
+                             int startState, int patternState, int32_t& lineNumber);
+
+// ---------------------------------------------------------------------------------------
+// Writing
 
 // The text without trailing blanks.
-inline std::string RTrimmed(std::string_view text) {
-    std::size_t end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
-}
+std::string RTrimmed(std::string_view text);
 
 // The rule line of the writers' comment blocks: ";" and 72 "=".
-inline const std::string& SectionRuleLine() {
-    static const std::string rule = ";" + std::string(72, '=');
-    return rule;
-}
+const std::string& SectionRuleLine();
+
+// A section's opening lines: an empty line, the head, then the lines given, where an entry
+// "=" stands for the rule line. Each line ends with CR LF.
+void AppendSectionHead(std::string& out, std::string_view head,
+                       std::initializer_list<std::string_view> lines);
 
 }  // namespace pelmo

@@ -19,6 +19,11 @@ namespace pelmo {
 namespace {
 
 enum : int { kInitial = 1, kRules = 2, kFlush = 3, kPressure = 4, kOptions = 5 };
+constexpr SectionHead kHeads[] = {{"[INIT", kInitial},
+                                  {"[CONTR", kRules},
+                                  {"[FLUSH", kFlush},
+                                  {"[PRESS", kPressure},
+                                  {"[OPTIONS", kOptions}};
 
 int32_t StatusOf(const std::string& word) {
     return UCase(word) == "CLOSED" ? kStatusClosed : kStatusOpen;
@@ -65,29 +70,13 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
         SplitLine(line, words, count, comment, false);
         if (count == 0) continue;
         const std::string& first = words(1);
-        if (HeadContains(first, "[INIT")) {
-            section = kInitial;
+        const int head = SectionOf(first, kHeads);
+        if (head == kEndHead) break;
+        if (head != kNoHead) {
+            section = head;
+            if (head == kRules || head == kPressure) records = 0;
             continue;
         }
-        if (HeadContains(first, "[CONTR")) {
-            section = kRules;
-            records = 0;
-            continue;
-        }
-        if (HeadContains(first, "[FLUSH")) {
-            section = kFlush;
-            continue;
-        }
-        if (HeadContains(first, "[PRESS")) {
-            section = kPressure;
-            records = 0;
-            continue;
-        }
-        if (HeadContains(first, "[OPTIONS")) {
-            section = kOptions;
-            continue;
-        }
-        if (HeadContains(first, "[End")) break;
 
         const int32_t needed = section == kRules || section == kFlush ? 6 : 2;
         if (count < needed) {
@@ -272,28 +261,15 @@ std::string OptionComment(int32_t index) {
 
 std::string StfFileText() {
     std::string out;
-    const std::string& rule = SectionRuleLine();
     AppendLine(out, Str(1848));
-    AppendLine(out, "");
-    AppendLine(out, "[INITIAL]");
-    AppendLine(out, rule);
-    AppendLine(out, Str(1780));
-    AppendLine(out, "; " + Str(1975));
-    AppendLine(out, "; " + Str(1976));
-    AppendLine(out, rule);
-    AppendLine(out, "; " + Str(1977));
-    AppendLine(out, rule);
+    AppendSectionHead(out, "[INITIAL]",
+                      {"=", Str(1780), "; " + Str(1975), "; " + Str(1976), "=", "; " + Str(1977), "="});
     for (int32_t k = 1; k <= LinkCount; ++k)
         if (LinkStatus(k) == kStatusClosed) AppendLine(out, TrimBlanks(LinkNames(k)) + "  CLOSED ");
 
-    AppendLine(out, "");
-    AppendLine(out, "[CONTROLS]");
-    AppendLine(out, rule);
-    AppendLine(out, Str(1780));
-    for (int32_t id : {1781, 1782, 1783, 1784, 1785, 1786, 1794, 1795}) AppendLine(out, Str(id));
-    AppendLine(out, rule);
-    for (int32_t id : {1787, 1788, 1789, 1790}) AppendLine(out, Str(id));
-    AppendLine(out, rule);
+    AppendSectionHead(out, "[CONTROLS]",
+                      {"=", Str(1780), Str(1781), Str(1782), Str(1783), Str(1784), Str(1785), Str(1786),
+                       Str(1794), Str(1795), "=", Str(1787), Str(1788), Str(1789), Str(1790), "="});
     for (int32_t i = 1; i <= ControlRules.UBound(); ++i) AppendLine(out, RuleLine(ControlRules(i)));
 
     // Flushing rules are written back so that saving does not lose them; the reader puts
@@ -302,33 +278,21 @@ std::string StfFileText() {
     for (int32_t i = 1; i <= FlushRules.UBound(); ++i)
         anyFlush = anyFlush || !FlushRules(i).RuleText.Trimmed().empty();
     if (anyFlush) {
-        AppendLine(out, "");
-        AppendLine(out, "[FLUSH]");
-        AppendLine(out, rule);
+        AppendSectionHead(out, "[FLUSH]", {"="});
         for (int32_t i = 1; i <= FlushRules.UBound(); ++i)
             if (!FlushRules(i).RuleText.Trimmed().empty()) AppendLine(out, RuleLine(FlushRules(i)));
     }
 
-    AppendLine(out, "");
-    AppendLine(out, "[PRESSURE DEPENDENCE]");
-    AppendLine(out, rule);
-    AppendLine(out, "; GLOBAL instelling");
-    AppendLine(out, "; knoop1 naam instelling");
-    AppendLine(out, rule);
+    AppendSectionHead(out, "[PRESSURE DEPENDENCE]",
+                      {"=", "; GLOBAL instelling", "; knoop1 naam instelling", "="});
     AppendLine(out, "GLOBAL " + ShortNumberText(DefaultPressureThreshold) + " " + " ;" + OptionComment(4));
     for (int32_t i = 1; i <= PressureSettings.UBound(); ++i)
         AppendLine(out,
                    PressureSettings(i).NodeName.str() + " " + ShortNumberText(PressureSettings(i).Setting));
 
-    AppendLine(out, "");
-    AppendLine(out, "[OPTIONS]");
-    AppendLine(out, rule);
-    AppendLine(out, "; Formaat:");
-    AppendLine(out, "; UNITS            optie");
-    AppendLine(out, "; HEADLOSS         optie");
-    AppendLine(out, "; SPECIFIC GRAVITY waarde");
-    AppendLine(out, "; VISCOSITY        waarde");
-    AppendLine(out, rule);
+    AppendSectionHead(out, "[OPTIONS]",
+                      {"=", "; Formaat:", "; UNITS            optie", "; HEADLOSS         optie",
+                       "; SPECIFIC GRAVITY waarde", "; VISCOSITY        waarde", "="});
     AppendLine(out, "UNITS SI ; " + OptionComment(0));
     static const char* const kHeadLoss[] = {"H-W", "D-W1", "D-W2", "C-M"};
     const char* formula = HeadLossFormula >= 0 && HeadLossFormula <= 3 ? kHeadLoss[HeadLossFormula] : "D-W1";

@@ -19,17 +19,11 @@ namespace {
 
 enum : int { kOptions = 0, kQuality = 1, kReactions = 2, kSources = 3, kPatterns = 4 };
 
-// The section a head line selects, or -1 for no head (kEnd for "[End").
-constexpr int kEnd = 99;
-int HeadOf(const std::string& first) {
-    if (HeadContains(first, "[Qoptions")) return kOptions;
-    if (HeadContains(first, "[Quality")) return kQuality;
-    if (HeadContains(first, "[Reactions")) return kReactions;
-    if (HeadContains(first, "[Sources")) return kSources;
-    if (HeadContains(first, "[Qpattern")) return kPatterns;
-    if (HeadContains(first, "[End")) return kEnd;
-    return -1;
-}
+constexpr SectionHead kHeads[] = {{"[Qoptions", kOptions},
+                                  {"[Quality", kQuality},
+                                  {"[Reactions", kReactions},
+                                  {"[Sources", kSources},
+                                  {"[Qpattern", kPatterns}};
 
 // Adds an entry after the last one (entry 0 stays the spare).
 template <class T>
@@ -47,34 +41,10 @@ bool CountWqiEntries(const std::vector<std::string>& lines) {
     SetStatusText(Str(1833), 0);
     ConcPatternCount = 0;
     ConcPatternMaxLength = 0;
-    int section = kOptions;
-    int16_t previous = 0;
-    int32_t run = 0;
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
-    const int32_t total = int32_t(lines.size());
-    for (int32_t lineNo = 1; lineNo <= total; ++lineNo) {
-        // The indicator measures the lines of the file (the node count may be 0).
-        SetProgressValue(lineNo, total, false);
-        SplitLine(lines[std::size_t(lineNo - 1)], words, count, comment, false);
-        if (count == 0) continue;
-        int head = HeadOf(words(1));
-        if (head == kEnd) break;
-        if (head >= 0) {
-            section = head;
-            continue;
-        }
-        if (section != kPatterns || count < 2) continue;
-        int16_t number = SafeCInt(words(1));
-        if (number != previous) {
-            ++ConcPatternCount;
-            run = 0;
-        }
-        run += count - 1;
-        ConcPatternMaxLength = std::max(ConcPatternMaxLength, run);
-        previous = number;
-    }
+    int32_t lineNo = 0;
+    PatternRuns runs = CountPatternRuns(lines, kHeads, kOptions, kPatterns, lineNo);
+    ConcPatternCount = runs.count;
+    ConcPatternMaxLength = runs.maxLength;
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
     return true;
@@ -109,9 +79,9 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
         SplitLine(line, words, count, comment, false);
         if (count == 0) continue;
         const std::string& first = words(1);
-        int head = HeadOf(first);
-        if (head == kEnd) break;
-        if (head >= 0) {
+        const int head = SectionOf(first, kHeads);
+        if (head == kEndHead) break;
+        if (head != kNoHead) {
             section = head;
             continue;
         }
@@ -240,14 +210,9 @@ std::string NameAndNumber(const Fixed16& name, float value) {
 
 std::string WqiFileText() {
     std::string out;
-    const std::string& rule = SectionRuleLine();
     clsSettings& settings = AppObject().Settings();
     AppendLine(out, Str(1850));
-    AppendLine(out, "");
-    AppendLine(out, "[QOPTIONS]");
-    AppendLine(out, rule);
-    AppendLine(out, "; NONE/CHEMICAL/stofnaam/AGE/TRACE knoopnaam");
-    AppendLine(out, rule);
+    AppendSectionHead(out, "[QOPTIONS]", {"=", "; NONE/CHEMICAL/stofnaam/AGE/TRACE knoopnaam", "="});
     QualityOptionsComment = TrimBlanks(QualityOptionsComment);
     const std::string& optionsComment = QualityOptionsComment;
     switch (settings.Qualflag) {
@@ -273,32 +238,26 @@ std::string WqiFileText() {
     // Initial qualities are kept also while no analysis is chosen, so that switching the
     // analysis off and saving does not lose them.
     if (InitialQualities.UBound() > 0) {
-        AppendLine(out, "");
-        AppendLine(out, "[QUALITY]");
-        AppendLine(out, rule);
-        AppendLine(out, "; nodenaam    initial quality");
-        AppendLine(out, rule);
+        AppendSectionHead(out, "[QUALITY]", {"=", "; nodenaam    initial quality", "="});
         for (int32_t i = 1; i <= InitialQualities.UBound(); ++i) {
             const InitialQuality& q = InitialQualities(i);
             AppendLine(out, NameAndNumber(q.NodeName, q.InitialQuality) + " ; " + TrimBlanks(q.Comment));
         }
     }
 
-    AppendLine(out, "");
-    AppendLine(out, "[REACTIONS]");
-    AppendLine(out, rule);
-    AppendLine(out, "; Formats: level (mwk)");
-    for (const char* format : {"GLOBAL BULK bulkcoeff", "GLOBAL WALL wallcoeff", "BULK pipeID bulkcoeff",
-                               "WALL pipeID wallcoeff", "TANK NodeID bulkcoeff", "LIMITING POTENTIAL waarde"})
-        AppendLine(out, std::string(";    ") + format);
-    AppendLine(out, rule);
-    AppendLine(out, "DIFFUSITY " + ShortNumberText(float(RoundToSignificant(Diffusivity, 3))) + " ; " +
-                        RTrimmed(DiffusivityComment));
+    AppendSectionHead(
+        out, "[REACTIONS]",
+        {"=", "; Formats: level (mwk)", ";    GLOBAL BULK bulkcoeff", ";    GLOBAL WALL wallcoeff",
+         ";    BULK pipeID bulkcoeff", ";    WALL pipeID wallcoeff", ";    TANK NodeID bulkcoeff",
+         ";    LIMITING POTENTIAL waarde", "="});
+    AppendLine(out, "DIFFUSITY " + ShortNumberText(float(RoundToSignificant(DecimalValue(Diffusivity), 3))) +
+                        " ; " + RTrimmed(DiffusivityComment));
     if (GlobalBulkCoeff != 0)
         AppendLine(out,
                    "GLOBAL BULK " + ShortNumberText(GlobalBulkCoeff) + " ; " + TrimBlanks(GlobalBulkComment));
     if (GlobalWallCoeff != 0)
-        AppendLine(out, "GLOBAL WALL " + ShortNumberText(float(RoundToSignificant(GlobalWallCoeff, 3))) +
+        AppendLine(out, "GLOBAL WALL " +
+                            ShortNumberText(float(RoundToSignificant(DecimalValue(GlobalWallCoeff), 3))) +
                             " ; " + TrimBlanks(GlobalWallComment));
     auto putReactions = [&out](const char* key, const VArray<ReactionRecord>& table, bool skipGlobal,
                                float global) {
@@ -317,11 +276,7 @@ std::string WqiFileText() {
                             TrimBlanks(LimitingPotentialComment));
 
     if (QualitySources.UBound() > 0) {
-        AppendLine(out, "");
-        AppendLine(out, "[SOURCES]");
-        AppendLine(out, rule);
-        AppendLine(out, "; knoopnaam   concentratie   (patroon)");
-        AppendLine(out, rule);
+        AppendSectionHead(out, "[SOURCES]", {"=", "; knoopnaam   concentratie   (patroon)", "="});
         for (int32_t i = 1; i <= QualitySources.UBound(); ++i) {
             const QualitySource& s = QualitySources(i);
             std::string line = s.NodeName.str() + "   " + ShortNumberText(s.Concentration);
@@ -331,11 +286,7 @@ std::string WqiFileText() {
     }
 
     if (ConcPatternValues.UBound(2) >= 1) {
-        AppendLine(out, "");
-        AppendLine(out, "[QPATTERN]");
-        AppendLine(out, rule);
-        AppendLine(out, "; nr    multiplier");
-        AppendLine(out, rule);
+        AppendSectionHead(out, "[QPATTERN]", {"=", "; nr    multiplier", "="});
         const int32_t lastSlot = std::min(ConcPatternValues.UBound(1), ConcPatternNumbers.UBound());
         for (int32_t s = std::max(1, ConcPatternNumbers.LBound()); s <= lastSlot; ++s) {
             if (ConcPatternNumbers(s) == 0) continue;
@@ -345,7 +296,9 @@ std::string WqiFileText() {
                 std::string line = number + "   ";
                 const int32_t last = std::min(firstStep + 5, length);
                 for (int32_t j = firstStep; j <= last; ++j)
-                    line += ShortNumberText(float(RoundToDecimals(ConcPatternValues(s, j), 3))) + " ";
+                    line +=
+                        ShortNumberText(float(RoundToDecimals(DecimalValue(ConcPatternValues(s, j)), 3))) +
+                        " ";
                 if (last == length) line += " ; " + RTrimmed(ConcPatternComments(s).str());
                 AppendLine(out, line);
             }

@@ -4,6 +4,7 @@
 // English texts; fixtures are copied into the project folder under the project's names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,6 +63,19 @@ protected:
 private:
     std::filesystem::path dir_;
 };
+
+// The files with the extension (upper case) in the folders of the shared networks; empty
+// when those are absent.
+inline std::vector<std::filesystem::path> SharedNetworkFiles(const std::string& extension) {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(NetworksDir(), ec)) return found;
+    for (const auto& folder : std::filesystem::directory_iterator(NetworksDir(), ec))
+        for (const auto& file : std::filesystem::directory_iterator(folder.path(), ec))
+            if (file.path().extension() == "." + extension) found.push_back(file.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
 // Joins lines with CR LF after each, as the writers end them.
 inline std::string CrLf(const std::vector<std::string>& lines) {

@@ -292,5 +292,18 @@ TEST_F(PatFileTest, FailedWriteLeavesThePreviousFile) {
     EXPECT_FALSE(Exists("PAT.BAK"));
 }
 
+TEST_F(PatFileTest, SharedNetworksReadAndWriteBackUnchanged) {
+    const auto files = SharedNetworkFiles("PAT");
+    if (files.empty()) GTEST_SKIP() << "no shared networks";
+    for (const auto& file : files) {
+        const std::string original = ReadFileBytes(file);
+        WriteFileBytes(PathOf("NET.PAT"), original);
+        ASSERT_TRUE(ReadProjectFile()) << file << ui_.AllPrompts();
+        ASSERT_TRUE(WritePatFile("~TMP.PAT")) << file;
+        EXPECT_EQ(FileBytes("NET.PAT"), original) << file;
+    }
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+}
+
 }  // namespace
 }  // namespace pelmo::test

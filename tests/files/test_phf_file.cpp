@@ -197,25 +197,30 @@ TEST_F(PhfFileTest, NumberMasksOfTheWriter) {
     PumpCurve& c = PumpCurves(1);
     c.CurveNumber = 9;
     c.CurveType = "qh";
-    c.RowCount = "1";
+    c.RowCount = "2";
     c.Column1[0] = 12.346f;
     c.Column2[0] = 3;
     c.Column3[0] = 0.5f;
-    c.Column4[0] = 2;
-    c.Column5[0] = -1E16f;  // longer than its field: keeps a blank before it
+    c.Column4[0] = 57.6072f;  // no digits beyond what the Single holds
+    c.Column5[0] = -1E16f;    // longer than its field: keeps a blank before it
+    c.Column1[1] = 1;
+    c.Column4[1] = 2;  // a whole coefficient has no decimal point
     TankCurves.ReDim(0, 1);
     TankCurves(1).TankCurveNumber = 2;
     TankCurves(1).RowCount = 1;
     TankCurves(1).Volumes[0] = 10.004f;
-    TankCurves(1).Levels[0] = 0.126f;
+    TankCurves(1).Levels[0] = 2.675f;  // a half in its decimal form
     ASSERT_TRUE(WritePhfFile("~TMP.PHF"));
     std::vector<std::string> lines = FileLines("NET.PHF");
-    EXPECT_EQ(lines.at(8), "9    qh    1     ; ");
+    EXPECT_EQ(lines.at(8), "9    qh    2     ; ");
     EXPECT_EQ(lines.at(9), std::string(11, ' ') + "12.35" + std::string(4, ' ') + std::string(12, ' ') +
                                "3.00" + std::string(4, ' ') + std::string(13, ' ') + "0.5" +
-                               std::string(15, ' ') + "2" + " -10000000272564224");
-    EXPECT_EQ(lines.at(15), "2" + std::string(13, ' ') + " 10" + std::string(4, ' ') + std::string(12, ' ') +
-                                " .13" + "     ; ");
+                               std::string(9, ' ') + "57.6072" + " -10000000000000000");
+    EXPECT_EQ(lines.at(10), std::string(12, ' ') + "1.00" + std::string(4, ' ') + std::string(12, ' ') +
+                                "0.00" + std::string(4, ' ') + std::string(15, ' ') + "0" +
+                                std::string(15, ' ') + "2" + std::string(15, ' ') + "0");
+    EXPECT_EQ(lines.at(16), "2" + std::string(13, ' ') + " 10" + std::string(4, ' ') + std::string(11, ' ') +
+                                " 2.68" + "     ; ");
     ASSERT_TRUE(ReadPhfFile());
     EXPECT_FLOAT_EQ(PumpCurves(1).Column5[0], -1E16f);
 }
@@ -257,6 +262,25 @@ TEST_F(PhfFileTest, EnsurePumpLibrary) {
     EXPECT_EQ(EnsurePumpLibrary(), kDialogFailed);
     EXPECT_FALSE(PhfFileLoaded);
     EXPECT_EQ(AppObject().Files().PHFfile, "");
+}
+
+// Their coefficients carry more digits than a Single holds: what is written reads back to
+// the same curves and is written again unchanged.
+TEST_F(PhfFileTest, SharedNetworksReadAndWriteBackToTheSameCurves) {
+    const auto files = SharedNetworkFiles("PHF");
+    if (files.empty()) GTEST_SKIP() << "no shared networks";
+    for (const auto& file : files) {
+        WriteFileBytes(PathOf("NET.PHF"), ReadFileBytes(file));
+        ASSERT_TRUE(ReadPhfFile()) << file << ui_.AllPrompts();
+        ASSERT_TRUE(WritePhfFile("~TMP.PHF")) << file;
+        const std::string written = FileBytes("NET.PHF");
+        const std::vector<std::string> curves = Library();
+        ASSERT_TRUE(ReadPhfFile()) << file;
+        EXPECT_EQ(Library(), curves) << file;
+        ASSERT_TRUE(WritePhfFile("~TMP.PHF")) << file;
+        EXPECT_EQ(FileBytes("NET.PHF"), written) << file;
+    }
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
 }
 
 }  // namespace

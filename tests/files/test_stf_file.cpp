@@ -255,5 +255,19 @@ TEST_F(StfFileTest, RuleNumberConversions) {
     EXPECT_EQ(rules(4).RuleText.Trimmed(), "LINK P1 SPEED 0,5 ON DEMAND");
 }
 
+TEST_F(StfFileTest, SharedNetworksReadAndWriteBackToTheSameModel) {
+    const auto files = SharedNetworkFiles("STF");
+    if (files.empty()) GTEST_SKIP() << "no shared networks";
+    for (const auto& file : files) {
+        WriteFileBytes(PathOf("NET.STF"), ReadFileBytes(file));
+        ASSERT_TRUE(ReadProjectFile()) << file << ui_.AllPrompts();
+        const StfSnapshot first = TakeStf();
+        ASSERT_TRUE(WriteStfFile("~TMP.STF", false)) << file;
+        ASSERT_TRUE(ReadProjectFile()) << file;
+        EXPECT_EQ(TakeStf(), first) << file;
+    }
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+}
+
 }  // namespace
 }  // namespace pelmo::test

@@ -1,0 +1,74 @@
+#include "files/section_text.h"
+
+#include <algorithm>
+
+#include "files/section_io.h"
+#include "model/conversions.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+
+namespace pelmo {
+
+bool HeadContains(const std::string& firstWord, std::string_view prefix) {
+    return UCase(firstWord).find(UCase(std::string(prefix))) != std::string::npos;
+}
+
+int SectionOf(const std::string& firstWord, std::span<const SectionHead> heads) {
+    for (const SectionHead& head : heads)
+        if (HeadContains(firstWord, head.prefix)) return head.state;
+    return HeadContains(firstWord, "[End") ? kEndHead : kNoHead;
+}
+
+PatternRuns CountPatternRuns(const std::vector<std::string>& lines, std::span<const SectionHead> heads,
+                             int startState, int patternState, int32_t& lineNumber) {
+    PatternRuns runs;
+    int state = startState;
+    int16_t previous = 0;
+    int32_t run = 0;
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    const int32_t total = int32_t(lines.size());
+    for (lineNumber = 1; lineNumber <= total; ++lineNumber) {
+        // The indicator measures the lines of the file (the network may have no nodes yet).
+        SetProgressValue(lineNumber, total, false);
+        SplitLine(lines[std::size_t(lineNumber - 1)], words, count, comment, false);
+        if (count == 0) continue;
+        const int head = SectionOf(words(1), heads);
+        if (head == kEndHead) break;
+        if (head != kNoHead) {
+            state = head;
+            continue;
+        }
+        if (state != patternState || count < 2) continue;
+        const int16_t number = SafeCInt(words(1));
+        if (number != previous) {
+            ++runs.count;
+            run = 0;
+        }
+        run += count - 1;
+        runs.maxLength = std::max(runs.maxLength, run);
+        previous = number;
+    }
+    return runs;
+}
+
+std::string RTrimmed(std::string_view text) {
+    std::size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+const std::string& SectionRuleLine() {
+    static const std::string rule = ";" + std::string(72, '=');
+    return rule;
+}
+
+void AppendSectionHead(std::string& out, std::string_view head,
+                       std::initializer_list<std::string_view> lines) {
+    AppendLine(out, "");
+    AppendLine(out, head);
+    for (std::string_view line : lines)
+        AppendLine(out, line == "=" ? std::string_view(SectionRuleLine()) : line);
+}
+
+}  // namespace pelmo
