@@ -336,8 +336,9 @@ TEST_F(ProjectFilesTest, CoordinatesReaderErrors) {
         ASSERT_EQ(int32_t(ui_.messages.size()), c.messages) << c.line;
         EXPECT_EQ(ui_.messages.back().prompt, "Error in line 3 of coordinates file A.XY:\r\n" + c.line);
         EXPECT_EQ(CoordRecords(1).NodeName.Trimmed(), "N0");
-        if (c.messages == 2)
+        if (c.messages == 2) {
             EXPECT_EQ(ui_.messages[0].prompt, "Node name may not have more than 16 characters.");
+        }
     }
     WriteFileBytes(fs::path(Dir()) / "A.XY", CrLf({"n1 100.5 200.25", "abc 1 2 3.75 9 ; c", "[END]", "bad"}));
     {
