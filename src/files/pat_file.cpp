@@ -71,24 +71,18 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
     int growthToggle = 0;
     SetStatusText(Str(1828), 0);
 
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
-    const int32_t total = int32_t(lines.size());
-    for (int32_t lineNo = 1; lineNo <= total; ++lineNo) {
-        const std::string& line = lines[std::size_t(lineNo - 1)];
-        SetProgressValue(lineNo, total, false);
-        SplitLine(line, words, count, comment, false);
-        if (count == 0) continue;
-        const std::string& first = words(1);
-        const int next = SectionOf(first, kHeads);
-        if (next == kEndHead) break;
-        if (next != kNoHead) {
-            state = next;
+    SectionLineReader in(lines, kHeads);
+    while (in.Next()) {
+        if (in.Head() != kNoHead) {
+            state = in.Head();
             highest = 0;
-            if (next == kGrowth) growthToggle = 0;
+            if (state == kGrowth) growthToggle = 0;
             continue;
         }
+        const VArray<std::string>& words = in.Words();
+        const int32_t count = in.Count();
+        const std::string& comment = in.Comment();
+        const std::string& first = words(1);
 
         bool accepted = true;
         switch (state) {
@@ -191,7 +185,7 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
         }
         if (!accepted) {
             SetProgressVisible(false, "");
-            ReportLineError(lineNo, 1661, 1662, AppObject().Files().PATfile, line);
+            ReportLineError(in.LineNumber(), 1661, 1662, AppObject().Files().PATfile, in.Line());
             SetStatusText(Str(1663), 1);
             return false;
         }

@@ -30,54 +30,26 @@ constexpr int32_t kMaxTankPoints = 10;
 // An error in the library file: reported on the last line read.
 struct PhfLineError {};
 
-// Reads the lines one by one, counting every line taken (curve rows included) once.
-class LineCursor {
-public:
-    explicit LineCursor(const std::vector<std::string>& lines) : lines_(lines) {}
-    bool AtEnd() const { return next_ >= lines_.size(); }
-    // The next line split into words; false at the end of the file.
-    bool Next(VArray<std::string>& words, int32_t& count, std::string& comment) {
-        if (AtEnd()) return false;
-        last_ = &lines_[next_++];
-        SetProgressValue(LineNumber(), int32_t(lines_.size()), false);
-        SplitLine(*last_, words, count, comment, false);
-        return true;
-    }
-    int32_t LineNumber() const { return int32_t(next_); }
-    const std::string& LastLine() const {
-        static const std::string none;
-        return last_ ? *last_ : none;
-    }
-
-private:
-    const std::vector<std::string>& lines_;
-    std::size_t next_ = 0;
-    const std::string* last_ = nullptr;
-};
-
 // Takes `rows` lines of at least `minWords` words after a curve head, passing over shorter
 // lines; with columns, stores their first words as the curve's rows.
-void ReadCurveRows(LineCursor& cursor, PumpCurve* curve, int16_t rows, int32_t minWords) {
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
+void ReadCurveRows(SectionLineReader& in, PumpCurve* curve, int16_t rows, int32_t minWords) {
     int32_t row = 0;
     for (int16_t taken = 0; taken < rows;) {
-        if (!cursor.Next(words, count, comment)) throw PhfLineError{};  // the file ends inside a curve
-        if (count < minWords) continue;
+        if (!in.NextLine()) throw PhfLineError{};  // the file ends inside a curve
+        if (in.Count() < minWords) continue;
         ++taken;
         if (!curve) continue;
         if (row >= int32_t(curve->Column1.size())) throw PhfLineError{};
         std::array<float, 100>* columns[] = {&curve->Column1, &curve->Column2, &curve->Column3,
                                              &curve->Column4, &curve->Column5};
-        for (int32_t c = 0; c < minWords; ++c) (*columns[c])[std::size_t(row)] = WordToSingle(words(c + 1));
+        for (int32_t c = 0; c < minWords; ++c) (*columns[c])[std::size_t(row)] = WordToSingle(in.Word(c + 1));
         ++row;
     }
 }
 
-void ReportPhfLineError(const LineCursor& cursor) {
+void ReportPhfLineError(const SectionLineReader& in) {
     SetProgressVisible(false, "");
-    ReportLineError(cursor.LineNumber(), 1083, 1084, AppObject().Files().PHFfile, cursor.LastLine());
+    ReportLineError(in.LineNumber(), 1083, 1084, AppObject().Files().PHFfile, in.Line());
     SetProgressVisible(false, "");
 }
 
@@ -103,20 +75,16 @@ bool ReadPhfFile() {
     int state = kPumps;
     SetStatusText(Str(1830), 0);
 
-    LineCursor cursor(lines);
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
+    SectionLineReader in(lines, kHeads);
     try {
-        while (cursor.Next(words, count, comment)) {
-            if (count == 0) continue;
-            const std::string& first = words(1);
-            const int head = SectionOf(first, kHeads);
-            if (head == kEndHead) break;
-            if (head != kNoHead) {
-                state = head;
+        while (in.Next()) {
+            if (in.Head() != kNoHead) {
+                state = in.Head();
                 continue;
             }
+            const VArray<std::string>& words = in.Words();
+            const int32_t count = in.Count();
+            const std::string& first = words(1);
 
             if ((state == kPumps || state == kHydrants) && count == 3) {
                 int16_t& counter = state == kPumps ? pumps : hydrants;
@@ -129,19 +97,19 @@ bool ReadPhfFile() {
                 curve.CurveNumber = WordToLong(first);
                 curve.CurveType = words(2);
                 curve.RowCount = words(3);
-                curve.Comment = comment;
+                curve.Comment = in.Comment();
                 const int16_t rows = WordToInteger(words(3));
                 // The row count is kept as two characters: a longer count could not be
                 // written back as read.
                 if (rows > kMaxCurveRows) throw PhfLineError{};
                 const std::string type = UCase(words(2));
                 if (type == "QH") {
-                    ReadCurveRows(cursor, &curve, rows, 5);
+                    ReadCurveRows(in, &curve, rows, 5);
                 } else if (type == "P") {
                     if (rows < 2) throw PhfLineError{};
-                    ReadCurveRows(cursor, &curve, rows, 2);
+                    ReadCurveRows(in, &curve, rows, 2);
                 } else {
-                    ReadCurveRows(cursor, nullptr, rows, 1);
+                    ReadCurveRows(in, nullptr, rows, 1);
                 }
             } else if (state == kTanks && count == 3) {
                 const int16_t number = WordToInteger(first);
@@ -151,7 +119,7 @@ bool ReadPhfFile() {
                     if (tanks > 1 && TankCurves(tanks - 1).RowCount == 1) throw PhfLineError{};
                     TankCurves.ReDimPreserve(tanks);
                     TankCurves(tanks).TankCurveNumber = number;
-                    TankCurves(tanks).Comment = comment;
+                    TankCurves(tanks).Comment = in.Comment();
                     TankCurves(tanks).RowCount = 0;
                 }
                 TankCurve& table = TankCurves(tanks);
@@ -166,11 +134,11 @@ bool ReadPhfFile() {
             }
         }
     } catch (const PhfLineError&) {
-        ReportPhfLineError(cursor);
+        ReportPhfLineError(in);
         return false;
     } catch (const std::exception&) {
         // A word that is no number, or a number beyond its field: an error in the file too.
-        ReportPhfLineError(cursor);
+        ReportPhfLineError(in);
         return false;
     }
     SetProgressVisible(false, "");

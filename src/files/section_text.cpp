@@ -19,34 +19,54 @@ int SectionOf(const std::string& firstWord, std::span<const SectionHead> heads) 
     return HeadContains(firstWord, "[End") ? kEndHead : kNoHead;
 }
 
+SectionLineReader::SectionLineReader(const std::vector<std::string>& lines,
+                                     std::span<const SectionHead> heads)
+    : lines_(lines), heads_(heads) {}
+
+bool SectionLineReader::NextLine() {
+    if (lineNumber_ >= int32_t(lines_.size())) return false;
+    ++lineNumber_;
+    // The indicator measures the lines of the file (the network may have no nodes yet).
+    SetProgressValue(lineNumber_, int32_t(lines_.size()), false);
+    SplitLine(Line(), words_, count_, comment_, false);
+    head_ = kNoHead;
+    return true;
+}
+
+bool SectionLineReader::Next() {
+    while (NextLine()) {
+        if (count_ == 0) continue;
+        head_ = SectionOf(words_(1), heads_);
+        return head_ != kEndHead;
+    }
+    return false;
+}
+
+const std::string& SectionLineReader::Line() const {
+    static const std::string none;
+    return lineNumber_ > 0 ? lines_[std::size_t(lineNumber_ - 1)] : none;
+}
+
 PatternRuns CountPatternRuns(const std::vector<std::string>& lines, std::span<const SectionHead> heads,
                              int startState, int patternState, int32_t& lineNumber) {
     PatternRuns runs;
     int state = startState;
     int16_t previous = 0;
     int32_t run = 0;
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
-    const int32_t total = int32_t(lines.size());
-    for (lineNumber = 1; lineNumber <= total; ++lineNumber) {
-        // The indicator measures the lines of the file (the network may have no nodes yet).
-        SetProgressValue(lineNumber, total, false);
-        SplitLine(lines[std::size_t(lineNumber - 1)], words, count, comment, false);
-        if (count == 0) continue;
-        const int head = SectionOf(words(1), heads);
-        if (head == kEndHead) break;
-        if (head != kNoHead) {
-            state = head;
+    SectionLineReader in(lines, heads);
+    while (in.Next()) {
+        lineNumber = in.LineNumber();
+        if (in.Head() != kNoHead) {
+            state = in.Head();
             continue;
         }
-        if (state != patternState || count < 2) continue;
-        const int16_t number = SafeCInt(words(1));
+        if (state != patternState || in.Count() < 2) continue;
+        const int16_t number = SafeCInt(in.Word(1));
         if (number != previous) {
             ++runs.count;
             run = 0;
         }
-        run += count - 1;
+        run += in.Count() - 1;
         runs.maxLength = std::max(runs.maxLength, run);
         previous = number;
     }

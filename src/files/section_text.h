@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/varray.h"
+
 namespace pelmo {
 
 // ---------------------------------------------------------------------------------------
@@ -27,6 +29,35 @@ inline constexpr int kEndHead = -2;  // the word holds "[End": the data end here
 // The state of the first head (in the order given) whose prefix the word contains; then
 // "[End"; else kNoHead.
 int SectionOf(const std::string& firstWord, std::span<const SectionHead> heads);
+
+// Walks the lines of a section file: each line read moves the progress indicator (line
+// number against the number of lines) and is split with SplitLine (keepText false).
+class SectionLineReader {
+public:
+    SectionLineReader(const std::vector<std::string>& lines, std::span<const SectionHead> heads);
+    // The next line that holds words, with Head() telling which section it opens (kNoHead
+    // for a data line). False at the end of the lines and at a first word holding "[End".
+    bool Next();
+    // The next line whatever it holds (Head() is then kNoHead). False at the end of the lines.
+    bool NextLine();
+
+    int Head() const { return head_; }
+    int32_t LineNumber() const { return lineNumber_; }  // from 1; every line read counts once
+    const std::string& Line() const;                    // as read
+    const VArray<std::string>& Words() const { return words_; }
+    const std::string& Word(int32_t i) const { return words_(i); }
+    int32_t Count() const { return count_; }
+    const std::string& Comment() const { return comment_; }
+
+private:
+    const std::vector<std::string>& lines_;
+    std::span<const SectionHead> heads_;
+    int32_t lineNumber_ = 0;
+    int head_ = kNoHead;
+    VArray<std::string> words_;
+    int32_t count_ = 0;
+    std::string comment_;
+};
 
 // The counting pass over the pattern lines of a file, before its reader sizes the pattern
 // arrays: in section patternState (the file starts in startState) every line of two words

@@ -60,28 +60,22 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
     int16_t records = 0;  // one counter for the rule, flushing-rule and pressure sections
     SetStatusText(Str(1832), 0);
 
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
-    const int32_t total = int32_t(lines.size());
-    for (int32_t lineNo = 1; lineNo <= total; ++lineNo) {
-        const std::string& line = lines[std::size_t(lineNo - 1)];
-        SetProgressValue(lineNo, total, false);
-        SplitLine(line, words, count, comment, false);
-        if (count == 0) continue;
-        const std::string& first = words(1);
-        const int head = SectionOf(first, kHeads);
-        if (head == kEndHead) break;
-        if (head != kNoHead) {
-            section = head;
-            if (head == kRules || head == kPressure) records = 0;
+    SectionLineReader in(lines, kHeads);
+    while (in.Next()) {
+        if (in.Head() != kNoHead) {
+            section = in.Head();
+            if (section == kRules || section == kPressure) records = 0;
             continue;
         }
+        const VArray<std::string>& words = in.Words();
+        const int32_t count = in.Count();
+        const std::string& comment = in.Comment();
+        const std::string& first = words(1);
 
         const int32_t needed = section == kRules || section == kFlush ? 6 : 2;
         if (count < needed) {
             SetProgressVisible(false, "");
-            ReportLineError(lineNo, 1083, 1774, AppObject().Files().STFfile, line);
+            ReportLineError(in.LineNumber(), 1083, 1774, AppObject().Files().STFfile, in.Line());
             SetStatusText(Str(1663), 1);
             return false;
         }

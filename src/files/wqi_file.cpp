@@ -69,25 +69,19 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
     Diffusivity = 1.21E-9f;
     clsSettings& settings = AppObject().Settings();
 
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
-    const int32_t total = int32_t(lines.size());
-    for (int32_t lineNo = 1; lineNo <= total; ++lineNo) {
-        const std::string& line = lines[std::size_t(lineNo - 1)];
-        SetProgressValue(lineNo, total, false);
-        SplitLine(line, words, count, comment, false);
-        if (count == 0) continue;
-        const std::string& first = words(1);
-        const int head = SectionOf(first, kHeads);
-        if (head == kEndHead) break;
-        if (head != kNoHead) {
-            section = head;
+    SectionLineReader in(lines, kHeads);
+    while (in.Next()) {
+        if (in.Head() != kNoHead) {
+            section = in.Head();
             continue;
         }
+        const VArray<std::string>& words = in.Words();
+        const int32_t count = in.Count();
+        const std::string& comment = in.Comment();
+        const std::string& first = words(1);
         if (count < (section == kOptions ? 1 : 2)) {
             SetProgressVisible(false, "");
-            ReportLineError(lineNo, 1661, 1668, AppObject().Files().WQIfile, line);
+            ReportLineError(in.LineNumber(), 1661, 1668, AppObject().Files().WQIfile, in.Line());
             SetStatusText(Str(1663), 1);
             return false;
         }
