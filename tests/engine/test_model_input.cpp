@@ -1,0 +1,250 @@
+// The conversion from the model globals to the engine's network, with the globals filled in
+// code as the readers leave them.
+#include <gtest/gtest.h>
+
+#include "engine/model_input.h"
+#include "model/model_test_util.h"
+
+namespace qorsim::test {
+namespace {
+
+using pelmo::test::LinkSpec;
+
+class ModelInput : public pelmo::test::ModelTest {
+protected:
+    // J1, J2, J3; tanks T1 (cylindrical) and R1 (fixed); pipe, check valve, pump, PRV, FCV.
+    void SetUp() override {
+        ModelTest::SetUp();
+        pelmo::test::SetNetwork({"J1", "J2", "J3"}, {"T1", "R1"},
+                                {{"P1", pelmo::kLinkPipe, "J1", "J2"},
+                                 {"CV1", pelmo::kLinkCheckValvePipe, "J2", "J3"},
+                                 {"PU1", pelmo::kLinkPump, "R1", "J1"},
+                                 {"V1", pelmo::kLinkPRV, "J1", "J3"},
+                                 {"V2", pelmo::kLinkFCV, "J3", "T1"}});
+        pelmo::LinkCurveNumbers(3) = 4;
+        pelmo::LinkStatus(2) = pelmo::kStatusClosed;
+        pelmo::Valves(1).Setting = 45.5f;
+        pelmo::Valves(2).Setting = 12;
+        // The tank records in another order than the tank nodes.
+        pelmo::Tanks(1) = pelmo::TankRecord{};
+        pelmo::Tanks(1).NodeName = "R1";
+        pelmo::Tanks(1).TankType = 0;
+        pelmo::Tanks(1).InitLevel = 30;
+        pelmo::Tanks(2) = pelmo::TankRecord{};
+        pelmo::Tanks(2).NodeName = "T1";
+        pelmo::Tanks(2).TankType = pelmo::kTankCylindrical;
+        pelmo::Tanks(2).InitLevel = 25, pelmo::Tanks(2).MinLevel = 20, pelmo::Tanks(2).MaxLevel = 28;
+        pelmo::Tanks(2).Diameter = 12, pelmo::Tanks(2).MinVolume = 5;
+        pelmo::NodeDemandCounts(2) = 2;
+        pelmo::NodeDemands(2, 2).AvgDemand = 7.5f;
+        pelmo::NodeDemands(2, 2).HourPattern = "001";
+        pelmo::NodeDemands(2, 2).DayPattern = "2  ";
+        pelmo::NodeDemands(2, 2).LeakPattern = "0";
+        pelmo::NodeDemands(2, 2).CorrPattern = "";
+        pelmo::NodeDemands(2, 2).GrowthPattern = " 12";
+        pelmo::HeadLossFormula = 1;
+    }
+    Network Convert(ModelInputIssues* issues, bool expect_ok = true) {
+        Network net;
+        EXPECT_EQ(NetworkFromModel(&net, issues), expect_ok);
+        return net;
+    }
+};
+
+TEST_F(ModelInput, ElementsKeepTheirOrderAndEveryFieldTheEngineUses) {
+    ModelInputIssues issues;
+    Network net = Convert(&issues);
+    EXPECT_TRUE(issues.warnings.empty());
+    ASSERT_EQ(net.nodes.size(), 5u);
+    EXPECT_EQ(net.junctions, 3);
+    EXPECT_EQ(net.nodes[3].name, "T1");
+    EXPECT_EQ(net.nodes[2].ground, 3);  // NodeZ
+    ASSERT_EQ(net.nodes[1].demands.size(), 2u);
+    const DemandCategory& d = net.nodes[1].demands[1];
+    EXPECT_EQ(d.average, 7.5);
+    EXPECT_EQ(d.hour, 1);
+    EXPECT_EQ(d.day, 2);
+    EXPECT_EQ(d.leakage, 0);
+    EXPECT_EQ(d.correction, 0);
+    EXPECT_EQ(d.growth, 12);
+    EXPECT_TRUE(net.nodes[3].demands.empty());
+
+    ASSERT_EQ(net.tanks.size(), 2u);
+    EXPECT_EQ(net.tanks[0].node, 3);
+    EXPECT_EQ(net.tanks[0].type, 2);
+    EXPECT_EQ(net.tanks[0].max_level, 28);
+    EXPECT_EQ(net.tanks[0].min_volume, 5);
+    EXPECT_EQ(net.tanks[1].node, 4);
+    EXPECT_EQ(net.tanks[1].type, 1);  // a record without a type is a fixed head
+    EXPECT_EQ(net.tanks[1].initial_level, 30);
+
+    ASSERT_EQ(net.links.size(), 5u);
+    EXPECT_EQ(net.links[0].kind, LinkKind::kPipe);
+    EXPECT_EQ(net.links[0].from, 0);
+    EXPECT_EQ(net.links[0].to, 1);
+    EXPECT_EQ(net.links[0].diameter, 101);
+    EXPECT_EQ(net.links[1].kind, LinkKind::kCheckValvePipe);
+    EXPECT_TRUE(net.links[1].closed);
+    EXPECT_FALSE(net.links[0].closed);
+    EXPECT_EQ(net.links[2].kind, LinkKind::kPump);
+    EXPECT_EQ(net.links[2].curve, 4);
+    EXPECT_EQ(net.links[2].from, 4);
+    EXPECT_EQ(net.links[3].kind, LinkKind::kPrv);
+    EXPECT_FLOAT_EQ(float(net.links[3].setting), 45.5f);
+    EXPECT_EQ(net.links[4].kind, LinkKind::kFcv);
+    EXPECT_EQ(net.links[4].setting, 12);
+    EXPECT_EQ(net.links[4].to, 3);
+    EXPECT_EQ(net.options.formula, Formula::kColebrook);
+    EXPECT_EQ(net.options.density, 1);          // 0 read as 1
+    EXPECT_EQ(net.options.viscosity, 1.31e-6);  // 0 read as the default
+    EXPECT_EQ(net.quality.kind, 0);
+}
+
+TEST_F(ModelInput, ProblemsTheReadersLetThroughAreErrorsOrWarnings) {
+    pelmo::Tanks(1).NodeName = "R9";  // R1 has no tank data
+    pelmo::LinkNode2(1) = 0;          // P1 ends at a name that is no node
+    pelmo::LinkNode2Names(1) = "J9";
+    pelmo::Valves(2).ValveName = "OTHER";
+    pelmo::PressureSettings.ReDim(0, 2);
+    pelmo::PressureSettings(1).NodeName = "JX";
+    pelmo::PressureSettings(2).NodeName = "T1";
+    ModelInputIssues issues;
+    Convert(&issues, false);
+    const std::vector<std::string> expected = {
+        "reservoir R1 has no tank data", "link P1: end node J9 is not defined", "valve V2 has no valve data",
+        "pressure threshold: node JX is not defined"};
+    EXPECT_EQ(issues.errors, expected);
+    ASSERT_EQ(issues.warnings.size(), 1u);
+    EXPECT_EQ(issues.warnings[0], "pressure threshold of reservoir T1 is not used");
+}
+
+TEST_F(ModelInput, PatternsCurvesAndFactorsAreFoundByNumber) {
+    pelmo::PatternTimeStep = 30;
+    pelmo::PatternTimeUnit = 1;
+    pelmo::HourPatternNumbers.ReDim(1, 4);
+    pelmo::HourPatternLengths.ReDim(1, 4);
+    pelmo::HourPatternValues.ReDim(0, 4, 0, 3);
+    const int numbers[] = {5, -2, 5, 0};
+    for (int s = 1; s <= 4; ++s) {
+        pelmo::HourPatternNumbers(s) = numbers[s - 1];
+        pelmo::HourPatternLengths(s) = s == 1 ? 2 : 3;
+        for (int j = 1; j <= 3; ++j) pelmo::HourPatternValues(s, j) = float(10 * s + j);
+    }
+    pelmo::DayPatternValues.ReDim(0, 7, 0, 3);
+    pelmo::DayPatternNumbers.ReDim(0, 3);
+    pelmo::DayPatternNumbers(3) = 2;
+    pelmo::DayPatternValues(1, 3) = -99;
+    pelmo::DayPatternValues(2, 3) = .5f;
+    pelmo::LeakageRates.ReDim(0, 3);
+    pelmo::LeakageDefined.ReDim(0, 3);
+    pelmo::LeakageRates(2).Value = 4;
+    pelmo::LeakageDefined(2) = 1;
+    pelmo::CorrectionFactors.ReDim(0, 1);
+    pelmo::CorrectionDefined.ReDim(0, 1);
+    pelmo::GrowthRates.ReDim(0, 2);
+    pelmo::GrowthRates(2).Years(1) = 2000;
+    pelmo::GrowthRates(2).Percentages(1) = 1.5f;
+    pelmo::PumpCurves.ReDim(0, 2);
+    pelmo::PumpCurves(1).CurveNumber = 4;
+    pelmo::PumpCurves(1).CurveType = "QH";
+    pelmo::PumpCurves(1).RowCount = "1";
+    pelmo::PumpCurves(1).Column1[0] = 0, pelmo::PumpCurves(1).Column2[0] = 300;
+    pelmo::PumpCurves(1).Column3[0] = -.0004f, pelmo::PumpCurves(1).Column5[0] = 40;
+    pelmo::PumpCurves(2).CurveNumber = 6;
+    pelmo::PumpCurves(2).CurveType = "p ";
+    pelmo::PumpCurves(2).RowCount = "2";
+    pelmo::PumpCurves(2).Column1[1] = 100, pelmo::PumpCurves(2).Column2[1] = 30;
+    pelmo::TankCurves.ReDim(0, 1);
+    pelmo::TankCurves(1).TankCurveNumber = 3;
+    pelmo::TankCurves(1).RowCount = 2;
+    pelmo::TankCurves(1).Volumes[1] = 500, pelmo::TankCurves(1).Levels[1] = 12;
+
+    ModelInputIssues issues;
+    Network net = Convert(&issues);
+    const Patterns& p = net.patterns;
+    EXPECT_EQ(p.step_seconds, 1800);
+    ASSERT_EQ(p.hour.size(), 1u);  // slot 2 deleted, slot 3 repeats 5, slot 4 has no number
+    EXPECT_EQ(p.hour[0].first, 5);
+    EXPECT_EQ(p.hour[0].second, (std::vector<double>{11, 12}));
+    ASSERT_EQ(issues.warnings.size(), 1u);
+    EXPECT_NE(issues.warnings[0].find("hour pattern 5"), std::string::npos);
+    ASSERT_EQ(p.day.size(), 1u);
+    EXPECT_EQ(p.day[0].first, 3);
+    EXPECT_EQ(p.day[0].second, (std::vector<double>{-99, .5}));
+    EXPECT_EQ(p.leakage, (std::vector<std::pair<int, double>>{{2, 4}}));
+    EXPECT_TRUE(p.correction.empty());
+    ASSERT_EQ(p.growth.size(), 1u);
+    EXPECT_EQ(p.growth[0].first, 2);
+    EXPECT_EQ(p.growth[0].second.years[0], 2000);
+    EXPECT_FLOAT_EQ(float(p.growth[0].second.percentages[0]), 1.5f);
+
+    ASSERT_EQ(net.pump_curves.size(), 2u);
+    EXPECT_FALSE(net.pump_curves[0].points);
+    ASSERT_EQ(net.pump_curves[0].rows.size(), 1u);
+    EXPECT_FLOAT_EQ(float(net.pump_curves[0].rows[0].a), -.0004f);
+    EXPECT_EQ(net.pump_curves[0].rows[0].qmax, 300);
+    EXPECT_TRUE(net.pump_curves[1].points);
+    ASSERT_EQ(net.pump_curves[1].rows.size(), 2u);
+    EXPECT_EQ(net.pump_curves[1].rows[1].qmin, 100);
+    EXPECT_EQ(net.pump_curves[1].rows[1].c, 30);
+    ASSERT_EQ(net.tank_curves.size(), 1u);
+    EXPECT_EQ(net.tank_curves[0].points[1], (std::pair<double, double>{500, 12}));
+}
+
+TEST_F(ModelInput, RulesGoToTheFileFormWhateverTheRegionalSymbols) {
+    pelmo::test::ScopedRegional comma(pelmo::test::CommaSymbols());
+    pelmo::ControlRules.ReDim(0, 2);
+    pelmo::ControlRules(1).RuleText = "LINK PU1 CLOSED IF NODE J2 ABOVE  42.5";
+    pelmo::ControlRules(2).RuleText = "link v1 12,25 at time 1:30";
+    ModelInputIssues issues;
+    Network net = Convert(&issues);
+    ASSERT_EQ(net.rules.size(), 2u);
+    EXPECT_EQ(net.rules[0], "LINK PU1 CLOSED IF NODE J2 ABOVE  42.5");
+    EXPECT_EQ(net.rules[1], "LINK V1  12.25 AT TIME 1:30");
+}
+
+TEST_F(ModelInput, QualityDataOnlyWithAQualityFileAndPipeEntriesOverTheGlobalOnes) {
+    pelmo::GlobalBulkCoeff = -.5f;
+    pelmo::GlobalWallCoeff = -.1f;
+    pelmo::BulkReactions.ReDim(0, 1);
+    pelmo::BulkReactions(1).ElementName = "p1";
+    pelmo::BulkReactions(1).Coefficient = -2;
+    pelmo::TankReactions.ReDim(0, 1);
+    pelmo::TankReactions(1).ElementName = "T1";
+    pelmo::TankReactions(1).Coefficient = -.3f;
+    pelmo::InitialQualities.ReDim(0, 1);
+    pelmo::InitialQualities(1).NodeName = "J3";
+    pelmo::InitialQualities(1).InitialQuality = .8f;
+    pelmo::TraceNodeName = "R1";
+    pelmo::AppObject().Settings().Qualflag = 3;
+
+    ModelInputIssues issues;
+    Network net = Convert(&issues);
+    EXPECT_EQ(net.quality.kind, 0);  // no quality file read
+    pelmo::WqiFileLoaded = true;
+    net = Convert(&issues);
+    EXPECT_EQ(net.quality.kind, 3);
+    EXPECT_EQ(net.quality.trace_node, 4);
+    EXPECT_EQ(net.links[0].bulk, -2);
+    EXPECT_FLOAT_EQ(float(net.links[0].wall), -.1f);
+    EXPECT_FLOAT_EQ(float(net.links[1].bulk), -.5f);
+    EXPECT_FLOAT_EQ(float(net.nodes[2].initial_quality), .8f);
+    ASSERT_EQ(net.quality.tank_bulk.size(), 1u);
+    EXPECT_EQ(net.quality.tank_bulk[0].first, 3);
+    EXPECT_FLOAT_EQ(float(net.quality.diffusivity), 1.21e-9f);
+
+    pelmo::TraceNodeName = "NOPE";
+    pelmo::BulkReactions(1).ElementName = "P7";
+    ModelInputIssues bad;
+    Convert(&bad, false);
+    EXPECT_EQ(bad.errors.size(), 2u);
+}
+
+TEST(ModelInputText, PatternNumbersOfText) {
+    const std::pair<const char*, int> cases[] = {{"1  ", 1}, {"001", 1}, {" 12", 12}, {"0", 0}, {"", 0},
+                                                 {"   ", 0}, {"A", 0},   {"-3", -3},  {"7x", 7}};
+    for (const auto& [text, number] : cases) EXPECT_EQ(PatternNumberOfText(text), number) << text;
+}
+
+}  // namespace
+}  // namespace qorsim::test
