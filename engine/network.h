@@ -111,13 +111,27 @@ struct Options {
     double global_threshold = 0;  // pressure threshold (head unit) of nodes without their own
 };
 
-// Water-quality description (kept for the results header; the calculation comes later).
+// A quality source: the node's outflow is held at (at least) the concentration times the
+// pattern's multiplier of the moment.
+struct QualitySource {
+    int node = -1;             // index into Network::nodes
+    double concentration = 0;  // mg/l (chemical), % (trace)
+    int pattern = 0;           // concentration pattern number; 0 = constant
+};
+
+// Water-quality description. Initial qualities are Node::initial_quality; the pipes' bulk
+// and wall coefficients are Link::bulk and Link::wall, which hold the pipe's own entry or
+// else the global value.
 struct Quality {
     int kind = 0;  // 0 none, 1 chemical, 2 age, 3 trace
     std::string chemical;
     int trace_node = -1;
     double global_bulk = 0, global_wall = 0, diffusivity = 1.21e-9;
     std::vector<std::pair<int, double>> tank_bulk;  // tank node index, coefficient
+    double limiting = -99;                          // limiting concentration (mg/l); -99 = none
+    std::vector<QualitySource> sources;
+    // Concentration patterns: number, multipliers (step j from the patterns' time step).
+    std::vector<std::pair<int, std::vector<double>>> patterns;
 };
 
 struct Network {

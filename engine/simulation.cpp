@@ -236,7 +236,21 @@ bool Simulation::Prepare() {
     solver_.InitialFlows();
     was_full_.assign(tanks_.size(), 0);
     was_empty_.assign(tanks_.size(), 0);
+    if (net.quality.kind >= 1 && net.quality.kind <= 3) {
+        std::vector<char> storage;
+        for (const TankRt& tank : tanks_) storage.push_back(tank.storage);
+        quality_ = std::make_unique<QualityModel>(net, st_, report_);
+        if (!quality_->Prepare(storage)) return false;
+        rep.Line(quality_->Description());
+    }
     return true;
+}
+
+std::vector<double> Simulation::TankVolumes() const {
+    std::vector<double> v;
+    v.reserve(tanks_.size());
+    for (const TankRt& tank : tanks_) v.push_back(tank.volume);
+    return v;
 }
 
 void Simulation::SetDemands(int64_t t) {
@@ -586,7 +600,8 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
         r[NodeValue(N, 11, n)] = float(n < J ? model_.threshold[size_t(n)] * hu : 0.0);
         r[NodeValue(N, 12, n)] = float((model_.head[size_t(n)] - model_.ground[size_t(n)]) * hu);
         r[NodeValue(N, 13, n)] = float(model_.head[size_t(n)] * hu);
-        r[NodeValue(N, 14, n)] = float(net_.nodes[size_t(n)].initial_quality);
+        r[NodeValue(N, 14, n)] =
+            float(quality_ ? quality_->NodeValue(n) : net_.nodes[size_t(n)].initial_quality);
     }
     for (int k = 0; k < L; ++k) {
         const LinkRt& l = model_.links[size_t(k)];
@@ -667,6 +682,7 @@ bool Simulation::Run(const RecordSink& records, const StateSink& states) {
             for (const TankRt& tank : tanks_) hs.tank_volumes.push_back(tank.volume);
             if (!states(hs)) return false;
         }
+        if (quality_) quality_->Advance(model_, TankVolumes(), t, next);
         AdvanceTanks(next - t);
         t = next;
         fire_time_rules(t);

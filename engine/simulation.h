@@ -10,6 +10,7 @@
 #include "engine/demand.h"
 #include "engine/hydraulics.h"
 #include "engine/network.h"
+#include "engine/quality.h"
 #include "engine/report.h"
 #include "engine/rules.h"
 #include "engine/settings.h"
@@ -56,6 +57,8 @@ public:
     int Solves() const { return solves_; }
     const HydraulicModel& Model() const { return model_; }
     double HeadUnitFactor() const { return head_factor_; }
+    // The water-quality model; null when the run has no quality analysis.
+    const QualityModel* WaterQuality() const { return quality_.get(); }
 
 private:
     struct TankRt {
@@ -76,6 +79,7 @@ private:
     void FillRecord(int64_t t, std::vector<float>* rec) const;
     void CheckWarnings(int64_t t);
     double TankLevelTolerance(const TankRt& tank) const;
+    std::vector<double> TankVolumes() const;
 
     const Network& net_;
     EngineSettings st_;
@@ -93,6 +97,7 @@ private:
     int total_iterations_ = 0, solves_ = 0;
     bool unconverged_ = false;
     std::vector<char> was_full_, was_empty_;
+    std::unique_ptr<QualityModel> quality_;
 };
 
 }  // namespace qorsim

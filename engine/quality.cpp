@@ -1,0 +1,598 @@
+#include "engine/quality.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/elements.h"
+
+namespace qorsim {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kNoSource = -1e300;
+constexpr double kMinFlow = 1e-9;  // m3/s; less counts as standing water
+constexpr double kTurbulentRe = 2300;
+constexpr double kTracePercent = 100;
+
+std::string Num(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+// Exact step of dC/dt = alpha C + beta over dt: C' = e C + g.
+void StepMap(double alpha, double beta, double dt, double* e, double* g) {
+    if (alpha == 0) {
+        *e = 1;
+        *g = beta * dt;
+    } else {
+        *e = std::exp(alpha * dt);
+        *g = beta * (*e - 1) / alpha;
+    }
+}
+}  // namespace
+
+double QualityBalance::RelativeError() const {
+    const double residual = initial + in - out - reacted - stored;
+    const double scale =
+        std::max({std::fabs(initial) + std::fabs(in), std::fabs(out) + std::fabs(stored), 1e-12});
+    return residual / scale;
+}
+
+QualityModel::QualityModel(const Network& net, const EngineSettings& settings, Report* report)
+    : net_(net), st_(settings), report_(report) {}
+
+bool QualityModel::Prepare(const std::vector<char>& storage) {
+    const Quality& q = net_.quality;
+    kind_ = q.kind;
+    nn_ = int(net_.nodes.size());
+    nj_ = net_.junctions;
+    storage_ = storage;
+    storage_.resize(net_.tanks.size(), 0);
+
+    const int64_t hstep = st_.hydraulic_step > 0 ? st_.hydraulic_step : 3600;
+    step_ = st_.quality_step > 0 ? st_.quality_step : std::min<int64_t>(300, hstep);
+    if (step_ > hstep) {
+        report_->Warning(st_.start, "the quality time step " + ClockText(step_) +
+                                        " is longer than the hydraulic time step; " + ClockText(hstep) +
+                                        " used");
+        step_ = hstep;
+    }
+    min_travel_ = std::max<int64_t>(0, st_.minimum_travel);
+    limit_ = st_.segments > 0 ? st_.segments : 100;
+    limiting_ = q.limiting;
+    has_limit_ = kind_ == 1 && std::fabs(q.limiting + 99) > 1e-6;
+
+    trace_ = -1;
+    if (kind_ == 3) {
+        if (q.trace_node >= 0 && q.trace_node < nn_)
+            trace_ = q.trace_node;
+        else
+            report_->Warning(st_.start, "the trace node does not exist; every node traces 0 %");
+    }
+
+    source_of_.assign(size_t(nn_), -1);
+    pat_.assign(q.sources.size(), nullptr);
+    for (size_t i = 0; i < q.sources.size(); ++i) {
+        const QualitySource& s = q.sources[i];
+        if (s.node < 0 || s.node >= nn_) {
+            report_->Warning(st_.start, "a quality source names a node that does not exist; skipped");
+            continue;
+        }
+        source_of_[size_t(s.node)] = int(i);  // a later entry for the same node wins
+        if (s.pattern == 0) continue;
+        for (const auto& [number, values] : q.patterns)
+            if (number == s.pattern && !values.empty()) {
+                pat_[i] = &values;
+                break;
+            }
+        if (!pat_[i])
+            report_->Warning(st_.start, "concentration pattern " + std::to_string(s.pattern) + " of source " +
+                                            net_.nodes[size_t(s.node)].name +
+                                            " does not exist; a constant concentration is used");
+    }
+
+    // Links at each node.
+    inc_start_.assign(size_t(nn_) + 1, 0);
+    for (const Link& l : net_.links) ++inc_start_[size_t(l.from) + 1], ++inc_start_[size_t(l.to) + 1];
+    for (int i = 0; i < nn_; ++i) inc_start_[size_t(i) + 1] += inc_start_[size_t(i)];
+    inc_link_.assign(size_t(inc_start_[size_t(nn_)]), 0);
+    {
+        std::vector<int> fill(inc_start_.begin(), inc_start_.end() - 1);
+        for (size_t k = 0; k < net_.links.size(); ++k) {
+            inc_link_[size_t(fill[size_t(net_.links[k].from)]++)] = int(k);
+            inc_link_[size_t(fill[size_t(net_.links[k].to)]++)] = int(k);
+        }
+    }
+
+    const size_t nl = net_.links.size();
+    pipes_.assign(nl, Pipe{});
+    has_volume_.assign(nl, 0);
+    for (size_t k = 0; k < nl; ++k) {
+        const Link& l = net_.links[k];
+        if (!IsPipe(l.kind) || l.diameter <= 0 || l.length <= 0) continue;
+        const double d = l.diameter / 1000.0;
+        pipes_[k].volume = kPi * d * d / 4 * l.length;
+        has_volume_[k] = 1;
+    }
+    q_.assign(nl, 0);
+    demand_.assign(size_t(nj_), 0);
+
+    value_.assign(size_t(nn_), 0);
+    for (int n = 0; n < nn_; ++n) {
+        double v = net_.nodes[size_t(n)].initial_quality;
+        if (n >= nj_ && !storage_[size_t(n - nj_)]) v = ReservoirValue(n, st_.start);
+        v = std::max(v, SourceValue(n, st_.start));
+        if (n == trace_) v = kTracePercent;
+        value_[size_t(n)] = v;
+    }
+    const size_t nt = net_.tanks.size();
+    tank_v_.assign(nt, 0);
+    tank_c_.assign(nt, 0);
+    tank_alpha_.assign(nt, 0);
+    tank_beta_.assign(nt, 0);
+    for (size_t i = 0; i < nt; ++i) {
+        const int n = nj_ + int(i);
+        tank_c_[i] = storage_[i] ? net_.nodes[size_t(n)].initial_quality : value_[size_t(n)];
+        if (n == trace_) tank_c_[i] = kTracePercent;
+        if (kind_ == 1) {
+            double k = q.global_bulk;
+            for (const auto& [node, c] : q.tank_bulk)
+                if (node == n) k = c;
+            ReactionRates(k, &tank_alpha_[i], &tank_beta_[i]);
+        } else if (kind_ == 2) {
+            tank_beta_[i] = 1.0 / kSecondsPerHour;
+        }
+    }
+    balance_ = QualityBalance{};
+    started_ = false;
+    now_ = st_.start;
+    return true;
+}
+
+void QualityModel::ReactionRates(double coefficient, double* alpha, double* beta) const {
+    const double k = coefficient / kSecondsPerDay;
+    if (!has_limit_) {
+        *alpha = k, *beta = 0;
+    } else if (k < 0) {  // decay towards the limit: k (C - CL)
+        *alpha = k, *beta = -k * limiting_;
+    } else {  // growth towards the limit: k (CL - C)
+        *alpha = -k, *beta = k * limiting_;
+    }
+}
+
+double QualityModel::Multiplier(int source, int64_t t) const {
+    const std::vector<double>* p = pat_[size_t(source)];
+    if (!p) return 1;
+    const int64_t step = net_.patterns.step_seconds > 0 ? net_.patterns.step_seconds : 3600;
+    const int64_t i = (std::max<int64_t>(t, 0) / step) % int64_t(p->size());
+    return (*p)[size_t(i)];
+}
+
+double QualityModel::SourceValue(int n, int64_t t) const {
+    if (kind_ != 1) return kNoSource;
+    const int s = source_of_[size_t(n)];
+    if (s < 0) return kNoSource;
+    return net_.quality.sources[size_t(s)].concentration * Multiplier(s, t);
+}
+
+double QualityModel::ReservoirValue(int n, int64_t t) const {
+    if (kind_ == 2) return 0;
+    if (n == trace_) return kTracePercent;
+    const double s = SourceValue(n, t);
+    return s > kNoSource ? s : net_.nodes[size_t(n)].initial_quality;
+}
+
+double QualityModel::NodeValue(int n) const {
+    if (n >= nj_) return storage_[size_t(n - nj_)] ? tank_c_[size_t(n - nj_)] : ReservoirValue(n, now_);
+    return value_[size_t(n)];
+}
+
+size_t QualityModel::Segments() const {
+    size_t s = 0;
+    for (const Pipe& p : pipes_) s += p.segs.size() - p.head;
+    return s;
+}
+
+std::string QualityModel::Description() const {
+    std::string d = "Water quality: ";
+    const Quality& q = net_.quality;
+    if (kind_ == 1)
+        d += "chemical " + (q.chemical.empty() ? std::string("(no name)") : q.chemical) + " in mg/l";
+    else if (kind_ == 2)
+        d += "age in hours";
+    else if (kind_ == 3)
+        d +=
+            "trace from " + (trace_ >= 0 ? net_.nodes[size_t(trace_)].name : std::string("(none)")) + " in %";
+    else
+        return d + "none";
+    d += "; quality step " + ClockText(step_) + ", minimum travel time " + std::to_string(min_travel_) +
+         " s, at most " + std::to_string(limit_) + " segments a pipe";
+    if (kind_ == 1) {
+        d += "; bulk " + Num(q.global_bulk) + " /day, wall " + Num(q.global_wall) + " m/day, ";
+        d += has_limit_ ? "limiting concentration " + Num(limiting_) + " mg/l" : "no limiting concentration";
+        d += ", diffusivity " + Num(q.diffusivity) + " m2/s; " + std::to_string(q.sources.size()) +
+             " source(s)";
+    }
+    return d;
+}
+
+void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>& volumes, int64_t t0,
+                           int64_t t1) {
+    if (kind_ < 1 || kind_ > 3) return;
+    SetInterval(hyd, volumes);
+    if (!started_) Start(hyd);
+    FlowOrder();
+    // Equal steps over the interval: parcels of one interval then all age alike.
+    const int64_t steps = (t1 - t0 + step_ - 1) / step_;
+    const double dt = steps > 0 ? double(t1 - t0) / double(steps) : 0.0;
+    for (int64_t i = 0; i < steps; ++i) {
+        React(dt);
+        Transport(t0 + int64_t(std::floor(double(i) * dt)), dt);
+    }
+    balance_.stored = StoredMass();
+    now_ = t1;
+}
+
+void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes) {
+    const double nu = net_.options.viscosity > 0 ? net_.options.viscosity : 1.31e-6;
+    const double diff = net_.quality.diffusivity > 0 ? net_.quality.diffusivity : 1.21e-9;
+    for (size_t k = 0; k < q_.size(); ++k) {
+        const LinkRt& l = hyd.links[k];
+        double q = hyd.Closed(l) ? 0.0 : l.q;
+        if (std::fabs(q) < kMinFlow) q = 0;
+        q_[k] = q;
+    }
+    std::fill(demand_.begin(), demand_.end(), 0.0);
+    for (size_t k = 0; k < q_.size(); ++k) {
+        const Link& l = net_.links[k];
+        if (l.from < nj_) demand_[size_t(l.from)] -= q_[k];
+        if (l.to < nj_) demand_[size_t(l.to)] += q_[k];
+    }
+    // The hydraulics keep the tanks' volumes; a level held at a limit may differ slightly
+    // from what the flows gave, and the hydraulics win.
+    for (size_t i = 0; i < tank_v_.size() && i < volumes.size(); ++i)
+        if (storage_[i]) tank_v_[i] = std::max(volumes[i], 0.0);
+
+    for (size_t k = 0; k < pipes_.size(); ++k) {
+        if (!has_volume_[k]) continue;
+        Pipe& p = pipes_[k];
+        const double q = q_[k];
+        if (started_ && q != 0 && (q > 0) != (p.dir > 0)) Reverse(p);
+        p.instant = q != 0 && p.volume / std::fabs(q) < double(min_travel_);
+        p.alpha = p.beta = 0;
+        if (kind_ == 2) {
+            p.beta = 1.0 / kSecondsPerHour;
+        } else if (kind_ == 1) {
+            const Link& l = net_.links[k];
+            ReactionRates(l.bulk, &p.alpha, &p.beta);
+            if (l.wall != 0) {
+                // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
+                const double d = l.diameter / 1000.0, area = kPi * d * d / 4;
+                const double re = std::fabs(q) / area * d / nu;
+                const double sh =
+                    re >= kTurbulentRe ? 0.0149 * std::pow(re, 0.88) * std::cbrt(nu / diff) : 3.65;
+                const double kf = sh * diff / d;
+                const double kw = l.wall / kSecondsPerDay;
+                p.alpha += 4.0 / d * kw * kf / (std::fabs(kw) + kf);
+            }
+        }
+    }
+}
+
+void QualityModel::Start(const HydraulicModel&) {
+    for (size_t k = 0; k < pipes_.size(); ++k) {
+        if (!has_volume_[k]) continue;
+        Pipe& p = pipes_[k];
+        const Link& l = net_.links[k];
+        p.dir = q_[k] < 0 ? -1 : 1;
+        const int down = p.dir > 0 ? l.to : l.from;
+        double c = net_.nodes[size_t(down)].initial_quality;
+        if (down == trace_) c = kTracePercent;
+        p.segs.assign(1, Seg{p.volume, c});
+        p.head = 0;
+        p.sum_v = p.volume;
+        p.sum_vs = p.volume * c;
+    }
+    balance_.initial = StoredMass();
+    started_ = true;
+}
+
+void QualityModel::FlowOrder() {
+    // Upstream nodes first, so that water entering a pipe in a step is there when its
+    // downstream node draws from it; a loop of flows is entered at its lowest node.
+    order_.clear();
+    indegree_.assign(size_t(nn_), 0);
+    for (size_t k = 0; k < q_.size(); ++k) {
+        if (q_[k] == 0) continue;
+        const Link& l = net_.links[k];
+        ++indegree_[size_t(q_[k] > 0 ? l.to : l.from)];
+    }
+    std::vector<char> done(size_t(nn_), 0);
+    size_t next = 0, scan = 0;
+    for (int n = 0; n < nn_; ++n)
+        if (indegree_[size_t(n)] == 0) order_.push_back(n), done[size_t(n)] = 1;
+    while (order_.size() < size_t(nn_)) {
+        if (next == order_.size()) {
+            while (done[scan]) ++scan;
+            order_.push_back(int(scan));
+            done[scan] = 1;
+        }
+        const int n = order_[next++];
+        for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
+            const int k = inc_link_[size_t(p)];
+            const double q = q_[size_t(k)];
+            const Link& l = net_.links[size_t(k)];
+            if (q == 0 || (q > 0 ? l.from : l.to) != n) continue;
+            const int down = q > 0 ? l.to : l.from;
+            if (--indegree_[size_t(down)] == 0 && !done[size_t(down)]) {
+                order_.push_back(down);
+                done[size_t(down)] = 1;
+            }
+        }
+    }
+}
+
+void QualityModel::React(double dt) {
+    if (kind_ != 1 && kind_ != 2) return;
+    for (Pipe& p : pipes_) {
+        if (p.instant || p.head >= p.segs.size() || (p.alpha == 0 && p.beta == 0)) continue;
+        double e, g;
+        StepMap(p.alpha, p.beta, dt, &e, &g);
+        const double before = PipeMass(p);
+        p.a *= e;
+        p.b = e * p.b + g;
+        balance_.reacted += before - PipeMass(p);
+        if (std::fabs(p.a) < 1e-20 || std::fabs(p.a) > 1e20) Renormalise(p);
+    }
+    for (size_t i = 0; i < tank_c_.size(); ++i) {
+        if (!storage_[i] || nj_ + int(i) == trace_) continue;
+        double e, g;
+        StepMap(tank_alpha_[i], tank_beta_[i], dt, &e, &g);
+        const double c = e * tank_c_[i] + g;
+        balance_.reacted += tank_v_[i] * (tank_c_[i] - c);
+        tank_c_[i] = c;
+    }
+    if (kind_ != 1) balance_.reacted = 0;
+}
+
+void QualityModel::Transport(int64_t t, double dt) {
+    for (const int n : order_) {
+        double v_in = 0, m_in = 0, v_links_out = 0;
+        const int p0 = inc_start_[size_t(n)], p1 = inc_start_[size_t(n) + 1];
+        for (int p = p0; p < p1; ++p) {
+            const int k = inc_link_[size_t(p)];
+            const double q = q_[size_t(k)];
+            if (q == 0) continue;
+            const Link& l = net_.links[size_t(k)];
+            const int up = q > 0 ? l.from : l.to, down = q > 0 ? l.to : l.from;
+            const double vol = std::fabs(q) * dt;
+            if (up == n) {
+                v_links_out += vol;
+                continue;
+            }
+            if (down != n) continue;
+            double m;
+            if (has_volume_[size_t(k)] && !pipes_[size_t(k)].instant) {
+                Pipe& pipe = pipes_[size_t(k)];
+                double taken = 0;
+                m = Pull(pipe, vol, &taken);
+                if (taken < vol) {  // drawn before its upstream node filled it: a loop
+                    m += (vol - taken) * value_[size_t(up)];
+                    pipe.owed += vol - taken;
+                }
+            } else {
+                m = vol * value_[size_t(up)];
+            }
+            v_in += vol;
+            m_in += m;
+        }
+
+        double out_value;
+        if (n >= nj_) {
+            const size_t i = size_t(n - nj_);
+            if (!storage_[i]) {
+                balance_.out += m_in;
+                out_value = ReservoirValue(n, t);
+                tank_c_[i] = out_value;
+                balance_.in += out_value * v_links_out;
+            } else {
+                out_value = MixTank(i, v_in, m_in, v_links_out);
+                if (n == trace_) tank_c_[i] = out_value = kTracePercent;
+                const double src = SourceValue(n, t);
+                if (src > out_value) {
+                    balance_.in += (src - out_value) * v_links_out;
+                    out_value = src;
+                }
+            }
+        } else {
+            const double d = demand_[size_t(n)];
+            if (d < 0) {  // water entering from outside the network
+                const double ext = -d * dt;
+                const double c = kind_ == 1 ? net_.nodes[size_t(n)].initial_quality : 0.0;
+                v_in += ext;
+                m_in += ext * c;
+                balance_.in += ext * c;
+            }
+            const double mixed = v_in > 0 ? m_in / v_in : value_[size_t(n)];
+            out_value = mixed;
+            const double src = SourceValue(n, t);
+            if (src > out_value) out_value = src;
+            if (n == trace_) out_value = kTracePercent;
+            const double withdrawn = d > 0 ? d * dt : 0.0;
+            if (v_in > 0) balance_.in += (out_value - mixed) * (v_links_out + withdrawn);
+            balance_.out += out_value * withdrawn;
+        }
+        value_[size_t(n)] = out_value;
+
+        if (v_links_out == 0) continue;
+        for (int p = p0; p < p1; ++p) {
+            const int k = inc_link_[size_t(p)];
+            const double q = q_[size_t(k)];
+            if (q == 0 || !has_volume_[size_t(k)]) continue;
+            const Link& l = net_.links[size_t(k)];
+            if ((q > 0 ? l.from : l.to) != n) continue;
+            Pipe& pipe = pipes_[size_t(k)];
+            if (pipe.instant) continue;
+            double vol = std::fabs(q) * dt;
+            if (pipe.owed > 0) {
+                const double x = std::min(pipe.owed, vol);
+                pipe.owed -= x;
+                vol -= x;
+            }
+            Push(pipe, vol, out_value);
+        }
+    }
+}
+
+double QualityModel::MixTank(size_t i, double v_in, double m_in, double v_out) {
+    // Complete mixing with steady inflow and outflow over the step, solved exactly:
+    // V dC/dt = Qin (Cin - C) with V = V0 + (Qin - Qout) t. The outflow takes the mass that
+    // the balance leaves over, so no mass is made or lost whatever the step.
+    const double v0 = tank_v_[i], c0 = tank_c_[i];
+    const double v1 = std::max(v0 + v_in - v_out, 0.0);
+    double c1 = c0;
+    if (v_in > 0) {
+        const double cin = m_in / v_in;
+        constexpr double kTiny = 1e-9;
+        if (v0 <= kTiny || v1 <= kTiny)
+            c1 = cin;
+        else if (std::fabs(v_in - v_out) <= 1e-12 * v0)
+            c1 = cin + (c0 - cin) * std::exp(-v_in / v0);
+        else
+            c1 = cin + (c0 - cin) * std::pow(v0 / v1, v_in / (v_in - v_out));
+    }
+    const double out_mass = v0 * c0 + m_in - v1 * c1;
+    tank_v_[i] = v1;
+    tank_c_[i] = c1;
+    return v_out > 0 ? out_mass / v_out : c1;
+}
+
+double QualityModel::Pull(Pipe& p, double volume, double* taken) {
+    double got = 0, sv = 0;
+    while (p.head < p.segs.size() && got < volume) {
+        Seg& s = p.segs[p.head];
+        const double need = volume - got;
+        if (s.v <= need) {
+            got += s.v;
+            sv += s.v * s.s;
+            ++p.head;
+        } else {
+            s.v -= need;
+            got += need;
+            sv += need * s.s;
+        }
+    }
+    const double mass = p.a * sv + p.b * got;
+    *taken = got;
+    if (p.head >= p.segs.size()) {
+        p.segs.clear();
+        p.head = 0;
+        p.sum_v = p.sum_vs = 0;
+    } else {
+        p.sum_v -= got;
+        p.sum_vs -= sv;
+        if (p.head > 32 && p.head * 2 > p.segs.size()) {
+            p.segs.erase(p.segs.begin(), p.segs.begin() + std::ptrdiff_t(p.head));
+            p.head = 0;
+            p.sum_v = p.sum_vs = 0;
+            for (const Seg& s : p.segs) p.sum_v += s.v, p.sum_vs += s.v * s.s;
+        }
+    }
+    return mass;
+}
+
+void QualityModel::Push(Pipe& p, double volume, double value) {
+    if (volume <= 0) return;
+    const double s = (value - p.b) / p.a;
+    // Water like the last parcel joins it.
+    const double tol = std::max(1e-6, 1e-4 * std::fabs(value));
+    if (p.head < p.segs.size() && std::fabs(p.a * (p.segs.back().s - s)) <= tol) {
+        Seg& last = p.segs.back();
+        last.s = (last.v * last.s + volume * s) / (last.v + volume);
+        last.v += volume;
+    } else {
+        p.segs.push_back(Seg{volume, s});
+        if (p.segs.size() - p.head > size_t(limit_)) {
+            p.sum_v += volume;
+            p.sum_vs += volume * s;
+            Reduce(p);
+            return;
+        }
+    }
+    p.sum_v += volume;
+    p.sum_vs += volume * s;
+}
+
+void QualityModel::Reduce(Pipe& p) {
+    // Merge the most alike neighbours, down to nine tenths of the limit so that the work
+    // is spread over several steps.
+    if (p.head > 0) {
+        p.segs.erase(p.segs.begin(), p.segs.begin() + std::ptrdiff_t(p.head));
+        p.head = 0;
+    }
+    const size_t n = p.segs.size();
+    const size_t target = size_t(std::max(1, limit_ - std::max(1, limit_ / 10)));
+    if (n <= target) return;
+    const size_t merges = n - target;
+    pick_.resize(n - 1);
+    for (size_t i = 0; i + 1 < n; ++i) pick_[i] = i;
+    auto key = [&](size_t i) { return std::fabs(p.segs[i].s - p.segs[i + 1].s); };
+    std::nth_element(pick_.begin(), pick_.begin() + std::ptrdiff_t(merges - 1), pick_.end(),
+                     [&](size_t x, size_t y) {
+                         const double kx = key(x), ky = key(y);
+                         if (kx != ky) return kx < ky;
+                         return p.segs[x].v + p.segs[x + 1].v < p.segs[y].v + p.segs[y + 1].v;
+                     });
+    join_.assign(n, 0);
+    for (size_t j = 0; j < merges; ++j) join_[pick_[j]] = 1;
+    scratch_.clear();
+    Seg cur = p.segs[0];
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const Seg& nx = p.segs[i + 1];
+        if (join_[i]) {
+            const double v = cur.v + nx.v;
+            cur.s = v > 0 ? (cur.v * cur.s + nx.v * nx.s) / v : nx.s;
+            cur.v = v;
+        } else {
+            scratch_.push_back(cur);
+            cur = nx;
+        }
+    }
+    scratch_.push_back(cur);
+    p.segs.swap(scratch_);
+    p.sum_v = p.sum_vs = 0;
+    for (const Seg& s : p.segs) p.sum_v += s.v, p.sum_vs += s.v * s.s;
+}
+
+void QualityModel::Reverse(Pipe& p) {
+    if (p.head > 0) p.segs.erase(p.segs.begin(), p.segs.begin() + std::ptrdiff_t(p.head));
+    p.head = 0;
+    std::reverse(p.segs.begin(), p.segs.end());
+    p.dir = -p.dir;
+}
+
+void QualityModel::Renormalise(Pipe& p) {
+    p.sum_v = p.sum_vs = 0;
+    for (size_t i = p.head; i < p.segs.size(); ++i) {
+        Seg& s = p.segs[i];
+        s.s = p.a * s.s + p.b;
+        p.sum_v += s.v;
+        p.sum_vs += s.v * s.s;
+    }
+    p.a = 1;
+    p.b = 0;
+}
+
+double QualityModel::StoredMass() const {
+    double m = 0;
+    for (const Pipe& p : pipes_)
+        if (p.head < p.segs.size()) m += PipeMass(p);
+    for (size_t i = 0; i < tank_c_.size(); ++i)
+        if (storage_[i]) m += tank_v_[i] * tank_c_[i];
+    return m;
+}
+
+}  // namespace qorsim

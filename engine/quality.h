@@ -1,0 +1,115 @@
+#pragma once
+// Water quality by moving segments: each pipe holds a queue of water parcels (volume and
+// value) that advance with the flow, so a front keeps its shape however long the pipe.
+// Nodes mix their inflows completely, storage tanks mix their content completely, and
+// fixed-head reservoirs deliver their own value. The value is a concentration (chemical,
+// mg/l) with a first-order bulk reaction towards an optional limiting concentration and a
+// wall reaction limited by mass transfer; the age of the water (hours); or the share of the
+// water that came from one node (trace, %).
+//
+// Flows are constant over a hydraulic interval; the model advances through it in quality
+// steps. Reactions are linear in the value, so each pipe keeps one affine map from stored
+// to actual values and a step's reaction costs one update per pipe, not per segment.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/hydraulics.h"
+#include "engine/network.h"
+#include "engine/report.h"
+#include "engine/settings.h"
+
+namespace qorsim {
+
+// Where a chemical's mass went over the run (concentration x volume: g for mg/l and m3).
+struct QualityBalance {
+    double initial = 0;  // in pipes and storage tanks at the start
+    double in = 0;       // from reservoirs, external inflows and sources
+    double out = 0;      // by demands and into reservoirs
+    double reacted = 0;  // lost by reactions (negative when reactions produce)
+    double stored = 0;   // in pipes and storage tanks now
+    // The share of the mass that the terms do not account for.
+    double RelativeError() const;
+};
+
+class QualityModel {
+public:
+    QualityModel(const Network& net, const EngineSettings& settings, Report* report);
+
+    // Checks the description and sets the initial values; false on an input error (in the
+    // report). `storage` tells for each tank whether its volume varies.
+    bool Prepare(const std::vector<char>& storage);
+
+    // Moves the water from t0 to t1 with the link flows of `hyd`, constant over the
+    // interval; `volumes` are the storage tanks' volumes at t0 (m3).
+    void Advance(const HydraulicModel& hyd, const std::vector<double>& volumes, int64_t t0, int64_t t1);
+
+    // The value at a node: the water leaving a junction or reservoir, a tank's content.
+    double NodeValue(int n) const;
+    const QualityBalance& Balance() const { return balance_; }
+    int64_t Step() const { return step_; }
+    // Segments held in all pipes.
+    size_t Segments() const;
+    // A report line on the analysis and its settings.
+    std::string Description() const;
+
+private:
+    struct Seg {
+        double v, s;  // volume (m3), stored value: actual = a s + b
+    };
+    struct Pipe {
+        std::vector<Seg> segs;  // [head, end): from the downstream end to the upstream end
+        size_t head = 0;
+        int dir = 1;          // +1: the downstream end is the link's end node
+        double a = 1, b = 0;  // stored -> actual value
+        double volume = 0;    // of the pipe
+        double sum_v = 0, sum_vs = 0;
+        double owed = 0;  // volume drawn ahead of its inflow (a loop of flows)
+        double alpha = 0, beta = 0;
+        bool instant = false;  // travel time below the minimum: passes without delay
+    };
+
+    void Start(const HydraulicModel& hyd);
+    void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes);
+    void React(double dt);
+    void Transport(int64_t t, double dt);
+    void FlowOrder();
+    double Pull(Pipe& p, double volume, double* taken);
+    void Push(Pipe& p, double volume, double value);
+    double MixTank(size_t tank, double v_in, double m_in, double v_out);
+    void Reduce(Pipe& p);
+    void Reverse(Pipe& p);
+    void Renormalise(Pipe& p);
+    double PipeMass(const Pipe& p) const { return p.a * p.sum_vs + p.b * p.sum_v; }
+    double ReservoirValue(int n, int64_t t) const;
+    double SourceValue(int n, int64_t t) const;  // < -1e30 when the node has no source
+    double Multiplier(int source, int64_t t) const;
+    void ReactionRates(double coefficient, double* alpha, double* beta) const;
+    double StoredMass() const;
+
+    const Network& net_;
+    EngineSettings st_;
+    Report* report_;
+    int kind_ = 0, nn_ = 0, nj_ = 0, trace_ = -1;
+    int64_t step_ = 300, min_travel_ = 0, now_ = 0;
+    int limit_ = 100;
+    double limiting_ = -99;
+    bool has_limit_ = false, started_ = false;
+    std::vector<char> storage_;
+    std::vector<int> source_of_;                   // per node: index into the sources, or -1
+    std::vector<const std::vector<double>*> pat_;  // per source: its multipliers, or none
+    std::vector<int> inc_start_, inc_link_;        // links at each node
+    std::vector<Pipe> pipes_;                      // per link; links without volume stay empty
+    std::vector<char> has_volume_;
+    std::vector<double> q_;       // per link, m3/s, 0 when closed
+    std::vector<double> demand_;  // per junction: outflow to consumers (m3/s), < 0 inflow
+    std::vector<double> value_;   // per node: the value of its outflow
+    std::vector<double> tank_v_, tank_c_, tank_alpha_, tank_beta_;
+    std::vector<int> order_, indegree_;
+    std::vector<Seg> scratch_;
+    std::vector<size_t> pick_;
+    std::vector<char> join_;
+    QualityBalance balance_;
+};
+
+}  // namespace qorsim

@@ -1,0 +1,364 @@
+// Water quality: transport without smearing, age, trace mixing, reactions, tanks, sources,
+// the mass balance of a chemical, and block 14 of the results file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "engine/quality.h"
+#include "engine/run.h"
+#include "engine_test_util.h"
+#include "support/test_env.h"
+
+namespace qorsim::test {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+int NodeAt(const Network& net, const std::string& name) {
+    for (size_t i = 0; i < net.nodes.size(); ++i)
+        if (net.nodes[i].name == name) return int(i);
+    ADD_FAILURE() << "no node " << name;
+    return 0;
+}
+
+void SetQuality(Network* net, int kind, const std::string& trace = "") {
+    net->quality.kind = kind;
+    if (!trace.empty()) net->quality.trace_node = NodeAt(*net, trace);
+}
+
+// A run that also keeps the quality model's mass balance.
+struct QualityRun : MemoryRun {
+    QualityBalance balance;
+    size_t segments = 0;
+};
+
+QualityRun RunQuality(const Network& net, const EngineSettings& s) {
+    QualityRun r;
+    r.nodes = int(net.nodes.size());
+    r.links = int(net.links.size());
+    for (size_t i = 0; i < net.nodes.size(); ++i) r.node_index[net.nodes[i].name] = int(i);
+    for (size_t i = 0; i < net.links.size(); ++i) r.link_index[net.links[i].name] = int(i);
+    Simulation sim(net, s, &r.report);
+    r.prepared = sim.Prepare();
+    if (!r.prepared) return r;
+    r.ok = sim.Run([&](int, int64_t t, const std::vector<float>& rec) {
+        r.records.push_back(rec);
+        r.times.push_back(t);
+        return true;
+    });
+    if (sim.WaterQuality()) {
+        r.balance = sim.WaterQuality()->Balance();
+        r.segments = sim.WaterQuality()->Segments();
+    }
+    return r;
+}
+
+// Reservoir R (50 m) feeding junction J through one pipe; J draws 36 m3/h = 0.01 m3/s.
+Network OnePipe(double d_mm, double length) {
+    NetBuilder b;
+    b.Junction("J", 0, 36).Reservoir("R", 50);
+    b.Pipe("P", "R", "J", d_mm, length, 0.1);
+    return b.Build();
+}
+
+// A 200 mm pipe of 1000 m holds pi/4 * 0.2^2 * 1000 = 31.4159 m3; at 0.01 m3/s water
+// takes 3141.59 s = 0.872665 h to pass. Once the first fill has gone, the age at J is that
+// travel time whatever the quality step: a step longer than the travel time mixes water of
+// two ages in the proportion that gives the same mean.
+TEST(Quality, AgeAtTheEndOfAPipeIsItsTravelTime) {
+    const double travel_h = kPi / 4 * 0.04 * 1000 / 36;
+    struct Case {
+        int64_t quality_step;
+        int segments;
+    } cases[] = {{300, 100}, {60, 100}, {3600, 100}, {420, 100}, {300, 12}};
+    for (const Case& c : cases) {
+        Network net = OnePipe(200, 1000);
+        SetQuality(&net, 2);
+        EngineSettings s = Period(4);
+        s.quality_step = c.quality_step;
+        s.segments = c.segments;
+        QualityRun r = RunQuality(net, s);
+        ASSERT_TRUE(r.ok) << c.quality_step;
+        EXPECT_EQ(r.Node(0, 14, "J"), 0.0f);
+        for (int k = 2; k <= 4; ++k)
+            EXPECT_NEAR(r.Node(k, 14, "J"), travel_h, 1e-4) << c.quality_step << " " << k;
+        EXPECT_EQ(r.Node(3, 14, "R"), 0.0f);  // a reservoir's water is new
+    }
+}
+
+TEST(Quality, AgeAddsUpAlongPipesInSeriesAndIsZeroThroughAnInstantPipe) {
+    NetBuilder b;
+    b.Junction("A", 0, 0).Junction("J", 0, 36).Reservoir("R", 50);
+    b.Pipe("P1", "R", "A", 200, 1000, 0.1).Pipe("P2", "A", "J", 300, 500, 0.1);
+    Network net = b.Build();
+    SetQuality(&net, 2);
+    EngineSettings s = Period(4);
+    const double t1 = kPi / 4 * 0.04 * 1000 / 36, t2 = kPi / 4 * 0.09 * 500 / 36;
+    QualityRun r = RunQuality(net, s);
+    ASSERT_TRUE(r.ok);
+    EXPECT_NEAR(r.Node(4, 14, "A"), t1, 1e-4);
+    EXPECT_NEAR(r.Node(4, 14, "J"), t1 + t2, 1e-4);
+    // P2's travel time (0.98 h) below the minimum: it passes at once and ages nothing.
+    s.minimum_travel = 2 * 3600;
+    r = RunQuality(net, s);
+    ASSERT_TRUE(r.ok);
+    EXPECT_NEAR(r.Node(4, 14, "J"), 0.0, 1e-6);  // P1 (0.87 h) is below it too
+    s.minimum_travel = 3300;                     // between the two: P1 passes at once, P2 (0.98 h) does not
+    r = RunQuality(net, s);
+    EXPECT_NEAR(r.Node(4, 14, "J"), t2, 1e-4);
+}
+
+// 300 mm and 763.944 m hold 54 m3: a front from R takes exactly 1.5 h at 36 m3/h. With
+// moving segments J stays at 0 % at 1 h and is at 100 % from 2 h; forced to one segment
+// the pipe mixes like a tank and the front smears.
+TEST(Quality, TraceFrontArrivesWholeAfterTheTravelTime) {
+    Network net = OnePipe(300, 54.0 / (kPi / 4 * 0.09));
+    SetQuality(&net, 3, "R");
+    EngineSettings s = Period(3);
+    QualityRun r = RunQuality(net, s);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.Node(0, 14, "R"), 100.0f);
+    EXPECT_NEAR(r.Node(1, 14, "J"), 0.0, 1e-9);
+    EXPECT_NEAR(r.Node(2, 14, "J"), 100.0, 1e-6);
+    EXPECT_NEAR(r.Node(3, 14, "J"), 100.0, 1e-6);
+    s.segments = 1;
+    r = RunQuality(net, s);
+    ASSERT_TRUE(r.ok);
+    EXPECT_GT(r.Node(1, 14, "J"), 10.0);
+    EXPECT_LT(r.Node(2, 14, "J"), 99.0);
+}
+
+// R1 and R2 at the same level feed J from two sides through pipes of different size; J
+// passes everything on to D. Traced from R1, J and D carry R1's share of J's inflow,
+// 100 * q1 / (q1 + q2), with the flows the hydraulics found; E, fed by R1 alone, is 100 %;
+// a trace from the junction J itself makes D 100 % and R2's side 0 %.
+TEST(Quality, TraceMixesByFlowAtAJunctionFedFromTwoSides) {
+    NetBuilder b;
+    b.Junction("J", 0, 20).Junction("D", 0, 50).Junction("E", 0, 10).Junction("F", 0, 5);
+    b.Reservoir("R1", 40).Reservoir("R2", 40);
+    b.Pipe("P1", "R1", "J", 200, 300, 0.1).Pipe("P2", "R2", "J", 150, 400, 0.1);
+    b.Pipe("P3", "J", "D", 200, 200, 0.1).Pipe("P4", "R1", "E", 100, 100, 0.1);
+    b.Pipe("P5", "R2", "F", 100, 100, 0.1);
+    Network net = b.Build();
+    SetQuality(&net, 3, "R1");
+    QualityRun r = RunQuality(net, Period(6));
+    ASSERT_TRUE(r.ok);
+    const double q1 = r.Link(6, 2, "P1"), q2 = r.Link(6, 2, "P2");
+    ASSERT_GT(q1, 0);
+    ASSERT_GT(q2, 0);
+    const double share = 100 * q1 / (q1 + q2);
+    EXPECT_NEAR(r.Node(6, 14, "J"), share, 1e-3);
+    EXPECT_NEAR(r.Node(6, 14, "D"), share, 1e-3);
+    EXPECT_NEAR(r.Node(6, 14, "E"), 100.0, 1e-6);
+    EXPECT_NEAR(r.Node(6, 14, "F"), 0.0, 1e-9);
+
+    SetQuality(&net, 3, "J");
+    r = RunQuality(net, Period(6));
+    ASSERT_TRUE(r.ok);
+    EXPECT_NEAR(r.Node(6, 14, "J"), 100.0, 1e-9);
+    EXPECT_NEAR(r.Node(6, 14, "D"), 100.0, 1e-6);
+    EXPECT_NEAR(r.Node(6, 14, "F"), 0.0, 1e-9);
+    EXPECT_NEAR(r.Node(6, 14, "R1"), 0.0, 1e-9);
+}
+
+// R holds 1 mg/l; after the first fill J receives water that spent the travel time T in
+// the pipe: 30 m3 at 0.01 m3/s, T = 3000 s, ten quality steps (with a travel time between
+// two multiples of the step the outflow mixes water of two ages, and the mean of two
+// exponentials lies slightly above the exponential of the mean). Bulk decay k (per day): C = exp(k T);
+// towards a limiting concentration CL: CL + (1 - CL) exp(k T). Wall decay kw (m/day) with mass transfer: the
+// rate is 4/D * kw kf / (kw + kf) with kf = Sh Dm / D, Sh = 0.0149 Re^0.88 (nu/Dm)^(1/3); here D = 0.2 m, v =
+// 0.01/0.0314159 = 0.31831 m/s, Re = 0.31831 * 0.2 / 1.31e-6 = 48597.
+TEST(Quality, FirstOrderDecayAlongAPipeFollowsTheExponential) {
+    const double T = 3000, length = 30 / (kPi / 4 * 0.04);
+    const double re = 0.01 / (kPi / 4 * 0.04) * 0.2 / 1.31e-6;
+    const double dm = 1.21e-9, sh = 0.0149 * std::pow(re, 0.88) * std::cbrt(1.31e-6 / dm);
+    const double kf = sh * dm / 0.2, kw = 0.3 / 86400;
+    const double wall_rate = -4 / 0.2 * kw * kf / (kw + kf);
+    struct Case {
+        double bulk, wall, limit, expected;
+    } cases[] = {
+        {-2.0, 0, -99, std::exp(-2.0 * T / 86400)},
+        {-24.0, 0, -99, std::exp(-24.0 * T / 86400)},
+        {-24.0, 0, 0.4, 0.4 + 0.6 * std::exp(-24.0 * T / 86400)},
+        {0, -0.3, -99, std::exp(wall_rate * T)},
+        {-2.0, -0.3, -99, std::exp((-2.0 / 86400 + wall_rate) * T)},
+    };
+    for (const Case& c : cases) {
+        Network net = OnePipe(200, length);
+        SetQuality(&net, 1);
+        net.nodes[size_t(NodeAt(net, "R"))].initial_quality = 1;
+        net.quality.limiting = c.limit;
+        net.quality.global_bulk = c.bulk;
+        net.links[0].bulk = c.bulk;
+        net.links[0].wall = c.wall;
+        QualityRun r = RunQuality(net, Period(3));
+        ASSERT_TRUE(r.ok);
+        EXPECT_NEAR(r.Node(2, 14, "J"), c.expected, 1e-6) << c.bulk << " " << c.wall << " " << c.limit;
+        EXPECT_NEAR(r.Node(3, 14, "J"), c.expected, 1e-6);
+    }
+}
+
+// R, at 2 mg/l on a pattern (1, .5, 1.5) of hourly steps, feeds J over 0.8727 h. J at
+// 2:00 receives water that left R around 1:08 (multiplier .5); at 3:00 water of 2:08
+// (1.5). A booster at J of 2.5 mg/l lifts what falls below it and leaves the rest.
+TEST(Quality, SourcePatternArrivesAfterTheTravelTimeAndABoosterLiftsTheMinimum) {
+    Network net = OnePipe(200, 1000);
+    SetQuality(&net, 1, "");
+    net.patterns.step_seconds = 3600;
+    net.quality.patterns = {{4, {1.0, 0.5, 1.5}}};
+    net.quality.sources = {{NodeAt(net, "R"), 2.0, 4}};
+    QualityRun r = RunQuality(net, Period(4));
+    ASSERT_TRUE(r.ok);
+    EXPECT_NEAR(r.Node(0, 14, "R"), 2.0, 1e-6);
+    EXPECT_NEAR(r.Node(1, 14, "R"), 1.0, 1e-6);
+    EXPECT_NEAR(r.Node(1, 14, "J"), 2.0, 1e-6);
+    EXPECT_NEAR(r.Node(2, 14, "J"), 1.0, 1e-6);
+    EXPECT_NEAR(r.Node(3, 14, "J"), 3.0, 1e-6);
+    EXPECT_NEAR(r.Node(4, 14, "J"), 2.0, 1e-6);  // the pattern cycles: 3:08 is step 1 again
+
+    net.quality.sources.push_back({NodeAt(net, "J"), 2.5, 0});
+    r = RunQuality(net, Period(4));
+    ASSERT_TRUE(r.ok);
+    EXPECT_NEAR(r.Node(2, 14, "J"), 2.5, 1e-6);
+    EXPECT_NEAR(r.Node(3, 14, "J"), 3.0, 1e-6);
+
+    // A pattern that does not exist: a warning and the plain concentration.
+    net.quality.sources = {{NodeAt(net, "R"), 2.0, 9}};
+    r = RunQuality(net, Period(2));
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.ReportHas("*** WARNING t=00:00: concentration pattern 9"));
+    EXPECT_NEAR(r.Node(2, 14, "J"), 2.0, 1e-6);
+}
+
+// A flow control valve lets 36 m3/h from R (1 mg/l) into a cylindrical tank of 5 m
+// (19.635 m2), level 50 between 40 and 60, so 196.35 m3 above its bottom, initially
+// 0 mg/l. Complete mixing gives, with J drawing the same 36 m3/h (constant volume V),
+// C = 1 - exp(-Q t / V); with J drawing nothing the tank fills: C = Q t / (V + Q t).
+TEST(Quality, TankFollowsItsMixingBalanceOverSeveralSteps) {
+    const double area = kPi / 4 * 25, v0 = area * 10, q = 36;
+    for (double demand : {36.0, 0.0}) {
+        NetBuilder b;
+        b.Junction("J", 0, demand).Reservoir("R", 100).Cylinder("T", 0, 50, 40, 60, 5);
+        b.Valve("V", "R", "T", LinkKind::kFcv, 200, q).Pipe("P", "T", "J", 150, 100, 0.1);
+        Network net = b.Build();
+        SetQuality(&net, 1);
+        net.nodes[size_t(NodeAt(net, "R"))].initial_quality = 1;
+        QualityRun r = RunQuality(net, Period(5));  // filling, the tank is full at 5.45 h
+        ASSERT_TRUE(r.ok);
+        for (int k = 1; k <= 5; ++k) {
+            ASSERT_NEAR(r.Link(k - 1, 2, "V"), q, 0.01);
+            const double expected = demand > 0 ? 1 - std::exp(-q * k / v0) : q * k / (v0 + q * k);
+            EXPECT_NEAR(r.Node(k, 14, "T"), expected, 1e-6) << demand << " " << k;
+        }
+        EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-9);
+    }
+}
+
+// A small looped network with everything at once: a source on a pattern at R1, a plain
+// reservoir R2, a tank that fills and drains, demands on a pattern that turns the flow in
+// P4 round, bulk and wall decay and a tank coefficient. In + initial = out + reacted +
+// stored, to well within 1 %.
+TEST(Quality, ChemicalMassBalanceClosesOverARun) {
+    NetBuilder b;
+    b.Junction("A", 5).Junction("B", 6).Junction("C", 4).Junction("D", 3);
+    b.Reservoir("R1", 45).Reservoir("R2", 44).Cylinder("T", 0, 42, 35, 50, 12);
+    b.Category("A", {40, 1, 0, 0, 0, 0})
+        .Category("D", {40, 2, 0, 0, 0, 0})
+        .Category("C", {15, 0, 0, 0, 0, 0});
+    b.Pipe("P1", "R1", "A", 200, 800, 0.1).Pipe("P2", "A", "B", 150, 600, 0.1);
+    b.Pipe("P3", "B", "C", 150, 500, 0.1).Pipe("P4", "C", "D", 100, 700, 0.1);
+    b.Pipe("P5", "D", "R2", 200, 900, 0.1).Pipe("P6", "A", "C", 100, 1000, 0.1);
+    b.Pipe("P7", "B", "T", 150, 300, 0.1);
+    Network net = b.Build();
+    net.patterns.step_seconds = 3 * 3600;
+    net.patterns.hour = {{1, {1.8, 0.2}}, {2, {0.2, 1.8}}};
+    SetQuality(&net, 1);
+    net.quality.chemical = "CHLORINE";
+    net.quality.global_bulk = -0.8;
+    net.quality.global_wall = -0.2;
+    for (Link& l : net.links) l.bulk = -0.8, l.wall = -0.2;
+    net.links[3].bulk = -3;  // P4's own entry
+    net.quality.tank_bulk = {{NodeAt(net, "T"), -0.3}};
+    net.quality.patterns = {{1, {1, 0.6, 1.4}}};
+    net.quality.sources = {{NodeAt(net, "R1"), 1.2, 1}};
+    net.nodes[size_t(NodeAt(net, "R2"))].initial_quality = 0.4;
+    for (Node& n : net.nodes) n.initial_quality += 0.3;
+    EngineSettings s = Period(24);
+    s.quality_step = 120;
+    QualityRun r = RunQuality(net, s);
+    ASSERT_TRUE(r.ok);
+    const QualityBalance& m = r.balance;
+    // The run is not trivial: the flow in P4 turns, the tank moves, mass reacts.
+    bool forward = false, backward = false;
+    for (size_t k = 0; k < r.records.size(); ++k) {
+        forward |= r.Link(int(k), 2, "P4") > 0.1;
+        backward |= r.Link(int(k), 2, "P4") < -0.1;
+    }
+    EXPECT_TRUE(forward && backward);
+    EXPECT_NE(r.Node(0, 13, "T"), r.Node(12, 13, "T"));
+    EXPECT_GT(m.in, 0);
+    EXPECT_GT(m.out, 0);
+    EXPECT_GT(m.reacted, 0.01 * m.out);
+    EXPECT_GT(m.stored, 0);
+    EXPECT_LT(std::fabs(m.RelativeError()), 0.01);
+    EXPECT_LT(std::fabs(m.RelativeError()), 1e-6);  // in fact it closes to rounding
+    EXPECT_TRUE(r.ReportHas("Water quality: chemical CHLORINE in mg/l"));
+    for (const auto& rec : r.records)
+        for (int n = 0; n < r.nodes; ++n) {
+            const float c = rec[NodeValue(r.nodes, 14, n)];
+            EXPECT_GE(c, 0.0f);
+            EXPECT_LE(c, 1.2f * 1.4f + 1e-4f);
+        }
+}
+
+TEST(Quality, QualityStepLongerThanTheHydraulicStepIsCut) {
+    Network net = OnePipe(200, 1000);
+    SetQuality(&net, 2);
+    EngineSettings s = Period(2);
+    s.quality_step = 2 * 3600;
+    QualityRun r = RunQuality(net, s);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.ReportHas("*** WARNING t=00:00: the quality time step 02:00 is longer"));
+    EXPECT_NEAR(r.Node(2, 14, "J"), kPi / 4 * 0.04 * 1000 / 36, 1e-4);
+}
+
+// Block 14 of the results file holds the quality at each report time; the header names
+// the analysis, the trace node and the unit.
+TEST(Quality, ResultsFileCarriesTheQualityInNodeBlock14) {
+    struct Case {
+        int kind;
+        std::string trace;
+        int32_t trace_number;
+        std::string unit;
+    } cases[] = {{2, "", 0, "hr  "}, {3, "R", 2, "%   "}};
+    for (const Case& c : cases) {
+        auto dir = pelmo::test::MakeTempDir("quality_out");
+        Network net = OnePipe(200, 1000);
+        SetQuality(&net, c.kind, c.trace);
+        EngineSettings s = Period(3);
+        s.bfile = "Q.OUT";
+        RunFiles files;
+        files.directory = dir.string();
+        files.project_file = "Q.PRO";
+        files.report_path = (dir / "$").string();
+        Report rep;
+        ASSERT_EQ(RunEngine(net, s, files, &rep), kRunOk);
+        OutFile f;
+        f.bytes = pelmo::test::ReadFileBytes(dir / "Q.OUT");
+        EXPECT_EQ(f.Long(32), c.kind);
+        EXPECT_EQ(f.Long(36), c.trace_number);
+        EXPECT_EQ(f.Text(1316, 4), c.unit);
+        const QualityRun r = RunQuality(net, s);
+        for (int k = 0; k <= 3; ++k) {
+            EXPECT_EQ(f.NodeQ(k, 14, 1), r.Node(k, 14, "J"));
+            EXPECT_EQ(f.NodeQ(k, 14, 2), r.Node(k, 14, "R"));
+        }
+        const float expected_end = c.kind == 2 ? float(kPi / 4 * 0.04 * 1000 / 36) : 100.0f;
+        EXPECT_NEAR(f.NodeQ(3, 14, 1), expected_end, 1e-4);
+        EXPECT_NE(pelmo::test::ReadFileBytes(dir / "$").find("Water quality: "), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace qorsim::test
