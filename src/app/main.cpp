@@ -1,11 +1,23 @@
+// The pelmo program: the workbench's start-up and main window.
 #include <QApplication>
-#include <QLabel>
+#include <clocale>
+
+#include "platform/qt/qt_clipboard.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/regional.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/startup_qt.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QLabel label("Pelmo");
-    label.setWindowTitle("Pelmo");
-    label.resize(400, 200);
-    label.show();
+    // Qt takes the user's locale for the C library; files are written with a decimal
+    // point, and the regional symbols are kept apart for what the user sees.
+    pelmo::LoadRegionalFromSystem();
+    std::setlocale(LC_ALL, "C");
+    pelmo::ScopedQtUi ui;
+    pelmo::ScopedQtClipboard clipboard;
+    std::unique_ptr<pelmo::MDIMain> mainWindow = pelmo::Main(pelmo::JoinCommandLine(argc, argv));
+    if (!mainWindow) return 0;
     return app.exec();
 }

@@ -1,0 +1,171 @@
+#pragma once
+// MDIMain: the program's one main window. Child windows (map, editors, graphs, tables,
+// reports) open in its multiple-document area. It carries the menus with their captions
+// from the string table, the four toolbars in one strip, the status bar with the progress
+// indicator, the time bar on the results toolbar and the popup menus that other windows
+// raise. Commands whose windows belong to other parts of the program run through the
+// shell's command hooks (shell/shell_state.h); an item without its hook is disabled.
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/qt/qt_ui.h"
+#include "shell/menu_state.h"
+#include "shell/toolbars.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QProgressBar;
+class QScrollBar;
+class QStatusBar;
+class QToolBar;
+
+namespace pelmo {
+
+// The window whose chart, picture or grid raised the Copy/Paste popup menu.
+extern QPointer<QWidget> PopupSourceForm;
+
+class MDIMain : public QMainWindow, public StatusSink {
+    Q_OBJECT
+
+public:
+    explicit MDIMain(QWidget* parent = nullptr);
+    ~MDIMain() override;
+
+    // The load sequence: toolbars, menu texts, program path check, start-up defaults,
+    // placement, status text and the command line. False when the program is to end (the
+    // program path is too long); the window is then not shown.
+    bool MDIForm_Load(const std::string& commandLine);
+    // Every menu caption, the chart-parameter popups, the time-unit names and the toolbar
+    // tooltips in the current language.
+    void MDIInitresources();
+
+    // A menu item or submenu's item by its control name ("mnuFileSave", "mnuEditNode",
+    // "mnuViewToolbarView2", "mnuPopNodeChartPar3"); nullptr when there is none.
+    QAction* Item(const std::string& name) const;
+    // A menu by its name ("mnuFile", "NodePop", "mnuPopupEdit").
+    QMenu* Menu(const std::string& name) const;
+    // A toolbar ("tlbStandard" ..) and a button of it by key ("Open", "ZoomIn").
+    QToolBar* Toolbar(const std::string& name) const;
+    QAction* ToolbarButton(const std::string& key) const;
+
+    // The menu-open handlers: apply the menu state of the named top-level menu.
+    void ApplyMenuState(const std::string& menu);
+    // Runs the File, Edit and View menu handlers (what the hidden UpdateToolbar button did).
+    void UpdateToolbar_Click();
+    void UpdateToolbarState() { UpdateToolbar_Click(); }
+
+    // Toolbars.
+    void InitToolbar();
+    void ShowToolbars();
+    void UpdateToolbarButtons();
+    void UpdateAddInMenu();
+    ToolbarChecks CurrentToolbarChecks() const;
+    void mnuViewToolbarView_Click(int index);
+
+    // Exit: asks to save, closes the project windows and writes the settings; returns the
+    // answer of the save question (2 when the exit is abandoned).
+    int32_t ExitApplication();
+    void mnuFileExit_Click();
+    // Ends whatever the map window is doing.
+    void EndMapAction();
+
+    // Status bar (the sink of the user-interface port).
+    void ShowStatusText(const std::string& text, int32_t mode) override;
+    void ShowProgress(bool visible, int32_t percent) override;
+    std::string StatusText() const;
+    bool StatusIconVisible() const;
+    bool ProgressVisible() const;
+    int32_t ProgressValue() const;
+    QStatusBar* StatusBar1() const { return statusBar_; }
+    QLabel* lblCoordinates() const { return lblCoordinates_; }
+
+    // Popup menus raised by other windows (the hidden buttons of the window).
+    void EditPopup_Click();
+    void NodePopup_Click();
+    void LinkPopup_Click();
+    void NodePopupOut_Click();
+    void LinkPopupOut_Click();
+    // Where the popup menus open; a test sets it to avoid the mouse position.
+    void SetPopupsShown(bool show) { showPopups_ = show; }
+    void mnuPopNodeChartPar_Click(int index);
+    void mnuPopLinkChartPar_Click(int index);
+    void mnuPopupEditCopy_Click();
+    void mnuPopupEditPaste_Click();
+
+    // Time bar.
+    QWidget* picTimeScroll() const { return picTimeScroll_; }
+    QScrollBar* TimeScroll() const { return timeScroll_; }
+    QLabel* lblTime() const { return lblTime_; }
+    // Range 0 .. the number of steps after the first, value 0; shown when visible.
+    void SetTimeBar(int32_t maximum, bool visible);
+    void TimeScroll_Change();
+    void TimeScroll_Scroll();
+    void lblTime_DblClick();
+
+    QMdiArea* MdiArea() const { return mdiArea_; }
+    // Windows loaded, the main window included.
+    int32_t LoadedWindowCount() const;
+    // The state input with the window's own facts added.
+    MenuStateInput CurrentMenuInput() const;
+
+    // Text shown for View > Datafile (kept in both languages).
+    static constexpr const char* kDatafileCaption = "&Datafile";
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QMenu* AddMenu(QMenu* parent, const std::string& name);
+    QAction* AddItem(QMenu* menu, const std::string& name, const char* shortcut = nullptr);
+    void AddSeparator(QMenu* menu, const std::string& name);
+    void BuildMenus();
+    void BuildPopups();
+    void BuildToolbars();
+    void BuildStatusBar();
+    void BuildTimeBar();
+    void ConnectCommands();
+    bool CommandAvailable(const std::string& item) const;
+    void RunItem(const std::string& item);
+    void SetCaption(const std::string& name, int32_t id);
+    void RebuildChartPopups();
+    void FillWindowList();
+    void ShowPopup(QMenu* menu);
+    void ToolkitToggle(const std::string& item, int32_t step);
+    void ToolbarButtonClick(const std::string& toolbar, const std::string& key);
+    void ReleaseGlobals();
+
+    QMdiArea* mdiArea_ = nullptr;
+    std::map<std::string, QAction*> items_;
+    std::map<std::string, QMenu*> menus_;
+    std::map<std::string, QToolBar*> toolbars_;
+    std::map<std::string, QAction*> buttons_;
+    QWidget* picTlb_ = nullptr;
+    QToolBar* strip_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QLabel* picStatusText_ = nullptr;
+    QLabel* lblStatusText_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* lblCoordinates_ = nullptr;
+    QWidget* picTimeScroll_ = nullptr;
+    QScrollBar* timeScroll_ = nullptr;
+    QLabel* lblTime_ = nullptr;
+    QAction* windowListSeparator_ = nullptr;
+    bool loaded_ = false;
+    bool exitDone_ = false;
+    bool showPopups_ = true;
+};
+
+// The main window while it exists; nullptr before it is made and after it is gone.
+MDIMain* MainWindow();
+
+}  // namespace pelmo

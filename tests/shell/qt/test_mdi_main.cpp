@@ -1,0 +1,513 @@
+// The workbench starts: splash, then the main window with its menus in the configured
+// language, toolbars as pelmo.cfg says, the status line, the command line, the placement,
+// the menu state, the popups, the time bar, the About and Add-Ins windows, and the exit.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <cstdlib>
+#include <filesystem>
+
+#include "model/local_cfg.h"
+#include "model/reg_settings.h"
+#include "model/qt/window_utils.h"
+#include "model/window_utils_logic.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qtext.h"
+#include "platform/recording_ui.h"
+#include "resources/string_table.h"
+#include "shell/add_ins.h"
+#include "shell/form_arrays.h"
+#include "shell/qt/about_form.h"
+#include "shell/qt/add_ins_form.h"
+#include "shell/qt/form_windows.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/startup_qt.h"
+#include "shell/shell_state.h"
+#include "shell/startup.h"
+#include "support/test_env.h"
+#include "../shell_test_util.h"
+
+using namespace pelmo;
+
+namespace {
+
+class MainWindowTest : public pelmo::test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        setenv("PELMO_FAST_START", "1", 1);
+        ModalScript::Clear();
+        ModalScript::ClearShown();
+        WindowFactories() = FormFactories();
+    }
+    void TearDown() override {
+        main.reset();
+        WindowFactories() = FormFactories();
+        ShellTest::TearDown();
+    }
+    // Starts the program as pelmo does, with the Qt port.
+    MDIMain* Start(const std::string& commandLine = "") {
+        main = Main(commandLine);
+        return main.get();
+    }
+    std::string Text(const std::string& item) { return FromQ(main->Item(item)->text()); }
+    void OpenMenu(const std::string& menu) { main->ApplyMenuState(menu); }
+
+    ScopedQtUi ui;
+    std::unique_ptr<MDIMain> main;
+};
+
+std::string Cfg(const std::string& section, const std::string& key) {
+    return ReadLocalCfg(section, key, "<missing>", kConfigFileName);
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, StartsWithEnglishMenusAndTheOpenFileStatus) {
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(LanguageOffset, 3000);
+    EXPECT_EQ(Cfg("General Settings", "Language"), "3000");
+    EXPECT_EQ(FromQ(main->windowTitle()).empty() ? AppObject().Name : FromQ(main->windowTitle()), "Dovu Pelmo X");
+    const std::pair<const char*, const char*> captions[] = {
+        {"mnuFile", "&File"},
+        {"mnuFileOpen", "&Open..."},
+        {"mnuFileClose", "&Close"},
+        {"mnuFileExit", "E&xit"},
+        {"mnuEditNodeMove", "&Move..."},
+        {"mnuEditToolkitSplitPipe", "&Split Pipe"},
+        {"mnuViewToolbarView3", "&Results"},
+        {"mnuViewStatusbar", "St&atus Bar"},
+        {"mnuViewDatafile", "&Datafile"},
+        {"mnuInfoQuickView", "Inf&ormation Overview"},
+        {"mnuReportTable", "Table"},
+        {"mnuReliabilityCalc", "&Calculate"},
+        {"mnuToolsAddins", "&Add-Ins..."},
+        {"mnuWindowTileVertical", "Tile Windows &Horizontally"},
+        {"mnuWindowTileHorizontal", "Tile Windows &Vertically"},
+        {"mnuHelpAbout", "&About Pelmo"},
+        {"mnuPopNodeRap", "Report Time series"},
+        {"mnuPopupEditPaste", "&Paste"},
+        {"mnuPopNodeChartPar4", "Total &calculated  consumption"},
+        {"mnuPopLinkChartPar2", "Hydraulic &grade line (pressure loss)"},
+    };
+    for (const auto& [item, text] : captions) {
+        ASSERT_NE(main->Item(item), nullptr) << item;
+        EXPECT_EQ(Text(item), text) << item;
+    }
+    // Every named item of every menu has its caption.
+    for (QAction* a : main->findChildren<QAction*>()) {
+        std::string name = FromQ(a->objectName());
+        if (name.rfind("mnu", 0) != 0 || a->isSeparator()) continue;
+        EXPECT_FALSE(a->text().isEmpty()) << name;
+    }
+    EXPECT_EQ(FromQ(main->Item("mnuEditNodeMove")->shortcut().toString()), "Ctrl+V");
+    EXPECT_EQ(FromQ(main->Item("mnuCalcStandard")->shortcut().toString()), "F5");
+    EXPECT_EQ(main->StatusText(), "Open file...");
+    EXPECT_TRUE(main->StatusIconVisible());
+    EXPECT_FALSE(main->ProgressVisible());
+    EXPECT_FALSE(main->Item("mnuFilePrintSetup")->isVisible());
+    EXPECT_FALSE(main->Item("mnuViewDatafile")->isVisible());
+    EXPECT_EQ(FromQ(main->ToolbarButton("Open")->toolTip()), "Open Project");
+    EXPECT_EQ(TimeUnitHour, "hr");
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+}
+
+TEST_F(MainWindowTest, DutchWhenTheConfigurationSaysLanguageZero) {
+    WriteLocalCfg("General Settings", "Language", "0", kConfigFileName);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(LanguageOffset, 0);
+    EXPECT_EQ(Text("mnuFile"), "&Bestand");
+    EXPECT_EQ(Text("mnuWindowTileVertical"), "&Naast elkaar");
+    EXPECT_EQ(Text("mnuWindowTileHorizontal"), "&Onder elkaar");
+    EXPECT_EQ(Text("mnuViewDatafile"), "&Datafile");
+    EXPECT_EQ(main->StatusText(), "Open een bestand...");
+    for (const auto& [id, item] : {std::pair{630, "mnuFile"}, {1450, "mnuInfoQuickView"}, {717, "mnuHelpAbout"}})
+        EXPECT_EQ(Text(item), LoadResString(id)) << item;
+
+    // A change of language renews every text; the chart popups keep their items.
+    LanguageOffset = 3000;
+    main->MDIInitresources();
+    main->MDIInitresources();
+    EXPECT_EQ(Text("mnuFile"), "&File");
+    EXPECT_EQ(main->Menu("mnuPopNodeChart")->actions().size(), 8);
+    EXPECT_EQ(main->Menu("mnuPopLinkChart")->actions().size(), 3);
+    EXPECT_EQ(Text("mnuToolsAddins"), "&Add-Ins...");
+}
+
+TEST_F(MainWindowTest, ToolbarsAsTheConfigurationSays) {
+    ASSERT_TRUE(Start());
+    // Nothing loaded: only the standard toolbar and the status bar.
+    EXPECT_TRUE(main->Toolbar("tlbStandard")->isVisibleTo(main.get()));
+    EXPECT_FALSE(main->Toolbar("tlbZoom")->isVisibleTo(main.get()));
+    EXPECT_FALSE(main->Toolbar("tlbToolbox")->isVisibleTo(main.get()));
+    EXPECT_TRUE(main->StatusBar1()->isVisibleTo(main.get()));
+    EXPECT_TRUE(main->Item("mnuViewToolbarView0")->isVisible());
+    EXPECT_FALSE(main->Item("mnuViewToolbarView1")->isVisible());
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(main->Item("mnuViewToolbarView" + std::to_string(i))->isChecked()) << i;
+
+    // A project: standard, zoom and toolbox side by side.
+    AppObject().Status = 1;
+    main->ShowToolbars();
+    QToolBar* standard = main->Toolbar("tlbStandard");
+    QToolBar* zoom = main->Toolbar("tlbZoom");
+    QToolBar* toolbox = main->Toolbar("tlbToolbox");
+    EXPECT_TRUE(zoom->isVisibleTo(main.get()));
+    EXPECT_TRUE(toolbox->isVisibleTo(main.get()));
+    EXPECT_FALSE(main->Toolbar("tlbResults")->isVisibleTo(main.get()));
+    EXPECT_EQ(zoom->x(), standard->width());
+    EXPECT_EQ(toolbox->x(), standard->width() + zoom->width());
+    // Unchecking Zoom moves the toolbox next to the standard toolbar.
+    main->Item("mnuViewToolbarView1")->trigger();
+    EXPECT_FALSE(zoom->isVisibleTo(main.get()));
+    EXPECT_EQ(toolbox->x(), standard->width());
+    main.reset();
+
+    WriteLocalCfg("Toolbars", "StandardVisible", "False", kConfigFileName);
+    WriteLocalCfg("Toolbars", "StatusbarVisible", "0", kConfigFileName);
+    AppObject().Status = 0;
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(main->Toolbar("tlbStandard")->isVisibleTo(main.get()));
+    EXPECT_FALSE(main->StatusBar1()->isVisibleTo(main.get()));
+    EXPECT_FALSE(main->Item("mnuViewToolbarView0")->isChecked());
+}
+
+TEST_F(MainWindowTest, HelpParameterIsAnsweredThroughThePort) {
+    ScopedRecordingUi recording;
+    ASSERT_TRUE(Start("/? /data"));
+    ASSERT_EQ(recording.messages.size(), 1u);
+    EXPECT_EQ(recording.messages[0].prompt.rfind("Valid parameters are:\r\n\r\n path & projectname", 0), 0u);
+    EXPECT_EQ(recording.messages[0].style, vbInformation);
+    EXPECT_TRUE(main->Item("mnuViewDatafile")->isVisible());
+    EXPECT_FALSE(OpenFileGiven);
+}
+
+TEST_F(MainWindowTest, AGivenProjectIsHandedToTheOpenCommand) {
+    auto dir = pelmo::test::MakeTempDir("given");
+    std::string file = (dir / "net.pro").string();
+    pelmo::test::WriteFileBytes(file, "x");
+    std::vector<std::string> opened;
+    Shell().fileOpen = [&] { opened.push_back(OpenFileGiven ? GivenFileName : "<dialog>"); };
+    ASSERT_TRUE(Start("\"" + file + "\""));
+    EXPECT_EQ(opened, std::vector<std::string>{file});
+    EXPECT_TRUE(OpenFileGiven);
+    // File > Open asks for a file.
+    main->Item("mnuFileOpen")->trigger();
+    EXPECT_EQ(opened.back(), "<dialog>");
+}
+
+TEST_F(MainWindowTest, PlacementRestoredAndSaved) {
+    WriteLocalCfg("StartUp", "AppWindowsState", "0", kConfigFileName);
+    WriteLocalCfg("StartUp", "AppWindowPosition", "1500,1200,7500,9000", kConfigFileName);
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(main->isMaximized());
+    WindowPlacement p = PlacementOf(main.get());
+    EXPECT_NEAR(p.width, 9000, 30);
+    EXPECT_NEAR(p.height, 7500, 30);
+
+    main->resize(700, 500);
+    QApplication::processEvents();
+    std::vector<std::string> stored = ReadAppWindowPosition();
+    ASSERT_EQ(stored.size(), 4u);
+    WindowPlacement now = PlacementOf(main.get());
+    EXPECT_EQ(stored[3], std::to_string(int(now.width)));
+
+    // Exit writes the toolbars and the placement.
+    std::filesystem::remove(pelmo::test::ConfigFile());
+    main->Item("mnuViewToolbarView2")->setChecked(false);
+    main->Item("mnuFileExit")->trigger();
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(Cfg("Toolbars", "ToolboxVisible"), "False");
+    EXPECT_EQ(Cfg("Toolbars", "StandardVisible"), "True");
+    EXPECT_EQ(Cfg("StartUp", "AppWindowsState"), "0");
+    EXPECT_NE(Cfg("StartUp", "AppWindowPosition"), "<missing>");
+}
+
+TEST_F(MainWindowTest, ExitCancelledKeepsEverything) {
+    ASSERT_TRUE(Start());
+    int asked = 0;
+    Shell().askSaveChanges = [&](bool withCancel) {
+        EXPECT_TRUE(withCancel);
+        ++asked;
+        return int32_t(vbCancel);
+    };
+    std::filesystem::remove(pelmo::test::ConfigFile());
+    main->Item("mnuFileExit")->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(Cfg("Toolbars", "StandardVisible"), "<missing>");
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(main->isVisible());
+
+    // Answered: the project's display settings are written for a project only.
+    Shell().askSaveChanges = [&](bool) { return int32_t(vbNo); };
+    int projectSettings = 0;
+    Shell().saveProjectSettings = [&] { ++projectSettings; };
+    AppObject().Status = 1;
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(projectSettings, 1);
+    EXPECT_EQ(Cfg("Toolbars", "StandardVisible"), "True");
+}
+
+TEST_F(MainWindowTest, MenuStateIsAppliedWhenAMenuOpens) {
+    ASSERT_TRUE(Start());
+    OpenMenu("mnuFile");
+    EXPECT_FALSE(main->Item("mnuFileSave")->isEnabled());
+    EXPECT_FALSE(main->Item("mnuFileClose")->isEnabled());
+    EXPECT_TRUE(main->Item("mnuFileExit")->isEnabled());
+    // Open has no command yet: it cannot be chosen.
+    EXPECT_FALSE(main->Item("mnuFileOpen")->isEnabled());
+
+    Shell().fileOpen = [] {};
+    Shell().fileSave = [] {};
+    Shell().commands["mnuEditDemand"] = [] {};
+    AppObject().Status = 1;
+    AppObject().Files().PATfile = "NET.PAT";
+    AppObject().Files().STFfile = "NET.STF";
+    main->UpdateToolbar_Click();
+    EXPECT_TRUE(main->Item("mnuFileOpen")->isEnabled());
+    EXPECT_TRUE(main->Item("mnuFileSave")->isEnabled());
+    EXPECT_FALSE(main->Item("mnuFileSaveAs")->isEnabled());  // its command is not there yet
+    EXPECT_TRUE(main->Item("mnuEditDemand")->isEnabled());
+    EXPECT_FALSE(main->Item("mnuEditControls")->isEnabled());  // state allows it, command missing
+    EXPECT_TRUE(main->Item("mnuEditNode")->isEnabled());
+
+    OpenMenu("mnuWindow");
+    EXPECT_FALSE(main->Item("mnuWindowCascade")->isEnabled());
+    main->MdiArea()->addSubWindow(new QLabel("child"))->show();
+    OpenMenu("mnuWindow");
+    EXPECT_TRUE(main->Item("mnuWindowCascade")->isEnabled());
+    OpenMenu("mnuHelp");
+    EXPECT_TRUE(main->Item("mnuHelpAbout")->isEnabled());
+}
+
+TEST_F(MainWindowTest, CommandsRunTheirHooksAroundTheShellsOwnSteps) {
+    ASSERT_TRUE(Start());
+    std::vector<std::string> calls;
+    Shell().endMapAction = [&] { calls.push_back("end"); };
+    Shell().commands["mnuEditControls"] = [&] { calls.push_back("controls:" + main->StatusText()); };
+    Shell().commands["mnuGraphCurve"] = [&] { calls.push_back("curve" + std::to_string(GraphKind)); };
+    AppObject().Status = 1;
+    AppObject().Files().STFfile = "NET.STF";
+    AppObject().Files().PHFfile = "NET.PHF";
+    OpenMenu("mnuEdit");
+    OpenMenu("mnuGraph");
+    main->Item("mnuEditControls")->trigger();
+    main->Item("mnuGraphCurve")->trigger();
+    EXPECT_EQ(calls, (std::vector<std::string>{"end", "controls:Modify controls file...", "end", "curve7"}));
+    EXPECT_EQ(main->StatusText(), "Ready");
+
+    // Toolkit items toggle their own check mark; unchecking clears the step.
+    main->Item("mnuEditToolkitPipeInline")->trigger();
+    main->Item("mnuEditToolkitPerpend")->trigger();
+    EXPECT_EQ(ToolkitStep, 5);
+    EXPECT_TRUE(main->Item("mnuEditToolkitPipeInline")->isChecked());
+    EXPECT_EQ(main->StatusText(), "Indicate pipe");
+    main->Item("mnuEditToolkitPipeInline")->trigger();
+    EXPECT_EQ(ToolkitStep, 0);
+
+    // The status bar item shows and hides the bar.
+    main->Item("mnuViewStatusbar")->trigger();
+    EXPECT_FALSE(main->StatusBar1()->isVisibleTo(main.get()));
+}
+
+TEST_F(MainWindowTest, StatusAndProgressThroughThePort) {
+    ASSERT_TRUE(Start());
+    SetProgressVisible(true, "");
+    for (int32_t i = 1; i <= 7; ++i) SetProgressValue(i, 7);
+    EXPECT_TRUE(main->ProgressVisible());
+    EXPECT_EQ(main->ProgressValue(), 100);
+    SetStatusText("", 0);
+    EXPECT_TRUE(main->ProgressVisible());
+    SetStatusText("Reading", 0);
+    EXPECT_FALSE(main->ProgressVisible());
+    EXPECT_FALSE(main->StatusIconVisible());
+    TitleLines[1] = "North";
+    SetStatusText("Ready", 0);
+    EXPECT_EQ(main->StatusText(), "North");
+}
+
+TEST_F(MainWindowTest, ReliabilityMenuFollowsTheAddIn) {
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(main->Item("mnuReliability")->isVisible());
+    ASSERT_TRUE(RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, "P10Addin|Reliability|0"));
+
+    // Cancel: the registry stays, the flag set in the dialog stays in the list.
+    {
+        frmAddIns dialog(main.get());
+        ASSERT_EQ(dialog.lstAddIns->count(), 1);
+        EXPECT_EQ(FromQ(dialog.lblDescription->text()), "Reliability");
+        dialog.lstAddIns->item(0)->setCheckState(Qt::Checked);
+        dialog.cmdCancel_Click();
+    }
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, ""), "P10Addin|Reliability|0");
+    EXPECT_FALSE(main->Item("mnuReliability")->isVisible());
+    main->ShowToolbars();
+    EXPECT_TRUE(main->Item("mnuReliability")->isVisible());
+
+    // OK: written and shown.
+    {
+        frmAddIns dialog(main.get());
+        EXPECT_EQ(dialog.lstAddIns->item(0)->checkState(), Qt::Unchecked);  // read again
+        dialog.lstAddIns->item(0)->setCheckState(Qt::Checked);
+        dialog.cmdOK_Click();
+    }
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, ""), "P10Addin|Reliability|1");
+    EXPECT_TRUE(main->Item("mnuReliability")->isVisible());
+}
+
+TEST_F(MainWindowTest, AddInsDialogWithoutAddIns) {
+    ASSERT_TRUE(Start());
+    frmAddIns dialog(main.get());
+    EXPECT_FALSE(dialog.lstAddIns->isEnabled());
+    EXPECT_EQ(dialog.lblDescription->text(), "");
+    EXPECT_EQ(FromQ(dialog.windowTitle()), "Add-Ins");
+}
+
+TEST_F(MainWindowTest, AboutWindowTexts) {
+    ASSERT_TRUE(Start());
+    AboutForm about(main.get());
+    EXPECT_EQ(FromQ(about.windowTitle()), "About Dovu Pelmo X");
+    EXPECT_EQ(FromQ(about.lblTitel1->text()), "Dovu Pelmo X (" + about.VersionText() + ")");
+    EXPECT_EQ(about.VersionText().rfind("v1.0.", 0), 0u);
+    EXPECT_EQ(FromQ(about.lblTitel2->text()), "for Windows XP (tm)");
+    EXPECT_EQ(FromQ(about.lblEmailHelpdesk->toolTip()), "Send an email to Dovu's helpdesk");
+    EXPECT_EQ(FromQ(about.imgDovuLogo->toolTip()), "Visit Dovu's website");
+    EXPECT_EQ(about.HelpdeskUrl(), "mailto:" + Str(727));
+    // Help > About shows it modally; the test platform answers it.
+    ModalScript::PushAccept();
+    main->Item("mnuHelpAbout")->trigger();
+    ASSERT_FALSE(ModalScript::Shown().empty());
+    EXPECT_EQ(ModalScript::Shown().back(), "About Dovu Pelmo X");
+}
+
+TEST_F(MainWindowTest, PopupMenus) {
+    ASSERT_TRUE(Start());
+    main->SetPopupsShown(false);
+    PopupSourceKind = "Picture";
+    main->EditPopup_Click();
+    EXPECT_FALSE(main->Item("mnuPopupEditPaste")->isVisible());
+    PopupSourceKind = "Grid1";
+    main->EditPopup_Click();
+    EXPECT_TRUE(main->Item("mnuPopupEditPaste")->isVisible());
+    PopupNodeName = "N12 Node";
+    main->NodePopupOut_Click();
+    EXPECT_EQ(Text("CapPopNodeOut"), "N12 Node");
+    EXPECT_FALSE(main->Item("mnuPopNodeChart")->isEnabled());  // no graph window yet
+
+    // The chart items add the element to the selection only while the graph is built.
+    NodeNames.ReDim(0, 2);
+    NodeNames[1] = "N1";
+    NodeNames[2] = "N2";
+    std::vector<std::string> seen;
+    WindowFactories().graph = [&] {
+        std::string names;
+        SelectedNodes.ForEach([&](const std::string& n) { names += n + ","; });
+        seen.push_back(names + std::to_string(GraphKind) + "," + std::to_string(NodeGraphParameter));
+        return new QLabel("graph");
+    };
+    SelectedNodes.Add("N1", "N1");
+    HighlightNodeIndex = 1;
+    main->mnuPopNodeChartPar_Click(0);
+    HighlightNodeIndex = 2;
+    main->mnuPopNodeChartPar_Click(7);
+    EXPECT_EQ(seen, (std::vector<std::string>{"N1,3,12", "N1,N2,3,14"}));
+    EXPECT_TRUE(SelectedNodes.Exists("N1"));  // the user's own selection stays
+    EXPECT_FALSE(SelectedNodes.Exists("N2"));
+    EXPECT_EQ(GraphKind, 0);
+    EXPECT_EQ(main->MdiArea()->subWindowList().size(), 2);
+    SelectedNodes.Clear();
+}
+
+TEST_F(MainWindowTest, ChartWindowsTakeFreeSlotsAndNothingToShowFreesIt) {
+    ASSERT_TRUE(Start());
+    bool nothing = false;
+    WindowFactories().graph = [&] {
+        if (nothing) DialogCancelled = true;
+        auto* w = new QLabel("graph");
+        w->setObjectName("GraphForm");
+        return w;
+    };
+    EXPECT_EQ(OpenChartWindow(0, 0, 0, 0), 1);
+    EXPECT_EQ(OpenChartWindow(0, 0, 0, 0), 0);
+    EXPECT_EQ(GraphFormUsed(0), -1);
+    nothing = true;
+    EXPECT_EQ(OpenChartWindow(0, 0, 0, 0), 0);
+    EXPECT_EQ(GraphFormCount, 2);
+    EXPECT_EQ(GraphFormUsed(2), 0);
+    EXPECT_EQ(main->MdiArea()->subWindowList().size(), 2);
+
+    // Graph > Options opens the active graph's options.
+    main->MdiArea()->setActiveSubWindow(main->MdiArea()->subWindowList().first());
+    OpenMenu("mnuGraph");
+    EXPECT_TRUE(main->Item("mnuGraphOptions")->isEnabled());
+
+    UnloadAllFormArrays();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(GraphFormUsed(0), 0);
+    EXPECT_EQ(GraphFormUsed(1), 0);
+    EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(MainWindowTest, TimeBarReadsTheStepAndRedrawsTheMap) {
+    ASSERT_TRUE(Start());
+    std::vector<std::string> calls;
+    Shell().readNodeStepValues = [&](int32_t, int32_t step) { calls.push_back("node" + std::to_string(step)); };
+    Shell().readLinkStepValues = [&](int32_t, int32_t step) { calls.push_back("link" + std::to_string(step)); };
+    Shell().drawMap = [&] { calls.push_back("draw"); };
+    Shell().askTimeStep = [](const std::string& text) { return float(std::atof(text.c_str())); };
+    AppObject().Status = 2;
+    NodeMapParameter = 12;
+    LinkMapParameter = 2;
+    ResultStartTime = 0;
+    TimeStepLength = 1;
+    SimulationDuration = 10;
+    main->ShowToolbars();
+    main->SetTimeBar(10, true);
+    EXPECT_TRUE(main->picTimeScroll()->isVisibleTo(main.get()));
+
+    // Without a child window the map is not redrawn.
+    main->TimeScroll()->setValue(3);
+    EXPECT_EQ(CurrentStep, 3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"node3", "link3"}));
+
+    calls.clear();
+    main->MdiArea()->addSubWindow(new QLabel("map"))->show();
+    main->MdiArea()->setActiveSubWindow(main->MdiArea()->subWindowList().first());
+    ModalScript::PushInputText("4.6");
+    main->lblTime_DblClick();
+    EXPECT_EQ(main->TimeScroll()->value(), 5);
+    EXPECT_EQ(calls, (std::vector<std::string>{"node5", "link5", "draw"}));
+
+    // A cancelled input box leaves the bar where it is.
+    calls.clear();
+    ModalScript::PushReject();
+    main->lblTime_DblClick();
+    EXPECT_EQ(main->TimeScroll()->value(), 5);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(MainWindowTest, LooksRightOnScreen) {
+    ASSERT_TRUE(Start());
+    AppObject().Status = 1;
+    main->ShowToolbars();
+    main->resize(900, 600);
+    QApplication::processEvents();
+    QImage shot = main->grab().toImage();
+    EXPECT_EQ(shot.width(), main->width());
+    // Kept for a look by hand when PELMO_KEEP_TEST_FILES is set.
+    if (const char* keep = std::getenv("PELMO_SHOT")) shot.save(keep);
+}
