@@ -194,7 +194,7 @@ TEST_F(ModelInput, PatternsCurvesAndFactorsAreFoundByNumber) {
 TEST_F(ModelInput, RulesGoToTheFileFormWhateverTheRegionalSymbols) {
     pelmo::test::ScopedRegional comma(pelmo::test::CommaSymbols());
     pelmo::ControlRules.ReDim(0, 2);
-    pelmo::ControlRules(1).RuleText = "LINK PU1 CLOSED IF NODE J2 ABOVE  42.5";
+    pelmo::ControlRules(1).RuleText = "LINK PU1 CLOSED IF NODE J2 ABOVE 42,5";
     pelmo::ControlRules(2).RuleText = "link v1 12,25 at time 1:30";
     ModelInputIssues issues;
     Network net = Convert(&issues);
