@@ -1,0 +1,116 @@
+#include "files/brk_file.h"
+
+#include "calc/sections.h"
+#include "files/file_paths.h"
+#include "files/project.h"
+#include "files/section_io.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "model/object_model.h"
+#include "platform/fs.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+namespace {
+const std::string kRule = ";" + std::string(72, '=');
+}
+
+bool ReadBrkFile(const std::vector<std::string>& lines) {
+    Ui().SetMousePointer(vbHourglass);
+    SetStatusText(Str(1831), 0);
+    ReliabilityItemCount = 0;
+    ReliabilityItems.ReDim(0, 0);
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    const int32_t total = int32_t(lines.size());
+    for (int32_t lineNumber = 1; lineNumber <= total; ++lineNumber) {
+        SetProgressValue(lineNumber, total);
+        const std::string& line = lines[std::size_t(lineNumber - 1)];
+        SplitLine(line, words, count, comment, false);
+        if (count == 0 || WordHasHead(words(1), "[RELI")) continue;
+        if (WordHasHead(words(1), "[End")) break;
+        const std::string kind = UCase(words(1));
+        if (count != 2 || (kind != "PIPE" && kind != "SECTION")) continue;
+        const std::string name = CleanString(words(2), false);
+        if (FindLinkIndex(name) < 1) {
+            SetProgressVisible(false, "");
+            ReportLineError(lineNumber, 1669, AppObject().Files().BRKfile, line);
+            SetStatusText(Str(1663), 1);
+            return false;
+        }
+        ++ReliabilityItemCount;
+        ReliabilityItems.ReDimPreserve(0, ReliabilityItemCount);
+        ReliabilityItem& item = ReliabilityItems(ReliabilityItemCount);
+        item.Name = words(2);
+        item.IsSection = kind == "SECTION";
+    }
+    DetermineSections();
+    SetProgressVisible(false, "");
+    Ui().SetMousePointer(vbDefault);
+    return true;
+}
+
+bool ReadBrkFile() {
+    const clsFiles& files = AppObject().Files();
+    std::vector<std::string> lines;
+    int32_t err = 0;
+    if (!ReadSectionLines(SectionFilePath(files.Path(), files.BRKfile), lines, &err))
+        throw RunTimeError(err, ErrorDescription(err));
+    return ReadBrkFile(lines);
+}
+
+bool WriteBrkFile(const std::string& tempName) {
+    SetStatusText(Str(1861), 0);
+    std::string out;
+    AppendLine(out, "; " + Str(2400));
+    AppendLine(out, "");
+    AppendLine(out, "[RELIABILTY]");
+    AppendLine(out, kRule);
+    AppendLine(out, "; " + Str(2401) + ":");
+    AppendLine(out, ";    PIPE " + Str(2402));
+    AppendLine(out, ";    SECTION " + Str(2403));
+    AppendLine(out, kRule);
+    for (int32_t i = 1; i <= ReliabilityItems.UBound(); ++i) {
+        const ReliabilityItem& item = ReliabilityItems(i);
+        const std::string name = CleanString(item.Name.str(), false);
+        if (!item.IsSection) {
+            AppendLine(out, "PIPE  " + name);
+            continue;
+        }
+        AppendLine(out, "SECTION  " + name);
+        if (!Model) {
+            MsgBox(Str(2404), vbOKOnly, AppObject().Name);
+            continue;
+        }
+        // A pipe added since the sections were determined is not in the model: its entry
+        // is written without closable pipes rather than failing the whole save.
+        if (!Model->Links().Exists(name)) continue;
+        LabelCollection& ends = Model->Links().Item(name)->Nodes();
+        if (ends.Count() < 1) continue;
+        const std::string section = Model->Sections().GetSectionName(ends.Item(1));
+        if (section.empty()) continue;
+        ColConnection& connections = Model->Sections().Item(section)->Connections();
+        if (connections.Count() == 0) {
+            MsgBox(Str(2405) + ": " + name, vbOKOnly, AppObject().Name);
+            continue;
+        }
+        for (const auto& c : connections) AppendLine(out, "  " + CleanString(c->Label(), false));
+    }
+    AppendLine(out, "");
+    AppendLine(out, "[END]");
+    const clsFiles& files = AppObject().Files();
+    return SaveSectionFile(files.Path(), tempName, BareFileName(files.BRKfile), "BRK.BAK", out);
+}
+
+void InstallBrkFileHooks() {
+    Hooks().readBrkFile = [] { return ReadBrkFile(); };
+    Hooks().writeBrkFile = [](const std::string& tempName) { return WriteBrkFile(tempName); };
+}
+
+}  // namespace pelmo

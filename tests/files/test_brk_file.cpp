@@ -1,0 +1,141 @@
+// The reliability selection file: reading, writing with the sections' closable pipes, and
+// the error paths of both.
+#include <gtest/gtest.h>
+
+#include "calc/sections.h"
+#include "files/brk_file.h"
+#include "files/project.h"
+#include "files/section_test_util.h"
+#include "model/name_index.h"
+#include "model/object_model.h"
+
+namespace pelmo::test {
+namespace {
+
+class BrkFileTest : public SectionFileTest {
+protected:
+    void SetUp() override {
+        SectionFileTest::SetUp();
+        // A - B =V= C - D, and a pipe P4 between E and F that no closable pipe bounds.
+        SetNetwork({"A", "B", "C", "D", "E", "F"}, {},
+                   {{"P1", kLinkPipe, "A", "B"},
+                    {"P2", kLinkPipe, "C", "D"},
+                    {"P3", kLinkPipe, "D", "C"},
+                    {"P4", kLinkPipe, "E", "F"},
+                    {"V", kLinkClosablePipe, "B", "C"}});
+        BuildNodeIndex();
+        BuildLinkIndex();
+        AppObject().Files().BRKfile = "NET.BRK";
+    }
+    void TearDown() override {
+        Model.reset();
+        SectionFileTest::TearDown();
+    }
+    static void SetItems(const std::vector<std::pair<std::string, bool>>& items) {
+        ReliabilityItemCount = int32_t(items.size());
+        ReliabilityItems.ReDim(0, ReliabilityItemCount);
+        for (int32_t i = 1; i <= ReliabilityItemCount; ++i) {
+            ReliabilityItems(i).Name = items[size_t(i - 1)].first;
+            ReliabilityItems(i).IsSection = items[size_t(i - 1)].second;
+        }
+    }
+    static std::vector<std::pair<std::string, bool>> Items() {
+        std::vector<std::pair<std::string, bool>> out;
+        for (int32_t i = 1; i <= ReliabilityItemCount; ++i)
+            out.emplace_back(ReliabilityItems(i).Name.Trimmed(), ReliabilityItems(i).IsSection);
+        return out;
+    }
+};
+
+using ItemList = std::vector<std::pair<std::string, bool>>;
+
+TEST_F(BrkFileTest, ReadsEntriesWithoutHeadAndPassesOverOtherLines) {
+    CopyFixture("brk/nohead.brk", "NET.BRK");
+    ASSERT_TRUE(ReadBrkFile()) << ui_.AllPrompts();
+    // Names are found regardless of case and kept as written; the data end at [END].
+    EXPECT_EQ(Items(), (ItemList{{"p1", false}, {"P3", true}}));
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    // The sections were determined afresh.
+    ASSERT_TRUE(Model);
+    EXPECT_EQ(Model->Sections().GetSectionName("D"), "C");
+}
+
+TEST_F(BrkFileTest, ANameThatIsNoLinkStopsTheReading) {
+    CopyFixture("brk/badname.brk", "NET.BRK");
+    EXPECT_FALSE(ReadBrkFile());
+    EXPECT_EQ(Items(), (ItemList{{"P1", false}, {"P2", true}}));
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 4 of supply sustainability file NET.BRK:\r\nPIPE GHOST");
+    EXPECT_EQ(ui_.messages[0].style, vbExclamation);
+    EXPECT_EQ(ui_.statusText, "Add...");
+    EXPECT_FALSE(Model);  // the sections were not determined
+}
+
+TEST_F(BrkFileTest, AnUnreadableFileGoesToTheOpeningCode) {
+    AppObject().Files().BRKfile = "MISSING.BRK";
+    EXPECT_THROW(ReadBrkFile(), RunTimeError);
+}
+
+TEST_F(BrkFileTest, WritesSectionsWithTheirClosablePipesAndReadsThemBack) {
+    DetermineSections();
+    SetItems({{"P1", false}, {"p2", true}, {"P4", true}});
+    WriteFileBytes(PathOf("NET.BRK"), "old");
+    ASSERT_TRUE(WriteBrkFile());
+    const std::string rule = ";" + std::string(72, '=');
+    EXPECT_EQ(FileBytes("NET.BRK"), CrLf({"; File with selected pipes for failure", "", "[RELIABILTY]", rule,
+                                          "; Format:", ";    PIPE pipe name (of single pipe)",
+                                          ";    SECTION pipe name (within a section)", rule, "PIPE  P1",
+                                          "SECTION  p2", "  V", "SECTION  P4", "", "[END]"}));
+    EXPECT_EQ(FileBytes("BRK.BAK"), "old");
+    EXPECT_FALSE(Exists("~TMP.BRK"));
+    // P4's section has no closable pipe around it.
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "The section containing the following pipe can not be isolated: P4");
+
+    ReliabilityItems.ReDim(0, 0);
+    ASSERT_TRUE(ReadBrkFile());
+    EXPECT_EQ(Items(), (ItemList{{"P1", false}, {"p2", true}, {"P4", true}}));
+}
+
+TEST_F(BrkFileTest, WithoutSectionsOrWithAStaleModelTheEntriesAreStillWritten) {
+    SetItems({{"P1", true}, {"P2", true}});
+    ASSERT_TRUE(WriteBrkFile());
+    ASSERT_EQ(ui_.messages.size(), 2u);  // once per section entry
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "This model contains no sections. Therefor, there are no valves mentioned in  BRK file.");
+    auto lines = FileLines("NET.BRK");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end()),
+              (std::vector<std::string>{"SECTION  P1", "SECTION  P2", "", "[END]"}));
+
+    // A pipe added after the sections were determined.
+    ui_.Clear();
+    DetermineSections();
+    SetItems({{"NEWPIPE", true}, {"P1", true}});
+    ASSERT_TRUE(WriteBrkFile());
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    lines = FileLines("NET.BRK");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end()),
+              (std::vector<std::string>{"SECTION  NEWPIPE", "SECTION  P1", "  V", "", "[END]"}));
+}
+
+TEST_F(BrkFileTest, AFailedSaveKeepsThePreviousFile) {
+    WriteFileBytes(PathOf("NET.BRK"), "old");
+    AppObject().Files().SetPath(PathOf("no-such-folder"));
+    SetItems({{"P1", false}});
+    EXPECT_FALSE(WriteBrkFile());
+    EXPECT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(FileBytes("NET.BRK"), "old");
+}
+
+TEST_F(BrkFileTest, HooksReachTheReaderAndTheWriter) {
+    InstallBrkFileHooks();
+    CopyFixture("brk/nohead.brk", "NET.BRK");
+    ASSERT_TRUE(Hooks().readBrkFile());
+    ASSERT_TRUE(Hooks().writeBrkFile("~TMP.BRK"));
+    EXPECT_TRUE(Exists("BRK.BAK"));
+    Hooks().readBrkFile = nullptr;
+    Hooks().writeBrkFile = nullptr;
+}
+
+}  // namespace
+}  // namespace pelmo::test
