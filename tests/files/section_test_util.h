@@ -39,6 +39,23 @@ protected:
         ModelTest::TearDown();
     }
 
+    // The one message of a refused line: its text, the exclamation icon, the display name as
+    // title; the indicator hidden and the normal pointer back. withAddStatus: the status then
+    // reads "Add..." in the shown panel (mode 1), as after the patterns, controls and
+    // water-quality readers.
+    void ExpectLineErrorShown(const std::string& prompt, bool withAddStatus) const {
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        EXPECT_EQ(ui_.messages[0].prompt, prompt);
+        EXPECT_EQ(ui_.messages[0].style, vbExclamation);
+        EXPECT_EQ(ui_.messages[0].title, "Pelmo test");
+        EXPECT_EQ(ui_.mousePointer, vbDefault);
+        EXPECT_FALSE(ui_.progressVisible);
+        if (withAddStatus) {
+            EXPECT_EQ(ui_.statusText, "Add...");
+            EXPECT_EQ(ui_.statusMode, 1);
+        }
+    }
+
     std::string Dir() const { return dir_.string(); }
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
     std::string Fixture(const std::string& relative) const { return ReadFileBytes(FixturesDir() / relative); }

@@ -127,14 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Decimal, PatRoundTrip, ::testing::ValuesIn(BothDecimalS
 TEST_F(PatFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
     CopyFixture("pat/bad_leakage.pat", "NET.PAT");
     EXPECT_FALSE(ReadProjectFile());
-    ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 9 of pattern file NET.PAT:\r\n004 2.5 7 ; three fields");
-    EXPECT_EQ(ui_.messages[0].style, vbExclamation);
-    EXPECT_EQ(ui_.messages[0].title, "Pelmo test");
-    EXPECT_EQ(ui_.statusText, "Add...");
-    EXPECT_EQ(ui_.statusMode, 1);
-    EXPECT_EQ(ui_.mousePointer, vbDefault);
-    EXPECT_FALSE(ui_.progressVisible);
+    ExpectLineErrorShown("Error in line 9 of pattern file NET.PAT:\r\n004 2.5 7 ; three fields", true);
     // The time step, the hour pattern and the first leakage entry were read before.
     EXPECT_EQ(PatternTimeStep, 2);
     EXPECT_EQ(HourPatternNumbers(1), 5);

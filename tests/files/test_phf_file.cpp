@@ -91,13 +91,8 @@ TEST_F(PhfFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
     PhfFileLoaded = true;
     EXPECT_FALSE(ReadPhfFile());
     EXPECT_FALSE(PhfFileLoaded);
-    ASSERT_EQ(ui_.messages.size(), 1u);
     // Table 7 has one point and another table follows it.
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 10 of data file NET.PHF:\r\n8 10 1");
-    EXPECT_EQ(ui_.messages[0].style, vbExclamation);
-    EXPECT_EQ(ui_.messages[0].title, "Pelmo test");
-    EXPECT_FALSE(ui_.progressVisible);
-    EXPECT_EQ(ui_.mousePointer, vbDefault);
+    ExpectLineErrorShown("Error in line 10 of data file NET.PHF:\r\n8 10 1", false);
     ASSERT_EQ(PumpCurveCount, 1);
     EXPECT_FLOAT_EQ(PumpCurves(1).Column3[0], 1.0f);
     ASSERT_EQ(TankCurves.UBound(), 2);

@@ -103,13 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Decimal, StfRoundTrip, ::testing::ValuesIn(BothDecimalS
 TEST_F(StfFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
     CopyFixture("stf/bad_rule.stf", "NET.STF");
     EXPECT_FALSE(ReadProjectFile());
-    ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 7 of controls file NET.STF:\r\nLINK P3 OPEN AT TIME");
-    EXPECT_EQ(ui_.messages[0].style, vbExclamation);
-    EXPECT_EQ(ui_.messages[0].title, "Pelmo test");
-    EXPECT_EQ(ui_.statusText, "Add...");
-    EXPECT_EQ(ui_.statusMode, 1);
-    EXPECT_FALSE(ui_.progressVisible);
+    ExpectLineErrorShown("Error in line 7 of controls file NET.STF:\r\nLINK P3 OPEN AT TIME", true);
     EXPECT_EQ(LinkStatus(2), kStatusClosed);
     ASSERT_EQ(ControlRules.UBound(), 1);
     EXPECT_EQ(Rule(1), "LINK P1 OPEN AT TIME 2");

@@ -109,14 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Decimal, WqiRoundTrip, ::testing::ValuesIn(BothDecimalS
 TEST_F(WqiFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
     CopyFixture("wqi/bad_source.wqi", "NET.WQI");
     EXPECT_FALSE(ReadProjectFile());
-    ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 8 of water quality file NET.WQI:\r\nN2");
-    EXPECT_EQ(ui_.messages[0].style, vbExclamation);
-    EXPECT_EQ(ui_.messages[0].title, "Pelmo test");
-    EXPECT_EQ(ui_.statusText, "Add...");
-    EXPECT_EQ(ui_.statusMode, 1);
-    EXPECT_EQ(ui_.mousePointer, vbDefault);
-    EXPECT_FALSE(ui_.progressVisible);
+    ExpectLineErrorShown("Error in line 8 of water quality file NET.WQI:\r\nN2", true);
     EXPECT_EQ(AppObject().Settings().Qualflag, 2);
     ASSERT_EQ(InitialQualities.UBound(), 1);
     ASSERT_EQ(QualitySources.UBound(), 1);
