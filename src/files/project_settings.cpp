@@ -1,0 +1,165 @@
+#include "files/project_settings.h"
+
+#include <cmath>
+#include <tuple>
+#include <utility>
+
+#include "files/file_paths.h"
+#include "files/section_io.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "platform/fs.h"
+#include "platform/profile.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+namespace {
+
+const char* const kMap = "Map";
+const char* const kPeriod = "PERIOD";
+
+// The scale keys with their quantity, node (true) or link, in the order they are written.
+struct ScaleKey {
+    const char* key;
+    bool node;
+    int32_t quantity;
+};
+const ScaleKey kWriteOrder[] = {
+    {"NodeScaleElevation", true, 10}, {"NodeScalePressure", true, 12}, {"NodeScaleGrade", true, 13},
+    {"NodeScaleDemand", true, 6},     {"NodeScaleDemandRed", true, 7}, {"NodeScaleDemandPerc", true, 8},
+    {"NodeScaleQuality", true, 14},   {"LinkScaleFlow", false, 2},     {"LinkScaleVelocity", false, 3},
+    {"LinkScaleHgradient", false, 5}, {"LinkScaleDiameter", false, 1}, {"LinkScaleRough", false, 6},
+};
+const char* const kReadOrder[] = {"NodeScalePressure", "NodeScaleGrade",     "NodeScaleElevation",
+                                  "NodeScaleDemand",   "NodeScaleDemandRed", "NodeScaleDemandPerc",
+                                  "NodeScaleQuality",  "LinkScaleFlow",      "LinkScaleVelocity",
+                                  "LinkScaleDiameter", "LinkScaleRough",     "LinkScaleHgradient"};
+
+float& Limit(const ScaleKey& k, int32_t cls) {
+    return k.node ? NodeClassLimits(cls, k.quantity) : LinkClassLimits(cls, k.quantity);
+}
+
+// A class limit as the file holds it: rounded to two decimals, "." as decimal mark.
+std::string LimitText(float value) {
+    const double rounded = std::round(double(value) * 100.0) / 100.0;
+    return ShortNumberText(float(rounded));
+}
+
+std::string Colors(const VArray<int32_t>& colors) {
+    std::string out;
+    for (int32_t i = 0; i <= 9; ++i)
+        out += (i ? "," : "") + std::to_string(colors.InRange(i) ? colors(i) : 0);
+    return out;
+}
+
+void ReadColors(const std::string& value, const std::array<int32_t, 10>& defaults, VArray<int32_t>& colors) {
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    std::string defaultText;
+    for (int32_t i = 0; i < 10; ++i) defaultText += (i ? "," : "") + std::to_string(defaults[std::size_t(i)]);
+    SplitLine(value.empty() ? defaultText : value, words, count, comment, false);
+    if (count < 10) SplitLine(defaultText, words, count, comment, false);
+    if (colors.UBound() < 9) colors.ReDim(0, 9);
+    for (int32_t i = 0; i <= 9; ++i) colors(i) = PlainLong(words(i + 1));
+}
+
+}  // namespace
+
+std::string ProjectSettingsPath() {
+    const clsFiles& files = AppObject().Files();
+    return JoinPath(files.Path(), StripPath(files.PROfile, true) + ".ini");
+}
+
+void SaveProjectSettings(const ProjectViewSettings& view) {
+    if (AppObject().Status == 0) return;
+    if (AppObject().Files().PROfile.empty()) {
+        ShowErrorMessage(1, vbExclamation, "", "Projectname is empty");
+        return;
+    }
+    const std::string path = ProjectSettingsPath();
+    using profile::WriteString;
+    WriteString(path, kMap, "NodeLegend", view.nodeLegend ? "-1" : "0");
+    WriteString(path, kMap, "LinkLegend", view.linkLegend ? "-1" : "0");
+    WriteString(path, kMap, "NodeColors", Colors(NodeLegendColors));
+    WriteString(path, kMap, "LinkColors", Colors(LinkLegendColors));
+    WriteString(path, kMap, "GradientSetPoints", std::to_string(view.gradientMode));
+    const bool quality = AppObject().Settings().Qualflag >= 1;
+    for (const ScaleKey& k : kWriteOrder) {
+        if (k.quantity == 14 && k.node && !quality) continue;
+        std::string value;
+        for (int32_t cls = 1; cls <= 9; ++cls) value += (cls > 1 ? "," : "") + LimitText(Limit(k, cls));
+        WriteString(path, kMap, k.key, value);
+    }
+    WriteString(path, kMap, "AspRatio", ShortNumberText(view.aspectRatio));
+    if (ControlsLoaded) {
+        WriteString(path, kPeriod, "PERIODCTRL", std::to_string(PeriodControl));
+        WriteString(path, kPeriod, "SKIPNULL", std::to_string(SkipNullPeriods));
+    }
+}
+
+bool LoadProjectFileSettings(ProjectViewSettings& view) {
+    view.aspectRatio = 1;
+    if (AppObject().Status == 0) return true;
+    if (AppObject().Files().PROfile.empty()) {
+        ShowErrorMessage(2, vbExclamation, "Error getting Pelmo settings", Str(610));
+        return false;
+    }
+    const std::string path = ProjectSettingsPath();
+    if (!FileExists(path)) return true;
+    auto get = [&path](const char* section, const char* key, const char* def) {
+        return profile::GetString(path, section, key, def);
+    };
+    try {
+        for (auto [key, target] :
+             {std::pair{"NodeLegend", &view.nodeLegend}, std::pair{"LinkLegend", &view.linkLegend}}) {
+            const std::string v = get(kMap, key, "0");
+            if (v.empty()) continue;
+            double n = 0;
+            if (!ParseRegionalNumber(v, n)) continue;
+            if (n == -1) *target = true;
+            if (n == 0) *target = false;
+        }
+        ReadColors(get(kMap, "NodeColors", ""), view.defaultColors, NodeLegendColors);
+        ReadColors(get(kMap, "LinkColors", ""), view.defaultColors, LinkLegendColors);
+        std::string g = get(kMap, "GradientSetPoints", "2");
+        view.gradientMode = RoundHalfEven(ParseStoredNumber(g.empty() ? "2" : g));
+        const bool quality = AppObject().Settings().Qualflag != 0;
+        VArray<std::string> words;
+        int32_t count = 0;
+        std::string comment;
+        for (const char* name : kReadOrder) {
+            const ScaleKey* k = nullptr;
+            for (const ScaleKey& s : kWriteOrder)
+                if (std::string(s.key) == name) k = &s;
+            if (k->node && k->quantity == 14 && !quality) continue;
+            const std::string v = get(kMap, name, "0");
+            if (v.empty()) continue;
+            SplitLine(v, words, count, comment, false);
+            if (count != 9) continue;
+            for (int32_t cls = 1; cls <= 9; ++cls) Limit(*k, cls) = SafeCSng(words(cls));
+        }
+        for (int32_t cls = 1; cls <= 9; ++cls) LinkClassLimits(cls, 7) = LinkAutoClassLimits(cls, 7);
+        const std::string asp = get(kMap, "AspRatio", "1");
+        if (!asp.empty()) {
+            double ratio = ParseStoredNumber(asp);
+            if (ratio == 0) ratio = 1;
+            if (ratio > 100 || ratio < -100) ratio = 1;
+            view.aspectRatio = ratio;
+        }
+        for (auto [key, def, target] :
+             {std::tuple{"PERIODCTRL", "0", &PeriodControl}, std::tuple{"SKIPNULL", "1", &SkipNullPeriods}}) {
+            const std::string v = get(kPeriod, key, def);
+            if (!v.empty()) *target = SafeCInt(CleanString(v, false)) == 1 ? 1 : 0;
+        }
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "Error getting Pelmo settings", e.what());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,36 @@
+#pragma once
+// The project settings file: the project's map display settings in "<project>.ini" beside
+// the project file (section "Map"), and the switches of periodic control rules (section
+// "PERIOD"). Legend colours and class limits live in the model (NodeLegendColors,
+// LinkLegendColors, NodeClassLimits, LinkClassLimits); what belongs to windows (the legend
+// menu check marks, the colouring mode, the map's aspect ratio) travels in
+// ProjectViewSettings, which the map fills before saving and applies after loading. The
+// section "LockFiles" of the same file belongs to the project lock and is never touched here.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace pelmo {
+
+struct ProjectViewSettings {
+    bool nodeLegend = false;
+    bool linkLegend = false;
+    int32_t gradientMode = 2;  // LegendGradientMode
+    double aspectRatio = 1;    // MapAspectRatio
+    // The colours a missing or short colour key falls back to.
+    std::array<int32_t, 10> defaultColors{};
+};
+
+// clsFiles.Path + the project file's name without extension + ".ini".
+std::string ProjectSettingsPath();
+
+// Writes section "Map" and, while a controls file is loaded, section "PERIOD". Nothing with no
+// project loaded; with no project file name the error "Projectname is empty" is shown.
+void SaveProjectSettings(const ProjectViewSettings& view);
+// Reads the project's settings back into the model and view: only keys that are present and
+// well formed change anything (the aspect ratio is reset to 1 first). Nothing happens with
+// no project loaded or no settings file; with no project file name "Projectname is missing!"
+// is shown. Gives false after a shown error.
+bool LoadProjectFileSettings(ProjectViewSettings& view);
+
+}  // namespace pelmo

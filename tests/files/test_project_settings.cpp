@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "files/project_settings.h"
+#include "files/section_test_util.h"
+#include "platform/profile.h"
+
+namespace pelmo::test {
+namespace {
+
+class ProjectSettingsTest : public SectionFileTest, public ::testing::WithParamInterface<RegionalSymbols> {
+protected:
+    void SetUp() override {
+        SectionFileTest::SetUp();
+        AppObject().Status = 1;
+        AppObject().Files().PROfile = "NET.PRO";
+    }
+    std::string Get(const char* section, const char* key) {
+        return profile::GetString(PathOf("NET.ini"), section, key, "<none>");
+    }
+    void Put(const char* section, const char* key, const char* value) {
+        profile::WriteString(PathOf("NET.ini"), section, key, value);
+    }
+};
+
+TEST_P(ProjectSettingsTest, WrittenSettingsReadBack) {
+    ScopedRegional regional(GetParam());
+    ProjectViewSettings view;
+    view.nodeLegend = true;
+    view.gradientMode = 3;
+    view.aspectRatio = 1.5;
+    for (int32_t i = 0; i <= 9; ++i) NodeLegendColors(i) = 100 + i;
+    for (int32_t c = 1; c <= 9; ++c) {
+        NodeClassLimits(c, 12) = 10.0f * float(c) + 0.254f;
+        LinkClassLimits(c, 1) = float(c) / 4;
+    }
+    ControlsLoaded = true;
+    PeriodControl = 1;
+    SkipNullPeriods = 0;
+    SaveProjectSettings(view);
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    EXPECT_EQ(Get("Map", "NodeLegend"), "-1");
+    EXPECT_EQ(Get("Map", "NodeColors"), "100,101,102,103,104,105,106,107,108,109");
+    EXPECT_EQ(Get("Map", "NodeScalePressure"),
+              "10.25, 20.25, 30.25, 40.25, 50.25, 60.25, 70.25, 80.25, 90.25");
+    EXPECT_EQ(profile::GetString(PathOf("NET.ini"), "Map", "LinkScaleDiameter", ""),
+              ".25, .5, .75, 1, 1.25, 1.5, 1.75, 2, 2.25");
+    EXPECT_EQ(Get("Map", "NodeScaleQuality"), "<none>");  // no water quality
+    EXPECT_EQ(Get("Map", "AspRatio"), "1.5");
+
+    ResetModelState();
+    AppObject().Status = 1;
+    ProjectViewSettings back;
+    ASSERT_TRUE(LoadProjectFileSettings(back));
+    EXPECT_TRUE(back.nodeLegend);
+    EXPECT_FALSE(back.linkLegend);
+    EXPECT_EQ(back.gradientMode, 3);
+    EXPECT_DOUBLE_EQ(back.aspectRatio, 1.5);
+    EXPECT_EQ(NodeLegendColors(9), 109);
+    EXPECT_FLOAT_EQ(NodeClassLimits(3, 12), 30.25f);
+    EXPECT_FLOAT_EQ(LinkClassLimits(1, 1), 0.25f);
+    EXPECT_EQ(PeriodControl, 1);
+    EXPECT_EQ(SkipNullPeriods, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decimal, ProjectSettingsTest, ::testing::ValuesIn(BothDecimalSymbols()), SymbolName);
+
+TEST_F(SectionFileTest, ProjectSettingsRefuseMalformedValues) {
+    AppObject().Status = 1;
+    AppObject().Files().PROfile = "NET.PRO";
+    const std::string ini = PathOf("NET.ini");
+    profile::WriteString(ini, "Map", "NodeLegend", "yes");
+    profile::WriteString(ini, "Map", "LinkColors", "1,2,3,4,5,6,7,8,9");
+    profile::WriteString(ini, "Map", "NodeColors", "1,2,3,4,5,6,7,8,9,10,11,12");
+    profile::WriteString(ini, "Map", "NodeScaleGrade", "1,2,3,4,5,6,7,8");
+    profile::WriteString(ini, "Map", "LinkScaleFlow", "12,5 1 2 3 4 5 6 7 8");
+    profile::WriteString(ini, "Map", "AspRatio", "150");
+    profile::WriteString(ini, "PERIOD", "PERIODCTRL", "2");
+    NodeClassLimits(1, 13) = 7;
+    LinkClassLimits(1, 2) = 7;
+    ProjectViewSettings view;
+    view.nodeLegend = true;
+    view.aspectRatio = 3;
+    for (int32_t i = 0; i < 10; ++i) view.defaultColors[std::size_t(i)] = 50 + i;
+    ASSERT_TRUE(LoadProjectFileSettings(view));
+    EXPECT_TRUE(view.nodeLegend);        // "yes" changes nothing
+    EXPECT_EQ(LinkLegendColors(0), 50);  // nine colours: the defaults
+    EXPECT_EQ(NodeLegendColors(9), 10);  // twelve: the first ten
+    EXPECT_FLOAT_EQ(NodeClassLimits(1, 13), 7.0f);
+    EXPECT_FLOAT_EQ(LinkClassLimits(1, 2), 7.0f);  // ten words
+    EXPECT_DOUBLE_EQ(view.aspectRatio, 1.0);
+    EXPECT_EQ(PeriodControl, 0);
+    EXPECT_EQ(SkipNullPeriods, 1);  // missing key
+    AppObject().Files().PROfile = "";
+    SaveProjectSettings(view);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Projectname is empty");
+}
+
+}  // namespace
+}  // namespace pelmo::test
