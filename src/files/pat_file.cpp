@@ -1,6 +1,7 @@
 #include "files/pat_file.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "files/file_numbers.h"
 #include "files/section_io.h"
@@ -126,6 +127,9 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                     break;
                 }
                 int32_t n = WordToLong(first);
+                // The table is indexed by the number itself: a number beyond the range of
+                // the other pattern tables is refused rather than sized for.
+                if (n > INT16_MAX) throw std::overflow_error("Overflow");
                 if (n > DayPatternValues.UBound(2)) {
                     DayPatternValues.ReDimPreserve(7, n);
                     DayPatternNumbers.ReDimPreserve(n);

@@ -166,6 +166,7 @@ TEST_F(PatFileTest, RunTimeErrorsGoToTheCaller) {
         {"[DAYFACTORS]", "1 1 1 1 1 1 1 1 1"},       // eight day factors
         {"[RELATIVE GROWTH]", "1 1 2 3 4 5 6"},      // six years
         {"[LEAKAGE]", "-1 5"},                       // no entry -1
+        {"[DAYFACTORS]", "2000000000 1"},            // not sized for
         {"[TIMES]", "PATTERN TIMESTEP 9999999999"},  // beyond a Long
     };
     for (const auto& lines : cases) {
