@@ -1,11 +1,16 @@
 // The engine on a large synthetic street grid (12,544 junctions), over 48 hours with hourly
-// steps, demand patterns, a storage tank and a pump: the time a whole period takes.
+// steps, demand patterns, a storage tank and a pump: the time a whole period takes. Also the
+// public BWSN2 network (12,523 junctions, 1,164 rules) over its full 48 hours, read once
+// from the shared networks folder (skipped when absent), and its reading alone.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
+#include "engine/model_input.h"
 #include "engine/simulation.h"
+#include "engine/sparse.h"
 
 namespace {
 
@@ -106,6 +111,100 @@ void BM_EngineGridFull(benchmark::State& state) {
 void BM_EngineGridStreets(benchmark::State& state) {
     RunPeriod(state, 6);
 }
+// The BWSN2 project as the program reads it; false when the shared folder is absent.
+bool ReadBwsn2(ProjectInput* input, std::string* why) {
+    const std::filesystem::path pro =
+        std::filesystem::path(PELMO_NETWORKS_DIR) / "BWSN_Network_2" / "BWSN2.PRO";
+    if (!std::filesystem::exists(pro)) {
+        *why = "shared networks absent";
+        return false;
+    }
+    Report rep;
+    if (!ReadProject(pro.string(), input, &rep)) {
+        *why = "BWSN2 could not be read";
+        for (const auto& l : rep.Body()) *why += "\n" + l;
+        return false;
+    }
+    return true;
+}
+
+void BM_EngineBwsn2Period(benchmark::State& state) {
+    static ProjectInput input;
+    static std::string why;
+    static const bool read = ReadBwsn2(&input, &why);
+    if (!read) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    EngineSettings s = input.settings;
+    s.status = 0;
+    for (auto _ : state) {
+        Report rep;
+        Simulation sim(input.net, s, &rep);
+        if (!sim.Prepare()) {
+            state.SkipWithError("prepare failed");
+            break;
+        }
+        size_t records = 0;
+        bool ok = sim.Run([&](int, int64_t, const std::vector<float>& r) {
+            records += r.size();
+            return true;
+        });
+        if (!ok) state.SkipWithError("run failed");
+        state.counters["solves"] = sim.Solves();
+        state.counters["trials"] = sim.Iterations();
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["junctions"] = input.net.junctions;
+    state.counters["links"] = double(input.net.links.size());
+}
+
+void BM_EngineBwsn2Read(benchmark::State& state) {
+    for (auto _ : state) {
+        ProjectInput input;
+        std::string why;
+        if (!ReadBwsn2(&input, &why)) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(input.net.nodes.data());
+    }
+}
+
+// The head equations of BWSN2 alone: one factorization and solve per iteration, on a
+// diagonally dominant matrix of the network's junction pattern.
+void BM_SparseBwsn2FactorSolve(benchmark::State& state) {
+    ProjectInput input;
+    std::string why;
+    if (!ReadBwsn2(&input, &why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const Network& net = input.net;
+    std::vector<std::pair<int, int>> pairs;
+    for (const Link& l : net.links)
+        if (l.from < net.junctions && l.to < net.junctions && l.from != l.to) pairs.push_back({l.from, l.to});
+    SparseLdl ldl;
+    const std::vector<int> slots = ldl.Analyze(net.junctions, pairs);
+    std::vector<double> diag(size_t(net.junctions), 1.0), off(size_t(ldl.Slots()), 0.0), b;
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        off[size_t(slots[k])] -= 1.0;
+        diag[size_t(pairs[k].first)] += 1.0;
+        diag[size_t(pairs[k].second)] += 1.0;
+    }
+    for (auto _ : state) {
+        if (!ldl.Factor(diag.data(), off.data())) state.SkipWithError("not positive definite");
+        b.assign(size_t(net.junctions), 1.0);
+        ldl.Solve(b.data());
+        benchmark::DoNotOptimize(b.data());
+    }
+    state.counters["unknowns"] = net.junctions;
+    state.counters["nnzL"] = double(ldl.FactorNonzeros());
+}
+
+BENCHMARK(BM_SparseBwsn2FactorSolve)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineBwsn2Period)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngineBwsn2Read)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EngineGridFull)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EngineGridStreets)->Unit(benchmark::kMillisecond)->Iterations(2);
 

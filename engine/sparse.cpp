@@ -108,50 +108,67 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
     lp_.assign(size_t(n) + 1, 0);
     for (int k = 0; k < n; ++k) lp_[size_t(k) + 1] = lp_[size_t(k)] + lnz_[size_t(k)];
     li_.assign(size_t(lp_[size_t(n)]), 0);
+
+    // The pattern of every row of L, found once along the elimination tree: the numeric
+    // factorization then only walks these lists. A row's columns ascend, which is an order
+    // the forward substitution allows (a parent comes after its children); each entry also
+    // keeps its position in the column storage of L.
+    row_start_.assign(size_t(n) + 1, 0);
+    row_col_.clear();
+    row_pos_.clear();
+    row_col_.reserve(li_.size());
+    row_pos_.reserve(li_.size());
+    std::vector<int> next(lp_.begin(), lp_.end() - 1);
+    std::fill(flag_.begin(), flag_.end(), -1);
+    std::vector<int> row;
+    for (int k = 0; k < n; ++k) {
+        flag_[size_t(k)] = k;
+        row.clear();
+        for (int p = ap_[size_t(k)]; p < ap_[size_t(k) + 1]; ++p)
+            for (int i = ai_[size_t(p)]; flag_[size_t(i)] != k; i = parent_[size_t(i)]) {
+                row.push_back(i);
+                flag_[size_t(i)] = k;
+            }
+        std::sort(row.begin(), row.end());
+        for (int i : row) {
+            const int pos = next[size_t(i)]++;
+            li_[size_t(pos)] = k;
+            row_col_.push_back(i);
+            row_pos_.push_back(pos);
+        }
+        row_start_[size_t(k) + 1] = int(row_col_.size());
+    }
     lx_.assign(li_.size(), 0.0);
     d_.assign(size_t(n), 0.0);
     ax_.assign(ai_.size(), 0.0);
     y_.assign(size_t(n), 0.0);
-    pattern_.assign(size_t(n), 0);
     x_.assign(size_t(n), 0.0);
     return slots;
 }
 
 bool SparseLdl::Factor(const double* diag, const double* off) {
     const int n = n_;
-    std::fill(ax_.begin(), ax_.end(), 0.0);
     for (size_t s = 0; s < slot_pos_.size(); ++s) ax_[size_t(slot_pos_[s])] = off[s];
-    // Up-looking: row k of L from a sparse triangular solve along the elimination tree.
+    const int* li = li_.data();
+    double* lx = lx_.data();
+    double* y = y_.data();
+    // Up-looking: row k of L from a sparse forward substitution over its known pattern.
     for (int k = 0; k < n; ++k) {
-        y_[size_t(k)] = diag[perm_[size_t(k)]];
-        int top = n;
-        flag_[size_t(k)] = k;
-        lnz_[size_t(k)] = 0;
-        for (int p = ap_[size_t(k)]; p < ap_[size_t(k) + 1]; ++p) {
-            int i = ai_[size_t(p)];
-            y_[size_t(i)] += ax_[size_t(p)];
-            int len = 0;
-            for (; flag_[size_t(i)] != k; i = parent_[size_t(i)]) {
-                pattern_[size_t(len++)] = i;
-                flag_[size_t(i)] = k;
-            }
-            while (len > 0) pattern_[size_t(--top)] = pattern_[size_t(--len)];
-        }
-        double dk = y_[size_t(k)];
-        y_[size_t(k)] = 0.0;
-        for (; top < n; ++top) {
-            int i = pattern_[size_t(top)];
-            double yi = y_[size_t(i)];
-            y_[size_t(i)] = 0.0;
-            int p2 = lp_[size_t(i)] + lnz_[size_t(i)];
-            for (int p = lp_[size_t(i)]; p < p2; ++p) y_[size_t(li_[size_t(p)])] -= lx_[size_t(p)] * yi;
-            double lki = yi / d_[size_t(i)];
+        for (int p = ap_[size_t(k)]; p < ap_[size_t(k) + 1]; ++p) y[ai_[size_t(p)]] += ax_[size_t(p)];
+        double dk = diag[perm_[size_t(k)]];
+        for (int r = row_start_[size_t(k)]; r < row_start_[size_t(k) + 1]; ++r) {
+            const int i = row_col_[size_t(r)], pos = row_pos_[size_t(r)];
+            const double yi = y[i];
+            y[i] = 0.0;
+            for (int p = lp_[size_t(i)]; p < pos; ++p) y[li[p]] -= lx[p] * yi;
+            const double lki = yi / d_[size_t(i)];
             dk -= lki * yi;
-            li_[size_t(p2)] = k;
-            lx_[size_t(p2)] = lki;
-            lnz_[size_t(i)]++;
+            lx[pos] = lki;
         }
-        if (!(dk > 0.0)) return false;
+        if (!(dk > 0.0)) {
+            std::fill(y_.begin(), y_.end(), 0.0);
+            return false;
+        }
         d_[size_t(k)] = dk;
     }
     return true;

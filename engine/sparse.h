@@ -32,10 +32,11 @@ private:
     std::vector<int> slot_pos_;      // slot -> position in ai_ / ax_
     std::vector<int> parent_, lp_;   // elimination tree, column starts of L
     std::vector<int> li_;            // row indexes of L
-    std::vector<double> lx_, d_;     // values of L, diagonal D
+    std::vector<int> row_start_, row_col_, row_pos_;  // rows of L: columns and their positions in lx_
+    std::vector<double> lx_, d_;                      // values of L, diagonal D
     // Work arrays of the factorization.
     std::vector<double> ax_, y_;
-    std::vector<int> lnz_, flag_, pattern_;
+    std::vector<int> lnz_, flag_;
     mutable std::vector<double> x_;
 };
 

@@ -257,7 +257,9 @@ TEST(EngineProgram, VariantsOfTheProjectThatStillRun) {
         ASSERT_TRUE(fs::exists(dir / c.out));
         OutFile f;
         f.bytes = pelmo::test::ReadFileBytes(dir / c.out);
-        if (c.project == "P96TMP.PRO") EXPECT_EQ(f.Text(900, 10), "P96TMP.PRO");
+        if (c.project == "P96TMP.PRO") {
+            EXPECT_EQ(f.Text(900, 10), "P96TMP.PRO");
+        }
         if (c.check) c.check(f);
     }
 }
