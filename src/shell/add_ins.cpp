@@ -97,7 +97,8 @@ void LoadAddIns() {
 bool SaveAddIns() {
     if (!AddInList) return true;
     for (const auto& addIn : *AddInList) {
-        std::string data = std::string(kIdentifier) + "|" + addIn->Description + "|" + (addIn->Enabled ? "1" : "0");
+        std::string data =
+            std::string(kIdentifier) + "|" + addIn->Description + "|" + (addIn->Enabled ? "1" : "0");
         if (!RegSettings().SaveSetting2(kHiveLocalMachine, kSection, addIn->Label, data)) {
             MsgBox("Error saving Add-ins", vbExclamation, AppObject().Name);
             return false;

@@ -31,10 +31,14 @@ int32_t GetFreeFormIndex(VArray<Form>& forms, VArray<int32_t>& used, int32_t& co
     }
     if (count >= 32767) return -1;  // the limit of windows of one kind
     ++count;
-    if (forms.Empty()) forms.ReDim(0, count);
-    else forms.ReDimPreserve(count);
-    if (used.Empty()) used.ReDim(0, count);
-    else used.ReDimPreserve(count);
+    if (forms.Empty())
+        forms.ReDim(0, count);
+    else
+        forms.ReDimPreserve(count);
+    if (used.Empty())
+        used.ReDim(0, count);
+    else
+        used.ReDimPreserve(count);
     used[count] = -1;
     return count;
 }

@@ -14,30 +14,46 @@ VArray<int32_t> DefaultLegendColors(0, 9);
 VArray<int32_t> SchemeBackColors(0, 3);
 
 namespace {
-constexpr int32_t Rgb(int32_t r, int32_t g, int32_t b) { return r + g * 256 + b * 65536; }
+constexpr int32_t Rgb(int32_t r, int32_t g, int32_t b) {
+    return r + g * 256 + b * 65536;
+}
 }  // namespace
 
 int32_t NodeMapParameterForChoice(int32_t choice) {
     switch (choice) {
-        case 2: return 13;
-        case 3: return 10;
-        case 4: return 6;
-        case 5: return 7;
-        case 6: return 8;
-        case 7: return 14;
-        case 9: return 15;
-        default: return 12;
+        case 2:
+            return 13;
+        case 3:
+            return 10;
+        case 4:
+            return 6;
+        case 5:
+            return 7;
+        case 6:
+            return 8;
+        case 7:
+            return 14;
+        case 9:
+            return 15;
+        default:
+            return 12;
     }
 }
 
 int32_t LinkMapParameterForChoice(int32_t choice) {
     switch (choice) {
-        case 4: return 2;
-        case 5: return 3;
-        case 7: return 6;
-        case 8: return 5;
-        case 9: return 7;
-        default: return 1;
+        case 4:
+            return 2;
+        case 5:
+            return 3;
+        case 7:
+            return 6;
+        case 8:
+            return 5;
+        case 9:
+            return 7;
+        default:
+            return 1;
     }
 }
 
@@ -140,7 +156,8 @@ void SetCurrentStep(int32_t value) {
 
 void ReadStepValues(int32_t value) {
     if (Shell().loadFlowDirections) Shell().loadFlowDirections(value);
-    if (NodeMapParameter != 15 && Shell().readNodeStepValues) Shell().readNodeStepValues(NodeMapParameter, value);
+    if (NodeMapParameter != 15 && Shell().readNodeStepValues)
+        Shell().readNodeStepValues(NodeMapParameter, value);
     if (LinkMapParameter == 7) {
         if (Shell().copyReverseFlowValues) Shell().copyReverseFlowValues(value);
     } else if (Shell().readLinkStepValues) {

@@ -60,8 +60,10 @@ MenuChanges FileMenuState(const MenuStateInput& in) {
         b.Enable("mnuFilePrint", false);
     } else if (loaded && in.loadedWindowCount > 1) {
         // A minimised active child keeps the state of the previous opening.
-        if (!in.hasActiveChild) b.Enable("mnuFilePrint", false);
-        else if (!in.activeChildMinimised) b.Enable("mnuFilePrint", true);
+        if (!in.hasActiveChild)
+            b.Enable("mnuFilePrint", false);
+        else if (!in.activeChildMinimised)
+            b.Enable("mnuFilePrint", true);
     } else {
         b.Enable("mnuFilePrint", false);
     }
@@ -71,7 +73,8 @@ MenuChanges FileMenuState(const MenuStateInput& in) {
 MenuChanges EditMenuState(const MenuStateInput& in) {
     Builder b;
     bool e = in.status == 1;
-    for (const char* item : {"mnuEditNode", "mnuEditLink", "mnuEditRemoveArea", "mnuEditToolkit", "mnuEditData"})
+    for (const char* item :
+         {"mnuEditNode", "mnuEditLink", "mnuEditRemoveArea", "mnuEditToolkit", "mnuEditData"})
         b.Enable(item, e);
     b.Enable("mnuEditDemand", e && !in.patFile.empty());
     b.Enable("mnuEditControls", e && !in.stfFile.empty());
@@ -88,8 +91,8 @@ MenuChanges EditMenuState(const MenuStateInput& in) {
 MenuChanges ViewMenuState(const MenuStateInput& in) {
     Builder b;
     bool loaded = in.status != 0;
-    for (const char* item : {"mnuViewZoomIn", "mnuViewZoomOut", "mnuViewRedraw", "mnuViewClear", "mnuViewParamColor",
-                             "mnuViewLegend", "mnuViewDatafile"})
+    for (const char* item : {"mnuViewZoomIn", "mnuViewZoomOut", "mnuViewRedraw", "mnuViewClear",
+                             "mnuViewParamColor", "mnuViewLegend", "mnuViewDatafile"})
         b.Enable(item, loaded);
     b.Enable("mnuViewContour", loaded && in.conLoaded);
     if (loaded) {
@@ -156,8 +159,10 @@ MenuChanges ReliabilityMenuState(const MenuStateInput& in) {
         }
     } else if (in.status == 2) {
         b.Enable("mnuReliabilityCalc", true);
-        if (!in.modelPresent) b.Check("mnuReliabilitySetSection", false);
-        else b.Enable("mnuReliabilitySetSection", true);
+        if (!in.modelPresent)
+            b.Check("mnuReliabilitySetSection", false);
+        else
+            b.Enable("mnuReliabilitySetSection", true);
         if (in.reliabilityCalculated) b.Enable("mnuReliabilityDemand", true);
     } else {
         b.Enable("mnuReliabilityDetermineSections", false);

@@ -58,11 +58,20 @@ void SetTimeUnitNames() {
     TimeUnitMinute = Str(97);
     TimeUnitSecond = Str(98);
     switch (ResultTimeUnit) {
-        case 1: ResultTimeUnitName = TimeUnitDay; break;
-        case 2: ResultTimeUnitName = TimeUnitHour; break;
-        case 3: ResultTimeUnitName = TimeUnitMinute; break;
-        case 4: ResultTimeUnitName = TimeUnitSecond; break;
-        default: break;
+        case 1:
+            ResultTimeUnitName = TimeUnitDay;
+            break;
+        case 2:
+            ResultTimeUnitName = TimeUnitHour;
+            break;
+        case 3:
+            ResultTimeUnitName = TimeUnitMinute;
+            break;
+        case 4:
+            ResultTimeUnitName = TimeUnitSecond;
+            break;
+        default:
+            break;
     }
 }
 

@@ -21,7 +21,7 @@ extern std::string CommandLineFile;  // the file named on the command line
 extern bool DataFileEnabled;         // "/data" was given: View > Datafile is shown
 extern bool OpenFileGiven;           // the Open command opens GivenFileName without its dialog
 extern std::string GivenFileName;
-extern bool ProjectLockedByOther;  // the project is open read-only: another user holds its lock
+extern bool ProjectLockedByOther;   // the project is open read-only: another user holds its lock
 extern std::string ProjectIniFile;  // the open project's settings file; "" when none
 
 // ---------------------------------------------------------------------------------------

@@ -79,13 +79,17 @@ std::string JoinCommandLine(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
         if (!line.empty()) line += ' ';
-        if (arg.find_first_of(" \t") != std::string::npos) line += '"' + arg + '"';
-        else line += arg;
+        if (arg.find_first_of(" \t") != std::string::npos)
+            line += '"' + arg + '"';
+        else
+            line += arg;
     }
     return line;
 }
 
-bool OlderFormatsAccepted() { return CommandLineText == "1"; }
+bool OlderFormatsAccepted() {
+    return CommandLineText == "1";
+}
 
 std::string CommandLineHelpText() {
     const char* crlf = "\r\n";

@@ -12,7 +12,8 @@
 namespace pelmo {
 namespace {
 const char* kSection = "Toolbars";
-const char* kKeys[5] = {"StandardVisible", "ZoomVisible", "ToolboxVisible", "ResultsVisible", "StatusbarVisible"};
+const char* kKeys[5] = {"StandardVisible", "ZoomVisible", "ToolboxVisible", "ResultsVisible",
+                        "StatusbarVisible"};
 }  // namespace
 
 std::optional<bool> ParseTruthValue(const std::string& text) {
@@ -32,8 +33,8 @@ std::optional<ToolbarChecks> ReadToolbarSettings() {
         std::string text = ReadLocalCfg(kSection, kKeys[i], "True", kConfigFileName);
         std::optional<bool> value = ParseTruthValue(text);
         if (!value) {
-            MsgBox("Error initializing toolbar\r\n\r\nType mismatch: \"" + text + "\" is no truth value.", vbExclamation,
-                   AppObject().Name);
+            MsgBox("Error initializing toolbar\r\n\r\nType mismatch: \"" + text + "\" is no truth value.",
+                   vbExclamation, AppObject().Name);
             return std::nullopt;
         }
         values[std::size_t(i)] = *value;
@@ -56,8 +57,8 @@ bool SaveToolbarSettings(const ToolbarChecks& checks) {
     return true;
 }
 
-ToolbarLayout ComputeToolbarLayout(const ToolbarChecks& checks, int32_t status, const std::array<int32_t, 4>& widths,
-                                   int32_t standardLeft) {
+ToolbarLayout ComputeToolbarLayout(const ToolbarChecks& checks, int32_t status,
+                                   const std::array<int32_t, 4>& widths, int32_t standardLeft) {
     ToolbarLayout layout;
     layout.itemVisible = {true, status != 0, status == 1, status == 2};
     layout.shown = {checks.toolbar[0], checks.toolbar[1] && status != 0, checks.toolbar[2] && status == 1,
@@ -84,9 +85,15 @@ ToolbarLayout ComputeToolbarLayout(const ToolbarChecks& checks, int32_t status, 
 std::vector<std::pair<std::string, bool>> ToolbarButtonStates(int32_t status, bool lockedByOther,
                                                               bool reportFileExists) {
     bool loaded = status != 0;
-    return {{"Open", true},      {"About", true},    {"Save", status == 1 && !lockedByOther},
-            {"Close", loaded},   {"Print", loaded},  {"Copy", loaded},
-            {"ZoomIn", loaded},  {"ZoomOut", loaded}, {"ZoomAll", loaded},
+    return {{"Open", true},
+            {"About", true},
+            {"Save", status == 1 && !lockedByOther},
+            {"Close", loaded},
+            {"Print", loaded},
+            {"Copy", loaded},
+            {"ZoomIn", loaded},
+            {"ZoomOut", loaded},
+            {"ZoomAll", loaded},
             {"Information", reportFileExists}};
 }
 

@@ -43,8 +43,8 @@ struct ToolbarLayout {
 // Which toolbars show for the check marks and the model state (0 nothing, 1 a project, 2 a
 // results file), laid out from the left in their order; the standard toolbar keeps its own
 // left edge.
-ToolbarLayout ComputeToolbarLayout(const ToolbarChecks& checks, int32_t status, const std::array<int32_t, 4>& widths,
-                                   int32_t standardLeft = 0);
+ToolbarLayout ComputeToolbarLayout(const ToolbarChecks& checks, int32_t status,
+                                   const std::array<int32_t, 4>& widths, int32_t standardLeft = 0);
 
 // Enabled state of the buttons whose state follows the model, by button key.
 std::vector<std::pair<std::string, bool>> ToolbarButtonStates(int32_t status, bool lockedByOther,

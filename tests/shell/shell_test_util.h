@@ -14,7 +14,9 @@
 
 namespace pelmo::test {
 
-inline std::filesystem::path ConfigFile() { return std::filesystem::path(UserSettingsDir()) / "pelmo.cfg"; }
+inline std::filesystem::path ConfigFile() {
+    return std::filesystem::path(UserSettingsDir()) / "pelmo.cfg";
+}
 
 class ShellTest : public ::testing::Test {
 protected:

@@ -63,24 +63,27 @@ TEST(MenuState, NothingLoaded) {
     EXPECT_EQ(Get(file, "mnuFileExit"), std::nullopt);
 
     MenuChanges edit = EditMenuState(in);
-    for (const char* item : {"mnuEditNode", "mnuEditLink", "mnuEditRemoveArea", "mnuEditToolkit", "mnuEditData",
-                             "mnuEditDemand", "mnuEditControls", "mnuEditCurve", "mnuEditContour", "mnuEditQual",
-                             "mnuEditCopy", "mnuEditConcPatterns", "mnuEditEditor"})
+    for (const char* item :
+         {"mnuEditNode", "mnuEditLink", "mnuEditRemoveArea", "mnuEditToolkit", "mnuEditData", "mnuEditDemand",
+          "mnuEditControls", "mnuEditCurve", "mnuEditContour", "mnuEditQual", "mnuEditCopy",
+          "mnuEditConcPatterns", "mnuEditEditor"})
         EXPECT_EQ(Get(edit, item), false) << item;
     in.editorExists = true;
     EXPECT_EQ(Get(EditMenuState(in), "mnuEditEditor"), true);
 
     EXPECT_EQ(Get(CalcMenuState(in), "mnuCalcStandard"), false);
     MenuChanges view = ViewMenuState(in);
-    for (const char* item : {"mnuViewZoomIn", "mnuViewRedraw", "mnuViewLegend", "mnuViewContour", "mnuViewDatafile"})
+    for (const char* item :
+         {"mnuViewZoomIn", "mnuViewRedraw", "mnuViewLegend", "mnuViewContour", "mnuViewDatafile"})
         EXPECT_EQ(Get(view, item), false) << item;
     // The legend items keep their state: their parent is disabled.
     EXPECT_EQ(Get(view, "mnuViewLegendNode"), std::nullopt);
     EXPECT_EQ(Get(view, "mnuViewLegendNode", MenuProperty::Visible), std::nullopt);
-    for (const char* item : {"mnuInfoQuickView", "mnuInfoNodesLinks", "mnuInfoNode", "mnuInfoLink", "mnuInfoSumDemand"})
+    for (const char* item :
+         {"mnuInfoQuickView", "mnuInfoNodesLinks", "mnuInfoNode", "mnuInfoLink", "mnuInfoSumDemand"})
         EXPECT_EQ(Get(InfoMenuState(in), item), false) << item;
-    for (const char* item : {"mnuWindowCascade", "mnuWindowTileVertical", "mnuWindowTileHorizontal",
-                             "mnuWindowArrangeIcons"})
+    for (const char* item :
+         {"mnuWindowCascade", "mnuWindowTileVertical", "mnuWindowTileHorizontal", "mnuWindowArrangeIcons"})
         EXPECT_EQ(Get(WindowMenuState(in), item), false) << item;
     EXPECT_TRUE(MenuState("mnuHelp", in).empty());
 }
@@ -90,8 +93,8 @@ TEST(MenuState, ProjectOpenAndReadOnly) {
     EXPECT_EQ(Get(FileMenuState(in), "mnuFileSave"), true);
     EXPECT_EQ(Get(FileMenuState(in), "mnuFilePrint"), true);
     MenuChanges edit = EditMenuState(in);
-    for (const char* item : {"mnuEditNode", "mnuEditDemand", "mnuEditControls", "mnuEditCurve", "mnuEditContour",
-                             "mnuEditQual", "mnuEditCopy"})
+    for (const char* item : {"mnuEditNode", "mnuEditDemand", "mnuEditControls", "mnuEditCurve",
+                             "mnuEditContour", "mnuEditQual", "mnuEditCopy"})
         EXPECT_EQ(Get(edit, item), true) << item;
     EXPECT_EQ(Get(edit, "mnuEditConcPatterns"), false);  // no chemical analysis
     in.qualflag = 1;
@@ -153,11 +156,11 @@ TEST(MenuState, PrintFollowsPrintersAndTheActiveWindow) {
         std::optional<bool> expected;
     };
     const Case cases[] = {
-        {0, 3, true, false, false},          // no printer: disabled whatever is open
-        {1, 2, true, false, true},           // a child window to print
-        {1, 2, true, true, std::nullopt},    // minimised active child: keeps its state
-        {1, 1, false, false, false},         // only the main window
-        {1, 2, false, false, false},         // no active child
+        {0, 3, true, false, false},        // no printer: disabled whatever is open
+        {1, 2, true, false, true},         // a child window to print
+        {1, 2, true, true, std::nullopt},  // minimised active child: keeps its state
+        {1, 1, false, false, false},       // only the main window
+        {1, 2, false, false, false},       // no active child
     };
     for (const Case& c : cases) {
         MenuStateInput in = Project();

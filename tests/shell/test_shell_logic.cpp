@@ -399,10 +399,10 @@ TEST_F(ShellLogic, TimeBarValues) {
     ResultStartTime = 2;
     TimeStepLength = 1;
     SimulationDuration = 10;
-    EXPECT_EQ(TimeBarValueForTime(1.5f, 0, 10), 0);   // before the start: the minimum
-    EXPECT_EQ(TimeBarValueForTime(20, 0, 10), 10);    // after the end: the maximum
+    EXPECT_EQ(TimeBarValueForTime(1.5f, 0, 10), 0);  // before the start: the minimum
+    EXPECT_EQ(TimeBarValueForTime(20, 0, 10), 10);   // after the end: the maximum
     EXPECT_EQ(TimeBarValueForTime(5, 0, 10), 3);
-    EXPECT_EQ(TimeBarValueForTime(4.5f, 0, 10), 2);   // halves to even
+    EXPECT_EQ(TimeBarValueForTime(4.5f, 0, 10), 2);  // halves to even
     EXPECT_EQ(TimeBarValueForTime(5.5f, 0, 10), 4);
     EXPECT_EQ(TimeBarValueForTime(12, 0, 10), 10);
 }

@@ -5,8 +5,8 @@
 
 #include "model/conversions.h"
 #include "model/local_cfg.h"
-#include "platform/text1252.h"
 #include "platform/recording_ui.h"
+#include "platform/text1252.h"
 #include "shell/startup.h"
 #include "shell_test_util.h"
 #include "support/test_env.h"
@@ -94,11 +94,11 @@ TEST_F(CommandLineTest, Table) {
     const Case cases[] = {
         {"", "", false},
         {"\"" + withBlank + "\" /data", withBlank, true},
-        {"/DATA", "", false},                       // case matters: only tried as a file name
-        {plainA + " " + plainB, plainB, false},     // the later file wins
+        {"/DATA", "", false},                    // case matters: only tried as a file name
+        {plainA + " " + plainB, plainB, false},  // the later file wins
         {plainA + " /nosuchfile.pro", plainA, false},
-        {"/nosuchfile.pro", "", false},             // silently ignored
-        {"/data ; " + plainA, "", true},            // everything after ";" is ignored
+        {"/nosuchfile.pro", "", false},   // silently ignored
+        {"/data ; " + plainA, "", true},  // everything after ";" is ignored
         {"/test " + plainA, plainA, false},
         {"1", "", false},
     };
@@ -136,7 +136,8 @@ TEST_F(CommandLineTest, HelpShowsTheParametersAndParsingGoesOn) {
 }
 
 TEST(StartupTexts, OlderFormatsOnlyForTheSingleArgumentOne) {
-    for (const auto& [line, accepted] : {std::pair{"1", true}, {"1 /data", false}, {"", false}, {"11", false}}) {
+    for (const auto& [line, accepted] :
+         {std::pair{"1", true}, {"1 /data", false}, {"", false}, {"11", false}}) {
         CommandLineText = line;
         EXPECT_EQ(OlderFormatsAccepted(), accepted) << line;
     }

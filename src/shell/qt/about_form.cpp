@@ -80,9 +80,13 @@ std::string AboutForm::HelpdeskUrl() const {
     return "mailto:" + Str(727);
 }
 
-void AboutForm::imgDovuLogo_Click() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMakerWebAddress))); }
+void AboutForm::imgDovuLogo_Click() {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMakerWebAddress)));
+}
 
-void AboutForm::lblEmailHelpdesk_Click() { QDesktopServices::openUrl(QUrl(ToQ(HelpdeskUrl()))); }
+void AboutForm::lblEmailHelpdesk_Click() {
+    QDesktopServices::openUrl(QUrl(ToQ(HelpdeskUrl())));
+}
 
 bool AboutForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {

@@ -48,13 +48,16 @@ frmAddIns::frmAddIns(QWidget* parent) : QDialog(parent) {
     resize(360, 300);
 
     connect(lstAddIns, &QListWidget::currentRowChanged, this, [this](int row) { lstAddIns_Click(row); });
-    connect(lstAddIns, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { lstAddIns_ItemCheck(item); });
+    connect(lstAddIns, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem* item) { lstAddIns_ItemCheck(item); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     Form_Load();
 }
 
-int frmAddIns::Show() { return ExecModal(this); }
+int frmAddIns::Show() {
+    return ExecModal(this);
+}
 
 void frmAddIns::Form_Load() {
     ApplyResourceCaptions(this);
@@ -81,7 +84,8 @@ void frmAddIns::lstAddIns_Click(int row) {
 
 void frmAddIns::lstAddIns_ItemCheck(QListWidgetItem* item) {
     if (filling_ || !AddInList || lstAddIns->count() == 0) return;
-    if (CAddIns* addIn = AddInList->Item(FromQ(item->text()))) addIn->Enabled = item->checkState() == Qt::Checked;
+    if (CAddIns* addIn = AddInList->Item(FromQ(item->text())))
+        addIn->Enabled = item->checkState() == Qt::Checked;
 }
 
 void frmAddIns::cmdOK_Click() {
@@ -90,6 +94,8 @@ void frmAddIns::cmdOK_Click() {
     accept();
 }
 
-void frmAddIns::cmdCancel_Click() { reject(); }
+void frmAddIns::cmdCancel_Click() {
+    reject();
+}
 
 }  // namespace pelmo

@@ -44,8 +44,10 @@ void Unload(VArray<QPointer<QWidget>>& forms, VArray<int32_t>& used, int32_t& co
     UnloadFormArray<QPointer<QWidget>>(forms, used, count, [](QPointer<QWidget>& form, int32_t) {
         if (!form) return;
         QWidget* frame = form->parentWidget() ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
-        if (frame) frame->close();
-        else form->close();
+        if (frame)
+            frame->close();
+        else
+            form->close();
     });
 }
 

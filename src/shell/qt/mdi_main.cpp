@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <set>
 
+#include "files/project.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -55,39 +56,109 @@ struct Caption {
     int32_t id;
 };
 const Caption kCaptions[] = {
-    {"mnuFile", 630}, {"mnuFileOpen", 631}, {"mnuFileClose", 1951}, {"mnuFileSave", 633}, {"mnuFileSaveAs", 632},
-    {"mnuFileWorkSpaceOpen", 297}, {"mnuFileWorkSpaceSave", 298}, {"mnuFileProperties", 652},
-    {"mnuFilePrint", 634}, {"mnuFilePrintSetup", 635}, {"mnuFileExit", 636},
-    {"mnuEdit", 637}, {"mnuEditEditor", 638}, {"mnuEditCopy", 664}, {"mnuEditData", 2460}, {"mnuEditNode", 640},
-    {"mnuEditNodeModify", 641}, {"mnuEditNodeAdd", 642}, {"mnuEditNodeDelete", 643}, {"mnuEditNodeMove", 644},
-    {"mnuEditLink", 645}, {"mnuEditLinkModify", 641}, {"mnuEditLinkAdd", 642}, {"mnuEditLinkDelete", 643},
-    {"mnuEditRemoveArea", 649}, {"mnuEditRemoveAreaIn", 650}, {"mnuEditRemoveAreaOut", 651},
-    {"mnuEditToolkit", 745}, {"mnuEditToolkitSplitPipe", 748}, {"mnuEditToolkitPipeInline", 746},
-    {"mnuEditToolkitNodeInline", 749}, {"mnuEditToolkitPerpend", 747}, {"mnuEditDemand", 653},
-    {"mnuEditCurve", 657}, {"mnuEditControls", 655}, {"mnuEditQual", 324}, {"mnuEditQualOptions", 661},
-    {"mnuEditConcPatterns", 662}, {"mnuEditContour", 663},
-    {"mnuView", 679}, {"mnuViewZoomIn", 680}, {"mnuViewZoomOut", 681}, {"mnuViewRedraw", 682},
-    {"mnuViewClear", 683}, {"mnuViewToolbar", 105}, {"mnuViewToolbarView0", 106}, {"mnuViewToolbarView1", 186},
-    {"mnuViewToolbarView2", 107}, {"mnuViewToolbarView3", 218}, {"mnuViewStatusbar", 246},
-    {"mnuViewLegend", 685}, {"mnuViewLegendNode", 640}, {"mnuViewLegendLink", 645}, {"mnuViewParamColor", 684},
+    {"mnuFile", 630},
+    {"mnuFileOpen", 631},
+    {"mnuFileClose", 1951},
+    {"mnuFileSave", 633},
+    {"mnuFileSaveAs", 632},
+    {"mnuFileWorkSpaceOpen", 297},
+    {"mnuFileWorkSpaceSave", 298},
+    {"mnuFileProperties", 652},
+    {"mnuFilePrint", 634},
+    {"mnuFilePrintSetup", 635},
+    {"mnuFileExit", 636},
+    {"mnuEdit", 637},
+    {"mnuEditEditor", 638},
+    {"mnuEditCopy", 664},
+    {"mnuEditData", 2460},
+    {"mnuEditNode", 640},
+    {"mnuEditNodeModify", 641},
+    {"mnuEditNodeAdd", 642},
+    {"mnuEditNodeDelete", 643},
+    {"mnuEditNodeMove", 644},
+    {"mnuEditLink", 645},
+    {"mnuEditLinkModify", 641},
+    {"mnuEditLinkAdd", 642},
+    {"mnuEditLinkDelete", 643},
+    {"mnuEditRemoveArea", 649},
+    {"mnuEditRemoveAreaIn", 650},
+    {"mnuEditRemoveAreaOut", 651},
+    {"mnuEditToolkit", 745},
+    {"mnuEditToolkitSplitPipe", 748},
+    {"mnuEditToolkitPipeInline", 746},
+    {"mnuEditToolkitNodeInline", 749},
+    {"mnuEditToolkitPerpend", 747},
+    {"mnuEditDemand", 653},
+    {"mnuEditCurve", 657},
+    {"mnuEditControls", 655},
+    {"mnuEditQual", 324},
+    {"mnuEditQualOptions", 661},
+    {"mnuEditConcPatterns", 662},
+    {"mnuEditContour", 663},
+    {"mnuView", 679},
+    {"mnuViewZoomIn", 680},
+    {"mnuViewZoomOut", 681},
+    {"mnuViewRedraw", 682},
+    {"mnuViewClear", 683},
+    {"mnuViewToolbar", 105},
+    {"mnuViewToolbarView0", 106},
+    {"mnuViewToolbarView1", 186},
+    {"mnuViewToolbarView2", 107},
+    {"mnuViewToolbarView3", 218},
+    {"mnuViewStatusbar", 246},
+    {"mnuViewLegend", 685},
+    {"mnuViewLegendNode", 640},
+    {"mnuViewLegendLink", 645},
+    {"mnuViewParamColor", 684},
     {"mnuViewContour", 674},
-    {"mnuCalc", 667}, {"mnuCalcStandard", 668},
-    {"mnuInfo", 669}, {"mnuInfoQuickView", 1450}, {"mnuInfoNodesLinks", 670}, {"mnuInfoNode", 671},
-    {"mnuInfoLink", 672}, {"mnuInfoSumDemand", 673},
-    {"mnuGraph", 693}, {"mnuGraphSeriesNode", 694}, {"mnuGraphSeriesLink", 695}, {"mnuGraphDemand", 696},
-    {"mnuGraphCurve", 697}, {"mnuGraphOptions", 692},
-    {"mnuReport", 699}, {"mnuReportOpen", 700}, {"mnuReportSummary", 701}, {"mnuReportTable", 1755},
-    {"mnuReliability", 970}, {"mnuReliabilityCalc", 667}, {"mnuReliabilityDetermineSections", 971},
-    {"mnuReliabilitySetSection", 972}, {"mnuReliabilityCloseSection", 975}, {"mnuReliabilitySelect", 976},
+    {"mnuCalc", 667},
+    {"mnuCalcStandard", 668},
+    {"mnuInfo", 669},
+    {"mnuInfoQuickView", 1450},
+    {"mnuInfoNodesLinks", 670},
+    {"mnuInfoNode", 671},
+    {"mnuInfoLink", 672},
+    {"mnuInfoSumDemand", 673},
+    {"mnuGraph", 693},
+    {"mnuGraphSeriesNode", 694},
+    {"mnuGraphSeriesLink", 695},
+    {"mnuGraphDemand", 696},
+    {"mnuGraphCurve", 697},
+    {"mnuGraphOptions", 692},
+    {"mnuReport", 699},
+    {"mnuReportOpen", 700},
+    {"mnuReportSummary", 701},
+    {"mnuReportTable", 1755},
+    {"mnuReliability", 970},
+    {"mnuReliabilityCalc", 667},
+    {"mnuReliabilityDetermineSections", 971},
+    {"mnuReliabilitySetSection", 972},
+    {"mnuReliabilityCloseSection", 975},
+    {"mnuReliabilitySelect", 976},
     {"mnuReliabilityDemand", 979},
-    {"mnuTools", 346}, {"mnuToolsVCR", 345}, {"mnuToolsOptions", 1094},
-    {"mnuWindow", 711}, {"mnuWindowTileVertical", 713}, {"mnuWindowTileHorizontal", 714},
-    {"mnuWindowCascade", 712}, {"mnuWindowArrangeIcons", 715},
-    {"mnuHelp", 716}, {"mnuHelpAbout", 717},
-    {"mnuPopEL", 641}, {"mnuPopRL", 643}, {"mnuPopEN", 641}, {"mnuPopRN", 643}, {"mnuPopMN", 644},
-    {"mnuPopLinkInfo", 810}, {"mnuPopLinkChart", 1085}, {"mnuPopLinkRap", 812},
-    {"mnuPopNodeInfo", 810}, {"mnuPopNodeChart", 1085}, {"mnuPopNodeRap", 812},
-    {"mnuPopupEditCopy", 664}, {"mnuPopupEditPaste", 741},
+    {"mnuTools", 346},
+    {"mnuToolsVCR", 345},
+    {"mnuToolsOptions", 1094},
+    {"mnuWindow", 711},
+    {"mnuWindowTileVertical", 713},
+    {"mnuWindowTileHorizontal", 714},
+    {"mnuWindowCascade", 712},
+    {"mnuWindowArrangeIcons", 715},
+    {"mnuHelp", 716},
+    {"mnuHelpAbout", 717},
+    {"mnuPopEL", 641},
+    {"mnuPopRL", 643},
+    {"mnuPopEN", 641},
+    {"mnuPopRN", 643},
+    {"mnuPopMN", 644},
+    {"mnuPopLinkInfo", 810},
+    {"mnuPopLinkChart", 1085},
+    {"mnuPopLinkRap", 812},
+    {"mnuPopNodeInfo", 810},
+    {"mnuPopNodeChart", 1085},
+    {"mnuPopNodeRap", 812},
+    {"mnuPopupEditCopy", 664},
+    {"mnuPopupEditPaste", 741},
 };
 
 // Chart-parameter popups: caption id (0 for a separator) and the graph quantity.
@@ -95,7 +166,8 @@ struct ChartPar {
     int32_t id;
     int32_t parameter;
 };
-const ChartPar kNodeChartPars[] = {{306, 12}, {307, 13}, {0, 0}, {406, 6}, {302, 7}, {400, 8}, {0, 0}, {177, 14}};
+const ChartPar kNodeChartPars[] = {{306, 12}, {307, 13}, {0, 0}, {406, 6},
+                                   {302, 7},  {400, 8},  {0, 0}, {177, 14}};
 const ChartPar kLinkChartPars[] = {{259, 2}, {257, 3}, {251, 4}};
 
 // What the shell does around a command that another part of the program carries out.
@@ -155,11 +227,26 @@ const ItemRun kItemRuns[] = {
 
 // Items the shell carries out itself (no hook needed).
 const char* const kShellItems[] = {
-    "mnuFileExit",        "mnuViewToolbarView0", "mnuViewToolbarView1",      "mnuViewToolbarView2",
-    "mnuViewToolbarView3", "mnuViewStatusbar",   "mnuViewContour",           "mnuEditToolkitPipeInline",
-    "mnuEditToolkitNodeInline", "mnuEditToolkitPerpend", "mnuEditToolkitSplitPipe", "mnuGraphOptions",
-    "mnuToolsAddins",     "mnuHelpAbout",        "mnuWindowTileVertical",    "mnuWindowTileHorizontal",
-    "mnuWindowCascade",   "mnuWindowArrangeIcons", "mnuPopupEditCopy",       "mnuPopupEditPaste",
+    "mnuFileExit",
+    "mnuViewToolbarView0",
+    "mnuViewToolbarView1",
+    "mnuViewToolbarView2",
+    "mnuViewToolbarView3",
+    "mnuViewStatusbar",
+    "mnuViewContour",
+    "mnuEditToolkitPipeInline",
+    "mnuEditToolkitNodeInline",
+    "mnuEditToolkitPerpend",
+    "mnuEditToolkitSplitPipe",
+    "mnuGraphOptions",
+    "mnuToolsAddins",
+    "mnuHelpAbout",
+    "mnuWindowTileVertical",
+    "mnuWindowTileHorizontal",
+    "mnuWindowCascade",
+    "mnuWindowArrangeIcons",
+    "mnuPopupEditCopy",
+    "mnuPopupEditPaste",
 };
 
 // Toolbar buttons: toolbar, key, image, tooltip id, check button, and the command it runs.
@@ -210,7 +297,30 @@ std::string ButtonCommand(const std::string& key) {
 
 }  // namespace
 
-MDIMain* MainWindow() { return theMainWindow; }
+MDIMain* MainWindow() {
+    return theMainWindow;
+}
+
+void SetMainCaption() {
+    if (theMainWindow) theMainWindow->setWindowTitle(ToQ(AppObject().Name));
+}
+
+void InstallShellHooks() {
+    ProjectHooks& project = Hooks();
+    if (!project.setUnitLabels) project.setUnitLabels = [] { SetUnitLabels(); };
+    if (!project.setMainCaption) project.setMainCaption = [] { SetMainCaption(); };
+    if (!project.loadShellDefaults)
+        project.loadShellDefaults = [] {
+            InitStatisticNames();
+            SetMainCaption();
+        };
+    if (!project.closeProjectWindows)
+        project.closeProjectWindows = [] {
+            UnloadAllFormArrays();
+            RunCommand("CloseProjectWindows");
+        };
+    if (!Shell().clearModel) Shell().clearModel = [](bool) { ClearModel(); };
+}
 
 MDIMain::MDIMain(QWidget* parent) : QMainWindow(parent) {
     theMainWindow = this;
@@ -415,8 +525,10 @@ void MDIMain::BuildPopups() {
         AddSeparator(menu, pop.separator);
         for (const char* item : pop.items) {
             std::string name = item;
-            if (name == "mnuPopNodeChart" || name == "mnuPopLinkChart") AddMenu(menu, name);
-            else AddItem(menu, name);
+            if (name == "mnuPopNodeChart" || name == "mnuPopLinkChart")
+                AddMenu(menu, name);
+            else
+                AddItem(menu, name);
         }
     }
     auto* edit = new QMenu(this);
@@ -479,7 +591,8 @@ void MDIMain::BuildToolbars() {
         button->setCheckable(b.check);
         buttons_[b.key] = button;
         std::string key = b.key, toolbar = b.toolbar;
-        connect(button, &QAction::triggered, this, [this, toolbar, key] { ToolbarButtonClick(toolbar, key); });
+        connect(button, &QAction::triggered, this,
+                [this, toolbar, key] { ToolbarButtonClick(toolbar, key); });
     }
     // The time bar lies on the results toolbar in the place of its placeholder.
     toolbars_["tlbResults"]->addWidget(picTimeScroll_);
@@ -551,7 +664,8 @@ void MDIMain::ConnectCommands() {
     on("mnuEditToolkitNodeInline", [this] { ToolkitToggle("mnuEditToolkitNodeInline", 3); });
     on("mnuEditToolkitPerpend", [this] { ToolkitToggle("mnuEditToolkitPerpend", 5); });
     on("mnuEditToolkitSplitPipe", [] { ToolkitStep = 7; });
-    for (int i = 0; i < 4; ++i) on("mnuViewToolbarView" + std::to_string(i), [this, i] { mnuViewToolbarView_Click(i); });
+    for (int i = 0; i < 4; ++i)
+        on("mnuViewToolbarView" + std::to_string(i), [this, i] { mnuViewToolbarView_Click(i); });
     on("mnuViewStatusbar", [this] { statusBar_->setVisible(Item("mnuViewStatusbar")->isChecked()); });
     on("mnuViewContour", [this] {
         // The check mark has already been inverted by the click.
@@ -753,8 +867,9 @@ void MDIMain::RebuildChartPopups() {
             } else {
                 item = menu->addAction(ToQ(Str(p.pars[i].id)));
                 bool node = std::string(p.array) == "mnuPopNodeChartPar";
-                connect(item, &QAction::triggered, this,
-                        [this, node, i] { node ? mnuPopNodeChartPar_Click(i) : mnuPopLinkChartPar_Click(i); });
+                connect(item, &QAction::triggered, this, [this, node, i] {
+                    node ? mnuPopNodeChartPar_Click(i) : mnuPopLinkChartPar_Click(i);
+                });
             }
             item->setObjectName(QString::fromStdString(name));
             items_[name] = item;
@@ -872,8 +987,12 @@ void MDIMain::ApplyMenuState(const std::string& menu) {
                 item->setEnabled(change.value);
                 touched.insert(item);
                 break;
-            case MenuProperty::Checked: item->setChecked(change.value); break;
-            case MenuProperty::Visible: item->setVisible(change.value); break;
+            case MenuProperty::Checked:
+                item->setChecked(change.value);
+                break;
+            case MenuProperty::Visible:
+                item->setVisible(change.value);
+                break;
         }
     }
     // Commands that no part of the program carries out yet cannot be chosen; an item the
@@ -962,13 +1081,15 @@ void MDIMain::FillWindowList() {
 void MDIMain::InitToolbar() {
     std::optional<ToolbarChecks> checks = ReadToolbarSettings();
     if (!checks) return;
-    for (int i = 0; i < 4; ++i) Item("mnuViewToolbarView" + std::to_string(i))->setChecked(checks->toolbar[std::size_t(i)]);
+    for (int i = 0; i < 4; ++i)
+        Item("mnuViewToolbarView" + std::to_string(i))->setChecked(checks->toolbar[std::size_t(i)]);
     Item("mnuViewStatusbar")->setChecked(checks->statusBar);
 }
 
 ToolbarChecks MDIMain::CurrentToolbarChecks() const {
     ToolbarChecks checks;
-    for (int i = 0; i < 4; ++i) checks.toolbar[std::size_t(i)] = Item("mnuViewToolbarView" + std::to_string(i))->isChecked();
+    for (int i = 0; i < 4; ++i)
+        checks.toolbar[std::size_t(i)] = Item("mnuViewToolbarView" + std::to_string(i))->isChecked();
     checks.statusBar = Item("mnuViewStatusbar")->isChecked();
     return checks;
 }
@@ -988,18 +1109,22 @@ void MDIMain::ShowToolbars() {
         QToolBar* bar = toolbars_[kToolbarNames[i]];
         bar->setVisible(layout.shown[std::size_t(i)]);
         if (layout.shown[std::size_t(i)]) {
-            bar->setGeometry(layout.left[std::size_t(i)], 0, widths[std::size_t(i)], bar->sizeHint().height());
+            bar->setGeometry(layout.left[std::size_t(i)], 0, widths[std::size_t(i)],
+                             bar->sizeHint().height());
             height = std::max(height, bar->sizeHint().height());
         }
     }
     // Leading separators of the zoom, toolbox and results toolbars.
-    auto firstSeparator = [](QToolBar* bar) { return bar->actions().isEmpty() ? nullptr : bar->actions().first(); };
+    auto firstSeparator = [](QToolBar* bar) {
+        return bar->actions().isEmpty() ? nullptr : bar->actions().first();
+    };
     if (QAction* s = firstSeparator(toolbars_["tlbZoom"])) s->setVisible(layout.zoomSeparator);
     if (QAction* s = firstSeparator(toolbars_["tlbToolbox"])) s->setVisible(layout.toolboxSeparator);
     if (QAction* s = firstSeparator(toolbars_["tlbResults"])) s->setVisible(layout.resultsSeparator);
     int32_t right = 0;
     for (int i = 0; i < 4; ++i)
-        if (layout.shown[std::size_t(i)]) right = std::max(right, layout.left[std::size_t(i)] + widths[std::size_t(i)]);
+        if (layout.shown[std::size_t(i)])
+            right = std::max(right, layout.left[std::size_t(i)] + widths[std::size_t(i)]);
     picTlb_->setFixedSize(std::max(right, 1), std::max(height, 1));
     strip_->setVisible(layout.stripVisible);
     UpdateToolbarButtons();
@@ -1063,10 +1188,18 @@ void MDIMain::ShowProgress(bool visible, int32_t percent) {
     progressBar_->setVisible(visible);
 }
 
-std::string MDIMain::StatusText() const { return FromQ(lblStatusText_->text()); }
-bool MDIMain::StatusIconVisible() const { return !picStatusText_->isHidden(); }
-bool MDIMain::ProgressVisible() const { return !progressBar_->isHidden(); }
-int32_t MDIMain::ProgressValue() const { return progressBar_->value(); }
+std::string MDIMain::StatusText() const {
+    return FromQ(lblStatusText_->text());
+}
+bool MDIMain::StatusIconVisible() const {
+    return !picStatusText_->isHidden();
+}
+bool MDIMain::ProgressVisible() const {
+    return !progressBar_->isHidden();
+}
+int32_t MDIMain::ProgressValue() const {
+    return progressBar_->value();
+}
 
 // ---------------------------------------------------------------------------------------
 // Popup menus
@@ -1111,7 +1244,8 @@ void MDIMain::LinkPopupOut_Click() {
 
 void MDIMain::mnuPopNodeChartPar_Click(int index) {
     if (index < 0 || index > 7 || kNodeChartPars[index].id == 0) return;
-    std::string name = NodeNames.InRange(HighlightNodeIndex) ? CleanString(NodeNames[HighlightNodeIndex], false) : "";
+    std::string name =
+        NodeNames.InRange(HighlightNodeIndex) ? CleanString(NodeNames[HighlightNodeIndex], false) : "";
     // The element joins the selection only to build the graph; a selection the user had
     // made stays as it was.
     bool added = !name.empty() && !SelectedNodes.Exists(name);
@@ -1124,7 +1258,8 @@ void MDIMain::mnuPopNodeChartPar_Click(int index) {
 
 void MDIMain::mnuPopLinkChartPar_Click(int index) {
     if (index < 0 || index > 2) return;
-    std::string name = LinkNames.InRange(HighlightLinkIndex) ? CleanString(LinkNames[HighlightLinkIndex], false) : "";
+    std::string name =
+        LinkNames.InRange(HighlightLinkIndex) ? CleanString(LinkNames[HighlightLinkIndex], false) : "";
     bool added = !name.empty() && !SelectedLinks.Exists(name);
     if (added) SelectedLinks.Add(name, name);
     LinkGraphParameter = kLinkChartPars[index].parameter;
@@ -1156,7 +1291,8 @@ void MDIMain::mnuPopupEditPaste_Click() {
     try {
         const std::string& kind = PopupSourceKind;
         if (kind == "Grid" || kind == "Grid1" || kind == "Grid2")
-            if (auto* grid = dynamic_cast<SpreadGrid*>(PopupSourceForm->focusWidget())) grid->ClipboardPaste();
+            if (auto* grid = dynamic_cast<SpreadGrid*>(PopupSourceForm->focusWidget()))
+                grid->ClipboardPaste();
     } catch (const std::exception&) {
         // An empty clipboard or a grid that refuses the block changes nothing.
     }

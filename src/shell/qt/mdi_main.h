@@ -168,4 +168,12 @@ private:
 // The main window while it exists; nullptr before it is made and after it is gone.
 MDIMain* MainWindow();
 
+// The main window's caption becomes the application's display name.
+void SetMainCaption();
+
+// Connects the shell to the project operations (clearing the model sets the unit captions,
+// statistic names and caption and closes the report, table and graph windows) and the
+// clearing of the model to the shell's start-up defaults. Hooks already set are kept.
+void InstallShellHooks();
+
 }  // namespace pelmo

@@ -108,6 +108,7 @@ std::unique_ptr<MDIMain> Main(const std::string& commandLine) {
         splash->close();
         splash.reset();
 
+        InstallShellHooks();
         auto main = std::make_unique<MDIMain>();
         if (!main->MDIForm_Load(commandLine)) return nullptr;
         return main;

@@ -18,9 +18,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../shell_test_util.h"
 #include "model/local_cfg.h"
-#include "model/reg_settings.h"
 #include "model/qt/window_utils.h"
+#include "model/reg_settings.h"
 #include "model/window_utils_logic.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
@@ -35,8 +36,8 @@
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
+#include "shell/unit_labels.h"
 #include "support/test_env.h"
-#include "../shell_test_util.h"
 
 using namespace pelmo;
 
@@ -79,7 +80,8 @@ TEST_F(MainWindowTest, StartsWithEnglishMenusAndTheOpenFileStatus) {
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(LanguageOffset, 3000);
     EXPECT_EQ(Cfg("General Settings", "Language"), "3000");
-    EXPECT_EQ(FromQ(main->windowTitle()).empty() ? AppObject().Name : FromQ(main->windowTitle()), "Dovu Pelmo X");
+    EXPECT_EQ(FromQ(main->windowTitle()), "Dovu Pelmo X");
+    EXPECT_EQ(StatisticNames(2), "maximum value");
     const std::pair<const char*, const char*> captions[] = {
         {"mnuFile", "&File"},
         {"mnuFileOpen", "&Open..."},
@@ -133,7 +135,8 @@ TEST_F(MainWindowTest, DutchWhenTheConfigurationSaysLanguageZero) {
     EXPECT_EQ(Text("mnuWindowTileHorizontal"), "&Onder elkaar");
     EXPECT_EQ(Text("mnuViewDatafile"), "&Datafile");
     EXPECT_EQ(main->StatusText(), "Open een bestand...");
-    for (const auto& [id, item] : {std::pair{630, "mnuFile"}, {1450, "mnuInfoQuickView"}, {717, "mnuHelpAbout"}})
+    for (const auto& [id, item] :
+         {std::pair{630, "mnuFile"}, {1450, "mnuInfoQuickView"}, {717, "mnuHelpAbout"}})
         EXPECT_EQ(Text(item), LoadResString(id)) << item;
 
     // A change of language renews every text; the chart popups keep their items.
@@ -155,7 +158,8 @@ TEST_F(MainWindowTest, ToolbarsAsTheConfigurationSays) {
     EXPECT_TRUE(main->StatusBar1()->isVisibleTo(main.get()));
     EXPECT_TRUE(main->Item("mnuViewToolbarView0")->isVisible());
     EXPECT_FALSE(main->Item("mnuViewToolbarView1")->isVisible());
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(main->Item("mnuViewToolbarView" + std::to_string(i))->isChecked()) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(main->Item("mnuViewToolbarView" + std::to_string(i))->isChecked()) << i;
 
     // A project: standard, zoom and toolbox side by side.
     AppObject().Status = 1;
@@ -342,7 +346,8 @@ TEST_F(MainWindowTest, StatusAndProgressThroughThePort) {
 TEST_F(MainWindowTest, ReliabilityMenuFollowsTheAddIn) {
     ASSERT_TRUE(Start());
     EXPECT_FALSE(main->Item("mnuReliability")->isVisible());
-    ASSERT_TRUE(RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, "P10Addin|Reliability|0"));
+    ASSERT_TRUE(
+        RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, "P10Addin|Reliability|0"));
 
     // Cancel: the registry stays, the flag set in the dialog stays in the list.
     {
@@ -352,7 +357,8 @@ TEST_F(MainWindowTest, ReliabilityMenuFollowsTheAddIn) {
         dialog.lstAddIns->item(0)->setCheckState(Qt::Checked);
         dialog.cmdCancel_Click();
     }
-    EXPECT_EQ(RegSettings().GetSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, ""), "P10Addin|Reliability|0");
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, ""),
+              "P10Addin|Reliability|0");
     EXPECT_FALSE(main->Item("mnuReliability")->isVisible());
     main->ShowToolbars();
     EXPECT_TRUE(main->Item("mnuReliability")->isVisible());
@@ -364,7 +370,8 @@ TEST_F(MainWindowTest, ReliabilityMenuFollowsTheAddIn) {
         dialog.lstAddIns->item(0)->setCheckState(Qt::Checked);
         dialog.cmdOK_Click();
     }
-    EXPECT_EQ(RegSettings().GetSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, ""), "P10Addin|Reliability|1");
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, ""),
+              "P10Addin|Reliability|1");
     EXPECT_TRUE(main->Item("mnuReliability")->isVisible());
 }
 
@@ -465,8 +472,12 @@ TEST_F(MainWindowTest, ChartWindowsTakeFreeSlotsAndNothingToShowFreesIt) {
 TEST_F(MainWindowTest, TimeBarReadsTheStepAndRedrawsTheMap) {
     ASSERT_TRUE(Start());
     std::vector<std::string> calls;
-    Shell().readNodeStepValues = [&](int32_t, int32_t step) { calls.push_back("node" + std::to_string(step)); };
-    Shell().readLinkStepValues = [&](int32_t, int32_t step) { calls.push_back("link" + std::to_string(step)); };
+    Shell().readNodeStepValues = [&](int32_t, int32_t step) {
+        calls.push_back("node" + std::to_string(step));
+    };
+    Shell().readLinkStepValues = [&](int32_t, int32_t step) {
+        calls.push_back("link" + std::to_string(step));
+    };
     Shell().drawMap = [&] { calls.push_back("draw"); };
     Shell().askTimeStep = [](const std::string& text) { return float(std::atof(text.c_str())); };
     AppObject().Status = 2;
