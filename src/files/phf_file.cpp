@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/file_numbers.h"
+#include "files/file_paths.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "model/app_objects.h"
@@ -59,7 +60,8 @@ bool ReadPhfFile() {
     const clsFiles& files = AppObject().Files();
     PhfFileLoaded = false;
     std::vector<std::string> lines;
-    if (!ReadSectionLines(JoinPath(files.Path(), files.PHFfile), lines)) {
+    const std::string path = SectionFilePath(files.Path(), files.PHFfile);
+    if (path.empty() || !ReadSectionLines(path, lines)) {
         SetProgressVisible(false, "");
         Ui().SetMousePointer(vbDefault);
         MsgBox(Str(1773), vbExclamation + vbOKOnly, AppObject().Name);

@@ -100,6 +100,17 @@ TEST_F(PhfFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
     EXPECT_EQ(TankCurves(2).TankCurveNumber, 7);
 }
 
+TEST_F(PhfFileTest, FileIsFoundWithoutRegardToCase) {
+    CopyFixture("phf/net.phf", "net.phf");
+    ASSERT_TRUE(ReadPhfFile()) << ui_.AllPrompts();
+    EXPECT_EQ(PumpCurveCount, 2);
+    // The library keeps the name it has on disk.
+    ASSERT_TRUE(WritePhfFile("~TMP.PHF"));
+    EXPECT_TRUE(Exists("PHF.BAK"));
+    EXPECT_EQ(FileBytes("net.phf"), Fixture("phf/net.phf"));
+    EXPECT_FALSE(Exists("NET.PHF"));
+}
+
 TEST_F(PhfFileTest, MissingFileCannotBeOpened) {
     AppObject().Files().PHFfile = "NONE.PHF";
     EXPECT_FALSE(ReadPhfFile());
