@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files/bas_checks.h"
+#include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/input_check.h"
 #include "files/section_io.h"
@@ -86,8 +87,8 @@ private:
             Problem(kOther);
         }
     }
-    void PlainSingleTo(float& target, const std::string& word) { Plain(target, word, PlainSingle); }
-    void PlainLongTo(int32_t& target, const std::string& word) { Plain(target, word, PlainLong); }
+    void PlainSingleTo(float& target, const std::string& word) { Plain(target, word, WordToSingle); }
+    void PlainLongTo(int32_t& target, const std::string& word) { Plain(target, word, WordToLong); }
 
     int32_t AddNode();
     void DropNode(int32_t n);
@@ -96,6 +97,9 @@ private:
     void UpdateExtents(int32_t n);
     // The node number of an end node of the link being read; 0 (after the problem) when none.
     int32_t FindEnd(const std::string& name, int32_t code);
+    // Adds the link of the current line with its names and end nodes. 0 when an end node is
+    // unknown: the problem has been raised and the link is not kept.
+    int32_t StartLink(int32_t notFoundCode);
 
     bool Title();
     bool Consumption();
@@ -229,6 +233,23 @@ int32_t BasReader::FindEnd(const std::string& name, int32_t code) {
     const int32_t node = SearchNodeIndex(searchName_);
     if (node == 0) Problem(code);
     return node;
+}
+
+int32_t BasReader::StartLink(int32_t notFoundCode) {
+    const int32_t l = AddLink();
+    if (UCase(W(1)).size() > 16) ShowBasSectionError(section_, words_);
+    LinkNames(l) = UCase(W(1));
+    LinkNode1Names(l) = UCase(W(2));
+    LinkNode2Names(l) = UCase(W(3));
+    const int32_t a = FindEnd(LinkNode1Names(l), notFoundCode);
+    const int32_t b = a ? FindEnd(LinkNode2Names(l), notFoundCode) : 0;
+    if (!a || !b) {
+        DropLink(l);
+        return 0;
+    }
+    LinkNode1(l) = a;
+    LinkNode2(l) = b;
+    return l;
 }
 
 bool BasReader::Title() {
@@ -381,20 +402,9 @@ bool BasReader::Pipes() {
             ShortLine();
             continue;
         }
-        const int32_t l = AddLink();
-        if (UCase(W(1)).size() > 16) ShowBasSectionError(section_, words_);
-        LinkNames(l) = UCase(W(1));
-        LinkNode1Names(l) = UCase(W(2));
-        LinkNode2Names(l) = UCase(W(3));
-        const int32_t a = FindEnd(LinkNode1Names(l), 2002);
-        const int32_t b = a ? FindEnd(LinkNode2Names(l), 2002) : 0;
-        if (!a || !b) {
-            // A pipe whose end nodes are unknown is not kept.
-            DropLink(l);
-            continue;
-        }
-        LinkNode1(l) = a;
-        LinkNode2(l) = b;
+        // A pipe whose end nodes are unknown is not kept.
+        const int32_t l = StartLink(2002);
+        if (!l) continue;
         PlainSingleTo(LinkLengths(l), W(5));
         PlainSingleTo(LinkRoughness(l), W(6));
         const std::string w7 = W(7), w8 = W(8);
@@ -450,22 +460,13 @@ bool BasReader::PumpsOrHydrants(bool hydrants) {
             ShortLine();
             continue;
         }
-        const int32_t l = AddLink();
         int32_t& blockCount = hydrants ? HydrantCount : PumpCount;
         ++blockCount;
-        if (UCase(W(1)).size() > 16) ShowBasSectionError(section_, words_);
-        LinkNames(l) = UCase(W(1));
-        LinkNode1Names(l) = UCase(W(2));
-        LinkNode2Names(l) = UCase(W(3));
-        const int32_t a = FindEnd(LinkNode1Names(l), code);
-        const int32_t b = a ? FindEnd(LinkNode2Names(l), code) : 0;
-        if (!a || !b) {
-            DropLink(l);
+        const int32_t l = StartLink(code);
+        if (!l) {
             --blockCount;
             continue;
         }
-        LinkNode1(l) = a;
-        LinkNode2(l) = b;
         PlainLongTo(LinkCurveNumbers(l), W(4));
         LinkDiameters(l) = LinkLengths(l) = LinkRoughness(l) = 0;
         LinkKinds(l) = hydrants ? kLinkHydrant : kLinkPump;
@@ -488,28 +489,19 @@ bool BasReader::ValvesSection() {
             ShortLine();
             continue;
         }
-        const int32_t l = AddLink();
         ++ValveCount;
-        if (UCase(W(1)).size() > 16) ShowBasSectionError(section_, words_);
-        LinkNames(l) = UCase(W(1));
-        LinkNode1Names(l) = UCase(W(2));
-        LinkNode2Names(l) = UCase(W(3));
-        const int32_t a = FindEnd(LinkNode1Names(l), 2005);
-        const int32_t b = a ? FindEnd(LinkNode2Names(l), 2005) : 0;
-        int32_t kind = 0;
-        if (a && b) {
-            kind = ValveKindOfWord(W(5));
-            // Only valve kinds belong in the valve block.
-            if (kind == 0) Problem(2008);
-        }
-        if (!a || !b || kind == 0) {
+        const int32_t l = StartLink(2005);
+        // Only valve kinds belong in the valve block.
+        const int32_t kind = l ? ValveKindOfWord(W(5)) : 0;
+        if (l && kind == 0) {
+            Problem(2008);
             DropLink(l);
+        }
+        if (!l || kind == 0) {
             --ValveCount;
             continue;
         }
         Valves.ReDimPreserve(1, ValveCount);
-        LinkNode1(l) = a;
-        LinkNode2(l) = b;
         PlainSingleTo(LinkDiameters(l), W(4));
         LinkLengths(l) = LinkRoughness(l) = 0;
         LinkKinds(l) = kind;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
@@ -67,7 +68,7 @@ int32_t ReadConFile() {
             c.Visible = true;
             c.ColorCode = 0;
             c.Label = std::to_string(k);
-            if (count >= 2) c.ColorCode = PlainLong(words(2));
+            if (count >= 2) c.ColorCode = WordToLong(words(2));
             if (count >= 3) c.Visible = EqualsNoCase(words(3), "ON");
             if (count >= 4) c.Label = words(4);
             points = 0;

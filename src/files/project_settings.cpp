@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
@@ -64,7 +65,7 @@ void ReadColors(const std::string& value, const std::array<int32_t, 10>& default
     SplitLine(value.empty() ? defaultText : value, words, count, comment, false);
     if (count < 10) SplitLine(defaultText, words, count, comment, false);
     if (colors.UBound() < 9) colors.ReDim(0, 9);
-    for (int32_t i = 0; i <= 9; ++i) colors(i) = PlainLong(words(i + 1));
+    for (int32_t i = 0; i <= 9; ++i) colors(i) = WordToLong(words(i + 1));
 }
 
 }  // namespace

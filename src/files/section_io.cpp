@@ -43,24 +43,6 @@ bool WordHasHead(std::string_view word, std::string_view head) {
     return false;
 }
 
-double PlainDouble(std::string_view word) {
-    double v = 0;
-    if (!ParseRegionalNumber(word, v)) throw std::invalid_argument("Type mismatch");
-    return v;
-}
-
-float PlainSingle(std::string_view word) {
-    double v = PlainDouble(word);
-    if (std::fabs(v) > double(std::numeric_limits<float>::max())) throw std::overflow_error("Overflow");
-    return float(v);
-}
-
-int32_t PlainLong(std::string_view word) {
-    double v = RoundHalfEvenValue(PlainDouble(word));
-    if (v < -2147483648.0 || v > 2147483647.0) throw std::overflow_error("Overflow");
-    return int32_t(v);
-}
-
 std::vector<std::string> SplitTextLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -54,12 +54,6 @@ int32_t ErrorNumberOf(const std::exception& e);
 // True when the word contains the section head (such as "[Coor"), compared without regard
 // to case.
 bool WordHasHead(std::string_view word, std::string_view head);
-// The word as a number of the regional form (SplitLine has rewritten words written with
-// "."). Throws std::invalid_argument ("Type mismatch") when it is no number and
-// std::overflow_error ("Overflow") beyond the range of the type.
-double PlainDouble(std::string_view word);
-float PlainSingle(std::string_view word);
-int32_t PlainLong(std::string_view word);
 
 // The text split into lines without their ends: CR LF, LF and a lone CR each end a line; a
 // last line without an end counts, an empty text gives no lines.

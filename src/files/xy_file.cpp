@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
@@ -62,9 +63,9 @@ bool ReadXYFile() {
         }
         CoordRecord& r = CoordRecords(CoordRecordCount);
         try {
-            r.X = PlainDouble(words(2));
-            r.Y = PlainDouble(words(3));
-            r.GroundLevel = count >= 4 ? PlainDouble(words(4)) : 0.0;
+            r.X = WordToDouble(words(2));
+            r.Y = WordToDouble(words(3));
+            r.GroundLevel = count >= 4 ? WordToDouble(words(4)) : 0.0;
         } catch (const std::exception&) {
             return fail(line);
         }
@@ -149,8 +150,8 @@ void ReadPxyFile() {
         }
         const std::string id = UCase(CleanString(words(1), false));
         // Convert first, so that a failing line adds no point.
-        const double x = PlainDouble(words(2));
-        const double y = PlainDouble(words(3));
+        const double x = WordToDouble(words(2));
+        const double y = WordToDouble(words(3));
         int32_t n = Polylines.UBound();
         if (!EqualsNoCase(id, Polylines(n).PolylineId)) {
             ++n;
