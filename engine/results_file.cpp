@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+
+#include "engine/words.h"
 
 namespace qorsim {
 
@@ -238,6 +241,86 @@ bool HbiWriter::Finish() {
 
 void HbiWriter::Abort() {
     CloseAndRemove(f_, temp_);
+}
+
+HbiReader::~HbiReader() {
+    Close();
+}
+
+void HbiReader::Close() {
+    if (f_) std::fclose(f_);
+    f_ = nullptr;
+}
+
+bool HbiReader::Open(const std::string& path, const Network& net, std::string* error) {
+    Close();
+    failed_ = false;
+    read_ = 0;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        Close();
+        return false;
+    };
+    f_ = std::fopen(path.c_str(), "rb");
+    if (!f_) return fail("the hydraulics file " + path + " cannot be opened");
+    char magic[4];
+    int32_t version = 0, head[6] = {}, formula = 0;
+    double times[3] = {};
+    bool ok = std::fread(magic, 1, 4, f_) == 4 && std::memcmp(magic, "QHBI", 4) == 0 &&
+              std::fread(&version, 4, 1, f_) == 1 && version == 1;
+    if (!ok) return fail("the file " + path + " is not a hydraulics file of this engine");
+    ok = std::fread(head, 4, 6, f_) == 6 && std::fread(&count_, 4, 1, f_) == 1 &&
+         std::fread(times, 8, 3, f_) == 3 && std::fread(&formula, 4, 1, f_) == 1;
+    if (!ok) return fail("the hydraulics file " + path + " is cut short");
+    int32_t valves = 0;
+    for (const Link& l : net.links) valves += IsValve(l.kind);
+    const int32_t want[6] = {int32_t(net.nodes.size()),         int32_t(net.tanks.size()),
+                             int32_t(net.links.size()),         net.CountKind(LinkKind::kPump),
+                             net.CountKind(LinkKind::kHydrant), valves};
+    if (!std::equal(head, head + 6, want) || count_ < 1)
+        return fail("the hydraulics file " + path + " was made for another network (its counts differ)");
+    nodes_ = head[0], tanks_ = head[1], links_ = head[2];
+    start_ = std::llround(times[0]), stop_ = std::llround(times[1]), step_ = std::llround(times[2]);
+    char name[16];
+    auto same = [&](const std::string& expected) {
+        return std::fread(name, 1, 16, f_) == 16 &&
+               Upper(std::string(name, 16)) == Upper(Field(expected, 16));
+    };
+    for (const Node& n : net.nodes)
+        if (!same(n.name))
+            return fail("the hydraulics file " + path + " was made for another network (node " + n.name +
+                        ")");
+    for (const Link& l : net.links)
+        if (!same(l.name))
+            return fail("the hydraulics file " + path + " was made for another network (link " + l.name +
+                        ")");
+    return true;
+}
+
+bool HbiReader::Next(HbiRecord* r) {
+    if (!f_ || failed_ || read_ >= count_) return false;
+    double t[2];
+    const size_t floats = size_t(2 * nodes_ + 3 * links_);
+    buf_.resize(floats);
+    r->tank_volumes.resize(size_t(tanks_));
+    if (std::fread(t, 8, 2, f_) != 2 || std::fread(buf_.data(), 4, floats, f_) != floats ||
+        std::fread(r->tank_volumes.data(), 8, size_t(tanks_), f_) != size_t(tanks_)) {
+        failed_ = true;
+        return false;
+    }
+    r->t0 = std::llround(t[0]);
+    r->t1 = std::llround(t[1]);
+    auto take = [&](size_t from, size_t n, std::vector<float>* out) {
+        out->assign(buf_.begin() + std::ptrdiff_t(from), buf_.begin() + std::ptrdiff_t(from + n));
+    };
+    const size_t N = size_t(nodes_), L = size_t(links_);
+    take(0, N, &r->heads);
+    take(N, N, &r->consumption);
+    take(2 * N, L, &r->flows);
+    take(2 * N + L, L, &r->status);
+    take(2 * N + 2 * L, L, &r->settings);
+    ++read_;
+    return true;
 }
 
 }  // namespace qorsim

@@ -64,4 +64,36 @@ private:
     std::vector<float> buf_;
 };
 
+// One interval of a hydraulics file: the state from t0 to t1 (seconds of the clock); the
+// last record has t0 = t1 = the stop time. Flows and consumption in m3/h.
+struct HbiRecord {
+    int64_t t0 = 0, t1 = 0;
+    std::vector<float> heads, consumption, flows, status, settings;
+    std::vector<double> tank_volumes;
+};
+
+// Reads back a hydraulics file written by HbiWriter, for a run that takes its hydraulics
+// from an earlier one.
+class HbiReader {
+public:
+    ~HbiReader();
+    // Opens the file and checks that it belongs to this network (counts and names); false
+    // with the reason in *error.
+    bool Open(const std::string& path, const Network& net, std::string* error);
+    // The next interval; false at the end or when the file is cut short (Failed()).
+    bool Next(HbiRecord* record);
+    bool Failed() const { return failed_; }
+    int64_t Start() const { return start_; }
+    int64_t Stop() const { return stop_; }
+    int64_t Step() const { return step_; }
+
+private:
+    void Close();
+    std::FILE* f_ = nullptr;
+    int32_t nodes_ = 0, tanks_ = 0, links_ = 0, count_ = 0, read_ = 0;
+    int64_t start_ = 0, stop_ = 0, step_ = 3600;
+    bool failed_ = false;
+    std::vector<float> buf_;
+};
+
 }  // namespace qorsim

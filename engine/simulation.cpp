@@ -5,6 +5,7 @@
 #include <ctime>
 #include <unordered_set>
 
+#include "engine/results_file.h"
 #include "engine/words.h"
 
 namespace qorsim {
@@ -34,6 +35,11 @@ bool Simulation::Prepare() {
     Report& rep = *report_;
     const int errors_before = rep.Errors();
     const Network& net = net_;
+    if (hbi_) {
+        st_.start = hbi_->Start();
+        st_.stop = hbi_->Stop();
+        st_.hydraulic_step = hbi_->Step();
+    }
     const int nn = int(net.nodes.size()), nj = net.junctions;
     if (nn == 0) rep.Error("the network has no nodes");
     if (nj > nn || int(net.tanks.size()) != nn - nj) rep.Error("the tank list does not match the nodes");
@@ -633,7 +639,74 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     }
 }
 
+void Simulation::ApplyHydraulics(const HbiRecord& r) {
+    SetDemands(r.t0);
+    for (int n = 0; n < model_.nn; ++n) {
+        model_.head[size_t(n)] = r.heads[size_t(n)];
+        model_.isolated[size_t(n)] = 0;
+        if (n < model_.nj) model_.supply[size_t(n)] = r.consumption[size_t(n)] / kSecondsPerHour;
+    }
+    for (size_t k = 0; k < model_.links.size(); ++k) {
+        LinkRt& l = model_.links[k];
+        l.q = r.flows[k] / kSecondsPerHour;
+        l.user_closed = r.status[k] < 2.5f;
+        l.tank_blocked = false;
+        l.state = LinkState::kOpen;
+        if (l.kind == LinkKind::kPump)
+            l.speed = r.settings[k];
+        else if (IsValve(l.kind))
+            l.setting = r.settings[k];
+    }
+    for (size_t i = 0; i < tanks_.size() && i < r.tank_volumes.size(); ++i)
+        tanks_[i].volume = r.tank_volumes[i];
+}
+
+bool Simulation::Replay(const RecordSink& records) {
+    // Each interval of the file holds the state from its start to its end; report times
+    // inside an interval take its state, and the quality moves on to each of them.
+    const ReportTimes rt = MakeReportTimes(st_);
+    int k = 0;
+    std::vector<float> rec;
+    HbiRecord h;
+    bool any = false;
+    auto advance = [&](int64_t from, int64_t to) {
+        if (!quality_ || to <= from) return;
+        std::vector<double> v = TankVolumes();
+        for (size_t i = 0; i < tanks_.size(); ++i)
+            v[i] += model_.NetInflow(tanks_[i].node) * double(from - h.t0);
+        quality_->Advance(model_, v, from, to);
+    };
+    while (hbi_->Next(&h)) {
+        any = true;
+        ApplyHydraulics(h);
+        const bool last = h.t1 <= h.t0;
+        int64_t now = h.t0;
+        while (k < rt.count) {
+            const int64_t at = rt.start + int64_t(k) * rt.step;
+            if (last ? at > h.t0 : at >= h.t1) break;
+            advance(now, at);
+            now = std::max(now, at);
+            FillRecord(at, &rec);
+            if (!records(k, at, rec)) return false;
+            ++k;
+        }
+        if (!last) advance(now, h.t1);
+    }
+    if (hbi_->Failed() || !any) {
+        report_->Error("the hydraulics file is cut short");
+        return false;
+    }
+    while (k < rt.count) {  // report times past the file's end keep its last state
+        const int64_t at = rt.start + int64_t(k) * rt.step;
+        FillRecord(at, &rec);
+        if (!records(k, at, rec)) return false;
+        ++k;
+    }
+    return true;
+}
+
 bool Simulation::Run(const RecordSink& records, const StateSink& states) {
+    if (hbi_) return Replay(records);
     const ReportTimes rt = MakeReportTimes(st_);
     const int64_t stop = std::max(st_.stop, st_.start);
     int64_t t = st_.start;

@@ -17,6 +17,9 @@
 
 namespace qorsim {
 
+class HbiReader;
+struct HbiRecord;
+
 // Layout of one results record: 14 node blocks of N values, then 7 link blocks of L values.
 inline size_t NodeValue(int nodes, int block, int n) {
     return size_t(block - 1) * size_t(nodes) + size_t(n);
@@ -47,12 +50,17 @@ public:
     Simulation(const Network& net, const EngineSettings& settings, Report* report);
     ~Simulation();
 
+    // Takes the hydraulics from a hydraulics file instead of solving them; call before
+    // Prepare. The run's clock (start, stop, hydraulic step) becomes the file's.
+    void UseHydraulics(HbiReader* hbi) { hbi_ = hbi; }
     // Checks the network and builds the solver; input errors go to the report.
     bool Prepare();
     // Runs the period; false on a run-time failure (reason in the report).
     bool Run(const RecordSink& records, const StateSink& states = nullptr);
 
     bool Warned() const { return report_->Warnings() > 0; }
+    // The settings the run uses (with a hydraulics file, its clock).
+    const EngineSettings& Settings() const { return st_; }
     int Iterations() const { return total_iterations_; }
     int Solves() const { return solves_; }
     const HydraulicModel& Model() const { return model_; }
@@ -80,6 +88,8 @@ private:
     void CheckWarnings(int64_t t);
     double TankLevelTolerance(const TankRt& tank) const;
     std::vector<double> TankVolumes() const;
+    bool Replay(const RecordSink& records);
+    void ApplyHydraulics(const HbiRecord& r);
 
     const Network& net_;
     EngineSettings st_;
@@ -98,6 +108,7 @@ private:
     bool unconverged_ = false;
     std::vector<char> was_full_, was_empty_;
     std::unique_ptr<QualityModel> quality_;
+    HbiReader* hbi_ = nullptr;
 };
 
 }  // namespace qorsim

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/quality.h"
+#include "engine/results_file.h"
 #include "engine/run.h"
 #include "engine_test_util.h"
 #include "support/test_env.h"
@@ -358,6 +359,69 @@ TEST(Quality, ResultsFileCarriesTheQualityInNodeBlock14) {
         EXPECT_NEAR(f.NodeQ(3, 14, 1), expected_end, 1e-4);
         EXPECT_NE(pelmo::test::ReadFileBytes(dir / "$").find("Water quality: "), std::string::npos);
     }
+}
+
+// A run that saves its hydraulics, then a run that takes them from the file (no
+// [GENERAL] section: the clock comes from the file) and computes the age: heads, flows and
+// the age agree with a run that does both at once, within the file's single precision.
+TEST(Quality, AgeFromASavedHydraulicsFileMatchesAFullRun) {
+    NetBuilder b;
+    b.Junction("A", 0, 0).Junction("J", 0, 36).Junction("K", 0, 10).Reservoir("R", 50);
+    b.Cylinder("T", 0, 45, 40, 48, 8);
+    b.Pipe("P1", "R", "A", 200, 1000, 0.1).Pipe("P2", "A", "J", 300, 500, 0.1);
+    b.Pipe("P3", "A", "T", 150, 300, 0.1).Pipe("P4", "J", "K", 100, 400, 0.1);
+    Network net = b.Build();
+    SetQuality(&net, 2);
+    auto dir = pelmo::test::MakeTempDir("quality_hbi");
+    const std::string path = (dir / "RUN.HBI").string();
+    EngineSettings s = Period(6);
+    s.report_step = 1800;
+    QualityRun full;
+    {
+        HbiWriter w;
+        ASSERT_TRUE(w.Open(path, net, s));
+        Simulation sim(net, s, &full.report);
+        ASSERT_TRUE(sim.Prepare());
+        ASSERT_TRUE(sim.Run(
+            [&](int, int64_t, const std::vector<float>& r) { return full.records.push_back(r), true; },
+            [&](const HydraulicState& st) { return w.State(st); }));
+        ASSERT_TRUE(w.Finish());
+    }
+    EngineSettings replay;  // as QORSIM.INI reads without [GENERAL]
+    replay.hbi_use = "RUN.HBI";
+    replay.report_step = 1800;
+    HbiReader reader;
+    std::string why;
+    ASSERT_TRUE(reader.Open(path, net, &why)) << why;
+    Report rep;
+    Simulation sim(net, replay, &rep);
+    sim.UseHydraulics(&reader);
+    ASSERT_TRUE(sim.Prepare());
+    EXPECT_EQ(sim.Settings().stop, 6 * 3600);
+    std::vector<std::vector<float>> records;
+    ASSERT_TRUE(
+        sim.Run([&](int, int64_t, const std::vector<float>& r) { return records.push_back(r), true; }));
+    ASSERT_EQ(records.size(), full.records.size());
+    ASSERT_EQ(records.size(), 13u);
+    const int N = int(net.nodes.size()), L = int(net.links.size());
+    for (size_t k = 0; k < records.size(); ++k) {
+        for (int n = 0; n < N; ++n) {
+            EXPECT_NEAR(records[k][NodeValue(N, 13, n)], full.records[k][NodeValue(N, 13, n)], 1e-4);
+            EXPECT_NEAR(records[k][NodeValue(N, 14, n)], full.records[k][NodeValue(N, 14, n)], 1e-3)
+                << k << " " << n;
+        }
+        for (int l = 0; l < L; ++l)
+            EXPECT_NEAR(records[k][LinkValue(N, L, 2, l)], full.records[k][LinkValue(N, L, 2, l)], 1e-3);
+    }
+    EXPECT_GT(records[12][NodeValue(N, 14, NodeAt(net, "K"))], 1.0f);
+
+    // A file made for another network is refused with the reason.
+    Network other = net;
+    other.links[1].name = "Q2";
+    HbiReader wrong;
+    EXPECT_FALSE(wrong.Open(path, other, &why));
+    EXPECT_NE(why.find("another network (link Q2)"), std::string::npos) << why;
+    EXPECT_FALSE(wrong.Open((dir / "NONE.HBI").string(), net, &why));
 }
 
 }  // namespace
