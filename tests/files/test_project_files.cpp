@@ -303,6 +303,40 @@ TEST_F(ProjectFilesTest, ReaderRulesOfTheFormat) {
     EXPECT_EQ(LinkCount, 6);
 }
 
+TEST_F(ProjectFilesTest, CancelAtAFailureWithoutCodeStopsTheOpenToo) {
+    WriteBas(
+        {"[CONSUMPTION]", "J1 0", "J2 0", "[TANKS]", "R1 high", "[PIPES]", "P1 J1 J2 100 10 .1", "[END]"});
+    ui_.msgBoxAnswers = {vbCancel};
+    EXPECT_FALSE(Open());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error reading basic file NET.BAS\r\nWould you like to see next error messages?");
+    EXPECT_EQ(AppObject().Status, 0);
+    ui_.Clear();
+    ui_.msgBoxAnswers = {vbYes};
+    EXPECT_TRUE(Open());  // going on keeps the level it had: 0
+    EXPECT_FLOAT_EQ(Tanks(1).InitLevel, 0.0f);
+}
+
+TEST_F(ProjectFilesTest, CoordinatesOfAResultsFilePlaceTheNodes) {
+    CopyNet();
+    ASSERT_TRUE(Open());
+    AppObject().Files().XYfile = "";
+    OpenCoordinates();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "There is no map for this network.");
+    EXPECT_EQ(MapXMin, 1E20);
+    ui_.Clear();
+    AppObject().Files().XYfile = "NET.XY";
+    WriteFileBytes(fs::path(Dir()) / "NET.XY", CrLf({"J1 0 0", "J2 30 40", "R1 5 5", "T1 1 1", "T2 2 2"}));
+    OpenCoordinates();
+    EXPECT_DOUBLE_EQ(NodeX(3), -1E10);  // J3 has no coordinates now
+    EXPECT_FLOAT_EQ(LinkMapLengths(1), 25.0f);
+    EXPECT_FLOAT_EQ(LinkMapLengths(2), 0.0f);  // its end node J3 is not placed
+    EXPECT_FLOAT_EQ(LinkMapLengths(3), 0.0f);  // its start node J3 is not placed
+    EXPECT_DOUBLE_EQ(MapXMax, 30.0);
+}
+
 TEST_F(ProjectFilesTest, MissingOrRefusedCoordinatesStopTheOpen) {
     CopyNet();
     AppObject().Files().PROfile = "NET.PRO";
