@@ -79,18 +79,15 @@ Network Grid(int side, int cross_every) {
     return net;
 }
 
-void RunPeriod(benchmark::State& state, int cross_every) {
-    Network net = Grid(112, cross_every);
-    EngineSettings s;
-    s.calculate_hydraulics = true;
-    s.stop = 48 * 3600;
-    s.qacc = 0.001;
-    s.hacc = 0.001;
-    s.status = 0;
+// The period of a network, timed: records are only counted.
+void TimePeriod(benchmark::State& state, const Network& net, const EngineSettings& s) {
     for (auto _ : state) {
         Report rep;
         Simulation sim(net, s, &rep);
-        if (!sim.Prepare()) state.SkipWithError("prepare failed");
+        if (!sim.Prepare()) {
+            state.SkipWithError("prepare failed");
+            break;
+        }
         size_t records = 0;
         bool ok = sim.Run([&](int, int64_t, const std::vector<float>& r) {
             records += r.size();
@@ -103,6 +100,17 @@ void RunPeriod(benchmark::State& state, int cross_every) {
     }
     state.counters["junctions"] = net.junctions;
     state.counters["links"] = double(net.links.size());
+}
+
+void RunPeriod(benchmark::State& state, int cross_every) {
+    Network net = Grid(112, cross_every);
+    EngineSettings s;
+    s.calculate_hydraulics = true;
+    s.stop = 48 * 3600;
+    s.qacc = 0.001;
+    s.hacc = 0.001;
+    s.status = 0;
+    TimePeriod(state, net, s);
 }
 
 void BM_EngineGridFull(benchmark::State& state) {
@@ -138,25 +146,7 @@ void BM_EngineBwsn2Period(benchmark::State& state) {
     }
     EngineSettings s = input.settings;
     s.status = 0;
-    for (auto _ : state) {
-        Report rep;
-        Simulation sim(input.net, s, &rep);
-        if (!sim.Prepare()) {
-            state.SkipWithError("prepare failed");
-            break;
-        }
-        size_t records = 0;
-        bool ok = sim.Run([&](int, int64_t, const std::vector<float>& r) {
-            records += r.size();
-            return true;
-        });
-        if (!ok) state.SkipWithError("run failed");
-        state.counters["solves"] = sim.Solves();
-        state.counters["trials"] = sim.Iterations();
-        benchmark::DoNotOptimize(records);
-    }
-    state.counters["junctions"] = input.net.junctions;
-    state.counters["links"] = double(input.net.links.size());
+    TimePeriod(state, input.net, s);
 }
 
 void BM_EngineBwsn2Read(benchmark::State& state) {

@@ -423,6 +423,16 @@ private:
         rep_.Error(name + ": the file cannot be read (" + pelmo::ErrorDescription(err) + ")");
         return false;
     }
+    // An optional section file read from its lines; its loaded flag is set once it is read.
+    template <class F>
+    bool LinesFile(const std::string& name, bool* loaded, F reader) {
+        if (name.empty()) return true;
+        in_.files.inputs.push_back(name);
+        std::vector<std::string> lines;
+        if (!Lines(name, &lines) || !Step(name, [&] { return reader(lines); })) return false;
+        *loaded = true;
+        return true;
+    }
     bool ReadSettings();
     bool ReadProjectFile(const std::string& path);
 
@@ -513,29 +523,13 @@ bool ProjectReader::Read(const std::string& project_path) {
             return r == pelmo::kBasReadOk;
         }))
         return false;
-    if (!files.PATfile.empty()) {
-        input(files.PATfile);
-        std::vector<std::string> lines;
-        if (!Lines(files.PATfile, &lines) ||
-            !Step(files.PATfile, [&] { return pelmo::CountPatterns(lines) && pelmo::ReadPatFile(lines); }))
-            return false;
-        pelmo::PatFileLoaded = true;
-    }
-    if (!files.STFfile.empty()) {
-        input(files.STFfile);
-        std::vector<std::string> lines;
-        if (!Lines(files.STFfile, &lines) || !Step(files.STFfile, [&] { return pelmo::ReadStfFile(lines); }))
-            return false;
-        pelmo::ControlsLoaded = true;
-    }
-    if (!files.WQIfile.empty()) {
-        input(files.WQIfile);
-        std::vector<std::string> lines;
-        if (!Lines(files.WQIfile, &lines) ||
-            !Step(files.WQIfile, [&] { return pelmo::CountWqiEntries(lines) && pelmo::ReadWqiFile(lines); }))
-            return false;
-        pelmo::WqiFileLoaded = true;
-    }
+    using Lines = const std::vector<std::string>&;
+    if (!LinesFile(files.PATfile, &pelmo::PatFileLoaded,
+                   [](Lines l) { return pelmo::CountPatterns(l) && pelmo::ReadPatFile(l); }) ||
+        !LinesFile(files.STFfile, &pelmo::ControlsLoaded, [](Lines l) { return pelmo::ReadStfFile(l); }) ||
+        !LinesFile(files.WQIfile, &pelmo::WqiFileLoaded,
+                   [](Lines l) { return pelmo::CountWqiEntries(l) && pelmo::ReadWqiFile(l); }))
+        return false;
     if (!files.PHFfile.empty()) {
         input(files.PHFfile);
         if (!Step(files.PHFfile, [] { return pelmo::ReadPhfFile(); })) return false;
