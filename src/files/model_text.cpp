@@ -1,0 +1,596 @@
+#include "files/model_text.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "files/file_paths.h"
+#include "files/model_clip.h"
+#include "files/section_io.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "model/network_edit.h"
+#include "model/ranges.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+std::unique_ptr<CLogBook> PasteLog;
+bool ShowPasteMessages = false;
+std::function<void(const std::string&, const std::string&)> NewReportWindowHook;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Writing helpers
+
+std::string Text(const std::string& value) {
+    return CleanString(value, false);
+}
+std::string Number(float value) {
+    return TrimBlanks(ShortNumberText(value));
+}
+std::string Number(double value) {
+    return TrimBlanks(ShortNumberText(value));
+}
+std::string Whole(int32_t value) {
+    return std::to_string(value);
+}
+std::string Truth(bool value) {
+    return value ? "True" : "False";
+}
+std::string Element(const std::string& kind, const std::string& children) {
+    return "<" + kind + ">" + children + "</" + kind + ">";
+}
+// Node name and coordinates, the first children of DEMAND and TANK.
+std::string NodePlace(int32_t node) {
+    return MakeXMLTag(Text(NodeNames(node)), "NodeID") + MakeXMLTag(Number(NodeX(node)), "XCoord") +
+           MakeXMLTag(Number(NodeY(node)), "YCoord") + MakeXMLTag(Number(NodeZ(node)), "ZCoord");
+}
+std::string EndNodes(int32_t link) {
+    auto name = [](int32_t node) { return Text(NodeNames(node)); };
+    return MakeXMLTag(name(LinkNode1(link)), "Node1") + MakeXMLTag(name(LinkNode2(link)), "Node2");
+}
+
+// Runs an element writer; a failure is shown and gives an empty line.
+template <class F>
+std::string Guarded(F&& write) {
+    try {
+        return write();
+    } catch (const RunTimeError& e) {
+        MsgBox(e.what(), vbExclamation, AppObject().Name);
+    } catch (const std::exception& e) {
+        MsgBox(ErrorDescription(ErrorNumberOf(e)), vbExclamation, AppObject().Name);
+    }
+    return "";
+}
+
+std::string PumpOrHydrant(const char* kind, int32_t link) {
+    PipeCount = LinkCount - PumpCount - HydrantCount - ValveCount;
+    return Element(kind, MakeXMLTag(Text(LinkNames(link)), "Label") + EndNodes(link) +
+                             MakeXMLTag(Whole(LinkCurveNumbers(link)), "CurveID") +
+                             MakeXMLTag(Text(LinkRecords(link).Comment.str()), "Comment"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading helpers
+
+// A refusal of an element, with the message the user sees.
+class PasteRefusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+float NumberValue(const std::string& text) {
+    return float(Val(text));
+}
+// A whole number written as such ("12", "-3"); anything else is a type mismatch.
+double WholeValue(const std::string& text) {
+    std::string t = TrimBlanks(text);
+    std::size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9')
+            digits = true;
+        else if (t[i] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (!digits || i != t.size()) throw std::invalid_argument("Type mismatch");
+    return Val(t);
+}
+int16_t IntegerValue(const std::string& text) {
+    return RoundHalfEvenInt16(WholeValue(text));
+}
+// A pattern number of a consumption category as its field holds it; a field left empty
+// (no pattern) stays empty.
+std::string PatternText(const std::string& text) {
+    if (TrimBlanks(text).empty()) return "";
+    return std::to_string(IntegerValue(text));
+}
+bool TruthValue(const std::string& text) {
+    const std::string t = UCase(TrimBlanks(text));
+    if (t == "TRUE") return true;
+    if (t == "FALSE") return false;
+    return WholeValue(t) != 0;
+}
+
+std::string WithName(int32_t messageId, const std::string& placeholder, const std::string& name) {
+    std::string text = Str(messageId);
+    std::size_t at = text.find(placeholder);
+    if (at != std::string::npos) text.replace(at, placeholder.size(), TrimBlanks(name));
+    return text;
+}
+
+// State of the paste under way.
+struct PasteState {
+    enum Family { kNone, kNodes, kLinks } last = kNone;
+    bool added = false;
+    // Names pasted so far: the name indexes are not rebuilt after every element, so a name
+    // given twice in one text is caught here.
+    KeyedCollection<bool> nodeNames, linkNames;
+};
+PasteState paste;
+
+// Refuses an empty name and a name in use (in the project or earlier in this paste).
+void CheckNodeName(const std::string& name, int32_t messageId) {
+    if (name.empty()) throw RunTimeError(kErrInvalidCall, ErrorDescription(kErrInvalidCall));
+    if (FindNodeIndex(name) > 0 || paste.nodeNames.Exists(name))
+        throw PasteRefusal(WithName(messageId, "%Nodename", name));
+}
+void CheckLinkName(const std::string& name, int32_t messageId, const char* placeholder) {
+    if (name.empty()) throw RunTimeError(kErrInvalidCall, ErrorDescription(kErrInvalidCall));
+    if (FindLinkIndex(name) > 0 || paste.linkNames.Exists(name))
+        throw PasteRefusal(WithName(messageId, placeholder, name));
+}
+// The end nodes must be in the network: a link with an unknown end cannot be drawn,
+// calculated or saved.
+void CheckEndNodes(const std::string& name, const std::string& node1, const std::string& node2) {
+    if (FindNodeIndex(node1) < 1 || FindNodeIndex(node2) < 1)
+        throw PasteRefusal(WithName(2383, "%Linkname", name));
+}
+void NodeAdded(const std::string& name) {
+    if (!paste.nodeNames.Exists(name)) paste.nodeNames.Add(true, name);
+    paste.added = true;
+}
+void LinkAdded(const std::string& name) {
+    if (!paste.linkNames.Exists(name)) paste.linkNames.Add(true, name);
+    paste.added = true;
+}
+
+// Runs an element reader; a refusal or failure is reported under the title and ends the
+// element, keeping what was already added.
+template <class F>
+void Reading(int32_t titleId, F&& read) {
+    try {
+        read();
+    } catch (const PasteRefusal& e) {
+        ReportPasteProblem(e.what(), Str(titleId));
+    } catch (const RunTimeError& e) {
+        ReportPasteProblem(e.what(), Str(titleId));
+    } catch (const std::exception& e) {
+        ReportPasteProblem(ErrorDescription(ErrorNumberOf(e)), Str(titleId));
+    }
+}
+
+void AddLinkElement(const std::string& line, int16_t kind, int32_t titleId, int32_t messageId) {
+    Reading(titleId, [&] {
+        const std::string name = TrimBlanks(GetXMLValue(line, "Label"));
+        CheckLinkName(name, messageId, "%Linkname");
+        const std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
+        const int16_t curve = IntegerValue(GetXMLValue(line, "CurveID"));
+        CheckEndNodes(name, node1, node2);
+        AddLinkRecord(kind, false, name, node1, node2, 0, 0, 0, 0, curve, kStatusOpen, 0, "");
+        LinkAdded(name);
+    });
+}
+
+// The lines of the text, split at every CR LF.
+std::vector<std::string> CrLfLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t at = text.find("\r\n", from);
+        if (at == std::string::npos) {
+            lines.push_back(text.substr(from));
+            return lines;
+        }
+        lines.push_back(text.substr(from, at - from));
+        from = at + 2;
+    }
+}
+
+std::string PasteLogPath() {
+    const clsFiles& files = AppObject().Files();
+    return files.Path() + StripPath(files.PROfile, true) + ".log";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+std::string MakeXMLTag(const std::string& value, const std::string& tag) {
+    const std::string t = UCase(tag);
+    return "<" + t + ">" + value + "</" + t + ">";
+}
+
+std::string MakeXML_Node(int32_t node) {
+    return Guarded([&] {
+        return Element("NODE", MakeXMLTag(Text(NodeNames(node)), "Label") +
+                                   MakeXMLTag(Number(NodeX(node)), "XCoord") +
+                                   MakeXMLTag(Number(NodeY(node)), "YCoord") +
+                                   MakeXMLTag(Number(NodeZ(node)), "ZCoord") +
+                                   MakeXMLTag(Text(NodeDemands(1, node).Comment.str()), "Comment"));
+    });
+}
+
+std::string MakeXML_Demand(int32_t node) {
+    return Guarded([&] {
+        std::string out;
+        for (int32_t k = 1; k <= NodeDemandCounts(node); ++k) {
+            const NodeDemand& d = NodeDemands(k, node);
+            out += Element("DEMAND", NodePlace(node) + MakeXMLTag(Number(d.AvgDemand), "AvgDemand") +
+                                         MakeXMLTag(Text(d.HourPattern.str()), "HourPat") +
+                                         MakeXMLTag(Text(d.DayPattern.str()), "DayPat") +
+                                         MakeXMLTag(Text(d.CorrPattern.str()), "CorrPat") +
+                                         MakeXMLTag(Text(d.LeakPattern.str()), "LeakPat") +
+                                         MakeXMLTag(Text(d.GrowthPattern.str()), "GrowthPat"));
+        }
+        return out;
+    });
+}
+
+std::string MakeXML_Tank(int32_t node) {
+    return Guarded([&] {
+        const int32_t t = node - JunctionCount;
+        if (t < 1) throw RunTimeError(kErrInvalidCall, Str(2351));
+        const TankRecord& tank = Tanks(t);
+        std::string typed;
+        if (tank.TankType == kTankCylindrical)
+            typed = MakeXMLTag(Number(tank.MinLevel), "MinLevel") +
+                    MakeXMLTag(Number(tank.MaxLevel), "MaxLevel") +
+                    MakeXMLTag(Number(tank.Diameter), "Diameter");
+        else if (tank.TankType == kTankVolumeCurve)
+            typed = MakeXMLTag(Whole(tank.CurveID), "CurveID");
+        else if (tank.TankType != kTankFixedHead)
+            return Element("TANK", "");
+        return Element("TANK", NodePlace(node) + MakeXMLTag(Whole(tank.TankType), "Type") +
+                                   MakeXMLTag(Number(tank.InitLevel), "InitLevel") + typed +
+                                   MakeXMLTag(Number(tank.MinVolume), "MinVolume") +
+                                   MakeXMLTag(Text(tank.Comment.str()), "Comment"));
+    });
+}
+
+std::string MakeXML_Link(int32_t link) {
+    return Guarded([&] {
+        return Element("LINK", MakeXMLTag(Text(LinkNames(link)), "Label") + EndNodes(link) +
+                                   MakeXMLTag(Number(LinkDiameters(link)), "Diameter") +
+                                   MakeXMLTag(Number(LinkLengths(link)), "Length") +
+                                   MakeXMLTag(Number(LinkRoughness(link)), "Roughness") +
+                                   MakeXMLTag(Number(LinkLocalLosses(link)), "Localloss") +
+                                   MakeXMLTag(Truth(LinkKinds(link) == kLinkCheckValvePipe), "CV") +
+                                   MakeXMLTag(Truth(LinkKinds(link) == kLinkClosablePipe), "Closable") +
+                                   MakeXMLTag(Text(LinkRecords(link).Comment.str()), "Comment"));
+    });
+}
+
+std::string MakeXML_Pump(int32_t link) {
+    return Guarded([&] { return PumpOrHydrant("PUMP", link); });
+}
+
+std::string MakeXML_Hydrant(int32_t link) {
+    return Guarded([&] { return PumpOrHydrant("HYDRANT", link); });
+}
+
+std::string MakeXML_Valve(int32_t link) {
+    return Guarded([&] {
+        PipeCount = LinkCount - PumpCount - HydrantCount - ValveCount;
+        const int32_t v = link - PipeCount - PumpCount - HydrantCount;
+        if (v < 1) throw RunTimeError(kErrInvalidCall, Str(2357));
+        const ValveRecord& valve = Valves(v);
+        return Element("VALVE", MakeXMLTag(Text(LinkNames(link)), "Label") +
+                                    MakeXMLTag(ValveTypeNames(LinkKinds(link)), "Type") + EndNodes(link) +
+                                    MakeXMLTag(Number(LinkDiameters(link)), "Diameter") +
+                                    MakeXMLTag(Number(valve.Setting), "Setting") +
+                                    MakeXMLTag(Number(valve.LocalLoss), "Localloss") +
+                                    MakeXMLTag(Text(valve.Comment.str()), "Comment"));
+    });
+}
+
+std::string MakeXML_Control(int32_t rule) {
+    return Guarded([&] {
+        const ControlRecord& r = ControlRules(rule);
+        return Element("CONTROL", MakeXMLTag(Text(r.RuleText.str()), "ControlText") +
+                                      MakeXMLTag(Text(r.Comment.str()), "Comment"));
+    });
+}
+
+std::string MakeXML_Model() {
+    return Guarded([&] {
+        BuildNodeIndex();
+        BuildLinkIndex();
+        std::string out = "<MODEL>";
+        SetProgressVisible(true, "");
+        const int32_t total = NodeCount + LinkCount;
+        int32_t done = 0;
+        auto append = [&](const std::string& line) {
+            out += "\r\n";
+            out += line;
+        };
+        auto nodePass = [&](auto qualifies, std::string (*write)(int32_t)) {
+            for (int32_t p = 1; p <= SelectedNodes.Count(); ++p) {
+                const int32_t i = FindNodeIndex(SelectedNodes.Item(p));
+                if (i < 1 || !qualifies(i)) continue;
+                append(write(i));
+                SetProgressValue(++done, total);
+            }
+        };
+        auto linkPass = [&](auto qualifies, std::string (*write)(int32_t), bool countExamined) {
+            for (int32_t p = 1; p <= SelectedLinks.Count(); ++p) {
+                const int32_t i = FindLinkIndex(SelectedLinks.Item(p));
+                if (countExamined) SetProgressValue(++done, total);
+                if (i < 1 || !qualifies(i)) continue;
+                append(write(i));
+                if (!countExamined) SetProgressValue(++done, total);
+            }
+        };
+        nodePass([](int32_t i) { return NodeKinds(i) == kNodeJunction && NodeDemandCounts(i) == 0; },
+                 MakeXML_Node);
+        nodePass([](int32_t i) { return NodeKinds(i) == kNodeJunction && NodeDemandCounts(i) >= 1; },
+                 MakeXML_Demand);
+        nodePass([](int32_t i) { return NodeKinds(i) == kNodeTank; }, MakeXML_Tank);
+        linkPass([](int32_t i) { return IsPipeKind(LinkKinds(i)); }, MakeXML_Link, true);
+        linkPass([](int32_t i) { return LinkKinds(i) == kLinkPump; }, MakeXML_Pump, false);
+        linkPass([](int32_t i) { return LinkKinds(i) == kLinkHydrant; }, MakeXML_Hydrant, false);
+        linkPass([](int32_t i) { return IsValveKind(LinkKinds(i)); }, MakeXML_Valve, false);
+        if (ControlsLoaded)
+            for (int32_t r = 1; r <= ControlRules.UBound(); ++r) append(MakeXML_Control(r));
+        append("</MODEL>");
+        SetProgressVisible(false, "");
+        return out;
+    });
+}
+
+void CopyModelToClipboard() {
+    SelectedNodes.Clear();
+    SelectedLinks.Clear();
+    for (int32_t i = 1; i <= NodeCount; ++i) {
+        const std::string name = TrimBlanks(NodeNames(i));
+        if (!SelectedNodes.Exists(name)) SelectedNodes.Add(name, name);
+    }
+    for (int32_t i = 1; i <= LinkCount; ++i) {
+        const std::string name = TrimBlanks(LinkNames(i));
+        if (!SelectedLinks.Exists(name)) SelectedLinks.Add(name, name);
+    }
+    PutModelOnClipboard(MakeXML_Model());
+    SelectedNodes.Clear();
+    SelectedLinks.Clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+std::string GetXMLValue(const std::string& text, const std::string& tag) {
+    const std::string open = "<" + UCase(tag) + ">", close = "</" + UCase(tag) + ">";
+    const std::size_t at = text.find(open);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + open.size();
+    const std::size_t to = text.find(close, from);
+    if (to == std::string::npos) return "";
+    return text.substr(from, to - from);
+}
+
+void ReportPasteProblem(const std::string& description, const std::string& title) {
+    if (ShowPasteMessages) {
+        if (MsgBox(description + "\r\n" + Str(185), vbYesNo + vbExclamation, title) == vbNo)
+            ShowPasteMessages = false;
+    }
+    if (PasteLog) PasteLog->WriteEvent("- " + description);
+}
+
+void GetXML_Node(const std::string& line) {
+    Reading(2366, [&] {
+        const std::string name = TrimBlanks(GetXMLValue(line, "Label"));
+        CheckNodeName(name, 2368);
+        const int32_t n =
+            AddNodeRecord(name, NumberValue(GetXMLValue(line, "XCoord")),
+                          NumberValue(GetXMLValue(line, "YCoord")), NumberValue(GetXMLValue(line, "ZCoord")));
+        NodeAdded(name);
+        NodeDemands(1, n).Comment = GetXMLValue(line, "Comment");
+    });
+}
+
+void GetXML_Demand(const std::string& line) {
+    Reading(2358, [&] {
+        // Every DEMAND element of the line is one consumption category of the junction.
+        std::vector<std::string> categories;
+        for (std::size_t from = 0; categories.size() < 5;) {
+            const std::size_t at = line.find("<DEMAND>", from);
+            if (at == std::string::npos) break;
+            std::size_t end = line.find("</DEMAND>", at);
+            end = end == std::string::npos ? line.size() : end + 9;
+            categories.push_back(line.substr(at, end - at));
+            from = end;
+        }
+        const std::string& first = categories.at(0);
+        const std::string name = TrimBlanks(GetXMLValue(first, "NodeID"));
+        CheckNodeName(name, 2361);
+        const int32_t n = AddNodeRecord(name, NumberValue(GetXMLValue(first, "XCoord")),
+                                        NumberValue(GetXMLValue(first, "YCoord")),
+                                        NumberValue(GetXMLValue(first, "ZCoord")));
+        NodeAdded(name);
+        for (std::size_t k = 1; k <= categories.size(); ++k) {
+            const std::string& c = categories[k - 1];
+            NodeDemandCounts(n) = int32_t(k);
+            NodeDemand& d = NodeDemands(int32_t(k), n);
+            d.AvgDemand = NumberValue(GetXMLValue(c, "AvgDemand"));
+            d.HourPattern = PatternText(GetXMLValue(c, "HourPat"));
+            d.DayPattern = PatternText(GetXMLValue(c, "DayPat"));
+            d.CorrPattern = PatternText(GetXMLValue(c, "CorrPat"));
+            d.LeakPattern = PatternText(GetXMLValue(c, "LeakPat"));
+            d.GrowthPattern = PatternText(GetXMLValue(c, "GrowthPat"));
+        }
+    });
+}
+
+void GetXML_Tank(const std::string& line) {
+    Reading(2362, [&] {
+        const std::string name = TrimBlanks(GetXMLValue(line, "NodeID"));
+        CheckNodeName(name, 2365);
+        const float x = NumberValue(GetXMLValue(line, "XCoord")),
+                    y = NumberValue(GetXMLValue(line, "YCoord")),
+                    z = NumberValue(GetXMLValue(line, "ZCoord"));
+        const int16_t type = IntegerValue(GetXMLValue(line, "Type"));
+        const int32_t n = AddTankRecord(type, name, x, y, z, 0, 0, 0, 0, 0, 0, "");
+        NodeAdded(name);
+        TankRecord& t = Tanks(n - JunctionCount);
+        t.TankType = type;
+        t.InitLevel = NumberValue(GetXMLValue(line, "InitLevel"));
+        t.MinVolume = NumberValue(GetXMLValue(line, "MinVolume"));
+        t.Comment = GetXMLValue(line, "Comment");
+        NodeDemands(1, n).Comment = t.Comment;  // a node's comment lives in its first category too
+        if (type == kTankCylindrical) {
+            t.Diameter = NumberValue(GetXMLValue(line, "Diameter"));
+            t.MinLevel = NumberValue(GetXMLValue(line, "MinLevel"));
+            t.MaxLevel = NumberValue(GetXMLValue(line, "MaxLevel"));
+        } else if (type == kTankVolumeCurve) {
+            t.CurveID = IntegerValue(GetXMLValue(line, "CurveID"));
+        }
+    });
+}
+
+void GetXML_Link(const std::string& line) {
+    Reading(2369, [&] {
+        const std::string name = TrimBlanks(GetXMLValue(line, "Label"));
+        CheckLinkName(name, 2371, "%Linkname");
+        const std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
+        const float diameter = NumberValue(GetXMLValue(line, "Diameter"));
+        const float length = NumberValue(GetXMLValue(line, "Length"));
+        const float roughness = NumberValue(GetXMLValue(line, "Roughness"));
+        const float localLoss = NumberValue(GetXMLValue(line, "Localloss"));
+        const bool cv = TruthValue(GetXMLValue(line, "CV"));
+        const bool closable = !cv && TruthValue(GetXMLValue(line, "Closable"));
+        CheckEndNodes(name, node1, node2);
+        const int32_t l = AddLinkRecord(cv ? kLinkCheckValvePipe : kLinkPipe, closable, name, node1, node2,
+                                        diameter, length, roughness, localLoss, 0, kStatusOpen, 0, "");
+        LinkAdded(name);
+        LinkRecords(l).Comment = GetXMLValue(line, "Comment");
+    });
+}
+
+void GetXML_Pump(const std::string& line) {
+    AddLinkElement(line, kLinkPump, 2372, 2374);
+}
+
+void GetXML_Hydrant(const std::string& line) {
+    AddLinkElement(line, kLinkHydrant, 2375, 2377);
+}
+
+void GetXML_Valve(const std::string& line) {
+    Reading(2378, [&] {
+        const std::string name = TrimBlanks(GetXMLValue(line, "Label"));
+        CheckLinkName(name, 2380, "%Nodename");
+        const std::string type = GetXMLValue(line, "Type");
+        int16_t kind = 0;
+        for (int16_t k = kLinkPRV; k <= kLinkTCV; ++k)
+            if (type == ValveTypeNames(k)) kind = k;
+        if (kind == 0) throw PasteRefusal(WithName(2379, "%Nodename", name));
+        const std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
+        CheckEndNodes(name, node1, node2);
+        AddLinkRecord(kind, false, name, node1, node2, NumberValue(GetXMLValue(line, "Diameter")), 0, 0,
+                      NumberValue(GetXMLValue(line, "Localloss")), 0, kStatusOpen,
+                      NumberValue(GetXMLValue(line, "Setting")), GetXMLValue(line, "Comment"));
+        LinkAdded(name);
+    });
+}
+
+void GetXML_Control(const std::string& line) {
+    Reading(2381, [&] {
+        const std::string text = GetXMLValue(line, "ControlText");
+        if (text.empty()) throw PasteRefusal(Str(2382));
+        const int32_t r = ControlRules.UBound() + 1;
+        ControlRules.ReDimPreserve(0, r);
+        ControlRules(r).RuleText = text;
+        ControlRules(r).Comment = GetXMLValue(line, "Comment");
+        paste.added = true;
+    });
+}
+
+void GetXML_Element(const std::string& line) {
+    // The element is the one whose marker opens the line: a marker inside a value (a
+    // comment holding "<NODE>") does not change what the line is.
+    const std::string start = TrimBlanks(line);
+    auto opens = [&](const char* marker) { return start.rfind(marker, 0) == 0; };
+    using Reader = void (*)(const std::string&);
+    struct Kind {
+        const char* marker;
+        PasteState::Family family;
+        Reader read;
+    };
+    static const Kind kinds[] = {
+        {"<NODE>", PasteState::kNodes, GetXML_Node},   {"<DEMAND>", PasteState::kNodes, GetXML_Demand},
+        {"<TANK>", PasteState::kNodes, GetXML_Tank},   {"<LINK>", PasteState::kLinks, GetXML_Link},
+        {"<PUMP>", PasteState::kLinks, GetXML_Pump},   {"<HYDRANT>", PasteState::kLinks, GetXML_Hydrant},
+        {"<VALVE>", PasteState::kLinks, GetXML_Valve}, {"<CONTROL>", PasteState::kNone, GetXML_Control},
+    };
+    for (const Kind& k : kinds) {
+        if (!opens(k.marker)) continue;
+        // The links' end nodes must be found among the nodes just pasted.
+        if (k.family == PasteState::kLinks && paste.last == PasteState::kNodes) BuildNodeIndex();
+        if (k.family != PasteState::kNone) paste.last = k.family;
+        k.read(line);
+        return;
+    }
+}
+
+void GetXML_Model(const std::string& text) {
+    SetProgressVisible(true, "");
+    PasteLog = std::make_unique<CLogBook>();
+    PasteLog->CreateBook(PasteLogPath());
+    ShowPasteMessages = true;
+    paste = PasteState();
+    try {
+        if (text.find("<MODEL>") == std::string::npos || text.find("</MODEL>") == std::string::npos) {
+            PasteLog->CloseBook();
+            SetProgressVisible(false, "");
+            return;
+        }
+        const std::vector<std::string> lines = CrLfLines(text);
+        const int32_t last = int32_t(lines.size()) - 1;
+        for (int32_t i = 1; i <= last; ++i) {
+            GetXML_Element(lines[std::size_t(i)]);
+            SetProgressValue(i, last);
+        }
+        SetProgressVisible(false, "");
+        BuildNodeIndex();
+        BuildLinkIndex();
+        UpdateNodeExtents();
+        if (LinkParamChoice == 6 && AppObject().Status == 1)
+            for (int32_t l = 1; l <= LinkCount; ++l) LinkMapValues(l) = LinkDiameters(l);
+        if (LinkParamChoice == 7)
+            for (int32_t l = 1; l <= LinkCount; ++l) LinkMapValues(l) = LinkRoughness(l);
+        // Whatever was added is a change of the project, also junctions and rules, whose
+        // add operations do not say so themselves.
+        if (paste.added) ProjectModified = true;
+        PasteLog->CloseBook();
+        if (PasteLog->NewEvents() && NewReportWindowHook)
+            NewReportWindowHook(PasteLog->Filename(), "Logbook errors");
+    } catch (const std::exception& e) {
+        if (paste.added) ProjectModified = true;
+        ReportPasteProblem(ErrorDescription(ErrorNumberOf(e)), "GetXML_Model");
+        PasteLog->CloseBook();
+        SetProgressVisible(false, "");
+    }
+    paste = PasteState();
+}
+
+void PasteModelFromClipboard() {
+    GetXML_Model(GetModelFromClipboard());
+}
+
+}  // namespace pelmo
