@@ -1133,8 +1133,8 @@ void MDIMain::ShowToolbars() {
 }
 
 void MDIMain::UpdateToolbarButtons() {
-    const clsPelmo& app = AppObject();
-    std::string path = const_cast<clsPelmo&>(app).Files().Path();
+    clsPelmo& app = AppObject();
+    const std::string& path = app.Files().Path();
     bool reportExists = !path.empty() && FileExists(JoinPath(path, "$"));
     for (const auto& [key, enabled] : ToolbarButtonStates(app.Status, ProjectLockedByOther, reportExists))
         if (QAction* b = ToolbarButton(key)) b->setEnabled(enabled);

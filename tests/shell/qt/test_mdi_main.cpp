@@ -522,3 +522,23 @@ TEST_F(MainWindowTest, LooksRightOnScreen) {
     // Kept for a look by hand when PELMO_KEEP_TEST_FILES is set.
     if (const char* keep = std::getenv("PELMO_SHOT")) shot.save(keep);
 }
+
+TEST_F(MainWindowTest, ResultsToolbarButtons) {
+    ASSERT_TRUE(Start());
+    auto dir = pelmo::test::MakeTempDir("results");
+    Shell().fileSave = [] {};
+    Shell().commands["mnuReportSummary"] = [] {};
+    AppObject().Status = 2;
+    AppObject().Files().SetPath(dir.string());
+    main->ShowToolbars();
+    EXPECT_TRUE(main->Toolbar("tlbResults")->isVisibleTo(main.get()));
+    EXPECT_FALSE(main->Toolbar("tlbToolbox")->isVisibleTo(main.get()));
+    EXPECT_FALSE(main->ToolbarButton("Save")->isEnabled());
+    EXPECT_FALSE(main->ToolbarButton("Information")->isEnabled());
+    // The engine's report file in the project folder enables Information.
+    pelmo::test::WriteFileBytes(dir / "$", "summary");
+    main->ShowToolbars();
+    EXPECT_TRUE(main->ToolbarButton("Information")->isEnabled());
+    // A button whose command is not there yet cannot be pressed.
+    EXPECT_FALSE(main->ToolbarButton("ZoomIn")->isEnabled());
+}
