@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/local_cfg.h"
@@ -33,8 +34,7 @@ std::optional<ToolbarChecks> ReadToolbarSettings() {
         std::string text = ReadLocalCfg(kSection, kKeys[i], "True", kConfigFileName);
         std::optional<bool> value = ParseTruthValue(text);
         if (!value) {
-            MsgBox("Error initializing toolbar\r\n\r\nType mismatch: \"" + text + "\" is no truth value.",
-                   vbExclamation, AppObject().Name);
+            ShowErrorMessage(13, vbExclamation, "Error initializing toolbar", "Type mismatch");
             return std::nullopt;
         }
         values[std::size_t(i)] = *value;

@@ -244,7 +244,7 @@ TEST_F(ShellLogic, ToolbarSettingsReadAndWritten) {
     WriteLocalCfg("Toolbars", "ToolboxVisible", "sometimes", kConfigFileName);
     EXPECT_FALSE(ReadToolbarSettings());
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].prompt.rfind("Error initializing toolbar", 0), 0u);
+    EXPECT_EQ(ui.messages[0].prompt, "Type mismatch");  // the error's own description
 }
 
 TEST(ToolbarLayoutTest, ToolbarsFollowChecksAndState) {

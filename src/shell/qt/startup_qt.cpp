@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/qt/window_utils.h"
@@ -114,7 +115,7 @@ std::unique_ptr<MDIMain> Main(const std::string& commandLine) {
         return main;
     } catch (const std::exception& e) {
         if (splash) splash->hide();
-        MsgBox(std::string("Error starting Pelmo\r\n\r\n") + e.what(), vbExclamation, AppObject().Name);
+        ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "Error starting Pelmo", e.what());
         return nullptr;
     }
 }

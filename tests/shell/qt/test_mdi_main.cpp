@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../shell_test_util.h"
+#include "shell/shell_test_util.h"
 #include "model/local_cfg.h"
 #include "model/qt/window_utils.h"
 #include "model/reg_settings.h"
