@@ -3,6 +3,7 @@
 // results record, and a small reader of the results file.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -167,7 +168,9 @@ struct MemoryRun {
     }
 };
 
-inline MemoryRun RunInMemory(const Network& net, const EngineSettings& s) {
+// `after`, when given, sees the simulation once the period has run.
+inline MemoryRun RunInMemory(const Network& net, const EngineSettings& s,
+                             const std::function<void(const Simulation&)>& after = nullptr) {
     MemoryRun r;
     r.nodes = int(net.nodes.size());
     r.links = int(net.links.size());
@@ -181,6 +184,7 @@ inline MemoryRun RunInMemory(const Network& net, const EngineSettings& s) {
         r.times.push_back(t);
         return true;
     });
+    if (after) after(sim);
     return r;
 }
 

@@ -36,22 +36,12 @@ struct QualityRun : MemoryRun {
 
 QualityRun RunQuality(const Network& net, const EngineSettings& s) {
     QualityRun r;
-    r.nodes = int(net.nodes.size());
-    r.links = int(net.links.size());
-    for (size_t i = 0; i < net.nodes.size(); ++i) r.node_index[net.nodes[i].name] = int(i);
-    for (size_t i = 0; i < net.links.size(); ++i) r.link_index[net.links[i].name] = int(i);
-    Simulation sim(net, s, &r.report);
-    r.prepared = sim.Prepare();
-    if (!r.prepared) return r;
-    r.ok = sim.Run([&](int, int64_t t, const std::vector<float>& rec) {
-        r.records.push_back(rec);
-        r.times.push_back(t);
-        return true;
+    static_cast<MemoryRun&>(r) = RunInMemory(net, s, [&](const Simulation& sim) {
+        if (const QualityModel* q = sim.WaterQuality()) {
+            r.balance = q->Balance();
+            r.segments = q->Segments();
+        }
     });
-    if (sim.WaterQuality()) {
-        r.balance = sim.WaterQuality()->Balance();
-        r.segments = sim.WaterQuality()->Segments();
-    }
     return r;
 }
 
