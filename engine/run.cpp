@@ -187,12 +187,16 @@ int RunProgram(const std::vector<std::string>& args) {
     fs::path project = fs::absolute(fs::path(args[1]), ec);
     if (ec) project = fs::path(args[1]);
     const fs::path dir = project.parent_path();
-    auto in_dir = [&](const std::string& name) {
-        const fs::path p(name);
-        return (p.is_absolute() ? p : dir / p).string();
+    // A report name with its folder is taken as it stands (the workbench may pass one); a
+    // relative name is reduced to its bare name, so nothing lands outside the project folder.
+    auto in_dir = [&](size_t i, const char* standard) {
+        const std::string name = args.size() > i ? args[i] : std::string();
+        if (!name.empty() && fs::path(name).is_absolute()) return name;
+        const std::string bare = pelmo::BareFileName(name);
+        return (dir / (bare.empty() ? standard : bare)).string();
     };
-    const std::string report_path = in_dir(args.size() > 2 && !args[2].empty() ? args[2] : "$");
-    const std::string log_path = in_dir(args.size() > 3 && !args[3].empty() ? args[3] : "$$");
+    const std::string report_path = in_dir(2, "$");
+    const std::string log_path = in_dir(3, "$$");
     if (!fs::is_directory(dir, ec)) {
         std::fprintf(stderr, "qorsim: the project folder %s does not exist\n", dir.string().c_str());
         return kRunInputError;

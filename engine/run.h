@@ -37,8 +37,9 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
 int RunEngine(const Network& net, const EngineSettings& s, const RunFiles& files, Report* report);
 
 // The program: qorsim PROJECT [REPORT [LOG]], as the workbench starts it with the project
-// file, "$" and "$$". Relative names are taken in the project file's folder (a relative
-// project file in the current folder). Reads the project, runs it and writes the report;
+// file, "$" and "$$". REPORT and LOG without a folder are taken in the project file's folder
+// (any folder part of a relative name is dropped); a relative project file is taken in the
+// current folder. Reads the project, runs it and writes the report;
 // LOG gets a few lines on the run. Gives the exit status (RunStatus).
 int RunProgram(const std::vector<std::string>& args);
 

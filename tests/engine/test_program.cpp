@@ -347,6 +347,14 @@ TEST(EngineProgram, MissingFilesAreReportedAndTheRegionalSettingsComeBack) {
     EXPECT_EQ(RunProgram({"qorsim", (dir / "TINY.PRO").string(), (other / "run.txt").string(), "$$"}),
               kRunOk);
     EXPECT_TRUE(fs::exists(other / "run.txt"));
+    // A relative name never leads out of the project folder.
+    fs::create_directories(dir / "sub");
+    EXPECT_EQ(
+        RunProgram({"qorsim", (dir / "sub" / ".." / "TINY.PRO").string(), "../escape.txt", "../log.txt"}),
+        kRunOk);
+    EXPECT_TRUE(fs::exists(dir / "escape.txt"));
+    EXPECT_TRUE(fs::exists(dir / "log.txt"));
+    EXPECT_FALSE(fs::exists(dir.parent_path() / "escape.txt"));
     EXPECT_EQ(RunProgram({"qorsim"}), kRunInputError);
 }
 
