@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/model_input.h"
 #include "engine/quality.h"
 #include "engine/results_file.h"
 #include "engine/run.h"
@@ -412,6 +413,44 @@ TEST(Quality, AgeFromASavedHydraulicsFileMatchesAFullRun) {
     EXPECT_FALSE(wrong.Open(path, other, &why));
     EXPECT_NE(why.find("another network (link Q2)"), std::string::npos) << why;
     EXPECT_FALSE(wrong.Open((dir / "NONE.HBI").string(), net, &why));
+}
+
+// Net3 (two rivers, three tanks, pumps switched by rules) when the shared networks are
+// present: a chemical from both sources decaying in pipes and tanks keeps its mass balance
+// and stays between 0 and the source strength; age and trace stay in their ranges.
+TEST(Quality, Net3KeepsTheBalanceAndTheRanges) {
+    const std::string path = (pelmo::test::NetworksDir() / "Net3" / "NET3.PRO").string();
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "shared networks absent";
+    ProjectInput in;
+    Report read;
+    ASSERT_TRUE(ReadProject(path, &in, &read));
+    Network net = in.net;
+    const int first_tank = net.junctions;
+    for (int kind = 1; kind <= 3; ++kind) {
+        net.quality = Quality{};
+        net.quality.kind = kind;
+        net.quality.trace_node = first_tank;
+        for (Link& l : net.links) l.bulk = -0.5, l.wall = -0.1;
+        net.quality.global_bulk = -0.5;
+        for (int n = first_tank; n < int(net.nodes.size()); ++n) {
+            net.nodes[size_t(n)].initial_quality = kind == 1 ? 0.5 : 0;
+            net.quality.sources.push_back({n, 1.0, 0});
+        }
+        QualityRun r = RunQuality(net, in.settings);
+        ASSERT_TRUE(r.ok) << kind;
+        const float top = kind == 1 ? 1.0f : kind == 2 ? 24.0f : 100.0f;
+        for (const auto& rec : r.records)
+            for (int n = 0; n < r.nodes; ++n) {
+                const float c = rec[NodeValue(r.nodes, 14, n)];
+                ASSERT_GE(c, -1e-5f) << kind << " " << n;
+                ASSERT_LE(c, top + 1e-4f) << kind << " " << n;
+            }
+        ASSERT_EQ(r.records.size(), 25u);
+        if (kind == 1) {
+            EXPECT_LT(std::fabs(r.balance.RelativeError()), 0.01);
+            EXPECT_GT(r.balance.reacted, 0);
+        }
+    }
 }
 
 }  // namespace
