@@ -21,6 +21,7 @@
 #include <set>
 
 #include "files/project.h"
+#include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -881,12 +882,40 @@ int32_t MDIMain::ExitApplication() {
     int32_t answer = vbNo;
     if (Shell().askSaveChanges) answer = Shell().askSaveChanges(true);
     if (answer == vbCancel) return vbCancel;
+    // The display settings are taken while the project is still open: closing the map
+    // window clears the model.
+    const bool projectOpen = AppObject().Status == 1;
+    bool failed = false;
+    // With a project open a failing step is reported (a drive that is not ready may be
+    // retried) and the exit is abandoned after the remaining steps.
+    auto guarded = [&](const std::function<void()>& step) {
+        if (!projectOpen) return step();
+        while (true) {
+            try {
+                step();
+                return;
+            } catch (const std::exception& e) {
+                int32_t number = ErrorNumberOf(e);
+                if (number == 71) {
+                    if (MsgBox(Str(1403) + "\r\n" + Str(1404), vbRetryCancel + vbExclamation,
+                               AppObject().Name) == vbRetry)
+                        continue;
+                } else {
+                    std::string sign = number < 0 ? "" : " ";
+                    MsgBox(Str(1166) + " " + sign + std::to_string(number) + " " + e.what(), vbExclamation,
+                           AppObject().Name);
+                }
+                failed = true;
+                return;
+            }
+        }
+    };
+    if (projectOpen && Shell().saveProjectSettings) guarded(Shell().saveProjectSettings);
     RunCommand("UnloadDataAndMap");
     SaveToolbarSettings(CurrentToolbarChecks());
-    if (AppObject().Status == 1 && Shell().saveProjectSettings) Shell().saveProjectSettings();
-    SaveAppWindow(this);
+    guarded([this] { SaveAppWindow(this); });
     ReleaseGlobals();
-    return answer;
+    return failed ? vbCancel : answer;
 }
 
 void MDIMain::ReleaseGlobals() {

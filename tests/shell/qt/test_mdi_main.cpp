@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "shell/shell_test_util.h"
+#include "files/section_io.h"
 #include "model/local_cfg.h"
 #include "model/qt/window_utils.h"
 #include "model/reg_settings.h"
@@ -35,6 +35,7 @@
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
+#include "shell/shell_test_util.h"
 #include "shell/startup.h"
 #include "shell/unit_labels.h"
 #include "support/test_env.h"
@@ -541,4 +542,34 @@ TEST_F(MainWindowTest, ResultsToolbarButtons) {
     EXPECT_TRUE(main->ToolbarButton("Information")->isEnabled());
     // A button whose command is not there yet cannot be pressed.
     EXPECT_FALSE(main->ToolbarButton("ZoomIn")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ExitWithAProjectReportsFailingSettingsAndStaysOpen) {
+    ASSERT_TRUE(Start());
+    ScopedRecordingUi recording;
+    AppObject().Status = 1;
+    int tries = 0;
+    // A drive that is not ready at first, then writable: Retry finishes the exit.
+    Shell().saveProjectSettings = [&] {
+        if (++tries == 1) throw RunTimeError(71, "Disk not ready");
+    };
+    recording.msgBoxAnswers.push_back(vbRetry);
+    EXPECT_EQ(main->ExitApplication(), vbNo);
+    EXPECT_EQ(tries, 2);
+    ASSERT_EQ(recording.messages.size(), 1u);
+    EXPECT_EQ(recording.messages[0].prompt, "Drive not ready.\r\nIs there a disk in the drive?");
+    EXPECT_EQ(recording.messages[0].style, vbRetryCancel + vbExclamation);
+
+    // Any other error is shown and the exit is abandoned; the other settings are written.
+    recording.Clear();
+    std::filesystem::remove(pelmo::test::ConfigFile());
+    AppObject().Status = 1;
+    Shell().saveProjectSettings = [] { throw RunTimeError(61, "Disk full"); };
+    EXPECT_EQ(main->ExitApplication(), vbCancel);
+    ASSERT_EQ(recording.messages.size(), 1u);
+    EXPECT_EQ(recording.messages[0].prompt, "Error.  61 Disk full");
+    EXPECT_EQ(Cfg("Toolbars", "StandardVisible"), "True");
+    AppObject().Status = 1;  // the application object was released by the exit steps
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
 }
