@@ -219,6 +219,17 @@ std::string QualityModel::Description() const {
     return d;
 }
 
+std::string QualityModel::BalanceText() const {
+    if (kind_ != 1) return "";
+    const QualityBalance& b = balance_;
+    char buf[240];
+    std::snprintf(buf, sizeof buf,
+                  "Mass balance of the chemical (g): initial %.6g, in %.6g, out %.6g, reacted %.6g, stored "
+                  "%.6g, unaccounted %.3g %%",
+                  b.initial, b.in, b.out, b.reacted, b.stored, 100 * b.RelativeError());
+    return buf;
+}
+
 void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>& volumes, int64_t t0,
                            int64_t t1) {
     if (kind_ < 1 || kind_ > 3) return;

@@ -52,6 +52,8 @@ public:
     size_t Segments() const;
     // A report line on the analysis and its settings.
     std::string Description() const;
+    // A report line on where a chemical's mass went; empty for age and trace.
+    std::string BalanceText() const;
 
 private:
     struct Seg {

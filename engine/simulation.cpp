@@ -706,7 +706,12 @@ bool Simulation::Replay(const RecordSink& records) {
 }
 
 bool Simulation::Run(const RecordSink& records, const StateSink& states) {
-    if (hbi_) return Replay(records);
+    const bool ok = hbi_ ? Replay(records) : Solve(records, states);
+    if (ok && quality_ && !quality_->BalanceText().empty()) report_->Line(quality_->BalanceText());
+    return ok;
+}
+
+bool Simulation::Solve(const RecordSink& records, const StateSink& states) {
     const ReportTimes rt = MakeReportTimes(st_);
     const int64_t stop = std::max(st_.stop, st_.start);
     int64_t t = st_.start;

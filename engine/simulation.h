@@ -88,6 +88,7 @@ private:
     void CheckWarnings(int64_t t);
     double TankLevelTolerance(const TankRt& tank) const;
     std::vector<double> TankVolumes() const;
+    bool Solve(const RecordSink& records, const StateSink& states);
     bool Replay(const RecordSink& records);
     void ApplyHydraulics(const HbiRecord& r);
 

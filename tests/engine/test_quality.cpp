@@ -296,6 +296,7 @@ TEST(Quality, ChemicalMassBalanceClosesOverARun) {
     EXPECT_LT(std::fabs(m.RelativeError()), 0.01);
     EXPECT_LT(std::fabs(m.RelativeError()), 1e-6);  // in fact it closes to rounding
     EXPECT_TRUE(r.ReportHas("Water quality: chemical CHLORINE in mg/l"));
+    EXPECT_TRUE(r.ReportHas("Mass balance of the chemical (g): initial "));
     for (const auto& rec : r.records)
         for (int n = 0; n < r.nodes; ++n) {
             const float c = rec[NodeValue(r.nodes, 14, n)];
