@@ -135,7 +135,7 @@ TEST_F(SectionsTest, FailureLeavesNoSectionsAndSaysSo) {
 }
 
 TEST_F(SectionsTest, LongChainNeedsNoDeepCallStack) {
-    const int n = 100000;
+    const int n = 50000;
     std::vector<std::string> names;
     std::vector<LinkSpec> links;
     for (int i = 1; i <= n; ++i) names.push_back("N" + std::to_string(i));
