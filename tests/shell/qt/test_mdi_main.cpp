@@ -23,6 +23,7 @@
 #include "model/qt/window_utils.h"
 #include "model/reg_settings.h"
 #include "model/window_utils_logic.h"
+#include "platform/clipboard.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/recording_ui.h"
@@ -572,4 +573,36 @@ TEST_F(MainWindowTest, ExitWithAProjectReportsFailingSettingsAndStaysOpen) {
     AppObject().Status = 1;  // the application object was released by the exit steps
     EXPECT_FALSE(main->close());
     EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(MainWindowTest, PopupCopyAndReportTimeSeries) {
+    ASSERT_TRUE(Start());
+    main->SetPopupsShown(false);
+    ScopedMemoryClipboard clipboard;
+    QWidget graph;
+    auto* picture = new QLabel("curve", &graph);
+    picture->setObjectName("picGraph");
+    picture->resize(40, 20);
+    PopupSourceForm = &graph;
+    PopupSourceKind = "Picture";
+    main->mnuPopupEditCopy_Click();
+    EXPECT_TRUE(clipboard.HasImage());
+    PopupSourceForm = nullptr;
+
+    // Report Time series opens a further table window each time, set to the period table.
+    WindowFactories().table = [] {
+        auto* table = new QWidget;
+        table->setObjectName("frmTable");
+        auto* type = new QComboBox(table);
+        type->setObjectName("cboTableType");
+        type->addItems({"0", "1", "2", "3", "4"});
+        return table;
+    };
+    main->LinkPopupOut_Click();
+    EXPECT_TRUE(main->Item("mnuPopLinkRap")->isEnabled());
+    main->Item("mnuPopLinkRap")->trigger();
+    main->Item("mnuPopNodeRap")->trigger();
+    ASSERT_EQ(main->MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(TableForms(1)->findChild<QComboBox*>("cboTableType")->currentIndex(), 4);
+    EXPECT_EQ(TableForms(0)->findChild<QComboBox*>("cboTableType")->currentIndex(), 3);
 }
