@@ -317,10 +317,29 @@ void ReadQuality(Network* net, const NameMap& nodes, const NameMap& links, Model
         else
             q.tank_bulk.push_back({n, pelmo::TankReactions(i).Coefficient});
     }
-    for (int i = 1; i <= Upper(pelmo::QualitySources); ++i)
-        if (Find(nodes, pelmo::QualitySources(i).NodeName.str()) < 0)
-            issues->errors.push_back("quality source: node " + pelmo::QualitySources(i).NodeName.Trimmed() +
-                                     " is not defined");
+    q.limiting = pelmo::LimitingPotential;
+    for (int i = 1; i <= Upper(pelmo::QualitySources); ++i) {
+        const pelmo::QualitySource& e = pelmo::QualitySources(i);
+        QualitySource source;
+        source.node = Find(nodes, e.NodeName.str());
+        source.concentration = e.Concentration;
+        source.pattern = e.PatternNumber;
+        if (source.node < 0)
+            issues->errors.push_back("quality source: node " + e.NodeName.Trimmed() + " is not defined");
+        else
+            q.sources.push_back(source);
+    }
+    const pelmo::VArray2<float>& cv = pelmo::ConcPatternValues;
+    const int slots = std::min(Upper(pelmo::ConcPatternNumbers), cv.Empty() ? 0 : cv.UBound(1));
+    for (int s = std::max(1, pelmo::ConcPatternNumbers.LBound()); s <= slots; ++s) {
+        const int number = int(std::lround(pelmo::ConcPatternNumbers(s)));
+        const int length =
+            std::min(pelmo::ConcPatternLengths.InRange(s) ? pelmo::ConcPatternLengths(s) : 0, cv.UBound(2));
+        if (number <= 0 || length < 1) continue;
+        std::vector<double> values;
+        for (int j = 1; j <= length; ++j) values.push_back(cv(s, j));
+        q.patterns.push_back({number, std::move(values)});
+    }
 }
 
 // The port of a run without windows: questions are answered with Cancel where a Cancel
@@ -504,7 +523,8 @@ bool ProjectReader::Read(const std::string& project_path) {
     pelmo::ResetAppObject();
     // Section files write numbers with a point whatever the user's settings.
     pelmo::SetRegional(pelmo::RegionalSymbols{});
-    pelmo::HeadLossFormula = 1;  // the formula when no controls file says otherwise
+    pelmo::HeadLossFormula = 1;      // the formula when no controls file says otherwise
+    pelmo::LimitingPotential = -99;  // no limiting concentration unless the quality file gives one
     dir_ = pelmo::GetFolder(project_path, true);
     if (dir_.empty()) dir_ = ".";
     in_.files.directory = dir_;

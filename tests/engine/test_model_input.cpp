@@ -233,11 +233,32 @@ TEST_F(ModelInput, QualityDataOnlyWithAQualityFileAndPipeEntriesOverTheGlobalOne
     EXPECT_EQ(net.quality.tank_bulk[0].first, 3);
     EXPECT_FLOAT_EQ(float(net.quality.diffusivity), 1.21e-9f);
 
+    EXPECT_EQ(net.quality.limiting, 0);  // as the model holds it
+    pelmo::LimitingPotential = -99;
+    pelmo::QualitySources.ReDim(0, 1);
+    pelmo::QualitySources(1).NodeName = "r1";
+    pelmo::QualitySources(1).Concentration = 1.5f;
+    pelmo::QualitySources(1).PatternNumber = 2;
+    pelmo::ConcPatternNumbers.ReDim(1, 3);
+    pelmo::ConcPatternLengths.ReDim(1, 3);
+    pelmo::ConcPatternValues.ReDim(0, 3, 0, 2);
+    pelmo::ConcPatternNumbers(1) = 2, pelmo::ConcPatternLengths(1) = 2;
+    pelmo::ConcPatternValues(1, 1) = 1, pelmo::ConcPatternValues(1, 2) = .5f;
+    net = Convert(&issues);
+    EXPECT_EQ(net.quality.limiting, -99);
+    ASSERT_EQ(net.quality.sources.size(), 1u);
+    EXPECT_EQ(net.quality.sources[0].node, 4);
+    EXPECT_EQ(net.quality.sources[0].concentration, 1.5);
+    EXPECT_EQ(net.quality.sources[0].pattern, 2);
+    ASSERT_EQ(net.quality.patterns.size(), 1u);  // slots without a number are no patterns
+    EXPECT_EQ(net.quality.patterns[0], (std::pair<int, std::vector<double>>{2, {1, .5}}));
+
+    pelmo::QualitySources(1).NodeName = "J7";
     pelmo::TraceNodeName = "NOPE";
     pelmo::BulkReactions(1).ElementName = "P7";
     ModelInputIssues bad;
     Convert(&bad, false);
-    EXPECT_EQ(bad.errors.size(), 2u);
+    EXPECT_EQ(bad.errors.size(), 3u);
 }
 
 TEST(ModelInputText, PatternNumbersOfText) {

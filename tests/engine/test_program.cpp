@@ -31,7 +31,7 @@ std::string Pad(std::string s, size_t n) {
 }
 
 struct TinyProject {
-    std::string pro, bas, xy, pat, phf, stf, ini;
+    std::string pro, bas, xy, pat, phf, stf, ini, wqi;
 };
 
 TinyProject TinyFiles() {
@@ -155,6 +155,7 @@ void Write(const fs::path& dir, const TinyProject& t) {
     pelmo::test::WriteFileBytes(dir / "TINY.PHF", t.phf);
     pelmo::test::WriteFileBytes(dir / "TINY.STF", t.stf);
     pelmo::test::WriteFileBytes(dir / "QORSIM.INI", t.ini);
+    if (!t.wqi.empty()) pelmo::test::WriteFileBytes(dir / "TINY.WQI", t.wqi);
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -237,6 +238,29 @@ TEST(EngineProgram, VariantsOfTheProjectThatStillRun) {
              t.pro = Replace(t.pro, "TINY.PHF", "Tiny.Phf");
          },
          "TINY.PRO", "TINY.OUT", nullptr},
+        {"water age from a quality file",
+         [](TinyProject& t) {
+             t.pro = Replace(t.pro, "TINY.STF\r\n\r\n", "TINY.STF\r\nTINY.WQI\r\n");
+             t.wqi = Crlf({"[QOPTIONS]", "AGE ; water age", "", "[END]"});
+         },
+         "TINY.PRO", "TINY.OUT",
+         [](const OutFile& f) {
+             EXPECT_EQ(f.Long(32), 2);
+             EXPECT_EQ(f.NodeQ(12, 14, 5), 0.0f);  // the reservoir's water is new
+             EXPECT_GT(f.NodeQ(12, 14, 4), 0.0f);  // J4, at the far end of the ring
+             EXPECT_LT(f.NodeQ(12, 14, 4), 12.0f);
+         }},
+        {"a trace of the reservoir's water",
+         [](TinyProject& t) {
+             t.pro = Replace(t.pro, "TINY.STF\r\n\r\n", "TINY.STF\r\nTINY.WQI\r\n");
+             t.wqi = Crlf({"TRACE R1", "[END]"});
+         },
+         "TINY.PRO", "TINY.OUT",
+         [](const OutFile& f) {
+             EXPECT_EQ(f.Long(32), 3);
+             EXPECT_EQ(f.Long(36), 5);
+             EXPECT_NEAR(f.NodeQ(24, 14, 1), 100, 0.5);  // J1, fed by the pump all day
+         }},
         {"specific gravity 9.81 shows heads in kPa",
          [](TinyProject& t) { t.stf = Replace(t.stf, "SPECIFIC GRAVITY  1 ;", "SPECIFIC GRAVITY  9.81 ;"); },
          "TINY.PRO", "TINY.OUT",
