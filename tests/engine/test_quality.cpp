@@ -247,6 +247,41 @@ TEST(Quality, TankFollowsItsMixingBalanceOverSeveralSteps) {
     }
 }
 
+// The quality model driven with flows set by hand: R (100 %) - A - J - B - S (0 %), each
+// pipe 36 m3, 0.01 m3/s. Forward for 30 min: A holds 18 m3 of R's water at its R end and
+// 18 m3 of its first fill. Backward for 15 min: J pushes 9 m3 of B's water (0 %) into A,
+// and R takes back 9 m3 of its own. Forward again: the 27 m3 at A's J end are all 0 %, so
+// J stays at 0 % for 45 min and turns to 100 % in the next 5 minutes.
+TEST(Quality, FlowReversalTurnsThePipesContentRound) {
+    NetBuilder b;
+    b.Junction("J", 0, 0).Reservoir("R", 50).Reservoir("S", 50);
+    const double length = 36 / (kPi / 4 * 0.04);
+    b.Pipe("A", "R", "J", 200, length, 0.1).Pipe("B", "J", "S", 200, length, 0.1);
+    Network net = b.Build();
+    SetQuality(&net, 3, "R");
+    HydraulicModel hyd;
+    hyd.nj = 1, hyd.nn = 3;
+    hyd.isolated.assign(3, 0);
+    hyd.links.resize(2);
+    for (size_t k = 0; k < 2; ++k) hyd.links[k].from = net.links[k].from, hyd.links[k].to = net.links[k].to;
+    EngineSettings s = Period(2);
+    s.quality_step = 300;
+    Report rep;
+    QualityModel q(net, s, &rep);
+    ASSERT_TRUE(q.Prepare({0, 0}));
+    const int J = NodeAt(net, "J");
+    auto run = [&](double flow, int64_t t0, int64_t t1) {
+        hyd.links[0].q = hyd.links[1].q = flow;
+        q.Advance(hyd, {0, 0}, t0, t1);
+        return q.NodeValue(J);
+    };
+    EXPECT_EQ(run(0.01, 0, 1800), 0.0);
+    EXPECT_EQ(run(-0.01, 1800, 2700), 0.0);
+    EXPECT_NEAR(run(0.01, 2700, 5400), 0.0, 1e-9);
+    EXPECT_NEAR(run(0.01, 5400, 5700), 100.0, 1e-9);
+    EXPECT_EQ(q.Segments(), 3u);  // alike water joins: A 36 m3 at 100 %; B 33 m3 at 0 %, 3 m3 at 100 %
+}
+
 // A small looped network with everything at once: a source on a pattern at R1, a plain
 // reservoir R2, a tank that fills and drains, demands on a pattern that turns the flow in
 // P4 round, bulk and wall decay and a tank coefficient. In + initial = out + reacted +
