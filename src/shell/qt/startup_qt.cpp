@@ -112,6 +112,9 @@ std::unique_ptr<MDIMain> Main(const std::string& commandLine) {
         InstallShellHooks();
         auto main = std::make_unique<MDIMain>();
         if (!main->MDIForm_Load(commandLine)) return nullptr;
+        // A stored placement that could not be used has been reported; the window shows all
+        // the same, at its own size.
+        if (!main->isVisible()) main->show();
         return main;
     } catch (const std::exception& e) {
         if (splash) splash->hide();

@@ -606,3 +606,11 @@ TEST_F(MainWindowTest, PopupCopyAndReportTimeSeries) {
     EXPECT_EQ(TableForms(1)->findChild<QComboBox*>("cboTableType")->currentIndex(), 4);
     EXPECT_EQ(TableForms(0)->findChild<QComboBox*>("cboTableType")->currentIndex(), 3);
 }
+
+TEST_F(MainWindowTest, UnusablePlacementIsReportedAndTheWindowStillShows) {
+    WriteLocalCfg("StartUp", "AppWindowPosition", "a,b,c,d", kConfigFileName);
+    ScopedRecordingUi recording;
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(recording.messages.empty());
+}
