@@ -286,9 +286,4 @@ void WriteAppWindowPlacement(int32_t state, const WindowPlacement& placement) {
                   kConfigFileName);
 }
 
-void ShowPlacementError(const std::string& description) {
-    Beep();
-    MsgBox(description, vbExclamation, AppObject().Name);
-}
-
 }  // namespace pelmo

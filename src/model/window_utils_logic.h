@@ -99,8 +99,4 @@ std::optional<WindowPlacement> ParseAppWindowPosition(const std::vector<std::str
 // minimised window (state 1) writes nothing.
 void WriteAppWindowPlacement(int32_t state, const WindowPlacement& placement);
 
-// The message every placement failure shows: the error's description, exclamation icon,
-// the application's display name as title.
-void ShowPlacementError(const std::string& description);
-
 }  // namespace pelmo

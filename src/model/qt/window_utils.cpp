@@ -17,9 +17,11 @@
 #include <QToolBar>
 #include <stdexcept>
 
+#include "files/section_io.h"
 #include "platform/qt/key_press.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/units.h"
+#include "platform/ui_port.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -84,7 +86,7 @@ void CenterFormOnMonitor(QWidget* form) {
 void RestoreAppWindow(QWidget* window) {
     std::optional<int32_t> state = ReadAppWindowState();
     if (!state) {
-        ShowPlacementError("Type mismatch");
+        ShowErrorMessage(kErrTypeMismatch, vbExclamation, DisplayName());
         return;
     }
     window->setWindowState(Qt::WindowNoState);
@@ -94,10 +96,10 @@ void RestoreAppWindow(QWidget* window) {
             window->setGeometry(int(p->left / tx), int(p->top / ty), int(p->width / tx), int(p->height / ty));
         }
     } catch (const std::overflow_error&) {
-        ShowPlacementError("Overflow");
+        ShowErrorMessage(kErrOverflow, vbExclamation, DisplayName());
         return;
     } catch (const std::exception&) {
-        ShowPlacementError("Type mismatch");
+        ShowErrorMessage(kErrTypeMismatch, vbExclamation, DisplayName());
         return;
     }
     if (*state == 2)
