@@ -27,6 +27,7 @@
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/recording_ui.h"
+#include "platform/regional.h"
 #include "resources/string_table.h"
 #include "shell/add_ins.h"
 #include "shell/form_arrays.h"
@@ -613,4 +614,21 @@ TEST_F(MainWindowTest, UnusablePlacementIsReportedAndTheWindowStillShows) {
     ASSERT_TRUE(Start());
     EXPECT_TRUE(main->isVisible());
     EXPECT_FALSE(recording.messages.empty());
+}
+
+TEST_F(MainWindowTest, UnusableRegionalSettingsEndTheStartUp) {
+    RegionalSymbols before = Regional();
+    RegionalSymbols comma;
+    comma.decimal = ",";
+    comma.grouping = ".";
+    comma.currencyDecimal = ",";
+    comma.currencyGrouping = ",";
+    SetRegional(comma);
+    ScopedRecordingUi recording;
+    EXPECT_EQ(Start(), nullptr);
+    SetRegional(before);
+    ASSERT_EQ(recording.messages.size(), 1u);
+    EXPECT_EQ(MainWindow(), nullptr);
+    EXPECT_EQ(Cfg("StartUp", "AppWindowPosition"), "<missing>");
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << FromQ(w->objectName());
 }
