@@ -52,6 +52,8 @@ bool ModalScript::Unattended() {
 }
 
 int ExecModal(QDialog* dialog) {
+    if (shown.size() >= 200)
+        shown.erase(shown.begin(), shown.begin() + 100);  // a record for tests, kept short
     shown.push_back(FromQ(dialog->windowTitle()));
     ModalScript::Answer answer;
     if (!answers.empty()) {

@@ -37,7 +37,7 @@ public:
     static void Clear();
     // Dialogs answered on a platform without a screen because nothing was queued.
     static int UnscriptedCount();
-    // The window titles of the modal dialogs shown so far (Windows-1252), for tests.
+    // The window titles of the latest modal dialogs shown (Windows-1252), for tests.
     static const std::vector<std::string>& Shown();
     static void ClearShown();
     // True on a platform where no person can answer a dialog.
