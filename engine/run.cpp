@@ -64,7 +64,10 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
     h.push_back("Project file ......: " + files.project_file);
     for (const auto& f : files.inputs) h.push_back("Input file ........: " + f);
     h.push_back("Results file ......: " + ResultsFileName(s, files.project_file));
-    if (!s.hbi_save.empty()) h.push_back("Hydraulics file ...: " + s.hbi_save);
+    if (!s.calculate_hydraulics)
+        h.push_back("Hydraulics from ..: " + s.hbi_use);
+    else if (!s.hbi_save.empty())
+        h.push_back("Hydraulics file ...: " + s.hbi_save);
     int pumps = net.CountKind(LinkKind::kPump), hydrants = net.CountKind(LinkKind::kHydrant), valves = 0;
     for (const Link& l : net.links) valves += IsValve(l.kind);
     h.push_back("Nodes .............: " + std::to_string(net.nodes.size()) + " (" +
@@ -95,8 +98,30 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
     return h;
 }
 
-int RunEngine(const Network& net, const EngineSettings& s, const RunFiles& files, Report* report) {
+int RunEngine(const Network& net, const EngineSettings& settings, const RunFiles& files, Report* report) {
     Report& rep = *report;
+    EngineSettings s = settings;
+    // Without a period the hydraulics come from a saved hydraulics file, whose clock the run
+    // takes over; nothing is saved then.
+    HbiReader used;
+    std::string used_name, used_error;
+    if (!s.calculate_hydraulics && rep.Errors() == 0) {
+        used_name = pelmo::BareFileName(s.hbi_use);
+        const std::string found = used_name.empty() ? "" : pelmo::FindFileNoCase(files.directory, used_name);
+        if (used_name.empty())
+            used_error =
+                "QORSIM.INI gives neither a period ([GENERAL]) nor a hydraulics file (HYDRAULICS USE)";
+        else if (found.empty())
+            used_error = "the hydraulics file " + used_name + " does not exist";
+        else if (!used.Open(found, net, &used_error))
+            used_error = "the hydraulics file " + used_name + ": " + used_error;
+        if (used_error.empty()) {
+            s.start = used.Start();
+            s.stop = used.Stop();
+            s.hydraulic_step = used.Step();
+        }
+        s.hbi_save.clear();
+    }
     rep.SetHeading(ReportHeading(net, s, files));
     auto finish = [&](int status) {
         rep.Line(status == kRunOk ? "Run completed" : "Run failed");
@@ -111,12 +136,12 @@ int RunEngine(const Network& net, const EngineSettings& s, const RunFiles& files
     std::error_code ec;
     std::filesystem::remove(out_path, ec);
     if (rep.Errors() > 0) return finish(kRunInputError);
-    if (!s.calculate_hydraulics) {
-        rep.Error("taking the hydraulics from the hydraulics file " + s.hbi_use +
-                  " is not available in this engine; choose a calculation over a period or at one time");
+    if (!used_error.empty()) {
+        rep.Error(used_error);
         return finish(kRunInputError);
     }
     Simulation sim(net, s, &rep);
+    if (!s.calculate_hydraulics) sim.UseHydraulics(&used);
     if (!sim.Prepare()) return finish(kRunInputError);
 
     OutHeader h;
@@ -141,7 +166,7 @@ int RunEngine(const Network& net, const EngineSettings& s, const RunFiles& files
     h.xy_file = files.xy_file;
     h.con_file = files.con_file;
     h.phf_file = files.phf_file;
-    h.hbi_file = pelmo::BareFileName(s.hbi_save);
+    h.hbi_file = s.calculate_hydraulics ? pelmo::BareFileName(s.hbi_save) : used_name;
     h.head_factor = float(net.options.density) == 9.81f ? 9.81 : 1.0;
 
     OutWriter out;
@@ -150,7 +175,7 @@ int RunEngine(const Network& net, const EngineSettings& s, const RunFiles& files
         return finish(kRunFailed);
     }
     HbiWriter hbi;
-    const bool save = !h.hbi_file.empty();
+    const bool save = s.calculate_hydraulics && !h.hbi_file.empty();
     if (save && !hbi.Open(pelmo::JoinPath(files.directory, h.hbi_file), net, s)) {
         rep.Error("cannot write the hydraulics file " + h.hbi_file);
         return finish(kRunFailed);

@@ -33,7 +33,9 @@ std::string ResultsFileName(const EngineSettings& s, const std::string& project_
 std::vector<std::string> ReportHeading(const Network& net, const EngineSettings& s, const RunFiles& files);
 
 // Runs and writes the results; the caller has put any input errors of its own into
-// report (a report with errors is not run). Writes the report and gives the exit status.
+// report (a report with errors is not run). Without a period (no [GENERAL]) the hydraulics
+// come from the hydraulics file HYDRAULICS USE names, with its clock. Writes the report and
+// gives the exit status.
 int RunEngine(const Network& net, const EngineSettings& s, const RunFiles& files, Report* report);
 
 // The program: qorsim PROJECT [REPORT [LOG]], as the workbench starts it with the project

@@ -1,11 +1,22 @@
 #include "engine/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/words.h"
+#include "model/conversions.h"
 
 namespace qorsim {
+
+namespace {
+// A whole number of the file, rounded half to even and kept within the range of an int (a
+// value beyond it is no setting anyone means, and must not overflow).
+int Whole(double v) {
+    if (!(v == v)) return 0;
+    return int(std::clamp(pelmo::RoundHalfEvenValue(v), -2147483647.0, 2147483647.0));
+}
+}  // namespace
 
 int64_t UnitSeconds(double value, const std::string& unit) {
     const std::string u = Upper(unit);
@@ -16,7 +27,9 @@ int64_t UnitSeconds(double value, const std::string& unit) {
         scale = 60;
     else if (u == "DAY" || u == "DAYS" || u == "DAG")
         scale = 86400;
-    return int64_t(std::llround(value * scale));
+    const double seconds = pelmo::RoundHalfEvenValue(value * scale);
+    if (!(seconds == seconds)) return 0;
+    return int64_t(std::clamp(seconds, -9.0e15, 9.0e15));
 }
 
 namespace {
@@ -86,12 +99,12 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
                 if (!time(1, &s->stop)) return bad("a time is expected");
             } else if (key == "YEAR") {
                 if (!number(1, &v)) return bad("a year is expected");
-                s->year = int(std::lround(v));
+                s->year = Whole(v);
             } else if (key == "TIMESTEP") {
                 if (!time(1, &s->hydraulic_step)) return bad("a time is expected");
             } else if (key == "TRIALS") {
                 if (!number(1, &v)) return bad("a number is expected");
-                s->trials = int(std::nearbyint(v));
+                s->trials = Whole(v);
             } else if (key == "ACCURACY") {
                 if (!number(1, &s->qacc)) return bad("a number is expected");
                 if (w.size() > 2 && !number(2, &s->hacc)) return bad("a number is expected");
@@ -115,7 +128,7 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
             } else if (key == "BFILE" && w.size() >= 2) {
                 s->bfile = w[1];
             } else if (key == "PAGESIZE") {
-                if (number(1, &v)) s->page_size = int(std::lround(v));
+                if (number(1, &v)) s->page_size = Whole(v);
             } else if (key == "REPORT" && w.size() >= 3) {
                 const std::string what = Upper(w[1]);
                 if (what == "START" && !time(2, &s->report_start)) return bad("a time is expected");
@@ -127,7 +140,7 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
             } else if (key == "MINIMUM" && w.size() >= 3) {
                 if (!time(2, &s->minimum_travel)) return bad("a time is expected");
             } else if (key == "SEGMENTS") {
-                if (number(1, &v)) s->segments = int(std::lround(v));
+                if (number(1, &v)) s->segments = Whole(v);
             }
         }
     }

@@ -382,5 +382,59 @@ TEST(EngineProgram, MissingFilesAreReportedAndTheRegionalSettingsComeBack) {
     EXPECT_EQ(RunProgram({"qorsim"}), kRunInputError);
 }
 
+TEST(EngineProgram, QualityFromTheHydraulicsOfAnEarlierRun) {
+    const fs::path dir = pelmo::test::MakeTempDir("hbi");
+    TinyProject t = TinyFiles();
+    Write(dir, t);
+    ASSERT_EQ(RunTiny(dir), kRunOk);
+    OutFile first;
+    first.bytes = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
+    // The "None" option: no [GENERAL], the hydraulics file named; now with water age.
+    t.ini = Crlf({";No hydraulic calculation", "[SOLUTION]", ";No hydraulic calculation",
+                  "HYDRAULICS USE   TINY.HBI", "[REPORT]", "STATUS YES", "BFILE      AGE.OUT",
+                  "REPORT START     0 HOURS", "REPORT TIMESTEP  1 HOURS"});
+    t.pro = Replace(t.pro, "TINY.STF\r\n\r\n", "TINY.STF\r\nTINY.WQI\r\n");
+    t.wqi = Crlf({"AGE", "[END]"});
+    Write(dir, t);
+    ASSERT_EQ(RunTiny(dir), kRunOk) << pelmo::test::ReadFileBytes(dir / "$");
+    OutFile age;
+    age.bytes = pelmo::test::ReadFileBytes(dir / "AGE.OUT");
+    ASSERT_EQ(age.bytes.size(), first.bytes.size());
+    EXPECT_EQ(age.Long(32), 2);
+    EXPECT_EQ(age.Text(1220, 8), "TINY.HBI");
+    for (int k : {0, 12, 24}) {
+        EXPECT_NEAR(age.NodeQ(k, 13, 3), first.NodeQ(k, 13, 3), 1e-4) << k;
+        EXPECT_NEAR(age.LinkQ(k, 2, 6), first.LinkQ(k, 2, 6), 1e-4) << k;
+    }
+    EXPECT_GT(age.NodeQ(12, 14, 4), 0.0f);
+
+    // A hydraulics file that is not there, or belongs to another network.
+    t.ini = Replace(t.ini, "USE   TINY.HBI", "USE   GONE.HBI");
+    Write(dir, t);
+    EXPECT_EQ(RunTiny(dir), kRunInputError);
+    EXPECT_NE(pelmo::test::ReadFileBytes(dir / "$").find("*** ERROR the hydraulics file GONE.HBI"),
+              std::string::npos);
+    t.ini = Replace(t.ini, "USE   GONE.HBI", "USE   TINY.HBI");
+    t.bas = Replace(t.bas, "P5 J1 J3", "P6 J1 J3");
+    Write(dir, t);
+    EXPECT_EQ(RunTiny(dir), kRunInputError);
+    EXPECT_FALSE(fs::exists(dir / "AGE.OUT"));
+}
+
+TEST(EngineSettingsWhole, WholeNumbersRoundHalfToEvenAndHugeValuesStayInRange) {
+    EngineSettings s;
+    std::string why;
+    ASSERT_TRUE(
+        ReadEngineSettings("[GENERAL]\r\nTRIALS 40.5\r\nYEAR 2005.5\r\nTIMESTEP 0.5 SEC\r\n"
+                           "[REPORT]\r\nPAGESIZE 1E30\r\n[QTIMES]\r\nSEGMENTS 101.5\r\n",
+                           &s, &why))
+        << why;
+    EXPECT_EQ(s.trials, 40);
+    EXPECT_EQ(s.year, 2006);
+    EXPECT_EQ(s.hydraulic_step, 0);
+    EXPECT_EQ(s.page_size, 2147483647);
+    EXPECT_EQ(s.segments, 102);
+}
+
 }  // namespace
 }  // namespace qorsim::test
