@@ -346,10 +346,14 @@ void ReadQuality(Network* net, const NameMap& nodes, const NameMap& links, Model
 // button exists, else No, else the only button; every message is kept for the report.
 class HeadlessUi : public pelmo::UserInterface {
 public:
-    std::vector<std::string> messages;
+    struct Message {
+        std::string text;
+        bool question = false;  // the box asked the user to choose
+    };
+    std::vector<Message> messages;
 
     int32_t MsgBox(const std::string& prompt, int32_t style, const std::string&) override {
-        messages.push_back(prompt);
+        messages.push_back({prompt, (style & 7) != pelmo::vbOKOnly});
         switch (style & 7) {
             case pelmo::vbOKCancel:
             case pelmo::vbYesNoCancel:
@@ -364,7 +368,7 @@ public:
         }
     }
     bool InputBox(const std::string& prompt, const std::string&, std::string&) override {
-        messages.push_back(prompt);
+        messages.push_back({prompt, true});
         return false;
     }
     void ShowStatusText(const std::string&, int32_t) override {}
@@ -391,13 +395,16 @@ private:
     pelmo::RegionalSymbols regional_;
 };
 
-// A message box text as report lines: the first after the "***" mark, the rest indented.
-std::vector<std::string> MessageLines(const std::string& text) {
+// A message box text as report lines: the first after the "***" mark, the rest indented. The
+// closing question of a box that asked ("Would you like to see next error messages?") has
+// no meaning in a report and is left out.
+std::vector<std::string> MessageLines(const std::string& text, bool question) {
     std::vector<std::string> lines;
     for (const std::string& l : pelmo::SplitTextLines(text)) {
         const std::string t = pelmo::TrimBlanks(l);
         if (!t.empty()) lines.push_back(t);
     }
+    if (question && lines.size() > 1 && lines.back().back() == '?') lines.pop_back();
     if (lines.empty()) lines.push_back("(message without text)");
     return lines;
 }
@@ -420,13 +427,12 @@ private:
             failure = e.what();
             ok = false;
         }
-        for (const std::string& m : ui_.messages) Put(file, m, !ok);
-        if (!ok && !failure.empty()) Put(file, failure, true);
-        if (!ok && ui_.messages.empty() && failure.empty()) Put(file, "the file could not be read", true);
+        for (const HeadlessUi::Message& m : ui_.messages) Put(file, MessageLines(m.text, m.question), !ok);
+        if (!ok && !failure.empty()) Put(file, MessageLines(failure, false), true);
+        if (!ok && ui_.messages.empty() && failure.empty()) Put(file, {"the file could not be read"}, true);
         return ok;
     }
-    void Put(const std::string& file, const std::string& message, bool error) {
-        std::vector<std::string> lines = MessageLines(message);
+    void Put(const std::string& file, const std::vector<std::string>& lines, bool error) {
         const std::string first = file + ": " + lines[0];
         if (error) {
             rep_.Error(first);

@@ -343,6 +343,8 @@ TEST(EngineProgram, BadInputGivesAnErrorLineNoResultsFileAndAFailureStatus) {
         const std::string line = report.substr(first, report.find("\r\n", first) - first);
         EXPECT_NE(line.find(c.expect), std::string::npos) << line;
         EXPECT_NE(report.find("Run failed"), std::string::npos);
+        // A reader's question to the user has no place in the report.
+        EXPECT_EQ(report.find("Would you like"), std::string::npos) << report;
     }
 }
 
