@@ -234,7 +234,7 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
                            int64_t t1) {
     if (kind_ < 1 || kind_ > 3) return;
     SetInterval(hyd, volumes);
-    if (!started_) Start(hyd);
+    if (!started_) Start();
     FlowOrder();
     // Equal steps over the interval: parcels of one interval then all age alike.
     const int64_t steps = (t1 - t0 + step_ - 1) / step_;
@@ -293,7 +293,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
     }
 }
 
-void QualityModel::Start(const HydraulicModel&) {
+void QualityModel::Start() {
     for (size_t k = 0; k < pipes_.size(); ++k) {
         if (!has_volume_[k]) continue;
         Pipe& p = pipes_[k];

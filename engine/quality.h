@@ -71,7 +71,7 @@ private:
         bool instant = false;  // travel time below the minimum: passes without delay
     };
 
-    void Start(const HydraulicModel& hyd);
+    void Start();  // first fill of the pipes, oriented by the first flows
     void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes);
     void React(double dt);
     void Transport(int64_t t, double dt);
