@@ -836,11 +836,13 @@ void MDIMain::MDIInitresources() {
     SetCaption("mnuToolsAddins", 204);
     if (QAction* addins = Item("mnuToolsAddins")) addins->setText(addins->text() + "...");
     RebuildChartPopups();
-    for (const Button& b : kButtons)
-        if (b.key) SetTag(buttons_[b.key], std::to_string(b.tooltip));
-    ApplyResourceCaptions(this);
-    for (const Button& b : kButtons)
-        if (b.key) buttons_[b.key]->setToolTip(ToQ(Str(b.tooltip)));
+    // The toolbar tooltips by the ids in the buttons' tags. Only the toolbars are renewed
+    // here: the child windows carry tags of their own (their slot numbers).
+    for (const Button& b : kButtons) {
+        if (!b.key) continue;
+        SetTag(buttons_[b.key], std::to_string(b.tooltip));
+        buttons_[b.key]->setToolTip(ToQ(Str(b.tooltip)));
+    }
 }
 
 void MDIMain::RebuildChartPopups() {
