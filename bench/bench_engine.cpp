@@ -99,16 +99,9 @@ void BM_EngineBwsn2Read(benchmark::State& state) {
     }
 }
 
-// The head equations of BWSN2 alone: one factorization and solve per iteration, on a
-// diagonally dominant matrix of the network's junction pattern.
-void BM_SparseBwsn2FactorSolve(benchmark::State& state) {
-    ProjectInput input;
-    std::string why;
-    if (!ReadBwsn2(&input, &why)) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
-    const Network& net = input.net;
+// The head equations alone: one factorization and solve per iteration, on a diagonally
+// dominant matrix of the network's junction pattern.
+void TimeFactorSolve(benchmark::State& state, const Network& net) {
     std::vector<std::pair<int, int>> pairs;
     for (const Link& l : net.links)
         if (l.from < net.junctions && l.to < net.junctions && l.from != l.to) pairs.push_back({l.from, l.to});
@@ -130,7 +123,22 @@ void BM_SparseBwsn2FactorSolve(benchmark::State& state) {
     state.counters["nnzL"] = double(ldl.FactorNonzeros());
 }
 
+void BM_SparseBwsn2FactorSolve(benchmark::State& state) {
+    ProjectInput input;
+    std::string why;
+    if (!ReadBwsn2(&input, &why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    TimeFactorSolve(state, input.net);
+}
+
+void BM_SparseGridFactorSolve(benchmark::State& state) {
+    TimeFactorSolve(state, BenchGrid(112, 1));
+}
+
 BENCHMARK(BM_SparseBwsn2FactorSolve)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SparseGridFactorSolve)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineBwsn2Period)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngineBwsn2Read)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EngineGridFull)->Unit(benchmark::kMillisecond)->Iterations(1);
