@@ -1,5 +1,7 @@
 #include "platform/ui_port.h"
 
+#include "platform/text1252.h"
+
 namespace pelmo {
 namespace {
 
@@ -50,7 +52,7 @@ void SetReadyTextProviders(std::function<std::string()> readyText, std::function
 }
 
 void SetStatusText(const std::string& text, int32_t mode) {
-    if (readyTextProvider && projectTitleProvider && text == readyTextProvider()) {
+    if (readyTextProvider && projectTitleProvider && EqualsNoCase(text, readyTextProvider())) {
         std::string title = projectTitleProvider();
         Ui().ShowStatusText(title.empty() ? text : title, mode);
         return;

@@ -59,3 +59,11 @@ TEST(UiPort, ReadyShowsTheProjectTitle) {
     EXPECT_EQ(ui.statusMode, 1);
     SetReadyTextProviders(nullptr, nullptr);
 }
+
+TEST(UiPort, ReadyIsRecognisedWithoutRegardToCase) {
+    ScopedRecordingUi ui;
+    SetReadyTextProviders([] { return std::string("Ready"); }, [] { return std::string("Town"); });
+    SetStatusText("READY");
+    EXPECT_EQ(ui.statusText, "Town");
+    SetReadyTextProviders(nullptr, nullptr);
+}

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "files/brk_file.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -110,6 +111,7 @@ std::unique_ptr<MDIMain> Main(const std::string& commandLine) {
         splash.reset();
 
         InstallShellHooks();
+        InstallBrkFileHooks();
         auto main = std::make_unique<MDIMain>();
         if (!main->MDIForm_Load(commandLine)) return nullptr;
         // A stored placement that could not be used has been reported; the window shows all
