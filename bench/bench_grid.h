@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/network.h"
+#include "engine/settings.h"
 
 namespace qorsim {
 
@@ -67,6 +68,17 @@ inline Network BenchGrid(int side, int cross_every) {
     net.rules = {"LINK PU1 CLOSED AT TIME 6", "LINK PU1 OPEN AT TIME 20",
                  "LINK PU1 CLOSED IF NODE T1 ABOVE 58"};
     return net;
+}
+
+// The grid's run: 48 hours in hourly steps, accuracies of 0.001, no progress lines.
+inline EngineSettings BenchGridSettings() {
+    EngineSettings s;
+    s.calculate_hydraulics = true;
+    s.stop = 48 * 3600;
+    s.qacc = 0.001;
+    s.hacc = 0.001;
+    s.status = 0;
+    return s;
 }
 
 }  // namespace qorsim

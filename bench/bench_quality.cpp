@@ -17,12 +17,7 @@ namespace {
 using namespace qorsim;
 
 EngineSettings GridSettings() {
-    EngineSettings s;
-    s.calculate_hydraulics = true;
-    s.stop = 48 * 3600;
-    s.qacc = 0.001;
-    s.hacc = 0.001;
-    s.status = 0;
+    EngineSettings s = BenchGridSettings();
     s.quality_step = 300;
     s.segments = 100;
     return s;
