@@ -237,6 +237,7 @@ int RunProgram(const std::vector<std::string>& args) {
     } catch (const std::exception& e) {
         // Whatever went wrong, the workbench must find a report that says so.
         report.Error(std::string("the run stopped: ") + e.what());
+        fs::remove(dir / ResultsFileName(input.settings, project.filename().string()), ec);
         report.Line("Run failed");
         report.Write(report_path, input.settings.page_size);
         status = kRunFailed;
