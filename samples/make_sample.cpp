@@ -2,11 +2,15 @@
 //   make_sample <folder>     (the folder must exist; TOWN.PRO and its section files go there)
 // A small town: a 5 x 5 grid of junctions fed by a reservoir through a pump, a tank on the far
 // corner, a pressure-reducing valve to a lower district, closable pipes, patterns, a pump
-// library, a few control rules, water-quality settings, a polyline and a contour line.
+// library, a few control rules, water-quality settings, a polyline, a contour line and a
+// reliability selection of a few pipes and a section.
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "calc/sections.h"
 #include "files/con_file.h"
 #include "files/pat_file.h"
 #include "files/phf_file.h"
@@ -87,6 +91,7 @@ int main(int argc, char** argv) {
     files.WQIfile = "TOWN.WQI";
     files.PHFfile = "TOWN.PHF";
     files.CONfile = "TOWN.CON";
+    files.BRKfile = "TOWN.BRK";
     AppObject().Status = 1;
     ProjectTitle = "Town: sample network";
     TitleLines(1) = "Town: sample network";
@@ -196,7 +201,7 @@ int main(int argc, char** argv) {
     ContourLines(1).Points(1) = {1200, 1950};
     ContourLines(1).Points(2) = {1250, 2250};
     ContourLines(1).Points(3) = {1200, 2550};
-    PolylineFileComment = " Town contours";
+    PolylineFileComment = "Town contours";  // read back trimmed, so written without a blank
 
     // Patterns, controls, water quality and the pump library, through their readers.
     std::vector<std::string> hour = {"[TIMES]", "PATTERN TIMESTEP 1 HOURS ; hourly", "[PATTERNS]"};
@@ -241,13 +246,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_sample: the library was refused:\n%s\n", ui.AllPrompts().c_str());
         return 1;
     }
+    // The reliability selection: two mains alone and the section of the dairy's pipe, whose
+    // closable pipes the writer lists from the sections determined here.
+    const std::pair<const char*, bool> failures[] = {{"P01", false}, {"P41", false}, {"P42", true}};
+    ReliabilityItemCount = int32_t(std::size(failures));
+    ReliabilityItems.ReDim(0, ReliabilityItemCount);
+    for (int32_t i = 1; i <= ReliabilityItemCount; ++i) {
+        ReliabilityItems(i).Name = failures[i - 1].first;
+        ReliabilityItems(i).IsSection = failures[i - 1].second;
+    }
+    DetermineSections();
+    if (!Model || Model->Connections().Count() == 0 || !ui.messages.empty()) {
+        std::fprintf(stderr, "make_sample: no sections:\n%s\n", ui.AllPrompts().c_str());
+        return 1;
+    }
     if (!SaveProject() || !ui.messages.empty()) {
         std::fprintf(stderr, "make_sample: saving failed:\n%s\n", ui.AllPrompts().c_str());
         return 1;
     }
     // The writers keep backups and the library's hand-made first version: the sample has none.
-    for (const char* bak :
-         {"BAS.BAK", "XY.BAK", "PXY.BAK", "PAT.BAK", "STF.BAK", "WQI.BAK", "PHF.BAK", "CONTOUR.BAK"})
+    for (const char* bak : {"BAS.BAK", "XY.BAK", "PXY.BAK", "PAT.BAK", "STF.BAK", "WQI.BAK", "PHF.BAK",
+                            "CONTOUR.BAK", "BRK.BAK"})
         std::remove((files.Path() + bak).c_str());
     InstallUi(nullptr);
     std::printf("Town written to %s\n", files.Path().c_str());

@@ -26,7 +26,8 @@ bool ReadBrkFile();
 // has been reported; the previous file then stays in place.
 bool WriteBrkFile(const std::string& tempName = "~TMP.BRK");
 
-// Connects the reader and the writer to the project's open and save operations.
+// Connects the reader and the writer to the project's open and save operations. Hooks()
+// starts with them connected; this puts them back after they were replaced.
 void InstallBrkFileHooks();
 
 }  // namespace pelmo

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "calc/sections.h"
 #include "files/bas_file.h"
+#include "files/brk_file.h"
 #include "files/con_file.h"
 #include "files/file_paths.h"
 #include "files/input_check.h"
@@ -18,6 +20,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/object_model.h"
 #include "model/ranges.h"
 #include "platform/fs.h"
 #include "platform/ui_port.h"
@@ -26,7 +29,14 @@
 namespace pelmo {
 
 ProjectHooks& Hooks() {
-    static ProjectHooks hooks;
+    // The reliability selection file is part of every project: its reader and writer are
+    // there from the start, so that no caller can forget them and save a project without it.
+    static ProjectHooks hooks = [] {
+        ProjectHooks h;
+        h.readBrkFile = [] { return ReadBrkFile(); };
+        h.writeBrkFile = [](const std::string& tempName) { return WriteBrkFile(tempName); };
+        return h;
+    }();
     return hooks;
 }
 
@@ -110,6 +120,9 @@ void ClearModel() {
     SetStatusText(LanguageOffset != 0 ? "Freeing model..." : "Vrijgeven model...", 0);
     Ui().SetMousePointer(vbHourglass);
     ResetAppObject();
+    // The object model and the sections picked on it describe the network just erased.
+    Model.reset();
+    SelectedSections = std::make_shared<ColSection>();
     Failed() = FailedReads{};
     SetStatusText("", 0);
     Ui().SetMousePointer(vbDefault);

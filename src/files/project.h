@@ -32,7 +32,7 @@ struct ProjectHooks {
     std::function<void()> setMainCaption;
     std::function<void()> closeSaveAsDialog;
     // The reliability selection file: read (true when read) and write through the temporary
-    // name.
+    // name. Set from the start to ReadBrkFile and WriteBrkFile (files/brk_file.h).
     std::function<bool()> readBrkFile;
     std::function<bool(const std::string& tempName)> writeBrkFile;
 };
@@ -42,7 +42,8 @@ ProjectHooks& Hooks();
 // releases the lock, drops the loaded flags (not BrkFileLoaded, PhfFileLoaded), erases the
 // network, pattern, control, quality, reliability and result arrays and closes the project
 // windows; then in every case a new application object with the display name and the
-// per-user defaults. Counts, capacities and name indexes are left for the next reader.
+// per-user defaults, and no object model (Model empty, no selected sections). Counts,
+// capacities and name indexes are left for the next reader.
 void ClearModel();
 
 // The open operations of the optional section files. Each reads clsFiles' file of its kind

@@ -128,13 +128,15 @@ TEST_F(BrkFileTest, AFailedSaveKeepsThePreviousFile) {
 }
 
 TEST_F(BrkFileTest, HooksReachTheReaderAndTheWriter) {
+    // Connected from the start; InstallBrkFileHooks puts them back after a replacement.
+    EXPECT_TRUE(Hooks().readBrkFile && Hooks().writeBrkFile);
+    Hooks().readBrkFile = nullptr;
+    Hooks().writeBrkFile = nullptr;
     InstallBrkFileHooks();
     CopyFixture("brk/nohead.brk", "NET.BRK");
     ASSERT_TRUE(Hooks().readBrkFile());
     ASSERT_TRUE(Hooks().writeBrkFile("~TMP.BRK"));
     EXPECT_TRUE(Exists("BRK.BAK"));
-    Hooks().readBrkFile = nullptr;
-    Hooks().writeBrkFile = nullptr;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "calc/sections.h"
 #include "files/bas_checks.h"
 #include "files/bas_file.h"
 #include "files/con_file.h"
@@ -16,6 +17,7 @@
 #include "files/xy_file.h"
 #include "model/conversions.h"
 #include "model/name_index.h"
+#include "model/object_model.h"
 
 namespace fs = std::filesystem;
 
@@ -588,6 +590,22 @@ TEST_F(ProjectFilesTest, ClearModelDropsTheProjectAndReloadsDefaults) {
     EXPECT_TRUE(NodeNames.Empty());
     EXPECT_FLOAT_EQ(AppObject().Settings().DefDiameter, 100.0f);
     EXPECT_EQ(Polylines.UBound(), 3);  // kept for the next coordinates read
+}
+
+TEST_F(ProjectFilesTest, ClearModelReleasesTheObjectModelEvenWithNothingLoaded) {
+    for (int32_t status : {1, 0}) {
+        CopyNet();
+        ASSERT_TRUE(Open());
+        DetermineSections();
+        ASSERT_TRUE(Model);
+        std::weak_ptr<cModel> released = Model;
+        SelectedSections->AddClass(Model->Sections().Item(1));
+        AppObject().Status = status;
+        ClearModel();
+        EXPECT_FALSE(Model) << status;
+        EXPECT_TRUE(released.expired()) << "nothing else holds the old model";
+        EXPECT_EQ(SelectedSections->Count(), 0);
+    }
 }
 
 TEST_F(ProjectFilesTest, SampleProjectOpensCleanly) {
