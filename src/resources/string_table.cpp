@@ -25,6 +25,7 @@ const Entry kEntries[] = {
 #include "resources/strings_files2.inc"
 #include "resources/strings_window.inc"
 #include "resources/strings_shell.inc"
+#include "resources/strings_projects.inc"
 #include "resources/strings_objmodel.inc"
 };
 

@@ -1,0 +1,721 @@
+#include "shell/project_commands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "files/file_paths.h"
+#include "files/model_text.h"
+#include "files/pro_file.h"
+#include "files/project.h"
+#include "files/project_settings.h"
+#include "files/section_io.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/local_cfg.h"
+#include "model/model_state.h"
+#include "model/reg_settings.h"
+#include "platform/app_info.h"
+#include "platform/common_dialog.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+
+namespace fs = std::filesystem;
+
+int32_t LockFilesSetting = 0;
+int32_t MaxRecentFiles = 6;
+std::string LockUserName;
+
+ProjectWindows& ProjectDialogs() {
+    static ProjectWindows windows;
+    return windows;
+}
+
+void LoadProjectCommandSettings() {
+    int32_t maxMenu = SafeCLng(ReadLocalCfg("General Settings", "MaxMenu", "6", kConfigFileName));
+    MaxRecentFiles = maxMenu <= 0 ? 6 : maxMenu;
+    LockFilesSetting = SafeCLng(ReadLocalCfg("General Settings", "LockProjectFiles", "0", kConfigFileName));
+}
+
+namespace {
+
+void EnableMain(bool enabled) {
+    if (ProjectDialogs().enableMainWindow) ProjectDialogs().enableMainWindow(enabled);
+}
+
+std::string CurrentDirectory() {
+    std::error_code ec;
+    std::string dir = fs::current_path(ec).string();
+    return ec ? std::string() : dir;
+}
+
+void SetCurrentDirectory(const std::string& dir) {
+    std::error_code ec;
+    if (!dir.empty()) fs::current_path(dir, ec);
+}
+
+// "True"/"False" in any case, or a number (not 0 is true); anything else is a type mismatch.
+bool LockTextToBool(const std::string& text) {
+    if (EqualsNoCase(text, "True")) return true;
+    if (EqualsNoCase(text, "False")) return false;
+    if (!IsNumericText(text)) throw RunTimeError(13, ErrorDescription(13));
+    return SafeCDbl(text) != 0;
+}
+
+bool IsReadOnly(const fs::path& p) {
+    std::error_code ec;
+    fs::perms perms = fs::status(p, ec).permissions();
+    return !ec && (perms & fs::perms::owner_write) == fs::perms::none;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Lock
+
+std::string ProjectIniPath() {
+    return ProjectSettingsPath();
+}
+
+bool ReadProjectLock() {
+    ProjectIniFile = ProjectIniPath();
+    std::string locked = CleanString(profile::GetString(ProjectIniFile, "LockFiles", "Locked", "False"), false);
+    std::string user = CleanString(profile::GetString(ProjectIniFile, "LockFiles", "UserName", ""), false);
+    LockUserName = UCase(user);
+    ProjectLockedByOther = LockTextToBool(locked) && !EqualsNoCase(LockUserName, CurrentUserName);
+    return ProjectLockedByOther;
+}
+
+void LockProjectFiles(bool lock) {
+    clsFiles& files = AppObject().Files();
+    if (AppObject().Status != 1 || files.PROfile.empty()) return;
+    const std::string proPath = SectionFilePath(files.Path(), files.PROfile);
+    if (proPath.empty() || !FileExists(proPath)) return;
+    if (!lock && !IsReadOnly(proPath)) return;
+    if (ProjectLockedByOther) return;
+    LockUserName = lock ? CurrentUserName : std::string();
+    if (ProjectIniFile.empty()) ProjectIniFile = ProjectIniPath();
+    profile::WriteString(ProjectIniFile, "LockFiles", "Locked", lock ? "True" : "False");
+    profile::WriteString(ProjectIniFile, "LockFiles", "UserName", LockUserName);
+    // The reliability selection, the polyline coordinates and the .ini file stay writable.
+    const std::string names[] = {files.PROfile, files.BASfile, files.XYfile, files.CONfile,
+                                 files.PATfile, files.PHFfile, files.STFfile, files.WQIfile};
+    constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    for (const std::string& name : names) {
+        if (name.empty() || !SectionFileExists(files.Path(), name)) continue;
+        const std::string path = SectionFilePath(files.Path(), name);
+        std::error_code ec;
+        // Only the write permission is the lock's; the other mode bits stay the file's own.
+        if (lock)
+            fs::permissions(path, kWrite, fs::perm_options::remove, ec);
+        else
+            fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+        if (ec) {
+            MsgBox(Str(410) + Str(411) + "\r\n\r\n" + Str(412), vbExclamation, Str(409) + " " + name);
+            return;
+        }
+    }
+}
+
+int32_t AskSaveChanges(bool withCancel) {
+    while (true) {
+        if (!ProjectModified || ProjectLockedByOther) return vbNo;
+        int32_t answer = MsgBox(Str(1406) + " " + AppObject().Files().PROfile,
+                                (withCancel ? vbYesNoCancel : vbYesNo) + vbQuestion, AppObject().Name);
+        if (answer == vbCancel) return vbCancel;
+        if (answer == vbYes) {
+            bool saved = ProjectDialogs().showSaveAsDialog ? ProjectDialogs().showSaveAsDialog() : SaveProject();
+            if (!saved) continue;
+        }
+        ProjectModified = false;
+        return vbNo;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Recent projects
+
+namespace {
+
+constexpr const char* kRecentSection = "Recent File List";
+
+std::vector<std::string>& Recent() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+void ShowRecent() {
+    if (ProjectDialogs().showRecentFiles) ProjectDialogs().showRecentFiles();
+}
+
+}  // namespace
+
+const std::vector<std::string>& RecentFiles() {
+    return Recent();
+}
+
+int32_t RecentFileCount() {
+    return int32_t(Recent().size());
+}
+
+std::string RecentFileCaption(int32_t k) {
+    if (k < 1 || k > RecentFileCount()) return "";
+    return "&" + std::to_string(k) + " " + Recent()[size_t(k - 1)];
+}
+
+void ClearRecentFiles() {
+    Recent().clear();
+    ShowRecent();
+}
+
+void LoadRecentFiles() {
+    try {
+        Recent().clear();
+        VArray2<std::string> rows = RegSettings().GetAllSettings(kHiveCurrentUser, kRecentSection);
+        bool missing = false;
+        if (!rows.Empty()) {
+            const int32_t count = rows.UBound(1) - rows.LBound(1) + 1;
+            const int32_t m = std::min(count, MaxRecentFiles);
+            for (int32_t i = 0; i < m; ++i) {
+                const std::string& path = rows(rows.LBound(1) + i, rows.LBound(2) + 1);
+                if (FileExists(path))
+                    Recent().push_back(path);
+                else
+                    missing = true;
+            }
+        }
+        ShowRecent();
+        if (missing) SaveRecentFiles();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", e.what());
+        ShowRecent();
+    }
+}
+
+void SaveRecentFiles() {
+    try {
+        RegSettings().DeleteSetting(kRecentSection, "");
+        for (size_t k = 0; k < Recent().size(); ++k)
+            RegSettings().SaveSetting(kRecentSection, "File" + std::to_string(k + 1), Recent()[k]);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", e.what());
+    }
+}
+
+void UpdateRecentProjects() {
+    const clsFiles& files = AppObject().Files();
+    // The name keeps its case: on this file system another case names another file.
+    const std::string entry = files.Path() + (AppObject().Status == 1 ? files.PROfile : files.OUTfile);
+    std::vector<std::string>& list = Recent();
+    auto found = std::find_if(list.begin(), list.end(),
+                              [&](const std::string& p) { return EqualsNoCase(p, entry); });
+    if (found == list.begin() && found != list.end()) return;
+    if (found != list.end()) {
+        list.erase(found);
+    } else if (int32_t(list.size()) + 1 > MaxRecentFiles && !list.empty()) {
+        list.pop_back();
+    }
+    list.insert(list.begin(), entry);
+    ShowRecent();
+}
+
+void ReloadRecentFiles() {
+    LoadRecentFiles();
+}
+
+// ---------------------------------------------------------------------------------------
+// Kinds
+
+namespace {
+constexpr const char* kExtensions[kKindCount] = {".BAS", ".PAT", ".STF", ".WQI", ".BRK",
+                                                 ".PHF", ".XY",  ".CON", ".PRO"};
+}
+
+const char* KindExtension(int32_t kind) {
+    return kind >= 0 && kind < kKindCount ? kExtensions[kind] : "";
+}
+
+std::string& KindFileName(int32_t kind) {
+    clsFiles& f = AppObject().Files();
+    switch (kind) {
+        case kKindBas: return f.BASfile;
+        case kKindPat: return f.PATfile;
+        case kKindStf: return f.STFfile;
+        case kKindWqi: return f.WQIfile;
+        case kKindBrk: return f.BRKfile;
+        case kKindPhf: return f.PHFfile;
+        case kKindXy: return f.XYfile;
+        case kKindCon: return f.CONfile;
+        default: return f.PROfile;
+    }
+}
+
+std::string BoxName(const std::string& storedName) {
+    return storedName.empty() ? std::string() : StripPath(storedName, true);
+}
+
+bool IsBaseName(const std::string& boxText) {
+    if (boxText.empty() || boxText == "." || boxText == "..") return false;
+    return boxText.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening
+
+namespace {
+
+void ShowInputLog() {
+    if (!InputErrorsLogged || LogFileName.empty()) return;
+    if (NewReportWindowHook) NewReportWindowHook(LogFileName, "Logbook errors");
+}
+
+void OpenProFileNamed(const std::string& path) {
+    clsFiles& files = AppObject().Files();
+    files.SetPath(GetFolder(path, false));
+    files.PROfile = StripPath(path, false);
+}
+
+}  // namespace
+
+void FileOpen() {
+    clsPelmo& app = AppObject();
+    struct Ending {
+        ~Ending() {
+            OpenFileGiven = false;
+            EnableMain(true);
+        }
+    } ending;
+    // A project open read-only belongs to another user: its settings file is not ours to write.
+    if (app.Status != 0 && !ProjectLockedByOther && Shell().saveProjectSettings) {
+        try {
+            Shell().saveProjectSettings();
+        } catch (const std::exception& e) {
+            ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", e.what());
+        }
+    }
+    EnableMain(false);
+    if (app.Status == 1 && AskSaveChanges(true) == vbCancel) return;
+
+    std::string name;
+    if (OpenFileGiven) {
+        if (!FileExists(GivenFileName)) {
+            ReloadRecentFiles();
+            return;
+        }
+        name = GivenFileName;
+        SetCurrentDirectory(GetFolder(name, true));
+    } else {
+        SetStatusText(Str(1436), 1);
+        app.Files().SetPath(CurrentDirectory());
+        CommonDialog& dlg = ComDlg();
+        dlg.DialogTitle = Str(1547);
+        dlg.InitDir = app.Files().Path();
+        dlg.FileName.clear();
+        dlg.Filter = Str(1452) + Str(1546) + Str(1446);
+        dlg.FilterIndex = 0;
+        dlg.Flags = cdlOFNFileMustExist | cdlOFNHideReadOnly;
+        dlg.CancelError = false;
+        dlg.ShowOpen();
+        name = dlg.FileName;
+        if (name.empty()) return;
+    }
+
+    const bool given = OpenFileGiven;
+    ClearModel();
+    if (ProjectDialogs().showToolbars) ProjectDialogs().showToolbars();
+    ProjectLockedByOther = false;
+    ProFileLoaded = true;
+    const std::string ext = UCase(GetFileExtension(name));
+    clsPelmo& now = AppObject();  // ClearModel made a new application object
+    if (ext == "PRO") {
+        OpenProFileNamed(name);
+        try {
+            if (ReadProjectLock()) {
+                std::string question = "Project " + StripPath(name, true) + " is already opened exclusively by " +
+                                       LockUserName + ".\r\nDo you want to open it READ-ONLY?";
+                if (MsgBox(question, vbYesNo + vbExclamation, kProductName) != vbYes) {
+                    ProjectLockedByOther = false;
+                    return;
+                }
+            }
+        } catch (const std::exception& e) {
+            ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", e.what());
+            return;
+        }
+        ProFileLoaded = false;
+        OpenProFile();
+        if (ProFileLoaded) {
+            if (given || !ProjectDialogs().showProjectDialog)
+                OpenProject();
+            else
+                ProjectDialogs().showProjectDialog();
+        }
+        if (LockFilesSetting == 1) LockProjectFiles(true);
+        if (now.Status == 1) ShowInputLog();
+    } else if (ext == "OUT") {
+        now.Files().SetPath(GetFolder(name, false));
+        now.Files().OUTfile = StripPath(name, false);
+        if (ProjectDialogs().openResults) ProjectDialogs().openResults();
+    } else {
+        return;
+    }
+    if (Hooks().setMainCaption) Hooks().setMainCaption();
+    SetStatusText(Str(1440), 0);
+    Ui().SetMousePointer(vbDefault);
+    if (AppObject().Status != 0) {
+        ProjectModified = false;
+        UpdateRecentProjects();
+    }
+}
+
+void OpenGivenFile(const std::string& path) {
+    DialogCancelled = false;
+    OpenFileGiven = true;
+    GivenFileName = path;
+    FileOpen();
+}
+
+void OpenRecentFile(int32_t k) {
+    if (k < 1 || k > RecentFileCount()) return;
+    OpenGivenFile(Recent()[size_t(k - 1)]);
+}
+
+int32_t FirstChangedName(const ProjectDialogEntries& entries,
+                         const std::array<std::string, kKindCount>& initialNames) {
+    if (entries.openMode > 0) return -1;
+    for (int32_t k = 0; k < kKindCount; ++k)
+        if (!EqualsNoCase(entries.box[size_t(k)], BoxName(initialNames[size_t(k)]))) return k;
+    return -1;
+}
+
+namespace {
+
+void StopChosenOpen(const std::string& message) {
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(message, vbExclamation, AppObject().Name);
+    AppObject().Status = 0;
+}
+
+bool CreateEmptyFile(const std::string& name) {
+    const clsFiles& files = AppObject().Files();
+    if (SectionFileExists(files.Path(), name)) return false;
+    const std::string path = SectionFilePath(files.Path(), name);
+    if (path.empty()) return false;
+    return ReplaceFileContents(path, "");
+}
+
+}  // namespace
+
+void OpenChosenFiles(const ProjectDialogEntries& entries) {
+    clsPelmo& app = AppObject();
+    clsFiles& files = app.Files();
+    auto box = [&](int32_t kind) { return TrimBlanks(entries.box[size_t(kind)]); };
+    // Names come from the boxes; one that could leave the project folder is refused.
+    for (int32_t k = 0; k < kKindCount; ++k) {
+        if (!box(k).empty() && !IsBaseName(box(k))) {
+            StopChosenOpen(Str(1530));
+            return;
+        }
+    }
+    if (entries.openMode > 0) {
+        PhfFileLoaded = false;
+        if (box(kKindBas).empty()) return StopChosenOpen(Str(1535));
+        if (box(kKindXy).empty()) return StopChosenOpen(Str(1536));
+        if (box(kKindPro).empty()) return StopChosenOpen(Str(1538));
+        SetStatusText(Str(1537), 0);
+        files.PROfile = box(kKindPro) + ".PRO";
+        std::string text = "; " + entries.comment + "\r\n";
+        for (int32_t k : {kKindBas, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindXy, kKindPhf, kKindCon})
+            text += (box(k).empty() ? std::string() : box(k) + KindExtension(k)) + "\r\n";
+        const std::string proPath = SectionFilePath(files.Path(), files.PROfile);
+        if (!ReplaceFileContents(proPath, text)) {
+            ShowErrorMessage(75, vbExclamation, proPath);
+            app.Status = 0;
+            return;
+        }
+        SetStatusText(Str(1440), 0);
+    }
+    auto nameOf = [&](int32_t kind) { return box(kind).empty() ? std::string() : box(kind) + KindExtension(kind); };
+    for (int32_t k = 0; k < kKindPro; ++k) KindFileName(k) = nameOf(k);
+    // A section file the dialog names but the folder lacks is created empty and read.
+    bool libraryCreated = false;
+    for (int32_t k : {kKindCon, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindPhf}) {
+        if (KindFileName(k).empty()) continue;
+        bool created = CreateEmptyFile(KindFileName(k));
+        if (k == kKindPhf) libraryCreated = created;
+    }
+    OpenProject();
+    if (app.Status == 1 && libraryCreated) PhfFileLoaded = true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving and closing
+
+void FileSave() {
+    if (AppObject().Status != 1) return;
+    EnableMain(false);
+    SaveProject();
+    EnableMain(true);
+}
+
+void FileClose() {
+    if (AppObject().Status == 0) return;
+    if (AskSaveChanges(true) == vbCancel) return;
+    if (AppObject().Status == 1 && !ProjectLockedByOther && Shell().saveProjectSettings) {
+        try {
+            Shell().saveProjectSettings();
+        } catch (const std::exception& e) {
+            ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", e.what());
+        }
+    }
+    ClearModel();
+    ProjectLockedByOther = false;
+    if (ProjectDialogs().showToolbars) ProjectDialogs().showToolbars();
+    SetStatusText(Str(1420), 1);
+}
+
+namespace {
+
+struct SaveAsKind {
+    int32_t kind;
+    int32_t message;  // first line of the refusal (0: none for the kind)
+    bool second;      // the message has the second line
+};
+// The check order of the dialog.
+constexpr SaveAsKind kSaveAsChecks[] = {{kKindPro, 1560, false}, {kKindBas, 1535, false}, {kKindPat, 1562, true},
+                                        {kKindStf, 1564, true},  {kKindWqi, 1565, true},  {kKindBrk, 1566, true},
+                                        {kKindXy, 1536, false},  {kKindPhf, 1568, true},  {kKindCon, 1569, true}};
+
+bool EmptyRefused(int32_t kind) {
+    switch (kind) {
+        case kKindPro:
+        case kKindBas:
+        case kKindXy: return true;
+        case kKindCon: return ConFileLoaded;
+        default: return !KindFileName(kind).empty();
+    }
+}
+
+}  // namespace
+
+SaveAsEntries CurrentSaveAsEntries() {
+    SaveAsEntries e;
+    e.folder = GetFolder(AppObject().Files().Path(), false);
+    for (int32_t k = 0; k < kKindCount; ++k) e.box[size_t(k)] = BoxName(KindFileName(k));
+    e.comment = CleanString(ProjectTitle.str(), false);
+    return e;
+}
+
+bool SaveAsBoxVisible(int32_t kind) {
+    switch (kind) {
+        case kKindPat: return PatFileLoaded;
+        case kKindStf: return ControlsLoaded;
+        case kKindWqi: return WqiFileLoaded;
+        case kKindBrk: return BrkFileLoaded;
+        case kKindPhf: return PhfFileLoaded;
+        case kKindCon: return ConFileLoaded;
+        default: return true;
+    }
+}
+
+int32_t SaveAsRefusal(const SaveAsEntries& entries, std::string& message) {
+    for (const SaveAsKind& c : kSaveAsChecks) {
+        const std::string& text = entries.box[size_t(c.kind)];
+        if (text.empty()) {
+            if (!EmptyRefused(c.kind)) continue;
+            message = Str(c.message) + (c.second ? "\r\n" + Str(1563) : std::string());
+            return c.kind;
+        }
+        // A pasted name could leave the target folder.
+        if (!IsBaseName(TrimBlanks(text))) {
+            message = Str(1530);
+            return c.kind;
+        }
+    }
+    return -1;
+}
+
+void RenameWithProject(SaveAsEntries& entries) {
+    const std::string old = StripPath(AppObject().Files().PROfile, true);
+    const std::string& now = entries.box[kKindPro];
+    if (now.empty() || now == old) return;
+    if (MsgBox(Str(1980), vbYesNo + vbQuestion, Str(1981)) != vbYes) return;
+    for (int32_t k : {kKindBas, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindXy, kKindPhf, kKindCon}) {
+        const std::string& stored = KindFileName(k);
+        if (!stored.empty() && EqualsNoCase(StripPath(stored, true), old)) entries.box[size_t(k)] = now;
+    }
+}
+
+SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind) {
+    clsPelmo& app = AppObject();
+    clsFiles& files = app.Files();
+    const clsFiles before = files;
+    const Fixed80 titleBefore = ProjectTitle;
+    const std::string iniBefore = ProjectIniFile;
+    auto restore = [&] {
+        files = before;
+        ProjectTitle = titleBefore;
+        ProjectIniFile = iniBefore;
+        // The lock of the project the user kept.
+        if (LockFilesSetting == 1) LockProjectFiles(true);
+    };
+    LockProjectFiles(false);
+    std::string message;
+    const int32_t refused = SaveAsRefusal(entries, message);
+    if (refused >= 0) {
+        MsgBox(message, vbExclamation, app.Name);
+        if (refusedKind) *refusedKind = refused;
+        restore();
+        return SaveAsResult::kRefused;
+    }
+    files.SetPath(entries.folder);
+    files.PROfile = TrimBlanks(entries.box[kKindPro]) + ".PRO";
+    ProjectTitle = CleanString(entries.comment, false);
+    for (int32_t k = 0; k < kKindPro; ++k) {
+        const std::string text = TrimBlanks(entries.box[size_t(k)]);
+        if (!text.empty()) KindFileName(k) = text + KindExtension(k);
+    }
+    std::string existing;
+    auto note = [&](int32_t kind) {
+        const std::string& name = KindFileName(kind);
+        if (name.empty() || !SectionFileExists(files.Path(), name)) return;
+        existing += Str(1573) + " " + entries.box[size_t(kind)] + KindExtension(kind) + " " + Str(1574) + " \r\n";
+    };
+    if (ProFileLoaded) note(kKindPro);
+    for (int32_t k : {kKindBas, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindCon, kKindPhf, kKindXy}) note(k);
+    if (!existing.empty()) {
+        Ui().SetMousePointer(vbDefault);
+        if (MsgBox(existing + "\r\n" + Str(1676), vbYesNo + vbExclamation, app.Name) != vbYes) {
+            restore();
+            return SaveAsResult::kDeclined;
+        }
+    }
+    ProjectIniFile = ProjectIniPath();
+    if (!SaveProject()) {
+        // Nothing was written under the new names.
+        restore();
+        return SaveAsResult::kFailed;
+    }
+    if (LockFilesSetting == 1) LockProjectFiles(true);
+    return SaveAsResult::kSaved;
+}
+
+// ---------------------------------------------------------------------------------------
+// Editor
+
+std::string EditorFilter() {
+    return Str(798) + " (*.*)|*.*|" + Str(790) + "|*.bas;*.con;*.pat;*.phf;*.pro;*.stf;*.xy;*.wqi|" + Str(791) +
+           " (*.pro)|*.pro|" + Str(792) + " (*.bas)|*.bas|" + Str(793) + " (*.stf)|*.stf|" + Str(794) +
+           " (*.pat)|*.pat|" + Str(795) + " (*.phf)|*.phf|" + Str(796) + " (*.xy)|*.xy|" + Str(797) +
+           " (*.con)|*.con|" + Str(799) + " (*.wqi)|*.wqi";
+}
+
+void EditSectionFile() {
+    clsPelmo& app = AppObject();
+    if (app.Status != 0 && Shell().endMapAction) Shell().endMapAction();
+    SetStatusText(Str(1430), 1);
+    // Kept apart from the project folder, which stays where the project is.
+    const std::string remembered = CurrentDirectory();
+    CommonDialog& dlg = ComDlg();
+    dlg.DialogTitle = Str(1431);
+    dlg.FileName.clear();
+    dlg.InitDir = remembered;
+    dlg.Flags = cdlOFNFileMustExist | cdlOFNHideReadOnly;
+    dlg.Filter = EditorFilter();
+    dlg.FilterIndex = 2;
+    dlg.CancelError = true;
+    if (dlg.ShowOpen() != 0 || dlg.FileName.empty()) {
+        SetStatusText(Str(1440), 0);
+        return;
+    }
+    SetStatusText(Str(1433), 0);
+    const std::string path = dlg.FileName;
+    const std::string editor = app.Settings().Editor;
+    // The file is one argument of the editor; no shell reads it.
+    const int32_t pid = editor.empty() ? 0 : StartProcess(editor, {path}, false);
+    SetCurrentDirectory(remembered);
+    if (pid == 0) {
+        MsgBox(Str(1412) + " " + editor + ".", vbExclamation, app.Name);
+        return;
+    }
+    SetStatusText(app.Status != 0 ? Str(1440) : Str(1420), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Project summary
+
+std::string TitleDescriptionText() {
+    std::string text;
+    bool started = false;
+    for (int32_t k = 8; k >= 1; --k) {
+        const std::string line = CleanString(TitleLines(k).str(), false);
+        TitleLines(k) = line;
+        if (!started && line.empty()) continue;
+        started = true;
+        text = line + "\r\n" + text;
+    }
+    return text;
+}
+
+bool StoreTitleDescription(const std::string& text) {
+    const std::string before = TitleDescriptionText();
+    for (int32_t k = 1; k <= 8; ++k) TitleLines(k) = Fixed80();
+    std::string rest = text;
+    int32_t k = 0;
+    while (!rest.empty()) {
+        size_t end = rest.find("\r\n");
+        std::string line = rest.substr(0, end);
+        rest = end == std::string::npos ? std::string() : rest.substr(end + 2);
+        if (++k > 8) {
+            MsgBox(Str(26), vbOKOnly, AppObject().Name);
+            return false;
+        }
+        TitleLines(k) = line;
+    }
+    // Only a project's input can change; a results file has nothing to save.
+    if (AppObject().Status == 1 && TitleDescriptionText() != before) ProjectModified = true;
+    SetStatusText(Str(1440), 0);
+    DialogCancelled = false;
+    return true;
+}
+
+std::array<int32_t, 5> SummaryElementCounts() {
+    return {JunctionCount, TankCount, LinkCount - PumpCount - ValveCount, PumpCount, ValveCount};
+}
+
+// ---------------------------------------------------------------------------------------
+
+void InstallProjectCommands() {
+    ProjectHooks& project = Hooks();
+    project.lockProjectFiles = [](bool lock) {
+        if (LockFilesSetting == 1) LockProjectFiles(lock);
+    };
+    project.updateRecentProjects = [] { UpdateRecentProjects(); };
+    auto shellDefaults = project.loadShellDefaults;
+    project.loadShellDefaults = [shellDefaults] {
+        if (shellDefaults) shellDefaults();
+        LoadProjectCommandSettings();
+    };
+    ShellHooks& shell = Shell();
+    shell.fileOpen = [] { FileOpen(); };
+    shell.fileSave = [] { FileSave(); };
+    shell.fileClose = [] { FileClose(); };
+    shell.askSaveChanges = [](bool withCancel) { return AskSaveChanges(withCancel); };
+    shell.saveRecentFiles = [] { SaveRecentFiles(); };
+    auto settings = shell.loadProjectSettings;
+    shell.loadProjectSettings = [settings](bool recentList) {
+        if (settings) settings(recentList);
+        if (recentList) LoadRecentFiles();
+    };
+    shell.commands["mnuEditEditor"] = [] { EditSectionFile(); };
+    LoadProjectCommandSettings();
+}
+
+}  // namespace pelmo

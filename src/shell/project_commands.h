@@ -1,0 +1,178 @@
+#pragma once
+// The project commands of the workbench: opening a project or results file (file dialog,
+// command line, dropped file, recent list), the project lock and the question to save,
+// the recent-projects list, saving under the project's own or new names, closing, and the
+// text-editor command. Window-free; the dialogs (project dialog, save-as dialog, project
+// summary) are reached through ProjectWindows(), which the window layer fills.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pelmo {
+
+// ---------------------------------------------------------------------------------------
+// Settings and shared state
+
+extern int32_t LockFilesSetting;  // 1: a project is locked while it is open
+extern int32_t MaxRecentFiles;    // length of the recent-projects list
+extern std::string LockUserName;  // the user found in, or last written to, the lock
+// Reads "MaxMenu" (0 or less gives 6) and "LockProjectFiles" of "General Settings".
+void LoadProjectCommandSettings();
+
+// ---------------------------------------------------------------------------------------
+// The windows of the project commands, filled by the window layer. Unset: the command that
+// needs the window does without it (see each).
+struct ProjectWindows {
+    // Fills and shows the project dialog modally for the project file named in clsFiles;
+    // its Open reads the project (OpenChosenFiles). Unset: the project is read as its
+    // project file names it.
+    std::function<void()> showProjectDialog;
+    // Shows the save-as dialog modally; true when it saved. Unset: AskSaveChanges saves
+    // under the current names.
+    std::function<bool()> showSaveAsDialog;
+    // Disables (false) or enables the main window and its controls around a long command.
+    std::function<void(bool enabled)> enableMainWindow;
+    // Shows or hides the toolbars for the new state after the model was cleared.
+    std::function<void()> showToolbars;
+    // Shows the recent-projects list in the File menu (after every change of the list).
+    std::function<void()> showRecentFiles;
+    // Opens a results file (clsFiles.OUTfile in clsFiles.Path) as the current results and
+    // puts it on the recent list. Unset: a results file is not opened.
+    std::function<void()> openResults;
+};
+ProjectWindows& ProjectDialogs();
+
+// ---------------------------------------------------------------------------------------
+// Project lock and the question to save
+
+// clsFiles.Path + the project file's name without extension + ".ini".
+std::string ProjectIniPath();
+// True when the project named in clsFiles is locked by another user (compared without
+// regard to case). Sets ProjectIniFile, LockUserName and ProjectLockedByOther. A "Locked"
+// value that is neither True/False nor a number throws the type-mismatch error (13).
+bool ReadProjectLock();
+// Locks (true) or releases (false) the loaded project: the "LockFiles" section of its .ini
+// file and the write permission of the project file and of its basic-data, coordinates,
+// polylines, pattern, library, control and water-quality files. A project open read-only
+// for another user, or one not locked, is left alone.
+void LockProjectFiles(bool lock);
+// Asks whether to save changed input (with Cancel when withCancel). Gives 2 (Cancel) or 7
+// (go on). Yes goes through the save-as dialog and asks again when that was cancelled.
+int32_t AskSaveChanges(bool withCancel);
+
+// ---------------------------------------------------------------------------------------
+// Recent projects
+
+// The paths of the list, newest first (item k of the menu is entry k - 1).
+const std::vector<std::string>& RecentFiles();
+int32_t RecentFileCount();
+// The menu caption of item k (1-based): "&k path".
+std::string RecentFileCaption(int32_t k);
+void LoadRecentFiles();
+void SaveRecentFiles();
+// Puts the open project (Status 1) or results file at the top of the list.
+void UpdateRecentProjects();
+void ReloadRecentFiles();
+// Empties the list in memory (tests, start-up).
+void ClearRecentFiles();
+
+// ---------------------------------------------------------------------------------------
+// Opening
+
+// The Open command: with OpenFileGiven it opens GivenFileName at once, else it asks for a
+// file and shows a project in the project dialog first. Clears OpenFileGiven at its end.
+void FileOpen();
+// Opens a file named from outside (command line, dropped file, recent list).
+void OpenGivenFile(const std::string& path);
+// Opens item k (1-based) of the recent list.
+void OpenRecentFile(int32_t k);
+
+// The nine names of the project dialog and the save-as dialog, in the order of the
+// project dialog's initial names.
+enum ProjectKind : int32_t {
+    kKindBas = 0,
+    kKindPat,
+    kKindStf,
+    kKindWqi,
+    kKindBrk,
+    kKindPhf,
+    kKindXy,
+    kKindCon,
+    kKindPro,
+    kKindCount
+};
+// ".BAS" .. ".PRO".
+const char* KindExtension(int32_t kind);
+// The clsFiles name of the kind.
+std::string& KindFileName(int32_t kind);
+// The name of a box as a base name: text without folder and extension.
+std::string BoxName(const std::string& storedName);
+// A box text that may name a file in the project folder: no separator, drive, NUL, and
+// not "." or "..".
+bool IsBaseName(const std::string& boxText);
+
+struct ProjectDialogEntries {
+    int32_t openMode = 0;                      // 0 original project, 1 modified project
+    std::array<std::string, kKindCount> box;   // box texts; "" for an empty or prompt box
+    std::string comment;
+};
+// The name check before Open: the first box (in kind order) whose text differs, ignoring
+// case, from its initial name, or -1. In modified mode every name is accepted.
+int32_t FirstChangedName(const ProjectDialogEntries& entries,
+                         const std::array<std::string, kKindCount>& initialNames);
+// The project dialog's Open: in modified mode writes the new project file; then takes the
+// names, creates named section files that are missing and reads the project. Status is 1
+// afterwards when the project is open.
+void OpenChosenFiles(const ProjectDialogEntries& entries);
+
+// ---------------------------------------------------------------------------------------
+// Saving and closing
+
+// The Save command.
+void FileSave();
+// The Close command: asks to save, writes the display settings and clears the model.
+void FileClose();
+
+struct SaveAsEntries {
+    std::string folder;                       // target folder
+    std::array<std::string, kKindCount> box;  // base names by kind
+    std::string comment;
+};
+// What the save-as dialog shows for the loaded project.
+SaveAsEntries CurrentSaveAsEntries();
+// Whether the kind's box is shown (basic data, coordinates and project always).
+bool SaveAsBoxVisible(int32_t kind);
+// The first refused box (in the dialog's check order) with its message, or -1.
+int32_t SaveAsRefusal(const SaveAsEntries& entries, std::string& message);
+// After the project name changed: asks whether names equal to the old project name follow,
+// and on Yes gives those boxes the new name.
+void RenameWithProject(SaveAsEntries& entries);
+enum class SaveAsResult { kSaved, kRefused, kDeclined, kFailed };
+// The save-as dialog's OK: checks, asks before overwriting, saves under the new names and
+// locks them. Every path that does not save leaves the names, title, folder and lock as
+// they were.
+SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind = nullptr);
+
+// ---------------------------------------------------------------------------------------
+// Other commands
+
+// Edit > Editor: asks for a file and starts the editor of the settings with the file's
+// path as its one argument (no shell). The project folder is left alone.
+void EditSectionFile();
+// The file-type list of the editor's dialog.
+std::string EditorFilter();
+
+// The project summary: the title lines as the description text (the lines are cleaned in
+// place), and the description stored back; false (after the message) for a ninth line.
+std::string TitleDescriptionText();
+bool StoreTitleDescription(const std::string& text);
+// The five counts of the summary: nodes, reservoirs, pipes (with hydrants), pumps, valves.
+std::array<int32_t, 5> SummaryElementCounts();
+
+// Connects the commands to the shell (ShellHooks) and to the project operations
+// (ProjectHooks). Hooks set by others before are kept and chained where both must run.
+void InstallProjectCommands();
+
+}  // namespace pelmo
