@@ -26,8 +26,8 @@ bool ReadBrkFile();
 // has been reported; the previous file then stays in place.
 bool WriteBrkFile(const std::string& tempName = "~TMP.BRK");
 
-// Connects the reader and the writer to the project's open and save operations. Hooks()
-// starts with them connected; this puts them back after they were replaced.
+// Sets the project's reliability hooks to the reader and the writer (what the open and the
+// save also do when the hooks are unset).
 void InstallBrkFileHooks();
 
 }  // namespace pelmo

@@ -29,14 +29,7 @@
 namespace pelmo {
 
 ProjectHooks& Hooks() {
-    // The reliability selection file is part of every project: its reader and writer are
-    // there from the start, so that no caller can forget them and save a project without it.
-    static ProjectHooks hooks = [] {
-        ProjectHooks h;
-        h.readBrkFile = [] { return ReadBrkFile(); };
-        h.writeBrkFile = [](const std::string& tempName) { return WriteBrkFile(tempName); };
-        return h;
-    }();
+    static ProjectHooks hooks;
     return hooks;
 }
 
@@ -192,9 +185,11 @@ bool OpenWqiFile() {
 
 bool OpenBrkFile() {
     BrkFileLoaded = false;
-    if (!Hooks().readBrkFile) return false;
     try {
-        if (Hooks().readBrkFile()) BrkFileLoaded = true;
+        // The reliability selection is part of every project: without a hook of its own the
+        // file's own reader runs, so that a project is never saved without its selection.
+        const bool read = Hooks().readBrkFile ? Hooks().readBrkFile() : ReadBrkFile();
+        if (read) BrkFileLoaded = true;
         return true;
     } catch (const std::exception&) {
         Ui().SetMousePointer(vbDefault);
@@ -402,7 +397,12 @@ bool SaveProject() {
     if (!files.PATfile.empty() && !(failed.pat && !PatFileLoaded)) WritePatFile("~TMP.PAT");
     if (!files.STFfile.empty() && !(failed.stf && !ControlsLoaded)) WriteStfFile("~TMP.STF", false);
     if (!files.WQIfile.empty() && !(failed.wqi && !WqiFileLoaded)) WriteWqiFile("~TMP.WQI");
-    if (!files.BRKfile.empty() && !failed.brk && hooks.writeBrkFile) hooks.writeBrkFile("~TMP.BRK");
+    if (!files.BRKfile.empty() && !failed.brk) {
+        if (hooks.writeBrkFile)
+            hooks.writeBrkFile("~TMP.BRK");
+        else
+            WriteBrkFile("~TMP.BRK");
+    }
     if (!files.PHFfile.empty() && !(failed.phf && !PhfFileLoaded)) WritePhfFile("~TMP.PHF");
     if (!files.CONfile.empty() && !(failed.con && !ConFileLoaded)) WriteConFile("~TMP.CON");
     Call(hooks.saveProjectSettings);

@@ -32,7 +32,8 @@ struct ProjectHooks {
     std::function<void()> setMainCaption;
     std::function<void()> closeSaveAsDialog;
     // The reliability selection file: read (true when read) and write through the temporary
-    // name. Set from the start to ReadBrkFile and WriteBrkFile (files/brk_file.h).
+    // name. Unset, the open and the save call ReadBrkFile and WriteBrkFile
+    // (files/brk_file.h) themselves.
     std::function<bool()> readBrkFile;
     std::function<bool(const std::string& tempName)> writeBrkFile;
 };

@@ -127,16 +127,22 @@ TEST_F(BrkFileTest, AFailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(FileBytes("NET.BRK"), "old");
 }
 
-TEST_F(BrkFileTest, HooksReachTheReaderAndTheWriter) {
-    // Connected from the start; InstallBrkFileHooks puts them back after a replacement.
-    EXPECT_TRUE(Hooks().readBrkFile && Hooks().writeBrkFile);
+TEST_F(BrkFileTest, TheProjectOpensTheFileWithOrWithoutHooks) {
+    CopyFixture("brk/nohead.brk", "NET.BRK");
     Hooks().readBrkFile = nullptr;
     Hooks().writeBrkFile = nullptr;
+    ASSERT_TRUE(OpenBrkFile()) << ui_.AllPrompts();
+    EXPECT_TRUE(BrkFileLoaded);
+    EXPECT_EQ(Items(), (ItemList{{"p1", false}, {"P3", true}}));
+
     InstallBrkFileHooks();
-    CopyFixture("brk/nohead.brk", "NET.BRK");
+    ReliabilityItemCount = 0;
     ASSERT_TRUE(Hooks().readBrkFile());
+    EXPECT_EQ(ReliabilityItemCount, 2);
     ASSERT_TRUE(Hooks().writeBrkFile("~TMP.BRK"));
     EXPECT_TRUE(Exists("BRK.BAK"));
+    Hooks().readBrkFile = nullptr;
+    Hooks().writeBrkFile = nullptr;
 }
 
 }  // namespace
