@@ -1,0 +1,194 @@
+#include "shell/qt/save_as_form.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "files/file_paths.h"
+#include "model/app_objects.h"
+#include "model/qt/window_utils.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qtext.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+namespace {
+
+struct Row {
+    int32_t kind;
+    int32_t label;
+    const char* name;
+};
+// Top to bottom, in the dialog's tab order.
+constexpr Row kRows[8] = {{kKindBas, 481, "BasisBox"},       {kKindPat, 490, "PatternBox"},
+                          {kKindStf, 495, "SturingBox"},     {kKindWqi, 496, "WaterQuaBox"},
+                          {kKindBrk, 489, "ReliabilityBox"}, {kKindXy, 486, "CoordBox"},
+                          {kKindPhf, 491, "PumpBox"},        {kKindCon, 485, "ContourBox"}};
+
+}  // namespace
+
+ProjectOutForm::ProjectOutForm(QWidget* parent) : QDialog(parent) {
+    setObjectName("ProjectOutForm");
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QGridLayout;
+    CurDirec = new QLineEdit(this);
+    CurDirec->setObjectName("CurDirec");
+    CurDirec->setReadOnly(true);
+    CurDirec->setFrame(false);
+    CurDirec->setFocusPolicy(Qt::NoFocus);
+    cmdChangeDir = new QPushButton("...", this);
+    cmdChangeDir->setObjectName("cmdChangeDir");
+    ProjectBox = new QLineEdit(this);
+    ProjectBox->setObjectName("ProjectBox");
+    top->addWidget(new QLabel(ToQ(Str(487)), this), 0, 0);
+    top->addWidget(CurDirec, 0, 1, 1, 2);
+    top->addWidget(cmdChangeDir, 0, 3);
+    auto* proLabel = new QLabel(ToQ(Str(493)), this);
+    proLabel->setBuddy(ProjectBox);
+    top->addWidget(proLabel, 1, 0);
+    top->addWidget(ProjectBox, 1, 1);
+    top->addWidget(new QLabel(".PRO", this), 1, 2);
+    layout->addLayout(top);
+    boxes_[kKindPro] = ProjectBox;
+
+    Frame1 = new QGroupBox(this);
+    Frame1->setObjectName("Frame1");
+    auto* rows = new QGridLayout(Frame1);
+    for (int r = 0; r < 8; ++r) {
+        auto* box = new QLineEdit(Frame1);
+        box->setObjectName(kRows[r].name);
+        boxes_[size_t(kRows[r].kind)] = box;
+        auto* label = new QLabel(ToQ(Str(kRows[r].label)), Frame1);
+        label->setBuddy(box);
+        rows->addWidget(label, r, 0);
+        rows->addWidget(box, r, 1);
+        rows->addWidget(new QLabel(KindExtension(kRows[r].kind), Frame1), r, 2);
+        // Only the box hides with its kind; the row's labels stay.
+        QSizePolicy keep = box->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        box->setSizePolicy(keep);
+    }
+    BasisBox = Box(kKindBas);
+    PatternBox = Box(kKindPat);
+    SturingBox = Box(kKindStf);
+    WaterQuaBox = Box(kKindWqi);
+    ReliabilityBox = Box(kKindBrk);
+    CoordBox = Box(kKindXy);
+    PumpBox = Box(kKindPhf);
+    ContourBox = Box(kKindCon);
+    layout->addWidget(Frame1);
+    for (QLineEdit* box : boxes_) {
+        AttachKeyFilter(box, FilterFileNameKey);
+        box->installEventFilter(this);
+    }
+
+    auto* comment = new QHBoxLayout;
+    CommentBox = new QLineEdit(this);
+    CommentBox->setObjectName("CommentBox");
+    CommentBox->setMaxLength(80);
+    CommentBox->installEventFilter(this);
+    auto* commentLabel = new QLabel(ToQ(Str(191)), this);
+    commentLabel->setBuddy(CommentBox);
+    comment->addWidget(commentLabel);
+    comment->addWidget(CommentBox, 1);
+    layout->addLayout(comment);
+
+    auto* buttons = new QHBoxLayout;
+    OK = new QPushButton(this);
+    OK->setObjectName("OK");
+    OK->setDefault(true);
+    Cancel = new QPushButton(this);
+    Cancel->setObjectName("Cancel");
+    buttons->addStretch(1);
+    buttons->addWidget(OK);
+    buttons->addWidget(Cancel);
+    layout->addLayout(buttons);
+
+    connect(cmdChangeDir, &QPushButton::clicked, this, [this] { cmdChangeDir_Click(); });
+    connect(ProjectBox, &QLineEdit::editingFinished, this, [this] { ProjectBox_Validate(); });
+    connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
+    connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+    Form_Load();
+}
+
+void ProjectOutForm::SetCaptions() {
+    setWindowTitle(ToQ(Str(500)));
+    Frame1->setTitle(ToQ(Str(494)));
+    OK->setText(ToQ(Str(10)));
+    Cancel->setText(ToQ(Str(3)));
+}
+
+void ProjectOutForm::Form_Load() {
+    CenterFormOnMonitor(this);
+    SetCaptions();
+    const SaveAsEntries e = CurrentSaveAsEntries();
+    CurDirec->setText(ToQ(AppObject().Files().Path()));
+    for (int32_t k = 0; k < kKindCount; ++k) {
+        Box(k)->setText(ToQ(e.box[size_t(k)]));
+        Box(k)->setVisible(SaveAsBoxVisible(k));
+    }
+    CommentBox->setText(ToQ(e.comment));
+}
+
+int ProjectOutForm::Show() {
+    return ExecModal(this);
+}
+
+SaveAsEntries ProjectOutForm::Entries() const {
+    SaveAsEntries e;
+    e.folder = FromQ(CurDirec->text());
+    for (int32_t k = 0; k < kKindCount; ++k) e.box[size_t(k)] = FromQ(Box(k)->text());
+    e.comment = FromQ(CommentBox->text());
+    return e;
+}
+
+bool ProjectOutForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn)
+        if (auto* box = qobject_cast<QLineEdit*>(watched)) box->selectAll();
+    return QDialog::eventFilter(watched, event);
+}
+
+void ProjectOutForm::cmdChangeDir_Click() {
+    // Each browse starts from the project's folder, not from the one now shown.
+    const std::string folder = Ui().BrowseForFolder(Str(1982), AppObject().Files().Path());
+    if (!folder.empty()) CurDirec->setText(ToQ(folder));
+}
+
+void ProjectOutForm::ProjectBox_Validate() {
+    SaveAsEntries e = Entries();
+    RenameWithProject(e);
+    for (int32_t k = 0; k < kKindPro; ++k) Box(k)->setText(ToQ(e.box[size_t(k)]));
+}
+
+void ProjectOutForm::OK_Click() {
+    Cancelled = false;
+    int32_t refused = -1;
+    switch (SaveProjectAs(Entries(), &refused)) {
+        case SaveAsResult::kSaved:
+            saved_ = true;
+            accept();
+            return;
+        case SaveAsResult::kRefused:
+            if (refused >= 0 && Box(refused)->isVisible()) Box(refused)->setFocus();
+            return;
+        default:
+            // Declined or failed: the dialog stays open with the project as it was.
+            return;
+    }
+}
+
+void ProjectOutForm::Cancel_Click() {
+    Cancelled = true;
+    SetStatusText(Str(1440), 0);
+    reject();
+}
+
+}  // namespace pelmo

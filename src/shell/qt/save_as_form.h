@@ -1,0 +1,59 @@
+#pragma once
+// ProjectOutForm: the modal save-as dialog. It shows the target folder, the project's base
+// name, the base name of each section file the project has and the comment; OK checks the
+// names, asks once before overwriting and saves the project under them.
+#include <QDialog>
+#include <array>
+#include <cstdint>
+
+#include "shell/project_commands.h"
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace pelmo {
+
+class ProjectOutForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ProjectOutForm(QWidget* parent = nullptr);
+    int Show();
+
+    void cmdChangeDir_Click();
+    void ProjectBox_Validate();
+    void OK_Click();
+    void Cancel_Click();
+
+    // True after Cancel; false at the start of every OK.
+    bool Cancelled = false;
+    // True once OK has saved the project.
+    bool Saved() const { return saved_; }
+
+    QLineEdit* Box(int32_t kind) const { return boxes_[size_t(kind)]; }
+    // What the boxes hold, as the save takes it.
+    SaveAsEntries Entries() const;
+
+    QLineEdit* CurDirec = nullptr;
+    QPushButton* cmdChangeDir = nullptr;
+    QLineEdit* ProjectBox = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QLineEdit *BasisBox = nullptr, *PatternBox = nullptr, *SturingBox = nullptr, *WaterQuaBox = nullptr,
+              *ReliabilityBox = nullptr, *CoordBox = nullptr, *PumpBox = nullptr, *ContourBox = nullptr;
+    QLineEdit* CommentBox = nullptr;
+    QPushButton* OK = nullptr;
+    QPushButton* Cancel = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void SetCaptions();
+
+    std::array<QLineEdit*, kKindCount> boxes_{};
+    bool saved_ = false;
+};
+
+}  // namespace pelmo

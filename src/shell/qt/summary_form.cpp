@@ -1,0 +1,142 @@
+#include "shell/qt/summary_form.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "model/qt/window_utils.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qtext.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/project_commands.h"
+
+namespace pelmo {
+
+TitleForm::TitleForm(QWidget* parent) : QDialog(parent) {
+    setObjectName("TitleForm");
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    tabSummary = new QTabWidget(this);
+    tabSummary->setObjectName("tabSummary");
+    auto* summary = new QWidget(tabSummary);
+    auto* summaryLayout = new QVBoxLayout(summary);
+    Label1 = new QLabel(summary);
+    Label1->setObjectName("Label1");
+    txtDescription = new QPlainTextEdit(summary);
+    txtDescription->setObjectName("txtDescription");
+    txtDescription->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtDescription->setTabChangesFocus(true);
+    summaryLayout->addWidget(Label1);
+    summaryLayout->addWidget(txtDescription, 1);
+    auto* statistics = new QWidget(tabSummary);
+    auto* statisticsLayout = new QVBoxLayout(statistics);
+    fraSummary = new QGroupBox(statistics);
+    fraSummary->setObjectName("fraSummary");
+    auto* counts = new QFormLayout(fraSummary);
+    for (int i = 0; i < 5; ++i) {
+        lblElements[size_t(i)] = new QLabel(fraSummary);
+        lblElements[size_t(i)]->setObjectName(QString("lblElements%1").arg(i));
+        txtNumElements[size_t(i)] = new QLineEdit(fraSummary);
+        txtNumElements[size_t(i)]->setObjectName(QString("txtNumElements%1").arg(i));
+        counts->addRow(lblElements[size_t(i)], txtNumElements[size_t(i)]);
+    }
+    chkPressTHold = new QCheckBox(statistics);
+    chkPressTHold->setObjectName("chkPressTHold");
+    statisticsLayout->addWidget(fraSummary);
+    statisticsLayout->addWidget(chkPressTHold);
+    statisticsLayout->addStretch(1);
+    tabSummary->addTab(summary, "");
+    tabSummary->addTab(statistics, "");
+    layout->addWidget(tabSummary, 1);
+    auto* buttons = new QHBoxLayout;
+    OK = new QPushButton(this);
+    OK->setObjectName("OK");
+    OK->setDefault(false);
+    OK->setAutoDefault(false);
+    Cancel = new QPushButton(this);
+    Cancel->setObjectName("Cancel");
+    buttons->addStretch(1);
+    buttons->addWidget(OK);
+    buttons->addWidget(Cancel);
+    layout->addLayout(buttons);
+    resize(560, 320);
+
+    connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
+    connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+    connect(chkPressTHold, &QCheckBox::clicked, this, [this] { chkPressTHold_Click(); });
+    Form_Load();
+}
+
+void TitleForm::Form_Load() {
+    txtDescription->clear();
+    txtDescription->setReadOnly(AppObject().Status == 2);
+    for (QLineEdit* box : txtNumElements) box->setReadOnly(true);
+    CenterFormOnMonitor(this);
+    setWindowTitle(ToQ(Str(621)));
+    tabSummary->setTabText(0, ToQ(Str(35)));
+    tabSummary->setTabText(1, ToQ(Str(36)));
+    Label1->setText(ToQ(Str(620)));
+    fraSummary->setTitle(ToQ(Str(37)));
+    const std::array<int32_t, 5> counts = SummaryElementCounts();
+    for (int i = 0; i < 5; ++i) {
+        lblElements[size_t(i)]->setText(ToQ(Str(521 + i)));
+        txtNumElements[size_t(i)]->setText(QString::number(counts[size_t(i)]));
+    }
+    OK->setText(ToQ(Str(10)));
+    Cancel->setText(ToQ(Str(3)));
+    tabSummary->setCurrentIndex(0);
+    std::string text = TitleDescriptionText();
+    // The box shows lines without their CR LF pairs.
+    if (text.size() >= 2) text.resize(text.size() - 2);
+    QString shown = ToQ(text);
+    shown.replace("\r\n", "\n");
+    txtDescription->setPlainText(shown);
+    ShowThreshold();
+}
+
+void TitleForm::ShowThreshold() {
+    if (DefaultPressureThreshold > 0.0001f) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.1f", double(DefaultPressureThreshold));
+        chkPressTHold->setText(ToQ(Str(23) + " (" + value + ")"));
+        chkPressTHold->setChecked(true);
+    } else {
+        chkPressTHold->setText(ToQ(Str(23)));
+        chkPressTHold->setChecked(false);
+    }
+}
+
+int TitleForm::Show() {
+    return ExecModal(this);
+}
+
+void TitleForm::chkPressTHold_Click() {
+    // The box only shows the state.
+    chkPressTHold->setChecked(DefaultPressureThreshold > 0.0001f);
+}
+
+void TitleForm::OK_Click() {
+    QString text = txtDescription->toPlainText();
+    text.replace("\n", "\r\n");
+    if (!StoreTitleDescription(FromQ(text))) return;
+    accept();
+}
+
+void TitleForm::Cancel_Click() {
+    DialogCancelled = true;
+    reject();
+    SetStatusText(Str(1440), 0);
+}
+
+}  // namespace pelmo
