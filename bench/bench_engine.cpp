@@ -4,51 +4,17 @@
 // from the shared networks folder (skipped when absent), and its reading alone.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <filesystem>
 #include <string>
 
 #include "bench_grid.h"
-#include "engine/model_input.h"
-#include "engine/simulation.h"
 #include "engine/sparse.h"
 
 namespace {
 
 using namespace qorsim;
 
-// The period of a network, timed: records are only counted.
-void TimePeriod(benchmark::State& state, const Network& net, const EngineSettings& s) {
-    for (auto _ : state) {
-        Report rep;
-        Simulation sim(net, s, &rep);
-        if (!sim.Prepare()) {
-            state.SkipWithError("prepare failed");
-            break;
-        }
-        size_t records = 0;
-        bool ok = sim.Run([&](int, int64_t, const std::vector<float>& r) {
-            records += r.size();
-            return true;
-        });
-        if (!ok) state.SkipWithError("run failed");
-        state.counters["solves"] = sim.Solves();
-        state.counters["trials"] = sim.Iterations();
-        benchmark::DoNotOptimize(records);
-    }
-    state.counters["junctions"] = net.junctions;
-    state.counters["links"] = double(net.links.size());
-}
-
 void RunPeriod(benchmark::State& state, int cross_every) {
-    Network net = BenchGrid(112, cross_every);
-    EngineSettings s;
-    s.calculate_hydraulics = true;
-    s.stop = 48 * 3600;
-    s.qacc = 0.001;
-    s.hacc = 0.001;
-    s.status = 0;
-    TimePeriod(state, net, s);
+    TimePeriod(state, BenchGrid(112, cross_every), BenchGridSettings());
 }
 
 void BM_EngineGridFull(benchmark::State& state) {
@@ -57,23 +23,6 @@ void BM_EngineGridFull(benchmark::State& state) {
 void BM_EngineGridStreets(benchmark::State& state) {
     RunPeriod(state, 6);
 }
-// The BWSN2 project as the program reads it; false when the shared folder is absent.
-bool ReadBwsn2(ProjectInput* input, std::string* why) {
-    const std::filesystem::path pro =
-        std::filesystem::path(PELMO_NETWORKS_DIR) / "BWSN_Network_2" / "BWSN2.PRO";
-    if (!std::filesystem::exists(pro)) {
-        *why = "shared networks absent";
-        return false;
-    }
-    Report rep;
-    if (!ReadProject(pro.string(), input, &rep)) {
-        *why = "BWSN2 could not be read";
-        for (const auto& l : rep.Body()) *why += "\n" + l;
-        return false;
-    }
-    return true;
-}
-
 void BM_EngineBwsn2Period(benchmark::State& state) {
     static ProjectInput input;
     static std::string why;

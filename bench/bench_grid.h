@@ -1,11 +1,17 @@
 #pragma once
-// A large synthetic street grid for the engine's benchmarks.
+// What the engine's benchmarks share: a large synthetic street grid, the public BWSN2
+// project as the program reads it, and the timed run of a whole period.
+#include <benchmark/benchmark.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/model_input.h"
 #include "engine/network.h"
 #include "engine/settings.h"
+#include "engine/simulation.h"
 
 namespace qorsim {
 
@@ -79,6 +85,51 @@ inline EngineSettings BenchGridSettings() {
     s.hacc = 0.001;
     s.status = 0;
     return s;
+}
+
+// The BWSN2 project as the program reads it; false (with the reason) when the shared
+// networks folder is absent or the project cannot be read.
+inline bool ReadBwsn2(ProjectInput* input, std::string* why) {
+    const std::filesystem::path pro =
+        std::filesystem::path(PELMO_NETWORKS_DIR) / "BWSN_Network_2" / "BWSN2.PRO";
+    if (!std::filesystem::exists(pro)) {
+        *why = "shared networks absent";
+        return false;
+    }
+    Report rep;
+    if (!ReadProject(pro.string(), input, &rep)) {
+        *why = "BWSN2 could not be read";
+        for (const auto& l : rep.Body()) *why += "\n" + l;
+        return false;
+    }
+    return true;
+}
+
+// The period of a network, timed: records are only counted.
+inline void TimePeriod(benchmark::State& state, const Network& net, const EngineSettings& s) {
+    for (auto _ : state) {
+        Report rep;
+        Simulation sim(net, s, &rep);
+        if (!sim.Prepare()) {
+            state.SkipWithError("prepare failed");
+            return;
+        }
+        size_t records = 0;
+        const bool ok = sim.Run([&](int, int64_t, const std::vector<float>& r) {
+            records += r.size();
+            return true;
+        });
+        if (!ok) state.SkipWithError("run failed");
+        state.counters["solves"] = sim.Solves();
+        state.counters["trials"] = sim.Iterations();
+        if (const QualityModel* q = sim.WaterQuality()) {
+            state.counters["segments"] = double(q->Segments());
+            if (net.quality.kind == 1) state.counters["balance_error"] = q->Balance().RelativeError();
+        }
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["junctions"] = net.junctions;
+    state.counters["links"] = double(net.links.size());
 }
 
 }  // namespace qorsim

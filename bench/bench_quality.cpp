@@ -8,9 +8,6 @@
 #include <string>
 
 #include "bench_grid.h"
-#include "engine/model_input.h"
-#include "engine/simulation.h"
-#include "platform/fs.h"
 
 namespace {
 
@@ -40,44 +37,18 @@ Network WithQuality(Network net, int kind) {
     return net;
 }
 
-void RunPeriod(benchmark::State& state, const Network& net, const EngineSettings& s) {
-    for (auto _ : state) {
-        Report rep;
-        Simulation sim(net, s, &rep);
-        if (!sim.Prepare()) {
-            state.SkipWithError("prepare failed");
-            return;
-        }
-        size_t records = 0;
-        const bool ok = sim.Run([&](int, int64_t, const std::vector<float>& r) {
-            records += r.size();
-            return true;
-        });
-        if (!ok) state.SkipWithError("run failed");
-        state.counters["solves"] = sim.Solves();
-        if (const QualityModel* q = sim.WaterQuality()) {
-            state.counters["segments"] = double(q->Segments());
-            if (net.quality.kind == 1) state.counters["balance_error"] = q->Balance().RelativeError();
-        }
-        benchmark::DoNotOptimize(records);
-    }
-    state.counters["junctions"] = net.junctions;
-    state.counters["links"] = double(net.links.size());
-}
-
 void BM_GridQuality(benchmark::State& state) {
     static const Network grid = BenchGrid(112, 1);
-    RunPeriod(state, WithQuality(grid, int(state.range(0))), GridSettings());
+    TimePeriod(state, WithQuality(grid, int(state.range(0))), GridSettings());
 }
 BENCHMARK(BM_GridQuality)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// BWSN2 read through the engine's own project reader, as the program reads it.
-const qorsim::ProjectInput* Bwsn2() {
+// BWSN2 read once through the engine's own project reader; nullptr when absent.
+const ProjectInput* Bwsn2() {
     static std::unique_ptr<ProjectInput> input = [] {
-        const std::string path = pelmo::JoinPath(PELMO_NETWORKS_DIR, "BWSN_Network_2/BWSN2.PRO");
         auto in = std::make_unique<ProjectInput>();
-        Report rep;
-        if (!pelmo::FileExists(path) || !ReadProject(path, in.get(), &rep)) in.reset();
+        std::string why;
+        if (!ReadBwsn2(in.get(), &why)) in.reset();
         return in;
     }();
     return input.get();
@@ -92,7 +63,7 @@ void BM_Bwsn2Quality(benchmark::State& state) {
     EngineSettings s = in->settings;
     s.status = 0;
     s.hbi_save.clear();
-    RunPeriod(state, WithQuality(in->net, int(state.range(0))), s);
+    TimePeriod(state, WithQuality(in->net, int(state.range(0))), s);
 }
 BENCHMARK(BM_Bwsn2Quality)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
