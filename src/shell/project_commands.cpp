@@ -23,6 +23,7 @@
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
+#include "shell/project_area.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -715,6 +716,8 @@ void InstallProjectCommands() {
         if (recentList) LoadRecentFiles();
     };
     shell.commands["mnuEditEditor"] = [] { EditSectionFile(); };
+    shell.commands["mnuEditRemoveAreaIn"] = [] { RemoveAreaCommand(true); };
+    shell.commands["mnuEditRemoveAreaOut"] = [] { RemoveAreaCommand(false); };
     LoadProjectCommandSettings();
 }
 
