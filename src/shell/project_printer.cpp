@@ -1,0 +1,164 @@
+#include "shell/project_printer.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "files/section_io.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/local_cfg.h"
+#include "model/model_state.h"
+#include "platform/fs.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+
+namespace pelmo {
+
+std::unique_ptr<CPrinter> PrinterSettings;
+VArray<Fixed80> PrintTextLines(0, 9);
+
+namespace {
+
+constexpr const char* kPrinterFile = "printer.cfg";
+constexpr const char* kSection = "Printer";
+
+std::string Read(const std::string& key, const std::string& def) {
+    return ReadLocalCfg(kSection, key, def, kPrinterFile);
+}
+
+bool ReadBool(const std::string& key, const std::string& def) {
+    const std::string text = Read(key, def);
+    if (EqualsNoCase(text, "True")) return true;
+    if (EqualsNoCase(text, "False")) return false;
+    if (text.empty() || !IsNumericText(text)) throw RunTimeError(13, ErrorDescription(13));
+    return Val(text) != 0;
+}
+
+int16_t ReadInt(const std::string& key, const std::string& def) {
+    const std::string text = Read(key, def);
+    if (TrimBlanks(text).empty()) throw RunTimeError(13, ErrorDescription(13));
+    const double v = Val(text);
+    if (v < -32768 || v > 32767) throw RunTimeError(6, ErrorDescription(6));
+    return RoundHalfEvenInt16(v);
+}
+
+void Write(const std::string& key, const std::string& value) {
+    if (WriteLocalCfg(kSection, key, value, kPrinterFile) == 0) throw RunTimeError(75, ErrorDescription(75));
+}
+
+}  // namespace
+
+void CPrinter::SetMarginSI(bool centimetres) {
+    if (centimetres == marginSI_) return;
+    marginSI_ = centimetres;
+    for (float* m : {&MarginLeft, &MarginRight, &MarginTop, &MarginBottom})
+        *m = centimetres ? float(*m * 2.54) : float(*m / 2.54);
+}
+
+void CPrinter::LoadPrinterSettings(const PrinterFacts& printer) {
+    try {
+        if (printer.installed) {
+            DeviceName = Read("DeviceName", printer.deviceName);
+            // The printer's own colour mode as the default (2 colour, 1 monochrome).
+            ColorMode = ReadBool("ColorMode", printer.colorMode == 2 ? "True" : "False");
+            Copies = ReadInt("Copies", std::to_string(printer.copies));
+            Orientation = ReadInt("Orientation", std::to_string(printer.orientation));
+            PaperBin = ReadInt("PaperBin", std::to_string(printer.paperBin));
+            PaperSize = ReadInt("PaperSize", std::to_string(printer.paperSize));
+        } else {
+            DeviceName = Read("DeviceName", "No printer installed");
+            ColorMode = ReadBool("ColorMode", "2");
+            Copies = ReadInt("Copies", "1");
+            Orientation = ReadInt("Orientation", "1");
+            PaperBin = ReadInt("PaperBin", "0");
+            PaperSize = ReadInt("PaperSize", "0");
+        }
+        WithTextValue = ReadBool("WithTextValue", "False");
+        marginSI_ = ReadBool("MarginSI", "-1");
+        MarginLeft = float(Val(Read("MarginLeft", "1.27")));
+        MarginRight = float(Val(Read("MarginRight", "1.27")));
+        MarginTop = float(Val(Read("MarginTop", "2.54")));
+        MarginBottom = float(Val(Read("MarginBottom", "2.54")));
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "Error loading printer settings", e.what());
+    }
+}
+
+void CPrinter::SavePrinterSettings() {
+    try {
+        Write("DeviceName", DeviceName);
+        Write("ColorMode", ColorMode ? "True" : "False");
+        Write("Copies", std::to_string(Copies));
+        Write("Orientation", std::to_string(Orientation));
+        Write("PaperBin", std::to_string(PaperBin));
+        Write("PaperSize", std::to_string(PaperSize));
+        Write("WithTextValue", WithTextValue ? "True" : "False");
+        Write("MarginSI", marginSI_ ? "-1" : "0");
+        Write("MarginLeft", ShortNumberText(MarginLeft));
+        Write("MarginRight", ShortNumberText(MarginRight));
+        Write("MarginTop", ShortNumberText(MarginTop));
+        Write("MarginBottom", ShortNumberText(MarginBottom));
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "Error saving printer settings", e.what());
+    }
+}
+
+std::string PrintHeaderText(const std::string& timeLabel) {
+    // The title line itself stays as the user wrote it; only the header is trimmed.
+    const std::string title = CleanString(TitleLines(1).str(), false);
+    if (!title.empty()) return title;
+    clsPelmo& app = AppObject();
+    if (SimulationDuration > 0 && !app.Files().OUTfile.empty())
+        return app.Files().OUTfile + " (" + timeLabel + ")";
+    if (app.Status == 1) return app.Files().PROfile;
+    return "";
+}
+
+void CreatePrinterSettings(const PrinterFacts& printer, const std::string& timeLabel) {
+    PrinterSettings = std::make_unique<CPrinter>();
+    PrinterSettings->PrintTitle = PrintHeaderText(timeLabel);
+    PrinterSettings->LoadPrinterSettings(printer);
+}
+
+void ReleasePrinterSettings() {
+    if (!PrinterSettings) return;
+    PrinterSettings->SavePrinterSettings();
+    PrinterSettings.reset();
+}
+
+// ---------------------------------------------------------------------------------------
+
+std::string PrintTextFilePath() {
+    return AppObject().Files().Path() + "PrtFile.bin";
+}
+
+bool LoadPrintTextLines() {
+    const std::string path = PrintTextFilePath();
+    if (!FileExists(path)) {
+        for (int32_t i = 0; i <= 9; ++i) PrintTextLines(i) = Fixed80();
+        for (int32_t i = 0; i <= 7; ++i) PrintTextLines(i) = TitleLines(i + 1);
+        return true;
+    }
+    std::string bytes;
+    if (!ReadFileContents(path, bytes)) {
+        ShowErrorMessage(ErrorNumberFromErrno(errno), vbExclamation, path);
+        return false;
+    }
+    // A short file gives what it holds; the rest of the lines stay blank.
+    bytes.resize(800, ' ');
+    for (int32_t i = 0; i <= 9; ++i) PrintTextLines(i) = std::string_view(bytes).substr(size_t(i) * 80, 80);
+    return true;
+}
+
+bool SavePrintTextLines() {
+    std::string bytes;
+    for (int32_t i = 0; i <= 9; ++i) bytes += PrintTextLines(i).str();
+    const std::string path = PrintTextFilePath();
+    if (!ReplaceFileContents(path, bytes)) {
+        ShowErrorMessage(ErrorNumberFromErrno(errno), vbExclamation, path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pelmo

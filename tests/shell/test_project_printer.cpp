@@ -1,0 +1,137 @@
+// Print options in printer.cfg and the extra print text in PrtFile.bin.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "model/app_objects.h"
+#include "model/local_cfg.h"
+#include "model/model_state.h"
+#include "model/model_test_util.h"
+#include "platform/folders.h"
+#include "platform/recording_ui.h"
+#include "shell/project_printer.h"
+#include "shell_test_util.h"
+#include "support/test_env.h"
+
+namespace pelmo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrinterSettingsTest : public test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        std::error_code ec;
+        fs::remove(fs::path(UserSettingsDir()) / "printer.cfg", ec);
+    }
+    void TearDown() override {
+        PrinterSettings.reset();
+        ShellTest::TearDown();
+    }
+    ScopedRecordingUi ui_;
+};
+
+TEST_F(PrinterSettingsTest, DefaultsWithAndWithoutAPrinter) {
+    CPrinter none;
+    none.LoadPrinterSettings(PrinterFacts{});
+    EXPECT_EQ(none.DeviceName, "No printer installed");
+    EXPECT_TRUE(none.ColorMode);
+    EXPECT_EQ(none.Copies, 1);
+    EXPECT_EQ(none.Orientation, 1);
+    EXPECT_FALSE(none.WithTextValue);
+    EXPECT_TRUE(none.MarginSI());
+    EXPECT_FLOAT_EQ(none.MarginLeft, 1.27f);
+    EXPECT_FLOAT_EQ(none.MarginRight, 1.27f);
+    EXPECT_FLOAT_EQ(none.MarginTop, 2.54f);
+    EXPECT_FLOAT_EQ(none.MarginBottom, 2.54f);
+
+    // A monochrome printer is not taken for a colour one.
+    PrinterFacts mono{true, "Office", 1, 2, 2, 3, 0};
+    CPrinter p;
+    p.LoadPrinterSettings(mono);
+    EXPECT_EQ(p.DeviceName, "Office");
+    EXPECT_FALSE(p.ColorMode);
+    EXPECT_EQ(p.Copies, 2);
+    EXPECT_EQ(p.Orientation, 2);
+    EXPECT_EQ(p.PaperSize, 3);
+    EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(PrinterSettingsTest, MarginsChangeUnitAndSurviveTheFileUnderAnyDecimalSymbol) {
+    for (const RegionalSymbols& symbols : {test::PointSymbols(), test::CommaSymbols()}) {
+        test::ScopedRegional regional(symbols);
+        std::error_code ec;
+        fs::remove(fs::path(UserSettingsDir()) / "printer.cfg", ec);
+        CPrinter p;
+        p.LoadPrinterSettings(PrinterFacts{});
+        p.MarginTop = 2.54f;
+        p.SetMarginSI(true);  // already centimetres: nothing changes
+        EXPECT_FLOAT_EQ(p.MarginTop, 2.54f);
+        p.SetMarginSI(false);
+        EXPECT_FLOAT_EQ(p.MarginTop, 1.0f);
+        p.MarginLeft = 1.5f;
+        p.Copies = 3;
+        p.SavePrinterSettings();
+        EXPECT_EQ(ReadLocalCfg("Printer", "MarginLeft", "", "printer.cfg"), "1.5");
+        EXPECT_EQ(ReadLocalCfg("Printer", "MarginSI", "", "printer.cfg"), "0");
+        EXPECT_EQ(ReadLocalCfg("Printer", "ColorMode", "", "printer.cfg"), "True");
+        CPrinter back;
+        back.LoadPrinterSettings(PrinterFacts{});
+        EXPECT_FLOAT_EQ(back.MarginLeft, 1.5f);
+        EXPECT_FALSE(back.MarginSI());
+        EXPECT_EQ(back.Copies, 3);
+    }
+}
+
+TEST_F(PrinterSettingsTest, UnreadableValueStopsTheLoading) {
+    WriteLocalCfg("Printer", "ColorMode", "", "printer.cfg");
+    CPrinter p;
+    p.LoadPrinterSettings(PrinterFacts{});
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(p.DeviceName, "No printer installed");
+    EXPECT_EQ(p.Copies, 0);
+    EXPECT_FLOAT_EQ(p.MarginLeft, 0.0f);
+}
+
+TEST_F(PrinterSettingsTest, HeaderTextLeavesTheTitleAlone) {
+    TitleLines(1) = "   Town";
+    CreatePrinterSettings(PrinterFacts{}, "Time: 2:00");
+    EXPECT_EQ(PrinterSettings->PrintTitle, "Town");
+    EXPECT_EQ(TitleLines(1).str().substr(0, 7), "   Town");
+    TitleLines(1) = "";
+    AppObject().Files().OUTfile = "RUN1.OUT";
+    SimulationDuration = 24;
+    EXPECT_EQ(PrintHeaderText("Time: 2:00"), "RUN1.OUT (Time: 2:00)");
+    SimulationDuration = 0;
+    AppObject().Status = 1;
+    AppObject().Files().PROfile = "TOWN.PRO";
+    EXPECT_EQ(PrintHeaderText(""), "TOWN.PRO");
+    ReleasePrinterSettings();
+    EXPECT_FALSE(PrinterSettings);
+    EXPECT_EQ(ReadLocalCfg("Printer", "DeviceName", "", "printer.cfg"), "No printer installed");
+}
+
+TEST_F(PrinterSettingsTest, PrintTextFromTheTitleThenFromTheFile) {
+    const fs::path dir = test::MakeTempDir("prt");
+    AppObject().Files().SetPath(dir.string());
+    TitleLines(1) = "one";
+    TitleLines(2) = "two";
+    TitleLines(3) = "three";
+    ASSERT_TRUE(LoadPrintTextLines());
+    EXPECT_EQ(PrintTextLines(2).Trimmed(), "three");
+    EXPECT_EQ(PrintTextLines(3).Trimmed(), "");
+    PrintTextLines(9) = std::string(80, 'z');
+    PrintTextLines(4) = "  indented";
+    ASSERT_TRUE(SavePrintTextLines());
+    const std::string bytes = test::ReadFileBytes(dir / "PrtFile.bin");
+    ASSERT_EQ(bytes.size(), 800u);
+    EXPECT_EQ(bytes.substr(320, 10), "  indented");
+    TitleLines(1) = "changed";
+    ASSERT_TRUE(LoadPrintTextLines());
+    EXPECT_EQ(PrintTextLines(0).Trimmed(), "one");
+    EXPECT_EQ(PrintTextLines(9).str(), std::string(80, 'z'));
+}
+
+}  // namespace
+}  // namespace pelmo
