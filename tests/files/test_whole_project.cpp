@@ -10,6 +10,7 @@
 
 #include "files/project.h"
 #include "files/section_test_util.h"
+#include "files/stf_file.h"
 #include "model/object_model.h"
 
 namespace fs = std::filesystem;
@@ -101,7 +102,8 @@ public:
         Put(n + ".Comment", c.Comment);
     }
     void Put(const std::string& n, const ControlRecord& r) {
-        Put(n + ".RuleText", r.RuleText);
+        // Rules are held with the regional decimal symbol: compared in the file's point form.
+        Put(n + ".RuleText", RuleTextToPoint(r.RuleText.str()));
         Put(n + ".Comment", r.Comment);
     }
     void Put(const std::string& n, const PressureSetting& p) {
@@ -358,6 +360,13 @@ TEST_P(WholeProject, SavesEveryFileByteIdenticalAndReadsBackTheSameModel) {
     EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
     const std::vector<std::string> second = DumpModel();
     EXPECT_EQ(first, second) << Differences(first, second);
+
+    // The other decimal symbol reads the same numbers.
+    ScopedRegional other(GetParam().decimal == "." ? CommaSymbols() : PointSymbols());
+    ClearModel();
+    ASSERT_TRUE(OpenProjectFile(PathOf("TOWN.PRO"))) << ui_.AllPrompts();
+    const std::vector<std::string> third = DumpModel();
+    EXPECT_EQ(first, third) << Differences(first, third);
 }
 
 INSTANTIATE_TEST_SUITE_P(Decimal, WholeProject, ::testing::ValuesIn(BothDecimalSymbols()), SymbolName);
