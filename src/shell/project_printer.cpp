@@ -103,6 +103,17 @@ void CPrinter::SavePrinterSettings() {
     }
 }
 
+bool MarginsFitPage(const std::array<double, 4>& margins, bool cm, double w, double h) {
+    const double f = cm ? 1 / 2.54 : 1;
+    std::array<double, 4> m{};
+    for (size_t i = 0; i < 4; ++i) {
+        m[i] = margins[i] * f;
+        const double side = i < 2 ? w : h;
+        if (!(m[i] >= 0 && m[i] <= side)) return false;
+    }
+    return w - m[1] >= m[0] && h - m[3] >= m[2];
+}
+
 std::string PrintHeaderText(const std::string& timeLabel) {
     // The title line itself stays as the user wrote it; only the header is trimmed.
     const std::string title = CleanString(TitleLines(1).str(), false);

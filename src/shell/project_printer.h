@@ -3,6 +3,7 @@
 // PrinterSettings), kept in printer.cfg, and the extra text lines of a map print-out kept
 // per project in PrtFile.bin. Window-free: what the printing system tells about the current
 // printer comes in as PrinterFacts.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,11 @@ public:
 private:
     bool marginSI_ = false;
 };
+
+// Whether the four margins (left, right, top, bottom, in centimetres when cm, else inches)
+// fit a printable page of w x h inches: each between 0 and the page's side, the left and
+// right together within the width, the top and bottom within the height.
+bool MarginsFitPage(const std::array<double, 4>& margins, bool cm, double w, double h);
 
 // The one print-options object; made by the map window, released (and saved) with it.
 extern std::unique_ptr<CPrinter> PrinterSettings;

@@ -84,6 +84,15 @@ TEST_F(PrinterSettingsTest, MarginsChangeUnitAndSurviveTheFileUnderAnyDecimalSym
     }
 }
 
+TEST_F(PrinterSettingsTest, MarginsMustFitThePage) {
+    // 2 cm is 0.787 inch on a page 8 inches wide.
+    EXPECT_TRUE(MarginsFitPage({2, 2, 2, 2}, true, 8, 10));
+    EXPECT_FALSE(MarginsFitPage({10, 11, 0, 0}, true, 8, 10));
+    EXPECT_TRUE(MarginsFitPage({4, 4, 5, 5}, false, 8, 10));
+    EXPECT_FALSE(MarginsFitPage({-0.1, 0, 0, 0}, false, 8, 10));
+    EXPECT_FALSE(MarginsFitPage({0, 0, 6, 5}, false, 8, 10));
+}
+
 TEST_F(PrinterSettingsTest, UnreadableValueStopsTheLoading) {
     WriteLocalCfg("Printer", "ColorMode", "", "printer.cfg");
     CPrinter p;

@@ -9,6 +9,7 @@
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
+#include "shell/qt/printer_commands.h"
 #include "shell/qt/project_form.h"
 #include "shell/qt/save_as_form.h"
 #include "shell/qt/summary_form.h"
@@ -71,6 +72,9 @@ void InstallProjectWindows() {
         ProjectOutForm form(MainWindow());
         form.Show();
     };
+    Shell().commands["mnuFilePrint"] = [] { PrintActiveForm(ActiveChildWindow()); };
+    Shell().commands["mnuEditCopy"] = [] { CopyActiveForm(ActiveChildWindow()); };
+    Shell().commands["mnuFilePrintSetup"] = [] { PrinterSetupCommand(); };
     Shell().commands["mnuFileProperties"] = [] {
         TitleForm form(MainWindow());
         form.Show();

@@ -1,0 +1,71 @@
+#pragma once
+// PageForm: the page set-up shown before the map or a graph is printed. Printer, paper and
+// orientation act on the current printer at once; Apply and OK store every choice in
+// PrinterSettings. SetPrintOptions shows it and hands the header and the margins (as
+// fractions of the printable page) to the print-out.
+#include <QDialog>
+#include <array>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace pelmo {
+
+class PageForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit PageForm(QWidget* parent = nullptr);
+
+    // Shows the CPrinter values in the header and margin boxes and the printer's state.
+    void RefreshPageForm();
+    bool CheckMarginsFitPage() const;
+    // Stores the choices in PrinterSettings; false (after "Invalid page margins") when the
+    // margins do not fit the page.
+    bool ApplyPageSettings();
+
+    void cboPrinterName_Click();
+    void optOrientation_Click(int index);
+    void Units_Click(int index);
+    void cmdApply_Click();
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+    QComboBox* cboPrinterName = nullptr;
+    QComboBox* cboPaperSize = nullptr;
+    QComboBox* cboPaperBin = nullptr;
+    std::array<QRadioButton*, 2> optOrientation{};
+    QLabel* picOrientation = nullptr;
+    std::array<QLineEdit*, 5> Text1{};  // 0 header, 1 .. 4 left, right, top, bottom
+    QCheckBox* WithText = nullptr;
+    QCheckBox* ColorPrint = nullptr;
+    QLineEdit* txtNumCopies = nullptr;
+    std::array<QRadioButton*, 2> Units{};  // 0 inches, 1 centimetres
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdApply = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+private:
+    void Form_Load();
+    void LoadStoredChoices();
+    void FillPaperLists();
+    void ShowOrientation(int32_t orientation);
+    std::array<double, 4> TypedMargins() const;
+    bool filling_ = false;
+};
+
+// Shows the page set-up (made on first use) and, unless it was cancelled, gives the header
+// and the margins left, right, top, bottom (1 .. 4) as fractions of the printable page.
+bool SetPrintOptions(bool showColour, std::string& header, std::array<float, 5>& margins);
+// The loaded page set-up; nullptr when none.
+PageForm* PageFormInstance();
+// Unloads the page set-up (the map's print command does after printing).
+void UnloadPageForm();
+
+}  // namespace pelmo

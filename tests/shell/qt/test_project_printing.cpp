@@ -1,0 +1,134 @@
+// Page set-up, extra print text and the print and copy commands on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "platform/folders.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/printer_port.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/qt/qtext.h"
+#include "shell/project_printer.h"
+#include "shell/qt/page_setup_form.h"
+#include "shell/qt/print_text_form.h"
+#include "shell/qt/printer_commands.h"
+#include "shell/shell_test_util.h"
+#include "support/test_env.h"
+
+using namespace pelmo;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProjectPrintingTest : public test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ModalScript::Clear();
+        ModalScript::ClearShown();
+        std::error_code ec;
+        fs::remove(fs::path(UserSettingsDir()) / "printer.cfg", ec);
+        PrinterPort::Current().SelectPrinter(PrinterPort::kPdfPrinterName);
+        PrinterPort::Current().SetOrientation(1);
+        CreatePrinterSettings(PrinterFacts{}, "");
+        DialogCancelled = false;
+    }
+    void TearDown() override {
+        UnloadPageForm();
+        PrinterSettings.reset();
+        ModalScript::Clear();
+        ShellTest::TearDown();
+    }
+    ScopedQtUi ui_;
+};
+
+TEST_F(ProjectPrintingTest, PageSetupStoresChoicesAndKeepsBadMarginsOut) {
+    PageForm form;
+    EXPECT_GE(form.cboPrinterName->findText(PrinterPort::kPdfPrinterName), 0);
+    EXPECT_TRUE(form.Units[1]->isChecked());
+    EXPECT_EQ(FromQ(form.Text1[3]->text()), "2.54");
+
+    // Switching to inches converts the stored margins and shows two decimals.
+    form.Units_Click(0);
+    EXPECT_FALSE(PrinterSettings->MarginSI());
+    EXPECT_EQ(FromQ(form.Text1[3]->text()), "1.00");
+
+    // Margins wider than the page: refused, nothing stored, the dialog stays.
+    form.Text1[1]->setText("100");
+    ModalScript::PushMsgBoxAnswer(vbOK);
+    form.cmdOK_Click();
+    EXPECT_EQ(ModalScript::Shown().size(), 1u);
+    EXPECT_FLOAT_EQ(PrinterSettings->MarginLeft, 0.5f);
+
+    // Landscape turns the extra text off; an empty copies box becomes 1.
+    form.Text1[1]->setText("0.75");
+    form.Text1[0]->setText("  Header  ");
+    form.WithText->setChecked(true);
+    form.optOrientation_Click(1);
+    EXPECT_FALSE(form.WithText->isEnabled());
+    form.txtNumCopies->setText("");
+    form.cmdApply_Click();
+    EXPECT_FLOAT_EQ(PrinterSettings->MarginLeft, 0.75f);
+    EXPECT_EQ(PrinterSettings->PrintTitle, "Header");
+    EXPECT_EQ(PrinterSettings->Orientation, 2);
+    EXPECT_FALSE(PrinterSettings->WithTextValue);
+    EXPECT_EQ(PrinterSettings->Copies, 1);
+    EXPECT_EQ(PrinterSettings->DeviceName, PrinterPort::kPdfPrinterName);
+}
+
+TEST_F(ProjectPrintingTest, SetPrintOptionsGivesMarginsAsPageFractions) {
+    ModalScript::Push([](QDialog* d) {
+        auto* form = qobject_cast<PageForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Units_Click(0);
+        form->Text1[1]->setText("1");
+        form->cmdOK_Click();
+    });
+    std::string header;
+    std::array<float, 5> margins{};
+    ASSERT_TRUE(SetPrintOptions(true, header, margins));
+    const double w = PrinterPort::Current().PrintableWidthInches();
+    EXPECT_NEAR(margins[1], 1 / w, 1e-5);
+    // Cancelled: nothing handed over.
+    ModalScript::Push([](QDialog* d) { qobject_cast<PageForm*>(d)->cmdCancel_Click(); });
+    EXPECT_FALSE(SetPrintOptions(true, header, margins));
+}
+
+TEST_F(ProjectPrintingTest, ExtraTextDialogWritesTheFile) {
+    const fs::path dir = test::MakeTempDir("text");
+    AppObject().Files().SetPath(dir.string());
+    TitleLines(1) = "Town";
+    PrtFileForm form;
+    EXPECT_EQ(FromQ(form.Text1[0]->text()), "Town");
+    EXPECT_EQ(FromQ(form.Text1[1]->text()), "");
+    form.Text1[9]->setText("last");
+    form.OK_Click();
+    EXPECT_FALSE(DialogCancelled);
+    const std::string bytes = test::ReadFileBytes(dir / "PrtFile.bin");
+    ASSERT_EQ(bytes.size(), 800u);
+    EXPECT_EQ(bytes.substr(720, 4), "last");
+    PrtFileForm again;
+    again.Cancel_Click();
+    EXPECT_TRUE(DialogCancelled);
+}
+
+TEST_F(ProjectPrintingTest, PrintAndCopyPressTheWindowsOwnButtons) {
+    QWidget window;
+    auto* print = new QPushButton(&window);
+    print->setObjectName("PrintButton");
+    int printed = 0;
+    QObject::connect(print, &QPushButton::clicked, [&] { ++printed; });
+    PrintActiveForm(&window);
+    CopyActiveForm(&window);  // no ClipButton: passed over
+    PrintActiveForm(nullptr);
+    EXPECT_EQ(printed, 1);
+}
+
+}  // namespace
