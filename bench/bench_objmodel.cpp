@@ -5,8 +5,9 @@
 // project's readers; skipped when the shared networks are not there).
 //
 // Counted with callgrind, both steps are linear: from the 100 to the 200 to the 300 grid
-// (4x, then 2.25x the elements) BuildModel takes 142M, 575M, 1306M instructions and
-// DetermineSections 170M, 689M, 1563M. Wall-clock times grow faster on the larger grids
+// (4x, then 2.25x the elements) BuildModel took 142M, 575M, 1306M instructions (408M on the
+// 200 grid since it joins links to nodes by number, not by name) and DetermineSections
+// 170M, 689M, 1563M. Wall-clock times grow faster on the larger grids
 // once the model no longer fits the caches, and a single cold iteration also pays for
 // fresh memory from the system; each benchmark therefore runs one untimed warm-up first.
 #include <benchmark/benchmark.h>

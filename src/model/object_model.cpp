@@ -175,6 +175,25 @@ bool ColSection::Exists(const std::string& key) const {
 // ---------------------------------------------------------------------------------------
 // Building
 
+namespace {
+
+void Connect(CLink& link, CNode& node1, CNode& node2) {
+    link.Nodes().Add(node1.Label());
+    link.Nodes().Add(node2.Label());
+    node1.Links().Add(link.Label());
+    node2.Links().Add(link.Label());
+}
+
+// The model's node for node number k of the arrays, as a look-up of its name would give it:
+// nodes were added in number order, so node k sits at position k; a blank name or a number
+// past the nodes gives a blank node. Number 0 is out of range, as for the arrays.
+std::shared_ptr<CNode> NodeOfNumber(const ColNode& nodes, int32_t k) {
+    if (TrimBlanks(NodeNames(k)).empty() || k > nodes.Count()) return std::make_shared<CNode>();
+    return nodes.Item(k);
+}
+
+}  // namespace
+
 void BuildModel() {
     Model = std::make_shared<cModel>();
     ColNode& nodes = Model->Nodes();
@@ -184,8 +203,8 @@ void BuildModel() {
     }
     ColLink& links = Model->Links();
     for (int32_t i = 1; i <= LinkCount; ++i) {
-        links.add(TrimBlanks(LinkNames(i)), 1, 0, 0, 0, 0, "", false, false, false);
-        CLink& link = *links.Item(i);
+        const std::string label = TrimBlanks(LinkNames(i));
+        CLink& link = *links.add(label, 1, 0, 0, 0, 0, "", false, false, false);
         switch (LinkKinds(i)) {
             case kLinkCheckValvePipe:
                 link.SetIsCheckValve(true);
@@ -209,19 +228,16 @@ void BuildModel() {
             default:
                 break;
         }
-        ConnectModel(TrimBlanks(LinkNames(i)), TrimBlanks(NodeNames(LinkNode1(i))),
-                     TrimBlanks(NodeNames(LinkNode2(i))));
+        // By number rather than by name: three look-ups fewer per link on large networks. A
+        // link without a name has no key, so a look-up would not have found it either.
+        CLink unnamed;
+        Connect(label.empty() ? unnamed : link, *NodeOfNumber(nodes, LinkNode1(i)),
+                *NodeOfNumber(nodes, LinkNode2(i)));
     }
 }
 
 void ConnectModel(const std::string& linkName, const std::string& node1Name, const std::string& node2Name) {
-    auto link = Model->Links().Item(linkName);
-    auto node1 = Model->Nodes().Item(node1Name);
-    auto node2 = Model->Nodes().Item(node2Name);
-    link->Nodes().Add(node1->Label());
-    link->Nodes().Add(node2->Label());
-    node1->Links().Add(link->Label());
-    node2->Links().Add(link->Label());
+    Connect(*Model->Links().Item(linkName), *Model->Nodes().Item(node1Name), *Model->Nodes().Item(node2Name));
 }
 
 }  // namespace pelmo
