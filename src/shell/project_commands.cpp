@@ -609,6 +609,39 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Calculation
+
+void RunSimulation() {
+    SetStatusText(Str(1449), 0);
+    EnableMain(false);
+    if (ProjectDialogs().runCalculation) ProjectDialogs().runCalculation();
+    EnableMain(true);
+    SetStatusText(Str(1440), 0);
+}
+
+void StartCalculation() {
+    AskSaveChanges(false);
+    SetStatusText(Str(1418), 1);
+    clsFiles& files = AppObject().Files();
+    const bool remember = PeriodControl == 1 && !files.STFfile.empty();
+    const std::string proBefore = files.PROfile, stfBefore = files.STFfile;
+    DialogCancelled = false;
+    if (ProjectDialogs().showCalculationSettings) ProjectDialogs().showCalculationSettings();
+    if (!DialogCancelled) RunSimulation();
+    if (remember) {
+        // The run loaded a new application object; the names go to the one now current.
+        AppObject().Files().PROfile = proBefore;
+        AppObject().Files().STFfile = stfBefore;
+    }
+    SetStatusText(Str(1440), 0);
+}
+
+void InstallCalculationCommand() {
+    if (ProjectDialogs().showCalculationSettings && ProjectDialogs().runCalculation)
+        Shell().commands["mnuCalcStandard"] = [] { StartCalculation(); };
+}
+
+// ---------------------------------------------------------------------------------------
 // Editor
 
 std::string EditorFilter() {

@@ -41,6 +41,11 @@ struct ProjectWindows {
     // Opens a results file (clsFiles.OUTfile in clsFiles.Path) as the current results and
     // puts it on the recent list. Unset: a results file is not opened.
     std::function<void()> openResults;
+    // The calculation settings dialog (modal; Cancel sets DialogCancelled) and the run of
+    // the engine with the loading of its results. Calculate > Start is offered once both
+    // are set (InstallCalculationCommand).
+    std::function<void()> showCalculationSettings;
+    std::function<void()> runCalculation;
 };
 ProjectWindows& ProjectDialogs();
 
@@ -157,6 +162,15 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind = 
 
 // ---------------------------------------------------------------------------------------
 // Other commands
+
+// Calculate > Start: asks to save changed input (Yes/No: the engine reads the saved files),
+// shows the calculation settings and, unless cancelled, runs the calculation with the main
+// window disabled. With periodic control rules the project and control file names are the
+// project's own again afterwards, whether the calculation ran or not.
+void StartCalculation();
+void RunSimulation();
+// Registers Calculate > Start ("mnuCalcStandard") when the calculation's hooks are set.
+void InstallCalculationCommand();
 
 // Edit > Editor: asks for a file and starts the editor of the settings with the file's
 // path as its one argument (no shell). The project folder is left alone.

@@ -530,6 +530,47 @@ TEST_F(ProjectCommandsTest, EditorGetsTheFileNameAsOneArgument) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Calculation command
+
+TEST_F(ProjectCommandsTest, CalculationRestoresTheProjectNamesWithPeriodicRules) {
+    Install(0);
+    InstallCalculationCommand();
+    EXPECT_FALSE(HasCommand("mnuCalcStandard"));
+    std::vector<std::string> steps;
+    ProjectDialogs().enableMainWindow = [&](bool on) { steps.push_back(on ? "enable" : "disable"); };
+    ProjectDialogs().showCalculationSettings = [&] {
+        steps.push_back("settings");
+        AppObject().Files().PROfile = "P96TMP.PRO";
+        AppObject().Files().STFfile = "TOWN.STT";
+    };
+    ProjectDialogs().runCalculation = [&] { steps.push_back("run " + ui_.statusText); };
+    InstallCalculationCommand();
+    ASSERT_TRUE(HasCommand("mnuCalcStandard"));
+    AppObject().Status = 1;
+    AppObject().Files().PROfile = "TOWN.PRO";
+    AppObject().Files().STFfile = "TOWN.STF";
+    PeriodControl = 1;
+    ProjectModified = true;
+    ui_.msgBoxAnswers = {vbNo};
+    RunCommand("mnuCalcStandard");
+    // The question has Yes and No only.
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].style, vbYesNo + vbQuestion);
+    EXPECT_EQ(steps, (std::vector<std::string>{"settings", "disable", "run Carrying out simulation...", "enable"}));
+    EXPECT_EQ(AppObject().Files().PROfile, "TOWN.PRO");
+    EXPECT_EQ(AppObject().Files().STFfile, "TOWN.STF");
+    EXPECT_EQ(ui_.statusText, "Ready");
+
+    // Cancelled settings: no run; without periodic rules the names stay as the dialog left them.
+    steps.clear();
+    PeriodControl = 0;
+    ProjectDialogs().showCalculationSettings = [&] { DialogCancelled = true; };
+    StartCalculation();
+    EXPECT_TRUE(steps.empty());
+    PeriodControl = 0;
+}
+
+// ---------------------------------------------------------------------------------------
 // Project summary text
 
 TEST_F(ProjectCommandsTest, SummaryTextKeepsEightLines) {
