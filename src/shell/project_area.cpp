@@ -48,8 +48,7 @@ void RemoveNodes(const std::function<bool(int32_t node)>& goes) {
     // Checked before anything moves, so that an unknown kind leaves the network whole.
     for (int32_t j = 1; j <= LinkCount; ++j) {
         const int32_t kind = LinkKinds(j);
-        if (kind < 0 || kind > 9)
-            throw AreaRemovalError("LinkType not defined correctly!");
+        if (kind < 0 || kind > 9) throw AreaRemovalError("LinkType not defined correctly!");
     }
 
     const int32_t oldNodes = NodeCount;
@@ -79,10 +78,17 @@ void RemoveNodes(const std::function<bool(int32_t node)>& goes) {
             switch (LinkKinds(j)) {
                 case 0:
                 case 1:
-                case 9: --PipeCount; break;
-                case 2: --PumpCount; break;
-                case 3: --HydrantCount; break;
-                default: break;
+                case 9:
+                    --PipeCount;
+                    break;
+                case 2:
+                    --PumpCount;
+                    break;
+                case 3:
+                    --HydrantCount;
+                    break;
+                default:
+                    break;
             }
             continue;
         }

@@ -87,7 +87,8 @@ std::string ProjectIniPath() {
 
 bool ReadProjectLock() {
     ProjectIniFile = ProjectIniPath();
-    std::string locked = CleanString(profile::GetString(ProjectIniFile, "LockFiles", "Locked", "False"), false);
+    std::string locked =
+        CleanString(profile::GetString(ProjectIniFile, "LockFiles", "Locked", "False"), false);
     std::string user = CleanString(profile::GetString(ProjectIniFile, "LockFiles", "UserName", ""), false);
     LockUserName = UCase(user);
     ProjectLockedByOther = LockTextToBool(locked) && !EqualsNoCase(LockUserName, CurrentUserName);
@@ -106,7 +107,7 @@ void LockProjectFiles(bool lock) {
     profile::WriteString(ProjectIniFile, "LockFiles", "Locked", lock ? "True" : "False");
     profile::WriteString(ProjectIniFile, "LockFiles", "UserName", LockUserName);
     // The reliability selection, the polyline coordinates and the .ini file stay writable.
-    const std::string names[] = {files.PROfile, files.BASfile, files.XYfile, files.CONfile,
+    const std::string names[] = {files.PROfile, files.BASfile, files.XYfile,  files.CONfile,
                                  files.PATfile, files.PHFfile, files.STFfile, files.WQIfile};
     constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     for (const std::string& name : names) {
@@ -132,7 +133,8 @@ int32_t AskSaveChanges(bool withCancel) {
                                 (withCancel ? vbYesNoCancel : vbYesNo) + vbQuestion, AppObject().Name);
         if (answer == vbCancel) return vbCancel;
         if (answer == vbYes) {
-            bool saved = ProjectDialogs().showSaveAsDialog ? ProjectDialogs().showSaveAsDialog() : SaveProject();
+            bool saved =
+                ProjectDialogs().showSaveAsDialog ? ProjectDialogs().showSaveAsDialog() : SaveProject();
             if (!saved) continue;
         }
         ProjectModified = false;
@@ -215,8 +217,8 @@ void UpdateRecentProjects() {
     // The name keeps its case: on this file system another case names another file.
     const std::string entry = files.Path() + (AppObject().Status == 1 ? files.PROfile : files.OUTfile);
     std::vector<std::string>& list = Recent();
-    auto found = std::find_if(list.begin(), list.end(),
-                              [&](const std::string& p) { return EqualsNoCase(p, entry); });
+    auto found =
+        std::find_if(list.begin(), list.end(), [&](const std::string& p) { return EqualsNoCase(p, entry); });
     if (found == list.begin() && found != list.end()) return;
     if (found != list.end()) {
         list.erase(found);
@@ -246,15 +248,24 @@ const char* KindExtension(int32_t kind) {
 std::string& KindFileName(int32_t kind) {
     clsFiles& f = AppObject().Files();
     switch (kind) {
-        case kKindBas: return f.BASfile;
-        case kKindPat: return f.PATfile;
-        case kKindStf: return f.STFfile;
-        case kKindWqi: return f.WQIfile;
-        case kKindBrk: return f.BRKfile;
-        case kKindPhf: return f.PHFfile;
-        case kKindXy: return f.XYfile;
-        case kKindCon: return f.CONfile;
-        default: return f.PROfile;
+        case kKindBas:
+            return f.BASfile;
+        case kKindPat:
+            return f.PATfile;
+        case kKindStf:
+            return f.STFfile;
+        case kKindWqi:
+            return f.WQIfile;
+        case kKindBrk:
+            return f.BRKfile;
+        case kKindPhf:
+            return f.PHFfile;
+        case kKindXy:
+            return f.XYfile;
+        case kKindCon:
+            return f.CONfile;
+        default:
+            return f.PROfile;
     }
 }
 
@@ -339,8 +350,9 @@ void FileOpen() {
         OpenProFileNamed(name);
         try {
             if (ReadProjectLock()) {
-                std::string question = "Project " + StripPath(name, true) + " is already opened exclusively by " +
-                                       LockUserName + ".\r\nDo you want to open it READ-ONLY?";
+                std::string question = "Project " + StripPath(name, true) +
+                                       " is already opened exclusively by " + LockUserName +
+                                       ".\r\nDo you want to open it READ-ONLY?";
                 if (MsgBox(question, vbYesNo + vbExclamation, kProductName) != vbYes) {
                     ProjectLockedByOther = false;
                     return;
@@ -443,7 +455,9 @@ void OpenChosenFiles(const ProjectDialogEntries& entries) {
         }
         SetStatusText(Str(1440), 0);
     }
-    auto nameOf = [&](int32_t kind) { return box(kind).empty() ? std::string() : box(kind) + KindExtension(kind); };
+    auto nameOf = [&](int32_t kind) {
+        return box(kind).empty() ? std::string() : box(kind) + KindExtension(kind);
+    };
     for (int32_t k = 0; k < kKindPro; ++k) KindFileName(k) = nameOf(k);
     // A section file the dialog names but the folder lacks is created empty and read.
     bool libraryCreated = false;
@@ -490,17 +504,21 @@ struct SaveAsKind {
     bool second;      // the message has the second line
 };
 // The check order of the dialog.
-constexpr SaveAsKind kSaveAsChecks[] = {{kKindPro, 1560, false}, {kKindBas, 1535, false}, {kKindPat, 1562, true},
-                                        {kKindStf, 1564, true},  {kKindWqi, 1565, true},  {kKindBrk, 1566, true},
-                                        {kKindXy, 1536, false},  {kKindPhf, 1568, true},  {kKindCon, 1569, true}};
+constexpr SaveAsKind kSaveAsChecks[] = {
+    {kKindPro, 1560, false}, {kKindBas, 1535, false}, {kKindPat, 1562, true},
+    {kKindStf, 1564, true},  {kKindWqi, 1565, true},  {kKindBrk, 1566, true},
+    {kKindXy, 1536, false},  {kKindPhf, 1568, true},  {kKindCon, 1569, true}};
 
 bool EmptyRefused(int32_t kind) {
     switch (kind) {
         case kKindPro:
         case kKindBas:
-        case kKindXy: return true;
-        case kKindCon: return ConFileLoaded;
-        default: return !KindFileName(kind).empty();
+        case kKindXy:
+            return true;
+        case kKindCon:
+            return ConFileLoaded;
+        default:
+            return !KindFileName(kind).empty();
     }
 }
 
@@ -516,13 +534,20 @@ SaveAsEntries CurrentSaveAsEntries() {
 
 bool SaveAsBoxVisible(int32_t kind) {
     switch (kind) {
-        case kKindPat: return PatFileLoaded;
-        case kKindStf: return ControlsLoaded;
-        case kKindWqi: return WqiFileLoaded;
-        case kKindBrk: return BrkFileLoaded;
-        case kKindPhf: return PhfFileLoaded;
-        case kKindCon: return ConFileLoaded;
-        default: return true;
+        case kKindPat:
+            return PatFileLoaded;
+        case kKindStf:
+            return ControlsLoaded;
+        case kKindWqi:
+            return WqiFileLoaded;
+        case kKindBrk:
+            return BrkFileLoaded;
+        case kKindPhf:
+            return PhfFileLoaded;
+        case kKindCon:
+            return ConFileLoaded;
+        default:
+            return true;
     }
 }
 
@@ -587,7 +612,8 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind) {
     auto note = [&](int32_t kind) {
         const std::string& name = KindFileName(kind);
         if (name.empty() || !SectionFileExists(files.Path(), name)) return;
-        existing += Str(1573) + " " + entries.box[size_t(kind)] + KindExtension(kind) + " " + Str(1574) + " \r\n";
+        existing +=
+            Str(1573) + " " + entries.box[size_t(kind)] + KindExtension(kind) + " " + Str(1574) + " \r\n";
     };
     if (ProFileLoaded) note(kKindPro);
     for (int32_t k : {kKindBas, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindCon, kKindPhf, kKindXy}) note(k);
@@ -645,10 +671,10 @@ void InstallCalculationCommand() {
 // Editor
 
 std::string EditorFilter() {
-    return Str(798) + " (*.*)|*.*|" + Str(790) + "|*.bas;*.con;*.pat;*.phf;*.pro;*.stf;*.xy;*.wqi|" + Str(791) +
-           " (*.pro)|*.pro|" + Str(792) + " (*.bas)|*.bas|" + Str(793) + " (*.stf)|*.stf|" + Str(794) +
-           " (*.pat)|*.pat|" + Str(795) + " (*.phf)|*.phf|" + Str(796) + " (*.xy)|*.xy|" + Str(797) +
-           " (*.con)|*.con|" + Str(799) + " (*.wqi)|*.wqi";
+    return Str(798) + " (*.*)|*.*|" + Str(790) + "|*.bas;*.con;*.pat;*.phf;*.pro;*.stf;*.xy;*.wqi|" +
+           Str(791) + " (*.pro)|*.pro|" + Str(792) + " (*.bas)|*.bas|" + Str(793) + " (*.stf)|*.stf|" +
+           Str(794) + " (*.pat)|*.pat|" + Str(795) + " (*.phf)|*.phf|" + Str(796) + " (*.xy)|*.xy|" +
+           Str(797) + " (*.con)|*.con|" + Str(799) + " (*.wqi)|*.wqi";
 }
 
 void EditSectionFile() {

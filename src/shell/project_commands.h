@@ -119,8 +119,8 @@ std::string BoxName(const std::string& storedName);
 bool IsBaseName(const std::string& boxText);
 
 struct ProjectDialogEntries {
-    int32_t openMode = 0;                      // 0 original project, 1 modified project
-    std::array<std::string, kKindCount> box;   // box texts; "" for an empty or prompt box
+    int32_t openMode = 0;                     // 0 original project, 1 modified project
+    std::array<std::string, kKindCount> box;  // box texts; "" for an empty or prompt box
     std::string comment;
 };
 // The name check before Open: the first box (in kind order) whose text differs, ignoring

@@ -51,7 +51,16 @@ TEST_F(AreaRemovalTest, RectangleInsideAndOutside) {
         // ... and with Outside; X inside but Y outside counts as outside.
         {false, 20, 45, 0, 70, {"J2", "J3"}, {"P2"}, 1, 0, 0},
         // Outside of a rectangle holding one node: fewer than two would stay, nothing goes.
-        {false, 25, 35, 50, 70, {"J1", "J2", "J3", "J4", "T1"}, {"P1", "P2", "P3", "PU", "V1", "V2"}, 3, 1, 2},
+        {false,
+         25,
+         35,
+         50,
+         70,
+         {"J1", "J2", "J3", "J4", "T1"},
+         {"P1", "P2", "P3", "PU", "V1", "V2"},
+         3,
+         1,
+         2},
     };
     for (const Case& c : cases) {
         SetUp();

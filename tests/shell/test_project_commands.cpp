@@ -46,7 +46,8 @@ protected:
         ComDlg() = CommonDialog();
         CurrentUserName = "BEN";
         dir_ = test::MakeTempDir("proj");
-        for (const auto& e : fs::directory_iterator(TownDir())) fs::copy_file(e.path(), dir_ / e.path().filename());
+        for (const auto& e : fs::directory_iterator(TownDir()))
+            fs::copy_file(e.path(), dir_ / e.path().filename());
     }
     void TearDown() override {
         // Read-only copies must not stay behind in the temporary folder.
@@ -219,21 +220,22 @@ TEST_P(ProjectLockTest, OpenAndClear) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Matrix, ProjectLockTest,
-    ::testing::Values(
-        // locking on
-        LockCase{1, "", vbYes, 1, false, "True", "BEN", true}, LockCase{1, "", vbNo, 1, false, "True", "BEN", true},
-        LockCase{1, "me", vbYes, 1, false, "True", "BEN", true},
-        LockCase{1, "me", vbNo, 1, false, "True", "BEN", true},
-        LockCase{1, "other", vbYes, 1, true, "True", "ANNA", false},
-        LockCase{1, "other", vbNo, 0, true, "True", "ANNA", false},
-        // locking off: nothing is written, a lock left behind stays as it is
-        LockCase{0, "", vbYes, 1, false, "<none>", "<none>", false},
-        LockCase{0, "", vbNo, 1, false, "<none>", "<none>", false},
-        LockCase{0, "me", vbYes, 1, false, "True", "ben", true}, LockCase{0, "me", vbNo, 1, false, "True", "ben", true},
-        LockCase{0, "other", vbYes, 1, true, "True", "ANNA", false},
-        LockCase{0, "other", vbNo, 0, true, "True", "ANNA", false}));
+INSTANTIATE_TEST_SUITE_P(Matrix, ProjectLockTest,
+                         ::testing::Values(
+                             // locking on
+                             LockCase{1, "", vbYes, 1, false, "True", "BEN", true},
+                             LockCase{1, "", vbNo, 1, false, "True", "BEN", true},
+                             LockCase{1, "me", vbYes, 1, false, "True", "BEN", true},
+                             LockCase{1, "me", vbNo, 1, false, "True", "BEN", true},
+                             LockCase{1, "other", vbYes, 1, true, "True", "ANNA", false},
+                             LockCase{1, "other", vbNo, 0, true, "True", "ANNA", false},
+                             // locking off: nothing is written, a lock left behind stays as it is
+                             LockCase{0, "", vbYes, 1, false, "<none>", "<none>", false},
+                             LockCase{0, "", vbNo, 1, false, "<none>", "<none>", false},
+                             LockCase{0, "me", vbYes, 1, false, "True", "ben", true},
+                             LockCase{0, "me", vbNo, 1, false, "True", "ben", true},
+                             LockCase{0, "other", vbYes, 1, true, "True", "ANNA", false},
+                             LockCase{0, "other", vbNo, 0, true, "True", "ANNA", false}));
 
 TEST_F(ProjectCommandsTest, UnreadableLockValueAbandonsTheOpen) {
     profile::WriteString(Ini().string(), "LockFiles", "Locked", "maybe");
@@ -338,7 +340,7 @@ TEST_F(ProjectCommandsTest, ChosenFilesCreateMissingSectionFilesAndModifiedModeW
     AppObject().Files().SetPath(dir_.string());
     ProjectDialogEntries e;
     e.box = {"TOWN", "NEWPAT", "", "", "", "TOWN", "TOWN", "", "TOWN"};
-    std::array<std::string, kKindCount> initial = {"TOWN.BAS", "NEWPAT.PAT", "", "", "",
+    std::array<std::string, kKindCount> initial = {"TOWN.BAS", "NEWPAT.PAT", "", "",        "",
                                                    "TOWN.PHF", "TOWN.XY",    "", "TOWN.PRO"};
     EXPECT_EQ(FirstChangedName(e, initial), -1);
     e.box[kKindBrk] = "x";
@@ -499,8 +501,8 @@ TEST_F(ProjectCommandsTest, EditorGetsTheFileNameAsOneArgument) {
     Install(0);
     const fs::path out = dir_ / "argv.txt";
     const fs::path script = dir_ / "editor.sh";
-    test::WriteFileBytes(script, "#!/bin/sh\nexec '" + std::string(PELMO_ARGV_ECHO) + "' '" + out.string() +
-                                     "' 0 0 \"$@\"\n");
+    test::WriteFileBytes(
+        script, "#!/bin/sh\nexec '" + std::string(PELMO_ARGV_ECHO) + "' '" + out.string() + "' 0 0 \"$@\"\n");
     fs::permissions(script, fs::perms::owner_all);
     const std::string odd = (dir_ / "we\"ird $HOME; `x`.BAS").string();
     test::WriteFileBytes(odd, "");
@@ -511,7 +513,8 @@ TEST_F(ProjectCommandsTest, EditorGetsTheFileNameAsOneArgument) {
     ui_.fileDialogAnswers.push_back(chosen);
     const fs::path cwd = fs::current_path();
     EditSectionFile();
-    for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 200 && !fs::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(test::ReadFileBytes(out), std::to_string(odd.size()) + ":" + odd + "\n");
     EXPECT_EQ(fs::current_path(), cwd);
@@ -556,7 +559,8 @@ TEST_F(ProjectCommandsTest, CalculationRestoresTheProjectNamesWithPeriodicRules)
     // The question has Yes and No only.
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].style, vbYesNo + vbQuestion);
-    EXPECT_EQ(steps, (std::vector<std::string>{"settings", "disable", "run Carrying out simulation...", "enable"}));
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"settings", "disable", "run Carrying out simulation...", "enable"}));
     EXPECT_EQ(AppObject().Files().PROfile, "TOWN.PRO");
     EXPECT_EQ(AppObject().Files().STFfile, "TOWN.STF");
     EXPECT_EQ(ui_.statusText, "Ready");
@@ -580,7 +584,8 @@ TEST_F(ProjectCommandsTest, SummaryTextKeepsEightLines) {
     EXPECT_EQ(TitleDescriptionText(), "first\r\n\r\nthird\r\n");
     EXPECT_EQ(TitleLines(1).Trimmed(), "first");
 
-    EXPECT_TRUE(StoreTitleDescription("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n" + std::string(100, 'x') + "\r\n"));
+    EXPECT_TRUE(
+        StoreTitleDescription("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n" + std::string(100, 'x') + "\r\n"));
     EXPECT_EQ(TitleLines(8).str(), std::string(80, 'x'));
     EXPECT_TRUE(ProjectModified);
 

@@ -89,7 +89,8 @@ PageForm::PageForm(QWidget* parent) : QDialog(parent) {
         optOrientation[size_t(i)] = new QRadioButton(ToQ(Str(503 + i)), fraOrientation2);
         optOrientation[size_t(i)]->setObjectName(QString("optOrientation%1").arg(i));
         orientation->addWidget(optOrientation[size_t(i)]);
-        connect(optOrientation[size_t(i)], &QRadioButton::clicked, this, [this, i] { optOrientation_Click(i); });
+        connect(optOrientation[size_t(i)], &QRadioButton::clicked, this,
+                [this, i] { optOrientation_Click(i); });
     }
     picOrientation = new QLabel(fraOrientation2);
     picOrientation->setObjectName("picOrientation");
@@ -203,7 +204,8 @@ void PageForm::ShowOrientation(int32_t orientation) {
 void PageForm::LoadStoredChoices() {
     const CPrinter& p = Settings();
     int index = cboPrinterName->findText(ToQ(p.DeviceName), Qt::MatchFixedString);
-    if (index < 0) index = cboPrinterName->findText(ToQ(PrinterPort::Current().DeviceName()), Qt::MatchFixedString);
+    if (index < 0)
+        index = cboPrinterName->findText(ToQ(PrinterPort::Current().DeviceName()), Qt::MatchFixedString);
     if (index >= 0) {
         filling_ = true;
         cboPrinterName->setCurrentIndex(index);

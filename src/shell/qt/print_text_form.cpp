@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
@@ -14,6 +15,7 @@
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/project_printer.h"
+#include "shell/qt/project_widgets.h"
 
 namespace pelmo {
 
@@ -39,16 +41,9 @@ PrtFileForm::PrtFileForm(QWidget* parent) : QDialog(parent) {
         grid->addWidget(Text1[size_t(i)], i, 1);
     }
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    OK = new QPushButton(ToQ(Str(10)), this);
-    OK->setObjectName("OK");
-    OK->setDefault(true);
-    Cancel = new QPushButton(ToQ(Str(3)), this);
-    Cancel->setObjectName("Cancel");
-    buttons->addStretch(1);
-    buttons->addWidget(OK);
-    buttons->addWidget(Cancel);
-    layout->addLayout(buttons);
+    std::tie(OK, Cancel) = AddOkCancelRow(this, layout, "OK", "Cancel");
+    OK->setText(ToQ(Str(10)));
+    Cancel->setText(ToQ(Str(3)));
     resize(620, 380);
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });

@@ -26,6 +26,7 @@
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/qt/mdi_main.h"
+#include "shell/qt/project_widgets.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -39,10 +40,14 @@ struct Row {
     bool prompt;         // shows "Enter filename" when empty
 };
 // Top to bottom; the row number is the index of its browse button.
-constexpr Row kRows[8] = {{kKindBas, 481, kBrowseBasFile, false}, {kKindPat, 490, kBrowsePatFile, true},
-                          {kKindStf, 495, kBrowseStfFile, true},  {kKindWqi, 496, kBrowseWqiFile, true},
-                          {kKindBrk, 489, 0, false},              {kKindXy, 486, kBrowseXyFile, false},
-                          {kKindPhf, 491, kBrowsePhfFile, true},  {kKindCon, 485, kBrowseConFile, true}};
+constexpr Row kRows[8] = {{kKindBas, 481, kBrowseBasFile, false},
+                          {kKindPat, 490, kBrowsePatFile, true},
+                          {kKindStf, 495, kBrowseStfFile, true},
+                          {kKindWqi, 496, kBrowseWqiFile, true},
+                          {kKindBrk, 489, 0, false},
+                          {kKindXy, 486, kBrowseXyFile, false},
+                          {kKindPhf, 491, kBrowsePhfFile, true},
+                          {kKindCon, 485, kBrowseConFile, true}};
 constexpr const char* kBoxNames[8] = {"BasisBox",       "PatternBox", "SturingBox", "WaterQuaBox",
                                       "ReliabilityBox", "CoordBox",   "PumpBox",    "ContourBox"};
 const char* const kPromptProperty = "pelmoPrompt";
@@ -105,16 +110,7 @@ ProjectForm::ProjectForm(QWidget* parent) : QDialog(parent) {
     ContourBox = Box(kKindCon);
     layout->addWidget(Frame1);
 
-    auto* comment = new QHBoxLayout;
-    CommentBox = new QLineEdit(this);
-    CommentBox->setObjectName("CommentBox");
-    CommentBox->setMaxLength(80);
-    CommentBox->installEventFilter(this);
-    auto* commentLabel = new QLabel(ToQ(Str(191)), this);
-    commentLabel->setBuddy(CommentBox);
-    comment->addWidget(commentLabel);
-    comment->addWidget(CommentBox, 1);
-    layout->addLayout(comment);
+    CommentBox = AddCommentRow(this, layout);
 
     auto* buttons = new QHBoxLayout;
     cmdOpen = new QPushButton(ToQ(Str(629)), this);
@@ -163,7 +159,8 @@ void ProjectForm::Form_Load() {
     LoadCaptions();
     const clsFiles& files = AppObject().Files();
     CurDirec->setText(ToQ(files.Path()));
-    for (int32_t k : {kKindPro, kKindBas, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindXy, kKindPhf, kKindCon})
+    for (int32_t k :
+         {kKindPro, kKindBas, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindXy, kKindPhf, kKindCon})
         Box(k)->setText(ToQ(BoxName(KindFileName(k))));
     CommentBox->setText(ToQ(CleanString(ProjectTitle.str(), false)));
     CenterFormOnMonitor(this);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "files/file_paths.h"
 #include "model/app_objects.h"
@@ -16,6 +17,7 @@
 #include "platform/qt/qtext.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
+#include "shell/qt/project_widgets.h"
 
 namespace pelmo {
 
@@ -90,27 +92,9 @@ ProjectOutForm::ProjectOutForm(QWidget* parent) : QDialog(parent) {
         box->installEventFilter(this);
     }
 
-    auto* comment = new QHBoxLayout;
-    CommentBox = new QLineEdit(this);
-    CommentBox->setObjectName("CommentBox");
-    CommentBox->setMaxLength(80);
-    CommentBox->installEventFilter(this);
-    auto* commentLabel = new QLabel(ToQ(Str(191)), this);
-    commentLabel->setBuddy(CommentBox);
-    comment->addWidget(commentLabel);
-    comment->addWidget(CommentBox, 1);
-    layout->addLayout(comment);
+    CommentBox = AddCommentRow(this, layout);
 
-    auto* buttons = new QHBoxLayout;
-    OK = new QPushButton(this);
-    OK->setObjectName("OK");
-    OK->setDefault(true);
-    Cancel = new QPushButton(this);
-    Cancel->setObjectName("Cancel");
-    buttons->addStretch(1);
-    buttons->addWidget(OK);
-    buttons->addWidget(Cancel);
-    layout->addLayout(buttons);
+    std::tie(OK, Cancel) = AddOkCancelRow(this, layout, "OK", "Cancel");
 
     connect(cmdChangeDir, &QPushButton::clicked, this, [this] { cmdChangeDir_Click(); });
     connect(ProjectBox, &QLineEdit::editingFinished, this, [this] { ProjectBox_Validate(); });

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <tuple>
 
 #include "model/app_objects.h"
 #include "model/model_state.h"
@@ -20,6 +21,7 @@
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/project_commands.h"
+#include "shell/qt/project_widgets.h"
 
 namespace pelmo {
 
@@ -59,17 +61,10 @@ TitleForm::TitleForm(QWidget* parent) : QDialog(parent) {
     tabSummary->addTab(summary, "");
     tabSummary->addTab(statistics, "");
     layout->addWidget(tabSummary, 1);
-    auto* buttons = new QHBoxLayout;
-    OK = new QPushButton(this);
-    OK->setObjectName("OK");
+    std::tie(OK, Cancel) = AddOkCancelRow(this, layout, "OK", "Cancel");
+    // Enter makes a new line in the description.
     OK->setDefault(false);
     OK->setAutoDefault(false);
-    Cancel = new QPushButton(this);
-    Cancel->setObjectName("Cancel");
-    buttons->addStretch(1);
-    buttons->addWidget(OK);
-    buttons->addWidget(Cancel);
-    layout->addLayout(buttons);
     resize(560, 320);
 
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });

@@ -53,7 +53,8 @@ protected:
         CurrentUserName = "BEN";
         dir_ = test::MakeTempDir("win");
         const fs::path town = test::FixturesDir().parent_path().parent_path() / "samples" / "Town";
-        for (const auto& e : fs::directory_iterator(town)) fs::copy_file(e.path(), dir_ / e.path().filename());
+        for (const auto& e : fs::directory_iterator(town))
+            fs::copy_file(e.path(), dir_ / e.path().filename());
     }
     void TearDown() override {
         main_.reset();
