@@ -140,6 +140,24 @@ TEST_F(ProjectCommandsTest, UnsavedChangesCancelKeepsTheProjectOpen) {
     EXPECT_TRUE(ProjectModified);
 }
 
+TEST_F(ProjectCommandsTest, BasicDataStoppedByTheUserLeavesNothingOpen) {
+    // A duplicate junction: the reader asks, Cancel stops the read.
+    std::string bas = test::ReadFileBytes(dir_ / "TOWN.BAS");
+    const size_t at = bas.find("J02  1 ;");
+    ASSERT_NE(at, std::string::npos);
+    bas.replace(at, 3, "J01");
+    test::WriteFileBytes(dir_ / "TOWN.BAS", bas);
+    Install(1);
+    ui_.msgBoxAnswers = {vbCancel};
+    OpenGivenFile(Pro().string());
+    EXPECT_FALSE(ui_.messages.empty());
+    // Not open, not locked, not listed: a Save could not write the half-read data.
+    EXPECT_EQ(AppObject().Status, 0);
+    EXPECT_FALSE(ReadOnly(Pro()));
+    EXPECT_EQ(IniValue("Locked"), "<none>");
+    EXPECT_EQ(RecentFileCount(), 0);
+}
+
 TEST_F(ProjectCommandsTest, OtherExtensionClearsAndLeavesNothingLoaded) {
     Install(0);
     OpenGivenFile(Pro().string());
