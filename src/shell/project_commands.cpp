@@ -321,7 +321,10 @@ void FileOpen() {
             ReloadRecentFiles();
             return;
         }
-        name = GivenFileName;
+        // Made absolute before the folder becomes the current one.
+        std::error_code ec;
+        fs::path absolute = fs::absolute(GivenFileName, ec);
+        name = ec ? GivenFileName : absolute.lexically_normal().string();
         SetCurrentDirectory(GetFolder(name, true));
     } else {
         SetStatusText(Str(1436), 1);

@@ -87,8 +87,12 @@ TEST_F(ProjectCommandsTest, CommandLineOpensAtOnceAndMissingFileStartsEmpty) {
     EXPECT_EQ(AppObject().Status, 0);
     EXPECT_EQ(RecentFileCount(), 0);
 
-    ASSERT_TRUE(ParseCommandLine(Pro().string()));
+    // A path relative to the current folder, as the run command gives it.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir_.parent_path());
+    ASSERT_TRUE(ParseCommandLine((dir_.filename() / "TOWN.PRO").string()));
     Shell().fileOpen();
+    fs::current_path(cwd);
     EXPECT_FALSE(dialogShown);
     EXPECT_EQ(AppObject().Status, 1);
     EXPECT_GT(NodeCount, 0);
