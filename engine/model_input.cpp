@@ -530,7 +530,6 @@ bool ProjectReader::Read(const std::string& project_path) {
     // Section files write numbers with a point whatever the user's settings.
     pelmo::SetRegional(pelmo::RegionalSymbols{});
     pelmo::HeadLossFormula = 1;      // the formula when no controls file says otherwise
-    pelmo::LimitingPotential = -99;  // no limiting concentration unless the quality file gives one
     dir_ = pelmo::GetFolder(project_path, true);
     if (dir_.empty()) dir_ = ".";
     in_.files.directory = dir_;

@@ -67,6 +67,9 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
     int32_t longest = 0;
     SetStatusText(Str(1833), 0);
     Diffusivity = 1.21E-9f;
+    // A file without a LIMITING POTENTIAL line sets none; a value left from an earlier
+    // project would otherwise be written into this one.
+    LimitingPotential = -99;
     clsSettings& settings = AppObject().Settings();
 
     SectionLineReader in(lines, kHeads);

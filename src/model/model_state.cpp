@@ -55,7 +55,7 @@ int32_t PeriodControl = 0, SkipNullPeriods = 0;
 VArray<InitialQuality> InitialQualities;
 VArray<ReactionRecord> BulkReactions, WallReactions, TankReactions;
 VArray<QualitySource> QualitySources;
-float GlobalBulkCoeff = 0, GlobalWallCoeff = 0, Diffusivity = 0, LimitingPotential = 0;
+float GlobalBulkCoeff = 0, GlobalWallCoeff = 0, Diffusivity = 0, LimitingPotential = -99;  // -99: none
 std::string QualityOptionsComment, GlobalBulkComment, GlobalWallComment, DiffusivityComment,
     LimitingPotentialComment;
 int32_t ConcPatternCount = 0, ConcPatternMaxLength = 0;
@@ -191,7 +191,8 @@ void ResetModelState() {
     InitialQualities.ReDim(0, 0);
     for (auto* a : {&BulkReactions, &WallReactions, &TankReactions}) a->ReDim(0, 0);
     QualitySources.ReDim(0, 0);
-    GlobalBulkCoeff = GlobalWallCoeff = Diffusivity = LimitingPotential = 0;
+    GlobalBulkCoeff = GlobalWallCoeff = Diffusivity = 0;
+    LimitingPotential = -99;
     for (auto* s : {&QualityOptionsComment, &GlobalBulkComment, &GlobalWallComment, &DiffusivityComment,
                     &LimitingPotentialComment})
         s->clear();

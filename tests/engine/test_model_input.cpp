@@ -233,7 +233,7 @@ TEST_F(ModelInput, QualityDataOnlyWithAQualityFileAndPipeEntriesOverTheGlobalOne
     EXPECT_EQ(net.quality.tank_bulk[0].first, 3);
     EXPECT_FLOAT_EQ(float(net.quality.diffusivity), 1.21e-9f);
 
-    EXPECT_EQ(net.quality.limiting, 0);  // as the model holds it
+    EXPECT_EQ(net.quality.limiting, -99);  // none, as the model holds it after a reset
     pelmo::LimitingPotential = -99;
     pelmo::QualitySources.ReDim(0, 1);
     pelmo::QualitySources(1).NodeName = "r1";

@@ -262,6 +262,14 @@ TEST_F(WqiFileTest, WriterRules) {
     EXPECT_TRUE(has("DIFFUSITY  0 ; "));
 }
 
+TEST_F(WqiFileTest, AFileWithoutLimitingPotentialSetsNoneAndWritesNone) {
+    LimitingPotential = 2;  // left from an earlier project
+    ASSERT_TRUE(ReadText({"AGE", "[REACTIONS]", "GLOBAL BULK -.5", "[END]"}));
+    EXPECT_EQ(LimitingPotential, -99);
+    ASSERT_TRUE(WriteWqiFile("~TMP.WQI"));
+    for (const std::string& line : FileLines("NET.WQI")) EXPECT_NE(line.rfind("LIMITING", 0), 0u) << line;
+}
+
 TEST_F(WqiFileTest, FailedWriteLeavesThePreviousFile) {
     const std::string original = CopyFixture("wqi/net.wqi", "NET.WQI");
     ASSERT_TRUE(ReadProjectFile());
