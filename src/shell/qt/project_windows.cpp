@@ -1,10 +1,14 @@
 #include "shell/qt/project_windows.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QToolBar>
+#include <QUrl>
 
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
@@ -43,8 +47,52 @@ void ShowRecentFileItems() {
     separator->setVisible(RecentFileCount() > 0);
 }
 
+namespace {
+
+// A file dropped on the main window is opened as if it were named on the command line.
+class FileDropFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::DragEnter) {
+            auto* drag = static_cast<QDragEnterEvent*>(event);
+            if (drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (OpenDroppedFile(*drop->mimeData())) {
+                drop->acceptProposedAction();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+bool OpenDroppedFile(const QMimeData& data) {
+    const QList<QUrl> urls = data.urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return false;
+    OpenGivenFile(FromQ(urls.first().toLocalFile()));
+    return true;
+}
+
+void InstallFileDrop(QWidget* window) {
+    if (!window || window->findChild<QObject*>("FileDropFilter", Qt::FindDirectChildrenOnly)) return;
+    window->setAcceptDrops(true);
+    auto* filter = new FileDropFilter(window);
+    filter->setObjectName("FileDropFilter");
+    window->installEventFilter(filter);
+}
+
 void InstallProjectWindows() {
     InstallProjectCommands();
+    InstallFileDrop(MainWindow());
     ProjectWindows& windows = ProjectDialogs();
     windows.showProjectDialog = [] {
         ProjectForm form(MainWindow());

@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <cstdlib>
 #include <filesystem>
 
@@ -107,6 +109,25 @@ TEST_F(ProjectWindowsTest, FileOpenShowsTheProjectDialogAndListsTheProject) {
     item->trigger();
     EXPECT_EQ(AppObject().Status, 1);
     EXPECT_TRUE(ModalScript::Shown().empty());
+}
+
+TEST_F(ProjectWindowsTest, DroppedFileOpensAtOnce) {
+    main_ = Main("");
+    ASSERT_TRUE(main_);
+    InstallProjectWindows();
+    EXPECT_TRUE(main_->acceptDrops());
+    QMimeData data;
+    EXPECT_FALSE(OpenDroppedFile(data));
+    data.setUrls({QUrl::fromLocalFile(ToQ((dir_ / "TOWN.PRO").string())),
+                  QUrl::fromLocalFile(ToQ((dir_ / "TOWN.XY").string()))});
+    EXPECT_TRUE(OpenDroppedFile(data));
+    EXPECT_EQ(AppObject().Status, 1);
+    EXPECT_TRUE(ModalScript::Shown().empty());
+    // Another kind of file: the project is closed and nothing is loaded.
+    data.setUrls({QUrl::fromLocalFile(ToQ((dir_ / "TOWN.XY").string()))});
+    EXPECT_TRUE(OpenDroppedFile(data));
+    EXPECT_EQ(AppObject().Status, 0);
+    EXPECT_TRUE(main_->menuBar()->isEnabled());
 }
 
 TEST_F(ProjectWindowsTest, ModifiedModeWritesTheNewProjectWithTheNamesShown) {
