@@ -633,6 +633,9 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind) {
         restore();
         return SaveAsResult::kFailed;
     }
+    // A copy of another user's project under a new name is this user's own project.
+    if (!EqualsNoCase(before.Path() + before.PROfile, files.Path() + files.PROfile))
+        ProjectLockedByOther = false;
     if (LockFilesSetting == 1) LockProjectFiles(true);
     return SaveAsResult::kSaved;
 }

@@ -453,6 +453,24 @@ TEST_F(ProjectCommandsTest, SaveAsWritesUnderNewNamesInAnotherFolder) {
     EXPECT_EQ(profile::GetString((target / "CITY.ini").string(), "LockFiles", "UserName", ""), "BEN");
 }
 
+TEST_F(ProjectCommandsTest, ReadOnlyProjectSavedUnderANewNameBecomesOwn) {
+    profile::WriteString(Ini().string(), "LockFiles", "Locked", "True");
+    profile::WriteString(Ini().string(), "LockFiles", "UserName", "ANNA");
+    Install(1);
+    ui_.msgBoxAnswers = {vbYes};
+    OpenGivenFile(Pro().string());
+    ASSERT_TRUE(ProjectLockedByOther);
+    SaveAsEntries e = CurrentSaveAsEntries();
+    e.box[kKindPro] = "MINE";
+    EXPECT_EQ(SaveProjectAs(e), SaveAsResult::kSaved);
+    EXPECT_FALSE(ProjectLockedByOther);
+    EXPECT_EQ(profile::GetString((dir_ / "MINE.ini").string(), "LockFiles", "UserName", ""), "BEN");
+    EXPECT_TRUE(ReadOnly(dir_ / "MINE.PRO"));
+    // ANNA's lock is as she left it.
+    EXPECT_EQ(IniValue("UserName"), "ANNA");
+    EXPECT_FALSE(ReadOnly(Pro()));
+}
+
 TEST_F(ProjectCommandsTest, DecliningTheOverwriteKeepsNamesFolderAndLock) {
     Install(1);
     OpenGivenFile(Pro().string());
