@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <cstdio>
 
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -20,7 +19,6 @@
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
-#include "platform/regional.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/project_printer.h"
@@ -39,13 +37,8 @@ CPrinter& Settings() {
 
 // The number in the regional form, with two decimals when asked.
 QString MarginText(float value, bool twoDecimals) {
-    if (!twoDecimals) return ToQ(RegionalNumberText(value, 7));
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", double(value));
-    std::string s = text;
-    const size_t point = s.find('.');
-    if (point != std::string::npos) s.replace(point, 1, Regional().decimal);
-    return ToQ(s);
+    const std::string text = RegionalNumberText(value, 7);
+    return ToQ(twoDecimals ? FormatDecimals(text, 2) : text);
 }
 
 QGroupBox* Frame(QWidget* parent, const char* name, int32_t tag) {

@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <tuple>
 
 #include "model/app_objects.h"
+#include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
 #include "platform/qt/modal_script.h"
@@ -102,8 +102,7 @@ void TitleForm::Form_Load() {
 
 void TitleForm::ShowThreshold() {
     if (DefaultPressureThreshold > 0.0001f) {
-        char value[32];
-        std::snprintf(value, sizeof value, "%.1f", double(DefaultPressureThreshold));
+        const std::string value = FormatDecimals(RegionalNumberText(DefaultPressureThreshold, 7), 1);
         chkPressTHold->setText(ToQ(Str(23) + " (" + value + ")"));
         chkPressTHold->setChecked(true);
     } else {

@@ -10,6 +10,7 @@
 
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "model/model_test_util.h"
 #include "platform/folders.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
@@ -81,6 +82,17 @@ TEST_F(ProjectPrintingTest, PageSetupStoresChoicesAndKeepsBadMarginsOut) {
     EXPECT_FALSE(PrinterSettings->WithTextValue);
     EXPECT_EQ(PrinterSettings->Copies, 1);
     EXPECT_EQ(PrinterSettings->DeviceName, PrinterPort::kPdfPrinterName);
+}
+
+TEST_F(ProjectPrintingTest, MarginsShowAndReadWithTheRegionalDecimalSymbol) {
+    test::ScopedRegional comma(test::CommaSymbols());
+    PageForm form;
+    EXPECT_EQ(FromQ(form.Text1[1]->text()), "1,27");
+    form.Units_Click(0);
+    EXPECT_EQ(FromQ(form.Text1[3]->text()), "1,00");
+    form.Text1[1]->setText("0,25");
+    form.cmdApply_Click();
+    EXPECT_FLOAT_EQ(PrinterSettings->MarginLeft, 0.25f);
 }
 
 TEST_F(ProjectPrintingTest, SetPrintOptionsGivesMarginsAsPageFractions) {
