@@ -758,31 +758,60 @@ std::array<int32_t, 5> SummaryElementCounts() {
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// What was installed before the project commands chained themselves in; kept so that a
+// second installation does not chain twice.
+std::function<void()>& EarlierShellDefaults() {
+    static std::function<void()> hook;
+    return hook;
+}
+std::function<void(bool)>& EarlierProjectSettings() {
+    static std::function<void(bool)> hook;
+    return hook;
+}
+void ShellDefaults() {
+    if (EarlierShellDefaults()) EarlierShellDefaults()();
+    LoadProjectCommandSettings();
+}
+void ProjectSettings(bool recentList) {
+    if (EarlierProjectSettings()) EarlierProjectSettings()(recentList);
+    if (recentList) LoadRecentFiles();
+}
+
+}  // namespace
+
 void InstallProjectCommands() {
+    // Hooks that are already set (a test's, or a later part's own) are kept.
+    auto keep = [](auto& hook, auto value) {
+        if (!hook) hook = value;
+    };
     ProjectHooks& project = Hooks();
-    project.lockProjectFiles = [](bool lock) {
+    keep(project.lockProjectFiles, [](bool lock) {
         if (LockFilesSetting == 1) LockProjectFiles(lock);
-    };
-    project.updateRecentProjects = [] { UpdateRecentProjects(); };
-    auto shellDefaults = project.loadShellDefaults;
-    project.loadShellDefaults = [shellDefaults] {
-        if (shellDefaults) shellDefaults();
-        LoadProjectCommandSettings();
-    };
+    });
+    keep(project.updateRecentProjects, [] { UpdateRecentProjects(); });
+    using DefaultsFn = void (*)();
+    const DefaultsFn* defaults = project.loadShellDefaults.target<DefaultsFn>();
+    if (!defaults || *defaults != &ShellDefaults) {
+        EarlierShellDefaults() = project.loadShellDefaults;
+        project.loadShellDefaults = &ShellDefaults;
+    }
     ShellHooks& shell = Shell();
-    shell.fileOpen = [] { FileOpen(); };
-    shell.fileSave = [] { FileSave(); };
-    shell.fileClose = [] { FileClose(); };
-    shell.askSaveChanges = [](bool withCancel) { return AskSaveChanges(withCancel); };
-    shell.saveRecentFiles = [] { SaveRecentFiles(); };
-    auto settings = shell.loadProjectSettings;
-    shell.loadProjectSettings = [settings](bool recentList) {
-        if (settings) settings(recentList);
-        if (recentList) LoadRecentFiles();
-    };
-    shell.commands["mnuEditEditor"] = [] { EditSectionFile(); };
-    shell.commands["mnuEditRemoveAreaIn"] = [] { RemoveAreaCommand(true); };
-    shell.commands["mnuEditRemoveAreaOut"] = [] { RemoveAreaCommand(false); };
+    keep(shell.fileOpen, [] { FileOpen(); });
+    keep(shell.fileSave, [] { FileSave(); });
+    keep(shell.fileClose, [] { FileClose(); });
+    keep(shell.askSaveChanges, [](bool withCancel) { return AskSaveChanges(withCancel); });
+    keep(shell.saveRecentFiles, [] { SaveRecentFiles(); });
+    using SettingsFn = void (*)(bool);
+    const SettingsFn* settings = shell.loadProjectSettings.target<SettingsFn>();
+    if (!settings || *settings != &ProjectSettings) {
+        EarlierProjectSettings() = shell.loadProjectSettings;
+        shell.loadProjectSettings = &ProjectSettings;
+    }
+    keep(shell.commands["mnuEditEditor"], [] { EditSectionFile(); });
+    keep(shell.commands["mnuEditRemoveAreaIn"], [] { RemoveAreaCommand(true); });
+    keep(shell.commands["mnuEditRemoveAreaOut"], [] { RemoveAreaCommand(false); });
     LoadProjectCommandSettings();
 }
 

@@ -93,40 +93,45 @@ void InstallFileDrop(QWidget* window) {
 void InstallProjectWindows() {
     InstallProjectCommands();
     InstallFileDrop(MainWindow());
+    // Hooks that are already set (a test's, or a later part's own) are kept.
+    auto keep = [](auto& hook, auto value) {
+        if (!hook) hook = value;
+    };
     ProjectWindows& windows = ProjectDialogs();
-    windows.showProjectDialog = [] {
+    keep(windows.showProjectDialog, [] {
         ProjectForm form(MainWindow());
         if (form.InvokeOpenDialog()) form.Show();
-    };
-    windows.showSaveAsDialog = [] {
+    });
+    keep(windows.showSaveAsDialog, [] {
         ProjectOutForm form(MainWindow());
         form.Show();
         // Closed otherwise than by a saving OK: nothing was saved.
         return form.Saved();
-    };
-    windows.enableMainWindow = [](bool enabled) {
+    });
+    keep(windows.enableMainWindow, [](bool enabled) {
         MDIMain* main = MainWindow();
         if (!main) return;
         // The dialogs a command shows are windows of their own and stay usable.
         main->menuBar()->setEnabled(enabled);
         main->MdiArea()->setEnabled(enabled);
         for (QToolBar* bar : main->findChildren<QToolBar*>()) bar->setEnabled(enabled);
-    };
-    windows.showToolbars = [] {
+    });
+    keep(windows.showToolbars, [] {
         if (MDIMain* main = MainWindow()) main->ShowToolbars();
-    };
-    windows.showRecentFiles = [] { ShowRecentFileItems(); };
-    Shell().fileSaveAs = [] {
+    });
+    keep(windows.showRecentFiles, [] { ShowRecentFileItems(); });
+    ShellHooks& shell = Shell();
+    keep(shell.fileSaveAs, [] {
         ProjectOutForm form(MainWindow());
         form.Show();
-    };
-    Shell().commands["mnuFilePrint"] = [] { PrintActiveForm(ActiveChildWindow()); };
-    Shell().commands["mnuEditCopy"] = [] { CopyActiveForm(ActiveChildWindow()); };
-    Shell().commands["mnuFilePrintSetup"] = [] { PrinterSetupCommand(); };
-    Shell().commands["mnuFileProperties"] = [] {
+    });
+    keep(shell.commands["mnuFilePrint"], [] { PrintActiveForm(ActiveChildWindow()); });
+    keep(shell.commands["mnuEditCopy"], [] { CopyActiveForm(ActiveChildWindow()); });
+    keep(shell.commands["mnuFilePrintSetup"], [] { PrinterSetupCommand(); });
+    keep(shell.commands["mnuFileProperties"], [] {
         TitleForm form(MainWindow());
         form.Show();
-    };
+    });
 }
 
 }  // namespace pelmo

@@ -18,6 +18,7 @@
 #include "resources/string_table.h"
 #include "shell/add_ins.h"
 #include "shell/qt/mdi_main.h"
+#include "shell/qt/project_windows.h"
 #include "shell/startup.h"
 
 namespace pelmo {
@@ -113,6 +114,7 @@ std::unique_ptr<MDIMain> Main(const std::string& commandLine) {
         InstallShellHooks();
         InstallBrkFileHooks();
         auto main = std::make_unique<MDIMain>();
+        InstallProjectWindows();
         if (!main->MDIForm_Load(commandLine)) return nullptr;
         // A stored placement that could not be used has been reported; the window shows all
         // the same, at its own size.

@@ -270,6 +270,9 @@ TEST_F(MainWindowTest, ExitCancelledKeepsEverything) {
 
 TEST_F(MainWindowTest, MenuStateIsAppliedWhenAMenuOpens) {
     ASSERT_TRUE(Start());
+    // The items' own rule, without the project commands that the start-up installs.
+    Shell().fileOpen = nullptr;
+    Shell().fileSaveAs = nullptr;
     OpenMenu("mnuFile");
     EXPECT_FALSE(main->Item("mnuFileSave")->isEnabled());
     EXPECT_FALSE(main->Item("mnuFileClose")->isEnabled());

@@ -111,6 +111,35 @@ TEST_F(ProjectWindowsTest, FileOpenShowsTheProjectDialogAndListsTheProject) {
     EXPECT_TRUE(ModalScript::Shown().empty());
 }
 
+TEST_F(ProjectWindowsTest, ProgramStartOpensTheCommandLineProject) {
+    main_ = Main((dir_ / "MISSING.PRO").string());
+    ASSERT_TRUE(main_);
+    EXPECT_EQ(AppObject().Status, 0);
+    main_.reset();
+
+    main_ = Main((dir_ / "TOWN.PRO").string());
+    ASSERT_TRUE(main_);
+    EXPECT_EQ(AppObject().Status, 1);
+    EXPECT_TRUE(ModalScript::Shown().empty());
+    // "Ready" shows as the project's title; the project heads the recent list.
+    EXPECT_EQ(main_->StatusText().rfind("Town: sample network", 0), 0u) << main_->StatusText();
+    ASSERT_EQ(RecentFileCount(), 1);
+    EXPECT_EQ(RecentFiles()[0], (dir_ / "TOWN.PRO").string());
+    EXPECT_TRUE(main_->Item("mnuFileArray0")->isVisible());
+    main_->ApplyMenuState("mnuFile");
+    EXPECT_TRUE(main_->Item("mnuFileSave")->isEnabled());
+    EXPECT_TRUE(main_->Item("mnuFileSaveAs")->isEnabled());
+    EXPECT_TRUE(main_->acceptDrops());
+
+    // At the exit the list reaches the registry and is read back at the next start.
+    main_->mnuFileExit_Click();
+    main_.reset();
+    ClearRecentFiles();
+    main_ = Main("");
+    ASSERT_EQ(RecentFileCount(), 1);
+    EXPECT_EQ(AppObject().Status, 0);
+}
+
 TEST_F(ProjectWindowsTest, DroppedFileOpensAtOnce) {
     main_ = Main("");
     ASSERT_TRUE(main_);
