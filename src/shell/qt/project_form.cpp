@@ -59,11 +59,7 @@ ProjectForm::ProjectForm(QWidget* parent) : QDialog(parent) {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QGridLayout;
-    CurDirec = new QLineEdit(this);
-    CurDirec->setObjectName("CurDirec");
-    CurDirec->setReadOnly(true);
-    CurDirec->setFrame(false);
-    CurDirec->setFocusPolicy(Qt::NoFocus);
+    CurDirec = NewFolderBox(this);
     FileBox = new QLineEdit(this);
     FileBox->setObjectName("FileBox");
     ProjectButton = new QPushButton("...", this);

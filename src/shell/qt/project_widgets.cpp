@@ -10,6 +10,15 @@
 
 namespace pelmo {
 
+QLineEdit* NewFolderBox(QWidget* form) {
+    auto* box = new QLineEdit(form);
+    box->setObjectName("CurDirec");
+    box->setReadOnly(true);
+    box->setFrame(false);
+    box->setFocusPolicy(Qt::NoFocus);
+    return box;
+}
+
 QLineEdit* AddCommentRow(QWidget* form, QBoxLayout* layout) {
     auto* row = new QHBoxLayout;
     auto* box = new QLineEdit(form);

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace pelmo {
 
+// The box "CurDirec" that shows a folder: read-only, without a frame, never focused.
+QLineEdit* NewFolderBox(QWidget* form);
 // "Co&mment" and the box "CommentBox" (at most 80 characters), whose events go through the
 // form's event filter.
 QLineEdit* AddCommentRow(QWidget* form, QBoxLayout* layout);

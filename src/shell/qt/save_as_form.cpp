@@ -41,11 +41,7 @@ ProjectOutForm::ProjectOutForm(QWidget* parent) : QDialog(parent) {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QGridLayout;
-    CurDirec = new QLineEdit(this);
-    CurDirec->setObjectName("CurDirec");
-    CurDirec->setReadOnly(true);
-    CurDirec->setFrame(false);
-    CurDirec->setFocusPolicy(Qt::NoFocus);
+    CurDirec = NewFolderBox(this);
     cmdChangeDir = new QPushButton("...", this);
     cmdChangeDir->setObjectName("cmdChangeDir");
     ProjectBox = new QLineEdit(this);
