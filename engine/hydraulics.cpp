@@ -286,6 +286,17 @@ void Note(std::vector<std::string>* log, const HydraulicModel& m, const LinkRt& 
     if (std::string(before) != after)
         log->push_back(m.link_names[size_t(&l - m.links.data())] + " " + before + " -> " + after);
 }
+
+// Moves a link to the state its check found, counting the flip that the oscillation guard
+// reads; false when the state stays.
+bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt& l, LinkState s) {
+    if (s == l.state) return false;
+    const char* before = LinkStateText(m, l);
+    l.state = s;
+    l.flips++;
+    Note(log, m, l, before);
+    return true;
+}
 }  // namespace
 
 bool HydraulicSolver::ValveStatus(std::vector<std::string>* log) {
@@ -360,13 +371,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log) {
             default:
                 break;
         }
-        if (s != l.state) {
-            const char* before = LinkStateText(m, l);
-            l.state = s;
-            l.flips++;
-            changed = true;
-            Note(log, m, l, before);
-        }
+        if (ChangeState(log, m, l, s)) changed = true;
     }
     return changed;
 }
@@ -407,13 +412,7 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log) {
         } else {
             continue;
         }
-        if (s != l.state) {
-            const char* before = LinkStateText(m, l);
-            l.state = s;
-            l.flips++;
-            changed = true;
-            Note(log, m, l, before);
-        }
+        if (ChangeState(log, m, l, s)) changed = true;
     }
     return changed;
 }
