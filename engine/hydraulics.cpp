@@ -287,6 +287,16 @@ void Note(std::vector<std::string>* log, const HydraulicModel& m, const LinkRt& 
         log->push_back(m.link_names[size_t(&l - m.links.data())] + " " + before + " -> " + after);
 }
 
+// A pump or hydrant by the head its curve can overcome: margin is that head less the head
+// across the link against the flow. Short of it the link shuts; with room to spare it opens
+// again; an open link whose flow turns back shuts.
+LinkState CurveLinkState(LinkState s, double margin, double q) {
+    if (margin < -kHtol) return LinkState::kClosed;
+    if (s == LinkState::kOpen && q < -kQtol) return LinkState::kClosed;
+    if (s == LinkState::kClosed && margin > kHtol) return LinkState::kOpen;
+    return s;
+}
+
 // Moves a link to the state its check found, counting the flip that the oscillation guard
 // reads; false when the state stays.
 bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt& l, LinkState s) {
@@ -393,22 +403,10 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log) {
         } else if (l.kind == LinkKind::kPump) {
             if (l.speed <= 0 || !l.curve) continue;
             const double shutoff = l.speed * l.speed * EvalCurve(*l.curve, 0).h;
-            const double need = hj - hi;
-            if (need > shutoff + kHtol)
-                s = LinkState::kClosed;
-            else if (s == LinkState::kOpen && q < -kQtol)
-                s = LinkState::kClosed;
-            else if (s == LinkState::kClosed && need < shutoff - kHtol)
-                s = LinkState::kOpen;
+            s = CurveLinkState(s, shutoff - (hj - hi), q);
         } else if (l.kind == LinkKind::kHydrant) {
             const double c0 = l.curve ? EvalCurve(*l.curve, 0).h : 0.0;
-            const double dh = hi - hj;
-            if (dh < c0 - kHtol)
-                s = LinkState::kClosed;
-            else if (s == LinkState::kOpen && q < -kQtol)
-                s = LinkState::kClosed;
-            else if (s == LinkState::kClosed && dh > c0 + kHtol)
-                s = LinkState::kOpen;
+            s = CurveLinkState(s, (hi - hj) - c0, q);
         } else {
             continue;
         }
