@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct ResultsFixture {
     std::vector<std::string> pumpCurves = {"12"}, hydrantCurves;
     int32_t records = 3;  // time-step records written
     std::vector<float> statistics = std::vector<float>(38, 0.0f);
+    // Values of (step, quantity, element) in place of the codes, where set.
+    std::function<float(int, int, int)> nodeValue, linkValue;
 
     static float NodeCode(int k, int q, int n) { return float(10000 * k + 100 * q + n); }
     static float LinkCode(int k, int q, int l) { return float(10000 * k + 100 * q + 50 + l); }
@@ -76,9 +79,9 @@ struct ResultsFixture {
         for (const auto& t : hydrantCurves) Text(b, t, 16);
         for (int k = 0; k < records; ++k) {
             for (int q = 1; q <= 14; ++q)
-                for (int n = 1; n <= N; ++n) Single(b, NodeCode(k, q, n));
+                for (int n = 1; n <= N; ++n) Single(b, nodeValue ? nodeValue(k, q, n) : NodeCode(k, q, n));
             for (int q = 1; q <= 7; ++q)
-                for (int l = 1; l <= L; ++l) Single(b, LinkCode(k, q, l));
+                for (int l = 1; l <= L; ++l) Single(b, linkValue ? linkValue(k, q, l) : LinkCode(k, q, l));
         }
         for (float v : statistics) Single(b, v);
         Long(b, warning), Long(b, trailerSignature);
