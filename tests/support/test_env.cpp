@@ -16,6 +16,10 @@ std::vector<std::function<void()>>& Hooks() {
     static std::vector<std::function<void()>> hooks;
     return hooks;
 }
+std::vector<std::function<void()>>& EndHooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
 }  // namespace
 
 const fs::path& TempRoot() {
@@ -39,6 +43,10 @@ fs::path MakeTempDir(const std::string& hint) {
 void AddStartupHook(std::function<void()> hook) { Hooks().push_back(std::move(hook)); }
 void RunStartupHooks() {
     for (auto& hook : Hooks()) hook();
+}
+void AddEndHook(std::function<void()> hook) { EndHooks().push_back(std::move(hook)); }
+void RunEndHooks() {
+    for (auto it = EndHooks().rbegin(); it != EndHooks().rend(); ++it) (*it)();
 }
 
 std::string ReadFileBytes(const fs::path& path) {
