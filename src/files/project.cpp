@@ -358,23 +358,27 @@ void OpenProject() {
     }
     if (Exists(files.WQIfile)) {
         OpenWqiFile();
-        if (!WqiFileLoaded) {
-            NoteUnread(Failed().wqi, files.WQIfile);
-            ConcPatternValues.ReDim(0, ConcPatternCount + 10, 0, 0);
-            TankReactions.ReDim(0, 0);
-            InitialQualities.ReDim(0, 0);
-            BulkReactions.ReDim(0, 0);
-            WallReactions.ReDim(0, 0);
-            QualitySources.ReDim(0, 0);
-        }
+        if (!WqiFileLoaded) NoteUnread(Failed().wqi, files.WQIfile);
+    }
+    // Without a water-quality file read, the tables start empty with their spare entry 0,
+    // whatever project was open before.
+    if (!WqiFileLoaded) {
+        ConcPatternValues.ReDim(0, ConcPatternCount + 10, 0, 0);
+        TankReactions.ReDim(0, 0);
+        InitialQualities.ReDim(0, 0);
+        BulkReactions.ReDim(0, 0);
+        WallReactions.ReDim(0, 0);
+        QualitySources.ReDim(0, 0);
     }
     BrkFileLoaded = false;
     if (Exists(files.BRKfile)) {
         OpenBrkFile();
-        if (!BrkFileLoaded) {
-            NoteUnread(Failed().brk, files.BRKfile);
-            ReliabilityItems.ReDim(0, 0);
-        }
+        if (!BrkFileLoaded) NoteUnread(Failed().brk, files.BRKfile);
+    }
+    // An empty selection: nothing of the previous project's stays.
+    if (!BrkFileLoaded) {
+        ReliabilityItems.ReDim(0, 0);
+        ReliabilityItemCount = 0;
     }
     BrkFileLoaded = true;
     PhfFileLoaded = false;
@@ -447,14 +451,16 @@ bool SaveProject() {
     kind(files.XYfile, readWhole, false, "~TMP.XY", "XY.BAK", [] { return WriteXYFile("~TMP.XY"); });
     if (!files.XYfile.empty() && failed.pxy.failed)
         ok = KeepUnreadFile(failed.pxy, PxyFileName(files.XYfile), "~TMP.PXY", "PXY.BAK") && ok;
-    kind(files.PATfile, failed.pat, PatFileLoaded, "~TMP.PAT", "PAT.BAK", [] { return WritePatFile("~TMP.PAT"); });
+    kind(files.PATfile, failed.pat, PatFileLoaded, "~TMP.PAT", "PAT.BAK",
+         [] { return WritePatFile("~TMP.PAT"); });
     kind(files.STFfile, failed.stf, ControlsLoaded, "~TMP.STF", "STF.BAK",
          [] { return WriteStfFile("~TMP.STF", false); });
-    kind(files.WQIfile, failed.wqi, WqiFileLoaded, "~TMP.WQI", "WQI.BAK", [] { return WriteWqiFile("~TMP.WQI"); });
-    kind(files.BRKfile, failed.brk, false, "~TMP.BRK", "BRK.BAK", [&hooks] {
-        return hooks.writeBrkFile ? hooks.writeBrkFile("~TMP.BRK") : WriteBrkFile("~TMP.BRK");
-    });
-    kind(files.PHFfile, failed.phf, PhfFileLoaded, "~TMP.PHF", "PHF.BAK", [] { return WritePhfFile("~TMP.PHF"); });
+    kind(files.WQIfile, failed.wqi, WqiFileLoaded, "~TMP.WQI", "WQI.BAK",
+         [] { return WriteWqiFile("~TMP.WQI"); });
+    kind(files.BRKfile, failed.brk, false, "~TMP.BRK", "BRK.BAK",
+         [&hooks] { return hooks.writeBrkFile ? hooks.writeBrkFile("~TMP.BRK") : WriteBrkFile("~TMP.BRK"); });
+    kind(files.PHFfile, failed.phf, PhfFileLoaded, "~TMP.PHF", "PHF.BAK",
+         [] { return WritePhfFile("~TMP.PHF"); });
     kind(files.CONfile, failed.con, ConFileLoaded, "~TMP.CON", "CONTOUR.BAK",
          [] { return WriteConFile("~TMP.CON"); });
     Call(hooks.saveProjectSettings);

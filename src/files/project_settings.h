@@ -2,8 +2,8 @@
 // The project settings file: the project's map display settings in "<project>.ini" beside
 // the project file (section "Map"), and the switches of periodic control rules (section
 // "PERIOD"). Legend colours and class limits live in the model (NodeLegendColors,
-// LinkLegendColors, NodeClassLimits written, NodeScaleLimits read, and the link tables alike); what belongs to windows (the legend
-// menu check marks, the colouring mode, the map's aspect ratio) travels in
+// LinkLegendColors, NodeClassLimits written, NodeScaleLimits read, and the link tables alike); what belongs
+// to windows (the legend menu check marks, the colouring mode, the map's aspect ratio) travels in
 // ProjectViewSettings, which the map fills before saving and applies after loading. The
 // section "LockFiles" of the same file belongs to the project lock and is never touched here.
 #include <array>

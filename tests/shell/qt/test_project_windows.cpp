@@ -386,8 +386,10 @@ TEST_F(ProjectWindowsTest, ExitReleasesTheLockAfterWritingTheDisplaySettings) {
     Choose("mnuFile", "mnuFileExit");
     EXPECT_EQ(Ini(ini, "LockFiles", "Locked"), "False");
     EXPECT_EQ(Ini(ini, "LockFiles", "UserName"), "");
-    for (const char* name : {"TOWN.PRO", "TOWN.BAS", "TOWN.XY", "TOWN.STF"}) EXPECT_TRUE(Writable(dir_ / name)) << name;
-    EXPECT_EQ(Ini(ini, "Map", "NodeScalePressure").rfind("0, 7.5,", 0), 0u) << Ini(ini, "Map", "NodeScalePressure");
+    for (const char* name : {"TOWN.PRO", "TOWN.BAS", "TOWN.XY", "TOWN.STF"})
+        EXPECT_TRUE(Writable(dir_ / name)) << name;
+    EXPECT_EQ(Ini(ini, "Map", "NodeScalePressure").rfind("0, 7.5,", 0), 0u)
+        << Ini(ini, "Map", "NodeScalePressure");
 }
 
 TEST_F(ProjectWindowsTest, AFailedSectionWriteLeavesTheInputUnsaved) {
@@ -462,8 +464,7 @@ TEST_F(ProjectWindowsTest, DisplaySettingsAreWrittenOnCloseAndReadIntoTheStoredL
     Choose("mnuFile", "mnuFileClose");
     ASSERT_EQ(AppObject().Status, 0);
     const fs::path ini = dir_ / "TOWN.ini";
-    EXPECT_EQ(Ini(ini, "Map", "NodeScalePressure"),
-              "10.5, 20.5, 30.5, 40.5, 50.5, 60.5, 70.5, 80.5, 90.5");
+    EXPECT_EQ(Ini(ini, "Map", "NodeScalePressure"), "10.5, 20.5, 30.5, 40.5, 50.5, 60.5, 70.5, 80.5, 90.5");
     EXPECT_EQ(Ini(ini, "Map", "GradientSetPoints"), "3");
 
     ProjectView().gradientMode = 2;
@@ -536,8 +537,9 @@ TEST_F(ProjectWindowsTest, ARulePastedIntoAProjectWithoutControlFileIsKept) {
     OpenThroughMenu(dir_ / "BARE.PRO");
     ASSERT_EQ(AppObject().Status, 1);
     ASSERT_FALSE(ControlsLoaded);
-    PutModelOnClipboard("<MODEL>\r\n<CONTROL><CONTROLTEXT>LINK P01 OPEN AT TIME 1</CONTROLTEXT>"
-                        "<COMMENT></COMMENT></CONTROL>\r\n</MODEL>");
+    PutModelOnClipboard(
+        "<MODEL>\r\n<CONTROL><CONTROLTEXT>LINK P01 OPEN AT TIME 1</CONTROLTEXT>"
+        "<COMMENT></COMMENT></CONTROL>\r\n</MODEL>");
     PasteModelFromClipboard();
     ASSERT_EQ(ControlRules.UBound(), 1);
     EXPECT_EQ(ControlRules(1).RuleText.Trimmed(), "LINK P01 OPEN AT TIME 1");
