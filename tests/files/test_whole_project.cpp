@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -316,7 +317,20 @@ struct ProjectCase {
 };
 std::vector<ProjectCase> ProjectCases() {
     std::vector<fs::path> projects{SampleDir() / "TOWN.PRO"};
-    for (const fs::path& pro : SharedNetworkFiles("PRO")) projects.push_back(pro);
+    for (const fs::path& pro : SharedNetworkFiles("PRO")) {
+#ifdef __SANITIZE_ADDRESS__
+        // The benchmark-sized networks take half a minute each under the sanitizers; the
+        // plain build runs them in seconds.
+        std::error_code ec;
+        std::uintmax_t bytes = 0;
+        for (const auto& entry : fs::directory_iterator(pro.parent_path(), ec)) {
+            const std::uintmax_t size = entry.file_size(ec);
+            if (!ec) bytes += size;
+        }
+        if (bytes > 2'000'000) continue;
+#endif
+        projects.push_back(pro);
+    }
     std::vector<ProjectCase> cases;
     for (const fs::path& pro : projects)
         for (const RegionalSymbols& symbols : BothDecimalSymbols()) cases.push_back({pro, symbols});
