@@ -632,13 +632,22 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind) {
     const clsFiles before = files;
     const Fixed80 titleBefore = ProjectTitle;
     const std::string iniBefore = ProjectIniFile;
+    const std::string lockUserBefore = LockUserName;
     auto restore = [&] {
         files = before;
         ProjectTitle = titleBefore;
         ProjectIniFile = iniBefore;
+        LockUserName = lockUserBefore;
+        ProjectLockedByOther = false;
         // The lock of the project the user kept.
         if (LockFilesSetting == 1) LockProjectFiles(true);
     };
+    // Another user's project is not this user's to write, under any name: its section files
+    // would be written too.
+    if (!ProjectWritable()) {
+        if (ProjectLockedByOther) MsgBox(HeldByOtherText(files.PROfile), vbExclamation, kProductName);
+        return SaveAsResult::kRefused;
+    }
     LockProjectFiles(false);
     std::string message;
     const int32_t refused = SaveAsRefusal(entries, message);
@@ -654,6 +663,21 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind) {
     for (int32_t k = 0; k < kKindPro; ++k) {
         const std::string text = TrimBlanks(entries.box[size_t(k)]);
         if (!text.empty()) KindFileName(k) = text + KindExtension(k);
+    }
+    // An existing project of the new name that another user holds is not replaced.
+    if (!EqualsNoCase(before.Path() + before.PROfile, files.Path() + files.PROfile) &&
+        SectionFileExists(files.Path(), files.PROfile)) {
+        bool held = true;
+        try {
+            held = ReadProjectLock();
+            if (held) MsgBox(HeldByOtherText(files.PROfile), vbExclamation, kProductName);
+        } catch (const std::exception& e) {
+            ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", e.what());
+        }
+        if (held) {
+            restore();
+            return SaveAsResult::kRefused;
+        }
     }
     std::string existing;
     auto note = [&](int32_t kind) {
@@ -677,9 +701,6 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind) {
         restore();
         return SaveAsResult::kFailed;
     }
-    // A copy of another user's project under a new name is this user's own project.
-    if (!EqualsNoCase(before.Path() + before.PROfile, files.Path() + files.PROfile))
-        ProjectLockedByOther = false;
     if (LockFilesSetting == 1) LockProjectFiles(true);
     return SaveAsResult::kSaved;
 }
