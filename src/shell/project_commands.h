@@ -164,7 +164,8 @@ int32_t SaveAsRefusal(const SaveAsEntries& entries, std::string& message);
 void RenameWithProject(SaveAsEntries& entries);
 enum class SaveAsResult { kSaved, kRefused, kDeclined, kFailed };
 // The save-as dialog's OK: checks, asks before overwriting, saves under the new names and
-// locks them. Every path that does not save leaves the names, title, folder and lock as
+// locks them. Refused (with a message) for a project open read-only and for the name of an
+// existing project that another user holds. Every path that does not save leaves the names, title, folder and lock as
 // they were.
 SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind = nullptr);
 
