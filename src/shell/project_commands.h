@@ -165,8 +165,8 @@ void RenameWithProject(SaveAsEntries& entries);
 enum class SaveAsResult { kSaved, kRefused, kDeclined, kFailed };
 // The save-as dialog's OK: checks, asks before overwriting, saves under the new names and
 // locks them. Refused (with a message) for a project open read-only and for the name of an
-// existing project that another user holds. Every path that does not save leaves the names, title, folder and lock as
-// they were.
+// existing project that another user holds. Every path that does not save leaves the names, title, folder and
+// lock as they were.
 SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind = nullptr);
 
 // ---------------------------------------------------------------------------------------
