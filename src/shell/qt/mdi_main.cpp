@@ -1277,26 +1277,24 @@ void MDIMain::mnuPopNodeChartPar_Click(int index) {
     if (index < 0 || index > 7 || kNodeChartPars[index].id == 0) return;
     std::string name =
         NodeNames.InRange(HighlightNodeIndex) ? CleanString(NodeNames[HighlightNodeIndex], false) : "";
-    // The element joins the selection only to build the graph; a selection the user had
-    // made stays as it was.
-    bool added = !name.empty() && !SelectedNodes.Exists(name);
-    if (added) SelectedNodes.Add(name, name);
+    // The element joins the selection only to build the graph and leaves it afterwards,
+    // also when the user had selected it before.
+    if (!name.empty() && !SelectedNodes.Exists(name)) SelectedNodes.Add(name, name);
     NodeGraphParameter = kNodeChartPars[index].parameter;
     GraphKind = 3;
     OpenChartWindow(0, 0, 0, 0);
-    if (added && SelectedNodes.Exists(name)) SelectedNodes.Remove(name);
+    if (SelectedNodes.Exists(name)) SelectedNodes.Remove(name);
 }
 
 void MDIMain::mnuPopLinkChartPar_Click(int index) {
     if (index < 0 || index > 2) return;
     std::string name =
         LinkNames.InRange(HighlightLinkIndex) ? CleanString(LinkNames[HighlightLinkIndex], false) : "";
-    bool added = !name.empty() && !SelectedLinks.Exists(name);
-    if (added) SelectedLinks.Add(name, name);
+    if (!name.empty() && !SelectedLinks.Exists(name)) SelectedLinks.Add(name, name);
     LinkGraphParameter = kLinkChartPars[index].parameter;
     GraphKind = 4;
     OpenChartWindow(0, 0, 0, 0);
-    if (added && SelectedLinks.Exists(name)) SelectedLinks.Remove(name);
+    if (SelectedLinks.Exists(name)) SelectedLinks.Remove(name);
 }
 
 void MDIMain::mnuPopupEditCopy_Click() {

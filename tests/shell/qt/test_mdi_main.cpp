@@ -436,12 +436,22 @@ TEST_F(MainWindowTest, PopupMenus) {
     main->mnuPopNodeChartPar_Click(0);
     HighlightNodeIndex = 2;
     main->mnuPopNodeChartPar_Click(7);
-    EXPECT_EQ(seen, (std::vector<std::string>{"N1,3,12", "N1,N2,3,14"}));
-    EXPECT_TRUE(SelectedNodes.Exists("N1"));  // the user's own selection stays
+    EXPECT_EQ(seen, (std::vector<std::string>{"N1,3,12", "N2,3,14"}));
+    // Afterwards the element is out of the selection, also when it had been selected before.
+    EXPECT_FALSE(SelectedNodes.Exists("N1"));
     EXPECT_FALSE(SelectedNodes.Exists("N2"));
     EXPECT_EQ(GraphKind, 0);
     EXPECT_EQ(main->MdiArea()->subWindowList().size(), 2);
     SelectedNodes.Clear();
+    // The same for a link that is already selected.
+    LinkNames.ReDim(0, 1);
+    LinkNames[1] = "P1";
+    SelectedLinks.Add("P1", "P1");
+    HighlightLinkIndex = 1;
+    main->mnuPopLinkChartPar_Click(0);
+    EXPECT_EQ(LinkGraphParameter, 2);
+    EXPECT_FALSE(SelectedLinks.Exists("P1"));
+    SelectedLinks.Clear();
 }
 
 TEST_F(MainWindowTest, ChartWindowsTakeFreeSlotsAndNothingToShowFreesIt) {
