@@ -121,13 +121,7 @@ void ClearModel() {
     Ui().SetMousePointer(vbDefault);
     clsPelmo& app = AppObject();
     app.Name = Str(721);
-    clsSettings& s = app.Settings();
-    LoadSettingsFromConfig(s);
-    if (s.DefNumCons < 0 || s.DefNumCons > 5) s.DefNumCons = 0;
-    if (s.DefDiameter <= 0) s.DefDiameter = 100;
-    if (s.DefRoughness <= 0) s.DefRoughness = 0.1f;
-    s.QUnits = 3;
-    s.HUnits = Density == 9.81f ? 0 : 1;
+    LoadConfigDefaults();
     Call(hooks.loadShellDefaults);
 }
 
