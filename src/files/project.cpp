@@ -236,6 +236,11 @@ void OpenCoordinates() {
         return;
     }
     Call(Hooks().loadProjectSettings, false);
+    // The quality colours mean nothing without a water-quality analysis.
+    if (AppObject().Settings().Qualflag == 0 && NodeParamChoice == 7 && LinkParamChoice == 27) {
+        NodeParamChoice = 1;
+        LinkParamChoice = 21;
+    }
     Call(Hooks().showNetwork);
 }
 

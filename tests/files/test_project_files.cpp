@@ -339,6 +339,19 @@ TEST_F(ProjectFilesTest, CoordinatesOfAResultsFilePlaceTheNodes) {
     EXPECT_FLOAT_EQ(LinkMapLengths(2), 0.0f);  // its end node J3 is not placed
     EXPECT_FLOAT_EQ(LinkMapLengths(3), 0.0f);  // its start node J3 is not placed
     EXPECT_DOUBLE_EQ(MapXMax, 30.0);
+
+    // The stored quality colours fall back to the plain ones without a water-quality analysis.
+    Hooks().loadProjectSettings = [](bool) {
+        NodeParamChoice = 7;
+        LinkParamChoice = 27;
+    };
+    for (int32_t qualflag : {0, 1}) {
+        AppObject().Settings().Qualflag = qualflag;
+        OpenCoordinates();
+        EXPECT_EQ(NodeParamChoice, qualflag == 0 ? 1 : 7) << qualflag;
+        EXPECT_EQ(LinkParamChoice, qualflag == 0 ? 21 : 27) << qualflag;
+    }
+    Hooks().loadProjectSettings = nullptr;
 }
 
 TEST_F(ProjectFilesTest, MissingOrRefusedCoordinatesStopTheOpen) {
