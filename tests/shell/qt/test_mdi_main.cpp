@@ -303,6 +303,17 @@ TEST_F(MainWindowTest, MenuStateIsAppliedWhenAMenuOpens) {
     EXPECT_TRUE(main->Item("mnuHelpAbout")->isEnabled());
 }
 
+TEST_F(MainWindowTest, EditorNamedWithoutAFolderIsLookedUpOnThePath) {
+    // "sh" stands for any program the system finds on PATH, as it finds xdg-open.
+    WriteLocalCfg("General Settings", "Editor", "sh", kConfigFileName);
+    ASSERT_TRUE(Start());
+    OpenMenu("mnuEdit");
+    EXPECT_TRUE(main->Item("mnuEditEditor")->isEnabled());
+    AppObject().Settings().Editor = "no-such-editor-of-pelmo";
+    OpenMenu("mnuEdit");
+    EXPECT_FALSE(main->Item("mnuEditEditor")->isEnabled());
+}
+
 TEST_F(MainWindowTest, CommandsRunTheirHooksAroundTheShellsOwnSteps) {
     ASSERT_TRUE(Start());
     std::vector<std::string> calls;
