@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "files/section_io.h"
 #include "model/local_cfg.h"
@@ -35,7 +36,10 @@
 #include "shell/qt/add_ins_form.h"
 #include "shell/qt/form_windows.h"
 #include "shell/qt/mdi_main.h"
+#include "shell/qt/project_form.h"
+#include "shell/qt/save_as_form.h"
 #include "shell/qt/startup_qt.h"
+#include "shell/qt/unshown_forms.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
 #include "shell/startup.h"
@@ -415,6 +419,26 @@ TEST_F(MainWindowTest, AboutWindowTexts) {
     main->Item("mnuHelpAbout")->trigger();
     ASSERT_FALSE(ModalScript::Shown().empty());
     EXPECT_EQ(ModalScript::Shown().back(), "About Dovu Pelmo X");
+}
+
+TEST_F(MainWindowTest, DialogsOpenCentredOnTheMonitorAtTheSizeOfTheirLayout) {
+    ASSERT_TRUE(Start());
+    const std::pair<const char*, std::function<QDialog*()>> dialogs[] = {
+        {"About", [&] { return new AboutForm(main.get()); }},
+        {"project", [&] { return new ProjectForm(main.get()); }},
+        {"save-as", [&] { return new ProjectOutForm(main.get()); }},
+        {"bitmap name", [&] { return new SaveFileForm(main.get()); }},
+        {"macro name", [&] { return new SaveMacroForm(main.get()); }},
+    };
+    for (const auto& [name, make] : dialogs) {
+        std::unique_ptr<QDialog> dialog(make());
+        dialog->show();
+        QApplication::processEvents();
+        const QRect shown = dialog->frameGeometry();
+        EXPECT_EQ(dialog->size(), dialog->sizeHint().expandedTo(dialog->minimumSize())) << name;
+        EXPECT_NEAR(shown.center().x(), PrimaryMonitor.left + PrimaryMonitor.width / 2, 1) << name;
+        EXPECT_NEAR(shown.center().y(), PrimaryMonitor.top + PrimaryMonitor.height / 2, 1) << name;
+    }
 }
 
 TEST_F(MainWindowTest, PopupMenus) {
