@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/text1252.h"
 
@@ -34,6 +35,13 @@ bool MakeDirectoryPath(const std::string& path) {
     }
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsWindowsFileName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 32 || std::strchr("\\/:*?\"<>|", c)) return false;
+    return true;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
