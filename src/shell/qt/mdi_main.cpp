@@ -1127,13 +1127,22 @@ ToolbarChecks MDIMain::CurrentToolbarChecks() const {
 
 void MDIMain::ShowToolbars() {
     int32_t status = AppObject().Status;
+    // The leading separators follow which toolbars show; each toolbar is measured with its
+    // own separator shown or hidden, so that no button falls off its end.
+    ToolbarLayout layout = ComputeToolbarLayout(CurrentToolbarChecks(), status, {});
+    auto firstSeparator = [](QToolBar* bar) {
+        return bar->actions().isEmpty() ? nullptr : bar->actions().first();
+    };
+    if (QAction* s = firstSeparator(toolbars_["tlbZoom"])) s->setVisible(layout.zoomSeparator);
+    if (QAction* s = firstSeparator(toolbars_["tlbToolbox"])) s->setVisible(layout.toolboxSeparator);
+    if (QAction* s = firstSeparator(toolbars_["tlbResults"])) s->setVisible(layout.resultsSeparator);
     std::array<int32_t, 4> widths{};
     for (int i = 0; i < 4; ++i) {
         QToolBar* bar = toolbars_[kToolbarNames[i]];
         bar->adjustSize();
         widths[std::size_t(i)] = bar->sizeHint().width();
     }
-    ToolbarLayout layout = ComputeToolbarLayout(CurrentToolbarChecks(), status, widths);
+    layout = ComputeToolbarLayout(CurrentToolbarChecks(), status, widths);
     int32_t height = 0;
     for (int i = 0; i < 4; ++i) {
         Item("mnuViewToolbarView" + std::to_string(i))->setVisible(layout.itemVisible[std::size_t(i)]);
@@ -1145,13 +1154,6 @@ void MDIMain::ShowToolbars() {
             height = std::max(height, bar->sizeHint().height());
         }
     }
-    // Leading separators of the zoom, toolbox and results toolbars.
-    auto firstSeparator = [](QToolBar* bar) {
-        return bar->actions().isEmpty() ? nullptr : bar->actions().first();
-    };
-    if (QAction* s = firstSeparator(toolbars_["tlbZoom"])) s->setVisible(layout.zoomSeparator);
-    if (QAction* s = firstSeparator(toolbars_["tlbToolbox"])) s->setVisible(layout.toolboxSeparator);
-    if (QAction* s = firstSeparator(toolbars_["tlbResults"])) s->setVisible(layout.resultsSeparator);
     int32_t right = 0;
     for (int i = 0; i < 4; ++i)
         if (layout.shown[std::size_t(i)])

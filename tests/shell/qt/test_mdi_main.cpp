@@ -194,6 +194,32 @@ TEST_F(MainWindowTest, ToolbarsAsTheConfigurationSays) {
     EXPECT_FALSE(main->Item("mnuViewToolbarView0")->isChecked());
 }
 
+TEST_F(MainWindowTest, ToolbarsKeepEveryButtonWhenTheStandardToolbarIsSwitchedOffAndOn) {
+    ASSERT_TRUE(Start());
+    AppObject().Status = 1;
+    main->ShowToolbars();
+    auto allButtonsShown = [&](const char* name) {
+        QToolBar* bar = main->Toolbar(name);
+        QApplication::processEvents();
+        for (QAction* action : bar->actions()) {
+            if (!action->isVisible()) continue;  // a hidden leading separator
+            QWidget* button = bar->widgetForAction(action);
+            if (!button || !button->isVisible() || !bar->rect().contains(button->geometry())) return false;
+        }
+        return true;
+    };
+    for (int round = 0; round < 2; ++round) {
+        main->Item("mnuViewToolbarView0")->trigger();  // off, then on again
+        main->Item("mnuViewToolbarView0")->trigger();
+        for (const char* name : {"tlbStandard", "tlbZoom", "tlbToolbox"})
+            EXPECT_TRUE(allButtonsShown(name)) << name << " " << round;
+    }
+    main->Item("mnuViewToolbarView0")->trigger();
+    EXPECT_FALSE(main->Toolbar("tlbZoom")->actions().first()->isVisible());  // its separator
+    EXPECT_EQ(main->Toolbar("tlbZoom")->x(), 0);
+    EXPECT_TRUE(allButtonsShown("tlbZoom"));
+}
+
 TEST_F(MainWindowTest, HelpParameterIsAnsweredThroughThePort) {
     ScopedRecordingUi recording;
     ASSERT_TRUE(Start("/? /data"));
