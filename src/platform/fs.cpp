@@ -58,7 +58,7 @@ std::string FindFileNoCase(const std::string& folder, const std::string& name) {
     if (!dir) return "";
     std::string found;
     while (dirent* entry = ::readdir(dir)) {
-        if (EqualsNoCase(entry->d_name, name)) {
+        if (EqualsNoCaseAscii(entry->d_name, name)) {
             found = JoinPath(folder, entry->d_name);
             break;
         }
