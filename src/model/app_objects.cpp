@@ -83,12 +83,15 @@ int32_t CfgWhole(const char* section, const char* key, int32_t def, int32_t low,
 int32_t CfgLong(const char* section, const char* key, int32_t def) {
     return CfgWhole(section, key, def, INT32_MIN, INT32_MAX);
 }
-float CfgSingle(const char* section, const char* key, const char* def) {
+float ToSingle(double value, const char* def) {
     try {
-        return SafeCSng(CfgNumber(section, key, def));
+        return SafeCSng(value);
     } catch (const std::overflow_error&) {
         return SafeCSng(ParseStoredNumber(def));
     }
+}
+float CfgSingle(const char* section, const char* key, const char* def) {
+    return ToSingle(CfgNumber(section, key, def), def);
 }
 
 void LoadDecimals(VArray<int16_t>& decimals, const char* section, int32_t last) {
@@ -123,9 +126,9 @@ void LoadSettingsFromConfig(clsSettings& s) {
     const double categories = CfgNumber(input, "Default_NumConsumption", "0");
     s.DefNumCons = categories < 0 || categories > 5 ? 0 : RoundHalfEvenInt16(categories);
     const double diameter = CfgNumber(input, "Default_Diameter", "100");
-    s.DefDiameter = diameter <= 0 ? 100.0f : CfgSingle(input, "Default_Diameter", "100");
+    s.DefDiameter = diameter <= 0 ? 100.0f : ToSingle(diameter, "100");
     const double roughness = CfgNumber(input, "Default_Roughness", "0.1");
-    s.DefRoughness = roughness <= 0 ? 0.1f : CfgSingle(input, "Default_Roughness", "0.1");
+    s.DefRoughness = roughness <= 0 ? 0.1f : ToSingle(roughness, "0.1");
     s.DefElevation = CfgSingle(input, "Default_Elevation", "0");
     s.CheckInput = IsOne(CfgText(input, "CheckInput", "0"));
 }
