@@ -67,6 +67,8 @@ void ShowResultsTimeBar() {
         return;
     }
     SetTimeBarShown(main, LastResultStep(SimulationDuration, TimeStepLength), true);
+    // The results toolbar, which holds the time bar, is laid out for the results now open.
+    if (ProjectDialogs().showToolbars) ProjectDialogs().showToolbars();
     SetCurrentStep(0);
     ReadStepValues(0);
 }

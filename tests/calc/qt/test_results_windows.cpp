@@ -102,6 +102,7 @@ TEST_F(ResultsWindowsTest, FileOpenOfAResultsFileShowsItsStepsAndMovesThroughTim
     EXPECT_GT(NodeCount, 0);
     EXPECT_TRUE(main_->menuBar()->isEnabled());
     EXPECT_FALSE(main_->picTimeScroll()->isHidden());
+    EXPECT_FALSE(main_->picTimeScroll()->parentWidget()->isHidden());  // the results toolbar
     EXPECT_EQ(main_->TimeScroll()->minimum(), 0);
     EXPECT_EQ(main_->TimeScroll()->maximum(), 24);
     EXPECT_EQ(main_->TimeScroll()->value(), 0);
