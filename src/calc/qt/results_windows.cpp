@@ -75,11 +75,9 @@ void ShowResultsTimeBar() {
 
 void InstallResultsWindows() {
     ProjectWindows& dialogs = ProjectDialogs();
-    if (!dialogs.openResults)
-        dialogs.openResults = [] {
-            OpenResults(true);
-            ShowResultsTimeBar();
-        };
+    if (!dialogs.openResults) dialogs.openResults = [] { OpenResults(true); };
+    // After File > Open and after a calculation alike.
+    if (!ResultsOpenedHook()) ResultsOpenedHook() = [] { ShowResultsTimeBar(); };
 
     ProjectHooks& project = Hooks();
     project.closeResultsFile = [previous = project.closeResultsFile] {

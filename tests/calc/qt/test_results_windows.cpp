@@ -48,6 +48,7 @@ protected:
     }
     void TearDown() override {
         main_.reset();
+        ResultsOpenedHook() = nullptr;
         ModalScript::Clear();
         Hooks() = ProjectHooks();
         ProjectDialogs() = ProjectWindows();
@@ -146,6 +147,20 @@ TEST_F(ResultsWindowsTest, FileOpenOfAResultsFileShowsItsStepsAndMovesThroughTim
     main_->Item("mnuFileClose")->trigger();
     EXPECT_EQ(AppObject().Status, 0);
     EXPECT_TRUE(main_->picTimeScroll()->isHidden());
+}
+
+TEST_F(ResultsWindowsTest, ResultsOpenedAfterACalculationShowTheTimeBarToo) {
+    main_ = Main("");
+    ASSERT_TRUE(main_);
+    ClearModel();
+    AppObject().Files().SetPath(Calculated().string());
+    AppObject().Files().OUTfile = "TOWN.OUT";
+    OpenResults(false);
+    ASSERT_EQ(AppObject().Status, 2);
+    EXPECT_FALSE(main_->picTimeScroll()->isHidden());
+    EXPECT_EQ(main_->TimeScroll()->maximum(), 24);
+    EXPECT_EQ(Label(), "Time: 00:00 hr");
+    EXPECT_EQ(RecentFileCount(), 0);
 }
 
 TEST_F(ResultsWindowsTest, ABadResultsFileIsToldAndNothingIsLeftHalfOpen) {
