@@ -60,28 +60,44 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 
 bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, int32_t* errNumber) {
     lines.clear();
+    auto fail = [&](int32_t number) {
+        if (errNumber) *errNumber = number;
+        return false;
+    };
+    // Only a regular file is read: a FIFO would hang the open and a device would never end.
+    struct stat st;
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return fail(kErrPathFileAccess);
+        if (!S_ISREG(st.st_mode)) return fail(kErrBadFileMode);
+    }
     std::string bytes;
     errno = 0;
     if (!ReadFileContents(path, bytes)) {
-        int err = errno;
-        if (errNumber) {
-            struct stat st;
-            if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                *errNumber = kErrPathFileAccess;
-            else
-                *errNumber = err ? ErrorNumberFromErrno(err) : kErrFileNotFound;
-        }
-        return false;
+        const int err = errno;
+        return fail(err ? ErrorNumberFromErrno(err) : kErrFileNotFound);
     }
-    lines = SplitTextLines(bytes);
+    std::string_view text(bytes);
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    lines = SplitTextLines(text);
+    for (const std::string& line : lines)
+        if (line.size() > kMaxSectionLineLength) {
+            lines.clear();
+            return fail(kErrBadRecordLength);
+        }
     if (errNumber) *errNumber = 0;
     return true;
+}
+
+std::string ShownLine(std::string_view line) {
+    if (line.size() <= kMaxShownLineLength) return std::string(line);
+    return std::string(line.substr(0, kMaxShownLineLength)) + "...";
 }
 
 std::string LineErrorText(int32_t lineNumber, int32_t fileTextId, const std::string& fileName,
                           const std::string& line, int32_t errorInLineId) {
     return Str(errorInLineId) + ShortNumberText(lineNumber) + " " + Str(fileTextId) + " " + fileName +
-           ":\r\n" + line;
+           ":\r\n" + ShownLine(line);
 }
 
 void ReportLineError(int32_t lineNumber, int32_t fileTextId, const std::string& fileName,
@@ -296,6 +312,8 @@ std::string ErrorDescription(int32_t errNumber) {
             return "Device I/O error";
         case 58:
             return "File already exists";
+        case 59:
+            return "Bad record length";
         case 61:
             return "Disk full";
         case 62:
