@@ -1,0 +1,176 @@
+// Readers refuse what they cannot hold, say where, and never leave a model that the next
+// save would change: section order, numbers beyond their type, special files, byte-order
+// marks, over-long lines, and files of another kind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "files/bas_file.h"
+#include "files/project.h"
+#include "files/section_test_util.h"
+#include "files/xy_file.h"
+#include "model/consistency.h"
+#include "model/name_index.h"
+
+namespace fs = std::filesystem;
+
+namespace pelmo::test {
+namespace {
+
+class ReaderRefusalTest : public SectionFileTest {
+protected:
+    void CopyNet() {
+        for (const char* name : {"NET.PRO", "NET.BAS", "NET.XY", "NET.PXY", "NET.CON"})
+            CopyFixture(std::string("basic/") + name, name);
+    }
+    bool Open() {
+        ResetModelState();
+        return OpenProjectFile(PathOf("NET.PRO"));
+    }
+    void WriteBas(const std::vector<std::string>& lines) {
+        CopyNet();
+        WriteFileBytes(fs::path(Dir()) / "NET.BAS", CrLf(lines));
+    }
+    void ExpectConsistent() const {
+        const std::vector<std::string> problems = CheckModelConsistency();
+        EXPECT_TRUE(problems.empty()) << problems.front();
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Basic-data file
+
+TEST_F(ReaderRefusalTest, LinksBeforeThePipeSectionMatchThisFilesNodes) {
+    CopyNet();
+    ASSERT_TRUE(Open()) << ui_.AllPrompts();
+    // The next file names the same nodes in another order and has pumps but no pipes: the
+    // previous project's index must not place the pump's ends.
+    WriteBas({"[CONSUMPTION]", "J2 0", "J1 0", "[PUMPS]", "PU1 J1 J2 12", "[END]"});
+    ui_.Clear();
+    ResetModelState();
+    AppObject().Files().BASfile = "NET.BAS";
+    AppObject().Files().XYfile = "NET.XY";
+    EXPECT_EQ(ReadBasFile("NET.BAS"), kBasReadOk) << ui_.AllPrompts();
+    ASSERT_EQ(LinkCount, 1);
+    EXPECT_EQ(LinkNode1(1), 2);
+    EXPECT_EQ(LinkNode2(1), 1);
+    ExpectConsistent();
+}
+
+TEST_F(ReaderRefusalTest, SectionOutOfOrderIsRefusedNamingFileAndSection) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string section;
+    };
+    const Case cases[] = {
+        {{"[TANKS]", "R1 50", "T1 2 1 5 10 0", "[CONSUMPTION]", "J1 0", "[PIPES]", "P1 R1 T1 100 10 .1",
+          "[END]"},
+         "[CONSUMPTION]"},
+        {{"[CONSUMPTION]", "J1 0", "J2 0", "[VALVES]", "V1 J1 J2 100 PRV 30 0", "[PUMPS]", "PU1 J1 J2 12",
+          "[END]"},
+         "[PUMPS]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        WriteBas(c.lines);
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbCancel};
+        EXPECT_FALSE(Open());
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  "Section " + c.section +
+                      " is out of order in basic data file NET.BAS.\r\nThe sections must come in this order: "
+                      "[CONSUMPTION], [TANKS], [PIPES], [PUMPS], [HYDRANTS], [VALVES].\r\nWould you like to "
+                      "see next error messages?");
+        EXPECT_EQ(AppObject().Status, 0);
+        // Going on passes over the section and logs it; the blocks stay whole.
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbYes};
+        EXPECT_TRUE(Open()) << ui_.AllPrompts();
+        EXPECT_TRUE(InputErrorsLogged);
+        ExpectConsistent();
+    }
+}
+
+TEST_F(ReaderRefusalTest, ValveLineWithMoreWordsKeepsItsLocalLoss) {
+    WriteBas({"[CONSUMPTION]", "J1 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[VALVES]",
+              "V1 J1 J2 100 PRV 30 .5 extra", "[END]"});
+    ASSERT_TRUE(Open()) << ui_.AllPrompts();
+    ASSERT_EQ(ValveCount, 1);
+    EXPECT_FLOAT_EQ(LinkLocalLosses(2), 0.5f);
+    EXPECT_FLOAT_EQ(Valves(1).LocalLoss, 0.5f);
+}
+
+TEST_F(ReaderRefusalTest, WholeNumberBeyondItsTypeIsALineErrorWithTheChoices) {
+    const std::vector<std::vector<std::string>> files = {
+        {"[CONSUMPTION]", "J1 70000", "J2 0", "[END]"},
+        {"[CONSUMPTION]", "J1 1", " 5 1 1 0 0 99999", "J2 0", "[END]"},
+        {"[CONSUMPTION]", "J1 0", "J2 0", "[TANKS]", "T2 1 40000", "[END]"},
+    };
+    const std::string lines[] = {"J1 70000", " 5 1 1 0 0 99999", "T2 1 40000"};
+    const int32_t numbers[] = {2, 3, 5};
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        WriteBas(files[i]);
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbCancel};
+        EXPECT_FALSE(Open());
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(numbers[i]) +
+                                              " of basic data file NET.BAS:\r\n" + lines[i] +
+                                              "\r\nWould you like to see next error messages?");
+        EXPECT_EQ(ui_.messages[0].style, vbYesNoCancel + vbCritical);
+    }
+}
+
+TEST_F(ReaderRefusalTest, NetworkWithoutCoordinatesIsToldInTheUsersLanguage) {
+    WriteBas({"[TITLE]", "only a title", "[END]"});
+    AppObject().Files().BASfile = "NET.BAS";
+    AppObject().Files().XYfile = "NET.XY";
+    EXPECT_EQ(ReadBasFile("NET.BAS"), kBasReadNoCoordinates);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Too little data in basic data file NET.BAS");
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading the lines of any section file
+
+TEST_F(ReaderRefusalTest, ByteOrderMarkIsNotPartOfTheFirstLine) {
+    WriteFileBytes(fs::path(PathOf("A.TXT")), "\xEF\xBB\xBF[TITLE]\r\nx\r\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadSectionLines(PathOf("A.TXT"), lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"[TITLE]", "x"}));
+}
+
+TEST_F(ReaderRefusalTest, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(::mkfifo(PathOf("FIFO.PAT").c_str(), 0600), 0);
+    std::vector<std::string> lines;
+    int32_t err = 0;
+    // A FIFO would block the open for ever; a device would never end.
+    EXPECT_FALSE(ReadSectionLines(PathOf("FIFO.PAT"), lines, &err));
+    EXPECT_EQ(err, kErrBadFileMode);
+    EXPECT_FALSE(ReadSectionLines("/dev/zero", lines, &err));
+    EXPECT_EQ(err, kErrBadFileMode);
+    fs::create_symlink("/dev/zero", PathOf("ZERO.PAT"));
+    EXPECT_FALSE(ReadSectionLines(PathOf("ZERO.PAT"), lines, &err));
+    EXPECT_EQ(err, kErrBadFileMode);
+    EXPECT_EQ(ErrorDescription(err), "Bad file mode");
+}
+
+TEST_F(ReaderRefusalTest, OverlongLinesAreRefusedAndCutInMessages) {
+    const std::string longLine(kMaxSectionLineLength + 1, 'x');
+    WriteFileBytes(fs::path(PathOf("LONG.PAT")), "[TIMES]\r\n" + longLine + "\r\n");
+    std::vector<std::string> lines;
+    int32_t err = 0;
+    EXPECT_FALSE(ReadSectionLines(PathOf("LONG.PAT"), lines, &err));
+    EXPECT_EQ(err, kErrBadRecordLength);
+    EXPECT_TRUE(lines.empty());
+    WriteFileBytes(fs::path(PathOf("LONG.PAT")), "[TIMES]\r\n" + longLine.substr(1) + "\r\n");
+    EXPECT_TRUE(ReadSectionLines(PathOf("LONG.PAT"), lines, &err));
+    const std::string text = LineErrorText(2, 1662, "LONG.PAT", lines[1]);
+    EXPECT_EQ(text, "Error in line 2 of pattern file LONG.PAT:\r\n" + std::string(kMaxShownLineLength, 'x') + "...");
+}
+
+}  // namespace
+}  // namespace pelmo::test
