@@ -170,8 +170,7 @@ bool OpenWqiFile() {
         s.Qualflag = 0;
         std::vector<std::string> lines;
         ReadLines(AppObject().Files().WQIfile, lines);
-        CountWqiEntries(lines);
-        if (ReadWqiFile(lines))
+        if (CountWqiEntries(lines) && ReadWqiFile(lines))
             WqiFileLoaded = true;
         else
             s.Qualflag = 0;

@@ -61,7 +61,7 @@ bool WordHasHead(std::string_view word, std::string_view head);
 // last line without an end counts, an empty text gives no lines.
 std::vector<std::string> SplitTextLines(std::string_view text);
 // The longest line a section file may hold; the part of a line a message shows.
-inline constexpr std::size_t kMaxSectionLineLength = 4096;
+inline constexpr std::size_t kMaxSectionLineLength = 32768;
 inline constexpr std::size_t kMaxShownLineLength = 200;
 
 // The whole file as lines (see SplitTextLines), without a UTF-8 byte-order mark at its start.

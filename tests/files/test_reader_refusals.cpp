@@ -7,8 +7,10 @@
 #include <filesystem>
 
 #include "files/bas_file.h"
+#include "files/pat_file.h"
 #include "files/project.h"
 #include "files/section_test_util.h"
+#include "files/wqi_file.h"
 #include "files/xy_file.h"
 #include "model/consistency.h"
 #include "model/name_index.h"
@@ -134,6 +136,59 @@ TEST_F(ReaderRefusalTest, NetworkWithoutCoordinatesIsToldInTheUsersLanguage) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Patterns and water-quality files
+
+TEST_F(ReaderRefusalTest, NumberBeyondItsTypeOnTheFirstLineIsThatLinesError) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"NET.PAT", ".1E385\r\n", "Error in line 1 of pattern file NET.PAT:\r\n.1E385"},
+        {"NET.WQI", ".1E385 1\r\n", "Error in line 1 of water quality file NET.WQI:\r\n.1E385 1"},
+        {"NET.WQI", "[QPATTERN]\r\n1 1\r\n70000 1\r\n",
+         "Error in line 3 of water quality file NET.WQI:\r\n70000 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ui_.Clear();
+        WriteFileBytes(fs::path(PathOf(c.name)), c.text);
+        AppObject().Files().PATfile = "NET.PAT";
+        AppObject().Files().WQIfile = "NET.WQI";
+        EXPECT_TRUE(std::string(c.name) == "NET.PAT" ? OpenPatFile() : OpenWqiFile());
+        EXPECT_FALSE(PatFileLoaded || WqiFileLoaded);
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt, c.message);
+    }
+}
+
+TEST_F(ReaderRefusalTest, PatternTablesAreSizedByWhatTheFileHolds) {
+    // Many short patterns and one long one: the reader must not need the product of both.
+    std::string text = "[PATTERNS]\r\n";
+    for (int n = 1; n <= 3000; ++n) text += std::to_string(n % 2 + 1) + " 1\r\n";
+    for (int line = 0; line < 60; ++line) {
+        text += "9";
+        for (int i = 0; i < 100; ++i) text += " 1";
+        text += "\r\n";
+    }
+    WriteFileBytes(fs::path(PathOf("NET.PAT")), text);
+    AppObject().Files().PATfile = "NET.PAT";
+    EXPECT_TRUE(OpenPatFile());
+    EXPECT_FALSE(PatFileLoaded);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 42), "Error in line 3057 of pattern file NET.PAT");
+    // A table of a reasonable size reads whole, sized to the patterns it holds.
+    ui_.Clear();
+    text = "[PATTERNS]\r\n1 1 2 3\r\n2 4\r\n1 5\r\n";
+    WriteFileBytes(fs::path(PathOf("NET.PAT")), text);
+    EXPECT_TRUE(OpenPatFile());
+    EXPECT_TRUE(PatFileLoaded) << ui_.AllPrompts();
+    EXPECT_EQ(HourPatternValues.UBound(2), 3);
+    EXPECT_EQ(HourPatternLengths(3), 1);
+}
+
+// ---------------------------------------------------------------------------------------
 // Reading the lines of any section file
 
 TEST_F(ReaderRefusalTest, ByteOrderMarkIsNotPartOfTheFirstLine) {
@@ -169,7 +224,8 @@ TEST_F(ReaderRefusalTest, OverlongLinesAreRefusedAndCutInMessages) {
     WriteFileBytes(fs::path(PathOf("LONG.PAT")), "[TIMES]\r\n" + longLine.substr(1) + "\r\n");
     EXPECT_TRUE(ReadSectionLines(PathOf("LONG.PAT"), lines, &err));
     const std::string text = LineErrorText(2, 1662, "LONG.PAT", lines[1]);
-    EXPECT_EQ(text, "Error in line 2 of pattern file LONG.PAT:\r\n" + std::string(kMaxShownLineLength, 'x') + "...");
+    EXPECT_EQ(text, "Error in line 2 of pattern file LONG.PAT:\r\n" + std::string(kMaxShownLineLength, 'x') +
+                        "...");
 }
 
 }  // namespace

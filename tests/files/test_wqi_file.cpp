@@ -170,7 +170,8 @@ TEST_F(WqiFileTest, ReactionsSourcesAndPatterns) {
     EXPECT_FLOAT_EQ(Diffusivity, 1.21E-9f);
 }
 
-TEST_F(WqiFileTest, RunTimeErrorsGoToTheCaller) {
+// A number that cannot be read is the line's error too.
+TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"[QUALITY]", "N1 abc"},
         {"[REACTIONS]", "GLOBAL BULK"},  // the value is an empty word
@@ -179,8 +180,10 @@ TEST_F(WqiFileTest, RunTimeErrorsGoToTheCaller) {
     };
     for (const auto& lines : cases) {
         ui_.Clear();
-        EXPECT_ANY_THROW(ReadText(lines)) << lines.back();
-        EXPECT_TRUE(ui_.messages.empty());
+        EXPECT_FALSE(ReadText(lines)) << lines.back();
+        ASSERT_EQ(ui_.messages.size(), 1u) << lines.back();
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  "Error in line 2 of water quality file NET.WQI:\r\n" + lines.back());
     }
 }
 
