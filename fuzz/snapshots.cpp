@@ -81,7 +81,8 @@ std::string ContourSnapshot() {
 
 std::string PatternSnapshot() {
     Out o;
-    o.Line("step", PatternTimeStep, PatternTimeUnit, PatternTimeComment);
+    // The writer writes a time step of 0 as 1 (and sets it so): no change of data.
+    o.Line("step", PatternTimeStep == 0 ? 1 : PatternTimeStep, PatternTimeUnit, PatternTimeComment);
     for (int32_t i = 1; i <= HourPatternCount && i <= Upper(HourPatternNumbers); ++i)
         o.Line("hour", HourPatternNumbers(i), HourPatternLengths(i), HourPatternComments(i).Trimmed());
     for (int32_t i = 0; i <= Upper(DayPatternNumbers); ++i)

@@ -22,6 +22,11 @@ double PointValue(const std::string& word) {
     return double(float(SafeCDbl(word)));
 }
 
+// The comments of the writer's own heading lines, which are no file comment.
+bool IsHeadingComment(const std::string& comment) {
+    return comment == "new contour line starts with:" || comment == "*   [Colorcode]   [ON/OFF]   [Label]";
+}
+
 void ResetContourLines() {
     ContourLines.ReDim(0, 0);
     ContourLines(0).Points.ReDim(0, 0);
@@ -51,7 +56,7 @@ int32_t ReadConFile() {
         SetProgressValue(lineNo, total);
         comment.clear();
         SplitLine(line, words, count, comment, false);
-        if (!comment.empty()) PolylineFileComment = comment;
+        if (!comment.empty() && !IsHeadingComment(comment)) PolylineFileComment = comment;
         if (count == 0) continue;
         if (WordHasHead(words(1), "[LINE")) continue;
         if (count > 4) {
@@ -70,7 +75,7 @@ int32_t ReadConFile() {
             c.Label = std::to_string(k);
             if (count >= 2) c.ColorCode = WordToLong(words(2));
             if (count >= 3) c.Visible = EqualsNoCase(words(3), "ON");
-            if (count >= 4) c.Label = words(4);
+            if (count >= 4 && !words(4).empty()) c.Label = words(4);
             points = 0;
         } else if (count == 2) {
             if (ContourLineCount == 0) {
@@ -99,8 +104,10 @@ std::string ConFileText() {
     AppendLine(out, ";" + PolylineFileComment);
     for (int32_t k = 1; k <= ContourLines.UBound(); ++k) {
         const ContourLine& c = ContourLines(k);
-        AppendLine(
-            out, "*   " + ShortNumberText(c.ColorCode) + "  " + (c.Visible ? "ON" : "OFF") + "  " + c.Label);
+        // An empty label reads back as the line's number: write that number.
+        const std::string label = c.Label.empty() ? std::to_string(k) : c.Label;
+        AppendLine(out,
+                   "*   " + ShortNumberText(c.ColorCode) + "  " + (c.Visible ? "ON" : "OFF") + "  " + label);
         for (int32_t p = 1; p <= c.Points.UBound(); ++p) {
             const ContourPoint& pt = c.Points(p);
             if (pt.X > 1E+20)

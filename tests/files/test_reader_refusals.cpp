@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "files/bas_file.h"
+#include "files/con_file.h"
 #include "files/pat_file.h"
 #include "files/project.h"
 #include "files/section_test_util.h"
@@ -133,6 +134,37 @@ TEST_F(ReaderRefusalTest, NetworkWithoutCoordinatesIsToldInTheUsersLanguage) {
     EXPECT_EQ(ReadBasFile("NET.BAS"), kBasReadNoCoordinates);
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].prompt, "Too little data in basic data file NET.BAS");
+}
+
+// ---------------------------------------------------------------------------------------
+// Polylines files
+
+TEST_F(ReaderRefusalTest, PolylinesSaveAndReopenToTheSameFile) {
+    AppObject().Files().CONfile = "P.CON";
+    // Without a file comment, and a line whose label is empty (points before any start line).
+    WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"1 2", "* 255 ON L1", "3 4"}));
+    ASSERT_EQ(ReadConFile(), 0);
+    EXPECT_EQ(PolylineFileComment, "");
+    ASSERT_TRUE(WriteConFile());
+    const std::string first = FileBytes("P.CON");
+    ResetModelState();
+    ASSERT_EQ(ReadConFile(), 0);
+    EXPECT_EQ(PolylineFileComment, "");
+    EXPECT_EQ(ContourLines(1).Label, "1");
+    ASSERT_TRUE(WriteConFile());
+    EXPECT_EQ(FileBytes("P.CON"), first);
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+}
+
+TEST_F(ReaderRefusalTest, PolylineWithoutANameIsABadLine) {
+    AppObject().Files().XYfile = "N.XY";
+    WriteFileBytes(fs::path(PathOf("N.PXY")),
+                   CrLf({"[POLYLINES]", "A 0 0", std::string(3, '\0') + "==5== 1 2"}));
+    ReadPxyFile();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 22), "Error in line 3 of coo");
+    EXPECT_EQ(Polylines.UBound(), 1);
+    EXPECT_EQ(Polylines(0).X.UBound(), 0);
 }
 
 // ---------------------------------------------------------------------------------------
