@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "model/app_objects.h"
+#include "model/fixed_string.h"
 #include "model/model_state.h"
 
 namespace pelmo::fuzz {
@@ -138,8 +140,11 @@ std::string ControlSnapshot() {
 
 std::string QualitySnapshot() {
     Out o;
-    o.Line("kind", TraceNodeName.Trimmed(), ChemicalName, QualityOptionsComment, GlobalBulkComment,
-           GlobalWallComment, DiffusivityComment, LimitingPotentialComment);
+    // The writer writes the name of the analysis chosen only.
+    const int32_t flag = AppObject().Settings().Qualflag;
+    o.Line("kind", flag, flag == 3 ? TraceNodeName.Trimmed() : "", flag == 1 ? ChemicalName : "",
+           TrimBlanks(QualityOptionsComment), GlobalBulkComment, GlobalWallComment, DiffusivityComment,
+           LimitingPotentialComment);
     for (int32_t i = 1; i <= Upper(InitialQualities); ++i)
         o.Line("initial", InitialQualities(i).NodeName.Trimmed(), InitialQualities(i).Comment);
     auto reactions = [&](const char* what, const VArray<ReactionRecord>& a) {

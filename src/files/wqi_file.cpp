@@ -101,6 +101,9 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
             if (count < (section == kOptions ? 1 : 2)) return refuse();
             switch (section) {
                 case kOptions:
+                    // A line the writer cannot write back (another kind's head, three or more words) is
+                    // no analysis: the file is of another kind.
+                    if (count > 2 || first.find('[') != std::string::npos) return refuse();
                     if (count == 1) {
                         const std::string word = UCase(first);
                         if (word == "NONE") {
@@ -163,6 +166,9 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                     } else if (key == "LIMITING") {
                         LimitingPotential = WordToSingle(words(3));
                         LimitingPotentialComment = comment;
+                    } else {
+                        // A reaction the writer does not know would be lost on the next save.
+                        return refuse();
                     }
                     break;
                 }
@@ -176,6 +182,8 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                 }
                 case kPatterns: {
                     const int16_t number = WordToInteger(first);
+                    // The writer passes over slots numbered 0 (free slots of the editor).
+                    if (number == 0) return refuse();
                     if (number != previous) {
                         if (slot >= slots) throw std::out_of_range("more patterns than counted");
                         ++slot;

@@ -9,6 +9,7 @@
 #include "files/bas_file.h"
 #include "files/con_file.h"
 #include "files/pat_file.h"
+#include "files/phf_file.h"
 #include "files/project.h"
 #include "files/section_test_util.h"
 #include "files/wqi_file.h"
@@ -168,6 +169,19 @@ TEST_F(ReaderRefusalTest, PolylineWithoutANameIsABadLine) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Pump and hydrant library
+
+TEST_F(ReaderRefusalTest, CurveOfAnUnknownTypeIsRefusedNotDroppedOnSave) {
+    AppObject().Files().PHFfile = "NET.PHF";
+    WriteFileBytes(fs::path(PathOf("NET.PHF")),
+                   CrLf({"[PUMP CURVE]", "1 QH 1", "1 2 3 4 5", "2 QX 2", "1 2 3 4 5", "6 7 8 9 10"}));
+    EXPECT_FALSE(ReadPhfFile());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 4 of data file NET.PHF:\r\n2 QX 2");
+    EXPECT_FALSE(PhfFileLoaded);
+}
+
+// ---------------------------------------------------------------------------------------
 // Patterns and water-quality files
 
 TEST_F(ReaderRefusalTest, NumberBeyondItsTypeOnTheFirstLineIsThatLinesError) {
@@ -192,6 +206,28 @@ TEST_F(ReaderRefusalTest, NumberBeyondItsTypeOnTheFirstLineIsThatLinesError) {
         EXPECT_FALSE(PatFileLoaded || WqiFileLoaded);
         ASSERT_EQ(ui_.messages.size(), 1u);
         EXPECT_EQ(ui_.messages[0].prompt, c.message);
+    }
+}
+
+TEST_F(ReaderRefusalTest, FileOfAnotherKindIsRefusedAndKeptFromTheSave) {
+    // The sample's patterns file named as the water-quality file.
+    for (const char* name : {"NET.PRO", "NET.BAS", "NET.XY"}) CopyFixture(std::string("basic/") + name, name);
+    CopyFixture("pat/net.pat", "NET.WQI");
+    const std::string bytes = FileBytes("NET.WQI");
+    WriteFileBytes(fs::path(PathOf("NET.PRO")), FileBytes("NET.PRO") + "NET.WQI\r\n");
+    ASSERT_TRUE(Open());
+    EXPECT_FALSE(WqiFileLoaded);
+    ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 45), "Error in line 2 of water quality file NET.WQI");
+    ASSERT_TRUE(SaveProject());
+    EXPECT_EQ(FileBytes("NET.WQI"), bytes);
+    // Reactions and quality-pattern numbers the writer would pass over are refused too.
+    for (const char* line : {"[REACTIONS]\r\nOTHER 1 2", "[QPATTERN]\r\n1 1\r\n0 1"}) {
+        ui_.Clear();
+        WriteFileBytes(fs::path(PathOf("NET.WQI")), line);
+        EXPECT_TRUE(OpenWqiFile());
+        EXPECT_FALSE(WqiFileLoaded) << line;
+        EXPECT_EQ(ui_.messages.size(), 1u) << line;
     }
 }
 
