@@ -39,6 +39,11 @@ std::string NetworkSnapshot() {
     for (int32_t i = 1; i <= 8 && i <= Upper(TitleLines); ++i) o.Line("title", TitleLines(i).Trimmed());
     for (int32_t n = 1; n <= NodeCount; ++n) {
         o.Line("node", NodeNames(n), NodeKinds(n), NodeDemandCounts(n), NodeX(n) == -1E10);
+        // A tank's categories hold only its comment in the files.
+        if (NodeKinds(n) != kNodeJunction) {
+            o.Line(" comment", NodeDemands(1, n).Comment.Trimmed());
+            continue;
+        }
         const int32_t cats = std::max(1, NodeDemandCounts(n));
         for (int32_t c = 1; c <= cats && c <= NodeDemands.UBound(1); ++c) {
             const NodeDemand& d = NodeDemands(c, n);

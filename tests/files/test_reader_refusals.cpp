@@ -8,6 +8,7 @@
 
 #include "files/bas_file.h"
 #include "files/con_file.h"
+#include "files/model_text.h"
 #include "files/pat_file.h"
 #include "files/phf_file.h"
 #include "files/project.h"
@@ -135,6 +136,45 @@ TEST_F(ReaderRefusalTest, NetworkWithoutCoordinatesIsToldInTheUsersLanguage) {
     EXPECT_EQ(ReadBasFile("NET.BAS"), kBasReadNoCoordinates);
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].prompt, "Too little data in basic data file NET.BAS");
+}
+
+// ---------------------------------------------------------------------------------------
+// Model text pasted
+
+TEST_F(ReaderRefusalTest, PasteRefusesNamesTheFilesCannotHold) {
+    CopyNet();
+    ASSERT_TRUE(Open());
+    const int32_t nodes = NodeCount, links = LinkCount;
+    const std::string node =
+        "<NODE><LABEL>%</LABEL><XCOORD>1</XCOORD><YCOORD>2</YCOORD><ZCOORD>3</ZCOORD></NODE>";
+    const std::string tank =
+        "<TANK><NODEID>%</NODEID><XCOORD>1</XCOORD><YCOORD>2</YCOORD><ZCOORD>3</ZCOORD><TYPE>1</TYPE></TANK>";
+    const std::string link =
+        "<LINK><LABEL>%</LABEL><NODE1>J1</NODE1><NODE2>J2</NODE2><DIAMETER>100</DIAMETER>"
+        "<LENGTH>10</LENGTH><ROUGHNESS>.1</ROUGHNESS></LINK>";
+    for (const std::string& name : {std::string("SEVENTEENCHARSXYZ"), std::string("A B"), std::string("$$X"),
+                                    std::string("A;B"), std::string("[X")}) {
+        for (const std::string& element : {node, tank, link}) {
+            SCOPED_TRACE(name + " " + element.substr(0, 6));
+            std::string line = element;
+            line.replace(line.find('%'), 1, name);
+            ui_.Clear();
+            ui_.msgBoxAnswers = {vbYes};
+            GetXML_Model("<MODEL>\r\n" + line + "\r\n</MODEL>");
+            ASSERT_GE(ui_.messages.size(), 1u);
+            EXPECT_EQ(ui_.messages[0].prompt.substr(0, 5 + name.size()), "Name " + name);
+            EXPECT_EQ(NodeCount, nodes);
+            EXPECT_EQ(LinkCount, links);
+        }
+    }
+    // Sixteen characters are fine, and save and reopen whole.
+    ui_.Clear();
+    GetXML_Model("<MODEL>\r\n" + std::string(node).replace(node.find('%'), 1, "SIXTEENCHARSXYZW") +
+                 "\r\n</MODEL>");
+    EXPECT_EQ(NodeCount, nodes + 1);
+    ASSERT_TRUE(SaveProject());
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(NodeCount, nodes + 1);
 }
 
 // ---------------------------------------------------------------------------------------
