@@ -81,7 +81,9 @@ std::string ContourSnapshot() {
     o.Line("comment", PolylineFileComment, ContourLineCount);
     for (int32_t i = 1; i <= ContourLineCount && i <= Upper(ContourLines); ++i) {
         const ContourLine& c = ContourLines(i);
-        o.Line("line", c.Visible, c.ColorCode, c.Label, c.Points.size());
+        // The file cannot hold an empty label: it reads back as the line's number.
+        o.Line("line", c.Visible, c.ColorCode, c.Label.empty() ? std::to_string(i) : c.Label,
+               c.Points.size());
     }
     return o.str();
 }
@@ -104,9 +106,10 @@ std::string PatternSnapshot() {
         bool any = !g.Comment.Trimmed().empty();
         for (int32_t y = g.Years.LBound(); y <= g.Years.UBound(); ++y) any = any || g.Years(y) != 0;
         if (!any) continue;
+        // The writer closes up the positions where both the year and the percentage are 0.
         std::string years;
         for (int32_t y = g.Years.LBound(); y <= g.Years.UBound(); ++y)
-            years += std::to_string(g.Years(y)) + ",";
+            if (g.Years(y) != 0 || g.Percentages(y) != 0) years += std::to_string(g.Years(y)) + ",";
         o.Line("growth", i, years, g.Comment.Trimmed());
     }
     return o.str();

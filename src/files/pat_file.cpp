@@ -113,6 +113,8 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                         break;
                     }
                     int16_t number = WordToInteger(first);
+                    // The writer passes over negative numbers (patterns the editor removed).
+                    if (number < 0) throw std::out_of_range("pattern number below 0");
                     if (number != previous) {
                         ++slot;
                         HourPatternNumbers(slot) = number;
@@ -137,8 +139,10 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                     }
                     int32_t n = WordToLong(first);
                     // The table is indexed by the number itself: a number beyond the range of
-                    // the other pattern tables is refused rather than sized for.
+                    // the other pattern tables is refused rather than sized for; entry 0 is no
+                    // pattern and is never written back.
                     if (n > INT16_MAX) throw std::overflow_error("Overflow");
+                    if (n < 1) throw std::out_of_range("entry 0");
                     if (n > DayPatternValues.UBound(2)) {
                         DayPatternValues.ReDimPreserve(7, n);
                         DayPatternNumbers.ReDimPreserve(n);
@@ -168,6 +172,7 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                     records.ReDimPreserve(upper);
                     defined.ReDimPreserve(upper);
                     int32_t n = WordToLong(first);
+                    if (n < 1) throw std::out_of_range("entry 0");  // never written back
                     records(n).Value = WordToSingle(words(2));
                     records(n).Comment = comment;
                     defined(n) = 1;
@@ -181,6 +186,7 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                     if (WordToDouble(first) > highest) highest = WordToInteger(first);
                     GrowthRates.ReDimPreserve(std::max<int32_t>(highest, GrowthRates.UBound()));
                     int32_t n = WordToLong(first);
+                    if (n < 1) throw std::out_of_range("entry 0");  // never written back
                     ++growthToggle;
                     if (growthToggle == 1) {
                         for (int32_t i = 1; i <= count - 1; ++i)
@@ -190,6 +196,10 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                         for (int32_t i = 1; i <= count - 1; ++i)
                             GrowthRates(n).Percentages(i) = WordToSingle(words(i + 1));
                         growthToggle = 0;
+                        // The writer passes over an entry whose years add up to 0.
+                        int64_t years = 0;
+                        for (int32_t y = 1; y <= 5; ++y) years += GrowthRates(n).Years(y);
+                        if (years == 0) throw std::out_of_range("growth entry without years");
                     }
                     break;
                 }

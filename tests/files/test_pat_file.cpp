@@ -238,9 +238,15 @@ TEST_F(PatFileTest, CountingPass) {
 TEST_F(PatFileTest, WriterRules) {
     // Time step 0 becomes 1; no hour pattern writes no patterns section but the day-factor
     // section is always there; entries numbered 0, undefined entries and growth entries
-    // whose years add up to 0 are not written.
-    ASSERT_TRUE(ReadText({"[LEAKAGE]", "0 3", "[CORRECTION]", "0 1.1", "[RELATIVE GROWTH]", "1 0 0 ; none",
-                          "1 5 5", "2 2000 0 2010 0 0 ; gaps", "2 1 0 2 0 0"}));
+    // whose years add up to 0 are not written (the reader refuses them; the editors may
+    // leave them).
+    ASSERT_TRUE(ReadText({"[RELATIVE GROWTH]", "2 2000 0 2010 0 0 ; gaps", "2 1 0 2 0 0"}));
+    LeakageRates(0).Value = 3;
+    LeakageDefined(0) = 1;
+    CorrectionFactors(0).Value = 1.1f;
+    CorrectionDefined(0) = 1;
+    GrowthRates(1).Percentages(1) = GrowthRates(1).Percentages(2) = 5;
+    GrowthRates(1).Comment = "none";
     PatternTimeStep = 0;
     PatternTimeUnit = 2;
     PatternTimeComment = "";

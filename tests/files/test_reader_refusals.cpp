@@ -271,6 +271,26 @@ TEST_F(ReaderRefusalTest, FileOfAnotherKindIsRefusedAndKeptFromTheSave) {
     }
 }
 
+TEST_F(ReaderRefusalTest, PatternEntriesTheWriterPassesOverAreRefused) {
+    AppObject().Files().PATfile = "NET.PAT";
+    for (const std::vector<std::string>& lines :
+         std::vector<std::vector<std::string>>{{"[PATTERNS]", "-2 1 1"},
+                                               {"[DAYFACTORS]", "0 1 1 1"},
+                                               {"[LEAKAGE]", "0 3"},
+                                               {"[CORRECTION]", "0 1.1 ; summer"},
+                                               {"[RELATIVE GROWTH]", "0 2000"},
+                                               {"[RELATIVE GROWTH]", "1 0 0", "1 5 5"}}) {
+        SCOPED_TRACE(lines[1]);
+        ui_.Clear();
+        WriteFileBytes(fs::path(PathOf("NET.PAT")), CrLf(lines));
+        EXPECT_TRUE(OpenPatFile());
+        EXPECT_FALSE(PatFileLoaded);
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(lines.size()) +
+                                              " of pattern file NET.PAT:\r\n" + lines.back());
+    }
+}
+
 TEST_F(ReaderRefusalTest, PatternTablesAreSizedByWhatTheFileHolds) {
     // Many short patterns and one long one: the reader must not need the product of both.
     std::string text = "[PATTERNS]\r\n";
