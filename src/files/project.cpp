@@ -117,6 +117,7 @@ void ClearModel() {
     Model.reset();
     SelectedSections = std::make_shared<ColSection>();
     Failed() = FailedReads{};
+    SetKeepSectionBackups(false);
     SetStatusText("", 0);
     Ui().SetMousePointer(vbDefault);
     clsPelmo& app = AppObject();
@@ -284,6 +285,8 @@ void OpenProject() {
         StopOpen(Str(1540) + "\r\n" + Str(1541) + "\r\n" + Str(1542));
         return;
     }
+    // Problems the user let pass dropped elements: the backups keep the files as opened.
+    SetKeepSectionBackups(InputErrorsLogged);
     if (NodeCount >= 2 && LinkCount == 0) {
         StopOpen(Str(1539));
         return;

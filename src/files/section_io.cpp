@@ -174,6 +174,18 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
+namespace {
+bool keepBackups = false;
+}  // namespace
+
+void SetKeepSectionBackups(bool keep) {
+    keepBackups = keep;
+}
+
+bool KeepSectionBackups() {
+    return keepBackups;
+}
+
 bool SaveSectionFile(const std::string& folder, const std::string& tempName, const std::string& fileName,
                      const std::string& backupName, const std::string& contents) {
     if (!IsFolder(folder)) {
@@ -195,6 +207,19 @@ bool SaveSectionFile(const std::string& folder, const std::string& tempName, con
     }
     bool backupExists = false;
     const std::string backupPath = ExistingOrExact(folder, backupName, backupExists);
+    if (backupExists && KeepSectionBackups()) {
+        // The backup holds the file as it was when a project that dropped elements was
+        // opened: the new version replaces the file and the backup stays.
+        bool previousExists = false;
+        const std::string filePath = ExistingOrExact(folder, fileName, previousExists);
+        if (std::rename(tempPath.c_str(), filePath.c_str()) != 0) {
+            err = errno;
+            std::remove(tempPath.c_str());
+            ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
+            return false;
+        }
+        return true;
+    }
     if (backupExists && std::remove(backupPath.c_str()) != 0) {
         err = errno;
         std::remove(tempPath.c_str());

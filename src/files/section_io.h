@@ -118,6 +118,12 @@ std::string RTrim(std::string_view text);
 bool SaveSectionFile(const std::string& folder, const std::string& tempName, const std::string& fileName,
                      const std::string& backupName, const std::string& contents);
 
+// While set (after an open that dropped elements, until the next open), SaveSectionFile
+// leaves an existing backup alone: it holds the file as it was before the partial network
+// was first saved, and a second save must not replace it.
+void SetKeepSectionBackups(bool keep);
+bool KeepSectionBackups();
+
 // Writes contents straight to fileName in the folder (an existing file of that name in any
 // case is replaced), without temporary file or backup: for files the program writes for
 // itself. A failure is reported through ShowErrorMessage with reportName; false then.

@@ -98,6 +98,26 @@ TEST_F(ReaderRefusalTest, SectionOutOfOrderIsRefusedNamingFileAndSection) {
     }
 }
 
+TEST_F(ReaderRefusalTest, BackupKeepsTheFileAsOpenedUntilAWholeProjectIsSaved) {
+    // JX has no coordinates: answering Yes opens the project without it.
+    WriteBas({"[CONSUMPTION]", "J1 0", "JX 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[END]"});
+    const std::string original = FileBytes("NET.BAS");
+    ui_.msgBoxAnswers = {vbYes};
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(InputErrorsLogged);
+    ASSERT_TRUE(SaveProject());
+    ASSERT_TRUE(SaveProject());
+    EXPECT_EQ(FileBytes("BAS.BAK"), original);
+    const std::string partial = FileBytes("NET.BAS");
+    EXPECT_NE(partial, original);
+    // Read without problems, the project's next save keeps the previous file as backup again.
+    ui_.Clear();
+    ASSERT_TRUE(Open());
+    ASSERT_FALSE(InputErrorsLogged);
+    ASSERT_TRUE(SaveProject());
+    EXPECT_EQ(FileBytes("BAS.BAK"), partial);
+}
+
 TEST_F(ReaderRefusalTest, ValveLineWithMoreWordsKeepsItsLocalLoss) {
     WriteBas({"[CONSUMPTION]", "J1 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[VALVES]",
               "V1 J1 J2 100 PRV 30 .5 extra", "[END]"});
