@@ -63,7 +63,7 @@ int32_t ReadConFile() {
             SetProgressVisible(false, "");
             Ui().SetMousePointer(vbDefault);
             ReportLineError(lineNo, 1083, 1770, files.CONfile, line);
-            return 0;
+            return kConFileBadLine;
         }
         if (words(1) == "*") {
             const int32_t k = ++ContourLineCount;
@@ -73,7 +73,18 @@ int32_t ReadConFile() {
             c.Visible = true;
             c.ColorCode = 0;
             c.Label = std::to_string(k);
-            if (count >= 2) c.ColorCode = WordToLong(words(2));
+            if (count >= 2) {
+                // A colour that is no number or beyond a Long is the line's error.
+                try {
+                    c.ColorCode = WordToLong(words(2));
+                } catch (const std::exception&) {
+                    ContourLines.ReDimPreserve(--ContourLineCount);
+                    SetProgressVisible(false, "");
+                    Ui().SetMousePointer(vbDefault);
+                    ReportLineError(lineNo, 1083, 1770, files.CONfile, line);
+                    return kConFileBadLine;
+                }
+            }
             if (count >= 3) c.Visible = EqualsNoCase(words(3), "ON");
             if (count >= 4 && !words(4).empty()) c.Label = words(4);
             points = 0;

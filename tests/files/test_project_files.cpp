@@ -421,7 +421,8 @@ TEST_F(ProjectFilesTest, PolylinesReaderRules) {
     AppObject().Files().CONfile = "P.CON";
     WriteFileBytes(fs::path(Dir()) / "P.CON", CrLf({"[LINE]", "1 2", "* 255 off L1 ; comment one", "3 4",
                                                     "5 6 7", "[END]", "8 9", "*", "* 0 ON lbl extra"}));
-    EXPECT_EQ(ReadConFile(), 0);
+    // The bad last line: the file was not read whole.
+    EXPECT_EQ(ReadConFile(), kConFileBadLine);
     ASSERT_EQ(ContourLines.UBound(), 3);
     EXPECT_FALSE(ContourLines(1).Visible);
     EXPECT_EQ(ContourLines(1).Label, "");

@@ -217,6 +217,26 @@ TEST_F(ReaderRefusalTest, PolylinesSaveAndReopenToTheSameFile) {
     EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
 }
 
+TEST_F(ReaderRefusalTest, PolylineColourBeyondALongIsThatLinesError) {
+    AppObject().Files().CONfile = "P.CON";
+    WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"* 255 ON A", "1 2", "* 99999999999 ON B", "3 4"}));
+    EXPECT_EQ(ReadConFile(), kConFileBadLine);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of polylines file P.CON:\r\n* 99999999999 ON B");
+    EXPECT_EQ(ContourLines.UBound(), 1);
+}
+
+TEST_F(ReaderRefusalTest, PolylinesFileReadInPartIsNotSavedOver) {
+    CopyNet();
+    WriteFileBytes(fs::path(PathOf("NET.CON")), CrLf({"* 255 ON A", "1 2", "1 2 3 4 5", "* 0 ON B", "3 4"}));
+    const std::string bytes = FileBytes("NET.CON");
+    ASSERT_TRUE(Open());
+    EXPECT_FALSE(ConFileLoaded);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    ASSERT_TRUE(SaveProject());
+    EXPECT_EQ(FileBytes("NET.CON"), bytes);
+}
+
 TEST_F(ReaderRefusalTest, PolylineWithoutANameIsABadLine) {
     AppObject().Files().XYfile = "N.XY";
     WriteFileBytes(fs::path(PathOf("N.PXY")),
