@@ -11,6 +11,7 @@
 #include "files/model_text.h"
 #include "files/pat_file.h"
 #include "files/phf_file.h"
+#include "files/pro_file.h"
 #include "files/project.h"
 #include "files/section_test_util.h"
 #include "files/wqi_file.h"
@@ -364,6 +365,16 @@ TEST_F(ReaderRefusalTest, ByteOrderMarkIsNotPartOfTheFirstLine) {
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadSectionLines(PathOf("A.TXT"), lines));
     EXPECT_EQ(lines, (std::vector<std::string>{"[TITLE]", "x"}));
+}
+
+TEST_F(ReaderRefusalTest, ByteOrderMarkKeepsTheProjectTitle) {
+    CopyNet();
+    WriteFileBytes(fs::path(PathOf("NET.PRO")), "\xEF\xBB\xBF" + FileBytes("NET.PRO"));
+    AppObject().Files().PROfile = "NET.PRO";
+    OpenProFile();
+    ASSERT_TRUE(ProFileLoaded);
+    EXPECT_EQ(ProjectTitle.Trimmed(), "Fixture network");
+    EXPECT_EQ(AppObject().Files().BASfile, "NET.BAS");
 }
 
 TEST_F(ReaderRefusalTest, OnlyRegularFilesAreRead) {
