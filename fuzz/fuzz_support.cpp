@@ -147,8 +147,23 @@ void ClearMessages() {
     Ui().Clear();
 }
 
+// Control bytes and zero bytes shown as \xHH, so that the whole detail prints.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c < 32 && c != '\n') || c == 127) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 void Fail(const std::string& what, const std::string& detail) {
-    std::fprintf(stderr, "\n==== FINDING: %s\n%s\n", what.c_str(), detail.c_str());
+    std::fprintf(stderr, "\n==== FINDING: %s\n%s\n", what.c_str(), Printable(detail).c_str());
     std::fflush(stderr);
     std::abort();
 }

@@ -1,5 +1,6 @@
 #include "files/con_file.h"
 
+#include <cmath>
 #include <vector>
 
 #include "files/file_numbers.h"
@@ -89,6 +90,16 @@ int32_t ReadConFile() {
             if (count >= 4 && !words(4).empty()) c.Label = words(4);
             points = 0;
         } else if (count == 2) {
+            // The writer marks a break in a line with an X beyond 1E+20, written as "*": a
+            // point read with such an X would come back as a new line; a value beyond a
+            // Single would come back as 0.
+            const double x = PointValue(words(1)), y = PointValue(words(2));
+            if (x > 1E+20 || !std::isfinite(x) || !std::isfinite(y)) {
+                SetProgressVisible(false, "");
+                Ui().SetMousePointer(vbDefault);
+                ReportLineError(lineNo, 1083, 1770, files.CONfile, line);
+                return kConFileBadLine;
+            }
             if (ContourLineCount == 0) {
                 ContourLineCount = 1;
                 ContourLines.ReDim(0, 1);
@@ -98,8 +109,8 @@ int32_t ReadConFile() {
             ContourLine& c = ContourLines(ContourLineCount);
             ++points;
             c.Points.ReDimPreserve(points);
-            c.Points(points).X = PointValue(words(1));
-            c.Points(points).Y = PointValue(words(2));
+            c.Points(points).X = x;
+            c.Points(points).Y = y;
         }
     }
     SetProgressVisible(false, "");

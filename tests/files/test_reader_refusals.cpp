@@ -225,6 +225,12 @@ TEST_F(ReaderRefusalTest, PolylineColourBeyondALongIsThatLinesError) {
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of polylines file P.CON:\r\n* 99999999999 ON B");
     EXPECT_EQ(ContourLines.UBound(), 1);
+    // An X beyond 1E+20 is the writer's mark of a break: not a point a file may hold.
+    ui_.Clear();
+    WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"* 255 ON A", "1 2", "1E30 2"}));
+    EXPECT_EQ(ReadConFile(), kConFileBadLine);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of polylines file P.CON:\r\n1E30 2");
 }
 
 TEST_F(ReaderRefusalTest, PolylinesFileReadInPartIsNotSavedOver) {
