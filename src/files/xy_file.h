@@ -23,6 +23,8 @@ std::string PxyFileName(const std::string& xyFileName);
 // empty name) is reported and ends the reading, keeping the polylines read. A file that
 // cannot be read throws RunTimeError for the caller.
 void ReadPxyFile();
+// True after ReadPxyFile stopped at a bad line: WritePxyFile then leaves the file alone.
+extern bool PxyFileIncomplete;
 // Writes Polylines() to the PXY file through the temporary name formed from tempName
 // ("~TMP.PXY", backup "PXY.BAK"); nothing when there are no polylines. False after a
 // reported failure.

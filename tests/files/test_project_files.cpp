@@ -402,19 +402,22 @@ TEST_F(ProjectFilesTest, PxyReaderRules) {
     WriteFileBytes(fs::path(Dir()) / "net.PXY", CrLf({"A 0 0", "[POLYLINES]"}));
     ReadPxyFile();
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 1 of coordinates file net.xy:\r\nA 0 0");
+    // The message names the file that holds the line.
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 1 of coordinates file net.PXY:\r\nA 0 0");
+    EXPECT_TRUE(PxyFileIncomplete);
     // A coordinate that is no number is a bad line too, not a failure without file or line.
     WriteFileBytes(fs::path(Dir()) / "net.PXY", CrLf({"[POLYLINES]", "A 0 0", "A 1 y", "A 1E999 0"}));
     ui_.Clear();
     ReadPxyFile();
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of coordinates file net.xy:\r\nA 1 y");
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of coordinates file net.PXY:\r\nA 1 y");
+    EXPECT_TRUE(PxyFileIncomplete);
     EXPECT_EQ(Polylines.UBound(), 1);
     WriteFileBytes(fs::path(Dir()) / "net.PXY", CrLf({"[POLYLINES]", "A 1E999 0"}));
     ui_.Clear();
     ReadPxyFile();
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of coordinates file net.xy:\r\nA 1E999 0");
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of coordinates file net.PXY:\r\nA 1E999 0");
 }
 
 TEST_F(ProjectFilesTest, PolylinesReaderRules) {

@@ -250,7 +250,7 @@ TEST_F(ReaderRefusalTest, PolylineWithoutANameIsABadLine) {
                    CrLf({"[POLYLINES]", "A 0 0", std::string(3, '\0') + "==5== 1 2"}));
     ReadPxyFile();
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 22), "Error in line 3 of coo");
+    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 44), "Error in line 3 of coordinates file N.PXY:\r\n");
     EXPECT_EQ(Polylines.UBound(), 1);
     EXPECT_EQ(Polylines(0).X.UBound(), 0);
 }
