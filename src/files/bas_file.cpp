@@ -25,6 +25,9 @@ namespace pelmo {
 namespace {
 
 constexpr int32_t kOther = 0;  // a failure without a code of its own
+// A section after one that comes later in the writer's order: its elements would break the
+// blocks (junctions before tanks; pipes, pumps, hydrants, valves), so it is not read.
+constexpr int32_t kSectionOutOfOrder = 2010;
 
 // Thrown when the user answers Cancel: the read ends with this result.
 struct CancelRead {
@@ -83,12 +86,28 @@ private:
     void Plain(T& target, const std::string& word, F convert) {
         try {
             target = convert(word);
+        } catch (const std::overflow_error&) {
+            Problem(2012);
         } catch (const std::exception&) {
             Problem(kOther);
         }
     }
     void PlainSingleTo(float& target, const std::string& word) { Plain(target, word, WordToSingle); }
     void PlainLongTo(int32_t& target, const std::string& word) { Plain(target, word, WordToLong); }
+    // A whole number read with the safe conversion (blank or no number gives 0); one beyond an
+    // Integer is a bad line of its own and gives 0.
+    int32_t SafeInteger(const std::string& word) {
+        try {
+            return SafeCInt(word);
+        } catch (const std::exception&) {
+            Problem(2012);
+            return 0;
+        }
+    }
+    // The block a section's elements go to, in the writer's order; 0 for the title. A section
+    // whose block comes before one already read is refused (and its lines passed over).
+    bool InOrder(int32_t block);
+    bool SkipSection();
 
     int32_t AddNode();
     void DropNode(int32_t n);
@@ -123,6 +142,8 @@ private:
     int32_t titleCount_ = 0;
     std::string currentNode_;
     std::string searchName_;
+    std::string sectionHead_;
+    int32_t lastBlock_ = 0;
     bool showMessages_ = true;
     float groundMin_ = 1E20f, groundMax_ = -1E20f;
     float diameterMin_ = 1E20f, diameterMax_ = -1E20f;
@@ -160,6 +181,10 @@ void BasReader::Problem(int32_t code) {
             break;
         case 2009:
             message = Str(903) + currentNode_ + ".";
+            break;
+        case kSectionOutOfOrder:
+            message = Str(2981) + " " + sectionHead_ + " " + Str(2982) + " " + AppObject().Files().BASfile +
+                      ".\r\n" + Str(2983);
             break;
         case 2012:
             message = Str(1661) + ShortNumberText(lineNo_) + " " + Str(1665) + " " +
@@ -252,6 +277,23 @@ int32_t BasReader::StartLink(int32_t notFoundCode) {
     return l;
 }
 
+bool BasReader::InOrder(int32_t block) {
+    if (block < lastBlock_) {
+        Problem(kSectionOutOfOrder);
+        return false;
+    }
+    lastBlock_ = block;
+    return true;
+}
+
+bool BasReader::SkipSection() {
+    while (Next()) {
+        Split();
+        if (IsHead()) return true;
+    }
+    return false;
+}
+
 bool BasReader::Title() {
     section_ = kSecTitle;
     while (Next()) {
@@ -282,6 +324,7 @@ bool BasReader::Consumption() {
         ++JunctionCount;
         searchName_ = UCase(TrimBlanks(W(1)));
         const int32_t r = SearchCoordIndex(searchName_);
+        const int32_t announced = SafeInteger(W(2));
         bool kept = r != 0;
         if (!kept) {
             Problem(2000);
@@ -293,12 +336,12 @@ bool BasReader::Consumption() {
             NodeX(n) = CoordRecords(r).X;
             NodeY(n) = CoordRecords(r).Y;
             NodeZ(n) = CoordRecords(r).GroundLevel;
-            NodeDemandCounts(n) = std::clamp<int32_t>(SafeCInt(W(2)), 0, 5);
+            NodeDemandCounts(n) = std::clamp<int32_t>(announced, 0, 5);
             NodeKinds(n) = kNodeJunction;
             NodeDemands(1, n).Comment = comment_;
             UpdateExtents(n);
         }
-        const int32_t m = SafeCInt(W(2));
+        const int32_t m = announced;
         for (int32_t k = 1; k <= m; ++k) {
             if (!Next()) break;
             demandComment.clear();
@@ -320,7 +363,7 @@ bool BasReader::Consumption() {
             d.LeakPattern = demand(4).substr(0, 3);
             d.CorrPattern = demand(5).substr(0, 3);
             d.GrowthPattern = demand(6).substr(0, 3);
-            const int32_t growth = SafeCInt(demand(6));
+            const int32_t growth = SafeInteger(demand(6));
             if (growth > GrowthPatternRows) GrowthPatternRows = growth;
         }
     }
@@ -371,7 +414,7 @@ bool BasReader::TanksSection() {
                 break;
             case 3:
                 t.TankType = kTankVolumeCurve;
-                t.CurveID = SafeCInt(W(3));
+                t.CurveID = SafeInteger(W(3));
                 break;
             case 5:
             case 6:
@@ -450,6 +493,8 @@ bool BasReader::Pipes() {
 }
 
 bool BasReader::PumpsOrHydrants(bool hydrants) {
+    // Also when no pipe section came first: the ends are this file's nodes.
+    BuildNodeIndex();
     section_ = hydrants ? kSecHydrants : kSecPumps;
     const int32_t code = hydrants ? 2004 : 2003;
     while (Next()) {
@@ -480,6 +525,7 @@ bool BasReader::PumpsOrHydrants(bool hydrants) {
 }
 
 bool BasReader::ValvesSection() {
+    BuildNodeIndex();
     section_ = kSecValves;
     while (Next()) {
         Split();
@@ -506,7 +552,7 @@ bool BasReader::ValvesSection() {
         LinkLengths(l) = LinkRoughness(l) = 0;
         LinkKinds(l) = kind;
         float loss = 0;
-        if (count_ == 7) PlainSingleTo(loss, W(7));
+        if (count_ >= 7) PlainSingleTo(loss, W(7));
         LinkLocalLosses(l) = loss;
         LinkRecord& rec = LinkRecords(l);
         rec = LinkRecord{};
@@ -533,8 +579,7 @@ int32_t BasReader::AfterSections() {
     SetProgressVisible(false, "");
     if (!(MapXMax > MapXMin) && !(MapYMax > MapYMin)) {
         Ui().SetMousePointer(vbDefault);
-        MsgBox("Te weinig gegevens in basis bestand " + AppObject().Files().BASfile, vbExclamation,
-               DisplayName());
+        MsgBox(Str(2980) + " " + AppObject().Files().BASfile, vbExclamation, DisplayName());
         result = kBasReadNoCoordinates;
     } else {
         if (MapXMax == MapXMin) WidenRange(MapXMin, MapXMax);
@@ -578,6 +623,8 @@ int32_t BasReader::Read() {
     ForEachLinkArray([](auto& a) { a.ReDim(1, 0); });
     Tanks.ReDim(0, 0);
     Valves.ReDim(1, 0);
+    // The index of the previous project's nodes must not match this file's links.
+    BuildNodeIndex();
     try {
         int32_t err = 0;
         if (!ReadSectionLines(SectionFilePath(files.Path(), fileName_), lines_, &err)) {
@@ -596,20 +643,21 @@ int32_t BasReader::Read() {
             }
         while (pending) {
             const std::string w1 = W(1);
+            sectionHead_ = w1;
             if (WordHasHead(w1, "[Titl"))
                 pending = Title();
             else if (WordHasHead(w1, "[Cons"))
-                pending = Consumption();
+                pending = InOrder(1) ? Consumption() : SkipSection();
             else if (WordHasHead(w1, "[Tank"))
-                pending = TanksSection();
+                pending = InOrder(2) ? TanksSection() : SkipSection();
             else if (WordHasHead(w1, "[Pipe"))
-                pending = Pipes();
+                pending = InOrder(3) ? Pipes() : SkipSection();
             else if (WordHasHead(w1, "[Pump"))
-                pending = PumpsOrHydrants(false);
+                pending = InOrder(4) ? PumpsOrHydrants(false) : SkipSection();
             else if (WordHasHead(w1, "[Hydr"))
-                pending = PumpsOrHydrants(true);
+                pending = InOrder(5) ? PumpsOrHydrants(true) : SkipSection();
             else if (WordHasHead(w1, "[Valv"))
-                pending = ValvesSection();
+                pending = InOrder(6) ? ValvesSection() : SkipSection();
             else
                 break;
         }

@@ -1,5 +1,6 @@
 #include "files/con_file.h"
 
+#include <cmath>
 #include <vector>
 
 #include "files/file_numbers.h"
@@ -20,6 +21,11 @@ namespace {
 // points always were.
 double PointValue(const std::string& word) {
     return double(float(SafeCDbl(word)));
+}
+
+// The comments of the writer's own heading lines, which are no file comment.
+bool IsHeadingComment(const std::string& comment) {
+    return comment == "new contour line starts with:" || comment == "*   [Colorcode]   [ON/OFF]   [Label]";
 }
 
 void ResetContourLines() {
@@ -51,14 +57,14 @@ int32_t ReadConFile() {
         SetProgressValue(lineNo, total);
         comment.clear();
         SplitLine(line, words, count, comment, false);
-        if (!comment.empty()) PolylineFileComment = comment;
+        if (!comment.empty() && !IsHeadingComment(comment)) PolylineFileComment = comment;
         if (count == 0) continue;
         if (WordHasHead(words(1), "[LINE")) continue;
         if (count > 4) {
             SetProgressVisible(false, "");
             Ui().SetMousePointer(vbDefault);
             ReportLineError(lineNo, 1083, 1770, files.CONfile, line);
-            return 0;
+            return kConFileBadLine;
         }
         if (words(1) == "*") {
             const int32_t k = ++ContourLineCount;
@@ -68,11 +74,32 @@ int32_t ReadConFile() {
             c.Visible = true;
             c.ColorCode = 0;
             c.Label = std::to_string(k);
-            if (count >= 2) c.ColorCode = WordToLong(words(2));
+            if (count >= 2) {
+                // A colour that is no number or beyond a Long is the line's error.
+                try {
+                    c.ColorCode = WordToLong(words(2));
+                } catch (const std::exception&) {
+                    ContourLines.ReDimPreserve(--ContourLineCount);
+                    SetProgressVisible(false, "");
+                    Ui().SetMousePointer(vbDefault);
+                    ReportLineError(lineNo, 1083, 1770, files.CONfile, line);
+                    return kConFileBadLine;
+                }
+            }
             if (count >= 3) c.Visible = EqualsNoCase(words(3), "ON");
-            if (count >= 4) c.Label = words(4);
+            if (count >= 4 && !words(4).empty()) c.Label = words(4);
             points = 0;
         } else if (count == 2) {
+            // The writer marks a break in a line with an X beyond 1E+20, written as "*": a
+            // point read with such an X would come back as a new line; a value beyond a
+            // Single would come back as 0.
+            const double x = PointValue(words(1)), y = PointValue(words(2));
+            if (x > 1E+20 || !std::isfinite(x) || !std::isfinite(y)) {
+                SetProgressVisible(false, "");
+                Ui().SetMousePointer(vbDefault);
+                ReportLineError(lineNo, 1083, 1770, files.CONfile, line);
+                return kConFileBadLine;
+            }
             if (ContourLineCount == 0) {
                 ContourLineCount = 1;
                 ContourLines.ReDim(0, 1);
@@ -82,8 +109,8 @@ int32_t ReadConFile() {
             ContourLine& c = ContourLines(ContourLineCount);
             ++points;
             c.Points.ReDimPreserve(points);
-            c.Points(points).X = PointValue(words(1));
-            c.Points(points).Y = PointValue(words(2));
+            c.Points(points).X = x;
+            c.Points(points).Y = y;
         }
     }
     SetProgressVisible(false, "");
@@ -99,8 +126,10 @@ std::string ConFileText() {
     AppendLine(out, ";" + PolylineFileComment);
     for (int32_t k = 1; k <= ContourLines.UBound(); ++k) {
         const ContourLine& c = ContourLines(k);
-        AppendLine(
-            out, "*   " + ShortNumberText(c.ColorCode) + "  " + (c.Visible ? "ON" : "OFF") + "  " + c.Label);
+        // An empty label reads back as the line's number: write that number.
+        const std::string label = c.Label.empty() ? std::to_string(k) : c.Label;
+        AppendLine(out,
+                   "*   " + ShortNumberText(c.ColorCode) + "  " + (c.Visible ? "ON" : "OFF") + "  " + label);
         for (int32_t p = 1; p <= c.Points.UBound(); ++p) {
             const ContourPoint& pt = c.Points(p);
             if (pt.X > 1E+20)

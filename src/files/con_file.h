@@ -7,9 +7,11 @@
 namespace pelmo {
 
 // Reads clsFiles.CONfile of the project folder into ContourLines() and PolylineFileComment.
-// Gives 0 in every case it returns (also for a missing file and after a reported bad line,
-// keeping the lines read before it). A file that cannot be read or a colour beyond a Long
-// throws for the caller.
+// Gives 0 when the file was read whole (also for a missing file). After a reported bad line
+// (also a colour that is no number or beyond a Long) it gives kConFileBadLine, keeping the
+// lines read before it: the file was not read whole and must not be saved over. A file that
+// cannot be read throws for the caller.
+inline constexpr int32_t kConFileBadLine = 1;
 int32_t ReadConFile();
 // Writes ContourLines() through tempName (normally "~TMP.CON"), backup "CONTOUR.BAK".
 // False after a reported failure.

@@ -137,13 +137,29 @@ struct PasteState {
 PasteState paste;
 
 // Refuses an empty name and a name in use (in the project or earlier in this paste).
+// A name the section files can hold and read back as it is: one word of at most 16
+// characters as the basic-data and coordinates readers split it, no section head, not
+// passed over as "$$".
+void CheckStorableName(const std::string& name) {
+    const std::string stored = CleanString(UCase(name), false);
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    SplitLine(stored, words, count, comment, false);
+    const bool storable = stored.size() <= 16 && count == 1 && words(1) == stored && comment.empty() &&
+                          stored.find('[') == std::string::npos && stored.rfind("$$", 0) != 0;
+    if (!storable) throw PasteRefusal(WithName(2984, "%Name", name));
+}
+
 void CheckNodeName(const std::string& name, int32_t messageId) {
     if (name.empty()) throw RunTimeError(kErrInvalidCall, ErrorDescription(kErrInvalidCall));
+    CheckStorableName(name);
     if (FindNodeIndex(name) > 0 || paste.nodeNames.Exists(name))
         throw PasteRefusal(WithName(messageId, "%Nodename", name));
 }
 void CheckLinkName(const std::string& name, int32_t messageId, const char* placeholder) {
     if (name.empty()) throw RunTimeError(kErrInvalidCall, ErrorDescription(kErrInvalidCall));
+    CheckStorableName(name);
     if (FindLinkIndex(name) > 0 || paste.linkNames.Exists(name))
         throw PasteRefusal(WithName(messageId, placeholder, name));
 }
@@ -513,6 +529,8 @@ void GetXML_Control(const std::string& line) {
     Reading(2381, [&] {
         const std::string text = GetXMLValue(line, "ControlText");
         if (text.empty()) throw PasteRefusal(Str(2382));
+        // The rule field holds 60 characters: a longer rule would be cut and change meaning.
+        if (RTrim(text).size() > Fixed60::kWidth) throw PasteRefusal(WithName(2985, "%Rule", text));
         const int32_t r = ControlRules.UBound() + 1;
         ControlRules.ReDimPreserve(0, r);
         ControlRules(r).RuleText = text;

@@ -34,8 +34,8 @@ bool CountPatterns(const std::vector<std::string>& lines) {
     SetStatusText(Str(1854), 0);
     int32_t lineNo = 0;
     try {
-        // Lines before the first head count as hour patterns here.
-        PatternRuns runs = CountPatternRuns(lines, kHeads, kHourPatterns, kHourPatterns, lineNo);
+        // The reader's own start: lines before the first head are time-step lines to both.
+        PatternRuns runs = CountPatternRuns(lines, kHeads, kTimes, kHourPatterns, lineNo);
         HourPatternCount = runs.count;
         HourPatternMaxLength = runs.maxLength;
     } catch (const std::exception&) {
@@ -55,7 +55,8 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
     HourPatternNumbers.ReDim(1, slots);
     HourPatternLengths.ReDim(1, slots);
     HourPatternComments.ReDim(1, slots);
-    HourPatternValues.ReDim(0, slots, 0, 0);
+    // Sized once from the counting pass, which sees the runs the way this reader does.
+    HourPatternValues.ReDim(0, slots, 0, HourPatternMaxLength);
     DayPatternValues.ReDim(0, 7, 0, 0);
     DayPatternNumbers.ReDim(0, 0);
     DayPatternComments.ReDim(0, 0);
@@ -68,131 +69,147 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
     PatternTimeUnit = 2;
     int state = kTimes;
     int16_t slot = 0, previous = 0, highest = 0;
-    int32_t position = 0, longest = 0;
+    int32_t position = 0;
     int growthToggle = 0;
     SetStatusText(Str(1828), 0);
 
     SectionLineReader in(lines, kHeads);
-    while (in.Next()) {
-        if (in.Head() != kNoHead) {
-            state = in.Head();
-            highest = 0;
-            if (state == kGrowth) growthToggle = 0;
-            continue;
-        }
-        const VArray<std::string>& words = in.Words();
-        const int32_t count = in.Count();
-        const std::string& comment = in.Comment();
-        const std::string& first = words(1);
+    auto refuse = [&] {
+        SetProgressVisible(false, "");
+        ReportLineError(std::max<int32_t>(1, in.LineNumber()), 1661, 1662, AppObject().Files().PATfile,
+                        in.Line());
+        SetStatusText(Str(1663), 1);
+        return false;
+    };
+    // A number beyond its field, more days or years than a line may hold: the line's error.
+    try {
+        while (in.Next()) {
+            if (in.Head() != kNoHead) {
+                state = in.Head();
+                highest = 0;
+                if (state == kGrowth) growthToggle = 0;
+                continue;
+            }
+            const VArray<std::string>& words = in.Words();
+            const int32_t count = in.Count();
+            const std::string& comment = in.Comment();
+            const std::string& first = words(1);
 
-        bool accepted = true;
-        switch (state) {
-            case kTimes:
-                if (count < 3) {
-                    accepted = false;
-                } else if (UCase(words(2)) == "TIMESTEP") {
-                    PatternTimeStep = WordToLong(words(3));
-                    std::string unit = UCase(words(4));
-                    PatternTimeUnit = unit == "SEC" ? 0 : unit == "MIN" ? 1 : 2;
-                    PatternTimeComment = comment;
-                }
-                break;
-            case kHourPatterns: {
-                if (count < 2) {
-                    accepted = false;
-                    break;
-                }
-                int16_t number = WordToInteger(first);
-                if (number != previous) {
-                    ++slot;
-                    HourPatternNumbers(slot) = number;
-                    position = 0;
-                }
-                for (int32_t i = 2; i <= count; ++i) {
-                    ++position;
-                    if (position > longest) {
-                        longest = position;
-                        HourPatternValues.ReDimPreserve(slots, longest);
+            bool accepted = true;
+            switch (state) {
+                case kTimes:
+                    if (count < 3) {
+                        accepted = false;
+                    } else if (UCase(words(2)) == "TIMESTEP") {
+                        PatternTimeStep = WordToLong(words(3));
+                        std::string unit = UCase(words(4));
+                        PatternTimeUnit = unit == "SEC" ? 0 : unit == "MIN" ? 1 : 2;
+                        PatternTimeComment = comment;
                     }
-                    HourPatternValues(slot, position) = WordToSingle(words(i));
-                    HourPatternComments(slot) = comment;
-                    HourPatternLengths(slot) = position;
-                }
-                previous = number;
-                break;
-            }
-            case kDayFactors: {
-                if (count < 2) {
-                    accepted = false;
+                    break;
+                case kHourPatterns: {
+                    if (count < 2) {
+                        accepted = false;
+                        break;
+                    }
+                    int16_t number = WordToInteger(first);
+                    // The writer passes over negative numbers (patterns the editor removed).
+                    if (number < 0) throw std::out_of_range("pattern number below 0");
+                    if (number != previous) {
+                        ++slot;
+                        HourPatternNumbers(slot) = number;
+                        position = 0;
+                    }
+                    if (slot > slots) throw std::out_of_range("more patterns than counted");
+                    for (int32_t i = 2; i <= count; ++i) {
+                        ++position;
+                        if (position > HourPatternValues.UBound(2))
+                            throw std::out_of_range("longer than counted");
+                        HourPatternValues(slot, position) = WordToSingle(words(i));
+                        HourPatternComments(slot) = comment;
+                        HourPatternLengths(slot) = position;
+                    }
+                    previous = number;
                     break;
                 }
-                int32_t n = WordToLong(first);
-                // The table is indexed by the number itself: a number beyond the range of
-                // the other pattern tables is refused rather than sized for.
-                if (n > INT16_MAX) throw std::overflow_error("Overflow");
-                if (n > DayPatternValues.UBound(2)) {
-                    DayPatternValues.ReDimPreserve(7, n);
-                    DayPatternNumbers.ReDimPreserve(n);
-                    DayPatternComments.ReDimPreserve(n);
-                }
-                int32_t day = 0;
-                for (int32_t i = 2; i <= count; ++i) {
-                    ++day;
-                    float factor = WordToSingle(words(i));
-                    DayPatternValues(day, n) = factor == 0 ? -99.0f : factor;
-                    DayPatternNumbers(n) = day;
-                }
-                DayPatternComments(n) = comment;
-                break;
-            }
-            case kLeakage:
-            case kCorrection: {
-                if (count != 2) {
-                    accepted = false;
+                case kDayFactors: {
+                    if (count < 2) {
+                        accepted = false;
+                        break;
+                    }
+                    int32_t n = WordToLong(first);
+                    // The table is indexed by the number itself: a number beyond the range of
+                    // the other pattern tables is refused rather than sized for; entry 0 is no
+                    // pattern and is never written back.
+                    if (n > INT16_MAX) throw std::overflow_error("Overflow");
+                    if (n < 1) throw std::out_of_range("entry 0");
+                    if (n > DayPatternValues.UBound(2)) {
+                        DayPatternValues.ReDimPreserve(7, n);
+                        DayPatternNumbers.ReDimPreserve(n);
+                        DayPatternComments.ReDimPreserve(n);
+                    }
+                    int32_t day = 0;
+                    for (int32_t i = 2; i <= count; ++i) {
+                        ++day;
+                        float factor = WordToSingle(words(i));
+                        DayPatternValues(day, n) = factor == 0 ? -99.0f : factor;
+                        DayPatternNumbers(n) = day;
+                    }
+                    DayPatternComments(n) = comment;
                     break;
                 }
-                if (WordToDouble(first) > highest) highest = WordToInteger(first);
-                VArray<FactorRecord>& records = state == kLeakage ? LeakageRates : CorrectionFactors;
-                VArray<int32_t>& defined = state == kLeakage ? LeakageDefined : CorrectionDefined;
-                // A repeated section with lower numbers must not drop the entries read before.
-                int32_t upper = std::max<int32_t>(highest, records.UBound());
-                records.ReDimPreserve(upper);
-                defined.ReDimPreserve(upper);
-                int32_t n = WordToLong(first);
-                records(n).Value = WordToSingle(words(2));
-                records(n).Comment = comment;
-                defined(n) = 1;
-                break;
-            }
-            case kGrowth: {
-                if (count < 2) {
-                    accepted = false;
+                case kLeakage:
+                case kCorrection: {
+                    if (count != 2) {
+                        accepted = false;
+                        break;
+                    }
+                    if (WordToDouble(first) > highest) highest = WordToInteger(first);
+                    VArray<FactorRecord>& records = state == kLeakage ? LeakageRates : CorrectionFactors;
+                    VArray<int32_t>& defined = state == kLeakage ? LeakageDefined : CorrectionDefined;
+                    // A repeated section with lower numbers must not drop the entries read before.
+                    int32_t upper = std::max<int32_t>(highest, records.UBound());
+                    records.ReDimPreserve(upper);
+                    defined.ReDimPreserve(upper);
+                    int32_t n = WordToLong(first);
+                    if (n < 1) throw std::out_of_range("entry 0");  // never written back
+                    records(n).Value = WordToSingle(words(2));
+                    records(n).Comment = comment;
+                    defined(n) = 1;
                     break;
                 }
-                if (WordToDouble(first) > highest) highest = WordToInteger(first);
-                GrowthRates.ReDimPreserve(std::max<int32_t>(highest, GrowthRates.UBound()));
-                int32_t n = WordToLong(first);
-                ++growthToggle;
-                if (growthToggle == 1) {
-                    for (int32_t i = 1; i <= count - 1; ++i)
-                        GrowthRates(n).Years(i) = WordToLong(words(i + 1));
-                    GrowthRates(n).Comment = comment;
-                } else {
-                    for (int32_t i = 1; i <= count - 1; ++i)
-                        GrowthRates(n).Percentages(i) = WordToSingle(words(i + 1));
-                    growthToggle = 0;
+                case kGrowth: {
+                    if (count < 2) {
+                        accepted = false;
+                        break;
+                    }
+                    if (WordToDouble(first) > highest) highest = WordToInteger(first);
+                    GrowthRates.ReDimPreserve(std::max<int32_t>(highest, GrowthRates.UBound()));
+                    int32_t n = WordToLong(first);
+                    if (n < 1) throw std::out_of_range("entry 0");  // never written back
+                    ++growthToggle;
+                    if (growthToggle == 1) {
+                        for (int32_t i = 1; i <= count - 1; ++i)
+                            GrowthRates(n).Years(i) = WordToLong(words(i + 1));
+                        GrowthRates(n).Comment = comment;
+                    } else {
+                        for (int32_t i = 1; i <= count - 1; ++i)
+                            GrowthRates(n).Percentages(i) = WordToSingle(words(i + 1));
+                        growthToggle = 0;
+                        // The writer passes over an entry whose years add up to 0.
+                        int64_t years = 0;
+                        for (int32_t y = 1; y <= 5; ++y) years += GrowthRates(n).Years(y);
+                        if (years == 0) throw std::out_of_range("growth entry without years");
+                    }
+                    break;
                 }
-                break;
+                default:
+                    accepted = false;
             }
-            default:
-                accepted = false;
+            if (!accepted) return refuse();
         }
-        if (!accepted) {
-            SetProgressVisible(false, "");
-            ReportLineError(in.LineNumber(), 1661, 1662, AppObject().Files().PATfile, in.Line());
-            SetStatusText(Str(1663), 1);
-            return false;
-        }
+    } catch (const std::exception&) {
+        return refuse();
     }
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);

@@ -111,7 +111,9 @@ bool ReadPhfFile() {
                     if (rows < 2) throw PhfLineError{};
                     ReadCurveRows(in, &curve, rows, 2);
                 } else {
-                    ReadCurveRows(in, nullptr, rows, 1);
+                    // A curve of a type the library cannot hold would be dropped by the next
+                    // save: refused on its head line.
+                    throw PhfLineError{};
                 }
             } else if (state == kTanks && count == 3) {
                 const int16_t number = WordToInteger(first);

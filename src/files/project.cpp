@@ -153,6 +153,7 @@ void ClearModel() {
     Model.reset();
     SelectedSections = std::make_shared<ColSection>();
     Failed() = FailedReads{};
+    SetKeepSectionBackups(false);
     PxyFileIncomplete = false;
     SetStatusText("", 0);
     Ui().SetMousePointer(vbDefault);
@@ -201,8 +202,7 @@ bool OpenWqiFile() {
         s.Qualflag = 0;
         std::vector<std::string> lines;
         ReadLines(AppObject().Files().WQIfile, lines);
-        CountWqiEntries(lines);
-        if (ReadWqiFile(lines))
+        if (CountWqiEntries(lines) && ReadWqiFile(lines))
             WqiFileLoaded = true;
         else
             s.Qualflag = 0;
@@ -321,6 +321,8 @@ void OpenProject() {
         StopOpen(Str(1540) + "\r\n" + Str(1541) + "\r\n" + Str(1542));
         return;
     }
+    // Problems the user let pass dropped elements: the backups keep the files as opened.
+    SetKeepSectionBackups(InputErrorsLogged);
     if (NodeCount >= 2 && LinkCount == 0) {
         StopOpen(Str(1539));
         return;

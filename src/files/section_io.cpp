@@ -60,28 +60,44 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 
 bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, int32_t* errNumber) {
     lines.clear();
+    auto fail = [&](int32_t number) {
+        if (errNumber) *errNumber = number;
+        return false;
+    };
+    // Only a regular file is read: a FIFO would hang the open and a device would never end.
+    struct stat st;
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return fail(kErrPathFileAccess);
+        if (!S_ISREG(st.st_mode)) return fail(kErrBadFileMode);
+    }
     std::string bytes;
     errno = 0;
     if (!ReadFileContents(path, bytes)) {
-        int err = errno;
-        if (errNumber) {
-            struct stat st;
-            if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                *errNumber = kErrPathFileAccess;
-            else
-                *errNumber = err ? ErrorNumberFromErrno(err) : kErrFileNotFound;
-        }
-        return false;
+        const int err = errno;
+        return fail(err ? ErrorNumberFromErrno(err) : kErrFileNotFound);
     }
-    lines = SplitTextLines(bytes);
+    std::string_view text(bytes);
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    lines = SplitTextLines(text);
+    for (const std::string& line : lines)
+        if (line.size() > kMaxSectionLineLength) {
+            lines.clear();
+            return fail(kErrBadRecordLength);
+        }
     if (errNumber) *errNumber = 0;
     return true;
+}
+
+std::string ShownLine(std::string_view line) {
+    if (line.size() <= kMaxShownLineLength) return std::string(line);
+    return std::string(line.substr(0, kMaxShownLineLength)) + "...";
 }
 
 std::string LineErrorText(int32_t lineNumber, int32_t fileTextId, const std::string& fileName,
                           const std::string& line, int32_t errorInLineId) {
     return Str(errorInLineId) + ShortNumberText(lineNumber) + " " + Str(fileTextId) + " " + fileName +
-           ":\r\n" + line;
+           ":\r\n" + ShownLine(line);
 }
 
 void ReportLineError(int32_t lineNumber, int32_t fileTextId, const std::string& fileName,
@@ -163,6 +179,18 @@ void RemoveTempFile(const std::string& path) {
 
 }  // namespace
 
+namespace {
+bool keepBackups = false;
+}  // namespace
+
+void SetKeepSectionBackups(bool keep) {
+    keepBackups = keep;
+}
+
+bool KeepSectionBackups() {
+    return keepBackups;
+}
+
 bool SaveSectionFile(const std::string& folder, const std::string& tempName, const std::string& fileName,
                      const std::string& backupName, const std::string& contents) {
     if (!IsFolder(folder)) {
@@ -184,6 +212,19 @@ bool SaveSectionFile(const std::string& folder, const std::string& tempName, con
     }
     bool backupExists = false;
     const std::string backupPath = ExistingOrExact(folder, backupName, backupExists);
+    if (backupExists && KeepSectionBackups()) {
+        // The backup holds the file as it was when a project that dropped elements was
+        // opened: the new version replaces the file and the backup stays.
+        bool previousExists = false;
+        const std::string filePath = ExistingOrExact(folder, fileName, previousExists);
+        if (std::rename(tempPath.c_str(), filePath.c_str()) != 0) {
+            err = errno;
+            std::remove(tempPath.c_str());
+            ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
+            return false;
+        }
+        return true;
+    }
     if (backupExists && std::remove(backupPath.c_str()) != 0) {
         err = errno;
         RemoveTempFile(tempPath);
@@ -301,6 +342,8 @@ std::string ErrorDescription(int32_t errNumber) {
             return "Device I/O error";
         case 58:
             return "File already exists";
+        case 59:
+            return "Bad record length";
         case 61:
             return "Disk full";
         case 62:

@@ -19,7 +19,9 @@ enum : int32_t {
     kErrTypeMismatch = 13,
     kErrBadFileNameOrNumber = 52,
     kErrFileNotFound = 53,
+    kErrBadFileMode = 54,
     kErrFileAlreadyExists = 58,
+    kErrBadRecordLength = 59,
     kErrDiskFull = 61,
     kErrInputPastEnd = 62,
     kErrBadFileName = 64,
@@ -58,13 +60,21 @@ bool WordHasHead(std::string_view word, std::string_view head);
 // The text split into lines without their ends: CR LF, LF and a lone CR each end a line; a
 // last line without an end counts, an empty text gives no lines.
 std::vector<std::string> SplitTextLines(std::string_view text);
-// The whole file as lines (see SplitTextLines). False when it cannot be read; errNumber then
-// holds the run-time error number of the failure (53 not found, 70 refused, ...).
+// The longest line a section file may hold; the part of a line a message shows.
+inline constexpr std::size_t kMaxSectionLineLength = 32768;
+inline constexpr std::size_t kMaxShownLineLength = 200;
+
+// The whole file as lines (see SplitTextLines), without a UTF-8 byte-order mark at its start.
+// False when it cannot be read; errNumber then holds the run-time error number of the
+// failure (53 not found, 70 refused, 75 a folder, 54 not a regular file such as a FIFO or a
+// device, 59 a line longer than kMaxSectionLineLength, ...).
 bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, int32_t* errNumber = nullptr);
 
+// A line as messages show it: cut after kMaxShownLineLength characters, with "...".
+std::string ShownLine(std::string_view line);
 // The message of a bad line in a section file: string errorInLineId ("Error in line"), the
 // line number as short number text (" 12"), a blank, string fileTextId (such as "of
-// coordinates file"), a blank, the file name, ":", CR LF and the line as read. Shown with
+// coordinates file"), a blank, the file name, ":", CR LF and the line as read (ShownLine). Shown with
 // the exclamation icon and the display name as title, after setting the default pointer.
 void ReportLineError(int32_t lineNumber, int32_t fileTextId, const std::string& fileName,
                      const std::string& line, int32_t errorInLineId = 1661);
@@ -107,6 +117,12 @@ std::string RTrim(std::string_view text);
 // fileName and backupName must be bare names. False after a reported failure.
 bool SaveSectionFile(const std::string& folder, const std::string& tempName, const std::string& fileName,
                      const std::string& backupName, const std::string& contents);
+
+// While set (after an open that dropped elements, until the next open), SaveSectionFile
+// leaves an existing backup alone: it holds the file as it was before the partial network
+// was first saved, and a second save must not replace it.
+void SetKeepSectionBackups(bool keep);
+bool KeepSectionBackups();
 
 // Writes contents straight to fileName in the folder (an existing file of that name in any
 // case is replaced), without temporary file or backup: for files the program writes for

@@ -1,7 +1,9 @@
 #include "files/section_text.h"
 
 #include <algorithm>
+#include <stdexcept>
 
+#include "files/file_numbers.h"
 #include "files/section_io.h"
 #include "model/conversions.h"
 #include "platform/text1252.h"
@@ -54,21 +56,31 @@ PatternRuns CountPatternRuns(const std::vector<std::string>& lines, std::span<co
     int16_t previous = 0;
     int32_t run = 0;
     SectionLineReader in(lines, heads);
-    while (in.Next()) {
-        lineNumber = in.LineNumber();
-        if (in.Head() != kNoHead) {
-            state = in.Head();
-            continue;
+    try {
+        while (in.Next()) {
+            lineNumber = in.LineNumber();
+            if (in.Head() != kNoHead) {
+                state = in.Head();
+                continue;
+            }
+            if (state != patternState || in.Count() < 2) continue;
+            // The reader's own conversion, so that both passes see the same runs.
+            const int16_t number = WordToInteger(in.Word(1));
+            if (number != previous) {
+                ++runs.count;
+                run = 0;
+            }
+            run += in.Count() - 1;
+            runs.maxLength = std::max(runs.maxLength, run);
+            previous = number;
+            if (runs.count > kMaxPatternCount ||
+                int64_t(runs.count + 11) * int64_t(runs.maxLength + 1) > kMaxPatternCells)
+                throw std::length_error("pattern table too large");
         }
-        if (state != patternState || in.Count() < 2) continue;
-        const int16_t number = SafeCInt(in.Word(1));
-        if (number != previous) {
-            ++runs.count;
-            run = 0;
-        }
-        run += in.Count() - 1;
-        runs.maxLength = std::max(runs.maxLength, run);
-        previous = number;
+    } catch (const std::exception&) {
+        // Also when the line could not be split: the line is the one being read.
+        lineNumber = std::max<int32_t>(1, in.LineNumber());
+        throw;
     }
     return runs;
 }

@@ -60,11 +60,15 @@ private:
 };
 
 // The counting pass over the pattern lines of a file, before its reader sizes the pattern
-// arrays: in section patternState (the file starts in startState) every line of two words
-// or more counts; its pattern number (word 1, SafeCInt) other than the previous line's
-// (0 at the start) begins a new pattern. count is the number of patterns, maxLength the
-// most values of one. "[End" ends the pass. The progress indicator follows the lines. A
-// number beyond an Integer throws std::overflow_error; lineNumber is then the line's number.
+// arrays: in section patternState (the file starts in startState, as its reader does) every
+// line of two words or more counts; its pattern number (word 1, WordToInteger as the reader
+// reads it) other than the previous line's (0 at the start) begins a new pattern. count is
+// the number of patterns, maxLength the most values of one. "[End" ends the pass. The
+// progress indicator follows the lines. A pattern number that is no Integer, more than
+// kMaxPatternCount patterns, or a table of (count + 11) x (maxLength + 1) beyond
+// kMaxPatternCells throws; lineNumber is then the number of the line (1 or more).
+inline constexpr int32_t kMaxPatternCount = 32000;
+inline constexpr int64_t kMaxPatternCells = int64_t(1) << 24;
 struct PatternRuns {
     int32_t count = 0;
     int32_t maxLength = 0;

@@ -1,5 +1,7 @@
 #include "files/stf_file.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "files/file_numbers.h"
@@ -24,6 +26,9 @@ constexpr SectionHead kHeads[] = {{"[INIT", kInitial},
                                   {"[FLUSH", kFlush},
                                   {"[PRESS", kPressure},
                                   {"[OPTIONS", kOptions}};
+
+// The longest time a time rule may give, in hours, as the engine takes it.
+constexpr double kMaxRuleHours = 1e9;
 
 int32_t StatusOf(const std::string& word) {
     return UCase(word) == "CLOSED" ? kStatusClosed : kStatusOpen;
@@ -61,91 +66,103 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
     SetStatusText(Str(1832), 0);
 
     SectionLineReader in(lines, kHeads);
-    while (in.Next()) {
-        if (in.Head() != kNoHead) {
-            section = in.Head();
-            if (section == kRules || section == kPressure) records = 0;
-            continue;
-        }
-        const VArray<std::string>& words = in.Words();
-        const int32_t count = in.Count();
-        const std::string& comment = in.Comment();
-        const std::string& first = words(1);
-
-        const int32_t needed = section == kRules || section == kFlush ? 6 : 2;
-        if (count < needed) {
-            SetProgressVisible(false, "");
-            ReportLineError(in.LineNumber(), 1083, 1774, AppObject().Files().STFfile, in.Line());
-            SetStatusText(Str(1663), 1);
-            return false;
-        }
-        switch (section) {
-            case kInitial:
-                if (count == 2) {
-                    int32_t link = FindLinkIndex(first);
-                    if (link > 0) LinkStatus(link) = StatusOf(words(2));
-                } else if (count == 3) {
-                    int32_t from = FindLinkIndex(first), to = FindLinkIndex(words(2));
-                    if (from > 0 && to > 0 && from < to) {
-                        int32_t status = StatusOf(words(3));
-                        for (int32_t k = from; k <= to; ++k) LinkStatus(k) = status;
-                    }
-                }
-                break;
-            case kRules:
-            case kFlush: {
-                if (records == INT16_MAX) throw std::overflow_error("Overflow");
-                ++records;
-                VArray<ControlRecord>& rules = section == kRules ? ControlRules : FlushRules;
-                rules.ReDimPreserve(records);
-                if (section == kRules && UCase(words(5)) == "TIME") {
-                    const std::string& timeWord = words(6);
-                    float time = timeWord.find(':') != std::string::npos ? TimeToHours(timeWord)
-                                                                         : WordToSingle(timeWord);
-                    if (count == 7) {
-                        std::string unit = UCase(words(7));
-                        if (unit == "DAY")
-                            time *= 24;
-                        else if (unit == "MIN")
-                            time /= 60;
-                        else if (unit == "SEC")
-                            time /= 3600;
-                    }
-                    if (time > LastControlTime) LastControlTime = time;
-                }
-                rules(records).RuleText = RuleTextOf(words, count);
-                rules(records).Comment = comment;
-                break;
+    auto refuse = [&] {
+        SetProgressVisible(false, "");
+        ReportLineError(std::max<int32_t>(1, in.LineNumber()), 1083, 1774, AppObject().Files().STFfile,
+                        in.Line());
+        SetStatusText(Str(1663), 1);
+        return false;
+    };
+    // A number that cannot be read or is beyond its field is the line's error too.
+    try {
+        while (in.Next()) {
+            if (in.Head() != kNoHead) {
+                section = in.Head();
+                if (section == kRules || section == kPressure) records = 0;
+                continue;
             }
-            case kPressure:
-                if (UCase(first) == "GLOBAL") {
-                    DefaultPressureThreshold = SafeCSng(words(2));
-                    StoreOptionComment(4, comment);
-                } else {
+            const VArray<std::string>& words = in.Words();
+            const int32_t count = in.Count();
+            const std::string& comment = in.Comment();
+            const std::string& first = words(1);
+
+            const int32_t needed = section == kRules || section == kFlush ? 6 : 2;
+            if (count < needed) return refuse();
+            switch (section) {
+                case kInitial:
+                    if (count == 2) {
+                        int32_t link = FindLinkIndex(first);
+                        if (link > 0) LinkStatus(link) = StatusOf(words(2));
+                    } else if (count == 3) {
+                        int32_t from = FindLinkIndex(first), to = FindLinkIndex(words(2));
+                        if (from > 0 && to > 0 && from < to) {
+                            int32_t status = StatusOf(words(3));
+                            for (int32_t k = from; k <= to; ++k) LinkStatus(k) = status;
+                        }
+                    }
+                    break;
+                case kRules:
+                case kFlush: {
                     if (records == INT16_MAX) throw std::overflow_error("Overflow");
                     ++records;
-                    PressureSettings.ReDimPreserve(records);
-                    PressureSettings(records).NodeName = UCase(first);
-                    PressureSettings(records).Setting = WordToSingle(words(2));
+                    VArray<ControlRecord>& rules = section == kRules ? ControlRules : FlushRules;
+                    rules.ReDimPreserve(records);
+                    if (section == kRules && UCase(words(5)) == "TIME") {
+                        const std::string& timeWord = words(6);
+                        float time = timeWord.find(':') != std::string::npos ? TimeToHours(timeWord)
+                                                                             : WordToSingle(timeWord);
+                        if (count == 7) {
+                            std::string unit = UCase(words(7));
+                            if (unit == "DAY")
+                                time *= 24;
+                            else if (unit == "MIN")
+                                time /= 60;
+                            else if (unit == "SEC")
+                                time /= 3600;
+                        }
+                        // A time beyond any clock cannot be run.
+                        if (!(std::fabs(time) <= kMaxRuleHours)) return refuse();
+                        if (time > LastControlTime) LastControlTime = time;
+                    }
+                    // The rule field would cut a longer rule and change what it says.
+                    const std::string text = RuleTextOf(words, count);
+                    if (RTrim(text).size() > Fixed60::kWidth) return refuse();
+                    rules(records).RuleText = text;
+                    rules(records).Comment = comment;
+                    break;
                 }
-                break;
-            case kOptions: {
-                const std::string key = UCase(CleanString(first, false));
-                if (key == "UNITS") {
-                    StoreOptionComment(0, comment);
-                } else if (key == "HEADLOSS") {
-                    HeadLossFormula = HeadLossCode(UCase(CleanString(words(2), false)));
-                    StoreOptionComment(1, comment);
-                } else if (key == "SPECIFIC") {
-                    Density = WordToSingle(words(3));
-                    StoreOptionComment(2, comment);
-                } else if (key == "VISCOSITY") {
-                    Viscosity = WordToSingle(words(2));
-                    StoreOptionComment(3, comment);
+                case kPressure:
+                    if (UCase(first) == "GLOBAL") {
+                        DefaultPressureThreshold = SafeCSng(words(2));
+                        StoreOptionComment(4, comment);
+                    } else {
+                        if (records == INT16_MAX) throw std::overflow_error("Overflow");
+                        ++records;
+                        PressureSettings.ReDimPreserve(records);
+                        PressureSettings(records).NodeName = UCase(first);
+                        PressureSettings(records).Setting = WordToSingle(words(2));
+                    }
+                    break;
+                case kOptions: {
+                    const std::string key = UCase(CleanString(first, false));
+                    if (key == "UNITS") {
+                        StoreOptionComment(0, comment);
+                    } else if (key == "HEADLOSS") {
+                        HeadLossFormula = HeadLossCode(UCase(CleanString(words(2), false)));
+                        StoreOptionComment(1, comment);
+                    } else if (key == "SPECIFIC") {
+                        Density = WordToSingle(words(3));
+                        StoreOptionComment(2, comment);
+                    } else if (key == "VISCOSITY") {
+                        Viscosity = WordToSingle(words(2));
+                        StoreOptionComment(3, comment);
+                    }
+                    break;
                 }
-                break;
             }
         }
+    } catch (const std::exception&) {
+        return refuse();
     }
     SetProgressVisible(false, "");
     return true;

@@ -42,9 +42,16 @@ bool CountWqiEntries(const std::vector<std::string>& lines) {
     ConcPatternCount = 0;
     ConcPatternMaxLength = 0;
     int32_t lineNo = 0;
-    PatternRuns runs = CountPatternRuns(lines, kHeads, kOptions, kPatterns, lineNo);
-    ConcPatternCount = runs.count;
-    ConcPatternMaxLength = runs.maxLength;
+    try {
+        PatternRuns runs = CountPatternRuns(lines, kHeads, kOptions, kPatterns, lineNo);
+        ConcPatternCount = runs.count;
+        ConcPatternMaxLength = runs.maxLength;
+    } catch (const std::exception&) {
+        SetProgressVisible(false, "");
+        ReportLineError(lineNo, 1661, 1668, AppObject().Files().WQIfile, lines[std::size_t(lineNo - 1)]);
+        SetStatusText(Str(1663), 1);
+        return false;
+    }
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
     return true;
@@ -56,7 +63,8 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
     ConcPatternNumbers.ReDim(1, slots);
     ConcPatternComments.ReDim(1, slots);
     ConcPatternLengths.ReDim(1, slots);
-    ConcPatternValues.ReDim(0, slots, 0, 0);
+    // Sized once from the counting pass, which sees the runs the way this reader does.
+    ConcPatternValues.ReDim(0, slots, 0, ConcPatternMaxLength);
     TankReactions.ReDim(0, 0);
     InitialQualities.ReDim(0, 0);
     BulkReactions.ReDim(0, 0);
@@ -64,7 +72,6 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
     QualitySources.ReDim(0, 0);
     int section = kOptions;
     int16_t slot = 0, step = 0, previous = 0;
-    int32_t longest = 0;
     SetStatusText(Str(1833), 0);
     Diffusivity = 1.21E-9f;
     // A file without a LIMITING POTENTIAL line sets none; a value left from an earlier
@@ -73,119 +80,131 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
     clsSettings& settings = AppObject().Settings();
 
     SectionLineReader in(lines, kHeads);
-    while (in.Next()) {
-        if (in.Head() != kNoHead) {
-            section = in.Head();
-            continue;
-        }
-        const VArray<std::string>& words = in.Words();
-        const int32_t count = in.Count();
-        const std::string& comment = in.Comment();
-        const std::string& first = words(1);
-        if (count < (section == kOptions ? 1 : 2)) {
-            SetProgressVisible(false, "");
-            ReportLineError(in.LineNumber(), 1661, 1668, AppObject().Files().WQIfile, in.Line());
-            SetStatusText(Str(1663), 1);
-            return false;
-        }
-        switch (section) {
-            case kOptions:
-                if (count == 1) {
-                    const std::string word = UCase(first);
-                    if (word == "NONE") {
-                        settings.Qualflag = 0;
-                    } else if (word == "CHEMICAL") {
-                        settings.Qualflag = 1;
-                    } else if (word == "AGE") {
-                        settings.Qualflag = 2;
-                    } else {
-                        settings.Qualflag = 1;
-                        ChemicalName = word;
-                    }
-                } else if (count == 2) {
-                    settings.Qualflag = 3;
-                    TraceNodeName = words(2);
-                    const std::string wanted = UCase(TraceNodeName.Trimmed());
-                    for (int32_t i = 1; i <= NodeCount; ++i) {
-                        if (UCase(TrimBlanks(NodeNames(i))) == wanted) {
-                            TraceNodeIndex = i;
-                            break;
+    auto refuse = [&] {
+        SetProgressVisible(false, "");
+        ReportLineError(std::max<int32_t>(1, in.LineNumber()), 1661, 1668, AppObject().Files().WQIfile,
+                        in.Line());
+        SetStatusText(Str(1663), 1);
+        return false;
+    };
+    // A number beyond its field or more entries than the tables hold: the line's error.
+    try {
+        while (in.Next()) {
+            if (in.Head() != kNoHead) {
+                section = in.Head();
+                continue;
+            }
+            const VArray<std::string>& words = in.Words();
+            const int32_t count = in.Count();
+            const std::string& comment = in.Comment();
+            const std::string& first = words(1);
+            if (count < (section == kOptions ? 1 : 2)) return refuse();
+            switch (section) {
+                case kOptions:
+                    // A line the writer cannot write back (another kind's head, three or more words) is
+                    // no analysis: the file is of another kind.
+                    if (count > 2 || first.find('[') != std::string::npos) return refuse();
+                    if (count == 1) {
+                        const std::string word = UCase(first);
+                        if (word == "NONE") {
+                            settings.Qualflag = 0;
+                        } else if (word == "CHEMICAL") {
+                            settings.Qualflag = 1;
+                        } else if (word == "AGE") {
+                            settings.Qualflag = 2;
+                        } else {
+                            settings.Qualflag = 1;
+                            ChemicalName = word;
+                        }
+                    } else if (count == 2) {
+                        settings.Qualflag = 3;
+                        TraceNodeName = words(2);
+                        const std::string wanted = UCase(TraceNodeName.Trimmed());
+                        for (int32_t i = 1; i <= NodeCount; ++i) {
+                            if (UCase(TrimBlanks(NodeNames(i))) == wanted) {
+                                TraceNodeIndex = i;
+                                break;
+                            }
                         }
                     }
-                }
-                QualityOptionsComment = comment;
-                break;
-            case kQuality: {
-                InitialQuality& entry = AddEntry(InitialQualities);
-                entry.NodeName = first;
-                entry.InitialQuality = WordToSingle(words(2));
-                entry.Comment = comment;
-                break;
-            }
-            case kReactions: {
-                const std::string key = UCase(first);
-                if (key == "DIFFUSITY") {
-                    Diffusivity = WordToSingle(words(2));
-                    DiffusivityComment = comment;
-                } else if (key == "GLOBAL") {
-                    const std::string which = UCase(words(2));
-                    if (which == "BULK") {
-                        GlobalBulkCoeff = WordToSingle(words(3));
-                        GlobalBulkComment = comment;
-                    } else if (which == "WALL") {
-                        GlobalWallCoeff = WordToSingle(words(3));
-                        GlobalWallComment = comment;
-                    } else {
-                        GlobalBulkCoeff = 1;
-                        GlobalWallCoeff = 1;
-                        GlobalBulkComment = Str(1775);
-                        GlobalWallComment = Str(1775);
-                    }
-                } else if (key == "BULK" || key == "WALL" || key == "TANK") {
-                    VArray<ReactionRecord>& table = key == "BULK"   ? BulkReactions
-                                                    : key == "WALL" ? WallReactions
-                                                                    : TankReactions;
-                    ReactionRecord& entry = AddEntry(table);
-                    entry.ElementName = words(2);
-                    entry.Coefficient = WordToSingle(words(3));
+                    QualityOptionsComment = comment;
+                    break;
+                case kQuality: {
+                    InitialQuality& entry = AddEntry(InitialQualities);
+                    entry.NodeName = first;
+                    entry.InitialQuality = WordToSingle(words(2));
                     entry.Comment = comment;
-                } else if (key == "LIMITING") {
-                    LimitingPotential = WordToSingle(words(3));
-                    LimitingPotentialComment = comment;
+                    break;
                 }
-                break;
-            }
-            case kSources: {
-                QualitySource& entry = AddEntry(QualitySources);
-                entry.NodeName = first;
-                entry.Concentration = WordToSingle(words(2));
-                entry.PatternNumber = count == 3 ? WordToLong(words(3)) : 0;
-                entry.Comment = comment;
-                break;
-            }
-            case kPatterns: {
-                const int16_t number = WordToInteger(first);
-                if (number != previous) {
-                    if (slot == INT16_MAX) throw std::overflow_error("Overflow");
-                    ++slot;
-                    ConcPatternNumbers(slot) = number;
-                    step = 0;
-                }
-                for (int32_t i = 2; i <= count; ++i) {
-                    if (step == INT16_MAX) throw std::overflow_error("Overflow");
-                    ++step;
-                    if (step > longest) {
-                        longest = step;
-                        ConcPatternValues.ReDimPreserve(slots, longest);
+                case kReactions: {
+                    const std::string key = UCase(first);
+                    if (key == "DIFFUSITY") {
+                        Diffusivity = WordToSingle(words(2));
+                        DiffusivityComment = comment;
+                    } else if (key == "GLOBAL") {
+                        const std::string which = UCase(words(2));
+                        if (which == "BULK") {
+                            GlobalBulkCoeff = WordToSingle(words(3));
+                            GlobalBulkComment = comment;
+                        } else if (which == "WALL") {
+                            GlobalWallCoeff = WordToSingle(words(3));
+                            GlobalWallComment = comment;
+                        } else {
+                            GlobalBulkCoeff = 1;
+                            GlobalWallCoeff = 1;
+                            GlobalBulkComment = Str(1775);
+                            GlobalWallComment = Str(1775);
+                        }
+                    } else if (key == "BULK" || key == "WALL" || key == "TANK") {
+                        VArray<ReactionRecord>& table = key == "BULK"   ? BulkReactions
+                                                        : key == "WALL" ? WallReactions
+                                                                        : TankReactions;
+                        ReactionRecord& entry = AddEntry(table);
+                        entry.ElementName = words(2);
+                        entry.Coefficient = WordToSingle(words(3));
+                        entry.Comment = comment;
+                    } else if (key == "LIMITING") {
+                        LimitingPotential = WordToSingle(words(3));
+                        LimitingPotentialComment = comment;
+                    } else {
+                        // A reaction the writer does not know would be lost on the next save.
+                        return refuse();
                     }
-                    ConcPatternValues(slot, step) = WordToSingle(words(i));
-                    ConcPatternComments(slot) = comment;
-                    ConcPatternLengths(slot) = step;
+                    break;
                 }
-                previous = number;
-                break;
+                case kSources: {
+                    QualitySource& entry = AddEntry(QualitySources);
+                    entry.NodeName = first;
+                    entry.Concentration = WordToSingle(words(2));
+                    entry.PatternNumber = count == 3 ? WordToLong(words(3)) : 0;
+                    entry.Comment = comment;
+                    break;
+                }
+                case kPatterns: {
+                    const int16_t number = WordToInteger(first);
+                    // The writer passes over slots numbered 0 (free slots of the editor).
+                    if (number == 0) return refuse();
+                    if (number != previous) {
+                        if (slot >= slots) throw std::out_of_range("more patterns than counted");
+                        ++slot;
+                        ConcPatternNumbers(slot) = number;
+                        step = 0;
+                    }
+                    for (int32_t i = 2; i <= count; ++i) {
+                        if (step >= ConcPatternValues.UBound(2))
+                            throw std::out_of_range("longer than counted");
+                        ++step;
+                        ConcPatternValues(slot, step) = WordToSingle(words(i));
+                        ConcPatternComments(slot) = comment;
+                        ConcPatternLengths(slot) = step;
+                    }
+                    previous = number;
+                    break;
+                }
             }
         }
+    } catch (const std::exception&) {
+        return refuse();
     }
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);

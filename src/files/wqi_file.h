@@ -7,14 +7,15 @@
 namespace pelmo {
 
 // Counting pass before ReadWqiFile: sets ConcPatternCount and ConcPatternMaxLength from the
-// file's lines. Always true.
+// file's lines. False after a line it cannot count (a pattern number beyond an Integer, a
+// table too large), reported as the reader's line error.
 bool CountWqiEntries(const std::vector<std::string>& lines);
 
 // Reads the water-quality file's lines (without line ends) into the model, sizing the
 // pattern arrays from ConcPatternCount. True when the data ended at "[End" or at the last
 // line; false after a line with too few words, which has been reported ("Error in line ...
-// of water quality file"). What was read before a bad line stays. A number that cannot be
-// read throws (std::exception with a description) for the opening code to report.
+// of water quality file"), as after a number that cannot be read or an entry the tables cannot
+// hold. What was read before a bad line stays.
 bool ReadWqiFile(const std::vector<std::string>& lines);
 
 // Writes the water-quality data into the project folder through the temporary name

@@ -32,9 +32,11 @@ bool ReadXYFile() {
     SetStatusText(Str(1852), 0);
     const clsFiles& files = AppObject().Files();
     std::vector<std::string> lines;
-    if (!ReadSectionLines(SectionFilePath(files.Path(), files.XYfile), lines)) {
+    int32_t err = 0;
+    if (!ReadSectionLines(SectionFilePath(files.Path(), files.XYfile), lines, &err)) {
+        // No line to name: the file's own error.
         SetProgressVisible(false, "");
-        ReportLineError(0, 1666, files.XYfile, "");
+        ShowErrorMessage(err, vbExclamation, files.XYfile);
         return false;
     }
     const int32_t total = int32_t(lines.size());
@@ -152,10 +154,22 @@ void ReadPxyFile() {
             PxyFileIncomplete = true;
             return;
         }
-        const std::string id = UCase(CleanString(words(1), false));
-        // Convert first, so that a failing line adds no point.
-        const double x = WordToDouble(words(2));
-        const double y = WordToDouble(words(3));
+        std::string id = UCase(CleanString(words(1), false));
+        // Convert first, so that a failing line adds no point; a number that cannot be read
+        // and a name that is empty once cleaned are bad lines like any other.
+        double x = 0, y = 0;
+        try {
+            x = WordToDouble(words(2));
+            y = WordToDouble(words(3));
+        } catch (const std::exception&) {
+            id.clear();
+        }
+        if (id.empty()) {
+            SetProgressVisible(false, "");
+            ReportLineError(lineNo, 1666, PxyFileName(files.XYfile), line);
+            PxyFileIncomplete = true;
+            return;
+        }
         int32_t n = Polylines.UBound();
         if (!EqualsNoCase(id, Polylines(n).PolylineId)) {
             ++n;

@@ -19,8 +19,9 @@ std::string XYFileText();
 // The PXY file's name: the coordinates file's name without extension and ".PXY".
 std::string PxyFileName(const std::string& xyFileName);
 // Reads the PXY file of the coordinates file into Polylines() (entry 0 spare). A missing
-// file is no error. A bad line is reported and ends the reading, keeping the polylines read;
-// a coordinate word that is no number throws (std::invalid_argument) for the caller.
+// file is no error. A bad line (also a coordinate that is no number or beyond a Double, an
+// empty name) is reported and ends the reading, keeping the polylines read. A file that
+// cannot be read throws RunTimeError for the caller.
 void ReadPxyFile();
 // True after ReadPxyFile stopped at a bad line: WritePxyFile then leaves the file alone.
 extern bool PxyFileIncomplete;

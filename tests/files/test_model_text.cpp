@@ -307,14 +307,16 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
     ui_.msgBoxAnswers = {vbNo};
     GetXML_Model(text);
     EXPECT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(FileLines("NET.log"), (std::vector<std::string>{
-                                        "- Node a already exists, so node can not be added.",
-                                        "- Type mismatch",
-                                        "- Type mismatch",
-                                        "- End node of L3 not found, so link can not be added.",
-                                        "- Valve V1 can not be added to the model.",
-                                        "- Control text is empty.",
-                                    }));
+    EXPECT_EQ(FileLines("NET.log"),
+              (std::vector<std::string>{
+                  "- Node a already exists, so node can not be added.",
+                  "- Type mismatch",
+                  "- Type mismatch",
+                  "- End node of L3 not found, so link can not be added.",
+                  "- Valve V1 can not be added to the model.",
+                  "- Control text is empty.",
+                  "- A rule longer than 60 characters can not be added: " + std::string(70, 'R'),
+              }));
     // The tank with a missing type was never added; the link with "<NODE>" in its comment
     // stayed a link.
     EXPECT_EQ(NodeCount, 2);
@@ -324,7 +326,8 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
     EXPECT_EQ(LinkNames(2), "V2");
     EXPECT_EQ(LinkKinds(2), kLinkTCV);
     EXPECT_EQ(Valves(1).Setting, 5);
-    EXPECT_EQ(ControlRules(ControlRules.UBound()).RuleText.Trimmed(), std::string(60, 'R'));
+    // The rule too long for its field is refused rather than cut.
+    EXPECT_EQ(ControlRules.UBound(), 0);
     EXPECT_EQ(Problems(), "");
 }
 

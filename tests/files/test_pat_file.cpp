@@ -158,8 +158,9 @@ TEST_F(PatFileTest, UnrecognisedLinesAreRefused) {
     }
 }
 
-// What the opening code reports: no message of the reader's own.
-TEST_F(PatFileTest, RunTimeErrorsGoToTheCaller) {
+// A number that cannot be read, or more than the line or the tables may hold, is the line's
+// error too (not a failure shown only in the status bar).
+TEST_F(PatFileTest, RunTimeErrorsAreLineErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"[PATTERNS]", "1 1.0 x"},                   // no number
         {"[PATTERNS]", "0 1.0"},                     // numbered 0 before any other: no slot
@@ -171,17 +172,21 @@ TEST_F(PatFileTest, RunTimeErrorsGoToTheCaller) {
     };
     for (const auto& lines : cases) {
         ui_.Clear();
-        EXPECT_ANY_THROW(ReadText(lines)) << lines.back();
-        EXPECT_TRUE(ui_.messages.empty()) << lines.back();
+        EXPECT_FALSE(ReadText(lines)) << lines.back();
+        ASSERT_EQ(ui_.messages.size(), 1u) << lines.back();
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of pattern file NET.PAT:\r\n" + lines.back());
+        EXPECT_EQ(ui_.statusText, "Add...");
     }
 }
 
-TEST_F(PatFileTest, MoreSlotsThanCountedAreARunTimeError) {
+TEST_F(PatFileTest, MoreSlotsThanCountedAreALineError) {
     ASSERT_TRUE(CountPatterns(Lines(CrLf({"[PATTERNS]", "1 1"}))));
     EXPECT_EQ(HourPatternCount, 1);
     std::vector<std::string> lines = {"[PATTERNS]"};
     for (int i = 1; i <= 12; ++i) lines.push_back(std::to_string(i) + " 1");
-    EXPECT_THROW(ReadPatFile(lines), std::out_of_range);
+    EXPECT_FALSE(ReadPatFile(lines));
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 13 of pattern file NET.PAT:\r\n12 1");
 }
 
 TEST_F(PatFileTest, ReadingRules) {
@@ -213,10 +218,11 @@ TEST_F(PatFileTest, ReadingRules) {
 }
 
 TEST_F(PatFileTest, CountingPass) {
-    // One pattern over three lines of 6, 6 and 4 multipliers; data before the first head
-    // count as hour patterns; other sections do not count.
+    // One pattern over three lines of 6, 6 and 4 multipliers; data before the first head are
+    // time-step lines to the reader and do not count; other sections do not count.
     ASSERT_TRUE(
-        CountPatterns({"1 1 1 1 1 1 1", "1 1 1 1 1 1 1", "1 1 1 1 1", "[DAYFACTORS]", "2 1 1 1 1 1 1 1 1 1 1",
+        CountPatterns({"PATTERN TIMESTEP 1", "7 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1", "[PATTERNS]",
+                       "1 1 1 1 1 1 1", "1 1 1 1 1 1 1", "1 1 1 1 1", "[DAYFACTORS]", "2 1 1 1 1 1 1 1 1 1 1",
                        "[patterns]", "2 1", "1 1", "[END]", "3 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1"}));
     EXPECT_EQ(HourPatternCount, 3);
     EXPECT_EQ(HourPatternMaxLength, 16);
@@ -232,9 +238,15 @@ TEST_F(PatFileTest, CountingPass) {
 TEST_F(PatFileTest, WriterRules) {
     // Time step 0 becomes 1; no hour pattern writes no patterns section but the day-factor
     // section is always there; entries numbered 0, undefined entries and growth entries
-    // whose years add up to 0 are not written.
-    ASSERT_TRUE(ReadText({"[LEAKAGE]", "0 3", "[CORRECTION]", "0 1.1", "[RELATIVE GROWTH]", "1 0 0 ; none",
-                          "1 5 5", "2 2000 0 2010 0 0 ; gaps", "2 1 0 2 0 0"}));
+    // whose years add up to 0 are not written (the reader refuses them; the editors may
+    // leave them).
+    ASSERT_TRUE(ReadText({"[RELATIVE GROWTH]", "2 2000 0 2010 0 0 ; gaps", "2 1 0 2 0 0"}));
+    LeakageRates(0).Value = 3;
+    LeakageDefined(0) = 1;
+    CorrectionFactors(0).Value = 1.1f;
+    CorrectionDefined(0) = 1;
+    GrowthRates(1).Percentages(1) = GrowthRates(1).Percentages(2) = 5;
+    GrowthRates(1).Comment = "none";
     PatternTimeStep = 0;
     PatternTimeUnit = 2;
     PatternTimeComment = "";

@@ -149,47 +149,24 @@ TEST_F(PhfFileTest, ErrorsInTheFile) {
 
 TEST_F(PhfFileTest, RowsAreRecognisedByTheirNumberOfFields) {
     // A formula curve takes the next lines of five fields, passing over shorter ones (the
-    // skipped lines still count), even across the next head; a curve of another type keeps
-    // its head and skips its rows.
-    ASSERT_TRUE(ReadText({"[PUMP CURVE]",
-                          "1 QH 2 ; first",
-                          "",
-                          "; comment",
-                          "1 2 3 4",
-                          "1 2 3 4 5 ; row",
-                          "6 7 8 9 10",
-                          "2 QH 1",
-                          "11 12 13 14 15",
-                          "3 XY 2",
-                          "a",
-                          "b",
-                          "4 P 2",
-                          "1 2",
-                          "3 4",
-                          "[TDATA]",
-                          "0 1 2 ; first table is 0",
-                          "0 3 4",
-                          "5 1 1",
-                          "[END]",
-                          "junk"}));
-    ASSERT_EQ(PumpCurveCount, 4);
+    // skipped lines still count), even across the next head.
+    ASSERT_TRUE(ReadText({"[PUMP CURVE]", "1 QH 2 ; first", "", "; comment", "1 2 3 4", "1 2 3 4 5 ; row",
+                          "6 7 8 9 10", "2 QH 1", "11 12 13 14 15", "4 P 2", "1 2", "3 4", "[TDATA]",
+                          "0 1 2 ; first table is 0", "0 3 4", "5 1 1", "[END]", "junk"}));
+    ASSERT_EQ(PumpCurveCount, 3);
     EXPECT_FLOAT_EQ(PumpCurves(1).Column1[0], 1);
     EXPECT_FLOAT_EQ(PumpCurves(1).Column5[1], 10);
     EXPECT_FLOAT_EQ(PumpCurves(2).Column1[0], 11);
-    EXPECT_EQ(PumpCurves(3).CurveType.str(), "XY");
-    EXPECT_FLOAT_EQ(PumpCurves(3).Column1[0], 0);
-    EXPECT_FLOAT_EQ(PumpCurves(4).Column2[1], 4);
+    EXPECT_FLOAT_EQ(PumpCurves(3).Column2[1], 4);
     // Points of a first table numbered 0 go to entry 0 without its comment.
     EXPECT_EQ(TankCurves(0).RowCount, 2);
     EXPECT_EQ(TankCurves(0).Comment.Trimmed(), "");
     EXPECT_EQ(TankCurves(1).TankCurveNumber, 5);
     EXPECT_EQ(TankCurves(1).RowCount, 1);  // a single point at the end is accepted
 
-    // The unknown type is not written back; a library of pump curves only has no hydrant
-    // section; the table in entry 0 is written.
+    // A library of pump curves only has no hydrant section; the table in entry 0 is written.
     ASSERT_TRUE(WritePhfFile("~TMP.PHF"));
     const std::string text = FileBytes("NET.PHF");
-    EXPECT_EQ(text.find("XY"), std::string::npos);
     EXPECT_EQ(text.find("[HYDRANT"), std::string::npos);
     EXPECT_NE(text.find("\r\n0" + std::string(14, ' ') + " 1" + std::string(18, ' ') + " 2     ; \r\n"),
               std::string::npos)

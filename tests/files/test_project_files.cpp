@@ -420,16 +420,27 @@ TEST_F(ProjectFilesTest, PxyReaderRules) {
     // The message names the file that holds the line.
     EXPECT_EQ(ui_.messages[0].prompt, "Error in line 1 of coordinates file net.PXY:\r\nA 0 0");
     EXPECT_TRUE(PxyFileIncomplete);
-    WriteFileBytes(fs::path(Dir()) / "net.PXY", CrLf({"[POLYLINES]", "A 0 0", "A 1 y"}));
-    EXPECT_THROW(ReadPxyFile(), std::invalid_argument);
+    // A coordinate that is no number is a bad line too, not a failure without file or line.
+    WriteFileBytes(fs::path(Dir()) / "net.PXY", CrLf({"[POLYLINES]", "A 0 0", "A 1 y", "A 1E999 0"}));
+    ui_.Clear();
+    ReadPxyFile();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of coordinates file net.PXY:\r\nA 1 y");
+    EXPECT_TRUE(PxyFileIncomplete);
     EXPECT_EQ(Polylines.UBound(), 1);
+    WriteFileBytes(fs::path(Dir()) / "net.PXY", CrLf({"[POLYLINES]", "A 1E999 0"}));
+    ui_.Clear();
+    ReadPxyFile();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of coordinates file net.PXY:\r\nA 1E999 0");
 }
 
 TEST_F(ProjectFilesTest, PolylinesReaderRules) {
     AppObject().Files().CONfile = "P.CON";
     WriteFileBytes(fs::path(Dir()) / "P.CON", CrLf({"[LINE]", "1 2", "* 255 off L1 ; comment one", "3 4",
                                                     "5 6 7", "[END]", "8 9", "*", "* 0 ON lbl extra"}));
-    EXPECT_EQ(ReadConFile(), 0);
+    // The bad last line: the file was not read whole.
+    EXPECT_EQ(ReadConFile(), kConFileBadLine);
     ASSERT_EQ(ContourLines.UBound(), 3);
     EXPECT_FALSE(ContourLines(1).Visible);
     EXPECT_EQ(ContourLines(1).Label, "");

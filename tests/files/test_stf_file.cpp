@@ -145,12 +145,10 @@ TEST_F(StfFileTest, RulesPressureAndOptions) {
         {"[Controls]", "link p1 closed at time 2 day ; a comment that is longer than forty characters",
          "LINK P2 OPEN AT TIME 1:30", "LINK P3 OPEN AT TIME 90 MIN",
          "LINK P3 OPEN AT TIME 7200 SEC EXTRA",  // eight words: no unit, hours
-         "LINK P1 CLOSED IF NODE N1 BELOW 10 AND SOME MORE WORDS TO MAKE IT LONGER THAN SIXTY", "[PRESSURE]",
-         "GLOBAL abc ; no number", "n3 4", "[OPTIONS]", "HEADLOSS XYZ", "OTHER 1"}));
+         "[PRESSURE]", "GLOBAL abc ; no number", "n3 4", "[OPTIONS]", "HEADLOSS XYZ", "OTHER 1"}));
     EXPECT_EQ(Rule(1), "LINK P1 CLOSED AT TIME 2 DAY");
     EXPECT_EQ(ControlRules(1).Comment.str(), "a comment that is longer than forty char");
     EXPECT_FLOAT_EQ(LastControlTime, 7200.0f);
-    EXPECT_EQ(ControlRules(5).RuleText.str(), "LINK P1 CLOSED IF NODE N1 BELOW 10 AND SOME MORE WORDS TO MA");
     EXPECT_FLOAT_EQ(DefaultPressureThreshold, 0.0f);
     EXPECT_EQ(PressureSettings(1).NodeName.Trimmed(), "N3");
     EXPECT_EQ(HeadLossFormula, 1);
@@ -169,18 +167,30 @@ TEST_F(StfFileTest, RulesPressureAndOptions) {
     EXPECT_EQ(Rule(1), "LINK 0 OPEN AT TIME 1");
 }
 
-TEST_F(StfFileTest, RunTimeErrorsGoToTheCaller) {
+// A number that cannot be read, a time beyond any clock and a rule longer than its field
+// are the line's error too (not a bare "Overflow" without file or line).
+TEST_F(StfFileTest, RunTimeErrorsAreLineErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"[PRESSURE DEPENDENCE]", "N1 abc"},
+        {"[PRESSURE DEPENDENCE]", "N1 1E999"},
         {"[CONTROLS]", "LINK P1 OPEN AT TIME soon"},
+        {"[CONTROLS]", "TANK 11 CLOSED AT TIME 3333333333333333333333"},
+        {"[CONTROLS]", "LINK P1 OPEN AT TIME 2000000000 DAY"},
+        {"[CONTROLS]", "LINK PUMPSTATIONNORTH CLOSED IF NODE RESERVOIRNORTH1 ABOVE 5.5"},
         {"[OPTIONS]", "SPECIFIC GRAVITY"},
         {"[OPTIONS]", "VISCOSITY x"},
     };
     for (const auto& lines : cases) {
         ui_.Clear();
-        EXPECT_ANY_THROW(ReadStfFile(lines)) << lines.back();
-        EXPECT_TRUE(ui_.messages.empty());
+        EXPECT_FALSE(ReadStfFile(lines)) << lines.back();
+        ASSERT_EQ(ui_.messages.size(), 1u) << lines.back();
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of controls file NET.STF:\r\n" + lines.back());
     }
+    // A rule of exactly sixty characters is whole in its field.
+    const std::string sixty = "LINK PUMPSTATIONNORTH CLOSED IF NODE RESERVOIRNORTH ABOVE 55";
+    ASSERT_EQ(sixty.size(), 60u);
+    ASSERT_TRUE(ReadStfFile({"[CONTROLS]", sixty}));
+    EXPECT_EQ(ControlRules(1).RuleText.str(), sixty);
 }
 
 TEST_F(StfFileTest, WriterRules) {

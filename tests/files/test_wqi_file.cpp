@@ -139,19 +139,27 @@ TEST_F(WqiFileTest, AnalysisOptions) {
     EXPECT_EQ(TraceNodeName.Trimmed(), "n12");
     EXPECT_EQ(TraceNodeIndex, 3);
     EXPECT_EQ(QualityOptionsComment, "from N12");
-    // A trace node that does not exist keeps the index; three words change no kind.
-    ASSERT_TRUE(ReadText({"ANY NOWHERE", "A B C ; three"}));
+    // A trace node that does not exist keeps the index.
+    ASSERT_TRUE(ReadText({"ANY NOWHERE ; any"}));
     EXPECT_EQ(s.Qualflag, 3);
     EXPECT_EQ(TraceNodeIndex, 3);
-    EXPECT_EQ(QualityOptionsComment, "three");
+    EXPECT_EQ(QualityOptionsComment, "any");
+    // Lines the writer could not write back are the file's error: a head of another kind, or
+    // three words (as in a patterns file named as the water-quality file).
+    for (const char* line : {"A B C ; three", "[TIMES]"}) {
+        ui_.Clear();
+        EXPECT_FALSE(ReadText({"[QOPTIONS]", line})) << line;
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  std::string("Error in line 2 of water quality file NET.WQI:\r\n") + line);
+    }
     ASSERT_TRUE(ReadText({"NONE"}));
     EXPECT_EQ(s.Qualflag, 0);
 }
 
 TEST_F(WqiFileTest, ReactionsSourcesAndPatterns) {
-    ASSERT_TRUE(
-        ReadText({"[REACTIONS]", "GLOBAL BULK -0.5", "GLOBAL X ; reset", "OTHER 1 2", "[SOURCES]", "N1 2",
-                  "[QPATTERN]", "3 1.0 1.2", "3 0.8 ; end of 3", "4 2", "3 5", "[END]", "9 9"}));
+    ASSERT_TRUE(ReadText({"[REACTIONS]", "GLOBAL BULK -0.5", "GLOBAL X ; reset", "[SOURCES]", "N1 2",
+                          "[QPATTERN]", "3 1.0 1.2", "3 0.8 ; end of 3", "4 2", "3 5", "[END]", "9 9"}));
     EXPECT_FLOAT_EQ(GlobalBulkCoeff, 1.0f);
     EXPECT_FLOAT_EQ(GlobalWallCoeff, 1.0f);
     EXPECT_EQ(GlobalBulkComment, "Set to 1");
@@ -170,7 +178,8 @@ TEST_F(WqiFileTest, ReactionsSourcesAndPatterns) {
     EXPECT_FLOAT_EQ(Diffusivity, 1.21E-9f);
 }
 
-TEST_F(WqiFileTest, RunTimeErrorsGoToTheCaller) {
+// A number that cannot be read is the line's error too.
+TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"[QUALITY]", "N1 abc"},
         {"[REACTIONS]", "GLOBAL BULK"},  // the value is an empty word
@@ -179,8 +188,10 @@ TEST_F(WqiFileTest, RunTimeErrorsGoToTheCaller) {
     };
     for (const auto& lines : cases) {
         ui_.Clear();
-        EXPECT_ANY_THROW(ReadText(lines)) << lines.back();
-        EXPECT_TRUE(ui_.messages.empty());
+        EXPECT_FALSE(ReadText(lines)) << lines.back();
+        ASSERT_EQ(ui_.messages.size(), 1u) << lines.back();
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  "Error in line 2 of water quality file NET.WQI:\r\n" + lines.back());
     }
 }
 

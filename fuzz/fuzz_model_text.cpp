@@ -1,0 +1,33 @@
+// Model text pasted into the sample network: the clipboard's bytes (input starting with the
+// clipboard header) or the model text itself. A paste that refused nothing must save and
+// reopen as it stands.
+#include "files/bas_file.h"
+#include "files/model_clip.h"
+#include "files/model_text.h"
+#include "files/xy_file.h"
+#include "fuzz_support.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "snapshots.h"
+
+using namespace pelmo;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string text = fuzz::Text(data, size);
+    if (text.rfind("Version:", 0) == 0) text = FragmentFromClipBytes(text);
+    fuzz::NewProject();
+    fuzz::LoadBaseNetwork();
+    ProjectModified = false;
+    GetXML_Model(text);
+    fuzz::CheckConsistent("after the paste");
+    if (fuzz::MessagesShown() != 0 || !ProjectModified) return 0;
+    fuzz::CheckSaveAndReopen({{"BASE.BAS", "BASE.XY"},
+                              [] { return fuzz::NetworkSnapshot(); },
+                              [] { return WriteBasFile() && WriteXYFile(); },
+                              [] {
+                                  AppObject().Files().BASfile = "BASE.BAS";
+                                  AppObject().Files().XYfile = "BASE.XY";
+                                  return ReadBasFile("BASE.BAS") == kBasReadOk && fuzz::MessagesShown() == 0;
+                              }});
+    return 0;
+}

@@ -1,0 +1,31 @@
+// The controls file (STF) of the sample network, opened as a project opens it.
+#include "files/project.h"
+#include "files/stf_file.h"
+#include "fuzz_support.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "snapshots.h"
+
+using namespace pelmo;
+
+namespace {
+bool Open() {
+    fuzz::LoadBaseNetwork();
+    AppObject().Files().STFfile = "F.STF";
+    OpenStfFile();
+    return ControlsLoaded;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::NewProject();
+    fuzz::WriteProjectFile("F.STF", fuzz::Text(data, size));
+    if (!Open()) return 0;
+    fuzz::CheckConsistent("after reading");
+    if (fuzz::MessagesShown() != 0) return 0;
+    fuzz::CheckSaveAndReopen({{"F.STF"},
+                              [] { return fuzz::ControlSnapshot(); },
+                              [] { return WriteStfFile(); },
+                              [] { return Open() && fuzz::MessagesShown() == 0; }});
+    return 0;
+}

@@ -1,0 +1,180 @@
+#include "snapshots.h"
+
+#include <sstream>
+
+#include "model/app_objects.h"
+#include "model/fixed_string.h"
+#include "model/model_state.h"
+
+namespace pelmo::fuzz {
+
+namespace {
+
+// One "key=value" line per field, "|" between the fields of one entry.
+class Out {
+public:
+    template <class... T>
+    Out& Line(const T&... fields) {
+        ((s_ << fields << '|'), ...);
+        s_ << '\n';
+        return *this;
+    }
+    std::string str() const { return s_.str(); }
+
+private:
+    std::ostringstream s_;
+};
+
+template <class A>
+int32_t Upper(const A& a) {
+    return a.Empty() ? -1 : a.UBound();
+}
+
+}  // namespace
+
+std::string NetworkSnapshot() {
+    Out o;
+    o.Line("counts", NodeCount, JunctionCount, TankCount, LinkCount, PipeCount, PumpCount, HydrantCount,
+           ValveCount);
+    for (int32_t i = 1; i <= 8 && i <= Upper(TitleLines); ++i) o.Line("title", TitleLines(i).Trimmed());
+    for (int32_t n = 1; n <= NodeCount; ++n) {
+        o.Line("node", NodeNames(n), NodeKinds(n), NodeDemandCounts(n), NodeX(n) == -1E10);
+        // A tank's categories hold only its comment in the files.
+        if (NodeKinds(n) != kNodeJunction) {
+            o.Line(" comment", NodeDemands(1, n).Comment.Trimmed());
+            continue;
+        }
+        const int32_t cats = std::max(1, NodeDemandCounts(n));
+        for (int32_t c = 1; c <= cats && c <= NodeDemands.UBound(1); ++c) {
+            const NodeDemand& d = NodeDemands(c, n);
+            o.Line(" demand", d.HourPattern.Trimmed(), d.DayPattern.Trimmed(), d.LeakPattern.Trimmed(),
+                   d.CorrPattern.Trimmed(), d.GrowthPattern.Trimmed(), d.Comment.Trimmed());
+        }
+    }
+    for (int32_t t = 1; t <= TankCount; ++t) {
+        const TankRecord& r = Tanks(t);
+        o.Line("tank", r.NodeName.Trimmed(), r.TankType, r.CurveID, r.Comment.Trimmed());
+    }
+    for (int32_t l = 1; l <= LinkCount; ++l) {
+        o.Line("link", LinkNames(l), LinkNode1Names(l), LinkNode2Names(l), LinkNode1(l), LinkNode2(l),
+               LinkKinds(l), LinkCurveNumbers(l), LinkRecords(l).Comment.Trimmed());
+    }
+    for (int32_t v = 1; v <= ValveCount && v <= Upper(Valves); ++v) {
+        const ValveRecord& r = Valves(v);
+        o.Line("valve", r.ValveName.Trimmed(), r.Node1Name.Trimmed(), r.Node2Name.Trimmed(), r.KindCode,
+               r.Comment.Trimmed());
+    }
+    return o.str();
+}
+
+std::string PolylineSnapshot() {
+    Out o;
+    for (int32_t i = 1; i <= Upper(Polylines); ++i) {
+        const Polyline& p = Polylines(i);
+        o.Line("polyline", p.PolylineId, p.X.size(), p.Y.size());
+    }
+    return o.str();
+}
+
+std::string ContourSnapshot() {
+    Out o;
+    o.Line("comment", PolylineFileComment, ContourLineCount);
+    for (int32_t i = 1; i <= ContourLineCount && i <= Upper(ContourLines); ++i) {
+        const ContourLine& c = ContourLines(i);
+        // The file cannot hold an empty label: it reads back as the line's number.
+        o.Line("line", c.Visible, c.ColorCode, c.Label.empty() ? std::to_string(i) : c.Label,
+               c.Points.size());
+    }
+    return o.str();
+}
+
+std::string PatternSnapshot() {
+    Out o;
+    // The writer writes a time step of 0 as 1 (and sets it so): no change of data.
+    o.Line("step", PatternTimeStep == 0 ? 1 : PatternTimeStep, PatternTimeUnit, PatternTimeComment);
+    for (int32_t i = 1; i <= HourPatternCount && i <= Upper(HourPatternNumbers); ++i)
+        o.Line("hour", HourPatternNumbers(i), HourPatternLengths(i), HourPatternComments(i).Trimmed());
+    for (int32_t i = 0; i <= Upper(DayPatternNumbers); ++i)
+        if (DayPatternNumbers(i) != 0)
+            o.Line("day", i, DayPatternNumbers(i), DayPatternComments(i).Trimmed());
+    for (int32_t i = 0; i <= Upper(LeakageDefined); ++i)
+        if (LeakageDefined(i) != 0) o.Line("leak", i, LeakageRates(i).Comment.Trimmed());
+    for (int32_t i = 0; i <= Upper(CorrectionDefined); ++i)
+        if (CorrectionDefined(i) != 0) o.Line("corr", i, CorrectionFactors(i).Comment.Trimmed());
+    for (int32_t i = 0; i <= Upper(GrowthRates); ++i) {
+        const GrowthRecord& g = GrowthRates(i);
+        bool any = !g.Comment.Trimmed().empty();
+        for (int32_t y = g.Years.LBound(); y <= g.Years.UBound(); ++y) any = any || g.Years(y) != 0;
+        if (!any) continue;
+        // The writer closes up the positions where both the year and the percentage are 0.
+        std::string years;
+        for (int32_t y = g.Years.LBound(); y <= g.Years.UBound(); ++y)
+            if (g.Years(y) != 0 || g.Percentages(y) != 0) years += std::to_string(g.Years(y)) + ",";
+        o.Line("growth", i, years, g.Comment.Trimmed());
+    }
+    return o.str();
+}
+
+std::string LibrarySnapshot() {
+    Out o;
+    auto curves = [&](const char* what, const VArray<PumpCurve>& a) {
+        for (int32_t i = 1; i <= Upper(a); ++i) {
+            const PumpCurve& c = a(i);
+            o.Line(what, c.CurveNumber, c.CurveType.Trimmed(), c.RowCount.Trimmed(), c.Comment.Trimmed());
+        }
+    };
+    curves("pump", PumpCurves);
+    curves("hydrant", HydrantCurves);
+    for (int32_t i = 1; i <= Upper(TankCurves); ++i) {
+        const TankCurve& c = TankCurves(i);
+        o.Line("tank", c.TankCurveNumber, c.RowCount, c.Comment.Trimmed());
+    }
+    return o.str();
+}
+
+std::string ControlSnapshot() {
+    Out o;
+    o.Line("options", HeadLossFormula, PeriodControl, SkipNullPeriods);
+    for (int32_t i = 0; i <= Upper(StfOptionComments); ++i) o.Line("option", StfOptionComments(i).Trimmed());
+    for (int32_t l = 1; l <= LinkCount && l <= Upper(LinkStatus); ++l) o.Line("status", LinkStatus(l));
+    for (int32_t i = 1; i <= Upper(ControlRules); ++i)
+        o.Line("rule", ControlRules(i).RuleText.Trimmed(), ControlRules(i).Comment.Trimmed());
+    for (int32_t i = 1; i <= Upper(FlushRules); ++i)
+        o.Line("flush", FlushRules(i).RuleText.Trimmed(), FlushRules(i).Comment.Trimmed());
+    for (int32_t i = 1; i <= Upper(PressureSettings); ++i)
+        o.Line("pressure", PressureSettings(i).NodeName.Trimmed());
+    return o.str();
+}
+
+std::string QualitySnapshot() {
+    Out o;
+    // The writer writes the name of the analysis chosen only.
+    const int32_t flag = AppObject().Settings().Qualflag;
+    o.Line("kind", flag, flag == 3 ? TraceNodeName.Trimmed() : "", flag == 1 ? ChemicalName : "",
+           TrimBlanks(QualityOptionsComment), GlobalBulkComment, GlobalWallComment, DiffusivityComment,
+           LimitingPotentialComment);
+    for (int32_t i = 1; i <= Upper(InitialQualities); ++i)
+        o.Line("initial", InitialQualities(i).NodeName.Trimmed(), InitialQualities(i).Comment);
+    auto reactions = [&](const char* what, const VArray<ReactionRecord>& a) {
+        for (int32_t i = 1; i <= Upper(a); ++i)
+            o.Line(what, a(i).ElementName.Trimmed(), a(i).Comment.Trimmed());
+    };
+    reactions("bulk", BulkReactions);
+    reactions("wall", WallReactions);
+    reactions("tank", TankReactions);
+    for (int32_t i = 1; i <= Upper(QualitySources); ++i)
+        o.Line("source", QualitySources(i).NodeName.Trimmed(), QualitySources(i).PatternNumber,
+               QualitySources(i).Comment);
+    for (int32_t i = 1; i <= ConcPatternCount && i <= Upper(ConcPatternLengths); ++i)
+        o.Line("pattern", ConcPatternLengths(i), ConcPatternComments(i).Trimmed());
+    return o.str();
+}
+
+std::string ReliabilitySnapshot() {
+    Out o;
+    for (int32_t i = 1; i <= ReliabilityItemCount && i <= Upper(ReliabilityItems); ++i)
+        o.Line("item", ReliabilityItems(i).Name.Trimmed(), ReliabilityItems(i).IsSection);
+    return o.str();
+}
+
+}  // namespace pelmo::fuzz

@@ -1,0 +1,417 @@
+// Readers refuse what they cannot hold, say where, and never leave a model that the next
+// save would change: section order, numbers beyond their type, special files, byte-order
+// marks, over-long lines, and files of another kind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "files/bas_file.h"
+#include "files/con_file.h"
+#include "files/model_text.h"
+#include "files/pat_file.h"
+#include "files/phf_file.h"
+#include "files/pro_file.h"
+#include "files/project.h"
+#include "files/section_test_util.h"
+#include "files/wqi_file.h"
+#include "files/xy_file.h"
+#include "model/consistency.h"
+#include "model/name_index.h"
+
+namespace fs = std::filesystem;
+
+namespace pelmo::test {
+namespace {
+
+class ReaderRefusalTest : public SectionFileTest {
+protected:
+    void CopyNet() {
+        for (const char* name : {"NET.PRO", "NET.BAS", "NET.XY", "NET.PXY", "NET.CON"})
+            CopyFixture(std::string("basic/") + name, name);
+    }
+    bool Open() {
+        ResetModelState();
+        return OpenProjectFile(PathOf("NET.PRO"));
+    }
+    void WriteBas(const std::vector<std::string>& lines) {
+        CopyNet();
+        WriteFileBytes(fs::path(Dir()) / "NET.BAS", CrLf(lines));
+    }
+    void ExpectConsistent() const {
+        const std::vector<std::string> problems = CheckModelConsistency();
+        EXPECT_TRUE(problems.empty()) << problems.front();
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Basic-data file
+
+TEST_F(ReaderRefusalTest, LinksBeforeThePipeSectionMatchThisFilesNodes) {
+    CopyNet();
+    ASSERT_TRUE(Open()) << ui_.AllPrompts();
+    // The next file names the same nodes in another order and has pumps but no pipes: the
+    // previous project's index must not place the pump's ends.
+    WriteBas({"[CONSUMPTION]", "J2 0", "J1 0", "[PUMPS]", "PU1 J1 J2 12", "[END]"});
+    ui_.Clear();
+    ResetModelState();
+    AppObject().Files().BASfile = "NET.BAS";
+    AppObject().Files().XYfile = "NET.XY";
+    EXPECT_EQ(ReadBasFile("NET.BAS"), kBasReadOk) << ui_.AllPrompts();
+    ASSERT_EQ(LinkCount, 1);
+    EXPECT_EQ(LinkNode1(1), 2);
+    EXPECT_EQ(LinkNode2(1), 1);
+    ExpectConsistent();
+}
+
+TEST_F(ReaderRefusalTest, SectionOutOfOrderIsRefusedNamingFileAndSection) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string section;
+    };
+    const Case cases[] = {
+        {{"[TANKS]", "R1 50", "T1 2 1 5 10 0", "[CONSUMPTION]", "J1 0", "[PIPES]", "P1 R1 T1 100 10 .1",
+          "[END]"},
+         "[CONSUMPTION]"},
+        {{"[CONSUMPTION]", "J1 0", "J2 0", "[VALVES]", "V1 J1 J2 100 PRV 30 0", "[PUMPS]", "PU1 J1 J2 12",
+          "[END]"},
+         "[PUMPS]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        WriteBas(c.lines);
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbCancel};
+        EXPECT_FALSE(Open());
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  "Section " + c.section +
+                      " is out of order in basic data file NET.BAS.\r\nThe sections must come in this order: "
+                      "[CONSUMPTION], [TANKS], [PIPES], [PUMPS], [HYDRANTS], [VALVES].\r\nWould you like to "
+                      "see next error messages?");
+        EXPECT_EQ(AppObject().Status, 0);
+        // Going on passes over the section and logs it; the blocks stay whole.
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbYes};
+        EXPECT_TRUE(Open()) << ui_.AllPrompts();
+        EXPECT_TRUE(InputErrorsLogged);
+        ExpectConsistent();
+    }
+}
+
+TEST_F(ReaderRefusalTest, BackupKeepsTheFileAsOpenedUntilAWholeProjectIsSaved) {
+    // JX has no coordinates: answering Yes opens the project without it.
+    WriteBas({"[CONSUMPTION]", "J1 0", "JX 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[END]"});
+    const std::string original = FileBytes("NET.BAS");
+    ui_.msgBoxAnswers = {vbYes};
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(InputErrorsLogged);
+    ASSERT_TRUE(SaveProject());
+    ASSERT_TRUE(SaveProject());
+    EXPECT_EQ(FileBytes("BAS.BAK"), original);
+    const std::string partial = FileBytes("NET.BAS");
+    EXPECT_NE(partial, original);
+    // Read without problems, the project's next save keeps the previous file as backup again.
+    ui_.Clear();
+    ASSERT_TRUE(Open());
+    ASSERT_FALSE(InputErrorsLogged);
+    ASSERT_TRUE(SaveProject());
+    EXPECT_EQ(FileBytes("BAS.BAK"), partial);
+}
+
+TEST_F(ReaderRefusalTest, ValveLineWithMoreWordsKeepsItsLocalLoss) {
+    WriteBas({"[CONSUMPTION]", "J1 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[VALVES]",
+              "V1 J1 J2 100 PRV 30 .5 extra", "[END]"});
+    ASSERT_TRUE(Open()) << ui_.AllPrompts();
+    ASSERT_EQ(ValveCount, 1);
+    EXPECT_FLOAT_EQ(LinkLocalLosses(2), 0.5f);
+    EXPECT_FLOAT_EQ(Valves(1).LocalLoss, 0.5f);
+}
+
+TEST_F(ReaderRefusalTest, WholeNumberBeyondItsTypeIsALineErrorWithTheChoices) {
+    const std::vector<std::vector<std::string>> files = {
+        {"[CONSUMPTION]", "J1 70000", "J2 0", "[END]"},
+        {"[CONSUMPTION]", "J1 1", " 5 1 1 0 0 99999", "J2 0", "[END]"},
+        {"[CONSUMPTION]", "J1 0", "J2 0", "[TANKS]", "T2 1 40000", "[END]"},
+    };
+    const std::string lines[] = {"J1 70000", " 5 1 1 0 0 99999", "T2 1 40000"};
+    const int32_t numbers[] = {2, 3, 5};
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        WriteBas(files[i]);
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbCancel};
+        EXPECT_FALSE(Open());
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(numbers[i]) +
+                                              " of basic data file NET.BAS:\r\n" + lines[i] +
+                                              "\r\nWould you like to see next error messages?");
+        EXPECT_EQ(ui_.messages[0].style, vbYesNoCancel + vbCritical);
+    }
+}
+
+TEST_F(ReaderRefusalTest, NetworkWithoutCoordinatesIsToldInTheUsersLanguage) {
+    WriteBas({"[TITLE]", "only a title", "[END]"});
+    AppObject().Files().BASfile = "NET.BAS";
+    AppObject().Files().XYfile = "NET.XY";
+    EXPECT_EQ(ReadBasFile("NET.BAS"), kBasReadNoCoordinates);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Too little data in basic data file NET.BAS");
+}
+
+// ---------------------------------------------------------------------------------------
+// Model text pasted
+
+TEST_F(ReaderRefusalTest, PasteRefusesNamesTheFilesCannotHold) {
+    CopyNet();
+    ASSERT_TRUE(Open());
+    const int32_t nodes = NodeCount, links = LinkCount;
+    const std::string node =
+        "<NODE><LABEL>%</LABEL><XCOORD>1</XCOORD><YCOORD>2</YCOORD><ZCOORD>3</ZCOORD></NODE>";
+    const std::string tank =
+        "<TANK><NODEID>%</NODEID><XCOORD>1</XCOORD><YCOORD>2</YCOORD><ZCOORD>3</ZCOORD><TYPE>1</TYPE></TANK>";
+    const std::string link =
+        "<LINK><LABEL>%</LABEL><NODE1>J1</NODE1><NODE2>J2</NODE2><DIAMETER>100</DIAMETER>"
+        "<LENGTH>10</LENGTH><ROUGHNESS>.1</ROUGHNESS></LINK>";
+    for (const std::string& name : {std::string("SEVENTEENCHARSXYZ"), std::string("A B"), std::string("$$X"),
+                                    std::string("A;B"), std::string("[X")}) {
+        for (const std::string& element : {node, tank, link}) {
+            SCOPED_TRACE(name + " " + element.substr(0, 6));
+            std::string line = element;
+            line.replace(line.find('%'), 1, name);
+            ui_.Clear();
+            ui_.msgBoxAnswers = {vbYes};
+            GetXML_Model("<MODEL>\r\n" + line + "\r\n</MODEL>");
+            ASSERT_GE(ui_.messages.size(), 1u);
+            EXPECT_EQ(ui_.messages[0].prompt.substr(0, 5 + name.size()), "Name " + name);
+            EXPECT_EQ(NodeCount, nodes);
+            EXPECT_EQ(LinkCount, links);
+        }
+    }
+    // Sixteen characters are fine, and save and reopen whole.
+    ui_.Clear();
+    GetXML_Model("<MODEL>\r\n" + std::string(node).replace(node.find('%'), 1, "SIXTEENCHARSXYZW") +
+                 "\r\n</MODEL>");
+    EXPECT_EQ(NodeCount, nodes + 1);
+    ASSERT_TRUE(SaveProject());
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(NodeCount, nodes + 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Polylines files
+
+TEST_F(ReaderRefusalTest, PolylinesSaveAndReopenToTheSameFile) {
+    AppObject().Files().CONfile = "P.CON";
+    // Without a file comment, and a line whose label is empty (points before any start line).
+    WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"1 2", "* 255 ON L1", "3 4"}));
+    ASSERT_EQ(ReadConFile(), 0);
+    EXPECT_EQ(PolylineFileComment, "");
+    ASSERT_TRUE(WriteConFile());
+    const std::string first = FileBytes("P.CON");
+    ResetModelState();
+    ASSERT_EQ(ReadConFile(), 0);
+    EXPECT_EQ(PolylineFileComment, "");
+    EXPECT_EQ(ContourLines(1).Label, "1");
+    ASSERT_TRUE(WriteConFile());
+    EXPECT_EQ(FileBytes("P.CON"), first);
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+}
+
+TEST_F(ReaderRefusalTest, PolylineColourBeyondALongIsThatLinesError) {
+    AppObject().Files().CONfile = "P.CON";
+    WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"* 255 ON A", "1 2", "* 99999999999 ON B", "3 4"}));
+    EXPECT_EQ(ReadConFile(), kConFileBadLine);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of polylines file P.CON:\r\n* 99999999999 ON B");
+    EXPECT_EQ(ContourLines.UBound(), 1);
+    // An X beyond 1E+20 is the writer's mark of a break: not a point a file may hold.
+    ui_.Clear();
+    WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"* 255 ON A", "1 2", "1E30 2"}));
+    EXPECT_EQ(ReadConFile(), kConFileBadLine);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of polylines file P.CON:\r\n1E30 2");
+}
+
+TEST_F(ReaderRefusalTest, PolylinesFileReadInPartIsNotSavedOver) {
+    CopyNet();
+    WriteFileBytes(fs::path(PathOf("NET.CON")), CrLf({"* 255 ON A", "1 2", "1 2 3 4 5", "* 0 ON B", "3 4"}));
+    const std::string bytes = FileBytes("NET.CON");
+    ASSERT_TRUE(Open());
+    EXPECT_FALSE(ConFileLoaded);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    ASSERT_TRUE(SaveProject());
+    EXPECT_EQ(FileBytes("NET.CON"), bytes);
+}
+
+TEST_F(ReaderRefusalTest, PolylineWithoutANameIsABadLine) {
+    AppObject().Files().XYfile = "N.XY";
+    WriteFileBytes(fs::path(PathOf("N.PXY")),
+                   CrLf({"[POLYLINES]", "A 0 0", std::string(3, '\0') + "==5== 1 2"}));
+    ReadPxyFile();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 44), "Error in line 3 of coordinates file N.PXY:\r\n");
+    EXPECT_EQ(Polylines.UBound(), 1);
+    EXPECT_EQ(Polylines(0).X.UBound(), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pump and hydrant library
+
+TEST_F(ReaderRefusalTest, CurveOfAnUnknownTypeIsRefusedNotDroppedOnSave) {
+    AppObject().Files().PHFfile = "NET.PHF";
+    WriteFileBytes(fs::path(PathOf("NET.PHF")),
+                   CrLf({"[PUMP CURVE]", "1 QH 1", "1 2 3 4 5", "2 QX 2", "1 2 3 4 5", "6 7 8 9 10"}));
+    EXPECT_FALSE(ReadPhfFile());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 4 of data file NET.PHF:\r\n2 QX 2");
+    EXPECT_FALSE(PhfFileLoaded);
+}
+
+// ---------------------------------------------------------------------------------------
+// Patterns and water-quality files
+
+TEST_F(ReaderRefusalTest, NumberBeyondItsTypeOnTheFirstLineIsThatLinesError) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"NET.PAT", ".1E385\r\n", "Error in line 1 of pattern file NET.PAT:\r\n.1E385"},
+        {"NET.WQI", ".1E385 1\r\n", "Error in line 1 of water quality file NET.WQI:\r\n.1E385 1"},
+        {"NET.WQI", "[QPATTERN]\r\n1 1\r\n70000 1\r\n",
+         "Error in line 3 of water quality file NET.WQI:\r\n70000 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ui_.Clear();
+        WriteFileBytes(fs::path(PathOf(c.name)), c.text);
+        AppObject().Files().PATfile = "NET.PAT";
+        AppObject().Files().WQIfile = "NET.WQI";
+        EXPECT_TRUE(std::string(c.name) == "NET.PAT" ? OpenPatFile() : OpenWqiFile());
+        EXPECT_FALSE(PatFileLoaded || WqiFileLoaded);
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt, c.message);
+    }
+}
+
+TEST_F(ReaderRefusalTest, FileOfAnotherKindIsRefusedAndKeptFromTheSave) {
+    // The sample's patterns file named as the water-quality file.
+    for (const char* name : {"NET.PRO", "NET.BAS", "NET.XY"}) CopyFixture(std::string("basic/") + name, name);
+    CopyFixture("pat/net.pat", "NET.WQI");
+    const std::string bytes = FileBytes("NET.WQI");
+    WriteFileBytes(fs::path(PathOf("NET.PRO")), FileBytes("NET.PRO") + "NET.WQI\r\n");
+    ASSERT_TRUE(Open());
+    EXPECT_FALSE(WqiFileLoaded);
+    ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 45), "Error in line 2 of water quality file NET.WQI");
+    ASSERT_TRUE(SaveProject());
+    EXPECT_EQ(FileBytes("NET.WQI"), bytes);
+    // Reactions and quality-pattern numbers the writer would pass over are refused too.
+    for (const char* line : {"[REACTIONS]\r\nOTHER 1 2", "[QPATTERN]\r\n1 1\r\n0 1"}) {
+        ui_.Clear();
+        WriteFileBytes(fs::path(PathOf("NET.WQI")), line);
+        EXPECT_TRUE(OpenWqiFile());
+        EXPECT_FALSE(WqiFileLoaded) << line;
+        EXPECT_EQ(ui_.messages.size(), 1u) << line;
+    }
+}
+
+TEST_F(ReaderRefusalTest, PatternEntriesTheWriterPassesOverAreRefused) {
+    AppObject().Files().PATfile = "NET.PAT";
+    for (const std::vector<std::string>& lines :
+         std::vector<std::vector<std::string>>{{"[PATTERNS]", "-2 1 1"},
+                                               {"[DAYFACTORS]", "0 1 1 1"},
+                                               {"[LEAKAGE]", "0 3"},
+                                               {"[CORRECTION]", "0 1.1 ; summer"},
+                                               {"[RELATIVE GROWTH]", "0 2000"},
+                                               {"[RELATIVE GROWTH]", "1 0 0", "1 5 5"}}) {
+        SCOPED_TRACE(lines[1]);
+        ui_.Clear();
+        WriteFileBytes(fs::path(PathOf("NET.PAT")), CrLf(lines));
+        EXPECT_TRUE(OpenPatFile());
+        EXPECT_FALSE(PatFileLoaded);
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(lines.size()) +
+                                              " of pattern file NET.PAT:\r\n" + lines.back());
+    }
+}
+
+TEST_F(ReaderRefusalTest, PatternTablesAreSizedByWhatTheFileHolds) {
+    // Many short patterns and one long one: the reader must not need the product of both.
+    std::string text = "[PATTERNS]\r\n";
+    for (int n = 1; n <= 3000; ++n) text += std::to_string(n % 2 + 1) + " 1\r\n";
+    for (int line = 0; line < 60; ++line) {
+        text += "9";
+        for (int i = 0; i < 100; ++i) text += " 1";
+        text += "\r\n";
+    }
+    WriteFileBytes(fs::path(PathOf("NET.PAT")), text);
+    AppObject().Files().PATfile = "NET.PAT";
+    EXPECT_TRUE(OpenPatFile());
+    EXPECT_FALSE(PatFileLoaded);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 42), "Error in line 3057 of pattern file NET.PAT");
+    // A table of a reasonable size reads whole, sized to the patterns it holds.
+    ui_.Clear();
+    text = "[PATTERNS]\r\n1 1 2 3\r\n2 4\r\n1 5\r\n";
+    WriteFileBytes(fs::path(PathOf("NET.PAT")), text);
+    EXPECT_TRUE(OpenPatFile());
+    EXPECT_TRUE(PatFileLoaded) << ui_.AllPrompts();
+    EXPECT_EQ(HourPatternValues.UBound(2), 3);
+    EXPECT_EQ(HourPatternLengths(3), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading the lines of any section file
+
+TEST_F(ReaderRefusalTest, ByteOrderMarkIsNotPartOfTheFirstLine) {
+    WriteFileBytes(fs::path(PathOf("A.TXT")), "\xEF\xBB\xBF[TITLE]\r\nx\r\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadSectionLines(PathOf("A.TXT"), lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"[TITLE]", "x"}));
+}
+
+TEST_F(ReaderRefusalTest, ByteOrderMarkKeepsTheProjectTitle) {
+    CopyNet();
+    WriteFileBytes(fs::path(PathOf("NET.PRO")), "\xEF\xBB\xBF" + FileBytes("NET.PRO"));
+    AppObject().Files().PROfile = "NET.PRO";
+    OpenProFile();
+    ASSERT_TRUE(ProFileLoaded);
+    EXPECT_EQ(ProjectTitle.Trimmed(), "Fixture network");
+    EXPECT_EQ(AppObject().Files().BASfile, "NET.BAS");
+}
+
+TEST_F(ReaderRefusalTest, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(::mkfifo(PathOf("FIFO.PAT").c_str(), 0600), 0);
+    std::vector<std::string> lines;
+    int32_t err = 0;
+    // A FIFO would block the open for ever; a device would never end.
+    EXPECT_FALSE(ReadSectionLines(PathOf("FIFO.PAT"), lines, &err));
+    EXPECT_EQ(err, kErrBadFileMode);
+    EXPECT_FALSE(ReadSectionLines("/dev/zero", lines, &err));
+    EXPECT_EQ(err, kErrBadFileMode);
+    fs::create_symlink("/dev/zero", PathOf("ZERO.PAT"));
+    EXPECT_FALSE(ReadSectionLines(PathOf("ZERO.PAT"), lines, &err));
+    EXPECT_EQ(err, kErrBadFileMode);
+    EXPECT_EQ(ErrorDescription(err), "Bad file mode");
+}
+
+TEST_F(ReaderRefusalTest, OverlongLinesAreRefusedAndCutInMessages) {
+    const std::string longLine(kMaxSectionLineLength + 1, 'x');
+    WriteFileBytes(fs::path(PathOf("LONG.PAT")), "[TIMES]\r\n" + longLine + "\r\n");
+    std::vector<std::string> lines;
+    int32_t err = 0;
+    EXPECT_FALSE(ReadSectionLines(PathOf("LONG.PAT"), lines, &err));
+    EXPECT_EQ(err, kErrBadRecordLength);
+    EXPECT_TRUE(lines.empty());
+    WriteFileBytes(fs::path(PathOf("LONG.PAT")), "[TIMES]\r\n" + longLine.substr(1) + "\r\n");
+    EXPECT_TRUE(ReadSectionLines(PathOf("LONG.PAT"), lines, &err));
+    const std::string text = LineErrorText(2, 1662, "LONG.PAT", lines[1]);
+    EXPECT_EQ(text, "Error in line 2 of pattern file LONG.PAT:\r\n" + std::string(kMaxShownLineLength, 'x') +
+                        "...");
+}
+
+}  // namespace
+}  // namespace pelmo::test
