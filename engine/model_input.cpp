@@ -529,7 +529,7 @@ bool ProjectReader::Read(const std::string& project_path) {
     pelmo::ResetAppObject();
     // Section files write numbers with a point whatever the user's settings.
     pelmo::SetRegional(pelmo::RegionalSymbols{});
-    pelmo::HeadLossFormula = 1;      // the formula when no controls file says otherwise
+    pelmo::HeadLossFormula = 1;  // the formula when no controls file says otherwise
     dir_ = pelmo::GetFolder(project_path, true);
     if (dir_.empty()) dir_ = ".";
     in_.files.directory = dir_;

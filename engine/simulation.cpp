@@ -376,8 +376,15 @@ bool Simulation::SolveOnce(int64_t t) {
                                     " trials (flow change " + std::to_string(o.max_dq * kSecondsPerHour) +
                                     " m3/h, head change " + std::to_string(o.max_dh) + " m)");
     }
+    if (o.heads_bounded)
+        report_->LimitedWarning("bounded", t,
+                                "heads of the unsettled solution lay outside the range of the sources and "
+                                "were brought back within it");
+    for (const std::string& c : o.contradictions)
+        report_->LimitedWarning("state " + c.substr(0, c.find(':')), t, "link " + c);
     if (st_.status >= 1) {
-        report_->Line(ClockText(t) + "  balanced after " + std::to_string(o.iterations) + " trials");
+        report_->Line(ClockText(t) + (o.converged ? "  balanced after " : "  not balanced after ") +
+                      std::to_string(o.iterations) + " trials");
         for (const auto& c : o.changes) report_->Line("    " + c);
     }
     if (st_.status >= 2)
