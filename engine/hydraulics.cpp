@@ -21,6 +21,7 @@ constexpr int kCheckUntil = 10;
 constexpr int kSettleTrials = 10;
 constexpr int kMaxFlips = 6;  // state changes of one link before its state is held
 constexpr int kForcedRounds = 3;
+constexpr double kHeadDropAllowance = 100;  // m
 }  // namespace
 
 void HydraulicModel::BuildIncidence() {
@@ -318,6 +319,15 @@ void Note(std::vector<std::string>* log, const HydraulicModel& m, const LinkRt& 
         log->push_back(m.link_names[size_t(&l - m.links.data())] + " " + before + " -> " + after);
 }
 
+// The forward head at which a shut check valve opens: the head that drives ten times the
+// flow tolerance through the open pipe, when that is below the head tolerance. A short
+// wide pipe carries real flow on heads far below the tolerance.
+double CheckValveOpeningHead(const LinkRt& l, double htol, double qtol) {
+    const double q = 10 * qtol;
+    const double h = l.friction.Eval(q).h + l.m_local * q * q;
+    return std::min(htol, std::max(h, 1e-9));
+}
+
 // A pump or hydrant by the head its curve can overcome: margin is that head less the head
 // across the link against the flow. Short of it the link shuts; with room to spare it opens
 // again; an open link whose flow turns back shuts.
@@ -446,10 +456,11 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
                 if (ChangeState(log, m, l, LinkState::kOpen)) changed = true;
                 continue;
             }
-            if (std::fabs(dh) > kHtol)
-                s = (dh < -kHtol || q < -kQtol) ? LinkState::kClosed : LinkState::kOpen;
-            else if (q < -kQtol)
+            if (s == LinkState::kClosed) {
+                if (dh > CheckValveOpeningHead(l, kHtol, kQtol)) s = LinkState::kOpen;
+            } else if (dh < -kHtol || q < -kQtol) {
                 s = LinkState::kClosed;
+            }
         } else if (l.kind == LinkKind::kPump) {
             if (l.speed <= 0 || !l.curve) continue;
             const double shutoff = l.speed * l.speed * EvalCurve(*l.curve, 0).h;
@@ -583,6 +594,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     };
     const int trials = std::max(1, st.trials);
     int forced_rounds = 0;
+    bool changed_after_trial = false;  // the flows no longer match the states
     for (int it = 1; it <= trials; ++it) {
         out.iterations = it;
         if (!Iterate(&out.max_dh, &out.max_dq)) {
@@ -593,6 +605,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         // facing more than its shut-off head drives the iteration away otherwise.
         bool changed = false;
         if (it <= kCheckUntil) changed = states_changed(it % kCheckEvery == 0, false);
+        changed_after_trial = changed;
         if (!changed && out.max_dq <= st.qacc && out.max_dh <= st.hacc) {
             // A link held after flipping too often still gets the state its rule asks at the
             // settled heads, a few times over; it must not stay in a state that breaks it.
@@ -605,13 +618,14 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                 ++forced_rounds;
                 for (LinkRt& l : m.links) l.flips = 0;
             }
+            changed_after_trial = true;
             ResetSupply();
         }
     }
     if (!out.converged) {
         // At the trial limit: give every link the state its rule asks at the last heads, and
         // let the flows follow those states.
-        if (states_changed(true, true)) {
+        if (states_changed(true, true) || changed_after_trial) {
             for (int it = 0; it < kSettleTrials; ++it) {
                 if (!Iterate(&out.max_dh, &out.max_dq)) {
                     out.failed = true;
@@ -620,13 +634,15 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                 if (out.max_dq <= st.qacc && out.max_dh <= st.hacc) break;
             }
         }
-        // An unsettled solve keeps its heads within what the sources can give.
+        // An unsettled solve keeps its heads within what the sources can give. Demands can
+        // draw a head below every source, though not below by more than their whole span.
         double lo, hi;
         if (HeadRange(m, &lo, &hi)) {
+            lo -= hi - lo + kHeadDropAllowance;
             for (int n = 0; n < m.nj; ++n) {
                 double& h = m.head[size_t(n)];
                 if (h < lo || h > hi || !std::isfinite(h)) {
-                    h = std::isfinite(h) ? std::clamp(h, lo, hi) : lo;
+                    h = std::isfinite(h) ? std::clamp(h, lo, hi) : hi;
                     out.heads_bounded = true;
                 }
             }
@@ -673,7 +689,7 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
     switch (l.kind) {
         case LinkKind::kCheckValvePipe:
             if (s != LinkState::kClosed && q < -qtol) return "a check valve carries reverse flow";
-            if (s == LinkState::kClosed && (cut_to || hi > hj + htol))
+            if (s == LinkState::kClosed && (cut_to || hi - hj > CheckValveOpeningHead(l, htol, qtol)))
                 return "a check valve stays shut against a forward head";
             break;
         case LinkKind::kPump: {

@@ -126,9 +126,9 @@ const char* LinkStateText(const HydraulicModel& m, const LinkRt& l);
 // deliver the head, ...), or null when it does not. Tolerances in m and m3/s.
 const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double htol, double qtol);
 
-// The range of heads the network's own sources can give: from the lowest fixed head to
-// the highest plus every running pump's shut-off head. False when a junction feeds water
-// in (a negative demand), which can raise a head past any source.
+// The range of the heads of the network's own sources: from the lowest fixed head to the
+// highest plus every running pump's shut-off head; no junction head lies above it. False
+// when a junction feeds water in (a negative demand), which can raise a head past any source.
 bool HeadRange(const HydraulicModel& m, double* lo, double* hi);
 
 }  // namespace qorsim

@@ -16,6 +16,17 @@ constexpr double kLevelTol = 0.00015;  // m
 constexpr int kMaxRuleRounds = 10;
 }  // namespace
 
+namespace {
+SolveWatcher& Watcher() {
+    static SolveWatcher watcher;
+    return watcher;
+}
+}  // namespace
+
+void SetSolveWatcher(SolveWatcher watcher) {
+    Watcher() = std::move(watcher);
+}
+
 ReportTimes MakeReportTimes(const EngineSettings& s) {
     ReportTimes r;
     const int64_t stop = std::max(s.stop, s.start);
@@ -369,6 +380,7 @@ bool Simulation::SolveOnce(int64_t t) {
         report_->Error("t=" + ClockText(t) + ": the hydraulic equations could not be solved");
         return false;
     }
+    if (Watcher()) Watcher()(t, model_, o, solver_settings_);
     if (!o.converged) {
         unconverged_ = true;
         report_->LimitedWarning("converge", t,
@@ -520,11 +532,16 @@ void Simulation::CheckWarnings(int64_t t) {
             std::to_string(deficit) + " junction(s) are supplied below their demand (first: " + first + ")");
     for (size_t k = 0; k < model_.links.size(); ++k) {
         const LinkRt& l = model_.links[k];
-        if (l.kind != LinkKind::kPump || model_.Closed(l) || !l.curve) continue;
-        if (l.q / std::max(l.speed, 1e-9) > CurveMaxFlow(*l.curve) * 1.000001)
+        if (l.kind != LinkKind::kPump || !l.curve) continue;
+        // Shut by its own check, not by the user, a rule or a tank: told once per spell.
+        const bool by_head = l.state == LinkState::kClosed && !l.user_closed && !l.tank_blocked &&
+                             l.speed > 0 && !model_.isolated[size_t(l.from)] &&
+                             !model_.isolated[size_t(l.to)];
+        if (!by_head && model_.Closed(l)) continue;
+        if (!by_head && l.q / std::max(l.speed, 1e-9) > CurveMaxFlow(*l.curve) * 1.000001)
             report_->LimitedWarning("curve" + model_.link_names[k], t,
                                     "pump " + model_.link_names[k] + " runs past the end of its curve");
-        if (l.state == LinkState::kClosed)
+        if (by_head)
             report_->LimitedWarning(
                 "xhead" + model_.link_names[k], t,
                 "pump " + model_.link_names[k] + " cannot deliver the head and is closed");

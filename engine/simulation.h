@@ -42,6 +42,12 @@ struct HydraulicState {
     std::vector<double> tank_volumes;
 };
 
+// Called after every solve of every simulation in the process, with the solve's outcome;
+// the engine's tests check their invariants through it. Null by default.
+using SolveWatcher = std::function<void(int64_t time, const HydraulicModel& model,
+                                        const SolveOutcome& outcome, const SolverSettings& settings)>;
+void SetSolveWatcher(SolveWatcher watcher);
+
 class Simulation {
 public:
     using RecordSink = std::function<bool(int k, int64_t time, const std::vector<float>& record)>;
