@@ -6,9 +6,13 @@
 namespace qorsim {
 
 namespace {
-constexpr double kClosedP = 1e-10;            // conductance of a closed link (m3/s per m)
-constexpr double kSmallR = 1e-4;              // resistance of a fully open valve without a local loss
-constexpr double kMinSlope = 1e-7;            // least slope dh/dQ of a linearisation (m per m3/s)
+constexpr double kClosedP = 1e-10;  // conductance of a closed link (m3/s per m)
+constexpr double kSmallR = 1e-4;    // resistance of a fully open valve without a local loss
+// Floors of the slope dh/dQ of a linearisation (m per m3/s). A pipe's never exceeds the
+// slope it has in laminar flow, so short wide pipes keep their own (tiny) slope; open valves
+// have their own resistance as the floor.
+constexpr double kMinSlope = 1e-3;
+constexpr double kLeastSlope = 1e-7;
 constexpr double kBig = 1e12;                 // weight that holds a node at a valve's head
 constexpr double kPenalty = 1e8;              // slope of the supply law outside 0 .. demand
 constexpr double kHtol = 0.00015;             // m, head tolerance of the state checks
@@ -89,7 +93,9 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     closed_seen_.assign(m_->links.size(), 2);
     searched_ = false;
     for (LinkRt& l : m_->links)
-        l.min_slope = IsPipe(l.kind) ? std::max(l.friction.LaminarSlope(), kMinSlope) : kMinSlope;
+        l.min_slope = IsPipe(l.kind)    ? std::clamp(l.friction.LaminarSlope(), kLeastSlope, kMinSlope)
+                      : IsValve(l.kind) ? kSmallR
+                                        : kMinSlope;
 }
 
 void HydraulicSolver::InitialFlows() {
