@@ -274,16 +274,6 @@ void Simulation::SetDemands(int64_t t) {
     for (int n = 0; n < model_.nj; ++n) model_.demand[size_t(n)] = demand_->Junction(n, t) / kSecondsPerHour;
 }
 
-double Simulation::TankLevelTolerance(const TankRt& tank) const {
-    // Levels reached by a step cut to whole seconds differ from the target by less than
-    // one second of the tank's flow.
-    const double q = std::fabs(model_.NetInflow(tank.node));
-    const double h = model_.head[size_t(tank.node)];
-    const double dv = tank.geo.Volume(h + 0.01) - tank.geo.Volume(h);
-    const double area = dv > 0 ? dv / 0.01 : tank.geo.area;
-    return kLevelTol + (area > 0 ? q / area : 0.0);
-}
-
 bool Simulation::ApplyRule(const Rule& r, bool dry) {
     if (r.target_is_tank) {
         int ti = tank_of_node_[size_t(r.target)];
@@ -314,6 +304,11 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
             speed = r.setting == SettingKind::kOpen ? 1.0 : r.setting == SettingKind::kClosed ? 0.0 : r.value;
             if (speed < 0) speed = 0;
             closed = speed <= 0;
+            // Closing a pump that stands closed changes no flow: not an action, no new step.
+            if (closed && model_.Closed(l)) {
+                if (!dry) l.user_closed = true;
+                return false;
+            }
             break;
         case LinkKind::kPrv:
         case LinkKind::kPsv:
@@ -352,17 +347,15 @@ bool Simulation::EvaluateConditions(int64_t t) {
     bool changed = false;
     for (const Rule& r : rules_) {
         if (r.kind != RuleKind::kCondition) continue;
-        double value, tol = 0;
+        double value;
         if (r.cond_on_node) {
             const int n = r.cond_element;
             value = model_.head[size_t(n)] - model_.ground[size_t(n)];
-            int ti = tank_of_node_[size_t(n)];
-            if (ti >= 0 && tanks_[size_t(ti)].storage) tol = TankLevelTolerance(tanks_[size_t(ti)]);
         } else {
             const LinkRt& l = model_.links[size_t(r.cond_element)];
             value = model_.Closed(l) ? 0.0 : l.q * kSecondsPerHour;
         }
-        const bool holds = r.below ? value < r.threshold + tol : value > r.threshold - tol;
+        const bool holds = r.below ? value < r.threshold : value > r.threshold;
         if (holds && ApplyRule(r, false)) {
             changed = true;
             if (st_.status >= 1) report_->Line("    rule " + std::to_string(r.index) + " acts: " + r.text);
@@ -557,20 +550,22 @@ int64_t Simulation::NextTime(int64_t t, int64_t report_next) {
     if (next_time_rule_ < time_rules_.size())
         next = std::min(next, std::max(t + 1, time_rules_[next_time_rule_].time));
     next = std::min(next, std::max(t + 1, demand_->NextChange(t)));
-    // Tanks reaching a limit, or a level that a rule watches.
-    auto cut_at = [&](const TankRt& tank, double level) {
+    // Tanks reaching a limit, or a level that a rule watches: the step ends on the limit
+    // (to the nearest second; the tank is clamped there), or just past the watched level,
+    // so that the rule finds it crossed without a tolerance.
+    auto cut_at = [&](const TankRt& tank, double level, bool past) {
         const double q = model_.NetInflow(tank.node);
         if (std::fabs(q) < 1e-12) return;
         const double dt = (tank.geo.Volume(level) - tank.volume) / q;
-        if (dt <= 0) return;
-        const int64_t s = std::llround(dt);
+        if (dt <= 0 || dt > double(next - t)) return;
+        const int64_t s = past ? int64_t(std::floor(dt)) + 1 : std::llround(dt);
         if (s >= 1 && t + s < next) next = t + s;
     };
     for (const TankRt& tank : tanks_) {
         if (!tank.storage || model_.isolated[size_t(tank.node)]) continue;
         const double q = model_.NetInflow(tank.node), h = model_.head[size_t(tank.node)];
-        if (q > 0 && h < tank.geo.max_level) cut_at(tank, tank.geo.max_level);
-        if (q < 0 && h > tank.geo.min_level) cut_at(tank, tank.geo.min_level);
+        if (q > 0 && h < tank.geo.max_level) cut_at(tank, tank.geo.max_level, false);
+        if (q < 0 && h > tank.geo.min_level) cut_at(tank, tank.geo.min_level, false);
     }
     for (const Rule& r : rules_) {
         if (r.kind != RuleKind::kCondition || !r.cond_on_node) continue;
@@ -580,7 +575,7 @@ int64_t Simulation::NextTime(int64_t t, int64_t report_next) {
         const double level = model_.ground[size_t(tank.node)] + r.threshold;
         const double h = model_.head[size_t(tank.node)], q = model_.NetInflow(tank.node);
         const bool toward = r.below ? (h > level && q < 0) : (h < level && q > 0);
-        if (toward && ApplyRule(r, true)) cut_at(tank, level);
+        if (toward && ApplyRule(r, true)) cut_at(tank, level, true);
     }
     return std::max(next, t + 1);
 }

@@ -92,7 +92,6 @@ private:
     int64_t NextTime(int64_t t, int64_t report_next);
     void FillRecord(int64_t t, std::vector<float>* rec) const;
     void CheckWarnings(int64_t t);
-    double TankLevelTolerance(const TankRt& tank) const;
     std::vector<double> TankVolumes() const;
     bool Solve(const RecordSink& records, const StateSink& states);
     bool Replay(const RecordSink& records);

@@ -125,5 +125,36 @@ TEST(EngineLinkStates, SolveAtTheTrialLimitWarnsAndKeepsItsStatesAndHeadsSound) 
     EXPECT_LE(r.Node(0, 13, "A"), 90.0f);
 }
 
+// A condition on a level holds only once the level has passed the value: a node 2.400094 m
+// above ground is not "BELOW 2.4"; 2.3999 m is.
+TEST(EngineRules, ConditionHoldsOnlyPastItsValue) {
+    for (double level : {2.400094, 2.3999}) {
+        NetBuilder b;
+        b.Junction("J", 0, 1).Reservoir("R", 50).Reservoir("T", level);
+        b.Pipe("P1", "R", "J", 100, 100, 0.1).Pipe("P2", "J", "T", 100, 100, 0.1);
+        b.Rule("LINK P2 CLOSED IF NODE T BELOW 2.4");
+        MemoryRun r = RunInMemory(b.Build(), Period(0));
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.Link(0, 6, "P2"), level < 2.4 ? 2.0f : 3.0f) << level;
+    }
+}
+
+// A rule that closes a pump already closed changes no flow: it is not told as acting and
+// cuts no step where the tank it watches passes its level.
+TEST(EngineRules, ClosingAClosedPumpIsNoAction) {
+    NetBuilder b;
+    b.Junction("J", 0, 50).Reservoir("R", 10).Cylinder("T", 0, 5, 0, 10, 10);
+    b.Pipe("P1", "T", "J", 200, 100, 0.1).Pump("PU", "R", "J", 1).PumpCurve(1, {{0, 100, -0.001, 0, 20}});
+    b.Close("PU").Rule("LINK PU CLOSED IF NODE T BELOW 4.5");
+    EngineSettings s = Period(4);
+    s.status = 1;
+    int solves = 0;
+    MemoryRun r = RunInMemory(b.Build(), s, [&](const Simulation& sim) { solves = sim.Solves(); });
+    ASSERT_TRUE(r.ok);
+    EXPECT_LT(r.Node(4, 13, "T"), 4.5f);
+    EXPECT_EQ(solves, 5);
+    EXPECT_FALSE(r.ReportHas("acts"));
+}
+
 }  // namespace
 }  // namespace qorsim::test

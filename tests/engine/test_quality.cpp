@@ -79,6 +79,20 @@ TEST(Quality, AgeAtTheEndOfAPipeIsItsTravelTime) {
     }
 }
 
+// A dead end without demand: no water arrives at D, and the water standing in the pipe
+// beside it ages by the clock, from its initial age of 2 h; the node shows that water.
+TEST(Quality, WaterStandingAtADeadEndAges) {
+    NetBuilder b;
+    b.Junction("A", 0, 10).Junction("D", 0).Reservoir("R", 50);
+    b.Pipe("P1", "R", "A", 200, 500, 0.1).Pipe("P2", "A", "D", 100, 200, 0.1);
+    Network net = b.Build();
+    SetQuality(&net, 2);
+    net.nodes[size_t(NodeAt(net, "D"))].initial_quality = 2;
+    QualityRun r = RunQuality(net, Period(9));
+    ASSERT_TRUE(r.ok);
+    for (int k = 0; k <= 9; ++k) EXPECT_NEAR(r.Node(k, 14, "D"), 2 + k, 1e-3) << k;
+}
+
 TEST(Quality, AgeAddsUpAlongPipesInSeriesAndIsZeroThroughAnInstantPipe) {
     NetBuilder b;
     b.Junction("A", 0, 0).Junction("J", 0, 36).Reservoir("R", 50);
