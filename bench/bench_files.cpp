@@ -3,7 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "files/bas_file.h"
 #include "files/project.h"
@@ -38,6 +41,55 @@ void BM_OpenLargestProject(benchmark::State& state) {
     InstallUi(nullptr);
 }
 BENCHMARK(BM_OpenLargestProject)->Unit(benchmark::kMillisecond);
+
+// The floor for reading BWSN2: the same section files' bytes read and every line split into
+// words (blanks, tabs and commas; the text after ";" left out), nothing interpreted. Reading
+// the project, in the workbench or in the engine, is measured against this.
+void BM_ReadBaselineLargestProject(benchmark::State& state) {
+    if (!std::filesystem::exists(kProject)) {
+        state.SkipWithError("shared networks not found");
+        return;
+    }
+    const std::filesystem::path dir = std::filesystem::path(kProject).parent_path();
+    size_t words = 0, bytes = 0;
+    for (auto _ : state) {
+        words = bytes = 0;
+        std::vector<std::string> line_words;
+        for (const char* name :
+             {"BWSN2.PRO", "BWSN2.BAS", "BWSN2.XY", "BWSN2.PAT", "BWSN2.STF", "BWSN2.PHF"}) {
+            std::ifstream in(dir / name, std::ios::binary | std::ios::ate);
+            std::string text(size_t(in.tellg()), '\0');
+            in.seekg(0);
+            in.read(text.data(), std::streamsize(text.size()));
+            bytes += text.size();
+            size_t i = 0;
+            while (i < text.size()) {
+                size_t end = text.find('\n', i);
+                if (end == std::string::npos) end = text.size();
+                const size_t semicolon = std::string_view(text).substr(i, end - i).find(';');
+                const size_t stop = semicolon == std::string_view::npos ? end : i + semicolon;
+                line_words.clear();
+                size_t w = i;
+                while (w < stop) {
+                    while (w < stop &&
+                           (text[w] == ' ' || text[w] == '\t' || text[w] == ',' || text[w] == '\r'))
+                        ++w;
+                    size_t e = w;
+                    while (e < stop && text[e] != ' ' && text[e] != '\t' && text[e] != ',' && text[e] != '\r')
+                        ++e;
+                    if (e > w) line_words.emplace_back(text, w, e - w);
+                    w = e;
+                }
+                words += line_words.size();
+                benchmark::DoNotOptimize(line_words.data());
+                i = end + 1;
+            }
+        }
+    }
+    state.counters["words"] = double(words);
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_ReadBaselineLargestProject)->Unit(benchmark::kMillisecond);
 
 void BM_WriteBasicDataAndCoordinates(benchmark::State& state) {
     if (!std::filesystem::exists(kProject)) {
