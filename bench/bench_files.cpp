@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "files/bas_file.h"
@@ -13,12 +14,39 @@
 #include "files/xy_file.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "model/network_edit.h"
 #include "platform/recording_ui.h"
 
 namespace pelmo {
 namespace {
 
 const std::string kProject = std::string(PELMO_NETWORKS_DIR) + "/BWSN_Network_2/BWSN2.PRO";
+
+// Bytes the model's element arrays hold (entries and the text they own on the heap): the
+// yardstick of the engine's peak memory.
+template <class T>
+size_t ArrayBytes(const std::vector<T>& v) {
+    size_t bytes = v.size() * sizeof(T);
+    if constexpr (std::is_same_v<T, std::string>)
+        for (const std::string& s : v) bytes += s.capacity() > 15 ? s.capacity() + 1 : 0;
+    return bytes;
+}
+size_t FixedBytes(const std::string& s) {
+    return s.capacity() > 15 ? s.capacity() + 1 : 0;
+}
+double ModelArrayMegabytes() {
+    size_t bytes = 0;
+    ForEachNodeArray([&](auto& a) { bytes += ArrayBytes(a.Storage()); });
+    ForEachLinkArray([&](auto& a) { bytes += ArrayBytes(a.Storage()); });
+    for (int32_t n = 1; n <= NodeCount; ++n)
+        for (int32_t c = 1; c <= 5; ++c)
+            bytes += sizeof(NodeDemand) + FixedBytes(NodeDemands(c, n).Comment.str());
+    for (int32_t l = 1; l <= LinkCount; ++l) {
+        const LinkRecord& r = LinkRecords(l);
+        bytes += FixedBytes(r.Comment.str()) + FixedBytes(r.Node1Name.str()) + FixedBytes(r.Node2Name.str());
+    }
+    return double(bytes) / (1024.0 * 1024.0);
+}
 
 void BM_OpenLargestProject(benchmark::State& state) {
     if (!std::filesystem::exists(kProject)) {
@@ -38,6 +66,7 @@ void BM_OpenLargestProject(benchmark::State& state) {
     }
     state.counters["nodes"] = NodeCount;
     state.counters["links"] = LinkCount;
+    state.counters["model_MiB"] = ModelArrayMegabytes();
     InstallUi(nullptr);
 }
 BENCHMARK(BM_OpenLargestProject)->Unit(benchmark::kMillisecond);

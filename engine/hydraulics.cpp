@@ -91,6 +91,15 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     big_head_.assign(size_t(m_->nj), 0);
     seen_.assign(size_t(m_->nn), 0);
     closed_seen_.assign(m_->links.size(), 2);
+    // The links each state check looks at.
+    valves_.clear(), checked_.clear(), at_tanks_.clear();
+    for (size_t k = 0; k < m_->links.size(); ++k) {
+        const LinkRt& l = m_->links[k];
+        if (IsValve(l.kind)) valves_.push_back(int(k));
+        if (l.kind == LinkKind::kCheckValvePipe || l.kind == LinkKind::kPump || l.kind == LinkKind::kHydrant)
+            checked_.push_back(int(k));
+        if (m_->Fixed(l.from) || m_->Fixed(l.to)) at_tanks_.push_back(int(k));
+    }
     searched_ = false;
     for (LinkRt& l : m_->links)
         l.min_slope = IsPipe(l.kind)    ? std::clamp(l.friction.LaminarSlope(), kLeastSlope, kMinSlope)
@@ -359,7 +368,8 @@ bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt&
 bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     HydraulicModel& m = *m_;
     bool changed = false;
-    for (LinkRt& l : m.links) {
+    for (const int k : valves_) {
+        LinkRt& l = m.links[size_t(k)];
         if (!IsValve(l.kind) || l.kind == LinkKind::kTcv || l.user_closed || l.tank_blocked || l.forced)
             continue;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
@@ -444,7 +454,8 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
     HydraulicModel& m = *m_;
     bool changed = false;
     auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
-    for (LinkRt& l : m.links) {
+    for (const int k : checked_) {
+        LinkRt& l = m.links[size_t(k)];
         if (l.user_closed || l.tank_blocked || l.forced || (!force && l.flips > kMaxFlips)) continue;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
         double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
@@ -485,7 +496,8 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
 bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
     HydraulicModel& m = *m_;
     bool changed = false;
-    for (LinkRt& l : m.links) {
+    for (const int k : at_tanks_) {
+        LinkRt& l = m.links[size_t(k)];
         if (l.user_closed) continue;
         bool block = false;
         for (int end = 0; end < 2; ++end) {

@@ -116,6 +116,7 @@ private:
     std::vector<double> big_head_;
     std::vector<int> stack_;
     std::vector<char> seen_, closed_seen_;
+    std::vector<int> valves_, checked_, at_tanks_;  // links by the state check that concerns them
     bool searched_ = false;
 };
 

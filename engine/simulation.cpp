@@ -385,8 +385,7 @@ bool Simulation::SolveOnce(int64_t t) {
         report_->LimitedWarning("bounded", t,
                                 "heads of the unsettled solution lay outside the range of the sources and "
                                 "were brought back within it");
-    for (const std::string& c : o.contradictions)
-        report_->LimitedWarning("state " + c.substr(0, c.find(':')), t, "link " + c);
+    for (const std::string& c : o.contradictions) report_->LimitedWarning("state", t, "link " + c);
     if (st_.status >= 1) {
         report_->Line(ClockText(t) + (o.converged ? "  balanced after " : "  not balanced after ") +
                       std::to_string(o.iterations) + " trials");
