@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine_test_util.h"
 
@@ -123,6 +124,54 @@ TEST(EngineLinkStates, SolveAtTheTrialLimitWarnsAndKeepsItsStatesAndHeadsSound) 
     EXPECT_GT(r.report.Warnings(), 0);
     EXPECT_FALSE(r.Link(0, 6, "CV") == 3.0f && r.Link(0, 2, "CV") < -0.01f);
     EXPECT_LE(r.Node(0, 13, "A"), 90.0f);
+}
+
+// The states a link's own rule forbids, each named, and the states it allows left alone:
+// the check behind the warnings of an unsettled solve and behind the tests' invariants.
+TEST(EngineLinkStates, ContradictionsOfEachKindAreNamed) {
+    HydraulicModel m;
+    m.nj = 2, m.nn = 3;  // junctions A (0), B (1); reservoir R (2)
+    m.node_names = {"A", "B", "R"};
+    m.head = {50, 40, 60};
+    m.cut_off = {0, 0};
+    m.isolated = {0, 0, 0};
+    auto link = [](LinkKind kind, LinkState state, double q, double setting = 0) {
+        LinkRt l;
+        l.kind = kind, l.from = 0, l.to = 1, l.state = state, l.q = q, l.setting = setting;
+        return l;
+    };
+    const double htol = 0.01, qtol = 1e-6;
+    struct Case {
+        LinkRt l;
+        const char* why;  // a part of the text, or null for none
+    };
+    const Case cases[] = {
+        {link(LinkKind::kCheckValvePipe, LinkState::kOpen, -0.01), "reverse flow"},
+        {link(LinkKind::kCheckValvePipe, LinkState::kOpen, 0.01), nullptr},
+        {link(LinkKind::kCheckValvePipe, LinkState::kClosed, 0), "against a forward head"},
+        {link(LinkKind::kPrv, LinkState::kOpen, 0.01, 30), "open above its setting"},
+        {link(LinkKind::kPrv, LinkState::kActive, 0.01, 30), nullptr},
+        {link(LinkKind::kPrv, LinkState::kActive, 0.01, 55), "above its upstream head"},
+        {link(LinkKind::kPsv, LinkState::kOpen, 0.01, 55), "open below its setting"},
+        {link(LinkKind::kFcv, LinkState::kOpen, 0.02, 0.01), "more than its setting"},
+        {link(LinkKind::kPbv, LinkState::kOpen, 0.01, 5), "unbroken"},
+        {link(LinkKind::kPbv, LinkState::kClosed, 0, 5), "exceeds its setting"},
+        {link(LinkKind::kPbv, LinkState::kClosed, 0, 15), nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* why = StateContradiction(m, c.l, htol, qtol);
+        SCOPED_TRACE(int(c.l.kind));
+        if (!c.why) {
+            EXPECT_EQ(why, nullptr) << why;
+        } else {
+            ASSERT_NE(why, nullptr);
+            EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
+        }
+    }
+    // Nothing reaches a link from a zone cut off behind it.
+    m.cut_off = {1, 0};
+    EXPECT_EQ(StateContradiction(m, link(LinkKind::kCheckValvePipe, LinkState::kOpen, -0.01), htol, qtol),
+              nullptr);
 }
 
 // A condition on a level holds only once the level has passed the value: a node 2.400094 m
