@@ -12,7 +12,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kNoSource = -1e300;
-constexpr double kMinFlow = 1e-9;  // m3/s; less counts as standing water
+// m3/s; less counts as standing water. A shut link still passes a trace through the
+// solver's closed-link conductance, which must not count as a flow into a dead end.
+constexpr double kMinFlow = 1e-7;
 constexpr double kTurbulentRe = 2300;
 constexpr double kTracePercent = 100;
 
