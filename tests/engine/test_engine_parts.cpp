@@ -256,6 +256,10 @@ TEST(EngineReport, ErrorsAndWarningsBeginWithStarsAndPagesRepeatTheHeading) {
     size_t count = 0;
     for (size_t p = text.find("again"); p != std::string::npos; p = text.find("again", p + 1)) ++count;
     EXPECT_EQ(count, 10u);
+    // At the end, the warnings left out are counted.
+    r.CountUnlisted();
+    EXPECT_NE(r.Text(0).find("*** WARNING 20 more warnings like \"again\" were not listed (30 in all)"),
+              std::string::npos);
 }
 
 }  // namespace
