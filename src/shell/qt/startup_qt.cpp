@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "calc/qt/hydr_form.h"
 #include "files/brk_file.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
@@ -115,6 +116,7 @@ std::unique_ptr<MDIMain> Main(const std::string& commandLine) {
         InstallBrkFileHooks();
         auto main = std::make_unique<MDIMain>();
         InstallProjectWindows();
+        InstallCalculationWindows();
         if (!main->MDIForm_Load(commandLine)) return nullptr;
         // A stored placement that could not be used has been reported; the window shows all
         // the same, at its own size.
