@@ -300,7 +300,8 @@ void FindReportMarker(ReportForm* window) {
     if (!window) return;
     window->search.SearchFromStart = true;
     window->txtZoek->setText("***");
-    window->cmdZoek->click();
+    // Pressed in code: the main window (and so the button) may be disabled while a run ends.
+    window->cmdZoek_Click();
     window->txtZoek->clear();
 }
 
