@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <system_error>
@@ -109,7 +110,10 @@ ReportForm::ReportForm(QWidget* parent) : QWidget(parent) {
 void ReportForm::Form_Load() {
     lblZoek->setText(ToQ(Str(550)));
     const QStringList families = QFontDatabase::families();
-    int chosen = families.isEmpty() ? -1 : 0;
+    // Without Courier the system's fixed-pitch font stands in for it: reports are laid out
+    // in columns.
+    int chosen = families.indexOf(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    if (chosen < 0 && !families.isEmpty()) chosen = 0;
     for (int i = 0; i < families.size(); ++i) {
         const QString name = families[i].toLower();
         if (name == "courier" || name == "courier new") chosen = i;
@@ -122,7 +126,16 @@ void ReportForm::Form_Load() {
         cboFontSize->addItem(size);
     cboFontSize->setCurrentText("10");
     cboFontSize_Change();
-    setWindowState(AppObject().Status == 0 ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+void ReportForm::ShowWindow() {
+    // With nothing loaded a report fills the main window.
+    QWidget* frame = FrameOf(this);
+    if (AppObject().Status == 0)
+        frame->showMaximized();
+    else
+        frame->show();
+    show();
 }
 
 void ReportForm::SetCaption(const std::string& caption) {
@@ -179,6 +192,8 @@ void ReportForm::cmdZoek_Click() {
             cursor.setPosition(at + int(needle.size()), QTextCursor::KeepAnchor);
             rtbReport->setTextCursor(cursor);
             rtbReport->ensureCursorVisible();
+            // Again once a window shown just now has its size.
+            QTimer::singleShot(0, rtbReport, [box = rtbReport] { box->ensureCursorVisible(); });
             return;
         }
         if (MsgBox(Str(1602), vbYesNo, kProductName) != vbYes) return;
@@ -282,8 +297,7 @@ bool ShowReportFile(ReportForm* window, const std::string& caption, const std::s
         MsgBox(Str(1675), vbExclamation, DisplayName());
         return false;
     }
-    frame->show();
-    window->show();
+    window->ShowWindow();
     Ui().SetMousePointer(vbDefault);
     return true;
 }

@@ -27,6 +27,8 @@ public:
     std::string ReportText() const;
     // The report's caption as its window shows it.
     void SetCaption(const std::string& caption);
+    // Shows the window in the main window's state for reports.
+    void ShowWindow();
 
     void cmdZoek_Click();
     void ClipButton_Click();
