@@ -113,6 +113,8 @@ void ReportForm::Form_Load() {
     // Without Courier the system's fixed-pitch font stands in for it: reports are laid out
     // in columns.
     int chosen = families.indexOf(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    for (int i = 0; chosen < 0 && i < families.size(); ++i)
+        if (QFontDatabase::isFixedPitch(families[i])) chosen = i;
     if (chosen < 0 && !families.isEmpty()) chosen = 0;
     for (int i = 0; i < families.size(); ++i) {
         const QString name = families[i].toLower();
