@@ -98,7 +98,10 @@ int32_t RunEngine(const EngineCommand& command) {
         // The engine tells nothing of its progress: the indicator only shows it is alive.
         tick = (tick + 1) % 100;
         Ui().ShowProgress(true, tick);
-        DoEvents();
+        if (CalcServices().letWindowsPaint)
+            CalcServices().letWindowsPaint();
+        else
+            DoEvents();
     }
     ended.get();
     return pid;

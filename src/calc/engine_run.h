@@ -24,6 +24,9 @@ struct CalculationServices {
     std::function<void(const std::string& reportPath)> showSummaryWindow;
     // The folder of the engine program. Unset: the folder of the running program.
     std::function<std::string()> programFolder;
+    // Lets the windows repaint while the engine runs, without taking the user's input.
+    // Unset: DoEvents.
+    std::function<void()> letWindowsPaint;
 };
 CalculationServices& CalcServices();
 

@@ -1,6 +1,8 @@
 #include "calc/qt/hydr_form.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QShortcut>
@@ -520,6 +522,11 @@ void InstallCalculationWindows() {
             if (form.Show() != QDialog::Accepted) DialogCancelled = true;
         };
     if (!windows.runCalculation) windows.runCalculation = [] { RunCalculation(); };
+    // The user waits for the engine: the windows repaint, nothing takes input meanwhile.
+    if (!CalcServices().letWindowsPaint)
+        CalcServices().letWindowsPaint = [] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
     InstallCalculationCommand();
 }
 
