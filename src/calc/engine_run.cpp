@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -12,6 +11,7 @@
 
 #include "calc/engine_settings.h"
 #include "calc/periodic_controls.h"
+#include "calc/results_file.h"
 #include "files/file_paths.h"
 #include "files/project.h"
 #include "files/section_io.h"
@@ -44,9 +44,6 @@ std::string ProgramFolder() {
 }
 
 namespace {
-
-constexpr uint32_t kSignature = 0x2902473B;
-constexpr uint32_t kOldSignature = 0x1EC34859;
 
 // The file of that name in the project folder as it is on disk; "" when there is none.
 std::string ProjectFile(const std::string& name) {
@@ -126,34 +123,6 @@ EngineCommand BuildEngineCommand(const std::string& reportName) {
     return command;
 }
 
-ResultsFileCheck TestResultsFileSignatures(const std::string& path) {
-    ResultsFileCheck check;
-    std::string bytes;
-    if (!ReadFileContents(path, bytes) || bytes.size() / 4 < 21) return check;
-    auto longAt = [&bytes](std::size_t offset) {
-        uint32_t v = 0;
-        std::memcpy(&v, bytes.data() + offset, 4);  // little-endian, as the file is written
-        return v;
-    };
-    const uint32_t tail = longAt(bytes.size() - 4);
-    if (tail != kSignature) {
-        check.result = tail == kOldSignature ? 3 : 1;
-        return check;
-    }
-    const uint32_t head = longAt(0);
-    if (head != kSignature) {
-        check.result = head == kOldSignature ? 3 : 2;
-        return check;
-    }
-    if (int32_t(longAt(4)) < 800) {
-        check.result = 2;
-        return check;
-    }
-    check.result = 0;
-    check.warning = longAt(bytes.size() - 8) == 1;
-    return check;
-}
-
 int32_t AskSaveSummary() {
     int32_t result = 0;
     const std::string report = ProjectFile("$");
@@ -215,18 +184,14 @@ void RunCalculation() {
     ExpandedControlsWritten = false;
     DeleteProjectFile(kTempProjectFile);
 
-    ResultsFileCheck check;
-    if (!WrittenSince(files.OUTfile, outBefore)) {
-        check.result = 1;  // results an earlier run left are not this run's
-    } else if (CalcServices().readSimulationFiles) {
-        check.result = CalcServices().readSimulationFiles(files.OUTfile);
-    } else {
-        check = TestResultsFileSignatures(ProjectFile(files.OUTfile));
-    }
+    int32_t result = 1;  // results an earlier run left are not this run's
+    if (WrittenSince(files.OUTfile, outBefore))
+        result = CalcServices().readSimulationFiles ? CalcServices().readSimulationFiles(files.OUTfile)
+                                                    : ReadSimulationFiles(files.OUTfile);
     const std::string reportPath = JoinPath(files.Path(), files.RPTfile);
-    if (check.result > 0) {
+    if (result > 0) {
         AppObject().Runflag = false;
-        if (check.result == 2) {
+        if (result == 2) {
             MsgBox(Str(1674), vbOKOnly | vbExclamation, DisplayName());
             files.RPTfile.clear();
             SetProgressVisible(false, "");
@@ -244,7 +209,6 @@ void RunCalculation() {
     now.RPTfile = keptRpt;
     now.SetPath(keptPath);
     if (ProjectDialogs().openResults) ProjectDialogs().openResults();
-    if (check.warning) AppObject().Warnflag = true;
     if (AppObject().Warnflag && CalcServices().showSummaryWindow)
         CalcServices().showSummaryWindow(reportPath);
 }

@@ -17,7 +17,7 @@ inline constexpr int32_t kMaxCommandLine = 1024;
 // as each says.
 struct CalculationServices {
     // Tests the results file clsFiles.Path + outFile: 0 valid, 1 invalid, 2 incompatible, 3
-    // from an older release. Unset: TestResultsFileSignatures.
+    // from an older release. Unset: ReadSimulationFiles.
     std::function<int32_t(const std::string& outFile)> readSimulationFiles;
     // Shows the engine's report (full path) in a new report window with its first "***"
     // selected. Unset: not shown.
@@ -45,13 +45,6 @@ struct EngineCommand {
 };
 // The command of the run for the names in clsFiles (the report name as given).
 EngineCommand BuildEngineCommand(const std::string& reportName);
-
-struct ResultsFileCheck {
-    int32_t result = 1;  // as readSimulationFiles
-    bool warning = false;
-};
-// The tests of a results file's length and signatures (head and tail), and its warning flag.
-ResultsFileCheck TestResultsFileSignatures(const std::string& path);
 
 // 1 when copying or deleting the previous summary failed (the run stops), else 0.
 int32_t AskSaveSummary();

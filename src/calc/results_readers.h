@@ -2,9 +2,15 @@
 // Readers of the engine's results file (clsFiles.Path + clsFiles.OUTfile), one call per
 // view request: nothing of a calculation is kept in memory beyond what a view asked for.
 // Run-time errors (a missing file, a position outside the file) go to the caller as
-// RunTimeError.
+// RunTimeError. Each reader opens and closes the file within the call, except the series
+// readers, which read from a file their caller opened once for all elements.
+//
+// Quantity codes and element numbers outside their ranges (node quantities 1..14, link
+// quantities 1..7, elements 1..count) and negative steps are refused with run-time error 9
+// before anything is read; no reader reads outside the step record asked for.
 #include <cstdint>
 
+#include "calc/results_stream.h"
 #include "platform/varray.h"
 
 namespace pelmo {
@@ -27,5 +33,20 @@ float ReadLinkSettingValue(int32_t link, int32_t step);
 void ReadLinkInputValues(VArray<float>& values);
 // LinkFlowDirections() from the flows at `step`: 1, -1 or 0 within +-0.0001.
 void LoadFlowDirections(int32_t step);
+
+// Node quantity `quantity` of one node in each step fromStep .. toStep, into values from
+// its lower bound on (step k at LBound + k - fromStep); nothing when fromStep > toStep.
+void ReadNodeSeries(int32_t node, int16_t quantity, int32_t fromStep, int32_t toStep, VArray<float>& values,
+                    const ResultsStream& file);
+// The same for link quantity `quantity` of one link.
+void ReadLinkSeries(int32_t link, int16_t quantity, int32_t fromStep, int32_t toStep, VArray<float>& values,
+                    const ResultsStream& file);
+
+// 0-based offsets in the results file of node quantity q of node n, and of link quantity q
+// of link l, at step k (the positions the readers use).
+int64_t NodeValueOffset(int32_t q, int32_t n, int32_t k);
+int64_t LinkValueOffset(int32_t q, int32_t l, int32_t k);
+// Bytes of one time-step record: 4 x (14 NodeCount + 7 LinkCount).
+int64_t ResultsRecordSize();
 
 }  // namespace pelmo

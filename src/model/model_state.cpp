@@ -99,6 +99,12 @@ float CurrentTime = 0;
 VArray2<float> NodeStatistics, LinkStatistics;
 int32_t NodeStatMode = 0, LinkStatMode = 0;
 VArray<float> NodeSuppliedPercent, NodeSuppliedSums, NodeDemandSums;
+float HydraulicTimeStep = 0, HydraulicAccuracy = 0, MinimumTravelTime = 0;
+int32_t MaxIterations = 0, MaxSegmentsPerPipe = 0;
+int64_t OutElementsOffset = 0, OutStepsOffset = 0;
+VArray2<int32_t> ReverseFlowLinks;
+bool FlowReversalsScanned = false;
+bool ResetLegendLimits = false;
 
 // Map legends.
 VArray2<float> NodeAutoClassLimits, NodeClassLimits, LinkAutoClassLimits, LinkClassLimits;
@@ -235,6 +241,12 @@ void ResetModelState() {
     LinkStatistics.ReDim(1, 3, 1, 0);
     NodeStatMode = LinkStatMode = 0;
     for (auto* a : {&NodeSuppliedPercent, &NodeSuppliedSums, &NodeDemandSums}) a->ReDim(1, 0);
+    HydraulicTimeStep = HydraulicAccuracy = MinimumTravelTime = 0;
+    MaxIterations = MaxSegmentsPerPipe = 0;
+    OutElementsOffset = OutStepsOffset = 0;
+    ReverseFlowLinks.ReDim(1, 2, 1, 0);
+    FlowReversalsScanned = false;
+    ResetLegendLimits = false;
 
     NodeAutoClassLimits.ReDim(0, 9, 0, 15);
     NodeClassLimits.ReDim(0, 9, 0, 15);

@@ -366,6 +366,19 @@ extern float CurrentTime;
 extern VArray2<float> NodeStatistics, LinkStatistics;  // (1 min, 2 max, 3 average; element)
 extern int32_t NodeStatMode, LinkStatMode;             // 0 current step, 1 minimum, 2 maximum, 3 average
 extern VArray<float> NodeSuppliedPercent, NodeSuppliedSums, NodeDemandSums;
+// Values of the results header that only the summary shows.
+extern float HydraulicTimeStep, HydraulicAccuracy, MinimumTravelTime;
+extern int32_t MaxIterations, MaxSegmentsPerPipe;
+// Positions in the open results file, counted from 1 as the readers' formulas do: the
+// element section and time-step record 0. 64-bit, since a long calculation of a large
+// network passes 2 GB.
+extern int64_t OutElementsOffset, OutStepsOffset;
+// The reverse-flow scan: (1 directions seen as bits 1 backward, 2 forward; 2 the step at
+// which both were seen; link). FlowReversalsScanned: it holds the scan of these results.
+extern VArray2<int32_t> ReverseFlowLinks;
+extern bool FlowReversalsScanned;
+// The map takes the default class limits when it loads next (set by opening results).
+extern bool ResetLegendLimits;
 
 // ---------------------------------------------------------------------------------------
 // Map legends (ranges.h)

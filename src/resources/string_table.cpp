@@ -28,6 +28,7 @@ const Entry kEntries[] = {
 #include "resources/strings_projects.inc"
 #include "resources/strings_objmodel.inc"
 #include "resources/strings_calc.inc"
+#include "resources/strings_results.inc"
 };
 
 struct Table {

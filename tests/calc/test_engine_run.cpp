@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@ namespace pelmo::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+bool ReadFileBytesIfAny(const std::string& path, std::string& bytes) {
+    if (!fs::exists(path)) return false;
+    bytes = ReadFileBytes(path);
+    return true;
+}
 
 // The stand-in engine: does what the file ENGINE_MODE beside the project file says (mode on
 // line 1, results file name on line 2) and writes the arguments it received to argv.txt.
@@ -44,6 +51,24 @@ esac
 exit 0
 )SH";
 
+// The stand-in's results as a reader would judge them: length and signatures (head and
+// tail, version); the warning flag before the tail.
+int32_t StandInCheck(const std::string& path, bool* warning = nullptr) {
+    std::string bytes;
+    if (!ReadFileBytesIfAny(path, bytes) || bytes.size() / 4 < 21) return 1;
+    auto longAt = [&bytes](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    const uint32_t tail = longAt(bytes.size() - 4), head = longAt(0);
+    if (tail != 0x2902473B) return tail == 0x1EC34859 ? 3 : 1;
+    if (head != 0x2902473B) return head == 0x1EC34859 ? 3 : 2;
+    if (longAt(4) < 800) return 2;
+    if (warning) *warning = longAt(bytes.size() - 8) == 1;
+    return 0;
+}
+
 class EngineRunTest : public CalcTest {
 protected:
     void SetUp() override {
@@ -53,7 +78,16 @@ protected:
         fs::permissions(engineDir_ / "qorsim", fs::perms::owner_all);
         CalcServices().programFolder = [this] { return engineDir_.string(); };
         CalcServices().showSummaryWindow = [this](const std::string& path) { summaries_.push_back(path); };
-        ProjectDialogs().openResults = [this] { ++resultsOpened_; };
+        // The stand-in's results are judged and opened by their signatures alone.
+        CalcServices().readSimulationFiles = [this](const std::string& out) {
+            return StandInCheck((dir_ / out).string());
+        };
+        ProjectDialogs().openResults = [this] {
+            ++resultsOpened_;
+            bool warning = false;
+            StandInCheck((dir_ / "TOWN.OUT").string(), &warning);
+            AppObject().Warnflag = warning;
+        };
         // A folder name with a blank, quotes and "$" reaches the engine as it is.
         dir_ = CopySample("my \"net\" $HOME");
         HydraulicMode = 2;

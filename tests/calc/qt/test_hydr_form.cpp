@@ -196,7 +196,11 @@ TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnTheSample) {
     EXPECT_NE(ReadFileBytes(dir_ / "QORSIM.INI").find("STOP     24 HOURS\r\n"), std::string::npos);
     ASSERT_TRUE(fs::exists(dir_ / "TOWN.OUT"));
     ASSERT_TRUE(fs::exists(dir_ / "$"));
-    EXPECT_EQ(TestResultsFileSignatures((dir_ / "TOWN.OUT").string()).result, 0);
+    // The results are open: the time bar's steps of the 24 hours.
+    EXPECT_EQ(AppObject().Status, 2);
+    EXPECT_EQ(AppObject().Files().OUTfile, "TOWN.OUT");
+    EXPECT_EQ(NodeCount, 29);
+    EXPECT_FLOAT_EQ(SimulationDuration, 24);
     EXPECT_EQ(WithoutNames(ReadFileBytes(dir_ / "TOWN.OUT")), WithoutNames(DirectRun(dir_ / "TOWN.PRO")));
     // The hydraulics file is not kept; the main window is usable again.
     EXPECT_FALSE(fs::exists(dir_ / "TOWN.HBI"));
@@ -228,7 +232,8 @@ TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnNet1) {
     });
     StartFromMenu();
     ASSERT_TRUE(fs::exists(dir / "NET1.OUT"));
-    EXPECT_EQ(TestResultsFileSignatures((dir / "NET1.OUT").string()).result, 0);
+    EXPECT_EQ(AppObject().Status, 2);
+    EXPECT_GT(NodeCount, 0);
     EXPECT_EQ(WithoutNames(ReadFileBytes(dir / "NET1.OUT")), WithoutNames(DirectRun(dir / "NET1.PRO")));
 }
 

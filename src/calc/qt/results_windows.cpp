@@ -1,0 +1,105 @@
+#include "calc/qt/results_windows.h"
+
+#include <QLabel>
+#include <exception>
+
+#include "calc/results_file.h"
+#include "calc/results_readers.h"
+#include "calc/results_scans.h"
+#include "calc/results_stream.h"
+#include "calc/results_times.h"
+#include "files/project.h"
+#include "files/section_io.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "platform/qt/qtext.h"
+#include "platform/ui_port.h"
+#include "shell/main_logic.h"
+#include "shell/project_commands.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+
+namespace {
+
+// A time bar move reads three times from the file; a file that has gone is told once.
+struct StepReadErrors {
+    bool told = false;
+};
+StepReadErrors& StepErrors() {
+    static StepReadErrors errors;
+    return errors;
+}
+
+template <class F>
+void ReadForStep(F read) {
+    try {
+        read();
+    } catch (const std::exception& e) {
+        if (StepErrors().told) return;
+        StepErrors().told = true;
+        ShowErrorMessage(ErrorNumberOf(e), vbCritical, ResultsFilePath(), e.what());
+    }
+}
+
+void ShowTimeLabel() {
+    if (MDIMain* main = MainWindow()) main->lblTime()->setText(ToQ(FormatTimeLabel()));
+}
+
+}  // namespace
+
+void ShowResultsTimeBar() {
+    MDIMain* main = MainWindow();
+    if (AppObject().Status != 2) {
+        if (main) main->SetTimeBar(0, false);
+        return;
+    }
+    if (main) main->SetTimeBar(LastResultStep(SimulationDuration, TimeStepLength), true);
+    SetCurrentStep(0);
+    ReadStepValues(0);
+}
+
+void InstallResultsWindows() {
+    ProjectWindows& dialogs = ProjectDialogs();
+    if (!dialogs.openResults)
+        dialogs.openResults = [] {
+            OpenResults(true);
+            ShowResultsTimeBar();
+        };
+
+    ProjectHooks& project = Hooks();
+    project.closeResultsFile = [previous = project.closeResultsFile] {
+        if (previous) previous();
+        FlowReversalsScanned = false;
+        ReverseFlowLinks.ReDim(1, 2, 1, 0);
+        if (MDIMain* main = MainWindow()) main->SetTimeBar(0, false);
+    };
+
+    ShellHooks& shell = Shell();
+    if (!shell.loadFlowDirections)
+        shell.loadFlowDirections = [](int32_t step) {
+            StepErrors().told = false;  // the first read of a step
+            ReadForStep([step] { LoadFlowDirections(step); });
+        };
+    if (!shell.readNodeStepValues)
+        shell.readNodeStepValues = [](int32_t parameter, int32_t step) {
+            ReadForStep([=] { ReadNodeStepValues(parameter, step, NodeMapValues); });
+        };
+    if (!shell.readLinkStepValues)
+        shell.readLinkStepValues = [](int32_t parameter, int32_t step) {
+            // Link parameter 6 is the wall roughness, which the element section holds: the
+            // sixth block of a step is the link status.
+            if (parameter == 6) {
+                if (LinkMapValues.UBound() < LinkCount) LinkMapValues.ReDimPreserve(1, LinkCount);
+                for (int32_t l = 1; l <= LinkCount; ++l) LinkMapValues(l) = LinkRoughness(l);
+                return;
+            }
+            ReadForStep([=] { ReadLinkStepValues(parameter, step, LinkMapValues); });
+        };
+    if (!shell.copyReverseFlowValues) shell.copyReverseFlowValues = [](int32_t) { CopyReverseFlowValues(); };
+    if (!shell.showTimeLabel) shell.showTimeLabel = [] { ShowTimeLabel(); };
+    if (!shell.askTimeStep) shell.askTimeStep = [](const std::string& text) { return AskTimeStep(text); };
+}
+
+}  // namespace pelmo
