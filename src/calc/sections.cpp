@@ -38,7 +38,12 @@ std::shared_ptr<CNode> ModelNode(const std::string& label) {
 
 int32_t TraceSection(const std::shared_ptr<CNode>& startNode, const std::shared_ptr<CNode>& currentNode) {
     try {
-        CSection& section = *Model->Sections().Item(startNode->Label());
+        // Held here: the section must outlive the walk. A start node without a section of
+        // its own is a key the collection does not hold.
+        if (!Model->Sections().Exists(startNode->Label()))
+            throw std::out_of_range("no section under " + startNode->Label());
+        const std::shared_ptr<CSection> held = Model->Sections().Item(startNode->Label());
+        CSection& section = *held;
         // One frame per node being explored: which of its links and, of the link taken,
         // which end node comes next. The order is that of a nested walk.
         struct Frame {

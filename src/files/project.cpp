@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "calc/sections.h"
@@ -40,13 +42,47 @@ void Call(const std::function<F>& hook, A&&... args) {
     if (hook) hook(std::forward<A>(args)...);
 }
 
-// Kinds whose file could not be read when the project was opened.
+// A section file that could not be read whole when the project was opened: its data in
+// memory is not the file's, so a save never writes it from memory. The path is where the
+// file was read, so that a save under other names can copy it as it stands.
+struct UnreadFile {
+    bool failed = false;
+    std::string path;
+};
 struct FailedReads {
-    bool pat = false, stf = false, wqi = false, brk = false, phf = false, con = false;
+    UnreadFile pat, stf, wqi, brk, phf, con, pxy;
 };
 FailedReads& Failed() {
     static FailedReads failed;
     return failed;
+}
+
+void NoteUnread(UnreadFile& unread, const std::string& storedName) {
+    unread.failed = true;
+    unread.path = SectionFilePath(AppObject().Files().Path(), storedName);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// A file not read whole stays as it is when the project is saved under its own names, and is
+// copied unchanged when saved under new ones, so that the new project file names no file
+// that is missing. False after a reported failure.
+bool KeepUnreadFile(UnreadFile& unread, const std::string& storedName, const std::string& tempName,
+                    const std::string& backupName) {
+    const std::string& folder = AppObject().Files().Path();
+    const std::string target = SectionFilePath(folder, storedName);
+    if (target.empty() || SameFile(unread.path, target)) return true;
+    std::string contents;
+    if (!ReadFileContents(unread.path, contents)) {
+        ShowErrorMessage(53, vbExclamation, BareFileName(unread.path));
+        return false;
+    }
+    if (!SaveSectionFile(folder, tempName, storedName, backupName, contents)) return false;
+    unread.path = SectionFilePath(folder, storedName);
+    return true;
 }
 
 constexpr double kNoCoordinate = -1E10;
@@ -117,6 +153,7 @@ void ClearModel() {
     Model.reset();
     SelectedSections = std::make_shared<ColSection>();
     Failed() = FailedReads{};
+    PxyFileIncomplete = false;
     SetStatusText("", 0);
     Ui().SetMousePointer(vbDefault);
     clsPelmo& app = AppObject();
@@ -289,6 +326,7 @@ void OpenProject() {
         StopOpen(Str(1539));
         return;
     }
+    if (PxyFileIncomplete) NoteUnread(Failed().pxy, PxyFileName(files.XYfile));
     app.Status = 1;
     FillMapLengths();
     HeadLossFormula = 1;
@@ -299,7 +337,7 @@ void OpenProject() {
     if (Exists(files.PATfile)) {
         OpenPatFile();
         if (!PatFileLoaded) {
-            Failed().pat = true;
+            NoteUnread(Failed().pat, files.PATfile);
             DayPatternValues.ReDim(0, 7, 0, 0);
             LeakageRates.ReDim(0, 0);
             CorrectionFactors.ReDim(0, 0);
@@ -311,37 +349,42 @@ void OpenProject() {
     PressureSettings.ReDim(0, 0);
     if (Exists(files.STFfile)) {
         OpenStfFile();
-        if (!ControlsLoaded) {
-            Failed().stf = true;
-            ControlRules.ReDim(0, 0);
-            FlushRules.ReDim(0, 0);
-        }
+        if (!ControlsLoaded) NoteUnread(Failed().stf, files.STFfile);
+    }
+    // Without rules read, entry 0 stays the spare one and a rule added later is entry 1.
+    if (!ControlsLoaded) {
+        ControlRules.ReDim(0, 0);
+        FlushRules.ReDim(0, 0);
     }
     if (Exists(files.WQIfile)) {
         OpenWqiFile();
-        if (!WqiFileLoaded) {
-            Failed().wqi = true;
-            ConcPatternValues.ReDim(0, ConcPatternCount + 10, 0, 0);
-            TankReactions.ReDim(0, 0);
-            InitialQualities.ReDim(0, 0);
-            BulkReactions.ReDim(0, 0);
-            WallReactions.ReDim(0, 0);
-            QualitySources.ReDim(0, 0);
-        }
+        if (!WqiFileLoaded) NoteUnread(Failed().wqi, files.WQIfile);
+    }
+    // Without a water-quality file read, the tables start empty with their spare entry 0,
+    // whatever project was open before.
+    if (!WqiFileLoaded) {
+        ConcPatternValues.ReDim(0, ConcPatternCount + 10, 0, 0);
+        TankReactions.ReDim(0, 0);
+        InitialQualities.ReDim(0, 0);
+        BulkReactions.ReDim(0, 0);
+        WallReactions.ReDim(0, 0);
+        QualitySources.ReDim(0, 0);
     }
     BrkFileLoaded = false;
     if (Exists(files.BRKfile)) {
         OpenBrkFile();
-        if (!BrkFileLoaded) {
-            Failed().brk = true;
-            ReliabilityItems.ReDim(0, 0);
-        }
+        if (!BrkFileLoaded) NoteUnread(Failed().brk, files.BRKfile);
+    }
+    // An empty selection: nothing of the previous project's stays.
+    if (!BrkFileLoaded) {
+        ReliabilityItems.ReDim(0, 0);
+        ReliabilityItemCount = 0;
     }
     BrkFileLoaded = true;
     PhfFileLoaded = false;
     if (Exists(files.PHFfile)) {
         ReadPhfFile();
-        if (!PhfFileLoaded) Failed().phf = true;
+        if (!PhfFileLoaded) NoteUnread(Failed().phf, files.PHFfile);
     } else {
         TankCurves.ReDim(0, 0);
         PumpCurves.ReDim(0, 0);
@@ -349,7 +392,7 @@ void OpenProject() {
     }
     if (Exists(files.CONfile)) {
         OpenConFile();
-        if (!ConFileLoaded) Failed().con = true;
+        if (!ConFileLoaded) NoteUnread(Failed().con, files.CONfile);
     }
     if (app.Settings().CheckInput) {
         try {
@@ -391,25 +434,42 @@ bool SaveProject() {
         Ui().SetMousePointer(vbDefault);
         return false;
     }
-    const FailedReads& failed = Failed();
-    if (!files.BASfile.empty()) WriteBasFile("~TMP.BAS");
-    if (!files.XYfile.empty()) WriteXYFile("~TMP.XY");
-    if (!files.PATfile.empty() && !(failed.pat && !PatFileLoaded)) WritePatFile("~TMP.PAT");
-    if (!files.STFfile.empty() && !(failed.stf && !ControlsLoaded)) WriteStfFile("~TMP.STF", false);
-    if (!files.WQIfile.empty() && !(failed.wqi && !WqiFileLoaded)) WriteWqiFile("~TMP.WQI");
-    if (!files.BRKfile.empty() && !failed.brk) {
-        if (hooks.writeBrkFile)
-            hooks.writeBrkFile("~TMP.BRK");
+    FailedReads& failed = Failed();
+    // Every kind is written even after one failed (each writer reports its own failure);
+    // the project counts as saved only when all were.
+    bool ok = true;
+    auto kind = [&](const std::string& name, UnreadFile& unread, bool loadedSince, const char* temp,
+                    const char* backup, const std::function<bool()>& write) {
+        if (name.empty()) return;
+        if (unread.failed && !loadedSince)
+            ok = KeepUnreadFile(unread, name, temp, backup) && ok;
         else
-            WriteBrkFile("~TMP.BRK");
-    }
-    if (!files.PHFfile.empty() && !(failed.phf && !PhfFileLoaded)) WritePhfFile("~TMP.PHF");
-    if (!files.CONfile.empty() && !(failed.con && !ConFileLoaded)) WriteConFile("~TMP.CON");
+            ok = write() && ok;
+    };
+    UnreadFile readWhole;
+    kind(files.BASfile, readWhole, false, "~TMP.BAS", "BAS.BAK", [] { return WriteBasFile("~TMP.BAS"); });
+    kind(files.XYfile, readWhole, false, "~TMP.XY", "XY.BAK", [] { return WriteXYFile("~TMP.XY"); });
+    if (!files.XYfile.empty() && failed.pxy.failed)
+        ok = KeepUnreadFile(failed.pxy, PxyFileName(files.XYfile), "~TMP.PXY", "PXY.BAK") && ok;
+    kind(files.PATfile, failed.pat, PatFileLoaded, "~TMP.PAT", "PAT.BAK",
+         [] { return WritePatFile("~TMP.PAT"); });
+    kind(files.STFfile, failed.stf, ControlsLoaded, "~TMP.STF", "STF.BAK",
+         [] { return WriteStfFile("~TMP.STF", false); });
+    kind(files.WQIfile, failed.wqi, WqiFileLoaded, "~TMP.WQI", "WQI.BAK",
+         [] { return WriteWqiFile("~TMP.WQI"); });
+    kind(files.BRKfile, failed.brk, false, "~TMP.BRK", "BRK.BAK",
+         [&hooks] { return hooks.writeBrkFile ? hooks.writeBrkFile("~TMP.BRK") : WriteBrkFile("~TMP.BRK"); });
+    kind(files.PHFfile, failed.phf, PhfFileLoaded, "~TMP.PHF", "PHF.BAK",
+         [] { return WritePhfFile("~TMP.PHF"); });
+    kind(files.CONfile, failed.con, ConFileLoaded, "~TMP.CON", "CONTOUR.BAK",
+         [] { return WriteConFile("~TMP.CON"); });
     Call(hooks.saveProjectSettings);
     Call(hooks.setMainCaption);
     Call(hooks.lockProjectFiles, true);
-    SetStatusText(Str(1440), 0);
     Ui().SetMousePointer(vbDefault);
+    // A file that was not written leaves the input unsaved.
+    if (!ok) return false;
+    SetStatusText(Str(1440), 0);
     ProjectModified = false;
     Call(hooks.updateRecentProjects);
     Call(hooks.closeSaveAsDialog);

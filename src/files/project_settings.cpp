@@ -39,8 +39,13 @@ const char* const kReadOrder[] = {"NodeScalePressure", "NodeScaleGrade",     "No
                                   "NodeScaleQuality",  "LinkScaleFlow",      "LinkScaleVelocity",
                                   "LinkScaleDiameter", "LinkScaleRough",     "LinkScaleHgradient"};
 
+// Written from the limits in use; read into the stored limits, which the legend takes over
+// when it renews itself.
 float& Limit(const ScaleKey& k, int32_t cls) {
     return k.node ? NodeClassLimits(cls, k.quantity) : LinkClassLimits(cls, k.quantity);
+}
+float& StoredLimit(const ScaleKey& k, int32_t cls) {
+    return k.node ? NodeScaleLimits(cls, k.quantity) : LinkScaleLimits(cls, k.quantity);
 }
 
 // A class limit as the file holds it: rounded to two decimals, "." as decimal mark.
@@ -69,6 +74,11 @@ void ReadColors(const std::string& value, const std::array<int32_t, 10>& default
 }
 
 }  // namespace
+
+ProjectViewSettings& ProjectView() {
+    static ProjectViewSettings view;
+    return view;
+}
 
 std::string ProjectSettingsPath() {
     const clsFiles& files = AppObject().Files();
@@ -141,9 +151,9 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
             if (v.empty()) continue;
             SplitLine(v, words, count, comment, false);
             if (count != 9) continue;
-            for (int32_t cls = 1; cls <= 9; ++cls) Limit(*k, cls) = SafeCSng(words(cls));
+            for (int32_t cls = 1; cls <= 9; ++cls) StoredLimit(*k, cls) = SafeCSng(words(cls));
         }
-        for (int32_t cls = 1; cls <= 9; ++cls) LinkClassLimits(cls, 7) = LinkAutoClassLimits(cls, 7);
+        for (int32_t cls = 1; cls <= 9; ++cls) LinkScaleLimits(cls, 7) = LinkAutoClassLimits(cls, 7);
         const std::string asp = get(kMap, "AspRatio", "1");
         if (!asp.empty()) {
             double ratio = ParseStoredNumber(asp);

@@ -2,8 +2,8 @@
 // The project settings file: the project's map display settings in "<project>.ini" beside
 // the project file (section "Map"), and the switches of periodic control rules (section
 // "PERIOD"). Legend colours and class limits live in the model (NodeLegendColors,
-// LinkLegendColors, NodeClassLimits, LinkClassLimits); what belongs to windows (the legend
-// menu check marks, the colouring mode, the map's aspect ratio) travels in
+// LinkLegendColors, NodeClassLimits written, NodeScaleLimits read, and the link tables alike); what belongs
+// to windows (the legend menu check marks, the colouring mode, the map's aspect ratio) travels in
 // ProjectViewSettings, which the map fills before saving and applies after loading. The
 // section "LockFiles" of the same file belongs to the project lock and is never touched here.
 #include <array>
@@ -21,13 +21,17 @@ struct ProjectViewSettings {
     std::array<int32_t, 10> defaultColors{};
 };
 
+// The view settings of the open project: the windows that show them keep them here.
+ProjectViewSettings& ProjectView();
+
 // clsFiles.Path + the project file's name without extension + ".ini".
 std::string ProjectSettingsPath();
 
 // Writes section "Map" and, while a controls file is loaded, section "PERIOD". Nothing with no
 // project loaded; with no project file name the error "Projectname is empty" is shown.
 void SaveProjectSettings(const ProjectViewSettings& view);
-// Reads the project's settings back into the model and view: only keys that are present and
+// Reads the project's settings back into the model (the class limits into the stored
+// limits NodeScaleLimits and LinkScaleLimits) and view: only keys that are present and
 // well formed change anything (the aspect ratio is reset to 1 first). Nothing happens with
 // no project loaded or no settings file; with no project file name "Projectname is missing!"
 // is shown. Gives false after a shown error.

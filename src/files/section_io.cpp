@@ -156,6 +156,11 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The temporary file of a failed save goes; a folder of that name is the user's and stays.
+void RemoveTempFile(const std::string& path) {
+    if (!IsFolder(path)) std::remove(path.c_str());
+}
+
 }  // namespace
 
 bool SaveSectionFile(const std::string& folder, const std::string& tempName, const std::string& fileName,
@@ -173,7 +178,7 @@ bool SaveSectionFile(const std::string& folder, const std::string& tempName, con
     const std::string tempPath = ExistingOrExact(folder, tempName, tempExists);
     int err = 0;
     if (!WriteWholeFile(tempPath, contents, err)) {
-        std::remove(tempPath.c_str());
+        RemoveTempFile(tempPath);
         ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
         return false;
     }
@@ -181,7 +186,7 @@ bool SaveSectionFile(const std::string& folder, const std::string& tempName, con
     const std::string backupPath = ExistingOrExact(folder, backupName, backupExists);
     if (backupExists && std::remove(backupPath.c_str()) != 0) {
         err = errno;
-        std::remove(tempPath.c_str());
+        RemoveTempFile(tempPath);
         ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
         return false;
     }
@@ -189,7 +194,7 @@ bool SaveSectionFile(const std::string& folder, const std::string& tempName, con
     const std::string filePath = ExistingOrExact(folder, fileName, previousExists);
     if (previousExists && std::rename(filePath.c_str(), backupPath.c_str()) != 0) {
         err = errno;
-        std::remove(tempPath.c_str());
+        RemoveTempFile(tempPath);
         ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
         return false;
     }
@@ -197,7 +202,7 @@ bool SaveSectionFile(const std::string& folder, const std::string& tempName, con
         err = errno;
         // Put the previous file back so that the project stays whole.
         if (previousExists) std::rename(backupPath.c_str(), filePath.c_str());
-        std::remove(tempPath.c_str());
+        RemoveTempFile(tempPath);
         ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
         return false;
     }

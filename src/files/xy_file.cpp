@@ -111,7 +111,10 @@ std::string PxyFileName(const std::string& xyFileName) {
     return StripPath(xyFileName, true) + ".PXY";
 }
 
+bool PxyFileIncomplete = false;
+
 void ReadPxyFile() {
+    PxyFileIncomplete = false;
     Polylines.ReDim(0, 0);
     Polylines(0).X.ReDim(0, 0);
     Polylines(0).Y.ReDim(0, 0);
@@ -145,7 +148,8 @@ void ReadPxyFile() {
         }
         if (!inSection || count < 3 || tooLong) {
             SetProgressVisible(false, "");
-            ReportLineError(lineNo, 1666, files.XYfile, line);
+            ReportLineError(lineNo, 1666, PxyFileName(files.XYfile), line);
+            PxyFileIncomplete = true;
             return;
         }
         const std::string id = UCase(CleanString(words(1), false));
@@ -190,7 +194,8 @@ std::string PxyFileText() {
 }
 
 bool WritePxyFile(const std::string& tempName) {
-    if (Polylines.UBound() <= 0) return true;
+    // Polylines read only in part are not written over the whole file.
+    if (PxyFileIncomplete || Polylines.UBound() <= 0) return true;
     SetStatusText(Str(1835), 0);
     const clsFiles& files = AppObject().Files();
     return SaveSectionFile(files.Path(), StripPath(tempName, true) + ".PXY", PxyFileName(files.XYfile),

@@ -22,6 +22,8 @@ std::string PxyFileName(const std::string& xyFileName);
 // file is no error. A bad line is reported and ends the reading, keeping the polylines read;
 // a coordinate word that is no number throws (std::invalid_argument) for the caller.
 void ReadPxyFile();
+// True after ReadPxyFile stopped at a bad line: WritePxyFile then leaves the file alone.
+extern bool PxyFileIncomplete;
 // Writes Polylines() to the PXY file through the temporary name formed from tempName
 // ("~TMP.PXY", backup "PXY.BAK"); nothing when there are no polylines. False after a
 // reported failure.

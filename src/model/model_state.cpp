@@ -108,6 +108,7 @@ bool ResetLegendLimits = false;
 
 // Map legends.
 VArray2<float> NodeAutoClassLimits, NodeClassLimits, LinkAutoClassLimits, LinkClassLimits;
+VArray2<float> NodeScaleLimits, LinkScaleLimits;
 VArray<int32_t> NodeLegendColors, LinkLegendColors, GreyLegendColors, SchemeNoClassColors;
 int32_t MapColorScheme = 0;
 
@@ -252,6 +253,8 @@ void ResetModelState() {
     NodeClassLimits.ReDim(0, 9, 0, 15);
     LinkAutoClassLimits.ReDim(0, 9, 0, 7);
     LinkClassLimits.ReDim(0, 9, 0, 7);
+    NodeScaleLimits.ReDim(0, 9, 0, 15);
+    LinkScaleLimits.ReDim(0, 9, 0, 7);
     for (auto* a : {&NodeLegendColors, &LinkLegendColors, &GreyLegendColors}) a->ReDim(0, 9);
     SchemeNoClassColors.ReDim(0, 3);
     MapColorScheme = 0;

@@ -385,6 +385,8 @@ extern bool ResetLegendLimits;
 
 extern VArray2<float> NodeAutoClassLimits, NodeClassLimits;  // (class 0 .. 9, node quantity 0 .. 15)
 extern VArray2<float> LinkAutoClassLimits, LinkClassLimits;  // (class 0 .. 9, link quantity 0 .. 7)
+// The class limits as the project's display settings store them (same shapes).
+extern VArray2<float> NodeScaleLimits, LinkScaleLimits;
 extern VArray<int32_t> NodeLegendColors, LinkLegendColors, GreyLegendColors;  // 0 .. 9
 extern VArray<int32_t> SchemeNoClassColors;                                   // 0 .. 3, by MapColorScheme
 extern int32_t MapColorScheme;

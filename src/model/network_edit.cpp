@@ -283,12 +283,21 @@ void RemoveNodeReferences(int32_t node) {
 
 void RemoveLinkReferences(int32_t link) {
     CheckLinkPosition(link);
+    const std::string name = LinkNames(link);
     if (AppObject().Settings().Qualflag >= 1) {
-        const std::string name = LinkNames(link);
         RemoveFirstNamed(BulkReactions, name, &ReactionRecord::ElementName);
         RemoveFirstNamed(WallReactions, name, &ReactionRecord::ElementName);
     }
     RemoveCtrlRow(link, kCtrlLink, !AreaRemovalArmed());
+    // The reliability selection names pipes; a selection naming a missing one is refused
+    // whole when the project is read again.
+    int32_t kept = ReliabilityItems.LBound();
+    for (int32_t i = ReliabilityItems.LBound() + 1; i <= ReliabilityItems.UBound(); ++i)
+        if (!SameName(ReliabilityItems(i).Name.str(), name)) ReliabilityItems(++kept) = ReliabilityItems(i);
+    if (kept < ReliabilityItems.UBound()) {
+        ReliabilityItems.ReDimPreserve(ReliabilityItems.LBound(), kept);
+        ReliabilityItemCount = kept - ReliabilityItems.LBound();
+    }
 }
 
 std::optional<KeyedCollection<std::string>> CollectNodeLinks(int32_t node, int32_t exceptLink) {

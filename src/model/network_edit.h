@@ -89,7 +89,7 @@ void RemoveLinkSlot(int32_t position);
 // control rules that name it (asking, unless an area removal is under way).
 void RemoveNodeReferences(int32_t node);
 // Before a link leaves the arrays: removes its bulk and wall reaction records (when an
-// analysis is set), then the control rules that name it.
+// analysis is set), then the control rules and the reliability-selection entries that name it.
 void RemoveLinkReferences(int32_t link);
 
 // The numbers, as text and in link order, of the links that start or end at the node,

@@ -23,6 +23,7 @@
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
+#include "shell/main_logic.h"
 #include "shell/project_area.h"
 #include "shell/shell_state.h"
 
@@ -49,6 +50,15 @@ namespace {
 
 void EnableMain(bool enabled) {
     if (ProjectDialogs().enableMainWindow) ProjectDialogs().enableMainWindow(enabled);
+}
+
+void RenewMenus() {
+    if (ProjectDialogs().renewMenuState) ProjectDialogs().renewMenuState();
+}
+
+// The question when another user holds a project.
+std::string HeldByOtherText(const std::string& proName) {
+    return "Project " + StripPath(proName, true) + " is already opened exclusively by " + LockUserName + ".";
 }
 
 std::string CurrentDirectory() {
@@ -103,7 +113,8 @@ void LockProjectFiles(bool lock) {
     if (!lock && !IsReadOnly(proPath)) return;
     if (ProjectLockedByOther) return;
     LockUserName = lock ? CurrentUserName : std::string();
-    if (ProjectIniFile.empty()) ProjectIniFile = ProjectIniPath();
+    // The lock belongs to the project now named, which a dialog may have renamed.
+    ProjectIniFile = ProjectIniPath();
     profile::WriteString(ProjectIniFile, "LockFiles", "Locked", lock ? "True" : "False");
     profile::WriteString(ProjectIniFile, "LockFiles", "UserName", LockUserName);
     // The reliability selection, the polyline coordinates and the .ini file stay writable.
@@ -302,6 +313,7 @@ void FileOpen() {
         ~Ending() {
             OpenFileGiven = false;
             EnableMain(true);
+            RenewMenus();
         }
     } ending;
     // A project open read-only belongs to another user: its settings file is not ours to write.
@@ -353,9 +365,7 @@ void FileOpen() {
         OpenProFileNamed(name);
         try {
             if (ReadProjectLock()) {
-                std::string question = "Project " + StripPath(name, true) +
-                                       " is already opened exclusively by " + LockUserName +
-                                       ".\r\nDo you want to open it READ-ONLY?";
+                std::string question = HeldByOtherText(name) + "\r\nDo you want to open it READ-ONLY?";
                 if (MsgBox(question, vbYesNo + vbExclamation, kProductName) != vbYes) {
                     ProjectLockedByOther = false;
                     return;
@@ -445,8 +455,30 @@ void OpenChosenFiles(const ProjectDialogEntries& entries) {
         if (box(kKindBas).empty()) return StopChosenOpen(Str(1535));
         if (box(kKindXy).empty()) return StopChosenOpen(Str(1536));
         if (box(kKindPro).empty()) return StopChosenOpen(Str(1538));
+        const std::string newPro = box(kKindPro) + ".PRO";
+        if (!EqualsNoCase(newPro, files.PROfile) && SectionFileExists(files.Path(), newPro)) {
+            // An existing project of that name may be another user's: it is not replaced then.
+            const std::string before = files.PROfile;
+            const bool readOnlyBefore = ProjectLockedByOther;
+            files.PROfile = newPro;
+            bool held = false, unreadable = false;
+            try {
+                held = ReadProjectLock();
+            } catch (const std::exception& e) {
+                ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", e.what());
+                unreadable = true;
+            }
+            ProjectLockedByOther = readOnlyBefore;
+            if (held || unreadable) {
+                if (held) MsgBox(HeldByOtherText(newPro), vbExclamation, kProductName);
+                files.PROfile = before;
+                ProjectIniFile = ProjectIniPath();
+                app.Status = 0;
+                return;
+            }
+        }
         SetStatusText(Str(1537), 0);
-        files.PROfile = box(kKindPro) + ".PRO";
+        files.PROfile = newPro;
         std::string text = "; " + entries.comment + "\r\n";
         for (int32_t k : {kKindBas, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindXy, kKindPhf, kKindCon})
             text += (box(k).empty() ? std::string() : box(k) + KindExtension(k)) + "\r\n";
@@ -476,11 +508,22 @@ void OpenChosenFiles(const ProjectDialogEntries& entries) {
 // ---------------------------------------------------------------------------------------
 // Saving and closing
 
+bool ProjectWritable() {
+    return AppObject().Status == 1 && !ProjectLockedByOther;
+}
+
 void FileSave() {
-    if (AppObject().Status != 1) return;
+    // Whatever the menu shows: another user's project is never written.
+    if (!ProjectWritable()) return;
     EnableMain(false);
     SaveProject();
     EnableMain(true);
+}
+
+void FileSaveAs() {
+    if (!ProjectWritable()) return;
+    if (ProjectDialogs().showSaveAsDialog) ProjectDialogs().showSaveAsDialog();
+    RenewMenus();
 }
 
 void FileClose() {
@@ -496,6 +539,7 @@ void FileClose() {
     ClearModel();
     ProjectLockedByOther = false;
     if (ProjectDialogs().showToolbars) ProjectDialogs().showToolbars();
+    RenewMenus();
     SetStatusText(Str(1420), 1);
 }
 
@@ -588,13 +632,22 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind) {
     const clsFiles before = files;
     const Fixed80 titleBefore = ProjectTitle;
     const std::string iniBefore = ProjectIniFile;
+    const std::string lockUserBefore = LockUserName;
     auto restore = [&] {
         files = before;
         ProjectTitle = titleBefore;
         ProjectIniFile = iniBefore;
+        LockUserName = lockUserBefore;
+        ProjectLockedByOther = false;
         // The lock of the project the user kept.
         if (LockFilesSetting == 1) LockProjectFiles(true);
     };
+    // Another user's project is not this user's to write, under any name: its section files
+    // would be written too.
+    if (!ProjectWritable()) {
+        if (ProjectLockedByOther) MsgBox(HeldByOtherText(files.PROfile), vbExclamation, kProductName);
+        return SaveAsResult::kRefused;
+    }
     LockProjectFiles(false);
     std::string message;
     const int32_t refused = SaveAsRefusal(entries, message);
@@ -610,6 +663,21 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind) {
     for (int32_t k = 0; k < kKindPro; ++k) {
         const std::string text = TrimBlanks(entries.box[size_t(k)]);
         if (!text.empty()) KindFileName(k) = text + KindExtension(k);
+    }
+    // An existing project of the new name that another user holds is not replaced.
+    if (!EqualsNoCase(before.Path() + before.PROfile, files.Path() + files.PROfile) &&
+        SectionFileExists(files.Path(), files.PROfile)) {
+        bool held = true;
+        try {
+            held = ReadProjectLock();
+            if (held) MsgBox(HeldByOtherText(files.PROfile), vbExclamation, kProductName);
+        } catch (const std::exception& e) {
+            ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", e.what());
+        }
+        if (held) {
+            restore();
+            return SaveAsResult::kRefused;
+        }
     }
     std::string existing;
     auto note = [&](int32_t kind) {
@@ -633,9 +701,6 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind) {
         restore();
         return SaveAsResult::kFailed;
     }
-    // A copy of another user's project under a new name is this user's own project.
-    if (!EqualsNoCase(before.Path() + before.PROfile, files.Path() + files.PROfile))
-        ProjectLockedByOther = false;
     if (LockFilesSetting == 1) LockProjectFiles(true);
     return SaveAsResult::kSaved;
 }
@@ -777,6 +842,15 @@ void ShellDefaults() {
 void ProjectSettings(bool recentList) {
     if (EarlierProjectSettings()) EarlierProjectSettings()(recentList);
     if (recentList) LoadRecentFiles();
+    ProjectViewSettings& view = ProjectView();
+    for (int32_t i = 0; i <= 9; ++i)
+        view.defaultColors[std::size_t(i)] = DefaultLegendColors.InRange(i) ? DefaultLegendColors(i) : 0;
+    LoadProjectFileSettings(view);
+}
+
+// The open project's display settings, never those of a project open read-only.
+void WriteProjectDisplaySettings() {
+    if (ProjectWritable()) SaveProjectSettings(ProjectView());
 }
 
 }  // namespace
@@ -791,6 +865,10 @@ void InstallProjectCommands() {
         if (LockFilesSetting == 1) LockProjectFiles(lock);
     });
     keep(project.updateRecentProjects, [] { UpdateRecentProjects(); });
+    keep(project.saveProjectSettings, &WriteProjectDisplaySettings);
+    keep(project.loadProjectSettings, [](bool recentList) {
+        if (Shell().loadProjectSettings) Shell().loadProjectSettings(recentList);
+    });
     using DefaultsFn = void (*)();
     const DefaultsFn* defaults = project.loadShellDefaults.target<DefaultsFn>();
     if (!defaults || *defaults != &ShellDefaults) {
@@ -803,6 +881,7 @@ void InstallProjectCommands() {
     keep(shell.fileClose, [] { FileClose(); });
     keep(shell.askSaveChanges, [](bool withCancel) { return AskSaveChanges(withCancel); });
     keep(shell.saveRecentFiles, [] { SaveRecentFiles(); });
+    keep(shell.saveProjectSettings, &WriteProjectDisplaySettings);
     using SettingsFn = void (*)(bool);
     const SettingsFn* settings = shell.loadProjectSettings.target<SettingsFn>();
     if (!settings || *settings != &ProjectSettings) {

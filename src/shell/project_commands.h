@@ -38,6 +38,9 @@ struct ProjectWindows {
     std::function<void()> showToolbars;
     // Shows the recent-projects list in the File menu (after every change of the list).
     std::function<void()> showRecentFiles;
+    // Renews the state of the menus and toolbar buttons after a project was opened, closed or
+    // saved under new names, so that no shortcut keeps the state of the previous project.
+    std::function<void()> renewMenuState;
     // Opens a results file (clsFiles.OUTfile in clsFiles.Path) as the current results and
     // puts it on the recent list. Unset: a results file is not opened.
     std::function<void()> openResults;
@@ -127,16 +130,21 @@ struct ProjectDialogEntries {
 // case, from its initial name, or -1. In modified mode every name is accepted.
 int32_t FirstChangedName(const ProjectDialogEntries& entries,
                          const std::array<std::string, kKindCount>& initialNames);
-// The project dialog's Open: in modified mode writes the new project file; then takes the
-// names, creates named section files that are missing and reads the project. Status is 1
-// afterwards when the project is open.
+// The project dialog's Open: in modified mode writes the new project file (refused when a
+// project of that name exists and another user holds it); then takes the names, creates
+// named section files that are missing and reads the project. Status is 1 afterwards when
+// the project is open.
 void OpenChosenFiles(const ProjectDialogEntries& entries);
 
 // ---------------------------------------------------------------------------------------
 // Saving and closing
 
-// The Save command.
+// True when the open project is this user's to write: a project, not open read-only.
+bool ProjectWritable();
+// The Save command; does nothing unless the project is writable.
 void FileSave();
+// The Save As command: the save-as dialog, unless the project is not writable.
+void FileSaveAs();
 // The Close command: asks to save, writes the display settings and clears the model.
 void FileClose();
 
@@ -156,8 +164,9 @@ int32_t SaveAsRefusal(const SaveAsEntries& entries, std::string& message);
 void RenameWithProject(SaveAsEntries& entries);
 enum class SaveAsResult { kSaved, kRefused, kDeclined, kFailed };
 // The save-as dialog's OK: checks, asks before overwriting, saves under the new names and
-// locks them. Every path that does not save leaves the names, title, folder and lock as
-// they were.
+// locks them. Refused (with a message) for a project open read-only and for the name of an
+// existing project that another user holds. Every path that does not save leaves the names, title, folder and
+// lock as they were.
 SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind = nullptr);
 
 // ---------------------------------------------------------------------------------------

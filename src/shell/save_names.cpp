@@ -10,11 +10,16 @@ namespace {
 bool EndsWithNoCase(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && UCase(text.substr(text.size() - end.size())) == UCase(end);
 }
+// Wildcards and folder separators make no file name of the project folder.
+bool HasForbiddenCharacter(const std::string& name) {
+    return name.find_first_of(std::string("*?\"/\\:<>|\0", 10)) != std::string::npos;
+}
 }  // namespace
 
 int32_t CheckBitmapFileName(const std::string& name) {
     if (name.size() >= 13) return 1610;
     if (name.find('.') == std::string::npos || !EndsWithNoCase(name, ".BMP")) return 1611;
+    if (HasForbiddenCharacter(name)) return 1530;
     return 0;
 }
 
@@ -33,6 +38,7 @@ int32_t CheckMacroFileName(std::string& name, int32_t status) {
         name += ext;
     }
     if (name.find(' ') != std::string::npos) return 1617;
+    if (HasForbiddenCharacter(name)) return 1520;
     return 0;
 }
 

@@ -134,6 +134,16 @@ TEST_F(SectionsTest, FailureLeavesNoSectionsAndSaysSo) {
     EXPECT_FALSE(ui_.progressVisible);
 }
 
+TEST_F(SectionsTest, TracingFromANodeWithoutASectionStopsWithAnError) {
+    SetNetwork({"A", "B"}, {}, {{"P1", kLinkPipe, "A", "B"}});
+    BuildModel();
+    auto a = Model->Nodes().Item("A");
+    EXPECT_EQ(TraceSection(a, a), 9);
+    EXPECT_EQ(Model->Sections().Count(), 0);
+    SectionVisitedNodes.Clear();
+    SectionVisitedLinks.Clear();
+}
+
 TEST_F(SectionsTest, LongChainNeedsNoDeepCallStack) {
     const int n = 50000;
     std::vector<std::string> names;

@@ -402,7 +402,9 @@ TEST_F(ProjectFilesTest, PxyReaderRules) {
     WriteFileBytes(fs::path(Dir()) / "net.PXY", CrLf({"A 0 0", "[POLYLINES]"}));
     ReadPxyFile();
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 1 of coordinates file net.xy:\r\nA 0 0");
+    // The message names the file that holds the line.
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 1 of coordinates file net.PXY:\r\nA 0 0");
+    EXPECT_TRUE(PxyFileIncomplete);
     WriteFileBytes(fs::path(Dir()) / "net.PXY", CrLf({"[POLYLINES]", "A 0 0", "A 1 y"}));
     EXPECT_THROW(ReadPxyFile(), std::invalid_argument);
     EXPECT_EQ(Polylines.UBound(), 1);

@@ -56,8 +56,11 @@ TEST_P(ProjectSettingsTest, WrittenSettingsReadBack) {
     EXPECT_EQ(back.gradientMode, 3);
     EXPECT_DOUBLE_EQ(back.aspectRatio, 1.5);
     EXPECT_EQ(NodeLegendColors(9), 109);
-    EXPECT_FLOAT_EQ(NodeClassLimits(3, 12), 30.25f);
-    EXPECT_FLOAT_EQ(LinkClassLimits(1, 1), 0.25f);
+    // Read into the stored limits; the limits in use stay until the legend takes them over.
+    EXPECT_FLOAT_EQ(NodeScaleLimits(3, 12), 30.25f);
+    EXPECT_FLOAT_EQ(LinkScaleLimits(1, 1), 0.25f);
+    EXPECT_FLOAT_EQ(NodeClassLimits(3, 12), 0.0f);
+    EXPECT_FLOAT_EQ(LinkClassLimits(1, 1), 0.0f);
     EXPECT_EQ(PeriodControl, 1);
     EXPECT_EQ(SkipNullPeriods, 0);
 }
@@ -75,8 +78,8 @@ TEST_F(SectionFileTest, ProjectSettingsRefuseMalformedValues) {
     profile::WriteString(ini, "Map", "LinkScaleFlow", "12,5 1 2 3 4 5 6 7 8");
     profile::WriteString(ini, "Map", "AspRatio", "150");
     profile::WriteString(ini, "PERIOD", "PERIODCTRL", "2");
-    NodeClassLimits(1, 13) = 7;
-    LinkClassLimits(1, 2) = 7;
+    NodeScaleLimits(1, 13) = 7;
+    LinkScaleLimits(1, 2) = 7;
     ProjectViewSettings view;
     view.nodeLegend = true;
     view.aspectRatio = 3;
@@ -85,8 +88,8 @@ TEST_F(SectionFileTest, ProjectSettingsRefuseMalformedValues) {
     EXPECT_TRUE(view.nodeLegend);        // "yes" changes nothing
     EXPECT_EQ(LinkLegendColors(0), 50);  // nine colours: the defaults
     EXPECT_EQ(NodeLegendColors(9), 10);  // twelve: the first ten
-    EXPECT_FLOAT_EQ(NodeClassLimits(1, 13), 7.0f);
-    EXPECT_FLOAT_EQ(LinkClassLimits(1, 2), 7.0f);  // ten words
+    EXPECT_FLOAT_EQ(NodeScaleLimits(1, 13), 7.0f);
+    EXPECT_FLOAT_EQ(LinkScaleLimits(1, 2), 7.0f);  // ten words
     EXPECT_DOUBLE_EQ(view.aspectRatio, 1.0);
     EXPECT_EQ(PeriodControl, 0);
     EXPECT_EQ(SkipNullPeriods, 1);  // missing key

@@ -136,6 +136,7 @@ TEST(SectionIo, FailedSaveLeavesThePreviousFile) {
     EXPECT_EQ(ReadFileBytes(dir / "A.BAS"), "keep\r\n");
     EXPECT_EQ(ui.messages.size(), 2u);
     EXPECT_FALSE(fs::exists(dir / "BAS.BAK"));
+    EXPECT_TRUE(fs::is_directory(dir / "~TMP.BAS"));  // the folder in the way is not removed
     // A backup name taken by a non-empty folder: the previous file stays, nothing half done.
     fs::remove(dir / "~TMP.BAS");
     fs::create_directories(dir / "BAS.BAK" / "x");

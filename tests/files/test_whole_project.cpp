@@ -1,8 +1,11 @@
-// The sample project with all eight section files: opened with the project's own open
-// operation, saved, compared byte by byte with the originals and read again to the same
-// model, under both decimal symbols.
+// The sample project with all eight section files, and every shared network when present:
+// opened with the project's own open operation, saved in place and elsewhere, compared byte
+// by byte with the originals and read again to the same model, under both decimal symbols.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -17,11 +20,6 @@ namespace fs = std::filesystem;
 
 namespace pelmo::test {
 namespace {
-
-const char* const kSectionFiles[] = {"TOWN.BAS", "TOWN.PAT", "TOWN.STF", "TOWN.WQI",
-                                     "TOWN.BRK", "TOWN.XY",  "TOWN.PHF", "TOWN.CON"};
-// Written with the coordinates file, not named in the project file.
-const char* const kOtherFiles[] = {"TOWN.PRO", "TOWN.PXY"};
 
 fs::path SampleDir() {
     return FixturesDir().parent_path().parent_path() / "samples" / "Town";
@@ -312,64 +310,133 @@ std::string Differences(const std::vector<std::string>& a, const std::vector<std
     return out;
 }
 
-class WholeProject : public SectionFileTest, public ::testing::WithParamInterface<RegionalSymbols> {
+// One project of the round trip: the sample, or a shared network (when present).
+struct ProjectCase {
+    fs::path pro;
+    RegionalSymbols symbols;
+};
+std::vector<ProjectCase> ProjectCases() {
+    std::vector<fs::path> projects{SampleDir() / "TOWN.PRO"};
+    for (const fs::path& pro : SharedNetworkFiles("PRO")) {
+#ifdef __SANITIZE_ADDRESS__
+        // The benchmark-sized networks take half a minute each under the sanitizers; the
+        // plain build runs them in seconds.
+        std::error_code ec;
+        std::uintmax_t bytes = 0;
+        for (const auto& entry : fs::directory_iterator(pro.parent_path(), ec)) {
+            const std::uintmax_t size = entry.file_size(ec);
+            if (!ec) bytes += size;
+        }
+        if (bytes > 2'000'000) continue;
+#endif
+        projects.push_back(pro);
+    }
+    std::vector<ProjectCase> cases;
+    for (const fs::path& pro : projects)
+        for (const RegionalSymbols& symbols : BothDecimalSymbols()) cases.push_back({pro, symbols});
+    return cases;
+}
+std::string CaseName(const ::testing::TestParamInfo<ProjectCase>& info) {
+    std::string name = info.param.pro.stem().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name + (info.param.symbols.decimal == "." ? "_Point" : "_Comma");
+}
+
+class WholeProject : public SectionFileTest, public ::testing::WithParamInterface<ProjectCase> {
 protected:
     void TearDown() override {
         Model.reset();
         SectionFileTest::TearDown();
     }
-    std::string Original(const std::string& name) const { return ReadFileBytes(SampleDir() / name); }
+    static std::vector<std::string> FileNames(const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 
-TEST_P(WholeProject, SavesEveryFileByteIdenticalAndReadsBackTheSameModel) {
-    ScopedRegional regional(GetParam());
-    ASSERT_TRUE(fs::exists(SampleDir() / "TOWN.PRO")) << SampleDir();
-    for (const auto& entry : fs::directory_iterator(SampleDir()))
+TEST_P(WholeProject, SavedElsewhereEveryFileIsByteIdenticalAndReadsBackTheSameModel) {
+    const fs::path source = GetParam().pro.parent_path();
+    const bool sample = source == SampleDir();
+    ScopedRegional regional(GetParam().symbols);
+    ASSERT_TRUE(fs::exists(GetParam().pro)) << GetParam().pro;
+    for (const auto& entry : fs::directory_iterator(source))
         fs::copy_file(entry.path(), fs::path(Dir()) / entry.path().filename());
+    const std::string proName = GetParam().pro.filename().string();
 
     ClearModel();  // as the program does before every open
-    ASSERT_TRUE(OpenProjectFile(PathOf("TOWN.PRO"))) << ui_.AllPrompts();
+    ASSERT_TRUE(OpenProjectFile(PathOf(proName))) << ui_.AllPrompts();
     EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
-    // Every kind was read, the reliability selection with its sections.
     const clsFiles& files = AppObject().Files();
-    for (const std::string* name : {&files.BASfile, &files.PATfile, &files.STFfile, &files.WQIfile,
-                                    &files.BRKfile, &files.XYfile, &files.PHFfile, &files.CONfile})
-        EXPECT_FALSE(name->empty());
-    EXPECT_TRUE(PatFileLoaded && ControlsLoaded && WqiFileLoaded && BrkFileLoaded && PhfFileLoaded &&
-                ConFileLoaded);
-    EXPECT_EQ(ReliabilityItemCount, 3);
-    ASSERT_TRUE(Model);
-    EXPECT_GE(Model->Connections().Count(), 1);
+    if (sample) {
+        // Every kind was read, the reliability selection with its sections.
+        for (const std::string* name : {&files.BASfile, &files.PATfile, &files.STFfile, &files.WQIfile,
+                                        &files.BRKfile, &files.XYfile, &files.PHFfile, &files.CONfile})
+            EXPECT_FALSE(name->empty());
+        EXPECT_TRUE(PatFileLoaded && ControlsLoaded && WqiFileLoaded && BrkFileLoaded && PhfFileLoaded &&
+                    ConFileLoaded);
+        EXPECT_EQ(ReliabilityItemCount, 3);
+        ASSERT_TRUE(Model);
+        EXPECT_GE(Model->Connections().Count(), 1);
+    }
     const std::vector<std::string> first = DumpModel();
 
+    // Saved in its own folder: the previous versions are kept once each, no temporary file
+    // is left, and the sample's files, which the program wrote, are as they were. (The
+    // converted networks' library files carry more digits than the model's single-precision
+    // curves keep, so theirs are compared with what the program writes, below.)
     ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
     EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
-    for (const char* name : kSectionFiles) EXPECT_EQ(FileBytes(name), Original(name)) << name;
-    for (const char* name : kOtherFiles) EXPECT_EQ(FileBytes(name), Original(name)) << name;
-    // The previous versions were kept once each, and no temporary file is left.
-    for (const char* bak : {"BAS.BAK", "XY.BAK", "PXY.BAK", "PAT.BAK", "STF.BAK", "WQI.BAK", "BRK.BAK",
-                            "PHF.BAK", "CONTOUR.BAK"})
-        EXPECT_TRUE(Exists(bak)) << bak;
+    if (sample) {
+        for (const auto& entry : fs::directory_iterator(source))
+            EXPECT_EQ(FileBytes(entry.path().filename().string()), ReadFileBytes(entry.path()))
+                << entry.path();
+    }
     for (const auto& entry : fs::directory_iterator(Dir()))
         EXPECT_NE(entry.path().filename().string().rfind("~TMP", 0), 0u) << entry.path();
+    if (sample) {
+        for (const char* bak : {"BAS.BAK", "XY.BAK", "PXY.BAK", "PAT.BAK", "STF.BAK", "WQI.BAK", "BRK.BAK",
+                                "PHF.BAK", "CONTOUR.BAK"})
+            EXPECT_TRUE(Exists(bak)) << bak;
+    }
 
-    // Cleared as before any open, the saved project reads to the same model.
+    // Saved elsewhere: the new folder holds the project's files, each byte for byte the
+    // file saved in place, and nothing else but the display settings.
+    const fs::path elsewhere = MakeTempDir("elsewhere");
+    AppObject().Files().SetPath(elsewhere.string());
+    ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    for (const std::string& name : FileNames(elsewhere)) {
+        if (fs::path(name).extension() == ".ini") continue;
+        ASSERT_TRUE(Exists(name)) << name;
+        EXPECT_EQ(ReadFileBytes(elsewhere / name), FileBytes(name)) << name;
+    }
+    for (const std::string* name : {&files.BASfile, &files.PATfile, &files.STFfile, &files.WQIfile,
+                                    &files.BRKfile, &files.XYfile, &files.PHFfile, &files.CONfile})
+        if (!name->empty()) {
+            EXPECT_TRUE(fs::exists(elsewhere / *name)) << *name;
+        }
+
+    // Cleared as before any open, the copy reads to the same model.
     ClearModel();
     EXPECT_FALSE(Model);
-    ASSERT_TRUE(OpenProjectFile(PathOf("TOWN.PRO"))) << ui_.AllPrompts();
+    ASSERT_TRUE(OpenProjectFile((elsewhere / proName).string())) << ui_.AllPrompts();
     EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
     const std::vector<std::string> second = DumpModel();
     EXPECT_EQ(first, second) << Differences(first, second);
 
     // The other decimal symbol reads the same numbers.
-    ScopedRegional other(GetParam().decimal == "." ? CommaSymbols() : PointSymbols());
+    ScopedRegional other(GetParam().symbols.decimal == "." ? CommaSymbols() : PointSymbols());
     ClearModel();
-    ASSERT_TRUE(OpenProjectFile(PathOf("TOWN.PRO"))) << ui_.AllPrompts();
+    ASSERT_TRUE(OpenProjectFile(PathOf(proName))) << ui_.AllPrompts();
     const std::vector<std::string> third = DumpModel();
     EXPECT_EQ(first, third) << Differences(first, third);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decimal, WholeProject, ::testing::ValuesIn(BothDecimalSymbols()), SymbolName);
+INSTANTIATE_TEST_SUITE_P(Projects, WholeProject, ::testing::ValuesIn(ProjectCases()), CaseName);
 
 }  // namespace
 }  // namespace pelmo::test

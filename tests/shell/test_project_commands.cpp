@@ -453,22 +453,48 @@ TEST_F(ProjectCommandsTest, SaveAsWritesUnderNewNamesInAnotherFolder) {
     EXPECT_EQ(profile::GetString((target / "CITY.ini").string(), "LockFiles", "UserName", ""), "BEN");
 }
 
-TEST_F(ProjectCommandsTest, ReadOnlyProjectSavedUnderANewNameBecomesOwn) {
+TEST_F(ProjectCommandsTest, AnotherUsersProjectIsNeitherSavedUnderANewNameNorReplaced) {
     profile::WriteString(Ini().string(), "LockFiles", "Locked", "True");
     profile::WriteString(Ini().string(), "LockFiles", "UserName", "ANNA");
     Install(1);
     ui_.msgBoxAnswers = {vbYes};
     OpenGivenFile(Pro().string());
     ASSERT_TRUE(ProjectLockedByOther);
+    const std::string bas = test::ReadFileBytes(dir_ / "TOWN.BAS");
+    // Under a new project name the section files would still be hers.
     SaveAsEntries e = CurrentSaveAsEntries();
     e.box[kKindPro] = "MINE";
-    EXPECT_EQ(SaveProjectAs(e), SaveAsResult::kSaved);
-    EXPECT_FALSE(ProjectLockedByOther);
-    EXPECT_EQ(profile::GetString((dir_ / "MINE.ini").string(), "LockFiles", "UserName", ""), "BEN");
-    EXPECT_TRUE(ReadOnly(dir_ / "MINE.PRO"));
-    // ANNA's lock is as she left it.
+    EXPECT_EQ(SaveProjectAs(e), SaveAsResult::kRefused);
+    ASSERT_FALSE(ui_.messages.empty());
+    EXPECT_EQ(ui_.messages.back().prompt, "Project TOWN is already opened exclusively by ANNA.");
+    EXPECT_FALSE(fs::exists(dir_ / "MINE.PRO"));
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.BAS"), bas);
     EXPECT_EQ(IniValue("UserName"), "ANNA");
-    EXPECT_FALSE(ReadOnly(Pro()));
+    EXPECT_TRUE(ProjectLockedByOther);
+    ClearModel();
+    ProjectLockedByOther = false;
+
+    // A project of one's own saved over the name of a project she holds.
+    fs::path target = test::MakeTempDir("held");
+    test::WriteFileBytes(target / "HERS.PRO", ";hers\r\n");
+    profile::WriteString((target / "HERS.ini").string(), "LockFiles", "Locked", "True");
+    profile::WriteString((target / "HERS.ini").string(), "LockFiles", "UserName", "ANNA");
+    fs::path own = test::MakeTempDir("own");
+    for (const auto& entry : fs::directory_iterator(dir_))
+        if (entry.path().extension() != ".ini") fs::copy_file(entry.path(), own / entry.path().filename());
+    OpenGivenFile((own / "TOWN.PRO").string());
+    ASSERT_EQ(AppObject().Status, 1);
+    ASSERT_FALSE(ProjectLockedByOther);
+    e = CurrentSaveAsEntries();
+    e.folder = target.string();
+    e.box[kKindPro] = "HERS";
+    EXPECT_EQ(SaveProjectAs(e), SaveAsResult::kRefused);
+    EXPECT_EQ(ui_.messages.back().prompt, "Project HERS is already opened exclusively by ANNA.");
+    EXPECT_EQ(test::ReadFileBytes(target / "HERS.PRO"), ";hers\r\n");
+    EXPECT_FALSE(fs::exists(target / "TOWN.BAS"));
+    EXPECT_EQ(AppObject().Files().PROfile, "TOWN.PRO");
+    EXPECT_FALSE(ProjectLockedByOther);
+    EXPECT_TRUE(ReadOnly(own / "TOWN.PRO"));  // still locked for this user
 }
 
 TEST_F(ProjectCommandsTest, DecliningTheOverwriteKeepsNamesFolderAndLock) {

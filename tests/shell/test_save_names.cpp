@@ -10,9 +10,10 @@ TEST(SaveNames, BitmapNames) {
         const char* name;
         int32_t refusal;
     };
-    for (const Case& c :
-         {Case{"plan.bmp", 0}, Case{"PLAN.BMP", 0}, Case{"plan.jpg", 1611}, Case{"plan", 1611},
-          Case{"12345678.bmp", 0}, Case{"123456789.bmp", 1610}, Case{"*.bmp", 0}})
+    for (const Case& c : {Case{"plan.bmp", 0}, Case{"PLAN.BMP", 0}, Case{"plan.jpg", 1611},
+                          Case{"plan", 1611}, Case{"12345678.bmp", 0}, Case{"123456789.bmp", 1610},
+                          // The dialog's initial pattern and names with separators are no file names.
+                          Case{"*.bmp", 1530}, Case{"pl?n.bmp", 1530}, Case{"../a.bmp", 1530}})
         EXPECT_EQ(CheckBitmapFileName(c.name), c.refusal) << c.name;
 }
 
@@ -33,6 +34,8 @@ TEST(SaveNames, MacroNamesAreCompletedByTheState) {
         {"networkplan12", 1, "networkplan12", 1610},
         {"", 1, "", 1618},
         {"my net", 1, "my net.MCI", 1617},
+        {"*", 1, "*.MCI", 1520},
+        {"a/b.mci", 1, "a/b.mci", 1520},
     };
     for (const Case& c : cases) {
         std::string name = c.name;

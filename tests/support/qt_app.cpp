@@ -12,18 +12,11 @@ int argc = 1;
 char name[] = "pelmo-test";
 char* argv[] = {name, nullptr};
 
-// Ends the application when the tests are done, while Qt's own globals (made as the tests
-// ran) still exist: ending it at exit, after them, crashes.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { app.reset(); }
-};
-
+// The application ends when the tests are done (or were only listed), while Qt's own globals
+// (made as the tests ran) still exist: ending it at exit, after them, crashes.
 const bool registered = [] {
-    pelmo::test::AddStartupHook([] {
-        app = std::make_unique<QApplication>(argc, argv);
-        ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-    });
+    pelmo::test::AddStartupHook([] { app = std::make_unique<QApplication>(argc, argv); });
+    pelmo::test::AddEndHook([] { app.reset(); });
     return true;
 }();
 }  // namespace

@@ -1,11 +1,12 @@
 #include "test_env.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -13,6 +14,10 @@ namespace fs = std::filesystem;
 namespace pelmo::test {
 namespace {
 std::vector<std::function<void()>>& Hooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+std::vector<std::function<void()>>& EndHooks() {
     static std::vector<std::function<void()>> hooks;
     return hooks;
 }
@@ -36,9 +41,17 @@ fs::path MakeTempDir(const std::string& hint) {
     return dir;
 }
 
-void AddStartupHook(std::function<void()> hook) { Hooks().push_back(std::move(hook)); }
+void AddStartupHook(std::function<void()> hook) {
+    Hooks().push_back(std::move(hook));
+}
 void RunStartupHooks() {
     for (auto& hook : Hooks()) hook();
+}
+void AddEndHook(std::function<void()> hook) {
+    EndHooks().push_back(std::move(hook));
+}
+void RunEndHooks() {
+    for (auto it = EndHooks().rbegin(); it != EndHooks().rend(); ++it) (*it)();
 }
 
 std::string ReadFileBytes(const fs::path& path) {
@@ -56,7 +69,11 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-fs::path FixturesDir() { return PELMO_FIXTURES_DIR; }
-fs::path NetworksDir() { return PELMO_NETWORKS_DIR; }
+fs::path FixturesDir() {
+    return PELMO_FIXTURES_DIR;
+}
+fs::path NetworksDir() {
+    return PELMO_NETWORKS_DIR;
+}
 
 }  // namespace pelmo::test

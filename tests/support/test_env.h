@@ -13,6 +13,10 @@ std::filesystem::path MakeTempDir(const std::string& hint = "t");
 // Runs before the first test (after the environment is set), e.g. to create a QApplication.
 void AddStartupHook(std::function<void()> hook);
 void RunStartupHooks();
+// Runs after the tests, however the test program ran (also when it only listed its tests),
+// while the program's globals still exist, e.g. to end that QApplication.
+void AddEndHook(std::function<void()> hook);
+void RunEndHooks();
 // Small file helpers for fixtures.
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);

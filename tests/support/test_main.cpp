@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     pelmo::test::RunStartupHooks();
     int rc = RUN_ALL_TESTS();
+    pelmo::test::RunEndHooks();
     pelmo::InstallUi(nullptr);
     std::error_code ec;
     if (!std::getenv("PELMO_KEEP_TEST_FILES")) fs::remove_all(root, ec);

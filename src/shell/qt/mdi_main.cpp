@@ -914,6 +914,8 @@ int32_t MDIMain::ExitApplication() {
     };
     if (projectOpen && Shell().saveProjectSettings) guarded(Shell().saveProjectSettings);
     RunCommand("UnloadDataAndMap");
+    // Without a map window to do it, the model is cleared here, which releases the lock.
+    if (AppObject().Status != 0) Shell().clearModel ? Shell().clearModel(true) : ClearModel();
     SaveToolbarSettings(CurrentToolbarChecks());
     guarded([this] { SaveAppWindow(this); });
     ReleaseGlobals();
@@ -1003,6 +1005,8 @@ bool MDIMain::CommandAvailable(const std::string& item) const {
     if (item == "mnuFileSaveAs") return bool(Shell().fileSaveAs);
     if (item == "mnuFileClose") return bool(Shell().fileClose);
     if (item == "mnuPopNodeRap" || item == "mnuPopLinkRap") return bool(WindowFactories().table);
+    // The recent projects open through the Open command.
+    if (item.rfind("mnuFileArray", 0) == 0) return bool(Shell().fileOpen);
     for (const char* shell : kShellItems)
         if (item == shell) return true;
     return HasCommand(item);
@@ -1057,6 +1061,12 @@ void MDIMain::UpdateToolbar_Click() {
     ApplyMenuState("mnuFile");
     ApplyMenuState("mnuEdit");
     ApplyMenuState("mnuView");
+}
+
+void MDIMain::RenewMenuState() {
+    for (const auto& [name, menu] : menus_)
+        if (menu && menuBar()->actions().contains(menu->menuAction())) ApplyMenuState(name);
+    UpdateToolbarButtons();
 }
 
 void MDIMain::RunItem(const std::string& item) {

@@ -60,6 +60,9 @@ public:
     // Runs the File, Edit and View menu handlers (what the hidden UpdateToolbar button did).
     void UpdateToolbar_Click();
     void UpdateToolbarState() { UpdateToolbar_Click(); }
+    // Applies the state of every top menu and of the toolbar buttons at once, so that
+    // shortcut keys follow a project that was opened or closed without a menu being opened.
+    void RenewMenuState();
 
     // Toolbars.
     void InitToolbar();

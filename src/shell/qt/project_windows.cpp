@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "files/project_settings.h"
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
@@ -120,11 +121,23 @@ void InstallProjectWindows() {
         if (MDIMain* main = MainWindow()) main->ShowToolbars();
     });
     keep(windows.showRecentFiles, [] { ShowRecentFileItems(); });
-    ShellHooks& shell = Shell();
-    keep(shell.fileSaveAs, [] {
-        ProjectOutForm form(MainWindow());
-        form.Show();
+    keep(windows.renewMenuState, [] {
+        MDIMain* main = MainWindow();
+        if (!main) return;
+        // The legends shown are part of the project's display settings.
+        for (auto [name, shown] : {std::pair{"mnuViewLegendNode", ProjectView().nodeLegend},
+                                   std::pair{"mnuViewLegendLink", ProjectView().linkLegend}})
+            if (QAction* item = main->Item(name); item && item->isCheckable()) item->setChecked(shown);
+        main->RenewMenuState();
     });
+    if (MDIMain* main = MainWindow()) {
+        for (auto [name, shown] : {std::pair{"mnuViewLegendNode", &ProjectView().nodeLegend},
+                                   std::pair{"mnuViewLegendLink", &ProjectView().linkLegend}})
+            if (QAction* item = main->Item(name))
+                QObject::connect(item, &QAction::toggled, main, [shown](bool on) { *shown = on; });
+    }
+    ShellHooks& shell = Shell();
+    keep(shell.fileSaveAs, [] { FileSaveAs(); });
     keep(shell.commands["mnuFilePrint"], [] { PrintActiveForm(ActiveChildWindow()); });
     keep(shell.commands["mnuEditCopy"], [] { CopyActiveForm(ActiveChildWindow()); });
     keep(shell.commands["mnuFilePrintSetup"], [] { PrinterSetupCommand(); });

@@ -11,12 +11,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "files/section_io.h"
 #include "model/local_cfg.h"
@@ -524,9 +526,27 @@ TEST_F(MainWindowTest, LooksRightOnScreen) {
     main->resize(900, 600);
     QApplication::processEvents();
     QImage shot = main->grab().toImage();
-    EXPECT_EQ(shot.width(), main->width());
-    // Kept for a look by hand when PELMO_KEEP_TEST_FILES is set.
+    // Kept for a look by hand when PELMO_SHOT names a file.
     if (const char* keep = std::getenv("PELMO_SHOT")) shot.save(keep);
+    ASSERT_EQ(shot.size(), main->size());
+    // The number of colours inside a widget's area of the picture.
+    auto colours = [&](QWidget* w) {
+        const QRect r = QRect(w->mapTo(main.get(), QPoint(0, 0)), w->size()).intersected(shot.rect());
+        std::set<QRgb> seen;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) seen.insert(shot.pixel(x, y));
+        return seen.size();
+    };
+    // The menu bar shows its captions, each toolbar of a project its icons, the status bar its
+    // text; the empty workspace is one plain colour.
+    EXPECT_GT(colours(main->menuBar()), 2u);
+    for (const char* bar : {"tlbStandard", "tlbZoom", "tlbToolbox"}) {
+        ASSERT_TRUE(main->Toolbar(bar)->isVisibleTo(main.get())) << bar;
+        EXPECT_GT(main->Toolbar(bar)->width(), 20) << bar;
+        EXPECT_GT(colours(main->Toolbar(bar)), 4u) << bar;
+    }
+    EXPECT_GT(colours(main->StatusBar1()), 2u);
+    EXPECT_LE(colours(main->MdiArea()->viewport()), 2u);
 }
 
 TEST_F(MainWindowTest, ResultsToolbarButtons) {

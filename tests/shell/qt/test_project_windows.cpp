@@ -16,11 +16,18 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "files/model_clip.h"
+#include "files/model_text.h"
 #include "files/pro_file.h"
 #include "files/project.h"
+#include "files/project_settings.h"
 #include "model/app_objects.h"
+#include "model/local_cfg.h"
 #include "model/model_state.h"
+#include "model/name_index.h"
+#include "platform/clipboard.h"
 #include "platform/common_dialog.h"
+#include "platform/profile.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
@@ -53,10 +60,54 @@ protected:
         ModalScript::Clear();
         ModalScript::ClearShown();
         CurrentUserName = "BEN";
-        dir_ = test::MakeTempDir("win");
+        ProjectView() = ProjectViewSettings();
+        dir_ = CopySample("win");
+    }
+    static fs::path CopySample(const std::string& hint) {
+        const fs::path dir = test::MakeTempDir(hint);
         const fs::path town = test::FixturesDir().parent_path().parent_path() / "samples" / "Town";
-        for (const auto& e : fs::directory_iterator(town))
-            fs::copy_file(e.path(), dir_ / e.path().filename());
+        for (const auto& e : fs::directory_iterator(town)) fs::copy_file(e.path(), dir / e.path().filename());
+        return dir;
+    }
+    // The item of an open menu by name, the recent projects included.
+    QAction* MenuItem(const char* menu, const std::string& name) {
+        for (QAction* a : main_->Menu(menu)->actions())
+            if (FromQ(a->objectName()) == name) return a;
+        return main_->Item(name);
+    }
+    // Opens the menu as a user does, so that its state is applied, and chooses the item,
+    // which must be enabled.
+    void Choose(const char* menu, const std::string& name) {
+        emit main_->Menu(menu)->aboutToShow();
+        QAction* item = MenuItem(menu, name);
+        ASSERT_NE(item, nullptr) << name;
+        ASSERT_TRUE(item->isEnabled()) << name;
+        item->trigger();
+    }
+    // The project dialog's answer: Open as it is, or after the caller changed it.
+    static ModalScript::Answer ProjectDialog(std::function<void(ProjectForm&)> change = nullptr) {
+        return [change](QDialog* d) {
+            auto* form = qobject_cast<ProjectForm*>(d);
+            ASSERT_NE(form, nullptr);
+            if (change) change(*form);
+            form->cmdOpen_Click();
+        };
+    }
+    // File > Open, the file dialog and the project dialog.
+    void OpenThroughMenu(const fs::path& pro) {
+        ModalScript::PushFileName(pro.string());
+        ModalScript::Push(ProjectDialog());
+        Choose("mnuFile", "mnuFileOpen");
+    }
+    static void HoldByAnna(const fs::path& ini) {
+        profile::WriteString(ini.string(), "LockFiles", "Locked", "True");
+        profile::WriteString(ini.string(), "LockFiles", "UserName", "ANNA");
+    }
+    static bool Writable(const fs::path& p) {
+        return (fs::status(p).permissions() & fs::perms::owner_write) != fs::perms::none;
+    }
+    static std::string Ini(const fs::path& ini, const char* section, const char* key) {
+        return profile::GetString(ini.string(), section, key, "<none>");
     }
     void TearDown() override {
         main_.reset();
@@ -104,9 +155,10 @@ TEST_F(ProjectWindowsTest, FileOpenShowsTheProjectDialogAndListsTheProject) {
     EXPECT_TRUE(main_->Item("mnuFileArray0")->isVisible());
     EXPECT_TRUE(main_->menuBar()->isEnabled());
 
-    // The recent item opens the project again at once, without a dialog.
+    // The recent item, enabled in the opened menu, opens the project again at once, without
+    // a dialog.
     ModalScript::ClearShown();
-    item->trigger();
+    Choose("mnuFile", "mnuFileArray1");
     EXPECT_EQ(AppObject().Status, 1);
     EXPECT_TRUE(ModalScript::Shown().empty());
 }
@@ -284,6 +336,214 @@ TEST_F(ProjectWindowsTest, SummaryShowsCountsAndRefusesANinthLine) {
     EXPECT_EQ(TitleLines(1).Trimmed(), "New title");
     EXPECT_EQ(TitleLines(3).Trimmed(), "");
     DefaultPressureThreshold = 0;
+}
+
+TEST_F(ProjectWindowsTest, AProjectOpenReadOnlyIsNeverSaved) {
+    main_ = Main("");
+    ASSERT_TRUE(main_);
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    emit main_->Menu("mnuFile")->aboutToShow();
+    EXPECT_TRUE(main_->Item("mnuFileSave")->isEnabled());
+
+    const fs::path other = CopySample("other");
+    HoldByAnna(other / "TOWN.ini");
+    const std::string bas = test::ReadFileBytes(other / "TOWN.BAS");
+    const std::string ini = test::ReadFileBytes(other / "TOWN.ini");
+    ModalScript::PushFileName((other / "TOWN.PRO").string());
+    ModalScript::PushMsgBoxAnswer(vbYes);  // open it read-only
+    ModalScript::Push(ProjectDialog());
+    Choose("mnuFile", "mnuFileOpen");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(AppObject().Status, 1);
+    ASSERT_TRUE(ProjectLockedByOther);
+    // Without the File menu opened again, Save, its shortcut and its button are off.
+    EXPECT_FALSE(main_->Item("mnuFileSave")->isEnabled());
+    EXPECT_FALSE(main_->Item("mnuFileSaveAs")->isEnabled());
+    EXPECT_FALSE(main_->ToolbarButton("Save")->isEnabled());
+    // The commands themselves refuse, whatever the menu shows.
+    ProjectModified = true;
+    ModalScript::ClearShown();
+    Shell().fileSave();
+    Shell().fileSaveAs();
+    EXPECT_TRUE(ModalScript::Shown().empty());
+    EXPECT_EQ(test::ReadFileBytes(other / "TOWN.BAS"), bas);
+    EXPECT_EQ(test::ReadFileBytes(other / "TOWN.ini"), ini);
+    EXPECT_FALSE(fs::exists(other / "BAS.BAK"));
+    ProjectModified = false;
+}
+
+TEST_F(ProjectWindowsTest, ExitReleasesTheLockAfterWritingTheDisplaySettings) {
+    WriteLocalCfg("General Settings", "LockProjectFiles", "1", kConfigFileName);
+    main_ = Main("");
+    ASSERT_TRUE(main_);
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    const fs::path ini = dir_ / "TOWN.ini";
+    ASSERT_EQ(Ini(ini, "LockFiles", "Locked"), "True");
+    ASSERT_FALSE(Writable(dir_ / "TOWN.BAS"));
+    NodeClassLimits(2, 12) = 7.5f;
+    Choose("mnuFile", "mnuFileExit");
+    EXPECT_EQ(Ini(ini, "LockFiles", "Locked"), "False");
+    EXPECT_EQ(Ini(ini, "LockFiles", "UserName"), "");
+    for (const char* name : {"TOWN.PRO", "TOWN.BAS", "TOWN.XY", "TOWN.STF"})
+        EXPECT_TRUE(Writable(dir_ / name)) << name;
+    EXPECT_EQ(Ini(ini, "Map", "NodeScalePressure").rfind("0, 7.5,", 0), 0u)
+        << Ini(ini, "Map", "NodeScalePressure");
+}
+
+TEST_F(ProjectWindowsTest, AFailedSectionWriteLeavesTheInputUnsaved) {
+    main_ = Main("");
+    ASSERT_TRUE(main_);
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    ProjectModified = true;
+    // A folder in the way of the pattern file's temporary file.
+    fs::create_directories(dir_ / "~TMP.PAT" / "inside");
+    const std::string pat = test::ReadFileBytes(dir_ / "TOWN.PAT");
+    Choose("mnuFile", "mnuFileSave");
+    EXPECT_TRUE(ProjectModified);
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.PAT"), pat);
+    // Closing asks to save; Cancel keeps the project open.
+    ModalScript::ClearShown();
+    ModalScript::PushMsgBoxAnswer(vbCancel);
+    Choose("mnuFile", "mnuFileClose");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_EQ(AppObject().Status, 1);
+    ProjectModified = false;
+}
+
+TEST_F(ProjectWindowsTest, FilesNotReadWholeAreKeptOnSaveAndCopiedOnSaveAs) {
+    // A polylines file with a bad line after its first point, and a reliability selection
+    // naming a pipe the network lacks.
+    std::string pxy = test::ReadFileBytes(dir_ / "TOWN.PXY");
+    const size_t second = pxy.find("\r\n", pxy.find("\r\n", pxy.find("[POLY")) + 2);
+    pxy.insert(second + 2, "BROKEN\r\n");
+    test::WriteFileBytes(dir_ / "TOWN.PXY", pxy);
+    std::string brk = test::ReadFileBytes(dir_ / "TOWN.BRK");
+    brk.insert(brk.find("PIPE  P01"), "PIPE  NOSUCH\r\n");
+    test::WriteFileBytes(dir_ / "TOWN.BRK", brk);
+    main_ = Main("");
+    ASSERT_TRUE(main_);
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    ProjectModified = true;
+    Choose("mnuFile", "mnuFileSave");
+    ProjectModified = true;
+    Choose("mnuFile", "mnuFileSave");
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.PXY"), pxy);
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.BRK"), brk);
+
+    // Saved under new names, the new project has every file it names, as it was.
+    const fs::path target = test::MakeTempDir("copy");
+    ModalScript::Push([&target](QDialog* d) {
+        auto* form = qobject_cast<ProjectOutForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->CurDirec->setText(ToQ(target.string()));
+        form->ProjectBox->setText("CITY");
+        ModalScript::PushMsgBoxAnswer(vbYes);  // the other names follow the project's
+        form->ProjectBox_Validate();
+        form->OK_Click();
+    });
+    Choose("mnuFile", "mnuFileSaveAs");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(AppObject().Files().PROfile, "CITY.PRO");
+    EXPECT_NE(test::ReadFileBytes(target / "CITY.PRO").find("CITY.BRK"), std::string::npos);
+    EXPECT_EQ(test::ReadFileBytes(target / "CITY.BRK"), brk);
+    EXPECT_EQ(test::ReadFileBytes(target / "CITY.PXY"), pxy);
+}
+
+TEST_F(ProjectWindowsTest, DisplaySettingsAreWrittenOnCloseAndReadIntoTheStoredLimits) {
+    main_ = Main("");
+    ASSERT_TRUE(main_);
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    for (int32_t c = 1; c <= 9; ++c) NodeClassLimits(c, 12) = 10.0f * float(c) + 0.5f;
+    ProjectView().gradientMode = 3;
+    Choose("mnuFile", "mnuFileClose");
+    ASSERT_EQ(AppObject().Status, 0);
+    const fs::path ini = dir_ / "TOWN.ini";
+    EXPECT_EQ(Ini(ini, "Map", "NodeScalePressure"), "10.5, 20.5, 30.5, 40.5, 50.5, 60.5, 70.5, 80.5, 90.5");
+    EXPECT_EQ(Ini(ini, "Map", "GradientSetPoints"), "3");
+
+    ProjectView().gradientMode = 2;
+    NodeClassLimits(3, 12) = 0;
+    Choose("mnuFile", "mnuFileArray1");
+    ASSERT_EQ(AppObject().Status, 1);
+    EXPECT_EQ(ProjectView().gradientMode, 3);
+    EXPECT_FLOAT_EQ(NodeScaleLimits(3, 12), 30.5f);
+    // The limits in use are the legend's to renew.
+    EXPECT_FLOAT_EQ(NodeClassLimits(3, 12), 0.0f);
+}
+
+TEST_F(ProjectWindowsTest, AreaRemovalTakesRemovedPipesOutOfTheReliabilitySelection) {
+    main_ = Main("");
+    ASSERT_TRUE(main_);
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    ASSERT_EQ(ReliabilityItemCount, 3);
+    SelectedNodes.Add("J01", "J01");  // P01 ends there
+    Choose("mnuEdit", "mnuEditRemoveAreaIn");
+    ASSERT_EQ(FindLinkIndex("P01"), 0);
+    EXPECT_EQ(ReliabilityItemCount, 2);
+    Choose("mnuFile", "mnuFileSave");
+    Choose("mnuFile", "mnuFileClose");
+    ModalScript::ClearShown();
+    Choose("mnuFile", "mnuFileArray1");
+    ASSERT_EQ(AppObject().Status, 1);
+    EXPECT_TRUE(ModalScript::Shown().empty());  // no refused line
+    EXPECT_EQ(ReliabilityItemCount, 2);
+}
+
+TEST_F(ProjectWindowsTest, ARenamedProjectIsLockedUnderItsNewNameAndAHeldNameIsNotReplaced) {
+    WriteLocalCfg("General Settings", "LockProjectFiles", "1", kConfigFileName);
+    main_ = Main("");
+    ASSERT_TRUE(main_);
+    test::WriteFileBytes(dir_ / "HELD.PRO", ";held\r\nTOWN.BAS\r\n\r\n\r\n\r\n\r\nTOWN.XY\r\n\r\n\r\n");
+    HoldByAnna(dir_ / "HELD.ini");
+    const std::string held = test::ReadFileBytes(dir_ / "HELD.PRO");
+    auto renameTo = [](const char* name) {
+        return ProjectDialog([name](ProjectForm& form) {
+            form.mnuPopOpen_Click(1);
+            form.FileBox->setText(name);
+        });
+    };
+    ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+    ModalScript::Push(renameTo("HELD"));
+    Choose("mnuFile", "mnuFileOpen");
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "HELD.PRO"), held);
+    EXPECT_EQ(Ini(dir_ / "HELD.ini", "LockFiles", "UserName"), "ANNA");
+    EXPECT_EQ(AppObject().Status, 0);
+
+    ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+    ModalScript::Push(renameTo("NEWP"));
+    Choose("mnuFile", "mnuFileOpen");
+    ASSERT_EQ(AppObject().Status, 1);
+    EXPECT_EQ(AppObject().Files().PROfile, "NEWP.PRO");
+    EXPECT_EQ(Ini(dir_ / "NEWP.ini", "LockFiles", "Locked"), "True");
+    EXPECT_EQ(Ini(dir_ / "TOWN.ini", "LockFiles", "Locked"), "<none>");
+    EXPECT_FALSE(Writable(dir_ / "NEWP.PRO"));
+}
+
+TEST_F(ProjectWindowsTest, ARulePastedIntoAProjectWithoutControlFileIsKept) {
+    ScopedMemoryClipboard clipboard;
+    main_ = Main("");
+    ASSERT_TRUE(main_);
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_TRUE(ControlsLoaded);
+    Choose("mnuFile", "mnuFileClose");
+    test::WriteFileBytes(dir_ / "BARE.PRO", ";bare\r\nTOWN.BAS\r\n\r\n\r\n\r\n\r\nTOWN.XY\r\n\r\n\r\n");
+    OpenThroughMenu(dir_ / "BARE.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    ASSERT_FALSE(ControlsLoaded);
+    PutModelOnClipboard(
+        "<MODEL>\r\n<CONTROL><CONTROLTEXT>LINK P01 OPEN AT TIME 1</CONTROLTEXT>"
+        "<COMMENT></COMMENT></CONTROL>\r\n</MODEL>");
+    PasteModelFromClipboard();
+    ASSERT_EQ(ControlRules.UBound(), 1);
+    EXPECT_EQ(ControlRules(1).RuleText.Trimmed(), "LINK P01 OPEN AT TIME 1");
+    ProjectModified = false;
 }
 
 }  // namespace
