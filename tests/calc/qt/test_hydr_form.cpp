@@ -212,6 +212,35 @@ TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnTheSample) {
     EXPECT_EQ(FromQ(report->windowTitle()), "Output summary");
 }
 
+TEST_F(HydrFormTest, PeriodicRulesReachTheEngineThroughTheTemporaryProjectFile) {
+    if (!fs::exists(fs::path(ProgramFolder()) / "qorsim"))
+        GTEST_SKIP() << "qorsim not built beside the tests";
+    OpenProgram(dir_ / "TOWN.PRO");
+    ASSERT_TRUE(ControlsLoaded);
+    PeriodControl = 1;
+    LastControlTime = 10;
+    ModalScript::Push([](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText("48");
+        form->OK->click();
+    });
+    StartFromMenu();
+    EXPECT_FALSE(DialogCancelled);
+    const std::string report = ReadFileBytes(dir_ / "$");
+    EXPECT_NE(report.find("P96TMP.PRO"), std::string::npos) << report.substr(0, 800);
+    EXPECT_NE(report.find("TOWN.STT"), std::string::npos) << report.substr(0, 800);
+    EXPECT_EQ(AppObject().Status, 2);
+    // The temporary files are gone, the project's own names are back, its files untouched.
+    EXPECT_FALSE(fs::exists(dir_ / "TOWN.STT"));
+    EXPECT_FALSE(fs::exists(dir_ / "P96TMP.PRO"));
+    EXPECT_EQ(AppObject().Files().STFfile, "TOWN.STF");
+    EXPECT_EQ(AppObject().Files().PROfile, "TOWN.PRO");
+    EXPECT_EQ(ReadFileBytes(dir_ / "TOWN.STF"), ReadFileBytes(SampleProjectDir() / "TOWN.STF"));
+}
+
 TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnNet1) {
     const fs::path net1 = NetworksDir() / "Net1";
     if (!fs::exists(net1 / "NET1.PRO")) GTEST_SKIP() << "Net1 not present";
