@@ -30,11 +30,6 @@ std::string Decimals(double value, int16_t decimals) {
 
 }  // namespace
 
-std::function<void(SummaryReportValues&)>& SummaryResultsHook() {
-    static std::function<void(SummaryReportValues&)> hook;
-    return hook;
-}
-
 SummaryReportValues SummaryValuesFromModel() {
     SummaryReportValues v;
     const clsFiles& files = AppObject().Files();
@@ -47,7 +42,11 @@ SummaryReportValues SummaryValuesFromModel() {
     v.pumpCount = PumpCount;
     v.valveCount = ValveCount;
     v.headLossFormula = HeadLossFormula;
-    v.hydraulicTimeStep = TimeStepLength;
+    v.hydraulicTimeStep = HydraulicTimeStep;
+    v.hydraulicAccuracy = HydraulicAccuracy;
+    v.maxIterations = MaxIterations;
+    v.minimumTravelTime = MinimumTravelTime;
+    v.maxSegmentsPerPipe = MaxSegmentsPerPipe;
     v.timeUnitName = ResultTimeUnitName;
     v.qualflag = AppObject().Settings().Qualflag;
     v.chemicalName = ChemicalName;
@@ -57,7 +56,6 @@ SummaryReportValues SummaryValuesFromModel() {
     v.viscosity = Viscosity;
     v.diffusivity = Diffusivity;
     v.simulationDuration = SimulationDuration;
-    if (SummaryResultsHook()) SummaryResultsHook()(v);
     return v;
 }
 

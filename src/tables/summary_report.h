@@ -2,7 +2,6 @@
 // The generated summary of the last calculation's input and settings, shown in a report
 // window when the engine's own report does not belong to the results at hand.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace pelmo {
@@ -23,10 +22,8 @@ struct SummaryReportValues {
     float simulationDuration = 0;
 };
 
-// The values of the loaded model; the results reader completes those of the results header
-// through SummaryResultsHook when it is set.
+// The values of the loaded model and results header.
 SummaryReportValues SummaryValuesFromModel();
-std::function<void(SummaryReportValues&)>& SummaryResultsHook();
 
 // The report's text: an empty first line, the label-value lines, a last line of 132 blanks;
 // lines joined by CR LF, no closing line end.

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -210,6 +211,24 @@ TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnTheSample) {
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(FromQ(report->rtbReport->textCursor().selectedText()), "***");
     EXPECT_EQ(FromQ(report->windowTitle()), "Output summary");
+
+    // Report > Summary Output shows the engine's report, written with these results; a
+    // report from another hour gives the generated summary of the results' header.
+    main_->ApplyMenuState("mnuReport");
+    ASSERT_TRUE(main_->Item("mnuReportSummary")->isEnabled());
+    main_->Item("mnuReportSummary")->trigger();
+    EXPECT_EQ(ReportFormCount, 1);
+    EXPECT_EQ(FromQ(ReportFormAt(0)->windowTitle()), "Output summary");
+    fs::last_write_time(dir_ / "$", fs::last_write_time(dir_ / "TOWN.OUT") - std::chrono::hours(2));
+    main_->Item("mnuReportSummary")->trigger();
+    ReportForm* generated = ReportFormAt(2);
+    ASSERT_NE(generated, nullptr);
+    EXPECT_EQ(FromQ(generated->windowTitle()), "Output summary (generated)");
+    EXPECT_NE(generated->ReportText().find("   Number of iterations .........40\n"), std::string::npos)
+        << generated->ReportText();
+    EXPECT_NE(generated->ReportText().find("   Total duration ...............24.00 HOUR\n"),
+              std::string::npos)
+        << generated->ReportText();
 }
 
 TEST_F(HydrFormTest, PeriodicRulesReachTheEngineThroughTheTemporaryProjectFile) {
