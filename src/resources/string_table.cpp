@@ -27,6 +27,7 @@ const Entry kEntries[] = {
 #include "resources/strings_shell.inc"
 #include "resources/strings_projects.inc"
 #include "resources/strings_objmodel.inc"
+#include "resources/strings_calc.inc"
 #include "resources/strings_results.inc"
 #include "resources/strings_readers.inc"
 };

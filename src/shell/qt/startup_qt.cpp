@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "calc/qt/hydr_form.h"
 #include "calc/qt/results_windows.h"
 #include "files/brk_file.h"
 #include "files/section_io.h"
@@ -117,6 +118,7 @@ std::unique_ptr<MDIMain> Main(const std::string& commandLine) {
         auto main = std::make_unique<MDIMain>();
         InstallProjectWindows();
         InstallResultsWindows();
+        InstallCalculationWindows();
         if (!main->MDIForm_Load(commandLine)) return nullptr;
         // A stored placement that could not be used has been reported; the window shows all
         // the same, at its own size.

@@ -1,0 +1,193 @@
+#include "calc/calc_settings.h"
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "calc/engine_run.h"
+#include "calc/periodic_controls.h"
+#include "files/section_io.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "platform/app_info.h"
+#include "platform/fs.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    const auto a = text.find_first_not_of(' ');
+    return a == std::string::npos ? std::string() : text.substr(a, text.find_last_not_of(' ') - a + 1);
+}
+
+// A field's seconds: its whole-number value times its unit's seconds.
+int64_t Seconds(const std::string& text, const std::string& unit, const TimeUnitNames& names) {
+    return int64_t(SafeCInt(Trim(text))) * UnitSeconds(unit, names);
+}
+
+// Two strings of one message: line feed, carriage return between them.
+std::string TwoLines(int32_t a, int32_t b) {
+    return Str(a) + "\n\r" + Str(b);
+}
+
+// Characters a name typed into a name box can never hold (the key filter drops them).
+bool NameHoldsRefusedCharacter(const std::string& name) {
+    return name.find_first_of(std::string("\" '<>/\\+=|*,;:\0", 15)) != std::string::npos;
+}
+
+// Whether a file of that base name can be made in the project folder: made and removed
+// again. 0 or the run-time error number.
+int32_t NameTest(const std::string& base) {
+    if (NameHoldsRefusedCharacter(base)) return 52;  // bad file name
+    const std::string path = JoinPath(AppObject().Files().Path(), base + ".tmp");
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out) return 75;
+    }
+    std::remove(path.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int32_t CalculationKindOf(EngineIniFields& f) {
+    if (f.HStart.empty() && f.HFinish.empty()) return kOptionNone;
+    if (SafeCInt(Trim(f.HStart)) != SafeCInt(Trim(f.HFinish))) return kOptionFrom;
+    f.Tijdstip = f.HStart;
+    f.RStart = f.Tijdstip;
+    f.combo[2] = f.combo[1];
+    return kOptionTime;
+}
+
+SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames& names, bool wqiLoaded) {
+    SettingsRefusal r;
+    auto refuse = [&r](int32_t check, const std::string& message, int32_t icon, const std::string& field,
+                       bool reportTab, bool resetPointer) {
+        if (resetPointer) Ui().SetMousePointer(vbDefault);
+        MsgBox(message, vbOKOnly | icon, DisplayName());
+        r.check = check;
+        r.field = field;
+        r.reportTab = reportTab;
+        return r;
+    };
+    // Each check is one statement whose failure to evaluate (a value beyond the whole-number
+    // range) skips it.
+    auto attempt = [](auto&& test) {
+        try {
+            return bool(test());
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    if (f.option == kOptionFrom && attempt([&] {
+            const int64_t report = Seconds(f.RStart, f.combo[4], names);
+            return report < Seconds(f.HStart, f.combo[1], names) ||
+                   report > Seconds(f.HFinish, f.combo[1], names);
+        }))
+        return refuse(1, TwoLines(1140, 1141), vbExclamation, "RStart", true, true);
+    if (f.option == kOptionTime && Trim(f.combo[2]) == Trim(f.combo[4]))
+        attempt([&] {
+            if (SafeCInt(Trim(f.RStart)) != SafeCInt(Trim(f.Tijdstip))) f.RStart = f.Tijdstip;
+            return true;
+        });
+    if (wqiLoaded && attempt([&] {
+            return Seconds(f.TimeStp, f.combo[6], names) > Seconds(f.HHStep, f.combo[3], names);
+        })) {
+        // The water-quality step never exceeds the hydraulic one.
+        f.TimeStp = f.HHStep;
+        f.combo[6] = f.combo[3];
+    }
+    if (f.option == kOptionNone && (NameHoldsRefusedCharacter(f.HOutput) ||
+                                    FindFileNoCase(AppObject().Files().Path(), f.HOutput + ".HBI").empty()))
+        return refuse(4, Str(1144), vbExclamation, "HOutput", false, false);
+    const struct {
+        int32_t combo, second;
+    } units[] = {{1, 1147}, {2, 1147}, {4, 1148}, {5, 1149}, {6, 1150}, {7, 1151}};
+    for (const auto& u : units)
+        if (UnitSeconds(f.combo[u.combo], names) == 0)
+            return refuse(5, TwoLines(1146, u.second), vbQuestion, "Combo" + std::to_string(u.combo), false,
+                          true);
+    int32_t pageSize = 0;
+    attempt([&] { return pageSize = SafeCInt(Trim(f.PagSize)); });
+    if (pageSize < 11 || pageSize > 255)
+        return refuse(6, TwoLines(1152, 1153), vbExclamation, "PagSize", false, true);
+    if (f.HOutput.find('.') != std::string::npos)
+        return refuse(7, Str(1156), vbExclamation, "HOutput", false, false);
+    if (f.Boutput.find('.') != std::string::npos)
+        return refuse(8, Str(1156), vbExclamation, "Boutput", false, false);
+    if (f.option == kOptionNone && f.HOutput.empty())
+        return refuse(9, TwoLines(1167, 1168), vbQuestion, "HOutput", false, false);
+    return r;
+}
+
+SettingsOutcome StoreCalculationSettings(const EngineIniFields& f, const TimeUnitNames& names,
+                                         std::string* focusField) {
+    (void)names;
+    clsFiles& files = AppObject().Files();
+    HydraulicMode = f.option == kOptionFrom ? 2 : f.option == kOptionTime ? 1 : 0;
+    for (const std::string* name : {&f.HOutput, &f.Boutput}) {
+        DialogCancelled = false;
+        if (const int32_t error = NameTest(*name)) {
+            ShowErrorMessage(error, vbCritical, kProductName);
+            DialogCancelled = true;
+            if (focusField) *focusField = name == &f.HOutput ? "HOutput" : "Boutput";
+            return SettingsOutcome::kStayOpen;
+        }
+    }
+    // The temporary files this OK wrote go again when the run does not follow.
+    auto removeTemporary = [&files] {
+        if (ExpandedControlsWritten && PeriodControl == 1 && files.STFfile.size() >= 3 &&
+            UCase(files.STFfile.substr(files.STFfile.size() - 3)) == "STT") {
+            const std::string stt = FindFileNoCase(files.Path(), BareFileName(files.STFfile));
+            if (!stt.empty()) std::remove(stt.c_str());
+        }
+        ExpandedControlsWritten = false;
+        const std::string temp = FindFileNoCase(files.Path(), kTempProjectFile);
+        if (!temp.empty()) std::remove(temp.c_str());
+    };
+    ExpandedControlsWritten = false;
+    // A failure while storing cancels the run: the engine must not start on half-written files.
+    try {
+        if (ControlsLoaded && HydraulicMode != 0) {
+            if (Shell().saveProjectSettings) Shell().saveProjectSettings();
+            if (PeriodControl == 1) {
+                // The project's own controls file is never overwritten by its expansion.
+                const std::string own = files.STFfile;
+                PeriodEnd end{f.HFinish, UnitSeconds(f.combo[1], names)};
+                const bool clash = EqualsNoCase(ExpandedControlFileName(own), own);
+                if (clash) files.STFfile = "P96TMP.STF";
+                const bool written = ExpandPeriodicControls(end);
+                ExpandedControlsWritten = true;
+                if (!written || !WriteTempProjectFile()) throw std::runtime_error("");
+            }
+        }
+    } catch (const std::exception& e) {
+        if (*e.what() != '\0') ShowErrorMessage(ErrorNumberOf(e), vbCritical, kProductName, e.what());
+        removeTemporary();
+        DialogCancelled = true;
+        return SettingsOutcome::kCancelled;
+    }
+    Ui().SetMousePointer(vbHourglass);
+    files.OUTfile = f.Boutput + ".OUT";
+    files.HBIfile = f.HOutput + ".HBI";
+    bool failed = false;
+    const int32_t answer = WriteEngineIni("QORSIM.INI", "NORM", f, &failed);
+    Ui().SetMousePointer(vbDefault);
+    if (answer == 7 || failed) {
+        DialogCancelled = true;
+        removeTemporary();
+        return SettingsOutcome::kCancelled;
+    }
+    DialogCancelled = false;
+    const int16_t page = SafeCInt(Trim(f.PagSize));
+    EnginePageSize = page < 1 ? 55 : page;
+    return SettingsOutcome::kRun;
+}
+
+}  // namespace pelmo

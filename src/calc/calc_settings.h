@@ -1,0 +1,37 @@
+#pragma once
+// The window-free half of the calculation settings dialog: its calculation-kind rule, the
+// checks of its OK and the storing that follows them.
+#include <cstdint>
+#include <string>
+
+#include "calc/engine_settings.h"
+
+namespace pelmo {
+
+// The option the fields call for: None when start and end are both empty, From when their
+// whole-number values differ, else Time (Tijdstip then takes the start, RStart the single
+// time and Combo2 the unit of Combo1).
+int32_t CalculationKindOf(EngineIniFields& fields);
+
+// The field that gets the focus after a refused OK, and whether the Report tab is selected.
+struct SettingsRefusal {
+    int32_t check = 0;  // 0: every check passed; else the number of the failed check (1 .. 9)
+    std::string field;  // "RStart", "HOutput", "Combo4", "PagSize" ...
+    bool reportTab = false;
+};
+// The checks of OK in their order; the first that fails shows its message. Checks 2 and 3
+// may change RStart, TimeStp and Combo6.
+SettingsRefusal CheckCalculationSettings(EngineIniFields& fields, const TimeUnitNames& names, bool wqiLoaded);
+
+enum class SettingsOutcome {
+    kRun,        // everything stored: the run may start
+    kCancelled,  // closed without a run (declined overwrite, failed storing)
+    kStayOpen,   // a name test failed: the dialog stays open on the Report tab
+};
+// The storing of OK after the checks: HydraulicMode, the name tests, the project settings,
+// the periodic expansion and P96TMP.PRO, the file names, QORSIM.INI and EnginePageSize.
+// Sets DialogCancelled. focusField receives the name field of a failed name test.
+SettingsOutcome StoreCalculationSettings(const EngineIniFields& fields, const TimeUnitNames& names,
+                                         std::string* focusField = nullptr);
+
+}  // namespace pelmo

@@ -1,0 +1,216 @@
+#include "calc/engine_run.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <system_error>
+
+#include "calc/engine_settings.h"
+#include "calc/periodic_controls.h"
+#include "calc/results_file.h"
+#include "files/file_paths.h"
+#include "files/project.h"
+#include "files/section_io.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "platform/app_info.h"
+#include "platform/common_dialog.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/project_commands.h"
+
+namespace pelmo {
+
+namespace fs = std::filesystem;
+
+bool ExpandedControlsWritten = false;
+
+CalculationServices& CalcServices() {
+    static CalculationServices services;
+    return services;
+}
+
+std::string ProgramFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+namespace {
+
+// The file of that name in the project folder as it is on disk; "" when there is none.
+std::string ProjectFile(const std::string& name) {
+    const std::string bare = BareFileName(name);
+    return bare.empty() ? std::string() : FindFileNoCase(AppObject().Files().Path(), bare);
+}
+
+// Deletes the project-folder file when it exists; false when it exists and stays.
+bool DeleteProjectFile(const std::string& name) {
+    const std::string path = ProjectFile(name);
+    return path.empty() || std::remove(path.c_str()) == 0;
+}
+
+// What a file looked like before the run, so that the run can tell a file it wrote from one
+// an earlier run left.
+struct FileStamp {
+    bool exists = false;
+    fs::file_time_type time{};
+    std::uintmax_t size = 0;
+};
+FileStamp StampOf(const std::string& name) {
+    FileStamp stamp;
+    const std::string path = ProjectFile(name);
+    std::error_code ec;
+    if (path.empty() || !fs::is_regular_file(path, ec)) return stamp;
+    stamp.exists = true;
+    stamp.time = fs::last_write_time(path, ec);
+    stamp.size = fs::file_size(path, ec);
+    return stamp;
+}
+bool WrittenSince(const std::string& name, const FileStamp& before) {
+    const FileStamp now = StampOf(name);
+    return now.exists && (!before.exists || now.time != before.time || now.size != before.size);
+}
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// Starts the engine and lets the windows run while it works; the main window is disabled by
+// the caller. Gives the process id, 0 when it could not be started.
+int32_t RunEngine(const EngineCommand& command) {
+    const int32_t pid = StartProcess(command.program, command.args, false);
+    if (pid == 0) return 0;
+    auto ended = std::async(std::launch::async, [pid] { return WaitForProcessEnd(pid); });
+    SetProgressVisible(true, Str(1449));
+    int32_t tick = 0;
+    while (ended.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        // The engine tells nothing of its progress: the indicator only shows it is alive.
+        tick = (tick + 1) % 100;
+        Ui().ShowProgress(true, tick);
+        if (CalcServices().letWindowsPaint)
+            CalcServices().letWindowsPaint();
+        else
+            DoEvents();
+    }
+    ended.get();
+    return pid;
+}
+
+}  // namespace
+
+std::string EngineCommand::CommandLine() const {
+    std::string line = Quoted(program);
+    for (const std::string& arg : args) line += " " + Quoted(arg);
+    return line;
+}
+
+EngineCommand BuildEngineCommand(const std::string& reportName) {
+    const clsFiles& files = AppObject().Files();
+    const std::string folder =
+        CalcServices().programFolder ? CalcServices().programFolder() : ProgramFolder();
+    const bool temp = ControlsLoaded && PeriodControl == 1 && HydraulicMode != 0;
+    EngineCommand command;
+    command.program = JoinPath(folder, kEngineProgram);
+    command.args = {files.Path() + (temp ? std::string(kTempProjectFile) : files.PROfile), reportName, "$$"};
+    return command;
+}
+
+int32_t AskSaveSummary() {
+    int32_t result = 0;
+    const std::string report = ProjectFile("$");
+    if (AppObject().Settings().SaveSummary && !report.empty()) {
+        if (MsgBox(Str(55), vbYesNo | vbQuestion, kProductName) == vbYes) {
+            CommonDialog& dlg = ComDlg();
+            dlg.DialogTitle = Str(1933);
+            dlg.FileName = StripPath(AppObject().Files().PROfile, true);
+            dlg.Flags = cdlOFNOverwritePrompt | cdlOFNHideReadOnly;
+            dlg.Filter = Str(1934) + " (*.sum)|*.sum|";
+            dlg.CancelError = true;
+            // Cancelling the save keeps both files and lets the run go on.
+            if (dlg.ShowSave() == cdlCancel) return 0;
+            std::error_code ec;
+            if (!fs::copy_file(report, dlg.FileName, fs::copy_options::overwrite_existing, ec) || ec)
+                result = 1;
+        }
+        if (result == 0 && std::remove(report.c_str()) != 0) result = 1;
+    }
+    if (!DeleteProjectFile("$$")) result = 1;
+    return result;
+}
+
+int32_t DeleteHbiFile() {
+    // A hydraulics file chosen as the input of this run is the user's, not the run's.
+    if (AppObject().Settings().SaveHBI || HydraulicMode == 0) return 0;
+    return DeleteProjectFile(AppObject().Files().HBIfile) ? 0 : 75;
+}
+
+void RunCalculation() {
+    Ui().SetMousePointer(vbHourglass);
+    if (AskSaveSummary() == 1) {
+        Ui().SetMousePointer(vbDefault);
+        return;
+    }
+    clsFiles& files = AppObject().Files();
+    // The engine writes its report in the project folder: a bare name, whatever the project says.
+    files.RPTfile = BareFileName(files.RPTfile);
+    if (files.RPTfile.empty()) files.RPTfile = "$";
+    const std::string keptOut = files.OUTfile, keptRpt = files.RPTfile, keptPath = files.Path();
+    Ui().SetMousePointer(vbDefault);
+
+    const EngineCommand command = BuildEngineCommand(files.RPTfile);
+    if (int32_t(command.CommandLine().size()) >= kMaxCommandLine) {
+        MsgBox(Str(1660), vbOKOnly | vbExclamation, DisplayName());
+        return;
+    }
+    const FileStamp reportBefore = StampOf(files.RPTfile);
+    const FileStamp outBefore = StampOf(files.OUTfile);
+    const int32_t taskId = RunEngine(command);
+    SetProgressVisible(false, Str(1449));
+    // A report an earlier run left is no report of this run.
+    if (taskId == 0 || !WrittenSince(files.RPTfile, reportBefore)) {
+        MsgBox(Str(1671), vbOKOnly | vbExclamation, DisplayName());
+        return;
+    }
+    if (ExpandedControlsWritten && PeriodControl == 1 && UCase(GetFileExtension(files.STFfile)) == "STT")
+        DeleteProjectFile(files.STFfile);
+    ExpandedControlsWritten = false;
+    DeleteProjectFile(kTempProjectFile);
+
+    int32_t result = 1;  // results an earlier run left are not this run's
+    if (WrittenSince(files.OUTfile, outBefore))
+        result = CalcServices().readSimulationFiles ? CalcServices().readSimulationFiles(files.OUTfile)
+                                                    : ReadSimulationFiles(files.OUTfile);
+    const std::string reportPath = JoinPath(files.Path(), files.RPTfile);
+    if (result > 0) {
+        AppObject().Runflag = false;
+        if (result == 2) {
+            MsgBox(Str(1674), vbOKOnly | vbExclamation, DisplayName());
+            files.RPTfile.clear();
+            SetProgressVisible(false, "");
+            SetStatusText(Str(1440), 0);
+        } else {
+            MsgBox(Str(1673), vbOKOnly | vbExclamation, DisplayName());
+            if (CalcServices().showSummaryWindow) CalcServices().showSummaryWindow(reportPath);
+        }
+        return;
+    }
+    DeleteHbiFile();
+    ClearModel();
+    clsFiles& now = AppObject().Files();
+    now.OUTfile = keptOut;
+    now.RPTfile = keptRpt;
+    now.SetPath(keptPath);
+    if (ProjectDialogs().openResults) ProjectDialogs().openResults();
+    if (AppObject().Warnflag && CalcServices().showSummaryWindow)
+        CalcServices().showSummaryWindow(reportPath);
+}
+
+}  // namespace pelmo

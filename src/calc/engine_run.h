@@ -1,0 +1,56 @@
+#pragma once
+// The run of the calculation engine `qorsim` after the calculation settings dialog: offers
+// to keep the previous summary, starts the engine beside the workbench's own program with
+// the project file, waits for it, tests its report and results file, removes the temporary
+// files and opens the results, or tells why not and shows the engine's report.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pelmo {
+
+inline constexpr const char* kEngineProgram = "qorsim";
+inline constexpr int32_t kMaxCommandLine = 1024;
+
+// What the run needs from the windows and from the results reader; an unset entry falls back
+// as each says.
+struct CalculationServices {
+    // Tests the results file clsFiles.Path + outFile: 0 valid, 1 invalid, 2 incompatible, 3
+    // from an older release. Unset: ReadSimulationFiles.
+    std::function<int32_t(const std::string& outFile)> readSimulationFiles;
+    // Shows the engine's report (full path) in a new report window with its first "***"
+    // selected. Unset: not shown.
+    std::function<void(const std::string& reportPath)> showSummaryWindow;
+    // The folder of the engine program. Unset: the folder of the running program.
+    std::function<std::string()> programFolder;
+    // Lets the windows repaint while the engine runs, without taking the user's input.
+    // Unset: DoEvents.
+    std::function<void()> letWindowsPaint;
+};
+CalculationServices& CalcServices();
+
+// The folder of the running program (no closing "/").
+std::string ProgramFolder();
+
+// Set by the settings dialog when it wrote the expanded controls file for this run: only
+// then does the run remove that file afterwards.
+extern bool ExpandedControlsWritten;
+
+struct EngineCommand {
+    std::string program;
+    std::vector<std::string> args;  // project file, report name, "$$"
+    // The four parts in double quotes with one blank between: what the length limit counts.
+    std::string CommandLine() const;
+};
+// The command of the run for the names in clsFiles (the report name as given).
+EngineCommand BuildEngineCommand(const std::string& reportName);
+
+// 1 when copying or deleting the previous summary failed (the run stops), else 0.
+int32_t AskSaveSummary();
+// Deletes the hydraulics file unless it is kept (or was this run's input); 0 or the error.
+int32_t DeleteHbiFile();
+// The run itself (after the dialog's OK).
+void RunCalculation();
+
+}  // namespace pelmo

@@ -1,0 +1,276 @@
+#include "calc/engine_settings.h"
+
+#include <stdexcept>
+
+#include "files/section_io.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "platform/fs.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+
+int32_t HydraulicMode = 0;
+
+TimeUnitNames CurrentTimeUnitNames() {
+    if (TimeUnitHour.empty()) SetTimeUnitNames();
+    return {TimeUnitHour, TimeUnitMinute, TimeUnitSecond, TimeUnitDay};
+}
+
+int32_t UnitSeconds(const std::string& comboText, const TimeUnitNames& names) {
+    const std::string text = LCase(comboText);
+    if (text == LCase(names.day)) return 86400;
+    if (text == LCase(names.hour)) return 3600;
+    if (text == LCase(names.minute)) return 60;
+    if (text == LCase(names.second)) return 1;
+    return 0;
+}
+
+std::string EngineUnitWord(const std::string& comboText, const TimeUnitNames& names) {
+    switch (UnitSeconds(comboText, names)) {
+        case 1:
+            return "SEC";
+        case 60:
+            return "MIN";
+        case 3600:
+            return "HOURS";
+        case 86400:
+            return "DAY";
+        default:
+            return "";
+    }
+}
+
+std::string UnitNameOfWord(const std::string& word, const TimeUnitNames& names) {
+    const std::string w = UCase(word);
+    if (w == "SEC") return names.second;
+    if (w == "MIN") return names.minute;
+    if (w == "DAY") return names.day;
+    return names.hour;
+}
+
+std::string EngineNumberText(const std::string& fieldText) {
+    double value = 0;
+    if (!ParseRegionalNumber(fieldText, value)) throw std::invalid_argument("Type mismatch");
+    return ShortNumberText(value);
+}
+
+namespace {
+
+// The unit word of a line; the start and stop lines keep a text that names no unit (in
+// lower case), every other line falls back to the hour.
+std::string LineUnit(const std::string& comboText, const TimeUnitNames& names, bool startStop) {
+    std::string word = EngineUnitWord(comboText, names);
+    if (!word.empty()) return word;
+    return startStop ? LCase(comboText) : "HOURS";
+}
+
+}  // namespace
+
+void BuildEngineIniText(const EngineIniFields& f, const TimeUnitNames& names, std::string& text) {
+    text.clear();
+    const bool none = f.option == kOptionNone;
+    AppendLine(text, Str(1793));
+    if (!none) {
+        const bool single = f.option == kOptionTime;
+        const std::string& start = single ? f.Tijdstip : f.HStart;
+        const std::string& stop = single ? f.Tijdstip : f.HFinish;
+        const std::string& unit = single ? f.combo[2] : f.combo[1];
+        AppendLine(text, "[GENERAL]");
+        AppendLine(text, "START   " + EngineNumberText(start) + " " + LineUnit(unit, names, true));
+        AppendLine(text, "STOP    " + EngineNumberText(stop) + " " + LineUnit(unit, names, true));
+        AppendLine(text, "YEAR    " + f.HYear);
+        AppendLine(text, "TIMESTEP " + EngineNumberText(f.HHStep) + " " + LineUnit(f.combo[3], names, false));
+        AppendLine(text, "TRIALS " + EngineNumberText(f.MaxIt));
+        AppendLine(text, "ACCURACY " + EngineNumberText(f.Qacc) + "   " + EngineNumberText(f.Hacc));
+    }
+    AppendLine(text, "");
+    AppendLine(text, "[SOLUTION]");
+    if (none) {
+        if (!f.HOutput.empty()) {
+            AppendLine(text, ";No hydraulic calculation");
+            AppendLine(text, "HYDRAULICS USE   " + UCase(f.HOutput) + ".HBI");
+        }
+    } else {
+        AppendLine(text, "HYDRAULICS SAVE   " + UCase(f.HOutput) + ".HBI");
+    }
+    AppendLine(text, "");
+    AppendLine(text, "[REPORT]");
+    AppendLine(text, f.statusInfo == 0 ? "STATUS NO" : f.statusInfo == 1 ? "STATUS YES" : "STATUS FULL");
+    AppendLine(text, "BFILE      " + f.Boutput + ".OUT");
+    AppendLine(text, "PAGESIZE   " + f.PagSize);
+    AppendLine(text,
+               "REPORT START    " + EngineNumberText(f.RStart) + " " + LineUnit(f.combo[4], names, false));
+    AppendLine(text,
+               "REPORT TIMESTEP " + EngineNumberText(f.RStep) + " " + LineUnit(f.combo[5], names, false));
+    AppendLine(text, "");
+    AppendLine(text, "[QTIMES]");
+    if (!f.TimeStp.empty())
+        AppendLine(text, "QUALITY TIMESTEP   " + EngineNumberText(f.TimeStp) + " " +
+                             LineUnit(f.combo[6], names, false));
+    if (!f.MinRtime.empty())
+        AppendLine(text, "MINIMUM TRAVELTIME " + EngineNumberText(f.MinRtime) + " " +
+                             LineUnit(f.combo[7], names, false));
+    if (!f.MaxSeg.empty()) AppendLine(text, "SEGMENTS   " + EngineNumberText(f.MaxSeg));
+}
+
+int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, const EngineIniFields& fields,
+                       bool* writeFailed) {
+    if (writeFailed) *writeFailed = false;
+    clsFiles& files = AppObject().Files();
+    const std::string folder = files.Path();
+    std::string message;
+    int32_t result = 0;
+    if (UCase(mode) == "NORM") {
+        const std::string hbi = fields.HOutput + ".HBI";
+        if (fields.option != kOptionNone && !FindFileNoCase(folder, BareFileName(hbi)).empty()) {
+            Ui().SetMousePointer(vbArrow);
+            message = Str(1791) + " " + hbi + " " + Str(1012) + "\n";
+            Ui().SetMousePointer(vbHourglass);
+        }
+        files.OUTfile = fields.Boutput + ".OUT";
+    }
+    const std::string outPath = FindFileNoCase(folder, BareFileName(files.OUTfile));
+    if (!outPath.empty()) {
+        Ui().SetMousePointer(vbArrow);
+        message += Str(1791) + " " + files.OUTfile + " " + Str(1012) + "\n";
+        message += "\n" + Str(1676);
+        if (MsgBox(message, vbYesNo | vbExclamation, DisplayName()) == vbNo) return 7;
+        result = 6;
+        std::remove(outPath.c_str());
+        if (HydraulicMode != 0) {
+            const std::string hbiPath = FindFileNoCase(folder, BareFileName(files.HBIfile));
+            if (!hbiPath.empty()) std::remove(hbiPath.c_str());
+        }
+    }
+    Ui().SetMousePointer(vbHourglass);
+    std::string text;
+    int32_t error = 0;
+    std::string description;
+    try {
+        BuildEngineIniText(fields, CurrentTimeUnitNames(), text);
+    } catch (const std::exception& e) {
+        error = ErrorNumberOf(e);
+        description = e.what();
+    }
+    // The lines before a failing field stay in the file, as a partly written file would.
+    if (!WriteSectionFileDirect(folder, fileName, "Qorsim.ini", text)) {
+        if (writeFailed) *writeFailed = true;
+        return result;
+    }
+    Ui().SetMousePointer(vbDefault);
+    if (error != 0) {
+        ShowErrorMessage(error, vbExclamation, DisplayName(), description);
+        if (writeFailed) *writeFailed = true;
+    }
+    return result;
+}
+
+int32_t ReadEngineIni(const std::string& contents, EngineIniFields& f, const TimeUnitNames& names) {
+    Ui().SetMousePointer(vbHourglass);
+    SetStatusText(Str(1860), 0);
+    const std::vector<std::string> lines = SplitTextLines(contents);
+    int32_t section = 1;
+    VArray<std::string> w;
+    int32_t count = 0;
+    std::string comment;
+    auto finish = [] {
+        SetProgressVisible(false, "");
+        Ui().SetMousePointer(vbDefault);
+        SetStatusText(Str(1440), 0);
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        SplitLine(line, w, count, comment, false);
+        if (count == 0) continue;
+        const std::string& first = w[1];
+        if (WordHasHead(first, "[General")) {
+            section = 1;
+            continue;
+        }
+        if (WordHasHead(first, "[Solution")) {
+            section = 2;
+            continue;
+        }
+        if (WordHasHead(first, "[Report")) {
+            section = 3;
+            continue;
+        }
+        if (WordHasHead(first, "[Qtimes") || WordHasHead(first, "[Reliability")) {
+            section = 4;
+            continue;
+        }
+        if (WordHasHead(first, "[End")) break;
+        const std::string key = UCase(first);
+        if (section == 1) {
+            if (key == "START" || key == "STOP") {
+                (key == "START" ? f.HStart : f.HFinish) = w[2];
+                if (count == 3) f.combo[1] = UnitNameOfWord(w[3], names);
+            } else if (key == "YEAR") {
+                f.HYear = w[2];
+            } else if (key == "TIMESTEP") {
+                f.HHStep = w[2];
+                if (count == 3) f.combo[3] = UnitNameOfWord(w[3], names);
+            } else if (key == "TRIALS") {
+                f.MaxIt = w[2];
+            } else if (key == "ACCURACY") {
+                f.Qacc = w[2];
+                f.Hacc = w[3];
+            }
+        } else if (section == 2 && count >= 3) {
+            // The hydraulics line: the dialog takes its names from the project.
+        } else if (section == 3 && count >= 2) {
+            if (key == "STATUS") {
+                const std::string v = UCase(w[2]);
+                if (v == "NO") f.statusInfo = 0;
+                if (v == "YES") f.statusInfo = 1;
+                if (v == "FULL") f.statusInfo = 2;
+            } else if (key == "PAGESIZE") {
+                f.PagSize = w[2];
+            } else if (key == "REPORT") {
+                const std::string which = UCase(w[2]);
+                if (which == "START") {
+                    f.RStart = w[3];
+                    if (count == 4) f.combo[4] = UnitNameOfWord(w[4], names);
+                } else if (which == "TIMESTEP") {
+                    f.RStep = w[3];
+                    if (count == 4) f.combo[5] = UnitNameOfWord(w[4], names);
+                }
+            }
+        } else if (section == 4 && count >= 2) {
+            if (key == "QUALITY" || key == "MINIMUM") {
+                std::string& field = key == "QUALITY" ? f.TimeStp : f.MinRtime;
+                field = count >= 3 ? w[3] : std::string();
+                if (count == 4) f.combo[key == "QUALITY" ? 6 : 7] = UnitNameOfWord(w[4], names);
+            } else if (key == "SEGMENTS") {
+                f.MaxSeg = w[2];
+            }
+        } else {
+            SetProgressVisible(false, "");
+            const std::string message =
+                Str(1661) + ShortNumberText(int32_t(i + 1)) + " " + Str(544) + " \r\n" + line;
+            Ui().SetMousePointer(vbDefault);
+            MsgBox(message, vbOKOnly | vbExclamation, DisplayName());
+            SetStatusText(Str(1440), 0);
+            return 1;
+        }
+    }
+    finish();
+    return 0;
+}
+
+int32_t ReadEngineIniFile(EngineIniFields& fields) {
+    const std::string path = FindFileNoCase(AppObject().Files().Path(), "qorsim.ini");
+    if (path.empty()) return 0;
+    std::string contents;
+    if (!ReadFileContents(path, contents)) {
+        MsgBox(ShortNumberText(int32_t(75)));
+        return 0;
+    }
+    return ReadEngineIni(contents, fields, CurrentTimeUnitNames());
+}
+
+}  // namespace pelmo

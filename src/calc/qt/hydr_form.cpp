@@ -1,0 +1,533 @@
+#include "calc/qt/hydr_form.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <ctime>
+
+#include "calc/calc_settings.h"
+#include "calc/engine_run.h"
+#include "files/file_paths.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "model/qt/window_utils.h"
+#include "model/window_utils_logic.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qtext.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/project_commands.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/shell_state.h"
+#include "shell/unit_labels.h"
+#include "tables/qt/report_form.h"
+
+namespace pelmo {
+
+namespace {
+
+QLineEdit* NewBox(QWidget* parent, const char* name, void (*filter)(int16_t&)) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    if (filter) AttachKeyFilter(box, filter);
+    return box;
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QString Text(const QLineEdit* box) {
+    return box->text();
+}
+
+}  // namespace
+
+HydrForm::HydrForm(QWidget* parent) : QDialog(parent) {
+    setObjectName("HydrForm");
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    tabHydroform = new QTabWidget(this);
+    tabHydroform->setObjectName("tabHydroform");
+    layout->addWidget(tabHydroform, 1);
+
+    // Page 0: calculation period.
+    auto* page0 = new QWidget(tabHydroform);
+    auto* g0 = new QGridLayout(page0);
+    for (int i = 0; i < 3; ++i) {
+        Option1[size_t(i)] = new QRadioButton(page0);
+        Option1[size_t(i)]->setObjectName(QString("Option1_%1").arg(i));
+    }
+    for (int i = 1; i <= 7; ++i) {
+        Combo[size_t(i)] = new QComboBox(i <= 3 ? page0 : nullptr);
+        Combo[size_t(i)]->setObjectName(QString("Combo%1").arg(i));
+        Combo[size_t(i)]->setEditable(true);
+    }
+    HStart = NewBox(page0, "HStart", FilterDigitKey);
+    Label8 = NewLabel(page0, "Label8");
+    HFinish = NewBox(page0, "HFinish", FilterDigitKey);
+    Tijdstip = NewBox(page0, "Tijdstip", FilterDigitKey);
+    lblYear = NewLabel(page0, "lblYear");
+    HYear = NewBox(page0, "HYear", FilterDigitKey);
+    lblHydTimeStep = NewLabel(page0, "lblHydTimeStep");
+    HHStep = NewBox(page0, "HHStep", FilterDigitKey);
+    Frame1 = new QGroupBox(page0);
+    Frame1->setObjectName("Frame1");
+    auto* gf = new QGridLayout(Frame1);
+    lblMaxIter = NewLabel(Frame1, "lblMaxIter");
+    MaxIt = NewBox(Frame1, "MaxIt", FilterDecimalKey);
+    lblAccuracy = NewLabel(Frame1, "lblAccuracy");
+    lblAccuracyQ = NewLabel(Frame1, "lblAccuracyQ");
+    Qacc = NewBox(Frame1, "Qacc", FilterDecimalKey);
+    lblAccuracyH = NewLabel(Frame1, "lblAccuracyH");
+    Hacc = NewBox(Frame1, "Hacc", FilterDecimalKey);
+    lblAccuracyHunit = NewLabel(Frame1, "lblAccuracyHunit");
+    gf->addWidget(lblMaxIter, 0, 0, 1, 2);
+    gf->addWidget(MaxIt, 0, 2);
+    gf->addWidget(lblAccuracy, 1, 0);
+    gf->addWidget(lblAccuracyQ, 1, 1);
+    gf->addWidget(Qacc, 1, 2);
+    gf->addWidget(lblAccuracyH, 2, 1);
+    gf->addWidget(Hacc, 2, 2);
+    gf->addWidget(lblAccuracyHunit, 2, 3);
+    g0->addWidget(Option1[0], 0, 0);
+    g0->addWidget(HStart, 0, 1);
+    g0->addWidget(Label8, 0, 2);
+    g0->addWidget(HFinish, 0, 3);
+    g0->addWidget(Combo[1], 0, 4);
+    g0->addWidget(Option1[1], 1, 0);
+    g0->addWidget(Tijdstip, 1, 1);
+    g0->addWidget(Combo[2], 1, 4);
+    g0->addWidget(Option1[2], 2, 0);
+    g0->addWidget(lblYear, 3, 0);
+    g0->addWidget(HYear, 3, 1);
+    g0->addWidget(lblHydTimeStep, 4, 0);
+    g0->addWidget(HHStep, 4, 1);
+    g0->addWidget(Combo[3], 4, 4);
+    g0->addWidget(Frame1, 5, 0, 1, 5);
+    g0->setRowStretch(6, 1);
+    tabHydroform->addTab(page0, "");
+
+    // Page 1: water quality.
+    auto* page1 = new QWidget(tabHydroform);
+    auto* g1 = new QGridLayout(page1);
+    lblWQTimestep = NewLabel(page1, "lblWQTimestep");
+    TimeStp = NewBox(page1, "TimeStp", FilterDigitKey);
+    lblWQMaxSeg = NewLabel(page1, "lblWQMaxSeg");
+    MaxSeg = NewBox(page1, "MaxSeg", FilterDigitKey);
+    lblWQMinTime = NewLabel(page1, "lblWQMinTime");
+    MinRtime = NewBox(page1, "MinRtime", FilterDigitKey);
+    Combo[6]->setParent(page1);
+    Combo[7]->setParent(page1);
+    g1->addWidget(lblWQTimestep, 0, 0);
+    g1->addWidget(TimeStp, 0, 1);
+    g1->addWidget(Combo[6], 0, 2);
+    g1->addWidget(lblWQMaxSeg, 1, 0);
+    g1->addWidget(MaxSeg, 1, 1);
+    g1->addWidget(lblWQMinTime, 2, 0);
+    g1->addWidget(MinRtime, 2, 1);
+    g1->addWidget(Combo[7], 2, 2);
+    g1->setRowStretch(3, 1);
+    tabHydroform->addTab(page1, "");
+
+    // Page 2: report.
+    auto* page2 = new QWidget(tabHydroform);
+    auto* g2 = new QGridLayout(page2);
+    lblHydSolutionName = NewLabel(page2, "lblHydSolutionName");
+    HOutput = NewBox(page2, "HOutput", FilterFileNameKey);
+    lblHydNameUnit = NewLabel(page2, "lblHydNameUnit");
+    lblHydNameUnit->setText(".HBI");
+    lblBinSolutionName = NewLabel(page2, "lblBinSolutionName");
+    Boutput = NewBox(page2, "Boutput", FilterFileNameKey);
+    lblBinNameUnit = NewLabel(page2, "lblBinNameUnit");
+    lblBinNameUnit->setText(".OUT");
+    lblReportStartTime = NewLabel(page2, "lblReportStartTime");
+    RStart = NewBox(page2, "RStart", FilterDigitKey);
+    RStart->setText("0");
+    lblReportTimestep = NewLabel(page2, "lblReportTimestep");
+    RStep = NewBox(page2, "RStep", FilterDigitKey);
+    RStep->setText("1");
+    lblReportPagesize = NewLabel(page2, "lblReportPagesize");
+    PagSize = NewBox(page2, "PagSize", FilterDigitKey);
+    Label19 = NewLabel(page2, "Label19");
+    lblStatusInfo = NewLabel(page2, "lblStatusInfo");
+    cboStatusInfo = new QComboBox(page2);
+    cboStatusInfo->setObjectName("cboStatusInfo");
+    Combo[4]->setParent(page2);
+    Combo[5]->setParent(page2);
+    g2->addWidget(lblHydSolutionName, 0, 0);
+    g2->addWidget(HOutput, 0, 1);
+    g2->addWidget(lblHydNameUnit, 0, 2);
+    g2->addWidget(lblBinSolutionName, 1, 0);
+    g2->addWidget(Boutput, 1, 1);
+    g2->addWidget(lblBinNameUnit, 1, 2);
+    g2->addWidget(lblReportStartTime, 2, 0);
+    g2->addWidget(RStart, 2, 1);
+    g2->addWidget(Combo[4], 2, 2);
+    g2->addWidget(lblReportTimestep, 3, 0);
+    g2->addWidget(RStep, 3, 1);
+    g2->addWidget(Combo[5], 3, 2);
+    g2->addWidget(lblReportPagesize, 4, 0);
+    g2->addWidget(PagSize, 4, 1);
+    g2->addWidget(Label19, 4, 2);
+    g2->addWidget(lblStatusInfo, 5, 0);
+    g2->addWidget(cboStatusInfo, 5, 1);
+    g2->setRowStretch(6, 1);
+    tabHydroform->addTab(page2, "");
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    OK = new QPushButton(this);
+    OK->setObjectName("OK");
+    OK->setDefault(true);
+    Cancel = new QPushButton(this);
+    Cancel->setObjectName("Cancel");
+    buttons->addWidget(OK);
+    buttons->addWidget(Cancel);
+    layout->addLayout(buttons);
+
+    // Focus order of the form's design.
+    QWidget* order[] = {Option1[2], Option1[0], Option1[1],    HStart,  HFinish, Combo[1], Tijdstip, Combo[2],
+                        HYear,      HHStep,     Combo[3],      Qacc,    Hacc,    MaxIt,    TimeStp,  Combo[6],
+                        MaxSeg,     MinRtime,   Combo[7],      HOutput, Boutput, RStart,   Combo[4], RStep,
+                        Combo[5],   PagSize,    cboStatusInfo, OK,      Cancel};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    // Every text box selects its whole text when it receives the focus.
+    for (QLineEdit* box : findChildren<QLineEdit*>()) box->installEventFilter(this);
+
+    connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
+    connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+    for (int i = 0; i < 3; ++i)
+        connect(Option1[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) Option1_Click(i);
+        });
+    connect(HStart, &QLineEdit::textChanged, this, [this](const QString& t) { RStart->setText(t); });
+    connect(HHStep, &QLineEdit::textChanged, this, [this](const QString& t) { RStep->setText(t); });
+    connect(Tijdstip, &QLineEdit::textChanged, this, [this](const QString& t) {
+        RStart->setText(t);
+        Combo[4]->setCurrentIndex(Combo[2]->currentIndex());
+    });
+    connect(Combo[1], &QComboBox::activated, this,
+            [this] { Combo[4]->setCurrentText(Combo[1]->currentText()); });
+    connect(Combo[2], &QComboBox::activated, this,
+            [this] { Combo[4]->setCurrentText(Combo[2]->currentText()); });
+    connect(Combo[3], &QComboBox::activated, this,
+            [this] { Combo[5]->setCurrentText(Combo[3]->currentText()); });
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    connect(next, &QShortcut::activated, this, [this] { Form_KeyDown(Qt::Key_Tab, Qt::ControlModifier); });
+    // Ctrl+Shift+Tab does nothing.
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backtab), this);
+    connect(tabHydroform, &QTabWidget::currentChanged, this, [this](int current) {
+        // Tab moves only through the page shown; the option buttons keep their stops.
+        for (int p = 0; p < tabHydroform->count(); ++p)
+            for (QWidget* w : tabHydroform->widget(p)->findChildren<QWidget*>())
+                if (!qobject_cast<QRadioButton*>(w) && !qobject_cast<QGroupBox*>(w) &&
+                    !qobject_cast<QLabel*>(w))
+                    w->setFocusPolicy(p == current ? Qt::StrongFocus : Qt::ClickFocus);
+    });
+    Form_Load();
+}
+
+bool HydrForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn)
+        if (auto* box = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, box, &QLineEdit::selectAll);
+    return QDialog::eventFilter(watched, event);
+}
+
+void HydrForm::LoadCaptions() {
+    auto caption = [](QWidget* w, int32_t id) {
+        const QString text = ToQ(Str(id));
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
+        if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+        if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
+    };
+    setWindowTitle(ToQ(Str(152)));
+    caption(OK, 10);
+    caption(Cancel, 3);
+    caption(Option1[2], 5);
+    caption(Option1[0], 175);
+    caption(Option1[1], 172);
+    tabHydroform->setTabText(0, ToQ(Str(153)));
+    tabHydroform->setTabText(1, ToQ(Str(177)));
+    tabHydroform->setTabText(2, ToQ(Str(157)));
+    caption(lblStatusInfo, 168);
+    cboStatusInfo->clear();
+    for (int32_t id : {154, 151, 176}) cboStatusInfo->addItem(ToQ(Str(id)));
+    caption(lblWQTimestep, 169);
+    caption(lblWQMaxSeg, 160);
+    caption(lblWQMinTime, 161);
+    caption(lblYear, 158);
+    caption(lblHydTimeStep, 169);
+    caption(lblAccuracy, 163);
+    caption(lblMaxIter, 159);
+    caption(lblAccuracyQ, 174);
+    caption(lblAccuracyH, 155);
+    caption(lblHydSolutionName, 156);
+    caption(lblBinSolutionName, 162);
+    caption(lblReportStartTime, 167);
+    caption(lblReportTimestep, 171);
+    caption(Label8, 173);
+    caption(lblReportPagesize, 11);
+    caption(Label19, 166);
+    caption(Frame1, 164);
+    // The labels' access keys lead to their fields.
+    const std::pair<QLabel*, QWidget*> buddies[] = {{lblYear, HYear},
+                                                    {lblHydTimeStep, HHStep},
+                                                    {lblMaxIter, MaxIt},
+                                                    {lblAccuracy, Qacc},
+                                                    {lblWQTimestep, TimeStp},
+                                                    {lblWQMaxSeg, MaxSeg},
+                                                    {lblWQMinTime, MinRtime},
+                                                    {lblHydSolutionName, HOutput},
+                                                    {lblBinSolutionName, Boutput},
+                                                    {lblReportStartTime, RStart},
+                                                    {lblReportTimestep, RStep},
+                                                    {lblReportPagesize, PagSize}};
+    for (const auto& [label, field] : buddies) label->setBuddy(field);
+}
+
+void HydrForm::Form_Load() {
+    setEnabled(false);
+    CenterFormOnMonitor(this);
+    LoadCaptions();
+    const TimeUnitNames units = CurrentTimeUnitNames();
+    for (int i = 1; i <= 7; ++i) {
+        Combo[size_t(i)]->clear();
+        for (const std::string* name : {&units.hour, &units.minute, &units.second, &units.day})
+            Combo[size_t(i)]->addItem(ToQ(*name));
+        Combo[size_t(i)]->setCurrentIndex(-1);
+        Combo[size_t(i)]->setCurrentText("");
+    }
+    const std::string base = StripPath(AppObject().Files().PROfile, true);
+    HOutput->setText(ToQ(base));
+    Boutput->setText(ToQ(base));
+    if (HHStep->text().isEmpty()) HHStep->setText("1");
+    const clsSettings& settings = AppObject().Settings();
+    MaxIt->setText(ToQ(RegionalNumberText(settings.NumIter)));
+    Qacc->setText(ToQ(RegionalNumberText(settings.Qacc, 7)));
+    Hacc->setText(ToQ(RegionalNumberText(settings.Hacc, 7)));
+    PagSize->setText(QString::number(EnginePageSize > 0 ? EnginePageSize : 55));
+    cboStatusInfo->setCurrentIndex(std::clamp(settings.StatusInfo, 0, 2));
+    if (HYear->text().isEmpty()) {
+        const std::time_t now = std::time(nullptr);
+        HYear->setText(QString::number(std::localtime(&now)->tm_year + 1900));
+    }
+    if (MaxSeg->text().isEmpty()) MaxSeg->setText("100");
+    // The design selects the None option.
+    Option1[2]->setChecked(true);
+    ApplyCalculationKind();
+    if (UnitLabels.InRange(12)) lblAccuracyHunit->setText(ToQ(UnitLabels[12]));
+    for (int i = 1; i <= 7; ++i)
+        if (Combo[size_t(i)]->currentText().isEmpty()) Combo[size_t(i)]->setCurrentText(ToQ(units.hour));
+    if (RStart->text().isEmpty()) RStart->setText("0");
+    tabHydroform->setTabEnabled(1, WqiFileLoaded);
+    setEnabled(true);
+    tabHydroform->setCurrentIndex(0);
+}
+
+void HydrForm::Form_Resize() {
+    setEnabled(false);
+    EngineIniFields fields = Fields();
+    ReadEngineIniFile(fields);
+    SetFields(fields);
+    ApplyCalculationKind();
+    setEnabled(true);
+    OK->setFocus();
+}
+
+int HydrForm::Show() {
+    Form_Resize();
+    adjustSize();
+    CenterFormOnMonitor(this);
+    return ExecModal(this);
+}
+
+EngineIniFields HydrForm::Fields() const {
+    EngineIniFields f;
+    f.option = SelectedOption();
+    auto t = [](const QLineEdit* box) { return FromQ(Text(box)); };
+    f.HStart = t(HStart);
+    f.HFinish = t(HFinish);
+    f.Tijdstip = t(Tijdstip);
+    f.HYear = t(HYear);
+    f.HHStep = t(HHStep);
+    f.MaxIt = t(MaxIt);
+    f.Qacc = t(Qacc);
+    f.Hacc = t(Hacc);
+    f.TimeStp = t(TimeStp);
+    f.MaxSeg = t(MaxSeg);
+    f.MinRtime = t(MinRtime);
+    f.HOutput = t(HOutput);
+    f.Boutput = t(Boutput);
+    f.RStart = t(RStart);
+    f.RStep = t(RStep);
+    f.PagSize = t(PagSize);
+    f.statusInfo = cboStatusInfo->currentIndex();
+    for (int i = 1; i <= 7; ++i) f.combo[size_t(i)] = FromQ(Combo[size_t(i)]->currentText());
+    return f;
+}
+
+void HydrForm::SetFields(const EngineIniFields& f) {
+    // In the order of the file, so that the coupled fields end as reading them one by one would.
+    auto set = [](QLineEdit* box, const std::string& text) {
+        if (box->text() != ToQ(text)) box->setText(ToQ(text));
+    };
+    set(HStart, f.HStart);
+    set(HFinish, f.HFinish);
+    Combo[1]->setCurrentText(ToQ(f.combo[1]));
+    set(Tijdstip, f.Tijdstip);
+    Combo[2]->setCurrentText(ToQ(f.combo[2]));
+    set(HYear, f.HYear);
+    set(HHStep, f.HHStep);
+    Combo[3]->setCurrentText(ToQ(f.combo[3]));
+    set(MaxIt, f.MaxIt);
+    set(Qacc, f.Qacc);
+    set(Hacc, f.Hacc);
+    if (f.statusInfo >= 0 && f.statusInfo <= 2) cboStatusInfo->setCurrentIndex(f.statusInfo);
+    set(HOutput, f.HOutput);
+    set(Boutput, f.Boutput);
+    set(PagSize, f.PagSize);
+    set(RStart, f.RStart);
+    Combo[4]->setCurrentText(ToQ(f.combo[4]));
+    set(RStep, f.RStep);
+    Combo[5]->setCurrentText(ToQ(f.combo[5]));
+    set(TimeStp, f.TimeStp);
+    Combo[6]->setCurrentText(ToQ(f.combo[6]));
+    set(MinRtime, f.MinRtime);
+    Combo[7]->setCurrentText(ToQ(f.combo[7]));
+    set(MaxSeg, f.MaxSeg);
+}
+
+int HydrForm::SelectedOption() const {
+    for (int i = 0; i < 3; ++i)
+        if (Option1[size_t(i)]->isChecked()) return i;
+    return -1;
+}
+
+void HydrForm::SelectOption(int index) {
+    if (Option1[size_t(index)]->isChecked()) return;
+    Option1[size_t(index)]->setChecked(true);  // runs Option1_Click through toggled
+}
+
+void HydrForm::ApplyCalculationKind() {
+    EngineIniFields f = Fields();
+    const int32_t kind = CalculationKindOf(f);
+    if (kind == kOptionTime) {
+        Tijdstip->setText(ToQ(f.Tijdstip));
+        RStart->setText(ToQ(f.RStart));
+        Combo[2]->setCurrentText(ToQ(f.combo[2]));
+    }
+    SelectOption(kind);
+    EnableHydraulicFields();
+}
+
+void HydrForm::Option1_Click(int index) {
+    if (RStart->text().isEmpty()) RStart->setText("0");
+    if (index == 0 && cboStatusInfo->currentIndex() > 0) {
+        RStart->setText(HStart->text());
+        Combo[4]->setCurrentText(Combo[1]->currentText());
+    } else if (index == 1) {
+        if (Tijdstip->text().isEmpty()) Tijdstip->setText("0");
+        RStart->setText(Tijdstip->text());
+        Combo[4]->setCurrentText(Combo[2]->currentText());
+    }
+    EnableHydraulicFields();
+}
+
+void HydrForm::EnableHydraulicFields() {
+    const int index = std::max(0, SelectedOption());
+    for (QWidget* w : std::initializer_list<QWidget*>{lblYear, lblHydTimeStep, lblAccuracy, lblMaxIter,
+                                                      lblAccuracyQ, lblAccuracyH, HYear, HHStep, Combo[3],
+                                                      Qacc, Hacc, MaxIt, lblAccuracyHunit, Frame1})
+        w->setEnabled(index != 2);
+    for (QWidget* w : std::initializer_list<QWidget*>{HStart, Label8, HFinish, Combo[1]})
+        w->setEnabled(index == 0);
+    Tijdstip->setEnabled(index == 1);
+    Combo[2]->setEnabled(index == 1);
+}
+
+void HydrForm::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (key != Qt::Key_Tab || modifiers != Qt::ControlModifier) return;
+    const int count = tabHydroform->count();
+    int tab = tabHydroform->currentIndex();
+    for (int step = 0; step < count; ++step) {
+        tab = (tab + 1) % count;
+        if (tabHydroform->isTabEnabled(tab)) break;
+    }
+    tabHydroform->setCurrentIndex(tab);
+}
+
+QWidget* HydrForm::FieldNamed(const std::string& name) const {
+    return findChild<QWidget*>(QString::fromStdString(name));
+}
+
+void HydrForm::FocusField(const std::string& name, bool reportTab) {
+    QWidget* field = FieldNamed(name);
+    if (!field || !field->isEnabled()) return;
+    if (reportTab) tabHydroform->setCurrentIndex(2);
+    field->setFocus();
+}
+
+void HydrForm::OK_Click() {
+    EngineIniFields f = Fields();
+    const TimeUnitNames units = CurrentTimeUnitNames();
+    const SettingsRefusal refusal = CheckCalculationSettings(f, units, WqiFileLoaded);
+    SetFields(f);
+    if (refusal.check != 0) {
+        FocusField(refusal.field, refusal.reportTab);
+        return;
+    }
+    setEnabled(false);
+    if (f.option < 0) {
+        MsgBox("Error in PELMO2000. Will try to continue...", vbOKOnly, "");
+        f.option = HydraulicMode == 2 ? kOptionFrom : HydraulicMode == 1 ? kOptionTime : kOptionNone;
+    }
+    std::string focus;
+    const SettingsOutcome outcome = StoreCalculationSettings(f, units, &focus);
+    setEnabled(true);
+    if (outcome == SettingsOutcome::kStayOpen) {
+        FocusField(focus, true);
+        return;
+    }
+    if (outcome == SettingsOutcome::kRun)
+        accept();
+    else
+        reject();
+}
+
+void HydrForm::Cancel_Click() {
+    DialogCancelled = true;
+    reject();
+    SetStatusText(Str(1440), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+
+void InstallCalculationWindows() {
+    InstallReportWindows();
+    ProjectWindows& windows = ProjectDialogs();
+    if (!windows.showCalculationSettings)
+        windows.showCalculationSettings = [] {
+            HydrForm form(MainWindow());
+            // Closed by the window's own close or Esc: no run.
+            if (form.Show() != QDialog::Accepted) DialogCancelled = true;
+        };
+    if (!windows.runCalculation) windows.runCalculation = [] { RunCalculation(); };
+    // The user waits for the engine: the windows repaint, nothing takes input meanwhile.
+    if (!CalcServices().letWindowsPaint)
+        CalcServices().letWindowsPaint = [] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+    InstallCalculationCommand();
+}
+
+}  // namespace pelmo

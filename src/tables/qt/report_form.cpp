@@ -1,0 +1,398 @@
+#include "tables/qt/report_form.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
+
+#include "calc/engine_run.h"
+#include "files/file_paths.h"
+#include "files/model_text.h"
+#include "files/section_io.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "platform/app_info.h"
+#include "platform/clipboard.h"
+#include "platform/common_dialog.h"
+#include "platform/fs.h"
+#include "platform/qt/printer_port.h"
+#include "platform/qt/qtext.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/form_arrays.h"
+#include "shell/qt/form_windows.h"
+#include "shell/shell_state.h"
+#include "tables/summary_report.h"
+
+namespace pelmo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A report beyond this is more than the report box is meant to hold.
+constexpr std::uintmax_t kLargestReport = 64u * 1024u * 1024u;
+
+// The frame the window is shown in: its sub-window in the main window, else itself.
+QWidget* FrameOf(QWidget* form) {
+    QWidget* parent = form->parentWidget();
+    return parent && parent->inherits("QMdiSubWindow") ? parent : form;
+}
+
+}  // namespace
+
+ReportForm::ReportForm(QWidget* parent) : QWidget(parent) {
+    setObjectName("ReportForm");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* band = new QHBoxLayout;
+    band->setContentsMargins(4, 0, 4, 0);
+    lblZoek = new QLabel(this);
+    lblZoek->setObjectName("lblZoek");
+    txtZoek = new QLineEdit(this);
+    txtZoek->setObjectName("txtZoek");
+    cmdZoek = new QPushButton(this);
+    cmdZoek->setObjectName("cmdZoek");
+    cmdZoek->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    cmdZoek->setAutoDefault(false);
+    lblFont = new QLabel("Font:", this);
+    lblFont->setObjectName("lblFont");
+    cboFont = new QComboBox(this);
+    cboFont->setObjectName("cboFont");
+    lblFontSize = new QLabel("Font Size:", this);
+    lblFontSize->setObjectName("lblFontSize");
+    cboFontSize = new QComboBox(this);
+    cboFontSize->setObjectName("cboFontSize");
+    cboFontSize->setEditable(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblZoek, txtZoek, cmdZoek, lblFont, cboFont,
+                                                      lblFontSize, cboFontSize})
+        band->addWidget(w);
+    band->addStretch(1);
+    layout->addLayout(band);
+    rtbReport = new QPlainTextEdit(this);
+    rtbReport->setObjectName("rtbReport");
+    rtbReport->setLineWrapMode(QPlainTextEdit::NoWrap);
+    rtbReport->setReadOnly(true);
+    rtbReport->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    layout->addWidget(rtbReport, 1);
+    ClipButton = new QPushButton(this);
+    ClipButton->setObjectName("ClipButton");
+    ClipButton->hide();
+    PrintButton = new QPushButton(this);
+    PrintButton->setObjectName("PrintButton");
+    PrintButton->hide();
+
+    connect(cmdZoek, &QPushButton::clicked, this, [this] { cmdZoek_Click(); });
+    connect(txtZoek, &QLineEdit::returnPressed, this, [this] { cmdZoek_Click(); });
+    connect(ClipButton, &QPushButton::clicked, this, [this] { ClipButton_Click(); });
+    connect(PrintButton, &QPushButton::clicked, this, [this] { PrintButton_Click(); });
+    connect(cboFont, &QComboBox::currentTextChanged, this, [this] { cboFont_Click(); });
+    connect(cboFontSize, &QComboBox::currentTextChanged, this, [this] { cboFontSize_Change(); });
+    connect(rtbReport, &QPlainTextEdit::cursorPositionChanged, this, [this] { rtbReport_SelChange(); });
+    connect(rtbReport, &QPlainTextEdit::selectionChanged, this, [this] { rtbReport_SelChange(); });
+    // Copy takes the report's selection wherever the focus is in the window.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { ClipButton_Click(); });
+    }
+    Form_Load();
+}
+
+void ReportForm::Form_Load() {
+    lblZoek->setText(ToQ(Str(550)));
+    const QStringList families = QFontDatabase::families();
+    // Without Courier the system's fixed-pitch font stands in for it: reports are laid out
+    // in columns.
+    int chosen = families.indexOf(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    for (int i = 0; chosen < 0 && i < families.size(); ++i)
+        if (QFontDatabase::isFixedPitch(families[i])) chosen = i;
+    if (chosen < 0 && !families.isEmpty()) chosen = 0;
+    for (int i = 0; i < families.size(); ++i) {
+        const QString name = families[i].toLower();
+        if (name == "courier" || name == "courier new") chosen = i;
+    }
+    cboFont->addItems(families);
+    if (chosen >= 0) cboFont->setCurrentIndex(chosen);
+    cboFont_Click();
+    for (const char* size :
+         {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
+        cboFontSize->addItem(size);
+    cboFontSize->setCurrentText("10");
+    cboFontSize_Change();
+}
+
+void ReportForm::ShowWindow() {
+    // With nothing loaded a report fills the main window.
+    QWidget* frame = FrameOf(this);
+    if (AppObject().Status == 0)
+        frame->showMaximized();
+    else
+        frame->show();
+    show();
+}
+
+void ReportForm::SetCaption(const std::string& caption) {
+    setWindowTitle(ToQ(caption));
+    FrameOf(this)->setWindowTitle(ToQ(caption));
+}
+
+void ReportForm::SetReportText(const std::string& text) {
+    loading_ = true;
+    rtbReport->setPlainText(ToQ(text));
+    loading_ = false;
+    // Loading is no caret movement of the user's: the first search begins at the start.
+    search = ReportSearchState{};
+}
+
+std::string ReportForm::ReportText() const {
+    return FromQ(rtbReport->toPlainText());
+}
+
+void ReportForm::LoadReportFile(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw RunTimeError(75, ErrorDescription(75));
+    std::string bytes;
+    if (!ReadFileContents(path, bytes)) throw RunTimeError(53, ErrorDescription(53));
+    // Line ends as the box shows them.
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+            text += '\n';
+        } else if (bytes[i] != '\0') {
+            text += bytes[i];
+        }
+    }
+    SetReportText(text);
+}
+
+void ReportForm::rtbReport_SelChange() {
+    if (loading_) return;
+    search.SearchCaretPosition = rtbReport->textCursor().selectionStart();
+    search.SearchFromCaret = true;
+}
+
+void ReportForm::cmdZoek_Click() {
+    const std::string needle = FromQ(txtZoek->text());
+    const std::string text = ReportText();
+    bool fromStart = BeginReportSearch(search);
+    for (;;) {
+        const int32_t at = FindInReport(search, text, needle, fromStart);
+        if (at >= 0) {
+            QTextCursor cursor(rtbReport->document());
+            cursor.setPosition(at);
+            cursor.setPosition(at + int(needle.size()), QTextCursor::KeepAnchor);
+            rtbReport->setTextCursor(cursor);
+            rtbReport->ensureCursorVisible();
+            // Again once a window shown just now has its size.
+            QTimer::singleShot(0, rtbReport, [box = rtbReport] { box->ensureCursorVisible(); });
+            return;
+        }
+        if (MsgBox(Str(1602), vbYesNo, kProductName) != vbYes) return;
+        fromStart = true;
+    }
+}
+
+void ReportForm::ClipButton_Click() {
+    Ui().SetMousePointer(vbHourglass);
+    try {
+        Clipboard().Clear();
+        Clipboard().SetText(
+            FromQ(rtbReport->textCursor().selectedText().replace(QChar::ParagraphSeparator, "\r\n")));
+        Ui().SetMousePointer(vbDefault);
+    } catch (const std::exception&) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(1601), vbExclamation, DisplayName());
+    }
+}
+
+void ReportForm::PrintButton_Click() {
+    CommonDialog& dlg = ComDlg();
+    dlg.CancelError = true;
+    dlg.Flags = cdlPDNoSelection;
+    try {
+        if (dlg.ShowPrinter() == cdlCancel) {
+            Ui().SetMousePointer(vbDefault);
+            return;
+        }
+        const int32_t copies = std::max<int32_t>(1, dlg.Copies);
+        const QStringList lines = rtbReport->toPlainText().split('\n');
+        PrinterPort& printer = PrinterPort::Current();
+        for (int32_t copy = 0; copy < copies; ++copy) {
+            Ui().SetMousePointer(vbHourglass);
+            QPainter* painter = printer.BeginDoc();
+            if (!painter) throw std::runtime_error("no printer");
+            QFont font = rtbReport->font();
+            painter->setFont(QFont(font.family(), font.pointSize()));
+            const QFontMetrics metrics(painter->font(), painter->device());
+            const int lineHeight = metrics.lineSpacing();
+            const int pageHeight = painter->device()->height();
+            int y = metrics.ascent();
+            for (const QString& line : lines) {
+                if (y > pageHeight) {
+                    printer.NewPage();
+                    y = metrics.ascent();
+                }
+                painter->drawText(0, y, line);  // lines longer than the page are not wrapped
+                y += lineHeight;
+            }
+            if (!printer.EndDoc()) throw std::runtime_error("print failed");
+            Ui().SetMousePointer(vbDefault);
+        }
+    } catch (const std::exception&) {
+        if (PrinterPort::Current().Printing()) PrinterPort::Current().KillDoc();
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(1600), vbExclamation, DisplayName());
+    }
+}
+
+void ReportForm::cboFont_Click() {
+    QFont font = rtbReport->font();
+    font.setFamily(cboFont->currentText());
+    rtbReport->setFont(font);
+}
+
+void ReportForm::cboFontSize_Change() {
+    float size = SafeCSng(FromQ(cboFontSize->currentText()));
+    if (size <= 0) size = 8;
+    QFont font = rtbReport->font();
+    font.setPointSizeF(size);
+    rtbReport->setFont(font);
+}
+
+// ---------------------------------------------------------------------------------------
+
+ReportForm* ReportFormAt(int32_t slot) {
+    if (slot < 0 || !ReportForms.InRange(slot)) return nullptr;
+    return qobject_cast<ReportForm*>(ReportForms[slot].data());
+}
+
+bool ShowReportFile(ReportForm* window, const std::string& caption, const std::string& path) {
+    if (!window) return false;
+    Ui().SetMousePointer(vbHourglass);
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    std::string bytes;
+    if (ec || fs::is_directory(path, ec)) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(ErrorDescription(53), vbExclamation, DisplayName());
+        return false;
+    }
+    window->SetCaption(caption);
+    QWidget* frame = FrameOf(window);
+    frame->hide();
+    try {
+        if (size > kLargestReport) throw std::length_error("too large");
+        window->LoadReportFile(path);
+    } catch (const std::exception&) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(1675), vbExclamation, DisplayName());
+        return false;
+    }
+    window->ShowWindow();
+    Ui().SetMousePointer(vbDefault);
+    return true;
+}
+
+int32_t NewReportWindow(const std::string& path, const std::string& caption) {
+    const int32_t slot = NewReportFormSlot();
+    ReportForm* window = ReportFormAt(slot);
+    if (!window) return -1;
+    ShowReportFile(window, caption.empty() ? path : caption, path);
+    return slot;
+}
+
+void FindReportMarker(ReportForm* window) {
+    if (!window) return;
+    window->search.SearchFromStart = true;
+    window->txtZoek->setText("***");
+    // Pressed in code: the main window (and so the button) may be disabled while a run ends.
+    window->cmdZoek_Click();
+    window->txtZoek->clear();
+}
+
+void BuildSummaryReport(ReportForm* window, const std::string& caption) {
+    if (!window) return;
+    window->SetCaption(caption);
+    QWidget* frame = FrameOf(window);
+    frame->setWindowState(Qt::WindowNoState);
+    frame->hide();
+    window->SetReportText("");
+    window->SetReportText(BuildSummaryReportText(SummaryValuesFromModel()));
+    frame->show();
+    window->show();
+}
+
+void ReportOpenCommand() {
+    if (AppObject().Status != 0 && Shell().endMapAction) Shell().endMapAction();
+    SetStatusText(Str(1430), 1);
+    CommonDialog& dlg = ComDlg();
+    std::error_code ec;
+    dlg.InitDir = fs::current_path(ec).string();
+    dlg.DialogTitle = Str(1435);
+    dlg.FileName.clear();
+    dlg.Flags = cdlOFNFileMustExist | cdlOFNHideReadOnly;
+    dlg.Filter = Str(1432);
+    dlg.CancelError = true;
+    if (dlg.ShowOpen() == 0 && !dlg.FileName.empty()) {
+        SetStatusText(Str(1433), 0);
+        NewReportWindow(dlg.FileName, StripPath(dlg.FileName, false));
+    }
+    SetStatusText(Str(1440), 0);
+}
+
+void ReportSummaryCommand() {
+    if (Shell().endMapAction) Shell().endMapAction();
+    SetStatusText(Str(1448), 0);
+    clsFiles& files = AppObject().Files();
+    files.RPTfile = "$";
+    const std::string report = JoinPath(files.Path(), files.RPTfile);
+    const std::string out = JoinPath(files.Path(), files.OUTfile);
+    // The engine's report belongs to these results when both were written in one hour.
+    bool sameHour = false;
+    std::error_code e1, e2;
+    const auto t1 = fs::last_write_time(report, e1);
+    const auto t2 = fs::last_write_time(out, e2);
+    if (!e1 && !e2 && !files.OUTfile.empty()) {
+        using namespace std::chrono;
+        const auto h1 = floor<hours>(fs::file_time_type::clock::to_sys(t1)).time_since_epoch().count();
+        const auto h2 = floor<hours>(fs::file_time_type::clock::to_sys(t2)).time_since_epoch().count();
+        sameHour = h1 == h2;
+    }
+    ReportForm* window = ReportFormAt(NewReportFormSlot());
+    if (sameHour)
+        ShowReportFile(window, Str(1672), report);
+    else
+        BuildSummaryReport(window, Str(1871));
+    SetStatusText(Str(1440), 0);
+}
+
+void InstallReportWindows() {
+    FormFactories& factories = WindowFactories();
+    if (!factories.report) factories.report = [] { return static_cast<QWidget*>(new ReportForm); };
+    if (!NewReportWindowHook)
+        NewReportWindowHook = [](const std::string& path, const std::string& caption) {
+            NewReportWindow(path, caption);
+        };
+    ShellHooks& shell = Shell();
+    if (!shell.commands.count("mnuReportOpen")) shell.commands["mnuReportOpen"] = [] { ReportOpenCommand(); };
+    if (!shell.commands.count("mnuReportSummary"))
+        shell.commands["mnuReportSummary"] = [] { ReportSummaryCommand(); };
+    if (!CalcServices().showSummaryWindow)
+        CalcServices().showSummaryWindow = [](const std::string& reportPath) {
+            ReportForm* window = ReportFormAt(NewReportFormSlot());
+            if (ShowReportFile(window, Str(1672), reportPath)) FindReportMarker(window);
+        };
+}
+
+}  // namespace pelmo

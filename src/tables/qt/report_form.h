@@ -1,0 +1,78 @@
+#pragma once
+// The report window: a text report inside the main window (the engine's report, the
+// input-error log, any file opened for viewing, the generated summary) with find, font and
+// size, copy and print. Windows live in the report slots of shell/qt/form_windows.h.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <string>
+
+#include "tables/report_search.h"
+
+namespace pelmo {
+
+class ReportForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ReportForm(QWidget* parent = nullptr);
+
+    // Loads the file into the report box (plain text); throws RunTimeError when it cannot be
+    // read.
+    void LoadReportFile(const std::string& path);
+    void SetReportText(const std::string& text);
+    std::string ReportText() const;
+    // The report's caption as its window shows it.
+    void SetCaption(const std::string& caption);
+    // Shows the window in the main window's state for reports.
+    void ShowWindow();
+
+    void cmdZoek_Click();
+    void ClipButton_Click();
+    void PrintButton_Click();
+    void cboFont_Click();
+    void cboFontSize_Change();
+
+    QLabel* lblZoek = nullptr;
+    QLineEdit* txtZoek = nullptr;
+    QPushButton* cmdZoek = nullptr;
+    QLabel* lblFont = nullptr;
+    QComboBox* cboFont = nullptr;
+    QLabel* lblFontSize = nullptr;
+    QComboBox* cboFontSize = nullptr;
+    QPlainTextEdit* rtbReport = nullptr;
+    QPushButton* ClipButton = nullptr;
+    QPushButton* PrintButton = nullptr;
+
+    ReportSearchState search;
+
+private:
+    void Form_Load();
+    void rtbReport_SelChange();
+    bool loading_ = false;
+};
+
+// The window a slot holds (nullptr when it holds none or another kind).
+ReportForm* ReportFormAt(int32_t slot);
+// Opens a new report window on the file; the caption, or the path when it is empty. Gives
+// the slot, -1 when no window could be made; a file that cannot be read is reported.
+int32_t NewReportWindow(const std::string& path, const std::string& caption);
+// Loads the file into a prepared window and shows it; failures are reported (the window
+// stays hidden). True when shown.
+bool ShowReportFile(ReportForm* window, const std::string& caption, const std::string& path);
+// Selects the first "***" of the window's report.
+void FindReportMarker(ReportForm* window);
+// The generated summary of the loaded calculation in the window.
+void BuildSummaryReport(ReportForm* window, const std::string& caption);
+
+// Report > Any File and Report > Summary Output.
+void ReportOpenCommand();
+void ReportSummaryCommand();
+
+// The report-window factory, the input-error log hook and the report commands.
+void InstallReportWindows();
+
+}  // namespace pelmo

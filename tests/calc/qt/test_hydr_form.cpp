@@ -1,0 +1,289 @@
+// The calculation settings dialog on the offscreen platform and Calculate > Start through the
+// menu: the dialog's fields and rules, its OK and Cancel, and real runs of the engine beside
+// the test program on copies of the sample project and of Net1.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "calc/calc_test_util.h"
+#include "calc/engine_run.h"
+#include "calc/qt/hydr_form.h"
+#include "files/project.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/qt/qtext.h"
+#include "shell/form_arrays.h"
+#include "shell/qt/form_windows.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/startup_qt.h"
+#include "tables/qt/report_form.h"
+
+namespace pelmo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Text(const QLineEdit* box) {
+    return FromQ(box->text());
+}
+
+class HydrFormTest : public CalcTest {
+protected:
+    void SetUp() override {
+        CalcTest::SetUp();
+        setenv("PELMO_FAST_START", "1", 1);
+        Hooks() = ProjectHooks();
+        Shell() = ShellHooks();
+        WindowFactories() = FormFactories();
+        ModalScript::Clear();
+        ModalScript::ClearShown();
+        dir_ = CopySample("calc");
+    }
+    void TearDown() override {
+        main_.reset();
+        ModalScript::Clear();
+        Hooks() = ProjectHooks();
+        Shell() = ShellHooks();
+        WindowFactories() = FormFactories();
+        CalcTest::TearDown();
+    }
+    // Opens the project as the program does when it is named on the command line.
+    void OpenProgram(const fs::path& pro) {
+        main_ = Main(pro.string());
+        ASSERT_TRUE(main_);
+        ASSERT_EQ(AppObject().Status, 1);
+    }
+    // Calculate > Start as the user reaches it.
+    void StartFromMenu() {
+        main_->ApplyMenuState("mnuCalc");
+        ASSERT_TRUE(main_->Item("mnuCalcStandard")->isEnabled());
+        main_->Item("mnuCalcStandard")->trigger();
+    }
+    ReportForm* OpenReport() {
+        for (int32_t slot = 0; slot <= ReportFormCount; ++slot)
+            if (ReportFormUsed.InRange(slot) && ReportFormUsed[slot] != 0) return ReportFormAt(slot);
+        return nullptr;
+    }
+
+    ScopedQtUi ui_;
+    std::unique_ptr<MDIMain> main_;
+    fs::path dir_;
+};
+
+TEST_F(HydrFormTest, FieldsWithoutASettingsFileAndTheirRules) {
+    OpenProgram(dir_ / "TOWN.PRO");
+    AppObject().Settings().NumIter = 40;
+    HydrForm form;
+    form.Form_Resize();
+    // No settings file: no calculation period, so no hydraulic calculation.
+    EXPECT_TRUE(form.Option1[2]->isChecked());
+    EXPECT_FALSE(form.HYear->isEnabled());
+    EXPECT_FALSE(form.HStart->isEnabled());
+    EXPECT_EQ(Text(form.HOutput), "TOWN");
+    EXPECT_EQ(Text(form.Boutput), "TOWN");
+    EXPECT_EQ(Text(form.HHStep), "1");
+    EXPECT_EQ(Text(form.MaxSeg), "100");
+    EXPECT_EQ(Text(form.PagSize), "55");
+    EXPECT_EQ(Text(form.MaxIt), "40");
+    EXPECT_EQ(FromQ(form.Combo[5]->currentText()), "hr");
+    // Water quality is loaded with the sample: its tab is open.
+    EXPECT_TRUE(form.tabHydroform->isTabEnabled(1));
+
+    // Coupled fields.
+    form.Option1[0]->click();
+    EXPECT_TRUE(form.HStart->isEnabled());
+    EXPECT_FALSE(form.Tijdstip->isEnabled());
+    form.HStart->setText("3");
+    EXPECT_EQ(Text(form.RStart), "3");
+    form.HHStep->setText("2");
+    EXPECT_EQ(Text(form.RStep), "2");
+    form.Option1[1]->click();
+    form.Tijdstip->setText("7");
+    EXPECT_EQ(Text(form.RStart), "7");
+
+    // Ctrl+Tab skips a disabled page and wraps.
+    form.tabHydroform->setTabEnabled(1, false);
+    form.tabHydroform->setCurrentIndex(0);
+    form.Form_KeyDown(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(form.tabHydroform->currentIndex(), 2);
+    form.Form_KeyDown(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(form.tabHydroform->currentIndex(), 0);
+    form.Form_KeyDown(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form.tabHydroform->currentIndex(), 0);
+}
+
+TEST_F(HydrFormTest, ASettingsFileFillsTheFieldsAndChoosesTheKind) {
+    OpenProgram(dir_ / "TOWN.PRO");
+    WriteFileBytes(dir_ / "qorsim.ini",
+                   "[GENERAL]\r\nSTART 5 MIN\r\nSTOP 5 MIN\r\n[REPORT]\r\nSTATUS FULL\r\nPAGESIZE 60\r\n");
+    HydrForm form;
+    form.Form_Resize();
+    EXPECT_TRUE(form.Option1[1]->isChecked());
+    EXPECT_EQ(Text(form.Tijdstip), "5");
+    EXPECT_EQ(FromQ(form.Combo[2]->currentText()), "min");
+    EXPECT_EQ(Text(form.PagSize), "60");
+    EXPECT_EQ(form.cboStatusInfo->currentIndex(), 2);
+}
+
+TEST_F(HydrFormTest, RefusedOkStaysOpenAndCancelWritesNothing) {
+    OpenProgram(dir_ / "TOWN.PRO");
+    // The None option without a hydraulics file: the message, the dialog stays.
+    ModalScript::Push([](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(FromQ(form->windowTitle()), "Calculation");
+        form->OK->click();
+        EXPECT_TRUE(form->isVisible());
+        form->PagSize->setText("300");
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText("24");
+        form->OK->click();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->PagSize->hasFocus() || !form->isActiveWindow());
+        form->Cancel->click();
+    });
+    StartFromMenu();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_TRUE(DialogCancelled);
+    EXPECT_FALSE(fs::exists(dir_ / "QORSIM.INI"));
+    EXPECT_FALSE(fs::exists(dir_ / "$"));
+    EXPECT_TRUE(main_->menuBar()->isEnabled());
+}
+
+// Runs the engine itself on a copy of the project: the bytes of its results, but for the
+// folder in the header's file names.
+std::string DirectRun(const fs::path& project) {
+    const fs::path dir = MakeTempDir("direct");
+    for (const auto& e : fs::directory_iterator(project.parent_path()))
+        if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
+    for (const char* stale : {"$", "$$"}) fs::remove(dir / stale);
+    std::system(("cd '" + dir.string() + "' && '" + (fs::path(ProgramFolder()) / "qorsim").string() + "' '" +
+                 (dir / project.filename()).string() + "' '$' '$$' > /dev/null 2>&1")
+                    .c_str());
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".OUT") return ReadFileBytes(e.path());
+    return "";
+}
+
+// The header's file-name fields (offsets 900 to 1300) carry folders.
+std::string WithoutNames(std::string bytes) {
+    if (bytes.size() > 1300) bytes.replace(900, 400, 400, ' ');
+    return bytes;
+}
+
+TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnTheSample) {
+    if (!fs::exists(fs::path(ProgramFolder()) / "qorsim"))
+        GTEST_SKIP() << "qorsim not built beside the tests";
+    OpenProgram(dir_ / "TOWN.PRO");
+    ModalScript::Push([](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText("24");
+        form->OK->click();
+    });
+    StartFromMenu();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_FALSE(DialogCancelled);
+    EXPECT_NE(ReadFileBytes(dir_ / "QORSIM.INI").find("STOP     24 HOURS\r\n"), std::string::npos);
+    ASSERT_TRUE(fs::exists(dir_ / "TOWN.OUT"));
+    ASSERT_TRUE(fs::exists(dir_ / "$"));
+    // The results are open: the time bar's steps of the 24 hours.
+    EXPECT_EQ(AppObject().Status, 2);
+    EXPECT_EQ(AppObject().Files().OUTfile, "TOWN.OUT");
+    EXPECT_EQ(NodeCount, 29);
+    EXPECT_FLOAT_EQ(SimulationDuration, 24);
+    EXPECT_EQ(WithoutNames(ReadFileBytes(dir_ / "TOWN.OUT")), WithoutNames(DirectRun(dir_ / "TOWN.PRO")));
+    // The hydraulics file is not kept; the main window is usable again.
+    EXPECT_FALSE(fs::exists(dir_ / "TOWN.HBI"));
+    EXPECT_TRUE(main_->menuBar()->isEnabled());
+    // The engine warned: its report is shown with the first warning selected.
+    ReportForm* report = OpenReport();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(FromQ(report->rtbReport->textCursor().selectedText()), "***");
+    EXPECT_EQ(FromQ(report->windowTitle()), "Output summary");
+
+    // Report > Summary Output shows the engine's report, written with these results; a
+    // report from another hour gives the generated summary of the results' header.
+    main_->ApplyMenuState("mnuReport");
+    ASSERT_TRUE(main_->Item("mnuReportSummary")->isEnabled());
+    main_->Item("mnuReportSummary")->trigger();
+    EXPECT_EQ(ReportFormCount, 1);
+    EXPECT_EQ(FromQ(ReportFormAt(0)->windowTitle()), "Output summary");
+    fs::last_write_time(dir_ / "$", fs::last_write_time(dir_ / "TOWN.OUT") - std::chrono::hours(2));
+    main_->Item("mnuReportSummary")->trigger();
+    ReportForm* generated = ReportFormAt(2);
+    ASSERT_NE(generated, nullptr);
+    EXPECT_EQ(FromQ(generated->windowTitle()), "Output summary (generated)");
+    EXPECT_NE(generated->ReportText().find("   Number of iterations .........40\n"), std::string::npos)
+        << generated->ReportText();
+    EXPECT_NE(generated->ReportText().find("   Total duration ...............24.00 HOUR\n"),
+              std::string::npos)
+        << generated->ReportText();
+}
+
+TEST_F(HydrFormTest, PeriodicRulesReachTheEngineThroughTheTemporaryProjectFile) {
+    if (!fs::exists(fs::path(ProgramFolder()) / "qorsim"))
+        GTEST_SKIP() << "qorsim not built beside the tests";
+    OpenProgram(dir_ / "TOWN.PRO");
+    ASSERT_TRUE(ControlsLoaded);
+    PeriodControl = 1;
+    LastControlTime = 10;
+    ModalScript::Push([](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText("48");
+        form->OK->click();
+    });
+    StartFromMenu();
+    EXPECT_FALSE(DialogCancelled);
+    const std::string report = ReadFileBytes(dir_ / "$");
+    EXPECT_NE(report.find("P96TMP.PRO"), std::string::npos) << report.substr(0, 800);
+    EXPECT_NE(report.find("TOWN.STT"), std::string::npos) << report.substr(0, 800);
+    EXPECT_EQ(AppObject().Status, 2);
+    // The temporary files are gone, the project's own names are back, its files untouched.
+    EXPECT_FALSE(fs::exists(dir_ / "TOWN.STT"));
+    EXPECT_FALSE(fs::exists(dir_ / "P96TMP.PRO"));
+    EXPECT_EQ(AppObject().Files().STFfile, "TOWN.STF");
+    EXPECT_EQ(AppObject().Files().PROfile, "TOWN.PRO");
+    EXPECT_EQ(ReadFileBytes(dir_ / "TOWN.STF"), ReadFileBytes(SampleProjectDir() / "TOWN.STF"));
+}
+
+TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnNet1) {
+    const fs::path net1 = NetworksDir() / "Net1";
+    if (!fs::exists(net1 / "NET1.PRO")) GTEST_SKIP() << "Net1 not present";
+    if (!fs::exists(fs::path(ProgramFolder()) / "qorsim"))
+        GTEST_SKIP() << "qorsim not built beside the tests";
+    const fs::path dir = MakeTempDir("net1");
+    for (const char* ext : {"BAS", "PAT", "PHF", "PRO", "STF", "XY"})
+        fs::copy_file(net1 / ("NET1." + std::string(ext)), dir / ("NET1." + std::string(ext)));
+    fs::copy_file(net1 / "QORSIM.INI", dir / "QORSIM.INI");
+    OpenProgram(dir / "NET1.PRO");
+    // The dialog takes the period and accuracies from the settings file; OK as it stands.
+    ModalScript::Push([](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->Option1[0]->isChecked());
+        EXPECT_EQ(Text(form->HFinish), "24");
+        form->OK->click();
+    });
+    StartFromMenu();
+    ASSERT_TRUE(fs::exists(dir / "NET1.OUT"));
+    EXPECT_EQ(AppObject().Status, 2);
+    EXPECT_GT(NodeCount, 0);
+    EXPECT_EQ(WithoutNames(ReadFileBytes(dir / "NET1.OUT")), WithoutNames(DirectRun(dir / "NET1.PRO")));
+}
+
+}  // namespace
+}  // namespace pelmo::test

@@ -1,0 +1,310 @@
+// The engine run against a scriptable stand-in engine: the command it receives, each outcome
+// of a run (not startable, no report, failed, invalid, incompatible or older results,
+// success, warnings), the temporary files, and the question to keep the previous summary.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "calc/calc_test_util.h"
+#include "calc/engine_run.h"
+#include "calc/periodic_controls.h"
+#include "files/section_io.h"
+#include "platform/common_dialog.h"
+#include "platform/recording_ui.h"
+
+namespace pelmo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool ReadFileBytesIfAny(const std::string& path, std::string& bytes) {
+    if (!fs::exists(path)) return false;
+    bytes = ReadFileBytes(path);
+    return true;
+}
+
+// The stand-in engine: does what the file ENGINE_MODE beside the project file says (mode on
+// line 1, results file name on line 2) and writes the arguments it received to argv.txt.
+const char* const kFakeEngine = R"SH(#!/bin/sh
+dir=$(dirname "$1")
+for a in "$@"; do printf '%s\n' "$a"; done > "$dir/argv.txt"
+mode=$(sed -n 1p "$dir/ENGINE_MODE")
+out="$dir/$(sed -n 2p "$dir/ENGINE_MODE")"
+report="$dir/$2"
+results() { # header signature, version, padding, warning flag, tail signature
+  { printf "$1"; printf '\040\003\000\000'; head -c 72 /dev/zero; printf "$2"; printf "$3"; } > "$out"
+}
+ok='\073\107\002\051'
+case "$mode" in
+  noreport) exit 3 ;;
+  failed) echo "*** ERROR node J9 has no coordinates" > "$report"; exit 1 ;;
+  invalid) echo "*** ERROR" > "$report"; echo "not a results file" > "$out" ;;
+  incompatible) echo "report" > "$report"; results '\000\000\000\000' '\000\000\000\000' "$ok" ;;
+  older) echo "report" > "$report"; results "$ok" '\000\000\000\000' '\131\110\303\036' ;;
+  success) echo "all well" > "$report"; results "$ok" '\000\000\000\000' "$ok" ;;
+  warning) printf 'line one\n*** WARNING tank T1 full\n' > "$report"; results "$ok" '\001\000\000\000' "$ok" ;;
+esac
+exit 0
+)SH";
+
+// The stand-in's results as a reader would judge them: length and signatures (head and
+// tail, version); the warning flag before the tail.
+int32_t StandInCheck(const std::string& path, bool* warning = nullptr) {
+    std::string bytes;
+    if (!ReadFileBytesIfAny(path, bytes) || bytes.size() / 4 < 21) return 1;
+    auto longAt = [&bytes](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    const uint32_t tail = longAt(bytes.size() - 4), head = longAt(0);
+    if (tail != 0x2902473B) return tail == 0x1EC34859 ? 3 : 1;
+    if (head != 0x2902473B) return head == 0x1EC34859 ? 3 : 2;
+    if (longAt(4) < 800) return 2;
+    if (warning) *warning = longAt(bytes.size() - 8) == 1;
+    return 0;
+}
+
+class EngineRunTest : public CalcTest {
+protected:
+    void SetUp() override {
+        CalcTest::SetUp();
+        engineDir_ = MakeTempDir("engine");
+        WriteFileBytes(engineDir_ / "qorsim", kFakeEngine);
+        fs::permissions(engineDir_ / "qorsim", fs::perms::owner_all);
+        CalcServices().programFolder = [this] { return engineDir_.string(); };
+        CalcServices().showSummaryWindow = [this](const std::string& path) { summaries_.push_back(path); };
+        // The stand-in's results are judged and opened by their signatures alone.
+        CalcServices().readSimulationFiles = [this](const std::string& out) {
+            return StandInCheck((dir_ / out).string());
+        };
+        ProjectDialogs().openResults = [this] {
+            ++resultsOpened_;
+            bool warning = false;
+            StandInCheck((dir_ / "TOWN.OUT").string(), &warning);
+            AppObject().Warnflag = warning;
+        };
+        // A folder name with a blank, quotes and "$" reaches the engine as it is.
+        dir_ = CopySample("my \"net\" $HOME");
+        HydraulicMode = 2;
+    }
+    // The project as the dialog leaves it before a run (a successful run clears the model).
+    void Run(const std::string& rpt = "") {
+        UseProject(dir_);
+        AppObject().Files().OUTfile = "TOWN.OUT";
+        AppObject().Files().HBIfile = "TOWN.HBI";
+        AppObject().Files().RPTfile = rpt;
+        AppObject().Settings().SaveSummary = false;
+        RunCalculation();
+    }
+    void Mode(const std::string& mode) { WriteFileBytes(dir_ / "ENGINE_MODE", mode + "\nTOWN.OUT\n"); }
+    std::vector<std::string> Argv() {
+        std::vector<std::string> lines;
+        const std::string text = ReadFileBytes(dir_ / "argv.txt");
+        size_t at = 0;
+        for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+            lines.push_back(text.substr(at, nl - at));
+        return lines;
+    }
+    bool ProjectIntact() {
+        for (const char* name :
+             {"TOWN.PRO", "TOWN.BAS", "TOWN.XY", "TOWN.PAT", "TOWN.STF", "TOWN.WQI", "TOWN.PHF"})
+            if (!fs::exists(dir_ / name)) return false;
+        return true;
+    }
+
+    ScopedRecordingUi ui_;
+    fs::path engineDir_, dir_;
+    std::vector<std::string> summaries_;
+    int resultsOpened_ = 0;
+};
+
+TEST_F(EngineRunTest, TheEngineGetsTheProjectAndTheTwoReportNamesLiterally) {
+    Mode("success");
+    Run();
+    EXPECT_EQ(Argv(), (std::vector<std::string>{(dir_ / "TOWN.PRO").string(), "$", "$$"}));
+
+    // With periodic rules expanded for a calculated run, the temporary project file.
+    ControlsLoaded = true;
+    PeriodControl = 1;
+    Run();
+    EXPECT_EQ(Argv()[0], (dir_ / "P96TMP.PRO").string());
+    // ... but not when the hydraulics are taken from a file.
+    HydraulicMode = 0;
+    Run();
+    EXPECT_EQ(Argv()[0], (dir_ / "TOWN.PRO").string());
+
+    // A report name from the project is passed as a bare name in the project folder.
+    Run("../elsewhere/TOWN.RPT");
+    EXPECT_EQ(Argv()[1], "TOWN.RPT");
+    EXPECT_TRUE(fs::exists(dir_ / "TOWN.RPT"));
+}
+
+TEST_F(EngineRunTest, OutcomesOfARun) {
+    struct Case {
+        const char* what;
+        const char* mode;  // "" : the engine cannot be started
+        int32_t message;   // the one message shown, 0 for none
+        bool summary, opened, runflag;
+        std::string rptAfter;
+    };
+    const Case cases[] = {
+        {"engine missing: the results flag stays", "", 1671, false, false, true, "$"},
+        {"ends without a report (non-zero exit)", "noreport", 1671, false, false, true, "$"},
+        {"failed: report, no results", "failed", 1673, true, false, false, "$"},
+        {"invalid results file", "invalid", 1673, true, false, false, "$"},
+        {"results of an older release", "older", 1673, true, false, false, "$"},
+        {"incompatible results", "incompatible", 1674, false, false, false, ""},
+        {"success", "success", 0, false, true, false, "$"},
+        {"success with warnings", "warning", 0, true, true, false, "$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* stale : {"TOWN.OUT", "$", "$$", "argv.txt"}) fs::remove(dir_ / stale);
+        WriteFileBytes(dir_ / "$$", "previous engine file");
+        WriteFileBytes(dir_ / "TOWN.HBI", "hydraulics");
+        WriteFileBytes(dir_ / "P96TMP.PRO", "temporary");
+        if (*c.mode)
+            Mode(c.mode);
+        else
+            CalcServices().programFolder = [this] { return (engineDir_ / "none").string(); };
+        ui_.Clear();
+        summaries_.clear();
+        resultsOpened_ = 0;
+        AppObject().Runflag = true;
+        Run();
+        CalcServices().programFolder = [this] { return engineDir_.string(); };
+
+        ASSERT_EQ(ui_.messages.size(), c.message ? 1u : 0u) << ui_.AllPrompts();
+        if (c.message) {
+            EXPECT_EQ(ui_.messages[0].prompt, Str(c.message));
+        }
+        EXPECT_EQ(summaries_.size(), c.summary ? 1u : 0u);
+        if (c.summary) {
+            EXPECT_EQ(summaries_[0], (dir_ / "$").string());
+        }
+        EXPECT_EQ(resultsOpened_, c.opened ? 1 : 0);
+        if (!c.opened) {
+            EXPECT_EQ(AppObject().Runflag, c.runflag);
+        }
+        EXPECT_EQ(AppObject().Files().RPTfile, c.rptAfter);
+        EXPECT_TRUE(ProjectIntact());
+        EXPECT_FALSE(fs::exists(dir_ / "$$")) << "deleted before every run";
+        const bool reported = c.message != 1671;
+        // The temporary files go once the engine wrote its report; the hydraulics file after success.
+        EXPECT_EQ(fs::exists(dir_ / "P96TMP.PRO"), !reported);
+        EXPECT_EQ(fs::exists(dir_ / "TOWN.HBI"), !c.opened);
+        if (c.opened) {
+            // The model was cleared; the run's names are back.
+            EXPECT_EQ(AppObject().Files().OUTfile, "TOWN.OUT");
+            EXPECT_EQ(AppObject().Files().Path(), dir_.string() + "/");
+        }
+    }
+}
+
+TEST_F(EngineRunTest, WhatAnEarlierRunLeftIsNotThisRunsOutcome) {
+    // A report and results of an earlier run; this run's engine writes nothing.
+    WriteFileBytes(dir_ / "$", "*** old report");
+    Mode("success");
+    Run();
+    ASSERT_EQ(resultsOpened_, 1);
+    ui_.Clear();
+    resultsOpened_ = 0;
+    Mode("noreport");
+    Run();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, Str(1671));
+    EXPECT_EQ(resultsOpened_, 0);
+
+    // The engine reports a failure and writes no results: the old results are not opened.
+    ui_.Clear();
+    Mode("failed");
+    Run();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, Str(1673));
+    EXPECT_EQ(resultsOpened_, 0);
+    EXPECT_EQ(summaries_.size(), 1u);
+}
+
+TEST_F(EngineRunTest, TheExpandedControlsFileGoesOnlyWhenThisRunWroteIt) {
+    Mode("success");
+    ControlsLoaded = true;
+    PeriodControl = 1;
+    // The project's own controls file happens to be an STT file: it stays.
+    fs::copy_file(dir_ / "TOWN.STF", dir_ / "OWN.STT");
+    AppObject().Files().STFfile = "OWN.STT";
+    Run();
+    EXPECT_TRUE(fs::exists(dir_ / "OWN.STT"));
+    // Written by this run's dialog: removed.
+    ControlsLoaded = true;
+    ExpandedControlsWritten = true;
+    AppObject().Files().STFfile = "OWN.STT";
+    Run();
+    EXPECT_FALSE(fs::exists(dir_ / "OWN.STT"));
+}
+
+TEST_F(EngineRunTest, TheCommandLineLimit) {
+    Mode("success");
+    UseProject(dir_);
+    const size_t base = BuildEngineCommand("$").CommandLine().size() - engineDir_.string().size();
+    for (size_t length : {size_t(1023), size_t(1024)}) {
+        SCOPED_TRACE(length);
+        const std::string folder = "/" + std::string(length - base - 1, 'x');
+        CalcServices().programFolder = [folder] { return folder; };
+        ASSERT_EQ(BuildEngineCommand("$").CommandLine().size(), length);
+        ui_.Clear();
+        Run();
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        // 1023 characters start the engine (here a missing one); 1024 are refused.
+        EXPECT_EQ(ui_.messages[0].prompt, Str(length == 1024 ? 1660 : 1671));
+    }
+}
+
+TEST_F(EngineRunTest, KeepingThePreviousSummary) {
+    struct Case {
+        const char* what;
+        bool setting;
+        std::vector<int32_t> answers;
+        std::string saveAs;  // "" : the save dialog is cancelled
+        int32_t result;
+        bool reportAfter, copyMade;
+    };
+    UseProject(dir_);
+    const fs::path copy = dir_ / "kept.sum";
+    const Case cases[] = {
+        {"setting off: the report stays", false, {}, "", 0, true, false},
+        {"No: the report goes", true, {vbNo}, "", 0, false, false},
+        {"Yes, then cancel the save: nothing is touched", true, {vbYes}, "", 0, true, false},
+        {"Yes and a name: copied, then deleted", true, {vbYes}, copy.string(), 0, false, true},
+        {"a copy that fails stops the run", true, {vbYes}, (dir_ / "no" / "x.sum").string(), 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(copy);
+        WriteFileBytes(dir_ / "$", "summary");
+        WriteFileBytes(dir_ / "$$", "x");
+        AppObject().Settings().SaveSummary = c.setting;
+        ui_.Clear();
+        ui_.msgBoxAnswers.assign(c.answers.begin(), c.answers.end());
+        FileDialogResult answer;
+        answer.cancelled = c.saveAs.empty();
+        answer.fileName = c.saveAs;
+        ui_.fileDialogAnswers.assign(1, answer);
+        EXPECT_EQ(AskSaveSummary(), c.result);
+        EXPECT_EQ(fs::exists(dir_ / "$"), c.reportAfter);
+        EXPECT_EQ(fs::exists(copy), c.copyMade);
+        // "$$" stays only when the user cancelled the save.
+        EXPECT_EQ(fs::exists(dir_ / "$$"),
+                  c.setting && c.answers == std::vector<int32_t>{vbYes} && c.saveAs.empty());
+        if (c.setting) {
+            EXPECT_EQ(ui_.messages.at(0).prompt, Str(55));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pelmo::test

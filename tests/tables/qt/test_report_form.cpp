@@ -1,0 +1,151 @@
+// Report windows on the offscreen platform: slots, opening a file, the search with its
+// question at the end, font size, copy and printing to the PDF printer.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTextCursor>
+#include <filesystem>
+#include <string>
+
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "platform/clipboard.h"
+#include "platform/common_dialog.h"
+#include "platform/qt/printer_port.h"
+#include "platform/qt/qtext.h"
+#include "platform/recording_ui.h"
+#include "resources/string_table.h"
+#include "shell/form_arrays.h"
+#include "shell/qt/form_windows.h"
+#include "shell/shell_state.h"
+#include "support/test_env.h"
+#include "tables/qt/report_form.h"
+
+namespace pelmo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReportFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetModelState();
+        ResetAppObject();
+        LanguageOffset = 3000;
+        WindowFactories() = FormFactories();
+        Shell() = ShellHooks();
+        ComDlg() = CommonDialog();
+        InstallReportWindows();
+        dir_ = MakeTempDir("rep");
+        report_ = dir_ / "engine report.txt";
+        WriteFileBytes(report_,
+                       "QORSIM report\r\n00:00 balanced\r\n*** WARNING tank full\r\n*** WARNING again\r\n");
+    }
+    void TearDown() override {
+        for (int32_t slot = 0; slot <= ReportFormCount; ++slot)
+            if (ReportForms.InRange(slot) && ReportForms[slot]) delete ReportForms[slot].data();
+        ReportFormCount = -1;
+        ReportForms.Erase();
+        ReportFormUsed.Erase();
+        WindowFactories() = FormFactories();
+        Shell() = ShellHooks();
+    }
+    std::string Selected(ReportForm* form) { return FromQ(form->rtbReport->textCursor().selectedText()); }
+
+    ScopedRecordingUi ui_;
+    ScopedMemoryClipboard clipboard_;
+    fs::path dir_, report_;
+};
+
+TEST_F(ReportFormTest, SlotsAreHandedOutAndReused) {
+    EXPECT_EQ(NewReportWindow(report_.string(), "a"), 1);
+    EXPECT_EQ(NewReportWindow(report_.string(), "b"), 0);
+    EXPECT_EQ(NewReportWindow(report_.string(), "c"), 2);
+    ReportForms[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ReportFormUsed[0], 0);
+    EXPECT_EQ(NewReportWindow(report_.string(), ""), 0);
+    // An empty caption shows the path.
+    EXPECT_EQ(FromQ(ReportFormAt(0)->windowTitle()), report_.string());
+    EXPECT_EQ(ReportFormAt(0)->ReportText(),
+              "QORSIM report\n00:00 balanced\n*** WARNING tank full\n*** WARNING again\n");
+}
+
+TEST_F(ReportFormTest, AMissingFileIsReported) {
+    const int32_t slot = NewReportWindow((dir_ / "missing").string(), "x");
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "File not found");
+    EXPECT_FALSE(ReportFormAt(slot)->isVisible());
+}
+
+TEST_F(ReportFormTest, FindTheMarkerAndSearchOn) {
+    ReportForm* form = ReportFormAt(NewReportWindow(report_.string(), "Output summary"));
+    ASSERT_NE(form, nullptr);
+    FindReportMarker(form);
+    EXPECT_EQ(Selected(form), "***");
+    EXPECT_EQ(form->rtbReport->textCursor().selectionStart(), 29);
+    EXPECT_TRUE(form->txtZoek->text().isEmpty());
+    // The next search continues after the match; past the last, the question; Yes starts again.
+    form->txtZoek->setText("*** warning");
+    form->cmdZoek_Click();
+    EXPECT_EQ(form->rtbReport->textCursor().selectionStart(), 51);
+    ui_.msgBoxAnswers = {vbYes, vbNo};
+    form->cmdZoek_Click();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Reached end of file. Search from start?");
+    EXPECT_EQ(form->rtbReport->textCursor().selectionStart(), 29);
+    // Text that is not there: the question comes back as long as the answer is Yes.
+    ui_.Clear();
+    ui_.msgBoxAnswers = {vbYes, vbYes, vbNo};
+    form->txtZoek->setText("absent");
+    form->cmdZoek_Click();
+    EXPECT_EQ(ui_.messages.size(), 3u);
+}
+
+TEST_F(ReportFormTest, FontSizeCopyAndPrint) {
+    ReportForm* form = ReportFormAt(NewReportWindow(report_.string(), "r"));
+    for (const char* typed : {"abc", "0", "-3"}) {
+        form->cboFontSize->setCurrentText(typed);
+        EXPECT_EQ(form->rtbReport->font().pointSizeF(), 8.0) << typed;
+    }
+    form->cboFontSize->setCurrentText("12");
+    EXPECT_EQ(form->rtbReport->font().pointSizeF(), 12.0);
+
+    // Copy: the report's selection, also when it is empty.
+    FindReportMarker(form);
+    form->ClipButton->click();
+    EXPECT_EQ(Clipboard().GetText(), "***");
+    form->rtbReport->moveCursor(QTextCursor::Start);
+    form->ClipButton->click();
+    EXPECT_EQ(Clipboard().GetText(), "");
+
+    // Print to the PDF printer; a cancelled dialog prints nothing.
+    PrinterPort& printer = PrinterPort::Current();
+    ASSERT_TRUE(printer.SelectPrinter(PrinterPort::kPdfPrinterName));
+    const fs::path pdf = dir_ / "report.pdf";
+    printer.SetOutputFileName(pdf.string());
+    ui_.printerDialogAnswers = {0};
+    form->PrintButton->click();
+    EXPECT_FALSE(fs::exists(pdf));
+    ui_.printerDialogAnswers = {1};
+    form->PrintButton->click();
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::file_size(pdf), 500u);
+    EXPECT_EQ(ReadFileBytes(pdf).substr(0, 5), "%PDF-");
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+}
+
+TEST_F(ReportFormTest, GeneratedSummary) {
+    AppObject().Files().PROfile = "TOWN.PRO";
+    ReportForm* form = ReportFormAt(NewReportFormSlot());
+    BuildSummaryReport(form, Str(1871));
+    EXPECT_EQ(FromQ(form->windowTitle()), "Output summary (generated)");
+    const std::string text = form->ReportText();
+    EXPECT_EQ(text.substr(0, 1), "\n");
+    EXPECT_NE(text.find("   Enter data file ..............TOWN.PRO\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 132), std::string(132, ' '));
+}
+
+}  // namespace
+}  // namespace pelmo::test
