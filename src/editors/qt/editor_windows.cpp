@@ -2,6 +2,7 @@
 
 #include "editors/qt/curve_form.h"
 #include "editors/qt/patterns_form.h"
+#include "editors/qt/quality_forms.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -10,6 +11,8 @@ void InstallEditorWindows() {
     ShellHooks& shell = Shell();
     shell.commands["mnuEditDemand"] = [] { ShowPatternsForm(); };
     shell.commands["mnuEditCurve"] = [] { ShowCurveForm(0); };
+    shell.commands["mnuEditQualOptions"] = [] { ShowQuaOptionsForm(); };
+    shell.commands["mnuEditConcPatterns"] = [] { ShowConcFactForm(); };
 }
 
 }  // namespace pelmo
