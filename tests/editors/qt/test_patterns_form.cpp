@@ -249,4 +249,44 @@ TEST_F(PatternsFormTest, TimeStepAndHourColumns) {
     EXPECT_EQ(HourPatternLengths(1), 24);
 }
 
+TEST_F(PatternsFormTest, GrowthPatternTypedInTheGridIsSavedAndReadBack) {
+    main_ = Main((dir_ / "TOWN.PRO").string());
+    ASSERT_TRUE(main_);
+    OpenEditor([](PatternsForm& form) {
+        SpreadGrid* growth = form.PatGrid[5];
+        EXPECT_EQ(growth->Text(1, 0), "year 1");
+        EXPECT_EQ(growth->Text(7, 0), "% yr  1- 2");
+        EXPECT_EQ(growth->Text(11, 0), ">5 years");
+        EXPECT_EQ(growth->Text(6, 3), "No.003");
+        for (auto [col, text] :
+             {std::pair{4, "2000"}, {5, "2010"}, {10, "2"}, {11, "1.5"}, {12, "new estate"}})
+            Type(growth, col, 3, text);
+        Type(growth, 4, 5, "1990");
+        form.DelRow[5]->click();  // the active row 5 is emptied, its label stays
+        EXPECT_EQ(growth->Text(4, 5), "");
+        EXPECT_EQ(growth->Text(6, 5), "No.005");
+        EXPECT_EQ(growth->Text(6, 6), "No.006");
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(GrowthRates.UBound(), 3);
+    ASSERT_TRUE(WritePatFile());
+    const auto lines = Lines(dir_ / "TOWN.PAT");
+    ResetModelState();
+    ASSERT_TRUE(CountPatterns(lines));
+    ASSERT_TRUE(ReadPatFile(lines));
+    ASSERT_EQ(GrowthRates.UBound(), 3);
+    EXPECT_EQ(GrowthRates(3).Years(1), 2000);
+    EXPECT_EQ(GrowthRates(3).Years(2), 2010);
+    EXPECT_FLOAT_EQ(GrowthRates(3).Percentages(1), 2);
+    EXPECT_FLOAT_EQ(GrowthRates(3).Percentages(2), 1.5f);
+    EXPECT_EQ(GrowthRates(3).Comment.Trimmed(), "new estate");
+    // Shown again, the pattern stands in the last columns.
+    OpenEditor([](PatternsForm& form) {
+        EXPECT_EQ(form.PatGrid[5]->Text(5, 3), "2010");
+        EXPECT_EQ(form.PatGrid[5]->Text(4, 3), "2000");
+        form.Cancel->click();
+    });
+}
+
 }  // namespace
