@@ -157,4 +157,32 @@ TEST_F(CurveFormTest, CancelLeavesTheLibrariesAndFormulaBreaksAreReported) {
     EXPECT_EQ(PumpCurves(1).RowCount.Trimmed(), "1");
 }
 
+TEST_F(CurveFormTest, OpenedForAKindPreselectsTheCurveToShow) {
+    PumpCurves.ReDim(0, 0);
+    HydrantCurves.ReDim(0, 2);
+    HydrantCurves(1).CurveNumber = 4;
+    HydrantCurves(1).RowCount = "1";
+    HydrantCurves(2).CurveNumber = 9;
+    HydrantCurves(2).CurveType = "P ";
+    HydrantCurves(2).RowCount = "2";
+    HydrantCurves(2).Column1[1] = 30;
+    CurveToShow = 9;
+    CurveForm form(nullptr, 2);
+    EXPECT_EQ(form.Kind(), kHydrantCurves);
+    EXPECT_EQ(form.CurrentCurveIndex(), 2);
+    EXPECT_EQ(form.Grid1->ActiveRow(), 2);
+    EXPECT_EQ(form.Grid2->MaxRows(), 2);
+    EXPECT_EQ(form.Grid2->Text(1, 0), "Q (m3/hr)");
+    EXPECT_EQ(form.Graph1->NumPoints(1), 2);
+    // The empty pump library: no curve, no rows, and Delete does nothing.
+    form.cboTypeCurve->setCurrentIndex(0);
+    EXPECT_EQ(form.CurrentCurveIndex(), 0);
+    EXPECT_EQ(form.Grid2->MaxRows(), 0);
+    form.cmdRemove->click();
+    form.cmdInsRowPnts->click();
+    EXPECT_EQ(form.Grid1->MaxRows(), 0);
+    form.cmdCancel->click();
+    EXPECT_EQ(HydrantCurves.UBound(), 2);
+}
+
 }  // namespace
