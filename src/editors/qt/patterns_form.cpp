@@ -176,6 +176,11 @@ PatternsForm::PatternsForm(QWidget* parent) : QDialog(parent) {
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
 
+    // A double click on the tab strip removes the active correction row, whatever tab shows.
+    connect(tabPatronen, &QTabWidget::tabBarDoubleClicked, this, [this](int) {
+        DeleteGridRow(kCorrectionPatterns);
+        --gridRowCount_[kCorrectionPatterns];
+    });
     tabPatronen->setCurrentIndex(0);
     for (int32_t kind = 1; kind <= 4; ++kind) FillPatternGrid(kind);
     FillGrowthGrid();
