@@ -30,6 +30,7 @@ const Entry kEntries[] = {
 #include "resources/strings_calc.inc"
 #include "resources/strings_results.inc"
 #include "resources/strings_readers.inc"
+#include "resources/strings_editors.inc"
 };
 
 struct Table {

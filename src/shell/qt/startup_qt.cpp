@@ -8,6 +8,7 @@
 
 #include "calc/qt/hydr_form.h"
 #include "calc/qt/results_windows.h"
+#include "editors/qt/editor_windows.h"
 #include "files/brk_file.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
@@ -119,6 +120,7 @@ std::unique_ptr<MDIMain> Main(const std::string& commandLine) {
         InstallProjectWindows();
         InstallResultsWindows();
         InstallCalculationWindows();
+        InstallEditorWindows();
         if (!main->MDIForm_Load(commandLine)) return nullptr;
         // A stored placement that could not be used has been reported; the window shows all
         // the same, at its own size.

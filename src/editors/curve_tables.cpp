@@ -1,0 +1,230 @@
+#include "editors/curve_tables.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+int32_t CurveToShow = 0;
+
+namespace {
+
+VArray<PumpCurve>& PumpCopy(int32_t kind) {
+    return kind == kHydrantCurves ? EditHydrantCurves : EditPumpCurves;
+}
+
+template <class T>
+void CopyWhole(const VArray<T>& from, VArray<T>& to) {
+    to.ReDim(0, std::max(0, from.UBound()));
+    for (int32_t i = 1; i <= from.UBound(); ++i) to(i) = from(i);
+}
+
+std::string Number(float v) {
+    return RegionalNumberText(v, 7);
+}
+
+bool Empty(const std::vector<std::string>& row) {
+    return std::all_of(row.begin(), row.end(), [](const std::string& t) { return TrimBlanks(t).empty(); });
+}
+
+int32_t DataRows(const GridRows& rows) {
+    int32_t n = int32_t(rows.size());
+    while (n > 0 && Empty(rows[std::size_t(n - 1)])) --n;
+    return n;
+}
+
+std::string CellOf(const GridRows& rows, int32_t r, int32_t c) {
+    const auto& row = rows[std::size_t(r - 1)];
+    return c <= int32_t(row.size()) ? row[std::size_t(c - 1)] : std::string();
+}
+
+}  // namespace
+
+void LoadCurves() {
+    CopyWhole(PumpCurves, EditPumpCurves);
+    CopyWhole(HydrantCurves, EditHydrantCurves);
+    CopyWhole(TankCurves, EditTankCurves);
+}
+
+void SaveCurves() {
+    CopyWhole(EditPumpCurves, PumpCurves);
+    CopyWhole(EditHydrantCurves, HydrantCurves);
+    CopyWhole(EditTankCurves, TankCurves);
+    PumpCurveCount = EditPumpCurves.UBound();
+    HydrantCurveCount = EditHydrantCurves.UBound();
+}
+
+int32_t EditCurveCount(int32_t kind) {
+    return std::max(0, kind == kTankCurves ? EditTankCurves.UBound() : PumpCopy(kind).UBound());
+}
+
+int32_t AddEditCurve(int32_t kind, bool formula) {
+    const int32_t index = EditCurveCount(kind) + 1;
+    if (kind == kTankCurves) {
+        EditTankCurves.ReDimPreserve(0, index);
+        EditTankCurves(index) = TankCurve{};
+        EditTankCurves(index).RowCount = 1;
+    } else {
+        VArray<PumpCurve>& copy = PumpCopy(kind);
+        copy.ReDimPreserve(0, index);
+        copy(index) = PumpCurve{};
+        copy(index).CurveType = formula ? "QH" : "P ";
+        copy(index).RowCount = "1";
+    }
+    return index;
+}
+
+void RemoveEditCurve(int32_t kind, int32_t index) {
+    auto remove = [index](auto& copy) {
+        if (index < 1 || index > copy.UBound()) return;
+        for (int32_t i = index; i < copy.UBound(); ++i) copy(i) = copy(i + 1);
+        copy.ReDimPreserve(copy.UBound() - 1);
+    };
+    if (kind == kTankCurves)
+        remove(EditTankCurves);
+    else
+        remove(PumpCopy(kind));
+}
+
+int32_t EditCurveNumber(int32_t kind, int32_t index) {
+    return kind == kTankCurves ? EditTankCurves(index).TankCurveNumber : PumpCopy(kind)(index).CurveNumber;
+}
+
+std::string EditCurveComment(int32_t kind, int32_t index) {
+    Fixed80& comment = kind == kTankCurves ? EditTankCurves(index).Comment : PumpCopy(kind)(index).Comment;
+    comment = CleanString(comment.str(), false);
+    return comment.Trimmed();
+}
+
+void SetEditCurveHead(int32_t kind, int32_t index, int32_t number, const std::string& comment) {
+    if (kind == kTankCurves) {
+        EditTankCurves(index).TankCurveNumber = number;
+        EditTankCurves(index).Comment = CleanString(comment, false);
+    } else {
+        PumpCopy(kind)(index).CurveNumber = number;
+        PumpCopy(kind)(index).Comment = CleanString(comment, false);
+    }
+}
+
+bool EditCurveIsFormula(int32_t kind, int32_t index) {
+    return kind != kTankCurves && PumpCopy(kind)(index).CurveType.str() == "QH";
+}
+
+void SetEditCurveFormula(int32_t kind, int32_t index, bool formula) {
+    if (kind != kTankCurves && index >= 1 && index <= EditCurveCount(kind))
+        PumpCopy(kind)(index).CurveType = formula ? "QH" : "P ";
+}
+
+int32_t CurveRowLimit(int32_t kind) {
+    return kind == kTankCurves ? 10 : 99;
+}
+
+GridRows CurveRows(int32_t kind, int32_t index, bool formula) {
+    GridRows rows;
+    if (index < 1 || index > EditCurveCount(kind)) return rows;
+    if (kind == kTankCurves) {
+        const TankCurve& t = EditTankCurves(index);
+        const int32_t n = std::clamp(t.RowCount, 0, 10);
+        for (int32_t r = 1; r <= n; ++r)
+            rows.push_back({Number(t.Levels[std::size_t(r - 1)]), Number(t.Volumes[std::size_t(r - 1)])});
+        return rows;
+    }
+    const PumpCurve& p = PumpCopy(kind)(index);
+    const int32_t n = std::clamp(SafeCLng(p.RowCount.Trimmed()), 0, 99);
+    for (int32_t r = 1; r <= n; ++r) {
+        const std::size_t i = std::size_t(r - 1);
+        std::vector<std::string> row = {Number(p.Column1[i]), Number(p.Column2[i])};
+        if (formula)
+            for (const auto* column : {&p.Column3, &p.Column4, &p.Column5})
+                row.push_back(Number((*column)[i]));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+int32_t ContinuityBreak(const GridRows& rows) {
+    const int32_t n = DataRows(rows);
+    if (n < 2) return 0;
+    // A last row without flows counts as unfinished: then every join above it is tested.
+    const bool lastEmpty = SafeCDbl(CellOf(rows, n, 1)) == 0 && SafeCDbl(CellOf(rows, n, 2)) == 0;
+    for (int32_t r = n; r >= 2; --r) {
+        if (SafeCDbl(CellOf(rows, r - 1, 2)) != SafeCDbl(CellOf(rows, r, 1))) return r;
+        if (!lastEmpty) break;
+    }
+    return 0;
+}
+
+bool StoreCurveRows(int32_t kind, int32_t index, bool formula, const GridRows& rows) {
+    if (index < 1 || index > EditCurveCount(kind)) return true;
+    const int32_t limit = CurveRowLimit(kind);
+    const int32_t n = std::min<int32_t>(int32_t(rows.size()), limit);
+    if (kind == kTankCurves) {
+        TankCurve& t = EditTankCurves(index);
+        t.RowCount = n;
+        for (int32_t r = 1; r <= n; ++r) {
+            t.Levels[std::size_t(r - 1)] = SafeCSng(CellOf(rows, r, 1));
+            t.Volumes[std::size_t(r - 1)] = SafeCSng(CellOf(rows, r, 2));
+        }
+    } else {
+        PumpCurve& p = PumpCopy(kind)(index);
+        p.RowCount = std::to_string(n);
+        const std::array columns{&p.Column1, &p.Column2, &p.Column3, &p.Column4, &p.Column5};
+        for (int32_t r = 1; r <= n; ++r)
+            for (int32_t c = 1; c <= (formula ? 5 : 2); ++c)
+                (*columns[std::size_t(c - 1)])[std::size_t(r - 1)] = SafeCSng(CellOf(rows, r, c));
+    }
+    return int32_t(rows.size()) <= limit;
+}
+
+std::vector<std::pair<float, float>> FormulaToPoints(int32_t kind, bool formula, const GridRows& rows) {
+    std::vector<std::pair<float, float>> points;
+    const int32_t m = DataRows(rows);
+    if (!formula || kind == kTankCurves) {
+        for (int32_t r = 1; r <= m; ++r) {
+            const float a = SafeCSng(CellOf(rows, r, 1)), b = SafeCSng(CellOf(rows, r, 2));
+            points.emplace_back(kind == kTankCurves ? b : a, kind == kTankCurves ? a : b);
+        }
+        return points;
+    }
+    for (int32_t r = 1; r <= m; ++r) {
+        const float qmin = SafeCSng(CellOf(rows, r, 1)), qmax = SafeCSng(CellOf(rows, r, 2));
+        const float a = SafeCSng(CellOf(rows, r, 3)), b = SafeCSng(CellOf(rows, r, 4)),
+                    c = SafeCSng(CellOf(rows, r, 5));
+        for (int16_t i = 1; i <= 10; ++i) {
+            const float x = InterpolateStep(qmin, qmax, i, 10);
+            const double xd = x;
+            points.emplace_back(x, float(xd * xd * a + double(b) * xd + c));
+        }
+    }
+    return points;
+}
+
+int32_t DuplicateCurveRow(const std::vector<std::string>& numbers, int32_t& duplicate) {
+    const int32_t n = int32_t(numbers.size());
+    auto number = [&numbers](int32_t i) {
+        try {
+            return int32_t(SafeCInt(numbers[std::size_t(i - 1)]));
+        } catch (const std::overflow_error&) {
+            return 0;
+        }
+    };
+    for (int32_t i = 1; i <= n; ++i)
+        for (int32_t j = i + 1; j <= n; ++j)
+            if (number(j) >= 1 && number(j) == number(i)) {
+                duplicate = number(j);
+                return j;
+            }
+    return 0;
+}
+
+std::string DuplicateCurveMessage(int32_t kind, int32_t number) {
+    const int32_t prefix = kind == kPumpCurves ? 1011 : kind == kHydrantCurves ? 1015 : 606;
+    return Str(prefix) + " " + std::to_string(number) + " " + Str(1012);
+}
+
+}  // namespace pelmo

@@ -1,0 +1,57 @@
+#pragma once
+// The curve editor's tables without a window: the working copies of the pump, hydrant and
+// reservoir curve libraries, the points grid of one curve as rows of cell texts, its store
+// with the continuity test, the chart points of a curve and the duplicate-number test.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editors/pattern_tables.h"
+
+namespace pelmo {
+
+// Curve kinds as the kind selector lists them.
+enum : int32_t { kPumpCurves = 0, kHydrantCurves = 1, kTankCurves = 2 };
+
+// The curve number the editor preselects when opened for a kind (set by the curve combos of
+// the node and link editors).
+extern int32_t CurveToShow;
+
+// Working copies: LoadCurves copies the three libraries in, SaveCurves copies them back and
+// sets PumpCurveCount and HydrantCurveCount.
+void LoadCurves();
+void SaveCurves();
+// The upper bound of the working copy of a kind (its number of curves).
+int32_t EditCurveCount(int32_t kind);
+// Appends an empty curve to the working copy; formula selects "QH" over "P ". Its index.
+int32_t AddEditCurve(int32_t kind, bool formula);
+// Removes element index, the later ones moving up.
+void RemoveEditCurve(int32_t kind, int32_t index);
+int32_t EditCurveNumber(int32_t kind, int32_t index);
+std::string EditCurveComment(int32_t kind, int32_t index);
+void SetEditCurveHead(int32_t kind, int32_t index, int32_t number, const std::string& comment);
+// "QH" curves are formula curves.
+bool EditCurveIsFormula(int32_t kind, int32_t index);
+void SetEditCurveFormula(int32_t kind, int32_t index, bool formula);
+
+// The most rows a curve of the kind keeps: 99 for pumps and hydrants, 10 for reservoirs.
+int32_t CurveRowLimit(int32_t kind);
+// The points grid of a working curve: 5 cells per row for formula curves, else 2.
+GridRows CurveRows(int32_t kind, int32_t index, bool formula);
+// The row (2 ..) whose Qmin does not meet the Qmax of the row above, 0 when all join; the
+// last row holding data is tested, and when its flows are zero every row up to row 2.
+int32_t ContinuityBreak(const GridRows& rows);
+// Stores rows (trailing empty rows already dropped) into the working curve, as many as it
+// holds: false when rows had to be left out.
+bool StoreCurveRows(int32_t kind, int32_t index, bool formula, const GridRows& rows);
+// The chart points of a grid: formula rows give 10 points each from Qmin to Qmax;
+// reservoir rows (elevation, volume) give (volume, elevation).
+std::vector<std::pair<float, float>> FormulaToPoints(int32_t kind, bool formula, const GridRows& rows);
+// The list row (2 ..) of the first repeated number, 0 when none; numbers read as SafeCInt,
+// those below 1 take no part. `duplicate` gets the number.
+int32_t DuplicateCurveRow(const std::vector<std::string>& numbers, int32_t& duplicate);
+// "Pump No. 3 already exists." and the like.
+std::string DuplicateCurveMessage(int32_t kind, int32_t number);
+
+}  // namespace pelmo

@@ -1,0 +1,375 @@
+#include "editors/pattern_tables.h"
+
+#include <algorithm>
+
+#include "calc/results_times.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+
+namespace {
+
+std::string General(float value) {
+    return RegionalNumberText(value, 7);
+}
+
+std::string Cell(const GridRows& rows, int32_t col, int32_t row) {
+    if (row < 1 || row > int32_t(rows.size())) return {};
+    const auto& cells = rows[std::size_t(row - 1)];
+    return col >= 1 && col <= int32_t(cells.size()) ? cells[std::size_t(col - 1)] : std::string();
+}
+
+// Whether pattern n (or slot n) of a kind is defined, as the fill lists it.
+bool Defined(int32_t kind, int32_t n) {
+    switch (kind) {
+        case kHourPatterns:
+            return HourPatternLengths.InRange(n) && HourPatternLengths(n) >= 1;
+        case kDayPatterns:
+            return DayPatternNumbers.InRange(n) && DayPatternNumbers(n) >= 1;
+        case kCorrectionPatterns:
+            return CorrectionDefined.InRange(n) && CorrectionDefined(n) >= 1 && CorrectionFactors.InRange(n);
+        default:
+            return LeakageDefined.InRange(n) && LeakageDefined(n) >= 1 && LeakageRates.InRange(n);
+    }
+}
+
+int32_t LastIndex(int32_t kind) {
+    switch (kind) {
+        case kHourPatterns:
+            return HourPatternLengths.UBound();
+        case kDayPatterns:
+            return DayPatternNumbers.UBound();
+        case kCorrectionPatterns:
+            return CorrectionDefined.UBound();
+        default:
+            return LeakageDefined.UBound();
+    }
+}
+
+Fixed80& CommentOf(int32_t kind, int32_t n) {
+    switch (kind) {
+        case kHourPatterns:
+            return HourPatternComments(n);
+        case kDayPatterns:
+            return DayPatternComments(n);
+        case kCorrectionPatterns:
+            return CorrectionFactors(n).Comment;
+        default:
+            return LeakageRates(n).Comment;
+    }
+}
+
+GridRefusal Refuse(int32_t stringId, int32_t col, int32_t row) {
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(Str(stringId), vbExclamation, AppObject().Name);
+    return {true, col, row};
+}
+
+}  // namespace
+
+int32_t PatternGridColumns(int32_t kind, int32_t hourSteps) {
+    switch (kind) {
+        case kHourPatterns:
+            return hourSteps + 2;
+        case kDayPatterns:
+            return 9;
+        default:
+            return 3;
+    }
+}
+
+int32_t PatternGridRowCount(int32_t kind) {
+    switch (kind) {
+        case kHourPatterns:
+            return HourPatternCount;
+        case kDayPatterns:
+            return DayPatternValues.UBound(2);
+        case kCorrectionPatterns:
+            return CorrectionFactors.UBound();
+        case kLeakagePatterns:
+            return LeakageRates.UBound();
+        default:
+            return GrowthRates.UBound();
+    }
+}
+
+GridRows PatternGridRows(int32_t kind, int32_t columns) {
+    GridRows rows;
+    for (int32_t n = 1; n <= LastIndex(kind); ++n) {
+        if (!Defined(kind, n)) continue;
+        std::vector<std::string> cells(static_cast<std::size_t>(columns));
+        cells[0] = std::to_string(kind == kHourPatterns ? HourPatternNumbers(n) : n);
+        for (int32_t c = 2; c <= columns - 1; ++c) {
+            std::string& text = cells[std::size_t(c - 1)];
+            if (kind == kHourPatterns) {
+                if (c <= HourPatternLengths(n) + 1 && c - 1 <= HourPatternValues.UBound(2))
+                    text = General(HourPatternValues(n, c - 1));
+            } else if (kind == kDayPatterns) {
+                if (c - 1 <= DayPatternNumbers(n) && n <= DayPatternValues.UBound(2)) {
+                    float& v = DayPatternValues(c - 1, n);
+                    if (v == -99.0f) v = 0;
+                    text = General(v);
+                }
+            } else {
+                float& v = (kind == kCorrectionPatterns ? CorrectionFactors(n) : LeakageRates(n)).Value;
+                if (v == -99.0f) v = 0;
+                text = General(v);
+            }
+        }
+        if (columns >= 2) {
+            Fixed80& comment = CommentOf(kind, n);
+            comment = CleanString(comment.str(), false);
+            cells[std::size_t(columns - 1)] = comment.Trimmed();
+        }
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+GridRefusal StorePatternRows(int32_t kind, GridRows& rows, int32_t columns) {
+    Ui().SetMousePointer(vbHourglass);
+    const int32_t dataRows = int32_t(rows.size());
+    std::vector<int32_t> numbers(std::size_t(dataRows) + 1, 0);
+    int32_t highest = 0;
+    for (int32_t r = 1; r <= dataRows; ++r) {
+        double value = 0;
+        std::string text = TrimBlanks(Cell(rows, 1, r));
+        // A number that is no whole pattern number would address slot 0 or none at all.
+        if (text.empty() || !ParseRegionalNumber(text, value) || value < 0.5 || value > 32767)
+            return Refuse(1131, 1, r);
+        numbers[std::size_t(r)] = RoundHalfEven(value);
+        highest = std::max(highest, numbers[std::size_t(r)]);
+    }
+    for (int32_t i = 1; i <= dataRows; ++i)
+        for (int32_t j = i + 1; j <= dataRows; ++j)
+            if (numbers[std::size_t(i)] == numbers[std::size_t(j)]) return Refuse(1132, 1, i);
+
+    const int32_t steps = std::max(0, columns - 2);
+    switch (kind) {
+        case kHourPatterns:
+            HourPatternLengths.ReDim(0, highest);
+            HourPatternNumbers.ReDim(0, highest);
+            HourPatternValues.ReDim(0, highest, 0, steps);
+            HourPatternComments.ReDim(0, highest);
+            HourPatternCount = highest;
+            HourPatternMaxLength = steps;
+            break;
+        case kDayPatterns:
+            DayPatternNumbers.ReDim(0, highest);
+            DayPatternValues.ReDim(0, 7, 0, highest);
+            DayPatternComments.ReDim(0, highest);
+            break;
+        case kCorrectionPatterns:
+            CorrectionDefined.ReDim(0, highest);
+            CorrectionFactors.ReDim(0, highest);
+            break;
+        default:
+            LeakageDefined.ReDim(0, highest);
+            LeakageRates.ReDim(0, highest);
+    }
+    for (int32_t r = 1; r <= dataRows; ++r) {
+        const int32_t n = numbers[std::size_t(r)];
+        for (int32_t c = 2; c <= columns - 1; ++c) {
+            const float t = SafeCSng(Cell(rows, c, r));
+            switch (kind) {
+                case kHourPatterns:
+                    HourPatternNumbers(n) = n;
+                    HourPatternLengths(n) = c - 1;
+                    HourPatternValues(n, c - 1) = t;
+                    break;
+                case kDayPatterns:
+                    if (c - 1 > 7) break;
+                    DayPatternNumbers(n) = c - 1;
+                    DayPatternValues(c - 1, n) = t;
+                    break;
+                case kCorrectionPatterns:
+                    CorrectionDefined(n) = 1;
+                    CorrectionFactors(n).Value = t;
+                    break;
+                default:
+                    LeakageDefined(n) = 1;
+                    LeakageRates(n).Value = t;
+            }
+        }
+        if (columns >= 2) CommentOf(kind, n) = CleanString(Cell(rows, columns, r), false);
+    }
+    if (kind == kHourPatterns || kind == kDayPatterns) {
+        // A pattern keeps its values up to the last one that is not zero.
+        for (int32_t r = 1; r <= dataRows; ++r) {
+            auto& cells = rows[std::size_t(r - 1)];
+            if (int32_t(cells.size()) < columns) cells.resize(std::size_t(columns));
+            int32_t& length = kind == kHourPatterns ? HourPatternLengths(numbers[std::size_t(r)])
+                                                    : DayPatternNumbers(numbers[std::size_t(r)]);
+            for (int32_t c = columns - 1; c >= 2; --c) {
+                std::string& text = cells[std::size_t(c - 1)];
+                if (SafeCSng(text) != 0) break;
+                text.clear();
+                --length;
+            }
+        }
+    }
+    ProjectModified = true;
+    Ui().SetMousePointer(vbDefault);
+    SetStatusText(Str(1440), 0);
+    return {};
+}
+
+int32_t GrowthRowsFor(int32_t upperBound) {
+    int32_t digits = 2;
+    if (upperBound >= 1) {
+        digits = 0;
+        for (int64_t u = upperBound; u > 0; u /= 10) ++digits;
+    }
+    int64_t rows = 1;
+    for (int32_t i = 0; i < digits; ++i) rows *= 10;
+    return int32_t(std::max<int64_t>(rows - 1, 99));
+}
+
+void RightAlignGrowth(GrowthRecord& g) {
+    auto& Y = g.Years;
+    auto& P = g.Percentages;
+    if (P(2) == 0 && P(3) == 0 && P(4) == 0 && P(5) == 0) {
+        P(4) = P(1);
+        P(1) = P(2) = P(3) = 0;
+    } else if (P(2) != 0 && P(3) == 0 && P(4) == 0 && P(5) == 0) {
+        if (Y(1) != 0 && Y(2) != 0 && Y(3) == 0) {
+            P(5) = P(2);
+            P(4) = P(1);
+            P(1) = P(2) = P(3) = 0;
+        } else {
+            P(4) = P(2);
+            P(3) = P(1);
+            P(1) = P(2) = P(5) = 0;
+        }
+    } else if (P(3) != 0 && P(4) == 0 && P(5) == 0) {
+        if (Y(1) != 0 && Y(2) != 0 && Y(3) != 0 && Y(4) == 0) {
+            P(5) = P(3);
+            P(4) = P(2);
+            P(3) = P(1);
+            P(1) = P(2) = 0;
+        } else {
+            P(4) = P(3);
+            P(3) = P(2);
+            P(2) = P(1);
+            P(1) = P(5) = 0;
+        }
+    }
+    if (Y(3) == 0 && Y(4) == 0 && Y(5) == 0) {
+        Y(4) = Y(1);
+        Y(5) = Y(2);
+        Y(1) = Y(2) = Y(3) = 0;
+    } else if (Y(5) != 0) {
+    } else if (Y(4) != 0) {
+        // A single year already in the fourth column is aligned: moving it again would part
+        // it from its percentage.
+        if (Y(1) == 0 && Y(2) == 0 && Y(3) == 0) return;
+        Y(5) = Y(4);
+        Y(4) = Y(3);
+        Y(3) = Y(2);
+        Y(2) = Y(1);
+        Y(1) = 0;
+    } else {
+        Y(5) = Y(3);
+        Y(4) = Y(2);
+        Y(3) = Y(1);
+        Y(1) = Y(2) = 0;
+    }
+}
+
+GridRows GrowthGridRows() {
+    GridRows rows;
+    for (int32_t n = 1; n <= GrowthRates.UBound(); ++n) {
+        GrowthRecord& g = GrowthRates(n);
+        RightAlignGrowth(g);
+        std::vector<std::string> cells(12);
+        for (int32_t c = 1; c <= 5; ++c) cells[std::size_t(c - 1)] = std::to_string(g.Years(c));
+        for (int32_t c = 7; c <= 11; ++c) cells[std::size_t(c - 1)] = General(g.Percentages(c - 6));
+        g.Comment = CleanString(g.Comment.str(), false);
+        cells[11] = g.Comment.Trimmed();
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+GridRefusal StoreGrowthRows(const GridRows& rows, int32_t& gridRowCount) {
+    Ui().SetMousePointer(vbHourglass);
+    const int32_t count = int32_t(rows.size());
+    for (int32_t r = 1; r <= count; ++r) {
+        float y[6] = {};
+        for (int32_t c = 1; c <= 5; ++c) y[c] = SafeCSng(Cell(rows, c, r));
+        for (int32_t c = 2; c <= 5; ++c)
+            if (y[c] != 0 && y[c] <= y[c - 1]) return Refuse(1130, c, r);
+    }
+    for (int32_t r = 1; r <= count; ++r) {
+        for (int32_t c = 1; c <= 11; ++c) {
+            if (c == 6) continue;
+            const std::string text = Cell(rows, c, r);
+            const float v = SafeCSng(text);
+            if (v == 0) {
+                if (r > gridRowCount || r > GrowthRates.UBound()) continue;
+                if (c <= 5)
+                    GrowthRates(r).Years(c) = 0;
+                else
+                    GrowthRates(r).Percentages(c - 6) = 0;
+                continue;
+            }
+            if (r > gridRowCount) gridRowCount = r;
+            if (GrowthRates.UBound() < gridRowCount) GrowthRates.ReDimPreserve(gridRowCount);
+            if (c <= 5)
+                GrowthRates(r).Years(c) = SafeCLng(text);
+            else
+                GrowthRates(r).Percentages(c - 6) = v;
+            GrowthRates(r).Comment = Cell(rows, 12, r);
+        }
+    }
+    GrowthRates.ReDimPreserve(gridRowCount);
+    ProjectModified = true;
+    Ui().SetMousePointer(vbDefault);
+    SetStatusText(Str(1440), 0);
+    return {};
+}
+
+std::vector<std::pair<double, double>> PatternChartPoints(std::vector<std::string>& row, int32_t stepColumns,
+                                                          double step) {
+    std::vector<std::pair<double, double>> points;
+    if (stepColumns < 2) return {{0.0, 0.0}, {step, 0.0}};
+    if (int32_t(row.size()) < stepColumns + 1) row.resize(std::size_t(stepColumns) + 1);
+    auto cell = [&row](int32_t col) -> std::string& { return row[std::size_t(col - 1)]; };
+    int32_t last = 0;
+    for (int32_t c = 2; c <= stepColumns + 1; ++c)
+        if (!cell(c).empty()) last = c;
+    int32_t k = 2;
+    for (int32_t i = 1; i <= stepColumns; ++i) {
+        double y = 0;
+        if (!cell(k).empty()) {
+            if (!IsRegionalNumber(cell(k))) cell(k) = "1";
+            y = SafeCSng(cell(k));
+        }
+        points.emplace_back(step * (i - 1), y);
+        k = k + 1 > last ? 2 : k + 1;
+    }
+    return points;
+}
+
+std::pair<int32_t, std::string> ChartTimeAxis(const std::string& unitWord, double step, int32_t n) {
+    const std::string withDay = "%H:%M (dag %d)", clock = "%H:%M";
+    const std::string unit = LCase(unitWord.empty() ? TimeUnitHour : unitWord);
+    const double span = step * n;
+    if (unit == LCase(TimeUnitDay)) return {4, withDay};
+    if (unit == LCase(TimeUnitHour)) return {3, span > 24 ? withDay : clock};
+    if (unit == LCase(TimeUnitMinute)) return {2, span / 60 > 24 ? withDay : clock};
+    if (unit == LCase(TimeUnitSecond))
+        return {1, span / 3600 > 24 ? withDay : span / 60 > 1 ? clock : "%H:%M:%S"};
+    return {0, {}};
+}
+
+std::string HourStepHeading(int32_t col, double step, const std::string& unitWord) {
+    return FormatTimeValue(float((col - 2) * step), false, unitWord);
+}
+
+}  // namespace pelmo

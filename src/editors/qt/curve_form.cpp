@@ -1,0 +1,485 @@
+#include "editors/qt/curve_form.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "model/qt/window_utils.h"
+#include "platform/qt/chart_control.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qtext.h"
+#include "platform/qt/spread_grid.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/shell_state.h"
+#include "shell/unit_labels.h"
+
+namespace pelmo {
+
+namespace {
+
+QPushButton* Button(QWidget* parent, const char* name, int32_t caption) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name);
+    SetTag(b, std::to_string(caption));
+    b->setAutoDefault(false);
+    return b;
+}
+
+std::string Heading(int32_t name, int32_t unit) {
+    return Str(name) + " (" + Str(unit) + ")";
+}
+
+void Popup(QWidget* form, const char* kind) {
+    PopupSourceForm = form;
+    PopupSourceKind = kind;
+    if (MDIMain* main = MainWindow()) main->EditPopup_Click();
+}
+
+}  // namespace
+
+CurveForm::CurveForm(QWidget* parent, int32_t typeCurve) : QDialog(parent) {
+    setObjectName("CurveForm");
+    SetTag(this, "770");
+    auto* layout = new QGridLayout(this);
+    lblTypeCurve = new QLabel(this);
+    lblTypeCurve->setObjectName("lblTypeCurve");
+    SetTag(lblTypeCurve, "733");
+    cboTypeCurve = new QComboBox(this);
+    cboTypeCurve->setObjectName("cboTypeCurve");
+    lblTypeCurve->setBuddy(cboTypeCurve);
+    layout->addWidget(lblTypeCurve, 0, 0);
+    layout->addWidget(cboTypeCurve, 0, 1);
+
+    Grid1 = new SpreadGrid(this);
+    Grid1->setObjectName("Grid1");
+    Grid1->SetMaxCols(2);
+    Grid1->SetMaxRows(0);
+    Grid1->SetDisplayRowHeaders(false);
+    Grid1->SetProcessTab(true);
+    layout->addWidget(Grid1, 1, 0, 1, 2);
+    cmdAdd = Button(this, "cmdAdd", 44);
+    cmdRemove = Button(this, "cmdRemove", 45);
+    layout->addWidget(cmdAdd, 2, 0);
+    layout->addWidget(cmdRemove, 2, 1);
+
+    auto* fraOptions = new QGroupBox(this);
+    fraOptions->setObjectName("fraOptions");
+    auto* options = new QHBoxLayout(fraOptions);
+    for (int i = 0; i < 2; ++i) {
+        optTypePoints[std::size_t(i)] = new QRadioButton(fraOptions);
+        optTypePoints[std::size_t(i)]->setObjectName(i == 0 ? "optTypePoints0" : "optTypePoints1");
+        SetTag(optTypePoints[std::size_t(i)], i == 0 ? "734" : "735");
+        options->addWidget(optTypePoints[std::size_t(i)]);
+        connect(optTypePoints[std::size_t(i)], &QRadioButton::toggled, this, [this](bool on) {
+            if (on) optTypePoints_Click();
+        });
+    }
+    optTypePoints[1]->setChecked(true);
+    layout->addWidget(fraOptions, 0, 2, 1, 2);
+
+    Grid2 = new SpreadGrid(this);
+    Grid2->setObjectName("Grid2");
+    Grid2->SetDisplayRowHeaders(false);
+    Grid2->SetProcessTab(true);
+    layout->addWidget(Grid2, 1, 2, 1, 2);
+    cmdInsRowPnts = Button(this, "cmdInsRowPnts", 61);
+    cmdDelRowPnts = Button(this, "cmdDelRowPnts", 66);
+    layout->addWidget(cmdInsRowPnts, 2, 2);
+    layout->addWidget(cmdDelRowPnts, 2, 3);
+
+    Graph1 = new ChartControl(this);
+    Graph1->setObjectName("Graph1");
+    Graph1->setMinimumSize(320, 240);
+    Graph1->installEventFilter(this);
+    layout->addWidget(Graph1, 0, 4, 3, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cmdOK = Button(this, "cmdOK", 10);
+    cmdOK->setDefault(true);
+    cmdCancel = Button(this, "cmdCancel", 3);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    layout->addLayout(buttons, 3, 0, 1, 5);
+
+    connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
+    connect(cmdRemove, &QPushButton::clicked, this, [this] { cmdRemove_Click(); });
+    connect(cmdInsRowPnts, &QPushButton::clicked, this, [this] { cmdInsRowPnts_Click(); });
+    connect(cmdDelRowPnts, &QPushButton::clicked, this, [this] { cmdDelRowPnts_Click(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
+
+    Grid1->LeaveCell = [this](int32_t, int32_t, int32_t, int32_t newRow, bool&) {
+        if (newRow > 0 && newRow != currentCurveIndex_) {
+            currentCurveIndex_ = newRow;
+            ShowSelectedCurve();
+        }
+    };
+    Grid1->Change = [](int32_t, int32_t) { ProjectModified = true; };
+    Grid1->LostFocus = [this] { Grid1_LostFocus(); };
+    Grid1->MouseDown = [this](int16_t button, int16_t, double, double) {
+        if (button == 2) Popup(this, "Grid1");
+    };
+    Grid1->TextTipFetch = [this](int32_t col, int32_t row, bool& show, std::string& tip) {
+        show = col == 2;
+        if (show) tip = Grid1->Text(col, row);
+    };
+    Grid1->SetTextTips(true, 250);
+    Grid1->SetTextTipStyle("Arial", 11, 0x00FFFF, 0x800000);
+    Grid2->Change = [](int32_t, int32_t) { ProjectModified = true; };
+    Grid2->LostFocus = [this] { Grid2_LostFocus(); };
+    Grid2->Advance = [this](bool next) { Grid2_Advance(next); };
+    Grid2->MouseDown = [this](int16_t button, int16_t, double, double) {
+        if (button == 2) Popup(this, "Grid2");
+    };
+    Grid2->installEventFilter(this);
+
+    CenterFormOnMonitor(this);
+    ApplyResourceCaptions(this);
+    LoadCurves();
+    Grid1->SetColWidth(1, 8);
+    Grid2->SetColWidth(1, 12);
+    Grid2->SetColWidth(2, 10);
+    {
+        const QSignalBlocker block(cboTypeCurve);
+        for (int32_t id : {524, 526, 522}) cboTypeCurve->addItem(ToQ(Str(id)));
+        cboTypeCurve->setCurrentIndex(typeCurve >= 1 && typeCurve <= 3 ? typeCurve - 1 : 0);
+    }
+    connect(cboTypeCurve, &QComboBox::currentIndexChanged, this, [this] { cboTypeCurve_Click(); });
+    FillCurveList();
+    if (typeCurve > 0) {
+        for (int32_t r = 1; r <= Grid1->MaxRows(); ++r)
+            if (Val(Grid1->Text(1, r)) == CurveToShow) {
+                Grid1->SetActiveCell(1, r);
+                currentCurveIndex_ = r;
+                break;
+            }
+    }
+    ShowSelectedCurve();
+    resize(1000, 520);
+}
+
+int32_t CurveForm::Kind() const {
+    return std::max(0, cboTypeCurve->currentIndex());
+}
+
+bool CurveForm::Formula() const {
+    return Kind() != kTankCurves && optTypePoints[0]->isChecked();
+}
+
+void CurveForm::cboTypeCurve_Click() {
+    FillCurveList();
+    ShowSelectedCurve();
+}
+
+void CurveForm::FillCurveList() {
+    Grid1->SetReDraw(false);
+    Grid1->SetMaxRows(0);
+    Grid2->SetMaxRows(0);
+    Grid1->SetColWidth(2, 29);
+    Grid1->SetText(1, 0, Str(604));
+    Grid1->SetText(2, 0, Str(50));
+    const int32_t kind = Kind();
+    const int32_t n = EditCurveCount(kind);
+    Grid1->SetMaxRows(n);
+    for (int32_t i = 1; i <= n; ++i) {
+        Grid1->SetText(1, i, std::to_string(EditCurveNumber(kind, i)));
+        Grid1->SetText(2, i, EditCurveComment(kind, i));
+    }
+    SetPointsHeaders();
+    currentCurveIndex_ = n < 1 ? 0 : 1;
+    if (kind == kTankCurves) {
+        optTypePoints[1]->setChecked(true);
+        optTypePoints[0]->setEnabled(false);
+    } else {
+        optTypePoints[0]->setEnabled(true);
+    }
+    FormatCurveListGrid();
+    Grid1->SetReDraw(true);
+}
+
+void CurveForm::FormatCurveListGrid() {
+    if (Grid1->MaxRows() < 1) return;
+    GridCellType number = GridCellType::Integer(1, 99999);
+    number.hAlign = kAlignRight;
+    Grid1->SetCellType(1, 1, 1, Grid1->MaxRows(), number);
+    Grid1->SetCellType(2, 1, 2, Grid1->MaxRows(), GridCellType::Edit(80));
+}
+
+void CurveForm::SetPointsHeaders() {
+    const int32_t kind = Kind();
+    if (kind == kTankCurves) {
+        Grid2->SetMaxCols(2);
+        Grid2->SetText(1, 0, Heading(602, 366));
+        Grid2->SetText(2, 0, Heading(609, 392));
+    } else if (Formula()) {
+        Grid2->SetMaxCols(5);
+        Grid2->SetText(1, 0, Heading(197, 371));
+        Grid2->SetText(2, 0, Heading(196, 371));
+        Grid2->SetText(3, 0, "a");
+        Grid2->SetText(4, 0, "b");
+        Grid2->SetText(5, 0, "c");
+        for (int32_t c = 3; c <= 5; ++c) Grid2->SetColWidth(c, 7);
+    } else {
+        Grid2->SetMaxCols(2);
+        Grid2->SetText(1, 0, Heading(174, 371));
+        Grid2->SetText(2, 0, Heading(155, 1171));
+    }
+}
+
+void CurveForm::FormatPointsGrid() {
+    const int32_t rows = Grid2->MaxRows();
+    if (rows < 1) return;
+    GridCellType value = GridCellType::Float(-1000000, 1000000, 2);
+    value.hAlign = kAlignRight;
+    Grid2->SetCellType(1, 1, 2, rows, value);
+    if (Grid2->MaxCols() == 5) {
+        GridCellType coefficient = GridCellType::Float(-1000, 1000, 6);
+        coefficient.hAlign = kAlignRight;
+        Grid2->SetCellType(3, 1, 5, rows, coefficient);
+    }
+}
+
+void CurveForm::ShowSelectedCurve() {
+    showing_ = true;
+    const int32_t kind = Kind();
+    Grid2->SetMaxRows(0);
+    if (currentCurveIndex_ > 0 && currentCurveIndex_ <= EditCurveCount(kind)) {
+        if (kind != kTankCurves) {
+            // Selecting the option brings the headers in line.
+            optTypePoints[EditCurveIsFormula(kind, currentCurveIndex_) ? 0 : 1]->setChecked(true);
+            SetPointsHeaders();
+        }
+        Grid2->SetReDraw(false);
+        const GridRows rows = CurveRows(kind, currentCurveIndex_, Formula());
+        Grid2->SetMaxRows(int32_t(rows.size()));
+        FormatPointsGrid();
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t c = 0; c < rows[r].size(); ++c)
+                Grid2->SetText(int32_t(c) + 1, int32_t(r) + 1, rows[r][c]);
+        Grid2->SetReDraw(true);
+    }
+    showing_ = false;
+    DrawCurveGraph();
+}
+
+GridRows CurveForm::PointRows() const {
+    const int32_t n = Grid2->DataRowCnt();
+    GridRows rows(std::size_t(std::max(0, n)));
+    for (int32_t r = 1; r <= n; ++r)
+        for (int32_t c = 1; c <= Grid2->MaxCols(); ++c) rows[std::size_t(r - 1)].push_back(Grid2->Text(c, r));
+    return rows;
+}
+
+void CurveForm::StoreCurrentCurve() {
+    const int32_t kind = Kind();
+    const GridRows rows = PointRows();
+    if (Formula()) {
+        if (const int32_t r = ContinuityBreak(rows); r > 0) {
+            MsgBox(Str(212), vbExclamation, AppObject().Name);
+            Grid2->SetActiveCell(1, r);
+        }
+    }
+    Grid2->SetMaxRows(int32_t(rows.size()));
+    StoreCurveRows(kind, currentCurveIndex_, Formula(), rows);
+    DrawCurveGraph();
+}
+
+void CurveForm::DrawCurveGraph() {
+    Ui().SetMousePointer(vbHourglass);
+    const int32_t kind = Kind();
+    const auto points = FormulaToPoints(kind, Formula(), PointRows());
+    ChartControl& chart = *Graph1;
+    chart.SetHoldUpdates(true);
+    chart.SetChartType(ChartControl::kChartLines);
+    chart.SetBorderType(1);
+    chart.SetNumSeries(1);
+    chart.SetMarker(1, ChartControl::Marker{});
+    if (kind == kTankCurves) {
+        chart.AxisX().title = "V (m3)";
+        chart.AxisY().title = "H (m)";
+    } else {
+        const int32_t q = AppObject().Settings().QUnits;
+        const std::string flow = FlowUnitLabels.InRange(q) ? FlowUnitLabels(q) : std::string();
+        chart.AxisX().title = "Q (" + flow + ")";
+        chart.AxisY().title = "dH (" + (UnitLabels.InRange(12) ? UnitLabels(12) : std::string()) + ")";
+    }
+    chart.SetNumPoints(1, int32_t(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        chart.SetX(1, int32_t(i) + 1, points[i].first);
+        chart.SetY(1, int32_t(i) + 1, points[i].second);
+    }
+    chart.SetHoldUpdates(false);
+    Ui().SetMousePointer(vbDefault);
+}
+
+void CurveForm::cmdAdd_Click() {
+    double last = 0;
+    const int32_t rows = Grid1->MaxRows();
+    if (rows > 0 && !(Grid1->NumberAt(1, rows, last) && last > 0)) return;
+    const int32_t kind = Kind();
+    Grid1->SetMaxRows(rows + 1);
+    FormatCurveListGrid();
+    Grid1->SetActiveCell(1, rows + 1);
+    currentCurveIndex_ = AddEditCurve(kind, Formula());
+    ProjectModified = true;
+    ShowSelectedCurve();
+    Grid1->setFocus();
+}
+
+void CurveForm::cmdRemove_Click() {
+    if (Grid1->MaxRows() >= 1) {
+        const int32_t active = std::max(1, Grid1->ActiveRow());
+        RemoveEditCurve(Kind(), active);
+        FillCurveList();
+        if (Grid1->MaxRows() >= 1) {
+            currentCurveIndex_ = std::min(active, Grid1->MaxRows());
+            Grid1->SetActiveCell(1, currentCurveIndex_);
+            ShowSelectedCurve();
+        } else {
+            Grid2->SetMaxRows(0);
+            DrawCurveGraph();
+        }
+        ProjectModified = true;
+    }
+    Grid1->setFocus();
+}
+
+void CurveForm::optTypePoints_Click() {
+    if (showing_ || !Graph1) return;
+    SetEditCurveFormula(Kind(), currentCurveIndex_, Formula());
+    SetPointsHeaders();
+    ShowSelectedCurve();
+}
+
+void CurveForm::cmdInsRowPnts_Click() {
+    if (Grid2->DataRowCnt() != Grid2->MaxRows() || Grid1->MaxRows() < 1) return;
+    const int32_t at = std::max(1, Grid2->ActiveRow());
+    // A curve record holds no more rows than its limit.
+    if (Grid2->MaxRows() >= CurveRowLimit(Kind())) return Beep();
+    Grid2->SetMaxRows(Grid2->MaxRows() + 1);
+    Grid2->InsertRow(at);
+    ProjectModified = true;
+    FormatPointsGrid();
+}
+
+void CurveForm::cmdDelRowPnts_Click() {
+    if (Grid1->MaxRows() < 1 || Grid2->MaxRows() < 1) return;
+    Grid2->DeleteRow(std::max(1, Grid2->ActiveRow()));
+    Grid2->SetMaxRows(Grid2->MaxRows() - 1);
+    ProjectModified = true;
+    StoreCurrentCurve();
+}
+
+void CurveForm::Grid1_LostFocus() {
+    const int32_t rows = Grid1->MaxRows();
+    if (rows < 1) return;
+    const int32_t kind = Kind();
+    auto number = [this](int32_t r) {
+        try {
+            return int32_t(SafeCInt(Grid1->Text(1, r)));
+        } catch (const std::overflow_error&) {
+            return 0;
+        }
+    };
+    if (currentCurveIndex_ >= 1 && currentCurveIndex_ <= EditCurveCount(kind))
+        SetEditCurveHead(kind, currentCurveIndex_, number(currentCurveIndex_),
+                         EditCurveComment(kind, currentCurveIndex_));
+    std::vector<std::string> numbers;
+    for (int32_t r = 1; r <= rows; ++r) numbers.push_back(Grid1->Text(1, r));
+    int32_t duplicate = 0;
+    if (const int32_t row = DuplicateCurveRow(numbers, duplicate); row > 0) {
+        MsgBox(DuplicateCurveMessage(kind, duplicate), vbExclamation, AppObject().Name);
+        Grid1->SetActiveCell(Grid1->ActiveCol() < 1 ? 1 : Grid1->ActiveCol(), row);
+        return;
+    }
+    for (int32_t r = 1; r <= std::min(rows, EditCurveCount(kind)); ++r)
+        SetEditCurveHead(kind, r, number(r), Grid1->Text(2, r));
+}
+
+void CurveForm::Grid2_LostFocus() {
+    if (currentCurveIndex_ > 0) StoreCurrentCurve();
+}
+
+void CurveForm::Grid2_Advance(bool next) {
+    if (!next || currentCurveIndex_ < 1) return;
+    const int32_t kind = Kind();
+    const int32_t rows = Grid2->MaxRows();
+    const bool atEnd = kind == kTankCurves ? rows <= 8 : Grid2->ActiveRow() == rows;
+    if (!atEnd || (rows > 1 && Grid2->ActiveRow() == 1) || rows >= CurveRowLimit(kind)) return;
+    Grid2->SetMaxRows(rows + 1);
+    FormatPointsGrid();
+    Grid2->SetActiveCell(1, rows + 1);
+    StoreCurveRows(kind, currentCurveIndex_, Formula(), [&] {
+        GridRows all = PointRows();
+        all.resize(std::size_t(rows + 1), std::vector<std::string>(std::size_t(Grid2->MaxCols())));
+        return all;
+    }());
+    SetEditCurveFormula(kind, currentCurveIndex_, Formula());
+    DrawCurveGraph();
+}
+
+void CurveForm::PasteWithGrowth() {
+    Grid2->SetReDraw(false);
+    Grid2->SetMaxRows(Grid2->MaxRows() + 20);
+    Grid2->ClipboardPaste();
+    // Rows the curve record cannot hold are not kept.
+    Grid2->SetMaxRows(std::min(Grid2->DataRowCnt(), CurveRowLimit(Kind())));
+    FormatPointsGrid();
+    Grid2->SetReDraw(true);
+    ProjectModified = true;
+}
+
+bool CurveForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Graph1 && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton && mouse->modifiers() == Qt::NoModifier)
+            Popup(this, "COGraph");
+    }
+    if (watched == Grid2 && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        const bool shift = mods == Qt::ShiftModifier, ctrl = mods == Qt::ControlModifier;
+        if ((shift && key->key() == Qt::Key_Insert) || (ctrl && key->key() == Qt::Key_V)) {
+            PasteWithGrowth();
+            return true;
+        }
+        if (shift && key->key() == Qt::Key_Delete) {
+            Grid2->ClipboardCut();
+            return true;
+        }
+        if (ctrl && (key->key() == Qt::Key_Insert || key->key() == Qt::Key_C)) {
+            Grid2->ClipboardCopy();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CurveForm::cmdOK_Click() {
+    // The list and the points grid give up what they hold as when the focus leaves them.
+    Grid1_LostFocus();
+    if (currentCurveIndex_ > 0) StoreCurrentCurve();
+    SaveCurves();
+    accept();
+}
+
+void ShowCurveForm(int32_t typeCurve) {
+    CurveForm form(MainWindow(), typeCurve);
+    ExecModal(&form);
+}
+
+}  // namespace pelmo

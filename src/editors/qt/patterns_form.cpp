@@ -1,0 +1,470 @@
+#include "editors/qt/patterns_form.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "files/file_numbers.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/qt/window_utils.h"
+#include "platform/app_info.h"
+#include "platform/qt/chart_control.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qtext.h"
+#include "platform/qt/spread_grid.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+
+namespace {
+
+constexpr int32_t kYellow = 0x00FFFF;  // RGB(255, 255, 0), red in the low byte
+constexpr int32_t kGrey = 0xDCDCDC;
+
+QPushButton* Button(QWidget* parent, const char* name, int32_t caption) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name);
+    SetTag(b, std::to_string(caption));
+    b->setAutoDefault(false);
+    return b;
+}
+
+// The grid's rows 1 .. last as text, `columns` cells each.
+GridRows ReadRows(const SpreadGrid& grid, int32_t last, int32_t columns) {
+    GridRows rows(std::size_t(std::max(0, last)));
+    for (int32_t r = 1; r <= last; ++r) {
+        auto& cells = rows[std::size_t(r - 1)];
+        cells.resize(std::size_t(columns));
+        for (int32_t c = 1; c <= columns; ++c) cells[std::size_t(c - 1)] = grid.Text(c, r);
+    }
+    return rows;
+}
+
+void WriteRows(SpreadGrid& grid, const GridRows& rows, int32_t skipCol = 0) {
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            if (int32_t(c) + 1 != skipCol) grid.SetText(int32_t(c) + 1, int32_t(r) + 1, rows[r][c]);
+}
+
+void PrepareGrid(SpreadGrid& grid) {
+    grid.SetShadowColor(kYellow);
+    grid.SetProcessTab(true);
+    grid.SetColWidth(0, 8);
+}
+
+}  // namespace
+
+PatternsForm::PatternsForm(QWidget* parent) : QDialog(parent) {
+    setObjectName("frmPatterns");
+    SetTag(this, "2305");
+    auto* outer = new QVBoxLayout(this);
+    tabVerbruik = new QTabWidget(this);
+    tabVerbruik->setObjectName("tabVerbruik");
+    outer->addWidget(tabVerbruik);
+    auto* page = new QWidget;
+    tabVerbruik->addTab(page, ToQ(Str(2305)));
+    // The other two tabs hold nothing and cannot be opened.
+    for (int i = 1; i <= 2; ++i) {
+        tabVerbruik->addTab(new QWidget, QString());
+        tabVerbruik->setTabEnabled(i, false);
+    }
+    auto* pageLayout = new QVBoxLayout(page);
+    auto* commentRow = new QHBoxLayout;
+    Label2 = new QLabel(page);
+    Label2->setObjectName("Label2");
+    SetTag(Label2, "2303");
+    TimeCom = new QLineEdit(page);
+    TimeCom->setObjectName("TimeCom");
+    Label2->setBuddy(TimeCom);
+    commentRow->addWidget(Label2);
+    commentRow->addWidget(TimeCom, 1);
+    pageLayout->addLayout(commentRow);
+
+    tabPatronen = new QTabWidget(page);
+    tabPatronen->setObjectName("tabPatronen");
+    pageLayout->addWidget(tabPatronen, 1);
+    for (int32_t kind = 1; kind <= 5; ++kind) {
+        auto* tab = new QWidget;
+        auto* grid = new SpreadGrid(tab);
+        grid->setObjectName(ToQ("PatGrid" + std::to_string(kind)));
+        PatGrid[std::size_t(kind)] = grid;
+        grid->LeaveCell = [this, kind](int32_t, int32_t, int32_t, int32_t newRow, bool&) {
+            if (kind == 1 && newRow != -1) DrawPatternChart(newRow);
+            patternsChanged_ = true;
+        };
+        grid->KeyPress = [this, grid](int16_t& key) {
+            if (key == 13) DrawPatternChart(grid->ActiveRow());
+        };
+        grid->MouseDown = [this, grid](int16_t button, int16_t shift, double, double) {
+            RightClick(grid, button, shift);
+        };
+        DelRow[std::size_t(kind)] = Button(tab,
+                                           ("Del" +
+                                            std::string(kind == 1   ? "Hour"
+                                                        : kind == 2 ? "Day"
+                                                        : kind == 3 ? "Corr"
+                                                        : kind == 4 ? "Leak"
+                                                                    : "Grow") +
+                                            "Row")
+                                               .c_str(),
+                                           2302);
+        auto* layout = new QGridLayout(tab);
+        if (kind == 1) {
+            Graph1 = new ChartControl(tab);
+            Graph1->setObjectName("Graph1");
+            Graph1->setMinimumSize(260, 200);
+            layout->addWidget(grid, 0, 0, 1, 4);
+            layout->addWidget(Graph1, 0, 4, 1, 3);
+            Label1 = new QLabel(tab);
+            Label1->setObjectName("Label1");
+            SetTag(Label1, "2304");
+            txtTime = new QLineEdit(tab);
+            txtTime->setObjectName("txtTime");
+            AttachNumericKeyFilter(txtTime, false, false, false, false);
+            Label1->setBuddy(txtTime);
+            cboTimeUnit = new QComboBox(tab);
+            cboTimeUnit->setObjectName("cboTimeUnit");
+            cmdSetTime = Button(tab, "cmdSetTime", 10);
+            AddHourCol = Button(tab, "AddHourCol", 2300);
+            DelHourCol = Button(tab, "DelHourCol", 2301);
+            layout->addWidget(AddHourCol, 1, 0);
+            layout->addWidget(DelHourCol, 1, 1);
+            layout->addWidget(DelRow[1], 1, 2);
+            layout->addWidget(Label1, 1, 3);
+            layout->addWidget(txtTime, 1, 4);
+            layout->addWidget(cboTimeUnit, 1, 5);
+            layout->addWidget(cmdSetTime, 1, 6);
+            layout->setColumnStretch(0, 1);
+            connect(AddHourCol, &QPushButton::clicked, this, [this] { AddHourCol_Click(); });
+            connect(DelHourCol, &QPushButton::clicked, this, [this] { DelHourCol_Click(); });
+            connect(cmdSetTime, &QPushButton::clicked, this, [this] { cmdSetTime_Click(); });
+        } else {
+            layout->addWidget(grid, 0, 0, 1, 2);
+            layout->addWidget(DelRow[std::size_t(kind)], 1, 0, Qt::AlignLeft);
+        }
+        connect(DelRow[std::size_t(kind)], &QPushButton::clicked, this, [this, kind] {
+            if (kind == 5)
+                DelGrowRow_Click();
+            else
+                DeleteGridRow(kind);
+        });
+        tabPatronen->addTab(tab, ToQ(Str(2307 + kind)));
+    }
+    if (Graph1) Graph1->installEventFilter(this);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    OK = Button(this, "OK", 10);
+    OK->setDefault(true);
+    Cancel = Button(this, "Cancel", 3);
+    buttons->addWidget(OK);
+    buttons->addWidget(Cancel);
+    outer->addLayout(buttons);
+    connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
+    connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+
+    // A double click on the tab strip removes the active correction row, whatever tab shows.
+    connect(tabPatronen, &QTabWidget::tabBarDoubleClicked, this, [this](int) {
+        DeleteGridRow(kCorrectionPatterns);
+        --gridRowCount_[kCorrectionPatterns];
+    });
+    tabPatronen->setCurrentIndex(0);
+    for (int32_t kind = 1; kind <= 4; ++kind) FillPatternGrid(kind);
+    FillGrowthGrid();
+    ApplyResourceCaptions(this);
+    // The first headings were built before the box showed the time step.
+    SetPatternGridHeaders(1);
+    DrawPatternChart(1);
+    resize(900, 560);
+}
+
+void PatternsForm::FillPatternGrid(int32_t kind) {
+    Ui().SetMousePointer(vbHourglass);
+    CenterFormOnMonitor(this);
+    SpreadGrid& grid = *PatGrid[std::size_t(kind)];
+    grid.SetReDraw(false);
+    PrepareGrid(grid);
+    grid.SetDisplayRowHeaders(false);
+    if (kind == kHourPatterns) hourStepCount_ = std::max(0, HourPatternValues.UBound(2));
+    const int32_t columns = PatternGridColumns(kind, hourStepCount_);
+    gridRowCount_[std::size_t(kind)] = PatternGridRowCount(kind);
+    grid.SetMaxRows(std::max(200, gridRowCount_[std::size_t(kind)]));
+    grid.SetMaxCols(columns);
+    GridCellType number = GridCellType::Integer(0, 999);
+    number.hAlign = kAlignCenter;
+    grid.SetCellType(1, -1, 1, -1, number);
+    for (int32_t c = 2; c <= columns - 1; ++c) SetHourColumnType(c);
+    grid.SetCellType(columns, -1, columns, -1, GridCellType::Edit(80));
+    grid.SetBackColor(columns, -1, columns, -1, kGrey);
+    grid.SetForeColor(columns, -1, columns, -1, 0);
+    grid.SetColWidth(columns, 40);
+    grid.SetText(columns, 0, Str(50));
+    if (kind == kHourPatterns) {
+        if (PatternTimeStep == 0) PatternTimeStep = 1;
+        txtTime->setText(QString::number(PatternTimeStep));
+        cboTimeUnit->clear();
+        for (const std::string* word : {&TimeUnitSecond, &TimeUnitMinute, &TimeUnitHour})
+            cboTimeUnit->addItem(ToQ(*word));
+        cboTimeUnit->setCurrentIndex(PatternTimeUnit >= 0 && PatternTimeUnit <= 2 ? PatternTimeUnit : -1);
+        TimeCom->setText(ToQ(PatternTimeComment));
+    }
+    SetPatternGridHeaders(kind);
+    WriteRows(grid, PatternGridRows(kind, columns));
+    grid.SetReDraw(true);
+    Ui().SetMousePointer(vbDefault);
+}
+
+void PatternsForm::SetHourColumnType(int32_t col) {
+    // The value columns of every kind: multipliers, factors or percentages.
+    for (int32_t kind = 1; kind <= 4; ++kind) {
+        SpreadGrid& grid = *PatGrid[std::size_t(kind)];
+        if (col >= grid.MaxCols()) continue;
+        GridCellType value = GridCellType::Float(-1e10, 1e10, 4);
+        value.hAlign = kAlignLeft;
+        grid.SetCellType(col, -1, col, -1, value);
+    }
+}
+
+void PatternsForm::SetPatternGridHeaders(int32_t kind) {
+    SpreadGrid& grid = *PatGrid[std::size_t(kind)];
+    grid.SetText(1, 0, Str(141));
+    headingTimeStep_ = SafeCSng(FromQ(txtTime->text()));
+    if (kind == kHourPatterns) headingTimeUnit_ = FromQ(cboTimeUnit->currentText());
+    for (int32_t c = 2; c <= grid.MaxCols() - 1; ++c) {
+        std::string heading = kind == kHourPatterns  ? HourStepHeading(c, headingTimeStep_, headingTimeUnit_)
+                              : kind == kDayPatterns ? Str(95) + " " + std::to_string(c - 1)
+                              : kind == kCorrectionPatterns ? Str(52)
+                                                            : Str(475);
+        grid.SetText(c, 0, heading);
+    }
+}
+
+void PatternsForm::FillGrowthGrid() {
+    SpreadGrid& grid = *PatGrid[kGrowthPatterns];
+    grid.SetReDraw(false);
+    PrepareGrid(grid);
+    grid.SetMaxCols(12);
+    gridRowCount_[kGrowthPatterns] = std::max(0, GrowthRates.UBound());
+    GrowthPatternRows = GrowthRowsFor(gridRowCount_[kGrowthPatterns]);
+    grid.SetMaxRows(GrowthPatternRows);
+    for (int32_t r = 1; r <= GrowthPatternRows; ++r) SetGrowthRowLabel(r);
+    for (int32_t c = 1; c <= 5; ++c) grid.SetText(c, 0, Str(131) + " " + std::to_string(c));
+    grid.SetText(6, 0, " ");
+    for (int32_t c = 7; c <= 10; ++c)
+        grid.SetText(c, 0, "% " + Str(129) + "  " + std::to_string(c - 6) + "- " + std::to_string(c - 5));
+    grid.SetText(11, 0, Str(130));
+    grid.SetText(12, 0, Str(50));
+    GridCellType year = GridCellType::Float(1900, 3000, 0);
+    year.hAlign = kAlignCenter;
+    grid.SetCellType(1, -1, 5, -1, year);
+    GridCellType label = GridCellType::StaticText();
+    label.hAlign = kAlignCenter;
+    label.vAlign = kVAlignTop;
+    grid.SetCellType(6, -1, 6, -1, label);
+    grid.SetBackColor(6, -1, 6, -1, kYellow);
+    GridCellType percentage = GridCellType::Float(-999, 999, 6);
+    percentage.hAlign = kAlignCenter;
+    grid.SetCellType(7, -1, 11, -1, percentage);
+    for (int32_t c = 7; c <= 11; ++c) grid.SetColWidth(c, 10);
+    grid.SetCellType(12, -1, 12, -1, GridCellType::Edit(80));
+    grid.SetBackColor(12, -1, 12, -1, kGrey);
+    grid.SetForeColor(12, -1, 12, -1, 0);
+    grid.SetColWidth(12, 40);
+    WriteRows(grid, GrowthGridRows(), 6);
+    grid.SetReDraw(true);
+}
+
+void PatternsForm::SetGrowthRowLabel(int32_t row) {
+    SpreadGrid& grid = *PatGrid[kGrowthPatterns];
+    const std::string label = Str(53) + ZeroFilledText(row, 3);
+    grid.SetText(0, row, label);
+    grid.SetText(6, row, label);
+}
+
+void PatternsForm::AddHourCol_Click() {
+    SpreadGrid& grid = *PatGrid[kHourPatterns];
+    const int32_t comment = grid.MaxCols();
+    grid.SetMaxCols(comment + 1);
+    grid.InsertCol(comment);
+    const int32_t added = grid.MaxCols() - 1;
+    grid.SetText(added, 0, HourStepHeading(added, headingTimeStep_, headingTimeUnit_));
+    SetHourColumnType(added);
+    grid.SetActiveCell(added, 1);
+    ++hourStepCount_;
+}
+
+void PatternsForm::DelHourCol_Click() {
+    SpreadGrid& grid = *PatGrid[kHourPatterns];
+    if (grid.MaxCols() <= 2) return;
+    grid.DeleteCol(grid.MaxCols() - 1);
+    grid.SetMaxCols(grid.MaxCols() - 1);
+    --hourStepCount_;
+}
+
+void PatternsForm::DeleteGridRow(int32_t kind) {
+    SpreadGrid& grid = *PatGrid[std::size_t(kind)];
+    const int32_t row = grid.ActiveRow();
+    if (row < 1) return;
+    grid.SetActiveCell(1, row);
+    grid.DeleteRow(row);
+}
+
+void PatternsForm::DelGrowRow_Click() {
+    SpreadGrid& grid = *PatGrid[kGrowthPatterns];
+    const int32_t row = grid.ActiveRow();
+    if (row < 1) return;
+    grid.DeleteRow(row);
+    grid.InsertRow(row);
+    SetGrowthRowLabel(row);
+    // The rows below keep their numbers: the label pushed out at the end is written again.
+    SetGrowthRowLabel(grid.MaxRows());
+    if (row == gridRowCount_[kGrowthPatterns]) --gridRowCount_[kGrowthPatterns];
+}
+
+void PatternsForm::cmdSetTime_Click() {
+    const std::string text = TrimBlanks(FromQ(txtTime->text()));
+    // An empty box keeps the step the project has.
+    if (!text.empty()) {
+        try {
+            PatternTimeStep = std::max<int32_t>(1, SafeCLng(text));
+        } catch (const std::overflow_error&) {
+            Beep();
+        }
+    }
+    txtTime->setText(QString::number(PatternTimeStep));
+    PatternTimeComment = FromQ(TimeCom->text());
+    const std::string unit = LCase(FromQ(cboTimeUnit->currentText()));
+    PatternTimeUnit = unit == LCase(TimeUnitSecond) ? 0 : unit == LCase(TimeUnitMinute) ? 1 : 2;
+    // The settings are part of the project: closing it must offer to save them.
+    ProjectModified = true;
+    SetPatternGridHeaders(kHourPatterns);
+    DrawPatternChart(PatGrid[kHourPatterns]->ActiveRow());
+}
+
+void PatternsForm::DrawPatternChart(int32_t row) {
+    SpreadGrid& grid = *PatGrid[kHourPatterns];
+    const int32_t steps = grid.MaxCols() - 2;
+    std::vector<std::string> cells(std::size_t(std::max(0, grid.MaxCols())));
+    for (int32_t c = 1; c <= grid.MaxCols(); ++c) cells[std::size_t(c - 1)] = grid.Text(c, row);
+    const auto points = PatternChartPoints(cells, steps, headingTimeStep_);
+    for (int32_t c = 2; c <= steps + 1 && row >= 1; ++c)
+        if (grid.Text(c, row) != cells[std::size_t(c - 1)]) grid.SetText(c, row, cells[std::size_t(c - 1)]);
+
+    ChartControl& chart = *Graph1;
+    chart.SetHoldUpdates(true);
+    chart.SetBorderType(1);
+    chart.SetChartType(ChartControl::kChartLines);
+    chart.SetNumSeries(1);
+    chart.SetMarker(1, ChartControl::Marker{});
+    const int32_t n = int32_t(points.size());
+    ChartControl::Axis& x = chart.AxisX();
+    x.annotation = ChartControl::kAnnotateTimeLabels;
+    x.baseYear = QDate::currentDate().year();
+    x.baseMonth = x.baseDay = 1;
+    x.baseHour = x.baseMinute = x.baseSecond = 0;
+    auto [unit, format] = ChartTimeAxis(headingTimeUnit_, headingTimeStep_, n);
+    if (unit != 0) {
+        x.timeUnit = unit;
+        x.timeFormat = format;
+    }
+    ChartControl::Axis& y = chart.AxisY();
+    y.annotation = ChartControl::kAnnotateValues;
+    double low = 0;
+    for (auto [px, py] : points) low = std::min(low, py);
+    y.autoMin = false;
+    y.min = low;
+    chart.SetNumPoints(1, n);
+    for (int32_t i = 1; i <= n; ++i) {
+        chart.SetX(1, i, points[std::size_t(i - 1)].first);
+        chart.SetY(1, i, points[std::size_t(i - 1)].second);
+    }
+    chart.SetHoldUpdates(false);
+}
+
+bool PatternsForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Graph1 && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton && mouse->modifiers() == Qt::NoModifier)
+            RightClick(nullptr, 2, 0);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PatternsForm::RightClick(SpreadGrid* grid, int16_t button, int16_t shift) {
+    if (button != 2 || shift != 0) return;
+    PopupSourceForm = this;
+    PopupSourceKind = grid ? "Grid" : "COGraph";
+    if (grid) grid->setFocus();
+    if (MDIMain* main = MainWindow()) main->EditPopup_Click();
+}
+
+bool PatternsForm::SavePatternsAndClose() {
+    bool refused = false;
+    for (int32_t kind = 1; kind <= 4; ++kind) {
+        SpreadGrid& grid = *PatGrid[std::size_t(kind)];
+        GridRows rows = ReadRows(grid, grid.DataRowCnt(), grid.MaxCols());
+        GridRefusal r = StorePatternRows(kind, rows, grid.MaxCols());
+        if (r.failed) {
+            refused = true;
+            tabPatronen->setCurrentIndex(kind - 1);
+            grid.SetActiveCell(r.col, r.row);
+            continue;
+        }
+        WriteRows(grid, rows);
+    }
+    SpreadGrid& growth = *PatGrid[kGrowthPatterns];
+    GridRefusal r = StoreGrowthRows(ReadRows(growth, growth.MaxRows(), 12), gridRowCount_[kGrowthPatterns]);
+    if (r.failed) {
+        refused = true;
+        tabPatronen->setCurrentIndex(kGrowthPatterns - 1);
+        growth.SetActiveCell(r.col, r.row);
+    }
+    // A refused grid still holds changes that Cancel must ask about.
+    patternsChanged_ = refused;
+    if (refused) return false;
+    accept();
+    return true;
+}
+
+void PatternsForm::OK_Click() {
+    SavePatternsAndClose();
+}
+
+void PatternsForm::Cancel_Click() {
+    if (!patternsChanged_) {
+        QDialog::reject();
+        return;
+    }
+    const int32_t answer = MsgBox(Str(1451), vbYesNoCancel + vbQuestion, kProductName);
+    if (answer == vbYes) {
+        SavePatternsAndClose();
+    } else if (answer == vbNo) {
+        patternsChanged_ = false;
+        QDialog::reject();
+    }
+}
+
+void PatternsForm::reject() {
+    // Escape and the window's close button unload without a question and without storing.
+    QDialog::reject();
+}
+
+void ShowPatternsForm() {
+    PatternsForm form(MainWindow());
+    ExecModal(&form);
+}
+
+}  // namespace pelmo

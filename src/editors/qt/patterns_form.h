@@ -1,0 +1,78 @@
+#pragma once
+// The pattern editor: hour, day, correction, leakage and growth patterns in one grid each,
+// the pattern time step and a chart of the current hour pattern. It reads the model's
+// pattern arrays when it opens and writes them back on OK.
+#include <QDialog>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "editors/pattern_tables.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace pelmo {
+
+class ChartControl;
+class SpreadGrid;
+
+class PatternsForm : public QDialog {
+public:
+    explicit PatternsForm(QWidget* parent = nullptr);
+
+    void OK_Click();
+    void Cancel_Click();
+    void AddHourCol_Click();
+    void DelHourCol_Click();
+    void DelGrowRow_Click();
+    void cmdSetTime_Click();
+    void DrawPatternChart(int32_t row);
+
+    bool PatternsChanged() const { return patternsChanged_; }
+    int32_t HourStepCount() const { return hourStepCount_; }
+
+    QTabWidget* tabVerbruik = nullptr;
+    QTabWidget* tabPatronen = nullptr;
+    std::array<SpreadGrid*, 6> PatGrid{};  // index = kind, 1 .. 5
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* TimeCom = nullptr;
+    QLineEdit* txtTime = nullptr;
+    QComboBox* cboTimeUnit = nullptr;
+    QPushButton* cmdSetTime = nullptr;
+    QPushButton* AddHourCol = nullptr;
+    QPushButton* DelHourCol = nullptr;
+    std::array<QPushButton*, 6> DelRow{};  // index = kind
+    ChartControl* Graph1 = nullptr;
+    QPushButton* OK = nullptr;
+    QPushButton* Cancel = nullptr;
+
+protected:
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FillPatternGrid(int32_t kind);
+    void SetPatternGridHeaders(int32_t kind);
+    void FillGrowthGrid();
+    void SetGrowthRowLabel(int32_t row);
+    void SetHourColumnType(int32_t col);
+    void DeleteGridRow(int32_t kind);
+    bool SavePatternsAndClose();
+    void RightClick(SpreadGrid* grid, int16_t button, int16_t shift);
+
+    bool patternsChanged_ = false;
+    int32_t hourStepCount_ = 0;
+    double headingTimeStep_ = 1;
+    std::string headingTimeUnit_;
+    std::array<int32_t, 6> gridRowCount_{};
+};
+
+// Shows the pattern editor modally over the main window.
+void ShowPatternsForm();
+
+}  // namespace pelmo

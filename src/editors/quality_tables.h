@@ -1,0 +1,42 @@
+#pragma once
+// The water-quality dialogs without a window: the analysis kind of each option button, the
+// trace source look-up, the chemical settings as typed, and the concentration-pattern grid
+// with its store and time-step columns.
+#include <cstdint>
+#include <string>
+
+#include "editors/pattern_tables.h"
+
+namespace pelmo {
+
+// Option buttons 0 none, 1 concentration, 2 trace, 3 average age against Qualflag
+// 0 none, 1 chemical, 3 trace, 2 age; -1 for a value with no button.
+int32_t QualflagOfOption(int32_t option);
+int32_t OptionOfQualflag(int32_t qualflag);
+
+// The number of the first node whose name equals the text (case-blind, cleaned), 0 when none.
+int32_t FindTraceNode(const std::string& text);
+
+// The chemical dialog's boxes as typed.
+struct ChemicalSettingsText {
+    std::string name, bulk, wall, diffusion, limit;
+    std::string nameComment, bulkComment, wallComment, diffusionComment, limitComment;
+};
+ChemicalSettingsText CurrentChemicalSettings();
+// Stores the boxes: a coefficient that is no number is reset to "0" in `text` and stored as
+// 0; an empty limiting potential is stored as -99.
+void StoreChemicalSettings(ChemicalSettingsText& text);
+
+// The concentration-pattern grid: n slot rows of number, m step cells and comment.
+GridRows ConcGridRows();
+// The text of a concentration multiplier.
+std::string ConcValueText(float value);
+// Stores the grid column by column, as the dialog's OK does.
+void StoreConcRows(const GridRows& rows, int32_t steps);
+// The table's number of time steps (the second dimension's upper bound).
+int32_t ConcStepCount();
+void SetConcStepCount(int32_t steps);
+// The heading of multiplier column c in the pattern time unit.
+std::string ConcStepHeading(int32_t col);
+
+}  // namespace pelmo

@@ -1,0 +1,188 @@
+// Edit > Curves the way a user reaches it: the kind, the curve list, the points grid, OK or
+// Cancel; what OK stores is what the library file keeps.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "calc/results_engine_util.h"
+#include "editors/qt/curve_form.h"
+#include "files/phf_file.h"
+#include "files/project.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "platform/qt/chart_control.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/qt/qtext.h"
+#include "platform/qt/spread_grid.h"
+#include "shell/project_commands.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/startup_qt.h"
+#include "shell/shell_test_util.h"
+
+using namespace pelmo;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CurveFormTest : public test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        setenv("PELMO_FAST_START", "1", 1);
+        Hooks() = ProjectHooks();
+        ProjectDialogs() = ProjectWindows();
+        ModalScript::Clear();
+        dir_ = test::CopyFolder(test::SampleFolder(), "curves");
+        main_ = Main((dir_ / "TOWN.PRO").string());
+    }
+    void TearDown() override {
+        main_.reset();
+        ModalScript::Clear();
+        Hooks() = ProjectHooks();
+        ProjectDialogs() = ProjectWindows();
+        ShellTest::TearDown();
+    }
+    void OpenEditor(std::function<void(CurveForm&)> work) {
+        ASSERT_TRUE(main_);
+        main_->ApplyMenuState("mnuEdit");
+        ASSERT_TRUE(main_->Item("mnuEditCurve")->isEnabled());
+        bool shown = false;
+        ModalScript::Push([&shown, work](QDialog* d) {
+            auto* form = dynamic_cast<CurveForm*>(d);
+            ASSERT_TRUE(form);
+            shown = true;
+            work(*form);
+            if (form->isVisible()) form->close();
+        });
+        main_->Item("mnuEditCurve")->trigger();
+        EXPECT_TRUE(shown);
+    }
+    static void Type(SpreadGrid* grid, int32_t col, int32_t row, const std::string& text) {
+        grid->SetActiveCell(col, row);
+        ASSERT_TRUE(grid->CommitUserText(col, row, text)) << col << "," << row << " " << text;
+    }
+    void ExpectMessage() {
+        ModalScript::Push([this](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            messages_.push_back(box ? FromQ(box->text()) : "not a message box");
+            d->accept();
+        });
+    }
+
+    ScopedQtUi ui_;
+    std::unique_ptr<MDIMain> main_;
+    fs::path dir_;
+    std::vector<std::string> messages_;
+};
+
+TEST_F(CurveFormTest, NewPointCurveIsStoredOnOkAndWrittenToTheLibrary) {
+    OpenEditor([this](CurveForm& form) {
+        EXPECT_EQ(FromQ(form.cboTypeCurve->currentText()), "Pumps");
+        ASSERT_EQ(form.Grid1->MaxRows(), 1);
+        EXPECT_EQ(form.Grid1->Text(1, 1), "1");
+        EXPECT_EQ(form.Grid1->Text(2, 1), "river pump");
+        EXPECT_TRUE(form.optTypePoints[0]->isChecked());
+        EXPECT_EQ(form.Grid2->MaxCols(), 5);
+        EXPECT_EQ(form.Grid2->Text(1, 0), "Qmin (m3/hr)");
+        EXPECT_EQ(form.Graph1->NumPoints(1), 10);
+        EXPECT_FLOAT_EQ(float(form.Graph1->Y(1, 1)), 45);
+
+        form.cmdAdd->click();
+        ASSERT_EQ(form.Grid1->MaxRows(), 2);
+        EXPECT_EQ(form.CurrentCurveIndex(), 2);
+        form.optTypePoints[1]->setChecked(true);
+        EXPECT_EQ(form.Grid2->Text(2, 0), "H (m head)");
+        // Add refuses while the new curve has no number.
+        form.cmdAdd->click();
+        EXPECT_EQ(form.Grid1->MaxRows(), 2);
+        Type(form.Grid1, 1, 2, "1");
+        Type(form.Grid1, 2, 2, "spare");
+        ExpectMessage();
+        form.Grid1_LostFocus();
+        Type(form.Grid1, 1, 2, "7");
+        form.Grid1_LostFocus();
+        Type(form.Grid2, 1, 1, "0");
+        Type(form.Grid2, 2, 1, "40");
+        form.Grid2_Advance(true);
+        EXPECT_EQ(form.Grid2->MaxRows(), 2);
+        Type(form.Grid2, 1, 2, "100");
+        Type(form.Grid2, 2, 2, "25");
+        form.cmdOK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Pump No. 1 already exists.");
+    ASSERT_EQ(PumpCurveCount, 2);
+    EXPECT_EQ(PumpCurves(2).CurveNumber, 7);
+    EXPECT_EQ(PumpCurves(2).CurveType.str(), "P ");
+    EXPECT_EQ(PumpCurves(2).RowCount.Trimmed(), "2");
+    EXPECT_FLOAT_EQ(PumpCurves(2).Column2[1], 25);
+    EXPECT_EQ(PumpCurves(2).Comment.Trimmed(), "spare");
+
+    ASSERT_TRUE(WritePhfFile());
+    ResetModelState();
+    ASSERT_TRUE(ReadPhfFile());
+    ASSERT_EQ(PumpCurves.UBound(), 2);
+    EXPECT_EQ(PumpCurves(2).CurveNumber, 7);
+    EXPECT_FLOAT_EQ(PumpCurves(2).Column1[1], 100);
+}
+
+TEST_F(CurveFormTest, CancelLeavesTheLibrariesAndFormulaBreaksAreReported) {
+    OpenEditor([this](CurveForm& form) {
+        Type(form.Grid2, 2, 1, "50");
+        form.Grid2_Advance(true);
+        ASSERT_EQ(form.Grid2->MaxRows(), 2);
+        Type(form.Grid2, 1, 2, "60");
+        Type(form.Grid2, 2, 2, "120");
+        ExpectMessage();
+        form.Grid2_LostFocus();
+        EXPECT_EQ(form.Grid2->ActiveRow(), 2);
+        EXPECT_EQ(form.Graph1->NumPoints(1), 20);
+        EXPECT_EQ(EditPumpCurves(1).RowCount.Trimmed(), "2");
+        // The reservoir kind offers points only.
+        form.cboTypeCurve->setCurrentIndex(2);
+        EXPECT_FALSE(form.optTypePoints[0]->isEnabled());
+        EXPECT_EQ(form.Grid2->Text(1, 0), "Elevation (m +MSL)");
+        EXPECT_EQ(form.Graph1->AxisX().title, "V (m3)");
+        form.cmdCancel->click();
+    });
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Values Qmin and Qmax do not fit together");
+    EXPECT_EQ(PumpCurves(1).RowCount.Trimmed(), "1");
+}
+
+TEST_F(CurveFormTest, OpenedForAKindPreselectsTheCurveToShow) {
+    PumpCurves.ReDim(0, 0);
+    HydrantCurves.ReDim(0, 2);
+    HydrantCurves(1).CurveNumber = 4;
+    HydrantCurves(1).RowCount = "1";
+    HydrantCurves(2).CurveNumber = 9;
+    HydrantCurves(2).CurveType = "P ";
+    HydrantCurves(2).RowCount = "2";
+    HydrantCurves(2).Column1[1] = 30;
+    CurveToShow = 9;
+    CurveForm form(nullptr, 2);
+    EXPECT_EQ(form.Kind(), kHydrantCurves);
+    EXPECT_EQ(form.CurrentCurveIndex(), 2);
+    EXPECT_EQ(form.Grid1->ActiveRow(), 2);
+    EXPECT_EQ(form.Grid2->MaxRows(), 2);
+    EXPECT_EQ(form.Grid2->Text(1, 0), "Q (m3/hr)");
+    EXPECT_EQ(form.Graph1->NumPoints(1), 2);
+    // The empty pump library: no curve, no rows, and Delete does nothing.
+    form.cboTypeCurve->setCurrentIndex(0);
+    EXPECT_EQ(form.CurrentCurveIndex(), 0);
+    EXPECT_EQ(form.Grid2->MaxRows(), 0);
+    form.cmdRemove->click();
+    form.cmdInsRowPnts->click();
+    EXPECT_EQ(form.Grid1->MaxRows(), 0);
+    form.cmdCancel->click();
+    EXPECT_EQ(HydrantCurves.UBound(), 2);
+}
+
+}  // namespace

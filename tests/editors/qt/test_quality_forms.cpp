@@ -1,0 +1,191 @@
+// Edit > Water quality > Options and Concentration patterns the way a user reaches them.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "calc/results_engine_util.h"
+#include "editors/qt/quality_forms.h"
+#include "files/project.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/qt/qtext.h"
+#include "platform/qt/spread_grid.h"
+#include "shell/project_commands.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/startup_qt.h"
+#include "shell/shell_test_util.h"
+
+using namespace pelmo;
+namespace fs = std::filesystem;
+
+namespace {
+
+class QualityFormsTest : public test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        setenv("PELMO_FAST_START", "1", 1);
+        Hooks() = ProjectHooks();
+        ProjectDialogs() = ProjectWindows();
+        ModalScript::Clear();
+        dir_ = test::CopyFolder(test::SampleFolder(), "quality");
+        main_ = Main((dir_ / "TOWN.PRO").string());
+    }
+    void TearDown() override {
+        main_.reset();
+        ModalScript::Clear();
+        Hooks() = ProjectHooks();
+        ProjectDialogs() = ProjectWindows();
+        ShellTest::TearDown();
+    }
+    template <class Form>
+    void Open(const char* item, std::function<void(Form&)> work) {
+        ASSERT_TRUE(main_);
+        main_->ApplyMenuState("mnuEdit");
+        main_->ApplyMenuState("mnuEditQual");
+        ASSERT_TRUE(main_->Item(item)->isEnabled()) << item;
+        bool shown = false;
+        ModalScript::Push([&shown, work](QDialog* d) {
+            auto* form = dynamic_cast<Form*>(d);
+            ASSERT_TRUE(form);
+            shown = true;
+            work(*form);
+            if (form->isVisible()) form->close();
+        });
+        main_->Item(item)->trigger();
+        EXPECT_TRUE(shown);
+    }
+    void ExpectMessage() {
+        ModalScript::Push([this](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            messages_.push_back(box ? FromQ(box->text()) : "not a message box");
+            d->accept();
+        });
+    }
+
+    ScopedQtUi ui_;
+    std::unique_ptr<MDIMain> main_;
+    fs::path dir_;
+    std::vector<std::string> messages_;
+};
+
+TEST_F(QualityFormsTest, TraceSourceIsLookedUpAndStored) {
+    ASSERT_EQ(AppObject().Settings().Qualflag, 1);
+    Open<QuaOptionsForm>("mnuEditQualOptions", [this](QuaOptionsForm& form) {
+        EXPECT_TRUE(form.Option1[1]->isChecked());
+        EXPECT_EQ(FromQ(form.CommentBox->text()), "chlorine decay");
+        EXPECT_FALSE(form.NodeBox->isEnabled());
+        ASSERT_GE(form.NodeBox->count(), 1);
+        EXPECT_EQ(FromQ(form.NodeBox->itemText(0)), "RIVER");
+        form.Option1[2]->setChecked(true);
+        EXPECT_TRUE(form.NodeBox->isEnabled());
+        form.NodeBox->setEditText("lake");
+        ExpectMessage();
+        form.OK->click();
+        EXPECT_TRUE(form.isVisible());
+        form.NodeBox->setEditText(" river ");
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Node name does not exist.");
+    EXPECT_EQ(AppObject().Settings().Qualflag, 3);
+    EXPECT_EQ(TraceNodeName.str(), "RIVER           ");
+    EXPECT_EQ(TrimBlanks(NodeNames(TraceNodeIndex)), "RIVER");
+    EXPECT_FALSE(DialogCancelled);
+    EXPECT_TRUE(ProjectModified);
+}
+
+TEST_F(QualityFormsTest, ConcentrationOpensTheChemicalSettings) {
+    // Cancelled chemical settings keep their values; the analysis becomes a chemical one.
+    Open<QuaOptionsForm>("mnuEditQualOptions", [](QuaOptionsForm& form) {
+        form.Option1[3]->setChecked(true);
+        form.OK->click();
+    });
+    EXPECT_EQ(AppObject().Settings().Qualflag, 2);
+    const float bulk = GlobalBulkCoeff;
+    Open<QuaOptionsForm>("mnuEditQualOptions", [](QuaOptionsForm& form) {
+        EXPECT_TRUE(form.Option1[3]->isChecked());
+        form.Option1[1]->setChecked(true);
+        form.CommentBox->setText("typed here");
+        ModalScript::Push([](QDialog* d) {
+            auto* chemical = dynamic_cast<SpreadOptionsForm*>(d);
+            ASSERT_TRUE(chemical);
+            EXPECT_EQ(FromQ(chemical->ChemTextCom->text()), "typed here");
+            chemical->GlBulkCoeff->setText("-2");
+            chemical->Cancel->click();
+        });
+        form.OK->click();
+    });
+    EXPECT_EQ(AppObject().Settings().Qualflag, 1);
+    EXPECT_FLOAT_EQ(GlobalBulkCoeff, bulk);
+    EXPECT_EQ(QualityOptionsComment, "typed here");
+
+    Open<QuaOptionsForm>("mnuEditQualOptions", [](QuaOptionsForm& form) {
+        ModalScript::Push([](QDialog* d) {
+            auto* chemical = dynamic_cast<SpreadOptionsForm*>(d);
+            ASSERT_TRUE(chemical);
+            chemical->GlWallCoeff->setText("1e-3");
+            chemical->MaxConc->setText("");
+            chemical->ChemTextCom->setText("from the chemical");
+            chemical->OK->click();
+        });
+        form.OK->click();
+    });
+    EXPECT_FLOAT_EQ(GlobalWallCoeff, 0.001f);
+    EXPECT_FLOAT_EQ(LimitingPotential, -99);
+    EXPECT_EQ(QualityOptionsComment, "from the chemical");
+}
+
+TEST_F(QualityFormsTest, ConcentrationPatternsOkAndCancel) {
+    ConcPatternCount = 1;
+    ConcPatternNumbers.ReDim(1, 11);
+    ConcPatternLengths.ReDim(1, 11);
+    ConcPatternComments.ReDim(1, 11);
+    ConcPatternValues.ReDim(0, 11, 0, 3);
+    ConcPatternNumbers(1) = 4;
+    ConcPatternLengths(1) = 3;
+    for (int32_t s = 1; s <= 3; ++s) ConcPatternValues(1, s) = float(s);
+    PatternTimeStep = 15;
+    PatternTimeUnit = 1;
+
+    Open<ConcFactForm>("mnuEditConcPatterns", [](ConcFactForm& form) {
+        EXPECT_EQ(form.Grid1->MaxCols(), 5);
+        EXPECT_EQ(form.Grid1->MaxRows(), 11);
+        EXPECT_EQ(form.Grid1->Text(3, 0), "00:15");
+        EXPECT_EQ(form.Grid1->Text(4, 1), "3.000");
+        form.DelColumn->click();
+        form.AddColumn->click();
+        form.AddColumn->click();
+        EXPECT_EQ(form.Grid1->MaxCols(), 6);
+        form.Cancel->click();
+    });
+    EXPECT_EQ(ConcPatternValues.UBound(2), 3);
+    EXPECT_FLOAT_EQ(ConcPatternValues(1, 3), 3);  // the removed column's multiplier is back
+    EXPECT_TRUE(DialogCancelled);
+
+    Open<ConcFactForm>("mnuEditConcPatterns", [](ConcFactForm& form) {
+        form.AddColumn->click();
+        SpreadGrid* g = form.Grid1;
+        for (auto [col, text] : {std::pair{1, "6"}, {2, "1"}, {3, "2"}, {4, "3"}, {5, "4"}, {6, "new"}}) {
+            g->SetActiveCell(col, 2);
+            ASSERT_TRUE(g->CommitUserText(col, 2, text));
+        }
+        form.OK->click();
+    });
+    EXPECT_EQ(ConcPatternCount, 2);
+    EXPECT_EQ(ConcPatternLengths(2), 4);
+    EXPECT_FLOAT_EQ(ConcPatternValues(2, 4), 4);
+    EXPECT_EQ(ConcPatternComments(2).Trimmed(), "new");
+    EXPECT_FALSE(DialogCancelled);
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "editors/pattern_tables.h"
+#include "model/conversions.h"
+#include "platform/recording_ui.h"
+#include "resources/string_table.h"
+#include "shell/shell_state.h"
+
+namespace pelmo::test {
+namespace {
+
+class PatternTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetModelState();
+        LanguageOffset = 3000;
+        TimeUnitSecond = "sec";
+        TimeUnitMinute = "min";
+        TimeUnitHour = "hour";
+        TimeUnitDay = "day";
+    }
+    ScopedRecordingUi ui;
+};
+
+TEST_F(PatternTables, HourPatternsGoToSlotsOfTheirNumbersWithTrailingZerosTrimmed) {
+    // Five step columns: number, 5 steps, comment.
+    GridRows rows = {{"12", "1", "0.5", "", "0", "0", " peak "}, {"3", "2", "", "", "", "", ""}};
+    GridRefusal r = StorePatternRows(kHourPatterns, rows, 7);
+    ASSERT_FALSE(r.failed);
+    EXPECT_EQ(HourPatternCount, 12);
+    EXPECT_EQ(HourPatternLengths.UBound(), 12);
+    EXPECT_EQ(HourPatternLengths(12), 2);
+    EXPECT_EQ(HourPatternLengths(3), 1);
+    for (int32_t s : {1, 2, 4, 11}) EXPECT_EQ(HourPatternLengths(s), 0) << s;
+    EXPECT_EQ(HourPatternNumbers(12), 12);
+    EXPECT_FLOAT_EQ(HourPatternValues(12, 2), 0.5f);
+    EXPECT_EQ(HourPatternComments(12).Trimmed(), "peak");
+    // The inner empty cell stays empty, the trailing zeros are emptied.
+    EXPECT_EQ(rows[0][3], "");
+    EXPECT_EQ(rows[0][4], "");
+    EXPECT_EQ(rows[0][5], "");
+    EXPECT_TRUE(ProjectModified);
+    // Reopened, the grid lists the patterns in number order.
+    GridRows shown = PatternGridRows(kHourPatterns, 7);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0][0], "3");
+    EXPECT_EQ(shown[1][0], "12");
+    EXPECT_FLOAT_EQ(SafeCSng(shown[1][2]), 0.5f);
+    EXPECT_EQ(shown[1][3], "");
+}
+
+TEST_F(PatternTables, DayPatternKeepsFactorsUpToTheLastNonZero) {
+    GridRows rows = {{"4", "1", "1", "1", "1", "1", "0", "0", ""}};
+    ASSERT_FALSE(StorePatternRows(kDayPatterns, rows, 9).failed);
+    EXPECT_EQ(DayPatternNumbers(4), 5);
+    EXPECT_EQ(DayPatternValues.UBound(2), 4);
+}
+
+TEST_F(PatternTables, EmptyGridStoresNothing) {
+    HourPatternCount = 3;
+    GridRows rows;
+    ASSERT_FALSE(StorePatternRows(kHourPatterns, rows, 4).failed);
+    EXPECT_EQ(HourPatternCount, 0);
+    EXPECT_EQ(HourPatternLengths.UBound(), 0);
+    ASSERT_FALSE(StorePatternRows(kCorrectionPatterns, rows, 3).failed);
+    EXPECT_EQ(CorrectionFactors.UBound(), 0);
+}
+
+TEST_F(PatternTables, RefusalsNameTheCellAndStoreNothing) {
+    struct Case {
+        GridRows rows;
+        int32_t message, row;
+    } cases[] = {
+        {{{"1", "2", ""}, {"", "3", ""}, {"4", "1", ""}}, 1131, 2},  // values without a number
+        {{{"1", "2", ""}, {"", "", ""}, {"4", "1", ""}}, 1131, 2},   // empty row between filled ones
+        {{{"0", "2", ""}}, 1131, 1},
+        {{{"5", "2", ""}, {"7", "1", ""}, {"5", "1", ""}}, 1132, 1},  // the upper row of the pair
+    };
+    for (auto& c : cases) {
+        ResetModelState();
+        CorrectionFactors.ReDim(0, 9);
+        CorrectionDefined.ReDim(0, 9);
+        CorrectionDefined(9) = 1;
+        ui.messages.clear();
+        GridRefusal r = StorePatternRows(kCorrectionPatterns, c.rows, 3);
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.col, 1);
+        EXPECT_EQ(r.row, c.row);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].prompt, Str(c.message));
+        EXPECT_EQ(CorrectionDefined.UBound(), 9);  // untouched
+        EXPECT_FALSE(ProjectModified);
+    }
+}
+
+TEST_F(PatternTables, FillShowsMinus99AsZeroAndSlotOrder) {
+    HourPatternCount = 2;
+    HourPatternNumbers.ReDim(1, 12);
+    HourPatternLengths.ReDim(1, 12);
+    HourPatternComments.ReDim(1, 12);
+    HourPatternValues.ReDim(0, 12, 0, 3);
+    HourPatternNumbers(1) = 5;
+    HourPatternLengths(1) = 3;
+    HourPatternNumbers(2) = 2;
+    HourPatternLengths(2) = 1;
+    GridRows hours = PatternGridRows(kHourPatterns, 5);
+    ASSERT_EQ(hours.size(), 2u);
+    EXPECT_EQ(hours[0][0], "5");
+    EXPECT_EQ(hours[1][0], "2");
+    EXPECT_EQ(hours[1][2], "");
+
+    DayPatternNumbers.ReDim(0, 2);
+    DayPatternValues.ReDim(0, 7, 0, 2);
+    DayPatternComments.ReDim(0, 2);
+    DayPatternNumbers(2) = 5;
+    DayPatternValues(3, 2) = -99;
+    GridRows days = PatternGridRows(kDayPatterns, 9);
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0][3], "0");
+    EXPECT_EQ(days[0][5], "0");
+    EXPECT_EQ(days[0][6], "");  // day 6 of a 5-day pattern
+    EXPECT_EQ(DayPatternValues(3, 2), 0);
+}
+
+TEST_F(PatternTables, GrowthRowsFollowTheDigitsOfTheUpperBound) {
+    for (auto [upper, rows] : {std::pair{0, 99}, {40, 99}, {99, 99}, {100, 999}, {150, 999}, {1000, 9999}})
+        EXPECT_EQ(GrowthRowsFor(upper), rows) << upper;
+}
+
+TEST_F(PatternTables, GrowthRecordsAreRightAligned) {
+    struct Case {
+        std::array<int32_t, 5> years;
+        std::array<float, 5> pct;
+        std::array<int32_t, 5> years2;
+        std::array<float, 5> pct2;
+    } cases[] = {
+        {{1990, 2000, 0, 0, 0}, {2, 3, 0, 0, 0}, {0, 0, 0, 1990, 2000}, {0, 0, 0, 2, 3}},
+        {{1990, 2000, 2010, 2020, 0}, {1, 2, 3, 4, 0}, {0, 1990, 2000, 2010, 2020}, {1, 2, 3, 4, 0}},
+        {{1990, 2000, 2010, 0, 0}, {1, 2, 3, 0, 0}, {0, 0, 1990, 2000, 2010}, {0, 0, 1, 2, 3}},
+        {{1990, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {0, 0, 0, 1990, 0}, {0, 0, 0, 2, 0}},
+    };
+    for (auto& c : cases) {
+        GrowthRecord g;
+        for (int32_t i = 1; i <= 5; ++i) g.Years(i) = c.years[i - 1], g.Percentages(i) = c.pct[i - 1];
+        RightAlignGrowth(g);
+        // Opening the editor again leaves an aligned record where it is.
+        RightAlignGrowth(g);
+        for (int32_t i = 1; i <= 5; ++i) {
+            EXPECT_EQ(g.Years(i), c.years2[i - 1]) << c.years[0] << " " << i;
+            EXPECT_FLOAT_EQ(g.Percentages(i), c.pct2[i - 1]) << c.years[0] << " " << i;
+        }
+    }
+}
+
+TEST_F(PatternTables, GrowthYearCheck) {
+    struct Case {
+        std::vector<std::string> years;
+        bool refused;
+        int32_t col;
+    } cases[] = {
+        {{"1990", "2000", "0", "0", "0"}, false, 0}, {{"0", "0", "0", "1990", "2000"}, false, 0},
+        {{"1990", "0", "1980", "0", "0"}, false, 0}, {{"2000", "1990", "0", "0", "0"}, true, 2},
+        {{"1990", "1990", "", "", ""}, true, 2},
+    };
+    for (auto& c : cases) {
+        ResetModelState();
+        GridRows rows = {{"", "", "", "", "", "", "", "", "", "", "", ""}};
+        for (int32_t i = 0; i < 5; ++i) rows[0][std::size_t(i)] = c.years[std::size_t(i)];
+        int32_t count = 0;
+        GridRefusal r = StoreGrowthRows(rows, count);
+        EXPECT_EQ(r.failed, c.refused) << c.years[0] << c.years[1];
+        if (c.refused) {
+            EXPECT_EQ(r.col, c.col);
+        }
+    }
+}
+
+TEST_F(PatternTables, GrowthRowBeyondTheRecordsRaisesTheirBound) {
+    GrowthRates.ReDim(0, 120);
+    int32_t count = 120;
+    GridRows rows(150, std::vector<std::string>(12));
+    rows[149] = {"", "", "", "1990", "2000", "No.150", "", "", "", "2", "3", "new town"};
+    ASSERT_FALSE(StoreGrowthRows(rows, count).failed);
+    EXPECT_EQ(count, 150);
+    EXPECT_EQ(GrowthRates.UBound(), 150);
+    EXPECT_EQ(GrowthRates(150).Years(5), 2000);
+    EXPECT_FLOAT_EQ(GrowthRates(150).Percentages(4), 2);
+    EXPECT_EQ(GrowthRates(150).Comment.Trimmed(), "new town");
+    EXPECT_EQ(GrowthRates(130).Years(4), 0);
+}
+
+TEST_F(PatternTables, ChartRepeatsThePatternAndFlattensEmptyCells) {
+    auto ys = [](std::vector<std::string> row, int32_t steps) {
+        std::vector<double> out;
+        for (auto [x, y] : PatternChartPoints(row, steps, 2.0)) out.push_back(y);
+        return out;
+    };
+    EXPECT_EQ(ys({"1", "1", "", "3", ""}, 3), (std::vector<double>{1, 0, 3}));
+    EXPECT_EQ(ys({"1", "1", "2", "", "", ""}, 4), (std::vector<double>{1, 2, 1, 2}));
+    EXPECT_EQ(ys({"1", "5", ""}, 1), (std::vector<double>{0, 0}));
+    std::vector<std::string> row = {"1", "1", "x", ""};
+    auto points = PatternChartPoints(row, 2, 15);
+    EXPECT_EQ(row[2], "1");
+    EXPECT_EQ(points[1].first, 15);
+}
+
+TEST_F(PatternTables, ChartTimeAxisFormat) {
+    EXPECT_EQ(ChartTimeAxis("MIN", 15, 96), (std::pair<int32_t, std::string>{2, "%H:%M"}));
+    EXPECT_EQ(ChartTimeAxis("min", 15, 97), (std::pair<int32_t, std::string>{2, "%H:%M (dag %d)"}));
+    EXPECT_EQ(ChartTimeAxis("sec", 30, 2), (std::pair<int32_t, std::string>{1, "%H:%M:%S"}));
+    EXPECT_EQ(ChartTimeAxis("sec", 30, 3), (std::pair<int32_t, std::string>{1, "%H:%M"}));
+    EXPECT_EQ(ChartTimeAxis("", 1, 25), (std::pair<int32_t, std::string>{3, "%H:%M (dag %d)"}));
+    EXPECT_EQ(ChartTimeAxis("hour", 1, 24), (std::pair<int32_t, std::string>{3, "%H:%M"}));
+}
+
+}  // namespace
+}  // namespace pelmo::test
