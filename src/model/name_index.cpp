@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -30,15 +32,25 @@ void BuildIndex(int32_t n, const std::function<const std::string&(int32_t)>& nam
     QuickSortIndex(keys, numbers, 1, n);
 }
 
+// The bisection's middle as the index has always taken it: the half-way point rounded half
+// to even, so that with two elements of one name the same one is found.
+int32_t Middle(int32_t lo, int32_t hi) {
+    const int64_t sum = int64_t(lo) + int64_t(hi);
+    const int64_t half = sum >= 0 ? sum / 2 : (sum - 1) / 2;  // floor
+    if ((sum & 1) == 0 || half % 2 == 0) return int32_t(half);
+    return int32_t(half + 1);
+}
+
 int32_t Search(std::string_view name, const VArray<std::string>& keys, const VArray<int32_t>& numbers,
                int32_t count) {
     std::string key = IndexKey(name);
     int32_t lo = 1, hi = count;
     while (lo <= hi) {
-        int32_t mid = int32_t(RoundHalfEvenValue((double(lo) + double(hi)) / 2));
-        const std::string& k = keys(numbers(mid));
+        int32_t mid = Middle(lo, hi);
+        const int32_t number = numbers(mid);
+        const std::string& k = keys(number);
         int c = k.compare(key);
-        if (c == 0) return numbers(mid);
+        if (c == 0) return number;
         if (c < 0)
             lo = mid + 1;
         else
@@ -56,14 +68,18 @@ std::string IndexKey(std::string_view name) {
 void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t first, int32_t last) {
     if (first >= last) return;
     // Any sort that orders the numbers by their keys will do; equal keys keep element order
-    // so that the result does not depend on the sort.
-    auto begin = numbers.Storage().begin() + (first - numbers.LBound());
-    auto end = numbers.Storage().begin() + (last - numbers.LBound() + 1);
+    // so that the result does not depend on the sort. The keys are gathered first, so that
+    // the comparisons touch no bounds checks.
     (void)numbers(first), (void)numbers(last);  // bounds check
-    std::sort(begin, end, [&keys](int32_t a, int32_t b) {
-        int c = keys(a).compare(keys(b));
-        return c < 0 || (c == 0 && a < b);
+    std::vector<std::pair<std::string_view, int32_t>> order;
+    order.reserve(std::size_t(last - first + 1));
+    for (int32_t i = first; i <= last; ++i) order.emplace_back(keys(numbers(i)), numbers(i));
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        int c = a.first.compare(b.first);
+        return c < 0 || (c == 0 && a.second < b.second);
     });
+    int32_t* out = numbers.Storage().data() + (first - numbers.LBound());
+    for (const auto& entry : order) *out++ = entry.second;
 }
 
 void BuildNodeIndex() {
