@@ -45,6 +45,22 @@ double DecimalToDouble(bool negative, std::string_view intDigits, std::string_vi
     int64_t magnitude = int64_t(intDigits.size()) - int64_t(firstNonZero) - 1 + exponent;
     if (magnitude > 400) Overflow();
     if (magnitude < -400) return negative ? -0.0 : 0.0;
+    // Up to 15 digits from the first significant one and a power of ten that a double holds
+    // exactly: one multiplication or division rounds correctly, as the text conversion does.
+    const std::size_t total = intDigits.size() + fracDigits.size();
+    const int64_t scale = exponent - int64_t(fracDigits.size());
+    if (total - firstNonZero <= 15 && scale >= -22 && scale <= 22) {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        int64_t mantissa = 0;
+        for (std::size_t k = firstNonZero; k < total; ++k)
+            mantissa = mantissa * 10 +
+                       ((k < intDigits.size() ? intDigits[k] : fracDigits[k - intDigits.size()]) - '0');
+        const double value =
+            scale < 0 ? double(mantissa) / kPowers[-scale] : double(mantissa) * kPowers[scale];
+        return negative ? -value : value;
+    }
     // "<int>.<frac>e<exponent>", on the stack unless the digits are many.
     char small[128];
     std::string large;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -310,6 +311,32 @@ TEST_F(ConversionTest, RegionalNumbersWithGroupingAndManyDigits) {
                 EXPECT_NEAR(value, expected, std::fabs(expected) * 1e-9) << c.text;
             }
         }
+}
+
+// Every number reads as the correctly rounded double of its text, by the short way for few
+// digits as by the long one: compared bit for bit with the standard conversion.
+TEST_F(ConversionTest, NumbersReadAsTheirCorrectlyRoundedValue) {
+    ScopedRegional r(PointSymbols());
+    std::vector<std::string> texts;
+    for (const char* digits : {"1", "7", "3", "123456789012345", "999999999999999", "9007199254740993",
+                               "1234567890123456789", "0000000000000000000012", "100000000000000000000000"})
+        for (int exponent :
+             {-330, -310, -45, -30, -23, -22, -21, -16, -8, -1, 0, 1, 5, 15, 16, 22, 23, 37, 300})
+            for (const char* point : {"", ".", ".5", ".000001"}) {
+                texts.push_back(std::string(digits) + point + "E" + std::to_string(exponent));
+                texts.push_back("-0" + std::string(digits) + point + "e" + std::to_string(exponent));
+            }
+    for (const std::string& text : texts) {
+        double expected = 0;
+        const char* begin = text.data() + (text[0] == '-' ? 1 : 0);
+        const auto result = std::from_chars(begin, text.data() + text.size(), expected);
+        if (result.ec == std::errc::result_out_of_range) continue;  // overflow and underflow: tested apart
+        if (text[0] == '-') expected = -expected;
+        double value = 0;
+        ASSERT_TRUE(ParseRegionalNumber(text, value)) << text;
+        EXPECT_EQ(value, expected) << text;
+        EXPECT_EQ(Val(text), expected) << text;
+    }
 }
 
 TEST(ValTest, ReadsTheLeadingNumberWithAPoint) {
