@@ -14,6 +14,22 @@
 namespace pelmo {
 namespace {
 
+// True when numbers 1 .. n are element numbers in strictly rising (key, number) order: then
+// they are each element once, in the order the sort gives.
+bool InKeyOrder(const VArray<std::string>& keys, const VArray<int32_t>& numbers) {
+    const std::vector<int32_t>& order = numbers.Storage();
+    const int32_t n = keys.UBound();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const int32_t b = order[i];
+        if (b < 1 || b > n) return false;
+        if (i == 0) continue;
+        const int32_t a = order[i - 1];
+        const int c = keys(a).compare(keys(b));
+        if (c > 0 || (c == 0 && a >= b)) return false;
+    }
+    return true;
+}
+
 void BuildIndex(int32_t n, const std::function<const std::string&(int32_t)>& nameOf,
                 VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t& count) {
     if (n <= 0) {
@@ -23,12 +39,13 @@ void BuildIndex(int32_t n, const std::function<const std::string&(int32_t)>& nam
     SetStatusText(Str(1856), 0);  // "Indexing..."
     count = n;
     keys.ReDim(1, n);
-    numbers.ReDim(1, n);
-    for (int32_t i = 1; i <= n; ++i) {
-        keys(i) = IndexKey(nameOf(i));
-        numbers(i) = i;
-    }
+    for (int32_t i = 1; i <= n; ++i) keys(i) = IndexKey(nameOf(i));
     SetStatusText(Str(1857), 0);  // "Sorting..."
+    // Rebuilt over unchanged names (a reader builds it before each section), the order kept
+    // is the order a sort would give: checked in one pass, it is not sorted again.
+    if (numbers.LBound() == 1 && numbers.UBound() == n && InKeyOrder(keys, numbers)) return;
+    numbers.ReDim(1, n);
+    for (int32_t i = 1; i <= n; ++i) numbers(i) = i;
     QuickSortIndex(keys, numbers, 1, n);
 }
 
@@ -62,7 +79,13 @@ int32_t Search(std::string_view name, const VArray<std::string>& keys, const VAr
 }  // namespace
 
 std::string IndexKey(std::string_view name) {
-    return CleanString(UCase(std::string(name)), false);
+    // Cut at a NUL and trimmed before the case mapping, which leaves blanks and NUL alone:
+    // the same key as mapping first, with one string fewer.
+    const std::size_t nul = name.find('\0');
+    if (nul != std::string_view::npos) name = name.substr(0, nul);
+    const std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return UCase(std::string(name.substr(first, name.find_last_not_of(' ') - first + 1)));
 }
 
 void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t first, int32_t last) {
