@@ -436,19 +436,19 @@ void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count
     } else {
         comment.clear();
     }
-    for (char& c : text)
-        if ((c == ',' && !keepText) || c == '\t') c = ' ';
-    // Words are counted from the start of the line up to its end; several blanks in a row
-    // separate like one.
+    // Blanks, tabs and (unless keepText) commas separate words; several in a row separate
+    // like one. One pass over the text, with no character rewritten.
     spans.clear();
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    auto separates = [keepText](char c) { return c == ' ' || c == '\t' || (c == ',' && !keepText); };
     std::size_t i = 0;
     while (true) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        if (i >= text.size()) break;
-        std::size_t stop = text.find(' ', i);
-        if (stop == std::string::npos) stop = text.size();
-        spans.emplace_back(i, stop - i);
-        i = stop;
+        while (i < size && separates(data[i])) ++i;
+        if (i >= size) break;
+        const std::size_t start = i;
+        while (i < size && !separates(data[i])) ++i;
+        spans.emplace_back(start, i - start);
     }
     count = int32_t(spans.size());
     const int32_t bound = WordArrayBound(count);
