@@ -61,11 +61,18 @@ int32_t Middle(int32_t lo, int32_t hi) {
 int32_t Search(std::string_view name, const VArray<std::string>& keys, const VArray<int32_t>& numbers,
                int32_t count) {
     std::string key = IndexKey(name);
+    const int32_t* const numberData = numbers.Storage().data();
+    const int32_t numberCount = int32_t(numbers.Storage().size());
+    const std::string* const keyData = keys.Storage().data();
+    const int32_t keyCount = int32_t(keys.Storage().size());
     int32_t lo = 1, hi = count;
     while (lo <= hi) {
         int32_t mid = Middle(lo, hi);
-        const int32_t number = numbers(mid);
-        const std::string& k = keys(number);
+        // Bounds checked in line; the array's own access only to raise its error.
+        const int32_t at = mid - numbers.LBound();
+        const int32_t number = at >= 0 && at < numberCount ? numberData[at] : numbers(mid);
+        const int32_t keyAt = number - keys.LBound();
+        const std::string& k = keyAt >= 0 && keyAt < keyCount ? keyData[keyAt] : keys(number);
         int c = k.compare(key);
         if (c == 0) return number;
         if (c < 0)
