@@ -54,9 +54,11 @@ double DecimalToDouble(bool negative, std::string_view intDigits, std::string_vi
                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         int64_t mantissa = 0;
-        for (std::size_t k = firstNonZero; k < total; ++k)
-            mantissa = mantissa * 10 +
-                       ((k < intDigits.size() ? intDigits[k] : fracDigits[k - intDigits.size()]) - '0');
+        for (std::size_t k = firstNonZero; k < intDigits.size(); ++k)
+            mantissa = mantissa * 10 + (intDigits[k] - '0');
+        for (std::size_t k = firstNonZero > intDigits.size() ? firstNonZero - intDigits.size() : 0;
+             k < fracDigits.size(); ++k)
+            mantissa = mantissa * 10 + (fracDigits[k] - '0');
         const double value =
             scale < 0 ? double(mantissa) / kPowers[-scale] : double(mantissa) * kPowers[scale];
         return negative ? -value : value;
@@ -131,17 +133,14 @@ void ParseRegional(std::string_view text, ParsedNumber& n) {
     // The whole part: digits, with grouping symbols after the first digit left out.
     const std::size_t intStart = i;
     bool grouping = false;
-    while (i < text.size()) {
-        if (IsDigit(text[i])) {
-            if (grouping) n.grouped += text[i];
-            ++i;
-        } else if (i > intStart && !StartsWith(text, i, dec) && StartsWith(text, i, grp)) {
-            if (!grouping) n.grouped.assign(text.substr(intStart, i - intStart));
-            grouping = true;
-            i += grp.size();
-        } else {
-            break;
-        }
+    while (true) {
+        const std::size_t run = i;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        if (grouping) n.grouped.append(text.substr(run, i - run));
+        if (i >= text.size() || i == intStart || StartsWith(text, i, dec) || !StartsWith(text, i, grp)) break;
+        if (!grouping) n.grouped.assign(text.substr(intStart, i - intStart));
+        grouping = true;
+        i += grp.size();
     }
     n.intDigits = grouping ? std::string_view(n.grouped) : text.substr(intStart, i - intStart);
     if (StartsWith(text, i, dec)) {
@@ -362,42 +361,47 @@ bool PlainDecimalText(std::string_view word, std::string& out) {
     if (!word.empty() && (word[0] == '+' || word[0] == '-')) ++i;
     const std::size_t intStart = i;
     while (i < word.size() && IsDigit(word[i])) ++i;
-    const std::string_view intDigits = word.substr(intStart, i - intStart);
+    const std::size_t intCount = i - intStart;
     if (i >= word.size() || word[i] != '.') return false;
     const std::size_t fracStart = ++i;
     while (i < word.size() && IsDigit(word[i])) ++i;
     if (i != word.size()) return false;
-    const std::string_view fracDigits = word.substr(fracStart);
-    // Significant digits of int + frac: from the first non-zero to the last non-zero.
-    const std::size_t total = intDigits.size() + fracDigits.size();
-    auto digit = [&](std::size_t k) {
-        return k < intDigits.size() ? intDigits[k] : fracDigits[k - intDigits.size()];
-    };
+    // The digits of int + frac in one row; significant from the first to the last non-zero.
+    char digits[40];
+    const std::size_t total = intCount + (word.size() - fracStart);
+    if (total > sizeof digits) return false;
+    std::copy(word.begin() + std::ptrdiff_t(intStart), word.begin() + std::ptrdiff_t(intStart + intCount),
+              digits);
+    std::copy(word.begin() + std::ptrdiff_t(fracStart), word.end(), digits + intCount);
     std::size_t first = 0;
-    while (first < total && digit(first) == '0') ++first;
+    while (first < total && digits[first] == '0') ++first;
     if (first == total) {
         out.assign("0");
         return true;
     }
     std::size_t last = total - 1;
-    while (digit(last) == '0') --last;
-    const int64_t exponent = int64_t(intDigits.size()) - int64_t(first) - 1;
+    while (digits[last] == '0') --last;
+    const int64_t exponent = int64_t(intCount) - int64_t(first) - 1;
     if (last - first + 1 > 15 || exponent < -4 || exponent > 14) return false;
-    out.clear();
-    if (negative) out += '-';
+    const std::string& decimal = Regional().decimal;
+    char text[64];
+    char* p = text;
+    if (negative) *p++ = '-';
     if (exponent < 0) {
-        out += '0';
-        out += Regional().decimal;
+        *p++ = '0';
+        out.assign(text, p);
+        out += decimal;
         out.append(std::size_t(-exponent - 1), '0');
-        for (std::size_t k = first; k <= last; ++k) out += digit(k);
+        out.append(digits + first, last - first + 1);
         return true;
     }
     // Whole part: the digits up to the units (zeros where the significant digits end).
     const std::size_t units = first + std::size_t(exponent);
-    for (std::size_t k = first; k <= units; ++k) out += k <= last ? digit(k) : '0';
+    for (std::size_t k = first; k <= units; ++k) *p++ = k <= last ? digits[k] : '0';
+    out.assign(text, p);
     if (last > units) {
-        out += Regional().decimal;
-        for (std::size_t k = units + 1; k <= last; ++k) out += digit(k);
+        out += decimal;
+        out.append(digits + units + 1, last - units);
     }
     return true;
 }
