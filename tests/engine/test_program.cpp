@@ -320,7 +320,8 @@ TEST(EngineProgram, BadInputGivesAnErrorLineNoResultsFileAndAFailureStatus) {
              t.stf = Replace(t.stf, "LINK P4 CLOSED AT TIME  12 HOURS",
                              "TANK R1 CLOSED AT TIME 3333333333333333333333");
          },
-         "rule 1"},
+         // The controls reader refuses it before the engine's own rule check sees it.
+         "TINY.STF"},
         {"a project file naming no basic-data file",
          [](TinyProject& t) { t.pro = Replace(t.pro, "TINY.BAS", "GONE.BAS"); }, "TINY.PRO"},
         {"a project file naming no coordinates file",
