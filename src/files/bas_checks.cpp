@@ -12,8 +12,9 @@ namespace pelmo {
 
 namespace {
 
-std::string Word(const VArray<std::string>& words, int32_t i) {
-    return words.InRange(i) ? words(i) : std::string();
+const std::string& Word(const VArray<std::string>& words, int32_t i) {
+    static const std::string kNone;
+    return words.InRange(i) ? words.Storage()[std::size_t(i - words.LBound())] : kNone;
 }
 
 // True when the word is a number other than 0.

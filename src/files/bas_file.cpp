@@ -73,7 +73,10 @@ private:
         SplitLine(line_, words_, count_, comment_, false);
     }
     bool IsHead() const { return count_ > 0 && words_(1).find('[') != std::string::npos; }
-    std::string W(int32_t i) const { return words_.InRange(i) ? words_(i) : std::string(); }
+    const std::string& W(int32_t i) const {
+        static const std::string kNone;
+        return words_.InRange(i) ? words_.Storage()[std::size_t(i - words_.LBound())] : kNone;
+    }
 
     void Problem(int32_t code);
     void ShortLine() {
@@ -262,8 +265,9 @@ int32_t BasReader::FindEnd(const std::string& name, int32_t code) {
 
 int32_t BasReader::StartLink(int32_t notFoundCode) {
     const int32_t l = AddLink();
-    if (UCase(W(1)).size() > 16) ShowBasSectionError(section_, words_);
-    LinkNames(l) = UCase(W(1));
+    std::string name = UCase(W(1));
+    if (name.size() > 16) ShowBasSectionError(section_, words_);
+    LinkNames(l) = std::move(name);
     LinkNode1Names(l) = UCase(W(2));
     LinkNode2Names(l) = UCase(W(3));
     const int32_t a = FindEnd(LinkNode1Names(l), notFoundCode);
@@ -476,8 +480,8 @@ bool BasReader::Pipes() {
                             : kStatusOpen;
         LinkCurveNumbers(l) = 0;
         LinkRecord& rec = LinkRecords(l);
-        rec.Node1Name = UCase(W(2));
-        rec.Node2Name = UCase(W(3));
+        rec.Node1Name = LinkNode1Names(l);
+        rec.Node2Name = LinkNode2Names(l);
         rec.Diameter = LinkDiameters(l);
         rec.Length = LinkLengths(l);
         rec.Roughness = LinkRoughness(l);

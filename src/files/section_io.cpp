@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -45,16 +46,33 @@ bool WordHasHead(std::string_view word, std::string_view head) {
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
     const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        char c = text[i];
-        if (c != '\n' && c != '\r') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-        start = i + 1;
+    const char* const data = text.data();
+    auto find = [&](char c, std::size_t from, std::size_t to) {
+        const void* hit = from < to ? std::memchr(data + from, c, to - from) : nullptr;
+        return hit ? std::size_t(static_cast<const char*>(hit) - data) : to;
+    };
+    // Counted first, so that the lines are not moved while the vector grows.
+    std::size_t breaks = 0;
+    for (std::size_t i = find('\n', 0, n); i < n; i = find('\n', i + 1, n)) ++breaks;
+    lines.reserve(breaks + 2);
+    // A line ends at CR LF, LF or a CR alone. The next LF is kept while it lies ahead, so
+    // that a file of CR-ended lines is still read in one pass.
+    std::size_t start = 0;
+    std::size_t lf = find('\n', 0, n);
+    while (start < n) {
+        if (lf < start) lf = find('\n', start, n);
+        const std::size_t cr = find('\r', start, lf);
+        const bool atCr = cr < lf;
+        const std::size_t end = atCr ? cr : lf;
+        if (end >= n) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+        if (atCr && start < n && text[start] == '\n') ++start;
     }
-    if (start < n) lines.emplace_back(text.substr(start));
     return lines;
 }
 

@@ -1,9 +1,12 @@
 #include "model/conversions.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <limits>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "model/app_objects.h"
 #include "model/fixed_string.h"
@@ -30,19 +33,52 @@ bool StartsWith(std::string_view text, std::size_t pos, std::string_view prefix)
 
 // Converts digits, a point and an exponent (already checked) to a double. A value too small
 // for a double gives 0; one too large is an overflow.
-double DecimalToDouble(bool negative, const std::string& intDigits, const std::string& fracDigits,
+double DecimalToDouble(bool negative, std::string_view intDigits, std::string_view fracDigits,
                        int64_t exponent) {
-    std::string digits = intDigits + fracDigits;
-    std::size_t firstNonZero = digits.find_first_not_of('0');
-    if (firstNonZero == std::string::npos) return negative ? -0.0 : 0.0;
+    std::size_t firstNonZero = intDigits.find_first_not_of('0');
+    if (firstNonZero == std::string_view::npos) {
+        const std::size_t inFrac = fracDigits.find_first_not_of('0');
+        if (inFrac == std::string_view::npos) return negative ? -0.0 : 0.0;
+        firstNonZero = intDigits.size() + inFrac;
+    }
     // Decimal exponent of the first significant digit decides overflow against underflow.
     int64_t magnitude = int64_t(intDigits.size()) - int64_t(firstNonZero) - 1 + exponent;
     if (magnitude > 400) Overflow();
     if (magnitude < -400) return negative ? -0.0 : 0.0;
-    std::string text = (intDigits.empty() ? std::string("0") : intDigits) + "." + fracDigits + "e" +
-                       std::to_string(exponent);
+    // Up to 15 digits from the first significant one and a power of ten that a double holds
+    // exactly: one multiplication or division rounds correctly, as the text conversion does.
+    const std::size_t total = intDigits.size() + fracDigits.size();
+    const int64_t scale = exponent - int64_t(fracDigits.size());
+    if (total - firstNonZero <= 15 && scale >= -22 && scale <= 22) {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        int64_t mantissa = 0;
+        for (std::size_t k = firstNonZero; k < intDigits.size(); ++k)
+            mantissa = mantissa * 10 + (intDigits[k] - '0');
+        for (std::size_t k = firstNonZero > intDigits.size() ? firstNonZero - intDigits.size() : 0;
+             k < fracDigits.size(); ++k)
+            mantissa = mantissa * 10 + (fracDigits[k] - '0');
+        const double value =
+            scale < 0 ? double(mantissa) / kPowers[-scale] : double(mantissa) * kPowers[scale];
+        return negative ? -value : value;
+    }
+    // "<int>.<frac>e<exponent>", on the stack unless the digits are many.
+    char small[128];
+    std::string large;
+    const std::size_t need = intDigits.size() + fracDigits.size() + 32;
+    char* const start = need <= sizeof small ? small : (large.resize(need), large.data());
+    char* p = start;
+    if (intDigits.empty())
+        *p++ = '0';
+    else
+        p = std::copy(intDigits.begin(), intDigits.end(), p);
+    *p++ = '.';
+    p = std::copy(fracDigits.begin(), fracDigits.end(), p);
+    *p++ = 'e';
+    p = std::to_chars(p, start + need, exponent).ptr;
     double value = 0;
-    auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    auto result = std::from_chars(start, p, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
         if (magnitude >= 0) Overflow();
         value = 0;
@@ -73,15 +109,20 @@ bool ReadExponent(std::string_view text, std::size_t& pos, int64_t& exponent, bo
     return true;
 }
 
+// The digits are views into the text read, or into `grouped` when grouping symbols had to be
+// left out of the whole part. Filled in place: the views may point into the object itself.
 struct ParsedNumber {
+    ParsedNumber() = default;
+    ParsedNumber(const ParsedNumber&) = delete;
+    ParsedNumber& operator=(const ParsedNumber&) = delete;
     bool ok = false;
     bool negative = false;
-    std::string intDigits, fracDigits;
+    std::string_view intDigits, fracDigits;
+    std::string grouped;
     int64_t exponent = 0;
 };
 
-ParsedNumber ParseRegional(std::string_view text) {
-    ParsedNumber n;
+void ParseRegional(std::string_view text, ParsedNumber& n) {
     const RegionalSymbols& r = Regional();
     std::string_view dec = r.decimal;
     // A grouping symbol equal to the decimal symbol (refused at start-up) counts as decimal.
@@ -89,26 +130,31 @@ ParsedNumber ParseRegional(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && IsBlank(text[i])) ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) n.negative = text[i++] == '-';
-    bool point = false;
-    while (i < text.size()) {
-        if (IsDigit(text[i])) {
-            (point ? n.fracDigits : n.intDigits) += text[i++];
-        } else if (!point && StartsWith(text, i, dec)) {
-            point = true;
-            i += dec.size();
-        } else if (!point && !n.intDigits.empty() && StartsWith(text, i, grp)) {
-            i += grp.size();
-        } else {
-            break;
-        }
+    // The whole part: digits, with grouping symbols after the first digit left out.
+    const std::size_t intStart = i;
+    bool grouping = false;
+    while (true) {
+        const std::size_t run = i;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        if (grouping) n.grouped.append(text.substr(run, i - run));
+        if (i >= text.size() || i == intStart || StartsWith(text, i, dec) || !StartsWith(text, i, grp)) break;
+        if (!grouping) n.grouped.assign(text.substr(intStart, i - intStart));
+        grouping = true;
+        i += grp.size();
     }
-    if (n.intDigits.empty() && n.fracDigits.empty()) return n;
+    n.intDigits = grouping ? std::string_view(n.grouped) : text.substr(intStart, i - intStart);
+    if (StartsWith(text, i, dec)) {
+        i += dec.size();
+        const std::size_t fracStart = i;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        n.fracDigits = text.substr(fracStart, i - fracStart);
+    }
+    if (n.intDigits.empty() && n.fracDigits.empty()) return;
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
-        if (!ReadExponent(text, i, n.exponent, false)) return n;
+        if (!ReadExponent(text, i, n.exponent, false)) return;
     }
     while (i < text.size() && IsBlank(text[i])) ++i;
     n.ok = i == text.size();
-    return n;
 }
 
 std::string GeneralText(double value, int digits) {
@@ -165,11 +211,14 @@ int16_t RoundUpInt(float x) {
 // ---------------------------------------------------------------------------------------
 
 bool IsRegionalNumber(std::string_view text) {
-    return ParseRegional(text).ok;
+    ParsedNumber n;
+    ParseRegional(text, n);
+    return n.ok;
 }
 
 bool ParseRegionalNumber(std::string_view text, double& value) {
-    ParsedNumber n = ParseRegional(text);
+    ParsedNumber n;
+    ParseRegional(text, n);
     if (!n.ok) return false;
     value = DecimalToDouble(n.negative, n.intDigits, n.fracDigits, n.exponent);
     return true;
@@ -245,11 +294,14 @@ double Val(std::string_view text) {
     while (i < text.size() && IsBlank(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    std::string intDigits, fracDigits;
-    while (i < text.size() && IsDigit(text[i])) intDigits += text[i++];
+    const std::size_t intStart = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    const std::string_view intDigits = text.substr(intStart, i - intStart);
+    std::string_view fracDigits;
     if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && IsDigit(text[i])) fracDigits += text[i++];
+        const std::size_t fracStart = ++i;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        fracDigits = text.substr(fracStart, i - fracStart);
     }
     if (intDigits.empty() && fracDigits.empty()) return 0;
     int64_t exponent = 0;
@@ -297,39 +349,127 @@ int16_t StripQuotes(std::string& text) {
     return -1;
 }
 
+namespace {
+
+// RegionalNumberText(Val(word)) for the common word "[+-]digits.digits" whose value has at
+// most 15 significant digits and a decimal exponent from -4 to 14: such a value comes back
+// from the 15-digit general text digit for digit, so the text is the word's own digits, cut
+// to their significant part. False (out untouched) for any other word.
+bool PlainDecimalText(std::string_view word, std::string& out) {
+    std::size_t i = 0;
+    const bool negative = !word.empty() && word[0] == '-';
+    if (!word.empty() && (word[0] == '+' || word[0] == '-')) ++i;
+    const std::size_t intStart = i;
+    while (i < word.size() && IsDigit(word[i])) ++i;
+    const std::size_t intCount = i - intStart;
+    if (i >= word.size() || word[i] != '.') return false;
+    const std::size_t fracStart = ++i;
+    while (i < word.size() && IsDigit(word[i])) ++i;
+    if (i != word.size()) return false;
+    // The digits of int + frac in one row; significant from the first to the last non-zero.
+    char digits[40];
+    const std::size_t total = intCount + (word.size() - fracStart);
+    if (total > sizeof digits) return false;
+    std::copy(word.begin() + std::ptrdiff_t(intStart), word.begin() + std::ptrdiff_t(intStart + intCount),
+              digits);
+    std::copy(word.begin() + std::ptrdiff_t(fracStart), word.end(), digits + intCount);
+    std::size_t first = 0;
+    while (first < total && digits[first] == '0') ++first;
+    if (first == total) {
+        out.assign("0");
+        return true;
+    }
+    std::size_t last = total - 1;
+    while (digits[last] == '0') --last;
+    const int64_t exponent = int64_t(intCount) - int64_t(first) - 1;
+    if (last - first + 1 > 15 || exponent < -4 || exponent > 14) return false;
+    const std::string& decimal = Regional().decimal;
+    char text[64];
+    char* p = text;
+    if (negative) *p++ = '-';
+    if (exponent < 0) {
+        *p++ = '0';
+        out.assign(text, p);
+        out += decimal;
+        out.append(std::size_t(-exponent - 1), '0');
+        out.append(digits + first, last - first + 1);
+        return true;
+    }
+    // Whole part: the digits up to the units (zeros where the significant digits end).
+    const std::size_t units = first + std::size_t(exponent);
+    for (std::size_t k = first; k <= units; ++k) *p++ = k <= last ? digits[k] : '0';
+    out.assign(text, p);
+    if (last > units) {
+        out += decimal;
+        out.append(digits + units + 1, last - units);
+    }
+    return true;
+}
+
+// The upper bound the word array has after a line of count words (it grows in the same
+// steps as it always has, from a bound of 1).
+int32_t WordArrayBound(int32_t count) {
+    int32_t bound = 1;
+    for (int32_t n = 1; n <= count; ++n)
+        if (bound < n) bound = n < 10 ? 10 : n + n / 2;
+    return bound < 10 ? 10 : bound;
+}
+
+}  // namespace
+
 void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count, std::string& comment,
                bool keepText) {
     count = 0;
-    words.ReDim(0, 1);
     if (line.empty()) {
         words.ReDim(0, 10);
         return;
     }
-    std::string text = TrimBlanks(line);
-    comment.clear();
+    // The line is copied first: it may be one of the words. The buffers keep their room from
+    // line to line, so a reader's loop allocates nothing for its words.
+    thread_local std::string text;
+    thread_local std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::size_t begin = line.find_first_not_of(' ');
+    std::size_t end = line.find_last_not_of(' ');
+    if (begin == std::string_view::npos) begin = end = 0, line = {};
+    text.assign(line.substr(begin, line.empty() ? 0 : end - begin + 1));
     std::size_t semi = text.find(';');
     if (semi != std::string::npos) {
         comment = TrimBlanks(std::string_view(text).substr(semi + 1));
-        text = TrimBlanks(std::string_view(text).substr(0, semi));
+        const std::size_t kept = std::string_view(text).substr(0, semi).find_last_not_of(' ');
+        text.resize(kept == std::string_view::npos ? 0 : kept + 1);
+    } else {
+        comment.clear();
     }
-    for (char& c : text)
-        if ((c == ',' && !keepText) || c == '\t') c = ' ';
-    // Words are counted from the start of the line up to its end; several blanks in a row
-    // separate like one.
+    // Blanks, tabs and (unless keepText) commas separate words; several in a row separate
+    // like one. One pass over the text, with no character rewritten.
+    spans.clear();
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    auto separates = [keepText](char c) { return c == ' ' || c == '\t' || (c == ',' && !keepText); };
     std::size_t i = 0;
     while (true) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        if (i >= text.size()) break;
-        std::size_t end = text.find(' ', i);
-        if (end == std::string::npos) end = text.size();
-        std::string word = text.substr(i, end - i);
-        i = end;
-        if (!keepText && word.find('.') != std::string::npos) word = RegionalNumberText(Val(word));
-        ++count;
-        if (words.UBound() < count) words.ReDimPreserve(count < 10 ? 10 : count + count / 2);
-        words(count) = std::move(word);
+        while (i < size && separates(data[i])) ++i;
+        if (i >= size) break;
+        const std::size_t start = i;
+        while (i < size && !separates(data[i])) ++i;
+        spans.emplace_back(start, i - start);
     }
-    if (words.UBound() < 10) words.ReDimPreserve(10);
+    count = int32_t(spans.size());
+    const int32_t bound = WordArrayBound(count);
+    if (words.LBound() != 0) words.ReDim(0, bound);
+    std::vector<std::string>& slots = words.Storage();
+    slots.resize(std::size_t(bound) + 1);
+    slots[0].clear();
+    for (int32_t n = 1; n <= count; ++n) {
+        const std::string_view word =
+            std::string_view(text).substr(spans[std::size_t(n - 1)].first, spans[std::size_t(n - 1)].second);
+        std::string& slot = slots[std::size_t(n)];
+        if (keepText || word.find('.') == std::string_view::npos)
+            slot.assign(word);
+        else if (!PlainDecimalText(word, slot))
+            slot = RegionalNumberText(Val(word));
+    }
+    for (std::size_t n = std::size_t(count) + 1; n < slots.size(); ++n) slots[n].clear();
 }
 
 void SplitComment(std::string_view line, std::string& text, std::string& comment) {

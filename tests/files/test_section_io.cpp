@@ -29,6 +29,11 @@ TEST(SectionIo, SplitsEveryKindOfLineEnd) {
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"a\rb\n", {"a", "b"}},
         {"\r\n", {""}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"\n\r", {"", ""}},
+        {"a\rb\rc", {"a", "b", "c"}},
+        {"a\rb\r\nc\nd\r", {"a", "b", "c", "d"}},
     };
     for (const Case& c : cases) EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text;
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -173,6 +177,166 @@ TEST_F(ConversionTest, SplitLineHandlesManyWords) {
     ASSERT_EQ(count, 40);
     EXPECT_EQ(words(40), "w40");
     EXPECT_EQ(words(1), "w1");
+}
+
+// A word with a point becomes the regional text of its Val value; the reader's short way for
+// plain decimals must give exactly that text.
+TEST_F(ConversionTest, SplitLineDecimalWordsMatchTheirValText) {
+    std::vector<std::string> texts = {"0.0",
+                                      "-0.0",
+                                      "+1.5",
+                                      "00012.500",
+                                      "100.",
+                                      "1.",
+                                      "-.5",
+                                      ".",
+                                      "-.",
+                                      "+.",
+                                      "0.0001",
+                                      "0.00001",
+                                      "-0.00012",
+                                      "12345678901234.5",
+                                      "123456789012345.",
+                                      "1234567890123456.",
+                                      "0.123456789012345",
+                                      "0.1234567890123456",
+                                      "99999999999999.9",
+                                      "1.5E3",
+                                      "1.5e-2",
+                                      "2.5D1",
+                                      "1.5x",
+                                      "+-1.5",
+                                      "--1.5",
+                                      "1.2.3",
+                                      "A.B",
+                                      "463000.123456789",
+                                      "0.30000000000000004",
+                                      "1000000.000000",
+                                      "7.000000000000001"};
+    // A sweep of decimals around the edges of the short way (digits, exponents, zeros).
+    for (const char* mantissa : {"1", "25", "1000001", "123456789012345", "1234567890123456"})
+        for (int shift = -8; shift <= 17; ++shift) {
+            std::string digits = mantissa;
+            std::string text;
+            if (shift < 0)
+                text = "0." + std::string(std::size_t(-shift), '0') + digits;
+            else if (std::size_t(shift) < digits.size())
+                text = digits.substr(0, std::size_t(shift)) + "." + digits.substr(std::size_t(shift));
+            else
+                text = digits + std::string(std::size_t(shift) - digits.size(), '0') + ".0";
+            texts.push_back(text);
+            texts.push_back("-" + text);
+        }
+    for (bool comma : {false, true}) {
+        ScopedRegional r(comma ? CommaSymbols() : PointSymbols());
+        for (const std::string& text : texts) {
+            VArray<std::string> words;
+            int32_t count = 0;
+            std::string comment;
+            SplitLine("N " + text, words, count, comment, false);
+            ASSERT_EQ(count, 2) << text;
+            EXPECT_EQ(words(2), RegionalNumberText(Val(text))) << text << (comma ? " under ," : " under .");
+        }
+    }
+    ScopedRegional r(CommaSymbols());
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    SplitLine("00012.500 -0.0 100. 0.0001 -.5", words, count, comment, false);
+    EXPECT_EQ(words(1), "12,5");
+    EXPECT_EQ(words(2), "0");
+    EXPECT_EQ(words(3), "100");
+    EXPECT_EQ(words(4), "0,0001");
+    EXPECT_EQ(words(5), "-0,5");
+}
+
+// The word array keeps the bounds it has always had, and a shorter line leaves no word of
+// the longer one behind.
+TEST_F(ConversionTest, SplitLineArrayBoundsAndReuse) {
+    VArray<std::string> words(5, 7);
+    words(5) = "stale";
+    int32_t count = 0;
+    std::string comment;
+    const std::pair<int, int32_t> steps[] = {{0, 10},  {3, 10},  {10, 10}, {11, 16},
+                                             {17, 25}, {40, 60}, {2, 10}};
+    for (const auto& [n, bound] : steps) {
+        std::string line = n == 0 ? " " : "";
+        for (int i = 1; i <= n; ++i) line += "w" + std::to_string(i) + " ";
+        SplitLine(line, words, count, comment, false);
+        ASSERT_EQ(count, n);
+        EXPECT_EQ(words.LBound(), 0);
+        EXPECT_EQ(words.UBound(), bound) << n << " words";
+        for (int32_t i = 0; i <= words.UBound(); ++i)
+            EXPECT_EQ(words(i), i >= 1 && i <= n ? "w" + std::to_string(i) : std::string()) << i;
+    }
+    // The line may be one of the words it is split into.
+    SplitLine("a b", words, count, comment, false);
+    SplitLine(words(1) + " " + words(2), words, count, comment, false);
+    const std::string held = "x y z";
+    words(1) = held;
+    SplitLine(words(1), words, count, comment, false);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(words(3), "z");
+}
+
+// Regional numbers with grouping symbols and long digit strings read as before.
+TEST_F(ConversionTest, RegionalNumbersWithGroupingAndManyDigits) {
+    const std::string many = std::string(150, '1') + "E-140";
+    const std::string manyFraction = "0." + std::string(200, '0') + "25E201";
+    struct Case {
+        std::string text;
+        double point;  // "." decimal, "," grouping; NaN: no number
+        double comma;  // "," decimal, "." grouping
+    } cases[] = {
+        {"1,234,567.25", 1234567.25, NAN},
+        {"1.234.567,25", NAN, 1234567.25},
+        {"1,,2", 12, NAN},
+        {",5", NAN, 0.5},
+        {"1,234", 1234, 1.234},
+        {"-1,000E2", -100000, -100},
+        {"1,.5", 1.5, NAN},
+        {many, 1.1111111111e9, 1.1111111111e9},
+        {manyFraction, 2.5, 2.5e202},
+        {"0,0", 0, 0},
+        {"12.", 12, 12},
+    };
+    for (const Case& c : cases)
+        for (bool comma : {false, true}) {
+            ScopedRegional r(comma ? CommaSymbols() : PointSymbols());
+            const double expected = comma ? c.comma : c.point;
+            double value = -1;
+            const bool ok = ParseRegionalNumber(c.text, value);
+            EXPECT_EQ(ok, !std::isnan(expected)) << c.text << (comma ? " under ," : " under .");
+            if (ok && !std::isnan(expected)) {
+                EXPECT_NEAR(value, expected, std::fabs(expected) * 1e-9) << c.text;
+            }
+        }
+}
+
+// Every number reads as the correctly rounded double of its text, by the short way for few
+// digits as by the long one: compared bit for bit with the standard conversion.
+TEST_F(ConversionTest, NumbersReadAsTheirCorrectlyRoundedValue) {
+    ScopedRegional r(PointSymbols());
+    std::vector<std::string> texts;
+    for (const char* digits : {"1", "7", "3", "123456789012345", "999999999999999", "9007199254740993",
+                               "1234567890123456789", "0000000000000000000012", "100000000000000000000000"})
+        for (int exponent :
+             {-330, -310, -45, -30, -23, -22, -21, -16, -8, -1, 0, 1, 5, 15, 16, 22, 23, 37, 300})
+            for (const char* point : {"", ".", ".5", ".000001"}) {
+                texts.push_back(std::string(digits) + point + "E" + std::to_string(exponent));
+                texts.push_back("-0" + std::string(digits) + point + "e" + std::to_string(exponent));
+            }
+    for (const std::string& text : texts) {
+        double expected = 0;
+        const char* begin = text.data() + (text[0] == '-' ? 1 : 0);
+        const auto result = std::from_chars(begin, text.data() + text.size(), expected);
+        if (result.ec == std::errc::result_out_of_range) continue;  // overflow and underflow: tested apart
+        if (text[0] == '-') expected = -expected;
+        double value = 0;
+        ASSERT_TRUE(ParseRegionalNumber(text, value)) << text;
+        EXPECT_EQ(value, expected) << text;
+        EXPECT_EQ(Val(text), expected) << text;
+    }
 }
 
 TEST(ValTest, ReadsTheLeadingNumberWithAPoint) {
