@@ -18,6 +18,7 @@
 #include "files/xy_file.h"
 #include "model/consistency.h"
 #include "model/name_index.h"
+#include "platform/profile.h"
 
 namespace fs = std::filesystem;
 
@@ -411,6 +412,19 @@ TEST_F(ReaderRefusalTest, OverlongLinesAreRefusedAndCutInMessages) {
     const std::string text = LineErrorText(2, 1662, "LONG.PAT", lines[1]);
     EXPECT_EQ(text, "Error in line 2 of pattern file LONG.PAT:\r\n" + std::string(kMaxShownLineLength, 'x') +
                         "...");
+}
+
+// ---------------------------------------------------------------------------------------
+// Ini files
+
+TEST_F(ReaderRefusalTest, IniLastLineEndedByALoneCarriageReturn) {
+    const std::string path = PathOf("P.INI");
+    WriteFileBytes(fs::path(path), "[Map]\r\nStart=0\r\nStop=24\r");
+    EXPECT_EQ(profile::GetString(path, "Map", "Stop", "?"), "24");
+    ASSERT_TRUE(profile::WriteString(path, "Map", "Scale", "1"));
+    EXPECT_EQ(profile::GetString(path, "Map", "Stop", "?"), "24");
+    EXPECT_EQ(profile::GetString(path, "Map", "Scale", "?"), "1");
+    EXPECT_EQ(FileBytes("P.INI"), "[Map]\r\nStart=0\r\nStop=24\r\nScale=1\r\n");
 }
 
 }  // namespace
