@@ -713,9 +713,13 @@ std::string BasFileText() {
                             RTrim(NodeDemands(1, i).Comment.str()));
         for (int32_t k = 1; k <= m; ++k) {
             const NodeDemand& d = NodeDemands(k, i);
-            AppendLine(out, NumberField(ShortNumberText(d.AvgDemand), 16) + d.HourPattern.str() + "  " +
-                                d.DayPattern.str() + "  " + d.LeakPattern.str() + "  " + d.CorrPattern.str() +
-                                "  " + d.GrowthPattern.str());
+            // A blank field would drop a word of the line; a blank and "0" both name no pattern.
+            auto field = [](const Fixed3& f) {
+                return TrimBlanks(f.str()).empty() ? Fixed3("0").str() : f.str();
+            };
+            AppendLine(out, NumberField(ShortNumberText(d.AvgDemand), 16) + field(d.HourPattern) + "  " +
+                                field(d.DayPattern) + "  " + field(d.LeakPattern) + "  " +
+                                field(d.CorrPattern) + "  " + field(d.GrowthPattern));
         }
     }
     AppendLine(out, "");

@@ -199,6 +199,34 @@ TEST_F(ReaderRefusalTest, PasteRefusesNamesTheFilesCannotHold) {
     EXPECT_EQ(NodeCount, nodes + 1);
 }
 
+TEST_F(ReaderRefusalTest, PastedDemandWithoutPatternsAndLinkToItselfSaveAndReopen) {
+    CopyNet();
+    ASSERT_TRUE(Open());
+    ui_.Clear();
+    ui_.msgBoxAnswers = {vbYes};
+    GetXML_Model(
+        "<MODEL>\r\n<DEMAND><NODEID>NJ</NODEID><XCOORD>1</XCOORD><YCOORD>2</YCOORD><ZCOORD>3</ZCOORD>"
+        "<AVGDEMAND>1.5</AVGDEMAND><HOURPAT></HOURPAT><DAYPAT>2</DAYPAT><CORRPAT>1</CORRPAT><LEAKPAT>1</"
+        "LEAKPAT>"
+        "<GROWTHPAT>0</GROWTHPAT></DEMAND>\r\n"
+        "<LINK><LABEL>LOOP</LABEL><NODE1>J1</NODE1><NODE2>J1</NODE2><DIAMETER>100</DIAMETER><LENGTH>10</"
+        "LENGTH>"
+        "<ROUGHNESS>.1</ROUGHNESS><LOCALLOSS>0</LOCALLOSS><CV>False</CV><CLOSABLE>False</CLOSABLE></"
+        "LINK>\r\n</MODEL>");
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 66),
+              "Link LOOP cannot be kept in the basic data file: its end nodes are");
+    // Blank pattern fields are written as "0" (no pattern), so the line keeps its words.
+    ASSERT_TRUE(SaveProject());
+    ui_.Clear();
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    const int32_t n = FindNodeIndex("NJ");
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(NodeDemands(1, n).HourPattern.Trimmed(), "0");
+    EXPECT_EQ(NodeDemands(1, n).DayPattern.Trimmed(), "2");
+}
+
 // ---------------------------------------------------------------------------------------
 // Polylines files
 
