@@ -111,16 +111,23 @@ double DemandModel::HourFactor(int slot, int64_t t) const {
     return p[size_t(i % int64_t(p.size()))];
 }
 
+void DemandModel::FactorsAt(int64_t t) const {
+    factors_time_ = t;
+    hour_now_.resize(hour_.size());
+    for (size_t i = 0; i < hour_.size(); ++i) hour_now_[i] = HourFactor(int(i), t);
+    day_now_.resize(day_.size());
+    const size_t day = size_t((t >= 0 ? t / 86400 : 0) % 7);
+    for (size_t i = 0; i < day_.size(); ++i) day_now_[i] = day < day_[i].size() ? day_[i][day] : 1.0;
+}
+
 double DemandModel::Category(int n, int c, int64_t t) const {
     const auto& cs = cats_[size_t(n)];
     if (c < 0 || c >= int(cs.size())) return 0.0;
+    if (t != factors_time_) FactorsAt(t);
     const Cat& cat = cs[size_t(c)];
-    double q = cat.base * HourFactor(cat.hour, t);
-    if (cat.day >= 0) {
-        const auto& f = day_[size_t(cat.day)];
-        const size_t day = size_t((t >= 0 ? t / 86400 : 0) % 7);
-        if (day < f.size()) q *= f[day];
-    }
+    double q = cat.base;
+    if (cat.hour >= 0) q *= hour_now_[size_t(cat.hour)];
+    if (cat.day >= 0) q *= day_now_[size_t(cat.day)];
     return q;
 }
 

@@ -38,8 +38,13 @@ private:
     std::vector<std::vector<double>> hour_;
     std::vector<std::vector<double>> day_;
     std::vector<std::vector<Cat>> cats_;  // per junction
+    // The factor of each pattern slot at one time, worked out once for all the junctions
+    // that ask at that time.
+    void FactorsAt(int64_t t) const;
     int64_t step_ = 3600;
     bool any_hour_ = false, any_day_ = false;
+    mutable int64_t factors_time_ = INT64_MIN;
+    mutable std::vector<double> hour_now_, day_now_;
 };
 
 }  // namespace qorsim

@@ -111,6 +111,11 @@ LossSlope PipeFriction::Eval(double q) const {
     return r;
 }
 
+double PipeFriction::LaminarSlope() const {
+    if (diameter <= 0) return 0;
+    return 128.0 * viscosity * length / (kGravity * kPi * std::pow(diameter, 4));
+}
+
 double LocalLossCoefficient(double k, double d) {
     if (k <= 0 || d <= 0) return 0;
     return k * 8.0 / (kGravity * kPi * kPi * std::pow(d, 4));

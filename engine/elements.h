@@ -20,6 +20,8 @@ struct PipeFriction {
     double length = 0, diameter = 0, roughness = 0, viscosity = 1.31e-6;
     double hw_r = 0;  // H-W / C-M resistance for the power law
     LossSlope Eval(double q) const;
+    // dh/dQ of laminar flow (Hagen-Poiseuille), the least slope the pipe has at any flow.
+    double LaminarSlope() const;
 };
 PipeFriction MakeFriction(Formula formula, double length_m, double diameter_m, double roughness,
                           double viscosity);

@@ -6,13 +6,26 @@
 namespace qorsim {
 
 namespace {
-constexpr double kClosedP = 1e-10;            // conductance of a closed link (m3/s per m)
-constexpr double kSmallR = 1e-4;              // resistance of a fully open valve without a local loss
-constexpr double kMinSlope = 1e-3;            // smallest slope dh/dQ used in a linearisation
+constexpr double kClosedP = 1e-10;  // conductance of a closed link (m3/s per m)
+constexpr double kSmallR = 1e-4;    // resistance of a fully open valve without a local loss
+// Floors of the slope dh/dQ of a linearisation (m per m3/s). A pipe's never exceeds the
+// slope it has in laminar flow, so short wide pipes keep their own (tiny) slope; open valves
+// have their own resistance as the floor.
+constexpr double kMinSlope = 1e-3;
+constexpr double kLeastSlope = 1e-7;
 constexpr double kBig = 1e12;                 // weight that holds a node at a valve's head
 constexpr double kPenalty = 1e8;              // slope of the supply law outside 0 .. demand
 constexpr double kHtol = 0.00015;             // m, head tolerance of the state checks
 constexpr double kQtol = 0.0001 * 0.0283168;  // m3/s, flow tolerance of the state checks
+// Link states are checked every kCheckEvery trials up to trial kCheckUntil, and again once
+// the solution has settled; a solve that reaches its trial limit gets kSettleTrials more
+// with the states its last heads call for.
+constexpr int kCheckEvery = 2;
+constexpr int kCheckUntil = 10;
+constexpr int kSettleTrials = 10;
+constexpr int kMaxFlips = 6;  // state changes of one link before its state is held
+constexpr int kForcedRounds = 3;
+constexpr double kHeadDropAllowance = 100;  // m
 }  // namespace
 
 void HydraulicModel::BuildIncidence() {
@@ -77,6 +90,21 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     big_.assign(size_t(m_->nj), 0);
     big_head_.assign(size_t(m_->nj), 0);
     seen_.assign(size_t(m_->nn), 0);
+    closed_seen_.assign(m_->links.size(), 2);
+    // The links each state check looks at.
+    valves_.clear(), checked_.clear(), at_tanks_.clear();
+    for (size_t k = 0; k < m_->links.size(); ++k) {
+        const LinkRt& l = m_->links[k];
+        if (IsValve(l.kind)) valves_.push_back(int(k));
+        if (l.kind == LinkKind::kCheckValvePipe || l.kind == LinkKind::kPump || l.kind == LinkKind::kHydrant)
+            checked_.push_back(int(k));
+        if (m_->Fixed(l.from) || m_->Fixed(l.to)) at_tanks_.push_back(int(k));
+    }
+    searched_ = false;
+    for (LinkRt& l : m_->links)
+        l.min_slope = IsPipe(l.kind)    ? std::clamp(l.friction.LaminarSlope(), kLeastSlope, kMinSlope)
+                      : IsValve(l.kind) ? kSmallR
+                                        : kMinSlope;
 }
 
 void HydraulicSolver::InitialFlows() {
@@ -130,7 +158,17 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
         }
         case LinkKind::kPump: {
             const double s = l.speed;
-            CurveValue cv = l.curve ? EvalCurve(*l.curve, q / s) : CurveValue{};
+            if (!l.curve) break;
+            if (q < 0) {
+                // Below zero flow the curve is not extended (a quadratic would turn over and
+                // its slope change sign): the line through the shut-off head instead, never
+                // rising, so that the iteration heads for the state check that shuts it.
+                const CurveValue c0 = EvalCurve(*l.curve, 0);
+                g = std::max(-s * c0.dh, l.min_slope);
+                h = -s * s * c0.h + g * q;
+                break;
+            }
+            const CurveValue cv = EvalCurve(*l.curve, q / s);
             h = -s * s * cv.h;
             g = -s * cv.dh;
             break;
@@ -175,7 +213,9 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
             open_valve(l.m_local + std::max(0.0, l.setting));
             break;
     }
-    if (!(g > kMinSlope)) g = kMinSlope;
+    // The slope only sets the step; the law itself stays in h, so the floor changes the
+    // path to the solution, not the solution.
+    if (!(g > l.min_slope)) g = l.min_slope;
     l.p = 1.0 / g;
     l.c = q - l.p * h;
 }
@@ -250,6 +290,13 @@ void HydraulicSolver::Assemble() {
 
 bool HydraulicSolver::UpdateCutOff() {
     HydraulicModel& m = *m_;
+    bool same = searched_;
+    for (size_t k = 0; k < m.links.size(); ++k) {
+        const char c = m.Closed(m.links[k]) ? 1 : 0;
+        if (closed_seen_[k] != c) closed_seen_[k] = c, same = false;
+    }
+    if (same) return false;
+    searched_ = true;
     std::fill(seen_.begin(), seen_.end(), 0);
     stack_.clear();
     for (int n = m.nj; n < m.nn; ++n)
@@ -287,6 +334,15 @@ void Note(std::vector<std::string>* log, const HydraulicModel& m, const LinkRt& 
         log->push_back(m.link_names[size_t(&l - m.links.data())] + " " + before + " -> " + after);
 }
 
+// The forward head at which a shut check valve opens: the head that drives ten times the
+// flow tolerance through the open pipe, when that is below the head tolerance. A short
+// wide pipe carries real flow on heads far below the tolerance.
+double CheckValveOpeningHead(const LinkRt& l, double htol, double qtol) {
+    const double q = 10 * qtol;
+    const double h = l.friction.Eval(q).h + l.m_local * q * q;
+    return std::min(htol, std::max(h, 1e-9));
+}
+
 // A pump or hydrant by the head its curve can overcome: margin is that head less the head
 // across the link against the flow. Short of it the link shuts; with room to spare it opens
 // again; an open link whose flow turns back shuts.
@@ -309,14 +365,15 @@ bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt&
 }
 }  // namespace
 
-bool HydraulicSolver::ValveStatus(std::vector<std::string>* log) {
+bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     HydraulicModel& m = *m_;
     bool changed = false;
-    for (LinkRt& l : m.links) {
+    for (const int k : valves_) {
+        LinkRt& l = m.links[size_t(k)];
         if (!IsValve(l.kind) || l.kind == LinkKind::kTcv || l.user_closed || l.tank_blocked || l.forced)
             continue;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
-        if (l.flips > 6) continue;
+        if (!force && l.flips > kMaxFlips) continue;
         const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)], q = l.q, hs = l.setting;
         LinkState s = l.state;
         switch (l.kind) {
@@ -371,12 +428,19 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log) {
                     s = LinkState::kActive;
                 break;
             case LinkKind::kPbv:
+                // It breaks the head while the flow runs forward. With less head across it
+                // than its setting it cannot pass water forward and shuts; against a
+                // reverse head it stands open.
                 if (l.setting <= 0)
                     s = LinkState::kOpen;
                 else if (s == LinkState::kActive && q < -kQtol)
-                    s = LinkState::kOpen;
-                else if (s != LinkState::kActive && q > kQtol)
+                    s = LinkState::kClosed;
+                else if (s == LinkState::kOpen && q > kQtol)
                     s = LinkState::kActive;
+                else if (s == LinkState::kClosed && hi - hj > hs + kHtol)
+                    s = LinkState::kActive;
+                else if (s == LinkState::kClosed && hi - hj < -kHtol)
+                    s = LinkState::kOpen;
                 break;
             default:
                 break;
@@ -386,20 +450,34 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log) {
     return changed;
 }
 
-bool HydraulicSolver::LinkStatus(std::vector<std::string>* log) {
+bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
     HydraulicModel& m = *m_;
     bool changed = false;
-    for (LinkRt& l : m.links) {
-        if (l.user_closed || l.tank_blocked || l.forced || l.flips > 6) continue;
+    auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
+    for (const int k : checked_) {
+        LinkRt& l = m.links[size_t(k)];
+        if (l.user_closed || l.tank_blocked || l.forced || (!force && l.flips > kMaxFlips)) continue;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
-        const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)], q = l.q;
+        double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
+        const double q = l.q;
+        // A zone that only closed links join to the rest has no head of its own: seen from
+        // a link into it, it stands at the head on the link's other side.
+        const bool cut_from = cut(l.from), cut_to = cut(l.to);
+        if (cut_from && cut_to) continue;
+        if (cut_to) hj = hi;
+        if (cut_from) hi = hj;
         LinkState s = l.state;
         if (l.kind == LinkKind::kCheckValvePipe) {
             const double dh = hi - hj;
-            if (std::fabs(dh) > kHtol)
-                s = (dh < -kHtol || q < -kQtol) ? LinkState::kClosed : LinkState::kOpen;
-            else if (q < -kQtol)
+            if (cut_to && s == LinkState::kClosed) {
+                if (ChangeState(log, m, l, LinkState::kOpen)) changed = true;
+                continue;
+            }
+            if (s == LinkState::kClosed) {
+                if (dh > CheckValveOpeningHead(l, kHtol, kQtol)) s = LinkState::kOpen;
+            } else if (dh < -kHtol || q < -kQtol) {
                 s = LinkState::kClosed;
+            }
         } else if (l.kind == LinkKind::kPump) {
             if (l.speed <= 0 || !l.curve) continue;
             const double shutoff = l.speed * l.speed * EvalCurve(*l.curve, 0).h;
@@ -418,7 +496,8 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log) {
 bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
     HydraulicModel& m = *m_;
     bool changed = false;
-    for (LinkRt& l : m.links) {
+    for (const int k : at_tanks_) {
+        LinkRt& l = m.links[size_t(k)];
         if (l.user_closed) continue;
         bool block = false;
         for (int end = 0; end < 2; ++end) {
@@ -453,6 +532,64 @@ bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
     return changed;
 }
 
+void HydraulicSolver::ResetSupply() {
+    HydraulicModel& m = *m_;
+    for (int n = 0; n < m.nj; ++n)
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)])
+            m.supply[size_t(n)] = 0;
+        else if (!Pdd(n))
+            m.supply[size_t(n)] = m.demand[size_t(n)];
+}
+
+bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
+    HydraulicModel& m = *m_;
+    Assemble();
+    std::vector<double>& x = rhs_;
+    if (!ldl_.Factor(diag_.data(), off_.data())) return false;
+    ldl_.Solve(x.data());
+    double dh = 0, dq = 0;
+    for (int n = 0; n < m.nj; ++n) {
+        if (!std::isfinite(x[size_t(n)])) return false;
+        dh = std::max(dh, std::fabs(x[size_t(n)] - m.head[size_t(n)]));
+        m.head[size_t(n)] = x[size_t(n)];
+    }
+    for (LinkRt& l : m.links) {
+        if (l.special == 1 || l.special == 2) continue;
+        double qn = l.special == 3 ? l.c : l.c + l.p * (m.head[size_t(l.from)] - m.head[size_t(l.to)]);
+        if (!m.Closed(l)) dq = std::max(dq, std::fabs(qn - l.q));
+        l.q = qn;
+    }
+    for (int n = 0; n < m.nj; ++n) {
+        if (!Pdd(n) || m.cut_off[size_t(n)]) continue;
+        double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
+        dq = std::max(dq, std::fabs(qn - m.supply[size_t(n)]));
+        m.supply[size_t(n)] = qn;
+    }
+    // Flows of active pressure valves follow from continuity at the node they hold.
+    for (LinkRt& l : m.links) {
+        if (l.special != 1 && l.special != 2) continue;
+        const int node = l.special == 1 ? l.to : l.from;
+        double excess = -m.supply[size_t(node)];
+        int holders = 0;
+        for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
+            const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+            if ((o.special == 1 && o.to == node) || (o.special == 2 && o.from == node)) {
+                holders++;
+                continue;
+            }
+            if (m.Closed(o)) continue;
+            if (o.to == node) excess += o.q;
+            if (o.from == node) excess -= o.q;
+        }
+        double qn = (l.special == 1 ? -excess : excess) / std::max(1, holders);
+        dq = std::max(dq, std::fabs(qn - l.q));
+        l.q = qn;
+    }
+    *dh_out = dh;
+    *dq_out = dq;
+    return true;
+}
+
 SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     SolveOutcome out;
@@ -464,77 +601,167 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
             m.supply[size_t(n)] = (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) ? 0.0 : m.demand[size_t(n)];
         else if (m.cut_off[size_t(n)])
             m.supply[size_t(n)] = 0;
+    auto states_changed = [&](bool links, bool force) {
+        bool changed = ValveStatus(log, force);
+        if (links) {
+            changed = LinkStatus(log, force) || changed;
+            changed = TankStatus(log) || changed;
+        }
+        if (changed && UpdateCutOff()) ResetSupply();
+        return changed;
+    };
     const int trials = std::max(1, st.trials);
+    int forced_rounds = 0;
+    bool changed_after_trial = false;  // the flows no longer match the states
     for (int it = 1; it <= trials; ++it) {
         out.iterations = it;
-        Assemble();
-        std::vector<double>& x = rhs_;
-        if (!ldl_.Factor(diag_.data(), off_.data())) {
+        if (!Iterate(&out.max_dh, &out.max_dq)) {
             out.failed = true;
             return out;
         }
-        ldl_.Solve(x.data());
-        double dh = 0, dq = 0;
-        for (int n = 0; n < m.nj; ++n) {
-            if (!std::isfinite(x[size_t(n)])) {
-                out.failed = true;
-                return out;
-            }
-            dh = std::max(dh, std::fabs(x[size_t(n)] - m.head[size_t(n)]));
-            m.head[size_t(n)] = x[size_t(n)];
-        }
-        for (LinkRt& l : m.links) {
-            if (l.special == 1 || l.special == 2) continue;
-            double qn = l.special == 3 ? l.c : l.c + l.p * (m.head[size_t(l.from)] - m.head[size_t(l.to)]);
-            if (!m.Closed(l)) dq = std::max(dq, std::fabs(qn - l.q));
-            l.q = qn;
-        }
-        for (int n = 0; n < m.nj; ++n) {
-            if (!Pdd(n) || m.cut_off[size_t(n)]) continue;
-            double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
-            dq = std::max(dq, std::fabs(qn - m.supply[size_t(n)]));
-            m.supply[size_t(n)] = qn;
-        }
-        // Flows of active pressure valves follow from continuity at the node they hold.
-        for (LinkRt& l : m.links) {
-            if (l.special != 1 && l.special != 2) continue;
-            const int node = l.special == 1 ? l.to : l.from;
-            double excess = -m.supply[size_t(node)];
-            int holders = 0;
-            for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
-                const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
-                if ((o.special == 1 && o.to == node) || (o.special == 2 && o.from == node)) {
-                    holders++;
-                    continue;
-                }
-                if (o.to == node) excess += o.q;
-                if (o.from == node) excess -= o.q;
-            }
-            double qn = (l.special == 1 ? -excess : excess) / std::max(1, holders);
-            dq = std::max(dq, std::fabs(qn - l.q));
-            l.q = qn;
-        }
-        out.max_dh = dh;
-        out.max_dq = dq;
+        // States are checked while the solution settles, not only at its end: a pump
+        // facing more than its shut-off head drives the iteration away otherwise.
         bool changed = false;
-        if (it <= 10) changed = ValveStatus(log);
-        if (dq <= st.qacc && dh <= st.hacc) {
-            changed = ValveStatus(log) || changed;
-            changed = LinkStatus(log) || changed;
-            changed = TankStatus(log) || changed;
-            if (changed) UpdateCutOff();
-            if (!changed) {
+        if (it <= kCheckUntil) changed = states_changed(it % kCheckEvery == 0, false);
+        changed_after_trial = changed;
+        if (!changed && out.max_dq <= st.qacc && out.max_dh <= st.hacc) {
+            // A link held after flipping too often still gets the state its rule asks at the
+            // settled heads, a few times over; it must not stay in a state that breaks it.
+            const bool force = forced_rounds < kForcedRounds;
+            if (!states_changed(true, force)) {
                 out.converged = true;
                 break;
             }
-            for (int n = 0; n < m.nj; ++n)
-                if (m.cut_off[size_t(n)])
-                    m.supply[size_t(n)] = 0;
-                else if (!Pdd(n))
-                    m.supply[size_t(n)] = m.demand[size_t(n)];
+            if (force) {
+                ++forced_rounds;
+                for (LinkRt& l : m.links) l.flips = 0;
+            }
+            changed_after_trial = true;
+            ResetSupply();
         }
     }
+    if (!out.converged) {
+        // At the trial limit: give every link the state its rule asks at the last heads, and
+        // let the flows follow those states.
+        if (states_changed(true, true) || changed_after_trial) {
+            for (int it = 0; it < kSettleTrials; ++it) {
+                if (!Iterate(&out.max_dh, &out.max_dq)) {
+                    out.failed = true;
+                    return out;
+                }
+                if (out.max_dq <= st.qacc && out.max_dh <= st.hacc) break;
+            }
+        }
+        // An unsettled solve keeps its heads within what the sources can give. Demands can
+        // draw a head below every source, though not below by more than their whole span.
+        double lo, hi;
+        if (HeadRange(m, &lo, &hi)) {
+            lo -= hi - lo + kHeadDropAllowance;
+            for (int n = 0; n < m.nj; ++n) {
+                double& h = m.head[size_t(n)];
+                if (h < lo || h > hi || !std::isfinite(h)) {
+                    h = std::isfinite(h) ? std::clamp(h, lo, hi) : hi;
+                    out.heads_bounded = true;
+                }
+            }
+        }
+    }
+    const double htol = std::max(st.hacc, 0.001), qtol = std::max(st.qacc, kQtol);
+    for (size_t k = 0; k < m.links.size(); ++k)
+        if (const char* why = StateContradiction(m, m.links[k], htol, qtol))
+            out.contradictions.push_back(m.link_names[k] + ": " + why);
     return out;
+}
+
+bool HeadRange(const HydraulicModel& m, double* lo, double* hi) {
+    for (int n = 0; n < m.nj; ++n)
+        if (m.demand[size_t(n)] < 0) return false;
+    bool any = false;
+    double low = 0, high = 0, lift = 0;
+    for (int n = m.nj; n < m.nn; ++n) {
+        if (m.isolated[size_t(n)]) continue;
+        const double h = m.head[size_t(n)];
+        low = any ? std::min(low, h) : h;
+        high = any ? std::max(high, h) : h;
+        any = true;
+    }
+    for (const LinkRt& l : m.links)
+        if (l.kind == LinkKind::kPump && l.curve && l.speed > 0)
+            lift += l.speed * l.speed * std::max(0.0, EvalCurve(*l.curve, 0).h);
+    for (const LinkRt& l : m.links)  // a pressure valve may hold a setting above its sources
+        if ((l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv) && !m.Closed(l))
+            low = std::min(low, l.setting), high = std::max(high, l.setting);
+    *lo = low;
+    *hi = high + lift;
+    return any;
+}
+
+const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double htol, double qtol) {
+    if (l.user_closed || l.tank_blocked || l.forced) return nullptr;
+    if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return nullptr;
+    auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
+    const bool cut_from = cut(l.from), cut_to = cut(l.to);
+    if (cut_from) return nullptr;  // nothing reaches it from that side
+    const double hi = m.head[size_t(l.from)], hj = cut_to ? hi : m.head[size_t(l.to)], q = l.q;
+    const LinkState s = l.state;
+    switch (l.kind) {
+        case LinkKind::kCheckValvePipe:
+            if (s != LinkState::kClosed && q < -qtol) return "a check valve carries reverse flow";
+            if (s == LinkState::kClosed && (cut_to || hi - hj > CheckValveOpeningHead(l, htol, qtol)))
+                return "a check valve stays shut against a forward head";
+            break;
+        case LinkKind::kPump: {
+            if (!l.curve || l.speed <= 0) break;
+            const double shutoff = l.speed * l.speed * EvalCurve(*l.curve, 0).h;
+            if (s != LinkState::kClosed && q < -qtol) return "a pump carries reverse flow";
+            if (s != LinkState::kClosed && hj - hi > shutoff + htol)
+                return "a pump runs against more than its shut-off head";
+            if (s == LinkState::kClosed && (cut_to || hj - hi < shutoff - htol))
+                return "a pump stays shut though it can deliver the head";
+            break;
+        }
+        case LinkKind::kHydrant: {
+            const double c0 = l.curve ? EvalCurve(*l.curve, 0).h : 0.0;
+            if (s != LinkState::kClosed && q < -qtol) return "a hydrant carries reverse flow";
+            if (s == LinkState::kClosed && !cut_to && hi - hj > c0 + htol)
+                return "a hydrant stays shut though the head would drive it";
+            break;
+        }
+        case LinkKind::kPrv:
+            if (s != LinkState::kClosed && q < -qtol) return "a pressure-reducing valve carries reverse flow";
+            if (s == LinkState::kOpen && !m.Fixed(l.to) && hj > l.setting + htol)
+                return "a pressure-reducing valve stands open above its setting";
+            if (s == LinkState::kActive && !m.Fixed(l.to) && hi < l.setting - htol)
+                return "a pressure-reducing valve regulates above its upstream head";
+            if (s == LinkState::kClosed && hi > hj + htol && hj < l.setting - htol)
+                return "a pressure-reducing valve stays shut though the head falls across it";
+            break;
+        case LinkKind::kPsv:
+            if (s != LinkState::kClosed && q < -qtol)
+                return "a pressure-sustaining valve carries reverse flow";
+            if (s == LinkState::kOpen && !m.Fixed(l.from) && hi < l.setting - htol)
+                return "a pressure-sustaining valve stands open below its setting";
+            if (s == LinkState::kActive && !m.Fixed(l.from) && hj > l.setting + htol)
+                return "a pressure-sustaining valve regulates below its downstream head";
+            if (s == LinkState::kClosed && hi > hj + htol && hi > l.setting + htol)
+                return "a pressure-sustaining valve stays shut though the head falls across it";
+            break;
+        case LinkKind::kFcv:
+            if (s == LinkState::kOpen && q > l.setting + qtol)
+                return "a flow-control valve passes more than its setting";
+            break;
+        case LinkKind::kPbv:
+            if (l.setting <= 0) break;
+            if (s == LinkState::kActive && q < -qtol) return "a pressure-breaker valve carries reverse flow";
+            if (s == LinkState::kOpen && q > qtol)
+                return "a pressure-breaker valve passes forward flow unbroken";
+            if (s == LinkState::kClosed && hi - hj > l.setting + htol)
+                return "a pressure-breaker valve stays shut though the head exceeds its setting";
+            break;
+        default:
+            break;
+    }
+    return nullptr;
 }
 
 }  // namespace qorsim

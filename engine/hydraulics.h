@@ -37,6 +37,7 @@ struct LinkRt {
     double forced_q = 0;
     int slot = -1;  // matrix slot when both ends are junctions
     int flips = 0;
+    double min_slope = 0;  // least dh/dQ of the linearisation (m per m3/s)
     // Coefficients of the current iteration: Q = c + p (Hfrom - Hto).
     double p = 0, c = 0;
     uint8_t special = 0;  // 1 PRV active, 2 PSV active, 3 fixed flow
@@ -54,6 +55,10 @@ struct SolveOutcome {
     bool failed = false;  // the linear system could not be solved
     double max_dq = 0, max_dh = 0;
     std::vector<std::string> changes;  // state changes of links, for the report
+    // Links left in a state their own rule does not allow ("P7: a check valve carries
+    // reverse flow"), for a warning.
+    std::vector<std::string> contradictions;
+    bool heads_bounded = false;  // junction heads were brought back within HeadRange
 };
 
 class HydraulicModel {
@@ -91,12 +96,15 @@ public:
     // Solves for the current demands, known heads and settings.
     SolveOutcome Solve(const SolverSettings& settings);
     // Marks the junctions that no open path joins to a known head; true when that set changed.
+    // The search runs only when a link opened or shut since the last one.
     bool UpdateCutOff();
 
 private:
     void Assemble();
-    bool ValveStatus(std::vector<std::string>* log);
-    bool LinkStatus(std::vector<std::string>* log);
+    bool Iterate(double* dh, double* dq);
+    void ResetSupply();
+    bool ValveStatus(std::vector<std::string>* log, bool force = false);
+    bool LinkStatus(std::vector<std::string>* log, bool force = false);
     bool TankStatus(std::vector<std::string>* log);
     void Coefficients(LinkRt& l);
     bool Pdd(int n) const;
@@ -107,9 +115,21 @@ private:
     std::vector<char> big_;  // junctions held at a head by an active valve
     std::vector<double> big_head_;
     std::vector<int> stack_;
-    std::vector<char> seen_;
+    std::vector<char> seen_, closed_seen_;
+    std::vector<int> valves_, checked_, at_tanks_;  // links by the state check that concerns them
+    bool searched_ = false;
 };
 
 const char* LinkStateText(const HydraulicModel& m, const LinkRt& l);
+
+// Why the link's state breaks its own rule at the present heads and flows (a check valve
+// open with reverse flow, a pressure valve open above its setting, a pump shut that could
+// deliver the head, ...), or null when it does not. Tolerances in m and m3/s.
+const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double htol, double qtol);
+
+// The range of the heads of the network's own sources: from the lowest fixed head to the
+// highest plus every running pump's shut-off head; no junction head lies above it. False
+// when a junction feeds water in (a negative demand), which can raise a head past any source.
+bool HeadRange(const HydraulicModel& m, double* lo, double* hi);
 
 }  // namespace qorsim

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <unordered_map>
 
 #include "files/bas_file.h"
@@ -16,6 +17,7 @@
 #include "model/conversions.h"
 #include "model/fixed_string.h"
 #include "model/model_state.h"
+#include "model/network_edit.h"
 #include "platform/fs.h"
 #include "platform/regional.h"
 #include "platform/text1252.h"
@@ -524,12 +526,21 @@ bool ProjectReader::ReadProjectFile(const std::string& path) {
     return !files.BASfile.empty() && !files.XYfile.empty();
 }
 
+void ReleaseModelArrays() {
+    auto release = [](auto& a) { a = std::decay_t<decltype(a)>(); };
+    pelmo::ForEachNodeArray(release);
+    pelmo::ForEachLinkArray(release);
+    release(pelmo::NodeDemands);
+    release(pelmo::CoordRecords);
+    pelmo::ResetModelState();
+}
+
 bool ProjectReader::Read(const std::string& project_path) {
     pelmo::ResetModelState();
     pelmo::ResetAppObject();
     // Section files write numbers with a point whatever the user's settings.
     pelmo::SetRegional(pelmo::RegionalSymbols{});
-    pelmo::HeadLossFormula = 1;      // the formula when no controls file says otherwise
+    pelmo::HeadLossFormula = 1;  // the formula when no controls file says otherwise
     dir_ = pelmo::GetFolder(project_path, true);
     if (dir_.empty()) dir_ = ".";
     in_.files.directory = dir_;
@@ -562,6 +573,9 @@ bool ProjectReader::Read(const std::string& project_path) {
 
     ModelInputIssues issues;
     const bool converted = NetworkFromModel(&in_.net, &issues);
+    // From here the run works on its own network: the model's arrays, the larger part of
+    // the memory, go now rather than at the end.
+    ReleaseModelArrays();
     for (const std::string& e : issues.errors) rep_.Error(e);
     for (const std::string& w : issues.warnings) {
         rep_.Line("*** WARNING " + w);

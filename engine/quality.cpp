@@ -12,7 +12,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kNoSource = -1e300;
-constexpr double kMinFlow = 1e-9;  // m3/s; less counts as standing water
+// m3/s; less counts as standing water. A shut link still passes a trace through the
+// solver's closed-link conductance, which must not count as a flow into a dead end.
+constexpr double kMinFlow = 1e-7;
 constexpr double kTurbulentRe = 2300;
 constexpr double kTracePercent = 100;
 
@@ -427,7 +429,7 @@ void QualityModel::Transport(int64_t t, double dt) {
                 m_in += ext * c;
                 balance_.in += ext * c;
             }
-            const double mixed = v_in > 0 ? m_in / v_in : value_[size_t(n)];
+            const double mixed = v_in > 0 ? m_in / v_in : StandingValue(n);
             out_value = mixed;
             const double src = SourceValue(n, t);
             if (src > out_value) out_value = src;
@@ -456,6 +458,24 @@ void QualityModel::Transport(int64_t t, double dt) {
             Push(pipe, vol, out_value);
         }
     }
+}
+
+double QualityModel::StandingValue(int n) const {
+    // No water arrives: the node holds what stands in its pipes' ends beside it, which ages
+    // and reacts like any other water.
+    double v = 0, m = 0;
+    for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
+        const int k = inc_link_[size_t(p)];
+        if (!has_volume_[size_t(k)]) continue;
+        const Pipe& pipe = pipes_[size_t(k)];
+        if (pipe.head >= pipe.segs.size()) continue;
+        const Link& l = net_.links[size_t(k)];
+        const bool downstream_end = (pipe.dir > 0 ? l.to : l.from) == n;
+        const Seg& seg = downstream_end ? pipe.segs[pipe.head] : pipe.segs.back();
+        v += seg.v;
+        m += seg.v * (pipe.a * seg.s + pipe.b);
+    }
+    return v > 0 ? m / v : value_[size_t(n)];
 }
 
 double QualityModel::MixTank(size_t i, double v_in, double m_in, double v_out) {

@@ -75,6 +75,7 @@ private:
     void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes);
     void React(double dt);
     void Transport(int64_t t, double dt);
+    double StandingValue(int n) const;
     void FlowOrder();
     double Pull(Pipe& p, double volume, double* taken);
     void Push(Pipe& p, double volume, double value);

@@ -26,18 +26,25 @@ void Report::Warning(int64_t time, const std::string& text) {
 }
 
 void Report::LimitedWarning(const std::string& key, int64_t time, const std::string& text, int limit) {
-    for (auto& [k, n] : repeats_) {
-        if (k != key) continue;
-        ++n;
-        if (n <= limit)
+    for (Repeat& r : repeats_) {
+        if (r.key != key) continue;
+        ++r.count;
+        if (r.count <= limit)
             Warning(time, text);
         else
             ++warnings_;
-        if (n == limit) body_.push_back("    (further warnings of this kind are not listed)");
+        if (r.count == limit) body_.push_back("    (further warnings of this kind are not listed)");
         return;
     }
-    repeats_.push_back({key, 1});
+    repeats_.push_back({key, text, 1, limit});
     Warning(time, text);
+}
+
+void Report::CountUnlisted() {
+    for (const Repeat& r : repeats_)
+        if (r.count > r.limit)
+            body_.push_back("*** WARNING " + std::to_string(r.count - r.limit) + " more warnings like \"" +
+                            r.first + "\" were not listed (" + std::to_string(r.count) + " in all)");
 }
 
 std::string Report::Text(int page_size) const {

@@ -18,6 +18,9 @@ public:
     void Warning(int64_t time, const std::string& text);
     // A warning that repeats (same key) is written at most `limit` times, then counted.
     void LimitedWarning(const std::string& key, int64_t time, const std::string& text, int limit = 10);
+    // One line for each kind of warning that went past its limit, with how many were not
+    // listed; for the end of the run.
+    void CountUnlisted();
     int Errors() const { return errors_; }
     int Warnings() const { return warnings_; }
     // The whole report, CR LF lines, the heading repeated after a form feed every
@@ -28,7 +31,11 @@ public:
 
 private:
     std::vector<std::string> heading_, body_;
-    std::vector<std::pair<std::string, int>> repeats_;
+    struct Repeat {
+        std::string key, first;
+        int count = 0, limit = 0;
+    };
+    std::vector<Repeat> repeats_;
     int errors_ = 0, warnings_ = 0;
 };
 

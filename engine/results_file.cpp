@@ -280,7 +280,29 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
     if (!std::equal(head, head + 6, want) || count_ < 1)
         return fail("the hydraulics file " + path + " was made for another network (its counts differ)");
     nodes_ = head[0], tanks_ = head[1], links_ = head[2];
+    // The header drives the run's length: it must agree with the records the file holds,
+    // or a damaged header could make a tiny file ask for an endless run.
+    const std::string damaged = "the hydraulics file " + path + " is damaged: ";
+    constexpr double kMaxSeconds = 1e13;
+    for (double t : times)
+        if (!(std::fabs(t) <= kMaxSeconds)) return fail(damaged + "its period is out of range");
+    if (times[1] < times[0] || times[2] <= 0) return fail(damaged + "its period is out of range");
     start_ = std::llround(times[0]), stop_ = std::llround(times[1]), step_ = std::llround(times[2]);
+    const long names_at = std::ftell(f_);
+    const long records_at = names_at + 16L * long(nodes_ + links_);
+    const long record = long(RecordBytes());
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size != uintmax_t(records_at) + uintmax_t(count_) * uintmax_t(record) + 4u)
+        return fail(damaged + "its header announces " + std::to_string(count_) +
+                    " records, which is not what it holds");
+    double first[2] = {}, last[2] = {};
+    if (std::fseek(f_, records_at, SEEK_SET) != 0 || std::fread(first, 8, 2, f_) != 2 ||
+        std::fseek(f_, records_at + long(count_ - 1) * record, SEEK_SET) != 0 ||
+        std::fread(last, 8, 2, f_) != 2 || std::fseek(f_, names_at, SEEK_SET) != 0)
+        return fail("the hydraulics file " + path + " is cut short");
+    if (std::llround(first[0]) != start_ || std::llround(last[0]) != stop_ || std::llround(last[1]) != stop_)
+        return fail(damaged + "its period does not match its records");
     char name[16];
     auto same = [&](const std::string& expected) {
         return std::fread(name, 1, 16, f_) == 16 &&
@@ -297,6 +319,10 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
     return true;
 }
 
+size_t HbiReader::RecordBytes() const {
+    return 16 + 4 * size_t(2 * nodes_ + 3 * links_) + 8 * size_t(tanks_);
+}
+
 bool HbiReader::Next(HbiRecord* r) {
     if (!f_ || failed_ || read_ >= count_) return false;
     double t[2];
@@ -305,6 +331,12 @@ bool HbiReader::Next(HbiRecord* r) {
     r->tank_volumes.resize(size_t(tanks_));
     if (std::fread(t, 8, 2, f_) != 2 || std::fread(buf_.data(), 4, floats, f_) != floats ||
         std::fread(r->tank_volumes.data(), 8, size_t(tanks_), f_) != size_t(tanks_)) {
+        failed_ = true;
+        return false;
+    }
+    // Every interval lies within the period the header gives.
+    const double lo = double(start_) - 0.5, hi = double(stop_) + 0.5;
+    if (!(t[0] >= lo && t[0] <= hi && t[1] >= t[0] && t[1] <= hi)) {
         failed_ = true;
         return false;
     }

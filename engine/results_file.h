@@ -89,6 +89,7 @@ public:
 
 private:
     void Close();
+    size_t RecordBytes() const;
     std::FILE* f_ = nullptr;
     int32_t nodes_ = 0, tanks_ = 0, links_ = 0, count_ = 0, read_ = 0;
     int64_t start_ = 0, stop_ = 0, step_ = 3600;

@@ -37,6 +37,8 @@ bool ParseRuleTime(const std::string& word, double* hours) {
 
 namespace {
 
+constexpr double kMaxRuleHours = 1e9;
+
 struct Lookup {
     std::unordered_map<std::string, int> nodes, links;
     explicit Lookup(const Network& net) {
@@ -97,6 +99,8 @@ bool ReadTime(const std::vector<std::string>& w, size_t i, bool with_unit, Rule*
             return *err = "unit " + w[i + 1] + " is not DAY, HOURS, MIN or SEC", false;
     }
     if (hours < 0) return *err = "negative time", false;
+    // Beyond this the clock in whole seconds could not hold the time; no run reaches it.
+    if (!(hours <= kMaxRuleHours)) return *err = "time " + w[i] + " is out of range", false;
     r->time = int64_t(hours * 3600.0 + 0.5);
     return true;
 }

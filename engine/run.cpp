@@ -124,6 +124,7 @@ int RunEngine(const Network& net, const EngineSettings& settings, const RunFiles
     }
     rep.SetHeading(ReportHeading(net, s, files));
     auto finish = [&](int status) {
+        rep.CountUnlisted();
         rep.Line(status == kRunOk ? "Run completed" : "Run failed");
         if (!rep.Write(files.report_path, s.page_size))
             std::fprintf(stderr, "qorsim: cannot write the report %s\n", files.report_path.c_str());

@@ -16,6 +16,17 @@ constexpr double kLevelTol = 0.00015;  // m
 constexpr int kMaxRuleRounds = 10;
 }  // namespace
 
+namespace {
+SolveWatcher& Watcher() {
+    static SolveWatcher watcher;
+    return watcher;
+}
+}  // namespace
+
+void SetSolveWatcher(SolveWatcher watcher) {
+    Watcher() = std::move(watcher);
+}
+
 ReportTimes MakeReportTimes(const EngineSettings& s) {
     ReportTimes r;
     const int64_t stop = std::max(s.stop, s.start);
@@ -263,16 +274,6 @@ void Simulation::SetDemands(int64_t t) {
     for (int n = 0; n < model_.nj; ++n) model_.demand[size_t(n)] = demand_->Junction(n, t) / kSecondsPerHour;
 }
 
-double Simulation::TankLevelTolerance(const TankRt& tank) const {
-    // Levels reached by a step cut to whole seconds differ from the target by less than
-    // one second of the tank's flow.
-    const double q = std::fabs(model_.NetInflow(tank.node));
-    const double h = model_.head[size_t(tank.node)];
-    const double dv = tank.geo.Volume(h + 0.01) - tank.geo.Volume(h);
-    const double area = dv > 0 ? dv / 0.01 : tank.geo.area;
-    return kLevelTol + (area > 0 ? q / area : 0.0);
-}
-
 bool Simulation::ApplyRule(const Rule& r, bool dry) {
     if (r.target_is_tank) {
         int ti = tank_of_node_[size_t(r.target)];
@@ -303,6 +304,11 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
             speed = r.setting == SettingKind::kOpen ? 1.0 : r.setting == SettingKind::kClosed ? 0.0 : r.value;
             if (speed < 0) speed = 0;
             closed = speed <= 0;
+            // Closing a pump that stands closed changes no flow: not an action, no new step.
+            if (closed && model_.Closed(l)) {
+                if (!dry) l.user_closed = true;
+                return false;
+            }
             break;
         case LinkKind::kPrv:
         case LinkKind::kPsv:
@@ -341,17 +347,15 @@ bool Simulation::EvaluateConditions(int64_t t) {
     bool changed = false;
     for (const Rule& r : rules_) {
         if (r.kind != RuleKind::kCondition) continue;
-        double value, tol = 0;
+        double value;
         if (r.cond_on_node) {
             const int n = r.cond_element;
             value = model_.head[size_t(n)] - model_.ground[size_t(n)];
-            int ti = tank_of_node_[size_t(n)];
-            if (ti >= 0 && tanks_[size_t(ti)].storage) tol = TankLevelTolerance(tanks_[size_t(ti)]);
         } else {
             const LinkRt& l = model_.links[size_t(r.cond_element)];
             value = model_.Closed(l) ? 0.0 : l.q * kSecondsPerHour;
         }
-        const bool holds = r.below ? value < r.threshold + tol : value > r.threshold - tol;
+        const bool holds = r.below ? value < r.threshold : value > r.threshold;
         if (holds && ApplyRule(r, false)) {
             changed = true;
             if (st_.status >= 1) report_->Line("    rule " + std::to_string(r.index) + " acts: " + r.text);
@@ -369,6 +373,7 @@ bool Simulation::SolveOnce(int64_t t) {
         report_->Error("t=" + ClockText(t) + ": the hydraulic equations could not be solved");
         return false;
     }
+    if (Watcher()) Watcher()(t, model_, o, solver_settings_);
     if (!o.converged) {
         unconverged_ = true;
         report_->LimitedWarning("converge", t,
@@ -376,8 +381,14 @@ bool Simulation::SolveOnce(int64_t t) {
                                     " trials (flow change " + std::to_string(o.max_dq * kSecondsPerHour) +
                                     " m3/h, head change " + std::to_string(o.max_dh) + " m)");
     }
+    if (o.heads_bounded)
+        report_->LimitedWarning("bounded", t,
+                                "heads of the unsettled solution lay outside the range of the sources and "
+                                "were brought back within it");
+    for (const std::string& c : o.contradictions) report_->LimitedWarning("state", t, "link " + c);
     if (st_.status >= 1) {
-        report_->Line(ClockText(t) + "  balanced after " + std::to_string(o.iterations) + " trials");
+        report_->Line(ClockText(t) + (o.converged ? "  balanced after " : "  not balanced after ") +
+                      std::to_string(o.iterations) + " trials");
         for (const auto& c : o.changes) report_->Line("    " + c);
     }
     if (st_.status >= 2)
@@ -513,11 +524,16 @@ void Simulation::CheckWarnings(int64_t t) {
             std::to_string(deficit) + " junction(s) are supplied below their demand (first: " + first + ")");
     for (size_t k = 0; k < model_.links.size(); ++k) {
         const LinkRt& l = model_.links[k];
-        if (l.kind != LinkKind::kPump || model_.Closed(l) || !l.curve) continue;
-        if (l.q / std::max(l.speed, 1e-9) > CurveMaxFlow(*l.curve) * 1.000001)
+        if (l.kind != LinkKind::kPump || !l.curve) continue;
+        // Shut by its own check, not by the user, a rule or a tank: told once per spell.
+        const bool by_head = l.state == LinkState::kClosed && !l.user_closed && !l.tank_blocked &&
+                             l.speed > 0 && !model_.isolated[size_t(l.from)] &&
+                             !model_.isolated[size_t(l.to)];
+        if (!by_head && model_.Closed(l)) continue;
+        if (!by_head && l.q / std::max(l.speed, 1e-9) > CurveMaxFlow(*l.curve) * 1.000001)
             report_->LimitedWarning("curve" + model_.link_names[k], t,
                                     "pump " + model_.link_names[k] + " runs past the end of its curve");
-        if (l.state == LinkState::kClosed)
+        if (by_head)
             report_->LimitedWarning(
                 "xhead" + model_.link_names[k], t,
                 "pump " + model_.link_names[k] + " cannot deliver the head and is closed");
@@ -533,20 +549,22 @@ int64_t Simulation::NextTime(int64_t t, int64_t report_next) {
     if (next_time_rule_ < time_rules_.size())
         next = std::min(next, std::max(t + 1, time_rules_[next_time_rule_].time));
     next = std::min(next, std::max(t + 1, demand_->NextChange(t)));
-    // Tanks reaching a limit, or a level that a rule watches.
-    auto cut_at = [&](const TankRt& tank, double level) {
+    // Tanks reaching a limit, or a level that a rule watches: the step ends on the limit
+    // (to the nearest second; the tank is clamped there), or just past the watched level,
+    // so that the rule finds it crossed without a tolerance.
+    auto cut_at = [&](const TankRt& tank, double level, bool past) {
         const double q = model_.NetInflow(tank.node);
         if (std::fabs(q) < 1e-12) return;
         const double dt = (tank.geo.Volume(level) - tank.volume) / q;
-        if (dt <= 0) return;
-        const int64_t s = std::llround(dt);
+        if (dt <= 0 || dt > double(next - t)) return;
+        const int64_t s = past ? int64_t(std::floor(dt)) + 1 : std::llround(dt);
         if (s >= 1 && t + s < next) next = t + s;
     };
     for (const TankRt& tank : tanks_) {
         if (!tank.storage || model_.isolated[size_t(tank.node)]) continue;
         const double q = model_.NetInflow(tank.node), h = model_.head[size_t(tank.node)];
-        if (q > 0 && h < tank.geo.max_level) cut_at(tank, tank.geo.max_level);
-        if (q < 0 && h > tank.geo.min_level) cut_at(tank, tank.geo.min_level);
+        if (q > 0 && h < tank.geo.max_level) cut_at(tank, tank.geo.max_level, false);
+        if (q < 0 && h > tank.geo.min_level) cut_at(tank, tank.geo.min_level, false);
     }
     for (const Rule& r : rules_) {
         if (r.kind != RuleKind::kCondition || !r.cond_on_node) continue;
@@ -556,7 +574,7 @@ int64_t Simulation::NextTime(int64_t t, int64_t report_next) {
         const double level = model_.ground[size_t(tank.node)] + r.threshold;
         const double h = model_.head[size_t(tank.node)], q = model_.NetInflow(tank.node);
         const bool toward = r.below ? (h > level && q < 0) : (h < level && q > 0);
-        if (toward && ApplyRule(r, true)) cut_at(tank, level);
+        if (toward && ApplyRule(r, true)) cut_at(tank, level, true);
     }
     return std::max(next, t + 1);
 }

@@ -42,6 +42,12 @@ struct HydraulicState {
     std::vector<double> tank_volumes;
 };
 
+// Called after every solve of every simulation in the process, with the solve's outcome;
+// the engine's tests check their invariants through it. Null by default.
+using SolveWatcher = std::function<void(int64_t time, const HydraulicModel& model,
+                                        const SolveOutcome& outcome, const SolverSettings& settings)>;
+void SetSolveWatcher(SolveWatcher watcher);
+
 class Simulation {
 public:
     using RecordSink = std::function<bool(int k, int64_t time, const std::vector<float>& record)>;
@@ -86,7 +92,6 @@ private:
     int64_t NextTime(int64_t t, int64_t report_next);
     void FillRecord(int64_t t, std::vector<float>* rec) const;
     void CheckWarnings(int64_t t);
-    double TankLevelTolerance(const TankRt& tank) const;
     std::vector<double> TankVolumes() const;
     bool Solve(const RecordSink& records, const StateSink& states);
     bool Replay(const RecordSink& records);

@@ -378,7 +378,21 @@ int32_t ReadSimulationFiles(const std::string& outFile) {
     return kResultsRead;
 }
 
+std::function<void()>& ResultsOpenedHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 void OpenResults(bool addToRecent) {
+    struct Ending {
+        ~Ending() {
+            try {
+                if (ResultsOpenedHook()) ResultsOpenedHook()();
+            } catch (const std::exception& e) {
+                MsgBox(e.what(), vbExclamation, AppObject().Name);
+            }
+        }
+    } ending;
     clsPelmo& app = AppObject();
     auto enable = [](bool on) {
         if (ProjectDialogs().enableMainWindow) ProjectDialogs().enableMainWindow(on);

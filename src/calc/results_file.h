@@ -8,6 +8,7 @@
 // check leaves the model, the file names and the settings exactly as they were.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ int32_t ReadSimulationFiles(const std::string& outFile);
 // set those two names first). Reports every failure; Status is 2 when opened, else 0, and
 // a failed open leaves the model as it was.
 void OpenResults(bool addToRecent);
+// Runs at the end of every OpenResults, opened or not (the window layer shows or hides the
+// time bar); unset, nothing runs.
+std::function<void()>& ResultsOpenedHook();
 // Reads the coordinates and polylines files of the opened results; status "Ready".
 void LoadMapFiles();
 

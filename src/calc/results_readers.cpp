@@ -138,10 +138,9 @@ void LoadFlowDirections(int32_t step) {
     ReadLinkStepValues(2, step, flows);
     if (LinkFlowDirections.LBound() != 1 || LinkFlowDirections.UBound() < LinkCount)
         LinkFlowDirections.ReDimPreserve(1, LinkCount);
-    for (int32_t i = 1; i <= LinkCount; ++i) {
-        const float f = flows(i);
-        LinkFlowDirections(i) = f < -0.0001f ? -1 : f > 0.0001f ? 1 : 0;
-    }
+    const float* f = flows.Storage().data();
+    int32_t* direction = LinkFlowDirections.Storage().data();
+    for (int32_t i = 0; i < LinkCount; ++i) direction[i] = f[i] < -0.0001f ? -1 : f[i] > 0.0001f ? 1 : 0;
 }
 
 void ReadNodeSeries(int32_t node, int16_t quantity, int32_t fromStep, int32_t toStep, VArray<float>& values,

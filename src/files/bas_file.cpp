@@ -634,6 +634,10 @@ int32_t BasReader::Read() {
             return kBasReadCancelledOther;
         }
         total_ = int32_t(lines_.size());
+        // Each node and link has a line of its own: room for as many, made once, so that
+        // the arrays grow in place.
+        ReserveNodeArrays(total_);
+        ReserveLinkArrays(total_);
         bool pending = false;
         while (Next())
             if (line_.find('[') != std::string::npos) {

@@ -159,13 +159,7 @@ void ClearModel() {
     Ui().SetMousePointer(vbDefault);
     clsPelmo& app = AppObject();
     app.Name = Str(721);
-    clsSettings& s = app.Settings();
-    LoadSettingsFromConfig(s);
-    if (s.DefNumCons < 0 || s.DefNumCons > 5) s.DefNumCons = 0;
-    if (s.DefDiameter <= 0) s.DefDiameter = 100;
-    if (s.DefRoughness <= 0) s.DefRoughness = 0.1f;
-    s.QUnits = 3;
-    s.HUnits = Density == 9.81f ? 0 : 1;
+    LoadConfigDefaults();
     Call(hooks.loadShellDefaults);
 }
 
@@ -279,6 +273,11 @@ void OpenCoordinates() {
         return;
     }
     Call(Hooks().loadProjectSettings, false);
+    // The quality colours mean nothing without a water-quality analysis.
+    if (AppObject().Settings().Qualflag == 0 && NodeParamChoice == 7 && LinkParamChoice == 27) {
+        NodeParamChoice = 1;
+        LinkParamChoice = 21;
+    }
     Call(Hooks().showNetwork);
 }
 

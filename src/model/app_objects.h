@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/varray.h"
+
 namespace pelmo {
 
 class clsSettings {
@@ -82,9 +84,26 @@ clsPelmo& AppObject();
 void ResetAppObject();
 
 // Fills the settings from the per-user configuration file (pelmo.cfg), each missing key
-// taking its default. Qualflag is left alone; QUnits becomes 3 and HUnits follows Density
-// (0 when it is exactly 9.81, else 1). Used by clearing the model.
+// taking its default: the switches are on only when their number is 1, the default
+// category count outside 0..5 reads as 0, a diameter or roughness of 0 or less as 100 or
+// 0.1. Qualflag is left alone; QUnits becomes 3 and HUnits follows Density (0 when it is
+// exactly 9.81, else 1).
 void LoadSettingsFromConfig(clsSettings& settings);
+
+// The other defaults that clearing the model loads from pelmo.cfg.
+extern int32_t EnginePageSize;   // lines per page of the engine's report ("PageSize", 55)
+extern std::string MapFontName;  // the map's label font ("FontType", "MS Sans Serif")
+extern float MapFontSize;        // ("FontSize", 8.25)
+// Decimals shown per quantity: nodes 0..5, links 0..7 ("NodeValuePrecision" and
+// "LinkValuePrecision", "Param<i>", 2).
+extern VArray<int16_t> NodeParamDecimals, LinkParamDecimals;
+// What the editors offer for a new link and a new node, copied from the settings.
+extern float DefaultDiameter, DefaultRoughness, DefaultMinorLoss, DefaultElevation;
+extern int32_t DefaultNumConsumers;
+
+// Loads the application object's settings (LoadSettingsFromConfig) and the defaults above
+// from pelmo.cfg, as clearing the model does.
+void LoadConfigDefaults();
 
 // The name of the per-user configuration file.
 inline constexpr const char* kConfigFileName = "pelmo.cfg";

@@ -1,9 +1,13 @@
 #include "model/local_cfg.h"
 
+#include <cerrno>
+
+#include "files/section_io.h"
 #include "model/fixed_string.h"
 #include "platform/folders.h"
 #include "platform/fs.h"
 #include "platform/profile.h"
+#include "platform/ui_port.h"
 
 namespace pelmo {
 namespace {
@@ -32,7 +36,16 @@ std::string GetLocalAppDir() {
     if (GetSpecialFolder(kFolderAppData).empty()) return "";
     // The application-data folder, then the company words, the product and "major.minor".
     std::string folder = UserSettingsDir();
-    MakeDirectoryPath(folder);
+    // Told once, not at every key: without the folder no setting is kept.
+    static std::string reported;
+    errno = 0;
+    if (MakeDirectoryPath(folder)) {
+        reported.clear();
+    } else if (reported != folder) {
+        reported = folder;
+        const int err = errno == 0 || errno == EEXIST ? ENOTDIR : errno;  // a file in the way
+        ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, folder);
+    }
     return folder;
 }
 

@@ -97,6 +97,17 @@ void ResizeNodeArrays(int32_t upper) {
     NodeDemands.ReDimPreserve(5, upper);
 }
 
+void ReserveNodeArrays(int32_t upper) {
+    if (upper < 1) return;
+    ForEachNodeArray([upper](auto& a) { a.Storage().reserve(std::size_t(upper)); });
+    NodeDemands.Reserve(5, upper);
+}
+
+void ReserveLinkArrays(int32_t upper) {
+    if (upper < 1) return;
+    ForEachLinkArray([upper](auto& a) { a.Storage().reserve(std::size_t(upper)); });
+}
+
 int32_t AddNodeRecord(const std::string& name, double x, double y, double z) {
     ++JunctionCount;
     ++NodeCount;

@@ -21,6 +21,10 @@ void ResizeLinkArrays(int32_t upper);
 // Every node array (NodeNames .. NodeInfoFlags, NodeDemands in its node dimension) gets the
 // bounds 1 .. upper, contents kept; nothing happens for upper below 1.
 void ResizeNodeArrays(int32_t upper);
+// Room in every node or link array for elements up to `upper` without creating them: a
+// reader that knows a bound grows its arrays in place. Untouched room costs no memory.
+void ReserveNodeArrays(int32_t upper);
+void ReserveLinkArrays(int32_t upper);
 
 // Calls f(array) for every link array, in the order the slot moves use.
 template <class F>

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/text1252.h"
 
@@ -36,6 +37,13 @@ bool MakeDirectoryPath(const std::string& path) {
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsWindowsFileName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 32 || std::strchr("\\/:*?\"<>|", c)) return false;
+    return true;
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (folder.back() == '/') return folder + name;
@@ -50,7 +58,7 @@ std::string FindFileNoCase(const std::string& folder, const std::string& name) {
     if (!dir) return "";
     std::string found;
     while (dirent* entry = ::readdir(dir)) {
-        if (EqualsNoCase(entry->d_name, name)) {
+        if (EqualsNoCaseAscii(entry->d_name, name)) {
             found = JoinPath(folder, entry->d_name);
             break;
         }

@@ -13,6 +13,9 @@ std::string FindFileNoCase(const std::string& folder, const std::string& name);
 // The bare file name of a stored name: no drive, no folder part on "\" or "/".
 // "." and ".." are no file names and give "".
 std::string BareFileName(const std::string& storedName);
+// True for a name that Windows takes as a file name, as the stored projects must stay
+// usable there: not empty, no control character and none of \ / : * ? " < > |.
+bool IsWindowsFileName(const std::string& name);
 // folder + "/" + name, without doubling a "/" that ends the folder; name alone when the
 // folder is empty.
 std::string JoinPath(const std::string& folder, const std::string& name);

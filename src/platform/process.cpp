@@ -1,11 +1,13 @@
 #include "platform/process.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,7 +50,30 @@ int WaitPid(pid_t pid, int& status) {
     return rc;
 }
 
+bool IsExecutableFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
 }  // namespace
+
+std::string FindProgram(const std::string& program) {
+    if (program.empty()) return "";
+    if (program.find('/') != std::string::npos) return IsExecutableFile(program) ? program : "";
+    // As posix_spawnp searches: an empty entry is the current folder.
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/bin:/usr/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
+        if (IsExecutableFile(candidate)) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
 
 int32_t StartProcess(const std::string& program, const std::vector<std::string>& args, bool wait,
                      int* exitCode) {

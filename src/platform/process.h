@@ -13,6 +13,10 @@ namespace pelmo {
 // program gets standard input, output and error of this process and no other open file.
 int32_t StartProcess(const std::string& program, const std::vector<std::string>& args, bool wait,
                      int* exitCode = nullptr);
+// The program that StartProcess would start: a name without "/" is looked up in the folders
+// of PATH (those of the system's default path when PATH is not set), a path is taken as it
+// stands. "" when no executable file of that name is found.
+std::string FindProgram(const std::string& program);
 // Waits for a process started by StartProcess without wait; true when it was ours and ended.
 // exitCode (optional) receives its exit status, or -1 when it did not end normally.
 bool WaitForProcessEnd(int32_t pid, int* exitCode = nullptr);

@@ -31,6 +31,17 @@ void SetRegional(const RegionalSymbols& symbols) {
     Current() = symbols;
 }
 
+RegionalSymbols RegionalFromLocale(const std::string& decimal, const std::string& grouping,
+                                   const std::string& currencyDecimal, const std::string& currencyGrouping,
+                                   const RegionalSymbols& present) {
+    RegionalSymbols symbols = present;
+    if (!decimal.empty()) symbols.decimal = decimal;
+    if (!currencyDecimal.empty()) symbols.currencyDecimal = currencyDecimal;
+    symbols.grouping = grouping;
+    symbols.currencyGrouping = currencyGrouping;
+    return symbols;
+}
+
 void LoadRegionalFromSystem() {
     // The process keeps the C locale for its own number text; the user's locale is only
     // looked at here.
@@ -41,13 +52,11 @@ void LoadRegionalFromSystem() {
         const char* codeset = nl_langinfo(CODESET);
         bool utf8 = codeset && (!std::strcmp(codeset, "UTF-8") || !std::strcmp(codeset, "utf8"));
         const std::lconv* conv = std::localeconv();
-        auto take = [utf8](const char* value, std::string& into) {
-            if (value && *value) into = ToProgramText(value, utf8);
+        auto text = [utf8](const char* value) {
+            return value && *value ? ToProgramText(value, utf8) : std::string();
         };
-        take(conv->decimal_point, symbols.decimal);
-        take(conv->thousands_sep, symbols.grouping);
-        take(conv->mon_decimal_point, symbols.currencyDecimal);
-        take(conv->mon_thousands_sep, symbols.currencyGrouping);
+        symbols = RegionalFromLocale(text(conv->decimal_point), text(conv->thousands_sep),
+                                     text(conv->mon_decimal_point), text(conv->mon_thousands_sep), symbols);
     }
     std::setlocale(LC_ALL, saved.c_str());
     Current() = symbols;

@@ -12,7 +12,13 @@ struct RegionalSymbols {
 };
 const RegionalSymbols& Regional();
 void SetRegional(const RegionalSymbols& symbols);
-// Fills the symbols from the user's locale (setlocale(LC_ALL, "") then localeconv); symbols
-// the locale leaves empty keep their present value. The C locale of the process is restored.
+// Fills the symbols from the user's locale (setlocale(LC_ALL, "") then localeconv, through
+// RegionalFromLocale). The C locale of the process is restored.
 void LoadRegionalFromSystem();
+// The symbols a locale gives, as program text. A grouping symbol the locale leaves empty
+// (no grouping, as some locales have) stays empty, so that it never matches the decimal
+// symbol; an empty decimal symbol keeps the present one.
+RegionalSymbols RegionalFromLocale(const std::string& decimal, const std::string& grouping,
+                                   const std::string& currencyDecimal, const std::string& currencyGrouping,
+                                   const RegionalSymbols& present);
 }  // namespace pelmo

@@ -70,21 +70,60 @@ std::string Utf8ToCp1252(const std::string& text) {
     return out;
 }
 
-std::string UCase(const std::string& text) {
+namespace {
+
+// Upper and lower case of the Windows-1252 letters: a-z, the accented letters from 0xE0 (but
+// the division sign 0xF7) and s, oe, z and y with their marks; sharp s, micro and f-hook
+// have no capital of their own there.
+struct CaseTables {
+    unsigned char upper[256];
+    unsigned char lower[256];
+    CaseTables() {
+        for (int c = 0; c < 256; ++c) upper[c] = lower[c] = static_cast<unsigned char>(c);
+        auto pair = [this](int small, int capital) {
+            upper[small] = static_cast<unsigned char>(capital);
+            lower[capital] = static_cast<unsigned char>(small);
+        };
+        for (int c = 'a'; c <= 'z'; ++c) pair(c, c - 32);
+        for (int c = 0xE0; c <= 0xFE; ++c)
+            if (c != 0xF7) pair(c, c - 32);
+        pair(0x9A, 0x8A);
+        pair(0x9C, 0x8C);
+        pair(0x9E, 0x8E);
+        pair(0xFF, 0x9F);
+    }
+};
+
+const CaseTables& Cases() {
+    static const CaseTables tables;
+    return tables;
+}
+
+std::string Mapped(const std::string& text, const unsigned char* table) {
     std::string out = text;
-    for (char& ch : out)
-        if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+    for (char& ch : out) ch = static_cast<char>(table[static_cast<unsigned char>(ch)]);
     return out;
+}
+
+}  // namespace
+
+std::string UCase(const std::string& text) {
+    return Mapped(text, Cases().upper);
 }
 
 std::string LCase(const std::string& text) {
-    std::string out = text;
-    for (char& ch : out)
-        if (ch >= 'A' && ch <= 'Z') ch = char(ch + 32);
-    return out;
+    return Mapped(text, Cases().lower);
 }
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    const unsigned char* upper = Cases().upper;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])]) return false;
+    return true;
+}
+
+bool EqualsNoCaseAscii(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];

@@ -6,8 +6,12 @@ namespace pelmo {
 std::string Cp1252ToUtf8(const std::string& text);
 // Characters with no Windows-1252 form become "?".
 std::string Utf8ToCp1252(const std::string& text);
-// ASCII-only case mapping, as the stored files need (names are compared case-blind).
+// Case mapping of Windows-1252 text, accented letters included (names are compared
+// case-blind: "é" and "É" are one name, "e" and "é" are not).
 std::string UCase(const std::string& text);
 std::string LCase(const std::string& text);
 bool EqualsNoCase(const std::string& a, const std::string& b);
+// Only a-z and A-Z taken as one: for names whose bytes are not Windows-1252 text (the
+// names of files on disk).
+bool EqualsNoCaseAscii(const std::string& a, const std::string& b);
 }  // namespace pelmo

@@ -20,8 +20,15 @@ public:
 SilentUi silentUi;
 UserInterface* installed = &silentUi;
 int32_t lastPercent = -1;
+int32_t progressValue = 0;  // what the indicator shows, 0..100
+bool progressShown = false;
 std::function<std::string()> readyTextProvider;
 std::function<std::string()> projectTitleProvider;
+
+void ShowIndicator(bool visible) {
+    progressShown = visible;
+    Ui().ShowProgress(visible, progressValue);
+}
 
 }  // namespace
 
@@ -52,32 +59,40 @@ void SetReadyTextProviders(std::function<std::string()> readyText, std::function
 }
 
 void SetStatusText(const std::string& text, int32_t mode) {
-    if (readyTextProvider && projectTitleProvider && EqualsNoCase(text, readyTextProvider())) {
-        std::string title = projectTitleProvider();
-        Ui().ShowStatusText(title.empty() ? text : title, mode);
-        return;
-    }
-    if (!text.empty()) Ui().ShowProgress(false, lastPercent < 0 ? 0 : lastPercent);
-    Ui().ShowStatusText(text, mode);
+    const bool ready = readyTextProvider && EqualsNoCase(text, readyTextProvider());
+    const std::string title = projectTitleProvider ? projectTitleProvider() : std::string();
+    // A real message hides the indicator; "Ready" and the project title do not.
+    if (!text.empty() && !ready && !(projectTitleProvider && EqualsNoCase(text, title))) ShowIndicator(false);
+    Ui().ShowStatusText(ready && !title.empty() ? title : text, mode);
 }
 
 void SetProgressValue(int32_t count, int32_t total, bool noMessages) {
+    // Shown again after a message hid it, at the value it had.
+    if (!progressShown) ShowIndicator(true);
     if (total <= 0) return;
-    if (count > total) count = total;
     if (count < 0) count = 0;
-    int32_t percent = int32_t(int64_t(count) * 100 / total);
+    // The percentage of the count as passed: a count beyond the total gives more than 100,
+    // and only a multiple of 5 moves the indicator, to the clipped count.
+    const int64_t percent = int64_t(count) * 100 / total;
+    if (count > total) count = total;
     if (percent % 5 != 0 || percent == lastPercent) return;
-    lastPercent = percent;
-    Ui().ShowProgress(true, percent);
+    lastPercent = int32_t(percent);
+    progressValue = int32_t(int64_t(count) * 100 / total);
+    ShowIndicator(true);
     if (!noMessages) Ui().DoEvents();
 }
 
 void SetProgressVisible(bool visible, const std::string& text) {
-    if (visible) lastPercent = 0;
-    Ui().ShowProgress(visible, visible ? 0 : (lastPercent < 0 ? 0 : lastPercent));
+    if (visible) {
+        lastPercent = 0;
+        progressValue = 0;
+    }
+    ShowIndicator(visible);
     // Showing a text would hide the indicator again; with it visible only the text changes.
-    if (visible) Ui().ShowStatusText(text, 0);
-    else SetStatusText(text, 0);
+    if (visible)
+        Ui().ShowStatusText(text, 0);
+    else
+        SetStatusText(text, 0);
 }
 
 }  // namespace pelmo

@@ -92,10 +92,13 @@ void Beep();
 
 // Status text and progress indicator of the main window.
 // "Ready" (string 1440 in the current language) is replaced by the project title when
-// the title provider gives a non-empty text.
+// the title provider gives a non-empty text. Any other non-empty text but the project
+// title hides the progress indicator.
 void SetStatusText(const std::string& text, int32_t mode = 0);
-// Moves the indicator to count*100/total percent; only on a new multiple of 5 does it
-// move and (unless noMessages) let waiting events run, so long loops stay cheap.
+// Shows the indicator (again, after a message hid it) and moves it to count*100/total
+// percent: only when the percentage of the count as passed is a new multiple of 5 does it
+// move (never beyond 100) and, unless noMessages, let waiting events run, so long loops
+// stay cheap.
 void SetProgressValue(int32_t count, int32_t total, bool noMessages = false);
 // Shows or hides the indicator (showing resets it to 0), then shows text with mode 0.
 void SetProgressVisible(bool visible, const std::string& text);

@@ -96,6 +96,9 @@ public:
         n1_ = m1; n2_ = m2; data_ = std::move(next);
     }
     void Erase() { data_.clear(); n1_ = n2_ = 0; }
+    // Room for the given bounds without creating entries, so that growing the second
+    // dimension up to them moves nothing.
+    void Reserve(int32_t hi1, int32_t hi2) { data_.reserve(Size(lo1_, hi1) * Size(lo2_, hi2)); }
 
     int32_t LBound(int dim) const { return dim == 1 ? lo1_ : lo2_; }
     int32_t UBound(int dim) const { return dim == 1 ? lo1_ + int32_t(n1_) - 1 : lo2_ + int32_t(n2_) - 1; }

@@ -2,7 +2,7 @@
 
 #include "model/app_objects.h"
 #include "model/model_state.h"
-#include "platform/fs.h"
+#include "platform/process.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -31,7 +31,7 @@ MenuStateInput CurrentMenuStateInput() {
     in.conFile = files.CONfile;
     in.wqiFile = files.WQIfile;
     in.rptFile = files.RPTfile;
-    in.editorExists = !settings.Editor.empty() && FileExists(settings.Editor);
+    in.editorExists = !FindProgram(settings.Editor).empty();
     in.qualflag = settings.Qualflag;
     in.phfLoaded = PhfFileLoaded;
     in.conLoaded = ConFileLoaded;

@@ -25,7 +25,6 @@ int32_t RightClickFinish = 0;
 bool SumDemandPick = false;
 bool ReliabilityDemandPick = false;
 int32_t TablePickMode = 0;
-int32_t EnginePageSize = 0;
 bool MoveNodeMode = false;
 
 std::string PopupSourceKind;

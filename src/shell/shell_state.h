@@ -48,7 +48,7 @@ extern int32_t ToolkitStep;       // 1 inline pipe, 3 inline node, 5 perpendicul
 extern int32_t RightClickFinish;  // 1 while Info > Information Overview collects elements
 extern bool SumDemandPick, ReliabilityDemandPick;
 extern int32_t TablePickMode;
-extern int32_t EnginePageSize;
+extern int32_t EnginePageSize;  // one of the pelmo.cfg defaults of model/app_objects.h
 extern bool MoveNodeMode;
 
 extern std::string PopupSourceKind;  // "Picture", "COGraph", "Grid", "Grid1", "Grid2"

@@ -439,3 +439,47 @@ TEST_F(ResultsFileTest, AFileThatShrinksOrGoesWhileOpenIsARunTimeError) {
 
 }  // namespace
 }  // namespace pelmo::test
+
+namespace pelmo::test {
+namespace {
+
+// Damaged copies of a good file (bytes changed at random, cut at random lengths) are read
+// or refused with a code, never past their end; what is read can be read on through every
+// reader without a fault other than a run-time error.
+TEST_F(ResultsFileTest, DamagedFilesAreReadOrRefusedWithoutFault) {
+    const std::string good = ResultsFixture{}.Bytes();
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    VArray<float> nodes(1, 3), links(1, 2), one(1, 14), input(0, 5);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes = good;
+        const int changes = 1 + int(next() % 6);
+        for (int c = 0; c < changes; ++c) bytes[next() % bytes.size()] = char(next());
+        if (round % 4 == 0) bytes.resize(next() % bytes.size());
+        const int32_t code = ReadBytes(bytes, "FUZZ.OUT");
+        ASSERT_GE(code, 0);
+        ASSERT_LE(code, 3);
+        if (code != kResultsRead) continue;
+        AppObject().Files().OUTfile = "FUZZ.OUT";
+        try {
+            for (int k = 0; k <= LastResultStep(SimulationDuration, TimeStepLength) && k < 4; ++k) {
+                ReadNodeStepValues(1, k, NodeMapValues);
+                ReadLinkStepValues(2, k, LinkMapValues);
+                LoadFlowDirections(k);
+                if (NodeCount > 0) ReadNodeStepResults(1, k, one);
+                if (LinkCount > 0) ReadLinkStepResults(1, k, one);
+            }
+            CurrentLinkIndex = LinkCount > 0 ? 1 : 0;
+            if (CurrentLinkIndex) ReadLinkInputValues(input);
+            ReadLinkStatus(0, LinkStatus);
+        } catch (const std::exception&) {
+            // A run-time error is the readers' way to fail.
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pelmo::test

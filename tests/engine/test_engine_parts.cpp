@@ -210,12 +210,15 @@ TEST(EngineRules, FormsUnitsAndErrors) {
           "IF LINK P1 ABOVE 10 THEN LINK PU CLOSED", "LINK PU DYNAMIC ON NODE N1 PRESSURE 30",
           "LINK P1 PERCENTAGE 50 LINK PU", "LINK P1 OPEN AT TIME 30 MINUTES", "LINK P1 AJAR AT TIME 3",
           "LINK P1 PERCENTAGE 0 LINK PU", "LINK P1 7 DYNAMIC ON NODE N1",
-          "IF NODE N1 BELOW 2 THEN LINK P1 CLOSED X"})
+          "IF NODE N1 BELOW 2 THEN LINK P1 CLOSED X", "TANK T1 CLOSED AT TIME 3333333333333333333333"})
         b.Rule(r);
     std::vector<std::string> errors;
     std::vector<Rule> rules = ParseRules(b.Build(), &errors);
     ASSERT_EQ(rules.size(), 8u);
-    ASSERT_EQ(errors.size(), 5u);
+    ASSERT_EQ(errors.size(), 6u);
+    // A time beyond any clock is refused, not converted to a whole number it cannot fit.
+    EXPECT_NE(errors[5].find("rule 14"), std::string::npos) << errors[5];
+    EXPECT_NE(errors[5].find("out of range"), std::string::npos) << errors[5];
     EXPECT_EQ(rules[0].time, 48 * 3600);
     EXPECT_EQ(rules[0].setting, SettingKind::kClosed);
     EXPECT_EQ(rules[1].time, 5400);
@@ -256,6 +259,10 @@ TEST(EngineReport, ErrorsAndWarningsBeginWithStarsAndPagesRepeatTheHeading) {
     size_t count = 0;
     for (size_t p = text.find("again"); p != std::string::npos; p = text.find("again", p + 1)) ++count;
     EXPECT_EQ(count, 10u);
+    // At the end, the warnings left out are counted.
+    r.CountUnlisted();
+    EXPECT_NE(r.Text(0).find("*** WARNING 20 more warnings like \"again\" were not listed (30 in all)"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -230,7 +230,9 @@ TEST(EngineHydraulics, RulesCloseAPipeAtATimeAndOnATankLevel) {
     EXPECT_NEAR(r.Node(3, 13, "T1"), 24, 0.01);
     EXPECT_NEAR(r.Node(4, 13, "T1"), 24, 0.01);
     EXPECT_EQ(r.Link(3, 6, "V1"), 2.0f);
-    EXPECT_TRUE(r.ReportHas("02:21:22"));  // 8482 s
+    // The level passes 24 m at 8482.3 s; the step ends on the first whole second past it,
+    // where the rule finds the level above 24 m without any tolerance.
+    EXPECT_TRUE(r.ReportHas("02:21:23"));
     ExpectMassBalance(net, r);
 }
 

@@ -2,8 +2,15 @@
 // skip when the shared networks folder is absent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/run.h"
 #include "engine_test_util.h"
@@ -72,6 +79,222 @@ TEST(EngineNetworks, Net1RunsWithBalancedNodesAndTheTankWithinItsLevels) {
     for (int k = 0; k + 1 < steps; ++k) inflow += (f.NodeQ(k, 7, 11) + f.NodeQ(k + 1, 7, 11)) / 2;
     const double change = (f.NodeQ(steps - 1, 13, 11) - f.NodeQ(0, 13, 11)) * area;
     EXPECT_NEAR(change, inflow, 0.1 * std::fabs(inflow) + 50);
+}
+
+// A reference.csv of heads and flows per report time from an independent engine.
+struct Reference {
+    struct NodeRow {
+        std::string type;
+        double head;
+    };
+    struct LinkRow {
+        double flow;
+        int status;
+    };
+    std::map<int64_t, std::map<std::string, NodeRow>> nodes;
+    std::map<int64_t, std::map<std::string, LinkRow>> links;
+    bool warned = false;  // the reference engine warned at some time
+};
+
+std::vector<std::string> CsvFields(const std::string& line) {
+    std::vector<std::string> f;
+    std::stringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, ',')) f.push_back(cell);
+    if (!line.empty() && line.back() == ',') f.push_back("");
+    return f;
+}
+
+Reference ReadReference(const fs::path& path) {
+    Reference r;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    std::map<std::string, size_t> col;
+    const auto head = CsvFields(line);
+    for (size_t i = 0; i < head.size(); ++i) col[head[i]] = i;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto f = CsvFields(line);
+        if (f.size() < head.size()) continue;
+        const int64_t t = std::stoll(f[col["time_s"]]);
+        if (!f[col["warn"]].empty() && f[col["warn"]] != "0") r.warned = true;
+        if (f[col["elem"]] == "N")
+            r.nodes[t][f[col["name"]]] = {f[col["type"]], std::stod(f[col["head_m"]])};
+        else
+            r.links[t][f[col["name"]]] = {std::stod(f[col["flow_m3h"]]), std::stoi(f[col["status"]])};
+    }
+    return r;
+}
+
+std::string Trimmed(const std::string& s) {
+    const size_t e = s.find_last_not_of(' ');
+    return e == std::string::npos ? "" : s.substr(0, e + 1);
+}
+
+// Compares every report time of a results file with the reference: heads at the junctions
+// and tanks that the reference joins to a reservoir or tank through open links (a zone cut
+// off has no head of its own), and flows relative to max(|Q|, 1 m3/h). Links named in
+// `skip_links` are left out (where the two engines' physics differ on purpose).
+void CompareWithReference(const OutFile& f, const Reference& ref, double head_tol, double flow_tol,
+                          const std::vector<std::string>& skip_links = {}) {
+    const int N = f.N(), L = f.L();
+    std::map<std::string, int> node, link;
+    for (int n = 0; n < N; ++n) node[Trimmed(f.Text(1324 + 16 * size_t(n), 16))] = n;
+    for (int l = 0; l < L; ++l) link[Trimmed(f.Text(1324 + 16 * size_t(N + l), 16))] = l;
+    const size_t ends = 1324 + 16 * size_t(N + L);
+    const float start = f.Single(56), step = f.Single(60);
+    const int steps = int(std::lround(f.Single(68) / step)) + 1;
+    ASSERT_EQ(f.Text(1320, 4), "HOUR");
+    int compared = 0;
+    for (int k = 0; k < steps; ++k) {
+        const int64_t t = std::llround((start + k * step) * 3600.0);
+        if (!ref.nodes.count(t)) continue;
+        ++compared;
+        std::vector<std::vector<int>> adj(static_cast<size_t>(N));
+        for (const auto& [name, row] : ref.links.at(t)) {
+            if (row.status != 3 || !link.count(name)) continue;
+            const int l = link[name];
+            const int a = f.Long(ends + 4 * size_t(l)) - 1, b = f.Long(ends + 4 * size_t(L + l)) - 1;
+            adj[size_t(a)].push_back(b);
+            adj[size_t(b)].push_back(a);
+        }
+        std::vector<char> seen(size_t(N), 0);
+        std::vector<int> stack;
+        for (const auto& [name, row] : ref.nodes.at(t))
+            if (row.type != "JUNCTION" && node.count(name))
+                seen[size_t(node[name])] = 1, stack.push_back(node[name]);
+        while (!stack.empty()) {
+            const int n = stack.back();
+            stack.pop_back();
+            for (int o : adj[size_t(n)])
+                if (!seen[size_t(o)]) seen[size_t(o)] = 1, stack.push_back(o);
+        }
+        for (const auto& [name, row] : ref.nodes.at(t)) {
+            ASSERT_TRUE(node.count(name)) << name;
+            const int n = node[name];
+            if (row.type == "RESERVOIR" || !seen[size_t(n)]) continue;
+            EXPECT_NEAR(f.NodeQ(k, 13, n + 1), row.head, head_tol)
+                << "node " << name << " at " << t / 3600.0 << " h";
+        }
+        for (const auto& [name, row] : ref.links.at(t)) {
+            ASSERT_TRUE(link.count(name)) << name;
+            if (std::find(skip_links.begin(), skip_links.end(), name) != skip_links.end()) continue;
+            const float q = f.LinkQ(k, 2, link[name] + 1);
+            EXPECT_LE(std::fabs(q - row.flow) / std::max(std::fabs(row.flow), 1.0), flow_tol)
+                << "link " << name << " at " << t / 3600.0 << " h: " << q << " against " << row.flow;
+        }
+    }
+    EXPECT_EQ(compared, int(ref.nodes.size())) << "report times of the reference missing in the results";
+}
+
+// Runs a copy of a shared project through the program; empty when the folder is absent.
+struct CaseRun {
+    fs::path dir;
+    int status = -1;
+    std::string report;
+    OutFile out;
+};
+CaseRun RunShared(const std::string& folder) {
+    CaseRun r;
+    r.dir = CopyNetwork(folder);
+    if (r.dir.empty()) return r;
+    fs::path project;
+    for (const auto& e : fs::directory_iterator(r.dir))
+        if (e.path().extension() == ".PRO") project = e.path();
+    r.status = RunProgram({"qorsim", project.string(), "$", "$$"});
+    r.report = pelmo::test::ReadFileBytes(r.dir / "$");
+    for (const auto& e : fs::directory_iterator(r.dir))
+        if (e.path().extension() == ".OUT") r.out.bytes = pelmo::test::ReadFileBytes(e.path());
+    return r;
+}
+
+// Small projects that each show one behaviour, against the independent engine's results:
+// pumps facing more than their shut-off head shut and the run goes on, short wide pipes
+// converge in a few trials, check valves and pressure valves end in the state their rule
+// asks, a check valve into a zone cut off by a stopped pump reopens.
+TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
+    struct Case {
+        const char* folder;
+        double head_tol, flow_tol;
+        std::vector<std::string> skip_links;
+        std::function<void(const OutFile&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"engine-cases/pumprj", 0.01, 0.005, {}, nullptr},
+        {"engine-cases/pumpshut", 0.01, 0.005, {}, nullptr},
+        {"engine-cases/pumpshut4", 0.01, 0.005, {}, nullptr},
+        {"engine-cases/cvfail2", 0.01, 0.005, {}, nullptr},
+        {"engine-cases/pumpeps", 0.01, 0.005, {}, nullptr},
+        {"engine-cases/slow2", 0.01, 0.005, {}, nullptr},
+        {"engine-cases/jep_dw30", 0.01, 0.005, {}, nullptr},
+        {"engine-cases/cvzone3", 0.01, 0.005, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        CaseRun r = RunShared(c.folder);
+        if (r.dir.empty()) GTEST_SKIP() << "shared networks absent";
+        ASSERT_EQ(r.status, kRunOk) << r.report;
+        EXPECT_NE(r.report.find("Run completed"), std::string::npos);
+        // A solve that did not settle has no place in these cases.
+        EXPECT_EQ(r.report.find("no convergence"), std::string::npos) << r.report;
+        // Where the reference shut a pump that could not deliver the head, so does the engine,
+        // with a warning.
+        const Reference ref = ReadReference(r.dir / "reference.csv");
+        EXPECT_EQ(r.out.WarningFlag(), ref.warned ? 1 : 0) << r.report;
+        if (ref.warned) {
+            EXPECT_NE(r.report.find("cannot deliver the head"), std::string::npos) << r.report;
+        }
+        CompareWithReference(r.out, ref, c.head_tol, c.flow_tol);
+    }
+}
+
+// The pressure-breaker valve breaks the head only while water runs forward (the engine
+// contract); the reference engine's valve keeps its drop against the flow and so lifts water
+// from the lower reservoir to the higher. Here the valve, with 5 m across it and a setting
+// of 10 m, cannot pass water forward: it shuts and the reservoirs' heads stand at its ends.
+TEST(EngineNetworks, PressureBreakerWithLessHeadThanItsSettingShuts) {
+    CaseRun r = RunShared("engine-cases/pbv1");
+    if (r.dir.empty()) GTEST_SKIP() << "shared networks absent";
+    ASSERT_EQ(r.status, kRunOk) << r.report;
+    const OutFile& f = r.out;
+    EXPECT_NEAR(f.NodeQ(0, 13, 1), 100.0, 0.001);  // A, at R1's head
+    EXPECT_NEAR(f.NodeQ(0, 13, 2), 95.0, 0.001);   // B, at R2's head
+    EXPECT_EQ(f.LinkQ(0, 6, 3), 2.0f);             // V1 closed
+    EXPECT_NEAR(f.LinkQ(0, 2, 3), 0.0, 1e-4);
+    EXPECT_EQ(f.WarningFlag(), 0) << r.report;
+}
+
+// The loop of short wide pipes with P2 a check valve: the forward head across P2 is a few
+// hundredths of a millimetre, below the reference engine's head tolerance, and that engine
+// leaves the valve shut after an early trial sent the flow backwards. The forward head
+// opens it here, and the flows are those of the loop without a check valve.
+TEST(EngineNetworks, CheckValveOnAForwardHeadBelowTheToleranceOpens) {
+    CaseRun r = RunShared("engine-cases/slow2cv");
+    if (r.dir.empty()) GTEST_SKIP() << "shared networks absent";
+    ASSERT_EQ(r.status, kRunOk) << r.report;
+    const OutFile& f = r.out;
+    EXPECT_EQ(f.LinkQ(0, 6, 2), 3.0f);
+    EXPECT_NEAR(f.LinkQ(0, 2, 2), 5.925, 0.005);
+    EXPECT_NEAR(f.LinkQ(0, 2, 3), 4.075, 0.005);
+    EXPECT_NEAR(f.LinkQ(0, 2, 4), 4.075, 0.005);
+    EXPECT_EQ(f.WarningFlag(), 0) << r.report;
+    // The heads agree with the reference all the same.
+    CompareWithReference(f, ReadReference(r.dir / "reference.csv"), 0.01, 0.005, {"P2", "P3", "P4"});
+}
+
+// Public networks against the reference: heads within 1 cm at every report time.
+TEST(EngineNetworks, Net1Net3AndKy1AgreeWithTheReferenceAtEveryReportTime) {
+    for (const char* folder : {"Net1", "Net3", "ky1"}) {
+        SCOPED_TRACE(folder);
+        CaseRun r = RunShared(folder);
+        if (r.dir.empty()) GTEST_SKIP() << "shared networks absent";
+        ASSERT_EQ(r.status, kRunOk) << r.report;
+        // Flows: Net3 has loops that carry well under 1 m3/h on heads a fraction of a
+        // millimetre apart, where the engines' Hazen-Williams constants tell; heads decide.
+        CompareWithReference(r.out, ReadReference(r.dir / "reference.csv"), 0.01,
+                             std::string(folder) == "Net3" ? 0.1 : 0.005);
+    }
 }
 
 TEST(EngineNetworks, Net3AndKy1RunToCompletion) {

@@ -4,6 +4,7 @@
 // results file and a non-zero status.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -314,6 +315,13 @@ TEST(EngineProgram, BadInputGivesAnErrorLineNoResultsFileAndAFailureStatus) {
          "no connection"},
         {"a rule on an unknown link",
          [](TinyProject& t) { t.stf = Replace(t.stf, "LINK P4 CLOSED", "LINK P44 CLOSED"); }, "rule 1"},
+        {"a rule at a time no clock can hold",
+         [](TinyProject& t) {
+             t.stf = Replace(t.stf, "LINK P4 CLOSED AT TIME  12 HOURS",
+                             "TANK R1 CLOSED AT TIME 3333333333333333333333");
+         },
+         // The controls reader refuses it before the engine's own rule check sees it.
+         "TINY.STF"},
         {"a project file naming no basic-data file",
          [](TinyProject& t) { t.pro = Replace(t.pro, "TINY.BAS", "GONE.BAS"); }, "TINY.PRO"},
         {"a project file naming no coordinates file",
@@ -417,6 +425,37 @@ TEST(EngineProgram, QualityFromTheHydraulicsOfAnEarlierRun) {
     EXPECT_NE(pelmo::test::ReadFileBytes(dir / "$").find("*** ERROR the hydraulics file GONE.HBI"),
               std::string::npos);
     t.ini = Replace(t.ini, "USE   GONE.HBI", "USE   TINY.HBI");
+    Write(dir, t);
+
+    // A damaged header must not set the run's length: the file's records decide.
+    const std::string good = pelmo::test::ReadFileBytes(dir / "TINY.HBI");
+    auto with_double = [&](size_t offset, double v) {
+        std::string b = good;
+        std::memcpy(b.data() + offset, &v, 8);
+        return b;
+    };
+    std::string more_records = good;
+    const int32_t count = 100000000;
+    std::memcpy(more_records.data() + 32, &count, 4);
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"stop far beyond the records", with_double(44, 3.6e9)},
+        {"stop out of any range", with_double(44, 1e300)},
+        {"start after the records", with_double(36, 7200)},
+        {"step of zero", with_double(52, 0)},
+        {"more records announced than held", more_records},
+        {"cut short", good.substr(0, good.size() - 100)},
+    };
+    for (const auto& [what, bytes] : damaged) {
+        SCOPED_TRACE(what);
+        pelmo::test::WriteFileBytes(dir / "TINY.HBI", bytes);
+        EXPECT_EQ(RunTiny(dir), kRunInputError);
+        const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+        EXPECT_NE(report.find("*** ERROR the hydraulics file TINY.HBI"), std::string::npos) << report;
+        EXPECT_FALSE(fs::exists(dir / "AGE.OUT"));
+    }
+    pelmo::test::WriteFileBytes(dir / "TINY.HBI", good);
+    ASSERT_EQ(RunTiny(dir), kRunOk);
+
     t.bas = Replace(t.bas, "P5 J1 J3", "P6 J1 J3");
     Write(dir, t);
     EXPECT_EQ(RunTiny(dir), kRunInputError);

@@ -79,6 +79,34 @@ TEST(Quality, AgeAtTheEndOfAPipeIsItsTravelTime) {
     }
 }
 
+// A dead end without demand: no water arrives at D, and the water standing in the pipe
+// beside it ages by the clock, from its initial age of 2 h; the node shows that water.
+TEST(Quality, WaterStandingAtADeadEndAges) {
+    NetBuilder b;
+    b.Junction("A", 0, 10).Junction("D", 0).Reservoir("R", 50);
+    b.Pipe("P1", "R", "A", 200, 500, 0.1).Pipe("P2", "A", "D", 100, 200, 0.1);
+    Network net = b.Build();
+    SetQuality(&net, 2);
+    net.nodes[size_t(NodeAt(net, "D"))].initial_quality = 2;
+    QualityRun r = RunQuality(net, Period(9));
+    ASSERT_TRUE(r.ok);
+    for (int k = 0; k <= 9; ++k) EXPECT_NEAR(r.Node(k, 14, "D"), 2 + k, 1e-3) << k;
+
+    // A dead end D hanging on B, with a shut pipe from A across a head difference: the trace
+    // the solver lets through a shut pipe is no flow, and D's water still ages. D shows the
+    // mean of the water standing beside it: P2 began at D's 2 h, P3 at B's 0 h, equal volumes.
+    NetBuilder c;
+    c.Junction("A", 0, 10).Junction("B", 0, 5).Junction("D", 0).Reservoir("R1", 150).Reservoir("R2", 40);
+    c.Pipe("P1", "R1", "A", 200, 500, 0.1).Pipe("P4", "R2", "B", 200, 500, 0.1);
+    c.Pipe("P2", "A", "D", 100, 200, 0.1).Pipe("P3", "D", "B", 100, 200, 0.1).Close("P2");
+    Network shut = c.Build();
+    SetQuality(&shut, 2);
+    shut.nodes[size_t(NodeAt(shut, "D"))].initial_quality = 2;
+    QualityRun s = RunQuality(shut, Period(9));
+    ASSERT_TRUE(s.ok);
+    for (int k = 1; k <= 9; ++k) EXPECT_NEAR(s.Node(k, 14, "D"), 1 + k, 1e-3) << k;
+}
+
 TEST(Quality, AgeAddsUpAlongPipesInSeriesAndIsZeroThroughAnInstantPipe) {
     NetBuilder b;
     b.Junction("A", 0, 0).Junction("J", 0, 36).Reservoir("R", 50);

@@ -15,7 +15,9 @@
 #include "files/project.h"
 #include "files/section_test_util.h"
 #include "files/xy_file.h"
+#include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/local_cfg.h"
 #include "model/name_index.h"
 #include "model/object_model.h"
 
@@ -337,6 +339,19 @@ TEST_F(ProjectFilesTest, CoordinatesOfAResultsFilePlaceTheNodes) {
     EXPECT_FLOAT_EQ(LinkMapLengths(2), 0.0f);  // its end node J3 is not placed
     EXPECT_FLOAT_EQ(LinkMapLengths(3), 0.0f);  // its start node J3 is not placed
     EXPECT_DOUBLE_EQ(MapXMax, 30.0);
+
+    // The stored quality colours fall back to the plain ones without a water-quality analysis.
+    Hooks().loadProjectSettings = [](bool) {
+        NodeParamChoice = 7;
+        LinkParamChoice = 27;
+    };
+    for (int32_t qualflag : {0, 1}) {
+        AppObject().Settings().Qualflag = qualflag;
+        OpenCoordinates();
+        EXPECT_EQ(NodeParamChoice, qualflag == 0 ? 1 : 7) << qualflag;
+        EXPECT_EQ(LinkParamChoice, qualflag == 0 ? 21 : 27) << qualflag;
+    }
+    Hooks().loadProjectSettings = nullptr;
 }
 
 TEST_F(ProjectFilesTest, MissingOrRefusedCoordinatesStopTheOpen) {
@@ -603,6 +618,77 @@ TEST_F(ProjectFilesTest, ClearModelDropsTheProjectAndReloadsDefaults) {
     EXPECT_TRUE(NodeNames.Empty());
     EXPECT_FLOAT_EQ(AppObject().Settings().DefDiameter, 100.0f);
     EXPECT_EQ(Polylines.UBound(), 3);  // kept for the next coordinates read
+}
+
+TEST_F(ProjectFilesTest, ClearModelReadsEveryDefaultOfTheConfiguration) {
+    // The settings folder outlives the test: leave no pelmo.cfg behind.
+    struct RemoveConfig {
+        ~RemoveConfig() { fs::remove(fs::path(GetLocalAppDir()) / kConfigFileName); }
+    } removeConfig;
+    auto cfg = [](const char* section, const char* key, const std::string& value) {
+        WriteLocalCfg(section, key, value, kConfigFileName);
+    };
+    // Stored values and what clearing the model makes of them.
+    struct Case {
+        const char* stored;
+        bool on;             // SavePrevSummary, KeepHBIfile, CheckInput
+        int16_t categories;  // Default_NumConsumption
+        float diameter;      // Default_Diameter
+        float roughness;     // Default_Roughness
+    } cases[] = {
+        {"1", true, 1, 1, 1},          {"1.0", true, 1, 1, 1}, {"-1", false, 0, 100, 0.1f},
+        {"True", false, 0, 100, 0.1f}, {"5", false, 5, 5, 5},  {"6", false, 0, 6, 6},
+        {"0", false, 0, 100, 0.1f},
+    };
+    for (const Case& c : cases) {
+        for (const char* key : {"SavePrevSummary", "KeepHBIfile"}) cfg("Calculation settings", key, c.stored);
+        cfg("Input settings", "CheckInput", c.stored);
+        cfg("Input settings", "Default_NumConsumption", c.stored);
+        cfg("Input settings", "Default_Diameter", c.stored);
+        cfg("Input settings", "Default_Roughness", c.stored);
+        ClearModel();
+        const clsSettings& s = AppObject().Settings();
+        EXPECT_EQ(s.SaveSummary, c.on) << c.stored;
+        EXPECT_EQ(s.SaveHBI, c.on) << c.stored;
+        EXPECT_EQ(s.CheckInput, c.on) << c.stored;
+        EXPECT_EQ(s.DefNumCons, c.categories) << c.stored;
+        EXPECT_EQ(DefaultNumConsumers, c.categories) << c.stored;
+        EXPECT_FLOAT_EQ(DefaultDiameter, c.diameter) << c.stored;
+        EXPECT_FLOAT_EQ(DefaultRoughness, c.roughness) << c.stored;
+    }
+
+    // The page size, the map font and the precision tables.
+    cfg("Calculation settings", "PageSize", "60");
+    cfg("Map settings", "FontType", " Arial ");
+    cfg("Map settings", "FontSize", "9.75");
+    cfg("NodeValuePrecision", "Param3", "0");
+    cfg("LinkValuePrecision", "Param7", "four");  // not a number: no decimals
+    cfg("Input settings", "Default_Elevation", "2.5");
+    DefaultMinorLoss = 7;
+    ClearModel();
+    EXPECT_EQ(EnginePageSize, 60);
+    EXPECT_EQ(MapFontName, "Arial");
+    EXPECT_FLOAT_EQ(MapFontSize, 9.75f);
+    ASSERT_EQ(NodeParamDecimals.UBound(), 5);
+    ASSERT_EQ(LinkParamDecimals.UBound(), 7);
+    EXPECT_EQ(NodeParamDecimals(3), 0);
+    EXPECT_EQ(NodeParamDecimals(5), 2);
+    EXPECT_EQ(LinkParamDecimals(0), 2);
+    EXPECT_EQ(LinkParamDecimals(7), 0);
+    EXPECT_FLOAT_EQ(DefaultElevation, 2.5f);
+    EXPECT_FLOAT_EQ(DefaultMinorLoss, 0.0f);
+
+    // Without a configuration every default of the table.
+    fs::remove(fs::path(GetLocalAppDir()) / kConfigFileName);
+    ClearModel();
+    EXPECT_EQ(EnginePageSize, 55);
+    EXPECT_EQ(MapFontName, "MS Sans Serif");
+    EXPECT_FLOAT_EQ(MapFontSize, 8.25f);
+    EXPECT_EQ(NodeParamDecimals(3), 2);
+    EXPECT_EQ(LinkParamDecimals(7), 2);
+    EXPECT_FLOAT_EQ(DefaultDiameter, 100.0f);
+    EXPECT_FLOAT_EQ(DefaultRoughness, 0.1f);
+    EXPECT_EQ(DefaultNumConsumers, 0);
 }
 
 TEST_F(ProjectFilesTest, ClearModelReleasesTheObjectModelEvenWithNothingLoaded) {

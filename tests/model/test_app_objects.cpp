@@ -83,8 +83,8 @@ TEST_F(AppObjectTest, SettingsAreReadFromTheConfigurationUnderEitherSymbol) {
             std::filesystem::remove(std::filesystem::path(GetLocalAppDir()) / kConfigFileName);
         }
     } removeConfig;
-    ASSERT_NE(WriteLocalCfg("Calculation settings", "SavePrevSummary", "True", kConfigFileName), 0);
-    WriteLocalCfg("Calculation settings", "KeepHBIfile", "-1", kConfigFileName);
+    ASSERT_NE(WriteLocalCfg("Calculation settings", "SavePrevSummary", "1.0", kConfigFileName), 0);
+    WriteLocalCfg("Calculation settings", "KeepHBIfile", "1", kConfigFileName);
     WriteLocalCfg("Calculation settings", "NumIter", "75", kConfigFileName);
     WriteLocalCfg("Calculation settings", "Qacc", "0.005", kConfigFileName);
     WriteLocalCfg("Calculation settings", "Hacc", "1E400", kConfigFileName);  // out of range: default

@@ -6,6 +6,7 @@
 #include "model/conversions.h"
 #include "model_test_util.h"
 #include "platform/recording_ui.h"
+#include "platform/regional.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -370,6 +371,24 @@ TEST_F(ConversionTest, RegionalSettingsCheck) {
     EXPECT_EQ(ui.messages[0].prompt, Str(2150) + "\r\n" + Str(2151) + "\r\n" + Str(2152));
     EXPECT_EQ(ui.messages[0].title, "Pelmo test");
     EXPECT_EQ(ui.messages[0].style, vbOKOnly);
+}
+
+TEST_F(ConversionTest, AnEmptyRegionalSymbolDoesNotStopTheStartUp) {
+    ScopedRecordingUi ui;
+    // A locale that leaves its currency grouping empty (the C locale of the tests leaves
+    // every grouping empty): no symbol left over from before stands in for it.
+    ScopedRegional r({",", ".", ",", "."});
+    LoadRegionalFromSystem();
+    EXPECT_EQ(GetLocaleSymbol(0), ".");
+    EXPECT_EQ(GetLocaleSymbol(3), "");
+    EXPECT_EQ(CheckRegionalSettings(), 1);
+    EXPECT_TRUE(ui.messages.empty());
+    // A comma locale without grouping symbols.
+    SetRegional(RegionalFromLocale(",", "", ",", "", RegionalSymbols()));
+    EXPECT_EQ(CheckRegionalSettings(), 1);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_DOUBLE_EQ(SafeCDbl("1,5"), 1.5);
+    EXPECT_DOUBLE_EQ(SafeCDbl("1.5"), 0);  // no grouping symbol to skip
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "model/local_cfg.h"
 #include "platform/profile.h"
+#include "platform/recording_ui.h"
 #include "support/test_env.h"
 
 using namespace pelmo;
@@ -75,6 +76,22 @@ TEST(LocalCfg, NoConfigFolderMeansNoFile) {
     EXPECT_EQ(GetLocalAppDir(), "");
     EXPECT_EQ(WriteLocalCfg("General", "Language", "3000", "pelmo.cfg"), 0);
     EXPECT_EQ(ReadLocalCfg("General", "Language", "3000", "pelmo.cfg"), "3000");
+}
+
+TEST(LocalCfg, AFolderThatCannotBeMadeIsReportedOnce) {
+    // A file where the configuration folder should be: no level below it can be made.
+    const std::filesystem::path blocked = pelmo::test::MakeTempDir("cfg") / "config";
+    pelmo::test::WriteFileBytes(blocked, "not a folder");
+    ScopedEnv xdg("XDG_CONFIG_HOME", blocked.c_str());
+    ScopedRecordingUi ui;
+    const std::string folder = blocked.string() + "/Dovu Tervaline/Pelmo/1.0";
+    EXPECT_EQ(GetLocalAppDir(), folder);
+    EXPECT_EQ(ReadLocalCfg("General Settings", "Language", "3000", "pelmo.cfg"), "3000");
+    EXPECT_EQ(WriteLocalCfg("General Settings", "Language", "0", "pelmo.cfg"), 0);
+    EXPECT_EQ(ReadLocalCfg("StartUp", "AppWindowsState", "2", "pelmo.cfg"), "2");
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.AllPrompts();
+    EXPECT_NE(ui.messages[0].prompt.find("'" + folder + "'"), std::string::npos) << ui.messages[0].prompt;
+    EXPECT_EQ(ui.messages[0].style, vbExclamation);
 }
 
 TEST(LocalCfg, FileNamesStayInTheSettingsFolder) {

@@ -63,7 +63,8 @@ TEST_F(NameIndexTest, LookUpIgnoresCaseAndOuterBlanksOnly) {
     EXPECT_EQ(FindLinkIndex("  pipe 2 "), 2);
     EXPECT_EQ(FindLinkIndex("PIPE2"), 0);
     EXPECT_EQ(FindLinkIndex("\xE9t\xE9"), 3);
-    EXPECT_EQ(FindLinkIndex("\xC9T\xC9"), 0);  // accents are not folded
+    EXPECT_EQ(FindLinkIndex("\xC9T\xC9"), 3);  // the accented capitals are the same letters
+    EXPECT_EQ(FindLinkIndex("ETE"), 0);        // but the accents are not dropped
 }
 
 TEST_F(NameIndexTest, OrderIsByteOrderNotCollation) {

@@ -74,3 +74,26 @@ TEST(Process, WaitingAndNotWaiting) {
     EXPECT_FALSE(WaitForProcessEnd(pid));  // collected already
     EXPECT_FALSE(WaitForProcessEnd(1));    // not ours
 }
+
+TEST(Process, ProgramNamesWithoutAFolderAreFoundOnThePath) {
+    const std::filesystem::path dir = test::MakeTempDir("path");
+    const std::filesystem::path echo = dir / "pelmo-echo";
+    std::filesystem::copy_file(PELMO_ARGV_ECHO, echo);
+    test::WriteFileBytes(dir / "not-executable", "text");
+    const char* before = std::getenv("PATH");
+    const std::string savedPath = before ? before : "";
+    setenv("PATH", ("/nowhere:" + dir.string() + ":" + savedPath).c_str(), 1);
+    EXPECT_EQ(FindProgram("pelmo-echo"), echo.string());
+    EXPECT_EQ(FindProgram(echo.string()), echo.string());
+    EXPECT_FALSE(FindProgram("sh").empty());
+    for (const std::string& missing : {std::string("no-such-program-of-pelmo"), std::string("not-executable"),
+                                       (dir / "not-executable").string(), dir.string(), std::string()})
+        EXPECT_EQ(FindProgram(missing), "") << missing;
+    // What is found is what starts.
+    const std::string out = (dir / "args").string();
+    int exitCode = -2;
+    EXPECT_NE(StartProcess("pelmo-echo", {out, "0", "3", "x"}, true, &exitCode), 0);
+    EXPECT_EQ(exitCode, 3);
+    EXPECT_EQ(EchoedArgs(out), std::vector<std::string>{"x"});
+    setenv("PATH", savedPath.c_str(), 1);
+}

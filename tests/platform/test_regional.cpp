@@ -16,10 +16,11 @@ TEST(Regional, SymbolsCanBeSetAndLoaded) {
     EXPECT_EQ(Regional().currencyGrouping, ".");
 
     // The test main runs under LC_ALL=C: "." as decimal symbol; the C locale names no
-    // grouping, which keeps its present value. The process stays in the C locale.
+    // grouping, which stays empty. The process stays in the C locale.
     LoadRegionalFromSystem();
     EXPECT_EQ(Regional().decimal, ".");
-    EXPECT_EQ(Regional().grouping, ".");
+    EXPECT_EQ(Regional().grouping, "");
+    EXPECT_EQ(Regional().currencyGrouping, "");
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     SetRegional(saved);
 }

@@ -13,8 +13,28 @@ TEST(Text1252, RoundTripsThroughUtf8) {
     EXPECT_EQ(Utf8ToCp1252("ab\xc3"), "ab?");           // cut sequence
 }
 
-TEST(Text1252, CaseBlindComparisonIsAsciiOnly) {
+TEST(Text1252, CaseMappingTakesAccentedLettersAsLetters) {
     EXPECT_TRUE(EqualsNoCase("p1", "P1"));
     EXPECT_FALSE(EqualsNoCase("p1", "P12"));
-    EXPECT_EQ(UCase("node-\xe9x"), "NODE-\xe9X");
+    EXPECT_EQ(UCase("node-\xe9x"), "NODE-\xc9X");
+    // Small and capital letters of Windows-1252.
+    const std::pair<std::string, std::string> letters[] = {
+        {"a", "A"},       {"\xe0", "\xc0"}, {"\xe9", "\xc9"}, {"\xf6", "\xd6"}, {"\xf8", "\xd8"},
+        {"\xfe", "\xde"}, {"\x9a", "\x8a"}, {"\x9c", "\x8c"}, {"\x9e", "\x8e"}, {"\xff", "\x9f"},
+    };
+    for (const auto& [small, capital] : letters) {
+        EXPECT_EQ(UCase(small), capital) << small;
+        EXPECT_EQ(LCase(capital), small) << capital;
+        EXPECT_TRUE(EqualsNoCase(small, capital)) << small;
+    }
+    // No case of their own: sharp s, micro, f-hook, division and multiplication signs.
+    for (const char* text : {"\xdf", "\xb5", "\x83", "\xf7", "\xd7", "1", "-"}) {
+        const std::string other = text;
+        EXPECT_EQ(UCase(other), other) << other;
+        EXPECT_EQ(LCase(other), other) << other;
+    }
+    EXPECT_FALSE(EqualsNoCase("e", "\xe9"));  // the accent is a difference
+    EXPECT_FALSE(EqualsNoCase("\xf7", "\xd7"));
+    EXPECT_TRUE(EqualsNoCaseAscii("p1", "P1"));
+    EXPECT_FALSE(EqualsNoCaseAscii("\xe9", "\xc9"));
 }

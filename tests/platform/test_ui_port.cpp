@@ -38,7 +38,7 @@ TEST(UiPort, ProgressMovesOnlyOnNewMultiplesOfFive) {
     for (int p = 5; p <= 100; p += 5) expected.push_back(p);
     EXPECT_EQ(ui.progressSteps, expected);
     EXPECT_EQ(ui.doEventsCount, 20);
-    SetProgressValue(500, 200, true);  // clipped to the total: no new step
+    SetProgressValue(200, 200, true);  // the same step again: nothing
     EXPECT_EQ(ui.progressSteps.size(), expected.size());
     SetProgressVisible(false, "");
     EXPECT_FALSE(ui.progressVisible);
@@ -65,5 +65,54 @@ TEST(UiPort, ReadyIsRecognisedWithoutRegardToCase) {
     SetReadyTextProviders([] { return std::string("Ready"); }, [] { return std::string("Town"); });
     SetStatusText("READY");
     EXPECT_EQ(ui.statusText, "Town");
+    SetReadyTextProviders(nullptr, nullptr);
+}
+
+TEST(UiPort, PercentageOfTheCountAsPassedDecidesTheStep) {
+    struct Case {
+        int32_t total;
+        std::vector<int32_t> counts;
+        std::vector<int32_t> steps;  // the values the indicator is set to
+    } cases[] = {
+        {7, {1, 2, 3, 4, 5, 6, 7}, {85, 100}},
+        {200, {205}, {}},     // 102 %: no multiple of 5
+        {200, {210}, {100}},  // 105 %: the value of the clipped count
+        {200, {0}, {}},       // 0 equals the reset percentage
+        {200, {10, 10, 20}, {5, 10}},
+    };
+    for (const Case& c : cases) {
+        ScopedRecordingUi ui;
+        SetProgressVisible(true, "");
+        ui.progressSteps.clear();
+        for (int32_t count : c.counts) SetProgressValue(count, c.total);
+        EXPECT_EQ(ui.progressSteps, c.steps) << c.total << " " << c.counts.back();
+        EXPECT_EQ(ui.doEventsCount, int(c.steps.size()));
+        SetProgressVisible(false, "");
+    }
+}
+
+TEST(UiPort, AMessageHidesTheIndicatorAndTheNextValueShowsIt) {
+    ScopedRecordingUi ui;
+    std::string title = "Town";
+    SetReadyTextProviders([] { return std::string("Ready"); }, [&] { return title; });
+    SetProgressVisible(true, "");
+    SetProgressValue(20, 200);
+    ASSERT_TRUE(ui.progressVisible);
+    SetStatusText("");  // an empty text leaves it
+    EXPECT_TRUE(ui.progressVisible);
+    SetStatusText("ready");
+    EXPECT_TRUE(ui.progressVisible);
+    EXPECT_EQ(ui.statusText, "Town");
+    SetStatusText("TOWN");  // the project title is no message either
+    EXPECT_TRUE(ui.progressVisible);
+    SetStatusText("Reading...");
+    EXPECT_FALSE(ui.progressVisible);
+    SetProgressValue(21, 200);  // no new step, but shown again at its value
+    EXPECT_TRUE(ui.progressVisible);
+    EXPECT_EQ(ui.progressPercent, 10);
+    title.clear();
+    SetStatusText("Ready");
+    EXPECT_EQ(ui.statusText, "Ready");
+    SetProgressVisible(false, "");
     SetReadyTextProviders(nullptr, nullptr);
 }

@@ -328,6 +328,11 @@ TEST_F(ShellLogic, ReadyShowsTheProjectTitle) {
     SetStatusText("Something", 1);
     EXPECT_EQ(ui.statusText, "Something");
     EXPECT_EQ(ui.statusMode, 1);
+    // The Dutch "Ready" is "Klaar".
+    LanguageOffset = 0;
+    EXPECT_EQ(Str(1440), "Klaar");
+    SetStatusText("klaar", 0);
+    EXPECT_EQ(ui.statusText, "Network North");
     SetReadyTextProviders(nullptr, nullptr);
 }
 

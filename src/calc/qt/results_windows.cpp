@@ -1,6 +1,8 @@
 #include "calc/qt/results_windows.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QToolBar>
 #include <exception>
 
 #include "calc/results_file.h"
@@ -43,6 +45,15 @@ void ReadForStep(F read) {
     }
 }
 
+// The time bar sits in a toolbar, which shows and hides its widgets through their actions.
+void SetTimeBarShown(MDIMain* main, int32_t maximum, bool visible) {
+    if (!main) return;
+    main->SetTimeBar(maximum, visible);
+    for (QToolBar* bar : main->findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+            if (bar->widgetForAction(action) == main->picTimeScroll()) action->setVisible(visible);
+}
+
 void ShowTimeLabel() {
     if (MDIMain* main = MainWindow()) main->lblTime()->setText(ToQ(FormatTimeLabel()));
 }
@@ -52,28 +63,28 @@ void ShowTimeLabel() {
 void ShowResultsTimeBar() {
     MDIMain* main = MainWindow();
     if (AppObject().Status != 2) {
-        if (main) main->SetTimeBar(0, false);
+        SetTimeBarShown(main, 0, false);
         return;
     }
-    if (main) main->SetTimeBar(LastResultStep(SimulationDuration, TimeStepLength), true);
+    SetTimeBarShown(main, LastResultStep(SimulationDuration, TimeStepLength), true);
+    // The results toolbar, which holds the time bar, is laid out for the results now open.
+    if (ProjectDialogs().showToolbars) ProjectDialogs().showToolbars();
     SetCurrentStep(0);
     ReadStepValues(0);
 }
 
 void InstallResultsWindows() {
     ProjectWindows& dialogs = ProjectDialogs();
-    if (!dialogs.openResults)
-        dialogs.openResults = [] {
-            OpenResults(true);
-            ShowResultsTimeBar();
-        };
+    if (!dialogs.openResults) dialogs.openResults = [] { OpenResults(true); };
+    // After File > Open and after a calculation alike.
+    if (!ResultsOpenedHook()) ResultsOpenedHook() = [] { ShowResultsTimeBar(); };
 
     ProjectHooks& project = Hooks();
     project.closeResultsFile = [previous = project.closeResultsFile] {
         if (previous) previous();
         FlowReversalsScanned = false;
         ReverseFlowLinks.ReDim(1, 2, 1, 0);
-        if (MDIMain* main = MainWindow()) main->SetTimeBar(0, false);
+        SetTimeBarShown(MainWindow(), 0, false);
     };
 
     ShellHooks& shell = Shell();

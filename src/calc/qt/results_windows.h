@@ -8,7 +8,7 @@ namespace pelmo {
 // main window exists; hooks already set by others are kept.
 void InstallResultsWindows();
 
-// After an open: the time bar over the steps of the loaded results with the values of step
+// After every OpenResults: the time bar over the steps of the loaded results with the values of step
 // 0 read, or hidden when no results are loaded.
 void ShowResultsTimeBar();
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -49,14 +50,61 @@ WindowPlacement PlacementOf(const QWidget* window) {
     return {g.x() * tx, g.y() * ty, g.height() * ty, g.width() * tx};
 }
 
+namespace {
+
+// The size the window has when it shows: one that nobody has sized yet takes the size of
+// its layout then.
+QSize ShownSize(const QWidget* form) {
+    if (form->isVisible() || form->testAttribute(Qt::WA_Resized)) return form->size();
+    return form->sizeHint().expandedTo(form->minimumSize()).boundedTo(form->maximumSize());
+}
+
+// Centres the window again when it first shows, once its layout has sized it, unless it
+// has been moved elsewhere since.
+class CentreWhenShown : public QObject {
+public:
+    CentreWhenShown(QWidget* form, void (*centre)(QWidget*)) : QObject(form), centre_(centre) {
+        form->installEventFilter(this);
+    }
+    void Placed(QPoint at) { placed_ = at; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            auto* form = static_cast<QWidget*>(watched);
+            form->removeEventFilter(this);
+            if (form->pos() == placed_) centre_(form);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void (*centre_)(QWidget*);
+    QPoint placed_;
+};
+
+void MoveCentred(QWidget* form, int x, int y, void (*centre)(QWidget*)) {
+    form->move(x, y);
+    if (form->isVisible()) return;
+    CentreWhenShown* pending = nullptr;
+    for (QObject* child : form->children())
+        if ((pending = dynamic_cast<CentreWhenShown*>(child))) break;
+    if (!pending) pending = new CentreWhenShown(form, centre);
+    pending->Placed(form->pos());
+}
+
+}  // namespace
+
 void CenterForm(QWidget* form) {
     const double tx = TwipsPerPixelX(form), ty = TwipsPerPixelY(form);
     WindowPlacement main{};
     if (QWidget* m = AppMainWindow()) main = PlacementOf(m);
+    const QSize size = ShownSize(form);
     double left = 0, top = 0;
-    CenterFormPosition(main.left, main.top, main.width, main.height, form->width() * tx, form->height() * ty,
+    CenterFormPosition(main.left, main.top, main.width, main.height, size.width() * tx, size.height() * ty,
                        ScreenWidthTwips(), ScreenHeightTwips(), left, top);
-    form->move(int(left / tx), int(top / ty));
+    MoveCentred(form, int(left / tx), int(top / ty), &CenterForm);
 }
 
 void EnumMonitors() {
@@ -78,9 +126,10 @@ void CenterFormOnMonitor(QWidget* form) {
     // monitor is always used.
     EnumMonitors();
     const double t = TwipsPerPixelX(form);
+    const QSize size = ShownSize(form);
     double left = 0, top = 0;
-    CenterOnMonitorPosition(ReadAppWindowPosition(), t, form->width() * t, form->height() * t, left, top);
-    form->move(int(left / t), int(top / t));
+    CenterOnMonitorPosition(ReadAppWindowPosition(), t, size.width() * t, size.height() * t, left, top);
+    MoveCentred(form, int(left / t), int(top / t), &CenterFormOnMonitor);
 }
 
 void RestoreAppWindow(QWidget* window) {

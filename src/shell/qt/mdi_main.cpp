@@ -1137,13 +1137,22 @@ ToolbarChecks MDIMain::CurrentToolbarChecks() const {
 
 void MDIMain::ShowToolbars() {
     int32_t status = AppObject().Status;
+    // The leading separators follow which toolbars show; each toolbar is measured with its
+    // own separator shown or hidden, so that no button falls off its end.
+    ToolbarLayout layout = ComputeToolbarLayout(CurrentToolbarChecks(), status, {});
+    auto firstSeparator = [](QToolBar* bar) {
+        return bar->actions().isEmpty() ? nullptr : bar->actions().first();
+    };
+    if (QAction* s = firstSeparator(toolbars_["tlbZoom"])) s->setVisible(layout.zoomSeparator);
+    if (QAction* s = firstSeparator(toolbars_["tlbToolbox"])) s->setVisible(layout.toolboxSeparator);
+    if (QAction* s = firstSeparator(toolbars_["tlbResults"])) s->setVisible(layout.resultsSeparator);
     std::array<int32_t, 4> widths{};
     for (int i = 0; i < 4; ++i) {
         QToolBar* bar = toolbars_[kToolbarNames[i]];
         bar->adjustSize();
         widths[std::size_t(i)] = bar->sizeHint().width();
     }
-    ToolbarLayout layout = ComputeToolbarLayout(CurrentToolbarChecks(), status, widths);
+    layout = ComputeToolbarLayout(CurrentToolbarChecks(), status, widths);
     int32_t height = 0;
     for (int i = 0; i < 4; ++i) {
         Item("mnuViewToolbarView" + std::to_string(i))->setVisible(layout.itemVisible[std::size_t(i)]);
@@ -1155,13 +1164,6 @@ void MDIMain::ShowToolbars() {
             height = std::max(height, bar->sizeHint().height());
         }
     }
-    // Leading separators of the zoom, toolbox and results toolbars.
-    auto firstSeparator = [](QToolBar* bar) {
-        return bar->actions().isEmpty() ? nullptr : bar->actions().first();
-    };
-    if (QAction* s = firstSeparator(toolbars_["tlbZoom"])) s->setVisible(layout.zoomSeparator);
-    if (QAction* s = firstSeparator(toolbars_["tlbToolbox"])) s->setVisible(layout.toolboxSeparator);
-    if (QAction* s = firstSeparator(toolbars_["tlbResults"])) s->setVisible(layout.resultsSeparator);
     int32_t right = 0;
     for (int i = 0; i < 4; ++i)
         if (layout.shown[std::size_t(i)])
@@ -1287,26 +1289,24 @@ void MDIMain::mnuPopNodeChartPar_Click(int index) {
     if (index < 0 || index > 7 || kNodeChartPars[index].id == 0) return;
     std::string name =
         NodeNames.InRange(HighlightNodeIndex) ? CleanString(NodeNames[HighlightNodeIndex], false) : "";
-    // The element joins the selection only to build the graph; a selection the user had
-    // made stays as it was.
-    bool added = !name.empty() && !SelectedNodes.Exists(name);
-    if (added) SelectedNodes.Add(name, name);
+    // The element joins the selection only to build the graph and leaves it afterwards,
+    // also when the user had selected it before.
+    if (!name.empty() && !SelectedNodes.Exists(name)) SelectedNodes.Add(name, name);
     NodeGraphParameter = kNodeChartPars[index].parameter;
     GraphKind = 3;
     OpenChartWindow(0, 0, 0, 0);
-    if (added && SelectedNodes.Exists(name)) SelectedNodes.Remove(name);
+    if (SelectedNodes.Exists(name)) SelectedNodes.Remove(name);
 }
 
 void MDIMain::mnuPopLinkChartPar_Click(int index) {
     if (index < 0 || index > 2) return;
     std::string name =
         LinkNames.InRange(HighlightLinkIndex) ? CleanString(LinkNames[HighlightLinkIndex], false) : "";
-    bool added = !name.empty() && !SelectedLinks.Exists(name);
-    if (added) SelectedLinks.Add(name, name);
+    if (!name.empty() && !SelectedLinks.Exists(name)) SelectedLinks.Add(name, name);
     LinkGraphParameter = kLinkChartPars[index].parameter;
     GraphKind = 4;
     OpenChartWindow(0, 0, 0, 0);
-    if (added && SelectedLinks.Exists(name)) SelectedLinks.Remove(name);
+    if (SelectedLinks.Exists(name)) SelectedLinks.Remove(name);
 }
 
 void MDIMain::mnuPopupEditCopy_Click() {

@@ -25,8 +25,10 @@ namespace pelmo {
 
 namespace {
 // A bare name: no folder part may lead outside the project folder.
+// A name that the dialog may create in the project folder, and that Windows would take too
+// (its own default "*.bmp" is none).
 bool IsBareName(const std::string& name) {
-    return !name.empty() && BareFileName(name) == name;
+    return !name.empty() && BareFileName(name) == name && IsWindowsFileName(name);
 }
 
 std::string ProjectFolder() {

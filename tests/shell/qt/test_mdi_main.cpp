@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "files/section_io.h"
@@ -37,7 +38,10 @@
 #include "shell/qt/add_ins_form.h"
 #include "shell/qt/form_windows.h"
 #include "shell/qt/mdi_main.h"
+#include "shell/qt/project_form.h"
+#include "shell/qt/save_as_form.h"
 #include "shell/qt/startup_qt.h"
+#include "shell/qt/unshown_forms.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
 #include "shell/startup.h"
@@ -192,6 +196,32 @@ TEST_F(MainWindowTest, ToolbarsAsTheConfigurationSays) {
     EXPECT_FALSE(main->Item("mnuViewToolbarView0")->isChecked());
 }
 
+TEST_F(MainWindowTest, ToolbarsKeepEveryButtonWhenTheStandardToolbarIsSwitchedOffAndOn) {
+    ASSERT_TRUE(Start());
+    AppObject().Status = 1;
+    main->ShowToolbars();
+    auto allButtonsShown = [&](const char* name) {
+        QToolBar* bar = main->Toolbar(name);
+        QApplication::processEvents();
+        for (QAction* action : bar->actions()) {
+            if (!action->isVisible()) continue;  // a hidden leading separator
+            QWidget* button = bar->widgetForAction(action);
+            if (!button || !button->isVisible() || !bar->rect().contains(button->geometry())) return false;
+        }
+        return true;
+    };
+    for (int round = 0; round < 2; ++round) {
+        main->Item("mnuViewToolbarView0")->trigger();  // off, then on again
+        main->Item("mnuViewToolbarView0")->trigger();
+        for (const char* name : {"tlbStandard", "tlbZoom", "tlbToolbox"})
+            EXPECT_TRUE(allButtonsShown(name)) << name << " " << round;
+    }
+    main->Item("mnuViewToolbarView0")->trigger();
+    EXPECT_FALSE(main->Toolbar("tlbZoom")->actions().first()->isVisible());  // its separator
+    EXPECT_EQ(main->Toolbar("tlbZoom")->x(), 0);
+    EXPECT_TRUE(allButtonsShown("tlbZoom"));
+}
+
 TEST_F(MainWindowTest, HelpParameterIsAnsweredThroughThePort) {
     ScopedRecordingUi recording;
     ASSERT_TRUE(Start("/? /data"));
@@ -305,6 +335,17 @@ TEST_F(MainWindowTest, MenuStateIsAppliedWhenAMenuOpens) {
     EXPECT_TRUE(main->Item("mnuHelpAbout")->isEnabled());
 }
 
+TEST_F(MainWindowTest, EditorNamedWithoutAFolderIsLookedUpOnThePath) {
+    // "sh" stands for any program the system finds on PATH, as it finds xdg-open.
+    WriteLocalCfg("General Settings", "Editor", "sh", kConfigFileName);
+    ASSERT_TRUE(Start());
+    OpenMenu("mnuEdit");
+    EXPECT_TRUE(main->Item("mnuEditEditor")->isEnabled());
+    AppObject().Settings().Editor = "no-such-editor-of-pelmo";
+    OpenMenu("mnuEdit");
+    EXPECT_FALSE(main->Item("mnuEditEditor")->isEnabled());
+}
+
 TEST_F(MainWindowTest, CommandsRunTheirHooksAroundTheShellsOwnSteps) {
     ASSERT_TRUE(Start());
     std::vector<std::string> calls;
@@ -408,6 +449,26 @@ TEST_F(MainWindowTest, AboutWindowTexts) {
     EXPECT_EQ(ModalScript::Shown().back(), "About Dovu Pelmo X");
 }
 
+TEST_F(MainWindowTest, DialogsOpenCentredOnTheMonitorAtTheSizeOfTheirLayout) {
+    ASSERT_TRUE(Start());
+    const std::pair<const char*, std::function<QDialog*()>> dialogs[] = {
+        {"About", [&] { return new AboutForm(main.get()); }},
+        {"project", [&] { return new ProjectForm(main.get()); }},
+        {"save-as", [&] { return new ProjectOutForm(main.get()); }},
+        {"bitmap name", [&] { return new SaveFileForm(main.get()); }},
+        {"macro name", [&] { return new SaveMacroForm(main.get()); }},
+    };
+    for (const auto& [name, make] : dialogs) {
+        std::unique_ptr<QDialog> dialog(make());
+        dialog->show();
+        QApplication::processEvents();
+        const QRect shown = dialog->frameGeometry();
+        EXPECT_EQ(dialog->size(), dialog->sizeHint().expandedTo(dialog->minimumSize())) << name;
+        EXPECT_NEAR(shown.center().x(), PrimaryMonitor.left + PrimaryMonitor.width / 2, 1) << name;
+        EXPECT_NEAR(shown.center().y(), PrimaryMonitor.top + PrimaryMonitor.height / 2, 1) << name;
+    }
+}
+
 TEST_F(MainWindowTest, PopupMenus) {
     ASSERT_TRUE(Start());
     main->SetPopupsShown(false);
@@ -438,12 +499,22 @@ TEST_F(MainWindowTest, PopupMenus) {
     main->mnuPopNodeChartPar_Click(0);
     HighlightNodeIndex = 2;
     main->mnuPopNodeChartPar_Click(7);
-    EXPECT_EQ(seen, (std::vector<std::string>{"N1,3,12", "N1,N2,3,14"}));
-    EXPECT_TRUE(SelectedNodes.Exists("N1"));  // the user's own selection stays
+    EXPECT_EQ(seen, (std::vector<std::string>{"N1,3,12", "N2,3,14"}));
+    // Afterwards the element is out of the selection, also when it had been selected before.
+    EXPECT_FALSE(SelectedNodes.Exists("N1"));
     EXPECT_FALSE(SelectedNodes.Exists("N2"));
     EXPECT_EQ(GraphKind, 0);
     EXPECT_EQ(main->MdiArea()->subWindowList().size(), 2);
     SelectedNodes.Clear();
+    // The same for a link that is already selected.
+    LinkNames.ReDim(0, 1);
+    LinkNames[1] = "P1";
+    SelectedLinks.Add("P1", "P1");
+    HighlightLinkIndex = 1;
+    main->mnuPopLinkChartPar_Click(0);
+    EXPECT_EQ(LinkGraphParameter, 2);
+    EXPECT_FALSE(SelectedLinks.Exists("P1"));
+    SelectedLinks.Clear();
 }
 
 TEST_F(MainWindowTest, ChartWindowsTakeFreeSlotsAndNothingToShowFreesIt) {

@@ -101,3 +101,36 @@ TEST_F(UnshownForms, MacroNameIsCompletedAndTriedWithoutLeavingAFile) {
     EXPECT_TRUE(DialogCancelled);
     EXPECT_EQ(again.result(), 0);
 }
+
+TEST_F(UnshownForms, NamesThatWindowsRefusesAreRefusedHereToo) {
+    const std::vector<std::string> bitmaps = {"*.bmp",   "a?b.bmp",  "a<b.bmp",  "a>b.bmp",
+                                              "a|b.bmp", "a\"b.bmp", "a\tb.bmp", "a:b.bmp"};
+    for (const std::string& name : bitmaps) {
+        ui.Clear();
+        SaveFileForm form;
+        form.Fname->setText(ToQ(name));
+        form.OK_Click();
+        ASSERT_EQ(ui.messages.size(), 1u) << name;
+        EXPECT_EQ(ui.messages[0].prompt, "Invalid file name.") << name;
+        EXPECT_TRUE(DialogCancelled) << name;
+        EXPECT_EQ(form.result(), 0) << name;  // the dialog stays open
+    }
+    // The dialog's own default, taken as it comes.
+    ui.Clear();
+    SaveFileForm form;
+    EXPECT_EQ(FromQ(form.Fname->text()), "*.bmp");
+    form.OK_Click();
+    EXPECT_EQ(ui.messages.back().prompt, "Invalid file name.");
+
+    AppObject().Status = 1;
+    for (const char* name : {"a*", "a?b.mci", "x>y", "p|q"}) {
+        ui.Clear();
+        SaveMacroForm macro;
+        macro.Fname->setText(ToQ(name));
+        macro.OK_Click();
+        ASSERT_EQ(ui.messages.size(), 1u) << name;
+        EXPECT_EQ(ui.messages[0].prompt, "Enter correct file name.") << name;
+        EXPECT_EQ(macro.result(), 0) << name;
+    }
+    EXPECT_TRUE(fs::is_empty(dir)) << "no file made or left";
+}

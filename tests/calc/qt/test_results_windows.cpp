@@ -1,0 +1,198 @@
+// File > Open of a results file the way a user reaches it: the File menu, Open, the file
+// dialog; the time bar over the steps, the time label, moving through time, going to a
+// typed time, a bad results file and a results file that goes while it is open.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <cstdlib>
+#include <filesystem>
+
+#include "calc/results_engine_util.h"
+#include "calc/results_file.h"
+#include "calc/results_readers.h"
+#include "files/project.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "platform/common_dialog.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/qt/qtext.h"
+#include "shell/project_commands.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/startup_qt.h"
+#include "shell/shell_test_util.h"
+#include "shell/unit_labels.h"
+#include "support/test_env.h"
+
+using namespace pelmo;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ResultsWindowsTest : public test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        setenv("PELMO_FAST_START", "1", 1);
+        Hooks() = ProjectHooks();
+        ProjectDialogs() = ProjectWindows();
+        ClearRecentFiles();
+        ComDlg() = CommonDialog();
+        ModalScript::Clear();
+        ModalScript::ClearShown();
+    }
+    void TearDown() override {
+        main_.reset();
+        ResultsOpenedHook() = nullptr;
+        ModalScript::Clear();
+        Hooks() = ProjectHooks();
+        ProjectDialogs() = ProjectWindows();
+        ShellTest::TearDown();
+    }
+    // The sample project calculated by the engine; the folder holding TOWN.OUT.
+    static const fs::path& Calculated() {
+        static const fs::path dir = [] {
+            fs::path d = test::CopyFolder(test::SampleFolder(), "town");
+            test::WriteFileBytes(d / "QORSIM.INI", test::EngineSettings("TOWN.OUT"));
+            EXPECT_EQ(test::RunEngine(d / "TOWN.PRO"), 0);
+            return d;
+        }();
+        return dir;
+    }
+    // File > Open with the file dialog answered by the path (and a message expected after it).
+    void OpenThroughMenu(const fs::path& path, bool messageAfter = false) {
+        main_->ApplyMenuState("mnuFile");
+        ASSERT_TRUE(main_->Item("mnuFileOpen")->isEnabled());
+        ModalScript::PushFileName(path.string());
+        if (messageAfter) ExpectMessage();
+        main_->Item("mnuFileOpen")->trigger();
+    }
+    // Answers the next message box with OK and keeps its text.
+    void ExpectMessage() {
+        ModalScript::Push([this](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            messages_.push_back(box ? FromQ(box->text()) : "not a message box");
+            d->accept();
+        });
+    }
+    std::string Label() const { return FromQ(main_->lblTime()->text()); }
+
+    ScopedQtUi ui_;
+    std::unique_ptr<MDIMain> main_;
+    std::vector<std::string> messages_;
+};
+
+TEST_F(ResultsWindowsTest, FileOpenOfAResultsFileShowsItsStepsAndMovesThroughTime) {
+    const fs::path out = Calculated() / "TOWN.OUT";
+    ASSERT_TRUE(fs::exists(out));
+    main_ = Main("");
+    ASSERT_TRUE(main_);
+    NodeMapParameter = 13;
+    LinkMapParameter = 2;
+    OpenThroughMenu(out);
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0)
+        << (ModalScript::Shown().empty() ? "" : ModalScript::Shown().back());
+    ASSERT_EQ(AppObject().Status, 2);
+    EXPECT_TRUE(AppObject().Runflag);
+    EXPECT_GT(NodeCount, 0);
+    EXPECT_TRUE(main_->menuBar()->isEnabled());
+    EXPECT_FALSE(main_->picTimeScroll()->isHidden());
+    EXPECT_FALSE(main_->picTimeScroll()->parentWidget()->isHidden());  // the results toolbar
+    EXPECT_EQ(main_->TimeScroll()->minimum(), 0);
+    EXPECT_EQ(main_->TimeScroll()->maximum(), 24);
+    EXPECT_EQ(main_->TimeScroll()->value(), 0);
+    EXPECT_EQ(Label(), "Time: 00:00 hr");
+    EXPECT_EQ(UnitLabels(13), "m head");
+    EXPECT_EQ(UnitLabels(2), "m3/hr");
+    ASSERT_EQ(RecentFileCount(), 1);
+    EXPECT_EQ(RecentFiles()[0], out.string());
+    VArray<float> heads(1, NodeCount);
+    ReadNodeStepValues(13, 0, heads);
+    EXPECT_EQ(NodeMapValues(1), heads(1));
+
+    // Moving the time bar reads that step.
+    main_->TimeScroll()->setValue(5);
+    EXPECT_EQ(Label(), "Time: 05:00 hr");
+    EXPECT_EQ(CurrentStep, 5);
+    ReadNodeStepValues(13, 5, heads);
+    for (int32_t n = 1; n <= NodeCount; ++n) EXPECT_EQ(NodeMapValues(n), heads(n)) << n;
+    VArray<float> flows(1, LinkCount);
+    ReadLinkStepValues(2, 5, flows);
+    for (int32_t l = 1; l <= LinkCount; ++l) {
+        EXPECT_EQ(LinkMapValues(l), flows(l)) << l;
+        EXPECT_EQ(LinkFlowDirections(l), flows(l) > 0.0001f ? 1 : flows(l) < -0.0001f ? -1 : 0) << l;
+    }
+    // The wall roughness comes from the element section, not from the status block.
+    LinkMapParameter = 6;
+    main_->TimeScroll()->setValue(6);
+    for (int32_t l = 1; l <= LinkCount; ++l) EXPECT_EQ(LinkMapValues(l), LinkRoughness(l)) << l;
+
+    // A typed time moves the bar to the step at or below it.
+    ModalScript::PushInputText("7:40");
+    main_->lblTime_DblClick();
+    EXPECT_EQ(main_->TimeScroll()->value(), 7);
+    EXPECT_EQ(Label(), "Time: 07:00 hr");
+    ModalScript::PushInputText("99");
+    main_->lblTime_DblClick();
+    EXPECT_EQ(main_->TimeScroll()->value(), 24);
+
+    // File > Close clears the model: the time bar goes.
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileClose")->trigger();
+    EXPECT_EQ(AppObject().Status, 0);
+    EXPECT_TRUE(main_->picTimeScroll()->isHidden());
+}
+
+TEST_F(ResultsWindowsTest, ResultsOpenedAfterACalculationShowTheTimeBarToo) {
+    main_ = Main("");
+    ASSERT_TRUE(main_);
+    ClearModel();
+    AppObject().Files().SetPath(Calculated().string());
+    AppObject().Files().OUTfile = "TOWN.OUT";
+    OpenResults(false);
+    ASSERT_EQ(AppObject().Status, 2);
+    EXPECT_FALSE(main_->picTimeScroll()->isHidden());
+    EXPECT_EQ(main_->TimeScroll()->maximum(), 24);
+    EXPECT_EQ(Label(), "Time: 00:00 hr");
+    EXPECT_EQ(RecentFileCount(), 0);
+}
+
+TEST_F(ResultsWindowsTest, ABadResultsFileIsToldAndNothingIsLeftHalfOpen) {
+    const fs::path dir = test::MakeTempDir("bad");
+    std::string bytes = test::ReadFileBytes(Calculated() / "TOWN.OUT");
+    test::WriteFileBytes(dir / "CUT.OUT", bytes.substr(0, bytes.size() / 2));
+    main_ = Main("");
+    ASSERT_TRUE(main_);
+    OpenThroughMenu(dir / "CUT.OUT", true);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Invalid output file.");
+    EXPECT_EQ(AppObject().Status, 0);
+    EXPECT_EQ(NodeCount, 0);
+    EXPECT_TRUE(main_->picTimeScroll()->isHidden());
+    EXPECT_TRUE(main_->menuBar()->isEnabled());
+    EXPECT_EQ(RecentFileCount(), 0);
+}
+
+TEST_F(ResultsWindowsTest, AResultsFileThatGoesWhileOpenIsToldOncePerMove) {
+    const fs::path dir = test::CopyFolder(Calculated(), "gone");
+    main_ = Main("");
+    ASSERT_TRUE(main_);
+    NodeMapParameter = 13;
+    LinkMapParameter = 2;
+    OpenThroughMenu(dir / "TOWN.OUT");
+    ASSERT_EQ(AppObject().Status, 2);
+    fs::remove(dir / "TOWN.OUT");
+    ExpectMessage();
+    main_->TimeScroll()->setValue(3);
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+    EXPECT_EQ(Label(), "Time: 03:00 hr");
+}
+
+}  // namespace

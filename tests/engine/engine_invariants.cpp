@@ -1,0 +1,68 @@
+// Invariants that every solve of every simulation in these tests must keep, checked through
+// the engine's solve watcher: continuity at each junction, each open pipe's head loss equal
+// to its law, no link in a state its own rule forbids, and no junction head above what the
+// sources and pumps can give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/hydraulics.h"
+#include "engine/report.h"
+#include "engine/simulation.h"
+
+namespace qorsim::test {
+namespace {
+
+constexpr double kHeadTol = 0.01;  // m
+
+std::string At(int64_t t, const HydraulicModel& m, int index, bool node) {
+    return "t=" + ClockText(t) + " " +
+           (node ? "node " + m.node_names[size_t(index)] : "link " + m.link_names[size_t(index)]);
+}
+
+void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const SolverSettings& s) {
+    // Continuity holds after every trial of the method, settled or not.
+    double through = 0;
+    for (const LinkRt& l : m.links)
+        if (!m.Closed(l)) through += std::fabs(l.q);
+    const double qtol = 1e-7 + 1e-7 * through;
+    for (int n = 0; n < m.nj; ++n) {
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
+        const double imbalance = m.NetInflow(n) - m.supply[size_t(n)];
+        EXPECT_LE(std::fabs(imbalance), qtol) << At(t, m, n, true) << ": water is not conserved";
+    }
+    double lo, hi;
+    if (HeadRange(m, &lo, &hi))
+        for (int n = 0; n < m.nj; ++n) {
+            if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
+            EXPECT_TRUE(std::isfinite(m.head[size_t(n)])) << At(t, m, n, true);
+            EXPECT_LE(m.head[size_t(n)], hi + kHeadTol) << At(t, m, n, true) << ": above every source";
+        }
+    if (!o.converged) {
+        // An unsettled solve must say so; it may leave links in a state it then warns about.
+        return;
+    }
+    for (size_t k = 0; k < m.links.size(); ++k) {
+        const LinkRt& l = m.links[k];
+        if (const char* why = StateContradiction(m, l, kHeadTol, std::max(s.qacc, 1e-7)))
+            ADD_FAILURE() << At(t, m, int(k), false) << ": " << why;
+        // A link that a percentage rule drives carries its share, whatever its law.
+        if (!IsPipe(l.kind) || m.Closed(l) || l.forced || l.friction.diameter <= 0) continue;
+        const LossSlope f = l.friction.Eval(l.q);
+        const double law = f.h + l.m_local * l.q * std::fabs(l.q);
+        const double dh = m.head[size_t(l.from)] - m.head[size_t(l.to)];
+        const double slope = f.g + 2 * l.m_local * std::fabs(l.q);
+        const double tol = kHeadTol + 2 * slope * s.qacc + 1e-3 * std::fabs(dh);
+        EXPECT_NEAR(law, dh, tol) << At(t, m, int(k), false) << ": head loss off its law";
+    }
+}
+
+// Installed before any test runs.
+const bool installed = [] {
+    SetSolveWatcher(CheckSolve);
+    return true;
+}();
+
+}  // namespace
+}  // namespace qorsim::test

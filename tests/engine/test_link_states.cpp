@@ -1,0 +1,209 @@
+// Link states that must come out right whatever the iteration went through: pumps facing
+// more than their shut-off head, check valves and pressure-breaker valves, zones cut off
+// behind a closed check valve, and solves that reach their trial limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine_test_util.h"
+
+namespace qorsim::test {
+namespace {
+
+// Reservoir R2 (60 m) - pump PU (H = 86.67 - 0.001 Q^2, a quadratic row) - junction C -
+// pipe P1 - reservoir T (187 m). The pump cannot lift to 187 m, so it shuts and C stands at
+// T's head less the loss of C's own demand in P1; the run goes on, with a warning.
+TEST(EngineLinkStates, PumpFacingMoreThanItsShutOffHeadShutsAndTheRunGoesOn) {
+    for (double demand : {0.0, 10.0}) {
+        SCOPED_TRACE(demand);
+        NetBuilder b;
+        b.Junction("C", 0, demand).Reservoir("R2", 60).Reservoir("T", 187);
+        b.Pump("PU", "R2", "C", 1).PumpCurve(1, {{0, 300, -0.001, 0, 86.67}});
+        b.Pipe("P1", "C", "T", 100, 100, 0.1);
+        MemoryRun r = RunInMemory(b.Build(), Period(0));
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        EXPECT_EQ(r.Link(0, 6, "PU"), 2.0f);
+        EXPECT_EQ(r.Link(0, 2, "PU"), 0.0f);
+        EXPECT_NEAR(r.Link(0, 2, "P1"), -demand, 1e-3);
+        EXPECT_LE(r.Node(0, 13, "C"), 187.0f);
+        EXPECT_GT(r.Node(0, 13, "C"), 186.5f);
+        EXPECT_TRUE(r.ReportHas("cannot deliver the head"));
+        EXPECT_FALSE(r.ReportHas("no convergence"));
+    }
+}
+
+// A loop of three pipes 1 m long and 999 mm wide behind a supply pipe (Hazen-Williams):
+// their slopes at these flows are about 1e-5 m per m3/s, so the method converges in a
+// handful of trials. B draws 10 m3/h: P2 (A-B) carries 5.925, P3 (A-C) and P4 (C-B) 4.075.
+// The same with P2 a check valve: it carries its share forward and stays open.
+TEST(EngineLinkStates, ShortWidePipesConvergeInAFewTrials) {
+    for (LinkKind kind : {LinkKind::kPipe, LinkKind::kCheckValvePipe}) {
+        NetBuilder b;
+        b.Junction("A", 0).Junction("B", 0, 10).Junction("C", 0).Reservoir("R", 100);
+        b.Pipe("P1", "R", "A", 300, 1000, 100).Pipe("P2", "A", "B", 999, 1, 150, kind);
+        b.Pipe("P3", "A", "C", 999, 1, 150).Pipe("P4", "C", "B", 999, 1, 150);
+        b.Formula(Formula::kHazenWilliams);
+        int trials = 0;
+        MemoryRun r =
+            RunInMemory(b.Build(), Period(0), [&](const Simulation& s) { trials = s.Iterations(); });
+        ASSERT_TRUE(r.ok);
+        EXPECT_LE(trials, 10);
+        EXPECT_FALSE(r.ReportHas("no convergence"));
+        EXPECT_NEAR(r.Link(0, 2, "P2"), 5.925, 0.002);
+        EXPECT_NEAR(r.Link(0, 2, "P3"), 4.075, 0.002);
+        EXPECT_NEAR(r.Link(0, 2, "P4"), 4.075, 0.002);
+        EXPECT_EQ(r.Link(0, 6, "P2"), 3.0f);
+    }
+}
+
+// A pump from R2 (60 m) feeds the zone B-C until a rule stops it at 1 h; the check valve
+// CV from A (fed by R1, 70 m) is shut while the pump runs. Once the pump stops, the zone
+// has no head of its own and the check valve must open to feed it.
+TEST(EngineLinkStates, CheckValveIntoAZoneCutOffByAStoppedPumpReopens) {
+    NetBuilder b;
+    b.Junction("A", 0).Junction("B", 0).Junction("C", 0, 10).Reservoir("R1", 70).Reservoir("R2", 60);
+    b.Pipe("P1", "R1", "A", 200, 100, 100).Pipe("CV", "A", "B", 200, 100, 100, LinkKind::kCheckValvePipe);
+    b.Pipe("P3", "B", "C", 200, 100, 100).Pump("PU1", "R2", "C", 1).PumpCurve(1, {{0, 100, -0.001, 0, 30}});
+    b.Formula(Formula::kHazenWilliams).Rule("LINK PU1 CLOSED AT TIME 1 HOURS");
+    MemoryRun r = RunInMemory(b.Build(), Period(2));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.Link(0, 6, "CV"), 2.0f);
+    EXPECT_GT(r.Node(0, 13, "C"), 80.0f);
+    for (int k : {1, 2}) {
+        EXPECT_EQ(r.Link(k, 6, "CV"), 3.0f) << k;
+        EXPECT_NEAR(r.Link(k, 2, "CV"), 10, 1e-3) << k;
+        EXPECT_LT(r.Node(k, 13, "C"), 70.0f) << k;
+        EXPECT_GT(r.Node(k, 13, "C"), 69.0f) << k;
+    }
+    EXPECT_FALSE(r.ReportHas("cut off"));
+}
+
+// A pressure-breaker valve between R1 (100 m) and R2 (95 m): it breaks its setting while
+// the water runs forward. Set to 3 m it does so (A - B = 3 m); set to 10 m, more than the
+// 5 m there are, it cannot pass water forward and shuts.
+TEST(EngineLinkStates, PressureBreakerBreaksItsSettingOrShuts) {
+    for (double setting : {3.0, 10.0}) {
+        SCOPED_TRACE(setting);
+        NetBuilder b;
+        b.Junction("A", 0).Junction("B", 0).Reservoir("R1", 100).Reservoir("R2", 95);
+        b.Pipe("P1", "R1", "A", 200, 1000, 0.1).Pipe("P2", "B", "R2", 200, 1000, 0.1);
+        b.Valve("V1", "A", "B", LinkKind::kPbv, 200, setting);
+        MemoryRun r = RunInMemory(b.Build(), Period(0));
+        ASSERT_TRUE(r.ok);
+        if (setting < 5) {
+            EXPECT_NEAR(r.Node(0, 13, "A") - r.Node(0, 13, "B"), setting, 1e-3);
+            EXPECT_GT(r.Link(0, 2, "V1"), 1.0f);
+            EXPECT_EQ(r.Link(0, 6, "V1"), 3.0f);
+        } else {
+            EXPECT_EQ(r.Link(0, 6, "V1"), 2.0f);
+            EXPECT_NEAR(r.Node(0, 13, "A"), 100, 1e-3);
+            EXPECT_NEAR(r.Node(0, 13, "B"), 95, 1e-3);
+        }
+        EXPECT_FALSE(r.ReportHas("WARNING"));
+    }
+}
+
+// A solve stopped at its trial limit says so once, not also "balanced", sets the warning,
+// and leaves no head above what the sources and pumps can give (the invariant check
+// watches every solve) and no check valve open against its flow.
+TEST(EngineLinkStates, SolveAtTheTrialLimitWarnsAndKeepsItsStatesAndHeadsSound) {
+    NetBuilder b;
+    b.Junction("A", 0, 30).Junction("B", 0, 20).Junction("C", 0).Reservoir("R1", 50).Reservoir("R2", 45);
+    b.Pump("PU", "R1", "A", 1).PumpCurve(1, {{0, 300, -0.0005, 0, 40}});
+    b.Pipe("P1", "A", "B", 150, 800, 0.1).Pipe("CV", "R2", "C", 150, 300, 0.1, LinkKind::kCheckValvePipe);
+    b.Pipe("P2", "C", "B", 150, 300, 0.1);
+    EngineSettings s = Period(0);
+    s.trials = 2;
+    s.status = 1;
+    MemoryRun r = RunInMemory(b.Build(), s);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.ReportHas("no convergence after 2 trials"));
+    EXPECT_TRUE(r.ReportHas("not balanced after 2 trials"));
+    EXPECT_FALSE(r.ReportHas(" balanced after 2 trials") && !r.ReportHas("not balanced"));
+    EXPECT_GT(r.report.Warnings(), 0);
+    EXPECT_FALSE(r.Link(0, 6, "CV") == 3.0f && r.Link(0, 2, "CV") < -0.01f);
+    EXPECT_LE(r.Node(0, 13, "A"), 90.0f);
+}
+
+// The states a link's own rule forbids, each named, and the states it allows left alone:
+// the check behind the warnings of an unsettled solve and behind the tests' invariants.
+TEST(EngineLinkStates, ContradictionsOfEachKindAreNamed) {
+    HydraulicModel m;
+    m.nj = 2, m.nn = 3;  // junctions A (0), B (1); reservoir R (2)
+    m.node_names = {"A", "B", "R"};
+    m.head = {50, 40, 60};
+    m.cut_off = {0, 0};
+    m.isolated = {0, 0, 0};
+    auto link = [](LinkKind kind, LinkState state, double q, double setting = 0) {
+        LinkRt l;
+        l.kind = kind, l.from = 0, l.to = 1, l.state = state, l.q = q, l.setting = setting;
+        return l;
+    };
+    const double htol = 0.01, qtol = 1e-6;
+    struct Case {
+        LinkRt l;
+        const char* why;  // a part of the text, or null for none
+    };
+    const Case cases[] = {
+        {link(LinkKind::kCheckValvePipe, LinkState::kOpen, -0.01), "reverse flow"},
+        {link(LinkKind::kCheckValvePipe, LinkState::kOpen, 0.01), nullptr},
+        {link(LinkKind::kCheckValvePipe, LinkState::kClosed, 0), "against a forward head"},
+        {link(LinkKind::kPrv, LinkState::kOpen, 0.01, 30), "open above its setting"},
+        {link(LinkKind::kPrv, LinkState::kActive, 0.01, 30), nullptr},
+        {link(LinkKind::kPrv, LinkState::kActive, 0.01, 55), "above its upstream head"},
+        {link(LinkKind::kPsv, LinkState::kOpen, 0.01, 55), "open below its setting"},
+        {link(LinkKind::kFcv, LinkState::kOpen, 0.02, 0.01), "more than its setting"},
+        {link(LinkKind::kPbv, LinkState::kOpen, 0.01, 5), "unbroken"},
+        {link(LinkKind::kPbv, LinkState::kClosed, 0, 5), "exceeds its setting"},
+        {link(LinkKind::kPbv, LinkState::kClosed, 0, 15), nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* why = StateContradiction(m, c.l, htol, qtol);
+        SCOPED_TRACE(int(c.l.kind));
+        if (!c.why) {
+            EXPECT_EQ(why, nullptr) << why;
+        } else {
+            ASSERT_NE(why, nullptr);
+            EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
+        }
+    }
+    // Nothing reaches a link from a zone cut off behind it.
+    m.cut_off = {1, 0};
+    EXPECT_EQ(StateContradiction(m, link(LinkKind::kCheckValvePipe, LinkState::kOpen, -0.01), htol, qtol),
+              nullptr);
+}
+
+// A condition on a level holds only once the level has passed the value: a node 2.400094 m
+// above ground is not "BELOW 2.4"; 2.3999 m is.
+TEST(EngineRules, ConditionHoldsOnlyPastItsValue) {
+    for (double level : {2.400094, 2.3999}) {
+        NetBuilder b;
+        b.Junction("J", 0, 1).Reservoir("R", 50).Reservoir("T", level);
+        b.Pipe("P1", "R", "J", 100, 100, 0.1).Pipe("P2", "J", "T", 100, 100, 0.1);
+        b.Rule("LINK P2 CLOSED IF NODE T BELOW 2.4");
+        MemoryRun r = RunInMemory(b.Build(), Period(0));
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.Link(0, 6, "P2"), level < 2.4 ? 2.0f : 3.0f) << level;
+    }
+}
+
+// A rule that closes a pump already closed changes no flow: it is not told as acting and
+// cuts no step where the tank it watches passes its level.
+TEST(EngineRules, ClosingAClosedPumpIsNoAction) {
+    NetBuilder b;
+    b.Junction("J", 0, 50).Reservoir("R", 10).Cylinder("T", 0, 5, 0, 10, 10);
+    b.Pipe("P1", "T", "J", 200, 100, 0.1).Pump("PU", "R", "J", 1).PumpCurve(1, {{0, 100, -0.001, 0, 20}});
+    b.Close("PU").Rule("LINK PU CLOSED IF NODE T BELOW 4.5");
+    EngineSettings s = Period(4);
+    s.status = 1;
+    int solves = 0;
+    MemoryRun r = RunInMemory(b.Build(), s, [&](const Simulation& sim) { solves = sim.Solves(); });
+    ASSERT_TRUE(r.ok);
+    EXPECT_LT(r.Node(4, 13, "T"), 4.5f);
+    EXPECT_EQ(solves, 5);
+    EXPECT_FALSE(r.ReportHas("acts"));
+}
+
+}  // namespace
+}  // namespace qorsim::test
