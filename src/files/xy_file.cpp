@@ -88,8 +88,8 @@ std::string XYFileText() {
                "; ID" + std::string(9, ' ') + "X" + std::string(11, ' ') + "Y" + std::string(11, ' ') + "MV");
     AppendLine(out, kRule50);
     for (int32_t i = 1; i <= NodeCount; ++i) {
-        std::string line = NameField(UCase(NodeNames(i)), 16);
-        line += NumberField(ShortNumberText(NodeX(i)), 16);
+        std::string line =
+            NameThenNumber(UCase(NodeNames(i)), 16, NumberField(ShortNumberText(NodeX(i)), 16));
         line += NumberField(ShortNumberText(NodeY(i)), 16);
         line += NumberField(ShortNumberText(NodeZ(i)), 16);
         AppendLine(out, line);
@@ -199,7 +199,7 @@ std::string PxyFileText() {
     for (int32_t n = 1; n <= Polylines.UBound(); ++n) {
         const Polyline& p = Polylines(n);
         for (int32_t m = 1; m <= p.X.UBound() && m <= p.Y.UBound(); ++m)
-            AppendLine(out, NameField(p.PolylineId, 16) + NumberField(ShortNumberText(p.X(m)), 16) +
+            AppendLine(out, NameThenNumber(p.PolylineId, 16, NumberField(ShortNumberText(p.X(m)), 16)) +
                                 NumberField(ShortNumberText(p.Y(m)), 16));
     }
     AppendLine(out, "");

@@ -273,6 +273,28 @@ TEST_F(ReaderRefusalTest, PolylinesFileReadInPartIsNotSavedOver) {
     EXPECT_EQ(FileBytes("NET.CON"), bytes);
 }
 
+TEST_F(ReaderRefusalTest, FullWidthNameBeforeANegativeNumberKeepsItsBlank) {
+    ResetModelState();
+    Polylines.ReDim(0, 1);
+    Polylines(1).PolylineId = "SIXTEENCHARSXYZW";
+    Polylines(1).X.ReDim(0, 1);
+    Polylines(1).Y.ReDim(0, 1);
+    Polylines(1).X(1) = -0.5;
+    Polylines(1).Y(1) = 2;
+    AppObject().Files().XYfile = "N.XY";
+    ASSERT_TRUE(WritePxyFile());
+    ResetModelState();
+    AppObject().Files().XYfile = "N.XY";
+    ReadPxyFile();
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    ASSERT_EQ(Polylines.UBound(), 1);
+    EXPECT_EQ(Polylines(1).PolylineId, "SIXTEENCHARSXYZW");
+    EXPECT_DOUBLE_EQ(Polylines(1).X(1), -0.5);
+    EXPECT_EQ(NameThenNumber("AB", 4, "-1"), "AB  -1");
+    EXPECT_EQ(NameThenNumber("ABCD", 4, "-1"), "ABCD -1");
+    EXPECT_EQ(NameThenNumber("ABCD", 4, " 1"), "ABCD 1");
+}
+
 TEST_F(ReaderRefusalTest, PolylineWithoutANameIsABadLine) {
     AppObject().Files().XYfile = "N.XY";
     WriteFileBytes(fs::path(PathOf("N.PXY")),
