@@ -70,7 +70,13 @@ private:
     }
     void Split() {
         comment_.clear();
-        SplitLine(line_, words_, count_, comment_, false);
+        try {
+            SplitLine(line_, words_, count_, comment_, false);
+        } catch (const std::exception&) {
+            // A number word beyond a Double: the line's error; the line holds nothing then.
+            count_ = 0;
+            Problem(2012);
+        }
     }
     bool IsHead() const { return count_ > 0 && words_(1).find('[') != std::string::npos; }
     std::string W(int32_t i) const { return words_.InRange(i) ? words_(i) : std::string(); }
@@ -345,7 +351,13 @@ bool BasReader::Consumption() {
         for (int32_t k = 1; k <= m; ++k) {
             if (!Next()) break;
             demandComment.clear();
-            SplitLine(line_, demand, demandCount, demandComment, false);
+            try {
+                SplitLine(line_, demand, demandCount, demandComment, false);
+            } catch (const std::exception&) {
+                demandCount = 0;  // a number word beyond a Double: the line's error
+                Problem(2012);
+                continue;
+            }
             if (demandCount == 2)
                 Problem(2007);
             else if (demandCount < 6)

@@ -52,7 +52,11 @@ bool ReadXYFile() {
     for (const std::string& line : lines) {
         ++lineNo;
         SetProgressValue(lineNo, total);
-        SplitLine(line, words, count, comment, false);
+        try {
+            SplitLine(line, words, count, comment, false);
+        } catch (const std::exception&) {
+            return fail(line);  // a number word beyond a Double
+        }
         if (count == 0) continue;
         if (WordHasHead(words(1), "[Coor")) continue;
         if (WordHasHead(words(1), "[End")) break;
@@ -136,7 +140,15 @@ void ReadPxyFile() {
     for (const std::string& line : lines) {
         ++lineNo;
         SetProgressValue(lineNo, total);
-        SplitLine(line, words, count, comment, false);
+        // A number word beyond a Double cannot even be split: a bad line like any other.
+        try {
+            SplitLine(line, words, count, comment, false);
+        } catch (const std::exception&) {
+            SetProgressVisible(false, "");
+            ReportLineError(lineNo, 1666, PxyFileName(files.XYfile), line);
+            PxyFileIncomplete = true;
+            return;
+        }
         if (count == 0) continue;
         if (WordHasHead(words(1), "[Poly")) {
             inSection = true;

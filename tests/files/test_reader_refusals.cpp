@@ -295,6 +295,29 @@ TEST_F(ReaderRefusalTest, FullWidthNameBeforeANegativeNumberKeepsItsBlank) {
     EXPECT_EQ(NameThenNumber("ABCD", 4, " 1"), "ABCD 1");
 }
 
+TEST_F(ReaderRefusalTest, NumberWordBeyondADoubleIsTheLinesErrorInEveryLineReader) {
+    AppObject().Files().XYfile = "N.XY";
+    AppObject().Files().CONfile = "P.CON";
+    WriteFileBytes(fs::path(PathOf("N.XY")), CrLf({"[COORDINATES]", "J1 .1E385 2 3"}));
+    EXPECT_NO_THROW(EXPECT_FALSE(ReadXYFile()));
+    WriteFileBytes(fs::path(PathOf("N.PXY")), CrLf({"[POLYLINES]", "A .1E385 2"}));
+    EXPECT_NO_THROW(ReadPxyFile());
+    WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"* 0 ON A", ".1E385 2"}));
+    EXPECT_NO_THROW(EXPECT_EQ(ReadConFile(), kConFileBadLine));
+    ASSERT_EQ(ui_.messages.size(), 3u) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of coordinates file N.XY:\r\nJ1 .1E385 2 3");
+    EXPECT_EQ(ui_.messages[1].prompt, "Error in line 2 of coordinates file N.PXY:\r\nA .1E385 2");
+    EXPECT_EQ(ui_.messages[2].prompt, "Error in line 2 of polylines file P.CON:\r\n.1E385 2");
+    // The basic-data reader: the line's error with its choices.
+    WriteBas({"[CONSUMPTION]", "J1 0", "J2 .1E385", "[END]"});
+    ui_.Clear();
+    ui_.msgBoxAnswers = {vbCancel};
+    EXPECT_FALSE(Open());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 57),
+              "Error in line 3 of basic data file NET.BAS:\r\nJ2 .1E385\r\n");
+}
+
 TEST_F(ReaderRefusalTest, PolylineWithoutANameIsABadLine) {
     AppObject().Files().XYfile = "N.XY";
     WriteFileBytes(fs::path(PathOf("N.PXY")),
