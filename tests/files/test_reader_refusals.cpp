@@ -314,7 +314,7 @@ TEST_F(ReaderRefusalTest, NumberWordBeyondADoubleIsTheLinesErrorInEveryLineReade
     ui_.msgBoxAnswers = {vbCancel};
     EXPECT_FALSE(Open());
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 57),
+    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 56),
               "Error in line 3 of basic data file NET.BAS:\r\nJ2 .1E385\r\n");
 }
 
