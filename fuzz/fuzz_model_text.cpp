@@ -21,6 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GetXML_Model(text);
     fuzz::CheckConsistent("after the paste");
     if (fuzz::MessagesShown() != 0 || !ProjectModified) return 0;
+    // The model takes a 0 where the basic-data reader's field check warns (a pipe without
+    // length, a pump without curve): such a network reopens only with that warning.
+    for (int32_t l = 1; l <= LinkCount; ++l) {
+        const int32_t k = LinkKinds(l);
+        const bool pipe = k == kLinkPipe || k == kLinkCheckValvePipe || k == kLinkClosablePipe;
+        if ((pipe && (LinkDiameters(l) == 0 || LinkLengths(l) == 0 || LinkRoughness(l) == 0)) ||
+            ((k == kLinkPump || k == kLinkHydrant) && LinkCurveNumbers(l) == 0) ||
+            (k >= kLinkPRV && k <= kLinkTCV && LinkDiameters(l) == 0))
+            return 0;
+    }
     fuzz::CheckSaveAndReopen({{"BASE.BAS", "BASE.XY"},
                               [] { return fuzz::NetworkSnapshot(); },
                               [] { return WriteBasFile() && WriteXYFile(); },

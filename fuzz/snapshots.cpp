@@ -47,8 +47,12 @@ std::string NetworkSnapshot() {
         const int32_t cats = std::max(1, NodeDemandCounts(n));
         for (int32_t c = 1; c <= cats && c <= NodeDemands.UBound(1); ++c) {
             const NodeDemand& d = NodeDemands(c, n);
-            o.Line(" demand", d.HourPattern.Trimmed(), d.DayPattern.Trimmed(), d.LeakPattern.Trimmed(),
-                   d.CorrPattern.Trimmed(), d.GrowthPattern.Trimmed(), d.Comment.Trimmed());
+            // A blank pattern field is written as "0": both name no pattern.
+            auto pattern = [](const Fixed3& f) {
+                return f.Trimmed().empty() ? std::string("0") : f.Trimmed();
+            };
+            o.Line(" demand", pattern(d.HourPattern), pattern(d.DayPattern), pattern(d.LeakPattern),
+                   pattern(d.CorrPattern), pattern(d.GrowthPattern), d.Comment.Trimmed());
         }
     }
     for (int32_t t = 1; t <= TankCount; ++t) {

@@ -70,7 +70,13 @@ private:
     }
     void Split() {
         comment_.clear();
-        SplitLine(line_, words_, count_, comment_, false);
+        try {
+            SplitLine(line_, words_, count_, comment_, false);
+        } catch (const std::exception&) {
+            // A number word beyond a Double: the line's error; the line holds nothing then.
+            count_ = 0;
+            Problem(2012);
+        }
     }
     bool IsHead() const { return count_ > 0 && words_(1).find('[') != std::string::npos; }
     const std::string& W(int32_t i) const {
@@ -349,7 +355,13 @@ bool BasReader::Consumption() {
         for (int32_t k = 1; k <= m; ++k) {
             if (!Next()) break;
             demandComment.clear();
-            SplitLine(line_, demand, demandCount, demandComment, false);
+            try {
+                SplitLine(line_, demand, demandCount, demandComment, false);
+            } catch (const std::exception&) {
+                demandCount = 0;  // a number word beyond a Double: the line's error
+                Problem(2012);
+                continue;
+            }
             if (demandCount == 2)
                 Problem(2007);
             else if (demandCount < 6)
@@ -721,9 +733,13 @@ std::string BasFileText() {
                             RTrim(NodeDemands(1, i).Comment.str()));
         for (int32_t k = 1; k <= m; ++k) {
             const NodeDemand& d = NodeDemands(k, i);
-            AppendLine(out, NumberField(ShortNumberText(d.AvgDemand), 16) + d.HourPattern.str() + "  " +
-                                d.DayPattern.str() + "  " + d.LeakPattern.str() + "  " + d.CorrPattern.str() +
-                                "  " + d.GrowthPattern.str());
+            // A blank field would drop a word of the line; a blank and "0" both name no pattern.
+            auto field = [](const Fixed3& f) {
+                return TrimBlanks(f.str()).empty() ? Fixed3("0").str() : f.str();
+            };
+            AppendLine(out, NumberField(ShortNumberText(d.AvgDemand), 16) + field(d.HourPattern) + "  " +
+                                field(d.DayPattern) + "  " + field(d.LeakPattern) + "  " +
+                                field(d.CorrPattern) + "  " + field(d.GrowthPattern));
         }
     }
     AppendLine(out, "");

@@ -56,7 +56,15 @@ int32_t ReadConFile() {
         ++lineNo;
         SetProgressValue(lineNo, total);
         comment.clear();
-        SplitLine(line, words, count, comment, false);
+        try {
+            SplitLine(line, words, count, comment, false);
+        } catch (const std::exception&) {
+            // A number word beyond a Double: the line's error.
+            SetProgressVisible(false, "");
+            Ui().SetMousePointer(vbDefault);
+            ReportLineError(lineNo, 1083, 1770, files.CONfile, line);
+            return kConFileBadLine;
+        }
         if (!comment.empty() && !IsHeadingComment(comment)) PolylineFileComment = comment;
         if (count == 0) continue;
         if (WordHasHead(words(1), "[LINE")) continue;

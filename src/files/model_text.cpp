@@ -166,8 +166,10 @@ void CheckLinkName(const std::string& name, int32_t messageId, const char* place
 // The end nodes must be in the network: a link with an unknown end cannot be drawn,
 // calculated or saved.
 void CheckEndNodes(const std::string& name, const std::string& node1, const std::string& node2) {
-    if (FindNodeIndex(node1) < 1 || FindNodeIndex(node2) < 1)
-        throw PasteRefusal(WithName(2383, "%Linkname", name));
+    const int32_t a = FindNodeIndex(node1), b = FindNodeIndex(node2);
+    if (a < 1 || b < 1) throw PasteRefusal(WithName(2383, "%Linkname", name));
+    // The basic-data reader refuses a link between one node and itself.
+    if (a == b) throw PasteRefusal(WithName(2986, "%Linkname", name));
 }
 void NodeAdded(const std::string& name) {
     if (!paste.nodeNames.Exists(name)) paste.nodeNames.Add(true, name);

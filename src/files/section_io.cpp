@@ -145,6 +145,12 @@ std::string NameField(std::string_view text, std::size_t width) {
     return out;
 }
 
+std::string NameThenNumber(std::string_view name, std::size_t width, std::string_view number) {
+    std::string out = NameField(name, width);
+    if (out.back() != ' ' && !number.empty() && number[0] != ' ') out += ' ';
+    return out.append(number);
+}
+
 std::string RTrim(std::string_view text) {
     std::size_t end = text.find_last_not_of(' ');
     return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));

@@ -101,6 +101,10 @@ inline void AppendLine(std::string& out, std::string_view line) {
 std::string NumberField(std::string_view text, std::size_t width);
 // A name field: the text padded with blanks to width and cut at width.
 std::string NameField(std::string_view text, std::size_t width);
+// A name field followed directly by a number's text: a number without a leading blank (a
+// negative one) would join a name of the full width into one word, so it then gets a blank
+// of its own.
+std::string NameThenNumber(std::string_view name, std::size_t width, std::string_view number);
 // The text without its trailing blanks.
 std::string RTrim(std::string_view text);
 

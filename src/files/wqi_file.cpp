@@ -216,12 +216,8 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
 
 namespace {
 
-// A name field followed directly by a number: a negative number would join a name of the
-// full 16 characters into one word, so it then gets a blank of its own.
 std::string NameAndNumber(const Fixed16& name, float value) {
-    std::string number = ShortNumberText(value);
-    const std::string& field = name.str();
-    return field + (field.back() != ' ' && number[0] == '-' ? " " : "") + number;
+    return NameThenNumber(name.str(), Fixed16::kWidth, ShortNumberText(value));
 }
 
 std::string WqiFileText() {

@@ -52,7 +52,11 @@ bool ReadXYFile() {
     for (const std::string& line : lines) {
         ++lineNo;
         SetProgressValue(lineNo, total);
-        SplitLine(line, words, count, comment, false);
+        try {
+            SplitLine(line, words, count, comment, false);
+        } catch (const std::exception&) {
+            return fail(line);  // a number word beyond a Double
+        }
         if (count == 0) continue;
         if (WordHasHead(words(1), "[Coor")) continue;
         if (WordHasHead(words(1), "[End")) break;
@@ -88,8 +92,8 @@ std::string XYFileText() {
                "; ID" + std::string(9, ' ') + "X" + std::string(11, ' ') + "Y" + std::string(11, ' ') + "MV");
     AppendLine(out, kRule50);
     for (int32_t i = 1; i <= NodeCount; ++i) {
-        std::string line = NameField(UCase(NodeNames(i)), 16);
-        line += NumberField(ShortNumberText(NodeX(i)), 16);
+        std::string line =
+            NameThenNumber(UCase(NodeNames(i)), 16, NumberField(ShortNumberText(NodeX(i)), 16));
         line += NumberField(ShortNumberText(NodeY(i)), 16);
         line += NumberField(ShortNumberText(NodeZ(i)), 16);
         AppendLine(out, line);
@@ -136,7 +140,15 @@ void ReadPxyFile() {
     for (const std::string& line : lines) {
         ++lineNo;
         SetProgressValue(lineNo, total);
-        SplitLine(line, words, count, comment, false);
+        // A number word beyond a Double cannot even be split: a bad line like any other.
+        try {
+            SplitLine(line, words, count, comment, false);
+        } catch (const std::exception&) {
+            SetProgressVisible(false, "");
+            ReportLineError(lineNo, 1666, PxyFileName(files.XYfile), line);
+            PxyFileIncomplete = true;
+            return;
+        }
         if (count == 0) continue;
         if (WordHasHead(words(1), "[Poly")) {
             inSection = true;
@@ -199,7 +211,7 @@ std::string PxyFileText() {
     for (int32_t n = 1; n <= Polylines.UBound(); ++n) {
         const Polyline& p = Polylines(n);
         for (int32_t m = 1; m <= p.X.UBound() && m <= p.Y.UBound(); ++m)
-            AppendLine(out, NameField(p.PolylineId, 16) + NumberField(ShortNumberText(p.X(m)), 16) +
+            AppendLine(out, NameThenNumber(p.PolylineId, 16, NumberField(ShortNumberText(p.X(m)), 16)) +
                                 NumberField(ShortNumberText(p.Y(m)), 16));
     }
     AppendLine(out, "");

@@ -10,7 +10,7 @@ enum class Kind { Other, Section, Key };
 
 struct Line {
     std::string text;  // without its line end
-    std::string eol;   // "\r\n", "\n" or "" (last line without an end)
+    std::string eol;   // "\r\n", "\n", or for the last line "\r" or "" (no end)
     Kind kind = Kind::Other;
     std::string name;  // section or key name, trimmed
 };
@@ -81,7 +81,10 @@ IniFile Load(const std::string& path) {
     while (pos < bytes.size()) {
         std::size_t nl = bytes.find('\n', pos);
         if (nl == std::string::npos) {
-            file.lines.push_back(ParseLine(bytes.substr(pos), ""));
+            // A last line ended by a lone CR: the CR ends the line, it is not in the value.
+            const bool cr = bytes.back() == '\r';
+            file.lines.push_back(
+                ParseLine(bytes.substr(pos, bytes.size() - pos - (cr ? 1 : 0)), cr ? "\r" : ""));
             break;
         }
         bool crlf = nl > pos && bytes[nl - 1] == '\r';
@@ -134,7 +137,9 @@ bool ValidKeyName(const std::string& key) {
 
 // A new line at the end of the file: the last line gets its line end first.
 void AppendLine(IniFile& file, std::size_t at, const std::string& text) {
-    if (at > 0 && file.lines[at - 1].eol.empty()) file.lines[at - 1].eol = file.eol;
+    // A line before the new one needs a whole line end (a lone CR ends no line for the reader).
+    if (at > 0 && (file.lines[at - 1].eol.empty() || file.lines[at - 1].eol == "\r"))
+        file.lines[at - 1].eol = file.eol;
     Line line = ParseLine(text, file.eol);
     file.lines.insert(file.lines.begin() + std::ptrdiff_t(at), line);
 }

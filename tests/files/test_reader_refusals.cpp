@@ -18,6 +18,7 @@
 #include "files/xy_file.h"
 #include "model/consistency.h"
 #include "model/name_index.h"
+#include "platform/profile.h"
 
 namespace fs = std::filesystem;
 
@@ -198,6 +199,34 @@ TEST_F(ReaderRefusalTest, PasteRefusesNamesTheFilesCannotHold) {
     EXPECT_EQ(NodeCount, nodes + 1);
 }
 
+TEST_F(ReaderRefusalTest, PastedDemandWithoutPatternsAndLinkToItselfSaveAndReopen) {
+    CopyNet();
+    ASSERT_TRUE(Open());
+    ui_.Clear();
+    ui_.msgBoxAnswers = {vbYes};
+    GetXML_Model(
+        "<MODEL>\r\n<DEMAND><NODEID>NJ</NODEID><XCOORD>1</XCOORD><YCOORD>2</YCOORD><ZCOORD>3</ZCOORD>"
+        "<AVGDEMAND>1.5</AVGDEMAND><HOURPAT></HOURPAT><DAYPAT>2</DAYPAT><CORRPAT>1</CORRPAT><LEAKPAT>1</"
+        "LEAKPAT>"
+        "<GROWTHPAT>0</GROWTHPAT></DEMAND>\r\n"
+        "<LINK><LABEL>LOOP</LABEL><NODE1>J1</NODE1><NODE2>J1</NODE2><DIAMETER>100</DIAMETER><LENGTH>10</"
+        "LENGTH>"
+        "<ROUGHNESS>.1</ROUGHNESS><LOCALLOSS>0</LOCALLOSS><CV>False</CV><CLOSABLE>False</CLOSABLE></"
+        "LINK>\r\n</MODEL>");
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 66),
+              "Link LOOP cannot be kept in the basic data file: its end nodes are");
+    // Blank pattern fields are written as "0" (no pattern), so the line keeps its words.
+    ASSERT_TRUE(SaveProject());
+    ui_.Clear();
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    const int32_t n = FindNodeIndex("NJ");
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(NodeDemands(1, n).HourPattern.Trimmed(), "0");
+    EXPECT_EQ(NodeDemands(1, n).DayPattern.Trimmed(), "2");
+}
+
 // ---------------------------------------------------------------------------------------
 // Polylines files
 
@@ -242,6 +271,51 @@ TEST_F(ReaderRefusalTest, PolylinesFileReadInPartIsNotSavedOver) {
     ASSERT_EQ(ui_.messages.size(), 1u);
     ASSERT_TRUE(SaveProject());
     EXPECT_EQ(FileBytes("NET.CON"), bytes);
+}
+
+TEST_F(ReaderRefusalTest, FullWidthNameBeforeANegativeNumberKeepsItsBlank) {
+    ResetModelState();
+    Polylines.ReDim(0, 1);
+    Polylines(1).PolylineId = "SIXTEENCHARSXYZW";
+    Polylines(1).X.ReDim(0, 1);
+    Polylines(1).Y.ReDim(0, 1);
+    Polylines(1).X(1) = -0.5;
+    Polylines(1).Y(1) = 2;
+    AppObject().Files().XYfile = "N.XY";
+    ASSERT_TRUE(WritePxyFile());
+    ResetModelState();
+    AppObject().Files().XYfile = "N.XY";
+    ReadPxyFile();
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    ASSERT_EQ(Polylines.UBound(), 1);
+    EXPECT_EQ(Polylines(1).PolylineId, "SIXTEENCHARSXYZW");
+    EXPECT_DOUBLE_EQ(Polylines(1).X(1), -0.5);
+    EXPECT_EQ(NameThenNumber("AB", 4, "-1"), "AB  -1");
+    EXPECT_EQ(NameThenNumber("ABCD", 4, "-1"), "ABCD -1");
+    EXPECT_EQ(NameThenNumber("ABCD", 4, " 1"), "ABCD 1");
+}
+
+TEST_F(ReaderRefusalTest, NumberWordBeyondADoubleIsTheLinesErrorInEveryLineReader) {
+    AppObject().Files().XYfile = "N.XY";
+    AppObject().Files().CONfile = "P.CON";
+    WriteFileBytes(fs::path(PathOf("N.XY")), CrLf({"[COORDINATES]", "J1 .1E385 2 3"}));
+    EXPECT_NO_THROW(EXPECT_FALSE(ReadXYFile()));
+    WriteFileBytes(fs::path(PathOf("N.PXY")), CrLf({"[POLYLINES]", "A .1E385 2"}));
+    EXPECT_NO_THROW(ReadPxyFile());
+    WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"* 0 ON A", ".1E385 2"}));
+    EXPECT_NO_THROW(EXPECT_EQ(ReadConFile(), kConFileBadLine));
+    ASSERT_EQ(ui_.messages.size(), 3u) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of coordinates file N.XY:\r\nJ1 .1E385 2 3");
+    EXPECT_EQ(ui_.messages[1].prompt, "Error in line 2 of coordinates file N.PXY:\r\nA .1E385 2");
+    EXPECT_EQ(ui_.messages[2].prompt, "Error in line 2 of polylines file P.CON:\r\n.1E385 2");
+    // The basic-data reader: the line's error with its choices.
+    WriteBas({"[CONSUMPTION]", "J1 0", "J2 .1E385", "[END]"});
+    ui_.Clear();
+    ui_.msgBoxAnswers = {vbCancel};
+    EXPECT_FALSE(Open());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 56),
+              "Error in line 3 of basic data file NET.BAS:\r\nJ2 .1E385\r\n");
 }
 
 TEST_F(ReaderRefusalTest, PolylineWithoutANameIsABadLine) {
@@ -411,6 +485,19 @@ TEST_F(ReaderRefusalTest, OverlongLinesAreRefusedAndCutInMessages) {
     const std::string text = LineErrorText(2, 1662, "LONG.PAT", lines[1]);
     EXPECT_EQ(text, "Error in line 2 of pattern file LONG.PAT:\r\n" + std::string(kMaxShownLineLength, 'x') +
                         "...");
+}
+
+// ---------------------------------------------------------------------------------------
+// Ini files
+
+TEST_F(ReaderRefusalTest, IniLastLineEndedByALoneCarriageReturn) {
+    const std::string path = PathOf("P.INI");
+    WriteFileBytes(fs::path(path), "[Map]\r\nStart=0\r\nStop=24\r");
+    EXPECT_EQ(profile::GetString(path, "Map", "Stop", "?"), "24");
+    ASSERT_TRUE(profile::WriteString(path, "Map", "Scale", "1"));
+    EXPECT_EQ(profile::GetString(path, "Map", "Stop", "?"), "24");
+    EXPECT_EQ(profile::GetString(path, "Map", "Scale", "?"), "1");
+    EXPECT_EQ(FileBytes("P.INI"), "[Map]\r\nStart=0\r\nStop=24\r\nScale=1\r\n");
 }
 
 }  // namespace
