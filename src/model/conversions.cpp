@@ -434,7 +434,8 @@ void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count
     text.assign(line.substr(begin, line.empty() ? 0 : end - begin + 1));
     std::size_t semi = text.find(';');
     if (semi != std::string::npos) {
-        comment = TrimBlanks(std::string_view(text).substr(semi + 1));
+        // Cut at a zero byte as the writers' CleanString does, so a save keeps what was read.
+        comment = CleanString(std::string_view(text).substr(semi + 1), false);
         const std::size_t kept = std::string_view(text).substr(0, semi).find_last_not_of(' ');
         text.resize(kept == std::string_view::npos ? 0 : kept + 1);
     } else {

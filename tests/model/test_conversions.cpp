@@ -116,6 +116,19 @@ struct SplitCase {
     const char* comment;                  // nullptr: comment keeps its previous value
 };
 
+// The writers cut a comment at a zero byte; reading cuts it there too, so that a save and a
+// reopen give the comment that was read.
+TEST_F(ConversionTest, SplitLineCutsTheCommentAtAZeroByte) {
+    using namespace std::string_literals;
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    SplitLine("001 1 .8 ; week\xff\0 tail  "s, words, count, comment, false);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(comment, "week\xff");
+    EXPECT_EQ(CleanString(comment, false), comment);
+}
+
 TEST_F(ConversionTest, SplitLineTable) {
     const SplitCase cases[] = {
         {"  N1   N2\t12.5 ; first node", false, {"N1", "N2", "12.5"}, {"N1", "N2", "12,5"}, "first node"},
