@@ -27,6 +27,7 @@ const Entry kEntries[] = {
 #include "resources/strings_shell.inc"
 #include "resources/strings_projects.inc"
 #include "resources/strings_objmodel.inc"
+#include "resources/strings_map.inc"
 };
 
 struct Table {

@@ -1,0 +1,77 @@
+#pragma once
+// Display state of the map view: the option table of the annotations, the symbol sizes and
+// line widths, the colour-scheme tables, the stored class limits, the label precision, the
+// overlays' data and the flags of the rendering pass. Globals in namespace pelmo, like the
+// rest of the model state; the map window and the option dialogs read and write them.
+#include <cstdint>
+#include <string>
+
+#include "platform/varray.h"
+
+namespace pelmo {
+
+// One band of the line width by diameter: the lower diameter limit (mm) of the band whose
+// width entry i + 1 holds.
+struct LineWidthClass {
+    int32_t DiameterLimit = 0;
+    int32_t LineWidth = 0;
+};
+
+struct DataPoint {
+    double X = 0, Y = 0, Z = 0;
+};
+
+extern VArray<int32_t> MapOptionFlags;  // 0 .. 36, the annotation choices and a few switches
+extern int32_t NodeSymbolSize, LinkLineWidth, LinkSymbolSize;  // 0 hides that kind
+extern bool DynamicLineWidth;                                  // line width by diameter class
+extern int32_t DlwInterval, DlwMinimumValue;
+extern VArray<LineWidthClass> LineWidthClasses;  // 0 .. 10
+extern bool ShowAuxiliaryElements;               // "$" elements drawn and picked
+extern bool ShowDemandNodes;                     // junctions without demand drawn hollow
+extern std::string MapFontName;
+extern float MapFontSize;
+extern bool FullRedrawNeeded;  // false: the next pass only adds labels
+extern bool MapDrawing;        // a rendering pass runs
+extern bool ResetLegendLimits;  // the map copies the stored limits into the legends on load
+extern int32_t HighlightStyle;
+extern int32_t NodeInfoSelectMode, LinkInfoSelectMode, PumpCurveSelectMode;
+extern int32_t NodeSeriesSelectMode, LinkSeriesSelectMode;
+extern int32_t NodeInputParam, LinkInputParam, NodeOutputParam, LinkOutputParam;
+extern double MapAspectRatio;
+extern int32_t LegendGradientMode;
+
+// Colour schemes 0 .. 3 (3 is the printer's).
+extern VArray<int32_t> SchemeForeColors, SchemeMarkerColors;
+
+// Stored class limits (class 0 .. 9, quantity), as the project settings hold them.
+extern VArray2<float> NodeScaleLimits;  // quantity 0 .. 15
+extern VArray2<float> LinkScaleLimits;  // quantity 0 .. 7
+extern VArray<float> DefaultClassLimits;  // 0 .. 9, the standard scale of the limits dialog
+
+// Decimals of the label values (0 .. 7 each).
+extern VArray<int16_t> NodeParamDecimals, LinkParamDecimals;
+
+// Overlays.
+extern VArray<DataPoint> DataPoints;  // 1 .. n
+extern bool DataPointsLoaded;
+extern float SearchX, SearchY;
+extern bool ShowLocationMark;  // the location button of the zoom toolbar is pressed
+extern bool ShowContours;      // View > Polylines is checked
+
+// Reverse flows: (1, link) 1 forward only, 2 backward only, 3 both; (2, link) the step at
+// which both directions were first seen.
+extern VArray2<int32_t> ReverseFlowLinks;
+extern bool FlowReversalsScanned;
+
+// The supply section picked on the map: its links are drawn in the section style.
+extern bool SectionSelected;
+extern std::string SelectedSectionName;
+
+// The start-up values of the map state (the main window's start-up defaults).
+void InitMapDefaults();
+// Reads the section "Map settings" of pelmo.cfg into the state above.
+void ReadMapSettings();
+// Sizes the tables above to their fixed bounds when they are empty.
+void EnsureMapTables();
+
+}  // namespace pelmo
