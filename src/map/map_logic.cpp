@@ -389,6 +389,79 @@ void FillLinkParamValues() {
     for (int32_t k = 1; k <= LinkCount; ++k) LinkMapValues(k) = roughness ? LinkRoughness(k) : LinkDiameters(k);
 }
 
+void UseAutoLimitsWhenEmpty(bool node) {
+    VArray2<float>& limits = node ? NodeClassLimits : LinkClassLimits;
+    const VArray2<float>& automatic = node ? NodeAutoClassLimits : LinkAutoClassLimits;
+    const int32_t q = node ? NodeMapParameter : LinkMapParameter;
+    if (limits.Empty() || q < limits.LBound(2) || q > limits.UBound(2)) return;
+    float sum = 0;
+    for (int32_t k = 1; k <= 9; ++k) {
+        sum += limits(k, q);
+        if (sum > 0) break;
+    }
+    if (sum != 0 || automatic.Empty() || q > automatic.UBound(2)) return;
+    for (int32_t k = 1; k <= 9; ++k) limits(k, q) = automatic(k, q);
+}
+
+std::string LegendLimitText(float value) {
+    const double rounded = RoundHalfEvenValue(double(value) * 100) / 100;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", std::fabs(rounded));
+    std::string digits = text;
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    std::string out = (rounded < 0 ? "-" : "");
+    const std::size_t point = digits.find('.');
+    out += digits.substr(0, point) + Regional().decimal + digits.substr(point + 1);
+    return out;
+}
+
+namespace {
+int32_t QualityTitleId() {
+    switch (AppObject().Settings().Qualflag) {
+        case 1: return 1335;
+        case 2: return 1336;
+        case 3: return 1337;
+        default: return 0;
+    }
+}
+}  // namespace
+
+int32_t NodeLegendTitleId() {
+    const int32_t q = NodeMapParameter;
+    if (q >= 1 && q <= 9) return 1323 + q;
+    switch (q) {
+        case 10: return 1318;
+        case 11: return 1334;
+        case 12: return 1316;
+        case 13: return 1317;
+        case 14: return QualityTitleId();
+        case 15: return 816;
+        default: return 0;
+    }
+}
+
+int32_t LinkLegendTitleId() {
+    switch (LinkParamChoice) {
+        case 21: return 1316;
+        case 22: return 1317;
+        case 23: return 1318;
+        case 7: return 1350;
+        case 27: return QualityTitleId();
+        default: break;
+    }
+    if (LinkMapParameter >= 1 && LinkMapParameter <= 5) return 1318 + LinkMapParameter;
+    return 0;
+}
+
+float LinkLegendLimit(int32_t k) {
+    if (LinkParamChoice > 20) {
+        int32_t q = NodeQuantityForLinkChoice(LinkParamChoice);
+        if (q == 0) q = NodeMapParameter;
+        return NodeClassLimits(k, q);
+    }
+    return LinkClassLimits(k, LinkMapParameter);
+}
+
 std::string StatisticsCaption() {
     auto name = [](int32_t mode) {
         return StatisticNames.InRange(mode) ? StatisticNames(mode) : std::string();

@@ -102,6 +102,18 @@ void SetTxtParams();
 // roughness).
 void FillLinkParamValues();
 
+// Legends: when the running sum of the limits in use of the shown quantity ends at exactly
+// zero, the automatic limits take their place (they then colour the map too).
+void UseAutoLimitsWhenEmpty(bool node);
+// A class limit as the legends show it ("0.##": at most two decimals, the regional
+// decimal symbol always written).
+std::string LegendLimitText(float value);
+// String ids of the legend titles (0: an empty title).
+int32_t NodeLegendTitleId();
+int32_t LinkLegendTitleId();
+// The limit k (1 .. 9) the link legend shows.
+float LinkLegendLimit(int32_t k);
+
 // The caption "Statistical mode: node = ..., pipe = ..." of a statistics view.
 std::string StatisticsCaption();
 

@@ -1,8 +1,8 @@
 #pragma once
 // A small network with one element of every kind the map draws, for the map's tests:
-// junctions J1..J4 on the corners of a 100 x 100 square, a "$$" junction in the middle, a
-// fixed-head reservoir R1 and a tank T2 on the left and right edges; pipes P1 (bottom),
-// P2 (right, closed), "$V" (top, auxiliary), a check valve CV (left), a closable pipe C9
+// junctions J1..J4 at (10, 10), (90, 10), (90, 90), (10, 90), a "$$" junction at (30, 70), a
+// fixed-head reservoir R1 at (30, 50) and a tank T2 at (70, 50); pipes P1 (bottom),
+// P2 (right, closed), "$V" (top, an auxiliary check valve), a check valve CV (left), a closable pipe C9
 // (diagonal), a pump PU, a hydrant HY and a PRV.
 #include <gtest/gtest.h>
 
@@ -21,13 +21,13 @@ inline void SetMapFixture() {
     SetNetwork({"J1", "J2", "J3", "J4", "$$HID"}, {"R1", "T2"},
                {{"P1", kLinkPipe, "J1", "J2"},
                 {"P2", kLinkPipe, "J2", "J3"},
-                {"$V", kLinkPipe, "J3", "J4"},
+                {"$V", kLinkCheckValvePipe, "J3", "J4"},
                 {"CV", kLinkCheckValvePipe, "J4", "J1"},
                 {"C9", kLinkClosablePipe, "J1", "J3"},
                 {"PU", kLinkPump, "R1", "J4"},
                 {"HY", kLinkHydrant, "J2", "T2"},
                 {"PRV", kLinkPRV, "J3", "T2"}});
-    const double xy[7][2] = {{10, 10}, {90, 10}, {90, 90}, {10, 90}, {50, 50}, {10, 50}, {90, 50}};
+    const double xy[7][2] = {{10, 10}, {90, 10}, {90, 90}, {10, 90}, {30, 70}, {30, 50}, {70, 50}};
     for (int32_t i = 1; i <= NodeCount; ++i) {
         NodeX(i) = xy[i - 1][0];
         NodeY(i) = xy[i - 1][1];
@@ -39,6 +39,7 @@ inline void SetMapFixture() {
         LinkFlowDirections(l) = 0;
     }
     LinkStatus(2) = kStatusClosed;
+    UpdateNodeExtents();
     BuildNodeIndex();
     BuildLinkIndex();
     InitDefaultColors();

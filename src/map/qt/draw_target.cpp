@@ -76,12 +76,15 @@ void DrawTarget::ApplyPen(int32_t color) {
     ApplyMode();
     const int32_t width = DrawWidth < 1 ? 1 : DrawWidth;
     if (color == penColor_ && width == penWidth_ && DrawStyle == penStyle_) return;
-    QPen pen(MapColor(color));
-    pen.setWidth(width == 1 ? 0 : width);  // width 1 is the one-pixel cosmetic pen
-    pen.setStyle(DrawStyle == 2 ? Qt::DotLine : DrawStyle == 1 ? Qt::DashLine : Qt::SolidLine);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter_.setPen(pen);
+    const qint64 key = (qint64(uint32_t(color)) << 24) | (qint64(width & 0xFFFF) << 8) | (DrawStyle & 0xFF);
+    auto it = pens_.find(key);
+    if (it == pens_.end()) {
+        // Width 1 is the one-pixel cosmetic pen; wider pens end round like the screen's.
+        it = pens_.insert(key, QPen(MapColor(color), width == 1 ? 0 : width,
+                                    DrawStyle == 2 ? Qt::DotLine : DrawStyle == 1 ? Qt::DashLine : Qt::SolidLine,
+                                    width == 1 ? Qt::SquareCap : Qt::RoundCap, Qt::RoundJoin));
+    }
+    painter_.setPen(*it);
     penColor_ = color;
     penWidth_ = width;
     penStyle_ = DrawStyle;

@@ -5,6 +5,8 @@
 // and a scale that is either the map's user scale (left, top, right, bottom in map units,
 // y up) or pixels; switching the scale keeps the current point where it is on the surface.
 #include <QFont>
+#include <QHash>
+#include <QPen>
 #include <QPainter>
 #include <QPolygonF>
 #include <QString>
@@ -91,6 +93,7 @@ private:
     int32_t back_ = 0xFFFFFF;
     // What the painter holds now, so that a pass of many equal elements sets it once.
     int32_t penColor_ = -1, penWidth_ = -1, penStyle_ = -1;
+    QHash<qint64, QPen> pens_;  // made once per colour, width and style of a pass
     int32_t brushColor_ = -1;
     bool brushFilled_ = false, brushSet_ = false, invertSet_ = false;
 };

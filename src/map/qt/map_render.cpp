@@ -59,6 +59,10 @@ QPolygonF ToPolygon(const std::vector<PixelPoint>& points, bool small) {
 }
 }  // namespace
 
+double Distance(double dx, double dy) {
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 bool HiddenByName(const std::string& name) {
     if (name.empty() || name[0] != '$') return false;
     if (name.size() > 1 && name[1] == '$') return true;
@@ -190,7 +194,7 @@ void MapRenderer::DrawStatisticsCaption(DrawTarget& t) {
 
 void MapRenderer::DrawSegment(DrawTarget& t, int32_t color, bool draw, double x1, double y1, double x2, double y2,
                               int32_t width, int32_t style) {
-    if (float(std::hypot(x2 - x1, y2 - y1) / 2) == 0) return;
+    if (float(Distance(x2 - x1, y2 - y1) / 2) == 0) return;
     t.ForeColor = color;
     t.FillColor = color;
     if (draw) {
@@ -215,7 +219,7 @@ void MapRenderer::DrawLink(DrawTarget& t, int32_t link, int32_t color, bool draw
     Step([&] { SetLinkEnds(link); });
     Step([&] {
         if (LinkMapLengths.InRange(link))
-            LinkMapLengths(link) = float(std::hypot(LinkX2 - LinkX1, LinkY2 - LinkY1) / 2);
+            LinkMapLengths(link) = float(Distance(LinkX2 - LinkX1, LinkY2 - LinkY1) / 2);
     });
     if (!CheckLineLocation(view_.view, LinkX1, LinkY1, LinkX2, LinkY2)) return;
     if (SectionSelected) {
@@ -303,7 +307,7 @@ void MapRenderer::EndSymbol(DrawTarget& t) {
 void MapRenderer::DrawLinkSymbol(DrawTarget& t, int32_t link) {
     SetLinkEnds(link);
     if (!CheckLineLocation(view_.view, LinkX1, LinkY1, LinkX2, LinkY2)) return;
-    float h = float(std::hypot(LinkX2 - LinkX1, LinkY2 - LinkY1) / 2);
+    float h = float(Distance(LinkX2 - LinkX1, LinkY2 - LinkY1) / 2);
     if (h == 0) h = 1;
     if (LinkMapLengths.InRange(link)) LinkMapLengths(link) = h;
     t.ForeColor = SchemeFore();
@@ -314,7 +318,7 @@ void MapRenderer::DrawLinkSymbol(DrawTarget& t, int32_t link) {
         // Twice the unit vector from start to end in the pixel frame (y down); on a view
         // whose units differ per axis the direction follows the picture.
         const double px1 = t.PxX(LinkX1), py1 = t.PxY(LinkY1), px2 = t.PxX(LinkX2), py2 = t.PxY(LinkY2);
-        const double hp = std::hypot(px2 - px1, py2 - py1) / 2;
+        const double hp = Distance(px2 - px1, py2 - py1) / 2;
         if (hp > 0) {
             SymbolDirX = (px2 - px1) / hp;
             SymbolDirY = (py2 - py1) / hp;
@@ -407,14 +411,14 @@ void MapRenderer::DrawLinkStatusMarks(DrawTarget& t, int32_t link) {
         SetLinkEnds(link);
         if (!CheckLineLocation(view_.view, LinkX1, LinkY1, LinkX2, LinkY2)) return;
         Step([&] {
-            float h = float(std::hypot(LinkX2 - LinkX1, LinkY2 - LinkY1) / 2);
+            float h = float(Distance(LinkX2 - LinkX1, LinkY2 - LinkY1) / 2);
             if (h == 0) h = 1;
             if (LinkMapLengths.InRange(link)) LinkMapLengths(link) = h;
             SymbolX = (LinkX1 + LinkX2) / 2;
             SymbolY = (LinkY1 + LinkY2) / 2;
             if (IsPointOutsideView(view_.view, SymbolX, SymbolY)) return;
             const double px1 = t.PxX(LinkX1), py1 = t.PxY(LinkY1), px2 = t.PxX(LinkX2), py2 = t.PxY(LinkY2);
-            const double hp = std::hypot(px2 - px1, py2 - py1) / 2;
+            const double hp = Distance(px2 - px1, py2 - py1) / 2;
             SymbolDirX = hp > 0 ? (px2 - px1) / hp : (LinkX2 - LinkX1) / h;
             SymbolDirY = hp > 0 ? (py2 - py1) / hp : (LinkY1 - LinkY2) / h;
             const double size = SymbolDrawSize * (t.IsPrinter() ? 5 : 1);
@@ -636,12 +640,13 @@ void MapRenderer::DrawLinkLabels(DrawTarget& t, int32_t index, int32_t show) {
     double savedSize = 0;
     if (show != 0) {
         savedSize = t.FontSize;
-        const double lh = std::fabs(t.TextHeight("I"));
+        double lh = -1;  // measured at the first labelled link
         t.ForeColor = LabelColor();
         LabelValueSource& source = LabelSource ? *LabelSource : ResultsLabelSource();
         const int32_t from = index == 0 ? 1 : index, to = index == 0 ? LinkCount : index;
         for (int32_t i = from; i <= to; ++i) {
             if (!LinkInfoFlags.InRange(i) || LinkInfoFlags(i) == 0) continue;
+            if (lh < 0) lh = std::fabs(t.TextHeight("I"));
             if (HiddenByName(LinkNames(i))) continue;
             if (!LinkMapLengths.InRange(i) || !(LinkMapLengths(i) > 0)) continue;
             SetLinkEnds(i);
@@ -662,7 +667,7 @@ void MapRenderer::DrawLinkLabels(DrawTarget& t, int32_t index, int32_t show) {
             if (LinkInfoFlags(i) & 0x0001) {
                 SetLinkEnds(i);
                 CheckLineLocation(view_.view, LinkX1, LinkY1, LinkX2, LinkY2);
-                const float half = float(std::hypot(LinkX2 - LinkX1, LinkY2 - LinkY1) / 2);
+                const float half = float(Distance(LinkX2 - LinkX1, LinkY2 - LinkY1) / 2);
                 LinkMapLengths(i) = half;
                 SymbolX = (LinkX1 + LinkX2) / 2;
                 SymbolY = (LinkY1 + LinkY2) / 2;
@@ -686,12 +691,13 @@ void MapRenderer::DrawNodeLabels(DrawTarget& t, int32_t index, int32_t show) {
     double savedSize = 0;
     if (show != 0) {
         savedSize = t.FontSize;
-        const double lh = std::fabs(t.TextHeight("I"));
+        double lh = -1;  // measured at the first labelled node
         t.ForeColor = LabelColor();
         LabelValueSource& source = LabelSource ? *LabelSource : ResultsLabelSource();
         const int32_t from = index == 0 ? 1 : index, to = index == 0 ? NodeCount : index;
         for (int32_t i = from; i <= to; ++i) {
             if (!NodeInfoFlags.InRange(i) || NodeInfoFlags(i) == 0) continue;
+            if (lh < 0) lh = std::fabs(t.TextHeight("I"));
             if (HiddenByName(NodeNames(i))) continue;
             SymbolX = NodeX(i);
             SymbolY = NodeY(i);
