@@ -43,6 +43,11 @@ bool FlowReversalsScanned = false;
 bool SectionSelected = false;
 std::string SelectedSectionName;
 
+MapServiceHooks& MapServices() {
+    static MapServiceHooks hooks;
+    return hooks;
+}
+
 namespace {
 
 void DefaultLineWidthClasses() {
@@ -100,7 +105,6 @@ void InitMapDefaults() {
     NodeInfoSelectMode = LinkInfoSelectMode = PumpCurveSelectMode = 2;
     NodeSeriesSelectMode = LinkSeriesSelectMode = 1;
     HighlightStyle = 1;
-    ResetLegendLimits = true;
     if (LineWidthClasses.Empty()) DefaultLineWidthClasses();
 }
 

@@ -4,6 +4,7 @@
 // overlays' data and the flags of the rendering pass. Globals in namespace pelmo, like the
 // rest of the model state; the map window and the option dialogs read and write them.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/varray.h"
@@ -67,7 +68,17 @@ extern bool FlowReversalsScanned;
 extern bool SectionSelected;
 extern std::string SelectedSectionName;
 
-// The start-up values of the map state (the main window's start-up defaults).
+// Services of other parts of the program that the map's dialogs and keys call; an unset
+// one is not offered (no statistics, no reverse-flow scan, no find dialog).
+struct MapServiceHooks {
+    std::function<void(int32_t flags)> computeTimeStatistics;  // 1 nodes, 2 links
+    std::function<void()> findReverseFlows;
+    std::function<void()> showFindDialog;
+};
+MapServiceHooks& MapServices();
+
+// The start-up values of the option table, symbol sizes, line width and pick modes (part of
+// the main window's start-up defaults).
 void InitMapDefaults();
 // Reads the section "Map settings" of pelmo.cfg into the state above.
 void ReadMapSettings();

@@ -265,8 +265,10 @@ TEST_F(MapLogicTest, StartUpDefaultsKeepTheConfiguredEntries) {
     EXPECT_EQ(LinkSymbolSize, 0);
     EXPECT_EQ(NodeSymbolSize, 1);
     EXPECT_EQ(LinkLineWidth, 1);
-    EXPECT_TRUE(ResetLegendLimits);
     EXPECT_EQ(HighlightStyle, 1);
+    ResetLegendLimits = false;
+    InitDefaultColors();
+    EXPECT_TRUE(ResetLegendLimits);
 }
 
 }  // namespace
