@@ -489,8 +489,15 @@ void MapForm::Form_Resize() {
     if (main && main->MdiArea()->activeSubWindow() && main->MdiArea()->activeSubWindow()->widget() != this &&
         !SplitterResizing)
         return;
+    // The panel's own resize calls back here: that call has nothing left to do.
+    if (inResize_) return;
+    inResize_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{inResize_};
     const int sw = MapVScroll->sizeHint().width(), sh = MapHScroll->sizeHint().height();
-    Splitter1->resize(Splitter1->width(), height());
+    if (Splitter1->height() != height()) Splitter1->resize(Splitter1->width(), height());
     const int w = width() - sw - Splitter1->width(), h = height() - sh;
     const bool minimized = parentWidget() && parentWidget()->isMinimized();
     if (w * kTwips < 100 || h * kTwips < 100 || minimized || !LayoutReady) {
@@ -1210,16 +1217,13 @@ void InstallMapWindows() {
     project.showNetwork = [] { ShowMapWindow(); };
     shell.drawMap = [] { OnMap([](MapForm& m) { m.DrawMap(); }); };
     if (!shell.endMapAction) shell.endMapAction = [] { OnMap([](MapForm& m) { m.RightButton(); }); };
-    // The map settings of pelmo.cfg come first, then what was there (the recent list), then
-    // the project's own display settings.
-    auto earlier = shell.loadProjectSettings;
-    shell.loadProjectSettings = [earlier](bool recentList) {
-        ReadMapSettings();
-        if (earlier) earlier(recentList);
-        LoadMapProjectSettings();
-    };
+    // The map settings of pelmo.cfg follow the start-up defaults; after a project has been
+    // read they are read again, then the project's own display settings.
+    shell.initMapDefaults = [] { ReadMapSettings(); };
     project.loadProjectSettings = [](bool recentList) {
+        ReadMapSettings();
         if (Shell().loadProjectSettings) Shell().loadProjectSettings(recentList);
+        LoadMapProjectSettings();
     };
     shell.saveProjectSettings = [] { SaveMapProjectSettings(); };
     project.saveProjectSettings = [] { SaveMapProjectSettings(); };

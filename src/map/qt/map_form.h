@@ -178,7 +178,8 @@ private:
     void SetLegendChecked(int index, bool checked);
     QRubberBand* rubber_ = nullptr;
     bool closing_ = false;
-    bool laidOut_ = false;  // the legend boxes have fractions of a real map picture
+    bool laidOut_ = false;
+    bool inResize_ = false;  // the legend boxes have fractions of a real map picture
 };
 
 // The map window while it exists.
