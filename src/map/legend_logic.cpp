@@ -25,16 +25,18 @@ std::array<float, 9> StepLimits(float lower, float step) {
 std::array<float, 9> StandardScale() {
     std::array<float, 9> s{};
     for (int32_t k = 1; k <= 9; ++k)
-        s[std::size_t(k - 1)] = NodeMapParameter == 15 ? float(100.0 / 8 * (k - 1))
-                                                       : (DefaultClassLimits.InRange(k) ? DefaultClassLimits(k) : 0);
+        s[std::size_t(k - 1)] = NodeMapParameter == 15
+                                    ? float(100.0 / 8 * (k - 1))
+                                    : (DefaultClassLimits.InRange(k) ? DefaultClassLimits(k) : 0);
     return s;
 }
 
 std::array<int32_t, 10> StandardColours() {
     std::array<int32_t, 10> c{};
     for (int32_t k = 0; k < 10; ++k)
-        c[std::size_t(k)] = NodeMapParameter == 15 ? (k <= 6 ? 255 : 65280)
-                                                   : (DefaultLegendColors.InRange(k) ? DefaultLegendColors(k) : 0);
+        c[std::size_t(k)] = NodeMapParameter == 15
+                                ? (k <= 6 ? 255 : 65280)
+                                : (DefaultLegendColors.InRange(k) ? DefaultLegendColors(k) : 0);
     return c;
 }
 
@@ -68,8 +70,8 @@ std::array<int32_t, 10> GradientColours(const std::array<int32_t, 10>& c, bool t
     return out;
 }
 
-void StoreLegend(int32_t kind, const std::array<std::string, 9>& boxes, const std::array<int32_t, 10>& colours,
-                 bool threePoints) {
+void StoreLegend(int32_t kind, const std::array<std::string, 9>& boxes,
+                 const std::array<int32_t, 10>& colours, bool threePoints) {
     DialogCancelled = false;
     bool node = kind == 1;
     if (!node && LinkParamChoice >= 21 && LinkParamChoice <= 27) {

@@ -25,15 +25,24 @@ int32_t GetLegendClass(int32_t quantity, double value) {
 
 int32_t NodeQuantityForLinkChoice(int32_t choice) {
     switch (choice) {
-        case 21: return 12;
-        case 22: return 13;
-        case 23: return 10;
-        case 24: return 6;
-        case 25: return 7;
-        case 26: return 8;
-        case 27: return 14;
-        case 35: return 15;
-        default: return 0;
+        case 21:
+            return 12;
+        case 22:
+            return 13;
+        case 23:
+            return 10;
+        case 24:
+            return 6;
+        case 25:
+            return 7;
+        case 26:
+            return 8;
+        case 27:
+            return 14;
+        case 35:
+            return 15;
+        default:
+            return 0;
     }
 }
 
@@ -97,8 +106,8 @@ std::array<PixelPoint, 2> BarEnds(PixelPoint m, double dx, double dy, double s) 
 
 std::array<PixelPoint, 4> StatusMarkEnds(PixelPoint m, double q, double p, double size) {
     const double k = std::sqrt(2.0) / 2 * size;
-    return {Add(m, k * (-q - p), k * (q - p)), Add(m, k * (q + p), k * (p - q)), Add(m, k * (q - p), k * (q + p)),
-            Add(m, k * (p - q), k * (-p - q))};
+    return {Add(m, k * (-q - p), k * (q - p)), Add(m, k * (q + p), k * (p - q)),
+            Add(m, k * (q - p), k * (q + p)), Add(m, k * (p - q), k * (-p - q))};
 }
 
 std::vector<PixelPoint> FlowArrowPolygon(PixelPoint m, double q, double p, double a) {
@@ -107,9 +116,9 @@ std::vector<PixelPoint> FlowArrowPolygon(PixelPoint m, double q, double p, doubl
 }
 
 double ScaleBarLength(double viewWidth) {
-    static const double kTable[23] = {0,      1,      2,      5,      10,      20,      50,     100,
-                                      150,    200,    500,    1000,   2000,    5000,    10000,  20000,
-                                      50000,  100000, 200000, 500000, 1000000, 2000000, 5000000};
+    static const double kTable[23] = {0,     1,      2,      5,      10,      20,      50,     100,
+                                      150,   200,    500,    1000,   2000,    5000,    10000,  20000,
+                                      50000, 100000, 200000, 500000, 1000000, 2000000, 5000000};
     const float q = float(std::fabs(viewWidth) / 4);
     const float v = q * 100;
     double best = 1E10;
@@ -143,8 +152,8 @@ std::string TimeTextOfHours(double hours, bool withSeconds) {
     char text[48];
     const int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
     if (withSeconds)
-        std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld", sign < 0 ? "-" : "", (long long)h, (long long)m,
-                      (long long)s);
+        std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld", sign < 0 ? "-" : "", (long long)h,
+                      (long long)m, (long long)s);
     else
         std::snprintf(text, sizeof text, "%s%02lld:%02lld", sign < 0 ? "-" : "", (long long)h, (long long)m);
     return text;
@@ -202,10 +211,14 @@ int16_t Decimals(const VArray<int16_t>& table, int32_t entry) {
 // A value in the results' time unit, in hours.
 double HoursOfResultTime(double value) {
     switch (ResultTimeUnit) {
-        case 1: return value * 24;
-        case 3: return value / 60;
-        case 4: return value / 3600;
-        default: return value;
+        case 1:
+            return value * 24;
+        case 3:
+            return value / 60;
+        case 4:
+            return value / 3600;
+        default:
+            return value;
     }
 }
 
@@ -225,7 +238,8 @@ std::vector<std::string> LinkLabelLines(int32_t link, LabelValueSource& source) 
         else if (haveInputs)
             lines.push_back(ValueLine(2000, inputs(2), Decimals(LinkParamDecimals, 2)));
     }
-    if (flags & 0x0100) lines.push_back(ValueLine(2001, LinkLocalLosses(link), Decimals(LinkParamDecimals, 3)));
+    if (flags & 0x0100)
+        lines.push_back(ValueLine(2001, LinkLocalLosses(link), Decimals(LinkParamDecimals, 3)));
     if (flags & 0x0020) lines.push_back(ValueLine(2002, LinkLengths(link), Decimals(LinkParamDecimals, 1)));
     if (results) haveStep = source.LinkStep(link, CurrentStep, step);
     if (flags & 0x0010) {
@@ -235,17 +249,20 @@ std::vector<std::string> LinkLabelLines(int32_t link, LabelValueSource& source) 
             lines.push_back(ValueLine(2003, step(1), Decimals(LinkParamDecimals, 0)));
     }
     if (haveStep) {
-        if (flags & 0x0004) lines.push_back(ValueLine(2004, std::fabs(step(2)), Decimals(LinkParamDecimals, 4)));
+        if (flags & 0x0004)
+            lines.push_back(ValueLine(2004, std::fabs(step(2)), Decimals(LinkParamDecimals, 4)));
         if (flags & 0x0040) lines.push_back(ValueLine(2005, step(3), Decimals(LinkParamDecimals, 5)));
         if (flags & 0x0002) lines.push_back(ValueLine(2006, step(5), Decimals(LinkParamDecimals, 7)));
         // A standing link has no travel time: the line is left out instead of ending the labels.
         if ((flags & 0x0400) && step(3) != 0)
-            lines.push_back(Str(2007) + "=" + TimeTextOfHours(LinkLengths(link) / (double(step(3)) * 3600), false));
+            lines.push_back(Str(2007) + "=" +
+                            TimeTextOfHours(LinkLengths(link) / (double(step(3)) * 3600), false));
     }
-    if (results && (flags & 0x0800) && !ReverseFlowLinks.Empty() && ReverseFlowLinks.LBound(1) <= 1 && ReverseFlowLinks.UBound(1) >= 2 &&
-        link >= ReverseFlowLinks.LBound(2) && link <= ReverseFlowLinks.UBound(2) &&
-        ReverseFlowLinks(1, link) == 3)
-        lines.push_back(Str(861) + TimeTextOfHours(HoursOfResultTime(double(ReverseFlowLinks(2, link))), false));
+    if (results && (flags & 0x0800) && !ReverseFlowLinks.Empty() && ReverseFlowLinks.LBound(1) <= 1 &&
+        ReverseFlowLinks.UBound(1) >= 2 && link >= ReverseFlowLinks.LBound(2) &&
+        link <= ReverseFlowLinks.UBound(2) && ReverseFlowLinks(1, link) == 3)
+        lines.push_back(Str(861) +
+                        TimeTextOfHours(HoursOfResultTime(double(ReverseFlowLinks(2, link))), false));
     return lines;
 }
 
@@ -281,8 +298,7 @@ std::vector<std::string> NodeLabelLines(int32_t node, LabelValueSource& source) 
         const int32_t q = AppObject().Settings().Qualflag;
         if (q == 1 && (flags & 0x0100)) lines.push_back(ValueLine(2017, r(14), 2));
         if (q == 2 && (flags & 0x0200)) lines.push_back(Str(2018) + "=" + TimeTextOfHours(r(14), true));
-        if (q == 3 && (flags & 0x0080))
-            lines.push_back("%=" + FormatDecimals(RegionalNumberText(r(14)), 2));
+        if (q == 3 && (flags & 0x0080)) lines.push_back("%=" + FormatDecimals(RegionalNumberText(r(14)), 2));
     }
     return lines;
 }
@@ -334,18 +350,18 @@ void ClearAnnotationOptions() {
 
 std::vector<AnnotationBox> AnnotationBoxes(int32_t qualflag) {
     std::vector<AnnotationBox> boxes = {
-        {false, 0, 310, 0, 0x0001},   {false, 2, 306, 2, 0x0010},   {false, 3, 307, 3, 0x0008},
-        {false, 4, 315, 5, 0x0020},   {false, 5, 304, 6, 0x0004},
+        {false, 0, 310, 0, 0x0001}, {false, 2, 306, 2, 0x0010}, {false, 3, 307, 3, 0x0008},
+        {false, 4, 315, 5, 0x0020}, {false, 5, 304, 6, 0x0004},
     };
     if (qualflag == 1) boxes.push_back({false, 6, 403, 8, 0x0100});
     if (qualflag == 2) boxes.push_back({false, 6, 1385, 16, 0x0200});
     if (qualflag == 3) boxes.push_back({false, 6, 545, 7, 0x0080});
     const AnnotationBox rest[] = {
-        {false, 7, 317, 4, 0x0040},  {false, 8, 302, 22, 0x0400}, {false, 9, 300, 21, 0x0800},
+        {false, 7, 317, 4, 0x0040},   {false, 8, 302, 22, 0x0400},  {false, 9, 300, 21, 0x0800},
         {false, 10, 318, 30, 0x1000}, {false, 11, 303, 31, 0x2000}, {false, 12, 808, 35, 0x4000},
-        {true, 0, 259, 9, 0x0004},   {true, 1, 322, 10, 0x0001},  {true, 2, 321, 11, 0x0040},
-        {true, 3, 228, 12, 0x0020},  {true, 4, 224, 13, 0x0010},  {true, 5, 323, 14, 0x0008},
-        {true, 6, 308, 15, 0x0002},  {true, 7, 319, 28, 0x0100},  {true, 8, 313, 29, 0x0200},
+        {true, 0, 259, 9, 0x0004},    {true, 1, 322, 10, 0x0001},   {true, 2, 321, 11, 0x0040},
+        {true, 3, 228, 12, 0x0020},   {true, 4, 224, 13, 0x0010},   {true, 5, 323, 14, 0x0008},
+        {true, 6, 308, 15, 0x0002},   {true, 7, 319, 28, 0x0100},   {true, 8, 313, 29, 0x0200},
         {true, 9, 860, 36, 0x0800},
     };
     boxes.insert(boxes.end(), std::begin(rest), std::end(rest));
@@ -359,15 +375,20 @@ void SetTxtParams() {
         for (int32_t id = 1324; id <= 1332; ++id) NodeVarList.push_back(Str(id));
         for (int32_t id : {1318, 1345, 1316, 1317}) NodeVarList.push_back(Str(id));
         switch (AppObject().Settings().Qualflag) {
-            case 1: NodeVarList.push_back(ChemicalName); break;
-            case 2: NodeVarList.push_back(Str(1348)); break;
+            case 1:
+                NodeVarList.push_back(ChemicalName);
+                break;
+            case 2:
+                NodeVarList.push_back(Str(1348));
+                break;
             case 3: {
                 std::string source;
                 if (NodeNames.InRange(TraceNodeIndex)) source = CleanString(NodeNames(TraceNodeIndex), false);
                 NodeVarList.push_back(Str(1337) + source);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         LinkVarList.clear();
         for (int32_t id : {1341, 1319, 1105, 1110, 1090, 1323, 1350}) LinkVarList.push_back(Str(id));
@@ -385,8 +406,10 @@ void FillLinkParamValues() {
     const bool diameter = AppObject().Status == 1 && LinkParamChoice == 6;
     const bool roughness = LinkParamChoice == 7;
     if (!diameter && !roughness) return;
-    if (LinkMapValues.LBound() != 1 || LinkMapValues.UBound() < LinkCount) LinkMapValues.ReDimPreserve(1, LinkCount);
-    for (int32_t k = 1; k <= LinkCount; ++k) LinkMapValues(k) = roughness ? LinkRoughness(k) : LinkDiameters(k);
+    if (LinkMapValues.LBound() != 1 || LinkMapValues.UBound() < LinkCount)
+        LinkMapValues.ReDimPreserve(1, LinkCount);
+    for (int32_t k = 1; k <= LinkCount; ++k)
+        LinkMapValues(k) = roughness ? LinkRoughness(k) : LinkDiameters(k);
 }
 
 void UseAutoLimitsWhenEmpty(bool node) {
@@ -418,10 +441,14 @@ std::string LegendLimitText(float value) {
 namespace {
 int32_t QualityTitleId() {
     switch (AppObject().Settings().Qualflag) {
-        case 1: return 1335;
-        case 2: return 1336;
-        case 3: return 1337;
-        default: return 0;
+        case 1:
+            return 1335;
+        case 2:
+            return 1336;
+        case 3:
+            return 1337;
+        default:
+            return 0;
     }
 }
 }  // namespace
@@ -430,24 +457,37 @@ int32_t NodeLegendTitleId() {
     const int32_t q = NodeMapParameter;
     if (q >= 1 && q <= 9) return 1323 + q;
     switch (q) {
-        case 10: return 1318;
-        case 11: return 1334;
-        case 12: return 1316;
-        case 13: return 1317;
-        case 14: return QualityTitleId();
-        case 15: return 816;
-        default: return 0;
+        case 10:
+            return 1318;
+        case 11:
+            return 1334;
+        case 12:
+            return 1316;
+        case 13:
+            return 1317;
+        case 14:
+            return QualityTitleId();
+        case 15:
+            return 816;
+        default:
+            return 0;
     }
 }
 
 int32_t LinkLegendTitleId() {
     switch (LinkParamChoice) {
-        case 21: return 1316;
-        case 22: return 1317;
-        case 23: return 1318;
-        case 7: return 1350;
-        case 27: return QualityTitleId();
-        default: break;
+        case 21:
+            return 1316;
+        case 22:
+            return 1317;
+        case 23:
+            return 1318;
+        case 7:
+            return 1350;
+        case 27:
+            return QualityTitleId();
+        default:
+            break;
     }
     if (LinkMapParameter >= 1 && LinkMapParameter <= 5) return 1318 + LinkMapParameter;
     return 0;
@@ -466,7 +506,8 @@ std::string StatisticsCaption() {
     auto name = [](int32_t mode) {
         return StatisticNames.InRange(mode) ? StatisticNames(mode) : std::string();
     };
-    return Str(949) + ": " + Str(1087) + " = " + name(NodeStatMode) + ", " + Str(1096) + " = " + name(LinkStatMode);
+    return Str(949) + ": " + Str(1087) + " = " + name(NodeStatMode) + ", " + Str(1096) + " = " +
+           name(LinkStatMode);
 }
 
 }  // namespace pelmo

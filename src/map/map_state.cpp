@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "model/conversions.h"
-#include "model/local_cfg.h"
 #include "model/fixed_string.h"
+#include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "platform/text1252.h"
 
@@ -69,9 +69,12 @@ int32_t WholeNumber(const std::string& text) {
 // "True", "False" or a number, non-zero being true; anything else keeps the value.
 void ReadFlag(const std::string& text, bool& flag) {
     const std::string t = UCase(TrimBlanks(text));
-    if (t == "TRUE") flag = true;
-    else if (t == "FALSE") flag = false;
-    else if (IsNumericText(text)) flag = SafeCDbl(text) != 0;
+    if (t == "TRUE")
+        flag = true;
+    else if (t == "FALSE")
+        flag = false;
+    else if (IsNumericText(text))
+        flag = SafeCDbl(text) != 0;
 }
 
 }  // namespace
@@ -125,8 +128,8 @@ void ReadMapSettings() {
         DlwInterval = WholeNumber(get("DLWInterval", "50"));
         DlwMinimumValue = WholeNumber(get("DLWMinimumVal", "0"));
         for (int32_t n = 0; n <= 10; ++n)
-            LineWidthClasses(n).LineWidth =
-                WholeNumber(get(("DLWArrayLinewidth" + std::to_string(n)).c_str(), std::to_string(n).c_str()));
+            LineWidthClasses(n).LineWidth = WholeNumber(
+                get(("DLWArrayLinewidth" + std::to_string(n)).c_str(), std::to_string(n).c_str()));
         for (int32_t n = 0; n <= 9; ++n)
             LineWidthClasses(n).DiameterLimit = WholeNumber(
                 get(("DLWArrayDiameter" + std::to_string(n)).c_str(), std::to_string((n - 1) * 50).c_str()));

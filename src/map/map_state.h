@@ -31,8 +31,8 @@ extern bool ShowAuxiliaryElements;               // "$" elements drawn and picke
 extern bool ShowDemandNodes;                     // junctions without demand drawn hollow
 extern std::string MapFontName;
 extern float MapFontSize;
-extern bool FullRedrawNeeded;  // false: the next pass only adds labels
-extern bool MapDrawing;        // a rendering pass runs
+extern bool FullRedrawNeeded;   // false: the next pass only adds labels
+extern bool MapDrawing;         // a rendering pass runs
 extern bool ResetLegendLimits;  // the map copies the stored limits into the legends on load
 extern int32_t HighlightStyle;
 extern int32_t NodeInfoSelectMode, LinkInfoSelectMode, PumpCurveSelectMode;
@@ -45,8 +45,8 @@ extern int32_t LegendGradientMode;
 extern VArray<int32_t> SchemeForeColors, SchemeMarkerColors;
 
 // Stored class limits (class 0 .. 9, quantity), as the project settings hold them.
-extern VArray2<float> NodeScaleLimits;  // quantity 0 .. 15
-extern VArray2<float> LinkScaleLimits;  // quantity 0 .. 7
+extern VArray2<float> NodeScaleLimits;    // quantity 0 .. 15
+extern VArray2<float> LinkScaleLimits;    // quantity 0 .. 7
 extern VArray<float> DefaultClassLimits;  // 0 .. 9, the standard scale of the limits dialog
 
 // Decimals of the label values (0 .. 7 each).

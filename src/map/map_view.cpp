@@ -42,7 +42,8 @@ void ClipSegmentToView(const MapWindow& w, double& x, double& y, double xo, doub
 }
 
 bool CheckLineLocation(const MapWindow& w, double& x1, double& y1, double& x2, double& y2) {
-    if (x1 == kNoCoordinate || y1 == kNoCoordinate || x2 == kNoCoordinate || y2 == kNoCoordinate) return false;
+    if (x1 == kNoCoordinate || y1 == kNoCoordinate || x2 == kNoCoordinate || y2 == kNoCoordinate)
+        return false;
     bool outX = false, outY = false;
     if (x1 == x2)
         outX = x1 < w.xmin || x1 > w.xmax;

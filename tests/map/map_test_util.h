@@ -10,9 +10,9 @@
 #include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "model/model_test_util.h"
 #include "model/name_index.h"
 #include "model/ranges.h"
-#include "model/model_test_util.h"
 #include "shell/main_logic.h"
 
 namespace pelmo::test {

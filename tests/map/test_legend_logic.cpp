@@ -39,7 +39,8 @@ TEST_F(LegendLogicTest, LegendFallsBackToTheAutomaticLimitsWhenTheSumEndsAtZero)
     for (const Case& c : cases) {
         for (int32_t k = 1; k <= 9; ++k) NodeClassLimits(k, 12) = c.limits[std::size_t(k - 1)];
         UseAutoLimitsWhenEmpty(true);
-        EXPECT_EQ(NodeClassLimits(1, 12), c.replaced ? 10.0f : c.limits[0]) << c.limits[0] << " " << c.limits[1];
+        EXPECT_EQ(NodeClassLimits(1, 12), c.replaced ? 10.0f : c.limits[0])
+            << c.limits[0] << " " << c.limits[1];
     }
 }
 
@@ -76,7 +77,8 @@ TEST_F(LegendLogicTest, GeneratorStandardScaleAndGradients) {
     EXPECT_EQ(StepLimits(10, 5), (std::array<float, 9>{10, 15, 20, 25, 30, 35, 40, 45, 50}));
     NodeMapParameter = 15;
     EXPECT_EQ(StandardScale(), (std::array<float, 9>{0, 12.5f, 25, 37.5f, 50, 62.5f, 75, 87.5f, 100}));
-    EXPECT_EQ(StandardColours(), (std::array<int32_t, 10>{255, 255, 255, 255, 255, 255, 255, 65280, 65280, 65280}));
+    EXPECT_EQ(StandardColours(),
+              (std::array<int32_t, 10>{255, 255, 255, 255, 255, 255, 255, 65280, 65280, 65280}));
 
     const auto g = MakeGradientColours(0x0000FF, 0xFF0000, 10);
     const int reds[10] = {255, 227, 198, 170, 142, 113, 85, 57, 28, 0};
@@ -160,12 +162,13 @@ TEST_F(LegendLogicTest, ColourCodingOptionsAndTheRefusedPair) {
         bool stored;
         int32_t nodeChoice, linkChoice, nodeQ, linkQ;
     } cases[] = {
-        {0, 0, true, 1, 4, 12, 2},     {1, 6, true, 2, 22, 13, 2},  {7, 6, true, 9, 35, 15, 2},
-        {2, 5, true, 3, 13, 10, 2},    {8, 2, true, 8, 6, 10, 1},   {8, 6, false, 8, 6, 10, 1},
+        {0, 0, true, 1, 4, 12, 2},  {1, 6, true, 2, 22, 13, 2}, {7, 6, true, 9, 35, 15, 2},
+        {2, 5, true, 3, 13, 10, 2}, {8, 2, true, 8, 6, 10, 1},  {8, 6, false, 8, 6, 10, 1},
         {6, 7, true, 7, 9, 14, 7},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(StoreParamChoice(c.nodeOption, c.linkOption), c.stored) << c.nodeOption << "," << c.linkOption;
+        EXPECT_EQ(StoreParamChoice(c.nodeOption, c.linkOption), c.stored)
+            << c.nodeOption << "," << c.linkOption;
         EXPECT_EQ(NodeParamChoice, c.nodeChoice) << c.nodeOption << "," << c.linkOption;
         EXPECT_EQ(LinkParamChoice, c.linkChoice) << c.nodeOption << "," << c.linkOption;
         EXPECT_EQ(NodeMapParameter, c.nodeQ) << c.nodeOption << "," << c.linkOption;

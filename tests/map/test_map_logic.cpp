@@ -25,7 +25,13 @@ TEST_F(MapLogicTest, LegendClassBoundariesAndColours) {
     struct Case {
         double value;
         int32_t cls;
-    } cases[] = {{-1, 1}, {9.99, 1}, {10, 2}, {40, 5}, {89.9, 9}, {90, 10}, {1e9, 10},
+    } cases[] = {{-1, 1},
+                 {9.99, 1},
+                 {10, 2},
+                 {40, 5},
+                 {89.9, 9},
+                 {90, 10},
+                 {1e9, 10},
                  // Taken at single precision: just below 10 in double precision rounds to 10.
                  {9.9999999999, 2}};
     for (const Case& c : cases) EXPECT_EQ(GetLegendClass(12, c.value), c.cls) << c.value;
@@ -46,7 +52,8 @@ TEST_F(MapLogicTest, LinkColoursUseTheAbsoluteValueAndTheFollowCodes) {
     LinkParamChoice = 4;
     EXPECT_EQ(GetLegendColor(1), SchemeNoClassColors(MapColorScheme));
 
-    const int32_t follow[][2] = {{21, 12}, {22, 13}, {23, 10}, {24, 6}, {25, 7}, {26, 8}, {27, 14}, {35, 15}, {28, 0}};
+    const int32_t follow[][2] = {{21, 12}, {22, 13}, {23, 10}, {24, 6}, {25, 7},
+                                 {26, 8},  {27, 14}, {35, 15}, {28, 0}};
     for (auto [choice, quantity] : follow) EXPECT_EQ(NodeQuantityForLinkChoice(choice), quantity) << choice;
     LinkParamChoice = 14;
     NodeParamChoice = 9;
@@ -68,11 +75,11 @@ TEST_F(MapLogicTest, NodeColourInProjectModeAndByTheFirstLink) {
     EXPECT_EQ(ColorElements(3), NodeLegendColors(5));  // the value 0 in every other quantity
     NodeParamChoice = 8;
     EXPECT_EQ(ColorElements(4), GetLegendColor(3));  // J4: first link "$V"
-    EXPECT_EQ(ColorElements(5), 0);                   // "$$HID" touches no link
+    EXPECT_EQ(ColorElements(5), 0);                  // "$$HID" touches no link
 }
 
 TEST_F(MapLogicTest, LinkWidthByDiameter) {
-    const std::pair<float, int32_t> cases[] = {{300, 8}, {350, 9}, {0, 2}, {49.99f, 2},
+    const std::pair<float, int32_t> cases[] = {{300, 8},    {350, 9}, {0, 2},    {49.99f, 2},
                                                {-0.01f, 1}, {-51, 1}, {400, 10}, {1000, 10}};
     for (auto [d, w] : cases) {
         LinkDiameters(1) = d;
@@ -122,8 +129,9 @@ TEST(MapScaleBarTest, LengthsAndLabels) {
     struct Case {
         double width, length;
         const char* label;
-    } cases[] = {{400, 100, "100 m"}, {5, 1, "1 m"},     {6, 1.5, "2 m"},          {0.2, 0.05, "5 cm"},
-                 {1000, 200, "200 m"}, {20000, 5000, "5,000 m"}, {0.02, 0, ""}};
+    } cases[] = {{400, 100, "100 m"}, {5, 1, "1 m"},        {6, 1.5, "2 m"},
+                 {0.2, 0.05, "5 cm"}, {1000, 200, "200 m"}, {20000, 5000, "5,000 m"},
+                 {0.02, 0, ""}};
     for (const Case& c : cases) {
         const double l = ScaleBarLength(c.width);
         EXPECT_NEAR(l, c.length, 1e-6) << c.width;
@@ -194,8 +202,8 @@ TEST_F(MapLogicTest, NodeLabelLinesInWritingOrder) {
     AppObject().Status = 2;
     AppObject().Settings().Qualflag = 3;
     EXPECT_EQ(NodeLabelLines(2, fake),
-              (std::vector<std::string>{"J2", "x=90,00", "y=10,00", "Demand=0,00", "Calc.cons.=2,50", "Demand%=80,00",
-                                        "%=55,00"}));
+              (std::vector<std::string>{"J2", "x=90,00", "y=10,00", "Demand=0,00", "Calc.cons.=2,50",
+                                        "Demand%=80,00", "%=55,00"}));
     // With only a project loaded the items that need results are left out.
     AppObject().Status = 1;
     NodeInfoFlags(2) = 0x0001 | 0x0020 | 0x0040;
@@ -249,7 +257,8 @@ TEST_F(MapLogicTest, StatisticsCaptionInBothLanguages) {
     NodeStatMode = 2;
     LinkStatMode = 0;
     InitStatisticNames();
-    EXPECT_EQ(StatisticsCaption(), "Statistical mode: node = " + StatisticNames(2) + ", pipe = " + StatisticNames(0));
+    EXPECT_EQ(StatisticsCaption(),
+              "Statistical mode: node = " + StatisticNames(2) + ", pipe = " + StatisticNames(0));
     LanguageOffset = 0;
     EXPECT_EQ(StatisticsCaption().substr(0, 18), "Statistische modus");
     LanguageOffset = 3000;

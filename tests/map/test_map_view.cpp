@@ -37,7 +37,8 @@ TEST(MapViewTest, CheckLineLocationRejectsAndClipsAsSpecified) {
         {"diagonal from outside", -10, -10, 5, 5, true, 0, 0, 5, 5},
         // Passes beside the corner (0, 10): both ends end up at (0, 11), length 0.
         {"beside the corner", -2, 9, 1, 12, true, 0, 11, 0, 11},
-        {"end without coordinates", kNoCoordinate, kNoCoordinate, 5, 5, false, kNoCoordinate, kNoCoordinate, 5, 5},
+        {"end without coordinates", kNoCoordinate, kNoCoordinate, 5, 5, false, kNoCoordinate, kNoCoordinate,
+         5, 5},
     };
     for (const ClipCase& c : cases) {
         double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
@@ -112,10 +113,10 @@ TEST(MapViewTest, MarginsAndDegenerateExtents) {
 }
 
 TEST(MapViewTest, ZoomGestureByDragDirection) {
-    EXPECT_EQ(ZoomGesture(0, 10, 10, 0), 1);   // right and down
-    EXPECT_EQ(ZoomGesture(0, 0, 10, 10), 2);   // right and up
-    EXPECT_EQ(ZoomGesture(10, 0, 0, 10), 3);   // left and up
-    EXPECT_EQ(ZoomGesture(10, 10, 0, 0), 0);   // left and down
+    EXPECT_EQ(ZoomGesture(0, 10, 10, 0), 1);  // right and down
+    EXPECT_EQ(ZoomGesture(0, 0, 10, 10), 2);  // right and up
+    EXPECT_EQ(ZoomGesture(10, 0, 0, 10), 3);  // left and up
+    EXPECT_EQ(ZoomGesture(10, 10, 0, 0), 0);  // left and down
 }
 
 }  // namespace

@@ -81,7 +81,9 @@ void DrawTarget::ApplyPen(int32_t color) {
     if (it == pens_.end()) {
         // Width 1 is the one-pixel cosmetic pen; wider pens end round like the screen's.
         it = pens_.insert(key, QPen(MapColor(color), width == 1 ? 0 : width,
-                                    DrawStyle == 2 ? Qt::DotLine : DrawStyle == 1 ? Qt::DashLine : Qt::SolidLine,
+                                    DrawStyle == 2   ? Qt::DotLine
+                                    : DrawStyle == 1 ? Qt::DashLine
+                                                     : Qt::SolidLine,
                                     width == 1 ? Qt::SquareCap : Qt::RoundCap, Qt::RoundJoin));
     }
     painter_.setPen(*it);

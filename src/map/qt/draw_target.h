@@ -6,8 +6,8 @@
 // y up) or pixels; switching the scale keeps the current point where it is on the surface.
 #include <QFont>
 #include <QHash>
-#include <QPen>
 #include <QPainter>
+#include <QPen>
 #include <QPolygonF>
 #include <QString>
 #include <cstdint>
@@ -34,7 +34,7 @@ public:
 
     // Scale.
     void SetScale(double left, double top, double right, double bottom);
-    void SetPixelScale();  // keeps the current point on the surface
+    void SetPixelScale();     // keeps the current point on the surface
     void RestoreUserScale();  // back to the last user scale, current point kept
     bool InPixels() const { return pixels_; }
     double ScaleLeft() const { return pixels_ ? 0 : left_; }

@@ -108,10 +108,17 @@ ParamForm::ParamForm(QWidget* parent) : QDialog(parent) {
             Option1[6]->setText(S(1383));
             Option1[6]->setEnabled(false);
             break;
-        case 1: Option1[6]->setText(S(395) + S(397)); break;
-        case 2: Option1[6]->setText(S(395) + S(396)); break;
-        case 3: Option1[6]->setText(S(395) + S(398)); break;
-        default: break;
+        case 1:
+            Option1[6]->setText(S(395) + S(397));
+            break;
+        case 2:
+            Option1[6]->setText(S(395) + S(396));
+            break;
+        case 3:
+            Option1[6]->setText(S(395) + S(398));
+            break;
+        default:
+            break;
     }
     savedNode_ = NodeParamChoice;
     savedLink_ = LinkParamChoice;
@@ -267,7 +274,8 @@ void LegendForm::SetColour(int k, int32_t colour) {
 void LegendForm::Fill(const std::array<float, 9>& limits, const std::array<int32_t, 10>& colours) {
     // The generator fields first: their change runs the generator over the boxes.
     txtGrens->setText(LimitBoxText(limits[0]));
-    const float step = float(SafeCSng(FromQ(LimitBoxText(limits[1]))) - SafeCSng(FromQ(LimitBoxText(limits[0]))));
+    const float step =
+        float(SafeCSng(FromQ(LimitBoxText(limits[1]))) - SafeCSng(FromQ(LimitBoxText(limits[0]))));
     txtGrootte->setText(LimitBoxText(step));
     for (int k = 0; k < 9; ++k) ScaleBox[std::size_t(k)]->setText(LimitBoxText(limits[std::size_t(k)]));
     for (int k = 0; k < 10; ++k) SetColour(k, colours[std::size_t(k)]);
@@ -287,7 +295,8 @@ void LegendForm::txtGrens_Change() {
     const float lower = SafeCSng(FromQ(txtGrens->text()));
     const auto limits = StepLimits(lower, step);
     for (int k = 0; k < 9; ++k)
-        if (!ScaleBox[std::size_t(k)]->hasFocus()) ScaleBox[std::size_t(k)]->setText(LimitBoxText(limits[std::size_t(k)]));
+        if (!ScaleBox[std::size_t(k)]->hasFocus())
+            ScaleBox[std::size_t(k)]->setText(LimitBoxText(limits[std::size_t(k)]));
 }
 
 void LegendForm::txtGrootte_Change() {
@@ -295,7 +304,8 @@ void LegendForm::txtGrootte_Change() {
     const float step = SafeCSng(FromQ(txtGrootte->text()));
     const auto limits = StepLimits(SafeCSng(FromQ(ScaleBox[0]->text())), step);
     for (int k = 1; k < 9; ++k)
-        if (!ScaleBox[std::size_t(k)]->hasFocus()) ScaleBox[std::size_t(k)]->setText(LimitBoxText(limits[std::size_t(k)]));
+        if (!ScaleBox[std::size_t(k)]->hasFocus())
+            ScaleBox[std::size_t(k)]->setText(LimitBoxText(limits[std::size_t(k)]));
 }
 
 void LegendForm::DefLevels_Click() {
@@ -465,10 +475,17 @@ MapOptions2::MapOptions2(QWidget* parent) : QDialog(parent) {
             Check1[6]->setText(S(1383));
             Check1[6]->setEnabled(false);
             break;
-        case 1: Check1[6]->setText(S(403)); break;
-        case 2: Check1[6]->setText(S(1385)); break;
-        case 3: Check1[6]->setText(S(545)); break;
-        default: break;
+        case 1:
+            Check1[6]->setText(S(403));
+            break;
+        case 2:
+            Check1[6]->setText(S(1385));
+            break;
+        case 3:
+            Check1[6]->setText(S(545));
+            break;
+        default:
+            break;
     }
     Check1[12]->setVisible(ReliabilityAddInEnabled());
     Check1[12]->setEnabled(false);  // no supply-reliability percentages in this release

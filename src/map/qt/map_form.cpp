@@ -30,8 +30,8 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/local_cfg.h"
-#include "model/name_index.h"
 #include "model/model_state.h"
+#include "model/name_index.h"
 #include "model/ranges.h"
 #include "platform/clipboard.h"
 #include "platform/qt/modal_script.h"
@@ -115,16 +115,22 @@ void MapPicture::mouseReleaseEvent(QMouseEvent* e) {
 
 namespace {
 int ShiftOf(Qt::KeyboardModifiers m) {
-    return (m & Qt::ShiftModifier ? 1 : 0) + (m & Qt::ControlModifier ? 2 : 0) + (m & Qt::AltModifier ? 4 : 0);
+    return (m & Qt::ShiftModifier ? 1 : 0) + (m & Qt::ControlModifier ? 2 : 0) +
+           (m & Qt::AltModifier ? 4 : 0);
 }
 int KeyCodeOf(int key) {
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return 0x41 + (key - Qt::Key_A);
     switch (key) {
-        case Qt::Key_Insert: return 0x2D;
-        case Qt::Key_Alt: return 0x12;
-        case Qt::Key_Shift: return 0x10;
-        case Qt::Key_Control: return 0x11;
-        default: return 0;
+        case Qt::Key_Insert:
+            return 0x2D;
+        case Qt::Key_Alt:
+            return 0x12;
+        case Qt::Key_Shift:
+            return 0x10;
+        case Qt::Key_Control:
+            return 0x11;
+        default:
+            return 0;
     }
 }
 }  // namespace
@@ -140,7 +146,8 @@ void MapPicture::keyReleaseEvent(QKeyEvent*) {
 // ---------------------------------------------------------------------------------------
 // Legend boxes
 
-LegendBox::LegendBox(MapForm* form, int index, QWidget* parent) : QWidget(parent), form_(form), index_(index) {
+LegendBox::LegendBox(MapForm* form, int index, QWidget* parent)
+    : QWidget(parent), form_(form), index_(index) {
     setObjectName(QString("LegendBox%1").arg(index));
     resize(int(1200 / kTwips), int(2055 / kTwips));
     move(int(120 / kTwips), int((index == 0 ? 120 : 2280) / kTwips));
@@ -178,7 +185,8 @@ void LegendBox::mouseReleaseEvent(QMouseEvent* e) {
 void LegendBox::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     hide();
-    if (QAction* item = MainItem(index_ == 0 ? "mnuViewLegendNode" : "mnuViewLegendLink")) item->setChecked(false);
+    if (QAction* item = MainItem(index_ == 0 ? "mnuViewLegendNode" : "mnuViewLegendLink"))
+        item->setChecked(false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -360,7 +368,8 @@ bool MapForm::LegendChecked(int index) const {
 }
 
 void MapForm::SetLegendChecked(int index, bool checked) {
-    if (QAction* item = MainItem(index == 0 ? "mnuViewLegendNode" : "mnuViewLegendLink")) item->setChecked(checked);
+    if (QAction* item = MainItem(index == 0 ? "mnuViewLegendNode" : "mnuViewLegendLink"))
+        item->setChecked(checked);
 }
 
 void MapForm::ComputeSymbolSizes() {
@@ -470,7 +479,8 @@ void MapForm::SetMapCaption() {
     clsPelmo& app = AppObject();
     const bool project = app.Status == 1;
     const std::string file = project ? app.Files().PROfile : app.Files().OUTfile;
-    std::string name = file.substr(file.find_last_of("\\/") == std::string::npos ? 0 : file.find_last_of("\\/") + 1);
+    std::string name =
+        file.substr(file.find_last_of("\\/") == std::string::npos ? 0 : file.find_last_of("\\/") + 1);
     name = TrimBlanks(name);
     const std::string caption = Str(1289) + " " + name + " (" + Str(project ? 21 : 1447) + ")";
     setWindowTitle(ToQ(caption));
@@ -551,8 +561,12 @@ void MapForm::SetMapScale() {
 void MapForm::UpdateScrollBars() {
     const bool enabled = ScrollEventsEnabled;
     ScrollEventsEnabled = false;
-    Try([this] { MapHScroll->setPageStep(View.HorizontalLargeChange(MapHScroll->maximum() - MapHScroll->minimum())); });
-    Try([this] { MapVScroll->setPageStep(View.VerticalLargeChange(MapVScroll->maximum() - MapVScroll->minimum())); });
+    Try([this] {
+        MapHScroll->setPageStep(View.HorizontalLargeChange(MapHScroll->maximum() - MapHScroll->minimum()));
+    });
+    Try([this] {
+        MapVScroll->setPageStep(View.VerticalLargeChange(MapVScroll->maximum() - MapVScroll->minimum()));
+    });
     ScrollEventsEnabled = enabled;
 }
 
@@ -617,7 +631,8 @@ void MapForm::RightButton() {
 
 QPointF MapForm::PixelOf(double x, double y) const {
     const MapWindow& w = View.view;
-    return QPointF((x - w.xmin) / (w.xmax - w.xmin) * Map->width(), (w.ymax - y) / (w.ymax - w.ymin) * Map->height());
+    return QPointF((x - w.xmin) / (w.xmax - w.xmin) * Map->width(),
+                   (w.ymax - y) / (w.ymax - w.ymin) * Map->height());
 }
 
 void MapForm::MapPointOf(const QPointF& p, double& x, double& y) const {
@@ -648,8 +663,8 @@ void MapForm::Map_MouseMove(const QPointF& p) {
     double x, y;
     MapPointOf(p, x, y);
     if (main && main->lblCoordinates())
-        main->lblCoordinates()->setText(ToQ(FormatDecimals(RegionalNumberText(x), 2) + "  " +
-                                            FormatDecimals(RegionalNumberText(y), 2)));
+        main->lblCoordinates()->setText(
+            ToQ(FormatDecimals(RegionalNumberText(x), 2) + "  " + FormatDecimals(RegionalNumberText(y), 2)));
     if (View.zoomState != 2) return;
     const QPointF start = PixelOf(View.zoomRectangle.xmin, View.zoomRectangle.ymin);
     rubber_->setGeometry(QRectF(start, p).normalized().toRect());
@@ -670,10 +685,17 @@ void MapForm::Map_MouseUp(Qt::MouseButton button, const QPointF& p) {
         return;
     }
     switch (ZoomGesture(x1, y1, x, y)) {
-        case 1: ZoomToWindow(); break;
-        case 2: ZoomAll(); break;
-        case 3: ZoomOut(); break;
-        default: break;
+        case 1:
+            ZoomToWindow();
+            break;
+        case 2:
+            ZoomAll();
+            break;
+        case 3:
+            ZoomOut();
+            break;
+        default:
+            break;
     }
 }
 
@@ -821,8 +843,8 @@ void MapForm::ColorsNode() {
     std::array<int32_t, 10> colours{};
     for (int i = 0; i < 10; ++i) colours[std::size_t(i)] = NodeLegendColors(i);
     form.Fill(limits, colours);
-    static const std::pair<int32_t, int32_t> kTitles[] = {{6, 1260}, {7, 1259}, {8, 1258}, {10, 1261},
-                                                          {12, 1263}, {13, 1262}};
+    static const std::pair<int32_t, int32_t> kTitles[] = {{6, 1260},  {7, 1259},  {8, 1258},
+                                                          {10, 1261}, {12, 1263}, {13, 1262}};
     std::string title;
     for (auto [quantity, id] : kTitles)
         if (q == quantity) title = Str(id);
@@ -859,17 +881,25 @@ void MapForm::ColorsLink() {
         }
     }
     std::array<int32_t, 10> colours{};
-    for (int i = 0; i < 10; ++i) colours[std::size_t(i)] = followsNode ? NodeLegendColors(i) : LinkLegendColors(i);
+    for (int i = 0; i < 10; ++i)
+        colours[std::size_t(i)] = followsNode ? NodeLegendColors(i) : LinkLegendColors(i);
     form.Fill(limits, colours);
     std::string title;
     const int32_t qual = AppObject().Settings().Qualflag;
-    if (LinkParamChoice == 21) title = Str(1293);
-    else if (LinkParamChoice == 22) title = Str(1294);
-    else if (LinkParamChoice == 23) title = Str(1295);
-    else if (LinkParamChoice == 7) title = Str(1296);
-    else if (LinkParamChoice == 27) title = qual >= 1 && qual <= 3 ? Str(1296 + qual) : "";
-    else if (p >= 1 && p <= 5) title = Str(1299 + p);
-    else if (p == 7) title = Str(862);
+    if (LinkParamChoice == 21)
+        title = Str(1293);
+    else if (LinkParamChoice == 22)
+        title = Str(1294);
+    else if (LinkParamChoice == 23)
+        title = Str(1295);
+    else if (LinkParamChoice == 7)
+        title = Str(1296);
+    else if (LinkParamChoice == 27)
+        title = qual >= 1 && qual <= 3 ? Str(1296 + qual) : "";
+    else if (p >= 1 && p <= 5)
+        title = Str(1299 + p);
+    else if (p == 7)
+        title = Str(862);
     form.setWindowTitle(ToQ(Str(1305) + " - " + title));
     DialogCancelled = true;
     ExecModal(&form);
@@ -1059,7 +1089,9 @@ void MapForm::Splitter1_OptionChanged(int index) {
                 NodeSymbolSize = 0;
             }
             break;
-        case 1: ShowDemandNodes = on; break;
+        case 1:
+            ShowDemandNodes = on;
+            break;
         case 2:
             if (on) {
                 LinkLineWidth = RoundHalfEven(Splitter1->Value(2));
@@ -1068,7 +1100,9 @@ void MapForm::Splitter1_OptionChanged(int index) {
                 LinkLineWidth = 0;
             }
             break;
-        case 3: MapOptionFlags(34) = on ? 1 : 0; break;
+        case 3:
+            MapOptionFlags(34) = on ? 1 : 0;
+            break;
         case 4:
             if (on) {
                 LinkSymbolSize = RoundHalfEven(Splitter1->Value(4));
@@ -1077,7 +1111,8 @@ void MapForm::Splitter1_OptionChanged(int index) {
                 LinkSymbolSize = 0;
             }
             break;
-        default: return;
+        default:
+            return;
     }
     OptionsChanged();
 }

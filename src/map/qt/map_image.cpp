@@ -21,7 +21,8 @@ QImage RenderWholeMap(int width, int height, double screenHeight) {
     MapRenderer renderer(view);
     renderer.SetSymbolSizes(ComputeSymbolPixelSizes(screenHeight));
     DrawTarget target(&image);
-    target.SetBackColor(SchemeBackColors.InRange(MapColorScheme) ? SchemeBackColors(MapColorScheme) : 0xFFFFFF);
+    target.SetBackColor(SchemeBackColors.InRange(MapColorScheme) ? SchemeBackColors(MapColorScheme)
+                                                                 : 0xFFFFFF);
     renderer.RestoreScale(target);
     renderer.DrawLayers(target, true);
     return image;

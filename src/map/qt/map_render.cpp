@@ -155,7 +155,8 @@ void MapRenderer::DrawLayers(DrawTarget& t, bool full) {
             for (int32_t i = 1; i <= LinkCount; ++i)
                 if (LinkKinds(i) != kLinkPipe) Step([&] { DrawLinkSymbol(t, i); });
             for (int32_t i = 1; i <= LinkCount; ++i)
-                if (LinkStatus.InRange(i) && LinkStatus(i) == kStatusClosed) Step([&] { DrawLinkStatusMarks(t, i); });
+                if (LinkStatus.InRange(i) && LinkStatus(i) == kStatusClosed)
+                    Step([&] { DrawLinkStatusMarks(t, i); });
         }
         if (SyncWithData)
             for (const std::string& name : DataNodes)
@@ -192,8 +193,8 @@ void MapRenderer::DrawStatisticsCaption(DrawTarget& t) {
 // ---------------------------------------------------------------------------------------
 // Links
 
-void MapRenderer::DrawSegment(DrawTarget& t, int32_t color, bool draw, double x1, double y1, double x2, double y2,
-                              int32_t width, int32_t style) {
+void MapRenderer::DrawSegment(DrawTarget& t, int32_t color, bool draw, double x1, double y1, double x2,
+                              double y2, int32_t width, int32_t style) {
     if (float(Distance(x2 - x1, y2 - y1) / 2) == 0) return;
     t.ForeColor = color;
     t.FillColor = color;
@@ -215,7 +216,8 @@ bool MapRenderer::SetLinkEnds(int32_t link) {
     return true;
 }
 
-void MapRenderer::DrawLink(DrawTarget& t, int32_t link, int32_t color, bool draw, int32_t width, int32_t style) {
+void MapRenderer::DrawLink(DrawTarget& t, int32_t link, int32_t color, bool draw, int32_t width,
+                           int32_t style) {
     Step([&] { SetLinkEnds(link); });
     Step([&] {
         if (LinkMapLengths.InRange(link))
@@ -327,16 +329,27 @@ void MapRenderer::DrawLinkSymbol(DrawTarget& t, int32_t link) {
             SymbolDirY = (LinkY1 - LinkY2) / h;
         }
         switch (LinkKinds(link)) {
-            case kLinkCheckValvePipe: DrawCheckValveSymbol(t); break;
-            case kLinkPump: DrawPumpSymbol(t); break;
-            case kLinkHydrant: DrawHydrantSymbol(t); break;
+            case kLinkCheckValvePipe:
+                DrawCheckValveSymbol(t);
+                break;
+            case kLinkPump:
+                DrawPumpSymbol(t);
+                break;
+            case kLinkHydrant:
+                DrawHydrantSymbol(t);
+                break;
             case kLinkPRV:
             case kLinkPSV:
             case kLinkPBV:
             case kLinkFCV:
-            case kLinkTCV: DrawValveSymbol(t); break;
-            case kLinkClosablePipe: DrawBarSymbol(t); break;
-            default: break;
+            case kLinkTCV:
+                DrawValveSymbol(t);
+                break;
+            case kLinkClosablePipe:
+                DrawBarSymbol(t);
+                break;
+            default:
+                break;
         }
     }
     t.DrawWidth = 1;
@@ -502,7 +515,8 @@ void MapRenderer::DrawNodeShape(DrawTarget& t, bool fixedHead) {
         SymbolX = t.CurrentX;
         SymbolY = t.CurrentY;
         const double x = SymbolX, y = SymbolY;
-        const double left = float(x - 1.5 * r), right = float(x + 1.5 * r), top = float(y - r), bottom = float(y + r);
+        const double left = float(x - 1.5 * r), right = float(x + 1.5 * r), top = float(y - r),
+                     bottom = float(y + r);
         t.DrawWidth = 1;
         const int32_t fore = SchemeFore();
         t.ForeColor = fore;
@@ -672,7 +686,8 @@ void MapRenderer::DrawLinkLabels(DrawTarget& t, int32_t index, int32_t show) {
                 SymbolX = (LinkX1 + LinkX2) / 2;
                 SymbolY = (LinkY1 + LinkY2) / 2;
                 const int32_t dir = LinkFlowDirections.InRange(i) ? LinkFlowDirections(i) : 0;
-                if (dir != 0 && LinkSymbolSize > 0 && half > 0 && !IsPointOutsideView(view_.view, SymbolX, SymbolY)) {
+                if (dir != 0 && LinkSymbolSize > 0 && half > 0 &&
+                    !IsPointOutsideView(view_.view, SymbolX, SymbolY)) {
                     SymbolDirY = (LinkY2 - LinkY1) / half;
                     SymbolDirX = (LinkX2 - LinkX1) / half;
                     if (dir < 0) {

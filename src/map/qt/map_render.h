@@ -42,7 +42,8 @@ public:
     void RestoreScale(DrawTarget& t) const;
     void DrawSegment(DrawTarget& t, int32_t color, bool draw, double x1, double y1, double x2, double y2,
                      int32_t width = -1, int32_t style = -1);
-    void DrawLink(DrawTarget& t, int32_t link, int32_t color, bool draw, int32_t width = -1, int32_t style = -1);
+    void DrawLink(DrawTarget& t, int32_t link, int32_t color, bool draw, int32_t width = -1,
+                  int32_t style = -1);
     void DrawLinkByNodeClasses(DrawTarget& t, int32_t link);
     void DrawLinkSymbol(DrawTarget& t, int32_t link);
     void DrawLinkStatusMarks(DrawTarget& t, int32_t link);

@@ -76,8 +76,8 @@ TEST(MapImageTest, SampleProject) {
     const QImage image = RenderWholeMap(1200, 800);
     ASSERT_TRUE(image.save(QString::fromStdString((OutputDir() / "town_map.png").string())));
     const auto [colours, drawn] = Census(image);
-    EXPECT_GE(colours, 6);     // background, outlines and several classes
-    EXPECT_GT(drawn, 5000);    // the network covers a fair part of the picture
+    EXPECT_GE(colours, 6);   // background, outlines and several classes
+    EXPECT_GT(drawn, 5000);  // the network covers a fair part of the picture
     InstallUi(nullptr);
 }
 

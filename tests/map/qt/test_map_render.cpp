@@ -87,7 +87,7 @@ TEST_F(MapRenderTest, HollowJunctionsShowTheBackgroundInside) {
     NodeDemandCounts(3) = 0;
     ShowDemandNodes = true;
     Draw();
-    EXPECT_EQ(At(90, 90, -1, 1), 0xFFFFFF);           // J3's inside
+    EXPECT_EQ(At(90, 90, -1, 1), 0xFFFFFF);             // J3's inside
     EXPECT_EQ(At(90, 90, -4, 0), NodeLegendColors(3));  // its ring: ground level 3, class 4
     ShowDemandNodes = false;
     Draw();
@@ -96,20 +96,20 @@ TEST_F(MapRenderTest, HollowJunctionsShowTheBackgroundInside) {
 
 TEST_F(MapRenderTest, OpenReservoirHasNoLidAndTankHasOne) {
     Draw();
-    const int r = 2 * renderer.SymbolDrawSize;  // 6 px
-    EXPECT_EQ(At(70, 50, r, -r), 0);            // T2's lid, right of the node
-    EXPECT_EQ(At(30, 50, r, -r), 0xFFFFFF);     // R1: open top
+    const int r = 2 * renderer.SymbolDrawSize;             // 6 px
+    EXPECT_EQ(At(70, 50, r, -r), 0);                       // T2's lid, right of the node
+    EXPECT_EQ(At(30, 50, r, -r), 0xFFFFFF);                // R1: open top
     EXPECT_EQ(At(70, 50, 0, r - 2), NodeLegendColors(7));  // T2's water (ground level 7, class 8)
-    LinkSymbolSize = 0;  // tanks become filled squares of 4R
+    LinkSymbolSize = 0;                                    // tanks become filled squares of 4R
     Draw();
     EXPECT_EQ(At(70, 50, 7, -7), NodeLegendColors(7));
 }
 
 TEST_F(MapRenderTest, DollarNamesAreLeftOutButTheirSymbolsStay) {
     Draw();
-    EXPECT_EQ(At(25, 90), 0xFFFFFF);             // "$V" has no line
+    EXPECT_EQ(At(25, 90), 0xFFFFFF);                   // "$V" has no line
     EXPECT_EQ(At(50, 90, 2, 0), LinkLegendColors(1));  // but its check valve symbol is there
-    EXPECT_EQ(At(30, 70), 0xFFFFFF);             // "$$HID" is never drawn
+    EXPECT_EQ(At(30, 70), 0xFFFFFF);                   // "$$HID" is never drawn
     ShowAuxiliaryElements = true;
     Draw();
     EXPECT_EQ(At(25, 90), LinkLegendColors(1));
@@ -184,9 +184,10 @@ TEST_F(MapRenderTest, ScaleBarSegmentsAlternate) {
     const MapWindow& w = view.view;
     const double d = (w.ymax - w.ymin) / 100, x0 = w.xmax - d - 20, y = w.ymin + 1.5 * d;
     auto at = [&](double x) {
-        return big.pixel(int((x - w.xmin) / (w.xmax - w.xmin) * 1000), int((w.ymax - y) / (w.ymax - w.ymin) * 1000));
+        return big.pixel(int((x - w.xmin) / (w.xmax - w.xmin) * 1000),
+                         int((w.ymax - y) / (w.ymax - w.ymin) * 1000));
     };
-    EXPECT_EQ(at(x0 + 2.5), qRgb(0, 0, 0));  // first quarter dark
+    EXPECT_EQ(at(x0 + 2.5), qRgb(0, 0, 0));        // first quarter dark
     EXPECT_EQ(at(x0 + 7.5), qRgb(255, 255, 255));  // second in the background colour
     EXPECT_EQ(at(x0 + 12.5), qRgb(0, 0, 0));
     EXPECT_EQ(at(x0 + 17.5), qRgb(255, 255, 255));

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -54,7 +54,8 @@ protected:
         ModalScript::Clear();
         dir_ = test::MakeTempDir("map");
         const fs::path town = test::FixturesDir().parent_path().parent_path() / "samples" / "Town";
-        for (const auto& e : fs::directory_iterator(town)) fs::copy_file(e.path(), dir_ / e.path().filename());
+        for (const auto& e : fs::directory_iterator(town))
+            fs::copy_file(e.path(), dir_ / e.path().filename());
         main_ = Main((dir_ / "TOWN.PRO").string());
         ASSERT_TRUE(main_);
         main_->resize(1000, 700);
@@ -108,14 +109,18 @@ TEST_F(MapWindowTest, OpeningAProjectShowsTheWholeNetwork) {
         EXPECT_FALSE(IsPointOutsideView(form_->View.view, NodeX(i), NodeY(i))) << NodeNames(i);
     // The zoom commands are there.
     main_->ApplyMenuState("mnuView");
-    for (const char* item : {"mnuViewZoomIn", "mnuViewZoomOut", "mnuViewRedraw", "mnuViewClear", "mnuViewParamColor"})
+    for (const char* item :
+         {"mnuViewZoomIn", "mnuViewZoomOut", "mnuViewRedraw", "mnuViewClear", "mnuViewParamColor"})
         EXPECT_TRUE(main_->Item(item)->isEnabled()) << item;
     main_->UpdateToolbarButtons();
     EXPECT_TRUE(main_->ToolbarButton("ZoomIn")->isEnabled());
 
     // The workbench as the user sees it.
     const char* dir = std::getenv("PELMO_MAP_PNG_DIR");
-    if (dir && *dir) main_->grab().save(QString::fromStdString((fs::path(dir) / "workbench_offscreen.png").string()));
+    Sub()->setGeometry(QRect(QPoint(0, 0), main_->MdiArea()->viewport()->size()));
+    QCoreApplication::processEvents();
+    if (dir && *dir)
+        main_->grab().save(QString::fromStdString((fs::path(dir) / "workbench_offscreen.png").string()));
 }
 
 TEST_F(MapWindowTest, PaintingOnlyCopiesTheStoredImage) {
