@@ -624,6 +624,7 @@ void MapForm::ZoomOnArea(double x1, double y1, double x2, double y2) {
 }
 
 void MapForm::RightButton() {
+    if (View.zoomState != 0) SetStatusText(Str(1440), 0);
     View.zoomState = 0;
     rubber_->hide();
     Map->unsetCursor();
@@ -679,6 +680,7 @@ void MapForm::Map_MouseUp(Qt::MouseButton button, const QPointF& p) {
     View.zoomRectangle = {x1, x, y1, y};
     View.zoomState = 0;
     Map->unsetCursor();
+    SetStatusText(Str(1440), 0);
     if (RemoveAreaInside || RemoveAreaOutside) return;  // the area removal uses the rectangle
     if (!ZoomByGesture) {
         ZoomToWindow();
@@ -1185,6 +1187,15 @@ void ShowMapWindow() {
         sub = main->MdiArea()->addSubWindow(form);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setObjectName("MapFormWindow");
+        // A change of time step made while another window was active shows on return.
+        QObject::connect(main->MdiArea(), &QMdiArea::subWindowActivated, form,
+                         [form, sub](QMdiSubWindow* active) {
+                             if (AppObject().Status != 2) return;
+                             if (active == sub && CurrentStep != form->StepAtFocusLoss)
+                                 form->DrawMap();
+                             else if (active != sub)
+                                 form->StepAtFocusLoss = CurrentStep;
+                         });
     } else {
         sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -175,6 +176,12 @@ TEST_F(MapWindowTest, KeyboardTable) {
     form_->Form_KeyDown(0x43, 3);  // Ctrl+Shift+C copies the image
     ASSERT_TRUE(clipboard.HasImage());
     EXPECT_EQ(clipboard.GetImage().width, form_->Map->width());
+    // Edit > Copy presses the same button of the active map window.
+    clipboard.SetText("");
+    QApplication::setActiveWindow(main_.get());
+    main_->MdiArea()->setActiveSubWindow(Sub());
+    Menu("mnuEdit", "mnuEditCopy");
+    EXPECT_TRUE(clipboard.HasImage());
     int finds = 0;
     MapServices().showFindDialog = [&finds] { ++finds; };
     form_->Form_KeyDown(0x46, 3);  // Ctrl+Shift+F: nothing
