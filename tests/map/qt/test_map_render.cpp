@@ -172,6 +172,31 @@ TEST_F(MapRenderTest, LocationMarkDrawnTwiceRestoresTheImage) {
     EXPECT_EQ(image, before);
 }
 
+TEST_F(MapRenderTest, ResultsModeGreyLinksAndNodesOutsideTheView) {
+    AppObject().Status = 2;
+    LinkParamChoice = 13;      // "Do not show": one grey for links, and in results for nodes too
+    NodeX(4) = kNoCoordinate;  // J4 without a position is left out
+    Draw();
+    EXPECT_EQ(At(50, 10), 0x888888);
+    EXPECT_EQ(At(10, 10), 0x888888);
+    EXPECT_EQ(At(90, 10), 0x888888);
+    // The check valve CV towards J4 has no line to the far corner.
+    EXPECT_EQ(At(10, 30), 0xFFFFFF);
+}
+
+TEST_F(MapRenderTest, FlowArrowPointsAlongTheFlow) {
+    LinkInfoFlags(1) = 0x0001;  // P1, left to right along y = 10
+    LinkFlowDirections(1) = 1;
+    Draw();
+    // Tip at the midpoint, barbs 2A = 10 px behind it (to the left), the notch between.
+    EXPECT_EQ(At(50, 10, -5, -2), 0);
+    EXPECT_EQ(At(50, 10, 5, -2), 0xFFFFFF);
+    LinkFlowDirections(1) = -1;
+    Draw();
+    EXPECT_EQ(At(50, 10, 5, -2), 0);
+    EXPECT_EQ(At(50, 10, -5, -2), 0xFFFFFF);
+}
+
 TEST_F(MapRenderTest, ScaleBarSegmentsAlternate) {
     // On a picture 1000 px high the bar is 10 px tall: 20 units long, d = 0.88 from the edges.
     QImage big(1000, 1000, QImage::Format_RGB32);
