@@ -10,6 +10,7 @@
 #include "model/model_state.h"
 #include "platform/regional.h"
 #include "resources/string_table.h"
+#include "shell/shell_state.h"
 #include "shell/unit_labels.h"
 
 namespace pelmo {
@@ -208,7 +209,8 @@ int16_t Decimals(const VArray<int16_t>& table, int32_t entry) {
     return table.InRange(entry) ? table(entry) : 2;
 }
 
-// A value in the results' time unit, in hours.
+}  // namespace
+
 double HoursOfResultTime(double value) {
     switch (ResultTimeUnit) {
         case 1:
@@ -222,7 +224,9 @@ double HoursOfResultTime(double value) {
     }
 }
 
-}  // namespace
+std::string TimeLabelText() {
+    return Str(82) + ": " + TimeTextOfHours(HoursOfResultTime(CurrentTime), false) + " " + TimeUnitHour;
+}
 
 std::vector<std::string> LinkLabelLines(int32_t link, LabelValueSource& source) {
     std::vector<std::string> lines;

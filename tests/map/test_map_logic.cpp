@@ -6,6 +6,7 @@
 
 #include "map/map_test_util.h"
 #include "resources/string_table.h"
+#include "shell/shell_state.h"
 #include "shell/unit_labels.h"
 
 namespace pelmo {
@@ -251,6 +252,16 @@ TEST_F(MapLogicTest, ParameterNameLists) {
     SetTxtParams();
     EXPECT_EQ(NodeVarList.back(), "TraceJ2");
     EXPECT_EQ(LinkVarList2.size(), 11u);
+}
+
+TEST_F(MapLogicTest, TimeLabelInHours) {
+    SetTimeUnitNames();
+    CurrentTime = 5.5f;
+    ResultTimeUnit = 2;
+    EXPECT_EQ(TimeLabelText(), "Time: 05:30 hr");
+    CurrentTime = 90;
+    ResultTimeUnit = 3;  // minutes
+    EXPECT_EQ(TimeLabelText(), "Time: 01:30 hr");
 }
 
 TEST_F(MapLogicTest, StatisticsCaptionInBothLanguages) {

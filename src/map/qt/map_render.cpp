@@ -626,7 +626,7 @@ void MapRenderer::DrawScaleBarAndTime(DrawTarget& t) {
     if (t.IsPrinter() && AppObject().Status == 2) {
         t.CurrentX = w.xmax - 0.1 * (w.xmax - w.xmin);
         t.CurrentY = w.ymax - 0.02 * (w.ymax - w.ymin);
-        t.Print(ToQ(Str(82) + ": " + TimeTextOfHours(CurrentTime, false) + " " + TimeUnitHour));
+        t.Print(ToQ(TimeLabelText()));
     }
     t.FillSolid = false;
 }
@@ -639,7 +639,7 @@ void MapRenderer::DrawTimeStamp(DrawTarget& t) {
     t.FontSize = 8;
     t.CurrentX = w.xmax - 0.1 * (w.xmax - w.xmin);
     t.CurrentY = w.ymax - 0.02 * (w.ymax - w.ymin);
-    t.Print(ToQ(Str(82) + ": " + TimeTextOfHours(CurrentTime, false) + " " + TimeUnitHour));
+    t.Print(ToQ(TimeLabelText()));
     t.FillSolid = false;
 }
 
