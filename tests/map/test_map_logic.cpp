@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "map/map_test_util.h"
+#include "model/local_cfg.h"
 #include "resources/string_table.h"
 #include "shell/shell_state.h"
 #include "shell/unit_labels.h"
@@ -273,6 +275,40 @@ TEST_F(MapLogicTest, StatisticsCaptionInBothLanguages) {
     LanguageOffset = 0;
     EXPECT_EQ(StatisticsCaption().substr(0, 18), "Statistische modus");
     LanguageOffset = 3000;
+}
+
+TEST_F(MapLogicTest, MapSettingsOfTheConfiguration) {
+    ReadMapSettings();  // no file: the defaults
+    EXPECT_EQ(LinkSymbolSize, 5);
+    EXPECT_EQ(NodeSymbolSize, 3);
+    EXPECT_EQ(LinkLineWidth, 1);
+    EXPECT_EQ(MapColorScheme, 2);
+    EXPECT_FALSE(DynamicLineWidth);
+    EXPECT_EQ(MapOptionFlags(34), 1);
+    const std::pair<const char*, const char*> keys[] = {
+        {"SymbolSize", "7"},         {"NodeSize", "x"},
+        {"Backcolor", "5"},          {"Dynamic Linewidth", "1"},
+        {"DLWArrayLinewidth3", "9"}, {"DLWArrayDiameter3", "120"},
+        {"Show Valve Symbol", "0"},  {"Show Demand Nodes", "True"},
+        {"Show Virtual Pipes", "1"}, {"LinkOutputPar", "5"},
+        {"FontSize", "10"}};
+    for (auto [key, value] : keys) WriteLocalCfg("Map settings", key, value, "pelmo.cfg");
+    ReadMapSettings();
+    EXPECT_EQ(LinkSymbolSize, 7);
+    EXPECT_EQ(NodeSymbolSize, 0);  // not a number
+    EXPECT_EQ(MapColorScheme, 2);  // 5 is no scheme: unchanged
+    EXPECT_TRUE(DynamicLineWidth);
+    EXPECT_EQ(LineWidthClasses(3).LineWidth, 9);
+    EXPECT_EQ(LineWidthClasses(3).DiameterLimit, 120);
+    EXPECT_EQ(LineWidthClasses(4).DiameterLimit, 150);
+    EXPECT_EQ(MapOptionFlags(34), 0);
+    EXPECT_TRUE(ShowDemandNodes);
+    EXPECT_TRUE(ShowAuxiliaryElements);
+    EXPECT_EQ(LinkOutputParam, 5);
+    EXPECT_EQ(MapFontSize, 10);
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(GetLocalAppDir()) / "pelmo.cfg", ec);
+    MapFontSize = 8.25f;
 }
 
 TEST_F(MapLogicTest, StartUpDefaultsKeepTheConfiguredEntries) {

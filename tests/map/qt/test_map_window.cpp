@@ -391,6 +391,43 @@ TEST_F(MapWindowTest, ClosingAsksToSaveAndCancelKeepsTheWindow) {
     EXPECT_FALSE(ReadLocalCfg("StartUp", "AppStartupPath", "", "pelmo.cfg").empty());
 }
 
+TEST_F(MapWindowTest, LegendChoicesTravelWithTheProject) {
+    // The link legend switched off is stored with the project and comes back with it.
+    Menu("mnuView", "mnuViewLegendLink");
+    EXPECT_FALSE(form_->LegendBoxes[1]->isVisible());
+    Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+    Sub()->close();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(TheMapForm());
+    main_->Item("mnuViewLegendLink")->setChecked(true);
+    ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string()));
+    form_ = TheMapForm();
+    ASSERT_TRUE(form_);
+    EXPECT_FALSE(main_->Item("mnuViewLegendLink")->isChecked());
+    EXPECT_FALSE(form_->LegendBoxes[1]->isVisible());
+    EXPECT_TRUE(form_->LegendBoxes[0]->isVisible());
+}
+
+TEST_F(MapWindowTest, ResultsFileOpensWithItsTimeBar) {
+    // The results readers answer nothing here; the window still opens and draws.
+    AppObject().Status = 2;
+    AppObject().Files().OUTfile = "TOWN.OUT";
+    SimulationDuration = 24;
+    TimeStepLength = 1;
+    ShowMapWindow();
+    form_ = TheMapForm();
+    ASSERT_TRUE(form_);
+    EXPECT_EQ(FromQ(Sub()->windowTitle()), "Map TOWN.OUT (Output)");
+    EXPECT_TRUE(main_->picTimeScroll()->isVisibleTo(main_.get()));
+    EXPECT_EQ(main_->TimeScroll()->maximum(), 24);
+    EXPECT_EQ(CurrentNodeIndex, 1);
+    EXPECT_EQ(NodeParamChoice, NodeOutputParam);
+    const int draws = form_->DrawCount;
+    form_->DrawMap();
+    EXPECT_EQ(form_->DrawCount, draws + 1);
+    AppObject().Status = 1;
+}
+
 TEST_F(MapWindowTest, ReadOnlyProjectKeepsItsSettingsFileOnClose) {
     ProjectLockedByOther = true;
     Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
