@@ -29,6 +29,7 @@ const Entry kEntries[] = {
 #include "resources/strings_objmodel.inc"
 #include "resources/strings_results.inc"
 #include "resources/strings_readers.inc"
+#include "resources/strings_map.inc"
 };
 
 struct Table {

@@ -1,5 +1,6 @@
 #include "shell/main_logic.h"
 
+#include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -84,6 +85,7 @@ void InitDefaultColors() {
         for (int32_t p = 1; p <= 14; ++p) NodeClassLimits(c, p) = 0;
         for (int32_t p = 1; p <= 7; ++p) LinkClassLimits(c, p) = 0;
     }
+    ResetLegendLimits = true;
 }
 
 void InitGlobals() {
@@ -101,6 +103,7 @@ void InitGlobals() {
     MapColorScheme = 0;
     NodeCapacity = 0;
     LinkCapacity = 0;
+    InitMapDefaults();
     CoordSearchPos = 1;
     if (Shell().initMapDefaults) Shell().initMapDefaults();
     if (Shell().loadProjectSettings) Shell().loadProjectSettings(true);

@@ -9,6 +9,7 @@
 #include "calc/qt/results_windows.h"
 #include "files/brk_file.h"
 #include "files/section_io.h"
+#include "map/qt/map_form.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/qt/window_utils.h"
@@ -117,6 +118,7 @@ std::unique_ptr<MDIMain> Main(const std::string& commandLine) {
         auto main = std::make_unique<MDIMain>();
         InstallProjectWindows();
         InstallResultsWindows();
+        InstallMapWindows();
         if (!main->MDIForm_Load(commandLine)) return nullptr;
         // A stored placement that could not be used has been reported; the window shows all
         // the same, at its own size.

@@ -92,8 +92,6 @@ TEST_F(ResultsWindowsTest, FileOpenOfAResultsFileShowsItsStepsAndMovesThroughTim
     ASSERT_TRUE(fs::exists(out));
     main_ = Main("");
     ASSERT_TRUE(main_);
-    NodeMapParameter = 13;
-    LinkMapParameter = 2;
     OpenThroughMenu(out);
     EXPECT_EQ(ModalScript::Pending(), 0);
     EXPECT_EQ(ModalScript::UnscriptedCount(), 0)
@@ -112,11 +110,14 @@ TEST_F(ResultsWindowsTest, FileOpenOfAResultsFileShowsItsStepsAndMovesThroughTim
     EXPECT_EQ(UnitLabels(2), "m3/hr");
     ASSERT_EQ(RecentFileCount(), 1);
     EXPECT_EQ(RecentFiles()[0], out.string());
+    // The map window has chosen the quantities shown.
     VArray<float> heads(1, NodeCount);
-    ReadNodeStepValues(13, 0, heads);
+    ReadNodeStepValues(NodeMapParameter, 0, heads);
     EXPECT_EQ(NodeMapValues(1), heads(1));
 
     // Moving the time bar reads that step.
+    NodeMapParameter = 13;
+    LinkMapParameter = 2;
     main_->TimeScroll()->setValue(5);
     EXPECT_EQ(Label(), "Time: 05:00 hr");
     EXPECT_EQ(CurrentStep, 5);
