@@ -394,6 +394,15 @@ void MapForm::Form_Load() {
         Try([] { LoadFlowDirections(0); });
         CurrentNodeIndex = CurrentLinkIndex = 1;
     }
+    // The stored limits of the project are put in use before the legends renew themselves,
+    // so that a quantity without stored limits takes the automatic ones instead of zeros.
+    if (ResetLegendLimits) {
+        for (int32_t k = 1; k <= 9; ++k) {
+            for (int32_t q = 1; q <= 14; ++q) NodeClassLimits(k, q) = NodeScaleLimits(k, q);
+            for (int32_t q = 1; q <= 7; ++q) LinkClassLimits(k, q) = LinkScaleLimits(k, q);
+        }
+        ResetLegendLimits = false;
+    }
     if (app.Status != 1) {
         NodeParamChoice = NodeOutputParam;
         LinkParamChoice = LinkOutputParam;
@@ -440,15 +449,6 @@ void MapForm::Form_Load() {
     View.zoomState = 0;
     LayoutReady = false;
     ComputeSymbolSizes();
-    if (ResetLegendLimits) {
-        // The project's stored limits are what the settings reader put in use; keep them as
-        // the stored copy so that a new colour choice finds them again.
-        for (int32_t k = 1; k <= 9; ++k) {
-            for (int32_t q = 1; q <= 14; ++q) NodeScaleLimits(k, q) = NodeClassLimits(k, q);
-            for (int32_t q = 1; q <= 7; ++q) LinkScaleLimits(k, q) = LinkClassLimits(k, q);
-        }
-        ResetLegendLimits = false;
-    }
     for (int32_t s = 0; s <= 3; ++s) {
         SchemeForeColors(s) = s == 0 ? 0xFFFFFF : 0;
         SchemeMarkerColors(s) = SchemeForeColors(s);
@@ -1225,6 +1225,14 @@ namespace {
 
 // The project's display settings have been read into ProjectView(); the legend items show
 // what they hold.
+void ClearStoredLimits() {
+    for (VArray2<float>* stored : {&NodeScaleLimits, &LinkScaleLimits}) {
+        if (stored->Empty()) continue;
+        for (int32_t k = 1; k <= 9; ++k)
+            for (int32_t q = stored->LBound(2); q <= stored->UBound(2); ++q) (*stored)(k, q) = 0;
+    }
+}
+
 void ApplyProjectView() {
     if (QAction* a = MainItem("mnuViewLegendNode")) a->setChecked(ProjectView().nodeLegend);
     if (QAction* a = MainItem("mnuViewLegendLink")) a->setChecked(ProjectView().linkLegend);
@@ -1251,7 +1259,12 @@ void InstallMapWindows() {
     shell.initMapDefaults = [] { ReadMapSettings(); };
     project.loadProjectSettings = [](bool recentList) {
         ReadMapSettings();
+        // A project's stored limits are its own: the previous project's do not stay where
+        // this one has no key, and the map puts them in use when it loads.
+        const bool project = AppObject().Status != 0;
+        if (project) ClearStoredLimits();
         if (Shell().loadProjectSettings) Shell().loadProjectSettings(recentList);
+        if (project) ResetLegendLimits = true;
         ApplyProjectView();
     };
     auto earlierClose = shell.commands["CloseProjectWindows"];

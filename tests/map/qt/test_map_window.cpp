@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -34,6 +35,7 @@
 #include "platform/ui_port.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
+#include "shell/qt/project_form.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
@@ -406,6 +408,83 @@ TEST_F(MapWindowTest, LegendChoicesTravelWithTheProject) {
     EXPECT_FALSE(main_->Item("mnuViewLegendLink")->isChecked());
     EXPECT_FALSE(form_->LegendBoxes[1]->isVisible());
     EXPECT_TRUE(form_->LegendBoxes[0]->isVisible());
+}
+
+// The user's class limits: the legend dialog reached by releasing the right button over
+// the node legend, File > Close writing the project's settings, File > Open reading them
+// back (and a restart likewise); another project never takes them over.
+TEST_F(MapWindowTest, LimitsEditedInTheLegendDialogComeBackWithTheProject) {
+    const int32_t q = NodeMapParameter;
+    ASSERT_EQ(q, 10);  // ground level, stored under "NodeScaleElevation"
+    ASSERT_TRUE(form_->LegendBoxes[0]->isVisible());
+    ModalScript::Push([](QDialog* d) {
+        auto* form = static_cast<LegendForm*>(d);
+        for (int k = 0; k < 9; ++k) form->ScaleBox[std::size_t(k)]->setText(ToQ(std::to_string(11 + 3 * k)));
+        form->cmdOK->click();
+    });
+    const QPointF at(20, 20);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, form_->LegendBoxes[0]->mapToGlobal(at), Qt::RightButton,
+                      type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form_->LegendBoxes[0], &e);
+    }
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    auto expectEdited = [q](const char* when) {
+        for (int32_t k = 1; k <= 9; ++k) {
+            EXPECT_EQ(NodeClassLimits(k, q), float(11 + 3 * (k - 1))) << when << " " << k;
+            EXPECT_EQ(NodeScaleLimits(k, q), float(11 + 3 * (k - 1))) << when << " " << k;
+        }
+    };
+    expectEdited("edited");
+
+    Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+    Menu("mnuFile", "mnuFileClose");
+    ASSERT_EQ(AppObject().Status, 0);
+    auto elevationLimits = [](const fs::path& ini) {
+        const std::string text = test::ReadFileBytes(ini);
+        const std::size_t at = text.find("NodeScaleElevation=");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    const std::string edited = "11, 14, 17, 20, 23, 26, 29, 32, 35";
+    EXPECT_NE(elevationLimits(dir_ / "TOWN.ini").find(edited), std::string::npos)
+        << elevationLimits(dir_ / "TOWN.ini");
+    for (int32_t k = 1; k <= 9; ++k) NodeClassLimits(k, q) = NodeScaleLimits(k, q) = 0;
+    // File > Open, the file dialog and the project dialog's Open.
+    auto open = [this](const fs::path& pro) {
+        ModalScript::PushFileName(pro.string());
+        ModalScript::Push([](QDialog* d) {
+            auto* form = qobject_cast<ProjectForm*>(d);
+            ASSERT_NE(form, nullptr);
+            form->cmdOpen_Click();
+        });
+        Menu("mnuFile", "mnuFileOpen");
+        form_ = TheMapForm();
+    };
+    open(dir_ / "TOWN.PRO");
+    ASSERT_TRUE(form_);
+    ASSERT_EQ(NodeMapParameter, q);
+    expectEdited("reopened");
+
+    // A project without settings of its own shows the automatic limits, and closing it
+    // stores those, not the other project's.
+    const fs::path other = test::MakeTempDir("other");
+    for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().extension() != ".ini") fs::copy_file(e.path(), other / e.path().filename());
+    Menu("mnuFile", "mnuFileClose");
+    open(other / "TOWN.PRO");
+    ASSERT_TRUE(form_);
+    for (int32_t k = 1; k <= 9; ++k) EXPECT_EQ(NodeClassLimits(k, q), NodeAutoClassLimits(k, q)) << k;
+    Menu("mnuFile", "mnuFileClose");
+    EXPECT_FALSE(elevationLimits(other / "TOWN.ini").empty());
+    EXPECT_EQ(elevationLimits(other / "TOWN.ini").find(edited), std::string::npos);
+
+    // After a restart the project's limits are in use again.
+    main_.reset();
+    main_ = Main((dir_ / "TOWN.PRO").string());
+    ASSERT_TRUE(main_);
+    form_ = TheMapForm();
+    ASSERT_TRUE(form_);
+    expectEdited("restarted");
 }
 
 TEST_F(MapWindowTest, ResultsFileOpensWithItsTimeBar) {
