@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "calc/results_readers.h"
+#include "calc/results_times.h"
 #include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -146,20 +147,6 @@ std::string ScaleBarLabel(double length) {
     return out + " m";
 }
 
-std::string TimeTextOfHours(double hours, bool withSeconds) {
-    const double sign = hours < 0 ? -1 : 1;
-    int64_t seconds = int64_t(std::llround(std::fabs(hours) * 3600));
-    if (!withSeconds) seconds = (seconds + 30) / 60 * 60;
-    char text[48];
-    const int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-    if (withSeconds)
-        std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld", sign < 0 ? "-" : "", (long long)h,
-                      (long long)m, (long long)s);
-    else
-        std::snprintf(text, sizeof text, "%s%02lld:%02lld", sign < 0 ? "-" : "", (long long)h, (long long)m);
-    return text;
-}
-
 bool LabelValueSource::LinkInputs(int32_t link, VArray<float>& values) {
     const int32_t saved = CurrentLinkIndex;
     try {
@@ -205,28 +192,16 @@ std::string ValueLine(int32_t textId, double value, int32_t decimals, const char
     return Str(textId) + equals + FormatDecimals(RegionalNumberText(value), int16_t(decimals));
 }
 
+// The ages are hours whatever the unit of the results.
+std::string HoursText(float hours, bool withSeconds) {
+    return FormatTimeValue(hours, withSeconds, TimeUnitHour);
+}
+
 int16_t Decimals(const VArray<int16_t>& table, int32_t entry) {
     return table.InRange(entry) ? table(entry) : 2;
 }
 
 }  // namespace
-
-double HoursOfResultTime(double value) {
-    switch (ResultTimeUnit) {
-        case 1:
-            return value * 24;
-        case 3:
-            return value / 60;
-        case 4:
-            return value / 3600;
-        default:
-            return value;
-    }
-}
-
-std::string TimeLabelText() {
-    return Str(82) + ": " + TimeTextOfHours(HoursOfResultTime(CurrentTime), false) + " " + TimeUnitHour;
-}
 
 std::vector<std::string> LinkLabelLines(int32_t link, LabelValueSource& source) {
     std::vector<std::string> lines;
@@ -260,13 +235,12 @@ std::vector<std::string> LinkLabelLines(int32_t link, LabelValueSource& source) 
         // A standing link has no travel time: the line is left out instead of ending the labels.
         if ((flags & 0x0400) && step(3) != 0)
             lines.push_back(Str(2007) + "=" +
-                            TimeTextOfHours(LinkLengths(link) / (double(step(3)) * 3600), false));
+                            HoursText(float(LinkLengths(link) / (double(step(3)) * 3600)), false));
     }
     if (results && (flags & 0x0800) && !ReverseFlowLinks.Empty() && ReverseFlowLinks.LBound(1) <= 1 &&
         ReverseFlowLinks.UBound(1) >= 2 && link >= ReverseFlowLinks.LBound(2) &&
         link <= ReverseFlowLinks.UBound(2) && ReverseFlowLinks(1, link) == 3)
-        lines.push_back(Str(861) +
-                        TimeTextOfHours(HoursOfResultTime(double(ReverseFlowLinks(2, link))), false));
+        lines.push_back(Str(861) + FormatTimeValue(float(ReverseFlowLinks(2, link)), false));
     return lines;
 }
 
@@ -301,7 +275,7 @@ std::vector<std::string> NodeLabelLines(int32_t node, LabelValueSource& source) 
         if (flags & 0x0800) lines.push_back(ValueLine(2015, r(8), Decimals(NodeParamDecimals, 2), "%="));
         const int32_t q = AppObject().Settings().Qualflag;
         if (q == 1 && (flags & 0x0100)) lines.push_back(ValueLine(2017, r(14), 2));
-        if (q == 2 && (flags & 0x0200)) lines.push_back(Str(2018) + "=" + TimeTextOfHours(r(14), true));
+        if (q == 2 && (flags & 0x0200)) lines.push_back(Str(2018) + "=" + HoursText(r(14), true));
         if (q == 3 && (flags & 0x0080)) lines.push_back("%=" + FormatDecimals(RegionalNumberText(r(14)), 2));
     }
     return lines;

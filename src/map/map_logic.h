@@ -53,13 +53,6 @@ std::vector<PixelPoint> FlowArrowPolygon(PixelPoint m, double dirX, double dirY,
 double ScaleBarLength(double viewWidth);
 std::string ScaleBarLabel(double length);
 
-// "hh:mm" (and ":ss") of a time in hours.
-std::string TimeTextOfHours(double hours, bool withSeconds);
-// A time in the results' time unit, in hours.
-double HoursOfResultTime(double value);
-// "Time: 05:30 hr": the current time as the map's time stamp writes it.
-std::string TimeLabelText();
-
 // Where the label values of one element come from. The default reads the results file;
 // a reader that fails leaves the element without the lines that need it.
 class LabelValueSource {

@@ -1,5 +1,6 @@
 #include "shell/main_logic.h"
 
+#include "calc/results_file.h"
 #include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -134,11 +135,7 @@ void InstallReadyTextProviders() {
 }
 
 int32_t TimeScrollMaximum() {
-    if (TimeStepLength <= 0) return 0;
-    double steps = double(SimulationDuration) / double(TimeStepLength) + 0.0001;
-    if (steps > 32767) return 32767;
-    if (steps < 0) return 0;
-    return RoundHalfEven(steps);
+    return LastResultStep(SimulationDuration, TimeStepLength);
 }
 
 int32_t TimeBarValueForTime(float t, int32_t minimum, int32_t maximum) {

@@ -194,6 +194,7 @@ TEST_F(MapLogicTest, LinkLabelLinesInWritingOrder) {
     ReverseFlowLinks(1, 1) = 1;
     ReverseFlowLinks(2, 1) = 3;
     ResultTimeUnit = 2;
+    SetTimeUnitNames();
     EXPECT_TRUE(LinkLabelLines(1, fake).empty());
     ReverseFlowLinks(1, 1) = 3;
     EXPECT_EQ(LinkLabelLines(1, fake), (std::vector<std::string>{"RF at 03:00"}));
@@ -255,16 +256,6 @@ TEST_F(MapLogicTest, ParameterNameLists) {
     SetTxtParams();
     EXPECT_EQ(NodeVarList.back(), "TraceJ2");
     EXPECT_EQ(LinkVarList2.size(), 11u);
-}
-
-TEST_F(MapLogicTest, TimeLabelInHours) {
-    SetTimeUnitNames();
-    CurrentTime = 5.5f;
-    ResultTimeUnit = 2;
-    EXPECT_EQ(TimeLabelText(), "Time: 05:30 hr");
-    CurrentTime = 90;
-    ResultTimeUnit = 3;  // minutes
-    EXPECT_EQ(TimeLabelText(), "Time: 01:30 hr");
 }
 
 TEST_F(MapLogicTest, StatisticsCaptionInBothLanguages) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calc/results_readers.h"
+#include "calc/results_times.h"
 #include "calc/sections.h"
 #include "map/map_state.h"
 #include "map/qt/draw_target.h"
@@ -626,7 +627,7 @@ void MapRenderer::DrawScaleBarAndTime(DrawTarget& t) {
     if (t.IsPrinter() && AppObject().Status == 2) {
         t.CurrentX = w.xmax - 0.1 * (w.xmax - w.xmin);
         t.CurrentY = w.ymax - 0.02 * (w.ymax - w.ymin);
-        t.Print(ToQ(TimeLabelText()));
+        t.Print(ToQ(FormatTimeLabel()));
     }
     t.FillSolid = false;
 }
@@ -639,7 +640,7 @@ void MapRenderer::DrawTimeStamp(DrawTarget& t) {
     t.FontSize = 8;
     t.CurrentX = w.xmax - 0.1 * (w.xmax - w.xmin);
     t.CurrentY = w.ymax - 0.02 * (w.ymax - w.ymin);
-    t.Print(ToQ(TimeLabelText()));
+    t.Print(ToQ(FormatTimeLabel()));
     t.FillSolid = false;
 }
 
