@@ -1176,6 +1176,34 @@ void MapForm::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------------------------------
 // Opening, closing and the commands of the main window
 
+namespace {
+
+// Makes the sub-window active once its area is enabled again, then goes.
+class ActivateOnEnable : public QObject {
+public:
+    ActivateOnEnable(QMdiArea* area, QMdiSubWindow* sub) : QObject(sub), area_(area), sub_(sub) {
+        area->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == area_ && e->type() == QEvent::EnabledChange && area_->isEnabled()) {
+            area_->removeEventFilter(this);
+            area_->setActiveSubWindow(sub_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QMdiArea> area_;
+    QMdiSubWindow* sub_;
+};
+
+void ActivateWhenEnabled(QMdiArea* area, QMdiSubWindow* sub) {
+    new ActivateOnEnable(area, sub);
+}
+
+}  // namespace
+
 void ShowMapWindow() {
     MDIMain* main = MainWindow();
     if (!main) return;
@@ -1204,6 +1232,9 @@ void ShowMapWindow() {
         sub->setGeometry(QRect(QPoint(0, 0), main->MdiArea()->viewport()->size()));
         sub->show();
         main->MdiArea()->setActiveSubWindow(sub);
+        // A command that disabled the main window while it opened the map (File > Open)
+        // leaves no window active; the time bar redraws only the active map.
+        if (main->MdiArea()->activeSubWindow() != sub) ActivateWhenEnabled(main->MdiArea(), sub);
     }
     form->show();
     form->Map->setFocus();
