@@ -56,12 +56,7 @@ protected:
     }
     // The sample project calculated by the engine; the folder holding TOWN.OUT.
     static const fs::path& Calculated() {
-        static const fs::path dir = [] {
-            fs::path d = test::CopyFolder(test::SampleFolder(), "town");
-            test::WriteFileBytes(d / "QORSIM.INI", test::EngineSettings("TOWN.OUT"));
-            EXPECT_EQ(test::RunEngine(d / "TOWN.PRO"), 0);
-            return d;
-        }();
+        static const fs::path dir = test::CalculatedSample("town");
         return dir;
     }
     // File > Open with the file dialog answered by the path (and a message expected after it).

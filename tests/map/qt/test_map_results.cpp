@@ -70,12 +70,7 @@ protected:
     }
     // The sample calculated once by the engine; the folder holding TOWN.OUT.
     static const fs::path& Calculated() {
-        static const fs::path dir = [] {
-            fs::path d = test::CopyFolder(test::SampleFolder(), "mapout");
-            test::WriteFileBytes(d / "QORSIM.INI", test::EngineSettings("TOWN.OUT"));
-            EXPECT_EQ(test::RunEngine(d / "TOWN.PRO"), 0);
-            return d;
-        }();
+        static const fs::path dir = test::CalculatedSample("mapout");
         return dir;
     }
     // Starts the program and opens the results through File > Open and the file dialog.
