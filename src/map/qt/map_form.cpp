@@ -419,12 +419,11 @@ void MapForm::Form_Load() {
             LegendBoxes[1]->hide();
             SetLegendChecked(1, false);
         }
-        if (NodeMapParameter != 15) {
-            NodeMapValues.ReDim(1, NodeCount);
-            Try([] { ReadNodeStepValues(NodeMapParameter, CurrentStep, NodeMapValues); });
-        }
+        if (NodeMapParameter != 15) NodeMapValues.ReDim(1, NodeCount);
         LinkMapValues.ReDim(1, LinkCount);
-        Try([] { ReadLinkStepValues(LinkMapParameter, CurrentStep, LinkMapValues); });
+        // As the time bar reads them: wall roughness from the element section, reverse
+        // flows from the scan.
+        if (app.Status == 2) ReadStepValues(CurrentStep);
         Try([] { ReadLinkStatus(CurrentStep, LinkStatus); });
     } else {
         NodeParamChoice = NodeInputParam;
@@ -926,17 +925,9 @@ void MapForm::ParamColor() {
     SetStatusText(Str(1440), 0);
     if (!DialogCancelled) {
         if (AppObject().Status != 1) {
-            if (NodeMapParameter != 15) {
-                NodeMapValues.ReDim(1, NodeCount);
-                Try([] { ReadNodeStepValues(NodeMapParameter, CurrentStep, NodeMapValues); });
-            }
+            if (NodeMapParameter != 15) NodeMapValues.ReDim(1, NodeCount);
             LinkMapValues.ReDim(1, LinkCount);
-            if (LinkMapParameter == 7) {
-                for (int32_t k = 1; k <= LinkCount; ++k)
-                    Try([k] { LinkMapValues(k) = float(ReverseFlowLinks(2, k)); });
-            } else {
-                Try([] { ReadLinkStepValues(LinkMapParameter, CurrentStep, LinkMapValues); });
-            }
+            ReadStepValues(CurrentStep);
         }
         FillLinkParamValues();
         for (int32_t k = 1; k <= 9; ++k) {

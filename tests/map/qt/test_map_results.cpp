@@ -208,6 +208,19 @@ TEST_F(MapResultsTest, ColourCodingOffersStatisticsAndTheReverseFlowScan) {
     EXPECT_TRUE(FlowReversalsScanned);
     ASSERT_EQ(LinkMapParameter, 7);
     for (int32_t l = 1; l <= LinkCount; ++l) EXPECT_EQ(LinkMapValues(l), float(ReverseFlowLinks(2, l))) << l;
+
+    // The wall roughness comes from the element section of the file, not from a step.
+    ModalScript::Push([](QDialog* d) {
+        auto* form = dynamic_cast<ParamForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Option2[3]->setChecked(true);
+        form->cmdOK->click();
+    });
+    main_->ApplyMenuState("mnuView");
+    main_->Item("mnuViewParamColor")->trigger();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(LinkMapParameter, 6);
+    for (int32_t l = 1; l <= LinkCount; ++l) EXPECT_EQ(LinkMapValues(l), LinkRoughness(l)) << l;
 }
 
 }  // namespace
