@@ -31,6 +31,7 @@ const Entry kEntries[] = {
 #include "resources/strings_results.inc"
 #include "resources/strings_readers.inc"
 #include "resources/strings_editors.inc"
+#include "resources/strings_map.inc"
 };
 
 struct Table {

@@ -1,5 +1,7 @@
 #include "shell/main_logic.h"
 
+#include "calc/results_file.h"
+#include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -84,6 +86,7 @@ void InitDefaultColors() {
         for (int32_t p = 1; p <= 14; ++p) NodeClassLimits(c, p) = 0;
         for (int32_t p = 1; p <= 7; ++p) LinkClassLimits(c, p) = 0;
     }
+    ResetLegendLimits = true;
 }
 
 void InitGlobals() {
@@ -101,6 +104,7 @@ void InitGlobals() {
     MapColorScheme = 0;
     NodeCapacity = 0;
     LinkCapacity = 0;
+    InitMapDefaults();
     CoordSearchPos = 1;
     if (Shell().initMapDefaults) Shell().initMapDefaults();
     if (Shell().loadProjectSettings) Shell().loadProjectSettings(true);
@@ -131,11 +135,7 @@ void InstallReadyTextProviders() {
 }
 
 int32_t TimeScrollMaximum() {
-    if (TimeStepLength <= 0) return 0;
-    double steps = double(SimulationDuration) / double(TimeStepLength) + 0.0001;
-    if (steps > 32767) return 32767;
-    if (steps < 0) return 0;
-    return RoundHalfEven(steps);
+    return LastResultStep(SimulationDuration, TimeStepLength);
 }
 
 int32_t TimeBarValueForTime(float t, int32_t minimum, int32_t maximum) {

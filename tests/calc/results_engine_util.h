@@ -56,4 +56,13 @@ inline int RunEngine(const std::filesystem::path& project) {
     return status;
 }
 
+// A copy of the sample project calculated by the engine with EngineSettings("TOWN.OUT");
+// the folder, which holds TOWN.OUT when the engine ran.
+inline std::filesystem::path CalculatedSample(const std::string& hint) {
+    const std::filesystem::path dir = CopyFolder(SampleFolder(), hint);
+    WriteFileBytes(dir / "QORSIM.INI", EngineSettings("TOWN.OUT"));
+    RunEngine(dir / "TOWN.PRO");
+    return dir;
+}
+
 }  // namespace pelmo::test

@@ -12,6 +12,7 @@
 #include "calc/results_times.h"
 #include "files/project.h"
 #include "files/section_io.h"
+#include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/qt/qtext.h"
@@ -66,7 +67,7 @@ void ShowResultsTimeBar() {
         SetTimeBarShown(main, 0, false);
         return;
     }
-    SetTimeBarShown(main, LastResultStep(SimulationDuration, TimeStepLength), true);
+    SetTimeBarShown(main, TimeScrollMaximum(), true);
     // The results toolbar, which holds the time bar, is laid out for the results now open.
     if (ProjectDialogs().showToolbars) ProjectDialogs().showToolbars();
     SetCurrentStep(0);
@@ -111,6 +112,12 @@ void InstallResultsWindows() {
     if (!shell.copyReverseFlowValues) shell.copyReverseFlowValues = [](int32_t) { CopyReverseFlowValues(); };
     if (!shell.showTimeLabel) shell.showTimeLabel = [] { ShowTimeLabel(); };
     if (!shell.askTimeStep) shell.askTimeStep = [](const std::string& text) { return AskTimeStep(text); };
+
+    // The map's statistic modes and reverse-flow colouring scan the results file.
+    MapServiceHooks& map = MapServices();
+    if (!map.computeTimeStatistics)
+        map.computeTimeStatistics = [](int32_t flags) { ComputeTimeStatistics(flags); };
+    if (!map.findReverseFlows) map.findReverseFlows = [] { FindReverseFlows(); };
 }
 
 }  // namespace pelmo

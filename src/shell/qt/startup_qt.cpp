@@ -11,6 +11,7 @@
 #include "editors/qt/editor_windows.h"
 #include "files/brk_file.h"
 #include "files/section_io.h"
+#include "map/qt/map_form.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/qt/window_utils.h"
@@ -121,6 +122,7 @@ std::unique_ptr<MDIMain> Main(const std::string& commandLine) {
         InstallResultsWindows();
         InstallCalculationWindows();
         InstallEditorWindows();
+        InstallMapWindows();
         if (!main->MDIForm_Load(commandLine)) return nullptr;
         // A stored placement that could not be used has been reported; the window shows all
         // the same, at its own size.

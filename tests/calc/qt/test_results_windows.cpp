@@ -56,12 +56,7 @@ protected:
     }
     // The sample project calculated by the engine; the folder holding TOWN.OUT.
     static const fs::path& Calculated() {
-        static const fs::path dir = [] {
-            fs::path d = test::CopyFolder(test::SampleFolder(), "town");
-            test::WriteFileBytes(d / "QORSIM.INI", test::EngineSettings("TOWN.OUT"));
-            EXPECT_EQ(test::RunEngine(d / "TOWN.PRO"), 0);
-            return d;
-        }();
+        static const fs::path dir = test::CalculatedSample("town");
         return dir;
     }
     // File > Open with the file dialog answered by the path (and a message expected after it).
@@ -92,8 +87,6 @@ TEST_F(ResultsWindowsTest, FileOpenOfAResultsFileShowsItsStepsAndMovesThroughTim
     ASSERT_TRUE(fs::exists(out));
     main_ = Main("");
     ASSERT_TRUE(main_);
-    NodeMapParameter = 13;
-    LinkMapParameter = 2;
     OpenThroughMenu(out);
     EXPECT_EQ(ModalScript::Pending(), 0);
     EXPECT_EQ(ModalScript::UnscriptedCount(), 0)
@@ -112,11 +105,14 @@ TEST_F(ResultsWindowsTest, FileOpenOfAResultsFileShowsItsStepsAndMovesThroughTim
     EXPECT_EQ(UnitLabels(2), "m3/hr");
     ASSERT_EQ(RecentFileCount(), 1);
     EXPECT_EQ(RecentFiles()[0], out.string());
+    // The map window has chosen the quantities shown.
     VArray<float> heads(1, NodeCount);
-    ReadNodeStepValues(13, 0, heads);
+    ReadNodeStepValues(NodeMapParameter, 0, heads);
     EXPECT_EQ(NodeMapValues(1), heads(1));
 
     // Moving the time bar reads that step.
+    NodeMapParameter = 13;
+    LinkMapParameter = 2;
     main_->TimeScroll()->setValue(5);
     EXPECT_EQ(Label(), "Time: 05:00 hr");
     EXPECT_EQ(CurrentStep, 5);

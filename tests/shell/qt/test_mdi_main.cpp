@@ -637,7 +637,7 @@ TEST_F(MainWindowTest, ResultsToolbarButtons) {
     main->ShowToolbars();
     EXPECT_TRUE(main->ToolbarButton("Information")->isEnabled());
     // A button whose command is not there yet cannot be pressed.
-    EXPECT_FALSE(main->ToolbarButton("ZoomIn")->isEnabled());
+    EXPECT_FALSE(main->ToolbarButton("Select")->isEnabled());
 }
 
 TEST_F(MainWindowTest, ExitWithAProjectReportsFailingSettingsAndStaysOpen) {

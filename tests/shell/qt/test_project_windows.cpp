@@ -473,8 +473,8 @@ TEST_F(ProjectWindowsTest, DisplaySettingsAreWrittenOnCloseAndReadIntoTheStoredL
     ASSERT_EQ(AppObject().Status, 1);
     EXPECT_EQ(ProjectView().gradientMode, 3);
     EXPECT_FLOAT_EQ(NodeScaleLimits(3, 12), 30.5f);
-    // The limits in use are the legend's to renew.
-    EXPECT_FLOAT_EQ(NodeClassLimits(3, 12), 0.0f);
+    // The map window puts the stored limits in use when it opens.
+    EXPECT_FLOAT_EQ(NodeClassLimits(3, 12), 30.5f);
 }
 
 TEST_F(ProjectWindowsTest, AreaRemovalTakesRemovedPipesOutOfTheReliabilitySelection) {

@@ -1,0 +1,117 @@
+#pragma once
+// Window-free rules of the map drawing: colour classes, line widths, symbol geometry,
+// label lines, the scale bar, the annotation switches, the parameter name lists and the
+// pixel sizes of symbols.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/varray.h"
+
+namespace pelmo {
+
+// Class 1 .. 10 of a value (taken at single precision) against the node limits of a node
+// quantity: the first class i whose limit the value is below, else 10.
+int32_t GetLegendClass(int32_t quantity, double value);
+// The node quantity whose classes colour the links under a link choice above 20 (0 when
+// the choice names none).
+int32_t NodeQuantityForLinkChoice(int32_t linkParamChoice);
+// The classes of the segments of a link drawn in the classes of its end nodes: from c1
+// towards c2, one class per segment.
+std::vector<int32_t> NodeClassSegments(int32_t c1, int32_t c2);
+
+// Pen width of a link by its diameter while the dynamic line width is on.
+int32_t GetLinkWidth(int32_t link);
+
+// Pixel sizes of the symbols for a screen of the given height in pixels.
+struct SymbolPixelSizes {
+    int32_t node = 0, linkWidth = 0, arrow = 0, symbol = 0;
+};
+SymbolPixelSizes ComputeSymbolPixelSizes(double screenHeightPixels);
+
+// A point in target pixels (y down).
+struct PixelPoint {
+    double x = 0, y = 0;
+    bool operator==(const PixelPoint&) const = default;
+};
+// Vertices of the link symbols around anchor m, with (dirX, dirY) twice the unit vector
+// from start to end node in the pixel frame and s the symbol size.
+std::vector<PixelPoint> CheckValvePolygon(PixelPoint m, double dirX, double dirY, double s);
+std::vector<PixelPoint> PumpPolygon(PixelPoint m, double dirX, double dirY, double s);
+// Both triangles of a valve, three points each.
+std::array<std::vector<PixelPoint>, 2> ValvePolygons(PixelPoint m, double dirX, double dirY, double s);
+// Ends of the bar across a link (check valve tip, closable pipe).
+std::array<PixelPoint, 2> BarEnds(PixelPoint m, double dirX, double dirY, double s);
+// The far ends of the four strokes of the closed mark.
+std::array<PixelPoint, 4> StatusMarkEnds(PixelPoint m, double dirX, double dirY, double size);
+// The arrowhead with its tip at m; (dirX, dirY) twice the unit flow vector in map units
+// (y up).
+std::vector<PixelPoint> FlowArrowPolygon(PixelPoint m, double dirX, double dirY, double a);
+
+// Scale bar length for a view width (0: no bar) and its label.
+double ScaleBarLength(double viewWidth);
+std::string ScaleBarLabel(double length);
+
+// Where the label values of one element come from. The default reads the results file;
+// a reader that fails leaves the element without the lines that need it.
+class LabelValueSource {
+public:
+    virtual ~LabelValueSource() = default;
+    // Link input values 0 .. 5 (entry 2 the wall roughness).
+    virtual bool LinkInputs(int32_t link, VArray<float>& values);
+    // Link results 1 .. 5 at the step.
+    virtual bool LinkStep(int32_t link, int32_t step, VArray<float>& values);
+    // Node results 1 .. 14 at the step.
+    virtual bool NodeStep(int32_t node, int32_t step, VArray<float>& values);
+};
+LabelValueSource& ResultsLabelSource();
+
+// The label lines of a link or node by its flag word, in writing order.
+std::vector<std::string> LinkLabelLines(int32_t link, LabelValueSource& source);
+std::vector<std::string> NodeLabelLines(int32_t node, LabelValueSource& source);
+
+// Annotation switches: flips `bit` on every node (link) and the entry `option`.
+void SetAllNodesInfoFlag(int32_t bit, int32_t option);
+void SetAllLinksInfoFlag(int32_t bit, int32_t option);
+// Raises FullRedrawNeeded when labels of the element (index -1: of the kind) may disappear.
+void CheckRedrawNeeded(bool isLink, int32_t index);
+// Annotation entries cleared when the map loads a network: 0 .. 16, 21 .. 32 and 36.
+void ClearAnnotationOptions();
+
+// One box of the annotation dialog: its entry and its bit.
+struct AnnotationBox {
+    bool link;
+    int32_t box;  // index in Check1 (nodes) or Check2 (links)
+    int32_t caption;
+    int32_t entry;
+    int32_t bit;
+};
+// The boxes in the order the dialog applies them; the water-quality box (Check1 6) has the
+// entry and bit of the current quality kind, and is left out when there is none.
+std::vector<AnnotationBox> AnnotationBoxes(int32_t qualflag);
+
+// The parameter name lists and the kind names (current language).
+extern std::vector<std::string> NodeVarList, LinkVarList, LinkVarList2;
+void SetTxtParams();
+
+// LinkMapValues from the input arrays for the choices that show input (diameter,
+// roughness).
+void FillLinkParamValues();
+
+// Legends: when the running sum of the limits in use of the shown quantity ends at exactly
+// zero, the automatic limits take their place (they then colour the map too).
+void UseAutoLimitsWhenEmpty(bool node);
+// A class limit as the legends show it ("0.##": at most two decimals, the regional
+// decimal symbol always written).
+std::string LegendLimitText(float value);
+// String ids of the legend titles (0: an empty title).
+int32_t NodeLegendTitleId();
+int32_t LinkLegendTitleId();
+// The limit k (1 .. 9) the link legend shows.
+float LinkLegendLimit(int32_t k);
+
+// The caption "Statistical mode: node = ..., pipe = ..." of a statistics view.
+std::string StatisticsCaption();
+
+}  // namespace pelmo

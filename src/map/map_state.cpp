@@ -1,0 +1,131 @@
+#include "map/map_state.h"
+
+#include <cmath>
+
+#include "files/project_settings.h"
+#include "model/conversions.h"
+#include "model/fixed_string.h"
+#include "model/local_cfg.h"
+#include "model/model_state.h"
+#include "platform/text1252.h"
+
+namespace pelmo {
+
+VArray<int32_t> MapOptionFlags(0, 36);
+int32_t NodeSymbolSize = 1, LinkLineWidth = 1, LinkSymbolSize = 0;
+bool DynamicLineWidth = false;
+int32_t DlwInterval = 50, DlwMinimumValue = 0;
+VArray<LineWidthClass> LineWidthClasses;
+bool ShowAuxiliaryElements = false;
+bool ShowDemandNodes = false;
+bool FullRedrawNeeded = true;
+bool MapDrawing = false;
+int32_t HighlightStyle = 1;
+int32_t NodeInfoSelectMode = 2, LinkInfoSelectMode = 2, PumpCurveSelectMode = 2;
+int32_t NodeSeriesSelectMode = 1, LinkSeriesSelectMode = 1;
+int32_t NodeInputParam = 3, LinkInputParam = 6, NodeOutputParam = 1, LinkOutputParam = 4;
+double& MapAspectRatio = ProjectView().aspectRatio;
+int32_t& LegendGradientMode = ProjectView().gradientMode;
+VArray<int32_t> SchemeForeColors(0, 3), SchemeMarkerColors(0, 3);
+VArray<float> DefaultClassLimits(0, 9);
+VArray<DataPoint> DataPoints;
+bool DataPointsLoaded = false;
+float SearchX = 0, SearchY = 0;
+bool ShowLocationMark = false;
+bool ShowContours = false;
+bool SectionSelected = false;
+std::string SelectedSectionName;
+
+MapServiceHooks& MapServices() {
+    static MapServiceHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+void DefaultLineWidthClasses() {
+    LineWidthClasses.ReDim(0, 10);
+    for (int32_t i = 0; i <= 10; ++i) {
+        LineWidthClasses(i).DiameterLimit = (i - 1) * 50;
+        LineWidthClasses(i).LineWidth = i;
+    }
+}
+
+int32_t WholeNumber(const std::string& text) {
+    try {
+        return RoundHalfEven(Val(text));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// "True", "False" or a number, non-zero being true; anything else keeps the value.
+void ReadFlag(const std::string& text, bool& flag) {
+    const std::string t = UCase(TrimBlanks(text));
+    if (t == "TRUE")
+        flag = true;
+    else if (t == "FALSE")
+        flag = false;
+    else if (IsNumericText(text))
+        flag = SafeCDbl(text) != 0;
+}
+
+}  // namespace
+
+void EnsureMapTables() {
+    if (MapOptionFlags.Empty()) MapOptionFlags.ReDim(0, 36);
+    if (LineWidthClasses.Empty()) DefaultLineWidthClasses();
+    if (SchemeForeColors.Empty()) SchemeForeColors.ReDim(0, 3);
+    if (SchemeMarkerColors.Empty()) SchemeMarkerColors.ReDim(0, 3);
+    if (NodeScaleLimits.Empty()) NodeScaleLimits.ReDim(0, 9, 0, 15);
+    if (LinkScaleLimits.Empty()) LinkScaleLimits.ReDim(0, 9, 0, 7);
+}
+
+void InitMapDefaults() {
+    EnsureMapTables();
+    for (int32_t i = 0; i <= 36; ++i) {
+        const bool kept = i == 19 || i == 33 || i == 34 || i == 36;
+        if (!kept) MapOptionFlags(i) = i == 17 ? 1 : 0;
+    }
+    LinkSymbolSize = 0;
+    NodeSymbolSize = 1;
+    LinkLineWidth = 1;
+    NodeInfoSelectMode = LinkInfoSelectMode = PumpCurveSelectMode = 2;
+    NodeSeriesSelectMode = LinkSeriesSelectMode = 1;
+    HighlightStyle = 1;
+    if (LineWidthClasses.Empty()) DefaultLineWidthClasses();
+}
+
+void ReadMapSettings() {
+    EnsureMapTables();
+    auto get = [](const char* key, const char* def) {
+        return TrimBlanks(ReadLocalCfg("Map settings", key, def, "pelmo.cfg"));
+    };
+    LinkSymbolSize = WholeNumber(get("SymbolSize", "5"));
+    NodeSymbolSize = WholeNumber(get("NodeSize", "3"));
+    LinkLineWidth = WholeNumber(get("LinkSize", "1"));
+    if (int32_t scheme = WholeNumber(get("Backcolor", "2")); scheme >= 0 && scheme <= 2) {
+        MapColorScheme = scheme;
+    }
+    if (int32_t h = WholeNumber(get("Highlighting", "1")); h == 0 || h == 1) HighlightStyle = h;
+    DynamicLineWidth = WholeNumber(get("Dynamic Linewidth", "0")) == 1;
+    if (DynamicLineWidth) {
+        DlwInterval = WholeNumber(get("DLWInterval", "50"));
+        DlwMinimumValue = WholeNumber(get("DLWMinimumVal", "0"));
+        for (int32_t n = 0; n <= 10; ++n)
+            LineWidthClasses(n).LineWidth = WholeNumber(
+                get(("DLWArrayLinewidth" + std::to_string(n)).c_str(), std::to_string(n).c_str()));
+        for (int32_t n = 0; n <= 9; ++n)
+            LineWidthClasses(n).DiameterLimit = WholeNumber(
+                get(("DLWArrayDiameter" + std::to_string(n)).c_str(), std::to_string((n - 1) * 50).c_str()));
+    }
+    if (int32_t v = WholeNumber(get("Show Valve Symbol", "1")); v == 0 || v == 1) MapOptionFlags(34) = v;
+    ReadFlag(get("Show Demand Nodes", "False"), ShowDemandNodes);
+    ReadFlag(get("Show Virtual Pipes", "False"), ShowAuxiliaryElements);
+    NodeInputParam = SafeCInt(get("NodeInputPar", "3"));
+    NodeOutputParam = SafeCInt(get("NodeOutputPar", "1"));
+    LinkInputParam = SafeCInt(get("LinkInputPar", "6"));
+    LinkOutputParam = SafeCInt(get("LinkOutputPar", "4"));
+}
+
+}  // namespace pelmo

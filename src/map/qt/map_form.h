@@ -1,0 +1,195 @@
+#pragma once
+// MapForm: the map window, the one MDI child that shows the network. All drawing goes into
+// the off-screen image Imap; the visible picture Map only copies it when it is painted. The
+// window carries the scroll bars, the two legend boxes over the map, the side panel, and
+// hidden copy and print buttons that the main window presses.
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+#include "map/map_view.h"
+#include "map/qt/map_render.h"
+
+class QCheckBox;
+class QPushButton;
+class QRubberBand;
+class QScrollBar;
+
+namespace pelmo {
+
+class MapForm;
+
+// The visible picture: paints the stored image and hands mouse and keys to the window.
+class MapPicture : public QWidget {
+public:
+    explicit MapPicture(MapForm* form);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    MapForm* form_;
+};
+
+// One legend box (0 nodes, 1 links) over the map.
+class LegendBox : public QWidget {
+public:
+    LegendBox(MapForm* form, int index, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    MapForm* form_;
+    int index_;
+    bool dragging_ = false;
+    QPoint grab_;
+};
+
+// The side panel: a title strip, five switches and a bar to drag or double-click.
+class Splitter : public QWidget {
+public:
+    explicit Splitter(QWidget* parent);
+    void SetCaption(const QString& text);
+    QString Caption() const { return caption_; }
+    bool IsChecked(int index) const;
+    float Value(int index) const;
+    void SetValue(int index, float value);
+    void Hide();
+    void ChangeLanguage();
+    QCheckBox* chkShowElement[5] = {};
+    // What the window does when a box is clicked and when the panel changed its width.
+    std::function<void(int)> OptionChanged;
+    std::function<void(bool)> Resized;
+    // The width a drag to `n` pixels gives, for a map window `m` pixels wide.
+    static int DragWidth(int n, int m);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    bool OnBar(const QPoint& p) const { return p.x() >= width() - 7; }
+    QString caption_;
+    QWidget* fraShow_ = nullptr;
+    float values_[5] = {};
+    bool dragging_ = false;
+};
+
+class MapForm : public QWidget {
+public:
+    explicit MapForm(QWidget* parent = nullptr);
+    ~MapForm() override;
+
+    // Child controls.
+    MapPicture* Map = nullptr;
+    QScrollBar* MapHScroll = nullptr;
+    QScrollBar* MapVScroll = nullptr;
+    std::array<LegendBox*, 2> LegendBoxes{};
+    Splitter* Splitter1 = nullptr;
+    QPushButton* ClipButton = nullptr;
+    QPushButton* PrintButton = nullptr;
+
+    // The off-screen image and the view.
+    QImage Imap;
+    MapView View;
+    MapRenderer Renderer{View};
+
+    bool LayoutReady = false;
+    bool SplitterResizing = false;
+    std::array<double, 2> LegendPosX{}, LegendPosY{};
+    int32_t StepAtFocusLoss = 0;
+    bool HandCursorShown = false;
+    bool Panning = false;
+    bool ZoomByGesture = false;
+    bool ScrollEventsEnabled = false;
+    double LegendDragOffsetX = 0, LegendDragOffsetY = 0;
+    int DrawCount = 0;  // full or partial passes so far (tests)
+
+    void Form_Load();
+    void SetMapCaption();
+    void OptionsChanged();
+    void ClearNetworkMap();
+    void DrawMap();
+    void SetMapScale();
+    void UpdateScrollBars();
+    void ZoomToWindow();
+    void ZoomOut();
+    void ZoomAll();
+    void StartZoomIn();
+    void ZoomOnArea(double x1, double y1, double x2, double y2);
+    void RightButton();
+    void ParamColor();
+    void AnnotationNodeLink();
+    void LegendNode();
+    void LegendLink();
+    void ColorsNode();
+    void ColorsLink();
+    void SetLegendSymbolColors() {}  // the swatches take their colours when painted
+    void Clipbutton_Click();
+    void Form_KeyDown(int keyCode, int shift);
+    void Form_KeyUp();
+    // The closing question; false keeps the window open.
+    bool Form_QueryUnload();
+    void Splitter1_OptionChanged(int index);
+    void Splitter1_Resize(bool flag);
+    void PaintLegend(int index, QWidget* box);
+    void ComputeSymbolSizes();
+    // The picture's pixel under a map point and back.
+    QPointF PixelOf(double x, double y) const;
+    void MapPointOf(const QPointF& p, double& x, double& y) const;
+
+    // Mouse on the picture: the zoom rectangle and its gesture.
+    void Map_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& p);
+    void Map_MouseMove(const QPointF& p);
+    void Map_MouseUp(Qt::MouseButton button, const QPointF& p);
+
+    // Set when the model is cleared: the window goes without asking.
+    bool ClosingByModel = false;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Resize();
+    void MapHScroll_Change();
+    void MapVScroll_Change();
+    void SyncMenuState();
+    bool LegendChecked(int index) const;
+    void SetLegendChecked(int index, bool checked);
+    QRubberBand* rubber_ = nullptr;
+    bool closing_ = false;
+    bool laidOut_ = false;
+    bool inResize_ = false;  // the legend boxes have fractions of a real map picture
+};
+
+// The map window while it exists.
+MapForm* TheMapForm();
+// Opens the map window for the loaded network (loading it again when it is open).
+void ShowMapWindow();
+// Closes the map window without asking (the model is being cleared).
+void CloseMapWindow();
+// Registers the map's commands, toolbar buttons and hooks with the shell and the project
+// operations. Called once at start-up after the main window exists.
+void InstallMapWindows();
+
+}  // namespace pelmo

@@ -1,0 +1,227 @@
+// The map of a results file the way a user gets it: the sample project calculated by the
+// real engine, its results opened through File > Open, the nodes coloured by the values of
+// the step shown, the time bar recolouring them, and the colour-coding dialog's statistics
+// and reverse-flow scan over the steps of the file.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "calc/results_engine_util.h"
+#include "calc/results_file.h"
+#include "calc/results_readers.h"
+#include "files/project.h"
+#include "map/map_logic.h"
+#include "map/map_state.h"
+#include "map/map_view.h"
+#include "map/qt/draw_target.h"
+#include "map/qt/map_dialogs.h"
+#include "map/qt/map_form.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "model/ranges.h"
+#include "platform/common_dialog.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/qt/qtext.h"
+#include "platform/ui_port.h"
+#include "shell/project_commands.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/startup_qt.h"
+#include "shell/shell_state.h"
+#include "shell/shell_test_util.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace pelmo {
+namespace {
+
+class MapResultsTest : public test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        setenv("PELMO_FAST_START", "1", 1);
+        Hooks() = ProjectHooks();
+        ProjectDialogs() = ProjectWindows();
+        MapServices() = MapServiceHooks();
+        ComDlg() = CommonDialog();
+        ModalScript::Clear();
+        ModalScript::ClearShown();
+    }
+    void TearDown() override {
+        Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+        main_.reset();
+        ResultsOpenedHook() = nullptr;
+        ModalScript::Clear();
+        Hooks() = ProjectHooks();
+        MapServices() = MapServiceHooks();
+        ShellTest::TearDown();
+    }
+    // The sample calculated once by the engine; the folder holding TOWN.OUT.
+    static const fs::path& Calculated() {
+        static const fs::path dir = test::CalculatedSample("mapout");
+        return dir;
+    }
+    // Starts the program and opens the results through File > Open and the file dialog.
+    void OpenResultsThroughMenu() {
+        const fs::path out = Calculated() / "TOWN.OUT";
+        ASSERT_TRUE(fs::exists(out));
+        main_ = Main("");
+        ASSERT_TRUE(main_);
+        main_->resize(1000, 700);
+        main_->ApplyMenuState("mnuFile");
+        ASSERT_TRUE(main_->Item("mnuFileOpen")->isEnabled());
+        ModalScript::PushFileName(out.string());
+        main_->Item("mnuFileOpen")->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        EXPECT_EQ(ModalScript::UnscriptedCount(), 0)
+            << (ModalScript::Shown().empty() ? "" : ModalScript::Shown().back());
+        ASSERT_EQ(AppObject().Status, 2);
+        form_ = TheMapForm();
+        ASSERT_TRUE(form_);
+    }
+    // The pixel of the map image at a point of the map.
+    QRgb PixelAt(double x, double y) const {
+        const MapWindow& w = form_->View.view;
+        const QImage& image = form_->Imap;
+        const int px = int(std::floor((x - w.xmin) / (w.xmax - w.xmin) * image.width()));
+        const int py = int(std::floor((w.ymax - y) / (w.ymax - w.ymin) * image.height()));
+        return image.valid(px, py) ? image.pixel(px, py) : 0;
+    }
+    // The nodes drawn in the colour of their class at the step shown, and how many colours
+    // they show between them.
+    std::pair<int, int> NodesInTheirColour() const {
+        int matching = 0;
+        std::set<int32_t> colours;
+        for (int32_t n = 1; n <= NodeCount; ++n) {
+            if (NodeX(n) == kNoCoordinate) continue;
+            const int32_t colour = ColorElements(n, nullptr);
+            if (PixelAt(NodeX(n), NodeY(n)) == MapColor(colour).rgb()) {
+                ++matching;
+                colours.insert(colour);
+            }
+        }
+        return {matching, int(colours.size())};
+    }
+
+    ScopedQtUi ui_;
+    std::unique_ptr<MDIMain> main_;
+    QPointer<MapForm> form_;
+};
+
+TEST_F(MapResultsTest, ResultsFileOpenedThroughTheMenuColoursTheMapByTheStepShown) {
+    OpenResultsThroughMenu();
+    EXPECT_EQ(FromQ(qobject_cast<QMdiSubWindow*>(form_->parentWidget())->windowTitle()),
+              "Map TOWN.OUT (Output)");
+    // The time bar redraws the map only while it is the active window.
+    EXPECT_EQ(main_->MdiArea()->activeSubWindow(), form_->parentWidget());
+    EXPECT_FALSE(main_->picTimeScroll()->isHidden());
+    ASSERT_EQ(main_->TimeScroll()->maximum(), 24);
+    const int32_t q = NodeMapParameter;
+    ASSERT_EQ(q, 12);  // the start-up choice: head above ground level
+    VArray<float> values(1, NodeCount);
+    ReadNodeStepValues(q, 0, values);
+    for (int32_t n = 1; n <= NodeCount; ++n) ASSERT_EQ(NodeMapValues(n), values(n)) << n;
+    // The legend limits are in use: the values fall into more than one class.
+    auto [matching, colours] = NodesInTheirColour();
+    EXPECT_GE(matching, NodeCount * 3 / 4);
+    EXPECT_GE(colours, 2);
+
+    // A step at which some node is in another class than at the start.
+    auto classes = [q](int32_t step) {
+        VArray<float> v(1, NodeCount);
+        ReadNodeStepValues(q, step, v);
+        std::vector<int32_t> c;
+        for (int32_t n = 1; n <= NodeCount; ++n) c.push_back(GetLegendClass(q, v(n)));
+        return c;
+    };
+    const std::vector<int32_t> first = classes(0);
+    int32_t other = 0;
+    for (int32_t k = 1; k <= 24 && !other; ++k)
+        if (classes(k) != first) other = k;
+    ASSERT_GT(other, 0) << "no step changes a node's class";
+    const QImage before = form_->Imap.copy();
+    const int draws = form_->DrawCount;
+    main_->TimeScroll()->setValue(other);
+    EXPECT_EQ(CurrentStep, other);
+    EXPECT_GT(form_->DrawCount, draws);
+    EXPECT_NE(form_->Imap, before);
+    std::tie(matching, colours) = NodesInTheirColour();
+    EXPECT_GE(matching, NodeCount * 3 / 4);
+    // The nodes whose class changed show the colour of their new class.
+    const std::vector<int32_t> now = classes(other);
+    int changed = 0, recoloured = 0;
+    for (int32_t n = 1; n <= NodeCount; ++n) {
+        if (now[std::size_t(n - 1)] == first[std::size_t(n - 1)] || NodeX(n) == kNoCoordinate) continue;
+        ++changed;
+        if (PixelAt(NodeX(n), NodeY(n)) == MapColor(NodeLegendColors(now[std::size_t(n - 1)] - 1)).rgb())
+            ++recoloured;
+    }
+    EXPECT_GT(recoloured, 0);
+    EXPECT_GE(recoloured * 2, changed);
+    // Back at the start the picture is the first one again.
+    main_->TimeScroll()->setValue(0);
+    EXPECT_EQ(form_->Imap, before);
+}
+
+TEST_F(MapResultsTest, ColourCodingOffersStatisticsAndTheReverseFlowScan) {
+    OpenResultsThroughMenu();
+    bool statisticsOffered = false;
+    ModalScript::Push([&statisticsOffered](QDialog* d) {
+        auto* form = dynamic_cast<ParamForm*>(d);
+        ASSERT_NE(form, nullptr);
+        statisticsOffered = form->cboShowExtremesNode->isEnabled();
+        form->Option1[0]->setChecked(true);             // head above ground level
+        form->cboShowExtremesNode->setCurrentIndex(2);  // its maximum over the steps
+        ModalScript::PushMsgBoxAnswer(vbYes);           // the scan asks first
+        form->Option2[7]->setChecked(true);             // links by reverse flow
+        form->cmdOK->click();
+    });
+    main_->ApplyMenuState("mnuView");
+    ASSERT_TRUE(main_->Item("mnuViewParamColor")->isEnabled());
+    main_->Item("mnuViewParamColor")->trigger();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_TRUE(statisticsOffered);
+    ASSERT_EQ(NodeStatMode, 2);
+    ASSERT_EQ(NodeMapParameter, 12);
+    for (int32_t n : {1, NodeCount}) {
+        float highest = -1e30f;
+        VArray<float> v(1, NodeCount);
+        for (int32_t k = 0; k <= 24; ++k) {
+            ReadNodeStepValues(12, k, v);
+            highest = std::max(highest, v(n));
+        }
+        EXPECT_EQ(NodeStatistics(2, n), highest) << n;
+    }
+    EXPECT_TRUE(FlowReversalsScanned);
+    ASSERT_EQ(LinkMapParameter, 7);
+    for (int32_t l = 1; l <= LinkCount; ++l) EXPECT_EQ(LinkMapValues(l), float(ReverseFlowLinks(2, l))) << l;
+
+    // The wall roughness comes from the element section of the file, not from a step.
+    ModalScript::Push([](QDialog* d) {
+        auto* form = dynamic_cast<ParamForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Option2[3]->setChecked(true);
+        form->cmdOK->click();
+    });
+    main_->ApplyMenuState("mnuView");
+    main_->Item("mnuViewParamColor")->trigger();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(LinkMapParameter, 6);
+    for (int32_t l = 1; l <= LinkCount; ++l) EXPECT_EQ(LinkMapValues(l), LinkRoughness(l)) << l;
+}
+
+}  // namespace
+}  // namespace pelmo

@@ -1,0 +1,521 @@
+// The map window on the offscreen platform: opened with the sample project through the
+// real start-up and Open, its commands reached through the main window's menus, its
+// dialogs answered by ModalScript.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <cstdlib>
+#include <filesystem>
+
+#include "files/project.h"
+#include "map/legend_logic.h"
+#include "map/map_logic.h"
+#include "map/map_state.h"
+#include "map/qt/map_dialogs.h"
+#include "map/qt/map_form.h"
+#include "model/app_objects.h"
+#include "model/local_cfg.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "platform/clipboard.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/qt/qtext.h"
+#include "platform/ui_port.h"
+#include "shell/project_commands.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/project_form.h"
+#include "shell/qt/startup_qt.h"
+#include "shell/shell_state.h"
+#include "shell/shell_test_util.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace pelmo {
+namespace {
+
+class MapWindowTest : public test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        setenv("PELMO_FAST_START", "1", 1);
+        Hooks() = ProjectHooks();
+        ProjectDialogs() = ProjectWindows();
+        MapServices() = MapServiceHooks();
+        ModalScript::Clear();
+        dir_ = test::MakeTempDir("map");
+        const fs::path town = test::FixturesDir().parent_path().parent_path() / "samples" / "Town";
+        for (const auto& e : fs::directory_iterator(town))
+            fs::copy_file(e.path(), dir_ / e.path().filename());
+        main_ = Main((dir_ / "TOWN.PRO").string());
+        ASSERT_TRUE(main_);
+        main_->resize(1000, 700);
+        QCoreApplication::processEvents();
+        form_ = TheMapForm();
+        ASSERT_TRUE(form_);
+    }
+    void TearDown() override {
+        // Closing the main window must not ask anything.
+        Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+        main_.reset();
+        ModalScript::Clear();
+        Hooks() = ProjectHooks();
+        MapServices() = MapServiceHooks();
+        ShellTest::TearDown();
+    }
+    QMdiSubWindow* Sub() const { return qobject_cast<QMdiSubWindow*>(form_->parentWidget()); }
+    // A menu command as the user reaches it: the menu is opened first.
+    void Menu(const char* menu, const char* item) {
+        main_->ApplyMenuState(menu);
+        QAction* a = main_->Item(item);
+        ASSERT_TRUE(a);
+        ASSERT_TRUE(a->isEnabled()) << item;
+        a->trigger();
+    }
+    int NonBackgroundPixels() const {
+        int n = 0;
+        const QRgb back = form_->Imap.pixel(0, 0);
+        for (int y = 0; y < form_->Imap.height(); y += 2)
+            for (int x = 0; x < form_->Imap.width(); x += 2)
+                if (form_->Imap.pixel(x, y) != back) ++n;
+        return n;
+    }
+
+    ScopedQtUi ui_;
+    std::unique_ptr<MDIMain> main_;
+    QPointer<MapForm> form_;
+    fs::path dir_;
+};
+
+TEST_F(MapWindowTest, OpeningAProjectShowsTheWholeNetwork) {
+    EXPECT_EQ(FromQ(Sub()->windowTitle()), "Map TOWN.PRO (input)");
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_TRUE(form_->LegendBoxes[0]->isVisible());
+    EXPECT_TRUE(form_->LegendBoxes[1]->isVisible());
+    EXPECT_EQ(form_->Splitter1->width(), 8);  // the side panel starts collapsed
+    EXPECT_EQ(form_->Imap.size(), form_->Map->size());
+    EXPECT_GT(NonBackgroundPixels(), 500);
+    // The view holds the whole network.
+    for (int32_t i = 1; i <= NodeCount; ++i)
+        EXPECT_FALSE(IsPointOutsideView(form_->View.view, NodeX(i), NodeY(i))) << NodeNames(i);
+    // The zoom commands are there.
+    main_->ApplyMenuState("mnuView");
+    for (const char* item :
+         {"mnuViewZoomIn", "mnuViewZoomOut", "mnuViewRedraw", "mnuViewClear", "mnuViewParamColor"})
+        EXPECT_TRUE(main_->Item(item)->isEnabled()) << item;
+    main_->UpdateToolbarButtons();
+    EXPECT_TRUE(main_->ToolbarButton("ZoomIn")->isEnabled());
+
+    // The workbench as the user sees it.
+    const char* dir = std::getenv("PELMO_MAP_PNG_DIR");
+    Sub()->setGeometry(QRect(QPoint(0, 0), main_->MdiArea()->viewport()->size()));
+    QCoreApplication::processEvents();
+    if (dir && *dir)
+        main_->grab().save(QString::fromStdString((fs::path(dir) / "workbench_offscreen.png").string()));
+}
+
+TEST_F(MapWindowTest, PaintingOnlyCopiesTheStoredImage) {
+    const int draws = form_->DrawCount;
+    form_->Map->repaint();
+    Sub()->repaint();
+    EXPECT_EQ(form_->DrawCount, draws);
+    // A resize draws anew.
+    main_->resize(900, 650);
+    Sub()->resize(700, 500);
+    QCoreApplication::processEvents();
+    EXPECT_GT(form_->DrawCount, draws);
+    EXPECT_EQ(form_->Imap.size(), form_->Map->size());
+}
+
+TEST_F(MapWindowTest, ZoomRectangleHistoryAndZoomAll) {
+    const MapWindow first = form_->View.requested;
+    Menu("mnuView", "mnuViewZoomIn");
+    EXPECT_EQ(form_->View.zoomState, 1);
+    // Dragged from lower right to upper left: the corners are ordered.
+    const QPointF a = form_->PixelOf(first.xmin + 300, first.ymin + 200);
+    const QPointF b = form_->PixelOf(first.xmin + 100, first.ymin + 400);
+    form_->Map_MouseDown(Qt::LeftButton, Qt::NoModifier, a);
+    form_->Map_MouseMove(b);
+    form_->Map_MouseUp(Qt::LeftButton, b);
+    EXPECT_EQ(form_->View.zoomState, 0);
+    ASSERT_EQ(form_->View.history.size(), 1u);
+    EXPECT_NEAR(form_->View.requested.xmin, first.xmin + 100, 2);
+    EXPECT_NEAR(form_->View.requested.xmax, first.xmin + 300, 2);
+    // The Shift-drag gesture left and up zooms out.
+    const QPointF c = form_->PixelOf(form_->View.view.xmax - 1, form_->View.view.ymin + 1);
+    const QPointF d = form_->PixelOf(form_->View.view.xmin + 1, form_->View.view.ymax - 1);
+    form_->Map_MouseDown(Qt::LeftButton, Qt::ShiftModifier, c);
+    form_->Map_MouseUp(Qt::LeftButton, d);
+    EXPECT_TRUE(form_->View.history.empty());
+    EXPECT_EQ(form_->View.requested, first);
+    Menu("mnuView", "mnuViewZoomOut");  // nothing left to go back to
+    EXPECT_EQ(form_->View.requested, first);
+    ASSERT_TRUE(form_->View.ZoomTo(first.xmin, first.ymin, first.xmin + 50, first.ymin + 50));
+    Menu("mnuView", "mnuViewRedraw");
+    EXPECT_TRUE(form_->View.history.empty());
+    // Scrolling pans the shown window only.
+    const MapWindow requested = form_->View.requested;
+    const MapWindow shown = form_->View.view;
+    form_->MapHScroll->setValue(800);
+    EXPECT_GT(form_->View.view.xmin, shown.xmin);
+    EXPECT_EQ(form_->View.requested, requested);
+}
+
+TEST_F(MapWindowTest, KeyboardTable) {
+    ScopedMemoryClipboard clipboard;
+    form_->Form_KeyDown(0x43, 3);  // Ctrl+Shift+C copies the image
+    ASSERT_TRUE(clipboard.HasImage());
+    EXPECT_EQ(clipboard.GetImage().width, form_->Map->width());
+    // Edit > Copy presses the same button of the active map window.
+    clipboard.SetText("");
+    QApplication::setActiveWindow(main_.get());
+    main_->MdiArea()->setActiveSubWindow(Sub());
+    Menu("mnuEdit", "mnuEditCopy");
+    EXPECT_TRUE(clipboard.HasImage());
+    int finds = 0;
+    MapServices().showFindDialog = [&finds] { ++finds; };
+    form_->Form_KeyDown(0x46, 3);  // Ctrl+Shift+F: nothing
+    EXPECT_EQ(finds, 0);
+    SelectedNodes.Add("J11", "J11");
+    form_->Form_KeyDown(0x46, 2);  // Ctrl+F: the one chosen node gets its name
+    EXPECT_EQ(finds, 1);
+    const int32_t node = FindNodeIndex("J11");
+    ASSERT_GT(node, 0);
+    EXPECT_EQ(NodeInfoFlags(node) & 1, 1);
+    form_->Form_KeyDown(0x12, 4);  // Alt: the open hand
+    EXPECT_TRUE(form_->HandCursorShown);
+    form_->Form_KeyUp();
+    form_->Panning = true;
+    form_->Form_KeyDown(0x12, 4);
+    EXPECT_FALSE(form_->HandCursorShown);
+    form_->Panning = false;
+    form_->Form_KeyDown(0x59, 2);  // Ctrl+Y copies the model with a project open
+    EXPECT_TRUE(clipboard.HasFormat("PELMO model"));
+    EXPECT_EQ(main_->StatusText(), "Model is copied to clipboard");
+    const int draws = form_->DrawCount;
+    AppObject().Status = 2;
+    form_->Form_KeyDown(0x59, 1);  // Shift+Y does nothing with results
+    EXPECT_EQ(form_->DrawCount, draws);
+    AppObject().Status = 1;
+}
+
+TEST_F(MapWindowTest, SidePanelSwitchesRememberTheSizes) {
+    ASSERT_EQ(NodeSymbolSize, 3);
+    QCheckBox* nodes = form_->Splitter1->chkShowElement[0];
+    EXPECT_TRUE(nodes->isChecked());
+    nodes->click();
+    EXPECT_EQ(NodeSymbolSize, 0);
+    EXPECT_EQ(form_->Splitter1->Value(0), 3);
+    nodes->click();
+    EXPECT_EQ(NodeSymbolSize, 3);
+    QCheckBox* valves = form_->Splitter1->chkShowElement[3];
+    const bool was = MapOptionFlags(34) != 0;
+    valves->click();
+    EXPECT_EQ(MapOptionFlags(34) != 0, !was);
+    EXPECT_EQ(FromQ(form_->Splitter1->Caption()), "Show");
+    // Drag limits for a map window 600 pixels wide.
+    const std::pair<int, int> drags[] = {{30, 7}, {42, 42}, {300, 300}, {500, 450}, {560, 593}};
+    for (auto [n, w] : drags) EXPECT_EQ(Splitter::DragWidth(n, 600), w) << n;
+    // A wider panel moves the map right; Hide collapses it again.
+    form_->Splitter1->resize(120, form_->height());
+    form_->Splitter1_Resize(true);
+    EXPECT_EQ(form_->Map->x(), 120);
+    form_->Splitter1->Hide();
+    EXPECT_EQ(form_->Map->x(), 8);
+}
+
+TEST_F(MapWindowTest, LegendsKeepTheirPlaceOnResizeAndClampAtTheRight) {
+    LegendBox* box = form_->LegendBoxes[1];
+    box->move(form_->Map->width() / 2, form_->Map->height() / 4);
+    const double fx = double(box->x()) / form_->Map->width();
+    Sub()->resize(Sub()->width() + 200, Sub()->height() + 100);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(double(box->x()) / form_->Map->width(), fx, 0.01);
+    box->move(form_->Map->width() - box->width() / 2, 10);
+    Sub()->resize(Sub()->width() - 150, Sub()->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->x() + box->width(), form_->Map->width());
+    // Too small a map area hides the picture; a larger one shows it again.
+    Sub()->resize(40, 40);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form_->Map->isVisible());
+    Sub()->resize(600, 400);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form_->Map->isVisible());
+    // A double click hides a box and clears its menu item.
+    form_->LegendBoxes[0]->hide();
+    main_->Item("mnuViewLegendNode")->setChecked(false);
+    Menu("mnuView", "mnuViewLegendNode");
+    EXPECT_TRUE(main_->Item("mnuViewLegendNode")->isChecked());
+    EXPECT_TRUE(form_->LegendBoxes[0]->isVisible());
+}
+
+TEST_F(MapWindowTest, LegendDialogPrefillOkAndCancel) {
+    NodeMapParameter = 10;
+    for (int32_t k = 1; k <= 9; ++k) NodeClassLimits(k, 10) = 10 + 2.5f * (k - 1);
+    std::string caption, lower, step, box0;
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = static_cast<LegendForm*>(d);
+        caption = FromQ(form->windowTitle());
+        lower = FromQ(form->txtGrens->text());
+        step = FromQ(form->txtGrootte->text());
+        box0 = FromQ(form->ScaleBox[0]->text());
+        form->ScaleBox[8]->setText("99");
+        form->SetColour(9, 0x123456);
+        form->cmdCancel->click();
+    });
+    form_->ColorsNode();
+    EXPECT_EQ(caption, "Node - ground level");
+    EXPECT_EQ(lower, "10.");
+    EXPECT_EQ(step, "2.5");
+    EXPECT_EQ(box0, "10.");
+    EXPECT_EQ(NodeClassLimits(9, 10), 30);  // Cancel stores nothing
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = static_cast<LegendForm*>(d);
+        form->txtGrootte->setText("5");  // the generator keeps the first limit
+        form->SetColour(9, 0x123456);
+        form->cmdOK->click();
+    });
+    const int draws = form_->DrawCount;
+    form_->ColorsNode();
+    EXPECT_EQ(NodeClassLimits(2, 10), 15);
+    EXPECT_EQ(NodeClassLimits(9, 10), 50);
+    EXPECT_EQ(NodeScaleLimits(9, 10), 50);
+    EXPECT_EQ(NodeLegendColors(9), 0x123456);
+    EXPECT_GT(form_->DrawCount, draws);
+    // The dialog kept the legend in the "Custom" preset of the presets file.
+    int32_t index = -1;
+    EXPECT_EQ(LoadPresetNames(1, index).front(), "Custom...");
+    EXPECT_EQ(LoadPreset(1, 0).limits.at(8), 50);
+}
+
+TEST_F(MapWindowTest, ColourCodingDialog) {
+    bool groundEnabled = false, flowEnabled = true;
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = static_cast<ParamForm*>(d);
+        groundEnabled = form->Option1[2]->isEnabled();
+        flowEnabled = form->Option2[0]->isEnabled() && form->Option2[1]->isEnabled();
+        form->Option1[0]->setChecked(true);  // head above ground level
+        form->Option2[6]->setChecked(true);  // links follow the nodes
+        form->cmdOK->click();
+    });
+    Menu("mnuView", "mnuViewParamColor");
+    EXPECT_TRUE(groundEnabled);
+    EXPECT_FALSE(flowEnabled);  // with only a project: no velocity
+    EXPECT_EQ(NodeParamChoice, 1);
+    EXPECT_EQ(LinkParamChoice, 21);
+    EXPECT_FALSE(form_->LegendBoxes[1]->isVisible());  // links in node classes: no link legend
+    EXPECT_FALSE(main_->Item("mnuViewLegendLink")->isChecked());
+    // The refused pair keeps the dialog open with the earlier choice.
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = static_cast<ParamForm*>(d);
+        form->Option1[8]->setEnabled(true);
+        form->Option1[8]->setChecked(true);
+        form->Option2[6]->setChecked(true);
+        ModalScript::PushMsgBoxAnswer(vbOK);
+        form->OK_Click();
+        EXPECT_TRUE(form->isVisible());
+        form->cmdCancel->click();
+    });
+    Menu("mnuView", "mnuViewParamColor");
+    EXPECT_EQ(NodeParamChoice, 1);
+    EXPECT_EQ(LinkParamChoice, 21);
+}
+
+TEST_F(MapWindowTest, AnnotationOptionsSwitchLabelsOnEveryElement) {
+    ModalScript::Push([](QDialog* d) {
+        auto* form = static_cast<MapOptions2*>(d);
+        EXPECT_FALSE(form->Check1[2]->isEnabled());  // heads need results
+        form->Check1[0]->setChecked(true);
+        form->Check2[8]->setChecked(true);
+        form->cmdOK->click();
+    });
+    Menu("mnuInfo", "mnuInfoNodesLinks");
+    EXPECT_EQ(MapOptionFlags(0), 1);
+    EXPECT_EQ(MapOptionFlags(29), 1);
+    for (int32_t i = 1; i <= NodeCount; ++i) EXPECT_EQ(NodeInfoFlags(i), 1);
+    for (int32_t i = 1; i <= LinkCount; ++i) EXPECT_EQ(LinkInfoFlags(i), 0x200);
+    // Cancel changes nothing; View > Clear removes every label.
+    ModalScript::Push([](QDialog* d) {
+        static_cast<MapOptions2*>(d)->Check1[0]->setChecked(false);
+        static_cast<MapOptions2*>(d)->cmdCancel->click();
+    });
+    Menu("mnuInfo", "mnuInfoNodesLinks");
+    EXPECT_EQ(MapOptionFlags(0), 1);
+    Menu("mnuView", "mnuViewClear");
+    EXPECT_EQ(MapOptionFlags(0), 0);
+    for (int32_t i = 1; i <= NodeCount; ++i) EXPECT_EQ(NodeInfoFlags(i), 0);
+}
+
+TEST_F(MapWindowTest, CaptionOfAResultsFile) {
+    AppObject().Status = 2;
+    AppObject().Files().OUTfile = "RUN1.OUT";
+    form_->SetMapCaption();
+    EXPECT_EQ(FromQ(Sub()->windowTitle()), "Map RUN1.OUT (Output)");
+    LanguageOffset = 0;
+    form_->SetMapCaption();
+    EXPECT_EQ(FromQ(Sub()->windowTitle()), "Kaart RUN1.OUT (Uitvoer)");
+    LanguageOffset = 3000;
+    AppObject().Status = 1;
+}
+
+TEST_F(MapWindowTest, ClosingAsksToSaveAndCancelKeepsTheWindow) {
+    int asked = 0;
+    Shell().askSaveChanges = [&asked](bool withCancel) {
+        ++asked;
+        EXPECT_TRUE(withCancel);
+        return int32_t(vbCancel);
+    };
+    Sub()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(form_);
+    EXPECT_EQ(AppObject().Status, 1);
+    // No: the window goes, the display settings and the start-up folder are written.
+    Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+    Sub()->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(TheMapForm());
+    EXPECT_EQ(AppObject().Status, 0);
+    EXPECT_TRUE(fs::exists(dir_ / "TOWN.ini"));
+    EXPECT_FALSE(ReadLocalCfg("StartUp", "AppStartupPath", "", "pelmo.cfg").empty());
+}
+
+TEST_F(MapWindowTest, LegendChoicesTravelWithTheProject) {
+    // The link legend switched off is stored with the project and comes back with it.
+    Menu("mnuView", "mnuViewLegendLink");
+    EXPECT_FALSE(form_->LegendBoxes[1]->isVisible());
+    Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+    Sub()->close();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(TheMapForm());
+    main_->Item("mnuViewLegendLink")->setChecked(true);
+    ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string()));
+    form_ = TheMapForm();
+    ASSERT_TRUE(form_);
+    EXPECT_FALSE(main_->Item("mnuViewLegendLink")->isChecked());
+    EXPECT_FALSE(form_->LegendBoxes[1]->isVisible());
+    EXPECT_TRUE(form_->LegendBoxes[0]->isVisible());
+}
+
+// The user's class limits: the legend dialog reached by releasing the right button over
+// the node legend, File > Close writing the project's settings, File > Open reading them
+// back (and a restart likewise); another project never takes them over.
+TEST_F(MapWindowTest, LimitsEditedInTheLegendDialogComeBackWithTheProject) {
+    const int32_t q = NodeMapParameter;
+    ASSERT_EQ(q, 10);  // ground level, stored under "NodeScaleElevation"
+    ASSERT_TRUE(form_->LegendBoxes[0]->isVisible());
+    ModalScript::Push([](QDialog* d) {
+        auto* form = static_cast<LegendForm*>(d);
+        for (int k = 0; k < 9; ++k) form->ScaleBox[std::size_t(k)]->setText(ToQ(std::to_string(11 + 3 * k)));
+        form->cmdOK->click();
+    });
+    const QPointF at(20, 20);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, form_->LegendBoxes[0]->mapToGlobal(at), Qt::RightButton,
+                      type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form_->LegendBoxes[0], &e);
+    }
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    auto expectEdited = [q](const char* when) {
+        for (int32_t k = 1; k <= 9; ++k) {
+            EXPECT_EQ(NodeClassLimits(k, q), float(11 + 3 * (k - 1))) << when << " " << k;
+            EXPECT_EQ(NodeScaleLimits(k, q), float(11 + 3 * (k - 1))) << when << " " << k;
+        }
+    };
+    expectEdited("edited");
+
+    Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+    Menu("mnuFile", "mnuFileClose");
+    ASSERT_EQ(AppObject().Status, 0);
+    auto elevationLimits = [](const fs::path& ini) {
+        const std::string text = test::ReadFileBytes(ini);
+        const std::size_t at = text.find("NodeScaleElevation=");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    const std::string edited = "11, 14, 17, 20, 23, 26, 29, 32, 35";
+    EXPECT_NE(elevationLimits(dir_ / "TOWN.ini").find(edited), std::string::npos)
+        << elevationLimits(dir_ / "TOWN.ini");
+    for (int32_t k = 1; k <= 9; ++k) NodeClassLimits(k, q) = NodeScaleLimits(k, q) = 0;
+    // File > Open, the file dialog and the project dialog's Open.
+    auto open = [this](const fs::path& pro) {
+        ModalScript::PushFileName(pro.string());
+        ModalScript::Push([](QDialog* d) {
+            auto* form = qobject_cast<ProjectForm*>(d);
+            ASSERT_NE(form, nullptr);
+            form->cmdOpen_Click();
+        });
+        Menu("mnuFile", "mnuFileOpen");
+        form_ = TheMapForm();
+    };
+    open(dir_ / "TOWN.PRO");
+    ASSERT_TRUE(form_);
+    ASSERT_EQ(NodeMapParameter, q);
+    expectEdited("reopened");
+
+    // A project without settings of its own shows the automatic limits, and closing it
+    // stores those, not the other project's.
+    const fs::path other = test::MakeTempDir("other");
+    for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().extension() != ".ini") fs::copy_file(e.path(), other / e.path().filename());
+    Menu("mnuFile", "mnuFileClose");
+    open(other / "TOWN.PRO");
+    ASSERT_TRUE(form_);
+    for (int32_t k = 1; k <= 9; ++k) EXPECT_EQ(NodeClassLimits(k, q), NodeAutoClassLimits(k, q)) << k;
+    Menu("mnuFile", "mnuFileClose");
+    EXPECT_FALSE(elevationLimits(other / "TOWN.ini").empty());
+    EXPECT_EQ(elevationLimits(other / "TOWN.ini").find(edited), std::string::npos);
+
+    // After a restart the project's limits are in use again.
+    main_.reset();
+    main_ = Main((dir_ / "TOWN.PRO").string());
+    ASSERT_TRUE(main_);
+    form_ = TheMapForm();
+    ASSERT_TRUE(form_);
+    expectEdited("restarted");
+}
+
+TEST_F(MapWindowTest, ResultsFileOpensWithItsTimeBar) {
+    // The results readers answer nothing here; the window still opens and draws.
+    AppObject().Status = 2;
+    AppObject().Files().OUTfile = "TOWN.OUT";
+    SimulationDuration = 24;
+    TimeStepLength = 1;
+    ShowMapWindow();
+    form_ = TheMapForm();
+    ASSERT_TRUE(form_);
+    EXPECT_EQ(FromQ(Sub()->windowTitle()), "Map TOWN.OUT (Output)");
+    EXPECT_TRUE(main_->picTimeScroll()->isVisibleTo(main_.get()));
+    EXPECT_EQ(main_->TimeScroll()->maximum(), 24);
+    EXPECT_EQ(CurrentNodeIndex, 1);
+    EXPECT_EQ(NodeParamChoice, NodeOutputParam);
+    const int draws = form_->DrawCount;
+    form_->DrawMap();
+    EXPECT_EQ(form_->DrawCount, draws + 1);
+    AppObject().Status = 1;
+}
+
+TEST_F(MapWindowTest, ReadOnlyProjectKeepsItsSettingsFileOnClose) {
+    ProjectLockedByOther = true;
+    Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+    Sub()->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(TheMapForm());
+    EXPECT_FALSE(fs::exists(dir_ / "TOWN.ini"));
+    ProjectLockedByOther = false;
+}
+
+}  // namespace
+}  // namespace pelmo
