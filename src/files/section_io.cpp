@@ -97,6 +97,8 @@ bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, 
     std::string_view text(bytes);
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    // A zero byte has no place in a text file; its lines would not survive a save unchanged.
+    if (std::memchr(text.data(), 0, text.size())) return fail(kErrBadFileMode);
     lines = SplitTextLines(text);
     for (const std::string& line : lines)
         if (line.size() > kMaxSectionLineLength) {

@@ -318,15 +318,18 @@ TEST_F(ReaderRefusalTest, NumberWordBeyondADoubleIsTheLinesErrorInEveryLineReade
               "Error in line 3 of basic data file NET.BAS:\r\nJ2 .1E385\r\n");
 }
 
-TEST_F(ReaderRefusalTest, PolylineWithoutANameIsABadLine) {
-    AppObject().Files().XYfile = "N.XY";
+TEST_F(ReaderRefusalTest, FileHoldingAZeroByteIsRefusedWhole) {
+    // A zero byte ends every text the writers write, so such a line would not come back
+    // unchanged from a save: the file is refused (and so kept from the save) instead.
     WriteFileBytes(fs::path(PathOf("N.PXY")),
                    CrLf({"[POLYLINES]", "A 0 0", std::string(3, '\0') + "==5== 1 2"}));
-    ReadPxyFile();
-    ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 44), "Error in line 3 of coordinates file N.PXY:\r\n");
-    EXPECT_EQ(Polylines.UBound(), 1);
-    EXPECT_EQ(Polylines(0).X.UBound(), 0);
+    std::vector<std::string> lines;
+    int32_t err = 0;
+    EXPECT_FALSE(ReadSectionLines(PathOf("N.PXY"), lines, &err));
+    EXPECT_EQ(err, kErrBadFileMode);
+    EXPECT_TRUE(lines.empty());
+    AppObject().Files().XYfile = "N.XY";
+    EXPECT_THROW(ReadPxyFile(), RunTimeError);
 }
 
 // ---------------------------------------------------------------------------------------
