@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "calc/results_engine_util.h"
+#include "editor_window_test.h"
 #include "editors/qt/curve_form.h"
 #include "files/phf_file.h"
 #include "files/project.h"
@@ -30,55 +31,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CurveFormTest : public test::ShellTest {
+class CurveFormTest : public test::EditorWindowTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        setenv("PELMO_FAST_START", "1", 1);
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
-        ModalScript::Clear();
-        dir_ = test::CopyFolder(test::SampleFolder(), "curves");
-        main_ = Main((dir_ / "TOWN.PRO").string());
-    }
-    void TearDown() override {
-        main_.reset();
-        ModalScript::Clear();
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
-        ShellTest::TearDown();
+        EditorWindowTest::SetUp();
+        CopySample("curves");
+        StartWorkbench();
     }
     void OpenEditor(std::function<void(CurveForm&)> work) {
-        ASSERT_TRUE(main_);
-        main_->ApplyMenuState("mnuEdit");
-        ASSERT_TRUE(main_->Item("mnuEditCurve")->isEnabled());
-        bool shown = false;
-        ModalScript::Push([&shown, work](QDialog* d) {
-            auto* form = dynamic_cast<CurveForm*>(d);
-            ASSERT_TRUE(form);
-            shown = true;
-            work(*form);
-            if (form->isVisible()) form->close();
-        });
-        main_->Item("mnuEditCurve")->trigger();
-        EXPECT_TRUE(shown);
+        OpenFromMenu<CurveForm>({"mnuEdit"}, "mnuEditCurve", work);
     }
     static void Type(SpreadGrid* grid, int32_t col, int32_t row, const std::string& text) {
         grid->SetActiveCell(col, row);
         ASSERT_TRUE(grid->CommitUserText(col, row, text)) << col << "," << row << " " << text;
     }
-    void ExpectMessage() {
-        ModalScript::Push([this](QDialog* d) {
-            auto* box = qobject_cast<QMessageBox*>(d);
-            messages_.push_back(box ? FromQ(box->text()) : "not a message box");
-            d->accept();
-        });
-    }
-
-    ScopedQtUi ui_;
-    std::unique_ptr<MDIMain> main_;
-    fs::path dir_;
-    std::vector<std::string> messages_;
 };
 
 TEST_F(CurveFormTest, NewPointCurveIsStoredOnOkAndWrittenToTheLibrary) {

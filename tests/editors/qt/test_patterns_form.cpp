@@ -14,6 +14,7 @@
 #include "calc/results_engine_util.h"
 #include "calc/results_file.h"
 #include "calc/results_readers.h"
+#include "editor_window_test.h"
 #include "editors/qt/patterns_form.h"
 #include "files/pat_file.h"
 #include "files/project.h"
@@ -35,59 +36,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PatternsFormTest : public test::ShellTest {
+class PatternsFormTest : public test::EditorWindowTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        setenv("PELMO_FAST_START", "1", 1);
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
-        ModalScript::Clear();
-        ModalScript::ClearShown();
-        dir_ = test::CopyFolder(test::SampleFolder(), "patterns");
-    }
-    void TearDown() override {
-        main_.reset();
-        ModalScript::Clear();
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
-        ShellTest::TearDown();
+        EditorWindowTest::SetUp();
+        CopySample("patterns");
     }
     // Edit > Demand Patterns with the editor handled by `work`.
     void OpenEditor(std::function<void(PatternsForm&)> work) {
-        main_->ApplyMenuState("mnuEdit");
-        ASSERT_TRUE(main_->Item("mnuEditDemand")->isEnabled());
-        bool shown = false;
-        ModalScript::Push([&shown, work](QDialog* d) {
-            auto* form = dynamic_cast<PatternsForm*>(d);
-            ASSERT_TRUE(form);
-            shown = true;
-            work(*form);
-            if (form->isVisible()) form->close();
-        });
-        main_->Item("mnuEditDemand")->trigger();
-        EXPECT_TRUE(shown);
+        OpenFromMenu<PatternsForm>({"mnuEdit"}, "mnuEditDemand", work);
     }
     // Types into a cell and leaves it for the cell to its right, as a user does.
     static void Type(SpreadGrid* grid, int32_t col, int32_t row, const std::string& text) {
         grid->SetActiveCell(col, row);
         ASSERT_TRUE(grid->CommitUserText(col, row, text)) << col << "," << row << " " << text;
         grid->SetActiveCell(col + 1 <= grid->MaxCols() ? col + 1 : 1, row);
-    }
-    // Answers the next message box with `answer` and keeps its text.
-    void ExpectMessage(int32_t answer = vbOK) {
-        ModalScript::Push([this, answer](QDialog* d) {
-            auto* box = qobject_cast<QMessageBox*>(d);
-            messages_.push_back(box ? FromQ(box->text()) : "not a message box");
-            if (box)
-                for (QAbstractButton* b : box->buttons())
-                    if ((answer == vbYes && box->buttonRole(b) == QMessageBox::YesRole) ||
-                        (answer == vbNo && box->buttonRole(b) == QMessageBox::NoRole) ||
-                        (answer == vbCancel && box->buttonRole(b) == QMessageBox::RejectRole) ||
-                        (answer == vbOK && box->buttonRole(b) == QMessageBox::AcceptRole))
-                        return b->click();
-            d->accept();
-        });
     }
     static std::vector<std::string> Lines(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -98,11 +61,6 @@ protected:
         }
         return lines;
     }
-
-    ScopedQtUi ui_;
-    std::unique_ptr<MDIMain> main_;
-    fs::path dir_;
-    std::vector<std::string> messages_;
 };
 
 TEST_F(PatternsFormTest, PatternEditedInTheWindowIsSavedReadBackAndUsedByTheEngine) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "calc/results_engine_util.h"
+#include "editor_window_test.h"
 #include "editors/qt/quality_forms.h"
 #include "files/project.h"
 #include "model/app_objects.h"
@@ -28,53 +29,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QualityFormsTest : public test::ShellTest {
+class QualityFormsTest : public test::EditorWindowTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        setenv("PELMO_FAST_START", "1", 1);
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
-        ModalScript::Clear();
-        dir_ = test::CopyFolder(test::SampleFolder(), "quality");
-        main_ = Main((dir_ / "TOWN.PRO").string());
-    }
-    void TearDown() override {
-        main_.reset();
-        ModalScript::Clear();
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
-        ShellTest::TearDown();
+        EditorWindowTest::SetUp();
+        CopySample("quality");
+        StartWorkbench();
     }
     template <class Form>
     void Open(const char* item, std::function<void(Form&)> work) {
-        ASSERT_TRUE(main_);
-        main_->ApplyMenuState("mnuEdit");
-        main_->ApplyMenuState("mnuEditQual");
-        ASSERT_TRUE(main_->Item(item)->isEnabled()) << item;
-        bool shown = false;
-        ModalScript::Push([&shown, work](QDialog* d) {
-            auto* form = dynamic_cast<Form*>(d);
-            ASSERT_TRUE(form);
-            shown = true;
-            work(*form);
-            if (form->isVisible()) form->close();
-        });
-        main_->Item(item)->trigger();
-        EXPECT_TRUE(shown);
+        OpenFromMenu<Form>({"mnuEdit", "mnuEditQual"}, item, work);
     }
-    void ExpectMessage() {
-        ModalScript::Push([this](QDialog* d) {
-            auto* box = qobject_cast<QMessageBox*>(d);
-            messages_.push_back(box ? FromQ(box->text()) : "not a message box");
-            d->accept();
-        });
-    }
-
-    ScopedQtUi ui_;
-    std::unique_ptr<MDIMain> main_;
-    fs::path dir_;
-    std::vector<std::string> messages_;
 };
 
 TEST_F(QualityFormsTest, TraceSourceIsLookedUpAndStored) {
