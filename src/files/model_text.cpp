@@ -1,8 +1,10 @@
 #include "files/model_text.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
+#include "files/bas_checks.h"
 #include "files/file_paths.h"
 #include "files/model_clip.h"
 #include "files/section_io.h"
@@ -136,11 +138,21 @@ struct PasteState {
 };
 PasteState paste;
 
+bool IsControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
 // Refuses an empty name and a name in use (in the project or earlier in this paste).
 // A name the section files can hold and read back as it is: one word of at most 16
 // characters as the basic-data and coordinates readers split it, no section head, not
 // passed over as "$$".
 void CheckStorableName(const std::string& name) {
+    // A control character would be cut, split or dropped by the section readers.
+    if (std::any_of(name.begin(), name.end(), IsControl)) {
+        std::string shown = name;
+        std::replace_if(shown.begin(), shown.end(), IsControl, '?');
+        throw PasteRefusal(WithName(2984, "%Name", shown));
+    }
     const std::string stored = CleanString(UCase(name), false);
     VArray<std::string> words;
     int32_t count = 0;
@@ -171,6 +183,14 @@ void CheckEndNodes(const std::string& name, const std::string& node1, const std:
     // The basic-data reader refuses a link between one node and itself.
     if (a == b) throw PasteRefusal(WithName(2986, "%Linkname", name));
 }
+// A comment as the section files read it back: a control character (a CR, a zero byte) would
+// end or cut the saved line, so it becomes a blank.
+std::string CommentValue(const std::string& line) {
+    std::string comment = GetXMLValue(line, "Comment");
+    std::replace_if(comment.begin(), comment.end(), IsControl, ' ');
+    return comment;
+}
+
 void NodeAdded(const std::string& name) {
     if (!paste.nodeNames.Exists(name)) paste.nodeNames.Add(true, name);
     paste.added = true;
@@ -419,7 +439,7 @@ void GetXML_Node(const std::string& line) {
             AddNodeRecord(name, NumberValue(GetXMLValue(line, "XCoord")),
                           NumberValue(GetXMLValue(line, "YCoord")), NumberValue(GetXMLValue(line, "ZCoord")));
         NodeAdded(name);
-        NodeDemands(1, n).Comment = GetXMLValue(line, "Comment");
+        NodeDemands(1, n).Comment = CommentValue(line);
     });
 }
 
@@ -470,7 +490,7 @@ void GetXML_Tank(const std::string& line) {
         t.TankType = type;
         t.InitLevel = NumberValue(GetXMLValue(line, "InitLevel"));
         t.MinVolume = NumberValue(GetXMLValue(line, "MinVolume"));
-        t.Comment = GetXMLValue(line, "Comment");
+        t.Comment = CommentValue(line);
         NodeDemands(1, n).Comment = t.Comment;  // a node's comment lives in its first category too
         if (type == kTankCylindrical) {
             t.Diameter = NumberValue(GetXMLValue(line, "Diameter"));
@@ -497,7 +517,7 @@ void GetXML_Link(const std::string& line) {
         const int32_t l = AddLinkRecord(cv ? kLinkCheckValvePipe : kLinkPipe, closable, name, node1, node2,
                                         diameter, length, roughness, localLoss, 0, kStatusOpen, 0, "");
         LinkAdded(name);
-        LinkRecords(l).Comment = GetXMLValue(line, "Comment");
+        LinkRecords(l).Comment = CommentValue(line);
     });
 }
 
@@ -520,9 +540,20 @@ void GetXML_Valve(const std::string& line) {
         if (kind == 0) throw PasteRefusal(WithName(2379, "%Nodename", name));
         const std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
         CheckEndNodes(name, node1, node2);
-        AddLinkRecord(kind, false, name, node1, node2, NumberValue(GetXMLValue(line, "Diameter")), 0, 0,
+        // The basic-data reader's own field check: a valve it would refuse on reopen is
+        // refused here.
+        const std::string diameter = TrimBlanks(GetXMLValue(line, "Diameter"));
+        VArray<std::string> words(0, 5);
+        words(1) = name;
+        words(2) = node1;
+        words(3) = node2;
+        words(4) = diameter;
+        words(5) = type;
+        if (CheckValveFields(words, 5) > 0 || NumberValue(diameter) == 0)
+            throw PasteRefusal(WithName(2379, "%Nodename", name));
+        AddLinkRecord(kind, false, name, node1, node2, NumberValue(diameter), 0, 0,
                       NumberValue(GetXMLValue(line, "Localloss")), 0, kStatusOpen,
-                      NumberValue(GetXMLValue(line, "Setting")), GetXMLValue(line, "Comment"));
+                      NumberValue(GetXMLValue(line, "Setting")), CommentValue(line));
         LinkAdded(name);
     });
 }
@@ -536,7 +567,7 @@ void GetXML_Control(const std::string& line) {
         const int32_t r = ControlRules.UBound() + 1;
         ControlRules.ReDimPreserve(0, r);
         ControlRules(r).RuleText = text;
-        ControlRules(r).Comment = GetXMLValue(line, "Comment");
+        ControlRules(r).Comment = CommentValue(line);
         paste.added = true;
     });
 }

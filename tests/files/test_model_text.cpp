@@ -297,8 +297,20 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
         "<LINK><LABEL>L3</LABEL><NODE1>A</NODE1><NODE2>NOWHERE</NODE2><CV>0</CV><CLOSABLE>1</CLOSABLE></"
         "LINK>\r\n"
         "<VALVE><LABEL>V1</LABEL><TYPE>prv</TYPE><NODE1>A</NODE1><NODE2>B</NODE2></VALVE>\r\n"
-        "<VALVE><LABEL>V2</LABEL><TYPE>TCV</TYPE><NODE1>B</NODE1><NODE2>A</NODE2><SETTING>5</SETTING></"
+        "<VALVE><LABEL>V2</LABEL><TYPE>TCV</TYPE><NODE1>B</NODE1><NODE2>A</NODE2><DIAMETER>150</DIAMETER>"
+        "<SETTING>5</SETTING></VALVE>\r\n"
+        // The basic-data reader refuses a valve without a diameter: so does the paste.
+        "<VALVE><LABEL>V3</LABEL><TYPE>PRV</TYPE><NODE1>A</NODE1><NODE2>B</NODE2><DIAMETER>0</DIAMETER>"
+        "<SETTING>30</SETTING></VALVE>\r\n"
+        "<VALVE><LABEL>V4</LABEL><TYPE>PRV</TYPE><NODE1>A</NODE1><NODE2>B</NODE2><SETTING>30</SETTING></"
         "VALVE>\r\n"
+        // A name with a control character cannot be saved; a comment's become blanks.
+        "<NODE><LABEL>C\x01"
+        "D</LABEL><XCOORD>2</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD></NODE>\r\n"
+        "<LINK><LABEL>L4</LABEL><NODE1>B</NODE1><NODE2>A</NODE2><DIAMETER>100</DIAMETER><LENGTH>5</LENGTH>"
+        "<ROUGHNESS>1</ROUGHNESS><CV>False</CV><CLOSABLE>False</CLOSABLE><COMMENT>cr\rnul" +
+        std::string(1, '\0') +
+        "tab\tend</COMMENT></LINK>\r\n"
         "<CONTROL><CONTROLTEXT></CONTROLTEXT><COMMENT>x</COMMENT></CONTROL>\r\n"
         "<CONTROL><CONTROLTEXT>" +
         std::string(70, 'R') +
@@ -314,17 +326,23 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
                   "- Type mismatch",
                   "- End node of L3 not found, so link can not be added.",
                   "- Valve V1 can not be added to the model.",
+                  "- Valve V3 can not be added to the model.",
+                  "- Valve V4 can not be added to the model.",
+                  "- Name C?D cannot be kept in the files: at most 16 characters, no blank, comma, "
+                  "semicolon or [, not starting with $$.",
                   "- Control text is empty.",
                   "- A rule longer than 60 characters can not be added: " + std::string(70, 'R'),
               }));
     // The tank with a missing type was never added; the link with "<NODE>" in its comment
     // stayed a link.
     EXPECT_EQ(NodeCount, 2);
-    ASSERT_EQ(LinkCount, 2);
+    ASSERT_EQ(LinkCount, 3);
     EXPECT_EQ(LinkNames(1), "L1");
     EXPECT_EQ(LinkRecords(1).Comment.Trimmed(), "has <NODE> inside");
-    EXPECT_EQ(LinkNames(2), "V2");
-    EXPECT_EQ(LinkKinds(2), kLinkTCV);
+    EXPECT_EQ(LinkNames(2), "L4");
+    EXPECT_EQ(LinkRecords(2).Comment.Trimmed(), "cr nul tab end");
+    EXPECT_EQ(LinkNames(3), "V2");
+    EXPECT_EQ(LinkKinds(3), kLinkTCV);
     EXPECT_EQ(Valves(1).Setting, 5);
     // The rule too long for its field is refused rather than cut.
     EXPECT_EQ(ControlRules.UBound(), 0);
