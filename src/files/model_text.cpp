@@ -176,12 +176,15 @@ void CheckLinkName(const std::string& name, int32_t messageId, const char* place
         throw PasteRefusal(WithName(messageId, placeholder, name));
 }
 // The end nodes must be in the network: a link with an unknown end cannot be drawn,
-// calculated or saved.
-void CheckEndNodes(const std::string& name, const std::string& node1, const std::string& node2) {
+// calculated or saved. The names become the nodes' own, as the readers give them ("nt2" is
+// NT2).
+void CheckEndNodes(const std::string& name, std::string& node1, std::string& node2) {
     const int32_t a = FindNodeIndex(node1), b = FindNodeIndex(node2);
     if (a < 1 || b < 1) throw PasteRefusal(WithName(2383, "%Linkname", name));
     // The basic-data reader refuses a link between one node and itself.
     if (a == b) throw PasteRefusal(WithName(2986, "%Linkname", name));
+    node1 = TrimBlanks(NodeNames(a));
+    node2 = TrimBlanks(NodeNames(b));
 }
 // A comment as the section files read it back: a control character (a CR, a zero byte) would
 // end or cut the saved line, so it becomes a blank.
@@ -219,7 +222,7 @@ void AddLinkElement(const std::string& line, int16_t kind, int32_t titleId, int3
     Reading(titleId, [&] {
         const std::string name = TrimBlanks(GetXMLValue(line, "Label"));
         CheckLinkName(name, messageId, "%Linkname");
-        const std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
+        std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
         const int16_t curve = IntegerValue(GetXMLValue(line, "CurveID"));
         CheckEndNodes(name, node1, node2);
         AddLinkRecord(kind, false, name, node1, node2, 0, 0, 0, 0, curve, kStatusOpen, 0, "");
@@ -506,7 +509,7 @@ void GetXML_Link(const std::string& line) {
     Reading(2369, [&] {
         const std::string name = TrimBlanks(GetXMLValue(line, "Label"));
         CheckLinkName(name, 2371, "%Linkname");
-        const std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
+        std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
         const float diameter = NumberValue(GetXMLValue(line, "Diameter"));
         const float length = NumberValue(GetXMLValue(line, "Length"));
         const float roughness = NumberValue(GetXMLValue(line, "Roughness"));
@@ -538,7 +541,7 @@ void GetXML_Valve(const std::string& line) {
         for (int16_t k = kLinkPRV; k <= kLinkTCV; ++k)
             if (type == ValveTypeNames(k)) kind = k;
         if (kind == 0) throw PasteRefusal(WithName(2379, "%Nodename", name));
-        const std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
+        std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
         CheckEndNodes(name, node1, node2);
         // The basic-data reader's own field check: a valve it would refuse on reopen is
         // refused here.

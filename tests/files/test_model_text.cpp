@@ -304,10 +304,10 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
         "<SETTING>30</SETTING></VALVE>\r\n"
         "<VALVE><LABEL>V4</LABEL><TYPE>PRV</TYPE><NODE1>A</NODE1><NODE2>B</NODE2><SETTING>30</SETTING></"
         "VALVE>\r\n"
-        // A name with a control character cannot be saved; a comment's become blanks.
+        // A name with a control character cannot be saved; those in a comment become blanks.
         "<NODE><LABEL>C\x01"
         "D</LABEL><XCOORD>2</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD></NODE>\r\n"
-        "<LINK><LABEL>L4</LABEL><NODE1>B</NODE1><NODE2>A</NODE2><DIAMETER>100</DIAMETER><LENGTH>5</LENGTH>"
+        "<LINK><LABEL>L4</LABEL><NODE1>b</NODE1><NODE2>A</NODE2><DIAMETER>100</DIAMETER><LENGTH>5</LENGTH>"
         "<ROUGHNESS>1</ROUGHNESS><CV>False</CV><CLOSABLE>False</CLOSABLE><COMMENT>cr\rnul" +
         std::string(1, '\0') +
         "tab\tend</COMMENT></LINK>\r\n"
@@ -341,6 +341,9 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
     EXPECT_EQ(LinkRecords(1).Comment.Trimmed(), "has <NODE> inside");
     EXPECT_EQ(LinkNames(2), "L4");
     EXPECT_EQ(LinkRecords(2).Comment.Trimmed(), "cr nul tab end");
+    // An end node named in another case is stored under its own name, as the reader gives it.
+    EXPECT_EQ(LinkRecords(2).Node1Name.Trimmed(), "B");
+    EXPECT_EQ(LinkNode1Names(2), "B");
     EXPECT_EQ(LinkNames(3), "V2");
     EXPECT_EQ(LinkKinds(3), kLinkTCV);
     EXPECT_EQ(Valves(1).Setting, 5);
