@@ -1,6 +1,7 @@
 #include "files/model_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -86,8 +87,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A number beyond a single would be saved as "INF", which no reader takes back.
 float NumberValue(const std::string& text) {
-    return float(Val(text));
+    const float value = float(Val(text));
+    if (!std::isfinite(value)) throw std::overflow_error("Overflow");
+    return value;
 }
 // A whole number written as such ("12", "-3"); anything else is a type mismatch.
 double WholeValue(const std::string& text) {
@@ -487,6 +491,10 @@ void GetXML_Tank(const std::string& line) {
                     y = NumberValue(GetXMLValue(line, "YCoord")),
                     z = NumberValue(GetXMLValue(line, "ZCoord"));
         const int16_t type = IntegerValue(GetXMLValue(line, "Type"));
+        // The tank line's layout gives the type on reopen: another number would come back
+        // as one of the three.
+        if (type != kTankFixedHead && type != kTankCylindrical && type != kTankVolumeCurve)
+            throw RunTimeError(kErrInvalidCall, ErrorDescription(kErrInvalidCall));
         const int32_t n = AddTankRecord(type, name, x, y, z, 0, 0, 0, 0, 0, 0, "");
         NodeAdded(name);
         TankRecord& t = Tanks(n - JunctionCount);

@@ -291,6 +291,8 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
         "NODE>\r\n"
         "<TANK><NODEID>T</NODEID><XCOORD>3</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><TYPE></TYPE></"
         "TANK>\r\n"
+        "<TANK><NODEID>T4</NODEID><XCOORD>3</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><TYPE>4</TYPE></"
+        "TANK>\r\n"
         "<LINK><LABEL>L1</LABEL><NODE1>A</NODE1><NODE2>B</NODE2><DIAMETER>100</DIAMETER><CV>False</CV>"
         "<CLOSABLE>False</CLOSABLE><COMMENT>has <NODE> inside</COMMENT></LINK>\r\n"
         "<LINK><LABEL>L2</LABEL><NODE1>A</NODE1><NODE2>B</NODE2><CLOSABLE>False</CLOSABLE></LINK>\r\n"
@@ -305,6 +307,7 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
         "<VALVE><LABEL>V4</LABEL><TYPE>PRV</TYPE><NODE1>A</NODE1><NODE2>B</NODE2><SETTING>30</SETTING></"
         "VALVE>\r\n"
         // A name with a control character cannot be saved; those in a comment become blanks.
+        "<NODE><LABEL>BIG</LABEL><XCOORD>1e39</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD></NODE>\r\n"
         "<NODE><LABEL>C\x01"
         "D</LABEL><XCOORD>2</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD></NODE>\r\n"
         "<LINK><LABEL>L4</LABEL><NODE1>b</NODE1><NODE2>A</NODE2><DIAMETER>100</DIAMETER><LENGTH>5</LENGTH>"
@@ -323,18 +326,20 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
               (std::vector<std::string>{
                   "- Node a already exists, so node can not be added.",
                   "- Type mismatch",
+                  "- Invalid procedure call or argument",
                   "- Type mismatch",
                   "- End node of L3 not found, so link can not be added.",
                   "- Valve V1 can not be added to the model.",
                   "- Valve V3 can not be added to the model.",
                   "- Valve V4 can not be added to the model.",
+                  "- Overflow",
                   "- Name C?D cannot be kept in the files: at most 16 characters, no blank, comma, "
                   "semicolon or [, not starting with $$.",
                   "- Control text is empty.",
                   "- A rule longer than 60 characters can not be added: " + std::string(70, 'R'),
               }));
-    // The tank with a missing type was never added; the link with "<NODE>" in its comment
-    // stayed a link.
+    // The tanks with a missing or unknown type and the node beyond a single were never added;
+    // the link with "<NODE>" in its comment stayed a link.
     EXPECT_EQ(NodeCount, 2);
     ASSERT_EQ(LinkCount, 3);
     EXPECT_EQ(LinkNames(1), "L1");
