@@ -195,7 +195,7 @@ void CheckEndNodes(const std::string& name, std::string& node1, std::string& nod
 std::string CommentValue(const std::string& line) {
     std::string comment = GetXMLValue(line, "Comment");
     std::replace_if(comment.begin(), comment.end(), IsControl, ' ');
-    return comment;
+    return TrimBlanks(comment);  // the readers trim a comment
 }
 
 void NodeAdded(const std::string& name) {

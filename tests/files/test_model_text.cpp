@@ -311,7 +311,7 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
         "<NODE><LABEL>C\x01"
         "D</LABEL><XCOORD>2</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD></NODE>\r\n"
         "<LINK><LABEL>L4</LABEL><NODE1>b</NODE1><NODE2>A</NODE2><DIAMETER>100</DIAMETER><LENGTH>5</LENGTH>"
-        "<ROUGHNESS>1</ROUGHNESS><CV>False</CV><CLOSABLE>False</CLOSABLE><COMMENT>cr\rnul" +
+        "<ROUGHNESS>1</ROUGHNESS><CV>False</CV><CLOSABLE>False</CLOSABLE><COMMENT>\x01 cr\rnul" +
         std::string(1, '\0') +
         "tab\tend</COMMENT></LINK>\r\n"
         "<CONTROL><CONTROLTEXT></CONTROLTEXT><COMMENT>x</COMMENT></CONTROL>\r\n"
@@ -345,7 +345,7 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
     EXPECT_EQ(LinkNames(1), "L1");
     EXPECT_EQ(LinkRecords(1).Comment.Trimmed(), "has <NODE> inside");
     EXPECT_EQ(LinkNames(2), "L4");
-    EXPECT_EQ(LinkRecords(2).Comment.Trimmed(), "cr nul tab end");
+    EXPECT_EQ(LinkRecords(2).Comment.str().rfind("cr nul tab end", 0), 0u);  // no leading blank
     // An end node named in another case is stored under its own name, as the reader gives it.
     EXPECT_EQ(LinkRecords(2).Node1Name.Trimmed(), "B");
     EXPECT_EQ(LinkNode1Names(2), "B");
