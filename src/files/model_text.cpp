@@ -495,7 +495,8 @@ void GetXML_Tank(const std::string& line) {
         // as one of the three.
         if (type != kTankFixedHead && type != kTankCylindrical && type != kTankVolumeCurve)
             throw RunTimeError(kErrInvalidCall, ErrorDescription(kErrInvalidCall));
-        const int32_t n = AddTankRecord(type, name, x, y, z, 0, 0, 0, 0, 0, 0, "");
+        // The reader gives a tank its name in capitals, as the node list has it.
+        const int32_t n = AddTankRecord(type, UCase(name), x, y, z, 0, 0, 0, 0, 0, 0, "");
         NodeAdded(name);
         TankRecord& t = Tanks(n - JunctionCount);
         t.TankType = type;

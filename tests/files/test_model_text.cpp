@@ -362,7 +362,7 @@ TEST_F(ModelTextTest, PumpsWithoutPipesFindTheirEndNodes) {
         "<MODEL>\r\n"
         "<NODE><LABEL>A</LABEL><XCOORD>0</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><COMMENT></COMMENT></"
         "NODE>\r\n"
-        "<TANK><NODEID>R</NODEID><XCOORD>3</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><TYPE>1</TYPE>"
+        "<TANK><NODEID>r</NODEID><XCOORD>3</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><TYPE>1</TYPE>"
         "<INITLEVEL>2</INITLEVEL><MINVOLUME>0</MINVOLUME><COMMENT></COMMENT></TANK>\r\n"
         "<PUMP><LABEL>PU</LABEL><NODE1>R</NODE1><NODE2>A</NODE2><CURVEID>3</CURVEID></PUMP>\r\n"
         "<HYDRANT><LABEL>HY</LABEL><NODE1>A</NODE1><NODE2>R</NODE2><CURVEID>x</CURVEID></HYDRANT>\r\n"
@@ -372,6 +372,8 @@ TEST_F(ModelTextTest, PumpsWithoutPipesFindTheirEndNodes) {
     EXPECT_EQ(LinkKinds(1), kLinkPump);
     EXPECT_EQ(NodeNames(LinkNode1(1)), "R");
     EXPECT_EQ(LinkCurveNumbers(1), 3);
+    // A tank named in small letters is named in capitals, as a reopen gives it.
+    EXPECT_EQ(Tanks(TankCount).NodeName.Trimmed(), "R");
     EXPECT_EQ(Problems(), "");
 }
 
