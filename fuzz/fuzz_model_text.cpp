@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t k = LinkKinds(l);
         const bool pipe = k == kLinkPipe || k == kLinkCheckValvePipe || k == kLinkClosablePipe;
         if ((pipe && (LinkDiameters(l) == 0 || LinkLengths(l) == 0 || LinkRoughness(l) == 0)) ||
-            ((k == kLinkPump || k == kLinkHydrant) && LinkCurveNumbers(l) == 0) ||
-            (k >= kLinkPRV && k <= kLinkTCV && LinkDiameters(l) == 0))
+            ((k == kLinkPump || k == kLinkHydrant) && LinkCurveNumbers(l) == 0))
             return 0;
     }
     fuzz::CheckSaveAndReopen({{"BASE.BAS", "BASE.XY"},

@@ -1,8 +1,11 @@
 #include "files/model_text.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
+#include "files/bas_checks.h"
 #include "files/file_paths.h"
 #include "files/model_clip.h"
 #include "files/section_io.h"
@@ -84,8 +87,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A number beyond a single would be saved as "INF", which no reader takes back.
 float NumberValue(const std::string& text) {
-    return float(Val(text));
+    const float value = float(Val(text));
+    if (!std::isfinite(value)) throw std::overflow_error("Overflow");
+    return value;
 }
 // A whole number written as such ("12", "-3"); anything else is a type mismatch.
 double WholeValue(const std::string& text) {
@@ -136,11 +142,21 @@ struct PasteState {
 };
 PasteState paste;
 
+bool IsControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
 // Refuses an empty name and a name in use (in the project or earlier in this paste).
 // A name the section files can hold and read back as it is: one word of at most 16
 // characters as the basic-data and coordinates readers split it, no section head, not
 // passed over as "$$".
 void CheckStorableName(const std::string& name) {
+    // A control character would be cut, split or dropped by the section readers.
+    if (std::any_of(name.begin(), name.end(), IsControl)) {
+        std::string shown = name;
+        std::replace_if(shown.begin(), shown.end(), IsControl, '?');
+        throw PasteRefusal(WithName(2984, "%Name", shown));
+    }
     const std::string stored = CleanString(UCase(name), false);
     VArray<std::string> words;
     int32_t count = 0;
@@ -164,13 +180,24 @@ void CheckLinkName(const std::string& name, int32_t messageId, const char* place
         throw PasteRefusal(WithName(messageId, placeholder, name));
 }
 // The end nodes must be in the network: a link with an unknown end cannot be drawn,
-// calculated or saved.
-void CheckEndNodes(const std::string& name, const std::string& node1, const std::string& node2) {
+// calculated or saved. The names become the nodes' own, as the readers give them ("nt2" is
+// NT2).
+void CheckEndNodes(const std::string& name, std::string& node1, std::string& node2) {
     const int32_t a = FindNodeIndex(node1), b = FindNodeIndex(node2);
     if (a < 1 || b < 1) throw PasteRefusal(WithName(2383, "%Linkname", name));
     // The basic-data reader refuses a link between one node and itself.
     if (a == b) throw PasteRefusal(WithName(2986, "%Linkname", name));
+    node1 = TrimBlanks(NodeNames(a));
+    node2 = TrimBlanks(NodeNames(b));
 }
+// A comment as the section files read it back: a control character (a CR, a zero byte) would
+// end or cut the saved line, so it becomes a blank.
+std::string CommentValue(const std::string& line) {
+    std::string comment = GetXMLValue(line, "Comment");
+    std::replace_if(comment.begin(), comment.end(), IsControl, ' ');
+    return TrimBlanks(comment);  // the readers trim a comment
+}
+
 void NodeAdded(const std::string& name) {
     if (!paste.nodeNames.Exists(name)) paste.nodeNames.Add(true, name);
     paste.added = true;
@@ -199,7 +226,7 @@ void AddLinkElement(const std::string& line, int16_t kind, int32_t titleId, int3
     Reading(titleId, [&] {
         const std::string name = TrimBlanks(GetXMLValue(line, "Label"));
         CheckLinkName(name, messageId, "%Linkname");
-        const std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
+        std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
         const int16_t curve = IntegerValue(GetXMLValue(line, "CurveID"));
         CheckEndNodes(name, node1, node2);
         AddLinkRecord(kind, false, name, node1, node2, 0, 0, 0, 0, curve, kStatusOpen, 0, "");
@@ -419,7 +446,7 @@ void GetXML_Node(const std::string& line) {
             AddNodeRecord(name, NumberValue(GetXMLValue(line, "XCoord")),
                           NumberValue(GetXMLValue(line, "YCoord")), NumberValue(GetXMLValue(line, "ZCoord")));
         NodeAdded(name);
-        NodeDemands(1, n).Comment = GetXMLValue(line, "Comment");
+        NodeDemands(1, n).Comment = CommentValue(line);
     });
 }
 
@@ -464,13 +491,18 @@ void GetXML_Tank(const std::string& line) {
                     y = NumberValue(GetXMLValue(line, "YCoord")),
                     z = NumberValue(GetXMLValue(line, "ZCoord"));
         const int16_t type = IntegerValue(GetXMLValue(line, "Type"));
-        const int32_t n = AddTankRecord(type, name, x, y, z, 0, 0, 0, 0, 0, 0, "");
+        // The tank line's layout gives the type on reopen: another number would come back
+        // as one of the three.
+        if (type != kTankFixedHead && type != kTankCylindrical && type != kTankVolumeCurve)
+            throw RunTimeError(kErrInvalidCall, ErrorDescription(kErrInvalidCall));
+        // The reader gives a tank its name in capitals, as the node list has it.
+        const int32_t n = AddTankRecord(type, UCase(name), x, y, z, 0, 0, 0, 0, 0, 0, "");
         NodeAdded(name);
         TankRecord& t = Tanks(n - JunctionCount);
         t.TankType = type;
         t.InitLevel = NumberValue(GetXMLValue(line, "InitLevel"));
         t.MinVolume = NumberValue(GetXMLValue(line, "MinVolume"));
-        t.Comment = GetXMLValue(line, "Comment");
+        t.Comment = CommentValue(line);
         NodeDemands(1, n).Comment = t.Comment;  // a node's comment lives in its first category too
         if (type == kTankCylindrical) {
             t.Diameter = NumberValue(GetXMLValue(line, "Diameter"));
@@ -486,7 +518,7 @@ void GetXML_Link(const std::string& line) {
     Reading(2369, [&] {
         const std::string name = TrimBlanks(GetXMLValue(line, "Label"));
         CheckLinkName(name, 2371, "%Linkname");
-        const std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
+        std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
         const float diameter = NumberValue(GetXMLValue(line, "Diameter"));
         const float length = NumberValue(GetXMLValue(line, "Length"));
         const float roughness = NumberValue(GetXMLValue(line, "Roughness"));
@@ -497,7 +529,7 @@ void GetXML_Link(const std::string& line) {
         const int32_t l = AddLinkRecord(cv ? kLinkCheckValvePipe : kLinkPipe, closable, name, node1, node2,
                                         diameter, length, roughness, localLoss, 0, kStatusOpen, 0, "");
         LinkAdded(name);
-        LinkRecords(l).Comment = GetXMLValue(line, "Comment");
+        LinkRecords(l).Comment = CommentValue(line);
     });
 }
 
@@ -518,11 +550,22 @@ void GetXML_Valve(const std::string& line) {
         for (int16_t k = kLinkPRV; k <= kLinkTCV; ++k)
             if (type == ValveTypeNames(k)) kind = k;
         if (kind == 0) throw PasteRefusal(WithName(2379, "%Nodename", name));
-        const std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
+        std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
         CheckEndNodes(name, node1, node2);
-        AddLinkRecord(kind, false, name, node1, node2, NumberValue(GetXMLValue(line, "Diameter")), 0, 0,
+        // The basic-data reader's own field check: a valve it would refuse on reopen is
+        // refused here.
+        const std::string diameter = TrimBlanks(GetXMLValue(line, "Diameter"));
+        VArray<std::string> words(0, 5);
+        words(1) = name;
+        words(2) = node1;
+        words(3) = node2;
+        words(4) = diameter;
+        words(5) = type;
+        if (CheckValveFields(words, 5) > 0 || NumberValue(diameter) == 0)
+            throw PasteRefusal(WithName(2379, "%Nodename", name));
+        AddLinkRecord(kind, false, name, node1, node2, NumberValue(diameter), 0, 0,
                       NumberValue(GetXMLValue(line, "Localloss")), 0, kStatusOpen,
-                      NumberValue(GetXMLValue(line, "Setting")), GetXMLValue(line, "Comment"));
+                      NumberValue(GetXMLValue(line, "Setting")), CommentValue(line));
         LinkAdded(name);
     });
 }
@@ -536,7 +579,7 @@ void GetXML_Control(const std::string& line) {
         const int32_t r = ControlRules.UBound() + 1;
         ControlRules.ReDimPreserve(0, r);
         ControlRules(r).RuleText = text;
-        ControlRules(r).Comment = GetXMLValue(line, "Comment");
+        ControlRules(r).Comment = CommentValue(line);
         paste.added = true;
     });
 }

@@ -29,8 +29,10 @@ struct IniFile {
     int FindKey(int s, const std::string& key) const;
 };
 
+// A CR that ends no line is trimmed like a blank: whether it stays a CR depends on the line
+// ends around it, which a write may change.
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\r';
 }
 
 std::string Trim(const std::string& text) {

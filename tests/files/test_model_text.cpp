@@ -291,14 +291,29 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
         "NODE>\r\n"
         "<TANK><NODEID>T</NODEID><XCOORD>3</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><TYPE></TYPE></"
         "TANK>\r\n"
+        "<TANK><NODEID>T4</NODEID><XCOORD>3</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><TYPE>4</TYPE></"
+        "TANK>\r\n"
         "<LINK><LABEL>L1</LABEL><NODE1>A</NODE1><NODE2>B</NODE2><DIAMETER>100</DIAMETER><CV>False</CV>"
         "<CLOSABLE>False</CLOSABLE><COMMENT>has <NODE> inside</COMMENT></LINK>\r\n"
         "<LINK><LABEL>L2</LABEL><NODE1>A</NODE1><NODE2>B</NODE2><CLOSABLE>False</CLOSABLE></LINK>\r\n"
         "<LINK><LABEL>L3</LABEL><NODE1>A</NODE1><NODE2>NOWHERE</NODE2><CV>0</CV><CLOSABLE>1</CLOSABLE></"
         "LINK>\r\n"
         "<VALVE><LABEL>V1</LABEL><TYPE>prv</TYPE><NODE1>A</NODE1><NODE2>B</NODE2></VALVE>\r\n"
-        "<VALVE><LABEL>V2</LABEL><TYPE>TCV</TYPE><NODE1>B</NODE1><NODE2>A</NODE2><SETTING>5</SETTING></"
+        "<VALVE><LABEL>V2</LABEL><TYPE>TCV</TYPE><NODE1>B</NODE1><NODE2>A</NODE2><DIAMETER>150</DIAMETER>"
+        "<SETTING>5</SETTING></VALVE>\r\n"
+        // The basic-data reader refuses a valve without a diameter: so does the paste.
+        "<VALVE><LABEL>V3</LABEL><TYPE>PRV</TYPE><NODE1>A</NODE1><NODE2>B</NODE2><DIAMETER>0</DIAMETER>"
+        "<SETTING>30</SETTING></VALVE>\r\n"
+        "<VALVE><LABEL>V4</LABEL><TYPE>PRV</TYPE><NODE1>A</NODE1><NODE2>B</NODE2><SETTING>30</SETTING></"
         "VALVE>\r\n"
+        // A name with a control character cannot be saved; those in a comment become blanks.
+        "<NODE><LABEL>BIG</LABEL><XCOORD>1e39</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD></NODE>\r\n"
+        "<NODE><LABEL>C\x01"
+        "D</LABEL><XCOORD>2</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD></NODE>\r\n"
+        "<LINK><LABEL>L4</LABEL><NODE1>b</NODE1><NODE2>A</NODE2><DIAMETER>100</DIAMETER><LENGTH>5</LENGTH>"
+        "<ROUGHNESS>1</ROUGHNESS><CV>False</CV><CLOSABLE>False</CLOSABLE><COMMENT>\x01 cr\rnul" +
+        std::string(1, '\0') +
+        "tab\tend</COMMENT></LINK>\r\n"
         "<CONTROL><CONTROLTEXT></CONTROLTEXT><COMMENT>x</COMMENT></CONTROL>\r\n"
         "<CONTROL><CONTROLTEXT>" +
         std::string(70, 'R') +
@@ -311,20 +326,31 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
               (std::vector<std::string>{
                   "- Node a already exists, so node can not be added.",
                   "- Type mismatch",
+                  "- Invalid procedure call or argument",
                   "- Type mismatch",
                   "- End node of L3 not found, so link can not be added.",
                   "- Valve V1 can not be added to the model.",
+                  "- Valve V3 can not be added to the model.",
+                  "- Valve V4 can not be added to the model.",
+                  "- Overflow",
+                  "- Name C?D cannot be kept in the files: at most 16 characters, no blank, comma, "
+                  "semicolon or [, not starting with $$.",
                   "- Control text is empty.",
                   "- A rule longer than 60 characters can not be added: " + std::string(70, 'R'),
               }));
-    // The tank with a missing type was never added; the link with "<NODE>" in its comment
-    // stayed a link.
+    // The tanks with a missing or unknown type and the node beyond a single were never added;
+    // the link with "<NODE>" in its comment stayed a link.
     EXPECT_EQ(NodeCount, 2);
-    ASSERT_EQ(LinkCount, 2);
+    ASSERT_EQ(LinkCount, 3);
     EXPECT_EQ(LinkNames(1), "L1");
     EXPECT_EQ(LinkRecords(1).Comment.Trimmed(), "has <NODE> inside");
-    EXPECT_EQ(LinkNames(2), "V2");
-    EXPECT_EQ(LinkKinds(2), kLinkTCV);
+    EXPECT_EQ(LinkNames(2), "L4");
+    EXPECT_EQ(LinkRecords(2).Comment.str().rfind("cr nul tab end", 0), 0u);  // no leading blank
+    // An end node named in another case is stored under its own name, as the reader gives it.
+    EXPECT_EQ(LinkRecords(2).Node1Name.Trimmed(), "B");
+    EXPECT_EQ(LinkNode1Names(2), "B");
+    EXPECT_EQ(LinkNames(3), "V2");
+    EXPECT_EQ(LinkKinds(3), kLinkTCV);
     EXPECT_EQ(Valves(1).Setting, 5);
     // The rule too long for its field is refused rather than cut.
     EXPECT_EQ(ControlRules.UBound(), 0);
@@ -336,7 +362,7 @@ TEST_F(ModelTextTest, PumpsWithoutPipesFindTheirEndNodes) {
         "<MODEL>\r\n"
         "<NODE><LABEL>A</LABEL><XCOORD>0</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><COMMENT></COMMENT></"
         "NODE>\r\n"
-        "<TANK><NODEID>R</NODEID><XCOORD>3</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><TYPE>1</TYPE>"
+        "<TANK><NODEID>r</NODEID><XCOORD>3</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><TYPE>1</TYPE>"
         "<INITLEVEL>2</INITLEVEL><MINVOLUME>0</MINVOLUME><COMMENT></COMMENT></TANK>\r\n"
         "<PUMP><LABEL>PU</LABEL><NODE1>R</NODE1><NODE2>A</NODE2><CURVEID>3</CURVEID></PUMP>\r\n"
         "<HYDRANT><LABEL>HY</LABEL><NODE1>A</NODE1><NODE2>R</NODE2><CURVEID>x</CURVEID></HYDRANT>\r\n"
@@ -346,6 +372,8 @@ TEST_F(ModelTextTest, PumpsWithoutPipesFindTheirEndNodes) {
     EXPECT_EQ(LinkKinds(1), kLinkPump);
     EXPECT_EQ(NodeNames(LinkNode1(1)), "R");
     EXPECT_EQ(LinkCurveNumbers(1), 3);
+    // A tank named in small letters is named in capitals, as a reopen gives it.
+    EXPECT_EQ(Tanks(TankCount).NodeName.Trimmed(), "R");
     EXPECT_EQ(Problems(), "");
 }
 

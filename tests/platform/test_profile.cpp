@@ -80,6 +80,20 @@ TEST(Profile, LastLineWithoutEndAndByteOrderMark) {
     EXPECT_EQ(ReadFileBytes(path), "\xEF\xBB\xBF[A]\nk=v\nn=w\n");
 }
 
+// A CR inside a line (the file's last line ended by two CRs, an LF-only file with a CR before
+// the LF) is trimmed like a blank, so writing another key leaves every value as it read.
+TEST(Profile, ValueEndingInCrReadsTheSameAfterAnotherWrite) {
+    for (const char* bytes : {"[A]\nk=v\r\r", "[A]\nk=\"q, v\"\r\r", "[A]\nk=v\r\n"}) {
+        SCOPED_TRACE(bytes);
+        std::string path = MakeFile(bytes);
+        const std::string before = profile::GetString(path, "A", "k", "<def>");
+        EXPECT_EQ(before.find('\r'), std::string::npos);
+        ASSERT_TRUE(profile::WriteString(path, "A", "n", "w"));
+        EXPECT_EQ(profile::GetString(path, "A", "k", "<def>"), before);
+        EXPECT_EQ(profile::GetString(path, "A", "n", "<def>"), "w");
+    }
+}
+
 TEST(Profile, LongValuesAreCutAt254) {
     std::string path = MakeFile("");
     std::string longValue(300, 'x');
