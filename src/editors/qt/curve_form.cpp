@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "editors/qt/editor_widgets.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -29,14 +30,6 @@
 namespace pelmo {
 
 namespace {
-
-QPushButton* Button(QWidget* parent, const char* name, int32_t caption) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    SetTag(b, std::to_string(caption));
-    b->setAutoDefault(false);
-    return b;
-}
 
 std::string Heading(int32_t name, int32_t unit) {
     return Str(name) + " (" + Str(unit) + ")";
@@ -70,8 +63,8 @@ CurveForm::CurveForm(QWidget* parent, int32_t typeCurve) : QDialog(parent) {
     Grid1->SetDisplayRowHeaders(false);
     Grid1->SetProcessTab(true);
     layout->addWidget(Grid1, 1, 0, 1, 2);
-    cmdAdd = Button(this, "cmdAdd", 44);
-    cmdRemove = Button(this, "cmdRemove", 45);
+    cmdAdd = EditorButton(this, "cmdAdd", 44);
+    cmdRemove = EditorButton(this, "cmdRemove", 45);
     layout->addWidget(cmdAdd, 2, 0);
     layout->addWidget(cmdRemove, 2, 1);
 
@@ -95,8 +88,8 @@ CurveForm::CurveForm(QWidget* parent, int32_t typeCurve) : QDialog(parent) {
     Grid2->SetDisplayRowHeaders(false);
     Grid2->SetProcessTab(true);
     layout->addWidget(Grid2, 1, 2, 1, 2);
-    cmdInsRowPnts = Button(this, "cmdInsRowPnts", 61);
-    cmdDelRowPnts = Button(this, "cmdDelRowPnts", 66);
+    cmdInsRowPnts = EditorButton(this, "cmdInsRowPnts", 61);
+    cmdDelRowPnts = EditorButton(this, "cmdDelRowPnts", 66);
     layout->addWidget(cmdInsRowPnts, 2, 2);
     layout->addWidget(cmdDelRowPnts, 2, 3);
 
@@ -108,9 +101,9 @@ CurveForm::CurveForm(QWidget* parent, int32_t typeCurve) : QDialog(parent) {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cmdOK = Button(this, "cmdOK", 10);
+    cmdOK = EditorButton(this, "cmdOK", 10);
     cmdOK->setDefault(true);
-    cmdCancel = Button(this, "cmdCancel", 3);
+    cmdCancel = EditorButton(this, "cmdCancel", 3);
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
     layout->addLayout(buttons, 3, 0, 1, 5);

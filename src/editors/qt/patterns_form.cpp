@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "editors/qt/editor_widgets.h"
 #include "files/file_numbers.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -33,14 +34,6 @@ namespace {
 
 constexpr int32_t kYellow = 0x00FFFF;  // RGB(255, 255, 0), red in the low byte
 constexpr int32_t kGrey = 0xDCDCDC;
-
-QPushButton* Button(QWidget* parent, const char* name, int32_t caption) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    SetTag(b, std::to_string(caption));
-    b->setAutoDefault(false);
-    return b;
-}
 
 // The grid's rows 1 .. last as text, `columns` cells each.
 GridRows ReadRows(const SpreadGrid& grid, int32_t last, int32_t columns) {
@@ -111,16 +104,16 @@ PatternsForm::PatternsForm(QWidget* parent) : QDialog(parent) {
         grid->MouseDown = [this, grid](int16_t button, int16_t shift, double, double) {
             RightClick(grid, button, shift);
         };
-        DelRow[std::size_t(kind)] = Button(tab,
-                                           ("Del" +
-                                            std::string(kind == 1   ? "Hour"
-                                                        : kind == 2 ? "Day"
-                                                        : kind == 3 ? "Corr"
-                                                        : kind == 4 ? "Leak"
-                                                                    : "Grow") +
-                                            "Row")
-                                               .c_str(),
-                                           2302);
+        DelRow[std::size_t(kind)] = EditorButton(tab,
+                                                 ("Del" +
+                                                  std::string(kind == 1   ? "Hour"
+                                                              : kind == 2 ? "Day"
+                                                              : kind == 3 ? "Corr"
+                                                              : kind == 4 ? "Leak"
+                                                                          : "Grow") +
+                                                  "Row")
+                                                     .c_str(),
+                                                 2302);
         auto* layout = new QGridLayout(tab);
         if (kind == 1) {
             Graph1 = new ChartControl(tab);
@@ -137,9 +130,9 @@ PatternsForm::PatternsForm(QWidget* parent) : QDialog(parent) {
             Label1->setBuddy(txtTime);
             cboTimeUnit = new QComboBox(tab);
             cboTimeUnit->setObjectName("cboTimeUnit");
-            cmdSetTime = Button(tab, "cmdSetTime", 10);
-            AddHourCol = Button(tab, "AddHourCol", 2300);
-            DelHourCol = Button(tab, "DelHourCol", 2301);
+            cmdSetTime = EditorButton(tab, "cmdSetTime", 10);
+            AddHourCol = EditorButton(tab, "AddHourCol", 2300);
+            DelHourCol = EditorButton(tab, "DelHourCol", 2301);
             layout->addWidget(AddHourCol, 1, 0);
             layout->addWidget(DelHourCol, 1, 1);
             layout->addWidget(DelRow[1], 1, 2);
@@ -165,13 +158,7 @@ PatternsForm::PatternsForm(QWidget* parent) : QDialog(parent) {
     }
     if (Graph1) Graph1->installEventFilter(this);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OK = Button(this, "OK", 10);
-    OK->setDefault(true);
-    Cancel = Button(this, "Cancel", 3);
-    buttons->addWidget(OK);
-    buttons->addWidget(Cancel);
+    auto* buttons = NewOkCancelRow(this, OK, Cancel);
     outer->addLayout(buttons);
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "editors/qt/editor_widgets.h"
 #include "editors/quality_tables.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -28,13 +29,6 @@
 namespace pelmo {
 
 namespace {
-
-QPushButton* Button(QWidget* parent, const char* name, int32_t caption) {
-    auto* b = new QPushButton(ToQ(Str(caption)), parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLabel* Label(QWidget* parent, const char* name, int32_t caption) {
     auto* l = new QLabel(caption > 0 ? ToQ(Str(caption)) : QString(), parent);
@@ -84,13 +78,7 @@ QuaOptionsForm::QuaOptionsForm(QWidget* parent) : QDialog(parent) {
     Label3->setBuddy(CommentBox);
     layout->addWidget(Label3, 2, 0);
     layout->addWidget(CommentBox, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OK = Button(this, "OK", 10);
-    OK->setDefault(true);
-    Cancel = Button(this, "Cancel", 3);
-    buttons->addWidget(OK);
-    buttons->addWidget(Cancel);
+    auto* buttons = NewOkCancelRow(this, OK, Cancel);
     layout->addLayout(buttons, 3, 0, 1, 2);
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
@@ -224,13 +212,7 @@ SpreadOptionsForm::SpreadOptionsForm(QWidget* parent) : QDialog(parent) {
     AttachKeyFilter(GlWallCoeff, FilterFloatKey);
     AttachKeyFilter(DiffCoeff, FilterFloatKey);
     AttachKeyFilter(MaxConc, FilterDecimalKey);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OK = Button(this, "OK", 10);
-    OK->setDefault(true);
-    Cancel = Button(this, "Cancel", 3);
-    buttons->addWidget(OK);
-    buttons->addWidget(Cancel);
+    auto* buttons = NewOkCancelRow(this, OK, Cancel);
     outer->addLayout(buttons);
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
@@ -272,11 +254,11 @@ ConcFactForm::ConcFactForm(QWidget* parent) : QDialog(parent) {
     Grid1->setObjectName("Grid1");
     layout->addWidget(Grid1, 1);
     auto* buttons = new QHBoxLayout;
-    AddColumn = Button(this, "AddColumn", 34);
-    DelColumn = Button(this, "DelColumn", 24);
-    OK = Button(this, "OK", 10);
+    AddColumn = EditorButton(this, "AddColumn", 34);
+    DelColumn = EditorButton(this, "DelColumn", 24);
+    OK = EditorButton(this, "OK", 10);
     OK->setDefault(true);
-    Cancel = Button(this, "Cancel", 3);
+    Cancel = EditorButton(this, "Cancel", 3);
     buttons->addWidget(AddColumn);
     buttons->addWidget(DelColumn);
     buttons->addStretch(1);
