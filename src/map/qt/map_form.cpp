@@ -569,19 +569,17 @@ void MapForm::UpdateScrollBars() {
     ScrollEventsEnabled = enabled;
 }
 
-void MapForm::MapHScroll_Change() {
-    if (!ScrollEventsEnabled) return;
-    ScrollEventsEnabled = false;
-    View.ScrollHorizontal(MapHScroll->value());
-    FullRedrawNeeded = true;
-    DrawMap();
-    ScrollEventsEnabled = true;
-}
+void MapForm::MapHScroll_Change() { ScrollMap(true); }
 
-void MapForm::MapVScroll_Change() {
+void MapForm::MapVScroll_Change() { ScrollMap(false); }
+
+void MapForm::ScrollMap(bool horizontal) {
     if (!ScrollEventsEnabled) return;
     ScrollEventsEnabled = false;
-    View.ScrollVertical(MapVScroll->value());
+    if (horizontal)
+        View.ScrollHorizontal(MapHScroll->value());
+    else
+        View.ScrollVertical(MapVScroll->value());
     FullRedrawNeeded = true;
     DrawMap();
     ScrollEventsEnabled = true;

@@ -173,6 +173,7 @@ private:
     void Form_Resize();
     void MapHScroll_Change();
     void MapVScroll_Change();
+    void ScrollMap(bool horizontal);
     void SyncMenuState();
     bool LegendChecked(int index) const;
     void SetLegendChecked(int index, bool checked);
