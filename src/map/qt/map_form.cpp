@@ -569,9 +569,13 @@ void MapForm::UpdateScrollBars() {
     ScrollEventsEnabled = enabled;
 }
 
-void MapForm::MapHScroll_Change() { ScrollMap(true); }
+void MapForm::MapHScroll_Change() {
+    ScrollMap(true);
+}
 
-void MapForm::MapVScroll_Change() { ScrollMap(false); }
+void MapForm::MapVScroll_Change() {
+    ScrollMap(false);
+}
 
 void MapForm::ScrollMap(bool horizontal) {
     if (!ScrollEventsEnabled) return;
