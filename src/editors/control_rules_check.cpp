@@ -3,6 +3,7 @@
 #include <exception>
 #include <initializer_list>
 
+#include "editors/control_rule_pick.h"
 #include "files/section_io.h"
 #include "model/conversions.h"
 #include "model/fixed_string.h"
@@ -13,6 +14,10 @@
 #include "resources/string_table.h"
 
 namespace pelmo {
+
+bool ControlRuleNodePick = false, ControlRuleLinkPick = false;
+int ControlRulePickTarget = -1;
+std::function<void()> ControlRulePickDelivered;
 
 namespace {
 

@@ -60,7 +60,7 @@ RulePreview TypedRulePreview(const std::string& text, int32_t badWord, const cls
 // The unit shown beside a condition's element of the link kind (LinkKinds()).
 std::string UnitOfLinkKind(int32_t kind);
 // The unit of the controlled or the condition's element: "mwk +ref" for TANK or NODE, the
-// link's unit for a link name (by position in the list, so index is the link's number).
+// unit of link linkIndex (0 when the name is no link: no unit).
 std::vector<std::string> ConditionUnits(bool firstKindEntry, bool isLink, int32_t linkIndex);
 // The time units of a time rule, HOURS the one preselected.
 const std::vector<std::string>& TimeRuleUnits();
