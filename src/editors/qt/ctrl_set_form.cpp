@@ -4,10 +4,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -169,7 +171,12 @@ CtrlSetForm::CtrlSetForm(QWidget* parent) : QDialog(parent) {
     cboIfAt->SetText("IF");
     cboBelowAbove->SetText("ABOVE");
     ApplyResourceCaptions(this);
-    resize(720, 400);
+    // Wide enough for both columns without scrolling.
+    int gridWidth = 2 * Grid1->frameWidth() + Grid1->verticalScrollBar()->sizeHint().width() + 8;
+    for (int c = 0; c < 2; ++c) gridWidth += Grid1->horizontalHeader()->sectionSize(c);
+    gridWidth += Grid1->verticalHeader()->isVisible() ? Grid1->verticalHeader()->width() : 0;
+    const QMargins m = layout()->contentsMargins();
+    resize(gridWidth + m.left() + m.right(), 400);
     ShowWizard(false);
     CenterFormOnMonitor(this);
     Ui().SetMousePointer(vbDefault);
