@@ -5,6 +5,7 @@
 
 #include "editors/control_rule_pick.h"
 #include "files/section_io.h"
+#include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/fixed_string.h"
 #include "model/model_state.h"
@@ -76,7 +77,7 @@ clsError RunFormCheck(const std::string& ruleText, int32_t& badWord, bool silent
         // A number beyond every range ends the check like a refusal, with its own error.
         result.Raise(ErrorNumberOf(e), kRuleErrorSource, e.what());
     }
-    if (!silent) MsgBox(result.Description, vbOKOnly);
+    if (!silent) MsgBox(result.Description, vbOKOnly, AppObject().Name);
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
     return result;
@@ -109,7 +110,7 @@ clsError CheckControlLine(const std::string& ruleText, int32_t& badWord, bool si
     if (w.Is(1, "IF") || w.Is(4, "IF")) return CheckIfControl(ruleText, badWord, silent);
     if (w.Is(3, "DYNAMIC")) return CheckDynamicControl(ruleText, badWord, silent);
     if (w.Is(3, "PERCENTAGE")) return CheckPercentageControl(ruleText, badWord, silent);
-    if (!silent) MsgBox(Str(1059), vbOKOnly);
+    if (!silent) MsgBox(Str(1059), vbOKOnly, AppObject().Name);
     result.Raise(-1, "", Str(1059));
     return result;
 }

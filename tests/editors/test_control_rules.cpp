@@ -171,6 +171,7 @@ TEST_F(ControlRules, FailuresAreShownUnlessSilentAndEndTheProgress) {
     EXPECT_EQ(RuleMessageId(r), 1050);
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].prompt, "Pipe name does not exist");
+    EXPECT_EQ(ui_.messages[0].title, AppObject().Name);
     EXPECT_FALSE(ui_.progressVisible);
     r = CheckControlLine("SET P1 HIGH", bad, false);
     ASSERT_EQ(ui_.messages.size(), 2u);

@@ -19,6 +19,7 @@
 
 #include "editors/control_rule_pick.h"
 #include "editors/qt/editor_widgets.h"
+#include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -310,7 +311,7 @@ void CtrlSetForm::RemoveRow_Click() {
 }
 
 void CtrlSetForm::DeleteGridRow() {
-    if (MsgBox(Str(1060), vbOKCancel + vbExclamation) != vbOK) return;
+    if (MsgBox(Str(1060), vbOKCancel + vbExclamation, AppObject().Name) != vbOK) return;
     SpreadGrid& grid = *Grid1;
     int32_t col, row, col2, row2;
     grid.SelectedBlock(col, row, col2, row2);

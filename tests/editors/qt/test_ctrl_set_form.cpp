@@ -422,6 +422,18 @@ TEST_F(CtrlSetFormTest, MapPickFillsTheElementName) {
     // The window is gone once closed: a late click brings nothing back.
     ControlRulePickDelivered();
     EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+
+    // Closing the project closes an editor that waits for a pick.
+    OpenEditor([](CtrlSetForm& form) {
+        form.cmdWizard->click();
+        form.cmdSelect[1]->click();
+    });
+    EXPECT_TRUE(ControlRuleLinkPick);
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileClose")->trigger();
+    EXPECT_FALSE(ControlRuleLinkPick);
+    ControlRulePickDelivered();
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
 }
 
 }  // namespace
