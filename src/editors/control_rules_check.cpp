@@ -22,17 +22,10 @@ std::function<void()> ControlRulePickDelivered;
 
 namespace {
 
-// The words 1 .. n of a rule; a position beyond the last word reads as an empty word.
-class Words {
+// A rule's words with the tests the form checkers make on them.
+class Words : public RuleWordList {
 public:
-    explicit Words(const std::string& rule) : w_(RuleWords(rule)) {}
-    int32_t Count() const { return int32_t(w_.size()) - 1; }
-    const std::string& operator[](int32_t i) const {
-        return i >= 1 && i <= Count() ? w_[std::size_t(i)] : empty_;
-    }
-    void Set(int32_t i, const std::string& text) {
-        if (i >= 1 && i <= Count()) w_[std::size_t(i)] = text;
-    }
+    using RuleWordList::RuleWordList;
     bool Is(int32_t i, const char* keyword) const { return EqualsNoCase((*this)[i], keyword); }
     bool IsAny(int32_t i, std::initializer_list<const char*> keywords) const {
         for (const char* k : keywords)
@@ -46,10 +39,6 @@ public:
     bool IsSetting(int32_t i) const { return IsAny(i, {"OPEN", "CLOSED"}) || IsNumber(i); }
     // The value read from the start of the word with a point as decimal separator.
     double Leading(int32_t i) const { return Val((*this)[i]); }
-
-private:
-    std::vector<std::string> w_;
-    std::string empty_;
 };
 
 // A refusal found by a form checker: the word at fault and the string id of the message.

@@ -59,6 +59,23 @@ clsError CheckPercentageControl(const std::string& ruleText, int32_t& badWord, b
 // The words of a rule as the checker sees them (1-based; entry 0 unused).
 std::vector<std::string> RuleWords(const std::string& ruleText);
 
+// The same words by position; a position beyond the last word reads as an empty word.
+class RuleWordList {
+public:
+    explicit RuleWordList(const std::string& ruleText) : w_(RuleWords(ruleText)) {}
+    int32_t Count() const { return int32_t(w_.size()) - 1; }
+    const std::string& operator[](int32_t i) const {
+        return i >= 1 && i <= Count() ? w_[std::size_t(i)] : empty_;
+    }
+    void Set(int32_t i, const std::string& text) {
+        if (i >= 1 && i <= Count()) w_[std::size_t(i)] = text;
+    }
+
+private:
+    std::vector<std::string> w_;
+    std::string empty_;
+};
+
 // True when a rule of ControlRules() names the element: kind 0 a node (the word after TANK
 // or NODE), any other kind a link (the word after LINK); names compared without regard to case.
 bool IsUsedInControls(const std::string& name, int16_t kind);

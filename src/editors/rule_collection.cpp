@@ -22,21 +22,7 @@ struct RuleRefused {
     int32_t id;
 };
 
-class Words {
-public:
-    explicit Words(const std::string& text) : w_(RuleWords(text)) {}
-    int32_t Count() const { return int32_t(w_.size()) - 1; }
-    const std::string& operator[](int32_t i) const {
-        return i >= 1 && i <= Count() ? w_[std::size_t(i)] : empty_;
-    }
-    void Set(int32_t i, const std::string& t) {
-        if (i >= 1 && i <= Count()) w_[std::size_t(i)] = t;
-    }
-
-private:
-    std::vector<std::string> w_;
-    std::string empty_;
-};
+using Words = RuleWordList;
 
 void Require(bool ok, int32_t id) {
     if (!ok) throw RuleRefused{id};
