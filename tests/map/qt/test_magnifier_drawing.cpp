@@ -117,6 +117,16 @@ TEST_F(MagnifierDrawingTest, ClosedMarkAtTheWholeLinksMidpoint) {
     EXPECT_EQ(At(90, 50, k, k), Back());
 }
 
+TEST_F(MagnifierDrawingTest, LinksInTheClassesOfTheirEndNodes) {
+    // Choice 23: ground levels; P1 runs from J1 (class 2) to J2 (class 3).
+    LinkParamChoice = 23;
+    DynamicLineWidth = true;
+    form_->DrawMap();
+    EXPECT_EQ(At(25, 10), NodeLegendColors(1));
+    EXPECT_EQ(At(75, 10), NodeLegendColors(2));
+    EXPECT_EQ(NodeMapParameter, 10);
+}
+
 TEST_F(MagnifierDrawingTest, EveryNameIsDrawn) {
     for (bool auxiliary : {false, true}) {
         ShowAuxiliaryElements = auxiliary;

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -228,6 +229,16 @@ TEST_F(MagnifierWindowTest, BoxZoomPanAndTheirHistory) {
     ASSERT_EQ(loupe->Loupe.View.history.size(), 2u);
     const MapWindow second = loupe->Loupe.View.requested;
 
+    // Alt held over the picture arms the pan with the open hand; any key up drops it.
+    // (The window system reports the state before the press; Qt adds the key itself.)
+    QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(loupe->picMap, &altDown);
+    EXPECT_TRUE(loupe->PanArmed);
+    EXPECT_EQ(loupe->picMap->cursor().shape(), Qt::OpenHandCursor);
+    QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(loupe->picMap, &altUp);
+    EXPECT_FALSE(loupe->PanArmed);
+
     // Alt-drag: the map point grabbed stays under the mouse.
     const QPointF grab(120, 100), to(150, 130);
     double gx, gy;
@@ -258,6 +269,16 @@ TEST_F(MagnifierWindowTest, BoxZoomPanAndTheirHistory) {
     const MapWindow w2 = loupe->Loupe.View.view;
     ShiftDrag(w2.xmin + (w2.xmax - w2.xmin) * 0.5, w2.ymin + (w2.ymax - w2.ymin) * 0.5, w2.xmax * 2,
               w2.ymin - 1);
+    EXPECT_EQ(loupe->Loupe.View.requested, first);
+    // Losing the focus ends a box being dragged and erases it.
+    const QImage before = loupe->Image.copy();
+    Press(QPointF(50, 50), Qt::LeftButton, Qt::ShiftModifier);
+    Drag(QPointF(90, 80), Qt::ShiftModifier);
+    EXPECT_NE(loupe->Image, before);
+    loupe->picMap_LostFocus();
+    EXPECT_EQ(loupe->Loupe.View.zoomState, 0);
+    EXPECT_EQ(loupe->Image, before);
+    Release(QPointF(90, 80));
     EXPECT_EQ(loupe->Loupe.View.requested, first);
     // Right and up: the whole network, history emptied.
     ShiftDrag(w2.xmin + (w2.xmax - w2.xmin) * 0.3, w2.ymin + (w2.ymax - w2.ymin) * 0.3,
