@@ -361,13 +361,13 @@ void MagnifierForm::DrawHydrantSymbol(DrawTarget& t, double cx, double cy) {
 void MagnifierForm::DrawLinkStatusMarks(DrawTarget& t, int32_t link) {
     const int32_t kind = LinkKinds(link);
     if (kind != kLinkPipe && kind != kLinkPump && kind != kLinkHydrant && kind != kLinkClosablePipe) return;
-    if (!LinkStatus.InRange(link) || LinkStatus(link) != kStatusClosed) return;
     // The whole segment, also when only part of it is in view.
     const int32_t n1 = LinkNode1(link), n2 = LinkNode2(link);
     const double x1 = NodeX(n1), y1 = NodeY(n1), x2 = NodeX(n2), y2 = NodeY(n2);
     float half = float(std::hypot(x2 - x1, y2 - y1) / 2);
     if (half == 0) half = 1;
     if (LinkMapLengths.InRange(link)) LinkMapLengths(link) = half;
+    if (!LinkStatus.InRange(link) || LinkStatus(link) != kStatusClosed) return;
     const double u = (y1 - y2) / half, w = (x2 - x1) / half;
     const int32_t savedWidth = t.DrawWidth;
     t.CurrentX = (x1 + x2) / 2;

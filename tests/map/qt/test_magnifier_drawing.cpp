@@ -127,6 +127,23 @@ TEST_F(MagnifierDrawingTest, LinksInTheClassesOfTheirEndNodes) {
     EXPECT_EQ(NodeMapParameter, 10);
 }
 
+TEST_F(MagnifierDrawingTest, LinkLengthsOfTheLinesSymbolsAndMarks) {
+    // A link on one point counts half a length of 1 for its symbol.
+    NodeX(4) = NodeX(1);
+    NodeY(4) = NodeY(1);  // CV from J4 to J1 now has no length
+    Show({0, 100, 0, 100});
+    EXPECT_FLOAT_EQ(LinkMapLengths(1), 40);
+    EXPECT_FLOAT_EQ(LinkMapLengths(4), 1);
+    // C9 (closable, from (10, 10) to (90, 90)) partly in view: the line measures the part
+    // shown, the closed-mark routine the whole link, open or closed.
+    const float part = float(std::hypot(40.0, 40.0) / 2), whole = float(std::hypot(80.0, 80.0) / 2);
+    Show({50, 100, 50, 100});
+    EXPECT_FLOAT_EQ(LinkMapLengths(5), whole);
+    LinkSymbolSize = 0;
+    form_->DrawMap();
+    EXPECT_FLOAT_EQ(LinkMapLengths(5), part);
+}
+
 TEST_F(MagnifierDrawingTest, EveryNameIsDrawn) {
     for (bool auxiliary : {false, true}) {
         ShowAuxiliaryElements = auxiliary;
