@@ -1,14 +1,17 @@
 #include "map/qt/magnifier_form.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <cmath>
 
 #include "files/section_io.h"
@@ -21,6 +24,7 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/ranges.h"
+#include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/units.h"
 #include "resources/string_table.h"
@@ -62,6 +66,22 @@ QPolygonF ToPolygon(const std::vector<PixelPoint>& points) {
 }
 
 constexpr int32_t kYellow = 0x00FFFF;
+
+// The main window opens its popups without waiting. The loupe waits until the menu has
+// closed, and so until the item chosen has run on the element it picked, before it goes on.
+void WaitForMenu(QMenu* menu) {
+    if (!menu || !menu->isVisible()) return;
+    QEventLoop loop;
+    QObject::connect(menu, &QMenu::aboutToHide, &loop, &QEventLoop::quit);
+    QObject::connect(menu, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer unattended;  // where nobody can close it, it closes by itself
+    if (ModalScript::Unattended()) {
+        unattended.setSingleShot(true);
+        QObject::connect(&unattended, &QTimer::timeout, menu, &QMenu::close);
+        unattended.start(50);
+    }
+    loop.exec();
+}
 
 }  // namespace
 
@@ -552,12 +572,17 @@ void MagnifierForm::ShowPopups(double x, double y) {
         for (const char* item : {"mnuPopNodeChart", "mnuPopLinkChart"})
             if (QAction* a = main->Item(item)) a->setVisible(SimulationDuration != 0);
     }
+    QPointer<MagnifierForm> self(this);
     if (HighlightNodeIndex > 0 && NearestNodeDistance < NearestLinkDistance) {
         const int32_t n = HighlightNodeIndex;
         PopupNodeName = Str(n <= JunctionCount ? 1900 : 1901) + " " + CleanString(NodeNames(n), false);
         CurrentNodeIndex = n;
         HiliteNode();
-        if (main) status == 1 ? main->NodePopup_Click() : main->NodePopupOut_Click();
+        if (main) {
+            status == 1 ? main->NodePopup_Click() : main->NodePopupOut_Click();
+            WaitForMenu(main->Menu(status == 1 ? "NodePop" : "NodePopOut"));
+        }
+        if (!self) return;
         DrawMap();
     } else if (HighlightNodeIndex > 0 && HighlightLinkIndex > 0) {
         // Without a link that qualifies there is no link to offer.
@@ -565,11 +590,15 @@ void MagnifierForm::ShowPopups(double x, double y) {
         PopupLinkName = LinkKindNames(LinkKinds(l)) + " " + RTrim(LinkNames(l));
         CurrentLinkIndex = l;
         Hilitelink();
-        if (main) status == 1 ? main->LinkPopup_Click() : main->LinkPopupOut_Click();
+        if (main) {
+            status == 1 ? main->LinkPopup_Click() : main->LinkPopupOut_Click();
+            WaitForMenu(main->Menu(status == 1 ? "LinkPop" : "LinkPopOut"));
+        }
+        if (!self) return;
         DrawMap();
     }
     // The picture was drawn again under a marker still counted as shown: erasing it now
-    // puts the square back on the fresh picture, where it marks what the menu acts on.
+    // puts the square back on the fresh picture, where it marks what the menu acted on.
     HighlightNodeIndex = 0;
     HighlightLinkIndex = 0;
     HiliteNode();

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QWindow>
 #include <cmath>
 #include <filesystem>
@@ -350,11 +351,25 @@ TEST_F(MagnifierWindowTest, RightPressRaisesTheNodeAndLinkPopups) {
     ASSERT_GT(link, 0);
     if (NodeMapParameter == 0) NodeMapParameter = 10;
 
+    // The press returns once the menu has closed; while it is open the element stays
+    // picked for the menu's items.
     const QPointF onNode = loupe->PixelOf(NodeX(node), NodeY(node));
-    Press(onNode, Qt::RightButton);
+    const QImage unmarked = loupe->Image.copy();
+    struct Open {
+        bool shown = false;
+        int32_t picked = 0;
+        bool marked = false;
+    } open;
     QMenu* nodeMenu = main_->Menu("NodePop");
-    EXPECT_TRUE(nodeMenu->isVisible());
-    nodeMenu->close();
+    QTimer::singleShot(0, nodeMenu, [&] {
+        open = {nodeMenu->isVisible(), HighlightNodeIndex, loupe->Image != unmarked};
+        nodeMenu->close();
+    });
+    Press(onNode, Qt::RightButton);
+    EXPECT_TRUE(open.shown);
+    EXPECT_EQ(open.picked, node);
+    EXPECT_TRUE(open.marked);
+    EXPECT_FALSE(nodeMenu->isVisible());
     EXPECT_EQ(FromQ(main_->Item("CapPopNode")->text()), "Node " + CleanString(NodeNames(node), false));
     EXPECT_EQ(CurrentNodeIndex, node);
     EXPECT_EQ(HighlightNodeIndex, 0);
@@ -367,18 +382,22 @@ TEST_F(MagnifierWindowTest, RightPressRaisesTheNodeAndLinkPopups) {
     // Nearer to a link's midpoint: the link popup titled by its kind.
     const double mx = (NodeX(LinkNode1(link)) + NodeX(LinkNode2(link))) / 2;
     const double my = (NodeY(LinkNode1(link)) + NodeY(LinkNode2(link))) / 2;
-    Press(loupe->PixelOf(mx, my), Qt::RightButton);
     QMenu* linkMenu = main_->Menu("LinkPop");
-    EXPECT_TRUE(linkMenu->isVisible());
-    linkMenu->close();
+    QTimer::singleShot(0, linkMenu, [&] {
+        open = {linkMenu->isVisible(), HighlightLinkIndex, false};
+        linkMenu->close();
+    });
+    Press(loupe->PixelOf(mx, my), Qt::RightButton);
+    EXPECT_TRUE(open.shown);
+    EXPECT_EQ(open.picked, link);
     EXPECT_EQ(FromQ(main_->Item("CapPopLink")->text()),
               LinkKindNames(LinkKinds(link)) + " " + RTrim(LinkNames(link)));
     EXPECT_EQ(CurrentLinkIndex, link);
 
     // Without a node quantity shown no square is left on a node.
     NodeMapParameter = 0;
-    Press(onNode, Qt::RightButton);
-    main_->Menu("NodePop")->close();
+    Press(onNode, Qt::RightButton);  // nobody closes this one: it closes by itself here
+    EXPECT_FALSE(nodeMenu->isVisible());
     const QImage plain = loupe->Image.copy();
     loupe->DrawMap();
     EXPECT_EQ(plain, loupe->Image);
