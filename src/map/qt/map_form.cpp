@@ -26,6 +26,7 @@
 #include "map/map_logic.h"
 #include "map/map_state.h"
 #include "map/qt/draw_target.h"
+#include "map/qt/magnifier_form.h"
 #include "map/qt/map_dialogs.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -661,6 +662,8 @@ void MapForm::Map_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, 
 }
 
 void MapForm::Map_MouseMove(const QPointF& p) {
+    // Shift and Ctrl held: the magnifier follows the mouse.
+    if (MagnifierKeysHeld()) Try([&] { MagnifyOnMap(*this, p); });
     MDIMain* main = MainWindow();
     double x, y;
     MapPointOf(p, x, y);
