@@ -81,9 +81,14 @@ void ZoomFromMacro(MapForm& form, const MapMacro& macro) {
 
 }  // namespace
 
-int32_t WriteMacroFile(MapForm&, const std::string& fileName) {
-    const MapMacro macro =
+int32_t WriteMacroFile(MapForm& form, const std::string& fileName) {
+    MapMacro macro =
         CurrentMapMacro(Checked("mnuViewLegendNode") ? -1 : 0, Checked("mnuViewLegendLink") ? -1 : 0);
+    const MapWindow& zoom = form.View.zoomRectangle;
+    macro.zoomX1 = zoom.xmin;
+    macro.zoomY1 = zoom.ymin;
+    macro.zoomX2 = zoom.xmax;
+    macro.zoomY2 = zoom.ymax;
     if (ReplaceFileContents(fileName, MacroFileBytes(macro))) return 0;
     const int32_t number = ErrorNumberFromErrno(errno);
     ShowErrorMessage(number, vbExclamation, fileName);
