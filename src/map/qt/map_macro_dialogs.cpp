@@ -111,7 +111,12 @@ int32_t ReadMacroFile(MapForm& form, const std::string& fileName) {
         InvalidMacroMessage();
         return 1;
     }
-    ApplyMapMacro(macro);
+    try {
+        ApplyMapMacro(macro);
+    } catch (const std::exception&) {
+        // The statistics the file asks for could not be computed.
+        InvalidMacroMessage();
+    }
     SetChecked("mnuViewLegendNode", std::abs(macro.nodeLegendShown) == 1);
     SetChecked("mnuViewLegendLink", std::abs(macro.linkLegendShown) == 1);
     FillLinkParamValues();

@@ -199,6 +199,10 @@ TEST_F(MapPrintTest, PageByItsPixels) {
         for (int x = 0; x < colour.width(); ++x) seen.insert(ColourOf(colour.pixel(x, y)));
     EXPECT_TRUE(seen.count(NodeLegendColors(9)));
     EXPECT_TRUE(seen.count(LinkLegendColors(0)));
+    // Quantities the unit tables have no entry for print their legends without a unit.
+    NodeMapParameter = 15;
+    LinkMapParameter = 7;
+    EXPECT_NO_THROW(render(true));
 }
 
 TEST_F(MapPrintTest, FilePrintWritesAOnePagePdf) {
@@ -249,6 +253,22 @@ TEST_F(MapPrintTest, AFailedPageIsReportedAndTheColoursComeBack) {
     EXPECT_FALSE(PrinterPort::Current().Printing());
     EXPECT_EQ(NodeLegendColors(0), first);
     EXPECT_EQ(MapColorScheme, scheme);
+
+    // Three copies are three jobs: with no PDF file named and its file dialog cancelled,
+    // each one fails on its own.
+    PrinterPort::Current().SetOutputFileName("");
+    ModalScript::ClearShown();
+    ModalScript::Push([](QDialog* d) {
+        auto* page = qobject_cast<PageForm*>(d);
+        ASSERT_NE(page, nullptr);
+        page->txtNumCopies->setText("3");
+        page->cmdOK_Click();
+    });
+    Menu("mnuFile", "mnuFilePrint");
+    int failures = 0;
+    for (const std::string& shown : ModalScript::Shown()) failures += shown == "Error printing";
+    EXPECT_EQ(failures, 3);
+    EXPECT_EQ(NodeLegendColors(0), first);
 }
 
 TEST_F(MapPrintTest, WorkspaceSavedAndOpenedThroughTheFileMenu) {
