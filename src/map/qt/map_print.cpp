@@ -332,6 +332,8 @@ void PrintButton_Click(MapForm& form) {
             facts.copies = port.Copies();
             facts.orientation = port.Orientation();
             CreatePrinterSettings(facts, AppObject().Status == 2 ? FormatTimeLabel() : std::string());
+            // The print options live as long as the map window; printer.cfg keeps them.
+            QObject::connect(&form, &QObject::destroyed, [] { ReleasePrinterSettings(); });
         }
         MapPageOptions options;
         std::array<float, 5> margins{};

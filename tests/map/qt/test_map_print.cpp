@@ -23,6 +23,7 @@
 #include "map/qt/map_form.h"
 #include "map/qt/map_print.h"
 #include "model/app_objects.h"
+#include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "platform/common_dialog.h"
 #include "platform/qt/modal_script.h"
@@ -228,6 +229,8 @@ TEST_F(MapPrintTest, FilePrintWritesAOnePagePdf) {
     // After the command the extra lines are cleared and the page set-up is gone.
     EXPECT_EQ(PrintTextLines(3).str(), std::string(80, '\0'));
     EXPECT_EQ(PageFormInstance(), nullptr);
+    ASSERT_TRUE(PrinterSettings);
+    EXPECT_EQ(PrinterSettings->PrintTitle, "Town by night");
 
     // Cancelled: no print job, the lines are cleared all the same.
     fs::remove(pdf);
@@ -236,6 +239,13 @@ TEST_F(MapPrintTest, FilePrintWritesAOnePagePdf) {
     Menu("mnuFile", "mnuFilePrint");
     EXPECT_FALSE(fs::exists(pdf));
     EXPECT_EQ(PrintTextLines(3).str(), std::string(80, '\0'));
+
+    // The print options go with the map window, kept in printer.cfg.
+    Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+    Menu("mnuFile", "mnuFileClose");
+    EXPECT_FALSE(form_);
+    EXPECT_FALSE(PrinterSettings);
+    EXPECT_EQ(ReadLocalCfg("Printer", "DeviceName", "", "printer.cfg"), PrinterPort::kPdfPrinterName);
 }
 
 TEST_F(MapPrintTest, AFailedPageIsReportedAndTheColoursComeBack) {
