@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusBar>
