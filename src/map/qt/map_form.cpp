@@ -28,6 +28,8 @@
 #include "map/qt/draw_target.h"
 #include "map/qt/magnifier_form.h"
 #include "map/qt/map_dialogs.h"
+#include "map/qt/map_macro_dialogs.h"
+#include "map/qt/map_print.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/local_cfg.h"
@@ -350,6 +352,7 @@ MapForm::MapForm(QWidget* parent) : QWidget(parent) {
     PrintButton->setObjectName("PrintButton");
     PrintButton->hide();
     connect(ClipButton, &QPushButton::clicked, this, [this] { Clipbutton_Click(); });
+    connect(PrintButton, &QPushButton::clicked, this, [this] { PrintButton_Click(*this); });
     connect(MapHScroll, &QScrollBar::valueChanged, this, [this] { MapHScroll_Change(); });
     connect(MapVScroll, &QScrollBar::valueChanged, this, [this] { MapVScroll_Change(); });
     Splitter1->OptionChanged = [this](int i) { Splitter1_OptionChanged(i); };
@@ -1278,6 +1281,7 @@ void InstallMapWindows() {
         if (QAction* a = MainItem(item)) a->setChecked(true);
     ShellHooks& shell = Shell();
     ProjectHooks& project = Hooks();
+    InstallMapFileCommands();
     project.showNetwork = [] { ShowMapWindow(); };
     shell.drawMap = [] { OnMap([](MapForm& m) { m.DrawMap(); }); };
     if (!shell.endMapAction) shell.endMapAction = [] { OnMap([](MapForm& m) { m.RightButton(); }); };
