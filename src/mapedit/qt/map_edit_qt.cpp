@@ -28,7 +28,10 @@ namespace pelmo {
 // ---------------------------------------------------------------------------------------
 // The session of one map window
 
-MapEditSession::MapEditSession(MapForm& form) : form_(form) {}
+MapEditSession::MapEditSession(MapForm& form) : form_(form) {
+    // The pick, zoom and pan fields belong to the window: a new map window starts at rest.
+    MapModes() = MapInteraction();
+}
 
 MapView& MapEditSession::View() {
     return form_.View;
