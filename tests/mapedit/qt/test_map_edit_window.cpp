@@ -15,6 +15,7 @@
 #include "files/project.h"
 #include "map/map_state.h"
 #include "map/qt/map_form.h"
+#include "map/qt/map_window_test_util.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -28,48 +29,21 @@
 #include "shell/shell_test_util.h"
 #include "support/test_env.h"
 
-namespace fs = std::filesystem;
-
 namespace pelmo {
 namespace {
 
-class MapEditWindowTest : public test::ShellTest {
+class MapEditWindowTest : public test::MapWindowTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        setenv("PELMO_FAST_START", "1", 1);
-        Hooks() = ProjectHooks();
-        MapServices() = MapServiceHooks();
+        // Before the start-up installs the map's windows: no editor or handler of a test.
         MapEditHooksOf() = MapEditHooks();
         ResetMapInteraction();
-        ModalScript::Clear();
-        dir_ = test::MakeTempDir("mapedit");
-        const fs::path town = test::FixturesDir().parent_path().parent_path() / "samples" / "Town";
-        for (const auto& e : fs::directory_iterator(town))
-            fs::copy_file(e.path(), dir_ / e.path().filename());
-        main_ = Main((dir_ / "TOWN.PRO").string());
-        ASSERT_TRUE(main_);
-        main_->resize(1000, 700);
-        QCoreApplication::processEvents();
-        form_ = TheMapForm();
-        ASSERT_TRUE(form_);
+        MapWindowTest::SetUp();
     }
     void TearDown() override {
-        Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
-        main_.reset();
-        ModalScript::Clear();
-        Hooks() = ProjectHooks();
-        MapServices() = MapServiceHooks();
+        MapWindowTest::TearDown();
         MapEditHooksOf() = MapEditHooks();
         ResetMapInteraction();
-        ShellTest::TearDown();
-    }
-    void Menu(const char* menu, const char* item) {
-        main_->ApplyMenuState(menu);
-        QAction* a = main_->Item(item);
-        ASSERT_TRUE(a);
-        ASSERT_TRUE(a->isEnabled()) << item;
-        a->trigger();
     }
     QPointF At(int32_t node) const { return form_->PixelOf(NodeX(node), NodeY(node)); }
     void Send(QEvent::Type type, QPointF p, Qt::MouseButton button,
@@ -86,11 +60,6 @@ protected:
         Send(QEvent::MouseButtonRelease, p, button, mods);
     }
     QImage Visible() const { return form_->Edit->VisibleImage(); }
-
-    ScopedQtUi ui_;
-    std::unique_ptr<MDIMain> main_;
-    QPointer<MapForm> form_;
-    fs::path dir_;
 };
 
 TEST_F(MapEditWindowTest, AddANodeFromTheEditMenu) {
