@@ -679,7 +679,8 @@ void MapForm::Map_MouseUp(Qt::MouseButton button, const QPointF& p) {
 }
 
 void MapForm::Map_LostFocus() {
-    Edit->Controller().Map_LostFocus();
+    // Also reached while the window is being taken apart.
+    if (Edit) Edit->Controller().Map_LostFocus();
 }
 
 // ---------------------------------------------------------------------------------------
