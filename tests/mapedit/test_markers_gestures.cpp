@@ -195,6 +195,9 @@ TEST_F(MarkerTest, PanMovesTheViewByStartMinusEndAndEmptiesOnlyTheLinkSet) {
 TEST_F(MarkerTest, MouseMovesShowTheCoordinates) {
     edit_.Map_MouseMove(0, 0, 12.5f, -3);
     EXPECT_EQ(view_.coordinates, "X : 12.5     Y : -3");
+    test::ScopedRegional comma(test::CommaSymbols());
+    edit_.Map_MouseMove(0, 0, 1234567.8f, 0.25f);
+    EXPECT_EQ(view_.coordinates, "X : 1234568     Y : 0,25");
 }
 
 // Adding, with the stand-ins for the editors answering through the input box.
@@ -212,9 +215,20 @@ protected:
 TEST_F(AddTest, AddingANodeAndCancellingIt) {
     const int32_t nodes = NodeCount;
     const double xmax = MapXMax;
+    // While the editor is open the click point carries a marker, in the background colour
+    // of the white scheme under the XOR pen.
+    std::vector<OverlayFigure> open;
+    MapEditHooksOf().nodeForm = [&] {
+        open = Figures();
+        AddNodeStandIn();
+    };
     edit_.StartAddNode();
     ui_.inputAnswers.push_back("\x01");
     edit_.Map_MouseDown(1, 0, 50, 30);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].kind, OverlayFigure::ClickMarker);
+    EXPECT_EQ(open[0].color, 0xFFFFFF);
+    EXPECT_DOUBLE_EQ(NewNodeX, 50);
     EXPECT_EQ(NodeCount, nodes);
     EXPECT_TRUE(Figures().empty());  // the click marker is gone
     EXPECT_EQ(Log(), "");

@@ -190,11 +190,16 @@ frmChoice::frmChoice(const std::vector<std::string>& names, int32_t captionId, Q
 // ---------------------------------------------------------------------------------------
 // Start-up
 
+MapEditController* TheMapEdit() {
+    MapForm* form = TheMapForm();
+    return form && form->Edit ? &form->Edit->Controller() : nullptr;
+}
+
 namespace {
 
 template <class F>
 void OnEdit(F&& f) {
-    if (MapForm* form = TheMapForm()) f(form->Edit->Controller());
+    if (MapEditController* edit = TheMapEdit()) f(*edit);
 }
 
 std::string ChooseElement(const std::vector<std::string>& names, int32_t captionId) {

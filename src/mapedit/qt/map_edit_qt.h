@@ -54,6 +54,10 @@ public:
     QListWidget* lstElements = nullptr;
 };
 
+// The interaction of the open map window (markers, sets, RightButton for other windows);
+// nullptr while no map window is open.
+MapEditController* TheMapEdit();
+
 // Registers the mode starters (Edit > Node / Link, toolbox buttons), the choice list and,
 // while the editors are not there, the stand-ins for adding. Called once at start-up.
 void InstallMapEditWindows();
