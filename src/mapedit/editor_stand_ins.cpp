@@ -43,7 +43,6 @@ void GiveSlotBack() {
 
 void AddNodeStandIn() {
     DialogCancelled = true;
-    if (NodeCount >= 2) BuildNodeIndex();
     const std::string name = AskName("Enter new node name:", "New Node", NewNodeName(), true);
     if (name.empty()) return;
     CurrentNodeIndex = AddNodeRecord(name, NewNodeX, NewNodeY, DefaultElevation);
@@ -62,7 +61,6 @@ void AddLinkStandIn() {
         return GiveSlotBack();
     }
     GiveSlotBack();
-    if (LinkCount >= 1) BuildLinkIndex();
     const std::string name = AskName("Enter new link name:", "New Link", NewLinkName(), false);
     if (name.empty()) return;
     AddedLinkIndex = AddLinkRecord(1, false, name, from, to, DefaultDiameter, length, DefaultRoughness,
