@@ -852,7 +852,11 @@ void MapEditController::Map_MouseUp(int32_t, int32_t, float x, float y) {
         m.ZoomGesture = false;
         const MapWindow r = v.zoomRectangle;
         if (RemoveAreaInside || RemoveAreaOutside) {
-            mnuRemoveAreaIn2(r.xmin, r.xmax, r.ymin, r.ymax);
+            try {
+                mnuRemoveAreaIn2(r.xmin, r.xmax, r.ymin, r.ymax);
+            } catch (const AreaRemovalError& e) {
+                MsgBox(e.what(), vbExclamation, "");  // the network is left as it was
+            }
             m.MoveNodePicked = false;
             UpdateNodeExtents();
             FullRedrawNeeded = true;  // the network changed

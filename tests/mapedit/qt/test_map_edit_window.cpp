@@ -201,5 +201,20 @@ TEST_F(MapEditWindowTest, ShiftDragZoomsAndAltDragPans) {
     EXPECT_EQ(FromQ(main_->lblCoordinates()->text()).rfind("X : ", 0), 0u);
 }
 
+TEST_F(MapEditWindowTest, RemoveAreaTakesTheDraggedRectangleInsteadOfZooming) {
+    const int32_t nodes = NodeCount;
+    const MapWindow view = form_->View.requested;
+    Menu("mnuEdit", "mnuEditRemoveAreaIn");
+    EXPECT_EQ(form_->View.zoomState, 1);
+    const QPointF node = At(1);
+    Send(QEvent::MouseButtonPress, node - QPointF(6, 6), Qt::LeftButton);
+    Send(QEvent::MouseMove, node + QPointF(6, 6), Qt::NoButton);
+    Send(QEvent::MouseButtonRelease, node + QPointF(6, 6), Qt::LeftButton);
+    EXPECT_EQ(NodeCount, nodes - 1);
+    EXPECT_EQ(form_->View.requested, view);
+    EXPECT_FALSE(RemoveAreaInside);
+    EXPECT_TRUE(form_->Edit->Controller().Overlay().Figures().empty());
+}
+
 }  // namespace
 }  // namespace pelmo
