@@ -205,7 +205,8 @@ void OnEdit(F&& f) {
 std::string ChooseElement(const std::vector<std::string>& names, int32_t captionId) {
     MDIMain* main = MainWindow();
     frmChoice form(names, captionId, main);
-    ExecModal(&form);
+    // Closed without OK, the list is gone as an unloaded window's would be.
+    if (ExecModal(&form) != QDialog::Accepted) return std::string();
     QListWidgetItem* item = form.lstElements->currentItem();
     return item ? FromQ(item->text()) : std::string();
 }
