@@ -5,6 +5,7 @@
 
 #include "calc/results_readers.h"
 #include "calc/sections.h"
+#include "editors/control_rule_pick.h"
 #include "map/map_state.h"
 #include "mapedit/hit_test.h"
 #include "model/app_objects.h"
@@ -23,7 +24,6 @@ namespace pelmo {
 bool ChangeNodeMode = false, ChangeLinkMode = false, RemoveNodeMode = false, RemoveLinkMode = false;
 bool ReliabilityPipePick = false, SectionSelectMode = false, PolygonDrawing = false,
      CoordinatePickMode = false;
-bool ControlRuleNodePick = false, ControlRuleLinkPick = false;
 int32_t AddedLinkIndex = 0;
 double NewNodeX = 0, NewNodeY = 0;
 float NearestNodeDistance = 0, NearestLinkDistance = 0;
@@ -144,6 +144,8 @@ void MapEditController::Run(const std::string& name, float x, float y, int32_t s
     if (name == "MapClickAddLink") return MapClickAddLink(x, y);
     if (name == "MapClickChangeNode") return MapClickChangeNode(x, y);
     if (name == "MapClickChangeLink") return MapClickChangeLink(x, y);
+    if (name == "MapClickCtrlRuleNode") return MapClickCtrlRuleNode(x, y);
+    if (name == "MapClickCtrlRuleLink") return MapClickCtrlRuleLink(x, y);
     if (name == "MapClickToggleNode") return MapClickToggleNode(x, y);
     if (name == "MapClickToggleLink") return MapClickToggleLink(x, y);
     if (name == "StartPan") return StartPan(x, y);
@@ -768,6 +770,22 @@ void MapEditController::MapClickChangeLink(float x, float y) {
     view_.DrawMap();
     SetStatus(1440, 0);
     ChangeLinkMode = false;
+}
+
+void MapEditController::MapClickCtrlRuleNode(float x, float y) {
+    HighlightNodeIndex = 0;
+    const int32_t node = FindNearestNode(x, y, true);
+    HighlightNodeIndex = CurrentNodeIndex = node;
+    HiliteNode();
+    if (ControlRulePickDelivered) ControlRulePickDelivered();
+}
+
+void MapEditController::MapClickCtrlRuleLink(float x, float y) {
+    HighlightLinkIndex = 0;
+    const int32_t link = FindNearestLinkMidpoint(x, y, true);
+    HighlightLinkIndex = CurrentLinkIndex = link;
+    Hilitelink();
+    if (ControlRulePickDelivered) ControlRulePickDelivered();
 }
 
 // ---------------------------------------------------------------------------------------

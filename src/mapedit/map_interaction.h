@@ -22,7 +22,6 @@ namespace pelmo {
 
 extern bool ChangeNodeMode, ChangeLinkMode, RemoveNodeMode, RemoveLinkMode;
 extern bool ReliabilityPipePick, SectionSelectMode, PolygonDrawing, CoordinatePickMode;
-extern bool ControlRuleNodePick, ControlRuleLinkPick;
 extern int32_t AddedLinkIndex;     // the link the add-link dialog just created, 0 none
 extern double NewNodeX, NewNodeY;  // click point of a node being added
 extern float NearestNodeDistance;  // of the last search that did not ask the user
@@ -167,6 +166,10 @@ public:
     void MapClickAddLink(float x, float y);
     void MapClickChangeNode(float x, float y);
     void MapClickChangeLink(float x, float y);
+    // The control-rule editor's pick: the nearest node (link by its midpoint) becomes the
+    // current one, is marked, and the editor is shown again.
+    void MapClickCtrlRuleNode(float x, float y);
+    void MapClickCtrlRuleLink(float x, float y);
 
     // Gestures.
     void StartZoomWindow(int32_t button, int32_t shift, float x, float y);

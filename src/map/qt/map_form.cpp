@@ -25,6 +25,7 @@
 #include "map/map_logic.h"
 #include "map/map_state.h"
 #include "map/qt/draw_target.h"
+#include "map/qt/magnifier_form.h"
 #include "map/qt/map_dialogs.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "model/app_objects.h"
@@ -665,6 +666,8 @@ void MapForm::Map_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, 
 }
 
 void MapForm::Map_MouseMove(const QPointF& p) {
+    // Shift and Ctrl held: the magnifier follows the mouse.
+    if (MagnifierKeysHeld()) Try([&] { MagnifyOnMap(*this, p); });
     double x, y;
     MapPointOf(p, x, y);
     Edit->Controller().Map_MouseMove(0, ShiftOf(QGuiApplication::keyboardModifiers()), float(x), float(y));

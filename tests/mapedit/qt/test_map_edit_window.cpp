@@ -9,9 +9,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <cstdlib>
 #include <filesystem>
 
+#include "editors/control_rule_pick.h"
+#include "editors/qt/ctrl_set_form.h"
 #include "files/project.h"
 #include "map/map_state.h"
 #include "map/qt/map_form.h"
@@ -20,6 +23,7 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "platform/qt/combo_control.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
@@ -214,6 +218,33 @@ TEST_F(MapEditWindowTest, RemoveAreaTakesTheDraggedRectangleInsteadOfZooming) {
     EXPECT_EQ(form_->View.requested, view);
     EXPECT_FALSE(RemoveAreaInside);
     EXPECT_TRUE(form_->Edit->Controller().Overlay().Figures().empty());
+}
+
+TEST_F(MapEditWindowTest, TheControlRuleEditorPicksAPipeOnTheMap) {
+    ASSERT_GE(LinkCount, 1);
+    // The rule builder's select button hides the editor and waits for the map.
+    ModalScript::Push([](QDialog* d) {
+        auto* form = dynamic_cast<CtrlSetForm*>(d);
+        ASSERT_TRUE(form);
+        form->cmdWizard->click();
+        form->cboItemType[0]->SetText("LINK");
+        form->cmdSelect[0]->click();
+    });
+    Menu("mnuEdit", "mnuEditControls");
+    ASSERT_TRUE(ControlRuleLinkPick);
+    // A click at the middle of link 1 shows the editor again with its name.
+    const QPointF middle = (At(LinkNode1(1)) + At(LinkNode2(1))) / 2;
+    std::string picked;
+    ModalScript::Push([&picked](QDialog* d) {
+        auto* form = dynamic_cast<CtrlSetForm*>(d);
+        ASSERT_TRUE(form);
+        picked = form->cboItemName[0]->Text();
+        form->Cancel->click();
+    });
+    Click(middle);
+    EXPECT_EQ(picked, CleanString(LinkNames(1), false));
+    EXPECT_EQ(CurrentLinkIndex, 1);
+    EXPECT_FALSE(ControlRuleLinkPick);
 }
 
 }  // namespace
