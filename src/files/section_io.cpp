@@ -45,7 +45,12 @@ bool WordHasHead(std::string_view word, std::string_view head) {
 }
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
-    std::vector<std::string> lines;
+    const std::vector<std::string_view> views = SplitTextLineViews(text);
+    return std::vector<std::string>(views.begin(), views.end());
+}
+
+std::vector<std::string_view> SplitTextLineViews(std::string_view text) {
+    std::vector<std::string_view> lines;
     const std::size_t n = text.size();
     const char* const data = text.data();
     auto find = [&](char c, std::size_t from, std::size_t to) {
@@ -78,6 +83,16 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 
 bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, int32_t* errNumber) {
     lines.clear();
+    SectionText text;
+    if (!ReadSectionText(path, text, errNumber)) return false;
+    lines.assign(text.lines.begin(), text.lines.end());
+    return true;
+}
+
+bool ReadSectionText(const std::string& path, SectionText& section, int32_t* errNumber) {
+    std::vector<std::string_view>& lines = section.lines;
+    std::string& bytes = section.bytes;
+    lines.clear();
     auto fail = [&](int32_t number) {
         if (errNumber) *errNumber = number;
         return false;
@@ -88,7 +103,6 @@ bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, 
         if (S_ISDIR(st.st_mode)) return fail(kErrPathFileAccess);
         if (!S_ISREG(st.st_mode)) return fail(kErrBadFileMode);
     }
-    std::string bytes;
     errno = 0;
     if (!ReadFileContents(path, bytes)) {
         const int err = errno;
@@ -99,8 +113,8 @@ bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, 
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     // A zero byte has no place in a text file; its lines would not survive a save unchanged.
     if (std::memchr(text.data(), 0, text.size())) return fail(kErrBadFileMode);
-    lines = SplitTextLines(text);
-    for (const std::string& line : lines)
+    lines = SplitTextLineViews(text);
+    for (const std::string_view line : lines)
         if (line.size() > kMaxSectionLineLength) {
             lines.clear();
             return fail(kErrBadRecordLength);

@@ -27,36 +27,51 @@ class FixedString {
 public:
     static constexpr std::size_t kWidth = N;
 
-    FixedString() : text_(N, ' ') {}
-    FixedString(std::string_view text) { SetFixed(text_, text, N); }    // NOLINT: stores like an assignment
-    FixedString(const std::string& text) { SetFixed(text_, text, N); }  // NOLINT
-    FixedString(const char* text) { SetFixed(text_, text, N); }         // NOLINT
+    // A blank field holds no text of its own until it is set, so that arrays of records are
+    // made without a string per field; it reads as the full width of blanks all the same.
+    FixedString() = default;
+    FixedString(std::string_view text) { Set(text); }    // NOLINT: stores like an assignment
+    FixedString(const std::string& text) { Set(text); }  // NOLINT
+    FixedString(const char* text) { Set(text); }         // NOLINT
     template <std::size_t M>
     FixedString(const FixedString<M>& other) {  // NOLINT: a field copied into a field of another width
-        SetFixed(text_, other.str(), N);
+        Set(other.str());
     }
 
     FixedString& operator=(std::string_view text) {
-        SetFixed(text_, text, N);
+        Set(text);
         return *this;
     }
     FixedString& operator=(const std::string& text) { return *this = std::string_view(text); }
     FixedString& operator=(const char* text) { return *this = std::string_view(text); }
     template <std::size_t M>
     FixedString& operator=(const FixedString<M>& other) {
-        SetFixed(text_, other.str(), N);
+        Set(other.str());
         return *this;
     }
 
     // The full field, trailing blanks included.
-    const std::string& str() const { return text_; }
-    operator const std::string&() const { return text_; }  // NOLINT: reads like the field itself
+    const std::string& str() const { return text_.empty() ? Blank() : text_; }
+    operator const std::string&() const { return str(); }  // NOLINT: reads like the field itself
     // The field without leading and trailing blanks: the form every comparison uses.
     std::string Trimmed() const { return TrimBlanks(text_); }
 
-    bool operator==(const FixedString& other) const = default;
+    bool operator==(const FixedString& other) const { return str() == other.str(); }
 
 private:
+    void Set(std::string_view text) {
+        text = text.substr(0, N);
+        for (const char c : text)
+            if (c != ' ') {
+                SetFixed(text_, text, N);
+                return;
+            }
+        text_.clear();  // blank: read as the blank field
+    }
+    static const std::string& Blank() {
+        static const std::string blank(N, ' ');
+        return blank;
+    }
     std::string text_;
 };
 
