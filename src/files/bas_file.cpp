@@ -118,6 +118,8 @@ private:
     bool InOrder(int32_t block);
     bool SkipSection();
 
+    // Builds the node index unless the nodes are unchanged since it was last built.
+    void IndexNodes();
     int32_t AddNode();
     void DropNode(int32_t n);
     int32_t AddLink();
@@ -155,6 +157,7 @@ private:
     std::string sectionHead_;
     int32_t lastBlock_ = 0;
     bool showMessages_ = true;
+    bool nodesIndexed_ = false;
     float groundMin_ = 1E20f, groundMax_ = -1E20f;
     float diameterMin_ = 1E20f, diameterMax_ = -1E20f;
     float roughMin_ = 1E20f, roughMax_ = -1E20f;
@@ -221,7 +224,20 @@ void BasReader::Problem(int32_t code) {
     Ui().SetMousePointer(vbHourglass);
 }
 
+void BasReader::IndexNodes() {
+    if (!nodesIndexed_) {
+        BuildNodeIndex();
+        nodesIndexed_ = true;
+        return;
+    }
+    // The nodes are as they were indexed: the index stands; the user sees the same steps.
+    if (NodeCount <= 0) return;
+    SetStatusText(Str(1856), 0);  // "Indexing..."
+    SetStatusText(Str(1857), 0);  // "Sorting..."
+}
+
 int32_t BasReader::AddNode() {
+    nodesIndexed_ = false;
     const int32_t n = ++nodeNumber_;
     NodeCount = n;
     if (n >= NodeCapacity) {
@@ -232,6 +248,7 @@ int32_t BasReader::AddNode() {
 }
 
 void BasReader::DropNode(int32_t n) {
+    nodesIndexed_ = false;
     ForEachNodeArray([n](auto& a) { a(n) = {}; });
     for (int32_t c = 1; c <= 5; ++c) NodeDemands(c, n) = NodeDemand{};
     --nodeNumber_;
@@ -450,7 +467,7 @@ bool BasReader::TanksSection() {
 }
 
 bool BasReader::Pipes() {
-    BuildNodeIndex();
+    IndexNodes();
     section_ = kSecPipes;
     SetStatusText(Str(1858), 0);
     while (Next()) {
@@ -511,7 +528,7 @@ bool BasReader::Pipes() {
 
 bool BasReader::PumpsOrHydrants(bool hydrants) {
     // Also when no pipe section came first: the ends are this file's nodes.
-    BuildNodeIndex();
+    IndexNodes();
     section_ = hydrants ? kSecHydrants : kSecPumps;
     const int32_t code = hydrants ? 2004 : 2003;
     while (Next()) {
@@ -542,7 +559,7 @@ bool BasReader::PumpsOrHydrants(bool hydrants) {
 }
 
 bool BasReader::ValvesSection() {
-    BuildNodeIndex();
+    IndexNodes();
     section_ = kSecValves;
     while (Next()) {
         Split();
@@ -641,7 +658,7 @@ int32_t BasReader::Read() {
     Tanks.ReDim(0, 0);
     Valves.ReDim(1, 0);
     // The index of the previous project's nodes must not match this file's links.
-    BuildNodeIndex();
+    IndexNodes();
     try {
         int32_t err = 0;
         if (!ReadSectionText(SectionFilePath(files.Path(), fileName_), text_, &err)) {

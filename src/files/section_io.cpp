@@ -34,6 +34,14 @@ int32_t ErrorNumberOf(const std::exception& e) {
 
 bool WordHasHead(std::string_view word, std::string_view head) {
     if (head.size() > word.size()) return false;
+    // A head that begins with a character without case ("[") is looked for only where the
+    // word holds that character: most words hold none.
+    if (!head.empty()) {
+        const int first = static_cast<unsigned char>(head[0]);
+        if (std::toupper(first) == first && std::tolower(first) == first &&
+            word.find(head[0]) == std::string_view::npos)
+            return false;
+    }
     for (std::size_t i = 0; i + head.size() <= word.size(); ++i) {
         std::size_t k = 0;
         while (k < head.size() && std::toupper(static_cast<unsigned char>(word[i + k])) ==

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -428,7 +429,8 @@ bool PlainDecimalText(std::string_view word, std::string& out) {
         p = std::copy(decimal.begin(), decimal.end(), p);
         p = std::fill_n(p, std::size_t(-exponent - 1), '0');
         p = std::copy(digits + first, digits + last + 1, p);
-        out.assign(text, p);
+        out.clear();
+        out.append(text, p);
         return true;
     }
     // Whole part: the digits up to the units (zeros where the significant digits end).
@@ -438,7 +440,8 @@ bool PlainDecimalText(std::string_view word, std::string& out) {
         p = std::copy(decimal.begin(), decimal.end(), p);
         p = std::copy(digits + units + 1, digits + last + 1, p);
     }
-    out.assign(text, p);
+    out.clear();
+    out.append(text, p);
     return true;
 }
 
@@ -485,11 +488,14 @@ void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count
         comment.clear();
     }
     // Blanks, tabs and (unless keepText) commas separate words; several in a row separate
-    // like one. One pass over the text, with no character rewritten.
+    // like one. One pass over the text, with no character rewritten. Every separator lies
+    // at or below ',', so most characters take one comparison.
     spans.clear();
     const char* const data = text.data();
     const std::size_t size = text.size();
-    auto separates = [keepText](char c) { return c == ' ' || c == '\t' || (c == ',' && !keepText); };
+    auto separates = [keepText](char c) {
+        return c <= ',' && (c == ' ' || c == '\t' || (c == ',' && !keepText));
+    };
     std::size_t i = 0;
     while (true) {
         while (i < size && separates(data[i])) ++i;
@@ -502,16 +508,17 @@ void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count
     const int32_t bound = WordArrayBound(count);
     if (words.LBound() != 0) words.ReDim(0, bound);
     std::vector<std::string>& slots = words.Storage();
-    slots.resize(std::size_t(bound) + 1);
+    if (slots.size() != std::size_t(bound) + 1) slots.resize(std::size_t(bound) + 1);
     slots[0].clear();
     for (int32_t n = 1; n <= count; ++n) {
-        const std::string_view word =
-            std::string_view(text).substr(spans[std::size_t(n - 1)].first, spans[std::size_t(n - 1)].second);
+        const std::string_view word(data + spans[std::size_t(n - 1)].first, spans[std::size_t(n - 1)].second);
         std::string& slot = slots[std::size_t(n)];
-        if (keepText || word.find('.') == std::string_view::npos)
-            slot.assign(word);
-        else if (!PlainDecimalText(word, slot))
+        if (keepText || std::memchr(word.data(), '.', word.size()) == nullptr) {
+            slot.clear();  // then an append: no overlap to weigh, the room is kept
+            slot.append(word);
+        } else if (!PlainDecimalText(word, slot)) {
             slot = RegionalNumberText(Val(word));
+        }
     }
     for (std::size_t n = std::size_t(count) + 1; n < slots.size(); ++n) slots[n].clear();
 }

@@ -191,11 +191,11 @@ SortEntry MakeSortEntry(std::string_view key, int32_t number) {
 }  // namespace
 
 std::string UpperName(const std::string& name) {
-    std::string out(name.size(), '\0');
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
+    std::string out = name;
+    for (char& ch : out) {
+        const unsigned char c = static_cast<unsigned char>(ch);
         if (c >= 0x80) return UCase(name);
-        out[i] = c >= 'a' && c <= 'z' ? char(c - 32) : char(c);
+        if (unsigned(c - 'a') < 26u) ch = char(c - 32);
     }
     return out;
 }
