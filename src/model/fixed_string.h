@@ -3,6 +3,7 @@
 // pattern numbers of 3 ...): a stored value is left-aligned, padded with blanks and cut at
 // the width, so reading a field gives its full width and every comparison trims it first.
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -63,7 +64,16 @@ private:
         text = text.substr(0, N);
         for (const char c : text)
             if (c != ' ') {
-                SetFixed(text_, text, N);
+                // The full width made once (one allocation), then filled in place; the text
+                // may be this field's own.
+                if (text_.size() != N) {
+                    std::string field(N, ' ');
+                    std::memcpy(field.data(), text.data(), text.size());
+                    text_.swap(field);
+                    return;
+                }
+                std::memmove(text_.data(), text.data(), text.size());
+                std::memset(text_.data() + text.size(), ' ', N - text.size());
                 return;
             }
         text_.clear();  // blank: read as the blank field

@@ -179,12 +179,12 @@ struct SortEntry {
 SortEntry MakeSortEntry(std::string_view key, int32_t number) {
     SortEntry e;
     e.number = number;
-    e.whole = key.size() > 16;
-    for (std::size_t i = 0; i < 16 && i < key.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(key[i]);
-        if (c == 0) e.whole = true;
-        (i < 8 ? e.high : e.low) |= uint64_t(c) << (8 * (7 - i % 8));
-    }
+    const std::size_t n = std::min<std::size_t>(key.size(), 16);
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, key.data(), n);
+    e.whole = key.size() > 16 || std::memchr(bytes, 0, n) != nullptr;
+    for (std::size_t i = 0; i < 8; ++i) e.high = e.high << 8 | bytes[i];
+    for (std::size_t i = 8; i < 16; ++i) e.low = e.low << 8 | bytes[i];
     return e;
 }
 
@@ -215,14 +215,14 @@ void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, i
     std::vector<SortEntry> order;
     order.reserve(std::size_t(last - first + 1));
     for (int32_t i = first; i <= last; ++i) order.push_back(MakeSortEntry(keys(numbers(i)), numbers(i)));
-    std::sort(order.begin(), order.end(), [&keys](const SortEntry& a, const SortEntry& b) {
-        if (a.high != b.high) return a.high < b.high;
-        if (a.low != b.low) return a.low < b.low;
-        if (a.whole || b.whole) {
-            const int c = keys(a.number).compare(keys(b.number));
+    std::sort(order.begin(), order.end(), [&keys](const SortEntry& x, const SortEntry& y) {
+        if (x.high != y.high) return x.high < y.high;
+        if (x.low != y.low) return x.low < y.low;
+        if (x.whole || y.whole) {
+            const int c = keys(x.number).compare(keys(y.number));
             if (c != 0) return c < 0;
         }
-        return a.number < b.number;
+        return x.number < y.number;
     });
     int32_t* out = numbers.Storage().data() + (first - numbers.LBound());
     for (const auto& entry : order) *out++ = entry.number;
