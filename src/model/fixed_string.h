@@ -59,6 +59,9 @@ public:
 
     bool operator==(const FixedString& other) const { return str() == other.str(); }
 
+    // Heap bytes the field owns: none while blank or when the text fits in the string itself.
+    std::size_t HeapBytes() const { return text_.capacity() > 15 ? text_.capacity() + 1 : 0; }
+
 private:
     void Set(std::string_view text) {
         text = text.substr(0, N);
