@@ -279,6 +279,11 @@ bool PrintMap(MapForm& form, const MapPageOptions& options) {
                               options.marginTop, options.marginBottom, options.aspect, g))
             throw std::domain_error("no room between the margins");
         QPainter* painter = printer.BeginDoc();
+        // Cancelling the PDF file name prints nothing and is no failure.
+        if (!painter && printer.BeginCancelled()) {
+            form.Map->unsetCursor();
+            return false;
+        }
         if (!painter) throw std::runtime_error("the printer did not start");
         {
             DrawTarget t(*painter, true);
@@ -323,7 +328,8 @@ void PrintButton_Click(MapForm& form) {
                 if (QAction* contour = main->Item("mnuViewContour"))
                     options.showContours = contour->isChecked();
             const int32_t copies = PrinterSettings->Copies;
-            for (int32_t copy = 1; copy <= copies; ++copy) PrintMap(form, options);
+            for (int32_t copy = 1; copy <= copies; ++copy)
+                if (!PrintMap(form, options) && PrinterPort::Current().BeginCancelled()) break;
         }
         for (int32_t i = 0; i <= 9; ++i) PrintTextLines(i) = std::string(80, '\0');
         UnloadPageForm();
