@@ -91,6 +91,15 @@ void AddToSet(KeyedCollection<std::string>& set, const std::string& key) {
     if (!InCollection(key, set)) set.Add(key, key);
 }
 
+// The first node of the link being added, looked up again by name when the network has
+// changed since it was picked; 0 when it is no longer there.
+int32_t LinkStartNodeNow(const MapInteraction& m) {
+    if (ValidNode(m.LinkStartNode) && SetKey(NodeNames(m.LinkStartNode)) == m.LinkStartName)
+        return m.LinkStartNode;
+    const int32_t node = FindNodeIndex(m.LinkStartName);
+    return ValidNode(node) ? node : 0;
+}
+
 // A row of the total-demand window: the name in 10 characters, the value "0.00" right in 15.
 std::string DemandRow(const std::string& name, float value) {
     std::string left = name.substr(0, 10);
@@ -686,6 +695,8 @@ void MapEditController::MapClickAddLink(float x, float y) {
         m.RubberLineEndY = y;
         HiliteNode();
         AddToSet(SelectedNodes, SetKey(NodeNames(node)));
+        m.LinkStartNode = node;
+        m.LinkStartName = SetKey(NodeNames(node));
         // Shown from the start, so that the first move inverts it away.
         DrawRubberBandLine();
         SetStatus(1312, 1);
@@ -693,11 +704,16 @@ void MapEditController::MapClickAddLink(float x, float y) {
         view_.SetPointer(kPointerUpArrow);
         return;
     }
-    const int32_t first = HighlightNodeIndex;
+    const int32_t first = LinkStartNodeNow(m);
+    if (!ValidNode(first)) {
+        // The first node is gone: no link can start there.
+        m.LinkStartPicked = false;
+        return AddLinkCompletion();
+    }
     ++LinkCount;
     ResizeLinkArrays(LinkCount);
     const int32_t slot = LinkCount;
-    LinkNode1Names(slot) = ValidNode(first) ? NodeNames(first) : std::string();
+    LinkNode1Names(slot) = NodeNames(first);
     LinkNode1(slot) = first;
     HighlightNodeIndex = 0;
     HighlightNodeIndex = FindNearestNode(x, y, true);
@@ -715,8 +731,8 @@ void MapEditController::MapClickAddLink(float x, float y) {
     m.LinkStartPicked = false;
     LinkNode2Names(slot) = NodeNames(second);
     LinkNode2(slot) = second;
-    const float dx = ValidNode(first) ? float(NodeX(second) - NodeX(first)) : 0.0f;
-    const float dy = ValidNode(first) ? float(NodeY(second) - NodeY(first)) : 0.0f;
+    const float dx = float(NodeX(second) - NodeX(first));
+    const float dy = float(NodeY(second) - NodeY(first));
     LinkMapLengths(slot) = float(0.5 * std::sqrt(double(dx) * dx + double(dy) * dy));
     SetStatus(1313, 1);
     DialogCancelled = true;

@@ -41,6 +41,10 @@ extern MarkerRecord HighlightMarker;
 struct MapInteraction {
     bool AddNodeMode = false, AddLinkMode = false;  // read by the node editor
     bool LinkStartPicked = false;
+    // The first node of the new link, by number and name: other windows (the magnifier's
+    // popups, the find dialog) move the highlight between the two clicks.
+    int32_t LinkStartNode = 0;
+    std::string LinkStartName;
     bool MoveNodePicked = false;
     int32_t NodeInfoPick = 0, LinkInfoPick = 0;  // 1 = on
     int32_t NodeSeriesPick = 0, LinkSeriesPick = 0, CurvePick = 0;

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 
@@ -17,6 +18,7 @@
 #include "editors/qt/ctrl_set_form.h"
 #include "files/project.h"
 #include "map/map_state.h"
+#include "map/qt/magnifier_form.h"
 #include "map/qt/map_form.h"
 #include "map/qt/map_window_test_util.h"
 #include "mapedit/qt/map_edit_qt.h"
@@ -32,6 +34,13 @@
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
 #include "support/test_env.h"
+
+// The platform's entry for mouse events, as the window system delivers them.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+QT_END_NAMESPACE
 
 namespace pelmo {
 namespace {
@@ -64,6 +73,18 @@ protected:
         Send(QEvent::MouseButtonRelease, p, button, mods);
     }
     QImage Visible() const { return form_->Edit->VisibleImage(); }
+    // A mouse move with keys held, through the window system's path (which keeps the
+    // modifier state the way a real move does).
+    void MoveWithKeys(QPointF p, Qt::KeyboardModifiers mods) {
+        QWidget* top = form_->Map->window();
+        QWindow* w = top->windowHandle();
+        ASSERT_TRUE(w);
+        const QPointF local = form_->Map->mapTo(top, p);
+        qt_handleMouseEvent(w, local, w->mapToGlobal(local), Qt::NoButton, Qt::NoButton, QEvent::MouseMove,
+                            mods, ++time_);
+        QCoreApplication::processEvents();
+    }
+    int time_ = 1000;
 };
 
 TEST_F(MapEditWindowTest, AddANodeFromTheEditMenu) {
@@ -129,6 +150,31 @@ TEST_F(MapEditWindowTest, AddALinkBetweenTwoPickedNodes) {
     EXPECT_FALSE(MapModes().AddLinkMode);
     EXPECT_TRUE(MapModes().AddNodeMode);
     EXPECT_TRUE(form_->Edit->Controller().Overlay().Figures().empty());
+}
+
+TEST_F(MapEditWindowTest, ALinkKeepsItsFirstNodeWhenTheMagnifierPicksAnotherBetweenTheClicks) {
+    main_->SetPopupsShown(false);
+    Menu("mnuEdit", "mnuEditLinkAdd");
+    Click(At(1));
+    ASSERT_TRUE(MapModes().LinkStartPicked);
+    // Shift+Ctrl over the map opens the magnifier; a right press there picks node 3 for
+    // its popup and leaves no element highlighted.
+    MoveWithKeys(At(3), Qt::ShiftModifier | Qt::ControlModifier);
+    MagnifierForm* loupe = TheMagnifier();
+    ASSERT_TRUE(loupe);
+    const QPointF onNode = loupe->PixelOf(NodeX(3), NodeY(3));
+    QMouseEvent press(QEvent::MouseButtonPress, onNode, loupe->picMap->mapToGlobal(onNode), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(loupe->picMap, &press);
+    EXPECT_EQ(CurrentNodeIndex, 3);
+    MoveWithKeys(At(2), Qt::NoModifier);
+    ModalScript::PushInputText("NEWPIPE");
+    Click(At(2));
+    const int32_t link = FindLinkIndex("NEWPIPE");
+    ASSERT_GE(link, 1);
+    EXPECT_EQ(LinkNode1(link), 1);
+    EXPECT_EQ(CleanString(LinkNode1Names(link), false), CleanString(NodeNames(1), false));
+    EXPECT_EQ(LinkNode2(link), 2);
 }
 
 TEST_F(MapEditWindowTest, CtrlClickTwiceLeavesThePictureAsItWas) {
