@@ -100,6 +100,14 @@ int32_t LinkStartNodeNow(const MapInteraction& m) {
     return ValidNode(node) ? node : 0;
 }
 
+// A link that is not made takes its first node out of the node set again (unless it was
+// there before), as its marker has gone.
+void DropLinkStart(MapInteraction& m) {
+    if (m.LinkStartAdded && InCollection(m.LinkStartName, SelectedNodes))
+        SelectedNodes.Remove(m.LinkStartName);
+    m.LinkStartAdded = false;
+}
+
 // A row of the total-demand window: the name in 10 characters, the value "0.00" right in 15.
 std::string DemandRow(const std::string& name, float value) {
     std::string left = name.substr(0, 10);
@@ -397,6 +405,7 @@ void MapEditController::RightButton() {
             HighlightNodeIndex = 0;
             if (overlay_.Shows(LineFigure(m))) DrawRubberBandLine();
             HiliteNode();
+            DropLinkStart(m);
         }
         m.AddLinkMode = m.LinkStartPicked = false;
     } else if (RemoveNodeMode) {
@@ -694,9 +703,10 @@ void MapEditController::MapClickAddLink(float x, float y) {
         m.RubberLineEndX = x;
         m.RubberLineEndY = y;
         HiliteNode();
-        AddToSet(SelectedNodes, SetKey(NodeNames(node)));
         m.LinkStartNode = node;
         m.LinkStartName = SetKey(NodeNames(node));
+        m.LinkStartAdded = !InCollection(m.LinkStartName, SelectedNodes);
+        AddToSet(SelectedNodes, m.LinkStartName);
         // Shown from the start, so that the first move inverts it away.
         DrawRubberBandLine();
         SetStatus(1312, 1);
@@ -708,6 +718,7 @@ void MapEditController::MapClickAddLink(float x, float y) {
     if (!ValidNode(first)) {
         // The first node is gone: no link can start there.
         m.LinkStartPicked = false;
+        DropLinkStart(m);
         return AddLinkCompletion();
     }
     ++LinkCount;
@@ -721,6 +732,7 @@ void MapEditController::MapClickAddLink(float x, float y) {
         --LinkCount;
         ResizeLinkArrays(LinkCount);
         m.LinkStartPicked = false;
+        DropLinkStart(m);
         return AddLinkCompletion();
     }
     const int32_t second = HighlightNodeIndex;

@@ -45,6 +45,7 @@ struct MapInteraction {
     // popups, the find dialog) move the highlight between the two clicks.
     int32_t LinkStartNode = 0;
     std::string LinkStartName;
+    bool LinkStartAdded = false;  // the first click put it into SelectedNodes
     bool MoveNodePicked = false;
     int32_t NodeInfoPick = 0, LinkInfoPick = 0;  // 1 = on
     int32_t NodeSeriesPick = 0, LinkSeriesPick = 0, CurvePick = 0;

@@ -177,6 +177,33 @@ TEST_F(MapEditWindowTest, ALinkKeepsItsFirstNodeWhenTheMagnifierPicksAnotherBetw
     EXPECT_EQ(LinkNode2(link), 2);
 }
 
+TEST_F(MapEditWindowTest, ACancelledLinkLeavesItsFirstNodeOutOfTheSelection) {
+    const std::string third = CleanString(NodeNames(3), false);
+    // Cancelled by the right button after the first node.
+    Menu("mnuEdit", "mnuEditLinkAdd");
+    Click(At(1));
+    Click(At(1), Qt::RightButton);
+    EXPECT_FALSE(MapModes().AddLinkMode);
+    EXPECT_TRUE(SelectedNodes.Empty());
+    Click(At(3), Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(SelectedNodes.Count(), 1);
+    EXPECT_EQ(SelectedNodes.Item(1), third);
+    // Ended by a second click that finds no node: the choice between two equally near
+    // nodes closed without a choice.
+    Click(QPointF(5, 5), Qt::RightButton);
+    Menu("mnuEdit", "mnuEditLinkAdd");
+    Click(At(1));
+    NodeX(2) = NodeX(4);
+    NodeY(2) = NodeY(4);
+    ModalScript::Push([](QDialog* d) { d->reject(); });
+    const int32_t links = LinkCount;
+    Click(At(4));
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_EQ(LinkCount, links);
+    EXPECT_FALSE(MapModes().AddLinkMode);
+    EXPECT_TRUE(SelectedNodes.Empty());
+}
+
 TEST_F(MapEditWindowTest, CtrlClickTwiceLeavesThePictureAsItWas) {
     const QImage before = Visible();
     Click(At(3), Qt::LeftButton, Qt::ControlModifier);
