@@ -43,7 +43,7 @@ ZoomArea MagnifierZoomArea(const MapWindow& w, double r) {
 }
 
 void MagnifierView::Load() {
-    if (!NodeExtents(Extents)) Extents = {1E10, -1E10, 1E10, -1E10};
+    Extents = {1E10, -1E10, 1E10, -1E10};
     ZoomFull();
     View.zoomState = 0;
 }
@@ -94,6 +94,9 @@ bool MagnifierView::ZoomOutBox() {
 }
 
 void MagnifierView::ZoomFull() {
+    // The network as it stands now: nodes added or moved since the loupe opened count.
+    MapWindow now;
+    if (NodeExtents(now)) Extents = now;
     View.Reset(Extents.xmin, Extents.xmax, Extents.ymin, Extents.ymax);
 }
 

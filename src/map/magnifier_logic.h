@@ -37,11 +37,11 @@ ZoomArea MagnifierZoomArea(const MapWindow& requested, double mapRatio);
 class MagnifierView {
 public:
     MapView View;       // requested, shown (view), history, zoom state and box
-    MapWindow Extents;  // the network extents taken when the magnifier was opened
+    MapWindow Extents;  // the network extents of the last full view
     bool Panning = false;
     double PanStartX = 0, PanStartY = 0;
 
-    // Takes the network extents and shows them with 5 % margins.
+    // Shows the network with 5 % margins.
     void Load();
     // Fits the requested window to a picture of the given size (pixels), keeping the
     // proportions of the map units equal on both axes.

@@ -177,6 +177,31 @@ TEST_F(MapEditWindowTest, ALinkKeepsItsFirstNodeWhenTheMagnifierPicksAnotherBetw
     EXPECT_EQ(LinkNode2(link), 2);
 }
 
+TEST_F(MapEditWindowTest, TheMagnifiersFullViewTakesInANodeAddedWhileItWasOpen) {
+    MoveWithKeys(At(3), Qt::ShiftModifier | Qt::ControlModifier);
+    MoveWithKeys(At(3), Qt::NoModifier);
+    MagnifierForm* loupe = TheMagnifier();
+    ASSERT_TRUE(loupe);
+    Menu("mnuEdit", "mnuEditNodeAdd");
+    ModalScript::PushInputText("far1");
+    Click(QPointF(form_->Map->width() - 12, 12));  // beyond the network
+    const int32_t node = FindNodeIndex("FAR1");
+    ASSERT_GE(node, 1);
+    // A Shift-drag right and up on the loupe shows the whole network.
+    auto send = [&](QEvent::Type type, QPointF p) {
+        QMouseEvent e(type, p, loupe->picMap->mapToGlobal(p), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(loupe->picMap, &e);
+    };
+    send(QEvent::MouseButtonPress, QPointF(100, 150));
+    send(QEvent::MouseMove, QPointF(150, 100));
+    send(QEvent::MouseButtonRelease, QPointF(150, 100));
+    const MapWindow& w = loupe->Loupe.View.requested;
+    EXPECT_GT(w.xmax, NodeX(node));
+    EXPECT_GT(w.ymax, NodeY(node));
+    EXPECT_TRUE(loupe->Loupe.View.history.empty());
+}
+
 TEST_F(MapEditWindowTest, ACancelledLinkLeavesItsFirstNodeOutOfTheSelection) {
     const std::string third = CleanString(NodeNames(3), false);
     // Cancelled by the right button after the first node.
