@@ -531,6 +531,12 @@ void MapEditController::PlaceHighlightMarker(int32_t index, int32_t kind) {
     }
     // Only a marker on the screen is inverted away: one that was never drawn (element out
     // of view, no quantity shown) must not appear now.
+    EraseHighlightMarker();
+}
+
+void MapEditController::EraseHighlightMarker() {
+    // A marker that a second inversion took away already (a set member toggled off) is
+    // not inverted again: that would draw it back where nothing is highlighted.
     if (overlay_.Shows(MarkerFigure(HighlightMarker.X, HighlightMarker.Y, view_.NodeSymbolRadius())))
         DrawHighlightMarker(false);
     else
@@ -541,7 +547,7 @@ void MapEditController::HiliteNode() {
     if (NodeMapParameter == 0) return;
     if (HighlightMarker.Shown &&
         !(RightClickFinish == 2 || SumDemandPick || ReliabilityDemandPick || GraphKind == 3))
-        DrawHighlightMarker(false);
+        EraseHighlightMarker();
     if (HighlightNodeIndex > 0 && ValidNode(HighlightNodeIndex)) {
         HighlightMarker.X = NodeX(HighlightNodeIndex);
         HighlightMarker.Y = NodeY(HighlightNodeIndex);
@@ -553,7 +559,7 @@ void MapEditController::HiliteNode() {
 void MapEditController::Hilitelink() {
     if (LinkMapParameter == 0) return;
     if (HighlightMarker.Shown && !(RightClickFinish == 3 || MapModes().LinkSeriesPick == 1 || GraphKind == 4))
-        DrawHighlightMarker(false);
+        EraseHighlightMarker();
     double x1, y1, x2, y2;
     if (HighlightLinkIndex > 0 && LinkCoords(HighlightLinkIndex, x1, y1, x2, y2)) {
         if (CheckLineLocation(view_.View().view, x1, y1, x2, y2) &&

@@ -196,6 +196,7 @@ public:
 private:
     void Run(const std::string& name, float x, float y, int32_t shift, bool flag = false);
     void DrawHighlightMarker(bool shown);
+    void EraseHighlightMarker();
     void PlaceHighlightMarker(int32_t index, int32_t kind);
     bool AnyPickField() const;
     void SetStatus(int32_t id, int32_t mode);

@@ -248,6 +248,9 @@ TEST_F(MapEditWindowTest, CtrlClickTwiceLeavesThePictureAsItWas) {
     Click(At(3), Qt::LeftButton, Qt::ControlModifier);
     EXPECT_TRUE(SelectedNodes.Empty());
     EXPECT_EQ(Visible(), before);
+    // The plain click that follows finds no marker to erase and draws none.
+    Click(QPointF(5, form_->Map->height() - 5));
+    EXPECT_EQ(Visible(), before);
     // A redraw takes every temporary figure away.
     Click(At(3), Qt::LeftButton, Qt::ControlModifier);
     FullRedrawNeeded = true;
