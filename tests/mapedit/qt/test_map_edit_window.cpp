@@ -229,6 +229,26 @@ TEST_F(MapEditWindowTest, ACancelledLinkLeavesItsFirstNodeOutOfTheSelection) {
     EXPECT_TRUE(SelectedNodes.Empty());
 }
 
+TEST_F(MapEditWindowTest, AnAddedLinkIsDrawnAsWideAsTheRedrawDrawsIt) {
+    const int32_t savedWidth = LinkLineWidth;
+    LinkLineWidth = 8;  // the map's line width setting
+    form_->OptionsChanged();
+    ASSERT_GT(form_->Renderer.LinkDrawWidth, 2);
+    Menu("mnuEdit", "mnuEditLinkAdd");
+    Click(At(1));
+    ModalScript::PushInputText("WIDE");
+    Click(At(4));
+    ASSERT_GE(FindLinkIndex("WIDE"), 1);
+    // Around the middle of the new link the incremental drawing and a full redraw agree.
+    const QPoint middle = ((At(1) + At(4)) / 2).toPoint();
+    const QRect around(middle - QPoint(6, 6), QSize(13, 13));
+    const QImage drawn = form_->Imap.copy(around);
+    FullRedrawNeeded = true;
+    form_->DrawMap();
+    EXPECT_EQ(drawn, form_->Imap.copy(around));
+    LinkLineWidth = savedWidth;
+}
+
 TEST_F(MapEditWindowTest, CtrlClickTwiceLeavesThePictureAsItWas) {
     const QImage before = Visible();
     Click(At(3), Qt::LeftButton, Qt::ControlModifier);
