@@ -64,12 +64,6 @@ double Distance(double dx, double dy) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-bool HiddenByName(const std::string& name) {
-    if (name.empty() || name[0] != '$') return false;
-    if (name.size() > 1 && name[1] == '$') return true;
-    return !ShowAuxiliaryElements;
-}
-
 void MapRenderer::SetSymbolSizes(const SymbolPixelSizes& s) {
     NodeDrawSize = s.node;
     LinkDrawWidth = s.linkWidth;

@@ -8,6 +8,7 @@
 
 #include "map/map_logic.h"
 #include "map/map_view.h"
+#include "mapedit/hit_test.h"
 #include "platform/varray.h"
 
 namespace pelmo {
@@ -82,8 +83,10 @@ private:
     MapView& view_;
 };
 
-// True when the element is left out of the map's layers by its name: "$$" always, "$"
-// unless the auxiliary elements are shown.
-bool HiddenByName(const std::string& name);
+// True when the element is left out of the map's layers by its name: the names that are
+// never picked either.
+inline bool HiddenByName(const std::string& name) {
+    return !PickableName(name);
+}
 
 }  // namespace pelmo
