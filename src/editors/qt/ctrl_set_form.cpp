@@ -46,6 +46,12 @@ constexpr int32_t kValidationFailed = 1223;
 
 QPointer<CtrlSetForm> theForm;
 
+// A pick the closed editor waited for would otherwise take the map's next click.
+void EndRulePick() {
+    ControlRuleNodePick = ControlRuleLinkPick = false;
+    ControlRulePickTarget = -1;
+}
+
 ComboControl* NewCombo(QWidget* parent, const char* name, int32_t style,
                        std::initializer_list<const char*> items = {}) {
     auto* box = new ComboControl(parent, style);
@@ -372,12 +378,14 @@ void CtrlSetForm::OK_Click() {
     SetStatusText(Str(1440), 0);
     DialogCancelled = false;
     pickPending_ = false;
+    EndRulePick();
     accept();
 }
 
 void CtrlSetForm::Cancel_Click() {
     DialogCancelled = true;
     pickPending_ = false;
+    EndRulePick();
     QDialog::reject();
 }
 
@@ -580,8 +588,7 @@ void ShowCtrlSetForm() {
 
 void UnloadCtrlSetForm() {
     delete theForm.data();
-    ControlRuleNodePick = ControlRuleLinkPick = false;
-    ControlRulePickTarget = -1;
+    EndRulePick();
 }
 
 }  // namespace pelmo
