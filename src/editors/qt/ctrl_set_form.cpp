@@ -21,6 +21,7 @@
 #include "editors/qt/editor_widgets.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/qt/window_utils.h"
@@ -538,6 +539,17 @@ void CtrlSetForm::cmdInsert_Click() {
     const clsError result = CheckControlLine(PreviewPlainText(), bad, true);
     ShowRuleRtf(bad, result);
     if (result.number != 0) {
+        txtExample->setFocus();
+        return;
+    }
+    // The rule cell and the stored rule hold 60 characters: a longer rule would be cut and
+    // could say something else.
+    const std::string rule = PreviewPlainText();
+    if (rule.size() > Fixed60::kWidth) {
+        std::string tip = Str(2985);
+        if (const std::size_t at = tip.find("%Rule"); at != std::string::npos) tip.replace(at, 5, rule);
+        imgWarning->setToolTip(ToQ(tip));
+        imgWarning->setVisible(true);
         txtExample->setFocus();
         return;
     }

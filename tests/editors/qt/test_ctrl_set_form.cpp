@@ -347,6 +347,28 @@ TEST_F(CtrlSetFormTest, BuilderComposesChecksAndInsertsRules) {
     EXPECT_EQ(Rule(3), "LINK P41 CLOSED AT TIME 3 MIN");
 }
 
+TEST_F(CtrlSetFormTest, RuleLongerThanItsFieldIsNotInsertedCut) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    OpenEditor([](CtrlSetForm& form) {
+        form.cmdWizard->click();
+        form.txtExample->clear();
+        // 65 characters that the checker accepts; cut at 60 the threshold would change.
+        TypeInPreview(form.txtExample, "if node tower below 1.2345678901234567890123 then link p41 closed");
+        EXPECT_FALSE(form.imgWarning->isVisible());
+        form.Grid1->SetActiveCell(1, 4);
+        const int32_t rows = form.Grid1->MaxRows();
+        form.cmdInsert->click();
+        EXPECT_EQ(form.Grid1->MaxRows(), rows);
+        EXPECT_EQ(form.Grid1->Text(1, 4), "");
+        EXPECT_TRUE(form.imgWarning->isVisible());
+        EXPECT_NE(form.imgWarning->toolTip().toStdString().find("A rule longer than 60 characters"),
+                  std::string::npos);
+        form.Cancel->click();
+    });
+    EXPECT_EQ(ControlRules.UBound(), 3);
+}
+
 TEST_F(CtrlSetFormTest, TypedPreviewIsCheckedAsTheUserTypes) {
     StartWorkbench();
     ASSERT_TRUE(main_);
