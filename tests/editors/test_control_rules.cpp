@@ -415,6 +415,9 @@ TEST_F(ControlRules, TypedPreviewMarksTheRejectedWord) {
          "\\cf1 LINK \\cf0\\f2 p1 \\cf0\\f2 OPEN \\cf1 AT \\cf1 TIME \\cf0\\f2 2 \\cf0\\f2 hours", false},
         {"LINK X9 OPEN AT TIME 2",
          "\\cf1 LINK \\cf0\\f2\\ulwave X9\\ulnone  \\cf0\\f2 OPEN \\cf1 AT \\cf1 TIME \\cf0\\f2 2", true},
+        // A tab separates words as in the checker.
+        {"LINK\tX9 OPEN AT TIME 2",
+         "\\cf1 LINK \\cf0\\f2\\ulwave X9\\ulnone  \\cf0\\f2 OPEN \\cf1 AT \\cf1 TIME \\cf0\\f2 2", true},
         // A wrong word count marks nothing; a missing word cannot be marked.
         {"LINK P1 OPEN AT TIME", "\\cf1 LINK \\cf0\\f2 P1 \\cf0\\f2 OPEN \\cf1 AT \\cf1 TIME", false},
         {"LINK P1 CLOSED IF NODE N1 ABOVE",
