@@ -154,8 +154,10 @@ clsError CheckTimeControl(const std::string& ruleText, int32_t& badWord, bool si
             w.Set(time, RegionalNumberText(TimeToHours(w[time]), 7));
         }
         if (timeFirst) {
-            // AT TIME t [unit] LINK|TANK element setting: the unit of seven words and the
-            // setting, the last word.
+            // AT TIME t [unit] LINK|TANK element setting: the element's kind, the unit of
+            // seven words and the setting, the last word.
+            const int32_t kind = n == 7 ? 5 : 4;
+            if (!w.IsAny(kind, {"LINK", "TANK"})) return {kind, 1070};
             if (n == 7 && !w.IsAny(4, {"HOURS", "DAY", "MIN", "SEC"})) return {4, 1053};
             if (!w.IsRunnableTime(3, n == 7 ? w[4] : "")) return {3, 1055};
             if (!w.IsSetting(n)) return {n, 1051};

@@ -94,6 +94,8 @@ const CheckCase kCheckCases[] = {
     {"AT TIME 2 LINK X9 OPEN", 1050, 5},
     {"AT TIMES 2 LINK P1 OPEN", 1052, 2},
     {"AT TIME OPEN LINK P1 OPEN", 1055, 3},
+    {"AT TIME 2 HOURS P1 OPEN", 1070, 4},
+    {"AT TIME 2 SEC NODE P1 OPEN", 1070, 5},
     {"AT TIME 2 HOURS LINK P1 OPEN 5", 1059, 0},
     // Condition rules.
     {"LINK P1 CLOSED IF NODE N1 ABOVE 5", 0, 0},
@@ -208,6 +210,8 @@ const char* const kEngineRules[] = {
     "AT TIME 2 LINK P1 HALF",
     "AT TIME 2 LINK X9 OPEN",
     "AT TIME OPEN LINK P1 OPEN",
+    "AT TIME 2 HOURS P1 OPEN",
+    "AT TIME 2 SEC NODE P1 OPEN",
     "AT TIME -2 LINK P1 OPEN",
     "AT TIME 2 HOURS LINK P1 OPEN 5",
     "AT TIME 2 DAY TANK T1 3{d}5",
