@@ -89,6 +89,26 @@ void MapRenderer::RestoreScale(DrawTarget& t) const {
 // ---------------------------------------------------------------------------------------
 // The pass
 
+void MapRenderer::DrawLinkOfPass(DrawTarget& t, int32_t i) {
+    if (HiddenByName(LinkNames(i))) return;
+    if (DynamicLineWidth) {
+        const int32_t w = GetLinkWidth(i);
+        if (w == 0) return;
+        t.DrawWidth = w;
+    } else {
+        if (LinkDrawWidth == 0) return;
+        t.DrawWidth = LinkDrawWidth;
+    }
+    if (LinkParamChoice > 20) {
+        if (int32_t q = NodeQuantityForLinkChoice(LinkParamChoice)) NodeMapParameter = q;
+        DrawLinkByNodeClasses(t, i);
+    } else if (LinkParamChoice == 13) {
+        DrawLink(t, i, GreyLegendColors(6), true);
+    } else {
+        DrawLink(t, i, GetLegendColor(i), true);
+    }
+}
+
 void MapRenderer::DrawLayers(DrawTarget& t, bool full) {
     if (full) {
         t.Clear();
@@ -99,27 +119,8 @@ void MapRenderer::DrawLayers(DrawTarget& t, bool full) {
         Step([&] { MapQualityParameter(); });
         const int32_t savedNodeParameter = NodeMapParameter;
         if (LinkLineWidth >= 1 || DynamicLineWidth) {
-            const int32_t grey = GreyLegendColors(6);
             for (int32_t i = 1; i <= LinkCount; ++i) {
-                Step([&] {
-                    if (HiddenByName(LinkNames(i))) return;
-                    if (DynamicLineWidth) {
-                        const int32_t w = GetLinkWidth(i);
-                        if (w == 0) return;
-                        t.DrawWidth = w;
-                    } else {
-                        if (LinkDrawWidth == 0) return;
-                        t.DrawWidth = LinkDrawWidth;
-                    }
-                    if (LinkParamChoice > 20) {
-                        if (int32_t q = NodeQuantityForLinkChoice(LinkParamChoice)) NodeMapParameter = q;
-                        DrawLinkByNodeClasses(t, i);
-                    } else if (LinkParamChoice == 13) {
-                        DrawLink(t, i, grey, true);
-                    } else {
-                        DrawLink(t, i, GetLegendColor(i), true);
-                    }
-                });
+                Step([&] { DrawLinkOfPass(t, i); });
                 t.DrawWidth = 1;
             }
         }

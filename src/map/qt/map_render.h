@@ -45,6 +45,10 @@ public:
     void DrawLink(DrawTarget& t, int32_t link, int32_t color, bool draw, int32_t width = -1,
                   int32_t style = -1);
     void DrawLinkByNodeClasses(DrawTarget& t, int32_t link);
+    // One link of the link pass (screen and page alike): skipped by its name or a pen width
+    // of 0, else drawn in its class colour (or by the classes of its nodes, or grey). The
+    // node quantity the link follows stays set for the caller to put back.
+    void DrawLinkOfPass(DrawTarget& t, int32_t link);
     void DrawLinkSymbol(DrawTarget& t, int32_t link);
     void DrawLinkStatusMarks(DrawTarget& t, int32_t link);
     void DrawFlowArrow(DrawTarget& t);
