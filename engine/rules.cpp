@@ -40,8 +40,9 @@ namespace {
 constexpr double kMaxRuleHours = 1e9;
 
 struct Lookup {
+    const Network& net;
     std::unordered_map<std::string, int> nodes, links;
-    explicit Lookup(const Network& net) {
+    explicit Lookup(const Network& n) : net(n) {
         for (size_t i = 0; i < net.nodes.size(); ++i) nodes.emplace(Upper(net.nodes[i].name), int(i));
         for (size_t i = 0; i < net.links.size(); ++i) links.emplace(Upper(net.links[i].name), int(i));
     }
@@ -167,6 +168,8 @@ bool ParseOne(const std::vector<std::string>& w, const Lookup& lk, Rule* r, std:
             return *err = "expected LINK pump DYNAMIC ON NODE node PRESSURE value", false;
         r->target = lk.Link(w[1]);
         if (r->target < 0) return *err = "link " + w[1] + " does not exist", false;
+        if (lk.net.links[size_t(r->target)].kind != LinkKind::kPump)
+            return *err = "link " + w[1] + " is not a pump", false;
         r->other = lk.Node(w[5]);
         if (r->other < 0) return *err = "node " + w[5] + " does not exist", false;
         auto v = WordNumber(w[7]);

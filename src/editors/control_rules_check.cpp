@@ -39,7 +39,32 @@ public:
     bool IsSetting(int32_t i) const { return IsAny(i, {"OPEN", "CLOSED"}) || IsNumber(i); }
     // The value read from the start of the word with a point as decimal separator.
     double Leading(int32_t i) const { return Val((*this)[i]); }
+    // A time the engine can run: a regional number, not negative and, in hours by the unit,
+    // within the engine's clock.
+    bool IsRunnableTime(int32_t i, const std::string& unit) const {
+        double hours = 0;
+        if (!ParseRegionalNumber((*this)[i], hours) || hours < 0) return false;
+        if (EqualsNoCase(unit, "DAY")) hours *= 24;
+        return hours <= kMaxRuleHours;
+    }
 };
+
+// Hours and minutes as the engine reads them: up to three pieces between colons, each empty
+// or digits only.
+bool IsClockTime(const std::string& word) {
+    int32_t pieces = 1;
+    bool digits = false;
+    for (char c : word) {
+        if (c == ':') {
+            ++pieces;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+        } else {
+            return false;
+        }
+    }
+    return digits && pieces <= 3;
+}
 
 // A refusal found by a form checker: the word at fault and the string id of the message.
 struct Refusal {
@@ -107,7 +132,8 @@ clsError CheckControlLine(const std::string& ruleText, int32_t& badWord, bool si
 clsError CheckTimeControl(const std::string& ruleText, int32_t& badWord, bool silent) {
     return RunFormCheck(ruleText, badWord, silent, [](Words w) -> Refusal {
         const int32_t n = w.Count();
-        if (n < 6 || n > 8) return {0, 1059};
+        // No arrangement has more than seven words; the engine refuses an eighth.
+        if (n < 6 || n > 7) return {0, 1059};
         if (w.Is(1, "AT") && !w.Is(2, "TIME")) return {2, 1052};
         if (w.Is(2, "TIME") && !w.Is(1, "AT")) return {1, 1052};
         if (w.Is(4, "AT") && !w.Is(5, "TIME")) return {5, 1052};
@@ -121,18 +147,23 @@ clsError CheckTimeControl(const std::string& ruleText, int32_t& badWord, bool si
         for (int32_t i : {1, 4, 5})
             if (w.Is(i, "TANK") && !w.IsNode(i + 1)) return {i + 1, 1054};
         if (!w.IsSetting(3)) return {3, 1051};
-        for (int32_t i : {3, 6})
-            if (w[i].find(':') != std::string::npos) {
-                w.Set(i, RegionalNumberText(TimeToHours(w[i]), 7));
-                break;
-            }
+        // The time word: the engine runs only a number or hours and minutes, not below 0.
+        const int32_t time = timeFirst ? 3 : 6;
+        if (w[time].find(':') != std::string::npos) {
+            if (!IsClockTime(w[time])) return {time, 1055};
+            w.Set(time, RegionalNumberText(TimeToHours(w[time]), 7));
+        }
         if (timeFirst) {
-            // AT TIME t [unit] LINK|TANK element setting: the unit of seven words and the
-            // setting, the last word.
+            // AT TIME t [unit] LINK|TANK element setting: the element's kind, the unit of
+            // seven words and the setting, the last word.
+            const int32_t kind = n == 7 ? 5 : 4;
+            if (!w.IsAny(kind, {"LINK", "TANK"})) return {kind, 1070};
             if (n == 7 && !w.IsAny(4, {"HOURS", "DAY", "MIN", "SEC"})) return {4, 1053};
+            if (!w.IsRunnableTime(3, n == 7 ? w[4] : "")) return {3, 1055};
             if (!w.IsSetting(n)) return {n, 1051};
             return {};
         }
+        if (!w.IsRunnableTime(6, n == 7 ? w[7] : "")) return {6, 1055};
         if (n == 7 && !w.IsAny(7, {"HOURS", "DAY", "MIN", "SEC"})) return {7, 1053};
         return {};
     });
@@ -165,6 +196,8 @@ clsError CheckDynamicControl(const std::string& ruleText, int32_t& badWord, bool
         if (w.Count() != 8) return {0, 1059};
         if (!w.Is(1, "LINK")) return {1, 1063};
         if (!w.IsLink(2)) return {2, 1050};
+        // The rule sets a pump's speed; the engine has nothing to set on another link.
+        if (LinkKinds(FindLinkIndex(w[2])) != kLinkPump) return {2, 1067};
         if (!w.Is(3, "DYNAMIC") || !w.Is(4, "ON") || !w.Is(5, "NODE")) return {3, 1064};
         if (!w.IsNode(6)) return {6, 1049};
         if (!w.Is(7, "PRESSURE")) return {7, 1065};

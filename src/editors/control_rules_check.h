@@ -42,6 +42,8 @@ public:
 // The application-defined error range: a refusal with string id n has number kRuleErrorBase + n.
 inline constexpr int32_t kRuleErrorBase = int32_t(0x80040000u);
 inline constexpr const char* kRuleErrorSource = "Control Settings";
+// The latest rule time in hours that the engine's clock of whole seconds holds.
+inline constexpr double kMaxRuleHours = 1e9;
 // The string id of a refusal (number - kRuleErrorBase); -1 gives 1059, 0 gives 0.
 int32_t RuleMessageId(const clsError& result);
 

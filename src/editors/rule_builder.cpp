@@ -107,11 +107,13 @@ RulePreview TypedRulePreview(const std::string& text, int32_t badWord, const cls
     auto& spans = p.spans;
     int32_t position = 0;
     std::size_t i = 0;
+    // A tab separates words as in the checker, so that its bad-word index marks the right one.
+    auto blank = [&text](std::size_t at) { return text[at] == ' ' || text[at] == '\t'; };
     while (true) {
-        while (i < text.size() && text[i] == ' ') ++i;
+        while (i < text.size() && blank(i)) ++i;
         if (i >= text.size()) break;
         const std::size_t start = i;
-        while (i < text.size() && text[i] != ' ') ++i;
+        while (i < text.size() && !blank(i)) ++i;
         const std::string word = text.substr(start, i - start);
         const std::string upper = UCase(word);
         ++position;
@@ -127,7 +129,7 @@ RulePreview TypedRulePreview(const std::string& text, int32_t badWord, const cls
             spans.push_back({word, RuleStyle::kName});
     }
     // A blank just typed at the end survives the re-rendering.
-    if (!text.empty() && text.back() == ' ') AddPlain(spans, " ");
+    if (!text.empty() && blank(text.size() - 1)) AddPlain(spans, " ");
     if (result.number == -1 || HasBad(spans)) {
         p.warning = true;
         p.tip = result.Description;

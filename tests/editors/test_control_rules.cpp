@@ -1,6 +1,7 @@
 // The control-rule language: the checker against a small network under both decimal
-// symbols, the rename services over the stored rules, the editor's stored rules and largest
-// rule time, the builder's preview and the object model's rule collection.
+// symbols and against the engine's reading of the same rules, the rename services over the
+// stored rules, the editor's stored rules and largest rule time, the builder's preview and
+// the object model's rule collection.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,8 @@
 #include "editors/control_rules_check.h"
 #include "editors/rule_builder.h"
 #include "editors/rule_collection.h"
+#include "engine/model_input.h"
+#include "engine/rules.h"
 #include "model/model_state.h"
 #include "model/model_test_util.h"
 #include "model/name_index.h"
@@ -67,7 +70,11 @@ const CheckCase kCheckCases[] = {
     {"LINK P1 2{d}5 AT TIME 6", 0, 0},
     {"TANK T1 0 AT TIME 6 HOURS", 0, 0},
     {"TANK J1 CLOSED AT TIME 2", 0, 0},
-    {"LINK P1 OPEN AT TIME 2 HOURS X", 0, 0},
+    {"LINK P1 OPEN AT TIME 2 HOURS X", 1059, 0},
+    {"LINK P1 OPEN AT TIME NOON", 1055, 6},
+    {"LINK P1 OPEN AT TIME -2 HOURS", 1055, 6},
+    {"LINK P1 OPEN AT TIME 1:XX", 1055, 6},
+    {"LINK P1 OPEN AT TIME 50000000 DAY", 1055, 6},
     {"LINK P1 OPEN AT TIME 30 MINUTES", 1053, 7},
     {"LINK P1 OPEN AT TIME", 1059, 0},
     {"LINK P1 OPEN AT TIME 2 HOURS X Y", 1059, 0},
@@ -86,6 +93,10 @@ const CheckCase kCheckCases[] = {
     {"AT TIME 2 LINK P1 HALF", 1051, 6},
     {"AT TIME 2 LINK X9 OPEN", 1050, 5},
     {"AT TIMES 2 LINK P1 OPEN", 1052, 2},
+    {"AT TIME OPEN LINK P1 OPEN", 1055, 3},
+    {"AT TIME 2 HOURS P1 OPEN", 1070, 4},
+    {"AT TIME 2 SEC NODE P1 OPEN", 1070, 5},
+    {"AT TIME 2 HOURS LINK P1 OPEN 5", 1059, 0},
     // Condition rules.
     {"LINK P1 CLOSED IF NODE N1 ABOVE 5", 0, 0},
     {"LINK V1 3{d}5 IF LINK P2 BELOW -3", 0, 0},
@@ -107,6 +118,7 @@ const CheckCase kCheckCases[] = {
     {"LINK PU1 DYNAMIC ON NODE N1 PRESSURE", 1059, 0},
     {"TANK PU1 DYNAMIC ON NODE N1 PRESSURE 30", 1063, 1},
     {"LINK X9 DYNAMIC ON NODE N1 PRESSURE 30", 1050, 2},
+    {"LINK P1 DYNAMIC ON NODE N1 PRESSURE 30", 1067, 2},
     {"LINK PU1 DYNAMIC IN NODE N1 PRESSURE 30", 1064, 3},
     {"LINK PU1 DYNAMIC ON NODE X9 PRESSURE 30", 1049, 6},
     {"LINK PU1 DYNAMIC ON NODE N1 HEAD 30", 1065, 7},
@@ -148,6 +160,103 @@ TEST_F(ControlRules, CheckerTableUnderBothDecimalSymbols) {
         }
     }
     EXPECT_TRUE(ui_.messages.empty());
+}
+
+// True when the engine takes the rule as the only rule of the network, handed over as a run
+// hands it: from the model's rule table, numbers in the file's point form.
+bool EngineTakes(const std::string& rule, std::string* why) {
+    ::pelmo::ControlRules.ReDim(0, 1);
+    ::pelmo::ControlRules(1).RuleText = UCase(rule);
+    qorsim::Network net;
+    qorsim::ModelInputIssues issues;
+    qorsim::NetworkFromModel(&net, &issues);
+    std::vector<std::string> errors;
+    const std::vector<qorsim::Rule> rules = qorsim::ParseRules(net, &errors);
+    if (!errors.empty()) *why = errors[0];
+    return errors.empty() && rules.size() == 1;
+}
+
+const char* const kEngineRules[] = {
+    // Time rules, element first.
+    "LINK P1 OPEN AT TIME 2",
+    "link p1 open at time 2",
+    "LINK P1 OPEN AT TIME 1:30",
+    "LINK P1 OPEN AT TIME 30 MIN",
+    "LINK P1 OPEN AT TIME 2 DAY",
+    "LINK P1 OPEN AT TIME 90 sec",
+    "LINK P1 2{d}5 AT TIME 6",
+    "TANK T1 0 AT TIME 6 HOURS",
+    "TANK J1 CLOSED AT TIME 2",
+    "LINK P1 OPEN AT TIME 2{d}5 HOURS",
+    "LINK P1 OPEN AT TIME 2 HOURS X",
+    "LINK P1 OPEN AT TIME 30 MINUTES",
+    "LINK P1 OPEN AT TIME",
+    "LINK P1 OPEN AT TIME NOON",
+    "LINK P1 OPEN AT TIME -2",
+    "LINK P1 OPEN AT TIME 1:XX",
+    "LINK P1 OPEN AT TIME 2 HOURS X Y",
+    "LINK X9 OPEN AT TIME 2",
+    "LINK P1 HALF AT TIME 2",
+    "LINK P1 OPEN AT TIME 1E3",
+    "LINK P1 OPEN AT TIME 1E300",
+    "LINK P1 OPEN AT TIME 50000000 DAY",
+    "LINK P1 OPEN AT TIME 2{d}5E8 HOURS",
+    "LINK P1 OPEN AT TIME 1:30:15",
+    // Time first.
+    "AT TIME 2 LINK P1 OPEN",
+    "AT TIME 2 HOURS LINK P1 CLOSED",
+    "AT TIME 1:30 LINK P1 OPEN",
+    "AT TIME 2 WEEKS LINK P1 OPEN",
+    "AT TIME 2 LINK P1 HALF",
+    "AT TIME 2 LINK X9 OPEN",
+    "AT TIME OPEN LINK P1 OPEN",
+    "AT TIME 2 HOURS P1 OPEN",
+    "AT TIME 2 SEC NODE P1 OPEN",
+    "AT TIME -2 LINK P1 OPEN",
+    "AT TIME 2 HOURS LINK P1 OPEN 5",
+    "AT TIME 2 DAY TANK T1 3{d}5",
+    // Condition rules.
+    "LINK P1 CLOSED IF NODE N1 ABOVE 5",
+    "LINK V1 3{d}5 IF LINK P2 BELOW -3",
+    "IF NODE N1 BELOW 2{d}5 THEN LINK P1 CLOSED",
+    "IF NODE N1 BELOW 2{d}5 THEN LINK P1 CLOSED X",
+    "LINK P1 CLOSED IF NODE N1 BELOW 2 X",
+    "LINK P1 CLOSED IF NODE N1 ABOVE",
+    "LINK P1 CLOSED IF NODE X9 ABOVE 5",
+    "IF NODE N1 BELOW 2 THEN TANK T1 CLOSED",
+    "IF NODE N1 BELOW 2 ELSE LINK P1 OPEN",
+    "IF LINK P1 ABOVE 2 THEN LINK P2 OPEN",
+    "IF NODE N1 AT TIME 3",
+    "LINK P1 CLOSED IF NODE N1 ABOVE 2{d}5E1",
+    // Dynamic rules.
+    "LINK PU1 DYNAMIC ON NODE N1 PRESSURE 30",
+    "LINK P1 DYNAMIC ON NODE N1 PRESSURE 30",
+    "LINK PU1 DYNAMIC ON NODE N1 PRESSURE",
+    "LINK PU1 DYNAMIC ON NODE X9 PRESSURE 30",
+    // Percentage rules.
+    "LINK P1 PERCENTAGE 50 LINK P2",
+    "LINK P1 PERCENTAGE 0 LINK P2",
+    "LINK P1 PERCENTAGE 0{d}5 LINK P2",
+    "LINK P1 PERCENTAGE 50 LINK X9",
+    // No form.
+    "LINK P1 7 DYNAMIC ON NODE N1 PRESSURE 30",
+    "SET P1 HIGH",
+};
+
+TEST_F(ControlRules, EveryRuleTheCheckerAcceptsTheEngineRuns) {
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        for (const char* text : kEngineRules) {
+            const std::string rule = WithDecimal(text, symbols.decimal);
+            int32_t bad = 0;
+            const bool checked = CheckControlLine(rule, bad, true).number == 0;
+            std::string why;
+            const bool taken = EngineTakes(rule, &why);
+            // The checker may be stricter (it refuses hours and minutes before a time-first
+            // rule, and reads 0,5 as 0 where a percentage must be positive).
+            EXPECT_TRUE(!checked || taken) << rule << " under " << symbols.decimal << ": " << why;
+        }
+    }
 }
 
 TEST_F(ControlRules, NumbersFollowTheRegionalSymbol) {
@@ -309,6 +418,9 @@ TEST_F(ControlRules, TypedPreviewMarksTheRejectedWord) {
         {"link p1 open at time 2 hours",
          "\\cf1 LINK \\cf0\\f2 p1 \\cf0\\f2 OPEN \\cf1 AT \\cf1 TIME \\cf0\\f2 2 \\cf0\\f2 hours", false},
         {"LINK X9 OPEN AT TIME 2",
+         "\\cf1 LINK \\cf0\\f2\\ulwave X9\\ulnone  \\cf0\\f2 OPEN \\cf1 AT \\cf1 TIME \\cf0\\f2 2", true},
+        // A tab separates words as in the checker.
+        {"LINK\tX9 OPEN AT TIME 2",
          "\\cf1 LINK \\cf0\\f2\\ulwave X9\\ulnone  \\cf0\\f2 OPEN \\cf1 AT \\cf1 TIME \\cf0\\f2 2", true},
         // A wrong word count marks nothing; a missing word cannot be marked.
         {"LINK P1 OPEN AT TIME", "\\cf1 LINK \\cf0\\f2 P1 \\cf0\\f2 OPEN \\cf1 AT \\cf1 TIME", false},

@@ -21,6 +21,7 @@
 #include "editors/qt/editor_widgets.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/qt/window_utils.h"
@@ -45,6 +46,12 @@ constexpr int32_t kExtraRows = 12;
 constexpr int32_t kValidationFailed = 1223;
 
 QPointer<CtrlSetForm> theForm;
+
+// A pick the closed editor waited for would otherwise take the map's next click.
+void EndRulePick() {
+    ControlRuleNodePick = ControlRuleLinkPick = false;
+    ControlRulePickTarget = -1;
+}
 
 ComboControl* NewCombo(QWidget* parent, const char* name, int32_t style,
                        std::initializer_list<const char*> items = {}) {
@@ -372,12 +379,14 @@ void CtrlSetForm::OK_Click() {
     SetStatusText(Str(1440), 0);
     DialogCancelled = false;
     pickPending_ = false;
+    EndRulePick();
     accept();
 }
 
 void CtrlSetForm::Cancel_Click() {
     DialogCancelled = true;
     pickPending_ = false;
+    EndRulePick();
     QDialog::reject();
 }
 
@@ -533,6 +542,17 @@ void CtrlSetForm::cmdInsert_Click() {
         txtExample->setFocus();
         return;
     }
+    // The rule cell and the stored rule hold 60 characters: a longer rule would be cut and
+    // could say something else.
+    const std::string rule = PreviewPlainText();
+    if (rule.size() > Fixed60::kWidth) {
+        std::string tip = Str(2985);
+        if (const std::size_t at = tip.find("%Rule"); at != std::string::npos) tip.replace(at, 5, rule);
+        imgWarning->setToolTip(ToQ(tip));
+        imgWarning->setVisible(true);
+        txtExample->setFocus();
+        return;
+    }
     AddRow();
     const int32_t row = Grid1->ActiveRow();
     Grid1->SetText(1, row, PreviewPlainText());
@@ -580,8 +600,7 @@ void ShowCtrlSetForm() {
 
 void UnloadCtrlSetForm() {
     delete theForm.data();
-    ControlRuleNodePick = ControlRuleLinkPick = false;
-    ControlRulePickTarget = -1;
+    EndRulePick();
 }
 
 }  // namespace pelmo

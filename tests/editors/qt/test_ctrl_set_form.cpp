@@ -20,6 +20,7 @@
 #include "editor_window_test.h"
 #include "editors/control_rule_pick.h"
 #include "editors/qt/ctrl_set_form.h"
+#include "engine_results.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -121,14 +122,7 @@ TEST_F(CtrlSetFormTest, RuleWrittenInTheEditorIsSavedAndObeyedByTheEngine) {
     EXPECT_FALSE(ProjectModified);
     EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.STF").find("LINK P21 CLOSED AT TIME  3"), std::string::npos)
         << test::ReadFileBytes(dir_ / "TOWN.STF");
-    test::WriteFileBytes(dir_ / "QORSIM.INI", test::EngineSettings("TOWN.OUT"));
-    ASSERT_EQ(test::RunEngine(dir_ / "TOWN.PRO"), 0) << test::ReadFileBytes(dir_ / "$");
-    main_.reset();
-    ResetAppObject();
-    AppObject().Settings().QUnits = 3;
-    AppObject().Files().SetPath(dir_.string());
-    AppObject().Files().OUTfile = "TOWN.OUT";
-    ASSERT_EQ(ReadSimulationFiles("TOWN.OUT"), kResultsRead);
+    ASSERT_NO_FATAL_FAILURE(test::RunEngineAndOpenResults(main_, dir_));
     const int32_t p21 = FindLinkIndex("P21");
     ASSERT_GT(p21, 0);
     // The main from the pump carries water until the rule shuts it at 03:00.
@@ -345,6 +339,28 @@ TEST_F(CtrlSetFormTest, BuilderComposesChecksAndInsertsRules) {
     });
     ASSERT_EQ(ControlRules.UBound(), 5);
     EXPECT_EQ(Rule(3), "LINK P41 CLOSED AT TIME 3 MIN");
+}
+
+TEST_F(CtrlSetFormTest, RuleLongerThanItsFieldIsNotInsertedCut) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    OpenEditor([](CtrlSetForm& form) {
+        form.cmdWizard->click();
+        form.txtExample->clear();
+        // 65 characters that the checker accepts; cut at 60 the threshold would change.
+        TypeInPreview(form.txtExample, "if node tower below 1.2345678901234567890123 then link p41 closed");
+        EXPECT_FALSE(form.imgWarning->isVisible());
+        form.Grid1->SetActiveCell(1, 4);
+        const int32_t rows = form.Grid1->MaxRows();
+        form.cmdInsert->click();
+        EXPECT_EQ(form.Grid1->MaxRows(), rows);
+        EXPECT_EQ(form.Grid1->Text(1, 4), "");
+        EXPECT_TRUE(form.imgWarning->isVisible());
+        EXPECT_NE(form.imgWarning->toolTip().toStdString().find("A rule longer than 60 characters"),
+                  std::string::npos);
+        form.Cancel->click();
+    });
+    EXPECT_EQ(ControlRules.UBound(), 3);
 }
 
 TEST_F(CtrlSetFormTest, TypedPreviewIsCheckedAsTheUserTypes) {

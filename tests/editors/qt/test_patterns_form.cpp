@@ -16,6 +16,7 @@
 #include "calc/results_readers.h"
 #include "editor_window_test.h"
 #include "editors/qt/patterns_form.h"
+#include "engine_results.h"
 #include "files/pat_file.h"
 #include "files/project.h"
 #include "model/app_objects.h"
@@ -121,14 +122,7 @@ TEST_F(PatternsFormTest, PatternEditedInTheWindowIsSavedReadBackAndUsedByTheEngi
     EXPECT_FLOAT_EQ(DayPatternValues(7, 1), 0.7f);
 
     // The engine's demand follows the new multipliers: step 1 is 3 / 0.5 times step 0.
-    test::WriteFileBytes(dir_ / "QORSIM.INI", test::EngineSettings("TOWN.OUT"));
-    ASSERT_EQ(test::RunEngine(dir_ / "TOWN.PRO"), 0) << test::ReadFileBytes(dir_ / "$");
-    main_.reset();
-    ResetAppObject();
-    AppObject().Settings().QUnits = 3;
-    AppObject().Files().SetPath(dir_.string());
-    AppObject().Files().OUTfile = "TOWN.OUT";
-    ASSERT_EQ(ReadSimulationFiles("TOWN.OUT"), kResultsRead);
+    ASSERT_NO_FATAL_FAILURE(test::RunEngineAndOpenResults(main_, dir_));
     VArray<float> at0(1, NodeCount), at1(1, NodeCount);
     ReadNodeStepValues(1, 0, at0);
     ReadNodeStepValues(1, 1, at1);
