@@ -174,13 +174,13 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
 namespace {
 
 // The word positions that hold numbers, by the rule's form (0 for none).
-void NumberPositions(const VArray<std::string>& words, int32_t& a, int32_t& b) {
+void NumberPositions(const VArray<std::string>& words, int32_t count, int32_t& a, int32_t& b) {
     a = b = 0;
     auto word = [&words](int32_t i) { return UCase(words(i)); };
     if (word(1) == "IF")
         a = 5, b = 9;
     else if (word(1) == "AT")
-        a = 3, b = 7;
+        a = 3, b = count;  // the setting ends the rule, with or without a time unit
     else if (word(4) == "IF")
         a = 3, b = 8;
     else if (word(4) == "AT")
@@ -211,7 +211,7 @@ std::string ConvertRule(const std::string& ruleText, bool toPoint) {
     std::string comment;
     SplitLine(ruleText, words, count, comment, true);
     int32_t a = 0, b = 0;
-    NumberPositions(words, a, b);
+    NumberPositions(words, count, a, b);
     const std::string& decimal = Regional().decimal;
     const bool commaSystem = decimal != ".";
     std::string text;

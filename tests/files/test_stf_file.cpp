@@ -259,6 +259,17 @@ TEST_F(StfFileTest, RuleNumberConversions) {
     EXPECT_EQ(rules(4).RuleText.Trimmed(), "LINK P1 SPEED 0,5 ON DEMAND");
 }
 
+TEST_F(StfFileTest, TimeFirstRuleSettingIsConvertedWithOrWithoutUnit) {
+    // Under a decimal point with "," grouping the setting is read as the regional number it is.
+    ScopedRegional point(PointSymbols());
+    VArray<ControlRecord> rules(0, 2);
+    rules(1).RuleText = "AT TIME 2 HOURS LINK P1 1,250";
+    rules(2).RuleText = "AT TIME 2 LINK P1 1,250";
+    ControlNumbersToPoint(rules);
+    EXPECT_EQ(rules(1).RuleText.Trimmed(), "AT TIME  2 HOURS LINK P1  1250");
+    EXPECT_EQ(rules(2).RuleText.Trimmed(), "AT TIME  2 LINK P1  1250");
+}
+
 TEST_F(StfFileTest, SharedNetworksReadAndWriteBackToTheSameModel) {
     const auto files = SharedNetworkFiles("STF");
     if (files.empty()) GTEST_SKIP() << "no shared networks";
