@@ -151,7 +151,7 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
         case LinkKind::kPipe:
         case LinkKind::kCheckValvePipe:
         case LinkKind::kClosablePipe: {
-            LossSlope f = l.friction.Eval(q);
+            LossSlope f = l.friction.EvalNear(q, &l.law_aq, &l.law_t);
             h = f.h + l.m_local * q * aq;
             g = f.g + 2 * l.m_local * aq;
             break;

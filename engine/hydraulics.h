@@ -37,7 +37,8 @@ struct LinkRt {
     double forced_q = 0;
     int slot = -1;  // matrix slot when both ends are junctions
     int flips = 0;
-    double min_slope = 0;  // least dh/dQ of the linearisation (m per m3/s)
+    double min_slope = 0;          // least dh/dQ of the linearisation (m per m3/s)
+    double law_aq = 0, law_t = 0;  // the pipe law's last exact evaluation (PipeFriction::EvalNear)
     // Coefficients of the current iteration: Q = c + p (Hfrom - Hto).
     double p = 0, c = 0;
     uint8_t special = 0;  // 1 PRV active, 2 PSV active, 3 fixed flow
