@@ -109,12 +109,15 @@ private:
     bool TankStatus(std::vector<std::string>* log);
     void Coefficients(LinkRt& l);
     bool Pdd(int n) const;
+    double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
 
     HydraulicModel* m_ = nullptr;
     SparseLdl ldl_;
     std::vector<double> diag_, off_, rhs_, qpdd_p_, qpdd_c_;
     std::vector<char> big_;  // junctions held at a head by an active valve
     std::vector<double> big_head_;
+    std::vector<int> held_;  // links of active pressure valves in this trial
+    std::vector<double> head0_, q0_, response_, dense_;
     std::vector<int> stack_;
     std::vector<char> seen_, closed_seen_;
     std::vector<int> valves_, checked_, at_tanks_;  // links by the state check that concerns them
