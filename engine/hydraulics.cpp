@@ -154,7 +154,8 @@ bool HydraulicSolver::Pdd(int n) const {
 
 void HydraulicSolver::Coefficients(LinkRt& l) {
     l.special = 0;
-    if (m_->Closed(l)) {
+    l.shut = m_->Closed(l);
+    if (l.shut) {
         l.p = kClosedP;
         l.c = 0;
         return;
@@ -277,6 +278,7 @@ void HydraulicSolver::Assemble() {
         diag_[size_t(n)] += p;
         rhs_[size_t(n)] += -c + p * m.ground[size_t(n)];
     }
+    held_.clear();
     for (LinkRt& l : m.links) {
         Coefficients(l);
         const bool ff = m.Fixed(l.from), ft = m.Fixed(l.to);
@@ -295,6 +297,7 @@ void HydraulicSolver::Assemble() {
         } else if (!ff && ft) {
             rhs_[size_t(l.from)] += l.p * m.head[size_t(l.to)];
         }
+        if (l.special == 1 || l.special == 2) held_.push_back(int(&l - m.links.data()));
         if (l.special == 1) {
             big_[size_t(l.to)] = 1;
             big_head_[size_t(l.to)] = l.setting;
@@ -585,7 +588,7 @@ double HydraulicSolver::HeldFlow(const LinkRt& l, const double* h, bool linear) 
             holders++;
             continue;
         }
-        if (m.Closed(o)) continue;
+        if (o.shut) continue;
         const double q = o.special == 3 ? (linear ? 0.0 : o.c)
                          : o.special    ? (linear ? 0.0 : o.q)
                                         : (linear ? 0.0 : o.c) + o.p * (head(o.from) - head(o.to));
@@ -599,9 +602,6 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     HydraulicModel& m = *m_;
     Assemble();
     if (!ldl_.Factor(diag_.data(), off_.data())) return false;
-    head0_.assign(m.head.begin(), m.head.begin() + m.nj);
-    q0_.resize(m.links.size());
-    for (size_t k = 0; k < m.links.size(); ++k) q0_[k] = m.links[k].q;
     std::vector<double>& x = rhs_;
     ldl_.Solve(x.data());
     // An active pressure valve feeds the flow its held node leaves over into its other end,
@@ -609,9 +609,6 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     // (one more solve each with the same factor), so the valve flows that agree with the
     // heads they give come from a small dense system. A valve in a loop would otherwise lag
     // a trial behind and slow the iteration to a crawl.
-    held_.clear();
-    for (size_t k = 0; k < m.links.size(); ++k)
-        if (m.links[k].special == 1 || m.links[k].special == 2) held_.push_back(int(k));
     const size_t nh = held_.size();
     if (nh > 0 && nh <= size_t(kMaxHeldSolved)) {
         const size_t nj = size_t(m.nj);
@@ -629,7 +626,7 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
             const LinkRt& l = m.links[size_t(held_[v])];
             for (size_t w = 0; w < nh; ++w)
                 dense_[v * (nh + 1) + w] = (v == w ? 1.0 : 0.0) - HeldFlow(l, &response_[w * nj], true);
-            dense_[v * (nh + 1) + nh] = HeldFlow(l, x.data(), false) - q0_[size_t(held_[v])];
+            dense_[v * (nh + 1) + nh] = HeldFlow(l, x.data(), false) - l.q;
         }
         if (SolveDense(nh, dense_.data()))
             for (size_t w = 0; w < nh; ++w) {
@@ -647,7 +644,7 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     for (LinkRt& l : m.links) {
         if (l.special == 1 || l.special == 2) continue;
         double qn = l.special == 3 ? l.c : l.c + l.p * (m.head[size_t(l.from)] - m.head[size_t(l.to)]);
-        if (!m.Closed(l)) dq = std::max(dq, std::fabs(qn - l.q));
+        if (!l.shut) dq = std::max(dq, std::fabs(qn - l.q));
         l.q = qn;
     }
     for (int n = 0; n < m.nj; ++n) {

@@ -42,6 +42,7 @@ struct LinkRt {
     // Coefficients of the current iteration: Q = c + p (Hfrom - Hto).
     double p = 0, c = 0;
     uint8_t special = 0;  // 1 PRV active, 2 PSV active, 3 fixed flow
+    bool shut = false;    // Closed() when the coefficients were made
 };
 
 struct SolverSettings {
@@ -117,7 +118,7 @@ private:
     std::vector<char> big_;  // junctions held at a head by an active valve
     std::vector<double> big_head_;
     std::vector<int> held_;  // links of active pressure valves in this trial
-    std::vector<double> head0_, q0_, response_, dense_;
+    std::vector<double> response_, dense_;
     std::vector<int> stack_;
     std::vector<char> seen_, closed_seen_;
     std::vector<int> valves_, checked_, at_tanks_;  // links by the state check that concerns them
