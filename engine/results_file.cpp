@@ -145,18 +145,17 @@ bool OutWriter::Open(const std::string& path, const Network& net, const OutHeade
 bool OutWriter::Record(const std::vector<float>& v) {
     if (!f_) return false;
     const size_t N = size_t(nodes_), L = size_t(links_);
-    for (size_t q = 0; q < 14; ++q)
-        for (size_t n = 0; n < N; ++n) {
-            float x = v[q * N + n];
-            stats_[2 * q] = std::min(stats_[2 * q], x);
-            stats_[2 * q + 1] = std::max(stats_[2 * q + 1], x);
+    // Each block's range in locals: the stores would otherwise alias the record.
+    auto range = [&](size_t from, size_t count, float* lo, float* hi) {
+        float a = *lo, b = *hi;
+        for (const float* x = v.data() + from; x != v.data() + from + count; ++x) {
+            a = std::min(a, *x);
+            b = std::max(b, *x);
         }
-    for (size_t q = 0; q < 5; ++q)
-        for (size_t l = 0; l < L; ++l) {
-            float x = v[14 * N + q * L + l];
-            stats_[28 + 2 * q] = std::min(stats_[28 + 2 * q], x);
-            stats_[29 + 2 * q] = std::max(stats_[29 + 2 * q], x);
-        }
+        *lo = a, *hi = b;
+    };
+    for (size_t q = 0; q < 14; ++q) range(q * N, N, &stats_[2 * q], &stats_[2 * q + 1]);
+    for (size_t q = 0; q < 5; ++q) range(14 * N + q * L, L, &stats_[28 + 2 * q], &stats_[29 + 2 * q]);
     ++records_;
     if (Put(v.data(), v.size() * sizeof(float))) return true;
     Abort();

@@ -599,6 +599,13 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     rec->assign(size_t(14 * N + 7 * L), 0.0f);
     auto& r = *rec;
     const double hu = head_factor_;
+    // Net inflow of every node, in one pass over the links.
+    inflow_.assign(size_t(N), 0.0);
+    for (const LinkRt& l : model_.links) {
+        if (model_.Closed(l)) continue;
+        inflow_[size_t(l.to)] += l.q;
+        inflow_[size_t(l.from)] -= l.q;
+    }
     for (int n = 0; n < N; ++n) {
         double entered = 0, consumed;
         if (n < J) {
@@ -612,13 +619,13 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
                 s = std::clamp(s, 0.0, model_.demand[size_t(n)]);
             consumed = s * kSecondsPerHour;
         } else {
-            consumed = model_.NetInflow(n) * kSecondsPerHour;
+            consumed = inflow_[size_t(n)] * kSecondsPerHour;
         }
         r[NodeValue(N, 6, n)] = float(entered);
         r[NodeValue(N, 7, n)] = float(consumed);
         r[NodeValue(N, 8, n)] =
             float(n < J && std::fabs(entered) > 1e-12 ? 100.0 * consumed / entered : 100.0);
-        double balance = model_.NetInflow(n) * kSecondsPerHour - consumed;
+        double balance = inflow_[size_t(n)] * kSecondsPerHour - consumed;
         r[NodeValue(N, 9, n)] = float(balance);
         r[NodeValue(N, 10, n)] = float(model_.ground[size_t(n)] * hu);
         r[NodeValue(N, 11, n)] = float(n < J ? model_.threshold[size_t(n)] * hu : 0.0);
