@@ -250,7 +250,6 @@ void HydraulicSolver::Assemble() {
     HydraulicModel& m = *m_;
     std::fill(diag_.begin(), diag_.end(), 0.0);
     std::fill(off_.begin(), off_.end(), 0.0);
-    std::fill(big_.begin(), big_.end(), 0);
     for (int n = 0; n < m.nj; ++n) {
         rhs_[size_t(n)] = 0;
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
@@ -310,6 +309,7 @@ void HydraulicSolver::Assemble() {
         if (big_[size_t(n)]) {
             diag_[size_t(n)] += kBig;
             rhs_[size_t(n)] += kBig * big_head_[size_t(n)];
+            big_[size_t(n)] = 0;  // left clear for the next trial
         }
         // A junction that every link has left keeps a reference to stay solvable.
         if (diag_[size_t(n)] < 1e-9) diag_[size_t(n)] += 1e-9;

@@ -596,7 +596,7 @@ void Simulation::AdvanceTanks(int64_t dt) {
 
 void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     const int N = model_.nn, L = int(model_.links.size()), J = model_.nj;
-    rec->assign(size_t(14 * N + 7 * L), 0.0f);
+    rec->resize(size_t(14 * N + 7 * L));  // every value is written below
     auto& r = *rec;
     const double hu = head_factor_;
     // Net inflow of every node, in one pass over the links.
@@ -608,12 +608,13 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     }
     for (int n = 0; n < N; ++n) {
         double entered = 0, consumed;
+        const int categories = n < J ? int(net_.nodes[size_t(n)].demands.size()) : 0;
+        for (int c = 0; c < 5; ++c) {
+            const double q = c < categories ? demand_->Category(n, c, t) : 0.0;
+            r[NodeValue(N, 1 + c, n)] = float(q);
+            entered += q;
+        }
         if (n < J) {
-            for (int c = 0; c < 5 && c < int(net_.nodes[size_t(n)].demands.size()); ++c) {
-                const double q = demand_->Category(n, c, t);
-                r[NodeValue(N, 1 + c, n)] = float(q);
-                entered += q;
-            }
             double s = model_.supply[size_t(n)];
             if (model_.threshold[size_t(n)] > 1e-4 && model_.demand[size_t(n)] > 0)
                 s = std::clamp(s, 0.0, model_.demand[size_t(n)]);
