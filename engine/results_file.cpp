@@ -217,13 +217,21 @@ bool HbiWriter::State(const HydraulicState& st) {
     if (!f_) return false;
     const HydraulicModel& m = *st.model;
     double t[2] = {double(st.t0), double(st.t1)};
-    buf_.clear();
-    for (int n = 0; n < m.nn; ++n) buf_.push_back(float(m.head[size_t(n)]));
-    for (int n = 0; n < m.nn; ++n)
-        buf_.push_back(float((n < m.nj ? m.supply[size_t(n)] : m.NetInflow(n)) * kSecondsPerHour));
-    for (const LinkRt& l : m.links) buf_.push_back(m.Closed(l) ? 0.0f : float(l.q * kSecondsPerHour));
-    for (const LinkRt& l : m.links) buf_.push_back(m.Closed(l) ? 2.0f : 3.0f);
-    for (const LinkRt& l : m.links) buf_.push_back(float(l.kind == LinkKind::kPump ? l.speed : l.setting));
+    const size_t nn = size_t(m.nn), nl = m.links.size();
+    buf_.resize(2 * nn + 3 * nl);
+    float* b = buf_.data();
+    for (size_t n = 0; n < nn; ++n) {
+        b[n] = float(m.head[n]);
+        b[nn + n] = float((n < size_t(m.nj) ? m.supply[n] : m.NetInflow(int(n))) * kSecondsPerHour);
+    }
+    b += 2 * nn;
+    for (size_t k = 0; k < nl; ++k) {
+        const LinkRt& l = m.links[k];
+        const bool closed = m.Closed(l);
+        b[k] = closed ? 0.0f : float(l.q * kSecondsPerHour);
+        b[nl + k] = closed ? 2.0f : 3.0f;
+        b[2 * nl + k] = float(l.kind == LinkKind::kPump ? l.speed : l.setting);
+    }
     bool ok = std::fwrite(t, 8, 2, f_) == 2 && std::fwrite(buf_.data(), 4, buf_.size(), f_) == buf_.size() &&
               std::fwrite(st.tank_volumes.data(), 8, st.tank_volumes.size(), f_) == st.tank_volumes.size();
     ++count_;
