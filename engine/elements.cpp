@@ -81,7 +81,9 @@ LossSlope PipeFriction::Eval(double q) const {
     const double aq = std::fabs(q), s = q < 0 ? -1.0 : 1.0;
     LossSlope r;
     if (formula == Formula::kHazenWilliams) {
-        double t = hw_r * std::pow(aq, 0.852);
+        // exp(log) costs a third of pow with a fixed exponent, well within the accuracy
+        // the iteration needs.
+        double t = aq > 0 ? hw_r * std::exp(0.852 * std::log(aq)) : 0.0;
         r.h = s * t * aq;
         r.g = 1.852 * t;
         return r;
@@ -108,6 +110,26 @@ LossSlope PipeFriction::Eval(double q) const {
     r.h = s * rf * f * aq * aq;
     r.g = rf * aq * (2.0 * f + re * df);
     if (r.g <= 0) r.g = rf * aq * f;
+    return r;
+}
+
+LossSlope PipeFriction::EvalNear(double q, double* aq_ref, double* t_ref) const {
+    if (formula != Formula::kHazenWilliams) return Eval(q);
+    const double aq = std::fabs(q), a0 = *aq_ref;
+    double t;
+    if (a0 > 0 && std::fabs(aq - a0) <= 0.01 * a0) {
+        // (1 + e)^0.852 by its binomial series; the first term left out is below 1e-12.
+        constexpr double c1 = 0.852, c2 = c1 * (c1 - 1) / 2, c3 = c2 * (c1 - 2) / 3, c4 = c3 * (c1 - 3) / 4;
+        const double e = aq / a0 - 1.0;
+        t = *t_ref * (1.0 + e * (c1 + e * (c2 + e * (c3 + e * c4))));
+    } else {
+        t = aq > 0 ? hw_r * std::exp(0.852 * std::log(aq)) : 0.0;
+        *aq_ref = aq;
+        *t_ref = t;
+    }
+    LossSlope r;
+    r.h = (q < 0 ? -t : t) * aq;
+    r.g = 1.852 * t;
     return r;
 }
 

@@ -20,6 +20,11 @@ struct PipeFriction {
     double length = 0, diameter = 0, roughness = 0, viscosity = 1.31e-6;
     double hw_r = 0;  // H-W / C-M resistance for the power law
     LossSlope Eval(double q) const;
+    // Eval for a flow close to one evaluated before: the Hazen-Williams power is expanded
+    // around the remembered |Q| (*aq_ref) and its r|Q|^0.852 (*t_ref) when the flow moved
+    // by less than 1 %, which the iteration's later trials nearly always do; otherwise it
+    // is computed and remembered. Relative error below 1e-12.
+    LossSlope EvalNear(double q, double* aq_ref, double* t_ref) const;
     // dh/dQ of laminar flow (Hagen-Poiseuille), the least slope the pipe has at any flow.
     double LaminarSlope() const;
 };

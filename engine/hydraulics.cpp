@@ -25,6 +25,31 @@ constexpr int kCheckUntil = 10;
 constexpr int kSettleTrials = 10;
 constexpr int kMaxFlips = 6;  // state changes of one link before its state is held
 constexpr int kForcedRounds = 3;
+// Active pressure valves up to this many get flows that agree with the heads in each trial;
+// beyond, each costs more than the trials it saves, and their flows lag a trial behind.
+constexpr int kMaxHeldSolved = 16;
+
+// Gaussian elimination with partial pivoting on an n x (n+1) augmented row-major matrix;
+// the solution replaces the last column. False when the matrix is singular.
+bool SolveDense(size_t n, double* a) {
+    const size_t w = n + 1;
+    for (size_t c = 0; c < n; ++c) {
+        size_t piv = c;
+        for (size_t r = c + 1; r < n; ++r)
+            if (std::fabs(a[r * w + c]) > std::fabs(a[piv * w + c])) piv = r;
+        if (!(std::fabs(a[piv * w + c]) > 1e-12)) return false;
+        if (piv != c)
+            for (size_t k = 0; k < w; ++k) std::swap(a[c * w + k], a[piv * w + k]);
+        for (size_t r = 0; r < n; ++r) {
+            if (r == c) continue;
+            const double f = a[r * w + c] / a[c * w + c];
+            if (f != 0)
+                for (size_t k = c; k < w; ++k) a[r * w + k] -= f * a[c * w + k];
+        }
+    }
+    for (size_t r = 0; r < n; ++r) a[r * w + n] /= a[r * w + r];
+    return true;
+}
 constexpr double kHeadDropAllowance = 100;  // m
 }  // namespace
 
@@ -129,7 +154,8 @@ bool HydraulicSolver::Pdd(int n) const {
 
 void HydraulicSolver::Coefficients(LinkRt& l) {
     l.special = 0;
-    if (m_->Closed(l)) {
+    l.shut = m_->Closed(l);
+    if (l.shut) {
         l.p = kClosedP;
         l.c = 0;
         return;
@@ -151,7 +177,7 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
         case LinkKind::kPipe:
         case LinkKind::kCheckValvePipe:
         case LinkKind::kClosablePipe: {
-            LossSlope f = l.friction.Eval(q);
+            LossSlope f = l.friction.EvalNear(q, &l.law_aq, &l.law_t);
             h = f.h + l.m_local * q * aq;
             g = f.g + 2 * l.m_local * aq;
             break;
@@ -224,7 +250,6 @@ void HydraulicSolver::Assemble() {
     HydraulicModel& m = *m_;
     std::fill(diag_.begin(), diag_.end(), 0.0);
     std::fill(off_.begin(), off_.end(), 0.0);
-    std::fill(big_.begin(), big_.end(), 0);
     for (int n = 0; n < m.nj; ++n) {
         rhs_[size_t(n)] = 0;
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
@@ -252,6 +277,7 @@ void HydraulicSolver::Assemble() {
         diag_[size_t(n)] += p;
         rhs_[size_t(n)] += -c + p * m.ground[size_t(n)];
     }
+    held_.clear();
     for (LinkRt& l : m.links) {
         Coefficients(l);
         const bool ff = m.Fixed(l.from), ft = m.Fixed(l.to);
@@ -270,6 +296,7 @@ void HydraulicSolver::Assemble() {
         } else if (!ff && ft) {
             rhs_[size_t(l.from)] += l.p * m.head[size_t(l.to)];
         }
+        if (l.special == 1 || l.special == 2) held_.push_back(int(&l - m.links.data()));
         if (l.special == 1) {
             big_[size_t(l.to)] = 1;
             big_head_[size_t(l.to)] = l.setting;
@@ -282,6 +309,7 @@ void HydraulicSolver::Assemble() {
         if (big_[size_t(n)]) {
             diag_[size_t(n)] += kBig;
             rhs_[size_t(n)] += kBig * big_head_[size_t(n)];
+            big_[size_t(n)] = 0;  // left clear for the next trial
         }
         // A junction that every link has left keeps a reference to stay solvable.
         if (diag_[size_t(n)] < 1e-9) diag_[size_t(n)] += 1e-9;
@@ -541,12 +569,72 @@ void HydraulicSolver::ResetSupply() {
             m.supply[size_t(n)] = m.demand[size_t(n)];
 }
 
+// The flow an active pressure valve passes by continuity at the node it holds, for heads h:
+// affine in h. Without the constant part (linear = true) it is the response to a head change.
+double HydraulicSolver::HeldFlow(const LinkRt& l, const double* h, bool linear) const {
+    const HydraulicModel& m = *m_;
+    const int node = l.special == 1 ? l.to : l.from;
+    auto head = [&](int n) { return m.Fixed(n) ? (linear ? 0.0 : m.head[size_t(n)]) : h[n]; };
+    double excess = 0;
+    if (Pdd(node) && !m.cut_off[size_t(node)])
+        excess -= (linear ? 0.0 : qpdd_c_[size_t(node)] - qpdd_p_[size_t(node)] * m.ground[size_t(node)]) +
+                  qpdd_p_[size_t(node)] * head(node);
+    else if (!linear)
+        excess -= m.supply[size_t(node)];
+    int holders = 0;
+    for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
+        const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+        if ((o.special == 1 && o.to == node) || (o.special == 2 && o.from == node)) {
+            holders++;
+            continue;
+        }
+        if (o.shut) continue;
+        const double q = o.special == 3 ? (linear ? 0.0 : o.c)
+                         : o.special    ? (linear ? 0.0 : o.q)
+                                        : (linear ? 0.0 : o.c) + o.p * (head(o.from) - head(o.to));
+        if (o.to == node) excess += q;
+        if (o.from == node) excess -= q;
+    }
+    return (l.special == 1 ? -excess : excess) / std::max(1, holders);
+}
+
 bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     HydraulicModel& m = *m_;
     Assemble();
-    std::vector<double>& x = rhs_;
     if (!ldl_.Factor(diag_.data(), off_.data())) return false;
+    std::vector<double>& x = rhs_;
     ldl_.Solve(x.data());
+    // An active pressure valve feeds the flow its held node leaves over into its other end,
+    // a flow known only with the heads. The heads are linear in the flows the valves feed
+    // (one more solve each with the same factor), so the valve flows that agree with the
+    // heads they give come from a small dense system. A valve in a loop would otherwise lag
+    // a trial behind and slow the iteration to a crawl.
+    const size_t nh = held_.size();
+    if (nh > 0 && nh <= size_t(kMaxHeldSolved)) {
+        const size_t nj = size_t(m.nj);
+        response_.assign(nh * nj, 0.0);
+        for (size_t w = 0; w < nh; ++w) {
+            const LinkRt& l = m.links[size_t(held_[w])];
+            double* z = &response_[w * nj];
+            if (!m.Fixed(l.from)) z[l.from] -= 1;
+            if (!m.Fixed(l.to)) z[l.to] += 1;
+            ldl_.Solve(z);
+        }
+        // (I - B) s = a - q0: s the change of each valve's fed flow from the one assembled.
+        dense_.assign(nh * (nh + 1), 0.0);
+        for (size_t v = 0; v < nh; ++v) {
+            const LinkRt& l = m.links[size_t(held_[v])];
+            for (size_t w = 0; w < nh; ++w)
+                dense_[v * (nh + 1) + w] = (v == w ? 1.0 : 0.0) - HeldFlow(l, &response_[w * nj], true);
+            dense_[v * (nh + 1) + nh] = HeldFlow(l, x.data(), false) - l.q;
+        }
+        if (SolveDense(nh, dense_.data()))
+            for (size_t w = 0; w < nh; ++w) {
+                const double sw = dense_[w * (nh + 1) + nh];
+                const double* z = &response_[w * nj];
+                for (size_t n = 0; n < nj; ++n) x[n] += sw * z[n];
+            }
+    }
     double dh = 0, dq = 0;
     for (int n = 0; n < m.nj; ++n) {
         if (!std::isfinite(x[size_t(n)])) return false;
@@ -556,7 +644,7 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     for (LinkRt& l : m.links) {
         if (l.special == 1 || l.special == 2) continue;
         double qn = l.special == 3 ? l.c : l.c + l.p * (m.head[size_t(l.from)] - m.head[size_t(l.to)]);
-        if (!m.Closed(l)) dq = std::max(dq, std::fabs(qn - l.q));
+        if (!l.shut) dq = std::max(dq, std::fabs(qn - l.q));
         l.q = qn;
     }
     for (int n = 0; n < m.nj; ++n) {
@@ -566,22 +654,9 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
         m.supply[size_t(n)] = qn;
     }
     // Flows of active pressure valves follow from continuity at the node they hold.
-    for (LinkRt& l : m.links) {
-        if (l.special != 1 && l.special != 2) continue;
-        const int node = l.special == 1 ? l.to : l.from;
-        double excess = -m.supply[size_t(node)];
-        int holders = 0;
-        for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
-            const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
-            if ((o.special == 1 && o.to == node) || (o.special == 2 && o.from == node)) {
-                holders++;
-                continue;
-            }
-            if (m.Closed(o)) continue;
-            if (o.to == node) excess += o.q;
-            if (o.from == node) excess -= o.q;
-        }
-        double qn = (l.special == 1 ? -excess : excess) / std::max(1, holders);
+    for (const int k : held_) {
+        LinkRt& l = m.links[size_t(k)];
+        const double qn = HeldFlow(l, m.head.data(), false);
         dq = std::max(dq, std::fabs(qn - l.q));
         l.q = qn;
     }

@@ -37,10 +37,12 @@ struct LinkRt {
     double forced_q = 0;
     int slot = -1;  // matrix slot when both ends are junctions
     int flips = 0;
-    double min_slope = 0;  // least dh/dQ of the linearisation (m per m3/s)
+    double min_slope = 0;          // least dh/dQ of the linearisation (m per m3/s)
+    double law_aq = 0, law_t = 0;  // the pipe law's last exact evaluation (PipeFriction::EvalNear)
     // Coefficients of the current iteration: Q = c + p (Hfrom - Hto).
     double p = 0, c = 0;
     uint8_t special = 0;  // 1 PRV active, 2 PSV active, 3 fixed flow
+    bool shut = false;    // Closed() when the coefficients were made
 };
 
 struct SolverSettings {
@@ -108,12 +110,15 @@ private:
     bool TankStatus(std::vector<std::string>* log);
     void Coefficients(LinkRt& l);
     bool Pdd(int n) const;
+    double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
 
     HydraulicModel* m_ = nullptr;
     SparseLdl ldl_;
     std::vector<double> diag_, off_, rhs_, qpdd_p_, qpdd_c_;
     std::vector<char> big_;  // junctions held at a head by an active valve
     std::vector<double> big_head_;
+    std::vector<int> held_;  // links of active pressure valves in this trial
+    std::vector<double> response_, dense_;
     std::vector<int> stack_;
     std::vector<char> seen_, closed_seen_;
     std::vector<int> valves_, checked_, at_tanks_;  // links by the state check that concerns them

@@ -145,18 +145,17 @@ bool OutWriter::Open(const std::string& path, const Network& net, const OutHeade
 bool OutWriter::Record(const std::vector<float>& v) {
     if (!f_) return false;
     const size_t N = size_t(nodes_), L = size_t(links_);
-    for (size_t q = 0; q < 14; ++q)
-        for (size_t n = 0; n < N; ++n) {
-            float x = v[q * N + n];
-            stats_[2 * q] = std::min(stats_[2 * q], x);
-            stats_[2 * q + 1] = std::max(stats_[2 * q + 1], x);
+    // Each block's range in locals: the stores would otherwise alias the record.
+    auto range = [&](size_t from, size_t count, float* lo, float* hi) {
+        float a = *lo, b = *hi;
+        for (const float* x = v.data() + from; x != v.data() + from + count; ++x) {
+            a = std::min(a, *x);
+            b = std::max(b, *x);
         }
-    for (size_t q = 0; q < 5; ++q)
-        for (size_t l = 0; l < L; ++l) {
-            float x = v[14 * N + q * L + l];
-            stats_[28 + 2 * q] = std::min(stats_[28 + 2 * q], x);
-            stats_[29 + 2 * q] = std::max(stats_[29 + 2 * q], x);
-        }
+        *lo = a, *hi = b;
+    };
+    for (size_t q = 0; q < 14; ++q) range(q * N, N, &stats_[2 * q], &stats_[2 * q + 1]);
+    for (size_t q = 0; q < 5; ++q) range(14 * N + q * L, L, &stats_[28 + 2 * q], &stats_[29 + 2 * q]);
     ++records_;
     if (Put(v.data(), v.size() * sizeof(float))) return true;
     Abort();
@@ -218,13 +217,21 @@ bool HbiWriter::State(const HydraulicState& st) {
     if (!f_) return false;
     const HydraulicModel& m = *st.model;
     double t[2] = {double(st.t0), double(st.t1)};
-    buf_.clear();
-    for (int n = 0; n < m.nn; ++n) buf_.push_back(float(m.head[size_t(n)]));
-    for (int n = 0; n < m.nn; ++n)
-        buf_.push_back(float((n < m.nj ? m.supply[size_t(n)] : m.NetInflow(n)) * kSecondsPerHour));
-    for (const LinkRt& l : m.links) buf_.push_back(m.Closed(l) ? 0.0f : float(l.q * kSecondsPerHour));
-    for (const LinkRt& l : m.links) buf_.push_back(m.Closed(l) ? 2.0f : 3.0f);
-    for (const LinkRt& l : m.links) buf_.push_back(float(l.kind == LinkKind::kPump ? l.speed : l.setting));
+    const size_t nn = size_t(m.nn), nl = m.links.size();
+    buf_.resize(2 * nn + 3 * nl);
+    float* b = buf_.data();
+    for (size_t n = 0; n < nn; ++n) {
+        b[n] = float(m.head[n]);
+        b[nn + n] = float((n < size_t(m.nj) ? m.supply[n] : m.NetInflow(int(n))) * kSecondsPerHour);
+    }
+    b += 2 * nn;
+    for (size_t k = 0; k < nl; ++k) {
+        const LinkRt& l = m.links[k];
+        const bool closed = m.Closed(l);
+        b[k] = closed ? 0.0f : float(l.q * kSecondsPerHour);
+        b[nl + k] = closed ? 2.0f : 3.0f;
+        b[2 * nl + k] = float(l.kind == LinkKind::kPump ? l.speed : l.setting);
+    }
     bool ok = std::fwrite(t, 8, 2, f_) == 2 && std::fwrite(buf_.data(), 4, buf_.size(), f_) == buf_.size() &&
               std::fwrite(st.tank_volumes.data(), 8, st.tank_volumes.size(), f_) == st.tank_volumes.size();
     ++count_;

@@ -596,29 +596,37 @@ void Simulation::AdvanceTanks(int64_t dt) {
 
 void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     const int N = model_.nn, L = int(model_.links.size()), J = model_.nj;
-    rec->assign(size_t(14 * N + 7 * L), 0.0f);
+    rec->resize(size_t(14 * N + 7 * L));  // every value is written below
     auto& r = *rec;
     const double hu = head_factor_;
+    // Net inflow of every node, in one pass over the links.
+    inflow_.assign(size_t(N), 0.0);
+    for (const LinkRt& l : model_.links) {
+        if (model_.Closed(l)) continue;
+        inflow_[size_t(l.to)] += l.q;
+        inflow_[size_t(l.from)] -= l.q;
+    }
     for (int n = 0; n < N; ++n) {
         double entered = 0, consumed;
+        const int categories = n < J ? int(net_.nodes[size_t(n)].demands.size()) : 0;
+        for (int c = 0; c < 5; ++c) {
+            const double q = c < categories ? demand_->Category(n, c, t) : 0.0;
+            r[NodeValue(N, 1 + c, n)] = float(q);
+            entered += q;
+        }
         if (n < J) {
-            for (int c = 0; c < 5 && c < int(net_.nodes[size_t(n)].demands.size()); ++c) {
-                const double q = demand_->Category(n, c, t);
-                r[NodeValue(N, 1 + c, n)] = float(q);
-                entered += q;
-            }
             double s = model_.supply[size_t(n)];
             if (model_.threshold[size_t(n)] > 1e-4 && model_.demand[size_t(n)] > 0)
                 s = std::clamp(s, 0.0, model_.demand[size_t(n)]);
             consumed = s * kSecondsPerHour;
         } else {
-            consumed = model_.NetInflow(n) * kSecondsPerHour;
+            consumed = inflow_[size_t(n)] * kSecondsPerHour;
         }
         r[NodeValue(N, 6, n)] = float(entered);
         r[NodeValue(N, 7, n)] = float(consumed);
         r[NodeValue(N, 8, n)] =
             float(n < J && std::fabs(entered) > 1e-12 ? 100.0 * consumed / entered : 100.0);
-        double balance = model_.NetInflow(n) * kSecondsPerHour - consumed;
+        double balance = inflow_[size_t(n)] * kSecondsPerHour - consumed;
         r[NodeValue(N, 9, n)] = float(balance);
         r[NodeValue(N, 10, n)] = float(model_.ground[size_t(n)] * hu);
         r[NodeValue(N, 11, n)] = float(n < J ? model_.threshold[size_t(n)] * hu : 0.0);

@@ -113,6 +113,7 @@ private:
     int total_iterations_ = 0, solves_ = 0;
     bool unconverged_ = false;
     std::vector<char> was_full_, was_empty_;
+    mutable std::vector<double> inflow_;  // FillRecord's net inflow of each node
     std::unique_ptr<QualityModel> quality_;
     HbiReader* hbi_ = nullptr;
 };

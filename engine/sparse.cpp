@@ -179,6 +179,7 @@ void SparseLdl::Solve(double* b) const {
     for (int k = 0; k < n; ++k) x_[size_t(k)] = b[perm_[size_t(k)]];
     for (int j = 0; j < n; ++j) {
         double xj = x_[size_t(j)];
+        if (xj == 0.0) continue;  // right sides with few entries leave most columns untouched
         for (int p = lp_[size_t(j)]; p < lp_[size_t(j) + 1]; ++p)
             x_[size_t(li_[size_t(p)])] -= lx_[size_t(p)] * xj;
     }

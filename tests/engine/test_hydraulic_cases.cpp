@@ -146,6 +146,37 @@ TEST(EngineHydraulics, PrvHoldsItsSettingOrOpens) {
     }
 }
 
+// A pressure valve inside a loop: R (100 m) - P1 - A, A - valve - B - P2 - C (80 m3/h),
+// A - P3 - C closes the loop and C also drains to R2 (60 m) through P4. The PRV holds B at
+// 70 m, the PSV holds A at 99.8 m; either way its flow is what its held node passes on,
+// which must agree with the heads in every trial for the method to converge as fast as
+// without the valve.
+TEST(EngineHydraulics, PressureValveInALoopHoldsItsSettingInAFewTrials) {
+    struct Case {
+        LinkKind kind;
+        double setting;
+        const char* held;
+    };
+    for (const Case& c : {Case{LinkKind::kPrv, 70, "B"}, Case{LinkKind::kPsv, 99.8, "A"}}) {
+        SCOPED_TRACE(int(c.kind));
+        NetBuilder b;
+        b.Junction("A", 0).Junction("B", 0).Junction("C", 0, 80).Reservoir("R", 100);
+        b.Pipe("P1", "R", "A", 300, 1000, 120).Valve("V", "A", "B", c.kind, 200, c.setting);
+        b.Pipe("P2", "B", "C", 200, 500, 120).Pipe("P3", "A", "C", 100, 2000, 120);
+        b.Reservoir("R2", 60).Pipe("P4", "C", "R2", 150, 1000, 120);
+        b.Formula(Formula::kHazenWilliams);
+        Network net = b.Build();
+        int trials = 0;
+        MemoryRun r = RunInMemory(net, Period(0), [&](const Simulation& s) { trials = s.Iterations(); });
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        EXPECT_LE(trials, 6);
+        EXPECT_FALSE(r.ReportHas("no convergence"));
+        EXPECT_NEAR(r.Node(0, 13, c.held), c.setting, 0.001);
+        EXPECT_GT(r.Link(0, 2, "V"), 1.0f);
+        ExpectMassBalance(net, r);
+    }
+}
+
 // A check valve shutting: R1 (100 m) feeds J1 (20 m3/h) through P1; a check-valve pipe
 // from R2 (80 m) to J1 would have to carry water from J1 back to R2, so it shuts
 // (status 2, flow 0) and J1 = 100 - h(P1, 20 m3/h) = 100 - 530.08 (20/3600)^1.852
