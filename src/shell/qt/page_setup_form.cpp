@@ -47,6 +47,13 @@ QGroupBox* Frame(QWidget* parent, const char* name, int32_t tag) {
     return frame;
 }
 
+// A label with an "&" shows it as typed unless it has a buddy to give the mnemonic to.
+QLabel* BuddyLabel(int32_t id, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(ToQ(Str(id)), parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
 }  // namespace
 
 PageForm::PageForm(QWidget* parent) : QDialog(parent) {
@@ -71,9 +78,9 @@ PageForm::PageForm(QWidget* parent) : QDialog(parent) {
     cboPaperSize->setObjectName("cboPaperSize");
     cboPaperBin = new QComboBox(fraPaper);
     cboPaperBin->setObjectName("cboPaperBin");
-    paper->addWidget(new QLabel(ToQ(Str(501)), fraPaper), 0, 0);
+    paper->addWidget(BuddyLabel(501, cboPaperSize, fraPaper), 0, 0);
     paper->addWidget(cboPaperSize, 0, 1);
-    paper->addWidget(new QLabel(ToQ(Str(502)), fraPaper), 1, 0);
+    paper->addWidget(BuddyLabel(502, cboPaperBin, fraPaper), 1, 0);
     paper->addWidget(cboPaperBin, 1, 1);
     row->addWidget(fraPaper, 1);
     auto* fraOrientation2 = Frame(this, "fraOrientation2", 440);
@@ -99,7 +106,7 @@ PageForm::PageForm(QWidget* parent) : QDialog(parent) {
         // Digits, a decimal symbol and a minus sign; the header box takes free text.
         AttachNumericKeyFilter(Text1[size_t(i)], true, true, false, true);
     }
-    options->addWidget(new QLabel(ToQ(Str(453)), fraOptions), 0, 0);
+    options->addWidget(BuddyLabel(453, Text1[0], fraOptions), 0, 0);
     options->addWidget(Text1[0], 0, 1, 1, 3);
     WithText = new QCheckBox(ToQ(Str(452)), fraOptions);
     WithText->setObjectName("WithText");
@@ -110,7 +117,7 @@ PageForm::PageForm(QWidget* parent) : QDialog(parent) {
     AttachNumericKeyFilter(txtNumCopies, false, false, false, false);
     options->addWidget(WithText, 1, 0);
     options->addWidget(ColorPrint, 1, 1);
-    options->addWidget(new QLabel(ToQ(Str(469)), fraOptions), 1, 2);
+    options->addWidget(BuddyLabel(469, txtNumCopies, fraOptions), 1, 2);
     options->addWidget(txtNumCopies, 1, 3);
     layout->addWidget(fraOptions);
 
@@ -118,7 +125,7 @@ PageForm::PageForm(QWidget* parent) : QDialog(parent) {
     auto* margins = new QGridLayout(Frame1);
     const int32_t labels[4] = {445, 451, 442, 448};
     for (int i = 0; i < 4; ++i) {
-        margins->addWidget(new QLabel(ToQ(Str(labels[i])), Frame1), i / 2, (i % 2) * 2);
+        margins->addWidget(BuddyLabel(labels[i], Text1[size_t(i + 1)], Frame1), i / 2, (i % 2) * 2);
         margins->addWidget(Text1[size_t(i + 1)], i / 2, (i % 2) * 2 + 1);
     }
     Units[0] = new QRadioButton(ToQ(Str(444)), Frame1);

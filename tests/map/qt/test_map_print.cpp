@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "map/map_macro.h"
 #include "map/map_state.h"
@@ -222,6 +224,31 @@ TEST_F(MapPrintTest, FilePrintWritesAOnePagePdf) {
     EXPECT_FALSE(form_);
     EXPECT_FALSE(PrinterSettings);
     EXPECT_EQ(ReadLocalCfg("Printer", "DeviceName", "", "printer.cfg"), PrinterPort::kPdfPrinterName);
+}
+
+TEST_F(MapPrintTest, PageSetupLabelsShowTheirAccessKeysNotAmpersands) {
+    // A label without a buddy shows "Si&ze" as typed; each one's key goes to its own field.
+    std::vector<std::string> bare;
+    std::set<QWidget*> fields;
+    int marked = 0;
+    ModalScript::Push([&](QDialog* d) {
+        auto* page = qobject_cast<PageForm*>(d);
+        ASSERT_NE(page, nullptr);
+        for (auto* label : page->findChildren<QLabel*>()) {
+            if (!label->text().contains('&')) continue;
+            ++marked;
+            if (label->buddy() == nullptr)
+                bare.push_back(FromQ(label->text()));
+            else
+                fields.insert(label->buddy());
+        }
+        page->cmdCancel_Click();
+    });
+    Menu("mnuFile", "mnuFilePrint");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_GE(marked, 8);
+    EXPECT_TRUE(bare.empty()) << bare.front();
+    EXPECT_EQ(int(fields.size()), marked);
 }
 
 TEST_F(MapPrintTest, PrintFollowsTheMapWindowBeforeTheFileMenuIsOpened) {
