@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <algorithm>
 #include <set>
 
 #include "files/project.h"
@@ -28,8 +29,8 @@
 #include "platform/clipboard.h"
 #include "platform/fs.h"
 #include "platform/qt/chart_control.h"
-#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/printer_port.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
 #include "platform/ui_port.h"
@@ -738,7 +739,26 @@ void MDIMain::ConnectCommands() {
         dialog.Show();
     });
     on("mnuHelpAbout", [this] { ShowAboutWindow(this); });
-    on("mnuWindowCascade", [this] { mdiArea_->cascadeSubWindows(); });
+    on("mnuWindowCascade", [this] {
+        // Each window a title bar lower and to the right of the one before, all of one size
+        // that fills the rest of the area: Qt's own cascade sizes a window by its size hint,
+        // which leaves the map a bare title bar.
+        QList<QMdiSubWindow*> windows;
+        for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+            if (!sub->isMinimized() && !sub->isHidden()) windows.push_back(sub);
+        if (windows.isEmpty()) return;
+        const QRect area = mdiArea_->viewport()->rect();
+        const int step =
+            std::max(1, windows[0]->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows[0]));
+        const int span = step * int(windows.size() - 1);
+        const QSize size(std::max(area.width() - span, area.width() * 2 / 3),
+                         std::max(area.height() - span, area.height() * 2 / 3));
+        for (int i = 0; i < windows.size(); ++i) {
+            windows[i]->showNormal();
+            windows[i]->setGeometry(QRect(QPoint(i * step, i * step), size));
+            windows[i]->raise();
+        }
+    });
     on("mnuWindowTileVertical", [this] {
         // Side by side.
         const auto windows = mdiArea_->subWindowList();

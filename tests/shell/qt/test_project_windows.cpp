@@ -6,7 +6,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -106,6 +109,25 @@ protected:
     }
     std::string Text(QLineEdit* box) { return FromQ(box->text()); }
 };
+
+TEST_F(ProjectWindowsTest, CascadeKeepsTheMapWindowsUsableAndStepsThemDown) {
+    StartOn(dir_ / "TOWN.PRO");
+    QMdiArea* area = main_->MdiArea();
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    QMdiSubWindow* map = area->subWindowList().front();
+    QMdiSubWindow* other = area->addSubWindow(new QLabel("other"));
+    other->show();
+    Choose("mnuWindow", "mnuWindowCascade");
+    const QSize room = area->viewport()->size();
+    for (QMdiSubWindow* sub : {map, other}) {
+        EXPECT_GE(sub->width(), room.width() * 2 / 3);
+        EXPECT_GE(sub->height(), room.height() * 2 / 3);
+        EXPECT_TRUE(area->viewport()->rect().contains(sub->geometry())) << FromQ(sub->windowTitle());
+    }
+    EXPECT_EQ(map->pos(), QPoint(0, 0));
+    EXPECT_GT(other->y(), map->y());
+    EXPECT_GT(other->x(), map->x());
+}
 
 TEST_F(ProjectWindowsTest, FileOpenShowsTheProjectDialogAndListsTheProject) {
     main_ = Main("");
