@@ -139,7 +139,12 @@ std::string LibrarySnapshot() {
 std::string ControlSnapshot() {
     Out o;
     o.Line("options", HeadLossFormula, PeriodControl, SkipNullPeriods);
-    for (int32_t i = 0; i <= Upper(StfOptionComments); ++i) o.Line("option", StfOptionComments(i).Trimmed());
+    // The writer leaves out the SPECIFIC GRAVITY and VISCOSITY lines, comments and all, for a
+    // value of 0 (a word such as "!1E-06" reads as 0).
+    for (int32_t i = 0; i <= Upper(StfOptionComments); ++i) {
+        const bool dropped = (i == 2 && Density == 0) || (i == 3 && Viscosity == 0);
+        o.Line("option", dropped ? std::string() : StfOptionComments(i).Trimmed());
+    }
     for (int32_t l = 1; l <= LinkCount && l <= Upper(LinkStatus); ++l) o.Line("status", LinkStatus(l));
     for (int32_t i = 1; i <= Upper(ControlRules); ++i)
         o.Line("rule", ControlRules(i).RuleText.Trimmed(), ControlRules(i).Comment.Trimmed());
