@@ -148,8 +148,11 @@ std::string ControlSnapshot() {
     for (int32_t l = 1; l <= LinkCount && l <= Upper(LinkStatus); ++l) o.Line("status", LinkStatus(l));
     for (int32_t i = 1; i <= Upper(ControlRules); ++i)
         o.Line("rule", ControlRules(i).RuleText.Trimmed(), ControlRules(i).Comment.Trimmed());
+    // Flushing rules share the reader's record counter with the sections before them, so they
+    // may sit after empty entries; only the rules themselves are written and read back.
     for (int32_t i = 1; i <= Upper(FlushRules); ++i)
-        o.Line("flush", FlushRules(i).RuleText.Trimmed(), FlushRules(i).Comment.Trimmed());
+        if (!FlushRules(i).RuleText.Trimmed().empty())
+            o.Line("flush", FlushRules(i).RuleText.Trimmed(), FlushRules(i).Comment.Trimmed());
     for (int32_t i = 1; i <= Upper(PressureSettings); ++i)
         o.Line("pressure", PressureSettings(i).NodeName.Trimmed());
     return o.str();
