@@ -31,19 +31,16 @@ size_t ArrayBytes(const std::vector<T>& v) {
         for (const std::string& s : v) bytes += s.capacity() > 15 ? s.capacity() + 1 : 0;
     return bytes;
 }
-size_t FixedBytes(const std::string& s) {
-    return s.capacity() > 15 ? s.capacity() + 1 : 0;
-}
 double ModelArrayMegabytes() {
     size_t bytes = 0;
     ForEachNodeArray([&](auto& a) { bytes += ArrayBytes(a.Storage()); });
     ForEachLinkArray([&](auto& a) { bytes += ArrayBytes(a.Storage()); });
     for (int32_t n = 1; n <= NodeCount; ++n)
         for (int32_t c = 1; c <= 5; ++c)
-            bytes += sizeof(NodeDemand) + FixedBytes(NodeDemands(c, n).Comment.str());
+            bytes += sizeof(NodeDemand) + NodeDemands(c, n).Comment.HeapBytes();
     for (int32_t l = 1; l <= LinkCount; ++l) {
         const LinkRecord& r = LinkRecords(l);
-        bytes += FixedBytes(r.Comment.str()) + FixedBytes(r.Node1Name.str()) + FixedBytes(r.Node2Name.str());
+        bytes += r.Comment.HeapBytes() + r.Node1Name.HeapBytes() + r.Node2Name.HeapBytes();
     }
     return double(bytes) / (1024.0 * 1024.0);
 }

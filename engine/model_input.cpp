@@ -17,6 +17,7 @@
 #include "model/conversions.h"
 #include "model/fixed_string.h"
 #include "model/model_state.h"
+#include "model/name_index.h"
 #include "model/network_edit.h"
 #include "platform/fs.h"
 #include "platform/regional.h"
@@ -30,7 +31,7 @@ namespace {
 using NameMap = std::unordered_map<std::string, int>;
 
 std::string Key(const std::string& name) {
-    return pelmo::UCase(pelmo::TrimBlanks(name));
+    return pelmo::UpperName(pelmo::TrimBlanks(name));
 }
 
 int Find(const NameMap& map, const std::string& name) {
@@ -48,6 +49,7 @@ void ReadNodes(Network* net, NameMap* nodes, ModelInputIssues* issues) {
     const int count = std::min(pelmo::NodeCount, Upper(pelmo::NodeNames));
     net->junctions = std::clamp(pelmo::JunctionCount, 0, count);
     net->nodes.resize(size_t(count));
+    nodes->reserve(size_t(std::max(count, 0)));
     for (int i = 1; i <= count; ++i) {
         Node& n = net->nodes[size_t(i - 1)];
         n.name = pelmo::TrimBlanks(pelmo::NodeNames(i));
@@ -110,6 +112,7 @@ int LinkEnd(int32_t number, const std::string& name, const Network& net, const N
 void ReadLinks(Network* net, const NameMap& nodes, NameMap* links, ModelInputIssues* issues) {
     const int count = std::min(pelmo::LinkCount, Upper(pelmo::LinkNames));
     net->links.resize(size_t(count));
+    links->reserve(size_t(std::max(count, 0)));
     const int first_valve = count - pelmo::ValveCount + 1;
     NameMap valves;
     for (int v = 1; v <= Upper(pelmo::Valves); ++v) valves.emplace(Key(pelmo::Valves(v).ValveName.str()), v);
@@ -118,8 +121,9 @@ void ReadLinks(Network* net, const NameMap& nodes, NameMap* links, ModelInputIss
         l.name = pelmo::TrimBlanks(pelmo::LinkNames(i));
         if (!links->emplace(Key(l.name), i - 1).second)
             issues->errors.push_back("link " + l.name + " is defined twice");
-        const std::string n1 = pelmo::LinkNode1Names.InRange(i) ? pelmo::LinkNode1Names(i) : std::string();
-        const std::string n2 = pelmo::LinkNode2Names.InRange(i) ? pelmo::LinkNode2Names(i) : std::string();
+        static const std::string kNone;
+        const std::string& n1 = pelmo::LinkNode1Names.InRange(i) ? pelmo::LinkNode1Names(i) : kNone;
+        const std::string& n2 = pelmo::LinkNode2Names.InRange(i) ? pelmo::LinkNode2Names(i) : kNone;
         l.from = LinkEnd(pelmo::LinkNode1.InRange(i) ? pelmo::LinkNode1(i) : 0, n1, *net, nodes);
         l.to = LinkEnd(pelmo::LinkNode2.InRange(i) ? pelmo::LinkNode2(i) : 0, n2, *net, nodes);
         if (l.from < 0) issues->errors.push_back("link " + l.name + ": start node " + n1 + " is not defined");

@@ -118,6 +118,8 @@ private:
     bool InOrder(int32_t block);
     bool SkipSection();
 
+    // Builds the node index unless the nodes are unchanged since it was last built.
+    void IndexNodes();
     int32_t AddNode();
     void DropNode(int32_t n);
     int32_t AddLink();
@@ -138,11 +140,12 @@ private:
     int32_t AfterSections();
 
     std::string fileName_;
-    std::vector<std::string> lines_;
+    SectionText text_;
+    std::vector<std::string_view>& lines_ = text_.lines;
     std::size_t pos_ = 0;
     int32_t lineNo_ = 0;
     int32_t total_ = 0;
-    std::string line_;
+    std::string_view line_;
     VArray<std::string> words_{0, 10};
     int32_t count_ = 0;
     std::string comment_;
@@ -154,6 +157,7 @@ private:
     std::string sectionHead_;
     int32_t lastBlock_ = 0;
     bool showMessages_ = true;
+    bool nodesIndexed_ = false;
     float groundMin_ = 1E20f, groundMax_ = -1E20f;
     float diameterMin_ = 1E20f, diameterMax_ = -1E20f;
     float roughMin_ = 1E20f, roughMax_ = -1E20f;
@@ -197,7 +201,7 @@ void BasReader::Problem(int32_t code) {
             break;
         case 2012:
             message = Str(1661) + ShortNumberText(lineNo_) + " " + Str(1665) + " " +
-                      AppObject().Files().BASfile + ":\r\n" + line_;
+                      AppObject().Files().BASfile + ":\r\n" + std::string(line_);
             boxTitle = DisplayName();
             break;
         default:
@@ -220,7 +224,20 @@ void BasReader::Problem(int32_t code) {
     Ui().SetMousePointer(vbHourglass);
 }
 
+void BasReader::IndexNodes() {
+    if (!nodesIndexed_) {
+        BuildNodeIndex();
+        nodesIndexed_ = true;
+        return;
+    }
+    // The nodes are as they were indexed: the index stands; the user sees the same steps.
+    if (NodeCount <= 0) return;
+    SetStatusText(Str(1856), 0);  // "Indexing..."
+    SetStatusText(Str(1857), 0);  // "Sorting..."
+}
+
 int32_t BasReader::AddNode() {
+    nodesIndexed_ = false;
     const int32_t n = ++nodeNumber_;
     NodeCount = n;
     if (n >= NodeCapacity) {
@@ -231,6 +248,7 @@ int32_t BasReader::AddNode() {
 }
 
 void BasReader::DropNode(int32_t n) {
+    nodesIndexed_ = false;
     ForEachNodeArray([n](auto& a) { a(n) = {}; });
     for (int32_t c = 1; c <= 5; ++c) NodeDemands(c, n) = NodeDemand{};
     --nodeNumber_;
@@ -271,11 +289,11 @@ int32_t BasReader::FindEnd(const std::string& name, int32_t code) {
 
 int32_t BasReader::StartLink(int32_t notFoundCode) {
     const int32_t l = AddLink();
-    std::string name = UCase(W(1));
+    std::string name = UpperName(W(1));
     if (name.size() > 16) ShowBasSectionError(section_, words_);
     LinkNames(l) = std::move(name);
-    LinkNode1Names(l) = UCase(W(2));
-    LinkNode2Names(l) = UCase(W(3));
+    LinkNode1Names(l) = UpperName(W(2));
+    LinkNode2Names(l) = UpperName(W(3));
     const int32_t a = FindEnd(LinkNode1Names(l), notFoundCode);
     const int32_t b = a ? FindEnd(LinkNode2Names(l), notFoundCode) : 0;
     if (!a || !b) {
@@ -332,7 +350,7 @@ bool BasReader::Consumption() {
         if (StartsWithDollars(W(1))) continue;
         const int32_t n = AddNode();
         ++JunctionCount;
-        searchName_ = UCase(TrimBlanks(W(1)));
+        searchName_ = UpperName(TrimBlanks(W(1)));
         const int32_t r = SearchCoordIndex(searchName_);
         const int32_t announced = SafeInteger(W(2));
         bool kept = r != 0;
@@ -342,7 +360,7 @@ bool BasReader::Consumption() {
             DropNode(n);
             --JunctionCount;
         } else {
-            NodeNames(n) = UCase(W(1));
+            NodeNames(n) = UpperName(W(1));
             NodeX(n) = CoordRecords(r).X;
             NodeY(n) = CoordRecords(r).Y;
             NodeZ(n) = CoordRecords(r).GroundLevel;
@@ -398,7 +416,7 @@ bool BasReader::TanksSection() {
         }
         const int32_t n = AddNode();
         ++TankCount;
-        searchName_ = UCase(TrimBlanks(W(1)));
+        searchName_ = UpperName(TrimBlanks(W(1)));
         const int32_t r = SearchCoordIndex(searchName_);
         if (r == 0) {
             Problem(2001);
@@ -407,7 +425,7 @@ bool BasReader::TanksSection() {
             continue;
         }
         Tanks.ReDimPreserve(0, TankCount);
-        NodeNames(n) = UCase(W(1));
+        NodeNames(n) = UpperName(W(1));
         NodeX(n) = CoordRecords(r).X;
         NodeY(n) = CoordRecords(r).Y;
         NodeZ(n) = CoordRecords(r).GroundLevel;
@@ -421,7 +439,7 @@ bool BasReader::TanksSection() {
         NodeDemands(1, n).Comment = comment_;
         TankRecord& t = Tanks(TankCount);
         t = TankRecord{};
-        t.NodeName = UCase(W(1));
+        t.NodeName = UpperName(W(1));
         PlainSingleTo(t.InitLevel, W(2));
         t.Comment = comment_;
         switch (count_) {
@@ -449,7 +467,7 @@ bool BasReader::TanksSection() {
 }
 
 bool BasReader::Pipes() {
-    BuildNodeIndex();
+    IndexNodes();
     section_ = kSecPipes;
     SetStatusText(Str(1858), 0);
     while (Next()) {
@@ -510,7 +528,7 @@ bool BasReader::Pipes() {
 
 bool BasReader::PumpsOrHydrants(bool hydrants) {
     // Also when no pipe section came first: the ends are this file's nodes.
-    BuildNodeIndex();
+    IndexNodes();
     section_ = hydrants ? kSecHydrants : kSecPumps;
     const int32_t code = hydrants ? 2004 : 2003;
     while (Next()) {
@@ -533,15 +551,15 @@ bool BasReader::PumpsOrHydrants(bool hydrants) {
         LinkKinds(l) = hydrants ? kLinkHydrant : kLinkPump;
         LinkRecord& rec = LinkRecords(l);
         rec = LinkRecord{};
-        rec.Node1Name = UCase(W(2));
-        rec.Node2Name = UCase(W(3));
+        rec.Node1Name = UpperName(W(2));
+        rec.Node2Name = UpperName(W(3));
         rec.Comment = comment_;
     }
     return false;
 }
 
 bool BasReader::ValvesSection() {
-    BuildNodeIndex();
+    IndexNodes();
     section_ = kSecValves;
     while (Next()) {
         Split();
@@ -572,17 +590,17 @@ bool BasReader::ValvesSection() {
         LinkLocalLosses(l) = loss;
         LinkRecord& rec = LinkRecords(l);
         rec = LinkRecord{};
-        rec.Node1Name = UCase(W(2));
-        rec.Node2Name = UCase(W(3));
+        rec.Node1Name = UpperName(W(2));
+        rec.Node2Name = UpperName(W(3));
         rec.LocalLoss = loss;
         rec.Comment = comment_;
         ValveRecord& v = Valves(ValveCount);
         v = ValveRecord{};
         v.KindCode = float(kind);
         v.Comment = comment_;
-        v.ValveName = UCase(W(1));
-        v.Node1Name = UCase(W(2));
-        v.Node2Name = UCase(W(3));
+        v.ValveName = UpperName(W(1));
+        v.Node1Name = UpperName(W(2));
+        v.Node2Name = UpperName(W(3));
         v.Diameter = LinkDiameters(l);
         PlainSingleTo(v.Setting, W(6));
         v.LocalLoss = count_ < 7 ? 0.0f : loss;
@@ -640,10 +658,10 @@ int32_t BasReader::Read() {
     Tanks.ReDim(0, 0);
     Valves.ReDim(1, 0);
     // The index of the previous project's nodes must not match this file's links.
-    BuildNodeIndex();
+    IndexNodes();
     try {
         int32_t err = 0;
-        if (!ReadSectionLines(SectionFilePath(files.Path(), fileName_), lines_, &err)) {
+        if (!ReadSectionText(SectionFilePath(files.Path(), fileName_), text_, &err)) {
             Problem(kOther);
             // Nothing can be read from a file that cannot be opened.
             SetProgressVisible(false, "");
@@ -656,7 +674,7 @@ int32_t BasReader::Read() {
         ReserveLinkArrays(total_);
         bool pending = false;
         while (Next())
-            if (line_.find('[') != std::string::npos) {
+            if (line_.find('[') != std::string_view::npos) {
                 Split();
                 pending = true;
                 break;

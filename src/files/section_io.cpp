@@ -34,6 +34,14 @@ int32_t ErrorNumberOf(const std::exception& e) {
 
 bool WordHasHead(std::string_view word, std::string_view head) {
     if (head.size() > word.size()) return false;
+    // A head that begins with a character without case ("[") is looked for only where the
+    // word holds that character: most words hold none.
+    if (!head.empty()) {
+        const int first = static_cast<unsigned char>(head[0]);
+        if (std::toupper(first) == first && std::tolower(first) == first &&
+            word.find(head[0]) == std::string_view::npos)
+            return false;
+    }
     for (std::size_t i = 0; i + head.size() <= word.size(); ++i) {
         std::size_t k = 0;
         while (k < head.size() && std::toupper(static_cast<unsigned char>(word[i + k])) ==
@@ -45,7 +53,12 @@ bool WordHasHead(std::string_view word, std::string_view head) {
 }
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
-    std::vector<std::string> lines;
+    const std::vector<std::string_view> views = SplitTextLineViews(text);
+    return std::vector<std::string>(views.begin(), views.end());
+}
+
+std::vector<std::string_view> SplitTextLineViews(std::string_view text) {
+    std::vector<std::string_view> lines;
     const std::size_t n = text.size();
     const char* const data = text.data();
     auto find = [&](char c, std::size_t from, std::size_t to) {
@@ -78,6 +91,16 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 
 bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, int32_t* errNumber) {
     lines.clear();
+    SectionText text;
+    if (!ReadSectionText(path, text, errNumber)) return false;
+    lines.assign(text.lines.begin(), text.lines.end());
+    return true;
+}
+
+bool ReadSectionText(const std::string& path, SectionText& section, int32_t* errNumber) {
+    std::vector<std::string_view>& lines = section.lines;
+    std::string& bytes = section.bytes;
+    lines.clear();
     auto fail = [&](int32_t number) {
         if (errNumber) *errNumber = number;
         return false;
@@ -88,7 +111,6 @@ bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, 
         if (S_ISDIR(st.st_mode)) return fail(kErrPathFileAccess);
         if (!S_ISREG(st.st_mode)) return fail(kErrBadFileMode);
     }
-    std::string bytes;
     errno = 0;
     if (!ReadFileContents(path, bytes)) {
         const int err = errno;
@@ -99,8 +121,8 @@ bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, 
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     // A zero byte has no place in a text file; its lines would not survive a save unchanged.
     if (std::memchr(text.data(), 0, text.size())) return fail(kErrBadFileMode);
-    lines = SplitTextLines(text);
-    for (const std::string& line : lines)
+    lines = SplitTextLineViews(text);
+    for (const std::string_view line : lines)
         if (line.size() > kMaxSectionLineLength) {
             lines.clear();
             return fail(kErrBadRecordLength);

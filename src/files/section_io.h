@@ -60,6 +60,8 @@ bool WordHasHead(std::string_view word, std::string_view head);
 // The text split into lines without their ends: CR LF, LF and a lone CR each end a line; a
 // last line without an end counts, an empty text gives no lines.
 std::vector<std::string> SplitTextLines(std::string_view text);
+// The same lines as views into text.
+std::vector<std::string_view> SplitTextLineViews(std::string_view text);
 // The longest line a section file may hold; the part of a line a message shows.
 inline constexpr std::size_t kMaxSectionLineLength = 32768;
 inline constexpr std::size_t kMaxShownLineLength = 200;
@@ -69,6 +71,12 @@ inline constexpr std::size_t kMaxShownLineLength = 200;
 // failure (53 not found, 70 refused, 75 a folder, 54 not a regular file such as a FIFO or a
 // device, 59 a line longer than kMaxSectionLineLength, ...).
 bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, int32_t* errNumber = nullptr);
+// The same, read into one buffer with the lines as views into it: no string per line.
+struct SectionText {
+    std::string bytes;
+    std::vector<std::string_view> lines;
+};
+bool ReadSectionText(const std::string& path, SectionText& text, int32_t* errNumber = nullptr);
 
 // A line as messages show it: cut after kMaxShownLineLength characters, with "...".
 std::string ShownLine(std::string_view line);

@@ -31,9 +31,10 @@ bool ReadXYFile() {
     CoordRecords.ReDim(1, 0);
     SetStatusText(Str(1852), 0);
     const clsFiles& files = AppObject().Files();
-    std::vector<std::string> lines;
+    SectionText text;
+    const std::vector<std::string_view>& lines = text.lines;
     int32_t err = 0;
-    if (!ReadSectionLines(SectionFilePath(files.Path(), files.XYfile), lines, &err)) {
+    if (!ReadSectionText(SectionFilePath(files.Path(), files.XYfile), text, &err)) {
         // No line to name: the file's own error.
         SetProgressVisible(false, "");
         ShowErrorMessage(err, vbExclamation, files.XYfile);
@@ -44,12 +45,12 @@ bool ReadXYFile() {
     int32_t count = 0;
     std::string comment;
     int32_t lineNo = 0;
-    auto fail = [&](const std::string& line) {
+    auto fail = [&](std::string_view line) {
         SetProgressVisible(false, "");
-        ReportLineError(lineNo, 1666, files.XYfile, line);
+        ReportLineError(lineNo, 1666, files.XYfile, std::string(line));
         return false;
     };
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         ++lineNo;
         SetProgressValue(lineNo, total);
         try {
@@ -75,7 +76,7 @@ bool ReadXYFile() {
         } catch (const std::exception&) {
             return fail(line);
         }
-        r.NodeName = UCase(words(1));
+        r.NodeName = UpperName(words(1));
     }
     BuildCoordIndex();
     SetProgressVisible(false, "");

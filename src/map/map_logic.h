@@ -11,6 +11,12 @@
 
 namespace pelmo {
 
+// Whether (i, j) lies within the bounds of a two-dimensional table.
+template <class T>
+bool InBounds(const VArray2<T>& a, int32_t i, int32_t j) {
+    return !a.Empty() && i >= a.LBound(1) && i <= a.UBound(1) && j >= a.LBound(2) && j <= a.UBound(2);
+}
+
 // Class 1 .. 10 of a value (taken at single precision) against the node limits of a node
 // quantity: the first class i whose limit the value is below, else 10.
 int32_t GetLegendClass(int32_t quantity, double value);

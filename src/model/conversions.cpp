@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -31,6 +32,9 @@ bool StartsWith(std::string_view text, std::size_t pos, std::string_view prefix)
     throw std::overflow_error("Overflow");
 }
 
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Converts digits, a point and an exponent (already checked) to a double. A value too small
 // for a double gives 0; one too large is an overflow.
 double DecimalToDouble(bool negative, std::string_view intDigits, std::string_view fracDigits,
@@ -50,9 +54,6 @@ double DecimalToDouble(bool negative, std::string_view intDigits, std::string_vi
     const std::size_t total = intDigits.size() + fracDigits.size();
     const int64_t scale = exponent - int64_t(fracDigits.size());
     if (total - firstNonZero <= 15 && scale >= -22 && scale <= 22) {
-        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         int64_t mantissa = 0;
         for (std::size_t k = firstNonZero; k < intDigits.size(); ++k)
             mantissa = mantissa * 10 + (intDigits[k] - '0');
@@ -60,7 +61,7 @@ double DecimalToDouble(bool negative, std::string_view intDigits, std::string_vi
              k < fracDigits.size(); ++k)
             mantissa = mantissa * 10 + (fracDigits[k] - '0');
         const double value =
-            scale < 0 ? double(mantissa) / kPowers[-scale] : double(mantissa) * kPowers[scale];
+            scale < 0 ? double(mantissa) / kPowersOfTen[-scale] : double(mantissa) * kPowersOfTen[scale];
         return negative ? -value : value;
     }
     // "<int>.<frac>e<exponent>", on the stack unless the digits are many.
@@ -216,7 +217,41 @@ bool IsRegionalNumber(std::string_view text) {
     return n.ok;
 }
 
+namespace {
+// The common word "[-]digits[<decimal>digits]" of at most 15 significant digits, converted
+// as DecimalToDouble converts it (one exact division), without the general parse. False
+// for any other text.
+bool PlainRegionalNumber(std::string_view text, char decimal, double& value) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    const bool negative = n > 0 && text[0] == '-';
+    if (negative) ++i;
+    int64_t mantissa = 0;
+    int significant = 0, fraction = 0;
+    bool digits = false, point = false;
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            if ((mantissa != 0 || c != '0') && ++significant > 15) return false;
+            mantissa = mantissa * 10 + (c - '0');
+            if (point) ++fraction;
+        } else if (c == decimal && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digits || fraction > 22) return false;
+    const double v = fraction > 0 ? double(mantissa) / kPowersOfTen[fraction] : double(mantissa);
+    value = negative ? -v : v;
+    return true;
+}
+}  // namespace
+
 bool ParseRegionalNumber(std::string_view text, double& value) {
+    const std::string& decimal = Regional().decimal;
+    if (decimal.size() == 1 && PlainRegionalNumber(text, decimal[0], value)) return true;
     ParsedNumber n;
     ParseRegional(text, n);
     if (!n.ok) return false;
@@ -384,25 +419,29 @@ bool PlainDecimalText(std::string_view word, std::string& out) {
     const int64_t exponent = int64_t(intCount) - int64_t(first) - 1;
     if (last - first + 1 > 15 || exponent < -4 || exponent > 14) return false;
     const std::string& decimal = Regional().decimal;
+    if (decimal.size() > 8) return false;
+    // Built whole on the stack (sign, 15 digits, up to 4 zeros, the symbol), then one copy.
     char text[64];
     char* p = text;
     if (negative) *p++ = '-';
     if (exponent < 0) {
         *p++ = '0';
-        out.assign(text, p);
-        out += decimal;
-        out.append(std::size_t(-exponent - 1), '0');
-        out.append(digits + first, last - first + 1);
+        p = std::copy(decimal.begin(), decimal.end(), p);
+        p = std::fill_n(p, std::size_t(-exponent - 1), '0');
+        p = std::copy(digits + first, digits + last + 1, p);
+        out.clear();
+        out.append(text, p);
         return true;
     }
     // Whole part: the digits up to the units (zeros where the significant digits end).
     const std::size_t units = first + std::size_t(exponent);
     for (std::size_t k = first; k <= units; ++k) *p++ = k <= last ? digits[k] : '0';
-    out.assign(text, p);
     if (last > units) {
-        out += decimal;
-        out.append(digits + units + 1, last - units);
+        p = std::copy(decimal.begin(), decimal.end(), p);
+        p = std::copy(digits + units + 1, digits + last + 1, p);
     }
+    out.clear();
+    out.append(text, p);
     return true;
 }
 
@@ -428,25 +467,35 @@ void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count
     // line to line, so a reader's loop allocates nothing for its words.
     thread_local std::string text;
     thread_local std::vector<std::pair<std::size_t, std::size_t>> spans;
-    std::size_t begin = line.find_first_not_of(' ');
-    std::size_t end = line.find_last_not_of(' ');
-    if (begin == std::string_view::npos) begin = end = 0, line = {};
-    text.assign(line.substr(begin, line.empty() ? 0 : end - begin + 1));
+    std::size_t begin = 0, end = line.size();
+    while (begin < end && line[begin] == ' ') ++begin;
+    while (end > begin && line[end - 1] == ' ') --end;
+    text.assign(line.substr(begin, end - begin));
     std::size_t semi = text.find(';');
     if (semi != std::string::npos) {
         // Cut at a zero byte as the writers' CleanString does, so a save keeps what was read.
-        comment = CleanString(std::string_view(text).substr(semi + 1), false);
-        const std::size_t kept = std::string_view(text).substr(0, semi).find_last_not_of(' ');
-        text.resize(kept == std::string_view::npos ? 0 : kept + 1);
+        std::string_view rest = std::string_view(text).substr(semi + 1);
+        const std::size_t nul = rest.find('\0');
+        if (nul != std::string_view::npos) rest = rest.substr(0, nul);
+        std::size_t from = 0, to = rest.size();
+        while (from < to && rest[from] == ' ') ++from;
+        while (to > from && rest[to - 1] == ' ') --to;
+        comment.assign(rest.substr(from, to - from));
+        std::size_t kept = semi;
+        while (kept > 0 && text[kept - 1] == ' ') --kept;
+        text.resize(kept);
     } else {
         comment.clear();
     }
     // Blanks, tabs and (unless keepText) commas separate words; several in a row separate
-    // like one. One pass over the text, with no character rewritten.
+    // like one. One pass over the text, with no character rewritten. Every separator lies
+    // at or below ',', so most characters take one comparison.
     spans.clear();
     const char* const data = text.data();
     const std::size_t size = text.size();
-    auto separates = [keepText](char c) { return c == ' ' || c == '\t' || (c == ',' && !keepText); };
+    auto separates = [keepText](char c) {
+        return c <= ',' && (c == ' ' || c == '\t' || (c == ',' && !keepText));
+    };
     std::size_t i = 0;
     while (true) {
         while (i < size && separates(data[i])) ++i;
@@ -459,16 +508,17 @@ void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count
     const int32_t bound = WordArrayBound(count);
     if (words.LBound() != 0) words.ReDim(0, bound);
     std::vector<std::string>& slots = words.Storage();
-    slots.resize(std::size_t(bound) + 1);
+    if (slots.size() != std::size_t(bound) + 1) slots.resize(std::size_t(bound) + 1);
     slots[0].clear();
     for (int32_t n = 1; n <= count; ++n) {
-        const std::string_view word =
-            std::string_view(text).substr(spans[std::size_t(n - 1)].first, spans[std::size_t(n - 1)].second);
+        const std::string_view word(data + spans[std::size_t(n - 1)].first, spans[std::size_t(n - 1)].second);
         std::string& slot = slots[std::size_t(n)];
-        if (keepText || word.find('.') == std::string_view::npos)
-            slot.assign(word);
-        else if (!PlainDecimalText(word, slot))
+        if (keepText || std::memchr(word.data(), '.', word.size()) == nullptr) {
+            slot.clear();  // then an append: no overlap to weigh, the room is kept
+            slot.append(word);
+        } else if (!PlainDecimalText(word, slot)) {
             slot = RegionalNumberText(Val(word));
+        }
     }
     for (std::size_t n = std::size_t(count) + 1; n < slots.size(); ++n) slots[n].clear();
 }

@@ -3,6 +3,7 @@
 // pattern numbers of 3 ...): a stored value is left-aligned, padded with blanks and cut at
 // the width, so reading a field gives its full width and every comparison trims it first.
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,36 +28,63 @@ class FixedString {
 public:
     static constexpr std::size_t kWidth = N;
 
-    FixedString() : text_(N, ' ') {}
-    FixedString(std::string_view text) { SetFixed(text_, text, N); }    // NOLINT: stores like an assignment
-    FixedString(const std::string& text) { SetFixed(text_, text, N); }  // NOLINT
-    FixedString(const char* text) { SetFixed(text_, text, N); }         // NOLINT
+    // A blank field holds no text of its own until it is set, so that arrays of records are
+    // made without a string per field; it reads as the full width of blanks all the same.
+    FixedString() = default;
+    FixedString(std::string_view text) { Set(text); }    // NOLINT: stores like an assignment
+    FixedString(const std::string& text) { Set(text); }  // NOLINT
+    FixedString(const char* text) { Set(text); }         // NOLINT
     template <std::size_t M>
     FixedString(const FixedString<M>& other) {  // NOLINT: a field copied into a field of another width
-        SetFixed(text_, other.str(), N);
+        Set(other.str());
     }
 
     FixedString& operator=(std::string_view text) {
-        SetFixed(text_, text, N);
+        Set(text);
         return *this;
     }
     FixedString& operator=(const std::string& text) { return *this = std::string_view(text); }
     FixedString& operator=(const char* text) { return *this = std::string_view(text); }
     template <std::size_t M>
     FixedString& operator=(const FixedString<M>& other) {
-        SetFixed(text_, other.str(), N);
+        Set(other.str());
         return *this;
     }
 
     // The full field, trailing blanks included.
-    const std::string& str() const { return text_; }
-    operator const std::string&() const { return text_; }  // NOLINT: reads like the field itself
+    const std::string& str() const { return text_.empty() ? Blank() : text_; }
+    operator const std::string&() const { return str(); }  // NOLINT: reads like the field itself
     // The field without leading and trailing blanks: the form every comparison uses.
     std::string Trimmed() const { return TrimBlanks(text_); }
 
-    bool operator==(const FixedString& other) const = default;
+    bool operator==(const FixedString& other) const { return str() == other.str(); }
+
+    // Heap bytes the field owns: none while blank or when the text fits in the string itself.
+    std::size_t HeapBytes() const { return text_.capacity() > 15 ? text_.capacity() + 1 : 0; }
 
 private:
+    void Set(std::string_view text) {
+        text = text.substr(0, N);
+        for (const char c : text)
+            if (c != ' ') {
+                // The full width made once (one allocation), then filled in place; the text
+                // may be this field's own.
+                if (text_.size() != N) {
+                    std::string field(N, ' ');
+                    std::memcpy(field.data(), text.data(), text.size());
+                    text_.swap(field);
+                    return;
+                }
+                std::memmove(text_.data(), text.data(), text.size());
+                std::memset(text_.data() + text.size(), ' ', N - text.size());
+                return;
+            }
+        text_.clear();  // blank: read as the blank field
+    }
+    static const std::string& Blank() {
+        static const std::string blank(N, ' ');
+        return blank;
+    }
     std::string text_;
 };
 

@@ -34,6 +34,8 @@ inline int32_t FindLinkIndex(std::string_view name) {
 
 // The key under which a name is indexed and looked up.
 std::string IndexKey(std::string_view name);
+// UCase of a name: the same text, with ASCII names (the usual case) mapped in line.
+std::string UpperName(const std::string& name);
 
 // Sorts numbers(first .. last) by the keys they point at (keys stay in element order).
 void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t first, int32_t last);

@@ -32,6 +32,7 @@ const Entry kEntries[] = {
 #include "resources/strings_readers.inc"
 #include "resources/strings_editors.inc"
 #include "resources/strings_map.inc"
+#include "resources/strings_mapedit.inc"
 };
 
 struct Table {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -349,6 +350,41 @@ TEST_F(ConversionTest, NumbersReadAsTheirCorrectlyRoundedValue) {
         ASSERT_TRUE(ParseRegionalNumber(text, value)) << text;
         EXPECT_EQ(value, expected) << text;
         EXPECT_EQ(Val(text), expected) << text;
+    }
+}
+
+// Plain words ("-digits<decimal>digits", no exponent), the form nearly every number in a
+// section file has, read bit for bit as the standard conversion reads them under either
+// decimal symbol: up to 15 significant digits and past it, leading and trailing zeros, long
+// fractions, a negative zero.
+TEST_F(ConversionTest, PlainDecimalWordsReadAsTheirCorrectlyRoundedValue) {
+    std::vector<std::string> texts = {
+        "0",   "-0",    "0.0",     "-0.000", "7.",  ".5",         "-.25",
+        "140", "152.4", "73.8226", "0.1",    "0.3", "-0.6128347", "9.999999999999999"};
+    for (const char* digits : {"1", "123456789012345", "999999999999999", "1234567890123456",
+                               "9007199254740993", "000000000000000000000000012", "100000000000000000000000"})
+        for (std::size_t point :
+             {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(15), std::size_t(23)}) {
+            std::string text(digits);
+            if (point > text.size()) text.insert(0, point - text.size(), '0');
+            text.insert(text.size() - point, ".");
+            texts.push_back(text);
+            texts.push_back("-" + text);
+        }
+    for (bool comma : {false, true}) {
+        ScopedRegional r(comma ? CommaSymbols() : PointSymbols());
+        for (const std::string& pointText : texts) {
+            double expected = 0;
+            const char* begin = pointText.data() + (pointText[0] == '-' ? 1 : 0);
+            std::from_chars(begin, pointText.data() + pointText.size(), expected);
+            if (pointText[0] == '-') expected = -expected;
+            std::string text = pointText;
+            if (comma) std::replace(text.begin(), text.end(), '.', ',');
+            double value = 1;
+            ASSERT_TRUE(ParseRegionalNumber(text, value)) << text;
+            EXPECT_EQ(value, expected) << text;
+            EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
+        }
     }
 }
 

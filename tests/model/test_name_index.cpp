@@ -77,6 +77,23 @@ TEST_F(NameIndexTest, OrderIsByteOrderNotCollation) {
     EXPECT_EQ(sorted, (std::vector<std::string>{"A", "A", "AB", "B", "_X", "\xC0"}));
 }
 
+TEST_F(NameIndexTest, NamesThatShareTheirFirstSixteenBytesSortByTheRest) {
+    const std::vector<std::string> names = {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP",  "ABCDEFGHIJKLMNOPA",
+                                            "ABCDEFGHIJKLMNO",   "ABCDEFGHIJKLMNOPB", "ABCDEFGHIJKLMNOPQR"};
+    SetNetwork(names, {}, {});
+    BuildNodeIndex();
+    std::vector<std::string> sorted;
+    for (int32_t i = 1; i <= NodeIndexCount; ++i) sorted.push_back(NodeIndexNames(NodeIndexNumbers(i)));
+    EXPECT_EQ(sorted,
+              (std::vector<std::string>{"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPA",
+                                        "ABCDEFGHIJKLMNOPB", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQR"}));
+    EXPECT_EQ(test::Problems({.indexesBuilt = true}), "");
+    for (int32_t i = 1; i <= int32_t(names.size()); ++i)
+        EXPECT_EQ(FindNodeIndex(names[std::size_t(i - 1)]), i);
+    EXPECT_EQ(FindNodeIndex(" abcdefghijklmnopa "), 3);
+    EXPECT_EQ(FindNodeIndex("ABCDEFGHIJKLMNOPC"), 0);
+}
+
 TEST_F(NameIndexTest, DuplicateNamesGiveOneOfTheirNumbers) {
     SetNetwork({}, {}, {{"X", kLinkPipe, "", ""}, {"P", kLinkPipe, "", ""}, {"x", kLinkPipe, "", ""}});
     BuildLinkIndex();

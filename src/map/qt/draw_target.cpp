@@ -16,14 +16,23 @@ QColor MapColor(int32_t color) {
 }
 
 DrawTarget::DrawTarget(QPaintDevice* device, bool printer)
-    : printer_(printer), width_(device->width()), height_(device->height()) {
+    : painter_(own_), printer_(printer), width_(device->width()), height_(device->height()) {
     painter_.begin(device);
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
 }
 
+DrawTarget::DrawTarget(QPainter& painter, bool printer)
+    : painter_(painter),
+      printer_(printer),
+      width_(painter.device()->width()),
+      height_(painter.device()->height()) {
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
 DrawTarget::~DrawTarget() {
-    if (painter_.isActive()) painter_.end();
+    if (own_.isActive()) own_.end();
 }
 
 void DrawTarget::SetScale(double left, double top, double right, double bottom) {

@@ -23,6 +23,8 @@ class DrawTarget {
 public:
     // Draws on the device; `printer` marks the printer (symbol sizes are multiplied).
     explicit DrawTarget(QPaintDevice* device, bool printer = false);
+    // Draws with a painter already begun on its device (the printer's document).
+    DrawTarget(QPainter& painter, bool printer);
     ~DrawTarget();
     DrawTarget(const DrawTarget&) = delete;
     DrawTarget& operator=(const DrawTarget&) = delete;
@@ -85,7 +87,8 @@ private:
     void ApplyMode();
     QFont CurrentFont() const;
 
-    QPainter painter_;
+    QPainter own_;
+    QPainter& painter_;
     bool printer_;
     int32_t width_, height_;
     bool pixels_ = true;

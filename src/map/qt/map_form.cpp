@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QRubberBand>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolBar>
@@ -26,7 +25,11 @@
 #include "map/map_logic.h"
 #include "map/map_state.h"
 #include "map/qt/draw_target.h"
+#include "map/qt/magnifier_form.h"
 #include "map/qt/map_dialogs.h"
+#include "map/qt/map_macro_dialogs.h"
+#include "map/qt/map_print.h"
+#include "mapedit/qt/map_edit_qt.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/local_cfg.h"
@@ -97,12 +100,20 @@ void MapPicture::paintEvent(QPaintEvent*) {
     // A repaint only copies the stored image.
     if (width() < 1 || height() < 1) return;
     QPainter p(this);
-    p.drawImage(0, 0, form_->Imap);
+    // The temporary figures (markers, zoom box, rubber line) lie over the map image.
+    if (form_->Edit && !form_->Edit->Controller().Overlay().Figures().empty())
+        p.drawImage(0, 0, form_->Edit->VisibleImage());
+    else
+        p.drawImage(0, 0, form_->Imap);
 }
 
 void MapPicture::mousePressEvent(QMouseEvent* e) {
     setFocus();
     form_->Map_MouseDown(e->button(), e->modifiers(), e->position());
+}
+
+void MapPicture::focusOutEvent(QFocusEvent*) {
+    form_->Map_LostFocus();
 }
 
 void MapPicture::mouseMoveEvent(QMouseEvent* e) {
@@ -349,11 +360,12 @@ MapForm::MapForm(QWidget* parent) : QWidget(parent) {
     PrintButton->setObjectName("PrintButton");
     PrintButton->hide();
     connect(ClipButton, &QPushButton::clicked, this, [this] { Clipbutton_Click(); });
+    connect(PrintButton, &QPushButton::clicked, this, [this] { PrintButton_Click(*this); });
     connect(MapHScroll, &QScrollBar::valueChanged, this, [this] { MapHScroll_Change(); });
     connect(MapVScroll, &QScrollBar::valueChanged, this, [this] { MapVScroll_Change(); });
     Splitter1->OptionChanged = [this](int i) { Splitter1_OptionChanged(i); };
     Splitter1->Resized = [this](bool flag) { Splitter1_Resize(flag); };
-    rubber_ = new QRubberBand(QRubberBand::Rectangle, Map);
+    Edit = std::make_unique<MapEditSession>(*this);
     Imap = QImage(1, 1, QImage::Format_RGB32);
     Imap.fill(Qt::white);
 }
@@ -594,6 +606,7 @@ void MapForm::ZoomToWindow() {
     if (!View.ZoomTo(r.xmin, r.ymin, r.xmax, r.ymax)) return;
     SetMapScale();
     DrawMap();
+    Edit->Controller().RestoreHighlights();
 }
 
 void MapForm::ZoomOut() {
@@ -601,6 +614,7 @@ void MapForm::ZoomOut() {
     SetMapScale();
     FullRedrawNeeded = true;
     DrawMap();
+    Edit->Controller().RestoreHighlights();
 }
 
 void MapForm::ZoomAll() {
@@ -608,6 +622,7 @@ void MapForm::ZoomAll() {
     SetMapScale();
     FullRedrawNeeded = true;
     DrawMap();
+    Edit->Controller().RestoreHighlights();
     Map->unsetCursor();
 }
 
@@ -625,10 +640,7 @@ void MapForm::ZoomOnArea(double x1, double y1, double x2, double y2) {
 }
 
 void MapForm::RightButton() {
-    if (View.zoomState != 0) SetStatusText(Str(1440), 0);
-    View.zoomState = 0;
-    rubber_->hide();
-    Map->unsetCursor();
+    Edit->Controller().RightButton();
 }
 
 QPointF MapForm::PixelOf(double x, double y) const {
@@ -643,63 +655,38 @@ void MapForm::MapPointOf(const QPointF& p, double& x, double& y) const {
     y = w.ymax - p.y() / std::max(1, Map->height()) * (w.ymax - w.ymin);
 }
 
+namespace {
+int32_t ButtonOf(Qt::MouseButton button) {
+    return button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : button == Qt::MiddleButton ? 4 : 0;
+}
+}  // namespace
+
 void MapForm::Map_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& p) {
-    if (button == Qt::RightButton) {
-        RightButton();
-        return;
-    }
-    if (button != Qt::LeftButton) return;
-    const bool gesture = (mods & Qt::ShiftModifier) != 0;
-    if (View.zoomState != 1 && !gesture) return;
-    ZoomByGesture = gesture && View.zoomState != 1;
     double x, y;
     MapPointOf(p, x, y);
-    View.zoomState = 2;
-    View.zoomRectangle = {x, x, y, y};
-    rubber_->setGeometry(QRect(p.toPoint(), QSize()));
-    rubber_->show();
+    Edit->Controller().Map_MouseDown(ButtonOf(button), ShiftOf(mods), float(x), float(y));
+    Panning = MapModes().PanActive;
 }
 
 void MapForm::Map_MouseMove(const QPointF& p) {
-    MDIMain* main = MainWindow();
+    // Shift and Ctrl held: the magnifier follows the mouse.
+    if (MagnifierKeysHeld()) Try([&] { MagnifyOnMap(*this, p); });
     double x, y;
     MapPointOf(p, x, y);
-    if (main && main->lblCoordinates())
-        main->lblCoordinates()->setText(
-            ToQ(FormatDecimals(RegionalNumberText(x), 2) + "  " + FormatDecimals(RegionalNumberText(y), 2)));
-    if (View.zoomState != 2) return;
-    const QPointF start = PixelOf(View.zoomRectangle.xmin, View.zoomRectangle.ymin);
-    rubber_->setGeometry(QRectF(start, p).normalized().toRect());
+    Edit->Controller().Map_MouseMove(0, ShiftOf(QGuiApplication::keyboardModifiers()), float(x), float(y));
 }
 
 void MapForm::Map_MouseUp(Qt::MouseButton button, const QPointF& p) {
-    if (button != Qt::LeftButton || View.zoomState != 2) return;
     double x, y;
     MapPointOf(p, x, y);
-    rubber_->hide();
-    const double x1 = View.zoomRectangle.xmin, y1 = View.zoomRectangle.ymin;
-    View.zoomRectangle = {x1, x, y1, y};
-    View.zoomState = 0;
-    Map->unsetCursor();
-    SetStatusText(Str(1440), 0);
-    if (RemoveAreaInside || RemoveAreaOutside) return;  // the area removal uses the rectangle
-    if (!ZoomByGesture) {
-        ZoomToWindow();
-        return;
-    }
-    switch (ZoomGesture(x1, y1, x, y)) {
-        case 1:
-            ZoomToWindow();
-            break;
-        case 2:
-            ZoomAll();
-            break;
-        case 3:
-            ZoomOut();
-            break;
-        default:
-            break;
-    }
+    Edit->Controller().Map_MouseUp(ButtonOf(button), ShiftOf(QGuiApplication::keyboardModifiers()), float(x),
+                                   float(y));
+    Panning = MapModes().PanActive;
+}
+
+void MapForm::Map_LostFocus() {
+    // Also reached while the window is being taken apart.
+    if (Edit) Edit->Controller().Map_LostFocus();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -728,6 +715,7 @@ void MapForm::DrawMap() {
     SetProgressVisible(false, "");
     if (MapOptionFlags(20) != 0) MapOptionFlags(20) = ~MapOptionFlags(20);
     Map->update();  // the copy of the image onto the picture
+    if (Edit) Edit->BlitMapImage();
     if (main) main->TimeScroll()->setEnabled(true);
     if (main) SetStatusText(status, 0);
     MapDrawing = false;
@@ -1275,6 +1263,7 @@ void InstallMapWindows() {
         if (QAction* a = MainItem(item)) a->setChecked(true);
     ShellHooks& shell = Shell();
     ProjectHooks& project = Hooks();
+    InstallMapFileCommands();
     project.showNetwork = [] { ShowMapWindow(); };
     shell.drawMap = [] { OnMap([](MapForm& m) { m.DrawMap(); }); };
     if (!shell.endMapAction) shell.endMapAction = [] { OnMap([](MapForm& m) { m.RightButton(); }); };

@@ -8,18 +8,19 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "map/map_view.h"
 #include "map/qt/map_render.h"
 
 class QCheckBox;
 class QPushButton;
-class QRubberBand;
 class QScrollBar;
 
 namespace pelmo {
 
 class MapForm;
+class MapEditSession;
 
 // The visible picture: paints the stored image and hands mouse and keys to the window.
 class MapPicture : public QWidget {
@@ -33,6 +34,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     MapForm* form_;
@@ -154,10 +156,13 @@ public:
     QPointF PixelOf(double x, double y) const;
     void MapPointOf(const QPointF& p, double& x, double& y) const;
 
-    // Mouse on the picture: the zoom rectangle and its gesture.
+    // Mouse on the picture, handed to the map's interaction modes and gestures.
     void Map_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& p);
     void Map_MouseMove(const QPointF& p);
     void Map_MouseUp(Qt::MouseButton button, const QPointF& p);
+    void Map_LostFocus();
+    // The interaction modes of this window (src/mapedit).
+    std::unique_ptr<MapEditSession> Edit;
 
     // Set when the model is cleared: the window goes without asking.
     bool ClosingByModel = false;
@@ -177,7 +182,6 @@ private:
     void SyncMenuState();
     bool LegendChecked(int index) const;
     void SetLegendChecked(int index, bool checked);
-    QRubberBand* rubber_ = nullptr;
     bool closing_ = false;
     bool laidOut_ = false;
     bool inResize_ = false;  // the legend boxes have fractions of a real map picture

@@ -617,7 +617,8 @@ void MapRenderer::DrawScaleBarAndTime(DrawTarget& t) {
     const QString label = ToQ(ScaleBarLabel(l));
     const double tw = std::fabs(t.TextWidth(label)), th = std::fabs(t.TextHeight(label));
     const double tx = x0 + (l - tw) / 2;
-    const double yt = y1 + (t.IsPrinter() ? 50 : 1.5) * th;
+    // On the page too the label stands just above the bar (not dozens of lines above it).
+    const double yt = y1 + 1.5 * th;
     t.ForeColor = t.FillColor = blank;
     t.Box(tx, yt, tx + 1.25 * tw, yt - th, blank);
     t.ForeColor = fore;

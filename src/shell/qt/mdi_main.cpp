@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -30,6 +29,7 @@
 #include "platform/fs.h"
 #include "platform/qt/chart_control.h"
 #include "platform/qt/qt_clipboard.h"
+#include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
 #include "platform/ui_port.h"
@@ -990,7 +990,8 @@ int32_t MDIMain::LoadedWindowCount() const {
 
 MenuStateInput MDIMain::CurrentMenuInput() const {
     MenuStateInput in = CurrentMenuStateInput();
-    in.printerCount = int32_t(QPrinterInfo::availablePrinterNames().size());
+    // The PDF printer is always one of them.
+    in.printerCount = int32_t(PrinterPort::Current().PrinterNames().size());
     in.loadedWindowCount = LoadedWindowCount();
     QMdiSubWindow* active = mdiArea_->activeSubWindow();
     in.hasActiveChild = active != nullptr;

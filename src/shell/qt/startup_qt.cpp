@@ -12,6 +12,7 @@
 #include "files/brk_file.h"
 #include "files/section_io.h"
 #include "map/qt/map_form.h"
+#include "mapedit/qt/map_edit_qt.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/qt/window_utils.h"
@@ -123,6 +124,7 @@ std::unique_ptr<MDIMain> Main(const std::string& commandLine) {
         InstallCalculationWindows();
         InstallEditorWindows();
         InstallMapWindows();
+        InstallMapEditWindows();
         if (!main->MDIForm_Load(commandLine)) return nullptr;
         // A stored placement that could not be used has been reported; the window shows all
         // the same, at its own size.

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -32,11 +33,13 @@
 #include "model/ranges.h"
 #include "platform/common_dialog.h"
 #include "platform/qt/modal_script.h"
+#include "platform/qt/printer_port.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
 #include "platform/ui_port.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
+#include "shell/qt/page_setup_form.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
@@ -221,6 +224,51 @@ TEST_F(MapResultsTest, ColourCodingOffersStatisticsAndTheReverseFlowScan) {
     EXPECT_EQ(ModalScript::Pending(), 0);
     ASSERT_EQ(LinkMapParameter, 6);
     for (int32_t l = 1; l <= LinkCount; ++l) EXPECT_EQ(LinkMapValues(l), LinkRoughness(l)) << l;
+}
+
+TEST_F(MapResultsTest, ResultsMapPrintsAndItsViewSavesAsAResultsWorkspace) {
+    OpenResultsThroughMenu();
+    main_->TimeScroll()->setValue(2);
+    QCoreApplication::processEvents();
+    const fs::path dir = test::MakeTempDir("mapout-view");
+    auto menu = [this](const char* item) {
+        main_->ApplyMenuState("mnuFile");
+        ASSERT_TRUE(main_->Item(item)->isEnabled()) << item;
+        main_->Item(item)->trigger();
+        QCoreApplication::processEvents();
+    };
+    // File > Print: the page of the step shown, its time label with it.
+    PrinterPort& printer = PrinterPort::Current();
+    ASSERT_TRUE(printer.SelectPrinter(PrinterPort::kPdfPrinterName));
+    printer.SetOutputFileName((dir / "step.pdf").string());
+    ModalScript::Push([](QDialog* d) {
+        auto* page = qobject_cast<PageForm*>(d);
+        ASSERT_NE(page, nullptr);
+        page->txtNumCopies->setText("1");
+        page->cmdOK_Click();
+    });
+    menu("mnuFilePrint");
+    printer.SetOutputFileName("");
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0)
+        << (ModalScript::Shown().empty() ? "" : ModalScript::Shown().back());
+    ASSERT_TRUE(fs::exists(dir / "step.pdf"));
+    EXPECT_EQ(test::ReadFileBytes(dir / "step.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(CurrentStep, 2);
+
+    // With results loaded the view is a results workspace (.mco beside .wco).
+    NodeInfoFlags(3) = 0x0001;
+    ModalScript::PushFileName((dir / "step.mco").string());
+    menu("mnuFileWorkSpaceSave");
+    ASSERT_TRUE(fs::exists(dir / "step.mco"));
+    ASSERT_TRUE(fs::exists(dir / "step.wco"));
+    NodeInfoFlags(3) = 0;
+    const int draws = form_->DrawCount;
+    ModalScript::PushFileName((dir / "step.mco").string());
+    menu("mnuFileWorkSpaceOpen");
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+    EXPECT_EQ(NodeInfoFlags(3), 0x0001);
+    EXPECT_GT(form_->DrawCount, draws);
+    EXPECT_EQ(CurrentStep, 2);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "map/map_state.h"
 #include "map/qt/map_dialogs.h"
 #include "map/qt/map_form.h"
+#include "map/qt/map_window_test_util.h"
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
@@ -46,58 +47,7 @@ namespace fs = std::filesystem;
 namespace pelmo {
 namespace {
 
-class MapWindowTest : public test::ShellTest {
-protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        setenv("PELMO_FAST_START", "1", 1);
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
-        MapServices() = MapServiceHooks();
-        ModalScript::Clear();
-        dir_ = test::MakeTempDir("map");
-        const fs::path town = test::FixturesDir().parent_path().parent_path() / "samples" / "Town";
-        for (const auto& e : fs::directory_iterator(town))
-            fs::copy_file(e.path(), dir_ / e.path().filename());
-        main_ = Main((dir_ / "TOWN.PRO").string());
-        ASSERT_TRUE(main_);
-        main_->resize(1000, 700);
-        QCoreApplication::processEvents();
-        form_ = TheMapForm();
-        ASSERT_TRUE(form_);
-    }
-    void TearDown() override {
-        // Closing the main window must not ask anything.
-        Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
-        main_.reset();
-        ModalScript::Clear();
-        Hooks() = ProjectHooks();
-        MapServices() = MapServiceHooks();
-        ShellTest::TearDown();
-    }
-    QMdiSubWindow* Sub() const { return qobject_cast<QMdiSubWindow*>(form_->parentWidget()); }
-    // A menu command as the user reaches it: the menu is opened first.
-    void Menu(const char* menu, const char* item) {
-        main_->ApplyMenuState(menu);
-        QAction* a = main_->Item(item);
-        ASSERT_TRUE(a);
-        ASSERT_TRUE(a->isEnabled()) << item;
-        a->trigger();
-    }
-    int NonBackgroundPixels() const {
-        int n = 0;
-        const QRgb back = form_->Imap.pixel(0, 0);
-        for (int y = 0; y < form_->Imap.height(); y += 2)
-            for (int x = 0; x < form_->Imap.width(); x += 2)
-                if (form_->Imap.pixel(x, y) != back) ++n;
-        return n;
-    }
-
-    ScopedQtUi ui_;
-    std::unique_ptr<MDIMain> main_;
-    QPointer<MapForm> form_;
-    fs::path dir_;
-};
+using test::MapWindowTest;
 
 TEST_F(MapWindowTest, OpeningAProjectShowsTheWholeNetwork) {
     EXPECT_EQ(FromQ(Sub()->windowTitle()), "Map TOWN.PRO (input)");

@@ -305,6 +305,7 @@ TEST_F(MainWindowTest, MenuStateIsAppliedWhenAMenuOpens) {
     // The items' own rule, without the project commands that the start-up installs.
     Shell().fileOpen = nullptr;
     Shell().fileSaveAs = nullptr;
+    Shell().commands.erase("mnuEditControls");
     OpenMenu("mnuFile");
     EXPECT_FALSE(main->Item("mnuFileSave")->isEnabled());
     EXPECT_FALSE(main->Item("mnuFileClose")->isEnabled());

@@ -1,0 +1,96 @@
+// Hit testing on BWSN2 (about 15,000 links and 12,500 nodes): the searches one map click
+// runs (nearest node, nearest link by segment, by midpoint), each a linear scan, against a
+// bare loop over the same coordinates. Skipped when the shared networks are not there.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "files/project.h"
+#include "map/map_state.h"
+#include "map/map_view.h"
+#include "mapedit/hit_test.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "model/ranges.h"
+#include "platform/recording_ui.h"
+
+namespace pelmo {
+namespace {
+
+const std::string kProject = std::string(PELMO_NETWORKS_DIR) + "/BWSN_Network_2/BWSN2.PRO";
+
+bool Network() {
+    static int opened = -1;
+    if (opened >= 0) return opened == 1;
+    opened = 0;
+    if (!std::filesystem::exists(kProject)) return false;
+    static RecordingUi quiet;
+    InstallUi(&quiet);
+    ResetModelState();
+    ResetAppObject();
+    if (!OpenProjectFile(kProject)) return false;
+    UpdateNodeExtents();
+    opened = 1;
+    return true;
+}
+
+MapWindow Whole() {
+    return MapView::WithMargins(MapXMin, MapXMax, MapYMin, MapYMax);
+}
+
+// Clicks spread over the network, one per iteration.
+float ClickX(int64_t i) {
+    return float(MapXMin + (MapXMax - MapXMin) * double((i * 7919) % 1000) / 1000);
+}
+float ClickY(int64_t i) {
+    return float(MapYMin + (MapYMax - MapYMin) * double((i * 104729) % 1000) / 1000);
+}
+
+template <class F>
+void Clicks(benchmark::State& state, F&& search) {
+    if (!Network()) {
+        state.SkipWithError("BWSN2 is not in the shared networks");
+        return;
+    }
+    const MapWindow w = Whole();
+    int64_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(search(w, ClickX(i), ClickY(i)));
+        ++i;
+    }
+    state.counters["links"] = double(LinkCount);
+    state.counters["nodes"] = double(NodeCount);
+}
+
+void BM_NearestNode(benchmark::State& state) {
+    Clicks(state, [](const MapWindow& w, float x, float y) { return NearestNode(w, x, y).index; });
+}
+void BM_NearestLink(benchmark::State& state) {
+    Clicks(state, [](const MapWindow& w, float x, float y) { return NearestLink(w, x, y, 0).index; });
+}
+void BM_NearestLinkMidpoint(benchmark::State& state) {
+    Clicks(state, [](const MapWindow& w, float x, float y) { return NearestLinkMidpoint(w, x, y).index; });
+}
+// The floor: the squared distance to every link's first end, nothing else.
+void BM_BareLinkLoop(benchmark::State& state) {
+    Clicks(state, [](const MapWindow&, float x, float y) {
+        double best = 1E300;
+        for (int32_t i = 1; i <= LinkCount; ++i) {
+            const int32_t a = LinkNode1(i);
+            if (a < 1) continue;
+            const double dx = NodeX(a) - x, dy = NodeY(a) - y;
+            best = std::min(best, dx * dx + dy * dy);
+        }
+        return best;
+    });
+}
+
+BENCHMARK(BM_NearestNode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestLink)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestLinkMidpoint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareLinkLoop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pelmo

@@ -1,0 +1,265 @@
+#include "editors/control_rules_check.h"
+
+#include <exception>
+#include <initializer_list>
+
+#include "editors/control_rule_pick.h"
+#include "files/section_io.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/fixed_string.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+bool ControlRuleNodePick = false, ControlRuleLinkPick = false;
+int ControlRulePickTarget = -1;
+std::function<void()> ControlRulePickDelivered;
+
+namespace {
+
+// A rule's words with the tests the form checkers make on them.
+class Words : public RuleWordList {
+public:
+    using RuleWordList::RuleWordList;
+    bool Is(int32_t i, const char* keyword) const { return EqualsNoCase((*this)[i], keyword); }
+    bool IsAny(int32_t i, std::initializer_list<const char*> keywords) const {
+        for (const char* k : keywords)
+            if (Is(i, k)) return true;
+        return false;
+    }
+    bool IsLink(int32_t i) const { return FindLinkIndex((*this)[i]) != 0; }
+    bool IsNode(int32_t i) const { return FindNodeIndex((*this)[i]) != 0; }
+    bool IsNumber(int32_t i) const { return IsRegionalNumber((*this)[i]); }
+    // A setting: OPEN, CLOSED or a regional number.
+    bool IsSetting(int32_t i) const { return IsAny(i, {"OPEN", "CLOSED"}) || IsNumber(i); }
+    // The value read from the start of the word with a point as decimal separator.
+    double Leading(int32_t i) const { return Val((*this)[i]); }
+};
+
+// A refusal found by a form checker: the word at fault and the string id of the message.
+struct Refusal {
+    int32_t word = 0;
+    int32_t id = 0;
+};
+
+// Runs a form checker's checks (a refusal, or id 0 when every check passed) and turns the
+// outcome into the result every form checker gives.
+template <class Checks>
+clsError RunFormCheck(const std::string& ruleText, int32_t& badWord, bool silent, Checks&& checks) {
+    clsError result;
+    badWord = 0;
+    try {
+        const Words w(ruleText);
+        const Refusal r = checks(w);
+        if (r.id == 0) {
+            result.Clear();
+            return result;
+        }
+        badWord = r.word;
+        result.Raise(kRuleErrorBase + r.id, kRuleErrorSource, Str(r.id));
+    } catch (const std::exception& e) {
+        // A number beyond every range ends the check like a refusal, with its own error.
+        result.Raise(ErrorNumberOf(e), kRuleErrorSource, e.what());
+    }
+    if (!silent) MsgBox(result.Description, vbOKOnly, AppObject().Name);
+    SetProgressVisible(false, "");
+    Ui().SetMousePointer(vbDefault);
+    return result;
+}
+
+}  // namespace
+
+std::vector<std::string> RuleWords(const std::string& ruleText) {
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    SplitLine(ruleText, words, count, comment, true);
+    std::vector<std::string> out(std::size_t(count) + 1);
+    for (int32_t i = 1; i <= count; ++i) out[std::size_t(i)] = words(i);
+    return out;
+}
+
+int32_t RuleMessageId(const clsError& result) {
+    if (result.number == -1) return 1059;
+    if (result.number == 0) return 0;
+    return int32_t(uint32_t(result.number) - uint32_t(kRuleErrorBase));
+}
+
+clsError CheckControlLine(const std::string& ruleText, int32_t& badWord, bool silent) {
+    clsError result;
+    if (ruleText.empty()) return result;
+    const Words w(ruleText);
+    if (w.Is(1, "AT") || w.Is(4, "AT") || w.Is(2, "TIME") || w.Is(5, "TIME"))
+        return CheckTimeControl(ruleText, badWord, silent);
+    if (w.Is(1, "IF") || w.Is(4, "IF")) return CheckIfControl(ruleText, badWord, silent);
+    if (w.Is(3, "DYNAMIC")) return CheckDynamicControl(ruleText, badWord, silent);
+    if (w.Is(3, "PERCENTAGE")) return CheckPercentageControl(ruleText, badWord, silent);
+    if (!silent) MsgBox(Str(1059), vbOKOnly, AppObject().Name);
+    result.Raise(-1, "", Str(1059));
+    return result;
+}
+
+clsError CheckTimeControl(const std::string& ruleText, int32_t& badWord, bool silent) {
+    return RunFormCheck(ruleText, badWord, silent, [](Words w) -> Refusal {
+        const int32_t n = w.Count();
+        if (n < 6 || n > 8) return {0, 1059};
+        if (w.Is(1, "AT") && !w.Is(2, "TIME")) return {2, 1052};
+        if (w.Is(2, "TIME") && !w.Is(1, "AT")) return {1, 1052};
+        if (w.Is(4, "AT") && !w.Is(5, "TIME")) return {5, 1052};
+        if (w.Is(5, "TIME") && !w.Is(4, "AT")) return {4, 1052};
+        const bool timeFirst = w.Is(1, "AT");
+        if (!w.IsAny(1, {"LINK", "TANK"}) && !w.IsAny(5, {"LINK", "TANK"}) && !w.IsAny(6, {"LINK", "TANK"}) &&
+            !timeFirst)
+            return {1, 1070};
+        for (int32_t i : {1, 4, 5, 6})
+            if (w.Is(i, "LINK") && !w.IsLink(i + 1)) return {i + 1, 1050};
+        for (int32_t i : {1, 4, 5})
+            if (w.Is(i, "TANK") && !w.IsNode(i + 1)) return {i + 1, 1054};
+        if (!w.IsSetting(3)) return {3, 1051};
+        for (int32_t i : {3, 6})
+            if (w[i].find(':') != std::string::npos) {
+                w.Set(i, RegionalNumberText(TimeToHours(w[i]), 7));
+                break;
+            }
+        if (timeFirst) {
+            // AT TIME t [unit] LINK|TANK element setting: the unit of seven words and the
+            // setting, the last word.
+            if (n == 7 && !w.IsAny(4, {"HOURS", "DAY", "MIN", "SEC"})) return {4, 1053};
+            if (!w.IsSetting(n)) return {n, 1051};
+            return {};
+        }
+        if (n == 7 && !w.IsAny(7, {"HOURS", "DAY", "MIN", "SEC"})) return {7, 1053};
+        return {};
+    });
+}
+
+clsError CheckIfControl(const std::string& ruleText, int32_t& badWord, bool silent) {
+    return RunFormCheck(ruleText, badWord, silent, [](const Words& w) -> Refusal {
+        const bool ifFirst = w.Is(1, "IF");
+        // Positions of the condition's element, the comparison, the value, the controlled
+        // element and the setting.
+        const int32_t cond = ifFirst ? 2 : 5, cmp = ifFirst ? 4 : 7, value = ifFirst ? 5 : 8;
+        const int32_t target = ifFirst ? 7 : 1, setting = ifFirst ? 9 : 3;
+        if (w.Count() > (ifFirst ? 9 : 8)) return {0, 1059};
+        if (!w.IsAny(cond, {"NODE", "LINK"})) return {cond, 1057};
+        if (w.Is(cond, "LINK") && !w.IsLink(cond + 1)) return {cond + 1, 1050};
+        if (w.Is(cond, "NODE") && !w.IsNode(cond + 1)) return {cond + 1, 1049};
+        if (!w.IsAny(cmp, {"BELOW", "ABOVE"})) return {cmp, 1058};
+        if (!w.IsNumber(value)) return {value, 1055};
+        if (!w.IsAny(target, {"TANK", "LINK"})) return {target, 1070};
+        if (w.Is(target, "LINK") && !w.IsLink(target + 1)) return {target + 1, 1050};
+        if (w.Is(target, "TANK") && !w.IsNode(target + 1)) return {target + 1, 1054};
+        if (!w.IsSetting(setting)) return {setting, 1051};
+        if (ifFirst && !w.Is(6, "THEN")) return {6, 1062};
+        return {};
+    });
+}
+
+clsError CheckDynamicControl(const std::string& ruleText, int32_t& badWord, bool silent) {
+    return RunFormCheck(ruleText, badWord, silent, [](const Words& w) -> Refusal {
+        if (w.Count() != 8) return {0, 1059};
+        if (!w.Is(1, "LINK")) return {1, 1063};
+        if (!w.IsLink(2)) return {2, 1050};
+        if (!w.Is(3, "DYNAMIC") || !w.Is(4, "ON") || !w.Is(5, "NODE")) return {3, 1064};
+        if (!w.IsNode(6)) return {6, 1049};
+        if (!w.Is(7, "PRESSURE")) return {7, 1065};
+        if (!w.IsNumber(8)) return {8, 1055};
+        return {};
+    });
+}
+
+clsError CheckPercentageControl(const std::string& ruleText, int32_t& badWord, bool silent) {
+    return RunFormCheck(ruleText, badWord, silent, [](const Words& w) -> Refusal {
+        if (w.Count() != 6) return {0, 1059};
+        if (!w.Is(1, "LINK")) return {1, 1063};
+        if (!w.Is(5, "LINK")) return {5, 1063};
+        if (!w.IsLink(2)) return {2, 1050};
+        if (!w.IsLink(6)) return {6, 1050};
+        if (!w.Is(3, "PERCENTAGE")) return {3, 1066};
+        if (!w.IsNumber(4) || w.Leading(4) < 1E-07) return {4, 1055};
+        return {};
+    });
+}
+
+namespace {
+
+// The position of the first word naming the element in the rule's words, or 0.
+std::size_t FirstUse(const std::vector<std::string>& words, const std::string& name, int16_t kind) {
+    for (std::size_t j = 2; j < words.size(); ++j) {
+        if (!EqualsNoCase(words[j], name)) continue;
+        const std::string& before = words[j - 1];
+        if (kind == 0 ? EqualsNoCase(before, "TANK") || EqualsNoCase(before, "NODE")
+                      : EqualsNoCase(before, "LINK"))
+            return j;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool IsUsedInControls(const std::string& name, int16_t kind) {
+    for (int32_t i = 1; i <= ControlRules.UBound(); ++i)
+        if (FirstUse(RuleWords(ControlRules(i).RuleText), name, kind) != 0) return true;
+    return false;
+}
+
+void RenameInControls(const std::string& oldName, const std::string& newName, int16_t kind) {
+    for (int32_t i = 1; i <= ControlRules.UBound(); ++i) {
+        std::vector<std::string> words = RuleWords(ControlRules(i).RuleText);
+        const std::size_t j = FirstUse(words, oldName, kind);
+        if (j == 0) continue;
+        words[j] = newName;
+        std::string joined;
+        for (std::size_t k = 1; k < words.size(); ++k) {
+            if (k > 1) joined += ' ';
+            joined += words[k];
+        }
+        ControlRules(i).RuleText = joined;
+    }
+}
+
+float LargestRuleTime(const std::vector<std::string>& ruleTexts) {
+    float last = 0;
+    for (const std::string& text : ruleTexts) {
+        const Words w(text);
+        if (!w.Is(5, "TIME")) continue;
+        float t = 0;
+        try {
+            t = w[6].find(':') != std::string::npos ? TimeToHours(w[6]) : SafeCSng(w[6]);
+        } catch (const std::exception&) {
+            continue;  // a time beyond every range is no time of a period
+        }
+        if (w.Count() == 7) {
+            const std::string unit = UCase(w[7]);
+            if (unit == "DAY")
+                t *= 24.0f;
+            else if (unit == "MIN")
+                t /= 60.0f;
+            else if (unit == "SEC")
+                t /= 3600.0f;
+        }
+        if (t > last) last = t;
+    }
+    return last;
+}
+
+void StoreControlRows(const std::vector<RuleRow>& rows) {
+    int32_t count = 0;
+    for (const RuleRow& row : rows)
+        if (!row.rule.empty()) ++count;
+    ControlRules.ReDim(0, count);
+    int32_t i = 0;
+    for (const RuleRow& row : rows) {
+        if (row.rule.empty()) continue;
+        ControlRecord& rec = ControlRules(++i);
+        rec.RuleText = UCase(row.rule);
+        rec.Comment = row.comment;
+    }
+}
+
+}  // namespace pelmo

@@ -1,0 +1,100 @@
+#pragma once
+// The control-rule language as the workbench checks it, and the services over the stored
+// rules that follow an element's new name.
+//
+// A rule is one line of words split like the section files split them, with commas kept
+// inside words (a decimal comma stays in its number) and everything from ";" on ignored:
+//   time:        LINK|TANK element setting AT TIME t [DAY|HOURS|MIN|SEC]
+//   condition:   LINK|TANK element setting IF NODE|LINK element BELOW|ABOVE value
+//   IF first:    IF NODE|LINK element BELOW|ABOVE value THEN LINK|TANK element setting
+//   dynamic:     LINK link DYNAMIC ON NODE node PRESSURE value
+//   percentage:  LINK link PERCENTAGE value LINK link
+// A setting is OPEN, CLOSED or a number; numbers are in the regional form; keywords and
+// names are compared without regard to case; TANK takes any node.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/varray.h"
+
+namespace pelmo {
+
+// The outcome of one check: number 0 when the rule is valid.
+class clsError {
+public:
+    int32_t number = 0;
+    std::string Description;
+    std::string Source;
+
+    void Clear() {
+        number = 0;
+        Description.clear();
+        Source.clear();
+    }
+    // Only records the three values.
+    void Raise(int32_t num, const std::string& source, const std::string& description) {
+        number = num;
+        Source = source;
+        Description = description;
+    }
+};
+
+// The application-defined error range: a refusal with string id n has number kRuleErrorBase + n.
+inline constexpr int32_t kRuleErrorBase = int32_t(0x80040000u);
+inline constexpr const char* kRuleErrorSource = "Control Settings";
+// The string id of a refusal (number - kRuleErrorBase); -1 gives 1059, 0 gives 0.
+int32_t RuleMessageId(const clsError& result);
+
+// Checks one rule. badWord is set to the 1-based position of the failing word, or 0 when no
+// single word is at fault; an empty rule and a rule of no known form leave it as passed.
+// Unless silent, a failure is also shown in a message box. A rule of no known form gives
+// number -1 with an empty source.
+clsError CheckControlLine(const std::string& ruleText, int32_t& badWord, bool silent);
+// The form checkers the dispatcher chooses between.
+clsError CheckTimeControl(const std::string& ruleText, int32_t& badWord, bool silent);
+clsError CheckIfControl(const std::string& ruleText, int32_t& badWord, bool silent);
+clsError CheckDynamicControl(const std::string& ruleText, int32_t& badWord, bool silent);
+clsError CheckPercentageControl(const std::string& ruleText, int32_t& badWord, bool silent);
+
+// The words of a rule as the checker sees them (1-based; entry 0 unused).
+std::vector<std::string> RuleWords(const std::string& ruleText);
+
+// The same words by position; a position beyond the last word reads as an empty word.
+class RuleWordList {
+public:
+    explicit RuleWordList(const std::string& ruleText) : w_(RuleWords(ruleText)) {}
+    int32_t Count() const { return int32_t(w_.size()) - 1; }
+    const std::string& operator[](int32_t i) const {
+        return i >= 1 && i <= Count() ? w_[std::size_t(i)] : empty_;
+    }
+    void Set(int32_t i, const std::string& text) {
+        if (i >= 1 && i <= Count()) w_[std::size_t(i)] = text;
+    }
+
+private:
+    std::vector<std::string> w_;
+    std::string empty_;
+};
+
+// True when a rule of ControlRules() names the element: kind 0 a node (the word after TANK
+// or NODE), any other kind a link (the word after LINK); names compared without regard to case.
+bool IsUsedInControls(const std::string& name, int16_t kind);
+// In every rule, the first word IsUsedInControls would match for oldName becomes newName;
+// such a rule is re-joined with single blanks into its 60-character field.
+void RenameInControls(const std::string& oldName, const std::string& newName, int16_t kind);
+
+// The largest time in hours of the element-first time rules among the texts (word 5 TIME,
+// word 6 a regional number or h:mm, word 7 an optional unit); 0 when there is none. A time
+// word that is no number counts as 0.
+float LargestRuleTime(const std::vector<std::string>& ruleTexts);
+
+// One grid row of the rule editor.
+struct RuleRow {
+    std::string rule;
+    std::string comment;
+};
+// ControlRules() from the editor's rows: rows without rule text are dropped, the rules are
+// upper-cased into their fields and numbered from 1.
+void StoreControlRows(const std::vector<RuleRow>& rows);
+
+}  // namespace pelmo

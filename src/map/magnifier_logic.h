@@ -1,0 +1,79 @@
+#pragma once
+// The magnifier's geometry without windows: the window a magnification shows, its own view
+// and zoom history, the Shift-drag box gestures, the Alt-drag pan, the rectangle its zoom
+// button hands to the map, and the nearest node and link under a press.
+#include <cstdint>
+#include <string>
+
+#include "map/map_view.h"
+
+namespace pelmo {
+
+// The slider's range and starting value.
+inline constexpr int32_t kMagnifierMinimum = 1, kMagnifierMaximum = 100, kMagnifierStart = 10;
+
+// "Map magnified x" and the magnification.
+std::string MagnifierCaption(int32_t magnification);
+
+// The window of a magnification v centred on (x, y): the map's requested window scaled by
+// the ratio of the two windows' sizes and divided by v.
+MapWindow MagnifiedWindow(double x, double y, const MapWindow& mapRequested, int32_t magnification,
+                          double loupeWidth, double loupeHeight, double mapWidth, double mapHeight);
+
+// The network extents the magnifier starts from, from the node coordinates; nodes without a
+// position are left out. False when no node has one.
+bool NodeExtents(MapWindow& extents);
+
+// The rectangle the zoom button hands to the map: the magnifier's y range, and an x range of
+// the map's proportions (`mapRatio` = displayed height / width) around the magnifier's
+// centre. x1 is the right edge and x2 the left one.
+struct ZoomArea {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+ZoomArea MagnifierZoomArea(const MapWindow& requested, double mapRatio);
+
+// The magnifier's own view: the requested and shown window, the zoom history and the box
+// and pan gestures. Nothing here touches the map's view.
+class MagnifierView {
+public:
+    MapView View;       // requested, shown (view), history, zoom state and box
+    MapWindow Extents;  // the network extents taken when the magnifier was opened
+    bool Panning = false;
+    double PanStartX = 0, PanStartY = 0;
+
+    // Takes the network extents and shows them with 5 % margins.
+    void Load();
+    // Fits the requested window to a picture of the given size (pixels), keeping the
+    // proportions of the map units equal on both axes.
+    void Fit(double width, double height);
+
+    // What a Shift-drag from the anchor to (ex, ey) does; true when the requested window
+    // changed (the picture is then to be drawn again).
+    enum class Box { Nothing, ZoomIn, ZoomOut, Full };
+    static Box BoxGesture(double ax, double ay, double ex, double ey);
+    bool FinishBox(double ex, double ey);
+    bool ZoomInBox(double ax, double ay, double ex, double ey);
+    bool ZoomOutBox();
+    void ZoomFull();
+
+    // Alt-drag: the press keeps the requested window in the history; each move puts the
+    // grabbed map point back under the mouse.
+    void StartPan(double x, double y);
+    void PanTo(double x, double y);
+};
+
+// Nearest node to (x, y) in the shown window `view`, with y distances weighted by the
+// window's proportions; names beginning with "$$" never qualify, those beginning with "$"
+// only while the auxiliary elements are shown. The first of equal distances wins. Index 0
+// when no element qualifies (the distance is then left alone).
+struct NearestElement {
+    int32_t index = 0;
+    float distance = 0;
+};
+NearestElement FindNearestNode(const MapWindow& view, double x, double y);
+// Nearest link midpoint, measured the same way; the distance is 1E8 when none qualifies.
+NearestElement FindNearestLink(const MapWindow& view, double x, double y);
+// True when an element of that name may be picked.
+bool PickableName(const std::string& name);
+
+}  // namespace pelmo

@@ -1,0 +1,259 @@
+#include "map/qt/map_macro_dialogs.h"
+
+#include <QAction>
+#include <QMdiSubWindow>
+#include <cerrno>
+#include <cmath>
+
+#include "files/section_io.h"
+#include "map/map_logic.h"
+#include "map/map_macro.h"
+#include "map/map_state.h"
+#include "map/qt/map_form.h"
+#include "map/workspace_file.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "platform/common_dialog.h"
+#include "platform/fs.h"
+#include "platform/qt/units.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/main_logic.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/shell_state.h"
+#include "shell/startup.h"
+
+namespace pelmo {
+
+std::string MacroFileName;
+
+namespace {
+
+QAction* MainItem(const char* name) {
+    MDIMain* main = MainWindow();
+    return main ? main->Item(name) : nullptr;
+}
+
+bool Checked(const char* item) {
+    const QAction* a = MainItem(item);
+    return a && a->isChecked();
+}
+
+void SetChecked(const char* item, bool checked) {
+    if (QAction* a = MainItem(item)) a->setChecked(checked);
+}
+
+QMdiSubWindow* SubOf(MapForm& form) {
+    return qobject_cast<QMdiSubWindow*>(form.parentWidget());
+}
+
+QWidget* Placed(MapForm& form) {
+    if (QMdiSubWindow* sub = SubOf(form)) return sub;
+    return &form;
+}
+
+void InvalidMacroMessage() {
+    MsgBox(" " + Str(190), vbExclamation, Str(200));
+}
+
+// The filter of both dialogs; false when neither a project nor results are loaded.
+bool PrepareDialog(CommonDialog& dlg) {
+    const int32_t status = AppObject().Status;
+    if (status == 1) {
+        dlg.Filter = Str(325) + " (*.mci)|*.mci";
+        dlg.DefaultExt = "mci";
+    } else if (status == 2) {
+        dlg.Filter = Str(326) + " (*.mco)|*.mco";
+        dlg.DefaultExt = "mco";
+    }
+    dlg.InitDir = AppObject().Files().Path();
+    dlg.FileName.clear();
+    dlg.CancelError = true;
+    return status == 1 || status == 2;
+}
+
+void ZoomFromMacro(MapForm& form, const MapMacro& macro) {
+    form.View.Reset(MapXMin, MapXMax, MapYMin, MapYMax);
+    form.SetMapScale();
+    form.View.zoomRectangle = {macro.zoomX1, macro.zoomX2, macro.zoomY1, macro.zoomY2};
+    form.ZoomToWindow();
+}
+
+}  // namespace
+
+int32_t WriteMacroFile(MapForm& form, const std::string& fileName) {
+    MapMacro macro =
+        CurrentMapMacro(Checked("mnuViewLegendNode") ? -1 : 0, Checked("mnuViewLegendLink") ? -1 : 0);
+    const MapWindow& zoom = form.View.zoomRectangle;
+    macro.zoomX1 = zoom.xmin;
+    macro.zoomY1 = zoom.ymin;
+    macro.zoomX2 = zoom.xmax;
+    macro.zoomY2 = zoom.ymax;
+    if (ReplaceFileContents(fileName, MacroFileBytes(macro))) return 0;
+    const int32_t number = ErrorNumberFromErrno(errno);
+    ShowErrorMessage(number, vbExclamation, fileName);
+    return number;
+}
+
+int32_t ReadMacroFile(MapForm& form, const std::string& fileName) {
+    SetStatusText(Str(1255), 1);
+    std::string bytes;
+    MapMacro macro;
+    const MacroRead read = ReadFileContents(fileName, bytes)
+                               ? ParseMacroFile(bytes, OlderFormatsAccepted(), macro)
+                               : MacroRead::Invalid;
+    if (read == MacroRead::OlderRelease) {
+        MsgBox(Str(1251) + " \n" + Str(1252) + " \n\n" + Str(1253) + " \n" + Str(1254), vbExclamation,
+               AppObject().Name);
+        return 1;
+    }
+    if (read != MacroRead::Read) {
+        InvalidMacroMessage();
+        return 1;
+    }
+    try {
+        ApplyMapMacro(macro);
+    } catch (const std::exception&) {
+        // The statistics the file asks for could not be computed.
+        InvalidMacroMessage();
+    }
+    SetChecked("mnuViewLegendNode", std::abs(macro.nodeLegendShown) == 1);
+    SetChecked("mnuViewLegendLink", std::abs(macro.linkLegendShown) == 1);
+    FillLinkParamValues();
+    ZoomFromMacro(form, macro);
+    return 0;
+}
+
+int32_t WriteWorkspaceFile(MapForm& form, const std::string& fileName) {
+    Workspace ws;
+    WorkspaceRecord map;
+    QWidget* w = Placed(form);
+    map.placement.state = w->isMinimized() ? 1 : w->isMaximized() ? 2 : 0;
+    const double tx = TwipsPerPixelX(w), ty = TwipsPerPixelY(w);
+    map.placement.left = float(w->x() * tx);
+    map.placement.top = float(w->y() * ty);
+    map.placement.height = float(w->height() * ty);
+    map.placement.width = float(w->width() * tx);
+    ws.records.push_back(map);
+    if (ReplaceFileContents(fileName, WorkspaceFileBytes(ws))) return 0;
+    const int32_t number = ErrorNumberFromErrno(errno);
+    ShowErrorMessage(number, vbExclamation, fileName);
+    return number;
+}
+
+int32_t ReadWorkspaceFile(MapForm& form, const std::string& fileName, int32_t* skipped) {
+    if (skipped) *skipped = 0;
+    std::string bytes;
+    if (!ReadFileContents(fileName, bytes)) {
+        const int32_t number = ErrorNumberFromErrno(errno);
+        ShowErrorMessage(number, vbExclamation, fileName);
+        return number;
+    }
+    Workspace ws;
+    int32_t error = 0;
+    const WorkspaceRead read = ParseWorkspaceFile(bytes, NodeCount, LinkCount, ws, error);
+    if (read == WorkspaceRead::NotWorkspace) return 0;
+    // The records before a fault take effect, as windows opened from them stay open.
+    for (const WorkspaceRecord& rec : ws.records) {
+        if (rec.kind != WorkspaceRecord::Map) {
+            if (skipped) ++*skipped;
+            continue;
+        }
+        QWidget* w = Placed(form);
+        const WindowPlacement& p = rec.placement;
+        if (p.state == 1) {
+            w->showMinimized();
+        } else if (p.state == 2) {
+            w->showMaximized();
+        } else {
+            w->showNormal();
+            const double tx = TwipsPerPixelX(w), ty = TwipsPerPixelY(w);
+            const auto px = [](double twips, double per) { return int(std::lround(twips / per)); };
+            if (std::isfinite(p.left) && std::isfinite(p.top) && std::isfinite(p.width) &&
+                std::isfinite(p.height) && std::fabs(p.left) < 1e7 && std::fabs(p.top) < 1e7 && p.width > 0 &&
+                p.height > 0 && p.width < 1e7 && p.height < 1e7)
+                w->setGeometry(px(p.left, tx), px(p.top, ty), px(p.width, tx), px(p.height, ty));
+        }
+    }
+    if (read == WorkspaceRead::Damaged) {
+        ShowErrorMessage(error, vbExclamation, "");
+        return error;
+    }
+    return 0;
+}
+
+void ReadMacroDialog(MapForm& form) {
+    DialogCancelled = false;
+    FullRedrawNeeded = false;
+    CommonDialog& dlg = ComDlg();
+    PrepareDialog(dlg);
+    dlg.Flags = cdlOFNFileMustExist | cdlOFNHideReadOnly;
+    if (dlg.ShowOpen() == cdlCancel || dlg.FileName.empty()) {
+        DialogCancelled = true;
+        FullRedrawNeeded = true;
+        return;
+    }
+    MacroFileName = dlg.FileName;
+    form.Map->setCursor(Qt::WaitCursor);
+    if (ReadMacroFile(form, MacroFileName) == 1) {
+        FullRedrawNeeded = true;
+        SetStatusText(Str(1440), 0);
+        form.Map->unsetCursor();
+        return;
+    }
+    const std::string workspace = WorkspaceFileNameFor(MacroFileName, AppObject().Status);
+    if (FileExists(workspace)) {
+        Placed(form)->showNormal();
+        ReadWorkspaceFile(form, workspace);
+    }
+    form.SetMapScale();
+    if (AppObject().Status != 1) {
+        if (NodeMapParameter != 15) NodeMapValues.ReDim(1, NodeCount);
+        LinkMapValues.ReDim(1, LinkCount);
+        ReadStepValues(CurrentStep);
+    }
+    FullRedrawNeeded = true;
+    form.DrawMap();
+    if (Checked("mnuViewLegendNode"))
+        form.LegendNode();
+    else
+        form.LegendBoxes[0]->hide();
+    if (Checked("mnuViewLegendLink"))
+        form.LegendLink();
+    else
+        form.LegendBoxes[1]->hide();
+    SetStatusText(Str(1440), 0);
+    form.Map->unsetCursor();
+}
+
+void WriteMacroDialog(MapForm& form) {
+    DialogCancelled = false;
+    CommonDialog& dlg = ComDlg();
+    PrepareDialog(dlg);
+    dlg.Flags = cdlOFNOverwritePrompt | cdlOFNCreatePrompt | cdlOFNNoDereferenceLinks;
+    const bool cancelled = dlg.ShowSave() == cdlCancel || dlg.FileName.empty();
+    if (cancelled) {
+        DialogCancelled = true;
+        MacroFileName.clear();
+        form.show();
+    } else {
+        MacroFileName = dlg.FileName;
+        form.Map->setCursor(Qt::WaitCursor);
+        if (WriteMacroFile(form, MacroFileName) == 0)
+            WriteWorkspaceFile(form, WorkspaceFileNameFor(MacroFileName, AppObject().Status));
+        form.Map->unsetCursor();
+    }
+    SetStatusText(Str(1440), 0);
+}
+
+void InstallMapFileCommands() {
+    auto& c = Shell().commands;
+    c["mnuFileWorkSpaceOpen"] = [] {
+        if (MapForm* form = TheMapForm()) ReadMacroDialog(*form);
+    };
+    c["mnuFileWorkSpaceSave"] = [] {
+        if (MapForm* form = TheMapForm()) WriteMacroDialog(*form);
+    };
+}
+
+}  // namespace pelmo

@@ -1,0 +1,38 @@
+#pragma once
+// Printing the map: one page per copy on the program's current printer, drawn with the
+// map's own drawing routines in the print colour scheme (grey classes in black and white):
+// the displayed window in a frame between the margins, the header above it, polylines,
+// links, nodes, symbols, the two legends as they stand on the map, the scale bar and time,
+// data points, labels, the statistics caption and the extra text lines below the frame.
+#include <string>
+
+namespace pelmo {
+
+class DrawTarget;
+class MapForm;
+
+struct MapPageOptions {
+    std::string header;
+    float marginLeft = 0, marginRight = 0, marginTop = 0, marginBottom = 0;  // page fractions
+    double aspect = 1;
+    bool colour = true;         // false: the classes in the grey ramp
+    bool withText = false;      // the ten extra text lines below the frame
+    bool showContours = false;  // View > Polylines is checked
+};
+
+// Draws the page on a target of widthInches x heightInches (the printable area). The map
+// colours and colour scheme are put back afterwards, also when a step threw. Throws
+// std::domain_error when the margins leave no page.
+void DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double heightInches,
+                 const MapPageOptions& options);
+// The printed legends with their top left corner at the legend box's place on the map.
+void PrintNodeLegend(MapForm& form, DrawTarget& t, double scale);
+void PrintLinkLegend(MapForm& form, DrawTarget& t, double scale);
+
+// One copy as one print job; a failure cancels the job and says which printer failed.
+// False after such a failure.
+bool PrintMap(MapForm& form, const MapPageOptions& options);
+// The map window's print command: the page set-up, then the copies asked for.
+void PrintButton_Click(MapForm& form);
+
+}  // namespace pelmo

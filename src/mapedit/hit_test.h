@@ -1,0 +1,35 @@
+#pragma once
+// Which node or link a map click means: the nearest qualifying element, however far, in a
+// metric whose y differences are scaled by the displayed window's width-to-height ratio.
+// Elements at exactly the smallest distance are collected for the choice list; the first
+// one found is the answer when nobody chooses. Names beginning "$$" never take part, "$"
+// only while auxiliary elements are shown.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "map/map_view.h"
+
+namespace pelmo {
+
+struct NearestResult {
+    int32_t index = 0;                 // 0: no element qualifies
+    double distance = 0;               // the start value when none qualifies
+    std::vector<std::string> choices;  // cleaned names at the smallest distance
+};
+
+// Start values of the searches.
+inline constexpr double kNodeSearchStart = 1E20;
+inline constexpr double kLinkSearchStart = 1E8;
+
+NearestResult NearestNode(const MapWindow& shown, float x, float y);
+// Measured to the link's straight segment; excludedLink (0 none) is skipped.
+NearestResult NearestLink(const MapWindow& shown, float x, float y, int32_t excludedLink);
+// Measured to the segment's midpoint.
+NearestResult NearestLinkMidpoint(const MapWindow& shown, float x, float y);
+
+// Distance of P to the segment AB (all scaled already), by the near-end test and the exact
+// horizontal and vertical cases.
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by);
+
+}  // namespace pelmo

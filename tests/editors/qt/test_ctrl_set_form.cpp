@@ -1,0 +1,439 @@
+// Edit > Controls the way a user reaches it: the Edit menu, the rule grid typed into through
+// its cell editor, the builder and its preview, the map pick, OK or Cancel; the rules stored
+// are the ones the controls file keeps and the engine obeys.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <cmath>
+
+#include "calc/results_engine_util.h"
+#include "calc/results_file.h"
+#include "calc/results_readers.h"
+#include "editor_window_test.h"
+#include "editors/control_rule_pick.h"
+#include "editors/qt/ctrl_set_form.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "platform/qt/combo_control.h"
+#include "platform/qt/spread_grid.h"
+#include "platform/regional.h"
+
+using namespace pelmo;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CtrlSetFormTest : public test::EditorWindowTest {
+protected:
+    void SetUp() override {
+        EditorWindowTest::SetUp();
+        CopySample("controls");
+    }
+    void TearDown() override {
+        SetRegional({".", ",", ".", ","});
+        EditorWindowTest::TearDown();
+    }
+    void OpenEditor(std::function<void(CtrlSetForm&)> work) {
+        OpenFromMenu<CtrlSetForm>({"mnuEdit"}, "mnuEditControls", work);
+    }
+    static QLineEdit* OpenEditorOf(SpreadGrid* grid) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QLineEdit* found = nullptr;
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>()) found = e;
+        return found;
+    }
+    static void Key(QWidget* w, int key, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &press);
+    }
+    static int KeyOf(char c) {
+        if (c >= 'a' && c <= 'z') return Qt::Key_A + (c - 'a');
+        if (c >= 'A' && c <= 'Z') return Qt::Key_A + (c - 'A');
+        if (c >= '0' && c <= '9') return Qt::Key_0 + (c - '0');
+        if (c == ' ') return Qt::Key_Space;
+        if (c == '.') return Qt::Key_Period;
+        if (c == ',') return Qt::Key_Comma;
+        return Qt::Key_unknown;
+    }
+    // Types into a cell through its editor, key by key, and ends the editing with Enter.
+    static void Type(SpreadGrid* grid, int32_t col, int32_t row, const std::string& text) {
+        grid->SetActiveCell(col, row);
+        grid->setFocus();
+        static_cast<QAbstractItemView*>(grid)->edit(grid->model()->index(row - 1, col - 1));
+        QLineEdit* editor = OpenEditorOf(grid);
+        ASSERT_TRUE(editor) << col << "," << row;
+        editor->selectAll();
+        for (char c : text) Key(editor, KeyOf(c), QString(QChar(c)));
+        Key(editor, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    static void TypeInPreview(QTextEdit* preview, const std::string& text) {
+        preview->setFocus();
+        for (char c : text) Key(preview, KeyOf(c), QString(QChar(c)));
+    }
+    static std::string Rule(int32_t i) { return ControlRules(i).RuleText.Trimmed(); }
+};
+
+TEST_F(CtrlSetFormTest, RuleWrittenInTheEditorIsSavedAndObeyedByTheEngine) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    ASSERT_EQ(ControlRules.UBound(), 3);
+    OpenEditor([](CtrlSetForm& form) {
+        SpreadGrid* grid = form.Grid1;
+        EXPECT_EQ(form.windowTitle().toStdString(), "Controls");
+        EXPECT_EQ(grid->MaxRows(), 15);
+        EXPECT_EQ(grid->Text(1, 0), "settings");
+        EXPECT_EQ(grid->Text(2, 0), "Comment");
+        EXPECT_EQ(grid->Text(0, 5), "No.5");
+        EXPECT_EQ(grid->Text(0, 12), "No. 12");
+        EXPECT_EQ(grid->Text(1, 1), "LINK PUMP1 CLOSED IF NODE TOWER ABOVE 5.5");
+        EXPECT_EQ(grid->Text(2, 3), "morning");
+        EXPECT_TRUE(form.fraWizard->isHidden());
+        Type(grid, 1, 4, "link p21 closed at time 3");
+        Type(grid, 2, 4, "main off");
+        EXPECT_EQ(grid->Text(1, 4), "LINK P21 CLOSED AT TIME 3");
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+    ASSERT_EQ(ControlRules.UBound(), 4);
+    EXPECT_EQ(Rule(4), "LINK P21 CLOSED AT TIME 3");
+    EXPECT_EQ(ControlRules(4).Comment.Trimmed(), "MAIN OFF");
+    EXPECT_FLOAT_EQ(LastControlTime, 6);
+    EXPECT_TRUE(ProjectModified);
+    EXPECT_FALSE(DialogCancelled);
+    EXPECT_NE(main_->StatusText(), "Modify controls file...");
+
+    // File > Save, then the engine on the saved project.
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.STF").find("LINK P21 CLOSED AT TIME  3"), std::string::npos)
+        << test::ReadFileBytes(dir_ / "TOWN.STF");
+    test::WriteFileBytes(dir_ / "QORSIM.INI", test::EngineSettings("TOWN.OUT"));
+    ASSERT_EQ(test::RunEngine(dir_ / "TOWN.PRO"), 0) << test::ReadFileBytes(dir_ / "$");
+    main_.reset();
+    ResetAppObject();
+    AppObject().Settings().QUnits = 3;
+    AppObject().Files().SetPath(dir_.string());
+    AppObject().Files().OUTfile = "TOWN.OUT";
+    ASSERT_EQ(ReadSimulationFiles("TOWN.OUT"), kResultsRead);
+    const int32_t p21 = FindLinkIndex("P21");
+    ASSERT_GT(p21, 0);
+    // The main from the pump carries water until the rule shuts it at 03:00.
+    VArray<float> before(1, LinkCount), after(1, LinkCount);
+    ReadLinkStepValues(2, 2, before);
+    ReadLinkStepValues(2, 3, after);
+    EXPECT_GT(std::fabs(before(p21)), 1e-3);
+    EXPECT_NEAR(after(p21), 0, 1e-6) << test::ReadFileBytes(dir_ / "$");
+    VArray<int32_t> status(1, LinkCount);
+    ReadLinkStatus(2, status);
+    EXPECT_EQ(status(p21), kStatusOpen);
+    ReadLinkStatus(3, status);
+    EXPECT_EQ(status(p21), kStatusClosed);
+}
+
+TEST_F(CtrlSetFormTest, OkStoresTheRowsInOrderAndTheLargestRuleTime) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    PeriodControl = 1;
+    SkipNullPeriods = 0;
+    OpenEditor([](CtrlSetForm& form) {
+        SpreadGrid* grid = form.Grid1;
+        EXPECT_TRUE(form.chkPeriodCtrl->isChecked());
+        EXPECT_TRUE(form.chkSkipNull->isEnabled());
+        grid->ClearText(1, 1, 2, grid->MaxRows());
+        Type(grid, 1, 1, "LINK P01 OPEN AT TIME 2 DAY");
+        Type(grid, 1, 3, "LINK P02 CLOSED AT TIME 30 HOURS");
+        Type(grid, 2, 5, "only a comment");
+        Type(grid, 1, 7, "LINK P03 OPEN IF NODE J01 BELOW 2");
+        // Skip-null keeps its mark while the periodic option is off.
+        form.chkSkipNull->click();
+        form.chkPeriodCtrl->click();
+        EXPECT_FALSE(form.chkSkipNull->isEnabled());
+        EXPECT_TRUE(form.chkSkipNull->isChecked());
+        form.OK->click();
+    });
+    ASSERT_EQ(ControlRules.UBound(), 3);
+    EXPECT_EQ(Rule(1), "LINK P01 OPEN AT TIME 2 DAY");
+    EXPECT_EQ(Rule(2), "LINK P02 CLOSED AT TIME 30 HOURS");
+    EXPECT_EQ(Rule(3), "LINK P03 OPEN IF NODE J01 BELOW 2");
+    EXPECT_FLOAT_EQ(LastControlTime, 48);
+    EXPECT_EQ(PeriodControl, 0);
+    EXPECT_EQ(SkipNullPeriods, 1);
+
+    // An empty grid leaves no rules.
+    ProjectModified = false;
+    OpenEditor([](CtrlSetForm& form) {
+        form.Grid1->ClearText(1, 1, 2, form.Grid1->MaxRows());
+        form.OK->click();
+    });
+    EXPECT_EQ(ControlRules.UBound(), 0);
+    EXPECT_FLOAT_EQ(LastControlTime, 0);
+    EXPECT_TRUE(ProjectModified);
+}
+
+TEST_F(CtrlSetFormTest, FailingRowBlocksOkAndCancelKeepsEverything) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    LastControlTime = 6;
+    OpenEditor([this](CtrlSetForm& form) {
+        SpreadGrid* grid = form.Grid1;
+        // Leaving a rule cell checks it and shows the refusal; the cell is edited again.
+        ExpectMessage();
+        Type(grid, 1, 6, "LINK NOPIPE OPEN AT TIME 2");
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], "Pipe name does not exist");
+        EXPECT_EQ(grid->ActiveRow(), 6);
+        EXPECT_TRUE(OpenEditorOf(grid));
+        grid->setFocus();
+        // OK refuses the same row and keeps the window open, nothing stored.
+        ExpectMessage();
+        form.OK->click();
+        EXPECT_TRUE(form.isVisible());
+        ASSERT_EQ(messages_.size(), 2u);
+        EXPECT_EQ(grid->ActiveRow(), 6);
+        EXPECT_EQ(ControlRules.UBound(), 3);
+        form.chkPeriodCtrl->click();
+        form.Cancel->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_TRUE(DialogCancelled);
+    EXPECT_EQ(ControlRules.UBound(), 3);
+    EXPECT_EQ(Rule(3), "LINK P12 OPEN AT TIME 6 HOURS");
+    EXPECT_EQ(PeriodControl, 0);
+    EXPECT_FLOAT_EQ(LastControlTime, 6);
+}
+
+TEST_F(CtrlSetFormTest, TypingUsesTheRegionalDecimalSymbol) {
+    SetRegional({",", ".", ",", "."});
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    OpenEditor([](CtrlSetForm& form) {
+        Type(form.Grid1, 1, 4, "link p01 2.5 at time 1.5");
+        EXPECT_EQ(form.Grid1->Text(1, 4), "LINK P01 2,5 AT TIME 1,5");
+        form.OK->click();
+    });
+    EXPECT_EQ(Rule(4), "LINK P01 2,5 AT TIME 1,5");
+    EXPECT_FLOAT_EQ(LastControlTime, 6);
+    // The file keeps the point form.
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.STF").find("LINK P01  2.5 AT TIME  1.5"), std::string::npos)
+        << test::ReadFileBytes(dir_ / "TOWN.STF");
+}
+
+TEST_F(CtrlSetFormTest, RowsAreInsertedAndDeletedWithTheQuestion) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    OpenEditor([this](CtrlSetForm& form) {
+        SpreadGrid* grid = form.Grid1;
+        grid->SetActiveCell(1, 2);
+        form.InsertRow->click();
+        EXPECT_EQ(grid->MaxRows(), 16);
+        EXPECT_EQ(grid->Text(1, 2), "");
+        EXPECT_EQ(grid->Text(1, 3), "LINK PUMP1 OPEN IF NODE TOWER BELOW 1.5");
+        EXPECT_EQ(grid->Text(0, 16), "No. 16");
+        ExpectMessage(vbCancel);
+        grid->SetActiveCell(1, 1);
+        form.RemoveRow->click();
+        EXPECT_EQ(grid->Text(1, 1), "LINK PUMP1 CLOSED IF NODE TOWER ABOVE 5.5");
+        // A block of rows goes at once; the row count stays.
+        ExpectMessage(vbOK);
+        grid->SetSelection(1, 1, 2, 2);
+        form.RemoveRow->click();
+        EXPECT_EQ(grid->Text(1, 1), "LINK PUMP1 OPEN IF NODE TOWER BELOW 1.5");
+        EXPECT_EQ(grid->MaxRows(), 16);
+        EXPECT_EQ(grid->ActiveRow(), 1);
+        ExpectMessage(vbOK);
+        form.RemoveRow->click();
+        EXPECT_EQ(grid->Text(1, 1), "LINK P12 OPEN AT TIME 6 HOURS");
+        form.OK->click();
+    });
+    ASSERT_EQ(messages_.size(), 3u);
+    EXPECT_EQ(messages_[0], "Do you really wish to delete this row?");
+    ASSERT_EQ(ControlRules.UBound(), 1);
+    EXPECT_EQ(Rule(1), "LINK P12 OPEN AT TIME 6 HOURS");
+}
+
+TEST_F(CtrlSetFormTest, ManyRulesShowNumbersOnTheFirst99RowsOnly) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    ControlRules.ReDim(0, 100);
+    for (int32_t i = 1; i <= 100; ++i)
+        ControlRules(i).RuleText = "LINK P01 OPEN AT TIME " + std::to_string(i);
+    OpenEditor([](CtrlSetForm& form) {
+        EXPECT_EQ(form.Grid1->MaxRows(), 112);
+        EXPECT_EQ(form.Grid1->Text(0, 99), "No. 99");
+        EXPECT_EQ(form.Grid1->Text(0, 100), "");
+        EXPECT_EQ(form.Grid1->Text(1, 100), "LINK P01 OPEN AT TIME 100");
+        form.Cancel->click();
+    });
+}
+
+TEST_F(CtrlSetFormTest, BuilderComposesChecksAndInsertsRules) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    OpenEditor([](CtrlSetForm& form) {
+        const int hidden = form.height();
+        form.cmdWizard->click();
+        EXPECT_FALSE(form.fraWizard->isHidden());
+        EXPECT_GT(form.height(), hidden);
+        // The presets: LINK, the first link, OPEN, IF LINK, ABOVE 0.
+        EXPECT_EQ(form.PreviewPlainText(), "LINK P01 OPEN IF LINK P01 ABOVE 0");
+        EXPECT_EQ(form.cboItemUnits[1]->Text(), "m3/h");
+        EXPECT_FALSE(form.imgWarning->isVisible());
+
+        form.cboItemType[1]->SetText("NODE");
+        form.cboItemName[1]->SetText("TOWER");
+        form.cboBelowAbove->SetText("BELOW");
+        form.txtValue2->setText("2");
+        EXPECT_EQ(form.PreviewPlainText(), "LINK P01 OPEN IF NODE TOWER BELOW 2");
+        EXPECT_EQ(form.cboItemUnits[1]->Text(), "mwk +ref");
+        form.cboItemType[1]->SetText("LINK");
+        form.cboItemName[1]->SetText("PRV1");
+        EXPECT_EQ(form.cboItemUnits[1]->Text(), "mwk +ref");
+
+        // A name that does not exist is underlined and shows the warning.
+        form.cboItemName[0]->SetText("NOPIPE");
+        EXPECT_NE(form.PreviewRtfText().find("\\ulwave NOPIPE\\ulnone "), std::string::npos);
+        EXPECT_TRUE(form.imgWarning->isVisible());
+        form.cmdInsert->click();  // refused: the grid is unchanged
+        EXPECT_EQ(form.Grid1->Text(1, 4), "");
+        form.cboItemName[0]->SetText("P41");
+
+        // A time rule: the unit list and its last word.
+        form.cboIfAt->SetText("AT TIME");
+        EXPECT_TRUE(form.cboItemType[1]->isHidden());
+        EXPECT_EQ(form.cboItemUnits[1]->ListCount(), 4);
+        EXPECT_EQ(form.cboItemUnits[1]->Text(), "HOURS");
+        form.cboValue1->SetListIndex(1);
+        form.txtValue2->setText("3");
+        EXPECT_EQ(form.PreviewPlainText(), "LINK P41 CLOSED AT TIME 3 HOURS");
+
+        // Two inserts land above the active row, in order.
+        form.Grid1->SetActiveCell(1, 2);
+        form.cmdInsert->click();
+        form.cboItemUnits[1]->SetText("MIN");
+        form.cmdInsert->click();
+        EXPECT_EQ(form.Grid1->Text(1, 2), "LINK P41 CLOSED AT TIME 3 HOURS");
+        EXPECT_EQ(form.Grid1->Text(1, 3), "LINK P41 CLOSED AT TIME 3 MIN");
+        EXPECT_EQ(form.Grid1->Text(1, 4), "LINK PUMP1 OPEN IF NODE TOWER BELOW 1.5");
+        EXPECT_EQ(form.Grid1->ActiveRow(), 4);
+
+        // A tank rule is always a time rule.
+        form.cboItemType[0]->SetText("TANK");
+        EXPECT_FALSE(form.cboIfAt->isEnabled());
+        EXPECT_EQ(form.cboIfAt->Text(), "AT TIME");
+        EXPECT_EQ(form.cboValue1->Text(), "0");
+        EXPECT_EQ(form.cboItemUnits[0]->Text(), "mwk");
+        EXPECT_EQ(form.cboItemName[0]->ListCount(), 2);
+        form.txtValue2->setText("6");
+        EXPECT_EQ(form.PreviewPlainText(), "TANK RIVER 0 AT TIME 6 HOURS");
+        form.OK->click();
+    });
+    ASSERT_EQ(ControlRules.UBound(), 5);
+    EXPECT_EQ(Rule(3), "LINK P41 CLOSED AT TIME 3 MIN");
+}
+
+TEST_F(CtrlSetFormTest, TypedPreviewIsCheckedAsTheUserTypes) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    OpenEditor([](CtrlSetForm& form) {
+        form.cmdWizard->click();
+        form.txtExample->clear();
+        TypeInPreview(form.txtExample, "link p41 open at time 2 weeks");
+        EXPECT_EQ(form.PreviewPlainText(), "LINK p41 OPEN AT TIME 2 weeks");
+        EXPECT_NE(form.PreviewRtfText().find("\\ulwave weeks\\ulnone "), std::string::npos);
+        EXPECT_TRUE(form.imgWarning->isVisible());
+        EXPECT_EQ(form.imgWarning->toolTip().toStdString(), "Enter DAY, HOURS, MIN, SEC or nothing.");
+        EXPECT_EQ(form.txtExample->textCursor().position(), 29);
+        form.cmdInsert->click();  // refused
+        EXPECT_EQ(form.Grid1->Text(1, 4), "");
+        // Backspace over the unit: the blank before it stays, the caret after it.
+        for (int i = 0; i < 5; ++i) Key(form.txtExample, Qt::Key_Backspace);
+        EXPECT_EQ(form.PreviewPlainText(), "LINK p41 OPEN AT TIME 2 ");
+        EXPECT_EQ(form.txtExample->textCursor().position(), 24);
+        EXPECT_FALSE(form.imgWarning->isVisible());
+        TypeInPreview(form.txtExample, "min");
+        form.Grid1->SetActiveCell(1, 4);
+        form.cmdInsert->click();
+        EXPECT_EQ(form.Grid1->Text(1, 4), "LINK p41 OPEN AT TIME 2 min");
+        form.OK->click();
+    });
+    ASSERT_EQ(ControlRules.UBound(), 4);
+    EXPECT_EQ(Rule(4), "LINK P41 OPEN AT TIME 2 MIN");
+}
+
+TEST_F(CtrlSetFormTest, MapPickFillsTheElementName) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    OpenEditor([](CtrlSetForm& form) {
+        form.cmdWizard->click();
+        form.cmdSelect[0]->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_TRUE(ControlRuleLinkPick);
+    EXPECT_FALSE(ControlRuleNodePick);
+    ASSERT_TRUE(ControlRulePickDelivered);
+    // The map's click on a link shows the window again with the name filled in.
+    bool shown = false;
+    ModalScript::Push([&shown](QDialog* d) {
+        auto* form = dynamic_cast<CtrlSetForm*>(d);
+        ASSERT_TRUE(form);
+        shown = true;
+        EXPECT_EQ(form->cboItemName[0]->Text(), "P41");
+        EXPECT_EQ(form->PreviewPlainText(), "LINK P41 OPEN IF LINK P01 ABOVE 0");
+        form->cboItemType[0]->SetText("TANK");
+        form->cmdSelect[0]->click();
+    });
+    CurrentLinkIndex = FindLinkIndex("P41");
+    ControlRulePickDelivered();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(ControlRuleLinkPick);
+    EXPECT_TRUE(ControlRuleNodePick);
+    // A junction picked for a tank rule is refused with a message; the name stays.
+    shown = false;
+    ExpectMessage();
+    ModalScript::Push([&shown](QDialog* d) {
+        auto* form = dynamic_cast<CtrlSetForm*>(d);
+        ASSERT_TRUE(form);
+        shown = true;
+        EXPECT_EQ(form->cboItemName[0]->Text(), "RIVER");
+        form->Cancel->click();
+    });
+    CurrentNodeIndex = FindNodeIndex("J01");
+    ControlRulePickDelivered();
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Selected item is not a tank!");
+    EXPECT_FALSE(ControlRuleNodePick);
+    // The window is gone once closed: a late click brings nothing back.
+    ControlRulePickDelivered();
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+
+    // Closing the project closes an editor that waits for a pick.
+    OpenEditor([](CtrlSetForm& form) {
+        form.cmdWizard->click();
+        form.cmdSelect[1]->click();
+    });
+    EXPECT_TRUE(ControlRuleLinkPick);
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileClose")->trigger();
+    EXPECT_FALSE(ControlRuleLinkPick);
+    ControlRulePickDelivered();
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// Printing the map and saving and opening its view, on the sample project opened through
+// the real start-up: the page by its pixels, File > Print to the PDF printer through the
+// page set-up, File > Save/Open Workspace through the file dialog.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "files/project.h"
+#include "map/map_macro.h"
+#include "map/map_state.h"
+#include "map/print_layout.h"
+#include "map/qt/draw_target.h"
+#include "map/qt/map_form.h"
+#include "map/qt/map_print.h"
+#include "model/app_objects.h"
+#include "model/local_cfg.h"
+#include "model/model_state.h"
+#include "platform/common_dialog.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/printer_port.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/qt/qtext.h"
+#include "shell/project_commands.h"
+#include "shell/project_printer.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/page_setup_form.h"
+#include "shell/qt/startup_qt.h"
+#include "shell/shell_state.h"
+#include "shell/shell_test_util.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace pelmo {
+namespace {
+
+int32_t ColourOf(QRgb c) {
+    return qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c);
+}
+
+// A black pixel within two pixels of (x, y), looking across x or across y (a line's edge).
+bool BlackNear(const QImage& image, int x, int y, bool acrossX) {
+    for (int d = -2; d <= 2; ++d)
+        if (ColourOf(image.pixel(acrossX ? x + d : x, acrossX ? y : y + d)) == 0) return true;
+    return false;
+}
+
+class MapPrintTest : public test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        setenv("PELMO_FAST_START", "1", 1);
+        Hooks() = ProjectHooks();
+        ProjectDialogs() = ProjectWindows();
+        MapServices() = MapServiceHooks();
+        ComDlg() = CommonDialog();
+        ModalScript::Clear();
+        ModalScript::ClearShown();
+        dir_ = test::MakeTempDir("mapprint");
+        const fs::path town = test::FixturesDir().parent_path().parent_path() / "samples" / "Town";
+        for (const auto& e : fs::directory_iterator(town))
+            fs::copy_file(e.path(), dir_ / e.path().filename());
+        main_ = Main((dir_ / "TOWN.PRO").string());
+        ASSERT_TRUE(main_);
+        main_->resize(1000, 700);
+        QCoreApplication::processEvents();
+        form_ = TheMapForm();
+        ASSERT_TRUE(form_);
+        ASSERT_TRUE(PrinterPort::Current().SelectPrinter(PrinterPort::kPdfPrinterName));
+    }
+    void TearDown() override {
+        Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+        main_.reset();
+        ModalScript::Clear();
+        Hooks() = ProjectHooks();
+        MapServices() = MapServiceHooks();
+        PrinterPort::Current().SetOutputFileName("");
+        ShellTest::TearDown();
+    }
+    void Menu(const char* menu, const char* item) {
+        main_->ApplyMenuState(menu);
+        QAction* a = main_->Item(item);
+        ASSERT_TRUE(a);
+        ASSERT_TRUE(a->isEnabled()) << item;
+        a->trigger();
+        QCoreApplication::processEvents();
+    }
+    // The next message box: its text and title are kept, OK is pressed.
+    void CaptureMessage() {
+        ModalScript::Push([this](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            ASSERT_NE(box, nullptr);
+            message_ = FromQ(box->text());
+            title_ = FromQ(box->windowTitle());
+            box->reject();
+        });
+    }
+    // A square view around the middle of the network, so that the page is the worked example's.
+    void SquareView() {
+        MapWindow& v = form_->View.view;
+        const double cx = (v.xmin + v.xmax) / 2, cy = (v.ymin + v.ymax) / 2;
+        const double h = std::max(v.xmax - v.xmin, v.ymax - v.ymin) / 2;
+        v = {cx - h, cx + h, cy - h, cy + h};
+    }
+    static int Pages(const std::string& pdf) {
+        int pages = 0;
+        for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos;
+             at = pdf.find("/Type /Page", at + 1))
+            if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+        return pages;
+    }
+
+    ScopedQtUi ui_;
+    std::unique_ptr<MDIMain> main_;
+    QPointer<MapForm> form_;
+    fs::path dir_;
+    std::string message_, title_;
+};
+
+TEST_F(MapPrintTest, PageByItsPixels) {
+    SquareView();
+    ASSERT_TRUE(form_->LegendBoxes[0]->isVisible());
+    ASSERT_TRUE(form_->LegendBoxes[1]->isVisible());
+    const int32_t scheme = MapColorScheme;
+    std::array<int32_t, 10> nodeColours{}, linkColours{};
+    for (int32_t i = 0; i <= 9; ++i) nodeColours[std::size_t(i)] = NodeLegendColors(i);
+    for (int32_t i = 0; i <= 9; ++i) linkColours[std::size_t(i)] = LinkLegendColors(i);
+    // 8 x 10 inches at 100 pixels an inch, margins 0.1.
+    auto render = [this](bool colour) {
+        QImage page(800, 1000, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        page.setDotsPerMeterX(3937);
+        page.setDotsPerMeterY(3937);
+        MapPageOptions o;
+        o.header = "Town";
+        o.marginLeft = o.marginRight = o.marginTop = o.marginBottom = 0.1f;
+        o.colour = colour;
+        DrawTarget t(&page, true);
+        DrawMapPage(*form_, t, 8, 10, o);
+        // The printed legends' frames stand q inside their boxes' corners.
+        t.FontName = "Arial";
+        t.FontSize = 8;
+        const double q = std::fabs(t.TextHeight("I")) / 4;
+        for (int i = 0; i < 2; ++i) {
+            double left = 0, top = 0;
+            form_->MapPointOf(QPointF(form_->LegendBoxes[std::size_t(i)]->pos()), left, top);
+            const QPoint corner(int(std::lround(t.PxX(left + q))), int(std::lround(t.PxY(top - q))));
+            EXPECT_TRUE(BlackNear(page, corner.x() + 4, corner.y(), false)) << "legend " << i;
+            EXPECT_TRUE(BlackNear(page, corner.x(), corner.y() + 4, true)) << "legend " << i;
+        }
+        return page;
+    };
+    const QImage grey = render(false);
+    if (const char* out = std::getenv("PELMO_MAP_PNG_DIR")) grey.save(QString(out) + "/printed_page.png");
+    // The frame: the view's square, 6.4 inches wide, 1.8 inches below the top and 0.8
+    // inch in from the left.
+    auto blackNear = [&grey](int x, int y, bool acrossX) { return BlackNear(grey, x, y, acrossX); };
+    for (int x : {300, 400, 500}) {
+        EXPECT_TRUE(blackNear(x, 180, false)) << x;  // top edge
+        EXPECT_TRUE(blackNear(x, 820, false)) << x;  // bottom edge
+        EXPECT_EQ(ColourOf(grey.pixel(x, 170)), 0xFFFFFF) << x;
+    }
+    for (int y : {400, 500, 600}) {
+        EXPECT_TRUE(blackNear(80, y, true)) << y;
+        EXPECT_TRUE(blackNear(720, y, true)) << y;
+        EXPECT_EQ(ColourOf(grey.pixel(70, y)), 0xFFFFFF) << y;
+    }
+    // In black and white the classes print in the grey ramp; no class colour shows.
+    std::set<int32_t> seen;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) seen.insert(ColourOf(grey.pixel(x, y)));
+    for (int32_t k : {0, 5, 8}) EXPECT_TRUE(seen.count(GreyLegendColors(k))) << k;
+    for (int32_t k = 0; k <= 9; ++k) {
+        const int32_t c = nodeColours[std::size_t(k)];
+        const bool isGrey = (c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == ((c >> 16) & 0xFF);
+        if (!isGrey) {
+            EXPECT_FALSE(seen.count(c)) << k;
+        }
+    }
+    // The screen's colours and scheme are back.
+    EXPECT_EQ(MapColorScheme, scheme);
+    for (int32_t i = 0; i <= 9; ++i) {
+        EXPECT_EQ(NodeLegendColors(i), nodeColours[std::size_t(i)]);
+        EXPECT_EQ(LinkLegendColors(i), linkColours[std::size_t(i)]);
+    }
+    // In colour the legends carry the class colours.
+    const QImage colour = render(true);
+    seen.clear();
+    for (int y = 0; y < colour.height(); ++y)
+        for (int x = 0; x < colour.width(); ++x) seen.insert(ColourOf(colour.pixel(x, y)));
+    EXPECT_TRUE(seen.count(NodeLegendColors(9)));
+    EXPECT_TRUE(seen.count(LinkLegendColors(0)));
+    // Quantities the unit tables have no entry for print their legends without a unit.
+    NodeMapParameter = 15;
+    LinkMapParameter = 7;
+    EXPECT_NO_THROW(render(true));
+}
+
+TEST_F(MapPrintTest, FilePrintWritesAOnePagePdf) {
+    const fs::path pdf = dir_ / "map.pdf";
+    PrinterPort::Current().SetOutputFileName(pdf.string());
+    PrintTextLines(3) = "left from an earlier print";
+    ModalScript::Push([](QDialog* d) {
+        auto* page = qobject_cast<PageForm*>(d);
+        ASSERT_NE(page, nullptr);
+        page->Text1[0]->setText("Town by night");
+        page->txtNumCopies->setText("1");
+        page->cmdOK_Click();
+    });
+    Menu("mnuFile", "mnuFilePrint");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0)
+        << (ModalScript::Shown().empty() ? "" : ModalScript::Shown().back());
+    ASSERT_TRUE(fs::exists(pdf));
+    const std::string bytes = test::ReadFileBytes(pdf);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_NE(bytes.rfind("%%EOF"), std::string::npos);
+    EXPECT_EQ(Pages(bytes), 1);
+    // After the command the extra lines are cleared and the page set-up is gone.
+    EXPECT_EQ(PrintTextLines(3).str(), std::string(80, '\0'));
+    EXPECT_EQ(PageFormInstance(), nullptr);
+    ASSERT_TRUE(PrinterSettings);
+    EXPECT_EQ(PrinterSettings->PrintTitle, "Town by night");
+
+    // Cancelled: no print job, the lines are cleared all the same.
+    fs::remove(pdf);
+    PrintTextLines(3) = "again";
+    ModalScript::Push([](QDialog* d) { qobject_cast<PageForm*>(d)->cmdCancel_Click(); });
+    Menu("mnuFile", "mnuFilePrint");
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_EQ(PrintTextLines(3).str(), std::string(80, '\0'));
+
+    // The print options go with the map window, kept in printer.cfg.
+    Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+    Menu("mnuFile", "mnuFileClose");
+    EXPECT_FALSE(form_);
+    EXPECT_FALSE(PrinterSettings);
+    EXPECT_EQ(ReadLocalCfg("Printer", "DeviceName", "", "printer.cfg"), PrinterPort::kPdfPrinterName);
+}
+
+TEST_F(MapPrintTest, AFailedPageIsReportedAndTheColoursComeBack) {
+    const fs::path pdf = dir_ / "failed.pdf";
+    PrinterPort::Current().SetOutputFileName(pdf.string());
+    const int32_t first = NodeLegendColors(0), scheme = MapColorScheme;
+    MapPageOptions o;
+    o.marginLeft = o.marginRight = 0.5f;  // no room across
+    o.colour = false;
+    CaptureMessage();
+    EXPECT_FALSE(PrintMap(*form_, o));
+    EXPECT_EQ(message_, "Cannot print to PDF file.");
+    EXPECT_EQ(title_, "Error printing");
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_FALSE(PrinterPort::Current().Printing());
+    EXPECT_EQ(NodeLegendColors(0), first);
+    EXPECT_EQ(MapColorScheme, scheme);
+
+    // Three copies are three jobs: with no PDF file named and its file dialog cancelled,
+    // each one fails on its own.
+    PrinterPort::Current().SetOutputFileName("");
+    ModalScript::ClearShown();
+    ModalScript::Push([](QDialog* d) {
+        auto* page = qobject_cast<PageForm*>(d);
+        ASSERT_NE(page, nullptr);
+        page->txtNumCopies->setText("3");
+        page->cmdOK_Click();
+    });
+    Menu("mnuFile", "mnuFilePrint");
+    int failures = 0;
+    for (const std::string& shown : ModalScript::Shown()) failures += shown == "Error printing";
+    EXPECT_EQ(failures, 3);
+    EXPECT_EQ(NodeLegendColors(0), first);
+}
+
+TEST_F(MapPrintTest, WorkspaceSavedAndOpenedThroughTheFileMenu) {
+    QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(form_->parentWidget());
+    ASSERT_TRUE(sub);
+    sub->showNormal();
+    sub->setGeometry(20, 10, 600, 400);
+    QCoreApplication::processEvents();
+    const QRect placed = sub->geometry();
+    NodeInfoFlags(1) = 0x0001;
+    LinkInfoFlags(2) = 0x0004;
+    const MapWindow full = form_->View.view;
+    form_->ZoomOnArea(full.xmin, full.ymin, (full.xmin + full.xmax) / 2, (full.ymin + full.ymax) / 2);
+    const MapWindow zoomed = form_->View.view;
+    const QSize mapSize = form_->Map->size();
+
+    const fs::path macro = dir_ / "view.mci";
+    ModalScript::PushFileName(macro.string());
+    Menu("mnuFile", "mnuFileWorkSpaceSave");
+    ASSERT_TRUE(fs::exists(macro));
+    EXPECT_EQ(fs::file_size(macro), std::uintmax_t(436 + 20 * (NodeCount + LinkCount)));
+    EXPECT_EQ(fs::file_size(dir_ / "view.wci"), 36u);
+
+    // Another view, other labels, another place.
+    NodeInfoFlags(1) = 0;
+    LinkInfoFlags(2) = 0;
+    Menu("mnuView", "mnuViewRedraw");
+    sub->setGeometry(100, 100, 300, 200);
+    ModalScript::PushFileName(macro.string());
+    Menu("mnuFile", "mnuFileWorkSpaceOpen");
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+    EXPECT_EQ(NodeInfoFlags(1), 0x0001);
+    EXPECT_EQ(LinkInfoFlags(2), 0x0004);
+    EXPECT_EQ(sub->geometry(), placed);
+    EXPECT_EQ(form_->Map->size(), mapSize);
+    EXPECT_NEAR(form_->View.view.xmin, zoomed.xmin, 1e-6 * (full.xmax - full.xmin));
+    EXPECT_NEAR(form_->View.view.ymax, zoomed.ymax, 1e-6 * (full.ymax - full.ymin));
+
+    // A damaged file: the message, and the map as it was.
+    std::string bytes = test::ReadFileBytes(macro);
+    const fs::path bad = dir_ / "bad.mci";
+    {
+        std::ofstream out(bad, std::ios::binary);
+        out << bytes.substr(0, 400) << bytes.substr(bytes.size() - 4);
+    }
+    NodeInfoFlags(1) = 0x0002;
+    const MapWindow before = form_->View.view;
+    const int draws = form_->DrawCount;
+    ModalScript::PushFileName(bad.string());
+    CaptureMessage();
+    Menu("mnuFile", "mnuFileWorkSpaceOpen");
+    EXPECT_EQ(message_, " Macro is not valid. Please load the projectfile again!");
+    EXPECT_EQ(title_, "Error reading macro file");
+    EXPECT_EQ(NodeInfoFlags(1), 0x0002);
+    EXPECT_EQ(form_->View.view, before);
+    EXPECT_EQ(form_->DrawCount, draws);
+
+    // A cancelled open changes nothing either.
+    ModalScript::PushReject();
+    Menu("mnuFile", "mnuFileWorkSpaceOpen");
+    EXPECT_TRUE(DialogCancelled);
+    EXPECT_EQ(NodeInfoFlags(1), 0x0002);
+}
+
+}  // namespace
+}  // namespace pelmo

@@ -1,0 +1,251 @@
+// The map's interaction modes through the real window: the sample project opened by the
+// real start-up, commands reached through the opened Edit menu, mouse events sent to the
+// picture, input boxes and the choice list answered by ModalScript.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <cstdlib>
+#include <filesystem>
+
+#include "editors/control_rule_pick.h"
+#include "editors/qt/ctrl_set_form.h"
+#include "files/project.h"
+#include "map/map_state.h"
+#include "map/qt/map_form.h"
+#include "map/qt/map_window_test_util.h"
+#include "mapedit/qt/map_edit_qt.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "platform/qt/combo_control.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/qt/qtext.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/startup_qt.h"
+#include "shell/shell_state.h"
+#include "shell/shell_test_util.h"
+#include "support/test_env.h"
+
+namespace pelmo {
+namespace {
+
+class MapEditWindowTest : public test::MapWindowTest {
+protected:
+    void SetUp() override {
+        // Before the start-up installs the map's windows: no editor or handler of a test.
+        MapEditHooksOf() = MapEditHooks();
+        ResetMapInteraction();
+        MapWindowTest::SetUp();
+    }
+    void TearDown() override {
+        MapWindowTest::TearDown();
+        MapEditHooksOf() = MapEditHooks();
+        ResetMapInteraction();
+    }
+    QPointF At(int32_t node) const { return form_->PixelOf(NodeX(node), NodeY(node)); }
+    void Send(QEvent::Type type, QPointF p, Qt::MouseButton button,
+              Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        const Qt::MouseButtons buttons =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent e(type, p, form_->Map->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : button,
+                      buttons, mods);
+        QApplication::sendEvent(form_->Map, &e);
+    }
+    void Click(QPointF p, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        Send(QEvent::MouseButtonPress, p, button, mods);
+        Send(QEvent::MouseButtonRelease, p, button, mods);
+    }
+    QImage Visible() const { return form_->Edit->VisibleImage(); }
+};
+
+TEST_F(MapEditWindowTest, AddANodeFromTheEditMenu) {
+    const int32_t nodes = NodeCount;
+    Menu("mnuEdit", "mnuEditNodeAdd");
+    EXPECT_TRUE(MapModes().AddNodeMode);
+    EXPECT_EQ(form_->Map->cursor().shape(), Qt::UpArrowCursor);
+    // Outside the network: the node comes there and the extents follow.
+    const QPointF p(form_->Map->width() - 12, 12);
+    double x, y;
+    form_->MapPointOf(p, x, y);
+    ModalScript::PushInputText("hydr1");
+    const QRgb before = form_->Imap.pixel(p.toPoint());
+    Click(p);
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(NodeCount, nodes + 1);
+    const int32_t node = FindNodeIndex("HYDR1");
+    ASSERT_GE(node, 1);
+    EXPECT_NEAR(NodeX(node), x, 1e-3);
+    EXPECT_NEAR(NodeY(node), y, 1e-3);
+    EXPECT_GE(MapXMax, float(x));
+    EXPECT_NE(form_->Imap.pixel(p.toPoint()), before);  // drawn on the map image
+    EXPECT_FALSE(MapModes().AddNodeMode);
+    EXPECT_TRUE(ProjectModified);
+    // Cancelled: nothing added and no dot left.
+    Menu("mnuEdit", "mnuEditNodeAdd");
+    const QImage shown = Visible();
+    ModalScript::PushReject();
+    Click(QPointF(30, 30));
+    EXPECT_EQ(NodeCount, nodes + 1);
+    EXPECT_EQ(Visible(), shown);
+}
+
+TEST_F(MapEditWindowTest, AddALinkBetweenTwoPickedNodes) {
+    const int32_t links = LinkCount;
+    Menu("mnuEdit", "mnuEditLinkAdd");
+    Click(At(1));
+    EXPECT_TRUE(MapModes().LinkStartPicked);
+    // The rubber line follows the mouse.
+    const QImage start = Visible();
+    Send(QEvent::MouseMove, (At(1) + At(2)) / 2, Qt::NoButton);
+    EXPECT_NE(Visible(), start);
+    ModalScript::PushInputText("NEWPIPE");
+    Click(At(2));
+    ASSERT_EQ(LinkCount, links + 1);
+    const int32_t link = FindLinkIndex("NEWPIPE");
+    ASSERT_GE(link, 1);
+    EXPECT_EQ(LinkNode1(link), 1);
+    EXPECT_EQ(LinkNode2(link), 2);
+    EXPECT_FALSE(MapModes().AddLinkMode);
+    EXPECT_TRUE(form_->Edit->Controller().Overlay().Figures().empty());
+    EXPECT_EQ(main_->StatusText(), "Pelmo input file");
+    // The same node twice: refused by the dialog, nothing added.
+    Menu("mnuEdit", "mnuEditLinkAdd");
+    Click(At(1));
+    ModalScript::PushMsgBoxAnswer(vbOK);
+    Click(At(1));
+    EXPECT_EQ(LinkCount, links + 1);
+    // Another Edit command ends the mode between the two clicks.
+    Menu("mnuEdit", "mnuEditLinkAdd");
+    Click(At(1));
+    Menu("mnuEdit", "mnuEditNodeAdd");
+    EXPECT_FALSE(MapModes().AddLinkMode);
+    EXPECT_TRUE(MapModes().AddNodeMode);
+    EXPECT_TRUE(form_->Edit->Controller().Overlay().Figures().empty());
+}
+
+TEST_F(MapEditWindowTest, CtrlClickTwiceLeavesThePictureAsItWas) {
+    const QImage before = Visible();
+    Click(At(3), Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(SelectedNodes.Count(), 1);
+    const QImage marked = Visible();
+    // Only the marker's square around the node differs.
+    const QPoint c = At(3).toPoint();
+    int changed = 0;
+    for (int y = 0; y < marked.height(); ++y)
+        for (int x = 0; x < marked.width(); ++x)
+            if (marked.pixel(x, y) != before.pixel(x, y)) {
+                ++changed;
+                EXPECT_LE(std::abs(x - c.x()), 9);
+                EXPECT_LE(std::abs(y - c.y()), 9);
+            }
+    EXPECT_GT(changed, 100);
+    Click(At(3), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(SelectedNodes.Empty());
+    EXPECT_EQ(Visible(), before);
+    // A redraw takes every temporary figure away.
+    Click(At(3), Qt::LeftButton, Qt::ControlModifier);
+    FullRedrawNeeded = true;
+    form_->DrawMap();
+    EXPECT_TRUE(form_->Edit->Controller().Overlay().Figures().empty());
+    EXPECT_FALSE(HighlightMarker.Shown);
+}
+
+TEST_F(MapEditWindowTest, EquallyNearNodesAreOfferedInTheChoiceList) {
+    NodeX(2) = NodeX(1);
+    NodeY(2) = NodeY(1);
+    const std::string second = CleanString(NodeNames(2), false);
+    ModalScript::Push([](QDialog* d) {
+        auto* list = d->findChild<QListWidget*>("lstElements");
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->count(), 2);
+        list->setCurrentRow(1);
+        d->accept();
+    });
+    Click(At(1), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(SelectedNodes.Count(), 1);
+    EXPECT_EQ(SelectedNodes.Item(1), second);
+    EXPECT_EQ(ModalScript::Shown().back(), "Node");
+}
+
+TEST_F(MapEditWindowTest, ShiftDragZoomsAndAltDragPans) {
+    const MapWindow full = form_->View.requested;
+    const QPointF a(100, 100), b(300, 250);
+    Send(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::ShiftModifier);
+    Send(QEvent::MouseMove, b, Qt::NoButton);
+    EXPECT_EQ(main_->StatusText(), "Zoom in...");
+    Send(QEvent::MouseButtonRelease, b, Qt::LeftButton);
+    EXPECT_LT(form_->View.requested.xmax - form_->View.requested.xmin, full.xmax - full.xmin);
+    // Right and up: the whole network again.
+    Send(QEvent::MouseButtonPress, QPointF(100, 250), Qt::LeftButton, Qt::ShiftModifier);
+    Send(QEvent::MouseButtonRelease, QPointF(300, 100), Qt::LeftButton);
+    EXPECT_EQ(form_->View.requested, full);
+    // The Alt drag moves the view with the hand; zoom out comes back to where it was.
+    const MapWindow shown = form_->View.view;
+    double x1, y1, x2, y2;
+    form_->MapPointOf(QPointF(200, 200), x1, y1);
+    form_->MapPointOf(QPointF(150, 180), x2, y2);
+    Send(QEvent::MouseButtonPress, QPointF(200, 200), Qt::LeftButton, Qt::AltModifier);
+    EXPECT_EQ(form_->Map->cursor().shape(), Qt::ClosedHandCursor);
+    Send(QEvent::MouseButtonRelease, QPointF(150, 180), Qt::LeftButton);
+    EXPECT_NEAR(form_->View.view.xmin, shown.xmin + (x1 - x2), 1e-6 * (full.xmax - full.xmin));
+    EXPECT_NEAR(form_->View.view.ymin, shown.ymin + (y1 - y2), 1e-6 * (full.xmax - full.xmin));
+    Menu("mnuView", "mnuViewZoomOut");
+    EXPECT_EQ(form_->View.requested, full);
+    // Mouse moves show where the pointer is.
+    Send(QEvent::MouseMove, QPointF(10, 10), Qt::NoButton);
+    EXPECT_EQ(FromQ(main_->lblCoordinates()->text()).rfind("X : ", 0), 0u);
+}
+
+TEST_F(MapEditWindowTest, RemoveAreaTakesTheDraggedRectangleInsteadOfZooming) {
+    const int32_t nodes = NodeCount;
+    const MapWindow view = form_->View.requested;
+    Menu("mnuEdit", "mnuEditRemoveAreaIn");
+    EXPECT_EQ(form_->View.zoomState, 1);
+    const QPointF node = At(1);
+    Send(QEvent::MouseButtonPress, node - QPointF(6, 6), Qt::LeftButton);
+    Send(QEvent::MouseMove, node + QPointF(6, 6), Qt::NoButton);
+    Send(QEvent::MouseButtonRelease, node + QPointF(6, 6), Qt::LeftButton);
+    EXPECT_EQ(NodeCount, nodes - 1);
+    EXPECT_EQ(form_->View.requested, view);
+    EXPECT_FALSE(RemoveAreaInside);
+    EXPECT_TRUE(form_->Edit->Controller().Overlay().Figures().empty());
+}
+
+TEST_F(MapEditWindowTest, TheControlRuleEditorPicksAPipeOnTheMap) {
+    ASSERT_GE(LinkCount, 1);
+    // The rule builder's select button hides the editor and waits for the map.
+    ModalScript::Push([](QDialog* d) {
+        auto* form = dynamic_cast<CtrlSetForm*>(d);
+        ASSERT_TRUE(form);
+        form->cmdWizard->click();
+        form->cboItemType[0]->SetText("LINK");
+        form->cmdSelect[0]->click();
+    });
+    Menu("mnuEdit", "mnuEditControls");
+    ASSERT_TRUE(ControlRuleLinkPick);
+    // A click at the middle of link 1 shows the editor again with its name.
+    const QPointF middle = (At(LinkNode1(1)) + At(LinkNode2(1))) / 2;
+    std::string picked;
+    ModalScript::Push([&picked](QDialog* d) {
+        auto* form = dynamic_cast<CtrlSetForm*>(d);
+        ASSERT_TRUE(form);
+        picked = form->cboItemName[0]->Text();
+        form->Cancel->click();
+    });
+    Click(middle);
+    EXPECT_EQ(picked, CleanString(LinkNames(1), false));
+    EXPECT_EQ(CurrentLinkIndex, 1);
+    EXPECT_FALSE(ControlRuleLinkPick);
+}
+
+}  // namespace
+}  // namespace pelmo
