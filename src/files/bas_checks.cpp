@@ -17,11 +17,13 @@ const std::string& Word(const VArray<std::string>& words, int32_t i) {
     return words.InRange(i) ? words.Storage()[std::size_t(i - words.LBound())] : kNone;
 }
 
-// True when the word is a number other than 0.
-bool NonZeroNumber(const VArray<std::string>& words, int32_t i) {
+// True when the word is a number other than 0 (its value in *value).
+bool NonZeroNumber(const VArray<std::string>& words, int32_t i, double* value = nullptr) {
     double v = 0;
     try {
-        return ParseRegionalNumber(Word(words, i), v) && v != 0;
+        const bool nonZero = ParseRegionalNumber(Word(words, i), v) && v != 0;
+        if (value) *value = v;
+        return nonZero;
     } catch (const std::exception&) {
         return false;
     }
@@ -33,11 +35,13 @@ bool SameEnds(const VArray<std::string>& words) {
 
 }  // namespace
 
-int32_t CheckPipeFields(const VArray<std::string>& words, int32_t count) {
+int32_t CheckPipeFields(const VArray<std::string>& words, int32_t count, double* numbers, bool* read) {
+    if (read) *read = false;
     if (count < 3) return 0;
     if (SameEnds(words)) return 1;
     for (int32_t i = 4; i <= 6; ++i)
-        if (!NonZeroNumber(words, i)) return 1;
+        if (!NonZeroNumber(words, i, numbers ? numbers + (i - 4) : nullptr)) return 1;
+    if (read) *read = numbers != nullptr;
     return 0;
 }
 

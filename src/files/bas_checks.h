@@ -12,7 +12,10 @@ namespace pelmo {
 // are equal without regard to case, or when a number field is 0 or no number (an empty word
 // included): pipe: diameter, length, roughness (words 4-6); pump or hydrant: the curve
 // number (word 4); valve: the diameter (word 4), and word 5 must be PSV, PRV, TCV, PBV or FCV.
-int32_t CheckPipeFields(const VArray<std::string>& words, int32_t count);
+// With `numbers`, a pipe line whose three number fields were all read gives their values
+// there (diameter, length, roughness) and sets *read, so that the reader converts no word twice.
+int32_t CheckPipeFields(const VArray<std::string>& words, int32_t count, double* numbers = nullptr,
+                        bool* read = nullptr);
 int32_t CheckLinkFields(const VArray<std::string>& words, int32_t count);
 int32_t CheckValveFields(const VArray<std::string>& words, int32_t count);
 inline int32_t ParseValveKind(const VArray<std::string>& words, int32_t count) {

@@ -91,8 +91,8 @@ private:
         Problem(2012);
     }
     // Plain conversions: a word that is no number is a problem; the value stays as it was.
-    template <class T, class F>
-    void Plain(T& target, const std::string& word, F convert) {
+    template <class T, class V, class F>
+    void Plain(T& target, const V& word, F convert) {
         try {
             target = convert(word);
         } catch (const std::overflow_error&) {
@@ -474,7 +474,9 @@ bool BasReader::Pipes() {
         Split();
         if (IsHead()) return true;
         if (StartsWithDollars(W(1))) continue;
-        if (CheckPipeFields(words_, count_) > 0) Problem(2012);
+        double numbers[3];
+        bool read = false;
+        if (CheckPipeFields(words_, count_, numbers, &read) > 0) Problem(2012);
         if (count_ < 6) {
             ShortLine();
             continue;
@@ -482,8 +484,15 @@ bool BasReader::Pipes() {
         // A pipe whose end nodes are unknown is not kept.
         const int32_t l = StartLink(2002);
         if (!l) continue;
-        PlainSingleTo(LinkLengths(l), W(5));
-        PlainSingleTo(LinkRoughness(l), W(6));
+        // The number fields as the check read them, else converted here.
+        auto single = [&](float& target, int32_t i) {
+            if (read)
+                Plain(target, numbers[i - 4], [](double v) { return SafeCSng(v); });
+            else
+                PlainSingleTo(target, W(i));
+        };
+        single(LinkLengths(l), 5);
+        single(LinkRoughness(l), 6);
         const std::string w7 = W(7), w8 = W(8);
         int32_t kind = kLinkCheckValvePipe;
         float loss = 0;
@@ -504,7 +513,7 @@ bool BasReader::Pipes() {
         }
         LinkKinds(l) = kind;
         LinkLocalLosses(l) = loss;
-        PlainSingleTo(LinkDiameters(l), W(4));
+        single(LinkDiameters(l), 4);
         LinkStatus(l) = LinkDiameters(l) <= 1 && (kind == kLinkPipe || kind == kLinkClosablePipe)
                             ? kStatusClosed
                             : kStatusOpen;

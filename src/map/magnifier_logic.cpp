@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "map/map_state.h"
+#include "mapedit/hit_test.h"
 #include "model/model_state.h"
 
 namespace pelmo {
@@ -42,7 +43,7 @@ ZoomArea MagnifierZoomArea(const MapWindow& w, double r) {
 }
 
 void MagnifierView::Load() {
-    if (!NodeExtents(Extents)) Extents = {1E10, -1E10, 1E10, -1E10};
+    Extents = {1E10, -1E10, 1E10, -1E10};
     ZoomFull();
     View.zoomState = 0;
 }
@@ -93,6 +94,9 @@ bool MagnifierView::ZoomOutBox() {
 }
 
 void MagnifierView::ZoomFull() {
+    // The network as it stands now: nodes added or moved since the loupe opened count.
+    MapWindow now;
+    if (NodeExtents(now)) Extents = now;
     View.Reset(Extents.xmin, Extents.xmax, Extents.ymin, Extents.ymax);
 }
 
@@ -109,54 +113,17 @@ void MagnifierView::PanTo(double x, double y) {
     View.requested = {v.xmin + dx, v.xmax + dx, v.ymin + dy, v.ymax + dy};
 }
 
-bool PickableName(const std::string& name) {
-    if (name.empty() || name[0] != '$') return true;
-    if (name.size() > 1 && name[1] == '$') return false;
-    return ShowAuxiliaryElements;
-}
-
-namespace {
-double Proportions(const MapWindow& v) {
-    const double h = v.ymax - v.ymin;
-    return h == 0 ? 1 : (v.xmax - v.xmin) / h;
-}
-}  // namespace
-
 NearestElement FindNearestNode(const MapWindow& view, double x, double y) {
+    const NearestResult r = NearestNode(view, float(x), float(y));
     NearestElement found;
-    const double p = Proportions(view);
-    double best = 1E20;
-    for (int32_t i = 1; i <= NodeCount; ++i) {
-        const double dy = std::fabs(NodeY(i) - y) * p, dx = std::fabs(NodeX(i) - x);
-        const double d2 = dy * dy + dx * dx;
-        if (d2 < best && PickableName(NodeNames(i))) {
-            best = d2;
-            found.index = i;
-            found.distance = float(std::sqrt(d2));
-            if (d2 == 0) break;
-        }
-    }
+    found.index = r.index;
+    if (r.index > 0) found.distance = float(r.distance);
     return found;
 }
 
 NearestElement FindNearestLink(const MapWindow& view, double x, double y) {
-    NearestElement found;
-    const double p = Proportions(view);
-    const double px = x - view.xmin, py = (y - view.ymin) * p;
-    double best = 1E8;
-    for (int32_t i = 1; i <= LinkCount; ++i) {
-        const int32_t n1 = LinkNode1(i), n2 = LinkNode2(i);
-        const double mx = (NodeX(n1) + NodeX(n2)) / 2 - view.xmin;
-        const double my = ((NodeY(n1) + NodeY(n2)) / 2 - view.ymin) * p;
-        const double d = std::sqrt((px - mx) * (px - mx) + (py - my) * (py - my));
-        if (float(best) > d && PickableName(LinkNames(i))) {
-            best = d;
-            found.index = i;
-            if (best == 0) break;
-        }
-    }
-    found.distance = float(best);
-    return found;
+    const NearestResult r = NearestLinkMidpoint(view, float(x), float(y));
+    return {r.index, float(r.distance)};
 }
 
 }  // namespace pelmo

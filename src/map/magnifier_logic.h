@@ -37,11 +37,11 @@ ZoomArea MagnifierZoomArea(const MapWindow& requested, double mapRatio);
 class MagnifierView {
 public:
     MapView View;       // requested, shown (view), history, zoom state and box
-    MapWindow Extents;  // the network extents taken when the magnifier was opened
+    MapWindow Extents;  // the network extents of the last full view
     bool Panning = false;
     double PanStartX = 0, PanStartY = 0;
 
-    // Takes the network extents and shows them with 5 % margins.
+    // Shows the network with 5 % margins.
     void Load();
     // Fits the requested window to a picture of the given size (pixels), keeping the
     // proportions of the map units equal on both axes.
@@ -62,18 +62,15 @@ public:
     void PanTo(double x, double y);
 };
 
-// Nearest node to (x, y) in the shown window `view`, with y distances weighted by the
-// window's proportions; names beginning with "$$" never qualify, those beginning with "$"
-// only while the auxiliary elements are shown. The first of equal distances wins. Index 0
-// when no element qualifies (the distance is then left alone).
+// The map's hit tests (mapedit/hit_test.h) without the choice list: the nearest node, and
+// the link with the nearest midpoint, in the shown window `view`; the first of equal
+// distances wins. Index 0 when no element qualifies (the node distance is then 0, the link
+// distance the search's start value 1E8).
 struct NearestElement {
     int32_t index = 0;
     float distance = 0;
 };
 NearestElement FindNearestNode(const MapWindow& view, double x, double y);
-// Nearest link midpoint, measured the same way; the distance is 1E8 when none qualifies.
 NearestElement FindNearestLink(const MapWindow& view, double x, double y);
-// True when an element of that name may be picked.
-bool PickableName(const std::string& name);
 
 }  // namespace pelmo

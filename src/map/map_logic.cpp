@@ -452,14 +452,22 @@ int32_t NodeLegendTitleId() {
     }
 }
 
-int32_t LinkLegendTitleId() {
-    switch (LinkParamChoice) {
+int32_t NodeFollowingLinkTitleId(int32_t linkParamChoice) {
+    switch (linkParamChoice) {
         case 21:
             return 1316;
         case 22:
             return 1317;
         case 23:
             return 1318;
+        default:
+            return 0;
+    }
+}
+
+int32_t LinkLegendTitleId() {
+    if (int32_t id = NodeFollowingLinkTitleId(LinkParamChoice)) return id;
+    switch (LinkParamChoice) {
         case 7:
             return 1350;
         case 27:

@@ -114,6 +114,9 @@ std::string LegendLimitText(float value);
 // String ids of the legend titles (0: an empty title).
 int32_t NodeLegendTitleId();
 int32_t LinkLegendTitleId();
+// The title of links coloured by the head or ground level of their nodes (choices 21 to 23,
+// on the screen and on paper alike); 0 for every other choice.
+int32_t NodeFollowingLinkTitleId(int32_t linkParamChoice);
 // The limit k (1 .. 9) the link legend shows.
 float LinkLegendLimit(int32_t k);
 

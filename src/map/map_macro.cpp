@@ -226,8 +226,10 @@ void ApplyMapMacro(const MapMacro& m) {
         MapYMin = m.ymin;
         MapYMax = m.ymax;
     }
-    // A ratio far out of bounds gives no usable scale.
-    MapAspectRatio = m.aspect > 100 || m.aspect < -100 || std::isnan(m.aspect) ? 1 : m.aspect;
+    // A ratio far out of bounds, or 0 (as in the project's settings), gives no usable scale:
+    // the screen would take it as 1, the printed page could not be laid out.
+    MapAspectRatio =
+        m.aspect > 100 || m.aspect < -100 || m.aspect == 0 || std::isnan(m.aspect) ? 1 : m.aspect;
     for (const MacroElement& e : m.nodes)
         if (int32_t i = FindNodeIndex(e.name); i > 0 && NodeInfoFlags.InRange(i)) NodeInfoFlags(i) = e.flags;
     for (const MacroElement& e : m.links)

@@ -59,6 +59,21 @@ bool CheckLineLocation(const MapWindow& w, double& x1, double& y1, double& x2, d
     return true;
 }
 
+MapWindow WidenToRatio(const MapWindow& w, double r) {
+    const double dx = w.xmax - w.xmin, dy = w.ymax - w.ymin;
+    MapWindow out = w;
+    if (dx * r >= dy) {
+        const double e = (dx * r - dy) / 2;
+        out.ymin = w.ymin - e;
+        out.ymax = w.ymax + e;
+    } else {
+        const double e = (dy / r - dx) / 2;
+        out.xmin = w.xmin - e;
+        out.xmax = w.xmax + e;
+    }
+    return out;
+}
+
 MapWindow MapView::WithMargins(double xmin, double xmax, double ymin, double ymax) {
     if (!(xmax >= xmin) || !(ymax >= ymin)) {  // no nodes: the empty extent
         xmin = ymin = 0;
@@ -82,19 +97,7 @@ void MapView::Reset(double xmin, double xmax, double ymin, double ymax) {
 void MapView::Fit(double width, double height, double r0) {
     if (width <= 0 || height <= 0) return;
     if (r0 == 0) r0 = 1;
-    const double r = height / width * r0;
-    const double dx = requested.xmax - requested.xmin;
-    const double dy = requested.ymax - requested.ymin;
-    view = requested;
-    if (dx * r >= dy) {
-        const double e = (dx * r - dy) / 2;
-        view.ymin = requested.ymin - e;
-        view.ymax = requested.ymax + e;
-    } else {
-        const double e = (dy / r - dx) / 2;
-        view.xmin = requested.xmin - e;
-        view.xmax = requested.xmax + e;
-    }
+    view = WidenToRatio(requested, height / width * r0);
     unitsPerTwipX = (view.xmax - view.xmin) / width;
     unitsPerTwipY = (view.ymin - view.ymax) / height;
 }

@@ -13,6 +13,10 @@ struct MapWindow {
     bool operator==(const MapWindow&) const = default;
 };
 
+// The window widened on one axis, centred, so that its height over its width is r (a
+// picture's or a page's proportions with the map's aspect ratio folded in).
+MapWindow WidenToRatio(const MapWindow& window, double r);
+
 // The no-coordinate value of a node.
 inline constexpr double kNoCoordinate = -1E10;
 

@@ -10,18 +10,7 @@ bool ComputePrintPage(const MapWindow& v, double W, double H, double mL, double 
     if (!(fx > 0) || !(fy > 0)) return false;
     const double w = fx * W, h = fy * H;
     if (!(w > 0) || !(h > 0)) return false;
-    const double r = h * aspect / w;
-    const double dx = v.xmax - v.xmin, dy = v.ymax - v.ymin;
-    MapWindow a = v;
-    if (dx * r >= dy) {
-        const double p = (dx * r - dy) / 2;
-        a.ymin = v.ymin - p;
-        a.ymax = v.ymax + p;
-    } else {
-        const double p = (dy / r - dx) / 2;
-        a.xmin = v.xmin - p;
-        a.xmax = v.xmax + p;
-    }
+    const MapWindow a = WidenToRatio(v, h * aspect / w);
     const double sx = (a.xmax - a.xmin) / fx, sy = (a.ymax - a.ymin) / fy;
     PrintPage g;
     g.area = a;

@@ -16,14 +16,9 @@ double Ratio(const MapWindow& w) {
     return h > 0 ? (w.xmax - w.xmin) / h : 1.0;
 }
 
-bool Pickable(const std::string& name) {
-    if (name.rfind("$$", 0) == 0) return false;
-    return name.empty() || name[0] != '$' || ShowAuxiliaryElements;
-}
-
 // The candidate rule shared by the three searches.
 void Consider(NearestResult& r, int32_t i, double d, const std::string& name) {
-    if (d > r.distance || !Pickable(name)) return;
+    if (d > r.distance || !PickableName(name)) return;
     if (d < r.distance) {
         r.choices.assign(1, CleanString(name, false));
         r.index = i;
@@ -39,6 +34,11 @@ bool HasEnds(int32_t link) {
 }
 
 }  // namespace
+
+bool PickableName(const std::string& name) {
+    if (name.rfind("$$", 0) == 0) return false;
+    return name.empty() || name[0] != '$' || ShowAuxiliaryElements;
+}
 
 double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
     const double dA2 = (px - ax) * (px - ax) + (py - ay) * (py - ay);

@@ -22,6 +22,10 @@ struct NearestResult {
 inline constexpr double kNodeSearchStart = 1E20;
 inline constexpr double kLinkSearchStart = 1E8;
 
+// True when an element of that name may be picked (and is drawn on the map): not "$$...",
+// and "$..." only while the auxiliary elements are shown.
+bool PickableName(const std::string& name);
+
 NearestResult NearestNode(const MapWindow& shown, float x, float y);
 // Measured to the link's straight segment; excludedLink (0 none) is skipped.
 NearestResult NearestLink(const MapWindow& shown, float x, float y, int32_t excludedLink);

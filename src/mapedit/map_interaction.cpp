@@ -91,6 +91,23 @@ void AddToSet(KeyedCollection<std::string>& set, const std::string& key) {
     if (!InCollection(key, set)) set.Add(key, key);
 }
 
+// The first node of the link being added, looked up again by name when the network has
+// changed since it was picked; 0 when it is no longer there.
+int32_t LinkStartNodeNow(const MapInteraction& m) {
+    if (ValidNode(m.LinkStartNode) && SetKey(NodeNames(m.LinkStartNode)) == m.LinkStartName)
+        return m.LinkStartNode;
+    const int32_t node = FindNodeIndex(m.LinkStartName);
+    return ValidNode(node) ? node : 0;
+}
+
+// A link that is not made takes its first node out of the node set again (unless it was
+// there before), as its marker has gone.
+void DropLinkStart(MapInteraction& m) {
+    if (m.LinkStartAdded && InCollection(m.LinkStartName, SelectedNodes))
+        SelectedNodes.Remove(m.LinkStartName);
+    m.LinkStartAdded = false;
+}
+
 // A row of the total-demand window: the name in 10 characters, the value "0.00" right in 15.
 std::string DemandRow(const std::string& name, float value) {
     std::string left = name.substr(0, 10);
@@ -388,6 +405,7 @@ void MapEditController::RightButton() {
             HighlightNodeIndex = 0;
             if (overlay_.Shows(LineFigure(m))) DrawRubberBandLine();
             HiliteNode();
+            DropLinkStart(m);
         }
         m.AddLinkMode = m.LinkStartPicked = false;
     } else if (RemoveNodeMode) {
@@ -513,6 +531,12 @@ void MapEditController::PlaceHighlightMarker(int32_t index, int32_t kind) {
     }
     // Only a marker on the screen is inverted away: one that was never drawn (element out
     // of view, no quantity shown) must not appear now.
+    EraseHighlightMarker();
+}
+
+void MapEditController::EraseHighlightMarker() {
+    // A marker that a second inversion took away already (a set member toggled off) is
+    // not inverted again: that would draw it back where nothing is highlighted.
     if (overlay_.Shows(MarkerFigure(HighlightMarker.X, HighlightMarker.Y, view_.NodeSymbolRadius())))
         DrawHighlightMarker(false);
     else
@@ -523,7 +547,7 @@ void MapEditController::HiliteNode() {
     if (NodeMapParameter == 0) return;
     if (HighlightMarker.Shown &&
         !(RightClickFinish == 2 || SumDemandPick || ReliabilityDemandPick || GraphKind == 3))
-        DrawHighlightMarker(false);
+        EraseHighlightMarker();
     if (HighlightNodeIndex > 0 && ValidNode(HighlightNodeIndex)) {
         HighlightMarker.X = NodeX(HighlightNodeIndex);
         HighlightMarker.Y = NodeY(HighlightNodeIndex);
@@ -535,7 +559,7 @@ void MapEditController::HiliteNode() {
 void MapEditController::Hilitelink() {
     if (LinkMapParameter == 0) return;
     if (HighlightMarker.Shown && !(RightClickFinish == 3 || MapModes().LinkSeriesPick == 1 || GraphKind == 4))
-        DrawHighlightMarker(false);
+        EraseHighlightMarker();
     double x1, y1, x2, y2;
     if (HighlightLinkIndex > 0 && LinkCoords(HighlightLinkIndex, x1, y1, x2, y2)) {
         if (CheckLineLocation(view_.View().view, x1, y1, x2, y2) &&
@@ -685,7 +709,10 @@ void MapEditController::MapClickAddLink(float x, float y) {
         m.RubberLineEndX = x;
         m.RubberLineEndY = y;
         HiliteNode();
-        AddToSet(SelectedNodes, SetKey(NodeNames(node)));
+        m.LinkStartNode = node;
+        m.LinkStartName = SetKey(NodeNames(node));
+        m.LinkStartAdded = !InCollection(m.LinkStartName, SelectedNodes);
+        AddToSet(SelectedNodes, m.LinkStartName);
         // Shown from the start, so that the first move inverts it away.
         DrawRubberBandLine();
         SetStatus(1312, 1);
@@ -693,11 +720,17 @@ void MapEditController::MapClickAddLink(float x, float y) {
         view_.SetPointer(kPointerUpArrow);
         return;
     }
-    const int32_t first = HighlightNodeIndex;
+    const int32_t first = LinkStartNodeNow(m);
+    if (!ValidNode(first)) {
+        // The first node is gone: no link can start there.
+        m.LinkStartPicked = false;
+        DropLinkStart(m);
+        return AddLinkCompletion();
+    }
     ++LinkCount;
     ResizeLinkArrays(LinkCount);
     const int32_t slot = LinkCount;
-    LinkNode1Names(slot) = ValidNode(first) ? NodeNames(first) : std::string();
+    LinkNode1Names(slot) = NodeNames(first);
     LinkNode1(slot) = first;
     HighlightNodeIndex = 0;
     HighlightNodeIndex = FindNearestNode(x, y, true);
@@ -705,6 +738,7 @@ void MapEditController::MapClickAddLink(float x, float y) {
         --LinkCount;
         ResizeLinkArrays(LinkCount);
         m.LinkStartPicked = false;
+        DropLinkStart(m);
         return AddLinkCompletion();
     }
     const int32_t second = HighlightNodeIndex;
@@ -715,8 +749,8 @@ void MapEditController::MapClickAddLink(float x, float y) {
     m.LinkStartPicked = false;
     LinkNode2Names(slot) = NodeNames(second);
     LinkNode2(slot) = second;
-    const float dx = ValidNode(first) ? float(NodeX(second) - NodeX(first)) : 0.0f;
-    const float dy = ValidNode(first) ? float(NodeY(second) - NodeY(first)) : 0.0f;
+    const float dx = float(NodeX(second) - NodeX(first));
+    const float dy = float(NodeY(second) - NodeY(first));
     LinkMapLengths(slot) = float(0.5 * std::sqrt(double(dx) * dx + double(dy) * dy));
     SetStatus(1313, 1);
     DialogCancelled = true;

@@ -41,6 +41,11 @@ extern MarkerRecord HighlightMarker;
 struct MapInteraction {
     bool AddNodeMode = false, AddLinkMode = false;  // read by the node editor
     bool LinkStartPicked = false;
+    // The first node of the new link, by number and name: other windows (the magnifier's
+    // popups, the find dialog) move the highlight between the two clicks.
+    int32_t LinkStartNode = 0;
+    std::string LinkStartName;
+    bool LinkStartAdded = false;  // the first click put it into SelectedNodes
     bool MoveNodePicked = false;
     int32_t NodeInfoPick = 0, LinkInfoPick = 0;  // 1 = on
     int32_t NodeSeriesPick = 0, LinkSeriesPick = 0, CurvePick = 0;
@@ -191,6 +196,7 @@ public:
 private:
     void Run(const std::string& name, float x, float y, int32_t shift, bool flag = false);
     void DrawHighlightMarker(bool shown);
+    void EraseHighlightMarker();
     void PlaceHighlightMarker(int32_t index, int32_t kind);
     bool AnyPickField() const;
     void SetStatus(int32_t id, int32_t mode);

@@ -307,6 +307,32 @@ TEST_F(ProjectFilesTest, ReaderRulesOfTheFormat) {
     EXPECT_EQ(LinkCount, 6);
 }
 
+TEST_F(ProjectFilesTest, PipeNumberFieldsAndTheirErrors) {
+    // A number beyond a Single passes the field check but not the conversion; a zero length
+    // fails the check and is still read: one message each, the pipes kept.
+    WriteBas({"[CONSUMPTION]", "J1 0", "J2 0", "J3 0", "[PIPES]", "P1 J1 J2 152.4 73.8226 140",
+              "P2 J2 J3 1E39 10 .1", "P3 J1 J3 100 0 .1", "[END]"});
+    ui_.msgBoxAnswers = {vbYes, vbYes};
+    ASSERT_TRUE(Open()) << ui_.AllPrompts();
+    ASSERT_EQ(ui_.messages.size(), 2u) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 7 of basic data file NET.BAS:\r\nP2 J2 J3 1E39 10 .1\r\n"
+              "Would you like to see next error messages?");
+    EXPECT_EQ(ui_.messages[1].prompt,
+              "Error in line 8 of basic data file NET.BAS:\r\nP3 J1 J3 100 0 .1\r\n"
+              "Would you like to see next error messages?");
+    ASSERT_EQ(LinkCount, 3);
+    EXPECT_EQ(LinkDiameters(1), 152.4f);
+    EXPECT_EQ(LinkLengths(1), 73.8226f);
+    EXPECT_EQ(LinkRoughness(1), 140.0f);
+    EXPECT_EQ(LinkDiameters(2), 0.0f);  // not converted: stays as it was
+    EXPECT_EQ(LinkStatus(2), kStatusClosed);
+    EXPECT_EQ(LinkLengths(2), 10.0f);
+    EXPECT_EQ(LinkLengths(3), 0.0f);
+    EXPECT_EQ(LinkDiameters(3), 100.0f);
+    EXPECT_EQ(LinkRoughness(3), 0.1f);
+}
+
 TEST_F(ProjectFilesTest, CancelAtAFailureWithoutCodeStopsTheOpenToo) {
     WriteBas(
         {"[CONSUMPTION]", "J1 0", "J2 0", "[TANKS]", "R1 high", "[PIPES]", "P1 J1 J2 100 10 .1", "[END]"});

@@ -225,6 +225,9 @@ TEST_F(MacroApplyTest, NamesMatchWithoutCaseAndUnknownOnesAreSkipped) {
     EXPECT_EQ(LinkLegendColors(0), 200);
     EXPECT_EQ(MapOptionFlags(29), 1029);
     EXPECT_EQ(MapAspectRatio, 1);  // out of bounds
+    m.aspect = 0;                  // as the project's settings: no ratio is 1 (else no page)
+    ApplyMapMacro(m);
+    EXPECT_EQ(MapAspectRatio, 1);
     // A version 1 file leaves the extents alone.
     EXPECT_EQ(MapXMin, extents[0]);
     EXPECT_EQ(MapYMax, extents[3]);

@@ -86,46 +86,6 @@ void WaitForMenu(QMenu* menu) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// The picture
-
-MagnifierPicture::MagnifierPicture(MagnifierForm* form) : QWidget(form), form_(form) {
-    setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void MagnifierPicture::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.drawImage(0, 0, form_->Image);
-}
-
-void MagnifierPicture::mousePressEvent(QMouseEvent* e) {
-    setFocus();
-    form_->picMap_MouseDown(e->button(), e->modifiers(), e->position());
-}
-
-void MagnifierPicture::mouseMoveEvent(QMouseEvent* e) {
-    form_->picMap_MouseMove(e->position());
-}
-
-void MagnifierPicture::mouseReleaseEvent(QMouseEvent* e) {
-    form_->picMap_MouseUp(e->position());
-}
-
-void MagnifierPicture::keyPressEvent(QKeyEvent* e) {
-    form_->picMap_KeyDown(e->modifiers());
-}
-
-void MagnifierPicture::keyReleaseEvent(QKeyEvent*) {
-    form_->picMap_KeyUp();
-}
-
-void MagnifierPicture::focusOutEvent(QFocusEvent* e) {
-    QWidget::focusOutEvent(e);
-    form_->picMap_LostFocus();
-}
-
-// ---------------------------------------------------------------------------------------
 // The window
 
 MagnifierForm::MagnifierForm(QWidget* parent)
@@ -137,7 +97,16 @@ MagnifierForm::MagnifierForm(QWidget* parent)
     setWindowTitle("Map magnified");
     const double tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
     setFixedSize(Pixels(6360, tx), Pixels(4110, ty));
-    picMap = new MagnifierPicture(this);
+    picMap = new PictureBox(this, Qt::ClickFocus);
+    picMap->Paint = [this](QPainter& p) { p.drawImage(0, 0, Image); };
+    picMap->MouseDown = [this](QMouseEvent* e) {
+        picMap_MouseDown(e->button(), e->modifiers(), e->position());
+    };
+    picMap->MouseMove = [this](QMouseEvent* e) { picMap_MouseMove(e->position()); };
+    picMap->MouseUp = [this](QMouseEvent* e) { picMap_MouseUp(e->position()); };
+    picMap->KeyDown = [this](QKeyEvent* e) { picMap_KeyDown(e->modifiers()); };
+    picMap->KeyUp = [this](QKeyEvent*) { picMap_KeyUp(); };
+    picMap->LostFocus = [this] { picMap_LostFocus(); };
     picMap->setGeometry(0, 0, Pixels(6015, tx), Pixels(4095, ty));
     Slider1 = new QSlider(Qt::Vertical, this);
     Slider1->setObjectName("Slider1");

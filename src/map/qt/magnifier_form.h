@@ -20,31 +20,14 @@ class DrawTarget;
 class MapForm;
 class MapRenderer;
 class MagnifierForm;
-
-// The loupe picture: paints the stored image and hands mouse, keys and focus to the window.
-class MagnifierPicture : public QWidget {
-public:
-    explicit MagnifierPicture(MagnifierForm* form);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    MagnifierForm* form_;
-};
+class PictureBox;
 
 class MagnifierForm : public QWidget {
 public:
     explicit MagnifierForm(QWidget* parent = nullptr);
     ~MagnifierForm() override;
 
-    MagnifierPicture* picMap = nullptr;
+    PictureBox* picMap = nullptr;  // the loupe picture
     QSlider* Slider1 = nullptr;
     QPushButton* cmdZoom = nullptr;
 

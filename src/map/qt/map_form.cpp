@@ -87,41 +87,45 @@ MapForm* TheMapForm() {
 }
 
 // ---------------------------------------------------------------------------------------
-// The visible picture
+// Picture boxes
 
-MapPicture::MapPicture(MapForm* form) : QWidget(form), form_(form) {
-    setObjectName("Map");
-    setFocusPolicy(Qt::StrongFocus);
+PictureBox::PictureBox(QWidget* parent, Qt::FocusPolicy focus) : QWidget(parent) {
+    setFocusPolicy(focus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 }
 
-void MapPicture::paintEvent(QPaintEvent*) {
+void PictureBox::paintEvent(QPaintEvent*) {
     // A repaint only copies the stored image.
-    if (width() < 1 || height() < 1) return;
+    if (width() < 1 || height() < 1 || !Paint) return;
     QPainter p(this);
-    // The temporary figures (markers, zoom box, rubber line) lie over the map image.
-    if (form_->Edit && !form_->Edit->Controller().Overlay().Figures().empty())
-        p.drawImage(0, 0, form_->Edit->VisibleImage());
-    else
-        p.drawImage(0, 0, form_->Imap);
+    Paint(p);
 }
 
-void MapPicture::mousePressEvent(QMouseEvent* e) {
+void PictureBox::mousePressEvent(QMouseEvent* e) {
     setFocus();
-    form_->Map_MouseDown(e->button(), e->modifiers(), e->position());
+    if (MouseDown) MouseDown(e);
 }
 
-void MapPicture::focusOutEvent(QFocusEvent*) {
-    form_->Map_LostFocus();
+void PictureBox::mouseMoveEvent(QMouseEvent* e) {
+    if (MouseMove) MouseMove(e);
 }
 
-void MapPicture::mouseMoveEvent(QMouseEvent* e) {
-    form_->Map_MouseMove(e->position());
+void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
+    if (MouseUp) MouseUp(e);
 }
 
-void MapPicture::mouseReleaseEvent(QMouseEvent* e) {
-    form_->Map_MouseUp(e->button(), e->position());
+void PictureBox::keyPressEvent(QKeyEvent* e) {
+    if (KeyDown) KeyDown(e);
+}
+
+void PictureBox::keyReleaseEvent(QKeyEvent* e) {
+    if (KeyUp) KeyUp(e);
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    if (LostFocus) LostFocus();
 }
 
 namespace {
@@ -145,14 +149,6 @@ int KeyCodeOf(int key) {
     }
 }
 }  // namespace
-
-void MapPicture::keyPressEvent(QKeyEvent* e) {
-    form_->Form_KeyDown(KeyCodeOf(e->key()), ShiftOf(e->modifiers()));
-}
-
-void MapPicture::keyReleaseEvent(QKeyEvent*) {
-    form_->Form_KeyUp();
-}
 
 // ---------------------------------------------------------------------------------------
 // Legend boxes
@@ -342,7 +338,21 @@ MapForm::MapForm(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     Splitter1 = new Splitter(this);
     Splitter1->resize(8, 100);
-    Map = new MapPicture(this);
+    Map = new PictureBox(this, Qt::StrongFocus);
+    Map->setObjectName("Map");
+    Map->Paint = [this](QPainter& p) {
+        // The temporary figures (markers, zoom box, rubber line) lie over the map image.
+        if (Edit && !Edit->Controller().Overlay().Figures().empty())
+            p.drawImage(0, 0, Edit->VisibleImage());
+        else
+            p.drawImage(0, 0, Imap);
+    };
+    Map->MouseDown = [this](QMouseEvent* e) { Map_MouseDown(e->button(), e->modifiers(), e->position()); };
+    Map->MouseMove = [this](QMouseEvent* e) { Map_MouseMove(e->position()); };
+    Map->MouseUp = [this](QMouseEvent* e) { Map_MouseUp(e->button(), e->position()); };
+    Map->KeyDown = [this](QKeyEvent* e) { Form_KeyDown(KeyCodeOf(e->key()), ShiftOf(e->modifiers())); };
+    Map->KeyUp = [this](QKeyEvent*) { Form_KeyUp(); };
+    Map->LostFocus = [this] { Map_LostFocus(); };
     MapHScroll = new QScrollBar(Qt::Horizontal, this);
     MapHScroll->setObjectName("MapHScroll");
     MapVScroll = new QScrollBar(Qt::Vertical, this);

@@ -22,10 +22,16 @@ namespace pelmo {
 class MapForm;
 class MapEditSession;
 
-// The visible picture: paints the stored image and hands mouse and keys to the window.
-class MapPicture : public QWidget {
+// A picture box: paints what its window gives it and hands the mouse, the keys and the loss
+// of focus to the window (a press takes the focus first). The map's picture and the
+// magnifier's are two of them.
+class PictureBox : public QWidget {
 public:
-    explicit MapPicture(MapForm* form);
+    PictureBox(QWidget* parent, Qt::FocusPolicy focus);
+    std::function<void(QPainter&)> Paint;
+    std::function<void(QMouseEvent*)> MouseDown, MouseMove, MouseUp;
+    std::function<void(QKeyEvent*)> KeyDown, KeyUp;
+    std::function<void()> LostFocus;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,9 +41,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    MapForm* form_;
 };
 
 // One legend box (0 nodes, 1 links) over the map.
@@ -99,7 +102,7 @@ public:
     ~MapForm() override;
 
     // Child controls.
-    MapPicture* Map = nullptr;
+    PictureBox* Map = nullptr;  // the visible picture
     QScrollBar* MapHScroll = nullptr;
     QScrollBar* MapVScroll = nullptr;
     std::array<LegendBox*, 2> LegendBoxes{};

@@ -85,16 +85,7 @@ std::string UnitOf(const VArray<std::string>& table, int32_t quantity) {
 }
 
 int32_t PrintedLinkTitleId() {
-    switch (LinkParamChoice) {
-        case 21:
-            return 1316;
-        case 22:
-            return 1317;
-        case 23:
-            return 1318;
-        default:
-            break;
-    }
+    if (int32_t id = NodeFollowingLinkTitleId(LinkParamChoice)) return id;
     static const int32_t kByQuantity[] = {0, 1319, 1320, 1110, 1090, 1323, 1350};
     const int32_t q = LinkMapParameter;
     return q >= 1 && q <= 6 ? kByQuantity[q] : 0;
@@ -220,25 +211,7 @@ void DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double height
     const int32_t savedNodeParameter = NodeMapParameter;
     const int32_t grey = GreyLegendColors(6);
     for (int32_t i = 1; i <= LinkCount; ++i) {
-        Step([&] {
-            if (HiddenByName(LinkNames(i))) return;
-            if (DynamicLineWidth) {
-                const int32_t w = GetLinkWidth(i);
-                if (w == 0) return;
-                t.DrawWidth = w;
-            } else {
-                if (r.LinkDrawWidth == 0) return;
-                t.DrawWidth = r.LinkDrawWidth;
-            }
-            if (LinkParamChoice > 20) {
-                if (int32_t q = NodeQuantityForLinkChoice(LinkParamChoice)) NodeMapParameter = q;
-                r.DrawLinkByNodeClasses(t, i);
-            } else if (LinkParamChoice == 13) {
-                r.DrawLink(t, i, grey, true);
-            } else {
-                r.DrawLink(t, i, GetLegendColor(i), true);
-            }
-        });
+        Step([&] { r.DrawLinkOfPass(t, i); });
         t.DrawWidth = 1;
     }
     NodeMapParameter = savedNodeParameter;
@@ -306,6 +279,11 @@ bool PrintMap(MapForm& form, const MapPageOptions& options) {
                               options.marginTop, options.marginBottom, options.aspect, g))
             throw std::domain_error("no room between the margins");
         QPainter* painter = printer.BeginDoc();
+        // Cancelling the PDF file name prints nothing and is no failure.
+        if (!painter && printer.BeginCancelled()) {
+            form.Map->unsetCursor();
+            return false;
+        }
         if (!painter) throw std::runtime_error("the printer did not start");
         {
             DrawTarget t(*painter, true);
@@ -350,7 +328,8 @@ void PrintButton_Click(MapForm& form) {
                 if (QAction* contour = main->Item("mnuViewContour"))
                     options.showContours = contour->isChecked();
             const int32_t copies = PrinterSettings->Copies;
-            for (int32_t copy = 1; copy <= copies; ++copy) PrintMap(form, options);
+            for (int32_t copy = 1; copy <= copies; ++copy)
+                if (!PrintMap(form, options) && PrinterPort::Current().BeginCancelled()) break;
         }
         for (int32_t i = 0; i <= 9; ++i) PrintTextLines(i) = std::string(80, '\0');
         UnloadPageForm();

@@ -64,12 +64,6 @@ double Distance(double dx, double dy) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-bool HiddenByName(const std::string& name) {
-    if (name.empty() || name[0] != '$') return false;
-    if (name.size() > 1 && name[1] == '$') return true;
-    return !ShowAuxiliaryElements;
-}
-
 void MapRenderer::SetSymbolSizes(const SymbolPixelSizes& s) {
     NodeDrawSize = s.node;
     LinkDrawWidth = s.linkWidth;
@@ -89,6 +83,26 @@ void MapRenderer::RestoreScale(DrawTarget& t) const {
 // ---------------------------------------------------------------------------------------
 // The pass
 
+void MapRenderer::DrawLinkOfPass(DrawTarget& t, int32_t i) {
+    if (HiddenByName(LinkNames(i))) return;
+    if (DynamicLineWidth) {
+        const int32_t w = GetLinkWidth(i);
+        if (w == 0) return;
+        t.DrawWidth = w;
+    } else {
+        if (LinkDrawWidth == 0) return;
+        t.DrawWidth = LinkDrawWidth;
+    }
+    if (LinkParamChoice > 20) {
+        if (int32_t q = NodeQuantityForLinkChoice(LinkParamChoice)) NodeMapParameter = q;
+        DrawLinkByNodeClasses(t, i);
+    } else if (LinkParamChoice == 13) {
+        DrawLink(t, i, GreyLegendColors(6), true);
+    } else {
+        DrawLink(t, i, GetLegendColor(i), true);
+    }
+}
+
 void MapRenderer::DrawLayers(DrawTarget& t, bool full) {
     if (full) {
         t.Clear();
@@ -99,27 +113,8 @@ void MapRenderer::DrawLayers(DrawTarget& t, bool full) {
         Step([&] { MapQualityParameter(); });
         const int32_t savedNodeParameter = NodeMapParameter;
         if (LinkLineWidth >= 1 || DynamicLineWidth) {
-            const int32_t grey = GreyLegendColors(6);
             for (int32_t i = 1; i <= LinkCount; ++i) {
-                Step([&] {
-                    if (HiddenByName(LinkNames(i))) return;
-                    if (DynamicLineWidth) {
-                        const int32_t w = GetLinkWidth(i);
-                        if (w == 0) return;
-                        t.DrawWidth = w;
-                    } else {
-                        if (LinkDrawWidth == 0) return;
-                        t.DrawWidth = LinkDrawWidth;
-                    }
-                    if (LinkParamChoice > 20) {
-                        if (int32_t q = NodeQuantityForLinkChoice(LinkParamChoice)) NodeMapParameter = q;
-                        DrawLinkByNodeClasses(t, i);
-                    } else if (LinkParamChoice == 13) {
-                        DrawLink(t, i, grey, true);
-                    } else {
-                        DrawLink(t, i, GetLegendColor(i), true);
-                    }
-                });
+                Step([&] { DrawLinkOfPass(t, i); });
                 t.DrawWidth = 1;
             }
         }

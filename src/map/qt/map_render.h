@@ -8,6 +8,7 @@
 
 #include "map/map_logic.h"
 #include "map/map_view.h"
+#include "mapedit/hit_test.h"
 #include "platform/varray.h"
 
 namespace pelmo {
@@ -45,6 +46,10 @@ public:
     void DrawLink(DrawTarget& t, int32_t link, int32_t color, bool draw, int32_t width = -1,
                   int32_t style = -1);
     void DrawLinkByNodeClasses(DrawTarget& t, int32_t link);
+    // One link of the link pass (screen and page alike): skipped by its name or a pen width
+    // of 0, else drawn in its class colour (or by the classes of its nodes, or grey). The
+    // node quantity the link follows stays set for the caller to put back.
+    void DrawLinkOfPass(DrawTarget& t, int32_t link);
     void DrawLinkSymbol(DrawTarget& t, int32_t link);
     void DrawLinkStatusMarks(DrawTarget& t, int32_t link);
     void DrawFlowArrow(DrawTarget& t);
@@ -78,8 +83,10 @@ private:
     MapView& view_;
 };
 
-// True when the element is left out of the map's layers by its name: "$$" always, "$"
-// unless the auxiliary elements are shown.
-bool HiddenByName(const std::string& name);
+// True when the element is left out of the map's layers by its name: the names that are
+// never picked either.
+inline bool HiddenByName(const std::string& name) {
+    return !PickableName(name);
+}
 
 }  // namespace pelmo

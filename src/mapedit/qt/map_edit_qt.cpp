@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "map/map_logic.h"
 #include "map/map_state.h"
 #include "map/qt/draw_target.h"
 #include "map/qt/map_form.h"
@@ -116,7 +117,10 @@ void MapEditSession::DrawAddedNode(int32_t node, int32_t labelMask) {
 void MapEditSession::DrawAddedLink(int32_t link) {
     DrawTarget t(&form_.Imap);
     form_.Renderer.RestoreScale(t);
-    form_.Renderer.DrawLink(t, link, GetLegendColor(link), true);
+    // As wide as the map's layers draw it; a width of 0 draws no line there either.
+    const int32_t width = DynamicLineWidth ? GetLinkWidth(link) : form_.Renderer.LinkDrawWidth;
+    t.DrawWidth = width;
+    form_.Renderer.DrawLink(t, link, GetLegendColor(link), width > 0);
     form_.Renderer.DrawLinkSymbol(t, link);
     if (LinkStatus.InRange(link) && LinkStatus(link) == kStatusClosed)
         form_.Renderer.DrawLinkStatusMarks(t, link);

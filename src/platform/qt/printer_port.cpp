@@ -199,6 +199,7 @@ std::string PrinterPort::OutputFileName() const {
 QPainter* PrinterPort::BeginDoc() {
     if (painter_) return painter_.get();
     pdfFileChosenForDoc_ = false;
+    beginCancelled_ = false;
     if (IsPdf()) {
         if (pdfFile_.empty()) {
             FileDialogRequest request;
@@ -208,7 +209,10 @@ QPainter* PrinterPort::BeginDoc() {
             request.flags = cdlOFNOverwritePrompt | cdlOFNHideReadOnly;
             request.defaultExt = "pdf";
             FileDialogResult chosen = Ui().FileDialog(request);
-            if (chosen.cancelled || chosen.fileName.empty()) return nullptr;
+            if (chosen.cancelled || chosen.fileName.empty()) {
+                beginCancelled_ = true;
+                return nullptr;
+            }
             pdfFile_ = chosen.fileName;
             pdfFileChosenForDoc_ = true;
         }

@@ -69,6 +69,8 @@ public:
     // nullptr when it cannot start (no PDF file chosen, printer unreachable). While a
     // document is open the same painter is returned.
     QPainter* BeginDoc();
+    // True when the last BeginDoc gave nullptr because the user cancelled the PDF file name.
+    bool BeginCancelled() const { return beginCancelled_; }
     bool Printing() const { return painter_ != nullptr; }
     bool NewPage();
     // Ends the document and sends it to the printer (or writes the PDF file).
@@ -88,6 +90,7 @@ private:
     std::unique_ptr<QPainter> painter_;
     std::string pdfFile_;
     bool pdfFileChosenForDoc_ = false;
+    bool beginCancelled_ = false;
 };
 
 }  // namespace pelmo

@@ -28,31 +28,22 @@
 #include "shell/shell_test_util.h"
 #include "shell/unit_labels.h"
 #include "support/test_env.h"
+#include "support/workbench_test.h"
 
 using namespace pelmo;
 namespace fs = std::filesystem;
 
 namespace {
 
-class ResultsWindowsTest : public test::ShellTest {
+class ResultsWindowsTest : public test::WorkbenchTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        setenv("PELMO_FAST_START", "1", 1);
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
+        WorkbenchTest::SetUp();
         ClearRecentFiles();
-        ComDlg() = CommonDialog();
-        ModalScript::Clear();
-        ModalScript::ClearShown();
     }
     void TearDown() override {
-        main_.reset();
+        WorkbenchTest::TearDown();
         ResultsOpenedHook() = nullptr;
-        ModalScript::Clear();
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
-        ShellTest::TearDown();
     }
     // The sample project calculated by the engine; the folder holding TOWN.OUT.
     static const fs::path& Calculated() {
@@ -77,8 +68,6 @@ protected:
     }
     std::string Label() const { return FromQ(main_->lblTime()->text()); }
 
-    ScopedQtUi ui_;
-    std::unique_ptr<MDIMain> main_;
     std::vector<std::string> messages_;
 };
 

@@ -16,36 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "files/project.h"
-#include "platform/qt/modal_script.h"
-#include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
-#include "shell/project_commands.h"
-#include "shell/qt/mdi_main.h"
-#include "shell/qt/startup_qt.h"
-#include "shell/shell_test_util.h"
+#include "support/workbench_test.h"
 
 namespace pelmo::test {
 
-class EditorWindowTest : public ShellTest {
+class EditorWindowTest : public WorkbenchTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        setenv("PELMO_FAST_START", "1", 1);
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
-        ModalScript::Clear();
-        ModalScript::ClearShown();
-    }
-    void TearDown() override {
-        main_.reset();
-        ModalScript::Clear();
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
-        ShellTest::TearDown();
-    }
     // A fresh copy of the sample in a folder of this name.
-    void CopySample(const char* folder) { dir_ = CopyFolder(SampleFolder(), folder); }
+    void CopySample(const char* folder) { dir_ = SampleCopy(folder); }
     void StartWorkbench() { main_ = Main((dir_ / "TOWN.PRO").string()); }
 
     // Opens the menus in turn (their state is applied then), triggers `item` and hands the
@@ -84,9 +63,6 @@ protected:
         });
     }
 
-    ScopedQtUi ui_;
-    std::unique_ptr<MDIMain> main_;
-    std::filesystem::path dir_;
     std::vector<std::string> messages_;
 };
 

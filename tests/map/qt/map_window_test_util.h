@@ -11,48 +11,25 @@
 #include <filesystem>
 #include <memory>
 
-#include "files/project.h"
 #include "map/map_state.h"
 #include "map/qt/map_form.h"
-#include "platform/qt/modal_script.h"
-#include "platform/qt/qt_ui.h"
-#include "shell/project_commands.h"
-#include "shell/qt/mdi_main.h"
-#include "shell/qt/startup_qt.h"
-#include "shell/shell_state.h"
-#include "shell/shell_test_util.h"
-#include "support/test_env.h"
+#include "support/workbench_test.h"
 
 namespace pelmo::test {
 
-class MapWindowTest : public test::ShellTest {
+class MapWindowTest : public WorkbenchTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        setenv("PELMO_FAST_START", "1", 1);
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
+        WorkbenchTest::SetUp();
         MapServices() = MapServiceHooks();
-        ModalScript::Clear();
-        dir_ = MakeTempDir("map");
-        const std::filesystem::path town = FixturesDir().parent_path().parent_path() / "samples" / "Town";
-        for (const auto& e : std::filesystem::directory_iterator(town))
-            std::filesystem::copy_file(e.path(), dir_ / e.path().filename());
-        main_ = Main((dir_ / "TOWN.PRO").string());
-        ASSERT_TRUE(main_);
-        main_->resize(1000, 700);
-        QCoreApplication::processEvents();
+        dir_ = SampleCopy("map");
+        StartOn(dir_ / "TOWN.PRO");
         form_ = TheMapForm();
         ASSERT_TRUE(form_);
     }
     void TearDown() override {
-        // Closing the main window must not ask anything.
-        Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
-        main_.reset();
-        ModalScript::Clear();
-        Hooks() = ProjectHooks();
+        WorkbenchTest::TearDown();
         MapServices() = MapServiceHooks();
-        ShellTest::TearDown();
     }
     QMdiSubWindow* Sub() const { return qobject_cast<QMdiSubWindow*>(form_->parentWidget()); }
     // A menu command as the user reaches it: the menu is opened first.
@@ -72,10 +49,7 @@ protected:
         return n;
     }
 
-    ScopedQtUi ui_;
-    std::unique_ptr<MDIMain> main_;
     QPointer<MapForm> form_;
-    std::filesystem::path dir_;
 };
 
 }  // namespace pelmo::test

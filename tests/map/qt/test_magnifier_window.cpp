@@ -35,6 +35,7 @@
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
 #include "support/test_env.h"
+#include "support/workbench_test.h"
 
 // The platform's entry for mouse events, as the window system delivers them (with the
 // modifier keys held).
@@ -49,20 +50,12 @@ namespace fs = std::filesystem;
 namespace pelmo {
 namespace {
 
-class MagnifierWindowTest : public test::ShellTest {
+class MagnifierWindowTest : public test::WorkbenchTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        setenv("PELMO_FAST_START", "1", 1);
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
-        dir_ = test::MakeTempDir("magnifier");
-        const fs::path town = test::FixturesDir().parent_path().parent_path() / "samples" / "Town";
-        for (const auto& e : fs::directory_iterator(town))
-            fs::copy_file(e.path(), dir_ / e.path().filename());
-        main_ = Main((dir_ / "TOWN.PRO").string());
-        ASSERT_TRUE(main_);
-        main_->resize(1000, 700);
+        WorkbenchTest::SetUp();
+        dir_ = SampleCopy("magnifier");
+        StartOn(dir_ / "TOWN.PRO");
         main_->SetPopupsShown(false);
         QCoreApplication::processEvents();
         map_ = TheMapForm();
@@ -73,11 +66,7 @@ protected:
     void TearDown() override {
         Move(Centre() + QPointF(7, -5), Qt::NoModifier);  // the keys are let go
         AppObject().Status = 1;
-        Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
-        main_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Hooks() = ProjectHooks();
-        ShellTest::TearDown();
+        WorkbenchTest::TearDown();
     }
     QMdiSubWindow* Sub() const { return qobject_cast<QMdiSubWindow*>(map_->parentWidget()); }
     QPointF Centre() const { return QPointF(map_->Map->width() / 2, map_->Map->height() / 2); }
@@ -126,10 +115,7 @@ protected:
         return qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c);
     }
 
-    ScopedQtUi ui_;
-    std::unique_ptr<MDIMain> main_;
     QPointer<MapForm> map_;
-    fs::path dir_;
     int time_ = 1000;
 };
 

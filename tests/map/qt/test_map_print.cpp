@@ -15,7 +15,6 @@
 #include <fstream>
 #include <set>
 
-#include "files/project.h"
 #include "map/map_macro.h"
 #include "map/map_state.h"
 #include "map/print_layout.h"
@@ -26,18 +25,14 @@
 #include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "platform/common_dialog.h"
-#include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
-#include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
-#include "shell/project_commands.h"
 #include "shell/project_printer.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/page_setup_form.h"
-#include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
-#include "shell/shell_test_util.h"
 #include "support/test_env.h"
+#include "support/workbench_test.h"
 
 namespace fs = std::filesystem;
 
@@ -55,37 +50,21 @@ bool BlackNear(const QImage& image, int x, int y, bool acrossX) {
     return false;
 }
 
-class MapPrintTest : public test::ShellTest {
+class MapPrintTest : public test::WorkbenchTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        setenv("PELMO_FAST_START", "1", 1);
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
+        WorkbenchTest::SetUp();
         MapServices() = MapServiceHooks();
-        ComDlg() = CommonDialog();
-        ModalScript::Clear();
-        ModalScript::ClearShown();
-        dir_ = test::MakeTempDir("mapprint");
-        const fs::path town = test::FixturesDir().parent_path().parent_path() / "samples" / "Town";
-        for (const auto& e : fs::directory_iterator(town))
-            fs::copy_file(e.path(), dir_ / e.path().filename());
-        main_ = Main((dir_ / "TOWN.PRO").string());
-        ASSERT_TRUE(main_);
-        main_->resize(1000, 700);
-        QCoreApplication::processEvents();
+        dir_ = SampleCopy("mapprint");
+        StartOn(dir_ / "TOWN.PRO");
         form_ = TheMapForm();
         ASSERT_TRUE(form_);
         ASSERT_TRUE(PrinterPort::Current().SelectPrinter(PrinterPort::kPdfPrinterName));
     }
     void TearDown() override {
-        Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
-        main_.reset();
-        ModalScript::Clear();
-        Hooks() = ProjectHooks();
+        WorkbenchTest::TearDown();
         MapServices() = MapServiceHooks();
         PrinterPort::Current().SetOutputFileName("");
-        ShellTest::TearDown();
     }
     void Menu(const char* menu, const char* item) {
         main_->ApplyMenuState(menu);
@@ -120,10 +99,7 @@ protected:
         return pages;
     }
 
-    ScopedQtUi ui_;
-    std::unique_ptr<MDIMain> main_;
     QPointer<MapForm> form_;
-    fs::path dir_;
     std::string message_, title_;
 };
 
@@ -248,6 +224,19 @@ TEST_F(MapPrintTest, FilePrintWritesAOnePagePdf) {
     EXPECT_EQ(ReadLocalCfg("Printer", "DeviceName", "", "printer.cfg"), PrinterPort::kPdfPrinterName);
 }
 
+TEST_F(MapPrintTest, PrintFollowsTheMapWindowBeforeTheFileMenuIsOpened) {
+    // Ctrl+P works as soon as the map is shown (the PDF printer is always there), and goes
+    // once the map window is closed.
+    QAction* print = main_->Item("mnuFilePrint");
+    ASSERT_TRUE(print);
+    EXPECT_TRUE(print->isEnabled());
+    Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+    qobject_cast<QMdiSubWindow*>(form_->parentWidget())->close();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(form_);
+    EXPECT_FALSE(print->isEnabled());
+}
+
 TEST_F(MapPrintTest, AFailedPageIsReportedAndTheColoursComeBack) {
     const fs::path pdf = dir_ / "failed.pdf";
     PrinterPort::Current().SetOutputFileName(pdf.string());
@@ -264,21 +253,35 @@ TEST_F(MapPrintTest, AFailedPageIsReportedAndTheColoursComeBack) {
     EXPECT_EQ(NodeLegendColors(0), first);
     EXPECT_EQ(MapColorScheme, scheme);
 
-    // Three copies are three jobs: with no PDF file named and its file dialog cancelled,
-    // each one fails on its own.
-    PrinterPort::Current().SetOutputFileName("");
-    ModalScript::ClearShown();
-    ModalScript::Push([](QDialog* d) {
-        auto* page = qobject_cast<PageForm*>(d);
-        ASSERT_NE(page, nullptr);
-        page->txtNumCopies->setText("3");
-        page->cmdOK_Click();
-    });
-    Menu("mnuFile", "mnuFilePrint");
-    int failures = 0;
-    for (const std::string& shown : ModalScript::Shown()) failures += shown == "Error printing";
-    EXPECT_EQ(failures, 3);
+    auto printThreeCopies = [this] {
+        ModalScript::ClearShown();
+        ModalScript::Push([](QDialog* d) {
+            auto* page = qobject_cast<PageForm*>(d);
+            ASSERT_NE(page, nullptr);
+            page->txtNumCopies->setText("3");
+            page->cmdOK_Click();
+        });
+        Menu("mnuFile", "mnuFilePrint");
+    };
+    auto shownCount = [](const std::string& title) {
+        int n = 0;
+        for (const std::string& shown : ModalScript::Shown()) n += shown == title;
+        return n;
+    };
+    // Three copies are three jobs: on a printer that fails, each one fails on its own.
+    PrinterPort::Current().SetOutputFileName((dir_ / "no such folder" / "map.pdf").string());
+    printThreeCopies();
+    EXPECT_EQ(shownCount("Error printing"), 3);
     EXPECT_EQ(NodeLegendColors(0), first);
+
+    // Cancelling the PDF file name is no failure: nothing is said, nothing more is asked.
+    PrinterPort::Current().SetOutputFileName("");
+    printThreeCopies();
+    EXPECT_EQ(shownCount("Error printing"), 0);
+    EXPECT_EQ(shownCount(Str(2970)), 1);
+    EXPECT_FALSE(PrinterPort::Current().Printing());
+    EXPECT_EQ(NodeLegendColors(0), first);
+    EXPECT_EQ(MapColorScheme, scheme);
 }
 
 TEST_F(MapPrintTest, WorkspaceSavedAndOpenedThroughTheFileMenu) {

@@ -44,32 +44,23 @@
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
 #include "support/test_env.h"
+#include "support/workbench_test.h"
 
 namespace fs = std::filesystem;
 
 namespace pelmo {
 namespace {
 
-class MapResultsTest : public test::ShellTest {
+class MapResultsTest : public test::WorkbenchTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        setenv("PELMO_FAST_START", "1", 1);
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
+        WorkbenchTest::SetUp();
         MapServices() = MapServiceHooks();
-        ComDlg() = CommonDialog();
-        ModalScript::Clear();
-        ModalScript::ClearShown();
     }
     void TearDown() override {
-        Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
-        main_.reset();
+        WorkbenchTest::TearDown();
         ResultsOpenedHook() = nullptr;
-        ModalScript::Clear();
-        Hooks() = ProjectHooks();
         MapServices() = MapServiceHooks();
-        ShellTest::TearDown();
     }
     // The sample calculated once by the engine; the folder holding TOWN.OUT.
     static const fs::path& Calculated() {
@@ -119,8 +110,6 @@ protected:
         return {matching, int(colours.size())};
     }
 
-    ScopedQtUi ui_;
-    std::unique_ptr<MDIMain> main_;
     QPointer<MapForm> form_;
 };
 
@@ -228,6 +217,8 @@ TEST_F(MapResultsTest, ColourCodingOffersStatisticsAndTheReverseFlowScan) {
 
 TEST_F(MapResultsTest, ResultsMapPrintsAndItsViewSavesAsAResultsWorkspace) {
     OpenResultsThroughMenu();
+    // The results map can be printed at once (Ctrl+P), before the File menu is opened again.
+    EXPECT_TRUE(main_->Item("mnuFilePrint")->isEnabled());
     main_->TimeScroll()->setValue(2);
     QCoreApplication::processEvents();
     const fs::path dir = test::MakeTempDir("mapout-view");

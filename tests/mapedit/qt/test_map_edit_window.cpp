@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 
@@ -17,6 +18,7 @@
 #include "editors/qt/ctrl_set_form.h"
 #include "files/project.h"
 #include "map/map_state.h"
+#include "map/qt/magnifier_form.h"
 #include "map/qt/map_form.h"
 #include "map/qt/map_window_test_util.h"
 #include "mapedit/qt/map_edit_qt.h"
@@ -32,6 +34,13 @@
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
 #include "support/test_env.h"
+
+// The platform's entry for mouse events, as the window system delivers them.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+QT_END_NAMESPACE
 
 namespace pelmo {
 namespace {
@@ -64,6 +73,18 @@ protected:
         Send(QEvent::MouseButtonRelease, p, button, mods);
     }
     QImage Visible() const { return form_->Edit->VisibleImage(); }
+    // A mouse move with keys held, through the window system's path (which keeps the
+    // modifier state the way a real move does).
+    void MoveWithKeys(QPointF p, Qt::KeyboardModifiers mods) {
+        QWidget* top = form_->Map->window();
+        QWindow* w = top->windowHandle();
+        ASSERT_TRUE(w);
+        const QPointF local = form_->Map->mapTo(top, p);
+        qt_handleMouseEvent(w, local, w->mapToGlobal(local), Qt::NoButton, Qt::NoButton, QEvent::MouseMove,
+                            mods, ++time_);
+        QCoreApplication::processEvents();
+    }
+    int time_ = 1000;
 };
 
 TEST_F(MapEditWindowTest, AddANodeFromTheEditMenu) {
@@ -131,6 +152,103 @@ TEST_F(MapEditWindowTest, AddALinkBetweenTwoPickedNodes) {
     EXPECT_TRUE(form_->Edit->Controller().Overlay().Figures().empty());
 }
 
+TEST_F(MapEditWindowTest, ALinkKeepsItsFirstNodeWhenTheMagnifierPicksAnotherBetweenTheClicks) {
+    main_->SetPopupsShown(false);
+    Menu("mnuEdit", "mnuEditLinkAdd");
+    Click(At(1));
+    ASSERT_TRUE(MapModes().LinkStartPicked);
+    // Shift+Ctrl over the map opens the magnifier; a right press there picks node 3 for
+    // its popup and leaves no element highlighted.
+    MoveWithKeys(At(3), Qt::ShiftModifier | Qt::ControlModifier);
+    MagnifierForm* loupe = TheMagnifier();
+    ASSERT_TRUE(loupe);
+    const QPointF onNode = loupe->PixelOf(NodeX(3), NodeY(3));
+    QMouseEvent press(QEvent::MouseButtonPress, onNode, loupe->picMap->mapToGlobal(onNode), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(loupe->picMap, &press);
+    EXPECT_EQ(CurrentNodeIndex, 3);
+    MoveWithKeys(At(2), Qt::NoModifier);
+    ModalScript::PushInputText("NEWPIPE");
+    Click(At(2));
+    const int32_t link = FindLinkIndex("NEWPIPE");
+    ASSERT_GE(link, 1);
+    EXPECT_EQ(LinkNode1(link), 1);
+    EXPECT_EQ(CleanString(LinkNode1Names(link), false), CleanString(NodeNames(1), false));
+    EXPECT_EQ(LinkNode2(link), 2);
+}
+
+TEST_F(MapEditWindowTest, TheMagnifiersFullViewTakesInANodeAddedWhileItWasOpen) {
+    MoveWithKeys(At(3), Qt::ShiftModifier | Qt::ControlModifier);
+    MoveWithKeys(At(3), Qt::NoModifier);
+    MagnifierForm* loupe = TheMagnifier();
+    ASSERT_TRUE(loupe);
+    Menu("mnuEdit", "mnuEditNodeAdd");
+    ModalScript::PushInputText("far1");
+    Click(QPointF(form_->Map->width() - 12, 12));  // beyond the network
+    const int32_t node = FindNodeIndex("FAR1");
+    ASSERT_GE(node, 1);
+    // A Shift-drag right and up on the loupe shows the whole network.
+    auto send = [&](QEvent::Type type, QPointF p) {
+        QMouseEvent e(type, p, loupe->picMap->mapToGlobal(p), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(loupe->picMap, &e);
+    };
+    send(QEvent::MouseButtonPress, QPointF(100, 150));
+    send(QEvent::MouseMove, QPointF(150, 100));
+    send(QEvent::MouseButtonRelease, QPointF(150, 100));
+    const MapWindow& w = loupe->Loupe.View.requested;
+    EXPECT_GT(w.xmax, NodeX(node));
+    EXPECT_GT(w.ymax, NodeY(node));
+    EXPECT_TRUE(loupe->Loupe.View.history.empty());
+}
+
+TEST_F(MapEditWindowTest, ACancelledLinkLeavesItsFirstNodeOutOfTheSelection) {
+    const std::string third = CleanString(NodeNames(3), false);
+    // Cancelled by the right button after the first node.
+    Menu("mnuEdit", "mnuEditLinkAdd");
+    Click(At(1));
+    Click(At(1), Qt::RightButton);
+    EXPECT_FALSE(MapModes().AddLinkMode);
+    EXPECT_TRUE(SelectedNodes.Empty());
+    Click(At(3), Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(SelectedNodes.Count(), 1);
+    EXPECT_EQ(SelectedNodes.Item(1), third);
+    // Ended by a second click that finds no node: the choice between two equally near
+    // nodes closed without a choice.
+    Click(QPointF(5, 5), Qt::RightButton);
+    Menu("mnuEdit", "mnuEditLinkAdd");
+    Click(At(1));
+    NodeX(2) = NodeX(4);
+    NodeY(2) = NodeY(4);
+    ModalScript::Push([](QDialog* d) { d->reject(); });
+    const int32_t links = LinkCount;
+    Click(At(4));
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_EQ(LinkCount, links);
+    EXPECT_FALSE(MapModes().AddLinkMode);
+    EXPECT_TRUE(SelectedNodes.Empty());
+}
+
+TEST_F(MapEditWindowTest, AnAddedLinkIsDrawnAsWideAsTheRedrawDrawsIt) {
+    const int32_t savedWidth = LinkLineWidth;
+    LinkLineWidth = 8;  // the map's line width setting
+    form_->OptionsChanged();
+    ASSERT_GT(form_->Renderer.LinkDrawWidth, 2);
+    Menu("mnuEdit", "mnuEditLinkAdd");
+    Click(At(1));
+    ModalScript::PushInputText("WIDE");
+    Click(At(4));
+    ASSERT_GE(FindLinkIndex("WIDE"), 1);
+    // Around the middle of the new link the incremental drawing and a full redraw agree.
+    const QPoint middle = ((At(1) + At(4)) / 2).toPoint();
+    const QRect around(middle - QPoint(6, 6), QSize(13, 13));
+    const QImage drawn = form_->Imap.copy(around);
+    FullRedrawNeeded = true;
+    form_->DrawMap();
+    EXPECT_EQ(drawn, form_->Imap.copy(around));
+    LinkLineWidth = savedWidth;
+}
+
 TEST_F(MapEditWindowTest, CtrlClickTwiceLeavesThePictureAsItWas) {
     const QImage before = Visible();
     Click(At(3), Qt::LeftButton, Qt::ControlModifier);
@@ -149,6 +267,9 @@ TEST_F(MapEditWindowTest, CtrlClickTwiceLeavesThePictureAsItWas) {
     EXPECT_GT(changed, 100);
     Click(At(3), Qt::LeftButton, Qt::ControlModifier);
     EXPECT_TRUE(SelectedNodes.Empty());
+    EXPECT_EQ(Visible(), before);
+    // The plain click that follows finds no marker to erase and draws none.
+    Click(QPointF(5, form_->Map->height() - 5));
     EXPECT_EQ(Visible(), before);
     // A redraw takes every temporary figure away.
     Click(At(3), Qt::LeftButton, Qt::ControlModifier);

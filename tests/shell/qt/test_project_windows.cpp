@@ -42,32 +42,21 @@
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
 #include "support/test_env.h"
+#include "support/workbench_test.h"
 
 using namespace pelmo;
 namespace fs = std::filesystem;
 
 namespace {
 
-class ProjectWindowsTest : public test::ShellTest {
+class ProjectWindowsTest : public test::WorkbenchTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        setenv("PELMO_FAST_START", "1", 1);
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
+        WorkbenchTest::SetUp();
         ClearRecentFiles();
-        ComDlg() = CommonDialog();
-        ModalScript::Clear();
-        ModalScript::ClearShown();
         CurrentUserName = "BEN";
         ProjectView() = ProjectViewSettings();
-        dir_ = CopySample("win");
-    }
-    static fs::path CopySample(const std::string& hint) {
-        const fs::path dir = test::MakeTempDir(hint);
-        const fs::path town = test::FixturesDir().parent_path().parent_path() / "samples" / "Town";
-        for (const auto& e : fs::directory_iterator(town)) fs::copy_file(e.path(), dir / e.path().filename());
-        return dir;
+        dir_ = SampleCopy("win");
     }
     // The item of an open menu by name, the recent projects included.
     QAction* MenuItem(const char* menu, const std::string& name) {
@@ -109,13 +98,6 @@ protected:
     static std::string Ini(const fs::path& ini, const char* section, const char* key) {
         return profile::GetString(ini.string(), section, key, "<none>");
     }
-    void TearDown() override {
-        main_.reset();
-        ModalScript::Clear();
-        Hooks() = ProjectHooks();
-        ProjectDialogs() = ProjectWindows();
-        ShellTest::TearDown();
-    }
     // The project in clsFiles, as the Open command leaves it before the dialog.
     void NameProject(const std::string& pro) {
         AppObject().Files().SetPath(dir_.string());
@@ -123,10 +105,6 @@ protected:
         OpenProFile();
     }
     std::string Text(QLineEdit* box) { return FromQ(box->text()); }
-
-    ScopedQtUi ui_;
-    std::unique_ptr<MDIMain> main_;
-    fs::path dir_;
 };
 
 TEST_F(ProjectWindowsTest, FileOpenShowsTheProjectDialogAndListsTheProject) {
@@ -346,7 +324,7 @@ TEST_F(ProjectWindowsTest, AProjectOpenReadOnlyIsNeverSaved) {
     emit main_->Menu("mnuFile")->aboutToShow();
     EXPECT_TRUE(main_->Item("mnuFileSave")->isEnabled());
 
-    const fs::path other = CopySample("other");
+    const fs::path other = SampleCopy("other");
     HoldByAnna(other / "TOWN.ini");
     const std::string bas = test::ReadFileBytes(other / "TOWN.BAS");
     const std::string ini = test::ReadFileBytes(other / "TOWN.ini");

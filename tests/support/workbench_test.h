@@ -1,0 +1,65 @@
+#pragma once
+// The workbench on the offscreen platform, started the way the program starts, for the
+// window tests: the real project hooks and windows, dialogs answered through ModalScript,
+// and a fresh copy of the sample project to start on.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "calc/results_engine_util.h"
+#include "files/project.h"
+#include "platform/common_dialog.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qt_ui.h"
+#include "shell/project_commands.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/startup_qt.h"
+#include "shell/shell_state.h"
+#include "shell/shell_test_util.h"
+
+namespace pelmo::test {
+
+class WorkbenchTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        setenv("PELMO_FAST_START", "1", 1);
+        Hooks() = ProjectHooks();
+        ProjectDialogs() = ProjectWindows();
+        ComDlg() = CommonDialog();
+        ModalScript::Clear();
+        ModalScript::ClearShown();
+    }
+    void TearDown() override {
+        // Closing the main window must not ask anything.
+        Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+        main_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ModalScript::Clear();
+        Hooks() = ProjectHooks();
+        ProjectDialogs() = ProjectWindows();
+        ShellTest::TearDown();
+    }
+    // A fresh, writable copy of the sample project in a new folder named after `hint`.
+    static std::filesystem::path SampleCopy(const std::string& hint) {
+        return CopyFolder(SampleFolder(), hint);
+    }
+    // The program started on a project as from its command line, at a fixed size.
+    void StartOn(const std::filesystem::path& project) {
+        main_ = Main(project.string());
+        ASSERT_TRUE(main_);
+        main_->resize(1000, 700);
+        QCoreApplication::processEvents();
+    }
+
+    ScopedQtUi ui_;
+    std::unique_ptr<MDIMain> main_;
+    std::filesystem::path dir_;
+};
+
+}  // namespace pelmo::test
