@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "files/stf_file.h"
 #include "model/app_objects.h"
 #include "model/fixed_string.h"
 #include "model/model_state.h"
@@ -139,12 +140,23 @@ std::string LibrarySnapshot() {
 std::string ControlSnapshot() {
     Out o;
     o.Line("options", HeadLossFormula, PeriodControl, SkipNullPeriods);
-    for (int32_t i = 0; i <= Upper(StfOptionComments); ++i) o.Line("option", StfOptionComments(i).Trimmed());
+    // The writer leaves out the SPECIFIC GRAVITY and VISCOSITY lines, comments and all, for a
+    // value of 0 (a word such as "!1E-06" reads as 0).
+    for (int32_t i = 0; i <= Upper(StfOptionComments); ++i) {
+        const bool dropped = (i == 2 && Density == 0) || (i == 3 && Viscosity == 0);
+        o.Line("option", dropped ? std::string() : StfOptionComments(i).Trimmed());
+    }
     for (int32_t l = 1; l <= LinkCount && l <= Upper(LinkStatus); ++l) o.Line("status", LinkStatus(l));
+    // A save writes the numbers of a rule in their plain form ("01" as "1"), and the rules come
+    // back in the regional form: compared in that form, the number a rule holds must survive.
+    auto rule = [](const ControlRecord& r) { return RuleTextToLocale(r.RuleText.str()); };
     for (int32_t i = 1; i <= Upper(ControlRules); ++i)
-        o.Line("rule", ControlRules(i).RuleText.Trimmed(), ControlRules(i).Comment.Trimmed());
+        o.Line("rule", rule(ControlRules(i)), ControlRules(i).Comment.Trimmed());
+    // Flushing rules share the reader's record counter with the sections before them, so they
+    // may sit after empty entries; only the rules themselves are written and read back.
     for (int32_t i = 1; i <= Upper(FlushRules); ++i)
-        o.Line("flush", FlushRules(i).RuleText.Trimmed(), FlushRules(i).Comment.Trimmed());
+        if (!FlushRules(i).RuleText.Trimmed().empty())
+            o.Line("flush", rule(FlushRules(i)), FlushRules(i).Comment.Trimmed());
     for (int32_t i = 1; i <= Upper(PressureSettings); ++i)
         o.Line("pressure", PressureSettings(i).NodeName.Trimmed());
     return o.str();

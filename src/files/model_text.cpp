@@ -179,6 +179,11 @@ void CheckLinkName(const std::string& name, int32_t messageId, const char* place
     if (FindLinkIndex(name) > 0 || paste.linkNames.Exists(name))
         throw PasteRefusal(WithName(messageId, placeholder, name));
 }
+// The basic-data reader gives a link its name in capitals: a pasted link is named so too,
+// or a save and reopen would rename it.
+std::string StoredLinkName(const std::string& name) {
+    return UCase(name);
+}
 // The end nodes must be in the network: a link with an unknown end cannot be drawn,
 // calculated or saved. The names become the nodes' own, as the readers give them ("nt2" is
 // NT2).
@@ -229,7 +234,7 @@ void AddLinkElement(const std::string& line, int16_t kind, int32_t titleId, int3
         std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
         const int16_t curve = IntegerValue(GetXMLValue(line, "CurveID"));
         CheckEndNodes(name, node1, node2);
-        AddLinkRecord(kind, false, name, node1, node2, 0, 0, 0, 0, curve, kStatusOpen, 0, "");
+        AddLinkRecord(kind, false, StoredLinkName(name), node1, node2, 0, 0, 0, 0, curve, kStatusOpen, 0, "");
         LinkAdded(name);
     });
 }
@@ -526,8 +531,9 @@ void GetXML_Link(const std::string& line) {
         const bool cv = TruthValue(GetXMLValue(line, "CV"));
         const bool closable = !cv && TruthValue(GetXMLValue(line, "Closable"));
         CheckEndNodes(name, node1, node2);
-        const int32_t l = AddLinkRecord(cv ? kLinkCheckValvePipe : kLinkPipe, closable, name, node1, node2,
-                                        diameter, length, roughness, localLoss, 0, kStatusOpen, 0, "");
+        const int32_t l =
+            AddLinkRecord(cv ? kLinkCheckValvePipe : kLinkPipe, closable, StoredLinkName(name), node1, node2,
+                          diameter, length, roughness, localLoss, 0, kStatusOpen, 0, "");
         LinkAdded(name);
         LinkRecords(l).Comment = CommentValue(line);
     });
@@ -563,7 +569,7 @@ void GetXML_Valve(const std::string& line) {
         words(5) = type;
         if (CheckValveFields(words, 5) > 0 || NumberValue(diameter) == 0)
             throw PasteRefusal(WithName(2379, "%Nodename", name));
-        AddLinkRecord(kind, false, name, node1, node2, NumberValue(diameter), 0, 0,
+        AddLinkRecord(kind, false, StoredLinkName(name), node1, node2, NumberValue(diameter), 0, 0,
                       NumberValue(GetXMLValue(line, "Localloss")), 0, kStatusOpen,
                       NumberValue(GetXMLValue(line, "Setting")), CommentValue(line));
         LinkAdded(name);

@@ -71,20 +71,32 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
     int16_t slot = 0, previous = 0, highest = 0;
     int32_t position = 0;
     int growthToggle = 0;
+    // A growth entry's years line whose percentages line has not come yet.
+    int32_t waitingEntry = 0, waitingLine = 0;
     SetStatusText(Str(1828), 0);
 
     SectionLineReader in(lines, kHeads);
-    auto refuse = [&] {
+    auto refuseLine = [&](int32_t number, const std::string& line) {
         SetProgressVisible(false, "");
-        ReportLineError(std::max<int32_t>(1, in.LineNumber()), 1661, 1662, AppObject().Files().PATfile,
-                        in.Line());
+        ReportLineError(number, 1661, 1662, AppObject().Files().PATfile, line);
         SetStatusText(Str(1663), 1);
         return false;
+    };
+    auto refuse = [&] { return refuseLine(std::max<int32_t>(1, in.LineNumber()), in.Line()); };
+    // The writer passes over a growth entry whose years add up to 0: one that ends with its
+    // years line is refused there, as one with both lines is at its percentages line.
+    auto yearlessEntryLeft = [&] {
+        if (waitingLine == 0) return false;
+        int64_t years = 0;
+        for (int32_t y = 1; y <= 5; ++y) years += GrowthRates(waitingEntry).Years(y);
+        return years == 0;
     };
     // A number beyond its field, more days or years than a line may hold: the line's error.
     try {
         while (in.Next()) {
             if (in.Head() != kNoHead) {
+                if (yearlessEntryLeft()) return refuseLine(waitingLine, lines[std::size_t(waitingLine - 1)]);
+                waitingLine = 0;
                 state = in.Head();
                 highest = 0;
                 if (state == kGrowth) growthToggle = 0;
@@ -192,7 +204,10 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                         for (int32_t i = 1; i <= count - 1; ++i)
                             GrowthRates(n).Years(i) = WordToLong(words(i + 1));
                         GrowthRates(n).Comment = comment;
+                        waitingEntry = n;
+                        waitingLine = in.LineNumber();
                     } else {
+                        waitingLine = 0;
                         for (int32_t i = 1; i <= count - 1; ++i)
                             GrowthRates(n).Percentages(i) = WordToSingle(words(i + 1));
                         growthToggle = 0;
@@ -211,6 +226,7 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
     } catch (const std::exception&) {
         return refuse();
     }
+    if (yearlessEntryLeft()) return refuseLine(waitingLine, lines[std::size_t(waitingLine - 1)]);
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
     return true;

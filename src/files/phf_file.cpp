@@ -98,9 +98,11 @@ bool ReadPhfFile() {
                 PumpCurve& curve = curves(counter);
                 curve.CurveNumber = WordToLong(first);
                 curve.CurveType = words(2);
-                curve.RowCount = words(3);
                 curve.Comment = in.Comment();
                 const int16_t rows = WordToInteger(words(3));
+                // The count is kept in two characters: a longer word ("1.5" for 2 rows) is kept
+                // as the number of rows it reads as, or a save would cut it to another count.
+                curve.RowCount = words(3).size() <= 2 ? words(3) : std::to_string(rows);
                 // The row count is kept as two characters: a longer count could not be
                 // written back as read.
                 if (rows > kMaxCurveRows) throw PhfLineError{};

@@ -45,8 +45,9 @@ int32_t ReadProFile(const std::vector<std::string>& lines) {
                 break;
             }
         if (!kind) continue;
-        // Only the bare name counts: a project file never points outside its folder.
-        const std::string bare = BareFileName(name);
+        // Only the bare name counts: a project file never points outside its folder. Blanks
+        // after the folder part are trimmed as at the start of a line, or a save would.
+        const std::string bare = TrimBlanks(BareFileName(name));
         if (!bare.empty() && SectionFileExists(files.Path(), bare)) {
             files.*(kind->name) = bare;
         } else {

@@ -377,5 +377,28 @@ TEST_F(ModelTextTest, PumpsWithoutPipesFindTheirEndNodes) {
     EXPECT_EQ(Problems(), "");
 }
 
+TEST_F(ModelTextTest, PastedLinksAreNamedInCapitalsAsAReopenNamesThem) {
+    // The basic-data reader upper-cases every name: a pasted link named otherwise would be
+    // renamed by a save and reopen.
+    MakeNetwork();
+    GetXML_Model(
+        "<MODEL>\r\n"
+        "<LINK><LABEL>p9</LABEL><NODE1>J1</NODE1><NODE2>J3</NODE2><DIAMETER>100</DIAMETER><LENGTH>5</LENGTH>"
+        "<ROUGHNESS>.1</ROUGHNESS><LOCALLOSS>0</LOCALLOSS><CV>False</CV><CLOSABLE>False</CLOSABLE>"
+        "<COMMENT></COMMENT></LINK>\r\n"
+        "<PUMP><LABEL>pu9</LABEL><NODE1>T1</NODE1><NODE2>J3</NODE2><CURVEID>7</CURVEID></PUMP>\r\n"
+        "<HYDRANT><LABEL>h9</LABEL><NODE1>J1</NODE1><NODE2>T2</NODE2><CURVEID>8</CURVEID></HYDRANT>\r\n"
+        "<VALVE><LABEL>v9</LABEL><TYPE>FCV</TYPE><NODE1>J1</NODE1><NODE2>T1</NODE2><DIAMETER>80</DIAMETER>"
+        "<SETTING>3</SETTING><LOCALLOSS>0</LOCALLOSS><COMMENT></COMMENT></VALVE>\r\n"
+        "</MODEL>");
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    for (const char* name : {"P9", "PU9", "H9", "V9"}) {
+        const int32_t l = FindLinkIndex(name);
+        ASSERT_GT(l, 0) << name;
+        EXPECT_EQ(LinkNames(l), name);
+    }
+    EXPECT_EQ(Valves(ValveCount).ValveName.Trimmed(), "V9");
+}
+
 }  // namespace
 }  // namespace pelmo::test

@@ -173,6 +173,19 @@ TEST_F(PhfFileTest, RowsAreRecognisedByTheirNumberOfFields) {
         << text;
 }
 
+TEST_F(PhfFileTest, ARowCountLongerThanItsFieldIsKeptAsTheRowsItReads) {
+    // "1.5" reads as 2 rows (rounded half to even); cut to "1." it would save as 1 row.
+    ASSERT_TRUE(ReadText({"[PUMP CURVE]", "1 QH 1.5 ; two", "1 2 3 4 5", "6 7 8 9 10", "2 QH 0.25 ; none"}))
+        << ui_.AllPrompts();
+    ASSERT_EQ(PumpCurveCount, 2);
+    EXPECT_EQ(PumpCurves(1).RowCount.str(), "2 ");
+    EXPECT_EQ(PumpCurves(2).RowCount.str(), "0 ");
+    const std::vector<std::string> read = Library();
+    ASSERT_TRUE(WritePhfFile());
+    ASSERT_TRUE(ReadPhfFile()) << ui_.AllPrompts();
+    EXPECT_EQ(Library(), read);
+}
+
 TEST_F(PhfFileTest, NumberMasksOfTheWriter) {
     ResetModelState();
     PumpCurves.ReDim(0, 1);

@@ -509,6 +509,13 @@ TEST_F(ProjectFilesTest, ProjectFileNamesStayInTheProjectFolder) {
     EXPECT_EQ(f.BASfile, "");
 }
 
+TEST_F(ProjectFilesTest, BlanksAfterAFolderPartOfAProjectFileNameAreNotKept) {
+    WriteFileBytes(fs::path(Dir()) / "NET.STF", "");
+    ASSERT_EQ(ReadProFile({"old/   NET.STF"}), 0);
+    EXPECT_EQ(AppObject().Files().STFfile, "NET.STF");  // as a save and a reopen give it
+    EXPECT_TRUE(ui_.messages.empty());
+}
+
 TEST_F(ProjectFilesTest, MissingProjectFileKeepsTheFlag) {
     AppObject().Files().PROfile = "NONE.PRO";
     ProFileLoaded = true;

@@ -403,7 +403,8 @@ TEST_F(ReaderRefusalTest, PatternEntriesTheWriterPassesOverAreRefused) {
                                                {"[LEAKAGE]", "0 3"},
                                                {"[CORRECTION]", "0 1.1 ; summer"},
                                                {"[RELATIVE GROWTH]", "0 2000"},
-                                               {"[RELATIVE GROWTH]", "1 0 0", "1 5 5"}}) {
+                                               {"[RELATIVE GROWTH]", "1 0 0", "1 5 5"},
+                                               {"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 0 ; no years"}}) {
         SCOPED_TRACE(lines[1]);
         ui_.Clear();
         WriteFileBytes(fs::path(PathOf("NET.PAT")), CrLf(lines));
@@ -413,6 +414,16 @@ TEST_F(ReaderRefusalTest, PatternEntriesTheWriterPassesOverAreRefused) {
         EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(lines.size()) +
                                               " of pattern file NET.PAT:\r\n" + lines.back());
     }
+}
+
+TEST_F(ReaderRefusalTest, AGrowthEntryLeftWithoutYearsBeforeAnotherSectionIsRefusedAtItsYearsLine) {
+    AppObject().Files().PATfile = "NET.PAT";
+    WriteFileBytes(fs::path(PathOf("NET.PAT")),
+                   CrLf({"[RELATIVE GROWTH]", "3 0 0 ; kept by no save", "[LEAKAGE]", "1 3"}));
+    EXPECT_TRUE(OpenPatFile());
+    EXPECT_FALSE(PatFileLoaded);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of pattern file NET.PAT:\r\n3 0 0 ; kept by no save");
 }
 
 TEST_F(ReaderRefusalTest, PatternTablesAreSizedByWhatTheFileHolds) {
