@@ -757,26 +757,23 @@ void MapForm::ClearNetworkMap() {
 // ---------------------------------------------------------------------------------------
 // Legends
 
-void MapForm::LegendNode() {
-    if (NodeMapParameter == 0) {
-        LegendBoxes[0]->hide();
+void MapForm::ShowLegend(int index) {
+    if ((index == 0 ? NodeMapParameter : LinkMapParameter) == 0) {
+        LegendBoxes[index]->hide();
         return;
     }
-    if (!LegendChecked(0)) return;
-    UseAutoLimitsWhenEmpty(true);
-    LegendBoxes[0]->show();
-    LegendBoxes[0]->update();
+    if (!LegendChecked(index)) return;
+    UseAutoLimitsWhenEmpty(index == 0);
+    LegendBoxes[index]->show();
+    LegendBoxes[index]->update();
+}
+
+void MapForm::LegendNode() {
+    ShowLegend(0);
 }
 
 void MapForm::LegendLink() {
-    if (LinkMapParameter == 0) {
-        LegendBoxes[1]->hide();
-        return;
-    }
-    if (!LegendChecked(1)) return;
-    UseAutoLimitsWhenEmpty(false);
-    LegendBoxes[1]->show();
-    LegendBoxes[1]->update();
+    ShowLegend(1);
 }
 
 void MapForm::PaintLegend(int index, QWidget* box) {

@@ -143,6 +143,7 @@ public:
     void AnnotationNodeLink();
     void LegendNode();
     void LegendLink();
+    void ShowLegend(int index);  // 0 nodes, 1 links: shown by its quantity and its switch
     void ColorsNode();
     void ColorsLink();
     void SetLegendSymbolColors() {}  // the swatches take their colours when painted
