@@ -97,6 +97,14 @@ void BM_TimeBarStepReaders(benchmark::State& state) {
 }
 BENCHMARK(BM_TimeBarStepReaders)->Unit(benchmark::kMicrosecond);
 
+// One block read with fopen, fseek, fread and fclose, as a yardstick for the readers.
+void BareRead(const std::string& path, int64_t offset, std::vector<float>& v) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::fseek(f, long(offset), SEEK_SET);
+    benchmark::DoNotOptimize(std::fread(v.data(), 4, v.size(), f));
+    std::fclose(f);
+}
+
 // The same three blocks with fopen, fseek, fread and fclose each.
 void BM_TimeBarStepBareFread(benchmark::State& state) {
     RecordingUi quiet;
@@ -105,12 +113,7 @@ void BM_TimeBarStepBareFread(benchmark::State& state) {
     const std::string path = ResultsFilePath();
     const int32_t last = LastResultStep(SimulationDuration, TimeStepLength);
     std::vector<float> nodes(static_cast<size_t>(NodeCount)), links(static_cast<size_t>(LinkCount));
-    auto read = [&](int64_t offset, std::vector<float>& v) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        std::fseek(f, long(offset), SEEK_SET);
-        benchmark::DoNotOptimize(std::fread(v.data(), 4, v.size(), f));
-        std::fclose(f);
-    };
+    auto read = [&path](int64_t offset, std::vector<float>& v) { BareRead(path, offset, v); };
     int32_t k = 0;
     for (auto _ : state) {
         read(LinkValueOffset(2, 1, k), links);
@@ -148,12 +151,7 @@ void BM_WholeStepBareFread(benchmark::State& state) {
     const std::string path = ResultsFilePath();
     const int32_t last = LastResultStep(SimulationDuration, TimeStepLength);
     std::vector<float> nodes(static_cast<size_t>(NodeCount)), links(static_cast<size_t>(LinkCount));
-    auto read = [&](int64_t offset, std::vector<float>& v) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        std::fseek(f, long(offset), SEEK_SET);
-        benchmark::DoNotOptimize(std::fread(v.data(), 4, v.size(), f));
-        std::fclose(f);
-    };
+    auto read = [&path](int64_t offset, std::vector<float>& v) { BareRead(path, offset, v); };
     int32_t k = 0;
     for (auto _ : state) {
         for (int q = 1; q <= 14; ++q) read(NodeValueOffset(q, 1, k), nodes);
