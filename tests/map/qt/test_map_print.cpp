@@ -373,5 +373,16 @@ TEST_F(MapPrintTest, WorkspaceSavedAndOpenedThroughTheFileMenu) {
     EXPECT_EQ(NodeInfoFlags(1), 0x0002);
 }
 
+TEST_F(MapPrintTest, WorkspaceThatCannotBeWrittenIsReportedAndLeavesNothing) {
+    const fs::path macro = dir_ / "no such folder" / "view.mci";
+    ModalScript::PushFileName(macro.string());
+    CaptureMessage();
+    Menu("mnuFile", "mnuFileWorkSpaceSave");
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+    EXPECT_FALSE(message_.empty());
+    EXPECT_FALSE(fs::exists(macro));
+    EXPECT_FALSE(fs::exists(dir_ / "no such folder" / "view.wci"));
+}
+
 }  // namespace
 }  // namespace pelmo
