@@ -1,9 +1,9 @@
 #include "model/name_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -16,11 +16,90 @@
 namespace pelmo {
 namespace {
 
+// Names are mostly ASCII and short: they are mapped eight bytes at a time. Each helper works
+// on bytes below 0x80 only, so that no byte carries into its neighbour.
+static_assert(std::endian::native == std::endian::little, "names are read as little-endian words");
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+inline uint64_t Load8(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+inline void Store8(char* p, uint64_t w) {
+    std::memcpy(p, &w, 8);
+}
+inline bool HasZeroByte(uint64_t w) {
+    return ((w - kOnes) & ~w & kHighs) != 0;
+}
+// The letters a .. z of eight ASCII bytes as capitals.
+inline uint64_t UpperAscii8(uint64_t w) {
+    const uint64_t fromA = w + kOnes * (0x80 - 'a');      // high bit where the byte >= 'a'
+    const uint64_t pastZ = w + kOnes * (0x80 - 'z' - 1);  // high bit where the byte > 'z'
+    return w - ((fromA & ~pastZ & kHighs) >> 2);
+}
+
+inline uint32_t Load4(const char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+inline void Store4(char* p, uint32_t w) {
+    std::memcpy(p, &w, 4);
+}
+inline bool Unmappable(uint64_t w, bool nulStops) {
+    return (w & kHighs) != 0 || (nulStops && HasZeroByte(w));
+}
+
+// in[0 .. n) upper-cased into out (which may be in); false, with out partly written, at a
+// byte of 0x80 or above, or at a NUL when nulStops. Words overlap where n is no multiple of
+// their size: mapping a byte twice changes nothing.
+bool UpperAsciiInto(char* out, const char* in, std::size_t n, bool nulStops) {
+    if (n > 16) {
+        for (std::size_t i = 0;; i += 8) {
+            if (i + 8 > n) i = n - 8;
+            const uint64_t w = Load8(in + i);
+            if (Unmappable(w, nulStops)) return false;
+            Store8(out + i, UpperAscii8(w));
+            if (i + 8 == n) return true;
+        }
+    }
+    if (n >= 8) {
+        const uint64_t a = Load8(in), b = Load8(in + n - 8);
+        if (Unmappable(a, nulStops) || Unmappable(b, nulStops)) return false;
+        Store8(out, UpperAscii8(a));
+        Store8(out + n - 8, UpperAscii8(b));
+        return true;
+    }
+    if (n >= 4) {
+        const uint64_t w = Load4(in) | uint64_t(Load4(in + n - 4)) << 32;
+        if (Unmappable(w, nulStops)) return false;
+        const uint64_t u = UpperAscii8(w);
+        Store4(out, uint32_t(u));
+        Store4(out + n - 4, uint32_t(u >> 32));
+        return true;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c >= 0x80 || (nulStops && c == 0)) return false;
+        out[i] = unsigned(c - 'a') < 26u ? char(c - 32) : char(c);
+    }
+    return true;
+}
+
 // The key of a name written into out (its room kept): cut at a NUL, outer blanks trimmed,
 // upper-cased. ASCII names, the usual case, are mapped here; others as UCase maps them.
 void AssignKey(std::string& out, std::string_view name) {
     const char* begin = name.data();
     const char* end = begin + name.size();
+    // Blanks are neither NUL nor above ASCII: trimmed first, the rest is checked as it is mapped.
+    while (begin < end && *begin == ' ') ++begin;
+    while (end > begin && end[-1] == ' ') --end;
+    out.resize(std::size_t(end - begin));
+    if (UpperAsciiInto(out.data(), begin, out.size(), true)) return;
+    begin = name.data();
+    end = begin + name.size();
     if (const void* nul = std::memchr(begin, 0, name.size())) end = static_cast<const char*>(nul);
     while (begin < end && *begin == ' ') ++begin;
     while (end > begin && end[-1] == ' ') --end;
@@ -38,9 +117,22 @@ void AssignKey(std::string& out, std::string_view name) {
 }
 
 uint64_t KeyHash(std::string_view key) {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h ^ (h >> 29);
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    const char* p = key.data();
+    const std::size_t n = key.size();
+    uint64_t h = (n + 1) * kMul;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        h = (h ^ Load8(p + i)) * kMul;
+        h ^= h >> 32;
+    }
+    if (i < n) {
+        uint64_t w = 0;
+        for (std::size_t k = n; k > i; --k) w = w << 8 | static_cast<unsigned char>(p[k - 1]);
+        h = (h ^ w) * kMul;
+        h ^= h >> 32;
+    }
+    return h * kMul;  // the slot is taken from the top bits
 }
 
 // A hash table beside each sorted index, so that a look-up costs one key and one probe or
@@ -49,19 +141,21 @@ uint64_t KeyHash(std::string_view key) {
 // bisection, so that the same one of them is found as always.
 struct KeyTable {
     std::vector<int32_t> slots;
+    int shift = 64;
     const std::string* keys = nullptr;  // the key array it was built over
     int32_t count = -1;
 
     void Build(const VArray<std::string>& keyArray, int32_t n) {
         std::size_t size = 16;
-        while (size < std::size_t(n) * 2) size *= 2;
+        shift = 60;
+        while (size < std::size_t(n) * 2) size *= 2, --shift;
         slots.assign(size, 0);
         keys = keyArray.Storage().data();
         count = n;
         const std::size_t mask = size - 1;
         for (int32_t i = 1; i <= n; ++i) {
             const std::string& key = keys[i - 1];
-            for (std::size_t s = KeyHash(key) & mask;; s = (s + 1) & mask) {
+            for (std::size_t s = std::size_t(KeyHash(key) >> shift);; s = (s + 1) & mask) {
                 int32_t& slot = slots[s];
                 if (slot == 0) {
                     slot = i;
@@ -81,7 +175,7 @@ struct KeyTable {
     // The element number of key; 0 when absent; -1 when the key is shared.
     int32_t Find(std::string_view key) const {
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t s = KeyHash(key) & mask;; s = (s + 1) & mask) {
+        for (std::size_t s = std::size_t(KeyHash(key) >> shift);; s = (s + 1) & mask) {
             const int32_t slot = slots[s];
             if (slot == 0) return 0;
             if (keys[std::abs(slot) - 1] == key) return slot > 0 ? slot : -1;
@@ -107,21 +201,37 @@ bool InKeyOrder(const VArray<std::string>& keys, const VArray<int32_t>& numbers)
     return true;
 }
 
-void BuildIndex(int32_t n, const std::function<const std::string&(int32_t)>& nameOf,
-                VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t& count, KeyTable& table) {
+template <class NameOf>
+void BuildIndex(int32_t n, NameOf nameOf, VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t& count,
+                KeyTable& table) {
     if (n <= 0) {
         count = 0;
         return;
     }
     SetStatusText(Str(1856), 0);  // "Indexing..."
+    // Rebuilt over the names it was built from (a reader builds it before each section), the
+    // keys, the table and the order stand: only the keys are formed again to see that.
+    bool same = count == n && keys.LBound() == 1 && keys.UBound() == n && table.Serves(keys, n);
     count = n;
-    keys.ReDim(1, n);
-    std::string* const keyData = keys.Storage().data();
-    for (int32_t i = 1; i <= n; ++i) AssignKey(keyData[i - 1], nameOf(i));
-    table.Build(keys, n);
+    if (same) {
+        thread_local std::string key;
+        std::string* const keyData = keys.Storage().data();
+        for (int32_t i = 1; i <= n; ++i) {
+            AssignKey(key, nameOf(i));
+            if (keyData[i - 1] != key) {
+                keyData[i - 1] = key;
+                same = false;
+            }
+        }
+    } else {
+        if (keys.LBound() != 1 || keys.UBound() != n) keys.ReDim(1, n);
+        std::string* const keyData = keys.Storage().data();
+        for (int32_t i = 1; i <= n; ++i) AssignKey(keyData[i - 1], nameOf(i));
+    }
+    if (!same) table.Build(keys, n);
     SetStatusText(Str(1857), 0);  // "Sorting..."
-    // Rebuilt over unchanged names (a reader builds it before each section), the order kept
-    // is the order a sort would give: checked in one pass, it is not sorted again.
+    // The order kept may still be the order a sort would give: checked in one pass, it is not
+    // sorted again.
     if (numbers.LBound() == 1 && numbers.UBound() == n && InKeyOrder(keys, numbers)) return;
     numbers.ReDim(1, n);
     for (int32_t i = 1; i <= n; ++i) numbers(i) = i;
@@ -173,30 +283,93 @@ int32_t Search(std::string_view name, const VArray<std::string>& keys, const VAr
 struct SortEntry {
     uint64_t high = 0, low = 0;
     int32_t number = 0;
-    bool whole = false;
+    int32_t whole = 0;
 };
 
-SortEntry MakeSortEntry(std::string_view key, int32_t number) {
+// The first n bytes at p (n below 8) in a word's first bytes, the rest zero.
+inline uint64_t LoadShort(const char* p, std::size_t n) {
+    if (n >= 4) {
+        const uint64_t low = Load4(p), high = Load4(p + n - 4);
+        return low | high << (8 * (n - 4));  // the overlapping bytes are the same
+    }
+    uint64_t w = 0;
+    for (std::size_t k = n; k > 0; --k) w = w << 8 | static_cast<unsigned char>(p[k - 1]);
+    return w;
+}
+// Ones in the bytes of a word beyond its first n, so that they count as no NUL.
+inline uint64_t PadBeyond(std::size_t n) {
+    return n >= 8 ? 0 : kOnes & (~0ull << (8 * n));
+}
+
+SortEntry MakeSortEntry(const std::string& key, int32_t number) {
     SortEntry e;
     e.number = number;
-    const std::size_t n = std::min<std::size_t>(key.size(), 16);
-    unsigned char bytes[16] = {};
-    std::memcpy(bytes, key.data(), n);
-    e.whole = key.size() > 16 || std::memchr(bytes, 0, n) != nullptr;
-    for (std::size_t i = 0; i < 8; ++i) e.high = e.high << 8 | bytes[i];
-    for (std::size_t i = 8; i < 16; ++i) e.low = e.low << 8 | bytes[i];
+    const char* p = key.data();
+    const std::size_t n = key.size();
+    uint64_t first, second;
+    if (n >= 16) {
+        first = Load8(p);
+        second = Load8(p + 8);
+    } else if (n >= 8) {
+        first = Load8(p);
+        second = n == 8 ? 0 : Load8(p + n - 8) >> (8 * (16 - n));
+    } else {
+        first = LoadShort(p, n);
+        second = 0;
+    }
+    e.whole =
+        n > 16 || HasZeroByte(first | PadBeyond(n)) || HasZeroByte(second | PadBeyond(n < 8 ? 0 : n - 8));
+    e.high = __builtin_bswap64(first);  // the first byte the most significant
+    e.low = __builtin_bswap64(second);
     return e;
+}
+
+bool PrefixLess(const SortEntry& x, const SortEntry& y) {
+    if (x.high != y.high) return x.high < y.high;
+    if (x.low != y.low) return x.low < y.low;
+    return x.number < y.number;
+}
+
+// Sorts entries[0 .. n) on their 16 bytes, byte by byte from the first, each byte one counting
+// pass into spare; the bytes all entries of a part share take none (names share long heads:
+// "JUNCTION-"). Stable: entries of one prefix keep the order they came in.
+void RadixSort(SortEntry* entries, SortEntry* spare, std::size_t n) {
+    if (n < 32) {
+        for (std::size_t i = 1; i < n; ++i) {
+            const SortEntry e = entries[i];
+            std::size_t j = i;
+            for (; j > 0 && PrefixLess(e, entries[j - 1]); --j) entries[j] = entries[j - 1];
+            entries[j] = e;
+        }
+        return;
+    }
+    uint64_t highs = 0, lows = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        highs |= entries[i].high ^ entries[0].high;
+        lows |= entries[i].low ^ entries[0].low;
+    }
+    if ((highs | lows) == 0) return;  // one prefix: the order they came in
+    const bool inHigh = highs != 0;
+    const int shift = 56 - 8 * (std::countl_zero(inHigh ? highs : lows) / 8);
+    const auto digit = [inHigh, shift](const SortEntry& e) {
+        return std::size_t(((inHigh ? e.high : e.low) >> shift) & 0xFF);
+    };
+    std::size_t start[257] = {};
+    for (std::size_t i = 0; i < n; ++i) ++start[digit(entries[i]) + 1];
+    for (int v = 0; v < 256; ++v) start[v + 1] += start[v];
+    std::size_t next[256];
+    std::copy(start, start + 256, next);
+    for (std::size_t i = 0; i < n; ++i) spare[next[digit(entries[i])]++] = entries[i];
+    std::copy(spare, spare + n, entries);
+    for (int v = 0; v < 256; ++v)
+        if (start[v + 1] - start[v] > 1) RadixSort(entries + start[v], spare, start[v + 1] - start[v]);
 }
 
 }  // namespace
 
 std::string UpperName(const std::string& name) {
     std::string out = name;
-    for (char& ch : out) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c >= 0x80) return UCase(name);
-        if (unsigned(c - 'a') < 26u) ch = char(c - 32);
-    }
+    if (!UpperAsciiInto(out.data(), out.data(), out.size(), false)) return UCase(name);
     return out;
 }
 
@@ -212,10 +385,17 @@ void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, i
     // so that the result does not depend on the sort. The keys are gathered first, so that
     // the comparisons touch no bounds checks.
     (void)numbers(first), (void)numbers(last);  // bounds check
+    const int32_t* in = numbers.Storage().data() + (first - numbers.LBound());
+    const std::size_t n = std::size_t(last - first + 1);
     std::vector<SortEntry> order;
-    order.reserve(std::size_t(last - first + 1));
-    for (int32_t i = first; i <= last; ++i) order.push_back(MakeSortEntry(keys(numbers(i)), numbers(i)));
-    std::sort(order.begin(), order.end(), [&keys](const SortEntry& x, const SortEntry& y) {
+    order.reserve(n);
+    bool rising = true, anyWhole = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        order.push_back(MakeSortEntry(keys(in[i]), in[i]));
+        anyWhole |= order.back().whole != 0;
+        if (i > 0 && in[i] <= in[i - 1]) rising = false;
+    }
+    const auto less = [&keys](const SortEntry& x, const SortEntry& y) {
         if (x.high != y.high) return x.high < y.high;
         if (x.low != y.low) return x.low < y.low;
         if (x.whole || y.whole) {
@@ -223,26 +403,63 @@ void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, i
             if (c != 0) return c < 0;
         }
         return x.number < y.number;
-    });
+    };
+    // Names are often written in name order: then there is nothing to sort.
+    bool sorted = true;
+    for (std::size_t i = 1; i < n && sorted; ++i) sorted = less(order[i - 1], order[i]);
+    if (sorted) {
+    } else if (!rising || n < 256) {
+        std::sort(order.begin(), order.end(), less);
+    } else {
+        // Coming in element order, the counting sort leaves equal prefixes in element order;
+        // only a run of one prefix with a longer key among it is ordered further.
+        std::vector<SortEntry> spare(n);
+        RadixSort(order.data(), spare.data(), n);
+        if (anyWhole) {
+            for (std::size_t i = 0; i < n;) {
+                std::size_t j = i + 1;
+                bool whole = order[i].whole != 0;
+                while (j < n && order[j].high == order[i].high && order[j].low == order[i].low)
+                    whole |= order[j++].whole != 0;
+                if (whole && j - i > 1)
+                    std::sort(order.begin() + std::ptrdiff_t(i), order.begin() + std::ptrdiff_t(j), less);
+                i = j;
+            }
+        }
+    }
     int32_t* out = numbers.Storage().data() + (first - numbers.LBound());
     for (const auto& entry : order) *out++ = entry.number;
 }
 
+namespace {
+
+// Names 1 .. n of an array, bounds checked once: out of range, the error the first element
+// out of range raises.
+auto NamesUpTo(const VArray<std::string>& names, int32_t n) {
+    if (n > 0) {
+        (void)names(1);
+        if (n > names.UBound()) (void)names(names.UBound() + 1);
+    }
+    const std::string* data = names.Storage().data();
+    const int32_t lo = names.LBound();
+    return [data, lo](int32_t i) -> std::string_view { return data[i - lo]; };
+}
+
+}  // namespace
+
 void BuildNodeIndex() {
-    BuildIndex(
-        NodeCount, [](int32_t i) -> const std::string& { return NodeNames(i); }, NodeIndexNames,
-        NodeIndexNumbers, NodeIndexCount, nodeTable);
+    BuildIndex(NodeCount, NamesUpTo(NodeNames, NodeCount), NodeIndexNames, NodeIndexNumbers, NodeIndexCount,
+               nodeTable);
 }
 
 void BuildLinkIndex() {
-    BuildIndex(
-        LinkCount, [](int32_t i) -> const std::string& { return LinkNames(i); }, LinkIndexNames,
-        LinkIndexNumbers, LinkIndexCount, linkTable);
+    BuildIndex(LinkCount, NamesUpTo(LinkNames, LinkCount), LinkIndexNames, LinkIndexNumbers, LinkIndexCount,
+               linkTable);
 }
 
 void BuildCoordIndex() {
     BuildIndex(
-        CoordRecordCount, [](int32_t i) -> const std::string& { return CoordRecords(i).NodeName.str(); },
+        CoordRecordCount, [](int32_t i) -> std::string_view { return CoordRecords(i).NodeName.str(); },
         CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable);
 }
 
