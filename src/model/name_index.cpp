@@ -373,6 +373,11 @@ std::string UpperName(const std::string& name) {
     return out;
 }
 
+void AssignUpperName(std::string& out, std::string_view name) {
+    out.assign(name);
+    if (!UpperAsciiInto(out.data(), out.data(), out.size(), false)) out = UCase(std::string(name));
+}
+
 std::string IndexKey(std::string_view name) {
     std::string key;
     AssignKey(key, name);

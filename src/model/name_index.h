@@ -36,6 +36,8 @@ inline int32_t FindLinkIndex(std::string_view name) {
 std::string IndexKey(std::string_view name);
 // UCase of a name: the same text, with ASCII names (the usual case) mapped in line.
 std::string UpperName(const std::string& name);
+// The same written into out, its room kept.
+void AssignUpperName(std::string& out, std::string_view name);
 
 // Sorts numbers(first .. last) by the keys they point at (keys stay in element order).
 void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t first, int32_t last);
