@@ -48,6 +48,21 @@ inline uint32_t Load4(const char* p) {
 inline void Store4(char* p, uint32_t w) {
     std::memcpy(p, &w, 4);
 }
+// The first n bytes at p (n below 8) in a word's first bytes, the rest zero.
+inline uint64_t LoadShort(const char* p, std::size_t n) {
+    if (n >= 4) {
+        const uint64_t low = Load4(p), high = Load4(p + n - 4);
+        return low | high << (8 * (n - 4));  // the overlapping bytes are the same
+    }
+    uint64_t w = 0;
+    for (std::size_t k = n; k > 0; --k) w = w << 8 | static_cast<unsigned char>(p[k - 1]);
+    return w;
+}
+// Ones in the bytes of a word beyond its first n, so that they count as no NUL.
+inline uint64_t PadBeyond(std::size_t n) {
+    return n >= 8 ? 0 : kOnes & (~0ull << (8 * n));
+}
+
 inline bool Unmappable(uint64_t w, bool nulStops) {
     return (w & kHighs) != 0 || (nulStops && HasZeroByte(w));
 }
@@ -121,16 +136,15 @@ uint64_t KeyHash(std::string_view key) {
     const char* p = key.data();
     const std::size_t n = key.size();
     uint64_t h = (n + 1) * kMul;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        h = (h ^ Load8(p + i)) * kMul;
-        h ^= h >> 32;
-    }
-    if (i < n) {
-        uint64_t w = 0;
-        for (std::size_t k = n; k > i; --k) w = w << 8 | static_cast<unsigned char>(p[k - 1]);
+    const auto mix = [&h](uint64_t w) {
         h = (h ^ w) * kMul;
         h ^= h >> 32;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) mix(Load8(p + i));
+        mix(Load8(p + n - 8));  // the last eight bytes, overlapping the ones before
+    } else if (n > 0) {
+        mix(LoadShort(p, n));
     }
     return h * kMul;  // the slot is taken from the top bits
 }
@@ -286,21 +300,6 @@ struct SortEntry {
     int32_t whole = 0;
 };
 
-// The first n bytes at p (n below 8) in a word's first bytes, the rest zero.
-inline uint64_t LoadShort(const char* p, std::size_t n) {
-    if (n >= 4) {
-        const uint64_t low = Load4(p), high = Load4(p + n - 4);
-        return low | high << (8 * (n - 4));  // the overlapping bytes are the same
-    }
-    uint64_t w = 0;
-    for (std::size_t k = n; k > 0; --k) w = w << 8 | static_cast<unsigned char>(p[k - 1]);
-    return w;
-}
-// Ones in the bytes of a word beyond its first n, so that they count as no NUL.
-inline uint64_t PadBeyond(std::size_t n) {
-    return n >= 8 ? 0 : kOnes & (~0ull << (8 * n));
-}
-
 SortEntry MakeSortEntry(const std::string& key, int32_t number) {
     SortEntry e;
     e.number = number;
@@ -333,8 +332,35 @@ bool PrefixLess(const SortEntry& x, const SortEntry& y) {
 // Sorts entries[0 .. n) on their 16 bytes, byte by byte from the first, each byte one counting
 // pass into spare; the bytes all entries of a part share take none (names share long heads:
 // "JUNCTION-"). Stable: entries of one prefix keep the order they came in.
+void RadixSort(SortEntry* entries, SortEntry* spare, std::size_t n);
+
+template <uint64_t SortEntry::*Half>
+void RadixPass(SortEntry* entries, SortEntry* spare, std::size_t n, int shift) {
+    const auto digit = [shift](const SortEntry& e) { return unsigned((e.*Half >> shift) & 0xFF); };
+    uint32_t start[257] = {};
+    unsigned lowest = 255, highest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned d = digit(entries[i]);
+        ++start[d + 1];
+        lowest = std::min(lowest, d);
+        highest = std::max(highest, d);
+    }
+    for (unsigned v = lowest; v < highest; ++v) start[v + 1] += start[v];
+    uint32_t next[256];
+    std::copy(start + lowest, start + highest + 1, next + lowest);
+    for (std::size_t i = 0; i < n; ++i) {
+        const SortEntry& e = entries[i];
+        spare[next[digit(e)]++] = e;
+    }
+    std::copy(spare, spare + n, entries);
+    for (unsigned v = lowest; v <= highest; ++v) {
+        const uint32_t size = (v == highest ? uint32_t(n) : start[v + 1]) - start[v];
+        if (size > 1) RadixSort(entries + start[v], spare, size);
+    }
+}
+
 void RadixSort(SortEntry* entries, SortEntry* spare, std::size_t n) {
-    if (n < 32) {
+    if (n < 24) {
         for (std::size_t i = 1; i < n; ++i) {
             const SortEntry e = entries[i];
             std::size_t j = i;
@@ -344,25 +370,16 @@ void RadixSort(SortEntry* entries, SortEntry* spare, std::size_t n) {
         return;
     }
     uint64_t highs = 0, lows = 0;
+    const uint64_t high = entries[0].high, low = entries[0].low;
     for (std::size_t i = 1; i < n; ++i) {
-        highs |= entries[i].high ^ entries[0].high;
-        lows |= entries[i].low ^ entries[0].low;
+        highs |= entries[i].high ^ high;
+        lows |= entries[i].low ^ low;
     }
-    if ((highs | lows) == 0) return;  // one prefix: the order they came in
-    const bool inHigh = highs != 0;
-    const int shift = 56 - 8 * (std::countl_zero(inHigh ? highs : lows) / 8);
-    const auto digit = [inHigh, shift](const SortEntry& e) {
-        return std::size_t(((inHigh ? e.high : e.low) >> shift) & 0xFF);
-    };
-    std::size_t start[257] = {};
-    for (std::size_t i = 0; i < n; ++i) ++start[digit(entries[i]) + 1];
-    for (int v = 0; v < 256; ++v) start[v + 1] += start[v];
-    std::size_t next[256];
-    std::copy(start, start + 256, next);
-    for (std::size_t i = 0; i < n; ++i) spare[next[digit(entries[i])]++] = entries[i];
-    std::copy(spare, spare + n, entries);
-    for (int v = 0; v < 256; ++v)
-        if (start[v + 1] - start[v] > 1) RadixSort(entries + start[v], spare, start[v + 1] - start[v]);
+    if (highs != 0)
+        RadixPass<&SortEntry::high>(entries, spare, n, 56 - 8 * (std::countl_zero(highs) / 8));
+    else if (lows != 0)
+        RadixPass<&SortEntry::low>(entries, spare, n, 56 - 8 * (std::countl_zero(lows) / 8));
+    // else one prefix: the order they came in
 }
 
 }  // namespace
