@@ -1,5 +1,7 @@
 #include "files/xy_file.h"
 
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "files/file_numbers.h"
@@ -25,19 +27,60 @@ void ShowNameTooLong() {
     MsgBox(Str(1462) + " 16 " + Str(1463), vbExclamation, DisplayName());
 }
 
+// Eight bytes at a time: the place of the first byte that is no blank, and of the first that
+// may end a word (at or below ',', or ';'); 8 when there is none. Bytes above ASCII are never
+// flagged; the lowest flagged byte is exact.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+inline uint64_t Load8(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+inline unsigned FirstNonBlank(uint64_t w) {
+    const uint64_t x = w ^ (kOnes * ' ');
+    const uint64_t nonZero = (((x & ~kHighs) + ~kHighs) | x) & kHighs;
+    return nonZero != 0 ? unsigned(std::countr_zero(nonZero)) / 8 : 8;
+}
+inline unsigned FirstStop(uint64_t w) {
+    const uint64_t below = (w - kOnes * (',' + 1)) & ~w & kHighs;
+    const uint64_t x = w ^ (kOnes * ';');
+    const uint64_t semicolon = (x - kOnes) & ~x & kHighs;
+    const uint64_t stops = below | semicolon;
+    return stops != 0 ? unsigned(std::countr_zero(stops)) / 8 : 8;
+}
+
 // The words of a coordinates line as the section tokenizer splits them, as views into the
 // line: cut at ";", separated by blanks, tabs and commas. words keeps its room.
 void SplitXYLine(std::string_view line, std::vector<std::string_view>& words) {
+    static_assert(std::endian::native == std::endian::little, "lines are read as little-endian words");
     words.clear();
     const char* p = line.data();
     const char* const end = p + line.size();
-    // Every separator lies at or below ',': most characters take one comparison.
-    const auto separates = [](char c) { return c <= ',' && (c == ' ' || c == '\t' || c == ','); };
+    const auto separates = [](char c) { return c == ' ' || c == '\t' || c == ','; };
     while (true) {
-        while (p < end && separates(*p)) ++p;
-        if (p == end || *p == ';') return;
+        while (true) {
+            if (end - p >= 8) {
+                const unsigned k = FirstNonBlank(Load8(p));
+                p += k;
+                if (k == 8) continue;
+            }
+            if (p == end) return;
+            if (!separates(*p)) break;
+            ++p;
+        }
+        if (*p == ';') return;
         const char* const start = p;
-        while (p < end && (*p <= ',' ? !separates(*p) : *p != ';')) ++p;
+        while (true) {
+            if (end - p >= 8) {
+                const unsigned k = FirstStop(Load8(p));
+                p += k;
+                if (k == 8) continue;
+            }
+            if (p == end || *p == ';' || separates(*p)) break;
+            ++p;  // a character at or below ',' that separates nothing
+        }
         words.emplace_back(start, std::size_t(p - start));
     }
 }

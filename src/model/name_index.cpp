@@ -215,9 +215,17 @@ bool InKeyOrder(const VArray<std::string>& keys, const VArray<int32_t>& numbers)
     return true;
 }
 
+// Numbers 1 .. n in key order.
+void SortNumbers(const VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t n) {
+    numbers.ReDim(1, n);
+    for (int32_t i = 1; i <= n; ++i) numbers(i) = i;
+    QuickSortIndex(keys, numbers, 1, n);
+}
+
+// Without sortNow the numbers are left for the caller to sort when a look-up needs them.
 template <class NameOf>
 void BuildIndex(int32_t n, NameOf nameOf, VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t& count,
-                KeyTable& table) {
+                KeyTable& table, bool sortNow = true) {
     if (n <= 0) {
         count = 0;
         return;
@@ -246,10 +254,8 @@ void BuildIndex(int32_t n, NameOf nameOf, VArray<std::string>& keys, VArray<int3
     SetStatusText(Str(1857), 0);  // "Sorting..."
     // The order kept may still be the order a sort would give: checked in one pass, it is not
     // sorted again.
-    if (numbers.LBound() == 1 && numbers.UBound() == n && InKeyOrder(keys, numbers)) return;
-    numbers.ReDim(1, n);
-    for (int32_t i = 1; i <= n; ++i) numbers(i) = i;
-    QuickSortIndex(keys, numbers, 1, n);
+    if (!sortNow || (numbers.LBound() == 1 && numbers.UBound() == n && InKeyOrder(keys, numbers))) return;
+    SortNumbers(keys, numbers, n);
 }
 
 // The bisection's middle as the index has always taken it: the half-way point rounded half
@@ -261,14 +267,17 @@ int32_t Middle(int32_t lo, int32_t hi) {
     return int32_t(half + 1);
 }
 
+// ensureOrder runs before the bisection, the only part that reads the numbers.
+template <class EnsureOrder>
 int32_t Search(std::string_view name, const VArray<std::string>& keys, const VArray<int32_t>& numbers,
-               int32_t count, const KeyTable& table) {
+               int32_t count, const KeyTable& table, EnsureOrder ensureOrder) {
     thread_local std::string key;
     AssignKey(key, name);
     if (count > 0 && table.Serves(keys, count)) {
         const int32_t found = table.Find(key);
         if (found >= 0) return found;
     }
+    ensureOrder();
     const int32_t* const numberData = numbers.Storage().data();
     const int32_t numberCount = int32_t(numbers.Storage().size());
     const std::string* const keyData = keys.Storage().data();
@@ -479,20 +488,35 @@ void BuildLinkIndex() {
                linkTable);
 }
 
+namespace {
+
+// The coordinate index serves the reading of one file, mostly through its table: its numbers
+// are sorted only when a look-up needs the bisection (a name that several records share).
+bool coordOrderPending = false;
+
+void EnsureCoordOrder() {
+    if (!coordOrderPending) return;
+    coordOrderPending = false;
+    if (CoordIndexCount > 0) SortNumbers(CoordIndexNames, CoordIndexNumbers, CoordIndexCount);
+}
+
+}  // namespace
+
 void BuildCoordIndex() {
     BuildIndex(
         CoordRecordCount, [](int32_t i) -> std::string_view { return CoordRecords(i).NodeName.str(); },
-        CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable);
+        CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable, false);
+    coordOrderPending = CoordIndexCount > 0;
 }
 
 int32_t SearchNodeIndex(std::string_view name) {
-    return Search(name, NodeIndexNames, NodeIndexNumbers, NodeIndexCount, nodeTable);
+    return Search(name, NodeIndexNames, NodeIndexNumbers, NodeIndexCount, nodeTable, [] {});
 }
 int32_t SearchLinkIndex(std::string_view name) {
-    return Search(name, LinkIndexNames, LinkIndexNumbers, LinkIndexCount, linkTable);
+    return Search(name, LinkIndexNames, LinkIndexNumbers, LinkIndexCount, linkTable, [] {});
 }
 int32_t SearchCoordIndex(std::string_view name) {
-    return Search(name, CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable);
+    return Search(name, CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable, EnsureCoordOrder);
 }
 
 }  // namespace pelmo

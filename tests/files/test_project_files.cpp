@@ -503,15 +503,20 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
         "J14 1 2 3 x.y 9.5 10",
         "x[coor 7 8",
         "\xE9t\xE9 1 2",
-        "J15 .5 - .",
+        "J15 .5 . -.",
         "",
         "J16 1E2 -1.5E-3 3.25",
+        "A!#$%&*+ 1.25\t\t\t\t\t\t\t\t\t2.5,,,,,,,,,,,,3;;;;;",
+        "B\xE9\xFF\x80     1      2    3          ",
+        "C            1 2 3;comment with blanks     ",
+        "D1234567 12345678.25 -1234567.125;",
+        "E\"'()* 1 2 3 \x01\x1F",
         "[END]",
         "J17 1 2",
     };
-    const std::vector<std::string> bad = {"J20 1",        "J21 a 2",          "ABCDEFGHIJKLMNOPQ 1 2",
-                                          "J22 1 .1E385", "J23 1 2 3 1E999.", "J24 1 2.5 x",
-                                          "J25 1e999 2",  "J.2E999 1 2",      "J26 1 2 3 4 5 6 .1E385"};
+    const std::vector<std::string> bad = {
+        "J20 1",       "J21 a 2",     "ABCDEFGHIJKLMNOPQ 1 2", "J22 1 .1E385",           "J23 1 2 3 1E999.",
+        "J24 1 2.5 x", "J25 1e999 2", "J.2E999 1 2",           "J26 1 2 3 4 5 6 .1E385", "J27 .5 - ."};
     std::vector<std::vector<std::string>> files = {good};
     for (const std::string& line : bad) files.push_back({"[COORDINATES]", "N1 1 2", line, "N2 3 4"});
     for (const RegionalSymbols& symbols : BothDecimalSymbols()) {
@@ -519,6 +524,9 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
         for (const auto& lines : files) {
             SCOPED_TRACE(symbols.decimal + " " + lines[2]);
             const XYRead expected = ReferenceXYRead(lines);
+            if (&lines == &files.front()) {
+                ASSERT_TRUE(expected.ok) << expected.badLine;  // read to its end
+            }
             WriteFileBytes(fs::path(Dir()) / "A.XY", CrLf(lines));
             ui_.Clear();
             EXPECT_EQ(ReadXYFile(), expected.ok);

@@ -265,6 +265,32 @@ TEST_F(NameIndexTest, UpperNameMapsAsciiAndRegionalLetters) {
     }
 }
 
+TEST_F(NameIndexTest, CoordinateIndexFindsWhatTheNodeIndexFinds) {
+    // The coordinate index sorts its numbers only when a name several records share is looked
+    // up: it then gives the same one of them as the node index over the same names.
+    const std::vector<std::string> names = {"J2", "J1", "X", "J1", "x", "A", "J1", "X ", "B", "J2"};
+    SetNetwork(names, {}, {});
+    BuildNodeIndex();
+    CoordRecordCount = int32_t(names.size());
+    CoordRecords.ReDim(1, CoordRecordCount);
+    for (int32_t i = 1; i <= CoordRecordCount; ++i) CoordRecords(i).NodeName = names[std::size_t(i - 1)];
+    BuildCoordIndex();
+    for (const char* name : {"J2", "J1", "X", "A", "B", " j1", "C"})
+        EXPECT_EQ(SearchCoordIndex(name), SearchNodeIndex(name)) << name;
+    EXPECT_EQ(CoordIndexNumbers.Storage(), NodeIndexNumbers.Storage());
+    // Built again over other names, the order is taken again.
+    CoordRecords(1).NodeName = "Z";
+    NodeNames(1) = "Z";
+    BuildCoordIndex();
+    BuildNodeIndex();
+    EXPECT_EQ(SearchCoordIndex("Z"), 1);
+    EXPECT_EQ(SearchCoordIndex("J2"), 10);
+    for (const char* name : {"J1", "X"}) EXPECT_EQ(SearchCoordIndex(name), SearchNodeIndex(name)) << name;
+    EXPECT_EQ(CoordIndexNumbers.Storage(), NodeIndexNumbers.Storage());
+    ResetModelState();
+    EXPECT_EQ(SearchCoordIndex("X"), 0);
+}
+
 TEST_F(NameIndexTest, QuickSortIndexSortsOnlyTheRangeGiven) {
     VArray<std::string> keys(1, 5);
     VArray<int32_t> numbers(1, 5);
