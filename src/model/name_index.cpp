@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -63,33 +64,38 @@ inline uint64_t PadBeyond(std::size_t n) {
     return n >= 8 ? 0 : kOnes & (~0ull << (8 * n));
 }
 
-inline bool Unmappable(uint64_t w, bool nulStops) {
-    return (w & kHighs) != 0 || (nulStops && HasZeroByte(w));
+template <bool NulStops>
+inline bool Unmappable(uint64_t w) {
+    return (w & kHighs) != 0 || (NulStops && HasZeroByte(w));
+}
+
+template <bool NulStops>
+bool UpperAsciiLong(char* out, const char* in, std::size_t n) {
+    for (std::size_t i = 0;; i += 8) {
+        if (i + 8 > n) i = n - 8;
+        const uint64_t w = Load8(in + i);
+        if (Unmappable<NulStops>(w)) return false;
+        Store8(out + i, UpperAscii8(w));
+        if (i + 8 == n) return true;
+    }
 }
 
 // in[0 .. n) upper-cased into out (which may be in); false, with out partly written, at a
-// byte of 0x80 or above, or at a NUL when nulStops. Words overlap where n is no multiple of
+// byte of 0x80 or above, or at a NUL when NulStops. Words overlap where n is no multiple of
 // their size: mapping a byte twice changes nothing.
-bool UpperAsciiInto(char* out, const char* in, std::size_t n, bool nulStops) {
-    if (n > 16) {
-        for (std::size_t i = 0;; i += 8) {
-            if (i + 8 > n) i = n - 8;
-            const uint64_t w = Load8(in + i);
-            if (Unmappable(w, nulStops)) return false;
-            Store8(out + i, UpperAscii8(w));
-            if (i + 8 == n) return true;
-        }
-    }
+template <bool NulStops>
+inline bool UpperAsciiInto(char* out, const char* in, std::size_t n) {
+    if (n > 16) return UpperAsciiLong<NulStops>(out, in, n);
     if (n >= 8) {
         const uint64_t a = Load8(in), b = Load8(in + n - 8);
-        if (Unmappable(a, nulStops) || Unmappable(b, nulStops)) return false;
+        if (Unmappable<NulStops>(a) || Unmappable<NulStops>(b)) return false;
         Store8(out, UpperAscii8(a));
         Store8(out + n - 8, UpperAscii8(b));
         return true;
     }
     if (n >= 4) {
         const uint64_t w = Load4(in) | uint64_t(Load4(in + n - 4)) << 32;
-        if (Unmappable(w, nulStops)) return false;
+        if (Unmappable<NulStops>(w)) return false;
         const uint64_t u = UpperAscii8(w);
         Store4(out, uint32_t(u));
         Store4(out + n - 4, uint32_t(u >> 32));
@@ -97,24 +103,30 @@ bool UpperAsciiInto(char* out, const char* in, std::size_t n, bool nulStops) {
     }
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(in[i]);
-        if (c >= 0x80 || (nulStops && c == 0)) return false;
+        if (c >= 0x80 || (NulStops && c == 0)) return false;
         out[i] = unsigned(c - 'a') < 26u ? char(c - 32) : char(c);
     }
     return true;
 }
 
+// The name without its outer blanks.
+inline std::string_view TrimmedName(std::string_view name) {
+    const char* begin = name.data();
+    const char* end = begin + name.size();
+    while (begin < end && *begin == ' ') ++begin;
+    while (end > begin && end[-1] == ' ') --end;
+    return std::string_view(begin, std::size_t(end - begin));
+}
+
 // The key of a name written into out (its room kept): cut at a NUL, outer blanks trimmed,
 // upper-cased. ASCII names, the usual case, are mapped here; others as UCase maps them.
 void AssignKey(std::string& out, std::string_view name) {
+    // Blanks are neither NUL nor above ASCII: trimmed first, the rest is checked as it is mapped.
+    const std::string_view trimmed = TrimmedName(name);
+    out.resize(trimmed.size());
+    if (UpperAsciiInto<true>(out.data(), trimmed.data(), trimmed.size())) return;
     const char* begin = name.data();
     const char* end = begin + name.size();
-    // Blanks are neither NUL nor above ASCII: trimmed first, the rest is checked as it is mapped.
-    while (begin < end && *begin == ' ') ++begin;
-    while (end > begin && end[-1] == ' ') --end;
-    out.resize(std::size_t(end - begin));
-    if (UpperAsciiInto(out.data(), begin, out.size(), true)) return;
-    begin = name.data();
-    end = begin + name.size();
     if (const void* nul = std::memchr(begin, 0, name.size())) end = static_cast<const char*>(nul);
     while (begin < end && *begin == ' ') ++begin;
     while (end > begin && end[-1] == ' ') --end;
@@ -129,6 +141,17 @@ void AssignKey(std::string& out, std::string_view name) {
         }
         o[i] = c >= 'a' && c <= 'z' ? char(c - 32) : char(c);
     }
+}
+
+// The key of a name as a view: the usual short ASCII name mapped into buf (kKeyRoom bytes),
+// any other written into spill.
+constexpr std::size_t kKeyRoom = 64;
+inline std::string_view KeyOf(std::string_view name, char* buf, std::string& spill) {
+    const std::string_view trimmed = TrimmedName(name);
+    if (trimmed.size() <= kKeyRoom && UpperAsciiInto<true>(buf, trimmed.data(), trimmed.size()))
+        return std::string_view(buf, trimmed.size());
+    AssignKey(spill, name);
+    return spill;
 }
 
 uint64_t KeyHash(std::string_view key) {
@@ -236,12 +259,13 @@ void BuildIndex(int32_t n, NameOf nameOf, VArray<std::string>& keys, VArray<int3
     bool same = count == n && keys.LBound() == 1 && keys.UBound() == n && table.Serves(keys, n);
     count = n;
     if (same) {
-        thread_local std::string key;
+        char buf[kKeyRoom];
+        thread_local std::string spill;
         std::string* const keyData = keys.Storage().data();
         for (int32_t i = 1; i <= n; ++i) {
-            AssignKey(key, nameOf(i));
+            const std::string_view key = KeyOf(nameOf(i), buf, spill);
             if (keyData[i - 1] != key) {
-                keyData[i - 1] = key;
+                keyData[i - 1].assign(key);
                 same = false;
             }
         }
@@ -271,8 +295,9 @@ int32_t Middle(int32_t lo, int32_t hi) {
 template <class EnsureOrder>
 int32_t Search(std::string_view name, const VArray<std::string>& keys, const VArray<int32_t>& numbers,
                int32_t count, const KeyTable& table, EnsureOrder ensureOrder) {
-    thread_local std::string key;
-    AssignKey(key, name);
+    char buf[kKeyRoom];
+    thread_local std::string spill;
+    const std::string_view key = KeyOf(name, buf, spill);
     if (count > 0 && table.Serves(keys, count)) {
         const int32_t found = table.Find(key);
         if (found >= 0) return found;
@@ -304,9 +329,9 @@ int32_t Search(std::string_view name, const VArray<std::string>& keys, const VAr
 // padded with zeros orders before a longer one as a byte comparison orders it, and most
 // comparisons are two number comparisons. Other keys are compared whole.
 struct SortEntry {
-    uint64_t high = 0, low = 0;
-    int32_t number = 0;
-    int32_t whole = 0;
+    uint64_t high, low;
+    int32_t number;
+    int32_t whole;
 };
 
 SortEntry MakeSortEntry(const std::string& key, int32_t number) {
@@ -391,17 +416,39 @@ void RadixSort(SortEntry* entries, SortEntry* spare, std::size_t n) {
     // else one prefix: the order they came in
 }
 
+// At most this many rising runs are merged rather than sorted.
+constexpr std::size_t kMergedRuns = 256;
+
+// Merges the rising runs entries[bounds[k] .. bounds[k + 1]) pairwise until one is left.
+void MergeRuns(SortEntry* entries, SortEntry* spare, std::vector<std::size_t>& bounds) {
+    const std::size_t n = bounds.back();
+    SortEntry* from = entries;
+    SortEntry* to = spare;
+    while (bounds.size() > 2) {
+        std::size_t kept = 1;
+        for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
+            const std::size_t a = bounds[r], b = bounds[r + 1];
+            const std::size_t c = r + 2 < bounds.size() ? bounds[r + 2] : b;
+            std::merge(from + a, from + b, from + b, from + c, to + a, PrefixLess);
+            bounds[kept++] = c;
+        }
+        bounds.resize(kept);
+        std::swap(from, to);
+    }
+    if (from != entries) std::copy(from, from + n, entries);
+}
+
 }  // namespace
 
 std::string UpperName(const std::string& name) {
     std::string out = name;
-    if (!UpperAsciiInto(out.data(), out.data(), out.size(), false)) return UCase(name);
+    if (!UpperAsciiInto<false>(out.data(), out.data(), out.size())) return UCase(name);
     return out;
 }
 
 void AssignUpperName(std::string& out, std::string_view name) {
     out.assign(name);
-    if (!UpperAsciiInto(out.data(), out.data(), out.size(), false)) out = UCase(std::string(name));
+    if (!UpperAsciiInto<false>(out.data(), out.data(), out.size())) out = UCase(std::string(name));
 }
 
 std::string IndexKey(std::string_view name) {
@@ -442,10 +489,20 @@ void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, i
     } else if (!rising || n < 256) {
         std::sort(order.begin(), order.end(), less);
     } else {
-        // Coming in element order, the counting sort leaves equal prefixes in element order;
-        // only a run of one prefix with a longer key among it is ordered further.
-        std::vector<SortEntry> spare(n);
-        RadixSort(order.data(), spare.data(), n);
+        // Coming in element order, equal prefixes stay in element order; only a run of one
+        // prefix with a longer key among it is ordered further. Names numbered in turn ("J1",
+        // "J2", .., "J10", ..) rise in a few runs, merged in a few passes; others are counted
+        // into place.
+        const auto spare = std::make_unique_for_overwrite<SortEntry[]>(n);
+        std::vector<std::size_t> bounds = {0};
+        for (std::size_t i = 1; i < n && bounds.size() <= kMergedRuns; ++i)
+            if (!PrefixLess(order[i - 1], order[i])) bounds.push_back(i);
+        if (bounds.size() <= kMergedRuns) {
+            bounds.push_back(n);
+            MergeRuns(order.data(), spare.get(), bounds);
+        } else {
+            RadixSort(order.data(), spare.get(), n);
+        }
         if (anyWhole) {
             for (std::size_t i = 0; i < n;) {
                 std::size_t j = i + 1;

@@ -223,7 +223,13 @@ TEST_F(NameIndexTest, LargeNetworksSortAsAPlainSortToo) {
             "\xC9"
             "CLUSE " +
             std::to_string(random() % 20));
-    ExpectIndexAsReference(names);  // in the order written: nearly sorted runs
+    ExpectIndexAsReference(names);  // in the order written: rising runs, then random names
+    // Numbered in turn only: a few rising runs, names past 16 bytes that share their first 16.
+    std::vector<std::string> numbered;
+    for (int32_t i = 0; i < 2000; ++i) numbered.push_back("JUNCTION-" + std::to_string(i));
+    for (int32_t i = 0; i < 300; ++i) numbered.push_back("PIPE-WITH-A-LONG-NAME-" + std::to_string(i % 120));
+    for (int32_t i = 0; i < 7; ++i) numbered.push_back("T-" + std::to_string(i));
+    ExpectIndexAsReference(numbered);
     std::shuffle(names.begin(), names.end(), random);
     ExpectIndexAsReference(names);
     std::sort(names.begin(), names.end());
