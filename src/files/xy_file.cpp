@@ -97,9 +97,10 @@ std::string RewrittenWord(std::string_view word) {
 
 // The value the readers take from a number word, worked out from its digits for the common
 // forms: "[-]digits" and "[+-]digits.digits" of at most 15 digits, the latter at least 1E-4
-// (its rewritten text is then its own digits cut to the significant ones). Either way the
-// regional reading divides the same two exactly held numbers, or none, as here. False for
-// any other word. decimal is the regional decimal symbol; 0 where it is read otherwise.
+// (its rewritten text is then its own digits cut to the significant ones). The regional
+// reading then takes the whole number as it stands or divides it by a power of ten, both
+// held exactly, as here: one rounding, the same value. False for any other word. decimal is
+// the regional decimal symbol; 0 where that reading takes another way.
 bool PlainNumber(std::string_view word, char decimal, double& value) {
     static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -165,7 +166,7 @@ bool ReadXYFile() {
     const int32_t total = int32_t(lines.size());
     CoordRecords.Storage().reserve(lines.size());
     // The regional decimal symbol the rewritten words are read with, when a word's value can
-    // be worked out from its own digits (see XYNumber).
+    // be worked out from its own digits (see PlainNumber).
     const std::string& regionalDecimal = Regional().decimal;
     const char decimal = regionalDecimal.size() == 1 &&
                                  !(regionalDecimal[0] >= '0' && regionalDecimal[0] <= '9') &&
