@@ -241,7 +241,8 @@ bool InKeyOrder(const VArray<std::string>& keys, const VArray<int32_t>& numbers)
 // Numbers 1 .. n in key order.
 void SortNumbers(const VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t n) {
     numbers.ReDim(1, n);
-    for (int32_t i = 1; i <= n; ++i) numbers(i) = i;
+    int32_t* const data = numbers.Storage().data();
+    for (int32_t i = 1; i <= n; ++i) data[i - 1] = i;
     QuickSortIndex(keys, numbers, 1, n);
 }
 
@@ -429,7 +430,8 @@ void MergeRuns(SortEntry* entries, SortEntry* spare, std::vector<std::size_t>& b
         for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
             const std::size_t a = bounds[r], b = bounds[r + 1];
             const std::size_t c = r + 2 < bounds.size() ? bounds[r + 2] : b;
-            std::merge(from + a, from + b, from + b, from + c, to + a, PrefixLess);
+            std::merge(from + a, from + b, from + b, from + c, to + a,
+                       [](const SortEntry& x, const SortEntry& y) { return PrefixLess(x, y); });
             bounds[kept++] = c;
         }
         bounds.resize(kept);
@@ -468,10 +470,16 @@ void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, i
     std::vector<SortEntry> order;
     order.reserve(n);
     bool rising = true, anyWhole = false;
+    const std::string* const keyData = keys.Storage().data();
+    const int32_t keyLow = keys.LBound(), keyHigh = keys.UBound();
     for (std::size_t i = 0; i < n; ++i) {
-        order.push_back(MakeSortEntry(keys(in[i]), in[i]));
+        const int32_t number = in[i];
+        // Bounds checked in line; the array's own access only to raise its error.
+        const std::string& key =
+            number >= keyLow && number <= keyHigh ? keyData[number - keyLow] : keys(number);
+        order.push_back(MakeSortEntry(key, number));
         anyWhole |= order.back().whole != 0;
-        if (i > 0 && in[i] <= in[i - 1]) rising = false;
+        if (i > 0 && number <= in[i - 1]) rising = false;
     }
     const auto less = [&keys](const SortEntry& x, const SortEntry& y) {
         if (x.high != y.high) return x.high < y.high;
