@@ -154,7 +154,7 @@ inline std::string_view KeyOf(std::string_view name, char* buf, std::string& spi
     return spill;
 }
 
-uint64_t KeyHash(std::string_view key) {
+inline uint64_t KeyHash(std::string_view key) {
     constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
     const char* p = key.data();
     const std::size_t n = key.size();
@@ -170,6 +170,17 @@ uint64_t KeyHash(std::string_view key) {
         mix(LoadShort(p, n));
     }
     return h * kMul;  // the slot is taken from the top bits
+}
+
+// stored == key, the usual short keys compared as two overlapping words.
+inline bool SameKey(const std::string& stored, std::string_view key) {
+    const std::size_t n = key.size();
+    if (stored.size() != n) return false;
+    const char* a = stored.data();
+    const char* b = key.data();
+    if (n >= 8 && n <= 16) return Load8(a) == Load8(b) && Load8(a + n - 8) == Load8(b + n - 8);
+    if (n < 8) return LoadShort(a, n) == LoadShort(b, n);
+    return std::memcmp(a, b, n) == 0;
 }
 
 // A hash table beside each sorted index, so that a look-up costs one key and one probe or
@@ -215,7 +226,7 @@ struct KeyTable {
         for (std::size_t s = std::size_t(KeyHash(key) >> shift);; s = (s + 1) & mask) {
             const int32_t slot = slots[s];
             if (slot == 0) return 0;
-            if (keys[std::abs(slot) - 1] == key) return slot > 0 ? slot : -1;
+            if (SameKey(keys[std::abs(slot) - 1], key)) return slot > 0 ? slot : -1;
         }
     }
 };
