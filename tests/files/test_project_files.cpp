@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "calc/sections.h"
@@ -517,14 +518,36 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
     const std::vector<std::string> bad = {
         "J20 1",       "J21 a 2",     "ABCDEFGHIJKLMNOPQ 1 2", "J22 1 .1E385",           "J23 1 2 3 1E999.",
         "J24 1 2.5 x", "J25 1e999 2", "J.2E999 1 2",           "J26 1 2 3 4 5 6 .1E385", "J27 .5 - ."};
-    std::vector<std::vector<std::string>> files = {good};
+    // Number words of every length and shape the plain forms take: signs, leading and
+    // trailing zeros, the point anywhere or missing, 1 to 19 digits.
+    std::vector<std::string> numbers = {"[COORDINATES]", ";"};
+    std::mt19937 random(11);
+    const auto numberWord = [&random] {
+        std::string w;
+        const unsigned sign = random() % 4;
+        if (sign == 1) w += '-';
+        if (sign == 2) w += '+';
+        const unsigned digits = 1 + random() % 19;
+        const unsigned point = random() % (digits + 2);  // beyond the digits: no point
+        const unsigned zeros = random() % 3 == 0 ? random() % (digits + 1) : 0;
+        for (unsigned i = 0; i < digits; ++i) {
+            if (i == point) w += '.';
+            w += i < zeros ? '0' : char('0' + random() % 10);
+        }
+        if (point == digits) w += '.';
+        return w;
+    };
+    for (int32_t i = 0; i < 2000; ++i)
+        numbers.push_back("N" + std::to_string(i) + " " + numberWord() + " " + numberWord() + " " +
+                          numberWord());
+    std::vector<std::vector<std::string>> files = {good, numbers};
     for (const std::string& line : bad) files.push_back({"[COORDINATES]", "N1 1 2", line, "N2 3 4"});
     for (const RegionalSymbols& symbols : BothDecimalSymbols()) {
         ScopedRegional regional(symbols);
         for (const auto& lines : files) {
             SCOPED_TRACE(symbols.decimal + " " + lines[2]);
             const XYRead expected = ReferenceXYRead(lines);
-            if (&lines == &files.front()) {
+            if (&lines == &files[0] || &lines == &files[1]) {
                 ASSERT_TRUE(expected.ok) << expected.badLine;  // read to its end
             }
             WriteFileBytes(fs::path(Dir()) / "A.XY", CrLf(lines));
