@@ -106,7 +106,14 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         }
     }
     std::vector<int> slots = ldl_.Analyze(m_->nj, pairs);
-    for (size_t i = 0; i < who.size(); ++i) m_->links[who[i]].slot = slots[i];
+    std::vector<char> slot_seen(size_t(ldl_.Slots()), 0);
+    for (LinkRt& l : m_->links) l.slot = -1, l.slot_first = false;
+    for (size_t i = 0; i < who.size(); ++i) {
+        LinkRt& l = m_->links[who[i]];
+        l.slot = slots[i];
+        l.slot_first = !slot_seen[size_t(l.slot)];
+        slot_seen[size_t(l.slot)] = 1;
+    }
     diag_.assign(size_t(m_->nj), 0);
     off_.assign(size_t(ldl_.Slots()), 0);
     rhs_.assign(size_t(m_->nj), 0);
@@ -151,6 +158,21 @@ void HydraulicSolver::InitialFlows() {
 bool HydraulicSolver::Pdd(int n) const {
     return m_->threshold[size_t(n)] > 1e-4 && m_->demand[size_t(n)] > 0;
 }
+
+namespace {
+// Coefficients of an open pipe; the slope floor only sets the step, not the solution.
+inline void PipeCoefficients(LinkRt& l) {
+    l.special = 0;
+    l.shut = false;
+    const double q = l.q, aq = std::fabs(q);
+    const LossSlope f = l.friction.EvalNear(q, &l.law_aq, &l.law_t);
+    const double h = f.h + l.m_local * q * aq;
+    double g = f.g + 2 * l.m_local * aq;
+    if (!(g > l.min_slope)) g = l.min_slope;
+    l.p = 1.0 / g;
+    l.c = q - l.p * h;
+}
+}  // namespace
 
 void HydraulicSolver::Coefficients(LinkRt& l) {
     l.special = 0;
@@ -248,9 +270,9 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
 
 void HydraulicSolver::Assemble() {
     HydraulicModel& m = *m_;
-    std::fill(diag_.begin(), diag_.end(), 0.0);
-    std::fill(off_.begin(), off_.end(), 0.0);
+    // Every value of the matrix is set below, the diagonal here and each slot by its first link.
     for (int n = 0; n < m.nj; ++n) {
+        diag_[size_t(n)] = 0;
         rhs_[size_t(n)] = 0;
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
         if (!Pdd(n)) {
@@ -274,12 +296,34 @@ void HydraulicSolver::Assemble() {
         const double p = 1.0 / g, c = q - p * h;
         qpdd_p_[size_t(n)] = p;
         qpdd_c_[size_t(n)] = c;
-        diag_[size_t(n)] += p;
+        diag_[size_t(n)] = p;
         rhs_[size_t(n)] += -c + p * m.ground[size_t(n)];
     }
     held_.clear();
+    double* diag = diag_.data();
+    double* rhs = rhs_.data();
+    double* off = off_.data();
+    const char* iso = m.isolated.data();
+    const bool any_isolated = std::find(m.isolated.begin(), m.isolated.end(), 1) != m.isolated.end();
     for (LinkRt& l : m.links) {
-        Coefficients(l);
+        // Open pipes between two junctions are nearly every link: their law and their
+        // place in the matrix without the general path's checks.
+        if (IsPipe(l.kind) && !l.forced && !l.user_closed && !l.tank_blocked &&
+            l.state != LinkState::kClosed && (!any_isolated || (!iso[l.from] && !iso[l.to]))) {
+            PipeCoefficients(l);
+            if (l.slot >= 0) {
+                const int f = l.from, t = l.to;
+                const double p = l.p, c = l.c;
+                diag[f] += p;
+                diag[t] += p;
+                rhs[f] -= c;
+                rhs[t] += c;
+                off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - p;
+                continue;
+            }
+        } else {
+            Coefficients(l);
+        }
         const bool ff = m.Fixed(l.from), ft = m.Fixed(l.to);
         if (!ff) {
             diag_[size_t(l.from)] += l.p;
@@ -290,7 +334,7 @@ void HydraulicSolver::Assemble() {
             rhs_[size_t(l.to)] += l.c;
         }
         if (!ff && !ft) {
-            if (l.slot >= 0) off_[size_t(l.slot)] -= l.p;
+            if (l.slot >= 0) off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - l.p;
         } else if (ff && !ft) {
             rhs_[size_t(l.to)] += l.p * m.head[size_t(l.from)];
         } else if (!ff && ft) {
@@ -603,37 +647,79 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     Assemble();
     if (!ldl_.Factor(diag_.data(), off_.data())) return false;
     std::vector<double>& x = rhs_;
-    ldl_.Solve(x.data());
     // An active pressure valve feeds the flow its held node leaves over into its other end,
-    // a flow known only with the heads. The heads are linear in the flows the valves feed
-    // (one more solve each with the same factor), so the valve flows that agree with the
-    // heads they give come from a small dense system. A valve in a loop would otherwise lag
-    // a trial behind and slow the iteration to a crawl.
+    // a flow known only with the heads. The heads are linear in the flows the valves feed,
+    // so the valve flows that agree with the heads they give come from a small dense system.
+    // A valve in a loop would otherwise lag a trial behind and slow the iteration to a crawl.
+    // Those flows need the heads only around the held nodes, and a fed flow enters at two
+    // nodes: both halves of the solve run on short paths of the elimination tree there, and
+    // the whole backward half runs once, with the valve flows in.
     const size_t nh = held_.size();
-    if (nh > 0 && nh <= size_t(kMaxHeldSolved)) {
+    if (nh == 0 || nh > size_t(kMaxHeldSolved)) {
+        ldl_.Solve(x.data());
+    } else {
         const size_t nj = size_t(m.nj);
-        response_.assign(nh * nj, 0.0);
-        for (size_t w = 0; w < nh; ++w) {
-            const LinkRt& l = m.links[size_t(held_[w])];
-            double* z = &response_[w * nj];
-            if (!m.Fixed(l.from)) z[l.from] -= 1;
-            if (!m.Fixed(l.to)) z[l.to] += 1;
-            ldl_.Solve(z);
+        forward_.resize(nj);
+        ldl_.Forward(x.data(), forward_.data());
+        if (work_.size() != nj) work_.assign(nj, 0.0);  // zero between uses
+        if (near_.size() != nj) near_.assign(nj, 0.0);
+        // The junctions whose heads the valve flows read.
+        need_.clear();
+        for (const int k : held_) {
+            const LinkRt& l = m.links[size_t(k)];
+            const int node = l.special == 1 ? l.to : l.from;
+            need_.push_back(node);
+            for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
+                const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+                if (!m.Fixed(o.from)) need_.push_back(o.from);
+                if (!m.Fixed(o.to)) need_.push_back(o.to);
+            }
         }
+        ldl_.Paths(need_, &need_set_);
+        // Heads at those junctions from a forward half y, into near_ (original numbering,
+        // valid there only); work_ is left zero.
+        auto heads_near = [&](const double* y) {
+            ldl_.BackwardOn(need_set_, y, work_.data());
+            for (const int j : need_set_) {
+                near_[size_t(ldl_.OriginalIndex(j))] = work_[size_t(j)];
+                work_[size_t(j)] = 0.0;
+            }
+        };
         // (I - B) s = a - q0: s the change of each valve's fed flow from the one assembled.
         dense_.assign(nh * (nh + 1), 0.0);
+        fed_sets_.resize(nh);
+        fed_values_.resize(nh);
+        for (size_t w = 0; w < nh; ++w) {
+            const LinkRt& l = m.links[size_t(held_[w])];
+            need_.clear();
+            if (!m.Fixed(l.from)) need_.push_back(l.from);
+            if (!m.Fixed(l.to)) need_.push_back(l.to);
+            const std::vector<int>& set = fed_sets_[w];
+            ldl_.Paths(need_, &fed_sets_[w]);
+            if (!m.Fixed(l.from)) work_[size_t(ldl_.FactorIndex(l.from))] -= 1;
+            if (!m.Fixed(l.to)) work_[size_t(ldl_.FactorIndex(l.to))] += 1;
+            ldl_.ForwardOn(set, work_.data());
+            std::vector<double>& values = fed_values_[w];
+            values.resize(set.size());
+            for (size_t i = 0; i < set.size(); ++i) values[i] = work_[size_t(set[i])];
+            heads_near(work_.data());  // in place: each value is read before it is replaced
+            for (const int j : set) work_[size_t(j)] = 0.0;
+            for (size_t v = 0; v < nh; ++v)
+                dense_[v * (nh + 1) + w] =
+                    (v == w ? 1.0 : 0.0) - HeldFlow(m.links[size_t(held_[v])], near_.data(), true);
+        }
+        heads_near(forward_.data());
         for (size_t v = 0; v < nh; ++v) {
             const LinkRt& l = m.links[size_t(held_[v])];
-            for (size_t w = 0; w < nh; ++w)
-                dense_[v * (nh + 1) + w] = (v == w ? 1.0 : 0.0) - HeldFlow(l, &response_[w * nj], true);
-            dense_[v * (nh + 1) + nh] = HeldFlow(l, x.data(), false) - l.q;
+            dense_[v * (nh + 1) + nh] = HeldFlow(l, near_.data(), false) - l.q;
         }
         if (SolveDense(nh, dense_.data()))
             for (size_t w = 0; w < nh; ++w) {
                 const double sw = dense_[w * (nh + 1) + nh];
-                const double* z = &response_[w * nj];
-                for (size_t n = 0; n < nj; ++n) x[n] += sw * z[n];
+                for (size_t i = 0; i < fed_sets_[w].size(); ++i)
+                    forward_[size_t(fed_sets_[w][i])] += sw * fed_values_[w][i];
             }
+        ldl_.Backward(forward_.data(), x.data());
     }
     double dh = 0, dq = 0;
     for (int n = 0; n < m.nj; ++n) {

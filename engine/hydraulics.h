@@ -35,7 +35,8 @@ struct LinkRt {
     double setting = 0;         // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
     bool forced = false;        // percentage rule: carries forced_q
     double forced_q = 0;
-    int slot = -1;  // matrix slot when both ends are junctions
+    int slot = -1;            // matrix slot when both ends are junctions
+    bool slot_first = false;  // the first link of its slot: its value is set, not added
     int flips = 0;
     double min_slope = 0;          // least dh/dQ of the linearisation (m per m3/s)
     double law_aq = 0, law_t = 0;  // the pipe law's last exact evaluation (PipeFriction::EvalNear)
@@ -118,7 +119,13 @@ private:
     std::vector<char> big_;  // junctions held at a head by an active valve
     std::vector<double> big_head_;
     std::vector<int> held_;  // links of active pressure valves in this trial
-    std::vector<double> response_, dense_;
+    std::vector<double> dense_;
+    // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
+    // near the held nodes, those nodes, their tree paths, each fed flow's forward half.
+    std::vector<double> forward_, work_, near_;
+    std::vector<int> need_, need_set_;
+    std::vector<std::vector<int>> fed_sets_;
+    std::vector<std::vector<double>> fed_values_;
     std::vector<int> stack_;
     std::vector<char> seen_, closed_seen_;
     std::vector<int> valves_, checked_, at_tanks_;  // links by the state check that concerns them
