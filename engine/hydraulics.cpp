@@ -124,13 +124,16 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     seen_.assign(size_t(m_->nn), 0);
     closed_seen_.assign(m_->links.size(), 2);
     // The links each state check looks at.
-    valves_.clear(), checked_.clear(), at_tanks_.clear();
+    valves_.clear(), checked_.clear(), at_tanks_.clear(), ruled_.clear();
     for (size_t k = 0; k < m_->links.size(); ++k) {
         const LinkRt& l = m_->links[k];
         if (IsValve(l.kind)) valves_.push_back(int(k));
         if (l.kind == LinkKind::kCheckValvePipe || l.kind == LinkKind::kPump || l.kind == LinkKind::kHydrant)
             checked_.push_back(int(k));
         if (m_->Fixed(l.from) || m_->Fixed(l.to)) at_tanks_.push_back(int(k));
+        if (IsValve(l.kind) || l.kind == LinkKind::kCheckValvePipe || l.kind == LinkKind::kPump ||
+            l.kind == LinkKind::kHydrant)
+            ruled_.push_back(int(k));
     }
     searched_ = false;
     for (LinkRt& l : m_->links)
@@ -304,7 +307,7 @@ void HydraulicSolver::Assemble() {
     double* rhs = rhs_.data();
     double* off = off_.data();
     const char* iso = m.isolated.data();
-    const bool any_isolated = std::find(m.isolated.begin(), m.isolated.end(), 1) != m.isolated.end();
+    const bool any_isolated = any_isolated_;
     for (LinkRt& l : m.links) {
         // Open pipes between two junctions are nearly every link: their law and their
         // place in the matrix without the general path's checks.
@@ -755,6 +758,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     SolveOutcome out;
     for (LinkRt& l : m.links) l.flips = 0;
+    any_isolated_ = std::find(m.isolated.begin(), m.isolated.end(), 1) != m.isolated.end();
     UpdateCutOff();
     std::vector<std::string>* log = &out.changes;
     for (int n = 0; n < m.nj; ++n)
@@ -828,9 +832,9 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         }
     }
     const double htol = std::max(st.hacc, 0.001), qtol = std::max(st.qacc, kQtol);
-    for (size_t k = 0; k < m.links.size(); ++k)
-        if (const char* why = StateContradiction(m, m.links[k], htol, qtol))
-            out.contradictions.push_back(m.link_names[k] + ": " + why);
+    for (const int k : ruled_)
+        if (const char* why = StateContradiction(m, m.links[size_t(k)], htol, qtol))
+            out.contradictions.push_back(m.link_names[size_t(k)] + ": " + why);
     return out;
 }
 

@@ -129,6 +129,8 @@ private:
     std::vector<int> stack_;
     std::vector<char> seen_, closed_seen_;
     std::vector<int> valves_, checked_, at_tanks_;  // links by the state check that concerns them
+    std::vector<int> ruled_;  // links with a state rule of their own (StateContradiction)
+    bool any_isolated_ = false;
     bool searched_ = false;
 };
 

@@ -190,10 +190,9 @@ void SparseLdl::Forward(const double* b, double* x) const {
     for (int k = 0; k < n; ++k) x[k] = b[perm[k]];
     for (int j = 0; j < n; ++j) {
         const double xj = x[j];
-        if (xj == 0.0) continue;  // right sides with few entries leave most columns untouched
         for (int p = lp[j]; p < lp[j + 1]; ++p) x[li[p]] -= lx[p] * xj;
+        x[j] = xj / d[j];
     }
-    for (int j = 0; j < n; ++j) x[j] /= d[j];
 }
 
 void SparseLdl::Backward(double* x, double* b) const {
