@@ -28,6 +28,9 @@ constexpr int kForcedRounds = 3;
 // Active pressure valves up to this many get flows that agree with the heads in each trial;
 // beyond, each costs more than the trials it saves, and their flows lag a trial behind.
 constexpr int kMaxHeldSolved = 16;
+// A trial keeps the factor of the trial before when that one's flows moved by at most this
+// many flow accuracies: the matrix then differs too little to slow the last steps.
+constexpr double kKeepFactorSteps = 30;
 
 // Gaussian elimination with partial pivoting on an n x (n+1) augmented row-major matrix;
 // the solution replaces the last column. False when the matrix is singular.
@@ -175,6 +178,12 @@ inline void PipeCoefficients(LinkRt& l) {
     l.p = 1.0 / g;
     l.c = q - l.p * h;
 }
+// The same with the conductance p of the factored matrix kept: only the law is new.
+inline void PipeLawKeepingSlope(LinkRt& l) {
+    const double q = l.q, aq = std::fabs(q);
+    const LossSlope f = l.friction.EvalNear(q, &l.law_aq, &l.law_t);
+    l.c = q - l.p * (f.h + l.m_local * q * aq);
+}
 }  // namespace
 
 void HydraulicSolver::Coefficients(LinkRt& l) {
@@ -267,13 +276,16 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
     // The slope only sets the step; the law itself stays in h, so the floor changes the
     // path to the solution, not the solution.
     if (!(g > l.min_slope)) g = l.min_slope;
-    l.p = 1.0 / g;
+    if (!keep_p_) l.p = 1.0 / g;
     l.c = q - l.p * h;
 }
 
 void HydraulicSolver::Assemble() {
     HydraulicModel& m = *m_;
-    // Every value of the matrix is set below, the diagonal here and each slot by its first link.
+    // Every value of the matrix is set below, the diagonal here and each slot by its first
+    // link. With keep_p_ the factor is not made again: the conductances stay those it was
+    // made with and only the right side counts.
+    const bool matrix = !keep_p_;
     for (int n = 0; n < m.nj; ++n) {
         diag_[size_t(n)] = 0;
         rhs_[size_t(n)] = 0;
@@ -296,7 +308,7 @@ void HydraulicSolver::Assemble() {
             h = pt * (q / d) * (q / d);
             g = std::max(2 * pt * q / (d * d), 2e-3 * pt / d);
         }
-        const double p = 1.0 / g, c = q - p * h;
+        const double p = matrix ? 1.0 / g : qpdd_p_[size_t(n)], c = q - p * h;
         qpdd_p_[size_t(n)] = p;
         qpdd_c_[size_t(n)] = c;
         diag_[size_t(n)] = p;
@@ -313,35 +325,44 @@ void HydraulicSolver::Assemble() {
         // place in the matrix without the general path's checks.
         if (IsPipe(l.kind) && !l.forced && !l.user_closed && !l.tank_blocked &&
             l.state != LinkState::kClosed && (!any_isolated || (!iso[l.from] && !iso[l.to]))) {
-            PipeCoefficients(l);
-            if (l.slot >= 0) {
-                const int f = l.from, t = l.to;
-                const double p = l.p, c = l.c;
-                diag[f] += p;
-                diag[t] += p;
-                rhs[f] -= c;
-                rhs[t] += c;
-                off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - p;
-                continue;
+            if (!matrix) {
+                PipeLawKeepingSlope(l);
+                if (l.slot >= 0) {
+                    rhs[l.from] -= l.c;
+                    rhs[l.to] += l.c;
+                    continue;
+                }
+            } else {
+                PipeCoefficients(l);
+                if (l.slot >= 0) {
+                    const int f = l.from, t = l.to;
+                    const double p = l.p, c = l.c;
+                    diag[f] += p;
+                    diag[t] += p;
+                    rhs[f] -= c;
+                    rhs[t] += c;
+                    off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - p;
+                    continue;
+                }
             }
         } else {
             Coefficients(l);
         }
         const bool ff = m.Fixed(l.from), ft = m.Fixed(l.to);
         if (!ff) {
-            diag_[size_t(l.from)] += l.p;
-            rhs_[size_t(l.from)] -= l.c;
+            diag[l.from] += l.p;
+            rhs[l.from] -= l.c;
         }
         if (!ft) {
-            diag_[size_t(l.to)] += l.p;
-            rhs_[size_t(l.to)] += l.c;
+            diag[l.to] += l.p;
+            rhs[l.to] += l.c;
         }
         if (!ff && !ft) {
             if (l.slot >= 0) off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - l.p;
         } else if (ff && !ft) {
-            rhs_[size_t(l.to)] += l.p * m.head[size_t(l.from)];
+            rhs[l.to] += l.p * m.head[size_t(l.from)];
         } else if (!ff && ft) {
-            rhs_[size_t(l.from)] += l.p * m.head[size_t(l.to)];
+            rhs[l.from] += l.p * m.head[size_t(l.to)];
         }
         if (l.special == 1 || l.special == 2) held_.push_back(int(&l - m.links.data()));
         if (l.special == 1) {
@@ -354,12 +375,12 @@ void HydraulicSolver::Assemble() {
     }
     for (int n = 0; n < m.nj; ++n) {
         if (big_[size_t(n)]) {
-            diag_[size_t(n)] += kBig;
-            rhs_[size_t(n)] += kBig * big_head_[size_t(n)];
+            diag[n] += kBig;
+            rhs[n] += kBig * big_head_[size_t(n)];
             big_[size_t(n)] = 0;  // left clear for the next trial
         }
         // A junction that every link has left keeps a reference to stay solvable.
-        if (diag_[size_t(n)] < 1e-9) diag_[size_t(n)] += 1e-9;
+        if (diag[n] < 1e-9) diag[n] += 1e-9;
     }
 }
 
@@ -609,6 +630,7 @@ bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
 
 void HydraulicSolver::ResetSupply() {
     HydraulicModel& m = *m_;
+    factor_current_ = false;
     for (int n = 0; n < m.nj; ++n)
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)])
             m.supply[size_t(n)] = 0;
@@ -647,8 +669,18 @@ double HydraulicSolver::HeldFlow(const LinkRt& l, const double* h, bool linear) 
 
 bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     HydraulicModel& m = *m_;
+    // Once the flows barely move, the matrix of an earlier trial still points the way: the
+    // factor is kept and only the right side made anew (the law itself is always new, so
+    // the solution is the same; only the step differs a little).
+    keep_p_ = factor_current_ && !factor_kept_ && last_dq_ <= reuse_dq_;
     Assemble();
-    if (!ldl_.Factor(diag_.data(), off_.data())) return false;
+    if (!keep_p_) {
+        factor_current_ = false;
+        if (!ldl_.Factor(diag_.data(), off_.data())) return false;
+        factor_current_ = true;
+    }
+    factor_kept_ = keep_p_;
+    keep_p_ = false;
     std::vector<double>& x = rhs_;
     // An active pressure valve feeds the flow its held node leaves over into its other end,
     // a flow known only with the heads. The heads are linear in the flows the valves feed,
@@ -751,6 +783,7 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     }
     *dh_out = dh;
     *dq_out = dq;
+    last_dq_ = dq;
     return true;
 }
 
@@ -759,6 +792,8 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     SolveOutcome out;
     for (LinkRt& l : m.links) l.flips = 0;
     any_isolated_ = std::find(m.isolated.begin(), m.isolated.end(), 1) != m.isolated.end();
+    factor_current_ = false;
+    reuse_dq_ = kKeepFactorSteps * st.qacc;
     UpdateCutOff();
     std::vector<std::string>* log = &out.changes;
     for (int n = 0; n < m.nj; ++n)
@@ -772,6 +807,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
             changed = LinkStatus(log, force) || changed;
             changed = TankStatus(log) || changed;
         }
+        if (changed) factor_current_ = false;
         if (changed && UpdateCutOff()) ResetSupply();
         return changed;
     };
