@@ -288,12 +288,11 @@ void HydraulicSolver::Assemble() {
     const bool matrix = !keep_p_;
     for (int n = 0; n < m.nj; ++n) {
         diag_[size_t(n)] = 0;
-        rhs_[size_t(n)] = 0;
+        rhs_[size_t(n)] = m.cut_off[size_t(n)] || m.isolated[size_t(n)] ? 0.0 : -m.demand[size_t(n)];
+    }
+    for (const int n : pdd_nodes_) {
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
-        if (!Pdd(n)) {
-            rhs_[size_t(n)] = -m.demand[size_t(n)];
-            continue;
-        }
+        rhs_[size_t(n)] = 0;
         // Supply below the threshold: a virtual link to the ground level with
         // h(q) = Pt (q/D)^2 on 0 .. D and steep walls outside.
         const double d = m.demand[size_t(n)], pt = m.threshold[size_t(n)], q = m.supply[size_t(n)];
@@ -373,15 +372,18 @@ void HydraulicSolver::Assemble() {
             big_head_[size_t(l.from)] = l.setting;
         }
     }
-    for (int n = 0; n < m.nj; ++n) {
+    for (const int k : held_) {
+        const LinkRt& l = m.links[size_t(k)];
+        const int n = l.special == 1 ? l.to : l.from;
         if (big_[size_t(n)]) {
             diag[n] += kBig;
             rhs[n] += kBig * big_head_[size_t(n)];
             big_[size_t(n)] = 0;  // left clear for the next trial
         }
-        // A junction that every link has left keeps a reference to stay solvable.
-        if (diag[n] < 1e-9) diag[n] += 1e-9;
     }
+    // A junction that every link has left keeps a reference to stay solvable.
+    for (int n = 0; n < m.nj; ++n)
+        if (diag[n] < 1e-9) diag[n] += 1e-9;
 }
 
 bool HydraulicSolver::UpdateCutOff() {
@@ -768,8 +770,8 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
         if (!l.shut) dq = std::max(dq, std::fabs(qn - l.q));
         l.q = qn;
     }
-    for (int n = 0; n < m.nj; ++n) {
-        if (!Pdd(n) || m.cut_off[size_t(n)]) continue;
+    for (const int n : pdd_nodes_) {
+        if (m.cut_off[size_t(n)]) continue;
         double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
         dq = std::max(dq, std::fabs(qn - m.supply[size_t(n)]));
         m.supply[size_t(n)] = qn;
@@ -792,6 +794,9 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     SolveOutcome out;
     for (LinkRt& l : m.links) l.flips = 0;
     any_isolated_ = std::find(m.isolated.begin(), m.isolated.end(), 1) != m.isolated.end();
+    pdd_nodes_.clear();
+    for (int n = 0; n < m.nj; ++n)
+        if (Pdd(n)) pdd_nodes_.push_back(n);
     factor_current_ = false;
     reuse_dq_ = kKeepFactorSteps * st.qacc;
     UpdateCutOff();

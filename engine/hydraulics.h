@@ -131,6 +131,7 @@ private:
     std::vector<int> valves_, checked_, at_tanks_;  // links by the state check that concerns them
     std::vector<int> ruled_;  // links with a state rule of their own (StateContradiction)
     bool any_isolated_ = false;
+    std::vector<int> pdd_nodes_;   // junctions whose supply follows the pressure, in this solve
     bool keep_p_ = false;          // this trial keeps the factored matrix
     bool factor_current_ = false;  // the factor belongs to the present link states
     bool factor_kept_ = false;     // the last trial kept the factor of the one before
