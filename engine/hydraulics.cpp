@@ -109,16 +109,15 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         }
     }
     std::vector<int> slots = ldl_.Analyze(m_->nj, pairs);
-    std::vector<char> slot_seen(size_t(ldl_.Slots()), 0);
+    std::vector<char> slot_seen(size_t(ldl_.Slots()), 0);  // by position, one per slot
     for (LinkRt& l : m_->links) l.slot = -1, l.slot_first = false;
     for (size_t i = 0; i < who.size(); ++i) {
         LinkRt& l = m_->links[who[i]];
-        l.slot = slots[i];
+        l.slot = ldl_.OffPosition(slots[i]);
         l.slot_first = !slot_seen[size_t(l.slot)];
         slot_seen[size_t(l.slot)] = 1;
     }
     diag_.assign(size_t(m_->nj), 0);
-    off_.assign(size_t(ldl_.Slots()), 0);
     rhs_.assign(size_t(m_->nj), 0);
     qpdd_p_.assign(size_t(m_->nj), 0);
     qpdd_c_.assign(size_t(m_->nj), 0);
@@ -316,7 +315,7 @@ void HydraulicSolver::Assemble() {
     held_.clear();
     double* diag = diag_.data();
     double* rhs = rhs_.data();
-    double* off = off_.data();
+    double* off = ldl_.OffValues();
     const char* iso = m.isolated.data();
     const bool any_isolated = any_isolated_;
     for (LinkRt& l : m.links) {
@@ -678,7 +677,7 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     Assemble();
     if (!keep_p_) {
         factor_current_ = false;
-        if (!ldl_.Factor(diag_.data(), off_.data())) return false;
+        if (!ldl_.FactorOffValues(diag_.data())) return false;
         factor_current_ = true;
     }
     factor_kept_ = keep_p_;

@@ -35,8 +35,10 @@ struct LinkRt {
     double setting = 0;         // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
     bool forced = false;        // percentage rule: carries forced_q
     double forced_q = 0;
-    int slot = -1;            // matrix slot when both ends are junctions
-    bool slot_first = false;  // the first link of its slot: its value is set, not added
+    // Where its value goes in the factor's matrix when both ends are junctions; the first
+    // link of that place sets the value, the others add to it.
+    int slot = -1;
+    bool slot_first = false;
     int flips = 0;
     double min_slope = 0;          // least dh/dQ of the linearisation (m per m3/s)
     double law_aq = 0, law_t = 0;  // the pipe law's last exact evaluation (PipeFriction::EvalNear)
@@ -115,7 +117,7 @@ private:
 
     HydraulicModel* m_ = nullptr;
     SparseLdl ldl_;
-    std::vector<double> diag_, off_, rhs_, qpdd_p_, qpdd_c_;
+    std::vector<double> diag_, rhs_, qpdd_p_, qpdd_c_;
     std::vector<char> big_;  // junctions held at a head by an active valve
     std::vector<double> big_head_;
     std::vector<int> held_;  // links of active pressure valves in this trial

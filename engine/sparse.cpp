@@ -148,8 +148,12 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
 }
 
 bool SparseLdl::Factor(const double* diag, const double* off) {
-    const int n = n_;
     for (size_t s = 0; s < slot_pos_.size(); ++s) ax_[size_t(slot_pos_[s])] = off[s];
+    return FactorOffValues(diag);
+}
+
+bool SparseLdl::FactorOffValues(const double* diag) {
+    const int n = n_;
     const int* li = li_.data();
     double* lx = lx_.data();
     double* y = y_.data();

@@ -23,6 +23,11 @@ public:
     // Values: diag[i] for unknown i (original numbering), off[slot] for each slot.
     // False when a pivot is not positive (the matrix is not positive definite).
     bool Factor(const double* diag, const double* off);
+    // The same with the off-diagonal values written straight into the factor's own matrix:
+    // a slot's value at OffValues()[OffPosition(slot)].
+    int OffPosition(int slot) const { return slot_pos_[size_t(slot)]; }
+    double* OffValues() { return ax_.data(); }
+    bool FactorOffValues(const double* diag);
     // Solves A x = b in place (b in, x out; original numbering).
     void Solve(double* b) const;
 
