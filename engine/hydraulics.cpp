@@ -125,6 +125,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     big_head_.assign(size_t(m_->nj), 0);
     seen_.assign(size_t(m_->nn), 0);
     closed_seen_.assign(m_->links.size(), 2);
+    open_pipe_.assign(m_->links.size(), 0);
     // The links each state check looks at.
     valves_.clear(), checked_.clear(), at_tanks_.clear(), ruled_.clear();
     for (size_t k = 0; k < m_->links.size(); ++k) {
@@ -285,9 +286,16 @@ void HydraulicSolver::Assemble() {
     // link. With keep_p_ the factor is not made again: the conductances stay those it was
     // made with and only the right side counts.
     const bool matrix = !keep_p_;
-    for (int n = 0; n < m.nj; ++n) {
-        diag_[size_t(n)] = 0;
-        rhs_[size_t(n)] = m.cut_off[size_t(n)] || m.isolated[size_t(n)] ? 0.0 : -m.demand[size_t(n)];
+    {
+        double* diag = diag_.data();
+        double* rhs = rhs_.data();
+        const char* cut = m.cut_off.data();
+        const char* iso = m.isolated.data();
+        const double* demand = m.demand.data();
+        for (int n = 0, nj = m.nj; n < nj; ++n) {
+            diag[n] = 0;
+            rhs[n] = cut[n] || iso[n] ? 0.0 : -demand[n];
+        }
     }
     for (const int n : pdd_nodes_) {
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
@@ -316,13 +324,15 @@ void HydraulicSolver::Assemble() {
     double* diag = diag_.data();
     double* rhs = rhs_.data();
     double* off = ldl_.OffValues();
-    const char* iso = m.isolated.data();
-    const bool any_isolated = any_isolated_;
-    for (LinkRt& l : m.links) {
+    const char* open_pipe = open_pipe_.data();
+    // Held in locals: the stores into the links' one-byte fields could alias anything.
+    LinkRt* links = m.links.data();
+    const size_t nl = m.links.size();
+    for (size_t k = 0; k < nl; ++k) {
+        LinkRt& l = links[k];
         // Open pipes between two junctions are nearly every link: their law and their
         // place in the matrix without the general path's checks.
-        if (IsPipe(l.kind) && !l.forced && !l.user_closed && !l.tank_blocked &&
-            l.state != LinkState::kClosed && (!any_isolated || (!iso[l.from] && !iso[l.to]))) {
+        if (open_pipe[k]) {
             if (!matrix) {
                 PipeLawKeepingSlope(l);
                 if (l.slot >= 0) {
@@ -362,7 +372,7 @@ void HydraulicSolver::Assemble() {
         } else if (!ff && ft) {
             rhs[l.from] += l.p * m.head[size_t(l.to)];
         }
-        if (l.special == 1 || l.special == 2) held_.push_back(int(&l - m.links.data()));
+        if (l.special == 1 || l.special == 2) held_.push_back(int(k));
         if (l.special == 1) {
             big_[size_t(l.to)] = 1;
             big_head_[size_t(l.to)] = l.setting;
@@ -389,8 +399,10 @@ bool HydraulicSolver::UpdateCutOff() {
     HydraulicModel& m = *m_;
     bool same = searched_;
     for (size_t k = 0; k < m.links.size(); ++k) {
-        const char c = m.Closed(m.links[k]) ? 1 : 0;
+        const LinkRt& l = m.links[k];
+        const char c = m.Closed(l) ? 1 : 0;
         if (closed_seen_[k] != c) closed_seen_[k] = c, same = false;
+        open_pipe_[k] = IsPipe(l.kind) && !l.forced && !c;
     }
     if (same) return false;
     searched_ = true;
@@ -405,8 +417,9 @@ bool HydraulicSolver::UpdateCutOff() {
         int n = stack_.back();
         stack_.pop_back();
         for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
-            const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
-            if (m.Closed(l)) continue;
+            const int k = m.inc_link[size_t(p)];
+            if (closed_seen_[size_t(k)]) continue;  // Closed() of every link, just taken
+            const LinkRt& l = m.links[size_t(k)];
             int o = l.from == n ? l.to : l.from;
             if (!seen_[size_t(o)]) {
                 seen_[size_t(o)] = 1;
@@ -763,9 +776,10 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
         dh = std::max(dh, std::fabs(x[size_t(n)] - m.head[size_t(n)]));
         m.head[size_t(n)] = x[size_t(n)];
     }
+    const double* head = m.head.data();
     for (LinkRt& l : m.links) {
         if (l.special == 1 || l.special == 2) continue;
-        double qn = l.special == 3 ? l.c : l.c + l.p * (m.head[size_t(l.from)] - m.head[size_t(l.to)]);
+        double qn = l.special == 3 ? l.c : l.c + l.p * (head[l.from] - head[l.to]);
         if (!l.shut) dq = std::max(dq, std::fabs(qn - l.q));
         l.q = qn;
     }
@@ -792,7 +806,6 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     SolveOutcome out;
     for (LinkRt& l : m.links) l.flips = 0;
-    any_isolated_ = std::find(m.isolated.begin(), m.isolated.end(), 1) != m.isolated.end();
     pdd_nodes_.clear();
     for (int n = 0; n < m.nj; ++n)
         if (Pdd(n)) pdd_nodes_.push_back(n);

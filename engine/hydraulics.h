@@ -130,9 +130,11 @@ private:
     std::vector<std::vector<double>> fed_values_;
     std::vector<int> stack_;
     std::vector<char> seen_, closed_seen_;
+    // Links that are open pipes without a forced flow, as of the last UpdateCutOff, which
+    // runs at the start of a solve and after every state change.
+    std::vector<char> open_pipe_;
     std::vector<int> valves_, checked_, at_tanks_;  // links by the state check that concerns them
-    std::vector<int> ruled_;  // links with a state rule of their own (StateContradiction)
-    bool any_isolated_ = false;
+    std::vector<int> ruled_;       // links with a state rule of their own (StateContradiction)
     std::vector<int> pdd_nodes_;   // junctions whose supply follows the pressure, in this solve
     bool keep_p_ = false;          // this trial keeps the factored matrix
     bool factor_current_ = false;  // the factor belongs to the present link states

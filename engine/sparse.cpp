@@ -154,19 +154,28 @@ bool SparseLdl::Factor(const double* diag, const double* off) {
 
 bool SparseLdl::FactorOffValues(const double* diag) {
     const int n = n_;
+    const int* ap = ap_.data();
+    const int* ai = ai_.data();
+    const double* ax = ax_.data();
+    const int* perm = perm_.data();
+    const int* row_start = row_start_.data();
+    const int* row_col = row_col_.data();
+    const int* row_pos = row_pos_.data();
+    const int* lp = lp_.data();
     const int* li = li_.data();
     double* lx = lx_.data();
+    double* d = d_.data();
     double* y = y_.data();
     // Up-looking: row k of L from a sparse forward substitution over its known pattern.
     for (int k = 0; k < n; ++k) {
-        for (int p = ap_[size_t(k)]; p < ap_[size_t(k) + 1]; ++p) y[ai_[size_t(p)]] += ax_[size_t(p)];
-        double dk = diag[perm_[size_t(k)]];
-        for (int r = row_start_[size_t(k)]; r < row_start_[size_t(k) + 1]; ++r) {
-            const int i = row_col_[size_t(r)], pos = row_pos_[size_t(r)];
+        for (int p = ap[k]; p < ap[k + 1]; ++p) y[ai[p]] += ax[p];
+        double dk = diag[perm[k]];
+        for (int r = row_start[k]; r < row_start[k + 1]; ++r) {
+            const int i = row_col[r], pos = row_pos[r];
             const double yi = y[i];
             y[i] = 0.0;
-            for (int p = lp_[size_t(i)]; p < pos; ++p) y[li[p]] -= lx[p] * yi;
-            const double lki = yi / d_[size_t(i)];
+            for (int p = lp[i]; p < pos; ++p) y[li[p]] -= lx[p] * yi;
+            const double lki = yi / d[i];
             dk -= lki * yi;
             lx[pos] = lki;
         }
@@ -174,7 +183,7 @@ bool SparseLdl::FactorOffValues(const double* diag) {
             std::fill(y_.begin(), y_.end(), 0.0);
             return false;
         }
-        d_[size_t(k)] = dk;
+        d[k] = dk;
     }
     return true;
 }
