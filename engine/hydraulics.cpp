@@ -31,6 +31,8 @@ constexpr int kMaxHeldSolved = 16;
 // A trial keeps the factor of the trial before when that one's flows moved by at most this
 // many flow accuracies: the matrix then differs too little to slow the last steps.
 constexpr double kKeepFactorSteps = 30;
+// ... as long as every link's slope is within this fraction of the one in the factor.
+constexpr double kKeepMismatch = 0.05;
 
 // Gaussian elimination with partial pivoting on an n x (n+1) augmented row-major matrix;
 // the solution replaces the last column. False when the matrix is singular.
@@ -125,6 +127,8 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     big_head_.assign(size_t(m_->nj), 0);
     seen_.assign(size_t(m_->nn), 0);
     closed_seen_.assign(m_->links.size(), 2);
+    form_seen_.assign(m_->links.size(), -1);
+    factor_current_ = false;
     open_pipe_.assign(m_->links.size(), 0);
     // The links each state check looks at.
     valves_.clear(), checked_.clear(), at_tanks_.clear(), ruled_.clear();
@@ -139,6 +143,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
             ruled_.push_back(int(k));
     }
     searched_ = false;
+    ruled_seen_.assign(2 * ruled_.size(), NAN);
     for (LinkRt& l : m_->links)
         l.min_slope = IsPipe(l.kind)    ? std::clamp(l.friction.LaminarSlope(), kLeastSlope, kMinSlope)
                       : IsValve(l.kind) ? kSmallR
@@ -178,11 +183,15 @@ inline void PipeCoefficients(LinkRt& l) {
     l.p = 1.0 / g;
     l.c = q - l.p * h;
 }
-// The same with the conductance p of the factored matrix kept: only the law is new.
-inline void PipeLawKeepingSlope(LinkRt& l) {
+// The same with the conductance p of the factored matrix kept: only the law is new. Returns
+// how far the slope the law has now is from the kept one (relative).
+inline double PipeLawKeepingSlope(LinkRt& l) {
     const double q = l.q, aq = std::fabs(q);
     const LossSlope f = l.friction.EvalNear(q, &l.law_aq, &l.law_t);
     l.c = q - l.p * (f.h + l.m_local * q * aq);
+    double g = f.g + 2 * l.m_local * aq;
+    if (!(g > l.min_slope)) g = l.min_slope;
+    return std::fabs(g * l.p - 1.0);
 }
 }  // namespace
 
@@ -276,7 +285,10 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
     // The slope only sets the step; the law itself stays in h, so the floor changes the
     // path to the solution, not the solution.
     if (!(g > l.min_slope)) g = l.min_slope;
-    if (!keep_p_) l.p = 1.0 / g;
+    if (keep_p_)
+        keep_mismatch_ = std::max(keep_mismatch_, std::fabs(g * l.p - 1.0));
+    else
+        l.p = 1.0 / g;
     l.c = q - l.p * h;
 }
 
@@ -315,6 +327,7 @@ void HydraulicSolver::Assemble() {
             g = std::max(2 * pt * q / (d * d), 2e-3 * pt / d);
         }
         const double p = matrix ? 1.0 / g : qpdd_p_[size_t(n)], c = q - p * h;
+        if (!matrix) keep_mismatch_ = std::max(keep_mismatch_, std::fabs(g * p - 1.0));
         qpdd_p_[size_t(n)] = p;
         qpdd_c_[size_t(n)] = c;
         diag_[size_t(n)] = p;
@@ -334,7 +347,11 @@ void HydraulicSolver::Assemble() {
         // place in the matrix without the general path's checks.
         if (open_pipe[k]) {
             if (!matrix) {
-                PipeLawKeepingSlope(l);
+                // Past the limit the trial is made again in full: no use going on.
+                if (PipeLawKeepingSlope(l) > kKeepMismatch) {
+                    keep_mismatch_ = kKeepMismatch + 1;
+                    return;
+                }
                 if (l.slot >= 0) {
                     rhs[l.from] -= l.c;
                     rhs[l.to] += l.c;
@@ -398,12 +415,24 @@ void HydraulicSolver::Assemble() {
 bool HydraulicSolver::UpdateCutOff() {
     HydraulicModel& m = *m_;
     bool same = searched_;
+    bool links_same = true;
     for (size_t k = 0; k < m.links.size(); ++k) {
         const LinkRt& l = m.links[k];
         const char c = m.Closed(l) ? 1 : 0;
         if (closed_seen_[k] != c) closed_seen_[k] = c, same = false;
         open_pipe_[k] = IsPipe(l.kind) && !l.forced && !c;
+        const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
+        if (form_seen_[k] != form) form_seen_[k] = form, links_same = false;
     }
+    // Pump speeds and valve settings change the linearisation of those links too.
+    for (size_t i = 0; i < ruled_.size(); ++i) {
+        const LinkRt& l = m.links[size_t(ruled_[i])];
+        if (ruled_seen_[2 * i] != l.speed || ruled_seen_[2 * i + 1] != l.setting) {
+            ruled_seen_[2 * i] = l.speed, ruled_seen_[2 * i + 1] = l.setting;
+            links_same = false;
+        }
+    }
+    links_same_ = links_same && same;
     if (same) return false;
     searched_ = true;
     std::fill(seen_.begin(), seen_.end(), 0);
@@ -687,7 +716,14 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     // factor is kept and only the right side made anew (the law itself is always new, so
     // the solution is the same; only the step differs a little).
     keep_p_ = factor_current_ && !factor_kept_ && last_dq_ <= reuse_dq_;
+    keep_mismatch_ = 0;
     Assemble();
+    // A link whose slope has moved off the kept one would take too short a step and could
+    // pass for settled: then this trial is a full one after all.
+    if (keep_p_ && keep_mismatch_ > kKeepMismatch) {
+        keep_p_ = false;
+        Assemble();
+    }
     if (!keep_p_) {
         factor_current_ = false;
         if (!ldl_.FactorOffValues(diag_.data())) return false;
@@ -806,12 +842,18 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     SolveOutcome out;
     for (LinkRt& l : m.links) l.flips = 0;
+    pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();
     for (int n = 0; n < m.nj; ++n)
         if (Pdd(n)) pdd_nodes_.push_back(n);
-    factor_current_ = false;
-    reuse_dq_ = kKeepFactorSteps * st.qacc;
     UpdateCutOff();
+    // The factor the last solve ended with still serves the first trial when every link
+    // and pressure-driven junction keeps the form it had (demands and known heads only
+    // change the right side): the heads start from where they settled.
+    factor_current_ = factor_current_ && links_same_ && pdd_before_ == pdd_nodes_;
+    factor_kept_ = false;
+    last_dq_ = 0;
+    reuse_dq_ = kKeepFactorSteps * st.qacc;
     std::vector<std::string>* log = &out.changes;
     for (int n = 0; n < m.nj; ++n)
         if (!Pdd(n))

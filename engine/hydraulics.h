@@ -133,6 +133,12 @@ private:
     // Links that are open pipes without a forced flow, as of the last UpdateCutOff, which
     // runs at the start of a solve and after every state change.
     std::vector<char> open_pipe_;
+    // Each link's form (closed, forced, state) and the ruled links' speed and setting as of
+    // the last UpdateCutOff; links_same_: none had changed since the call before.
+    std::vector<char> form_seen_;
+    std::vector<double> ruled_seen_;
+    bool links_same_ = false;
+    std::vector<int> pdd_before_;                   // pdd_nodes_ of the solve before
     std::vector<int> valves_, checked_, at_tanks_;  // links by the state check that concerns them
     std::vector<int> ruled_;       // links with a state rule of their own (StateContradiction)
     std::vector<int> pdd_nodes_;   // junctions whose supply follows the pressure, in this solve
@@ -140,6 +146,7 @@ private:
     bool factor_current_ = false;  // the factor belongs to the present link states
     bool factor_kept_ = false;     // the last trial kept the factor of the one before
     double last_dq_ = 0, reuse_dq_ = 0;
+    double keep_mismatch_ = 0;  // largest relative slope change against the kept factor
     bool searched_ = false;
 };
 
