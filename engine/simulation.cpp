@@ -135,6 +135,7 @@ bool Simulation::Prepare() {
 
     // Links.
     model_.links.resize(net.links.size());
+    pumps_.clear();
     model_.link_names.resize(net.links.size());
     const Formula formula = net.options.formula;
     for (size_t k = 0; k < net.links.size(); ++k) {
@@ -150,6 +151,7 @@ bool Simulation::Prepare() {
         }
         l.from = s.from;
         l.to = s.to;
+        if (s.kind == LinkKind::kPump) pumps_.push_back(k);
         if (s.from == s.to) rep.Error(what + ": both ends are the same node");
         l.diameter = s.diameter / 1000.0;
         l.area = kPi * l.diameter * l.diameter / 4;
@@ -488,43 +490,43 @@ void Simulation::UpdateTankFlags(int64_t t) {
 }
 
 void Simulation::CheckWarnings(int64_t t) {
-    int negative = 0;
-    std::string first;
+    // One pass over the junctions for the three counts, each with its first junction.
+    int negative = 0, cut = 0, deficit = 0, first_negative = -1, first_cut = -1, first_deficit = -1;
+    const char* cut_off = model_.cut_off.data();
+    const char* isolated = model_.isolated.data();
+    const double* demand = model_.demand.data();
+    const double* head = model_.head.data();
+    const double* ground = model_.ground.data();
+    const double* threshold = model_.threshold.data();
+    const double* supply = model_.supply.data();
     for (int n = 0; n < model_.nj; ++n) {
-        if (model_.cut_off[size_t(n)]) continue;
-        if (model_.demand[size_t(n)] != 0 && model_.head[size_t(n)] < model_.ground[size_t(n)] - 1e-6) {
-            if (negative++ == 0) first = model_.node_names[size_t(n)];
+        if (cut_off[n]) {
+            if (!isolated[n] && cut++ == 0) first_cut = n;
+        } else if (demand[n] != 0 && head[n] < ground[n] - 1e-6) {
+            if (negative++ == 0) first_negative = n;
         }
+        if (threshold[n] > 1e-4 && demand[n] > 0 && supply[n] < demand[n] * 0.9999)
+            if (deficit++ == 0) first_deficit = n;
     }
     if (negative > 0)
         report_->LimitedWarning("negative", t,
                                 std::to_string(negative) +
-                                    " junction(s) with demand have a negative pressure (first: " + first +
-                                    ")");
-    int cut = 0;
-    for (int n = 0; n < model_.nj; ++n)
-        if (model_.cut_off[size_t(n)] && !model_.isolated[size_t(n)]) {
-            if (cut++ == 0) first = model_.node_names[size_t(n)];
-        }
+                                    " junction(s) with demand have a negative pressure (first: " +
+                                    model_.node_names[size_t(first_negative)] + ")");
     if (cut > 0)
         report_->LimitedWarning("cut", t,
                                 std::to_string(cut) +
                                     " junction(s) are cut off from every known head and get no water"
                                     " (first: " +
-                                    first + ")");
-    int deficit = 0;
-    for (int n = 0; n < model_.nj; ++n)
-        if (model_.threshold[size_t(n)] > 1e-4 && model_.demand[size_t(n)] > 0 &&
-            model_.supply[size_t(n)] < model_.demand[size_t(n)] * 0.9999) {
-            if (deficit++ == 0) first = model_.node_names[size_t(n)];
-        }
+                                    model_.node_names[size_t(first_cut)] + ")");
     if (deficit > 0)
-        report_->LimitedWarning(
-            "deficit", t,
-            std::to_string(deficit) + " junction(s) are supplied below their demand (first: " + first + ")");
-    for (size_t k = 0; k < model_.links.size(); ++k) {
+        report_->LimitedWarning("deficit", t,
+                                std::to_string(deficit) +
+                                    " junction(s) are supplied below their demand (first: " +
+                                    model_.node_names[size_t(first_deficit)] + ")");
+    for (const size_t k : pumps_) {
         const LinkRt& l = model_.links[k];
-        if (l.kind != LinkKind::kPump || !l.curve) continue;
+        if (!l.curve) continue;
         // Shut by its own check, not by the user, a rule or a tank: told once per spell.
         const bool by_head = l.state == LinkState::kClosed && !l.user_closed && !l.tank_blocked &&
                              l.speed > 0 && !model_.isolated[size_t(l.from)] &&
