@@ -416,13 +416,18 @@ bool HydraulicSolver::UpdateCutOff() {
     HydraulicModel& m = *m_;
     bool same = searched_;
     bool links_same = true;
-    for (size_t k = 0; k < m.links.size(); ++k) {
-        const LinkRt& l = m.links[k];
+    // In locals: the one-byte stores below could alias anything.
+    const LinkRt* links = m.links.data();
+    char* closed_seen = closed_seen_.data();
+    char* open_pipe = open_pipe_.data();
+    char* form_seen = form_seen_.data();
+    for (size_t k = 0, nl = m.links.size(); k < nl; ++k) {
+        const LinkRt& l = links[k];
         const char c = m.Closed(l) ? 1 : 0;
-        if (closed_seen_[k] != c) closed_seen_[k] = c, same = false;
-        open_pipe_[k] = IsPipe(l.kind) && !l.forced && !c;
+        if (closed_seen[k] != c) closed_seen[k] = c, same = false;
+        open_pipe[k] = IsPipe(l.kind) && !l.forced && !c;
         const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
-        if (form_seen_[k] != form) form_seen_[k] = form, links_same = false;
+        if (form_seen[k] != form) form_seen[k] = form, links_same = false;
     }
     // Pump speeds and valve settings change the linearisation of those links too.
     for (size_t i = 0; i < ruled_.size(); ++i) {
