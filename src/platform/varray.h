@@ -56,11 +56,16 @@ private:
     static std::size_t Size(int32_t lower, int32_t upper) {
         return upper < lower ? 0 : std::size_t(int64_t(upper) - lower + 1);
     }
+    // Inline and short: the message is built out of line, only when it is thrown.
     std::size_t Index(int32_t i) const {
-        if (i < lo_ || i > UBound())
-            throw std::out_of_range("array index " + std::to_string(i) + " outside " +
-                                    std::to_string(lo_) + ".." + std::to_string(UBound()));
-        return std::size_t(i - lo_);
+        const std::size_t k = std::size_t(int64_t(i) - lo_);
+        if (k >= data_.size()) [[unlikely]]
+            OutOfRange(i);
+        return k;
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] void OutOfRange(int32_t i) const {
+        throw std::out_of_range("array index " + std::to_string(i) + " outside " + std::to_string(lo_) +
+                                ".." + std::to_string(UBound()));
     }
 
     int32_t lo_ = 0;
@@ -114,10 +119,13 @@ private:
     // Column-major like the stored data: the first index runs fastest, so growing
     // the second dimension keeps each column in one block.
     std::size_t Index(int32_t i, int32_t j) const {
-        if (i < lo1_ || i >= lo1_ + int32_t(n1_) || j < lo2_ || j >= lo2_ + int32_t(n2_))
-            throw std::out_of_range("array index (" + std::to_string(i) + "," + std::to_string(j) +
-                                    ") out of bounds");
-        return std::size_t(j - lo2_) * n1_ + std::size_t(i - lo1_);
+        const std::size_t a = std::size_t(int64_t(i) - lo1_), b = std::size_t(int64_t(j) - lo2_);
+        if (a >= n1_ || b >= n2_) [[unlikely]]
+            OutOfRange(i, j);
+        return b * n1_ + a;
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] static void OutOfRange(int32_t i, int32_t j) {
+        throw std::out_of_range("array index (" + std::to_string(i) + "," + std::to_string(j) + ") out of bounds");
     }
 
     int32_t lo1_ = 0, lo2_ = 0;
