@@ -593,8 +593,22 @@ std::string_view LineWords::RewrittenText(const Word& w, int32_t i) const {
 }
 
 bool LineWords::OtherNumber(const Word& w, int32_t i, double& value) const {
-    if (w.kind == kAsIs) return ParseRegionalNumber({w.data, w.size}, value);
-    return ParseRegionalNumber(RewrittenText(w, i), value);
+    if (w.kind != kAsIs) return ParseRegionalNumber(RewrittenText(w, i), value);
+    // "[-]digits" of at most 15 digits reads as that whole number under any symbols: digits
+    // come before any symbol in the regional parse.
+    const char* p = w.data;
+    const char* const end = p + w.size;
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    if (p < end && end - p <= 15) {
+        int64_t whole = 0;
+        for (; p < end && IsDigit(*p); ++p) whole = whole * 10 + (*p - '0');
+        if (p == end) {
+            value = negative ? -double(whole) : double(whole);
+            return true;
+        }
+    }
+    return ParseRegionalNumber({w.data, w.size}, value);
 }
 
 void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count, std::string& comment,

@@ -2,11 +2,11 @@
 // Arrays with the index bounds the model's data uses: "entry 0 is spare, elements from 1"
 // reads in the code as it does in the data description. Out-of-bounds access is a
 // programming error and throws, so that it shows in tests instead of corrupting memory.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -80,7 +80,10 @@ public:
     VArray2(int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2) { ReDim(lo1, hi1, lo2, hi2); }
 
     void ReDim(int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2) {
-        lo1_ = lo1; n1_ = Size(lo1, hi1); lo2_ = lo2; n2_ = Size(lo2, hi2);
+        lo1_ = lo1;
+        n1_ = Size(lo1, hi1);
+        lo2_ = lo2;
+        n2_ = Size(lo2, hi2);
         data_.assign(n1_ * n2_, T{});
     }
     // Keeps every entry whose indexes stay in range (both dimensions may change).
@@ -98,9 +101,14 @@ public:
         for (std::size_t j = 0; j < std::min(n2_, m2); ++j)
             for (std::size_t i = 0; i < std::min(n1_, m1); ++i)
                 next[j * m1 + i] = std::move(data_[j * n1_ + i]);
-        n1_ = m1; n2_ = m2; data_ = std::move(next);
+        n1_ = m1;
+        n2_ = m2;
+        data_ = std::move(next);
     }
-    void Erase() { data_.clear(); n1_ = n2_ = 0; }
+    void Erase() {
+        data_.clear();
+        n1_ = n2_ = 0;
+    }
     // Room for the given bounds without creating entries, so that growing the second
     // dimension up to them moves nothing.
     void Reserve(int32_t hi1, int32_t hi2) { data_.reserve(Size(lo1_, hi1) * Size(lo2_, hi2)); }
@@ -125,7 +133,8 @@ private:
         return b * n1_ + a;
     }
     [[noreturn, gnu::noinline, gnu::cold]] static void OutOfRange(int32_t i, int32_t j) {
-        throw std::out_of_range("array index (" + std::to_string(i) + "," + std::to_string(j) + ") out of bounds");
+        throw std::out_of_range("array index (" + std::to_string(i) + "," + std::to_string(j) +
+                                ") out of bounds");
     }
 
     int32_t lo1_ = 0, lo2_ = 0;

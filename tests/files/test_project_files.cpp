@@ -601,11 +601,12 @@ TEST(BasChecks, FieldChecks) {
     }
     // The checks over LineWords decide as the checks over SplitLine's words, with the same
     // numbers, for words at the edges of the point form under either decimal symbol.
-    const char* edges[] = {"P1 A B 1.5 1,5 1.",       "P1 A B . -.5 1e3",      "P1 A B 1.2.3 1 1",
-                           "P1 1.0 1 100 10 1",       "P1 a.b A.B 1 1 1",      "P1 A B 0.0 -0.0 +.5",
-                           "P1 A B 1.e999 1 1",       "P1 A B 1e999 1 1",      "P1 A B 152.4 73.8226 140",
-                           "V1 A B 1.5 psv 1",        "V1 A B 1,5 TCV",        "P1 A B 0.001 1000. 00012.500"};
-    for (const RegionalSymbols& symbols : {RegionalSymbols{".", ",", ".", ","}, RegionalSymbols{",", ".", ",", "."}})
+    const char* edges[] = {"P1 A B 1.5 1,5 1.", "P1 A B . -.5 1e3", "P1 A B 1.2.3 1 1",
+                           "P1 1.0 1 100 10 1", "P1 a.b A.B 1 1 1", "P1 A B 0.0 -0.0 +.5",
+                           "P1 A B 1.e999 1 1", "P1 A B 1e999 1 1", "P1 A B 152.4 73.8226 140",
+                           "V1 A B 1.5 psv 1",  "V1 A B 1,5 TCV",   "P1 A B 0.001 1000. 00012.500"};
+    for (const RegionalSymbols& symbols :
+         {RegionalSymbols{".", ",", ".", ","}, RegionalSymbols{",", ".", ",", "."}})
         for (const char* line : edges) {
             SetRegional(symbols);
             SCOPED_TRACE(std::string(line) + " under " + symbols.decimal);

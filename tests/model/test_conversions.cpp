@@ -362,8 +362,8 @@ TEST_F(ConversionTest, LineWordsReadAsSplitLineWords) {
             texts.push_back(text);
             texts.push_back("-" + text);
         }
-    const RegionalSymbols symbols[] = {PointSymbols(), CommaSymbols(), {"<>", " ", ",", "."},
-                                       {"123456789", ",", ".", ","}};
+    const RegionalSymbols symbols[] = {
+        PointSymbols(), CommaSymbols(), {"<>", " ", ",", "."}, {"123456789", ",", ".", ","}};
     for (const RegionalSymbols& symbol : symbols) {
         ScopedRegional r(symbol);
         for (const std::string& text : texts) {
@@ -415,9 +415,8 @@ TEST_F(ConversionTest, LineWordsReadAsSplitLineWords) {
 // Lines as a whole: comment, blanks, tabs and commas, keepText, and the words of a line
 // whose later word is beyond a Double.
 TEST_F(ConversionTest, LineWordsSplitLikeSplitLine) {
-    const char* lines[] = {"",          " ",           "\t \t",       "; only ",          "a,b,,c",
-                           "x ; a ; b", "a\t;b",       " 1.5 , 2.5",  "N1 N2 1.5.2;",     "p.1 10 ",
-                           "$$ 1.5",    "[PIPES] 1.e999 2.5"};
+    const char* lines[] = {"",      " ",          "\t \t",        "; only ", "a,b,,c", "x ; a ; b",
+                           "a\t;b", " 1.5 , 2.5", "N1 N2 1.5.2;", "p.1 10 ", "$$ 1.5", "[PIPES] 1.e999 2.5"};
     for (bool comma : {false, true}) {
         ScopedRegional r(comma ? CommaSymbols() : PointSymbols());
         for (bool keepText : {false, true})
@@ -440,7 +439,8 @@ TEST_F(ConversionTest, LineWordsSplitLikeSplitLine) {
                     ASSERT_EQ(split.Count(), count);
                 }
                 // The words before a failed one are kept, as SplitLine keeps them.
-                for (int32_t i = 1; i <= count && (!thrown || i == 1); ++i) EXPECT_EQ(split.Text(i), words(i));
+                for (int32_t i = 1; i <= count && (!thrown || i == 1); ++i)
+                    EXPECT_EQ(split.Text(i), words(i));
             }
     }
 }
