@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "files/bas_checks.h"
-#include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/input_check.h"
 #include "files/section_io.h"
