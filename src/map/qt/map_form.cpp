@@ -787,7 +787,12 @@ void MapForm::PaintLegend(int index, QWidget* box) {
         t.FontSize = 8.25;
         t.CurrentX = 100 / kTwips;
         t.CurrentY = 0;
-        t.Print(titleId ? ToQ(Str(titleId)) : QString());
+        const QString title = titleId ? ToQ(Str(titleId)) : QString();
+        // The box keeps its width; a title the local font makes wider than the box is drawn
+        // smaller rather than cut off ("Ground Level" in a sans font wider than the original).
+        const double room = box->width() - t.CurrentX - 20 / kTwips;
+        while (t.FontSize > 6 && t.TextWidth(title) > room) t.FontSize -= 0.25;
+        t.Print(title);
     });
     t.FontName = "Arial";
     t.FontSize = 7;

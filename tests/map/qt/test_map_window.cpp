@@ -76,6 +76,21 @@ TEST_F(MapWindowTest, OpeningAProjectShowsTheWholeNetwork) {
         main_->grab().save(QString::fromStdString((fs::path(dir) / "workbench_offscreen.png").string()));
 }
 
+// "Ground Level" in the local sans font is wider than the box: the title must still end
+// inside the frame rather than run under it.
+TEST_F(MapWindowTest, LegendTitleEndsInsideItsBox) {
+    QWidget* box = form_->LegendBoxes[0];
+    ASSERT_TRUE(box->isVisible());
+    const QImage image = box->grab().toImage();
+    const QRgb back = image.pixel(image.width() / 2, image.height() - 3);
+    int rightmost = -1;
+    for (int y = 1; y < 14; ++y)
+        for (int x = 1; x < image.width() - 2; ++x)
+            if (image.pixel(x, y) != back) rightmost = std::max(rightmost, x);
+    EXPECT_GT(rightmost, 20);  // a title was drawn
+    EXPECT_LT(rightmost, image.width() - 4);
+}
+
 TEST_F(MapWindowTest, PaintingOnlyCopiesTheStoredImage) {
     const int draws = form_->DrawCount;
     form_->Map->repaint();
