@@ -1,6 +1,7 @@
 #include "model/conversions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cstring>
@@ -508,6 +509,15 @@ int32_t WordArrayBound(int32_t count) {
 
 }  // namespace
 
+namespace {
+uint64_t LoadEight(const char* p) {
+    static_assert(std::endian::native == std::endian::little, "words are found in little-endian groups");
+    uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+}  // namespace
+
 void LineWords::SplitSpans(std::string_view line, bool keepText) {
     count_ = 0;
     failed_ = kNoFailure;
@@ -538,13 +548,46 @@ void LineWords::SplitSpans(std::string_view line, bool keepText) {
     auto separates = [keepText](char c) {
         return c <= ',' && (c == ' ' || c == '\t' || (c == ',' && !keepText));
     };
+    // Eight bytes at a time while eight remain: blanks are passed over, and a word runs to
+    // the first byte at or below ',' (exact for the lowest flagged byte; a byte there that
+    // separates nothing is then passed one by one).
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
     std::size_t i = 0;
     while (true) {
-        while (i < size && separates(data[i])) ++i;
+        while (true) {
+            if (size - i >= 8) {
+                const uint64_t x = LoadEight(data + i) ^ (kOnes * ' ');
+                const uint64_t others = (((x & ~kHighs) + ~kHighs) | x) & kHighs;
+                if (others == 0) {
+                    i += 8;
+                    continue;
+                }
+                i += std::size_t(std::countr_zero(others)) / 8;
+            }
+            if (i >= size || !separates(data[i])) break;
+            ++i;
+        }
         if (i >= size) break;
         const std::size_t start = i;
         bool point = false;
-        for (; i < size && !separates(data[i]); ++i) point |= data[i] == '.';
+        while (true) {
+            if (size - i >= 8) {
+                const uint64_t x = LoadEight(data + i), d = x ^ (kOnes * '.');
+                const uint64_t stops = (x - kOnes * (',' + 1)) & ~x & kHighs;
+                const uint64_t points = (d - kOnes) & ~d & kHighs;
+                if (stops == 0) {
+                    point |= points != 0;
+                    i += 8;
+                    continue;
+                }
+                const int at = std::countr_zero(stops);
+                point |= (points & ((uint64_t(1) << at) - 1)) != 0;
+                i += std::size_t(at) / 8;
+            }
+            if (i >= size || separates(data[i])) break;
+            point |= data[i] == '.';
+            ++i;
+        }
         Word& w = words_.emplace_back();
         w.data = data + start;
         w.size = uint32_t(i - start);

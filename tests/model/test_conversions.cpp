@@ -445,6 +445,49 @@ TEST_F(ConversionTest, LineWordsSplitLikeSplitLine) {
     }
 }
 
+// The tokenizer against a plain reading of the rule, over lines of every mix of blanks,
+// tabs, commas, points, ";" and bytes at or below ',' that separate nothing, at every length
+// and alignment.
+TEST_F(ConversionTest, LineWordsMatchThePlainRuleOnMixedLines) {
+    const char alphabet[] = {' ', ' ', ' ', '\t', ',', ';', '.', '+',
+                             '!', '"', 'a', 'Z',  '1', '0', '-', '\xE9'};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    for (int n = 0; n < 3000; ++n) {
+        std::string line;
+        const uint32_t length = next() % 41;
+        for (uint32_t k = 0; k < length; ++k) line += alphabet[next() % sizeof alphabet];
+        for (bool keepText : {false, true}) {
+            SCOPED_TRACE("\"" + line + "\"" + (keepText ? " keeping text" : ""));
+            // The rule: words before the first ";", between blanks, tabs and (unless keeping
+            // text) commas; the comment after it without its outer blanks.
+            const std::size_t semi = line.find(';');
+            const std::string body = line.substr(0, semi);
+            std::vector<std::string> expected;
+            std::string word;
+            for (const char c : body + " ") {
+                if (c == ' ' || c == '\t' || (c == ',' && !keepText)) {
+                    if (!word.empty()) expected.push_back(word);
+                    word.clear();
+                } else {
+                    word += c;
+                }
+            }
+            std::string comment = semi == std::string::npos ? "" : line.substr(semi + 1);
+            comment = TrimBlanks(comment);
+            LineWords split;
+            split.Split(line, keepText);
+            EXPECT_EQ(split.Comment(), comment);
+            ASSERT_EQ(split.Count(), int32_t(expected.size()));
+            for (int32_t i = 1; i <= split.Count(); ++i) {
+                const std::string& raw = expected[std::size_t(i - 1)];
+                const bool point = !keepText && raw.find('.') != std::string::npos;
+                EXPECT_EQ(split.Text(i), point ? RegionalNumberText(Val(raw)) : raw) << "word " << i;
+            }
+        }
+    }
+}
+
 // Regional numbers with grouping symbols and long digit strings read as before.
 TEST_F(ConversionTest, RegionalNumbersWithGroupingAndManyDigits) {
     const std::string many = std::string(150, '1') + "E-140";
