@@ -487,6 +487,41 @@ bool ReadPointDigits(std::string_view word, LineWords::PointDigits& d) {
     return significant == 0 || (d.exponent >= -4 && d.exponent <= 14);
 }
 
+// The usual point word, "[+-]digits.digits" of at most 15 digits whose value is 0 or at least
+// 1E-4, in one short pass: ReadPointDigits takes it, and its digits as one whole number
+// divided once by the power of ten of its decimals give the value PointDigitsValue gives (the
+// same quotient of numbers held exactly, rounded once). False for any other word.
+bool ShortPointValue(std::string_view word, double& value) {
+    const char* p = word.data();
+    const char* const end = p + word.size();
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (end - p > 16) return false;
+    uint64_t digits = 0;
+    const char* point = nullptr;
+    for (const char* q = p; q < end; ++q) {
+        const unsigned d = unsigned(*q - '0');
+        if (d < 10)
+            digits = digits * 10 + d;
+        else if (*q == '.' && point == nullptr)
+            point = q;
+        else
+            return false;
+    }
+    if (point == nullptr) return false;
+    if (digits == 0) {
+        value = 0.0;  // rewritten as "0", without its sign
+        return true;
+    }
+    const std::ptrdiff_t decimals = end - point - 1;
+    static constexpr uint64_t kTenThousandths[] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
+    if (decimals > 4 && digits < kTenThousandths[decimals - 4]) return false;  // below 1E-4
+    const double v = double(digits) / kPowersOfTen[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
 // The value that text reads as: its digits as one whole number of at most 15 digits, with
 // one exact multiplication or division by a power of ten, as the regional parse of the text
 // gives it (for a decimal symbol that is no digit). A zero is +0, as the text "0" is.
@@ -610,6 +645,10 @@ void LineWords::Split(std::string_view line, bool keepText) {
             decimalRead = true;
         }
         const std::string_view word(w.data, w.size);
+        if (decimal_.size() <= 8 && ShortPointValue(word, w.value)) {
+            w.kind = kPointDecimal;
+            continue;
+        }
         if (ReadPointDigits(word, w.digits) && (w.digits.mantissa == 0 || decimal_.size() <= 8)) {
             w.kind = kPointDecimal;
             w.value = PointDigitsValue(w.digits);
