@@ -12,16 +12,22 @@ namespace pelmo {
 
 namespace {
 
-const std::string& Word(const VArray<std::string>& words, int32_t i) {
-    static const std::string kNone;
-    return words.InRange(i) ? words.Storage()[std::size_t(i - words.LBound())] : kNone;
-}
+// The words of a line, either as SplitLine's array or as LineWords.
+struct ArrayWords {
+    const VArray<std::string>& words;
+    std::string_view Text(int32_t i) const {
+        return words.InRange(i) ? std::string_view(words.Storage()[std::size_t(i - words.LBound())])
+                                : std::string_view();
+    }
+    bool Number(int32_t i, double& value) const { return ParseRegionalNumber(Text(i), value); }
+};
 
 // True when the word is a number other than 0 (its value in *value).
-bool NonZeroNumber(const VArray<std::string>& words, int32_t i, double* value = nullptr) {
+template <class Words>
+bool NonZeroNumber(const Words& words, int32_t i, double* value = nullptr) {
     double v = 0;
     try {
-        const bool nonZero = ParseRegionalNumber(Word(words, i), v) && v != 0;
+        const bool nonZero = words.Number(i, v) && v != 0;
         if (value) *value = v;
         return nonZero;
     } catch (const std::exception&) {
@@ -29,13 +35,13 @@ bool NonZeroNumber(const VArray<std::string>& words, int32_t i, double* value = 
     }
 }
 
-bool SameEnds(const VArray<std::string>& words) {
-    return EqualsNoCase(Word(words, 2), Word(words, 3));
+template <class Words>
+bool SameEnds(const Words& words) {
+    return EqualsNoCase(words.Text(2), words.Text(3));
 }
 
-}  // namespace
-
-int32_t CheckPipeFields(const VArray<std::string>& words, int32_t count, double* numbers, bool* read) {
+template <class Words>
+int32_t PipeFields(const Words& words, int32_t count, double* numbers, bool* read) {
     if (read) *read = false;
     if (count < 3) return 0;
     if (SameEnds(words)) return 1;
@@ -45,33 +51,56 @@ int32_t CheckPipeFields(const VArray<std::string>& words, int32_t count, double*
     return 0;
 }
 
-int32_t CheckLinkFields(const VArray<std::string>& words, int32_t count) {
+template <class Words>
+int32_t LinkFields(const Words& words, int32_t count) {
     if (count < 3) return 0;
     if (SameEnds(words)) return 1;
     return NonZeroNumber(words, 4) ? 0 : 1;
 }
 
-int32_t ValveKindOfWord(const std::string& word) {
+template <class Words>
+int32_t ValveFields(const Words& words, int32_t count) {
+    if (count < 3) return 0;
+    if (SameEnds(words)) return 1;
+    if (!NonZeroNumber(words, 4)) return 1;
+    return ValveKindOfWord(words.Text(5)) ? 0 : 1;
+}
+
+}  // namespace
+
+int32_t CheckPipeFields(const VArray<std::string>& words, int32_t count, double* numbers, bool* read) {
+    return PipeFields(ArrayWords{words}, count, numbers, read);
+}
+int32_t CheckLinkFields(const VArray<std::string>& words, int32_t count) {
+    return LinkFields(ArrayWords{words}, count);
+}
+int32_t CheckValveFields(const VArray<std::string>& words, int32_t count) {
+    return ValveFields(ArrayWords{words}, count);
+}
+int32_t CheckPipeFields(const LineWords& words, int32_t count, double* numbers, bool* read) {
+    return PipeFields(words, count, numbers, read);
+}
+int32_t CheckLinkFields(const LineWords& words, int32_t count) {
+    return LinkFields(words, count);
+}
+int32_t CheckValveFields(const LineWords& words, int32_t count) {
+    return ValveFields(words, count);
+}
+
+int32_t ValveKindOfWord(std::string_view word) {
     static const char* const kWords[] = {"PRV", "PSV", "PBV", "FCV", "TCV"};
     for (int32_t k = 0; k < 5; ++k)
         if (EqualsNoCase(word, kWords[k])) return k + 4;
     return 0;
 }
 
-int32_t CheckValveFields(const VArray<std::string>& words, int32_t count) {
-    if (count < 3) return 0;
-    if (SameEnds(words)) return 1;
-    if (!NonZeroNumber(words, 4)) return 1;
-    return ValveKindOfWord(Word(words, 5)) ? 0 : 1;
-}
-
-void ShowBasSectionError(int16_t section, const VArray<std::string>& words) {
+void ShowBasSectionError(int16_t section, std::string_view name) {
     static const char* const kSections[] = {"",      "CONSUMP", "TITLES", "TANKS",
                                             "PIPES", "PUMPS",   "VALVES", "HYDRANT"};
     std::string sectionWord = section >= 1 && section <= 7 ? kSections[section] : "";
     Ui().SetMousePointer(vbDefault);
     MsgBox(Str(1678) + " 16 " + Str(1679) + "\r\n" + Str(1680) + " " + sectionWord + "\r\n" + Str(1681) +
-               " " + Word(words, 1) + "\r\n" + Str(1682),
+               " " + std::string(name) + "\r\n" + Str(1682),
            vbExclamation, Str(1683));
     Ui().SetMousePointer(vbHourglass);
 }

@@ -3,7 +3,9 @@
 // than the 16 characters the model stores. words and count are as SplitLine gives them.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "model/conversions.h"
 #include "platform/varray.h"
 
 namespace pelmo {
@@ -18,16 +20,21 @@ int32_t CheckPipeFields(const VArray<std::string>& words, int32_t count, double*
                         bool* read = nullptr);
 int32_t CheckLinkFields(const VArray<std::string>& words, int32_t count);
 int32_t CheckValveFields(const VArray<std::string>& words, int32_t count);
+// The same checks over the words of LineWords, with the same decisions and values.
+int32_t CheckPipeFields(const LineWords& words, int32_t count, double* numbers = nullptr,
+                        bool* read = nullptr);
+int32_t CheckLinkFields(const LineWords& words, int32_t count);
+int32_t CheckValveFields(const LineWords& words, int32_t count);
 inline int32_t ParseValveKind(const VArray<std::string>& words, int32_t count) {
     return CheckValveFields(words, count);
 }
 
 // The kind code of a valve type word (PRV 4, PSV 5, PBV 6, FCV 7, TCV 8; any case); 0 for
 // any other word.
-int32_t ValveKindOfWord(const std::string& word);
+int32_t ValveKindOfWord(std::string_view word);
 
-// Warns that word 1 of the line is longer than 16 characters (section codes: 1 CONSUMP,
+// Warns that the name (word 1 of the line) is longer than 16 characters (section codes: 1 CONSUMP,
 // 2 TITLES, 3 TANKS, 4 PIPES, 5 PUMPS, 6 VALVES, 7 HYDRANT). Restores the wait pointer after.
-void ShowBasSectionError(int16_t section, const VArray<std::string>& words);
+void ShowBasSectionError(int16_t section, std::string_view name);
 
 }  // namespace pelmo

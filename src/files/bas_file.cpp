@@ -1,10 +1,10 @@
 #include "files/bas_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "files/bas_checks.h"
-#include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/input_check.h"
 #include "files/section_io.h"
@@ -44,7 +44,7 @@ enum : int16_t {
     kSecHydrants = 7
 };
 
-bool StartsWithDollars(const std::string& word) {
+bool StartsWithDollars(std::string_view word) {
     return word.size() >= 2 && word[0] == '$' && word[1] == '$';
 }
 
@@ -52,6 +52,31 @@ bool StartsWithDollars(const std::string& word) {
 // the network, so that a large network is not copied over and over.
 int32_t NextCapacity(int32_t capacity) {
     return capacity + 510 * std::max(1, capacity / 2040);
+}
+
+// UpperName into a string that keeps its room from line to line. A name of ASCII letters
+// is mapped eight bytes at a time.
+void AssignUpperName(std::string& out, std::string_view name) {
+    char buffer[32];
+    if (name.size() > sizeof buffer) {
+        out = UpperName(std::string(name));
+        return;
+    }
+    std::memset(buffer, 0, sizeof buffer);
+    std::memcpy(buffer, name.data(), name.size());
+    for (std::size_t k = 0; k < name.size(); k += 8) {
+        uint64_t x;
+        std::memcpy(&x, buffer + k, 8);
+        if (x & 0x8080808080808080ull) {
+            out = UpperName(std::string(name));
+            return;
+        }
+        // Bit 7 of each byte from 'a' up, and of each byte from '{' up: a to z keep the first.
+        const uint64_t fromA = x + 0x1f1f1f1f1f1f1f1full, pastZ = x + 0x0505050505050505ull;
+        x ^= (fromA & ~pastZ & 0x8080808080808080ull) >> 2;
+        std::memcpy(buffer + k, &x, 8);
+    }
+    out.assign(buffer, name.size());
 }
 
 class BasReader {
@@ -69,20 +94,17 @@ private:
         return true;
     }
     void Split() {
-        comment_.clear();
-        try {
-            SplitLine(line_, words_, count_, comment_, false);
-        } catch (const std::exception&) {
+        words_.Split(line_);
+        count_ = words_.Count();
+        if (words_.Failed()) {
             // A number word beyond a Double: the line's error; the line holds nothing then.
             count_ = 0;
             Problem(2012);
         }
     }
-    bool IsHead() const { return count_ > 0 && words_(1).find('[') != std::string::npos; }
-    const std::string& W(int32_t i) const {
-        static const std::string kNone;
-        return words_.InRange(i) ? words_.Storage()[std::size_t(i - words_.LBound())] : kNone;
-    }
+    bool IsHead() const { return count_ > 0 && W(1).find('[') != std::string_view::npos; }
+    std::string_view W(int32_t i) const { return words_.Text(i); }
+    std::string_view Comment() const { return words_.Comment(); }
 
     void Problem(int32_t code);
     void ShortLine() {
@@ -90,28 +112,42 @@ private:
         SetProgressVisible(false, "");
         Problem(2012);
     }
-    // Plain conversions: a word that is no number is a problem; the value stays as it was.
-    template <class T, class V, class F>
-    void Plain(T& target, const V& word, F convert) {
+    // Plain conversions of word i: a word that is no number is a problem, one beyond the
+    // type a bad line; the value stays as it was.
+    template <class T, class F>
+    void Plain(T& target, const LineWords& words, int32_t i, F convert) {
+        int32_t code = -1;
         try {
-            target = convert(word);
+            double value = 0;
+            if (words.Number(i, value))
+                target = convert(value);
+            else
+                code = kOther;
         } catch (const std::overflow_error&) {
-            Problem(2012);
+            code = 2012;
         } catch (const std::exception&) {
-            Problem(kOther);
+            code = kOther;
         }
+        if (code >= 0) Problem(code);
     }
-    void PlainSingleTo(float& target, const std::string& word) { Plain(target, word, WordToSingle); }
-    void PlainLongTo(int32_t& target, const std::string& word) { Plain(target, word, WordToLong); }
+    static float ToSingle(double v) { return SafeCSng(v); }
+    static int32_t ToLong(double v) { return RoundHalfEven(v); }
+    void PlainSingleTo(float& target, int32_t i) { Plain(target, words_, i, ToSingle); }
+    void PlainLongTo(int32_t& target, int32_t i) { Plain(target, words_, i, ToLong); }
     // A whole number read with the safe conversion (blank or no number gives 0); one beyond an
     // Integer is a bad line of its own and gives 0.
-    int32_t SafeInteger(const std::string& word) {
+    int32_t SafeInteger(const LineWords& words, int32_t i) {
+        bool bad = false;
+        int32_t result = 0;
         try {
-            return SafeCInt(word);
+            double value = 0;
+            if (!words.Number(i, value)) value = 0;
+            result = RoundHalfEvenInt16(value);
         } catch (const std::exception&) {
-            Problem(2012);
-            return 0;
+            bad = true;
         }
+        if (bad) Problem(2012);
+        return bad ? 0 : result;
     }
     // The block a section's elements go to, in the writer's order; 0 for the title. A section
     // whose block comes before one already read is refused (and its lines passed over).
@@ -146,9 +182,9 @@ private:
     int32_t lineNo_ = 0;
     int32_t total_ = 0;
     std::string_view line_;
-    VArray<std::string> words_{0, 10};
+    LineWords words_;
+    LineWords demand_;
     int32_t count_ = 0;
-    std::string comment_;
     int16_t section_ = kSecConsumption;
     int32_t nodeNumber_ = 0;
     int32_t titleCount_ = 0;
@@ -168,7 +204,7 @@ void BasReader::Problem(int32_t code) {
     const std::string title = Str(900) + fileName_;
     std::string message;
     std::string boxTitle = title;
-    const std::string w1 = W(1);
+    const std::string w1(W(1));
     switch (code) {
         case 2000:
             message = Str(1900) + " " + w1 + " " + Str(1765);
@@ -281,19 +317,21 @@ void BasReader::UpdateExtents(int32_t n) {
 }
 
 int32_t BasReader::FindEnd(const std::string& name, int32_t code) {
-    searchName_ = TrimBlanks(name);
-    const int32_t node = SearchNodeIndex(searchName_);
-    if (node == 0) Problem(code);
+    // A word holds no blank to trim.
+    const int32_t node = SearchNodeIndex(name);
+    if (node == 0) {
+        searchName_ = name;
+        Problem(code);
+    }
     return node;
 }
 
 int32_t BasReader::StartLink(int32_t notFoundCode) {
     const int32_t l = AddLink();
-    std::string name = UpperName(W(1));
-    if (name.size() > 16) ShowBasSectionError(section_, words_);
-    LinkNames(l) = std::move(name);
-    LinkNode1Names(l) = UpperName(W(2));
-    LinkNode2Names(l) = UpperName(W(3));
+    AssignUpperName(LinkNames(l), W(1));
+    if (LinkNames(l).size() > 16) ShowBasSectionError(section_, W(1));
+    AssignUpperName(LinkNode1Names(l), W(2));
+    AssignUpperName(LinkNode2Names(l), W(3));
     const int32_t a = FindEnd(LinkNode1Names(l), notFoundCode);
     const int32_t b = a ? FindEnd(LinkNode2Names(l), notFoundCode) : 0;
     if (!a || !b) {
@@ -335,9 +373,6 @@ bool BasReader::Title() {
 bool BasReader::Consumption() {
     section_ = kSecConsumption;
     SetStatusText(Str(1862), 0);
-    VArray<std::string> demand(0, 10);
-    int32_t demandCount = 0;
-    std::string demandComment;
     while (Next()) {
         Split();
         if (IsHead()) return true;
@@ -346,13 +381,13 @@ bool BasReader::Consumption() {
             continue;
         }
         if (count_ >= 3) Problem(2006);
-        if (count_ == 2) currentNode_ = TrimBlanks(W(1));
+        if (count_ == 2) currentNode_.assign(W(1));  // a word holds no blank to trim
         if (StartsWithDollars(W(1))) continue;
         const int32_t n = AddNode();
         ++JunctionCount;
-        searchName_ = UpperName(TrimBlanks(W(1)));
+        AssignUpperName(searchName_, W(1));
         const int32_t r = SearchCoordIndex(searchName_);
-        const int32_t announced = SafeInteger(W(2));
+        const int32_t announced = SafeInteger(words_, 2);
         bool kept = r != 0;
         if (!kept) {
             Problem(2000);
@@ -360,26 +395,24 @@ bool BasReader::Consumption() {
             DropNode(n);
             --JunctionCount;
         } else {
-            NodeNames(n) = UpperName(W(1));
+            NodeNames(n) = searchName_;
             NodeX(n) = CoordRecords(r).X;
             NodeY(n) = CoordRecords(r).Y;
             NodeZ(n) = CoordRecords(r).GroundLevel;
             NodeDemandCounts(n) = std::clamp<int32_t>(announced, 0, 5);
             NodeKinds(n) = kNodeJunction;
-            NodeDemands(1, n).Comment = comment_;
+            NodeDemands(1, n).Comment = Comment();
             UpdateExtents(n);
         }
         const int32_t m = announced;
         for (int32_t k = 1; k <= m; ++k) {
             if (!Next()) break;
-            demandComment.clear();
-            try {
-                SplitLine(line_, demand, demandCount, demandComment, false);
-            } catch (const std::exception&) {
-                demandCount = 0;  // a number word beyond a Double: the line's error
-                Problem(2012);
+            demand_.Split(line_);
+            if (demand_.Failed()) {
+                Problem(2012);  // a number word beyond a Double: the line's error
                 continue;
             }
+            const int32_t demandCount = demand_.Count();
             if (demandCount == 2)
                 Problem(2007);
             else if (demandCount < 6)
@@ -391,13 +424,13 @@ bool BasReader::Consumption() {
             }
             NodeDemand scratch;
             NodeDemand& d = kept ? NodeDemands(k, n) : scratch;
-            PlainSingleTo(d.AvgDemand, demand(1));
-            d.HourPattern = demand(2).substr(0, 3);
-            d.DayPattern = demand(3).substr(0, 3);
-            d.LeakPattern = demand(4).substr(0, 3);
-            d.CorrPattern = demand(5).substr(0, 3);
-            d.GrowthPattern = demand(6).substr(0, 3);
-            const int32_t growth = SafeInteger(demand(6));
+            Plain(d.AvgDemand, demand_, 1, ToSingle);
+            d.HourPattern = demand_.Text(2).substr(0, 3);
+            d.DayPattern = demand_.Text(3).substr(0, 3);
+            d.LeakPattern = demand_.Text(4).substr(0, 3);
+            d.CorrPattern = demand_.Text(5).substr(0, 3);
+            d.GrowthPattern = demand_.Text(6).substr(0, 3);
+            const int32_t growth = SafeInteger(demand_, 6);
             if (growth > GrowthPatternRows) GrowthPatternRows = growth;
         }
     }
@@ -416,7 +449,7 @@ bool BasReader::TanksSection() {
         }
         const int32_t n = AddNode();
         ++TankCount;
-        searchName_ = UpperName(TrimBlanks(W(1)));
+        AssignUpperName(searchName_, W(1));
         const int32_t r = SearchCoordIndex(searchName_);
         if (r == 0) {
             Problem(2001);
@@ -425,7 +458,7 @@ bool BasReader::TanksSection() {
             continue;
         }
         Tanks.ReDimPreserve(0, TankCount);
-        NodeNames(n) = UpperName(W(1));
+        NodeNames(n) = searchName_;
         NodeX(n) = CoordRecords(r).X;
         NodeY(n) = CoordRecords(r).Y;
         NodeZ(n) = CoordRecords(r).GroundLevel;
@@ -436,27 +469,27 @@ bool BasReader::TanksSection() {
             d.AvgDemand = 0;
             d.HourPattern = d.DayPattern = d.LeakPattern = d.CorrPattern = d.GrowthPattern = "0";
         }
-        NodeDemands(1, n).Comment = comment_;
+        NodeDemands(1, n).Comment = Comment();
         TankRecord& t = Tanks(TankCount);
         t = TankRecord{};
-        t.NodeName = UpperName(W(1));
-        PlainSingleTo(t.InitLevel, W(2));
-        t.Comment = comment_;
+        t.NodeName = searchName_;
+        PlainSingleTo(t.InitLevel, 2);
+        t.Comment = Comment();
         switch (count_) {
             case 2:
                 t.TankType = kTankFixedHead;
                 break;
             case 3:
                 t.TankType = kTankVolumeCurve;
-                t.CurveID = SafeInteger(W(3));
+                t.CurveID = SafeInteger(words_, 3);
                 break;
             case 5:
             case 6:
                 t.TankType = kTankCylindrical;
-                PlainSingleTo(t.MinLevel, W(3));
-                PlainSingleTo(t.MaxLevel, W(4));
-                PlainSingleTo(t.Diameter, W(5));
-                if (count_ == 6) PlainSingleTo(t.MinVolume, W(6));
+                PlainSingleTo(t.MinLevel, 3);
+                PlainSingleTo(t.MaxLevel, 4);
+                PlainSingleTo(t.Diameter, 5);
+                if (count_ == 6) PlainSingleTo(t.MinVolume, 6);
                 break;
             default:
                 break;
@@ -486,14 +519,18 @@ bool BasReader::Pipes() {
         if (!l) continue;
         // The number fields as the check read them, else converted here.
         auto single = [&](float& target, int32_t i) {
-            if (read)
-                Plain(target, numbers[i - 4], [](double v) { return SafeCSng(v); });
-            else
-                PlainSingleTo(target, W(i));
+            if (!read) return PlainSingleTo(target, i);
+            bool beyond = false;
+            try {
+                target = SafeCSng(numbers[i - 4]);
+            } catch (const std::overflow_error&) {
+                beyond = true;
+            }
+            if (beyond) Problem(2012);
         };
         single(LinkLengths(l), 5);
         single(LinkRoughness(l), 6);
-        const std::string w7 = W(7), w8 = W(8);
+        const std::string_view w7 = W(7), w8 = W(8);
         int32_t kind = kLinkCheckValvePipe;
         float loss = 0;
         if (count_ == 6) {
@@ -505,10 +542,10 @@ bool BasReader::Pipes() {
                 kind = kLinkClosablePipe;
             } else {
                 kind = kLinkPipe;
-                PlainSingleTo(loss, w7);
+                PlainSingleTo(loss, 7);
             }
         } else if (count_ == 8) {
-            PlainSingleTo(loss, w7);
+            PlainSingleTo(loss, 7);
             kind = EqualsNoCase(w8, "CV") ? kLinkCheckValvePipe : kLinkClosablePipe;
         }
         LinkKinds(l) = kind;
@@ -524,8 +561,8 @@ bool BasReader::Pipes() {
         rec.Diameter = LinkDiameters(l);
         rec.Length = LinkLengths(l);
         rec.Roughness = LinkRoughness(l);
-        if (count_ > 6 && !EqualsNoCase(w7, "CV") && !EqualsNoCase(w7, "V")) PlainSingleTo(rec.LocalLoss, w7);
-        rec.Comment = comment_;
+        if (count_ > 6 && !EqualsNoCase(w7, "CV") && !EqualsNoCase(w7, "V")) PlainSingleTo(rec.LocalLoss, 7);
+        rec.Comment = Comment();
         const float d = LinkDiameters(l), r = LinkRoughness(l);
         diameterMin_ = std::min(diameterMin_, d);
         diameterMax_ = std::max(diameterMax_, d);
@@ -555,14 +592,14 @@ bool BasReader::PumpsOrHydrants(bool hydrants) {
             --blockCount;
             continue;
         }
-        PlainLongTo(LinkCurveNumbers(l), W(4));
+        PlainLongTo(LinkCurveNumbers(l), 4);
         LinkDiameters(l) = LinkLengths(l) = LinkRoughness(l) = 0;
         LinkKinds(l) = hydrants ? kLinkHydrant : kLinkPump;
         LinkRecord& rec = LinkRecords(l);
         rec = LinkRecord{};
-        rec.Node1Name = UpperName(W(2));
-        rec.Node2Name = UpperName(W(3));
-        rec.Comment = comment_;
+        rec.Node1Name = LinkNode1Names(l);
+        rec.Node2Name = LinkNode2Names(l);
+        rec.Comment = Comment();
     }
     return false;
 }
@@ -591,27 +628,27 @@ bool BasReader::ValvesSection() {
             continue;
         }
         Valves.ReDimPreserve(1, ValveCount);
-        PlainSingleTo(LinkDiameters(l), W(4));
+        PlainSingleTo(LinkDiameters(l), 4);
         LinkLengths(l) = LinkRoughness(l) = 0;
         LinkKinds(l) = kind;
         float loss = 0;
-        if (count_ >= 7) PlainSingleTo(loss, W(7));
+        if (count_ >= 7) PlainSingleTo(loss, 7);
         LinkLocalLosses(l) = loss;
         LinkRecord& rec = LinkRecords(l);
         rec = LinkRecord{};
-        rec.Node1Name = UpperName(W(2));
-        rec.Node2Name = UpperName(W(3));
+        rec.Node1Name = LinkNode1Names(l);
+        rec.Node2Name = LinkNode2Names(l);
         rec.LocalLoss = loss;
-        rec.Comment = comment_;
+        rec.Comment = Comment();
         ValveRecord& v = Valves(ValveCount);
         v = ValveRecord{};
         v.KindCode = float(kind);
-        v.Comment = comment_;
-        v.ValveName = UpperName(W(1));
-        v.Node1Name = UpperName(W(2));
-        v.Node2Name = UpperName(W(3));
+        v.Comment = Comment();
+        v.ValveName = LinkNames(l);
+        v.Node1Name = LinkNode1Names(l);
+        v.Node2Name = LinkNode2Names(l);
         v.Diameter = LinkDiameters(l);
-        PlainSingleTo(v.Setting, W(6));
+        PlainSingleTo(v.Setting, 6);
         v.LocalLoss = count_ < 7 ? 0.0f : loss;
     }
     return false;
@@ -689,7 +726,7 @@ int32_t BasReader::Read() {
                 break;
             }
         while (pending) {
-            const std::string w1 = W(1);
+            const std::string_view w1 = W(1);
             sectionHead_ = w1;
             if (WordHasHead(w1, "[Titl"))
                 pending = Title();

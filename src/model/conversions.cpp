@@ -1,6 +1,7 @@
 #include "model/conversions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cstring>
@@ -386,11 +387,11 @@ int16_t StripQuotes(std::string& text) {
 
 namespace {
 
-// RegionalNumberText(Val(word)) for the common word "[+-]digits.digits" whose value has at
-// most 15 significant digits and a decimal exponent from -4 to 14: such a value comes back
-// from the 15-digit general text digit for digit, so the text is the word's own digits, cut
-// to their significant part. False (out untouched) for any other word.
-bool PlainDecimalText(std::string_view word, std::string& out) {
+// RegionalNumberText(Val(word)) (decimal the regional symbol) for the common word "[+-]digits.digits" whose
+// value has at most 15 significant digits and a decimal exponent from -4 to 14: such a value comes back from
+// the 15-digit general text digit for digit, so the text is the word's own digits, cut to their significant
+// part. False (out untouched) for any other word.
+bool PlainDecimalText(std::string_view word, std::string_view decimal, std::string& out) {
     std::size_t i = 0;
     const bool negative = !word.empty() && word[0] == '-';
     if (!word.empty() && (word[0] == '+' || word[0] == '-')) ++i;
@@ -418,7 +419,6 @@ bool PlainDecimalText(std::string_view word, std::string& out) {
     while (digits[last] == '0') --last;
     const int64_t exponent = int64_t(intCount) - int64_t(first) - 1;
     if (last - first + 1 > 15 || exponent < -4 || exponent > 14) return false;
-    const std::string& decimal = Regional().decimal;
     if (decimal.size() > 8) return false;
     // Built whole on the stack (sign, 15 digits, up to 4 zeros, the symbol), then one copy.
     char text[64];
@@ -445,6 +445,94 @@ bool PlainDecimalText(std::string_view word, std::string& out) {
     return true;
 }
 
+// The words PlainDecimalText takes (whatever the symbol), read in one pass: their
+// significant digits as a whole number, with their count and exponent.
+bool ReadPointDigits(std::string_view word, LineWords::PointDigits& d) {
+    const char* p = word.data();
+    const char* const end = p + word.size();
+    d.negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    int64_t mantissa = 0;
+    int significant = 0;  // from the first non-zero digit to the last one so far
+    int zeros = 0;        // zeros after the last non-zero digit
+    int digits = 0, intDigits = -1, firstAt = 0;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == '0') {
+            zeros += significant > 0;
+            ++digits;
+        } else if (c >= '1' && c <= '9') {
+            if (significant == 0) {
+                firstAt = digits;
+                significant = 1;
+                mantissa = c - '0';
+            } else {
+                significant += zeros + 1;
+                if (significant > 15) return false;
+                for (; zeros > 0; --zeros) mantissa *= 10;
+                mantissa = mantissa * 10 + (c - '0');
+            }
+            zeros = 0;
+            ++digits;
+        } else if (c == '.' && intDigits < 0) {
+            intDigits = digits;
+        } else {
+            return false;
+        }
+    }
+    if (intDigits < 0 || digits > 40) return false;
+    d.mantissa = mantissa;
+    d.significant = int8_t(significant);
+    d.exponent = significant == 0 ? 0 : int8_t(std::clamp(intDigits - firstAt - 1, -100, 100));
+    return significant == 0 || (d.exponent >= -4 && d.exponent <= 14);
+}
+
+// The usual point word, "[+-]digits.digits" of at most 15 digits whose value is 0 or at least
+// 1E-4, in one short pass: ReadPointDigits takes it, and its digits as one whole number
+// divided once by the power of ten of its decimals give the value PointDigitsValue gives (the
+// same quotient of numbers held exactly, rounded once). False for any other word.
+bool ShortPointValue(std::string_view word, double& value) {
+    const char* p = word.data();
+    const char* const end = p + word.size();
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (end - p > 16) return false;
+    uint64_t digits = 0;
+    const char* point = nullptr;
+    for (const char* q = p; q < end; ++q) {
+        const unsigned d = unsigned(*q - '0');
+        if (d < 10)
+            digits = digits * 10 + d;
+        else if (*q == '.' && point == nullptr)
+            point = q;
+        else
+            return false;
+    }
+    if (point == nullptr) return false;
+    if (digits == 0) {
+        value = 0.0;  // rewritten as "0", without its sign
+        return true;
+    }
+    const std::ptrdiff_t decimals = end - point - 1;
+    static constexpr uint64_t kTenThousandths[] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
+    if (decimals > 4 && digits < kTenThousandths[decimals - 4]) return false;  // below 1E-4
+    const double v = double(digits) / kPowersOfTen[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
+// The value that text reads as: its digits as one whole number of at most 15 digits, with
+// one exact multiplication or division by a power of ten, as the regional parse of the text
+// gives it (for a decimal symbol that is no digit). A zero is +0, as the text "0" is.
+double PointDigitsValue(const LineWords::PointDigits& d) {
+    if (d.mantissa == 0) return 0.0;
+    const int scale = d.exponent - d.significant + 1;
+    const double m = double(d.mantissa);
+    const double v = scale < 0 ? m / kPowersOfTen[-scale] : m * kPowersOfTen[scale];
+    return d.negative ? -v : v;
+}
+
 // The upper bound the word array has after a line of count words (it grows in the same
 // steps as it always has, from a bound of 1).
 int32_t WordArrayBound(int32_t count) {
@@ -456,6 +544,155 @@ int32_t WordArrayBound(int32_t count) {
 
 }  // namespace
 
+namespace {
+uint64_t LoadEight(const char* p) {
+    static_assert(std::endian::native == std::endian::little, "words are found in little-endian groups");
+    uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+}  // namespace
+
+void LineWords::SplitSpans(std::string_view line, bool keepText) {
+    count_ = 0;
+    failed_ = kNoFailure;
+    comment_ = {};
+    words_.clear();
+    std::size_t begin = 0, end = line.size();
+    while (begin < end && line[begin] == ' ') ++begin;
+    while (end > begin && line[end - 1] == ' ') --end;
+    std::string_view text = line.substr(begin, end - begin);
+    const std::size_t semi = text.find(';');
+    if (semi != std::string_view::npos) {
+        // Cut at a zero byte as the writers' CleanString does, so a save keeps what was read.
+        std::string_view rest = text.substr(semi + 1);
+        const std::size_t nul = rest.find('\0');
+        if (nul != std::string_view::npos) rest = rest.substr(0, nul);
+        std::size_t from = 0, to = rest.size();
+        while (from < to && rest[from] == ' ') ++from;
+        while (to > from && rest[to - 1] == ' ') --to;
+        comment_ = rest.substr(from, to - from);
+        std::size_t kept = semi;
+        while (kept > 0 && text[kept - 1] == ' ') --kept;
+        text = text.substr(0, kept);
+    }
+    // Blanks, tabs and (unless keepText) commas separate words; several in a row separate
+    // like one. Every separator lies at or below ',', so most characters take one comparison.
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    auto separates = [keepText](char c) {
+        return c <= ',' && (c == ' ' || c == '\t' || (c == ',' && !keepText));
+    };
+    // Eight bytes at a time while eight remain: blanks are passed over, and a word runs to
+    // the first byte at or below ',' (exact for the lowest flagged byte; a byte there that
+    // separates nothing is then passed one by one).
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    std::size_t i = 0;
+    while (true) {
+        while (true) {
+            if (size - i >= 8) {
+                const uint64_t x = LoadEight(data + i) ^ (kOnes * ' ');
+                const uint64_t others = (((x & ~kHighs) + ~kHighs) | x) & kHighs;
+                if (others == 0) {
+                    i += 8;
+                    continue;
+                }
+                i += std::size_t(std::countr_zero(others)) / 8;
+            }
+            if (i >= size || !separates(data[i])) break;
+            ++i;
+        }
+        if (i >= size) break;
+        const std::size_t start = i;
+        bool point = false;
+        while (true) {
+            if (size - i >= 8) {
+                const uint64_t x = LoadEight(data + i), d = x ^ (kOnes * '.');
+                const uint64_t stops = (x - kOnes * (',' + 1)) & ~x & kHighs;
+                const uint64_t points = (d - kOnes) & ~d & kHighs;
+                if (stops == 0) {
+                    point |= points != 0;
+                    i += 8;
+                    continue;
+                }
+                const int at = std::countr_zero(stops);
+                point |= (points & ((uint64_t(1) << at) - 1)) != 0;
+                i += std::size_t(at) / 8;
+            }
+            if (i >= size || separates(data[i])) break;
+            point |= data[i] == '.';
+            ++i;
+        }
+        Word& w = words_.emplace_back();
+        w.data = data + start;
+        w.size = uint32_t(i - start);
+        w.point = point && !keepText;
+        ++count_;
+    }
+    if (scratch_.size() < std::size_t(count_)) scratch_.resize(std::size_t(count_));
+}
+
+void LineWords::Split(std::string_view line, bool keepText) {
+    SplitSpans(line, keepText);
+    bool decimalRead = false;
+    for (int32_t n = 1; n <= count_; ++n) {
+        Word& w = words_[std::size_t(n - 1)];
+        if (!w.point) continue;
+        if (!decimalRead) {
+            // The symbol as it is when the line is read, as SplitLine's rewritten text has it.
+            decimal_ = Regional().decimal;
+            pointValues_ = decimal_.size() == 1 && !IsDigit(decimal_[0]);
+            decimalRead = true;
+        }
+        const std::string_view word(w.data, w.size);
+        if (decimal_.size() <= 8 && ShortPointValue(word, w.value)) {
+            w.kind = kPointDecimal;
+            continue;
+        }
+        if (ReadPointDigits(word, w.digits) && (w.digits.mantissa == 0 || decimal_.size() <= 8)) {
+            w.kind = kPointDecimal;
+            w.value = PointDigitsValue(w.digits);
+            continue;
+        }
+        // The rare word beyond the short way: rewritten now, as SplitLine does.
+        w.kind = kRewritten;
+        try {
+            scratch_[std::size_t(n - 1)] = RegionalNumberText(Val(word));
+        } catch (const std::overflow_error&) {
+            failed_ = n;
+            return;
+        }
+    }
+}
+
+std::string_view LineWords::RewrittenText(const Word& w, int32_t i) const {
+    std::string& text = scratch_[std::size_t(i - 1)];
+    if (w.kind == kPointDecimal && !w.textReady) {
+        PlainDecimalText({w.data, w.size}, decimal_, text);
+        w.textReady = true;
+    }
+    return text;
+}
+
+bool LineWords::OtherNumber(const Word& w, int32_t i, double& value) const {
+    if (w.kind != kAsIs) return ParseRegionalNumber(RewrittenText(w, i), value);
+    // "[-]digits" of at most 15 digits reads as that whole number under any symbols: digits
+    // come before any symbol in the regional parse.
+    const char* p = w.data;
+    const char* const end = p + w.size;
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    if (p < end && end - p <= 15) {
+        int64_t whole = 0;
+        for (; p < end && IsDigit(*p); ++p) whole = whole * 10 + (*p - '0');
+        if (p == end) {
+            value = negative ? -double(whole) : double(whole);
+            return true;
+        }
+    }
+    return ParseRegionalNumber({w.data, w.size}, value);
+}
+
 void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count, std::string& comment,
                bool keepText) {
     count = 0;
@@ -466,57 +703,25 @@ void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count
     // The line is copied first: it may be one of the words. The buffers keep their room from
     // line to line, so a reader's loop allocates nothing for its words.
     thread_local std::string text;
-    thread_local std::vector<std::pair<std::size_t, std::size_t>> spans;
-    std::size_t begin = 0, end = line.size();
-    while (begin < end && line[begin] == ' ') ++begin;
-    while (end > begin && line[end - 1] == ' ') --end;
-    text.assign(line.substr(begin, end - begin));
-    std::size_t semi = text.find(';');
-    if (semi != std::string::npos) {
-        // Cut at a zero byte as the writers' CleanString does, so a save keeps what was read.
-        std::string_view rest = std::string_view(text).substr(semi + 1);
-        const std::size_t nul = rest.find('\0');
-        if (nul != std::string_view::npos) rest = rest.substr(0, nul);
-        std::size_t from = 0, to = rest.size();
-        while (from < to && rest[from] == ' ') ++from;
-        while (to > from && rest[to - 1] == ' ') --to;
-        comment.assign(rest.substr(from, to - from));
-        std::size_t kept = semi;
-        while (kept > 0 && text[kept - 1] == ' ') --kept;
-        text.resize(kept);
-    } else {
-        comment.clear();
-    }
-    // Blanks, tabs and (unless keepText) commas separate words; several in a row separate
-    // like one. One pass over the text, with no character rewritten. Every separator lies
-    // at or below ',', so most characters take one comparison.
-    spans.clear();
-    const char* const data = text.data();
-    const std::size_t size = text.size();
-    auto separates = [keepText](char c) {
-        return c <= ',' && (c == ' ' || c == '\t' || (c == ',' && !keepText));
-    };
-    std::size_t i = 0;
-    while (true) {
-        while (i < size && separates(data[i])) ++i;
-        if (i >= size) break;
-        const std::size_t start = i;
-        while (i < size && !separates(data[i])) ++i;
-        spans.emplace_back(start, i - start);
-    }
-    count = int32_t(spans.size());
+    thread_local LineWords split;
+    text.assign(line);
+    split.SplitSpans(text, keepText);
+    comment.assign(split.Comment());
+    count = split.Count();
     const int32_t bound = WordArrayBound(count);
     if (words.LBound() != 0) words.ReDim(0, bound);
     std::vector<std::string>& slots = words.Storage();
     if (slots.size() != std::size_t(bound) + 1) slots.resize(std::size_t(bound) + 1);
     slots[0].clear();
+    const std::string* decimal = nullptr;
     for (int32_t n = 1; n <= count; ++n) {
-        const std::string_view word(data + spans[std::size_t(n - 1)].first, spans[std::size_t(n - 1)].second);
+        const LineWords::Word& w = split.words_[std::size_t(n - 1)];
+        const std::string_view word(w.data, w.size);
         std::string& slot = slots[std::size_t(n)];
-        if (keepText || std::memchr(word.data(), '.', word.size()) == nullptr) {
+        if (!w.point) {
             slot.clear();  // then an append: no overlap to weigh, the room is kept
             slot.append(word);
-        } else if (!PlainDecimalText(word, slot)) {
+        } else if (!PlainDecimalText(word, *(decimal ? decimal : (decimal = &Regional().decimal)), slot)) {
             slot = RegionalNumberText(Val(word));
         }
     }

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "platform/varray.h"
 
@@ -145,6 +146,77 @@ int16_t StripQuotes(std::string& text);
 // as it was; any other line sets it (empty text when the line has no ";").
 void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count, std::string& comment,
                bool keepText);
+
+// The words of one line as SplitLine gives them, held as views: into the line for a word
+// as it stands, into the object itself for a word SplitLine would rewrite. A plain decimal
+// word written with a point ("12.5") is read as a number straight from its own digits, to
+// the value its rewritten text reads as, and turned into text only when asked for, so a
+// reader's loop makes no string per word. The line must outlive the words.
+class LineWords {
+public:
+    // Splits as SplitLine does (the comment is always set: empty for an empty line). A point
+    // word whose Val is beyond a Double, where SplitLine throws, makes Failed() true; that
+    // word and the ones after it read as empty.
+    void Split(std::string_view line, bool keepText = false);
+
+    int32_t Count() const { return count_; }
+    bool Failed() const { return failed_ <= count_; }
+    std::string_view Comment() const { return comment_; }
+    // Word i (1 .. Count) as SplitLine's words(i); empty text for any other i.
+    std::string_view Text(int32_t i) const {
+        const Word* w = At(i);
+        if (!w) return {};
+        return w->kind == kAsIs ? std::string_view(w->data, w->size) : RewrittenText(*w, i);
+    }
+    // ParseRegionalNumber(Text(i), value), overflow included.
+    bool Number(int32_t i, double& value) const {
+        const Word* w = At(i);
+        if (!w) return false;
+        if (w->kind == kPointDecimal && pointValues_) {
+            value = w->value;
+            return true;
+        }
+        return OtherNumber(*w, i, value);
+    }
+
+    // The digits of a plain decimal word written with a point: its significant digits as a
+    // whole number, their count and the decimal exponent of the first.
+    struct PointDigits {
+        int64_t mantissa = 0;
+        int8_t significant = 0;
+        int8_t exponent = 0;
+        bool negative = false;
+    };
+
+private:
+    friend void SplitLine(std::string_view, VArray<std::string>&, int32_t&, std::string&, bool);
+    enum Kind : uint8_t { kAsIs, kPointDecimal, kRewritten };
+    struct Word {
+        const char* data = nullptr;
+        uint32_t size = 0;
+        Kind kind = kAsIs;
+        bool point = false;              // holds a point (and is not kept as text)
+        mutable bool textReady = false;  // a point decimal's text is in its scratch string
+        PointDigits digits;
+        double value = 0;  // a point decimal's value
+    };
+    const Word* At(int32_t i) const {
+        return i >= 1 && i <= count_ && i < failed_ ? &words_[std::size_t(i - 1)] : nullptr;
+    }
+    // The words as spans, each marked when it holds a point; nothing rewritten yet.
+    void SplitSpans(std::string_view line, bool keepText);
+    std::string_view RewrittenText(const Word& w, int32_t i) const;
+    bool OtherNumber(const Word& w, int32_t i, double& value) const;
+
+    std::vector<Word> words_;
+    mutable std::vector<std::string> scratch_;  // rewritten text, by word
+    int32_t count_ = 0;
+    static constexpr int32_t kNoFailure = 0x7fffffff;
+    int32_t failed_ = kNoFailure;  // the first word that could not be rewritten
+    std::string_view comment_;
+    bool pointValues_ = false;  // point decimals read straight from their digits
+    std::string decimal_;       // the decimal symbol when the line was split
+};
 
 // Splits a trailing comment: with a ";" that is not the last character, comment gets the
 // text after it (untrimmed) and text the cleaned part before it; otherwise text is the

@@ -70,9 +70,16 @@ private:
                 // The full width made once (one allocation), then filled in place; the text
                 // may be this field's own.
                 if (text_.size() != N) {
-                    std::string field(N, ' ');
-                    std::memcpy(field.data(), text.data(), text.size());
-                    text_.swap(field);
+                    // A blank field: its text is no view into it. Made at the exact width
+                    // (growing a string in place would double its room).
+                    if constexpr (N <= 15) {  // within the string itself
+                        text_.assign(N, ' ');
+                        std::memcpy(text_.data(), text.data(), text.size());
+                    } else {
+                        std::string field(N, ' ');
+                        std::memcpy(field.data(), text.data(), text.size());
+                        text_ = std::move(field);
+                    }
                     return;
                 }
                 std::memmove(text_.data(), text.data(), text.size());

@@ -88,6 +88,8 @@ bool ReadFileContents(const std::string& path, std::string& bytes) {
         ::close(fd);
         return false;
     }
+    // Room for the whole file at once, so that the text is not copied as it grows.
+    if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
     char buffer[65536];
     bool ok = true;
     for (;;) {

@@ -115,7 +115,7 @@ std::string LCase(const std::string& text) {
     return Mapped(text, Cases().lower);
 }
 
-bool EqualsNoCase(const std::string& a, const std::string& b) {
+bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     const unsigned char* upper = Cases().upper;
     for (std::size_t i = 0; i < a.size(); ++i)

@@ -1,6 +1,7 @@
 #pragma once
 // Windows-1252 text helpers: the program keeps text as the section files hold it.
 #include <string>
+#include <string_view>
 
 namespace pelmo {
 std::string Cp1252ToUtf8(const std::string& text);
@@ -10,7 +11,7 @@ std::string Utf8ToCp1252(const std::string& text);
 // case-blind: "é" and "É" are one name, "e" and "é" are not).
 std::string UCase(const std::string& text);
 std::string LCase(const std::string& text);
-bool EqualsNoCase(const std::string& a, const std::string& b);
+bool EqualsNoCase(std::string_view a, std::string_view b);
 // Only a-z and A-Z taken as one: for names whose bytes are not Windows-1252 text (the
 // names of files on disk).
 bool EqualsNoCaseAscii(const std::string& a, const std::string& b);

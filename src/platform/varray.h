@@ -2,11 +2,11 @@
 // Arrays with the index bounds the model's data uses: "entry 0 is spare, elements from 1"
 // reads in the code as it does in the data description. Out-of-bounds access is a
 // programming error and throws, so that it shows in tests instead of corrupting memory.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -56,11 +56,16 @@ private:
     static std::size_t Size(int32_t lower, int32_t upper) {
         return upper < lower ? 0 : std::size_t(int64_t(upper) - lower + 1);
     }
+    // Inline and short: the message is built out of line, only when it is thrown.
     std::size_t Index(int32_t i) const {
-        if (i < lo_ || i > UBound())
-            throw std::out_of_range("array index " + std::to_string(i) + " outside " +
-                                    std::to_string(lo_) + ".." + std::to_string(UBound()));
-        return std::size_t(i - lo_);
+        const std::size_t k = std::size_t(int64_t(i) - lo_);
+        if (k >= data_.size()) [[unlikely]]
+            OutOfRange(i);
+        return k;
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] void OutOfRange(int32_t i) const {
+        throw std::out_of_range("array index " + std::to_string(i) + " outside " + std::to_string(lo_) +
+                                ".." + std::to_string(UBound()));
     }
 
     int32_t lo_ = 0;
@@ -75,7 +80,10 @@ public:
     VArray2(int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2) { ReDim(lo1, hi1, lo2, hi2); }
 
     void ReDim(int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2) {
-        lo1_ = lo1; n1_ = Size(lo1, hi1); lo2_ = lo2; n2_ = Size(lo2, hi2);
+        lo1_ = lo1;
+        n1_ = Size(lo1, hi1);
+        lo2_ = lo2;
+        n2_ = Size(lo2, hi2);
         data_.assign(n1_ * n2_, T{});
     }
     // Keeps every entry whose indexes stay in range (both dimensions may change).
@@ -93,9 +101,14 @@ public:
         for (std::size_t j = 0; j < std::min(n2_, m2); ++j)
             for (std::size_t i = 0; i < std::min(n1_, m1); ++i)
                 next[j * m1 + i] = std::move(data_[j * n1_ + i]);
-        n1_ = m1; n2_ = m2; data_ = std::move(next);
+        n1_ = m1;
+        n2_ = m2;
+        data_ = std::move(next);
     }
-    void Erase() { data_.clear(); n1_ = n2_ = 0; }
+    void Erase() {
+        data_.clear();
+        n1_ = n2_ = 0;
+    }
     // Room for the given bounds without creating entries, so that growing the second
     // dimension up to them moves nothing.
     void Reserve(int32_t hi1, int32_t hi2) { data_.reserve(Size(lo1_, hi1) * Size(lo2_, hi2)); }
@@ -114,10 +127,14 @@ private:
     // Column-major like the stored data: the first index runs fastest, so growing
     // the second dimension keeps each column in one block.
     std::size_t Index(int32_t i, int32_t j) const {
-        if (i < lo1_ || i >= lo1_ + int32_t(n1_) || j < lo2_ || j >= lo2_ + int32_t(n2_))
-            throw std::out_of_range("array index (" + std::to_string(i) + "," + std::to_string(j) +
-                                    ") out of bounds");
-        return std::size_t(j - lo2_) * n1_ + std::size_t(i - lo1_);
+        const std::size_t a = std::size_t(int64_t(i) - lo1_), b = std::size_t(int64_t(j) - lo2_);
+        if (a >= n1_ || b >= n2_) [[unlikely]]
+            OutOfRange(i, j);
+        return b * n1_ + a;
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] static void OutOfRange(int32_t i, int32_t j) {
+        throw std::out_of_range("array index (" + std::to_string(i) + "," + std::to_string(j) +
+                                ") out of bounds");
     }
 
     int32_t lo1_ = 0, lo2_ = 0;

@@ -23,6 +23,7 @@
 #include "model/local_cfg.h"
 #include "model/name_index.h"
 #include "model/object_model.h"
+#include "platform/regional.h"
 
 namespace fs = std::filesystem;
 
@@ -747,6 +748,41 @@ TEST(BasChecks, FieldChecks) {
         EXPECT_EQ(CheckLinkFields(w, count), c.link) << c.line;
         EXPECT_EQ(ParseValveKind(w, count), c.valve) << c.line;
     }
+    // The checks over LineWords decide as the checks over SplitLine's words, with the same
+    // numbers, for words at the edges of the point form under either decimal symbol.
+    const char* edges[] = {"P1 A B 1.5 1,5 1.", "P1 A B . -.5 1e3", "P1 A B 1.2.3 1 1",
+                           "P1 1.0 1 100 10 1", "P1 a.b A.B 1 1 1", "P1 A B 0.0 -0.0 +.5",
+                           "P1 A B 1.e999 1 1", "P1 A B 1e999 1 1", "P1 A B 152.4 73.8226 140",
+                           "V1 A B 1.5 psv 1",  "V1 A B 1,5 TCV",   "P1 A B 0.001 1000. 00012.500"};
+    for (const RegionalSymbols& symbols :
+         {RegionalSymbols{".", ",", ".", ","}, RegionalSymbols{",", ".", ",", "."}})
+        for (const char* line : edges) {
+            SetRegional(symbols);
+            SCOPED_TRACE(std::string(line) + " under " + symbols.decimal);
+            int32_t count = 0;
+            VArray<std::string> w;
+            bool thrown = false;
+            try {
+                w = words(line, count);
+            } catch (const std::overflow_error&) {
+                thrown = true;
+            }
+            LineWords split;
+            split.Split(line);
+            ASSERT_EQ(split.Failed(), thrown);
+            if (thrown) continue;
+            double oldNumbers[3] = {}, newNumbers[3] = {};
+            bool oldRead = false, newRead = false;
+            EXPECT_EQ(CheckPipeFields(split, count, newNumbers, &newRead),
+                      CheckPipeFields(w, count, oldNumbers, &oldRead));
+            EXPECT_EQ(newRead, oldRead);
+            if (oldRead) {
+                for (int k = 0; k < 3; ++k) EXPECT_EQ(newNumbers[k], oldNumbers[k]) << k;
+            }
+            EXPECT_EQ(CheckLinkFields(split, count), CheckLinkFields(w, count));
+            EXPECT_EQ(CheckValveFields(split, count), CheckValveFields(w, count));
+        }
+    SetRegional({".", ",", ".", ","});
 }
 
 TEST_F(ProjectFilesTest, LongLinkNameIsWarnedAndReadingGoesOn) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -291,6 +292,200 @@ TEST_F(ConversionTest, SplitLineArrayBoundsAndReuse) {
     SplitLine(words(1), words, count, comment, false);
     ASSERT_EQ(count, 3);
     EXPECT_EQ(words(3), "z");
+}
+
+// LineWords reads each word as SplitLine's text would read: the same text, the same
+// accept/reject decision, the same value (bit for bit) and the same overflow, under every
+// decimal symbol, for the words at the edges of its short way.
+TEST_F(ConversionTest, LineWordsReadAsSplitLineWords) {
+    std::vector<std::string> texts = {"1.5",
+                                      "1,5",
+                                      "1.",
+                                      ".",
+                                      "-.5",
+                                      "1e3",
+                                      "1E3",
+                                      "1.2.3",
+                                      "",
+                                      "-0.0",
+                                      "+1.5",
+                                      "-",
+                                      "+",
+                                      "+.",
+                                      "-.",
+                                      "0.0",
+                                      "00012.500",
+                                      "0.0001",
+                                      "0.00001",
+                                      "100.",
+                                      "1.5E3",
+                                      "1.5e-2",
+                                      "2.5D1",
+                                      "1.5x",
+                                      "--1.5",
+                                      "A.B",
+                                      "P.1",
+                                      "abc",
+                                      "12",
+                                      "-7",
+                                      "007",
+                                      "1e999",
+                                      "1.e999",
+                                      "1.5e400",
+                                      "1E-400",
+                                      "12345678901234.5",
+                                      "123456789012345.",
+                                      "1234567890123456.",
+                                      "0.123456789012345",
+                                      "0.1234567890123456",
+                                      "99999999999999.9",
+                                      "463000.123456789",
+                                      "0.30000000000000004",
+                                      "1000000.000000",
+                                      "7.000000000000001",
+                                      "100000000000000.0",
+                                      "0.000100000000000001",
+                                      "0." + std::string(45, '0') + "1",
+                                      "1." + std::string(45, '0'),
+                                      std::string(41, '0') + ".0",
+                                      "1" + std::string(20, '0') + ".5"};
+    for (const char* mantissa : {"1", "25", "1000001", "123456789012345", "1234567890123456"})
+        for (int shift = -8; shift <= 17; ++shift) {
+            const std::string digits = mantissa;
+            std::string text;
+            if (shift < 0)
+                text = "0." + std::string(std::size_t(-shift), '0') + digits;
+            else if (std::size_t(shift) < digits.size())
+                text = digits.substr(0, std::size_t(shift)) + "." + digits.substr(std::size_t(shift));
+            else
+                text = digits + std::string(std::size_t(shift) - digits.size(), '0') + ".0";
+            texts.push_back(text);
+            texts.push_back("-" + text);
+        }
+    const RegionalSymbols symbols[] = {
+        PointSymbols(), CommaSymbols(), {"<>", " ", ",", "."}, {"123456789", ",", ".", ","}};
+    for (const RegionalSymbols& symbol : symbols) {
+        ScopedRegional r(symbol);
+        for (const std::string& text : texts) {
+            const std::string line = "  N\t" + text + "  7 ; note ";
+            SCOPED_TRACE("\"" + line + "\" under \"" + symbol.decimal + "\"");
+            VArray<std::string> words;
+            int32_t count = 0;
+            std::string comment;
+            bool thrown = false;
+            try {
+                SplitLine(line, words, count, comment, false);
+            } catch (const std::overflow_error&) {
+                thrown = true;
+            }
+            LineWords split;
+            split.Split(line);
+            EXPECT_EQ(split.Failed(), thrown);
+            EXPECT_EQ(split.Comment(), "note");
+            if (thrown) {
+                EXPECT_EQ(split.Text(1), "N");
+                EXPECT_EQ(split.Text(2), "");
+                continue;
+            }
+            ASSERT_EQ(split.Count(), count);
+            for (int32_t i = 0; i <= count + 1; ++i) {
+                const std::string expected = i >= 1 && i <= count ? words(i) : std::string();
+                EXPECT_EQ(split.Text(i), expected) << "word " << i;
+                double oldValue = -1, newValue = -1;
+                bool oldOk = false, newOk = false, oldThrew = false, newThrew = false;
+                try {
+                    oldOk = ParseRegionalNumber(expected, oldValue);
+                } catch (const std::overflow_error&) {
+                    oldThrew = true;
+                }
+                try {
+                    newOk = split.Number(i, newValue);
+                } catch (const std::overflow_error&) {
+                    newThrew = true;
+                }
+                EXPECT_EQ(newThrew, oldThrew) << "word " << i;
+                EXPECT_EQ(newOk, oldOk) << "word " << i;
+                EXPECT_EQ(std::memcmp(&newValue, &oldValue, sizeof oldValue), 0)
+                    << "word " << i << ": " << newValue << " against " << oldValue;
+            }
+        }
+    }
+}
+
+// Lines as a whole: comment, blanks, tabs and commas, keepText, and the words of a line
+// whose later word is beyond a Double.
+TEST_F(ConversionTest, LineWordsSplitLikeSplitLine) {
+    const char* lines[] = {"",      " ",          "\t \t",        "; only ", "a,b,,c", "x ; a ; b",
+                           "a\t;b", " 1.5 , 2.5", "N1 N2 1.5.2;", "p.1 10 ", "$$ 1.5", "[PIPES] 1.e999 2.5"};
+    for (bool comma : {false, true}) {
+        ScopedRegional r(comma ? CommaSymbols() : PointSymbols());
+        for (bool keepText : {false, true})
+            for (const char* line : lines) {
+                SCOPED_TRACE(std::string("\"") + line + "\"" + (keepText ? " keeping text" : ""));
+                VArray<std::string> words;
+                int32_t count = 0;
+                std::string comment;
+                bool thrown = false;
+                try {
+                    SplitLine(line, words, count, comment, keepText);
+                } catch (const std::overflow_error&) {
+                    thrown = true;
+                }
+                LineWords split;
+                split.Split(line, keepText);
+                EXPECT_EQ(split.Failed(), thrown);
+                EXPECT_EQ(split.Comment(), comment);
+                if (!thrown) {
+                    ASSERT_EQ(split.Count(), count);
+                }
+                // The words before a failed one are kept, as SplitLine keeps them.
+                for (int32_t i = 1; i <= count && (!thrown || i == 1); ++i)
+                    EXPECT_EQ(split.Text(i), words(i));
+            }
+    }
+}
+
+// The tokenizer against a plain reading of the rule, over lines of every mix of blanks,
+// tabs, commas, points, ";" and bytes at or below ',' that separate nothing, at every length
+// and alignment.
+TEST_F(ConversionTest, LineWordsMatchThePlainRuleOnMixedLines) {
+    const char alphabet[] = {' ', ' ', ' ', '\t', ',', ';', '.', '+',
+                             '!', '"', 'a', 'Z',  '1', '0', '-', '\xE9'};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    for (int n = 0; n < 3000; ++n) {
+        std::string line;
+        const uint32_t length = next() % 41;
+        for (uint32_t k = 0; k < length; ++k) line += alphabet[next() % sizeof alphabet];
+        for (bool keepText : {false, true}) {
+            SCOPED_TRACE("\"" + line + "\"" + (keepText ? " keeping text" : ""));
+            // The rule: words before the first ";", between blanks, tabs and (unless keeping
+            // text) commas; the comment after it without its outer blanks.
+            const std::size_t semi = line.find(';');
+            const std::string body = line.substr(0, semi);
+            std::vector<std::string> expected;
+            std::string word;
+            for (const char c : body + " ") {
+                if (c == ' ' || c == '\t' || (c == ',' && !keepText)) {
+                    if (!word.empty()) expected.push_back(word);
+                    word.clear();
+                } else {
+                    word += c;
+                }
+            }
+            std::string comment = semi == std::string::npos ? "" : line.substr(semi + 1);
+            comment = TrimBlanks(comment);
+            LineWords split;
+            split.Split(line, keepText);
+            EXPECT_EQ(split.Comment(), comment);
+            ASSERT_EQ(split.Count(), int32_t(expected.size()));
+            for (int32_t i = 1; i <= split.Count(); ++i) {
+                const std::string& raw = expected[std::size_t(i - 1)];
+                const bool point = !keepText && raw.find('.') != std::string::npos;
+                EXPECT_EQ(split.Text(i), point ? RegionalNumberText(Val(raw)) : raw) << "word " << i;
+            }
+        }
+    }
 }
 
 // Regional numbers with grouping symbols and long digit strings read as before.
