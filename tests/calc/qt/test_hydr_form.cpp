@@ -173,9 +173,13 @@ std::string DirectRun(const fs::path& project) {
     return "";
 }
 
-// The header's file-name fields (offsets 900 to 1300) carry folders.
+// The header's file-name fields (offsets 900 to 1300) carry folders, and its engine line
+// (736 to 816) the minute of the run, which two runs can fall either side of.
 std::string WithoutNames(std::string bytes) {
-    if (bytes.size() > 1300) bytes.replace(900, 400, 400, ' ');
+    if (bytes.size() > 1300) {
+        bytes.replace(736, 80, 80, ' ');
+        bytes.replace(900, 400, 400, ' ');
+    }
     return bytes;
 }
 
