@@ -843,6 +843,26 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     return true;
 }
 
+namespace {
+// Demands can draw a head below every source, though not below by more than their whole span.
+bool HeadBounds(const HydraulicModel& m, double* lo, double* hi) {
+    if (!HeadRange(m, lo, hi)) return false;
+    *lo -= *hi - *lo + kHeadDropAllowance;
+    return true;
+}
+
+bool HeadsBeyondSources(const HydraulicModel& m, double tol) {
+    double lo, hi;
+    if (!HeadBounds(m, &lo, &hi)) return false;
+    for (int n = 0; n < m.nj; ++n) {
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
+        const double h = m.head[size_t(n)];
+        if (!(h >= lo - tol && h <= hi + tol)) return true;
+    }
+    return false;
+}
+}  // namespace
+
 SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     SolveOutcome out;
@@ -905,6 +925,12 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
             ResetSupply();
         }
     }
+    // Heads past what the sources and pumps can give settle only with water through closed
+    // links (a zone whose demand its open links cannot carry): no balance, however still.
+    if (out.converged && HeadsBeyondSources(m, std::max(st.hacc, 0.01))) {
+        out.converged = false;
+        out.beyond_sources = true;
+    }
     if (!out.converged) {
         // At the trial limit: give every link the state its rule asks at the last heads, and
         // let the flows follow those states.
@@ -917,11 +943,9 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                 if (out.max_dq <= st.qacc && out.max_dh <= st.hacc) break;
             }
         }
-        // An unsettled solve keeps its heads within what the sources can give. Demands can
-        // draw a head below every source, though not below by more than their whole span.
+        // An unsettled solve keeps its heads within what the sources can give.
         double lo, hi;
-        if (HeadRange(m, &lo, &hi)) {
-            lo -= hi - lo + kHeadDropAllowance;
+        if (HeadBounds(m, &lo, &hi)) {
             for (int n = 0; n < m.nj; ++n) {
                 double& h = m.head[size_t(n)];
                 if (h < lo || h > hi || !std::isfinite(h)) {

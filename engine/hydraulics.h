@@ -64,6 +64,8 @@ struct SolveOutcome {
     // reverse flow"), for a warning.
     std::vector<std::string> contradictions;
     bool heads_bounded = false;  // junction heads were brought back within HeadRange
+    // The heads settled beyond the range of the sources: no balance with closed links shut.
+    bool beyond_sources = false;
 };
 
 class HydraulicModel {

@@ -376,7 +376,12 @@ bool Simulation::SolveOnce(int64_t t) {
         return false;
     }
     if (Watcher()) Watcher()(t, model_, o, solver_settings_);
-    if (!o.converged) {
+    if (o.beyond_sources) {
+        unconverged_ = true;
+        report_->LimitedWarning("beyond", t,
+                                "no balance: the heads would lie outside the range of the sources, the "
+                                "demand of a zone being more than its open links can carry");
+    } else if (!o.converged) {
         unconverged_ = true;
         report_->LimitedWarning("converge", t,
                                 "no convergence after " + std::to_string(o.iterations) +

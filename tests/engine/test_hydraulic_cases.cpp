@@ -366,3 +366,26 @@ TEST(EngineHydraulics, PercentageAndDynamicRules) {
 
 }  // namespace
 }  // namespace qorsim::test
+
+namespace qorsim::test {
+namespace {
+
+// An FCV passes 5 m3/h into J2, which asks 10: no heads balance that through open links, and
+// the iteration settles only with J2 some 10^7 m below every source, the rest drawn through
+// the valve's closed-link conductance. That is a warning and a bounded head, not "balanced".
+TEST(EngineHydraulics, ZoneAskingMoreThanItsValvePassesIsNotBalanced) {
+    NetBuilder b;
+    b.Junction("J1", 0).Junction("J2", 0, 10).Reservoir("R1", 100);
+    b.Pipe("P1", "R1", "J1", 300, 1000, 120).Valve("V1", "J1", "J2", LinkKind::kFcv, 300, 5);
+    b.Formula(Formula::kHazenWilliams);
+    MemoryRun r = RunInMemory(b.Build(), Period(0));
+    ASSERT_TRUE(r.ok);
+    EXPECT_NEAR(r.Link(0, 2, "V1"), 5, 1e-3);
+    EXPECT_GE(r.Node(0, 13, "J2"), -100.0);  // at most the allowance below the one source
+    EXPECT_TRUE(r.ReportHas("no balance"));
+    EXPECT_GT(r.report.Warnings(), 0);
+    EXPECT_TRUE(r.ReportHas("not balanced after"));
+}
+
+}  // namespace
+}  // namespace qorsim::test
