@@ -207,6 +207,10 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                         waitingEntry = n;
                         waitingLine = in.LineNumber();
                     } else {
+                        // A percentages line of another entry leaves the waiting one without
+                        // them; a yearless one would then be lost at the next save.
+                        if (waitingEntry != n && yearlessEntryLeft())
+                            return refuseLine(waitingLine, lines[std::size_t(waitingLine - 1)]);
                         waitingLine = 0;
                         for (int32_t i = 1; i <= count - 1; ++i)
                             GrowthRates(n).Percentages(i) = WordToSingle(words(i + 1));

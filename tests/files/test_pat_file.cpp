@@ -179,6 +179,29 @@ TEST_F(PatFileTest, RunTimeErrorsAreLineErrors) {
     }
 }
 
+// A growth entry whose years add up to 0 is never written back: its years line is refused,
+// whether the section ends after it or another entry's percentages line follows it.
+TEST_F(PatFileTest, YearlessGrowthEntryIsRefusedAtItsYearsLine) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 .45 .26 ; no years"},
+        {"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 .45 .26 ; no years", "[TIMES]"},
+        {"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 .45 .26 ; no years", "1 5 6"},
+        {"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 0 ; no years", "1 5 6 ; entry 1 again"},
+    };
+    for (const auto& lines : cases) {
+        ui_.Clear();
+        EXPECT_FALSE(ReadText(lines)) << lines.back();
+        ASSERT_EQ(ui_.messages.size(), 1u) << lines.back();
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line 4 of pattern file NET.PAT:\r\n" + lines[3]);
+    }
+    // Its own percentages line is refused as before; an entry with years stays even when
+    // the next line names another entry.
+    ui_.Clear();
+    EXPECT_FALSE(ReadText({"[RELATIVE GROWTH]", "2 0 ; no years", "2 1"}));
+    ASSERT_TRUE(ReadText({"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 2000 ; years", "1 3"}));
+    EXPECT_EQ(GrowthRates(2).Years(1), 2000);
+}
+
 TEST_F(PatFileTest, MoreSlotsThanCountedAreALineError) {
     ASSERT_TRUE(CountPatterns(Lines(CrLf({"[PATTERNS]", "1 1"}))));
     EXPECT_EQ(HourPatternCount, 1);
