@@ -270,6 +270,57 @@ TEST_F(StfFileTest, TimeFirstRuleSettingIsConvertedWithOrWithoutUnit) {
     EXPECT_EQ(rules(2).RuleText.Trimmed(), "AT TIME  2 LINK P1  1250");
 }
 
+// The setting of a rule in the point form, whatever the form of the number it was given in.
+TEST_F(StfFileTest, RuleSettingsInEveryNumberForm) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"7", " 7"},
+        {"007", " 7"},
+        {"0", " 0"},
+        {"000", " 0"},
+        {"-0", " 0"},
+        {"-12", "-12"},
+        {"+12", " 12"},
+        {"123456789012345", " 123456789012345"},
+        {"1234567890123456", " 1.23456789012346E+15"},
+        {"99999999999999999999", " 1E+20"},
+        {"2.50", " 2.5"},
+        {"-2.50", "-2.5"},
+        {"100.0", " 100"},
+        {"0.5", " .5"},
+        {"00.05", " .05"},
+        {"0.0001", " .0001"},
+        {"0.00001", " 1E-05"},
+        {"0.000", " 0"},
+        {"-0.0", " 0"},
+        {"5.", " 5"},
+        {".5", " .5"},
+        {"1.23456789012345", " 1.23456789012345"},
+        {"1.234567890123456", " 1.23456789012346"},
+        {"12345678901234.5", " 12345678901234.5"},
+        {"123456789012345.6", " 123456789012346"},
+        {"1E3", " 1000"},
+        {"1.5.2", "1.5.2"},
+        {"12A", "12A"},
+        {"-", "-"},
+        {"1,5", " 15"},
+    };
+    ScopedRegional point(PointSymbols());
+    const auto check = [](const char* word, const std::string& text) {
+        EXPECT_EQ(RuleTextToPoint(std::string("LINK P1 CLOSED IF NODE N1 ABOVE ") + word),
+                  std::string("LINK P1 CLOSED IF NODE N1 ABOVE ") + text)
+            << word;
+        EXPECT_EQ(RuleTextToPoint(std::string("  link P1 ") + word + "\tat time 2 ; note"),
+                  std::string("link P1 ") + text + " at time  2")
+            << word;
+    };
+    for (const auto& [word, text] : cases) check(word, text);
+    ScopedRegional comma(CommaSymbols());
+    const std::pair<const char*, const char*> comma_cases[] = {{"7", " 7"},        {"2,50", " 2.5"},
+                                                               {"-0,5", "-.5"},    {"1.250", " 1250"},
+                                                               {"1,5.2", "1,5.2"}, {"0,00001", " 1E-05"}};
+    for (const auto& [word, text] : comma_cases) check(word, text);
+}
+
 TEST_F(StfFileTest, SharedNetworksReadAndWriteBackToTheSameModel) {
     const auto files = SharedNetworkFiles("STF");
     if (files.empty()) GTEST_SKIP() << "no shared networks";
