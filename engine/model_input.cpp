@@ -40,10 +40,11 @@ const unsigned char* UpperBytes() {
     return table.data();
 }
 
-std::string_view TrimmedView(std::string_view name) {
-    const size_t first = name.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+inline std::string_view TrimmedView(std::string_view name) {
+    size_t first = 0, end = name.size();
+    while (first < end && name[first] == ' ') ++first;
+    while (end > first && name[end - 1] == ' ') --end;
+    return name.substr(first, end - first);
 }
 
 bool EqualUpperCased(std::string_view a, std::string_view b) {
@@ -89,8 +90,8 @@ private:
         int value = -1;
         bool used = false;
     };
-    static uint32_t Hash(std::string_view name) {
-        const unsigned char* upper = UpperBytes();
+    uint32_t Hash(std::string_view name) const {
+        const unsigned char* upper = upper_;
         uint32_t h = 2166136261u;
         for (char c : name) h = (h ^ upper[static_cast<unsigned char>(c)]) * 16777619u;
         return h;
@@ -111,10 +112,28 @@ private:
         for (const Slot& s : old)
             if (s.used) slots_[Probe(s.key, s.hash)] = s;
     }
+    const unsigned char* upper_ = UpperBytes();
     std::vector<Slot> slots_;
     size_t mask_ = 0;
     size_t count_ = 0;
 };
+
+// PatternNumberOfText of a view.
+inline int PatternNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i == text.size()) return 0;
+    bool negative = false;
+    if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
+    long value = 0;
+    bool digits = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000; ++i) {
+        value = value * 10 + (text[i] - '0');
+        digits = true;
+    }
+    if (!digits) return 0;
+    return int(negative ? -value : value);
+}
 
 template <class T>
 int Upper(const pelmo::VArray<T>& a) {
@@ -154,11 +173,11 @@ void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
             const pelmo::NodeDemand& d = pelmo::NodeDemands(c, i);
             DemandCategory cat;
             cat.average = d.AvgDemand;
-            cat.hour = PatternNumberOfText(d.HourPattern.str());
-            cat.day = PatternNumberOfText(d.DayPattern.str());
-            cat.leakage = PatternNumberOfText(d.LeakPattern.str());
-            cat.correction = PatternNumberOfText(d.CorrPattern.str());
-            cat.growth = PatternNumberOfText(d.GrowthPattern.str());
+            cat.hour = PatternNumber(d.HourPattern.str());
+            cat.day = PatternNumber(d.DayPattern.str());
+            cat.leakage = PatternNumber(d.LeakPattern.str());
+            cat.correction = PatternNumber(d.CorrPattern.str());
+            cat.growth = PatternNumber(d.GrowthPattern.str());
             n.demands.push_back(cat);
         }
     }
@@ -695,19 +714,7 @@ bool ReadProject(const std::string& project_path, ProjectInput* input, Report* r
 }
 
 int PatternNumberOfText(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    if (i == text.size()) return 0;
-    bool negative = false;
-    if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
-    long value = 0;
-    bool digits = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000; ++i) {
-        value = value * 10 + (text[i] - '0');
-        digits = true;
-    }
-    if (!digits) return 0;
-    return int(negative ? -value : value);
+    return PatternNumber(text);
 }
 
 bool NetworkFromModel(Network* net, ModelInputIssues* issues) {

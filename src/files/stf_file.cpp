@@ -30,6 +30,18 @@ constexpr SectionHead kHeads[] = {{"[INIT", kInitial},
 // The longest time a time rule may give, in hours, as the engine takes it.
 constexpr double kMaxRuleHours = 1e9;
 
+// Word equal to an upper-case ASCII keyword, ignoring case (no other letter upper-cases to
+// an ASCII one).
+bool IsKeyword(std::string_view word, std::string_view keyword) {
+    if (word.size() != keyword.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+        if (c != keyword[i]) return false;
+    }
+    return true;
+}
+
 int32_t StatusOf(const std::string& word) {
     return UCase(word) == "CLOSED" ? kStatusClosed : kStatusOpen;
 }
@@ -111,7 +123,7 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                     ++records;
                     VArray<ControlRecord>& rules = section == kRules ? ControlRules : FlushRules;
                     rules.ReDimPreserve(records);
-                    if (section == kRules && UCase(words(5)) == "TIME") {
+                    if (section == kRules && IsKeyword(words(5), "TIME")) {
                         const std::string& timeWord = words(6);
                         float time = timeWord.find(':') != std::string::npos ? TimeToHours(timeWord)
                                                                              : WordToSingle(timeWord);
@@ -130,7 +142,7 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                     }
                     // The rule field would cut a longer rule and change what it says.
                     const std::string text = RuleTextOf(words, count);
-                    if (RTrim(text).size() > Fixed60::kWidth) return refuse();
+                    if (std::string_view(text).find_last_not_of(' ') + 1 > Fixed60::kWidth) return refuse();
                     rules(records).RuleText = text;
                     rules(records).Comment = comment;
                     break;
@@ -190,18 +202,6 @@ void RuleWords(std::string_view text, std::vector<std::string_view>& words) {
         while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
         words.push_back(text.substr(start, i - start));
     }
-}
-
-// Word equal to an upper-case ASCII keyword, ignoring case (no other letter upper-cases to
-// an ASCII one).
-bool IsKeyword(std::string_view word, std::string_view keyword) {
-    if (word.size() != keyword.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        char c = word[i];
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-        if (c != keyword[i]) return false;
-    }
-    return true;
 }
 
 // The word positions that hold numbers, by the rule's form (0 for none).
