@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -66,13 +67,14 @@ bool SameName(std::string_view a, std::string_view b) {
 class NameTable {
 public:
     explicit NameTable(size_t count) { Resize(count); }
-    // False when the name is there already; the first element of a name keeps it.
+    // False when the name is there already; the first element of a name keeps it. Values
+    // are 0 or more.
     bool Insert(std::string_view name, int value) {
         name = TrimmedView(name);
         const uint32_t hash = Hash(name);
         Slot& slot = slots_[Probe(name, hash)];
-        if (slot.used) return false;
-        slot = {name, hash, value, true};
+        if (slot.value >= 0) return false;
+        slot = {name, hash, value};
         if (++count_ * 2 > slots_.size()) Resize(count_);
         return true;
     }
@@ -80,27 +82,64 @@ public:
     int Find(std::string_view name) const {
         name = TrimmedView(name);
         const Slot& slot = slots_[Probe(name, Hash(name))];
-        return slot.used ? slot.value : -1;
+        return slot.value;
     }
 
 private:
     struct Slot {
         std::string_view key;
         uint32_t hash = 0;
-        int value = -1;
-        bool used = false;
+        int value = -1;  // none: an empty slot
     };
+    // Eight bytes at a time (the last eight, or two overlapping fours, for the rest). A name
+    // and its upper-case form give the same hash: bytes below 0x80 only change case between
+    // a-z and A-Z, which the 0x20 bit covers, and the case mapping keeps bytes below 0x80
+    // there; a group with other bytes goes through the case table.
+    uint64_t Fold(const char* p, size_t n, uint64_t x) const {
+        if (!(x & 0x8080808080808080ull)) return x | 0x2020202020202020ull;
+        x = 0;
+        for (size_t k = 0; k < n; ++k) x = (x << 8) | upper_[static_cast<unsigned char>(p[k])];
+        return x;
+    }
+    static uint64_t Mix(uint64_t h, uint64_t x) {
+        h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 32);
+    }
     uint32_t Hash(std::string_view name) const {
-        const unsigned char* upper = upper_;
-        uint32_t h = 2166136261u;
-        for (char c : name) h = (h ^ upper[static_cast<unsigned char>(c)]) * 16777619u;
-        return h;
+        const char* p = name.data();
+        const size_t size = name.size();
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
+        if (size >= 8) {
+            size_t i = 0;
+            for (; i + 8 <= size; i += 8) h = Mix(h, Fold(p + i, 8, Load8(p + i)));
+            if (i < size) h = Mix(h, Fold(p + size - 8, 8, Load8(p + size - 8)));
+        } else if (size >= 4) {
+            h = Mix(h, Fold(p, size, Load4(p) | uint64_t(Load4(p + size - 4)) << 32));
+        } else {
+            uint64_t x = 0;
+            for (size_t k = 0; k < size; ++k) x = (x << 8) | static_cast<unsigned char>(p[k]);
+            h = Mix(h, Fold(p, size, x));
+        }
+        // The high bits, where every byte has had its say, go down to the slot bits.
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        return uint32_t(h >> 32);
+    }
+    static uint64_t Load8(const char* p) {
+        uint64_t x;
+        std::memcpy(&x, p, 8);
+        return x;
+    }
+    static uint32_t Load4(const char* p) {
+        uint32_t x;
+        std::memcpy(&x, p, 4);
+        return x;
     }
     // The slot holding the name, else the empty slot where it would go.
     size_t Probe(std::string_view name, uint32_t hash) const {
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];
-            if (!s.used || (s.hash == hash && EqualUpperCased(s.key, name))) return i;
+            if (s.value < 0 || (s.hash == hash && EqualUpperCased(s.key, name))) return i;
         }
     }
     void Resize(size_t count) {
@@ -110,7 +149,7 @@ private:
         old.swap(slots_);
         mask_ = size - 1;
         for (const Slot& s : old)
-            if (s.used) slots_[Probe(s.key, s.hash)] = s;
+            if (s.value >= 0) slots_[Probe(s.key, s.hash)] = s;
     }
     const unsigned char* upper_ = UpperBytes();
     std::vector<Slot> slots_;
@@ -162,7 +201,7 @@ void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
     net->nodes.resize(size_t(count));
     for (int i = 1; i <= count; ++i) {
         Node& n = net->nodes[size_t(i - 1)];
-        n.name.assign(TrimmedView(At(pelmo::NodeNames, i)));
+        n.name = std::string(TrimmedView(At(pelmo::NodeNames, i)));
         n.ground = Or(pelmo::NodeZ, i, 0.0);
         if (!nodes->Insert(n.name, i - 1)) issues->errors.push_back("node " + n.name + " is defined twice");
         if (i > net->junctions) continue;
@@ -227,7 +266,7 @@ void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInpu
     for (int v = 1; v <= Upper(pelmo::Valves); ++v) valves.Insert(pelmo::Valves(v).ValveName.str(), v);
     for (int i = 1; i <= count; ++i) {
         Link& l = net->links[size_t(i - 1)];
-        l.name.assign(TrimmedView(At(pelmo::LinkNames, i)));
+        l.name = std::string(TrimmedView(At(pelmo::LinkNames, i)));
         if (!links->Insert(l.name, i - 1)) issues->errors.push_back("link " + l.name + " is defined twice");
         static const std::string kNone;
         const std::string& n1 = pelmo::LinkNode1Names.InRange(i) ? At(pelmo::LinkNode1Names, i) : kNone;

@@ -127,11 +127,12 @@ TEST_F(ModelInput, ProblemsTheReadersLetThroughAreErrorsOrWarnings) {
 // Names are matched ignoring blanks around them and the case of letters, accented Windows-1252
 // letters too ("\xE9" is e acute, "\xC9" its capital); a name is a new name otherwise.
 TEST_F(ModelInput, NamesAreFoundWhateverTheirCaseAndBlanks) {
-    pelmo::test::SetNetwork({"J1", "caf\xE9", " J3 "}, {"T1", "R1"},
-                            {{"P1", pelmo::kLinkPipe, "J1", "J3"},
+    const std::string first = "j1-\xE9tang-long";
+    pelmo::test::SetNetwork({first, "caf\xE9", " J3 "}, {"T1", "R1"},
+                            {{"P1", pelmo::kLinkPipe, first, "J3"},
                              {"pipe\xE9", pelmo::kLinkPipe, "J3", "R1"},
-                             {"V1", pelmo::kLinkPRV, "J1", "T1"},
-                             {"v2", pelmo::kLinkFCV, "J1", "T1"}});
+                             {"V1", pelmo::kLinkPRV, first, "T1"},
+                             {"v2", pelmo::kLinkFCV, first, "T1"}});
     pelmo::ValveCount = 2;
     pelmo::Valves.ReDim(0, 2);
     // Out of step with the valve block: each is found by its name.
@@ -157,6 +158,9 @@ TEST_F(ModelInput, NamesAreFoundWhateverTheirCaseAndBlanks) {
     pelmo::WallReactions.ReDim(0, 1);
     pelmo::WallReactions(1).ElementName = "PIPE\xC9";
     pelmo::WallReactions(1).Coefficient = -3;
+    pelmo::InitialQualities.ReDim(0, 1);
+    pelmo::InitialQualities(1).NodeName = "J1-\xC9TANG-LONG";
+    pelmo::InitialQualities(1).InitialQuality = 4;
     pelmo::TankReactions.ReDim(0, 1);
     pelmo::TankReactions(1).ElementName = "r1";
     pelmo::TankReactions(1).Coefficient = -1;
@@ -175,6 +179,7 @@ TEST_F(ModelInput, NamesAreFoundWhateverTheirCaseAndBlanks) {
     EXPECT_EQ(net.tanks[1].initial_level, 11);
     EXPECT_EQ(net.nodes[1].threshold, 7);
     EXPECT_EQ(net.links[1].wall, -3);
+    EXPECT_EQ(net.nodes[0].initial_quality, 4);
     ASSERT_EQ(net.quality.tank_bulk.size(), 1u);
     EXPECT_EQ(net.quality.tank_bulk[0].first, 4);
 
