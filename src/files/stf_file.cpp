@@ -194,6 +194,7 @@ namespace {
 void RuleWords(std::string_view text, std::vector<std::string_view>& words) {
     words.clear();
     text = text.substr(0, text.find(';'));
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);  // a stored rule is padded
     std::size_t i = 0;
     while (true) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
