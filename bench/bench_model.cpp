@@ -30,6 +30,44 @@ void MakeNetwork(int32_t n) {
     }
 }
 
+// n junctions and n pipes named as converted networks name them: numbered in turn.
+void MakeNumberedNetwork(int32_t n) {
+    MakeNetwork(n);
+    for (int32_t i = 1; i <= n; ++i) {
+        NodeNames(i) = "JUNCTION-" + std::to_string(i - 1);
+        LinkNames(i) = "LINK-" + std::to_string(i - 1);
+    }
+}
+
+void DropIndexes() {
+    for (auto* a : {&NodeIndexNames, &LinkIndexNames}) a->ReDim(1, 0);
+    for (auto* a : {&NodeIndexNumbers, &LinkIndexNumbers}) a->ReDim(1, 0);
+    NodeIndexCount = LinkIndexCount = 0;
+}
+
+// Building both indexes over names they have not seen (the rebuild over the same names is
+// BM_BuildNodeAndLinkIndex): shuffled names (range 1 = 0) or names numbered in turn (1).
+void BM_BuildNodeAndLinkIndexAfresh(benchmark::State& state) {
+    RecordingUi quiet;
+    InstallUi(&quiet);
+    if (state.range(1) == 0)
+        MakeNetwork(int32_t(state.range(0)));
+    else
+        MakeNumberedNetwork(int32_t(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        DropIndexes();
+        state.ResumeTiming();
+        BuildNodeIndex();
+        BuildLinkIndex();
+        benchmark::DoNotOptimize(NodeIndexNumbers(1));
+    }
+    InstallUi(nullptr);
+}
+BENCHMARK(BM_BuildNodeAndLinkIndexAfresh)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_BuildNodeAndLinkIndex(benchmark::State& state) {
     RecordingUi quiet;  // status texts go nowhere
     InstallUi(&quiet);

@@ -132,8 +132,14 @@ double DemandModel::Category(int n, int c, int64_t t) const {
 }
 
 double DemandModel::Junction(int n, int64_t t) const {
+    if (t != factors_time_) FactorsAt(t);
     double q = 0;
-    for (int c = 0; c < int(cats_[size_t(n)].size()); ++c) q += Category(n, c, t);
+    for (const Cat& cat : cats_[size_t(n)]) {
+        double v = cat.base;
+        if (cat.hour >= 0) v *= hour_now_[size_t(cat.hour)];
+        if (cat.day >= 0) v *= day_now_[size_t(cat.day)];
+        q += v;
+    }
     return q;
 }
 

@@ -113,26 +113,6 @@ LossSlope PipeFriction::Eval(double q) const {
     return r;
 }
 
-LossSlope PipeFriction::EvalNear(double q, double* aq_ref, double* t_ref) const {
-    if (formula != Formula::kHazenWilliams) return Eval(q);
-    const double aq = std::fabs(q), a0 = *aq_ref;
-    double t;
-    if (a0 > 0 && std::fabs(aq - a0) <= 0.01 * a0) {
-        // (1 + e)^0.852 by its binomial series; the first term left out is below 1e-12.
-        constexpr double c1 = 0.852, c2 = c1 * (c1 - 1) / 2, c3 = c2 * (c1 - 2) / 3, c4 = c3 * (c1 - 3) / 4;
-        const double e = aq / a0 - 1.0;
-        t = *t_ref * (1.0 + e * (c1 + e * (c2 + e * (c3 + e * c4))));
-    } else {
-        t = aq > 0 ? hw_r * std::exp(0.852 * std::log(aq)) : 0.0;
-        *aq_ref = aq;
-        *t_ref = t;
-    }
-    LossSlope r;
-    r.h = (q < 0 ? -t : t) * aq;
-    r.g = 1.852 * t;
-    return r;
-}
-
 double PipeFriction::LaminarSlope() const {
     if (diameter <= 0) return 0;
     return 128.0 * viscosity * length / (kGravity * kPi * std::pow(diameter, 4));

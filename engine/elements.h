@@ -1,6 +1,8 @@
 #pragma once
 // Head-loss laws of the link kinds, curve evaluation and tank geometry. Everything here
 // works in SI: flow in m3/s, heads and lengths in m, diameters in m.
+#include <cmath>
+
 #include "engine/network.h"
 
 namespace qorsim {
@@ -24,7 +26,23 @@ struct PipeFriction {
     // around the remembered |Q| (*aq_ref) and its r|Q|^0.852 (*t_ref) when the flow moved
     // by less than 1 %, which the iteration's later trials nearly always do; otherwise it
     // is computed and remembered. Relative error below 1e-12.
-    LossSlope EvalNear(double q, double* aq_ref, double* t_ref) const;
+    LossSlope EvalNear(double q, double* aq_ref, double* t_ref) const {
+        if (formula != Formula::kHazenWilliams) return Eval(q);
+        const double aq = std::fabs(q), a0 = *aq_ref;
+        double t;
+        if (a0 > 0 && std::fabs(aq - a0) <= 0.01 * a0) {
+            // (1 + e)^0.852 by its binomial series; the first term left out is below 1e-12.
+            constexpr double c1 = 0.852, c2 = c1 * (c1 - 1) / 2, c3 = c2 * (c1 - 2) / 3,
+                             c4 = c3 * (c1 - 3) / 4;
+            const double e = aq / a0 - 1.0;
+            t = *t_ref * (1.0 + e * (c1 + e * (c2 + e * (c3 + e * c4))));
+        } else {
+            t = aq > 0 ? hw_r * std::exp(0.852 * std::log(aq)) : 0.0;
+            *aq_ref = aq;
+            *t_ref = t;
+        }
+        return {(q < 0 ? -t : t) * aq, 1.852 * t};
+    }
     // dh/dQ of laminar flow (Hagen-Poiseuille), the least slope the pipe has at any flow.
     double LaminarSlope() const;
 };

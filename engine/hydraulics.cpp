@@ -28,6 +28,11 @@ constexpr int kForcedRounds = 3;
 // Active pressure valves up to this many get flows that agree with the heads in each trial;
 // beyond, each costs more than the trials it saves, and their flows lag a trial behind.
 constexpr int kMaxHeldSolved = 16;
+// A trial keeps the factor of the trial before when that one's flows moved by at most this
+// many flow accuracies: the matrix then differs too little to slow the last steps.
+constexpr double kKeepFactorSteps = 30;
+// ... as long as every link's slope is within this fraction of the one in the factor.
+constexpr double kKeepMismatch = 0.05;
 
 // Gaussian elimination with partial pivoting on an n x (n+1) augmented row-major matrix;
 // the solution replaces the last column. False when the matrix is singular.
@@ -106,9 +111,15 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         }
     }
     std::vector<int> slots = ldl_.Analyze(m_->nj, pairs);
-    for (size_t i = 0; i < who.size(); ++i) m_->links[who[i]].slot = slots[i];
+    std::vector<char> slot_seen(size_t(ldl_.Slots()), 0);  // by position, one per slot
+    for (LinkRt& l : m_->links) l.slot = -1, l.slot_first = false;
+    for (size_t i = 0; i < who.size(); ++i) {
+        LinkRt& l = m_->links[who[i]];
+        l.slot = ldl_.OffPosition(slots[i]);
+        l.slot_first = !slot_seen[size_t(l.slot)];
+        slot_seen[size_t(l.slot)] = 1;
+    }
     diag_.assign(size_t(m_->nj), 0);
-    off_.assign(size_t(ldl_.Slots()), 0);
     rhs_.assign(size_t(m_->nj), 0);
     qpdd_p_.assign(size_t(m_->nj), 0);
     qpdd_c_.assign(size_t(m_->nj), 0);
@@ -116,16 +127,23 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     big_head_.assign(size_t(m_->nj), 0);
     seen_.assign(size_t(m_->nn), 0);
     closed_seen_.assign(m_->links.size(), 2);
+    form_seen_.assign(m_->links.size(), -1);
+    factor_current_ = false;
+    open_pipe_.assign(m_->links.size(), 0);
     // The links each state check looks at.
-    valves_.clear(), checked_.clear(), at_tanks_.clear();
+    valves_.clear(), checked_.clear(), at_tanks_.clear(), ruled_.clear();
     for (size_t k = 0; k < m_->links.size(); ++k) {
         const LinkRt& l = m_->links[k];
         if (IsValve(l.kind)) valves_.push_back(int(k));
         if (l.kind == LinkKind::kCheckValvePipe || l.kind == LinkKind::kPump || l.kind == LinkKind::kHydrant)
             checked_.push_back(int(k));
         if (m_->Fixed(l.from) || m_->Fixed(l.to)) at_tanks_.push_back(int(k));
+        if (IsValve(l.kind) || l.kind == LinkKind::kCheckValvePipe || l.kind == LinkKind::kPump ||
+            l.kind == LinkKind::kHydrant)
+            ruled_.push_back(int(k));
     }
     searched_ = false;
+    ruled_seen_.assign(2 * ruled_.size(), NAN);
     for (LinkRt& l : m_->links)
         l.min_slope = IsPipe(l.kind)    ? std::clamp(l.friction.LaminarSlope(), kLeastSlope, kMinSlope)
                       : IsValve(l.kind) ? kSmallR
@@ -151,6 +169,31 @@ void HydraulicSolver::InitialFlows() {
 bool HydraulicSolver::Pdd(int n) const {
     return m_->threshold[size_t(n)] > 1e-4 && m_->demand[size_t(n)] > 0;
 }
+
+namespace {
+// Coefficients of an open pipe; the slope floor only sets the step, not the solution.
+inline void PipeCoefficients(LinkRt& l) {
+    l.special = 0;
+    l.shut = false;
+    const double q = l.q, aq = std::fabs(q);
+    const LossSlope f = l.friction.EvalNear(q, &l.law_aq, &l.law_t);
+    const double h = f.h + l.m_local * q * aq;
+    double g = f.g + 2 * l.m_local * aq;
+    if (!(g > l.min_slope)) g = l.min_slope;
+    l.p = 1.0 / g;
+    l.c = q - l.p * h;
+}
+// The same with the conductance p of the factored matrix kept: only the law is new. Returns
+// how far the slope the law has now is from the kept one (relative).
+inline double PipeLawKeepingSlope(LinkRt& l) {
+    const double q = l.q, aq = std::fabs(q);
+    const LossSlope f = l.friction.EvalNear(q, &l.law_aq, &l.law_t);
+    l.c = q - l.p * (f.h + l.m_local * q * aq);
+    double g = f.g + 2 * l.m_local * aq;
+    if (!(g > l.min_slope)) g = l.min_slope;
+    return std::fabs(g * l.p - 1.0);
+}
+}  // namespace
 
 void HydraulicSolver::Coefficients(LinkRt& l) {
     l.special = 0;
@@ -242,21 +285,33 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
     // The slope only sets the step; the law itself stays in h, so the floor changes the
     // path to the solution, not the solution.
     if (!(g > l.min_slope)) g = l.min_slope;
-    l.p = 1.0 / g;
+    if (keep_p_)
+        keep_mismatch_ = std::max(keep_mismatch_, std::fabs(g * l.p - 1.0));
+    else
+        l.p = 1.0 / g;
     l.c = q - l.p * h;
 }
 
 void HydraulicSolver::Assemble() {
     HydraulicModel& m = *m_;
-    std::fill(diag_.begin(), diag_.end(), 0.0);
-    std::fill(off_.begin(), off_.end(), 0.0);
-    for (int n = 0; n < m.nj; ++n) {
-        rhs_[size_t(n)] = 0;
-        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
-        if (!Pdd(n)) {
-            rhs_[size_t(n)] = -m.demand[size_t(n)];
-            continue;
+    // Every value of the matrix is set below, the diagonal here and each slot by its first
+    // link. With keep_p_ the factor is not made again: the conductances stay those it was
+    // made with and only the right side counts.
+    const bool matrix = !keep_p_;
+    {
+        double* diag = diag_.data();
+        double* rhs = rhs_.data();
+        const char* cut = m.cut_off.data();
+        const char* iso = m.isolated.data();
+        const double* demand = m.demand.data();
+        for (int n = 0, nj = m.nj; n < nj; ++n) {
+            diag[n] = 0;
+            rhs[n] = cut[n] || iso[n] ? 0.0 : -demand[n];
         }
+    }
+    for (const int n : pdd_nodes_) {
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
+        rhs_[size_t(n)] = 0;
         // Supply below the threshold: a virtual link to the ground level with
         // h(q) = Pt (q/D)^2 on 0 .. D and steep walls outside.
         const double d = m.demand[size_t(n)], pt = m.threshold[size_t(n)], q = m.supply[size_t(n)];
@@ -271,32 +326,70 @@ void HydraulicSolver::Assemble() {
             h = pt * (q / d) * (q / d);
             g = std::max(2 * pt * q / (d * d), 2e-3 * pt / d);
         }
-        const double p = 1.0 / g, c = q - p * h;
+        const double p = matrix ? 1.0 / g : qpdd_p_[size_t(n)], c = q - p * h;
+        if (!matrix) keep_mismatch_ = std::max(keep_mismatch_, std::fabs(g * p - 1.0));
         qpdd_p_[size_t(n)] = p;
         qpdd_c_[size_t(n)] = c;
-        diag_[size_t(n)] += p;
+        diag_[size_t(n)] = p;
         rhs_[size_t(n)] += -c + p * m.ground[size_t(n)];
     }
     held_.clear();
-    for (LinkRt& l : m.links) {
-        Coefficients(l);
+    double* diag = diag_.data();
+    double* rhs = rhs_.data();
+    double* off = ldl_.OffValues();
+    const char* open_pipe = open_pipe_.data();
+    // Held in locals: the stores into the links' one-byte fields could alias anything.
+    LinkRt* links = m.links.data();
+    const size_t nl = m.links.size();
+    for (size_t k = 0; k < nl; ++k) {
+        LinkRt& l = links[k];
+        // Open pipes between two junctions are nearly every link: their law and their
+        // place in the matrix without the general path's checks.
+        if (open_pipe[k]) {
+            if (!matrix) {
+                // Past the limit the trial is made again in full: no use going on.
+                if (PipeLawKeepingSlope(l) > kKeepMismatch) {
+                    keep_mismatch_ = kKeepMismatch + 1;
+                    return;
+                }
+                if (l.slot >= 0) {
+                    rhs[l.from] -= l.c;
+                    rhs[l.to] += l.c;
+                    continue;
+                }
+            } else {
+                PipeCoefficients(l);
+                if (l.slot >= 0) {
+                    const int f = l.from, t = l.to;
+                    const double p = l.p, c = l.c;
+                    diag[f] += p;
+                    diag[t] += p;
+                    rhs[f] -= c;
+                    rhs[t] += c;
+                    off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - p;
+                    continue;
+                }
+            }
+        } else {
+            Coefficients(l);
+        }
         const bool ff = m.Fixed(l.from), ft = m.Fixed(l.to);
         if (!ff) {
-            diag_[size_t(l.from)] += l.p;
-            rhs_[size_t(l.from)] -= l.c;
+            diag[l.from] += l.p;
+            rhs[l.from] -= l.c;
         }
         if (!ft) {
-            diag_[size_t(l.to)] += l.p;
-            rhs_[size_t(l.to)] += l.c;
+            diag[l.to] += l.p;
+            rhs[l.to] += l.c;
         }
         if (!ff && !ft) {
-            if (l.slot >= 0) off_[size_t(l.slot)] -= l.p;
+            if (l.slot >= 0) off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - l.p;
         } else if (ff && !ft) {
-            rhs_[size_t(l.to)] += l.p * m.head[size_t(l.from)];
+            rhs[l.to] += l.p * m.head[size_t(l.from)];
         } else if (!ff && ft) {
-            rhs_[size_t(l.from)] += l.p * m.head[size_t(l.to)];
+            rhs[l.from] += l.p * m.head[size_t(l.to)];
         }
-        if (l.special == 1 || l.special == 2) held_.push_back(int(&l - m.links.data()));
+        if (l.special == 1 || l.special == 2) held_.push_back(int(k));
         if (l.special == 1) {
             big_[size_t(l.to)] = 1;
             big_head_[size_t(l.to)] = l.setting;
@@ -305,24 +398,46 @@ void HydraulicSolver::Assemble() {
             big_head_[size_t(l.from)] = l.setting;
         }
     }
-    for (int n = 0; n < m.nj; ++n) {
+    for (const int k : held_) {
+        const LinkRt& l = m.links[size_t(k)];
+        const int n = l.special == 1 ? l.to : l.from;
         if (big_[size_t(n)]) {
-            diag_[size_t(n)] += kBig;
-            rhs_[size_t(n)] += kBig * big_head_[size_t(n)];
+            diag[n] += kBig;
+            rhs[n] += kBig * big_head_[size_t(n)];
             big_[size_t(n)] = 0;  // left clear for the next trial
         }
-        // A junction that every link has left keeps a reference to stay solvable.
-        if (diag_[size_t(n)] < 1e-9) diag_[size_t(n)] += 1e-9;
     }
+    // A junction that every link has left keeps a reference to stay solvable.
+    for (int n = 0; n < m.nj; ++n)
+        if (diag[n] < 1e-9) diag[n] += 1e-9;
 }
 
 bool HydraulicSolver::UpdateCutOff() {
     HydraulicModel& m = *m_;
     bool same = searched_;
-    for (size_t k = 0; k < m.links.size(); ++k) {
-        const char c = m.Closed(m.links[k]) ? 1 : 0;
-        if (closed_seen_[k] != c) closed_seen_[k] = c, same = false;
+    bool links_same = true;
+    // In locals: the one-byte stores below could alias anything.
+    const LinkRt* links = m.links.data();
+    char* closed_seen = closed_seen_.data();
+    char* open_pipe = open_pipe_.data();
+    char* form_seen = form_seen_.data();
+    for (size_t k = 0, nl = m.links.size(); k < nl; ++k) {
+        const LinkRt& l = links[k];
+        const char c = m.Closed(l) ? 1 : 0;
+        if (closed_seen[k] != c) closed_seen[k] = c, same = false;
+        open_pipe[k] = IsPipe(l.kind) && !l.forced && !c;
+        const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
+        if (form_seen[k] != form) form_seen[k] = form, links_same = false;
     }
+    // Pump speeds and valve settings change the linearisation of those links too.
+    for (size_t i = 0; i < ruled_.size(); ++i) {
+        const LinkRt& l = m.links[size_t(ruled_[i])];
+        if (ruled_seen_[2 * i] != l.speed || ruled_seen_[2 * i + 1] != l.setting) {
+            ruled_seen_[2 * i] = l.speed, ruled_seen_[2 * i + 1] = l.setting;
+            links_same = false;
+        }
+    }
+    links_same_ = links_same && same;
     if (same) return false;
     searched_ = true;
     std::fill(seen_.begin(), seen_.end(), 0);
@@ -336,8 +451,9 @@ bool HydraulicSolver::UpdateCutOff() {
         int n = stack_.back();
         stack_.pop_back();
         for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
-            const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
-            if (m.Closed(l)) continue;
+            const int k = m.inc_link[size_t(p)];
+            if (closed_seen_[size_t(k)]) continue;  // Closed() of every link, just taken
+            const LinkRt& l = m.links[size_t(k)];
             int o = l.from == n ? l.to : l.from;
             if (!seen_[size_t(o)]) {
                 seen_[size_t(o)] = 1;
@@ -562,6 +678,7 @@ bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
 
 void HydraulicSolver::ResetSupply() {
     HydraulicModel& m = *m_;
+    factor_current_ = false;
     for (int n = 0; n < m.nj; ++n)
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)])
             m.supply[size_t(n)] = 0;
@@ -600,40 +717,99 @@ double HydraulicSolver::HeldFlow(const LinkRt& l, const double* h, bool linear) 
 
 bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     HydraulicModel& m = *m_;
+    // Once the flows barely move, the matrix of an earlier trial still points the way: the
+    // factor is kept and only the right side made anew (the law itself is always new, so
+    // the solution is the same; only the step differs a little).
+    keep_p_ = factor_current_ && !factor_kept_ && last_dq_ <= reuse_dq_;
+    keep_mismatch_ = 0;
     Assemble();
-    if (!ldl_.Factor(diag_.data(), off_.data())) return false;
+    // A link whose slope has moved off the kept one would take too short a step and could
+    // pass for settled: then this trial is a full one after all.
+    if (keep_p_ && keep_mismatch_ > kKeepMismatch) {
+        keep_p_ = false;
+        Assemble();
+    }
+    if (!keep_p_) {
+        factor_current_ = false;
+        if (!ldl_.FactorOffValues(diag_.data())) return false;
+        factor_current_ = true;
+    }
+    factor_kept_ = keep_p_;
+    keep_p_ = false;
     std::vector<double>& x = rhs_;
-    ldl_.Solve(x.data());
     // An active pressure valve feeds the flow its held node leaves over into its other end,
-    // a flow known only with the heads. The heads are linear in the flows the valves feed
-    // (one more solve each with the same factor), so the valve flows that agree with the
-    // heads they give come from a small dense system. A valve in a loop would otherwise lag
-    // a trial behind and slow the iteration to a crawl.
+    // a flow known only with the heads. The heads are linear in the flows the valves feed,
+    // so the valve flows that agree with the heads they give come from a small dense system.
+    // A valve in a loop would otherwise lag a trial behind and slow the iteration to a crawl.
+    // Those flows need the heads only around the held nodes, and a fed flow enters at two
+    // nodes: both halves of the solve run on short paths of the elimination tree there, and
+    // the whole backward half runs once, with the valve flows in.
     const size_t nh = held_.size();
-    if (nh > 0 && nh <= size_t(kMaxHeldSolved)) {
+    if (nh == 0 || nh > size_t(kMaxHeldSolved)) {
+        ldl_.Solve(x.data());
+    } else {
         const size_t nj = size_t(m.nj);
-        response_.assign(nh * nj, 0.0);
-        for (size_t w = 0; w < nh; ++w) {
-            const LinkRt& l = m.links[size_t(held_[w])];
-            double* z = &response_[w * nj];
-            if (!m.Fixed(l.from)) z[l.from] -= 1;
-            if (!m.Fixed(l.to)) z[l.to] += 1;
-            ldl_.Solve(z);
+        forward_.resize(nj);
+        ldl_.Forward(x.data(), forward_.data());
+        if (work_.size() != nj) work_.assign(nj, 0.0);  // zero between uses
+        if (near_.size() != nj) near_.assign(nj, 0.0);
+        // The junctions whose heads the valve flows read.
+        need_.clear();
+        for (const int k : held_) {
+            const LinkRt& l = m.links[size_t(k)];
+            const int node = l.special == 1 ? l.to : l.from;
+            need_.push_back(node);
+            for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
+                const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+                if (!m.Fixed(o.from)) need_.push_back(o.from);
+                if (!m.Fixed(o.to)) need_.push_back(o.to);
+            }
         }
+        ldl_.Paths(need_, &need_set_);
+        // Heads at those junctions from a forward half y, into near_ (original numbering,
+        // valid there only); work_ is left zero.
+        auto heads_near = [&](const double* y) {
+            ldl_.BackwardOn(need_set_, y, work_.data());
+            for (const int j : need_set_) {
+                near_[size_t(ldl_.OriginalIndex(j))] = work_[size_t(j)];
+                work_[size_t(j)] = 0.0;
+            }
+        };
         // (I - B) s = a - q0: s the change of each valve's fed flow from the one assembled.
         dense_.assign(nh * (nh + 1), 0.0);
+        fed_sets_.resize(nh);
+        fed_values_.resize(nh);
+        for (size_t w = 0; w < nh; ++w) {
+            const LinkRt& l = m.links[size_t(held_[w])];
+            need_.clear();
+            if (!m.Fixed(l.from)) need_.push_back(l.from);
+            if (!m.Fixed(l.to)) need_.push_back(l.to);
+            const std::vector<int>& set = fed_sets_[w];
+            ldl_.Paths(need_, &fed_sets_[w]);
+            if (!m.Fixed(l.from)) work_[size_t(ldl_.FactorIndex(l.from))] -= 1;
+            if (!m.Fixed(l.to)) work_[size_t(ldl_.FactorIndex(l.to))] += 1;
+            ldl_.ForwardOn(set, work_.data());
+            std::vector<double>& values = fed_values_[w];
+            values.resize(set.size());
+            for (size_t i = 0; i < set.size(); ++i) values[i] = work_[size_t(set[i])];
+            heads_near(work_.data());  // in place: each value is read before it is replaced
+            for (const int j : set) work_[size_t(j)] = 0.0;
+            for (size_t v = 0; v < nh; ++v)
+                dense_[v * (nh + 1) + w] =
+                    (v == w ? 1.0 : 0.0) - HeldFlow(m.links[size_t(held_[v])], near_.data(), true);
+        }
+        heads_near(forward_.data());
         for (size_t v = 0; v < nh; ++v) {
             const LinkRt& l = m.links[size_t(held_[v])];
-            for (size_t w = 0; w < nh; ++w)
-                dense_[v * (nh + 1) + w] = (v == w ? 1.0 : 0.0) - HeldFlow(l, &response_[w * nj], true);
-            dense_[v * (nh + 1) + nh] = HeldFlow(l, x.data(), false) - l.q;
+            dense_[v * (nh + 1) + nh] = HeldFlow(l, near_.data(), false) - l.q;
         }
         if (SolveDense(nh, dense_.data()))
             for (size_t w = 0; w < nh; ++w) {
                 const double sw = dense_[w * (nh + 1) + nh];
-                const double* z = &response_[w * nj];
-                for (size_t n = 0; n < nj; ++n) x[n] += sw * z[n];
+                for (size_t i = 0; i < fed_sets_[w].size(); ++i)
+                    forward_[size_t(fed_sets_[w][i])] += sw * fed_values_[w][i];
             }
+        ldl_.Backward(forward_.data(), x.data());
     }
     double dh = 0, dq = 0;
     for (int n = 0; n < m.nj; ++n) {
@@ -641,14 +817,15 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
         dh = std::max(dh, std::fabs(x[size_t(n)] - m.head[size_t(n)]));
         m.head[size_t(n)] = x[size_t(n)];
     }
+    const double* head = m.head.data();
     for (LinkRt& l : m.links) {
         if (l.special == 1 || l.special == 2) continue;
-        double qn = l.special == 3 ? l.c : l.c + l.p * (m.head[size_t(l.from)] - m.head[size_t(l.to)]);
+        double qn = l.special == 3 ? l.c : l.c + l.p * (head[l.from] - head[l.to]);
         if (!l.shut) dq = std::max(dq, std::fabs(qn - l.q));
         l.q = qn;
     }
-    for (int n = 0; n < m.nj; ++n) {
-        if (!Pdd(n) || m.cut_off[size_t(n)]) continue;
+    for (const int n : pdd_nodes_) {
+        if (m.cut_off[size_t(n)]) continue;
         double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
         dq = std::max(dq, std::fabs(qn - m.supply[size_t(n)]));
         m.supply[size_t(n)] = qn;
@@ -662,6 +839,7 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     }
     *dh_out = dh;
     *dq_out = dq;
+    last_dq_ = dq;
     return true;
 }
 
@@ -669,7 +847,18 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     SolveOutcome out;
     for (LinkRt& l : m.links) l.flips = 0;
+    pdd_before_.swap(pdd_nodes_);
+    pdd_nodes_.clear();
+    for (int n = 0; n < m.nj; ++n)
+        if (Pdd(n)) pdd_nodes_.push_back(n);
     UpdateCutOff();
+    // The factor the last solve ended with still serves the first trial when every link
+    // and pressure-driven junction keeps the form it had (demands and known heads only
+    // change the right side): the heads start from where they settled.
+    factor_current_ = factor_current_ && links_same_ && pdd_before_ == pdd_nodes_;
+    factor_kept_ = false;
+    last_dq_ = 0;
+    reuse_dq_ = kKeepFactorSteps * st.qacc;
     std::vector<std::string>* log = &out.changes;
     for (int n = 0; n < m.nj; ++n)
         if (!Pdd(n))
@@ -682,6 +871,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
             changed = LinkStatus(log, force) || changed;
             changed = TankStatus(log) || changed;
         }
+        if (changed) factor_current_ = false;
         if (changed && UpdateCutOff()) ResetSupply();
         return changed;
     };
@@ -742,9 +932,9 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         }
     }
     const double htol = std::max(st.hacc, 0.001), qtol = std::max(st.qacc, kQtol);
-    for (size_t k = 0; k < m.links.size(); ++k)
-        if (const char* why = StateContradiction(m, m.links[k], htol, qtol))
-            out.contradictions.push_back(m.link_names[k] + ": " + why);
+    for (const int k : ruled_)
+        if (const char* why = StateContradiction(m, m.links[size_t(k)], htol, qtol))
+            out.contradictions.push_back(m.link_names[size_t(k)] + ": " + why);
     return out;
 }
 

@@ -35,7 +35,10 @@ struct LinkRt {
     double setting = 0;         // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
     bool forced = false;        // percentage rule: carries forced_q
     double forced_q = 0;
-    int slot = -1;  // matrix slot when both ends are junctions
+    // Where its value goes in the factor's matrix when both ends are junctions; the first
+    // link of that place sets the value, the others add to it.
+    int slot = -1;
+    bool slot_first = false;
     int flips = 0;
     double min_slope = 0;          // least dh/dQ of the linearisation (m per m3/s)
     double law_aq = 0, law_t = 0;  // the pipe law's last exact evaluation (PipeFriction::EvalNear)
@@ -114,14 +117,36 @@ private:
 
     HydraulicModel* m_ = nullptr;
     SparseLdl ldl_;
-    std::vector<double> diag_, off_, rhs_, qpdd_p_, qpdd_c_;
+    std::vector<double> diag_, rhs_, qpdd_p_, qpdd_c_;
     std::vector<char> big_;  // junctions held at a head by an active valve
     std::vector<double> big_head_;
     std::vector<int> held_;  // links of active pressure valves in this trial
-    std::vector<double> response_, dense_;
+    std::vector<double> dense_;
+    // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
+    // near the held nodes, those nodes, their tree paths, each fed flow's forward half.
+    std::vector<double> forward_, work_, near_;
+    std::vector<int> need_, need_set_;
+    std::vector<std::vector<int>> fed_sets_;
+    std::vector<std::vector<double>> fed_values_;
     std::vector<int> stack_;
     std::vector<char> seen_, closed_seen_;
+    // Links that are open pipes without a forced flow, as of the last UpdateCutOff, which
+    // runs at the start of a solve and after every state change.
+    std::vector<char> open_pipe_;
+    // Each link's form (closed, forced, state) and the ruled links' speed and setting as of
+    // the last UpdateCutOff; links_same_: none had changed since the call before.
+    std::vector<char> form_seen_;
+    std::vector<double> ruled_seen_;
+    bool links_same_ = false;
+    std::vector<int> pdd_before_;                   // pdd_nodes_ of the solve before
     std::vector<int> valves_, checked_, at_tanks_;  // links by the state check that concerns them
+    std::vector<int> ruled_;       // links with a state rule of their own (StateContradiction)
+    std::vector<int> pdd_nodes_;   // junctions whose supply follows the pressure, in this solve
+    bool keep_p_ = false;          // this trial keeps the factored matrix
+    bool factor_current_ = false;  // the factor belongs to the present link states
+    bool factor_kept_ = false;     // the last trial kept the factor of the one before
+    double last_dq_ = 0, reuse_dq_ = 0;
+    double keep_mismatch_ = 0;  // largest relative slope change against the kept factor
     bool searched_ = false;
 };
 

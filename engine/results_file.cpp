@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 
@@ -146,13 +147,24 @@ bool OutWriter::Record(const std::vector<float>& v) {
     if (!f_) return false;
     const size_t N = size_t(nodes_), L = size_t(links_);
     // Each block's range in locals: the stores would otherwise alias the record.
+    // Eight lanes side by side, which the compiler turns into packed compares.
     auto range = [&](size_t from, size_t count, float* lo, float* hi) {
-        float a = *lo, b = *hi;
-        for (const float* x = v.data() + from; x != v.data() + from + count; ++x) {
-            a = std::min(a, *x);
-            b = std::max(b, *x);
+        constexpr size_t kLanes = 8;
+        float a[kLanes], b[kLanes];
+        for (size_t i = 0; i < kLanes; ++i) a[i] = *lo, b[i] = *hi;
+        const float* x = v.data() + from;
+        const float* end = x + count;
+        for (; end - x >= std::ptrdiff_t(kLanes); x += kLanes)
+            for (size_t i = 0; i < kLanes; ++i) {
+                a[i] = x[i] < a[i] ? x[i] : a[i];
+                b[i] = b[i] < x[i] ? x[i] : b[i];
+            }
+        for (; x != end; ++x) {
+            a[0] = std::min(a[0], *x);
+            b[0] = std::max(b[0], *x);
         }
-        *lo = a, *hi = b;
+        for (size_t i = 1; i < kLanes; ++i) a[0] = std::min(a[0], a[i]), b[0] = std::max(b[0], b[i]);
+        *lo = a[0], *hi = b[0];
     };
     for (size_t q = 0; q < 14; ++q) range(q * N, N, &stats_[2 * q], &stats_[2 * q + 1]);
     for (size_t q = 0; q < 5; ++q) range(14 * N + q * L, L, &stats_[28 + 2 * q], &stats_[29 + 2 * q]);

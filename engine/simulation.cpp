@@ -135,6 +135,7 @@ bool Simulation::Prepare() {
 
     // Links.
     model_.links.resize(net.links.size());
+    pumps_.clear();
     model_.link_names.resize(net.links.size());
     const Formula formula = net.options.formula;
     for (size_t k = 0; k < net.links.size(); ++k) {
@@ -150,6 +151,7 @@ bool Simulation::Prepare() {
         }
         l.from = s.from;
         l.to = s.to;
+        if (s.kind == LinkKind::kPump) pumps_.push_back(k);
         if (s.from == s.to) rep.Error(what + ": both ends are the same node");
         l.diameter = s.diameter / 1000.0;
         l.area = kPi * l.diameter * l.diameter / 4;
@@ -488,43 +490,43 @@ void Simulation::UpdateTankFlags(int64_t t) {
 }
 
 void Simulation::CheckWarnings(int64_t t) {
-    int negative = 0;
-    std::string first;
+    // One pass over the junctions for the three counts, each with its first junction.
+    int negative = 0, cut = 0, deficit = 0, first_negative = -1, first_cut = -1, first_deficit = -1;
+    const char* cut_off = model_.cut_off.data();
+    const char* isolated = model_.isolated.data();
+    const double* demand = model_.demand.data();
+    const double* head = model_.head.data();
+    const double* ground = model_.ground.data();
+    const double* threshold = model_.threshold.data();
+    const double* supply = model_.supply.data();
     for (int n = 0; n < model_.nj; ++n) {
-        if (model_.cut_off[size_t(n)]) continue;
-        if (model_.demand[size_t(n)] != 0 && model_.head[size_t(n)] < model_.ground[size_t(n)] - 1e-6) {
-            if (negative++ == 0) first = model_.node_names[size_t(n)];
+        if (cut_off[n]) {
+            if (!isolated[n] && cut++ == 0) first_cut = n;
+        } else if (demand[n] != 0 && head[n] < ground[n] - 1e-6) {
+            if (negative++ == 0) first_negative = n;
         }
+        if (threshold[n] > 1e-4 && demand[n] > 0 && supply[n] < demand[n] * 0.9999)
+            if (deficit++ == 0) first_deficit = n;
     }
     if (negative > 0)
         report_->LimitedWarning("negative", t,
                                 std::to_string(negative) +
-                                    " junction(s) with demand have a negative pressure (first: " + first +
-                                    ")");
-    int cut = 0;
-    for (int n = 0; n < model_.nj; ++n)
-        if (model_.cut_off[size_t(n)] && !model_.isolated[size_t(n)]) {
-            if (cut++ == 0) first = model_.node_names[size_t(n)];
-        }
+                                    " junction(s) with demand have a negative pressure (first: " +
+                                    model_.node_names[size_t(first_negative)] + ")");
     if (cut > 0)
         report_->LimitedWarning("cut", t,
                                 std::to_string(cut) +
                                     " junction(s) are cut off from every known head and get no water"
                                     " (first: " +
-                                    first + ")");
-    int deficit = 0;
-    for (int n = 0; n < model_.nj; ++n)
-        if (model_.threshold[size_t(n)] > 1e-4 && model_.demand[size_t(n)] > 0 &&
-            model_.supply[size_t(n)] < model_.demand[size_t(n)] * 0.9999) {
-            if (deficit++ == 0) first = model_.node_names[size_t(n)];
-        }
+                                    model_.node_names[size_t(first_cut)] + ")");
     if (deficit > 0)
-        report_->LimitedWarning(
-            "deficit", t,
-            std::to_string(deficit) + " junction(s) are supplied below their demand (first: " + first + ")");
-    for (size_t k = 0; k < model_.links.size(); ++k) {
+        report_->LimitedWarning("deficit", t,
+                                std::to_string(deficit) +
+                                    " junction(s) are supplied below their demand (first: " +
+                                    model_.node_names[size_t(first_deficit)] + ")");
+    for (const size_t k : pumps_) {
         const LinkRt& l = model_.links[k];
-        if (l.kind != LinkKind::kPump || !l.curve) continue;
+        if (!l.curve) continue;
         // Shut by its own check, not by the user, a rule or a tank: told once per spell.
         const bool by_head = l.state == LinkState::kClosed && !l.user_closed && !l.tank_blocked &&
                              l.speed > 0 && !model_.isolated[size_t(l.from)] &&
@@ -597,7 +599,6 @@ void Simulation::AdvanceTanks(int64_t dt) {
 void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     const int N = model_.nn, L = int(model_.links.size()), J = model_.nj;
     rec->resize(size_t(14 * N + 7 * L));  // every value is written below
-    auto& r = *rec;
     const double hu = head_factor_;
     // Net inflow of every node, in one pass over the links.
     inflow_.assign(size_t(N), 0.0);
@@ -606,52 +607,57 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
         inflow_[size_t(l.to)] += l.q;
         inflow_[size_t(l.from)] -= l.q;
     }
+    // Each block filled through its own pointer, element by element.
+    float* nb[15];
+    for (int b = 1; b <= 14; ++b) nb[b] = rec->data() + NodeValue(N, b, 0);
+    const double* head = model_.head.data();
+    const double* ground = model_.ground.data();
     for (int n = 0; n < N; ++n) {
         double entered = 0, consumed;
         const int categories = n < J ? int(net_.nodes[size_t(n)].demands.size()) : 0;
         for (int c = 0; c < 5; ++c) {
             const double q = c < categories ? demand_->Category(n, c, t) : 0.0;
-            r[NodeValue(N, 1 + c, n)] = float(q);
+            nb[1 + c][n] = float(q);
             entered += q;
         }
+        const double inflow = inflow_[size_t(n)];
         if (n < J) {
             double s = model_.supply[size_t(n)];
             if (model_.threshold[size_t(n)] > 1e-4 && model_.demand[size_t(n)] > 0)
                 s = std::clamp(s, 0.0, model_.demand[size_t(n)]);
             consumed = s * kSecondsPerHour;
         } else {
-            consumed = inflow_[size_t(n)] * kSecondsPerHour;
+            consumed = inflow * kSecondsPerHour;
         }
-        r[NodeValue(N, 6, n)] = float(entered);
-        r[NodeValue(N, 7, n)] = float(consumed);
-        r[NodeValue(N, 8, n)] =
-            float(n < J && std::fabs(entered) > 1e-12 ? 100.0 * consumed / entered : 100.0);
-        double balance = inflow_[size_t(n)] * kSecondsPerHour - consumed;
-        r[NodeValue(N, 9, n)] = float(balance);
-        r[NodeValue(N, 10, n)] = float(model_.ground[size_t(n)] * hu);
-        r[NodeValue(N, 11, n)] = float(n < J ? model_.threshold[size_t(n)] * hu : 0.0);
-        r[NodeValue(N, 12, n)] = float((model_.head[size_t(n)] - model_.ground[size_t(n)]) * hu);
-        r[NodeValue(N, 13, n)] = float(model_.head[size_t(n)] * hu);
-        r[NodeValue(N, 14, n)] =
-            float(quality_ ? quality_->NodeValue(n) : net_.nodes[size_t(n)].initial_quality);
+        nb[6][n] = float(entered);
+        nb[7][n] = float(consumed);
+        nb[8][n] = float(n < J && std::fabs(entered) > 1e-12 ? 100.0 * consumed / entered : 100.0);
+        nb[9][n] = float(inflow * kSecondsPerHour - consumed);
+        nb[10][n] = float(ground[n] * hu);
+        nb[11][n] = float(n < J ? model_.threshold[size_t(n)] * hu : 0.0);
+        nb[12][n] = float((head[n] - ground[n]) * hu);
+        nb[13][n] = float(head[n] * hu);
+        nb[14][n] = float(quality_ ? quality_->NodeValue(n) : net_.nodes[size_t(n)].initial_quality);
     }
+    float* lb[8];
+    for (int b = 1; b <= 7; ++b) lb[b] = rec->data() + LinkValue(N, L, b, 0);
     for (int k = 0; k < L; ++k) {
         const LinkRt& l = model_.links[size_t(k)];
         const bool closed = model_.Closed(l);
         const double q = closed ? 0.0 : l.q;
-        const double dh = model_.head[size_t(l.from)] - model_.head[size_t(l.to)];
+        const double dh = head[l.from] - head[l.to];
         const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
-        r[LinkValue(N, L, 1, k)] = float(pipe || valve ? l.diameter * 1000.0 : 0.0);
-        r[LinkValue(N, L, 2, k)] = float(q * kSecondsPerHour);
+        lb[1][k] = float(pipe || valve ? l.diameter * 1000.0 : 0.0);
+        lb[2][k] = float(q * kSecondsPerHour);
         double b3 = 0;
         if (l.kind == LinkKind::kPump)
             b3 = kGravity * gravity_ratio_ * q * (-dh);
         else if ((pipe || valve) && l.area > 0)
             b3 = std::fabs(q) / l.area;
-        r[LinkValue(N, L, 3, k)] = float(b3);
-        r[LinkValue(N, L, 4, k)] = float(dh * hu);
-        r[LinkValue(N, L, 5, k)] = float(pipe && l.length > 0 ? 1000.0 * dh * hu / l.length : 0.0);
-        r[LinkValue(N, L, 6, k)] = closed ? 2.0f : 3.0f;
+        lb[3][k] = float(b3);
+        lb[4][k] = float(dh * hu);
+        lb[5][k] = float(pipe && l.length > 0 ? 1000.0 * dh * hu / l.length : 0.0);
+        lb[6][k] = closed ? 2.0f : 3.0f;
         double b7;
         if (l.kind == LinkKind::kPump)
             b7 = closed ? 0.0 : l.speed;
@@ -661,7 +667,7 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
                                             : l.setting;
         else
             b7 = closed ? 0.0 : 1.0;
-        r[LinkValue(N, L, 7, k)] = float(b7);
+        lb[7][k] = float(b7);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/sparse.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <queue>
 
 namespace qorsim {
@@ -147,21 +148,34 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
 }
 
 bool SparseLdl::Factor(const double* diag, const double* off) {
-    const int n = n_;
     for (size_t s = 0; s < slot_pos_.size(); ++s) ax_[size_t(slot_pos_[s])] = off[s];
+    return FactorOffValues(diag);
+}
+
+bool SparseLdl::FactorOffValues(const double* diag) {
+    const int n = n_;
+    const int* ap = ap_.data();
+    const int* ai = ai_.data();
+    const double* ax = ax_.data();
+    const int* perm = perm_.data();
+    const int* row_start = row_start_.data();
+    const int* row_col = row_col_.data();
+    const int* row_pos = row_pos_.data();
+    const int* lp = lp_.data();
     const int* li = li_.data();
     double* lx = lx_.data();
+    double* d = d_.data();
     double* y = y_.data();
     // Up-looking: row k of L from a sparse forward substitution over its known pattern.
     for (int k = 0; k < n; ++k) {
-        for (int p = ap_[size_t(k)]; p < ap_[size_t(k) + 1]; ++p) y[ai_[size_t(p)]] += ax_[size_t(p)];
-        double dk = diag[perm_[size_t(k)]];
-        for (int r = row_start_[size_t(k)]; r < row_start_[size_t(k) + 1]; ++r) {
-            const int i = row_col_[size_t(r)], pos = row_pos_[size_t(r)];
+        for (int p = ap[k]; p < ap[k + 1]; ++p) y[ai[p]] += ax[p];
+        double dk = diag[perm[k]];
+        for (int r = row_start[k]; r < row_start[k + 1]; ++r) {
+            const int i = row_col[r], pos = row_pos[r];
             const double yi = y[i];
             y[i] = 0.0;
-            for (int p = lp_[size_t(i)]; p < pos; ++p) y[li[p]] -= lx[p] * yi;
-            const double lki = yi / d_[size_t(i)];
+            for (int p = lp[i]; p < pos; ++p) y[li[p]] -= lx[p] * yi;
+            const double lki = yi / d[i];
             dk -= lki * yi;
             lx[pos] = lki;
         }
@@ -169,28 +183,75 @@ bool SparseLdl::Factor(const double* diag, const double* off) {
             std::fill(y_.begin(), y_.end(), 0.0);
             return false;
         }
-        d_[size_t(k)] = dk;
+        d[k] = dk;
     }
     return true;
 }
 
 void SparseLdl::Solve(double* b) const {
+    Forward(b, x_.data());
+    Backward(x_.data(), b);
+}
+
+void SparseLdl::Forward(const double* b, double* x) const {
     const int n = n_;
-    for (int k = 0; k < n; ++k) x_[size_t(k)] = b[perm_[size_t(k)]];
+    const int* perm = perm_.data();
+    const int* lp = lp_.data();
+    const int* li = li_.data();
+    const double* lx = lx_.data();
+    const double* d = d_.data();
+    for (int k = 0; k < n; ++k) x[k] = b[perm[k]];
     for (int j = 0; j < n; ++j) {
-        double xj = x_[size_t(j)];
-        if (xj == 0.0) continue;  // right sides with few entries leave most columns untouched
-        for (int p = lp_[size_t(j)]; p < lp_[size_t(j) + 1]; ++p)
-            x_[size_t(li_[size_t(p)])] -= lx_[size_t(p)] * xj;
+        const double xj = x[j];
+        for (int p = lp[j]; p < lp[j + 1]; ++p) x[li[p]] -= lx[p] * xj;
+        x[j] = xj / d[j];
     }
-    for (int j = 0; j < n; ++j) x_[size_t(j)] /= d_[size_t(j)];
-    for (int j = n - 1; j >= 0; --j) {
-        double xj = x_[size_t(j)];
-        for (int p = lp_[size_t(j)]; p < lp_[size_t(j) + 1]; ++p)
-            xj -= lx_[size_t(p)] * x_[size_t(li_[size_t(p)])];
-        x_[size_t(j)] = xj;
+}
+
+void SparseLdl::Backward(double* x, double* b) const {
+    const int* perm = perm_.data();
+    const int* lp = lp_.data();
+    const int* li = li_.data();
+    const double* lx = lx_.data();
+    for (int j = n_ - 1; j >= 0; --j) {
+        double xj = x[j];
+        for (int p = lp[j]; p < lp[j + 1]; ++p) xj -= lx[p] * x[li[p]];
+        x[j] = xj;
+        b[perm[j]] = xj;
     }
-    for (int k = 0; k < n; ++k) b[perm_[size_t(k)]] = x_[size_t(k)];
+}
+
+void SparseLdl::Paths(const std::vector<int>& unknowns, std::vector<int>* set) const {
+    set->clear();
+    if (mark_.size() != size_t(n_) || stamp_ == INT32_MAX) {
+        mark_.assign(size_t(n_), 0);
+        stamp_ = 0;
+    }
+    ++stamp_;
+    for (const int u : unknowns)
+        for (int j = iperm_[size_t(u)]; j >= 0 && mark_[size_t(j)] != stamp_; j = parent_[size_t(j)]) {
+            mark_[size_t(j)] = stamp_;
+            set->push_back(j);
+        }
+    std::sort(set->begin(), set->end());
+}
+
+void SparseLdl::ForwardOn(const std::vector<int>& set, double* y) const {
+    for (const int j : set) {
+        const double yj = y[j];
+        if (yj == 0.0) continue;
+        for (int p = lp_[size_t(j)]; p < lp_[size_t(j) + 1]; ++p) y[li_[size_t(p)]] -= lx_[size_t(p)] * yj;
+    }
+    for (const int j : set) y[j] /= d_[size_t(j)];
+}
+
+void SparseLdl::BackwardOn(const std::vector<int>& set, const double* y, double* x) const {
+    for (auto it = set.rbegin(); it != set.rend(); ++it) {
+        const int j = *it;
+        double xj = y[j];
+        for (int p = lp_[size_t(j)]; p < lp_[size_t(j) + 1]; ++p) xj -= lx_[size_t(p)] * x[li_[size_t(p)]];
+        x[j] = xj;
+    }
 }
 
 }  // namespace qorsim

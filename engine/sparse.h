@@ -2,6 +2,7 @@
 // Sparse symmetric positive-definite solver for the head equations: a minimum-degree
 // ordering and the symbolic analysis are done once per network, then each iteration only
 // fills the values, factors A = L D L' and solves.
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -22,8 +23,30 @@ public:
     // Values: diag[i] for unknown i (original numbering), off[slot] for each slot.
     // False when a pivot is not positive (the matrix is not positive definite).
     bool Factor(const double* diag, const double* off);
+    // The same with the off-diagonal values written straight into the factor's own matrix:
+    // a slot's value at OffValues()[OffPosition(slot)].
+    int OffPosition(int slot) const { return slot_pos_[size_t(slot)]; }
+    double* OffValues() { return ax_.data(); }
+    bool FactorOffValues(const double* diag);
     // Solves A x = b in place (b in, x out; original numbering).
     void Solve(double* b) const;
+
+    // The solve in its two halves, for a right side that gains a few entries once the
+    // solution is partly known. y has Size() values in the factor's own numbering.
+    // Forward: y = D^-1 L^-1 b; Backward: b = x from y (y is overwritten).
+    void Forward(const double* b, double* y) const;
+    void Backward(double* y, double* b) const;
+    // The unknowns (factor numbering, ascending) that the solution at `unknowns` (original
+    // numbering) depends on in the backward half, which are also every unknown a right side
+    // with entries only at `unknowns` reaches in the forward half: their paths to the root
+    // of the elimination tree. Short on a sparse network, so the two below stay cheap.
+    void Paths(const std::vector<int>& unknowns, std::vector<int>* set) const;
+    // Forward half on a right side y that is zero outside `set` (a Paths set).
+    void ForwardOn(const std::vector<int>& set, double* y) const;
+    // The solution at the unknowns of `set` into x (factor numbering) from a forward half y.
+    void BackwardOn(const std::vector<int>& set, const double* y, double* x) const;
+    int FactorIndex(int original) const { return iperm_[size_t(original)]; }
+    int OriginalIndex(int factor_index) const { return perm_[size_t(factor_index)]; }
 
 private:
     int n_ = 0;
@@ -38,6 +61,8 @@ private:
     std::vector<double> ax_, y_;
     std::vector<int> lnz_, flag_;
     mutable std::vector<double> x_;
+    mutable std::vector<int> mark_;
+    mutable int stamp_ = 0;
 };
 
 }  // namespace qorsim

@@ -1,9 +1,10 @@
 #include "model/name_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -16,9 +17,114 @@
 namespace pelmo {
 namespace {
 
+// Names are mostly ASCII and short: they are mapped eight bytes at a time. Each helper works
+// on bytes below 0x80 only, so that no byte carries into its neighbour.
+static_assert(std::endian::native == std::endian::little, "names are read as little-endian words");
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+inline uint64_t Load8(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+inline void Store8(char* p, uint64_t w) {
+    std::memcpy(p, &w, 8);
+}
+inline bool HasZeroByte(uint64_t w) {
+    return ((w - kOnes) & ~w & kHighs) != 0;
+}
+// The letters a .. z of eight ASCII bytes as capitals.
+inline uint64_t UpperAscii8(uint64_t w) {
+    const uint64_t fromA = w + kOnes * (0x80 - 'a');      // high bit where the byte >= 'a'
+    const uint64_t pastZ = w + kOnes * (0x80 - 'z' - 1);  // high bit where the byte > 'z'
+    return w - ((fromA & ~pastZ & kHighs) >> 2);
+}
+
+inline uint32_t Load4(const char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+inline void Store4(char* p, uint32_t w) {
+    std::memcpy(p, &w, 4);
+}
+// The first n bytes at p (n below 8) in a word's first bytes, the rest zero.
+inline uint64_t LoadShort(const char* p, std::size_t n) {
+    if (n >= 4) {
+        const uint64_t low = Load4(p), high = Load4(p + n - 4);
+        return low | high << (8 * (n - 4));  // the overlapping bytes are the same
+    }
+    uint64_t w = 0;
+    for (std::size_t k = n; k > 0; --k) w = w << 8 | static_cast<unsigned char>(p[k - 1]);
+    return w;
+}
+// Ones in the bytes of a word beyond its first n, so that they count as no NUL.
+inline uint64_t PadBeyond(std::size_t n) {
+    return n >= 8 ? 0 : kOnes & (~0ull << (8 * n));
+}
+
+template <bool NulStops>
+inline bool Unmappable(uint64_t w) {
+    return (w & kHighs) != 0 || (NulStops && HasZeroByte(w));
+}
+
+template <bool NulStops>
+bool UpperAsciiLong(char* out, const char* in, std::size_t n) {
+    for (std::size_t i = 0;; i += 8) {
+        if (i + 8 > n) i = n - 8;
+        const uint64_t w = Load8(in + i);
+        if (Unmappable<NulStops>(w)) return false;
+        Store8(out + i, UpperAscii8(w));
+        if (i + 8 == n) return true;
+    }
+}
+
+// in[0 .. n) upper-cased into out (which may be in); false, with out partly written, at a
+// byte of 0x80 or above, or at a NUL when NulStops. Words overlap where n is no multiple of
+// their size: mapping a byte twice changes nothing.
+template <bool NulStops>
+inline bool UpperAsciiInto(char* out, const char* in, std::size_t n) {
+    if (n > 16) return UpperAsciiLong<NulStops>(out, in, n);
+    if (n >= 8) {
+        const uint64_t a = Load8(in), b = Load8(in + n - 8);
+        if (Unmappable<NulStops>(a) || Unmappable<NulStops>(b)) return false;
+        Store8(out, UpperAscii8(a));
+        Store8(out + n - 8, UpperAscii8(b));
+        return true;
+    }
+    if (n >= 4) {
+        const uint64_t w = Load4(in) | uint64_t(Load4(in + n - 4)) << 32;
+        if (Unmappable<NulStops>(w)) return false;
+        const uint64_t u = UpperAscii8(w);
+        Store4(out, uint32_t(u));
+        Store4(out + n - 4, uint32_t(u >> 32));
+        return true;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c >= 0x80 || (NulStops && c == 0)) return false;
+        out[i] = unsigned(c - 'a') < 26u ? char(c - 32) : char(c);
+    }
+    return true;
+}
+
+// The name without its outer blanks.
+inline std::string_view TrimmedName(std::string_view name) {
+    const char* begin = name.data();
+    const char* end = begin + name.size();
+    while (begin < end && *begin == ' ') ++begin;
+    while (end > begin && end[-1] == ' ') --end;
+    return std::string_view(begin, std::size_t(end - begin));
+}
+
 // The key of a name written into out (its room kept): cut at a NUL, outer blanks trimmed,
 // upper-cased. ASCII names, the usual case, are mapped here; others as UCase maps them.
 void AssignKey(std::string& out, std::string_view name) {
+    // Blanks are neither NUL nor above ASCII: trimmed first, the rest is checked as it is mapped.
+    const std::string_view trimmed = TrimmedName(name);
+    out.resize(trimmed.size());
+    if (UpperAsciiInto<true>(out.data(), trimmed.data(), trimmed.size())) return;
     const char* begin = name.data();
     const char* end = begin + name.size();
     if (const void* nul = std::memchr(begin, 0, name.size())) end = static_cast<const char*>(nul);
@@ -37,10 +143,44 @@ void AssignKey(std::string& out, std::string_view name) {
     }
 }
 
-uint64_t KeyHash(std::string_view key) {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h ^ (h >> 29);
+// The key of a name as a view: the usual short ASCII name mapped into buf (kKeyRoom bytes),
+// any other written into spill.
+constexpr std::size_t kKeyRoom = 64;
+inline std::string_view KeyOf(std::string_view name, char* buf, std::string& spill) {
+    const std::string_view trimmed = TrimmedName(name);
+    if (trimmed.size() <= kKeyRoom && UpperAsciiInto<true>(buf, trimmed.data(), trimmed.size()))
+        return std::string_view(buf, trimmed.size());
+    AssignKey(spill, name);
+    return spill;
+}
+
+inline uint64_t KeyHash(std::string_view key) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    const char* p = key.data();
+    const std::size_t n = key.size();
+    uint64_t h = (n + 1) * kMul;
+    const auto mix = [&h](uint64_t w) {
+        h = (h ^ w) * kMul;
+        h ^= h >> 32;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) mix(Load8(p + i));
+        mix(Load8(p + n - 8));  // the last eight bytes, overlapping the ones before
+    } else if (n > 0) {
+        mix(LoadShort(p, n));
+    }
+    return h * kMul;  // the slot is taken from the top bits
+}
+
+// stored == key, the usual short keys compared as two overlapping words.
+inline bool SameKey(const std::string& stored, std::string_view key) {
+    const std::size_t n = key.size();
+    if (stored.size() != n) return false;
+    const char* a = stored.data();
+    const char* b = key.data();
+    if (n >= 8 && n <= 16) return Load8(a) == Load8(b) && Load8(a + n - 8) == Load8(b + n - 8);
+    if (n < 8) return LoadShort(a, n) == LoadShort(b, n);
+    return std::memcmp(a, b, n) == 0;
 }
 
 // A hash table beside each sorted index, so that a look-up costs one key and one probe or
@@ -49,19 +189,21 @@ uint64_t KeyHash(std::string_view key) {
 // bisection, so that the same one of them is found as always.
 struct KeyTable {
     std::vector<int32_t> slots;
+    int shift = 64;
     const std::string* keys = nullptr;  // the key array it was built over
     int32_t count = -1;
 
     void Build(const VArray<std::string>& keyArray, int32_t n) {
         std::size_t size = 16;
-        while (size < std::size_t(n) * 2) size *= 2;
+        shift = 60;
+        while (size < std::size_t(n) * 2) size *= 2, --shift;
         slots.assign(size, 0);
         keys = keyArray.Storage().data();
         count = n;
         const std::size_t mask = size - 1;
         for (int32_t i = 1; i <= n; ++i) {
             const std::string& key = keys[i - 1];
-            for (std::size_t s = KeyHash(key) & mask;; s = (s + 1) & mask) {
+            for (std::size_t s = std::size_t(KeyHash(key) >> shift);; s = (s + 1) & mask) {
                 int32_t& slot = slots[s];
                 if (slot == 0) {
                     slot = i;
@@ -81,10 +223,10 @@ struct KeyTable {
     // The element number of key; 0 when absent; -1 when the key is shared.
     int32_t Find(std::string_view key) const {
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t s = KeyHash(key) & mask;; s = (s + 1) & mask) {
+        for (std::size_t s = std::size_t(KeyHash(key) >> shift);; s = (s + 1) & mask) {
             const int32_t slot = slots[s];
             if (slot == 0) return 0;
-            if (keys[std::abs(slot) - 1] == key) return slot > 0 ? slot : -1;
+            if (SameKey(keys[std::abs(slot) - 1], key)) return slot > 0 ? slot : -1;
         }
     }
 };
@@ -107,25 +249,49 @@ bool InKeyOrder(const VArray<std::string>& keys, const VArray<int32_t>& numbers)
     return true;
 }
 
-void BuildIndex(int32_t n, const std::function<const std::string&(int32_t)>& nameOf,
-                VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t& count, KeyTable& table) {
+// Numbers 1 .. n in key order.
+void SortNumbers(const VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t n) {
+    numbers.ReDim(1, n);
+    int32_t* const data = numbers.Storage().data();
+    for (int32_t i = 1; i <= n; ++i) data[i - 1] = i;
+    QuickSortIndex(keys, numbers, 1, n);
+}
+
+// Without sortNow the numbers are left for the caller to sort when a look-up needs them.
+template <class NameOf>
+void BuildIndex(int32_t n, NameOf nameOf, VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t& count,
+                KeyTable& table, bool sortNow = true) {
     if (n <= 0) {
         count = 0;
         return;
     }
     SetStatusText(Str(1856), 0);  // "Indexing..."
+    // Rebuilt over the names it was built from (a reader builds it before each section), the
+    // keys, the table and the order stand: only the keys are formed again to see that.
+    bool same = count == n && keys.LBound() == 1 && keys.UBound() == n && table.Serves(keys, n);
     count = n;
-    keys.ReDim(1, n);
-    std::string* const keyData = keys.Storage().data();
-    for (int32_t i = 1; i <= n; ++i) AssignKey(keyData[i - 1], nameOf(i));
-    table.Build(keys, n);
+    if (same) {
+        char buf[kKeyRoom];
+        thread_local std::string spill;
+        std::string* const keyData = keys.Storage().data();
+        for (int32_t i = 1; i <= n; ++i) {
+            const std::string_view key = KeyOf(nameOf(i), buf, spill);
+            if (keyData[i - 1] != key) {
+                keyData[i - 1].assign(key);
+                same = false;
+            }
+        }
+    } else {
+        if (keys.LBound() != 1 || keys.UBound() != n) keys.ReDim(1, n);
+        std::string* const keyData = keys.Storage().data();
+        for (int32_t i = 1; i <= n; ++i) AssignKey(keyData[i - 1], nameOf(i));
+    }
+    if (!same) table.Build(keys, n);
     SetStatusText(Str(1857), 0);  // "Sorting..."
-    // Rebuilt over unchanged names (a reader builds it before each section), the order kept
-    // is the order a sort would give: checked in one pass, it is not sorted again.
-    if (numbers.LBound() == 1 && numbers.UBound() == n && InKeyOrder(keys, numbers)) return;
-    numbers.ReDim(1, n);
-    for (int32_t i = 1; i <= n; ++i) numbers(i) = i;
-    QuickSortIndex(keys, numbers, 1, n);
+    // The order kept may still be the order a sort would give: checked in one pass, it is not
+    // sorted again.
+    if (!sortNow || (numbers.LBound() == 1 && numbers.UBound() == n && InKeyOrder(keys, numbers))) return;
+    SortNumbers(keys, numbers, n);
 }
 
 // The bisection's middle as the index has always taken it: the half-way point rounded half
@@ -137,14 +303,18 @@ int32_t Middle(int32_t lo, int32_t hi) {
     return int32_t(half + 1);
 }
 
+// ensureOrder runs before the bisection, the only part that reads the numbers.
+template <class EnsureOrder>
 int32_t Search(std::string_view name, const VArray<std::string>& keys, const VArray<int32_t>& numbers,
-               int32_t count, const KeyTable& table) {
-    thread_local std::string key;
-    AssignKey(key, name);
+               int32_t count, const KeyTable& table, EnsureOrder ensureOrder) {
+    char buf[kKeyRoom];
+    thread_local std::string spill;
+    const std::string_view key = KeyOf(name, buf, spill);
     if (count > 0 && table.Serves(keys, count)) {
         const int32_t found = table.Find(key);
         if (found >= 0) return found;
     }
+    ensureOrder();
     const int32_t* const numberData = numbers.Storage().data();
     const int32_t numberCount = int32_t(numbers.Storage().size());
     const std::string* const keyData = keys.Storage().data();
@@ -171,33 +341,127 @@ int32_t Search(std::string_view name, const VArray<std::string>& keys, const VAr
 // padded with zeros orders before a longer one as a byte comparison orders it, and most
 // comparisons are two number comparisons. Other keys are compared whole.
 struct SortEntry {
-    uint64_t high = 0, low = 0;
-    int32_t number = 0;
-    bool whole = false;
+    uint64_t high, low;
+    int32_t number;
+    int32_t whole;
 };
 
-SortEntry MakeSortEntry(std::string_view key, int32_t number) {
+SortEntry MakeSortEntry(const std::string& key, int32_t number) {
     SortEntry e;
     e.number = number;
-    const std::size_t n = std::min<std::size_t>(key.size(), 16);
-    unsigned char bytes[16] = {};
-    std::memcpy(bytes, key.data(), n);
-    e.whole = key.size() > 16 || std::memchr(bytes, 0, n) != nullptr;
-    for (std::size_t i = 0; i < 8; ++i) e.high = e.high << 8 | bytes[i];
-    for (std::size_t i = 8; i < 16; ++i) e.low = e.low << 8 | bytes[i];
+    const char* p = key.data();
+    const std::size_t n = key.size();
+    uint64_t first, second;
+    if (n >= 16) {
+        first = Load8(p);
+        second = Load8(p + 8);
+    } else if (n >= 8) {
+        first = Load8(p);
+        second = n == 8 ? 0 : Load8(p + n - 8) >> (8 * (16 - n));
+    } else {
+        first = LoadShort(p, n);
+        second = 0;
+    }
+    e.whole =
+        n > 16 || HasZeroByte(first | PadBeyond(n)) || HasZeroByte(second | PadBeyond(n < 8 ? 0 : n - 8));
+    e.high = __builtin_bswap64(first);  // the first byte the most significant
+    e.low = __builtin_bswap64(second);
     return e;
+}
+
+bool PrefixLess(const SortEntry& x, const SortEntry& y) {
+    if (x.high != y.high) return x.high < y.high;
+    if (x.low != y.low) return x.low < y.low;
+    return x.number < y.number;
+}
+
+// Sorts entries[0 .. n) on their 16 bytes, byte by byte from the first, each byte one counting
+// pass into spare; the bytes all entries of a part share take none (names share long heads:
+// "JUNCTION-"). Stable: entries of one prefix keep the order they came in.
+void RadixSort(SortEntry* entries, SortEntry* spare, std::size_t n);
+
+template <uint64_t SortEntry::*Half>
+void RadixPass(SortEntry* entries, SortEntry* spare, std::size_t n, int shift) {
+    const auto digit = [shift](const SortEntry& e) { return unsigned((e.*Half >> shift) & 0xFF); };
+    uint32_t start[257] = {};
+    unsigned lowest = 255, highest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned d = digit(entries[i]);
+        ++start[d + 1];
+        lowest = std::min(lowest, d);
+        highest = std::max(highest, d);
+    }
+    for (unsigned v = lowest; v < highest; ++v) start[v + 1] += start[v];
+    uint32_t next[256];
+    std::copy(start + lowest, start + highest + 1, next + lowest);
+    for (std::size_t i = 0; i < n; ++i) {
+        const SortEntry& e = entries[i];
+        spare[next[digit(e)]++] = e;
+    }
+    std::copy(spare, spare + n, entries);
+    for (unsigned v = lowest; v <= highest; ++v) {
+        const uint32_t size = (v == highest ? uint32_t(n) : start[v + 1]) - start[v];
+        if (size > 1) RadixSort(entries + start[v], spare, size);
+    }
+}
+
+void RadixSort(SortEntry* entries, SortEntry* spare, std::size_t n) {
+    if (n < 24) {
+        for (std::size_t i = 1; i < n; ++i) {
+            const SortEntry e = entries[i];
+            std::size_t j = i;
+            for (; j > 0 && PrefixLess(e, entries[j - 1]); --j) entries[j] = entries[j - 1];
+            entries[j] = e;
+        }
+        return;
+    }
+    uint64_t highs = 0, lows = 0;
+    const uint64_t high = entries[0].high, low = entries[0].low;
+    for (std::size_t i = 1; i < n; ++i) {
+        highs |= entries[i].high ^ high;
+        lows |= entries[i].low ^ low;
+    }
+    if (highs != 0)
+        RadixPass<&SortEntry::high>(entries, spare, n, 56 - 8 * (std::countl_zero(highs) / 8));
+    else if (lows != 0)
+        RadixPass<&SortEntry::low>(entries, spare, n, 56 - 8 * (std::countl_zero(lows) / 8));
+    // else one prefix: the order they came in
+}
+
+// At most this many rising runs are merged rather than sorted.
+constexpr std::size_t kMergedRuns = 256;
+
+// Merges the rising runs entries[bounds[k] .. bounds[k + 1]) pairwise until one is left.
+void MergeRuns(SortEntry* entries, SortEntry* spare, std::vector<std::size_t>& bounds) {
+    const std::size_t n = bounds.back();
+    SortEntry* from = entries;
+    SortEntry* to = spare;
+    while (bounds.size() > 2) {
+        std::size_t kept = 1;
+        for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
+            const std::size_t a = bounds[r], b = bounds[r + 1];
+            const std::size_t c = r + 2 < bounds.size() ? bounds[r + 2] : b;
+            std::merge(from + a, from + b, from + b, from + c, to + a,
+                       [](const SortEntry& x, const SortEntry& y) { return PrefixLess(x, y); });
+            bounds[kept++] = c;
+        }
+        bounds.resize(kept);
+        std::swap(from, to);
+    }
+    if (from != entries) std::copy(from, from + n, entries);
 }
 
 }  // namespace
 
 std::string UpperName(const std::string& name) {
     std::string out = name;
-    for (char& ch : out) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c >= 0x80) return UCase(name);
-        if (unsigned(c - 'a') < 26u) ch = char(c - 32);
-    }
+    if (!UpperAsciiInto<false>(out.data(), out.data(), out.size())) return UCase(name);
     return out;
+}
+
+void AssignUpperName(std::string& out, std::string_view name) {
+    out.assign(name);
+    if (!UpperAsciiInto<false>(out.data(), out.data(), out.size())) out = UCase(std::string(name));
 }
 
 std::string IndexKey(std::string_view name) {
@@ -212,10 +476,23 @@ void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, i
     // so that the result does not depend on the sort. The keys are gathered first, so that
     // the comparisons touch no bounds checks.
     (void)numbers(first), (void)numbers(last);  // bounds check
+    const int32_t* in = numbers.Storage().data() + (first - numbers.LBound());
+    const std::size_t n = std::size_t(last - first + 1);
     std::vector<SortEntry> order;
-    order.reserve(std::size_t(last - first + 1));
-    for (int32_t i = first; i <= last; ++i) order.push_back(MakeSortEntry(keys(numbers(i)), numbers(i)));
-    std::sort(order.begin(), order.end(), [&keys](const SortEntry& x, const SortEntry& y) {
+    order.reserve(n);
+    bool rising = true, anyWhole = false;
+    const std::string* const keyData = keys.Storage().data();
+    const int32_t keyLow = keys.LBound(), keyHigh = keys.UBound();
+    for (std::size_t i = 0; i < n; ++i) {
+        const int32_t number = in[i];
+        // Bounds checked in line; the array's own access only to raise its error.
+        const std::string& key =
+            number >= keyLow && number <= keyHigh ? keyData[number - keyLow] : keys(number);
+        order.push_back(MakeSortEntry(key, number));
+        anyWhole |= order.back().whole != 0;
+        if (i > 0 && number <= in[i - 1]) rising = false;
+    }
+    const auto less = [&keys](const SortEntry& x, const SortEntry& y) {
         if (x.high != y.high) return x.high < y.high;
         if (x.low != y.low) return x.low < y.low;
         if (x.whole || y.whole) {
@@ -223,37 +500,99 @@ void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, i
             if (c != 0) return c < 0;
         }
         return x.number < y.number;
-    });
+    };
+    // Names are often written in name order: then there is nothing to sort.
+    bool sorted = true;
+    for (std::size_t i = 1; i < n && sorted; ++i) sorted = less(order[i - 1], order[i]);
+    if (sorted) {
+    } else if (!rising || n < 256) {
+        std::sort(order.begin(), order.end(), less);
+    } else {
+        // Coming in element order, equal prefixes stay in element order; only a run of one
+        // prefix with a longer key among it is ordered further. Names numbered in turn ("J1",
+        // "J2", .., "J10", ..) rise in a few runs, merged in a few passes; others are counted
+        // into place.
+        const auto spare = std::make_unique_for_overwrite<SortEntry[]>(n);
+        std::vector<std::size_t> bounds = {0};
+        for (std::size_t i = 1; i < n && bounds.size() <= kMergedRuns; ++i)
+            if (!PrefixLess(order[i - 1], order[i])) bounds.push_back(i);
+        if (bounds.size() <= kMergedRuns) {
+            bounds.push_back(n);
+            MergeRuns(order.data(), spare.get(), bounds);
+        } else {
+            RadixSort(order.data(), spare.get(), n);
+        }
+        if (anyWhole) {
+            for (std::size_t i = 0; i < n;) {
+                std::size_t j = i + 1;
+                bool whole = order[i].whole != 0;
+                while (j < n && order[j].high == order[i].high && order[j].low == order[i].low)
+                    whole |= order[j++].whole != 0;
+                if (whole && j - i > 1)
+                    std::sort(order.begin() + std::ptrdiff_t(i), order.begin() + std::ptrdiff_t(j), less);
+                i = j;
+            }
+        }
+    }
     int32_t* out = numbers.Storage().data() + (first - numbers.LBound());
     for (const auto& entry : order) *out++ = entry.number;
 }
 
+namespace {
+
+// Names 1 .. n of an array, bounds checked once: out of range, the error the first element
+// out of range raises.
+auto NamesUpTo(const VArray<std::string>& names, int32_t n) {
+    if (n > 0) {
+        (void)names(1);
+        if (n > names.UBound()) (void)names(names.UBound() + 1);
+    }
+    const std::string* data = names.Storage().data();
+    const int32_t lo = names.LBound();
+    return [data, lo](int32_t i) -> std::string_view { return data[i - lo]; };
+}
+
+}  // namespace
+
 void BuildNodeIndex() {
-    BuildIndex(
-        NodeCount, [](int32_t i) -> const std::string& { return NodeNames(i); }, NodeIndexNames,
-        NodeIndexNumbers, NodeIndexCount, nodeTable);
+    BuildIndex(NodeCount, NamesUpTo(NodeNames, NodeCount), NodeIndexNames, NodeIndexNumbers, NodeIndexCount,
+               nodeTable);
 }
 
 void BuildLinkIndex() {
-    BuildIndex(
-        LinkCount, [](int32_t i) -> const std::string& { return LinkNames(i); }, LinkIndexNames,
-        LinkIndexNumbers, LinkIndexCount, linkTable);
+    BuildIndex(LinkCount, NamesUpTo(LinkNames, LinkCount), LinkIndexNames, LinkIndexNumbers, LinkIndexCount,
+               linkTable);
 }
+
+namespace {
+
+// The coordinate index serves the reading of one file, mostly through its table: its numbers
+// are sorted only when a look-up needs the bisection (a name that several records share).
+bool coordOrderPending = false;
+
+void EnsureCoordOrder() {
+    if (!coordOrderPending) return;
+    coordOrderPending = false;
+    if (CoordIndexCount > 0) SortNumbers(CoordIndexNames, CoordIndexNumbers, CoordIndexCount);
+}
+
+}  // namespace
 
 void BuildCoordIndex() {
     BuildIndex(
-        CoordRecordCount, [](int32_t i) -> const std::string& { return CoordRecords(i).NodeName.str(); },
-        CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable);
+        CoordRecordCount, [](int32_t i) -> std::string_view { return CoordRecords(i).NodeName.str(); },
+        CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable, false);
+    coordOrderPending = CoordIndexCount > 0;
 }
 
 int32_t SearchNodeIndex(std::string_view name) {
-    return Search(name, NodeIndexNames, NodeIndexNumbers, NodeIndexCount, nodeTable);
+    return Search(name, NodeIndexNames, NodeIndexNumbers, NodeIndexCount, nodeTable, [] {});
 }
 int32_t SearchLinkIndex(std::string_view name) {
-    return Search(name, LinkIndexNames, LinkIndexNumbers, LinkIndexCount, linkTable);
+    return Search(name, LinkIndexNames, LinkIndexNumbers, LinkIndexCount, linkTable, [] {});
 }
 int32_t SearchCoordIndex(std::string_view name) {
-    return Search(name, CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable);
+    return Search(name, CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable, EnsureCoordOrder);
 }
 
 }  // namespace pelmo

@@ -4,6 +4,8 @@
 // is element i's name upper-cased and trimmed) and a permutation of the element numbers in
 // key order, so a look-up is a bisection. The order is byte by byte, no regional collation:
 // look-up ignores the case of ASCII letters and leading and trailing blanks, nothing else.
+// A hash table beside each index answers most look-ups; the coordinate index, which serves
+// the reading of one file, sorts its numbers only when a look-up needs them.
 //
 // An index is rebuilt as a whole after the names it covers changed: adding, removing or
 // renaming elements leaves it stale until its Build function runs again.
@@ -36,6 +38,8 @@ inline int32_t FindLinkIndex(std::string_view name) {
 std::string IndexKey(std::string_view name);
 // UCase of a name: the same text, with ASCII names (the usual case) mapped in line.
 std::string UpperName(const std::string& name);
+// The same written into out, its room kept.
+void AssignUpperName(std::string& out, std::string_view name);
 
 // Sorts numbers(first .. last) by the keys they point at (keys stay in element order).
 void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t first, int32_t last);

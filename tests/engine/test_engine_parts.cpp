@@ -53,6 +53,30 @@ TEST(EngineSparse, AgreesWithDenseEliminationOnRandomNetworks) {
             for (int j = 0; j < n; ++j) r += dense[size_t(i)][size_t(j)] * x[size_t(j)];
             EXPECT_NEAR(r, 0.0, 1e-9) << n << " " << i;
         }
+        // The halves: a right side with two entries solved on its tree paths gives the full
+        // solve's values wherever asked, and the dense forward half plus that sparse one
+        // gives the solution of the summed right side.
+        const int u = n / 3, v = n - 1;
+        std::vector<double> e(size_t(n), 0.0), full;
+        e[size_t(u)] += 1, e[size_t(v)] -= 1;
+        full = e;
+        ldl.Solve(full.data());
+        std::vector<int> set, asked = {0, n / 2, v};
+        ldl.Paths({u, v}, &set);
+        std::vector<double> y(size_t(n), 0.0), part(size_t(n), 0.0);
+        y[size_t(ldl.FactorIndex(u))] += 1, y[size_t(ldl.FactorIndex(v))] -= 1;
+        ldl.ForwardOn(set, y.data());
+        std::vector<int> around;
+        ldl.Paths(asked, &around);
+        ldl.BackwardOn(around, y.data(), part.data());
+        for (int a : asked)
+            EXPECT_NEAR(part[size_t(ldl.FactorIndex(a))], full[size_t(a)], 1e-12) << n << " " << a;
+        std::vector<double> yb(static_cast<size_t>(n)), sum(static_cast<size_t>(n));
+        ldl.Forward(b.data(), yb.data());
+        for (int j : set) yb[size_t(j)] += 2.0 * y[size_t(j)];
+        ldl.Backward(yb.data(), sum.data());
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(sum[size_t(i)], x[size_t(i)] + 2.0 * full[size_t(i)], 1e-9) << n;
     }
     // Not positive definite: refused.
     SparseLdl ldl;

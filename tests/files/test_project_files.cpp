@@ -2,13 +2,16 @@
 // whole project.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "calc/sections.h"
 #include "files/bas_checks.h"
 #include "files/bas_file.h"
 #include "files/con_file.h"
+#include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/input_check.h"
 #include "files/pro_file.h"
@@ -427,6 +430,152 @@ TEST_F(ProjectFilesTest, CoordinatesReaderErrors) {
     EXPECT_DOUBLE_EQ(CoordRecords(1).Y, 200.25);
     EXPECT_DOUBLE_EQ(CoordRecords(2).GroundLevel, 3.75);
     EXPECT_EQ(SearchCoordIndex("ABC"), 2);
+}
+
+// What the coordinates reader keeps of a file, and the line it stopped at.
+struct XYRead {
+    bool ok = true;
+    int32_t badLine = 0;
+    int32_t count = 0;
+    std::vector<CoordRecord> records;
+};
+
+// The reading as the section tokenizer and the strict conversions of words give it.
+XYRead ReferenceXYRead(const std::vector<std::string>& lines) {
+    XYRead r;
+    VArray<std::string> words(0, 4);
+    int32_t count = 0;
+    std::string comment;
+    int32_t lineNo = 0;
+    const auto fail = [&] {
+        r.ok = false;
+        r.badLine = lineNo;
+        return r;
+    };
+    for (const std::string& line : lines) {
+        ++lineNo;
+        try {
+            SplitLine(line, words, count, comment, false);
+        } catch (const std::exception&) {
+            return fail();
+        }
+        if (count == 0 || WordHasHead(words(1), "[Coor")) continue;
+        if (WordHasHead(words(1), "[End")) break;
+        if (count < 3) return fail();
+        ++r.count;
+        r.records.emplace_back();
+        if (words(1).size() > 16) return fail();
+        CoordRecord& c = r.records.back();
+        try {
+            c.X = WordToDouble(words(2));
+            c.Y = WordToDouble(words(3));
+            c.GroundLevel = count >= 4 ? WordToDouble(words(4)) : 0.0;
+        } catch (const std::exception&) {
+            return fail();
+        }
+        c.NodeName = UpperName(words(1));
+    }
+    return r;
+}
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
+    AppObject().Files().XYfile = "A.XY";
+    const std::vector<std::string> good = {
+        "[COORDINATES]",
+        ";======",
+        "J1 1.5 2.25 3",
+        "  j2   -0.0 +.5 5.   ",
+        "J3 0.0001 0.00001 1e3",
+        "J4 0.00010 0.00009999 -0.000123",
+        "J5 1.5.2 P.1 -.25",
+        "J6 123456789012345.6 1234567890.12345 0.000123456789012",
+        "J7 12345678901234.5 100 -7",
+        "J8 00000000000000001.5 000000000000000012 3",
+        "J9 -0 5 +6",
+        "J.10 1 2",
+        "1.50 3 4",
+        "J11\t1,2,,3",
+        "J12 1 2 ; comment . 1e999",
+        "J13 1 2;3",
+        "J14 1 2 3 x.y 9.5 10",
+        "x[coor 7 8",
+        "\xE9t\xE9 1 2",
+        "J15 .5 . -.",
+        "",
+        "J16 1E2 -1.5E-3 3.25",
+        "A!#$%&*+ 1.25\t\t\t\t\t\t\t\t\t2.5,,,,,,,,,,,,3;;;;;",
+        "B\xE9\xFF\x80     1      2    3          ",
+        "C            1 2 3;comment with blanks     ",
+        "D1234567 12345678.25 -1234567.125;",
+        "E\"'()* 1 2 3 \x01\x1F",
+        "[END]",
+        "J17 1 2",
+    };
+    const std::vector<std::string> bad = {
+        "J20 1",       "J21 a 2",     "ABCDEFGHIJKLMNOPQ 1 2", "J22 1 .1E385",           "J23 1 2 3 1E999.",
+        "J24 1 2.5 x", "J25 1e999 2", "J.2E999 1 2",           "J26 1 2 3 4 5 6 .1E385", "J27 .5 - ."};
+    // Number words of every length and shape the plain forms take: signs, leading and
+    // trailing zeros, the point anywhere or missing, 1 to 19 digits.
+    std::vector<std::string> numbers = {"[COORDINATES]", ";"};
+    std::mt19937 random(11);
+    const auto numberWord = [&random] {
+        std::string w;
+        const unsigned sign = random() % 4;
+        if (sign == 1) w += '-';
+        if (sign == 2) w += '+';
+        const unsigned digits = 1 + random() % 19;
+        const unsigned point = random() % (digits + 2);  // beyond the digits: no point
+        const unsigned zeros = random() % 3 == 0 ? random() % (digits + 1) : 0;
+        for (unsigned i = 0; i < digits; ++i) {
+            if (i == point) w += '.';
+            w += i < zeros ? '0' : char('0' + random() % 10);
+        }
+        if (point == digits) w += '.';
+        return w;
+    };
+    for (int32_t i = 0; i < 2000; ++i)
+        numbers.push_back("N" + std::to_string(i) + " " + numberWord() + " " + numberWord() + " " +
+                          numberWord());
+    std::vector<std::vector<std::string>> files = {good, numbers};
+    for (const std::string& line : bad) files.push_back({"[COORDINATES]", "N1 1 2", line, "N2 3 4"});
+    for (const RegionalSymbols& symbols : BothDecimalSymbols()) {
+        ScopedRegional regional(symbols);
+        for (const auto& lines : files) {
+            SCOPED_TRACE(symbols.decimal + " " + lines[2]);
+            const XYRead expected = ReferenceXYRead(lines);
+            if (&lines == &files[0] || &lines == &files[1]) {
+                ASSERT_TRUE(expected.ok) << expected.badLine;  // read to its end
+            }
+            WriteFileBytes(fs::path(Dir()) / "A.XY", CrLf(lines));
+            ui_.Clear();
+            EXPECT_EQ(ReadXYFile(), expected.ok);
+            ASSERT_EQ(CoordRecordCount, expected.count);
+            ASSERT_EQ(CoordRecords.UBound(), expected.count);
+            for (int32_t i = 1; i <= expected.count; ++i) {
+                const CoordRecord& got = CoordRecords(i);
+                const CoordRecord& want = expected.records[std::size_t(i - 1)];
+                EXPECT_EQ(got.NodeName.str(), want.NodeName.str()) << i;
+                EXPECT_TRUE(SameBits(got.X, want.X)) << i << ": " << got.X << " " << want.X;
+                EXPECT_TRUE(SameBits(got.Y, want.Y)) << i << ": " << got.Y << " " << want.Y;
+                EXPECT_TRUE(SameBits(got.GroundLevel, want.GroundLevel))
+                    << i << ": " << got.GroundLevel << " " << want.GroundLevel;
+            }
+            if (expected.ok) {
+                EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+                for (int32_t i = 1; i <= expected.count; ++i)
+                    EXPECT_EQ(SearchCoordIndex(expected.records[std::size_t(i - 1)].NodeName.str()), i);
+            } else {
+                ASSERT_FALSE(ui_.messages.empty());
+                EXPECT_EQ(ui_.messages.back().prompt, "Error in line " + std::to_string(expected.badLine) +
+                                                          " of coordinates file A.XY:\r\n" +
+                                                          lines[std::size_t(expected.badLine - 1)]);
+            }
+        }
+    }
 }
 
 TEST_F(ProjectFilesTest, PxyReaderRules) {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
+#include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model_test_util.h"
 #include "platform/recording_ui.h"
+#include "platform/text1252.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -148,6 +151,150 @@ TEST_F(NameIndexTest, EveryNameOfALargeShuffledNetworkIsFound) {
     EXPECT_EQ(test::Problems({.indexesBuilt = true}), "");
     for (int32_t i = 1; i <= n; ++i) ASSERT_EQ(FindNodeIndex(NodeNames(i)), i) << NodeNames(i);
     EXPECT_EQ(FindNodeIndex("J100004"), 0);
+}
+
+// The order a plain sort gives: keys cut at a NUL, trimmed of blanks and upper-cased as the
+// regional rules do, compared byte by byte; equal keys in element order.
+std::vector<int32_t> ReferenceOrder(const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, int32_t>> keyed;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        keyed.emplace_back(UCase(CleanString(names[i], false)), int32_t(i + 1));
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<int32_t> order;
+    for (const auto& k : keyed) order.push_back(k.second);
+    return order;
+}
+
+void ExpectIndexAsReference(const std::vector<std::string>& names) {
+    SetNetwork(names, {}, {});
+    BuildNodeIndex();
+    ASSERT_EQ(NodeIndexCount, int32_t(names.size()));
+    EXPECT_EQ(NodeIndexNumbers.Storage(), ReferenceOrder(names));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string key = UCase(CleanString(names[i], false));
+        EXPECT_EQ(NodeIndexNames(int32_t(i + 1)), key);
+        if (key.empty()) continue;
+        const int32_t found = FindNodeIndex(names[i]);
+        ASSERT_GT(found, 0) << names[i];
+        EXPECT_EQ(NodeIndexNames(found), key) << names[i];  // a duplicate gives one of its numbers
+    }
+}
+
+TEST_F(NameIndexTest, OrderIsAPlainSortOfTheKeys) {
+    const std::vector<std::vector<std::string>> cases = {
+        // case only
+        {"node", "NODE", "Node", "nOdE", "NODE1", "node0", "NOD"},
+        // accents of code page 1252: lower and capital forms are one key, not the bare letter
+        {"\xE9t\xE9", "\xC9T\xC9", "ETE", "ete", "\xFF", "\x9F", "\xE0", "\xC0", "A", "\xE6", "\xC6", "Z"},
+        // trailing and leading blanks, a blank inside, a NUL ending the name
+        {"P1  ", "  p1", "P1", "P 1", "P1 A", "P", std::string("P1\0X", 4), "p1\tX"},
+        // duplicates among others, more than two of a name
+        {"X", "B", "x", "A", "X ", "b", "X", "a"},
+        // heads of 8 and 16 bytes shared, keys longer than 16 bytes, a one-byte name
+        {"ABCDEFGH", "ABCDEFGHI", "abcdefgh", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOp",
+         "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPA",
+         "a"},
+        // in name order already, and reversed
+        {"A1", "A2", "A3", "B1", "B2"},
+        {"B2", "B1", "A3", "A2", "A1"},
+    };
+    for (const auto& names : cases) {
+        SCOPED_TRACE(names.front());
+        ExpectIndexAsReference(names);
+    }
+}
+
+TEST_F(NameIndexTest, LargeNetworksSortAsAPlainSortToo) {
+    // Long shared heads ("JUNCTION-"), numbers not in byte order, some other heads among them,
+    // names past 16 bytes that share their first 16, duplicates in other case, accents.
+    std::mt19937 random(7);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 3000; ++i) names.push_back("JUNCTION-" + std::to_string(i));
+    for (int32_t i = 0; i < 40; ++i) names.push_back("TANK-" + std::to_string(i));
+    for (int32_t i = 0; i < 300; ++i) names.push_back("LONGNAMEPREFIX16-" + std::to_string(random() % 50));
+    for (int32_t i = 0; i < 300; ++i) names.push_back("junction-" + std::to_string(random() % 3000) + "  ");
+    for (int32_t i = 0; i < 100; ++i)
+        names.push_back(
+            "\xE9"
+            "cluse " +
+            std::to_string(random() % 20));
+    for (int32_t i = 0; i < 100; ++i)
+        names.push_back(
+            "\xC9"
+            "CLUSE " +
+            std::to_string(random() % 20));
+    ExpectIndexAsReference(names);  // in the order written: rising runs, then random names
+    // Numbered in turn only: a few rising runs, names past 16 bytes that share their first 16.
+    std::vector<std::string> numbered;
+    for (int32_t i = 0; i < 2000; ++i) numbered.push_back("JUNCTION-" + std::to_string(i));
+    for (int32_t i = 0; i < 300; ++i) numbered.push_back("PIPE-WITH-A-LONG-NAME-" + std::to_string(i % 120));
+    for (int32_t i = 0; i < 7; ++i) numbered.push_back("T-" + std::to_string(i));
+    ExpectIndexAsReference(numbered);
+    std::shuffle(names.begin(), names.end(), random);
+    ExpectIndexAsReference(names);
+    std::sort(names.begin(), names.end());
+    ExpectIndexAsReference(names);
+}
+
+TEST_F(NameIndexTest, RenameWithTheCountUnchangedIsIndexed) {
+    SetNetwork({"A", "B", "C", "D"}, {}, {});
+    BuildNodeIndex();
+    BuildNodeIndex();  // over the same names: it stands as it was
+    EXPECT_EQ(NodeIndexNumbers.Storage(), (std::vector<int32_t>{1, 2, 3, 4}));
+    NodeNames(2) = "Z";
+    NodeNames(4) = "B";
+    BuildNodeIndex();
+    EXPECT_EQ(NodeIndexNumbers.Storage(), (std::vector<int32_t>{1, 4, 3, 2}));
+    EXPECT_EQ(FindNodeIndex("B"), 4);
+    EXPECT_EQ(FindNodeIndex("Z"), 2);
+    EXPECT_EQ(FindNodeIndex("D"), 0);
+    EXPECT_EQ(test::Problems({.indexesBuilt = true}), "");
+}
+
+TEST_F(NameIndexTest, UpperNameMapsAsciiAndRegionalLetters) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"a", "A"},
+        {"abc", "ABC"},
+        {"j-12", "J-12"},
+        {"junction-7", "JUNCTION-7"},
+        {"abcdefghijklmnop", "ABCDEFGHIJKLMNOP"},
+        {"abcdefghijklmnopqrstuvwxyz{|}~`@[", "ABCDEFGHIJKLMNOPQRSTUVWXYZ{|}~`@["},
+        {" pipe 1 ", " PIPE 1 "},  // blanks kept
+        {std::string("a\0b", 3), std::string("A\0B", 3)},
+        {"\xE9t\xE9", "\xC9T\xC9"},
+        {"abcdefgh\xE0", "ABCDEFGH\xC0"},
+    };
+    for (const auto& [name, upper] : cases) {
+        EXPECT_EQ(UpperName(name), upper) << name;
+        EXPECT_EQ(UpperName(name), UCase(name)) << name;
+    }
+}
+
+TEST_F(NameIndexTest, CoordinateIndexFindsWhatTheNodeIndexFinds) {
+    // The coordinate index sorts its numbers only when a name several records share is looked
+    // up: it then gives the same one of them as the node index over the same names.
+    const std::vector<std::string> names = {"J2", "J1", "X", "J1", "x", "A", "J1", "X ", "B", "J2"};
+    SetNetwork(names, {}, {});
+    BuildNodeIndex();
+    CoordRecordCount = int32_t(names.size());
+    CoordRecords.ReDim(1, CoordRecordCount);
+    for (int32_t i = 1; i <= CoordRecordCount; ++i) CoordRecords(i).NodeName = names[std::size_t(i - 1)];
+    BuildCoordIndex();
+    for (const char* name : {"J2", "J1", "X", "A", "B", " j1", "C"})
+        EXPECT_EQ(SearchCoordIndex(name), SearchNodeIndex(name)) << name;
+    EXPECT_EQ(CoordIndexNumbers.Storage(), NodeIndexNumbers.Storage());
+    // Built again over other names, the order is taken again.
+    CoordRecords(1).NodeName = "Z";
+    NodeNames(1) = "Z";
+    BuildCoordIndex();
+    BuildNodeIndex();
+    EXPECT_EQ(SearchCoordIndex("Z"), 1);
+    EXPECT_EQ(SearchCoordIndex("J2"), 10);
+    for (const char* name : {"J1", "X"}) EXPECT_EQ(SearchCoordIndex(name), SearchNodeIndex(name)) << name;
+    EXPECT_EQ(CoordIndexNumbers.Storage(), NodeIndexNumbers.Storage());
+    ResetModelState();
+    EXPECT_EQ(SearchCoordIndex("X"), 0);
 }
 
 TEST_F(NameIndexTest, QuickSortIndexSortsOnlyTheRangeGiven) {
