@@ -43,7 +43,7 @@ bool IsKeyword(std::string_view word, std::string_view keyword) {
 }
 
 int32_t StatusOf(const std::string& word) {
-    return UCase(word) == "CLOSED" ? kStatusClosed : kStatusOpen;
+    return IsKeyword(word, "CLOSED") ? kStatusClosed : kStatusOpen;
 }
 
 // Rule text: every word followed by one blank, upper-cased.
@@ -128,12 +128,12 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                         float time = timeWord.find(':') != std::string::npos ? TimeToHours(timeWord)
                                                                              : WordToSingle(timeWord);
                         if (count == 7) {
-                            std::string unit = UCase(words(7));
-                            if (unit == "DAY")
+                            const std::string& unit = words(7);
+                            if (IsKeyword(unit, "DAY"))
                                 time *= 24;
-                            else if (unit == "MIN")
+                            else if (IsKeyword(unit, "MIN"))
                                 time /= 60;
-                            else if (unit == "SEC")
+                            else if (IsKeyword(unit, "SEC"))
                                 time /= 3600;
                         }
                         // A time beyond any clock cannot be run.
@@ -148,7 +148,7 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                     break;
                 }
                 case kPressure:
-                    if (UCase(first) == "GLOBAL") {
+                    if (IsKeyword(first, "GLOBAL")) {
                         DefaultPressureThreshold = SafeCSng(words(2));
                         StoreOptionComment(4, comment);
                     } else {

@@ -158,6 +158,14 @@ TEST_F(StfFileTest, RulesPressureAndOptions) {
 
     ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "LINK P1 CLOSED AT TIME 2 DAY", "LINK P2 OPEN AT TIME 1:30"}));
     EXPECT_FLOAT_EQ(LastControlTime, 48.0f);
+    // Units and keywords in any case.
+    ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "link p1 closed at time 3 Day", "[PRESSURE]", "Global 5"}));
+    EXPECT_FLOAT_EQ(LastControlTime, 72.0f);
+    EXPECT_FLOAT_EQ(DefaultPressureThreshold, 5.0f);
+    EXPECT_EQ(PressureSettings.UBound(), 0);
+    ASSERT_TRUE(
+        ReadStfFile({"[CONTROLS]", "link p1 closed at time 90 mIn", "link p1 closed at time 60 sec"}));
+    EXPECT_FLOAT_EQ(LastControlTime, 1.5f);
     ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "LINK P2 OPEN AT TIME 1:30", "[END]", "LINK P1 OPEN AT TIME 9"}));
     EXPECT_FLOAT_EQ(LastControlTime, 1.5f);
     EXPECT_EQ(ControlRules.UBound(), 1);
