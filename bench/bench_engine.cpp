@@ -1,13 +1,23 @@
 // The engine on a large synthetic street grid (12,544 junctions), over 48 hours with hourly
 // steps, demand patterns, a storage tank and a pump: the time a whole period takes. Also the
 // public BWSN2 network (12,523 junctions, 1,164 rules) over its full 48 hours, read once
-// from the shared networks folder (skipped when absent), and its reading alone.
+// from the shared networks folder (skipped when absent), its reading alone, and the
+// conversion of its model into the engine's network alone.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_grid.h"
 #include "engine/sparse.h"
+#include "files/bas_file.h"
+#include "files/pat_file.h"
+#include "files/section_io.h"
+#include "files/stf_file.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "platform/regional.h"
 
 namespace {
 
@@ -46,6 +56,54 @@ void BM_EngineBwsn2Read(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(input.net.nodes.data());
     }
+}
+
+// BWSN2's model as the workbench's readers leave it (basic data with coordinates, patterns,
+// controls), kept in the model globals.
+bool ReadBwsn2Model(std::string* why) {
+    const std::filesystem::path dir = std::filesystem::path(PELMO_NETWORKS_DIR) / "BWSN_Network_2";
+    if (!std::filesystem::exists(dir / "BWSN2.BAS")) {
+        *why = "shared networks absent";
+        return false;
+    }
+    pelmo::ResetModelState();
+    pelmo::ResetAppObject();
+    pelmo::SetRegional(pelmo::RegionalSymbols{});
+    pelmo::clsFiles& files = pelmo::AppObject().Files();
+    files.SetPath(dir.string());
+    files.BASfile = "BWSN2.BAS";
+    files.XYfile = "BWSN2.XY";
+    files.PATfile = "BWSN2.PAT";
+    files.STFfile = "BWSN2.STF";
+    std::vector<std::string> pat, stf;
+    int32_t err = 0;
+    if (pelmo::ReadBasFile(files.BASfile) != pelmo::kBasReadOk ||
+        !pelmo::ReadSectionLines((dir / files.PATfile).string(), pat, &err) || !pelmo::CountPatterns(pat) ||
+        !pelmo::ReadPatFile(pat) || !pelmo::ReadSectionLines((dir / files.STFfile).string(), stf, &err) ||
+        !pelmo::ReadStfFile(stf)) {
+        *why = "BWSN2 could not be read";
+        return false;
+    }
+    return true;
+}
+
+// The engine's own part of reading a project: the network built from the model.
+void BM_EngineBwsn2Convert(benchmark::State& state) {
+    std::string why;
+    if (!ReadBwsn2Model(&why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Network net;
+        ModelInputIssues issues;
+        if (!NetworkFromModel(&net, &issues)) {
+            state.SkipWithError("BWSN2's model has errors");
+            break;
+        }
+        benchmark::DoNotOptimize(net.nodes.data());
+    }
+    pelmo::ResetModelState();
 }
 
 // The head equations alone: one factorization and solve per iteration, on a diagonally
@@ -90,6 +148,7 @@ BENCHMARK(BM_SparseBwsn2FactorSolve)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SparseGridFactorSolve)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineBwsn2Period)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngineBwsn2Read)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EngineBwsn2Convert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineGridFull)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EngineGridStreets)->Unit(benchmark::kMillisecond)->Iterations(2);
 

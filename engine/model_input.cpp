@@ -1,9 +1,11 @@
 #include "engine/model_input.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <type_traits>
-#include <unordered_map>
 
 #include "files/bas_file.h"
 #include "files/file_paths.h"
@@ -28,15 +30,148 @@ namespace qorsim {
 
 namespace {
 
-using NameMap = std::unordered_map<std::string, int>;
-
-std::string Key(const std::string& name) {
-    return pelmo::UpperName(pelmo::TrimBlanks(name));
+// The case mapping of the program's text, one byte at a time, as UCase does it.
+const unsigned char* UpperBytes() {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[size_t(c)] = static_cast<unsigned char>(pelmo::UCase(std::string(1, char(c)))[0]);
+        return t;
+    }();
+    return table.data();
 }
 
-int Find(const NameMap& map, const std::string& name) {
-    auto it = map.find(Key(name));
-    return it == map.end() ? -1 : it->second;
+inline std::string_view TrimmedView(std::string_view name) {
+    size_t first = 0, end = name.size();
+    while (first < end && name[first] == ' ') ++first;
+    while (end > first && name[end - 1] == ' ') --end;
+    return name.substr(first, end - first);
+}
+
+bool EqualUpperCased(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const unsigned char* upper = UpperBytes();
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])]) return false;
+    return true;
+}
+
+// Two names are one when they are equal upper-cased and without blanks around them.
+bool SameName(std::string_view a, std::string_view b) {
+    return EqualUpperCased(TrimmedView(a), TrimmedView(b));
+}
+
+// Element numbers by name, matched as SameName does. The table keeps views of the names, so
+// the names must stay where they are (the network's own, or the model's records) while it
+// is used; nothing is copied or upper-cased.
+class NameTable {
+public:
+    explicit NameTable(size_t count) { Resize(count); }
+    // False when the name is there already; the first element of a name keeps it. Values
+    // are 0 or more.
+    bool Insert(std::string_view name, int value) {
+        name = TrimmedView(name);
+        const uint32_t hash = Hash(name);
+        Slot& slot = slots_[Probe(name, hash)];
+        if (slot.value >= 0) return false;
+        slot = {name, hash, value};
+        if (++count_ * 2 > slots_.size()) Resize(count_);
+        return true;
+    }
+    // The value stored under the name, -1 when it is not there.
+    int Find(std::string_view name) const {
+        name = TrimmedView(name);
+        const Slot& slot = slots_[Probe(name, Hash(name))];
+        return slot.value;
+    }
+
+private:
+    struct Slot {
+        std::string_view key;
+        uint32_t hash = 0;
+        int value = -1;  // none: an empty slot
+    };
+    // Eight bytes at a time (the last eight, or two overlapping fours, for the rest). A name
+    // and its upper-case form give the same hash: bytes below 0x80 only change case between
+    // a-z and A-Z, which the 0x20 bit covers, and the case mapping keeps bytes below 0x80
+    // there; a group with other bytes goes through the case table.
+    uint64_t Fold(const char* p, size_t n, uint64_t x) const {
+        if (!(x & 0x8080808080808080ull)) return x | 0x2020202020202020ull;
+        x = 0;
+        for (size_t k = 0; k < n; ++k) x = (x << 8) | upper_[static_cast<unsigned char>(p[k])];
+        return x;
+    }
+    static uint64_t Mix(uint64_t h, uint64_t x) {
+        h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 32);
+    }
+    uint32_t Hash(std::string_view name) const {
+        const char* p = name.data();
+        const size_t size = name.size();
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
+        if (size >= 8) {
+            size_t i = 0;
+            for (; i + 8 <= size; i += 8) h = Mix(h, Fold(p + i, 8, Load8(p + i)));
+            if (i < size) h = Mix(h, Fold(p + size - 8, 8, Load8(p + size - 8)));
+        } else if (size >= 4) {
+            h = Mix(h, Fold(p, size, Load4(p) | uint64_t(Load4(p + size - 4)) << 32));
+        } else {
+            uint64_t x = 0;
+            for (size_t k = 0; k < size; ++k) x = (x << 8) | static_cast<unsigned char>(p[k]);
+            h = Mix(h, Fold(p, size, x));
+        }
+        // The high bits, where every byte has had its say, go down to the slot bits.
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        return uint32_t(h >> 32);
+    }
+    static uint64_t Load8(const char* p) {
+        uint64_t x;
+        std::memcpy(&x, p, 8);
+        return x;
+    }
+    static uint32_t Load4(const char* p) {
+        uint32_t x;
+        std::memcpy(&x, p, 4);
+        return x;
+    }
+    // The slot holding the name, else the empty slot where it would go.
+    size_t Probe(std::string_view name, uint32_t hash) const {
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.value < 0 || (s.hash == hash && EqualUpperCased(s.key, name))) return i;
+        }
+    }
+    void Resize(size_t count) {
+        size_t size = 16;
+        while (size < count * 2 + 2) size <<= 1;
+        std::vector<Slot> old(size);
+        old.swap(slots_);
+        mask_ = size - 1;
+        for (const Slot& s : old)
+            if (s.value >= 0) slots_[Probe(s.key, s.hash)] = s;
+    }
+    const unsigned char* upper_ = UpperBytes();
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
+// PatternNumberOfText of a view.
+inline int PatternNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i == text.size()) return 0;
+    bool negative = false;
+    if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
+    long value = 0;
+    bool digits = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000; ++i) {
+        value = value * 10 + (text[i] - '0');
+        digits = true;
+    }
+    if (!digits) return 0;
+    return int(negative ? -value : value);
 }
 
 template <class T>
@@ -44,31 +179,44 @@ int Upper(const pelmo::VArray<T>& a) {
     return a.Empty() ? a.LBound() - 1 : a.UBound();
 }
 
+// a(i), with the bounds check in line; out of bounds it fails as a(i) does.
+template <class T>
+[[gnu::always_inline]] inline const T& At(const pelmo::VArray<T>& a, int i) {
+    const size_t k = size_t(int64_t(i) - a.LBound());
+    if (k < a.size()) [[likely]]
+        return a.Storage()[k];
+    return a(i);
+}
+// a(i) when i is in bounds, else the fallback.
+template <class T>
+[[gnu::always_inline]] inline T Or(const pelmo::VArray<T>& a, int i, T fallback) {
+    const size_t k = size_t(int64_t(i) - a.LBound());
+    return k < a.size() ? a.Storage()[k] : fallback;
+}
+
 // Nodes, with their demand categories and ground levels.
-void ReadNodes(Network* net, NameMap* nodes, ModelInputIssues* issues) {
+void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
     const int count = std::min(pelmo::NodeCount, Upper(pelmo::NodeNames));
     net->junctions = std::clamp(pelmo::JunctionCount, 0, count);
     net->nodes.resize(size_t(count));
-    nodes->reserve(size_t(std::max(count, 0)));
     for (int i = 1; i <= count; ++i) {
         Node& n = net->nodes[size_t(i - 1)];
-        n.name = pelmo::TrimBlanks(pelmo::NodeNames(i));
-        n.ground = pelmo::NodeZ.InRange(i) ? pelmo::NodeZ(i) : 0.0;
-        if (!nodes->emplace(Key(n.name), i - 1).second)
-            issues->errors.push_back("node " + n.name + " is defined twice");
+        n.name = std::string(TrimmedView(At(pelmo::NodeNames, i)));
+        n.ground = Or(pelmo::NodeZ, i, 0.0);
+        if (!nodes->Insert(n.name, i - 1)) issues->errors.push_back("node " + n.name + " is defined twice");
         if (i > net->junctions) continue;
-        const int categories =
-            pelmo::NodeDemandCounts.InRange(i) ? std::clamp(pelmo::NodeDemandCounts(i), 0, 5) : 0;
+        const int categories = std::clamp(Or(pelmo::NodeDemandCounts, i, 0), 0, 5);
         if (categories > 0 && pelmo::NodeDemands.UBound(2) < i) continue;
+        n.demands.reserve(size_t(categories));
         for (int c = 1; c <= categories; ++c) {
             const pelmo::NodeDemand& d = pelmo::NodeDemands(c, i);
             DemandCategory cat;
             cat.average = d.AvgDemand;
-            cat.hour = PatternNumberOfText(d.HourPattern.str());
-            cat.day = PatternNumberOfText(d.DayPattern.str());
-            cat.leakage = PatternNumberOfText(d.LeakPattern.str());
-            cat.correction = PatternNumberOfText(d.CorrPattern.str());
-            cat.growth = PatternNumberOfText(d.GrowthPattern.str());
+            cat.hour = PatternNumber(d.HourPattern.str());
+            cat.day = PatternNumber(d.DayPattern.str());
+            cat.leakage = PatternNumber(d.LeakPattern.str());
+            cat.correction = PatternNumber(d.CorrPattern.str());
+            cat.growth = PatternNumber(d.GrowthPattern.str());
             n.demands.push_back(cat);
         }
     }
@@ -76,13 +224,14 @@ void ReadNodes(Network* net, NameMap* nodes, ModelInputIssues* issues) {
 
 // Tank data, in the order of the tank nodes (a record is found by its node's name).
 void ReadTanks(Network* net, ModelInputIssues* issues) {
-    NameMap records;
-    for (int t = 1; t <= std::min(pelmo::TankCount, Upper(pelmo::Tanks)); ++t)
-        records.emplace(Key(pelmo::Tanks(t).NodeName.str()), t);
+    const int count = std::min(pelmo::TankCount, Upper(pelmo::Tanks));
+    NameTable records(size_t(std::max(count, 0)));
+    for (int t = 1; t <= count; ++t) records.Insert(pelmo::Tanks(t).NodeName.str(), t);
+    net->tanks.reserve(net->nodes.size() - size_t(net->junctions));
     for (int n = net->junctions; n < int(net->nodes.size()); ++n) {
         Tank tank;
         tank.node = n;
-        const int r = Find(records, net->nodes[size_t(n)].name);
+        const int r = records.Find(net->nodes[size_t(n)].name);
         if (r < 0) {
             issues->errors.push_back("reservoir " + net->nodes[size_t(n)].name + " has no tank data");
             net->tanks.push_back(tank);
@@ -104,47 +253,45 @@ void ReadTanks(Network* net, ModelInputIssues* issues) {
 }
 
 // A link end: the node number the reader found, else the node of that name.
-int LinkEnd(int32_t number, const std::string& name, const Network& net, const NameMap& nodes) {
+int LinkEnd(int32_t number, const std::string& name, const Network& net, const NameTable& nodes) {
     if (number >= 1 && number <= int(net.nodes.size())) return number - 1;
-    return Find(nodes, name);
+    return nodes.Find(name);
 }
 
-void ReadLinks(Network* net, const NameMap& nodes, NameMap* links, ModelInputIssues* issues) {
+void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInputIssues* issues) {
     const int count = std::min(pelmo::LinkCount, Upper(pelmo::LinkNames));
     net->links.resize(size_t(count));
-    links->reserve(size_t(std::max(count, 0)));
     const int first_valve = count - pelmo::ValveCount + 1;
-    NameMap valves;
-    for (int v = 1; v <= Upper(pelmo::Valves); ++v) valves.emplace(Key(pelmo::Valves(v).ValveName.str()), v);
+    NameTable valves(size_t(std::max(Upper(pelmo::Valves), 0)));
+    for (int v = 1; v <= Upper(pelmo::Valves); ++v) valves.Insert(pelmo::Valves(v).ValveName.str(), v);
     for (int i = 1; i <= count; ++i) {
         Link& l = net->links[size_t(i - 1)];
-        l.name = pelmo::TrimBlanks(pelmo::LinkNames(i));
-        if (!links->emplace(Key(l.name), i - 1).second)
-            issues->errors.push_back("link " + l.name + " is defined twice");
+        l.name = std::string(TrimmedView(At(pelmo::LinkNames, i)));
+        if (!links->Insert(l.name, i - 1)) issues->errors.push_back("link " + l.name + " is defined twice");
         static const std::string kNone;
-        const std::string& n1 = pelmo::LinkNode1Names.InRange(i) ? pelmo::LinkNode1Names(i) : kNone;
-        const std::string& n2 = pelmo::LinkNode2Names.InRange(i) ? pelmo::LinkNode2Names(i) : kNone;
-        l.from = LinkEnd(pelmo::LinkNode1.InRange(i) ? pelmo::LinkNode1(i) : 0, n1, *net, nodes);
-        l.to = LinkEnd(pelmo::LinkNode2.InRange(i) ? pelmo::LinkNode2(i) : 0, n2, *net, nodes);
+        const std::string& n1 = pelmo::LinkNode1Names.InRange(i) ? At(pelmo::LinkNode1Names, i) : kNone;
+        const std::string& n2 = pelmo::LinkNode2Names.InRange(i) ? At(pelmo::LinkNode2Names, i) : kNone;
+        l.from = LinkEnd(Or(pelmo::LinkNode1, i, 0), n1, *net, nodes);
+        l.to = LinkEnd(Or(pelmo::LinkNode2, i, 0), n2, *net, nodes);
         if (l.from < 0) issues->errors.push_back("link " + l.name + ": start node " + n1 + " is not defined");
         if (l.to < 0) issues->errors.push_back("link " + l.name + ": end node " + n2 + " is not defined");
-        const int32_t kind = pelmo::LinkKinds(i);
+        const int32_t kind = At(pelmo::LinkKinds, i);
         if (kind < 0 || kind > 9) {
             issues->errors.push_back("link " + l.name + ": unknown link kind " + std::to_string(kind));
             continue;
         }
         l.kind = LinkKind(kind);
-        l.diameter = pelmo::LinkDiameters(i);
-        l.length = pelmo::LinkLengths(i);
-        l.roughness = pelmo::LinkRoughness(i);
-        l.local_loss = pelmo::LinkLocalLosses(i);
-        l.curve = pelmo::LinkCurveNumbers.InRange(i) ? pelmo::LinkCurveNumbers(i) : 0;
-        l.closed = pelmo::LinkStatus.InRange(i) && pelmo::LinkStatus(i) == pelmo::kStatusClosed;
+        l.diameter = At(pelmo::LinkDiameters, i);
+        l.length = At(pelmo::LinkLengths, i);
+        l.roughness = At(pelmo::LinkRoughness, i);
+        l.local_loss = At(pelmo::LinkLocalLosses, i);
+        l.curve = Or(pelmo::LinkCurveNumbers, i, 0);
+        l.closed = Or(pelmo::LinkStatus, i, 0) == pelmo::kStatusClosed;
         if (IsValve(l.kind)) {
             // The valve records follow the valve block; a record out of step is found by name.
             int v = i - first_valve + 1;
-            if (v < 1 || v > Upper(pelmo::Valves) || Key(pelmo::Valves(v).ValveName.str()) != Key(l.name))
-                v = Find(valves, l.name);
+            if (v < 1 || v > Upper(pelmo::Valves) || !SameName(pelmo::Valves(v).ValveName.str(), l.name))
+                v = valves.Find(l.name);
             if (v < 1)
                 issues->errors.push_back("valve " + l.name + " has no valve data");
             else
@@ -255,11 +402,16 @@ void ReadPatterns(Network* net, ModelInputIssues* issues) {
     }
 }
 
-void ReadControls(Network* net, const NameMap& nodes, ModelInputIssues* issues) {
+void ReadControls(Network* net, const NameTable& nodes, ModelInputIssues* issues) {
+    const unsigned char* upper = UpperBytes();
+    net->rules.reserve(size_t(std::max(Upper(pelmo::ControlRules), 0)));
     for (int i = 1; i <= Upper(pelmo::ControlRules); ++i) {
-        const std::string text = pelmo::TrimBlanks(pelmo::ControlRules(i).RuleText.str());
+        const std::string& text = pelmo::ControlRules(i).RuleText.str();
         // The rules' numbers are kept in the regional form; the engine reads the file's form.
-        net->rules.push_back(pelmo::UCase(text.empty() ? text : pelmo::RuleTextToPoint(text)));
+        // (The conversion splits at blanks, so those around the text do not count.)
+        std::string& rule = net->rules.emplace_back();
+        if (!TrimmedView(text).empty()) rule = pelmo::RuleTextToPoint(text);
+        for (char& c : rule) c = char(upper[static_cast<unsigned char>(c)]);
     }
     Options& o = net->options;
     o.formula = pelmo::HeadLossFormula >= 0 && pelmo::HeadLossFormula <= 3 ? Formula(pelmo::HeadLossFormula)
@@ -269,7 +421,7 @@ void ReadControls(Network* net, const NameMap& nodes, ModelInputIssues* issues) 
     o.global_threshold = pelmo::DefaultPressureThreshold;
     for (int i = 1; i <= Upper(pelmo::PressureSettings); ++i) {
         const pelmo::PressureSetting& s = pelmo::PressureSettings(i);
-        const int n = Find(nodes, s.NodeName.str());
+        const int n = nodes.Find(s.NodeName.str());
         if (n < 0)
             issues->errors.push_back("pressure threshold: node " + s.NodeName.Trimmed() + " is not defined");
         else if (n >= net->junctions)
@@ -280,7 +432,7 @@ void ReadControls(Network* net, const NameMap& nodes, ModelInputIssues* issues) 
     }
 }
 
-void ReadQuality(Network* net, const NameMap& nodes, const NameMap& links, ModelInputIssues* issues) {
+void ReadQuality(Network* net, const NameTable& nodes, const NameTable& links, ModelInputIssues* issues) {
     Quality& q = net->quality;
     q.global_bulk = pelmo::GlobalBulkCoeff;
     q.global_wall = pelmo::GlobalWallCoeff;
@@ -290,13 +442,13 @@ void ReadQuality(Network* net, const NameMap& nodes, const NameMap& links, Model
     q.kind = std::clamp(pelmo::AppObject().Settings().Qualflag, 0, 3);
     if (q.kind == 1) q.chemical = pelmo::TrimBlanks(pelmo::ChemicalName);
     if (q.kind == 3) {
-        q.trace_node = Find(nodes, pelmo::TraceNodeName.str());
+        q.trace_node = nodes.Find(pelmo::TraceNodeName.str());
         if (q.trace_node < 0)
             issues->errors.push_back("trace node " + pelmo::TraceNodeName.Trimmed() + " is not defined");
     }
     for (int i = 1; i <= Upper(pelmo::InitialQualities); ++i) {
         const pelmo::InitialQuality& e = pelmo::InitialQualities(i);
-        const int n = Find(nodes, e.NodeName.str());
+        const int n = nodes.Find(e.NodeName.str());
         if (n < 0)
             issues->errors.push_back("initial quality: node " + e.NodeName.Trimmed() + " is not defined");
         else
@@ -304,7 +456,7 @@ void ReadQuality(Network* net, const NameMap& nodes, const NameMap& links, Model
     }
     auto pipes = [&](const pelmo::VArray<pelmo::ReactionRecord>& table, const char* what, bool bulk) {
         for (int i = 1; i <= Upper(table); ++i) {
-            const int l = Find(links, table(i).ElementName.str());
+            const int l = links.Find(table(i).ElementName.str());
             if (l < 0) {
                 issues->errors.push_back(std::string(what) + " reaction: pipe " +
                                          table(i).ElementName.Trimmed() + " is not defined");
@@ -316,7 +468,7 @@ void ReadQuality(Network* net, const NameMap& nodes, const NameMap& links, Model
     pipes(pelmo::BulkReactions, "bulk", true);
     pipes(pelmo::WallReactions, "wall", false);
     for (int i = 1; i <= Upper(pelmo::TankReactions); ++i) {
-        const int n = Find(nodes, pelmo::TankReactions(i).ElementName.str());
+        const int n = nodes.Find(pelmo::TankReactions(i).ElementName.str());
         if (n < net->junctions)
             issues->errors.push_back("tank reaction: reservoir " +
                                      pelmo::TankReactions(i).ElementName.Trimmed() + " is not defined");
@@ -327,7 +479,7 @@ void ReadQuality(Network* net, const NameMap& nodes, const NameMap& links, Model
     for (int i = 1; i <= Upper(pelmo::QualitySources); ++i) {
         const pelmo::QualitySource& e = pelmo::QualitySources(i);
         QualitySource source;
-        source.node = Find(nodes, e.NodeName.str());
+        source.node = nodes.Find(e.NodeName.str());
         source.concentration = e.Concentration;
         source.pattern = e.PatternNumber;
         if (source.node < 0)
@@ -601,24 +753,14 @@ bool ReadProject(const std::string& project_path, ProjectInput* input, Report* r
 }
 
 int PatternNumberOfText(const std::string& text) {
-    size_t i = text.find_first_not_of(" \t");
-    if (i == std::string::npos) return 0;
-    bool negative = false;
-    if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
-    long value = 0;
-    bool digits = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000; ++i) {
-        value = value * 10 + (text[i] - '0');
-        digits = true;
-    }
-    if (!digits) return 0;
-    return int(negative ? -value : value);
+    return PatternNumber(text);
 }
 
 bool NetworkFromModel(Network* net, ModelInputIssues* issues) {
     *net = Network{};
     const size_t errors_before = issues->errors.size();
-    NameMap nodes, links;
+    NameTable nodes(size_t(std::max(std::min(pelmo::NodeCount, Upper(pelmo::NodeNames)), 0)));
+    NameTable links(size_t(std::max(std::min(pelmo::LinkCount, Upper(pelmo::LinkNames)), 0)));
     ReadNodes(net, &nodes, issues);
     ReadTanks(net, issues);
     ReadLinks(net, nodes, &links, issues);

@@ -30,14 +30,30 @@ constexpr SectionHead kHeads[] = {{"[INIT", kInitial},
 // The longest time a time rule may give, in hours, as the engine takes it.
 constexpr double kMaxRuleHours = 1e9;
 
+// Word equal to an upper-case ASCII keyword, ignoring case (no other letter upper-cases to
+// an ASCII one).
+bool IsKeyword(std::string_view word, std::string_view keyword) {
+    if (word.size() != keyword.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+        if (c != keyword[i]) return false;
+    }
+    return true;
+}
+
 int32_t StatusOf(const std::string& word) {
-    return UCase(word) == "CLOSED" ? kStatusClosed : kStatusOpen;
+    return IsKeyword(word, "CLOSED") ? kStatusClosed : kStatusOpen;
 }
 
 // Rule text: every word followed by one blank, upper-cased.
 std::string RuleTextOf(const VArray<std::string>& words, int32_t count) {
     std::string text;
-    for (int32_t i = 1; i <= count; ++i) text += words(i) + " ";
+    text.reserve(80);
+    for (int32_t i = 1; i <= count; ++i) {
+        text += words(i);
+        text += ' ';
+    }
     return UCase(text);
 }
 
@@ -107,17 +123,17 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                     ++records;
                     VArray<ControlRecord>& rules = section == kRules ? ControlRules : FlushRules;
                     rules.ReDimPreserve(records);
-                    if (section == kRules && UCase(words(5)) == "TIME") {
+                    if (section == kRules && IsKeyword(words(5), "TIME")) {
                         const std::string& timeWord = words(6);
                         float time = timeWord.find(':') != std::string::npos ? TimeToHours(timeWord)
                                                                              : WordToSingle(timeWord);
                         if (count == 7) {
-                            std::string unit = UCase(words(7));
-                            if (unit == "DAY")
+                            const std::string& unit = words(7);
+                            if (IsKeyword(unit, "DAY"))
                                 time *= 24;
-                            else if (unit == "MIN")
+                            else if (IsKeyword(unit, "MIN"))
                                 time /= 60;
-                            else if (unit == "SEC")
+                            else if (IsKeyword(unit, "SEC"))
                                 time /= 3600;
                         }
                         // A time beyond any clock cannot be run.
@@ -126,13 +142,13 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                     }
                     // The rule field would cut a longer rule and change what it says.
                     const std::string text = RuleTextOf(words, count);
-                    if (RTrim(text).size() > Fixed60::kWidth) return refuse();
+                    if (std::string_view(text).find_last_not_of(' ') + 1 > Fixed60::kWidth) return refuse();
                     rules(records).RuleText = text;
                     rules(records).Comment = comment;
                     break;
                 }
                 case kPressure:
-                    if (UCase(first) == "GLOBAL") {
+                    if (IsKeyword(first, "GLOBAL")) {
                         DefaultPressureThreshold = SafeCSng(words(2));
                         StoreOptionComment(4, comment);
                     } else {
@@ -173,22 +189,95 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
 
 namespace {
 
+// The words of a rule, as the section reader splits them: blanks and tabs separate words,
+// ";" starts a comment, which is left out. The words are views into the text.
+void RuleWords(std::string_view text, std::vector<std::string_view>& words) {
+    words.clear();
+    text = text.substr(0, text.find(';'));
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);  // a stored rule is padded
+    std::size_t i = 0;
+    while (true) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i >= text.size()) break;
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        words.push_back(text.substr(start, i - start));
+    }
+}
+
 // The word positions that hold numbers, by the rule's form (0 for none).
-void NumberPositions(const VArray<std::string>& words, int32_t count, int32_t& a, int32_t& b) {
+void NumberPositions(const std::vector<std::string_view>& words, int32_t& a, int32_t& b) {
     a = b = 0;
-    auto word = [&words](int32_t i) { return UCase(words(i)); };
-    if (word(1) == "IF")
+    const int32_t count = int32_t(words.size());
+    auto is = [&words](int32_t i, std::string_view keyword) {
+        return i <= int32_t(words.size()) && IsKeyword(words[std::size_t(i - 1)], keyword);
+    };
+    if (is(1, "IF"))
         a = 5, b = 9;
-    else if (word(1) == "AT")
+    else if (is(1, "AT"))
         a = 3, b = count;  // the setting ends the rule, with or without a time unit
-    else if (word(4) == "IF")
+    else if (is(4, "IF"))
         a = 3, b = 8;
-    else if (word(4) == "AT")
+    else if (is(4, "AT"))
         a = 3, b = 6;
-    else if (word(3) == "PERCENTAGE")
+    else if (is(3, "PERCENTAGE"))
         a = 4;
-    else if (word(3) == "DYNAMIC")
+    else if (is(3, "DYNAMIC"))
         a = 8;
+}
+
+bool IsDigitChar(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// ShortNumberText of the regional number in the word, appended to out, for the common word
+// "[-]digits" or "[-]digits.digits" (with "." the regional decimal symbol) of at most 15
+// significant digits and a decimal exponent from -4 to 14: the 15-digit general text of such
+// a value is the word's own significant digits. False (out untouched) for any other word.
+bool AppendPlainNumber(std::string_view word, bool pointDecimal, std::string& out) {
+    std::size_t i = word.size() > 1 && word[0] == '-' ? 1 : 0;
+    const bool negative = i == 1;
+    const std::size_t intStart = i;
+    while (i < word.size() && IsDigitChar(word[i])) ++i;
+    const std::size_t intCount = i - intStart;
+    std::size_t fracStart = word.size();
+    if (intCount == 0 || intCount > 15) return false;
+    if (i < word.size()) {
+        if (word[i] != '.' || !pointDecimal || i + 1 == word.size()) return false;
+        fracStart = ++i;
+        while (i < word.size() && IsDigitChar(word[i])) ++i;
+        if (i != word.size()) return false;
+    }
+    char digits[40];
+    const std::size_t total = intCount + (word.size() - fracStart);
+    if (total > sizeof digits) return false;
+    std::copy_n(word.data() + intStart, intCount, digits);
+    std::copy(word.begin() + std::ptrdiff_t(fracStart), word.end(), digits + intCount);
+    std::size_t first = 0;
+    while (first < total && digits[first] == '0') ++first;
+    if (first == total) {
+        out += " 0";
+        return true;
+    }
+    std::size_t last = total - 1;
+    while (digits[last] == '0') --last;
+    const int64_t exponent = int64_t(intCount) - int64_t(first) - 1;
+    if (last - first + 1 > 15 || exponent < -4 || exponent > 14) return false;
+    out += negative ? '-' : ' ';
+    if (exponent < 0) {
+        // "0.05" is written ".05".
+        out += '.';
+        out.append(std::size_t(-exponent - 1), '0');
+        out.append(digits + first, digits + last + 1);
+        return true;
+    }
+    const std::size_t units = first + std::size_t(exponent);
+    for (std::size_t k = first; k <= units; ++k) out += k <= last ? digits[k] : '0';
+    if (last > units) {
+        out += '.';
+        out.append(digits + units + 1, digits + last + 1);
+    }
+    return true;
 }
 
 std::string WordToPoint(const std::string& word) {
@@ -205,30 +294,45 @@ std::string WordToLocale(const std::string& word) {
     return RegionalNumberText(value);
 }
 
-std::string ConvertRule(const std::string& ruleText, bool toPoint) {
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
-    SplitLine(ruleText, words, count, comment, true);
+bool HasDigitOrSign(const std::string& symbol) {
+    return std::any_of(symbol.begin(), symbol.end(), [](char c) { return IsDigitChar(c) || c == '-'; });
+}
+
+std::string ConvertRule(std::string_view ruleText, bool toPoint) {
+    thread_local std::vector<std::string_view> words;
+    RuleWords(ruleText, words);
     int32_t a = 0, b = 0;
-    NumberPositions(words, count, a, b);
-    const std::string& decimal = Regional().decimal;
+    NumberPositions(words, a, b);
+    const RegionalSymbols& symbols = Regional();
+    const std::string& decimal = symbols.decimal;
     const bool commaSystem = decimal != ".";
+    // Plain numbers are written from their digits while the symbols cannot change how they read.
+    const bool plain = toPoint && !HasDigitOrSign(decimal) && !HasDigitOrSign(symbols.grouping);
+    const bool pointDecimal = !commaSystem && symbols.grouping.find('.') == std::string::npos;
     std::string text;
-    for (int32_t i = 1; i <= count; ++i) {
-        std::string w = words(i);
+    text.reserve(ruleText.size() + 8);
+    for (int32_t i = 1; i <= int32_t(words.size()); ++i) {
+        const std::string_view w = words[std::size_t(i - 1)];
+        if (i > 1) text += ' ';
         if (i == a || i == b) {
-            w = toPoint ? WordToPoint(w) : WordToLocale(w);
+            if (!plain || !AppendPlainNumber(w, pointDecimal, text))
+                text += toPoint ? WordToPoint(std::string(w)) : WordToLocale(std::string(w));
         } else if (commaSystem && toPoint) {
             // A number elsewhere that holds the regional decimal comma would split into two
             // words in the file: it gets the point the file was read with.
-            std::size_t at = w.find(decimal);
-            if (at != std::string::npos && IsRegionalNumber(w)) w.replace(at, decimal.size(), ".");
-        } else if (commaSystem && w.find('.') != std::string::npos && IsNumericText(w)) {
-            w = RegionalNumberText(Val(w));
+            const std::size_t at = w.find(decimal);
+            if (at != std::string_view::npos && IsRegionalNumber(w)) {
+                text.append(w.substr(0, at));
+                text += '.';
+                text.append(w.substr(at + decimal.size()));
+            } else {
+                text.append(w);
+            }
+        } else if (commaSystem && w.find('.') != std::string_view::npos && IsNumericText(w)) {
+            text += RegionalNumberText(Val(w));
+        } else {
+            text.append(w);
         }
-        if (i > 1) text += ' ';
-        text += w;
     }
     return text;
 }

@@ -2,8 +2,14 @@
 // code as the readers leave them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+
 #include "engine/model_input.h"
+#include "engine/report.h"
 #include "model/model_test_util.h"
+#include "support/test_env.h"
 
 namespace qorsim::test {
 namespace {
@@ -116,6 +122,77 @@ TEST_F(ModelInput, ProblemsTheReadersLetThroughAreErrorsOrWarnings) {
     EXPECT_EQ(issues.errors, expected);
     ASSERT_EQ(issues.warnings.size(), 1u);
     EXPECT_EQ(issues.warnings[0], "pressure threshold of reservoir T1 is not used");
+}
+
+// Names are matched ignoring blanks around them and the case of letters, accented Windows-1252
+// letters too ("\xE9" is e acute, "\xC9" its capital); a name is a new name otherwise.
+TEST_F(ModelInput, NamesAreFoundWhateverTheirCaseAndBlanks) {
+    const std::string first = "j1-\xE9tang-long";
+    pelmo::test::SetNetwork({first, "caf\xE9", " J3 "}, {"T1", "R1"},
+                            {{"P1", pelmo::kLinkPipe, first, "J3"},
+                             {"pipe\xE9", pelmo::kLinkPipe, "J3", "R1"},
+                             {"V1", pelmo::kLinkPRV, first, "T1"},
+                             {"v2", pelmo::kLinkFCV, first, "T1"}});
+    pelmo::ValveCount = 2;
+    pelmo::Valves.ReDim(0, 2);
+    // Out of step with the valve block: each is found by its name.
+    pelmo::Valves(1).ValveName = " V2";
+    pelmo::Valves(1).Setting = 2;
+    pelmo::Valves(2).ValveName = "v1 ";
+    pelmo::Valves(2).Setting = 1;
+    pelmo::Tanks(1).NodeName = "r1";
+    pelmo::Tanks(1).InitLevel = 11;
+    pelmo::Tanks(2).NodeName = " t1";
+    pelmo::Tanks(2).InitLevel = 22;
+    pelmo::LinkNode1(1) = 0;  // ends given by name only
+    pelmo::LinkNode1Names(1) = "CAF\xC9";
+    pelmo::LinkNode2(1) = 0;
+    pelmo::LinkNode2Names(1) = "j3";
+    pelmo::LinkNode1(2) = 0;
+    pelmo::LinkNode1Names(2) = "cafe";  // no accent: another name
+    pelmo::PressureSettings.ReDim(0, 1);
+    pelmo::PressureSettings(1).NodeName = "CAF\xC9";
+    pelmo::PressureSettings(1).Setting = 7;
+    pelmo::WqiFileLoaded = true;
+    pelmo::AppObject().Settings().Qualflag = 1;
+    pelmo::WallReactions.ReDim(0, 1);
+    pelmo::WallReactions(1).ElementName = "PIPE\xC9";
+    pelmo::WallReactions(1).Coefficient = -3;
+    pelmo::InitialQualities.ReDim(0, 1);
+    pelmo::InitialQualities(1).NodeName = "J1-\xC9TANG-LONG";
+    pelmo::InitialQualities(1).InitialQuality = 4;
+    pelmo::TankReactions.ReDim(0, 1);
+    pelmo::TankReactions(1).ElementName = "r1";
+    pelmo::TankReactions(1).Coefficient = -1;
+
+    ModelInputIssues issues;
+    Network net = Convert(&issues, false);
+    EXPECT_EQ(issues.errors, std::vector<std::string>{"link pipe\xE9: start node cafe is not defined"});
+    EXPECT_EQ(net.nodes[2].name, "J3");
+    EXPECT_EQ(net.links[0].from, 1);
+    EXPECT_EQ(net.links[0].to, 2);
+    EXPECT_EQ(net.links[1].from, -1);
+    EXPECT_EQ(net.links[2].setting, 1);
+    EXPECT_EQ(net.links[3].setting, 2);
+    ASSERT_EQ(net.tanks.size(), 2u);
+    EXPECT_EQ(net.tanks[0].initial_level, 22);
+    EXPECT_EQ(net.tanks[1].initial_level, 11);
+    EXPECT_EQ(net.nodes[1].threshold, 7);
+    EXPECT_EQ(net.links[1].wall, -3);
+    EXPECT_EQ(net.nodes[0].initial_quality, 4);
+    ASSERT_EQ(net.quality.tank_bulk.size(), 1u);
+    EXPECT_EQ(net.quality.tank_bulk[0].first, 4);
+
+    // Two elements whose names differ only in case or blanks are one name given twice.
+    pelmo::NodeNames(3) = "Caf\xC9";
+    pelmo::LinkNames(4) = " p1";
+    ModelInputIssues twice;
+    Convert(&twice, false);
+    const std::vector<std::string> expected = {"node Caf\xC9 is defined twice",
+                                               "link P1: end node j3 is not defined",
+                                               "link pipe\xE9: start node cafe is not defined",
+                                               "link p1 is defined twice", "valve p1 has no valve data"};
+    EXPECT_EQ(twice.errors, expected);
 }
 
 TEST_F(ModelInput, PatternsCurvesAndFactorsAreFoundByNumber) {
@@ -259,6 +336,92 @@ TEST_F(ModelInput, QualityDataOnlyWithAQualityFileAndPipeEntriesOverTheGlobalOne
     ModelInputIssues bad;
     Convert(&bad, false);
     EXPECT_EQ(bad.errors.size(), 3u);
+}
+
+// Every field of the network as text, numbers with all their digits.
+std::string NetworkText(const Network& net) {
+    std::ostringstream o;
+    o.precision(17);
+    o << net.junctions << ' ' << net.project_title << '\n';
+    for (const std::string& t : net.title) o << t << '\n';
+    for (const Node& n : net.nodes) {
+        o << n.name << ' ' << n.ground << ' ' << n.threshold << ' ' << n.initial_quality;
+        for (const DemandCategory& d : n.demands)
+            o << " [" << d.average << ' ' << d.hour << ' ' << d.day << ' ' << d.leakage << ' ' << d.correction
+              << ' ' << d.growth << ']';
+        o << '\n';
+    }
+    for (const Tank& t : net.tanks)
+        o << t.node << ' ' << t.type << ' ' << t.initial_level << ' ' << t.min_level << ' ' << t.max_level
+          << ' ' << t.diameter << ' ' << t.min_volume << ' ' << t.curve << '\n';
+    for (const Link& l : net.links)
+        o << l.name << ' ' << l.from << ' ' << l.to << ' ' << int(l.kind) << ' ' << l.diameter << ' '
+          << l.length << ' ' << l.roughness << ' ' << l.local_loss << ' ' << l.curve << ' ' << l.setting
+          << ' ' << l.closed << ' ' << l.bulk << ' ' << l.wall << '\n';
+    for (const auto* curves : {&net.pump_curves, &net.hydrant_curves})
+        for (const Curve& c : *curves) {
+            o << c.number << ' ' << c.points;
+            for (const CurveRow& r : c.rows)
+                o << " [" << r.qmin << ' ' << r.qmax << ' ' << r.a << ' ' << r.b << ' ' << r.c << ']';
+            o << '\n';
+        }
+    for (const TankCurve& c : net.tank_curves) {
+        o << c.number;
+        for (const auto& [v, h] : c.points) o << ' ' << v << ':' << h;
+        o << '\n';
+    }
+    const Patterns& p = net.patterns;
+    o << p.step_seconds << '\n';
+    for (const auto* table : {&p.hour, &p.day, &net.quality.patterns})
+        for (const auto& [number, values] : *table) {
+            o << number;
+            for (double v : values) o << ' ' << v;
+            o << '\n';
+        }
+    for (const auto* table : {&p.leakage, &p.correction, &net.quality.tank_bulk})
+        for (const auto& [number, value] : *table) o << number << ' ' << value << '\n';
+    for (const auto& [number, g] : p.growth) {
+        o << number;
+        for (size_t i = 0; i < 5; ++i) o << ' ' << g.years[i] << ' ' << g.percentages[i];
+        o << '\n';
+    }
+    for (const std::string& r : net.rules) o << r << '\n';
+    const Options& op = net.options;
+    o << int(op.formula) << ' ' << op.density << ' ' << op.viscosity << ' ' << op.global_threshold << '\n';
+    const Quality& q = net.quality;
+    o << q.kind << ' ' << q.chemical << ' ' << q.trace_node << ' ' << q.global_bulk << ' ' << q.global_wall
+      << ' ' << q.diffusivity << ' ' << q.limiting << '\n';
+    for (const QualitySource& s : q.sources)
+        o << s.node << ' ' << s.concentration << ' ' << s.pattern << '\n';
+    return o.str();
+}
+
+uint64_t Fnv1a(const std::string& text) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// The network of the sample project, and of the larger shared ones when they are present,
+// field for field as the engine has always built it.
+TEST(ModelInputProject, ProjectNetworksAreBuiltAsBefore) {
+    const std::filesystem::path samples = pelmo::test::FixturesDir().parent_path().parent_path() / "samples";
+    const struct {
+        std::filesystem::path project;
+        size_t nodes;
+        uint64_t digest;
+    } cases[] = {
+        {samples / "Town" / "TOWN.PRO", 29, 7289229574394410591ull},
+        {pelmo::test::NetworksDir() / "BWSN_Network_2" / "BWSN2.PRO", 12527, 4946460841487660910ull}};
+    for (const auto& c : cases) {
+        if (!std::filesystem::exists(c.project)) continue;
+        ProjectInput in;
+        Report report;
+        ASSERT_TRUE(ReadProject(c.project.string(), &in, &report)) << c.project;
+        const std::string text = NetworkText(in.net);
+        EXPECT_EQ(in.net.nodes.size(), c.nodes) << c.project;
+        EXPECT_EQ(Fnv1a(text), c.digest) << c.project;
+    }
 }
 
 TEST(ModelInputText, PatternNumbersOfText) {

@@ -158,6 +158,14 @@ TEST_F(StfFileTest, RulesPressureAndOptions) {
 
     ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "LINK P1 CLOSED AT TIME 2 DAY", "LINK P2 OPEN AT TIME 1:30"}));
     EXPECT_FLOAT_EQ(LastControlTime, 48.0f);
+    // Units and keywords in any case.
+    ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "link p1 closed at time 3 Day", "[PRESSURE]", "Global 5"}));
+    EXPECT_FLOAT_EQ(LastControlTime, 72.0f);
+    EXPECT_FLOAT_EQ(DefaultPressureThreshold, 5.0f);
+    EXPECT_EQ(PressureSettings.UBound(), 0);
+    ASSERT_TRUE(
+        ReadStfFile({"[CONTROLS]", "link p1 closed at time 90 mIn", "link p1 closed at time 60 sec"}));
+    EXPECT_FLOAT_EQ(LastControlTime, 1.5f);
     ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "LINK P2 OPEN AT TIME 1:30", "[END]", "LINK P1 OPEN AT TIME 9"}));
     EXPECT_FLOAT_EQ(LastControlTime, 1.5f);
     EXPECT_EQ(ControlRules.UBound(), 1);
@@ -268,6 +276,57 @@ TEST_F(StfFileTest, TimeFirstRuleSettingIsConvertedWithOrWithoutUnit) {
     ControlNumbersToPoint(rules);
     EXPECT_EQ(rules(1).RuleText.Trimmed(), "AT TIME  2 HOURS LINK P1  1250");
     EXPECT_EQ(rules(2).RuleText.Trimmed(), "AT TIME  2 LINK P1  1250");
+}
+
+// The setting of a rule in the point form, whatever the form of the number it was given in.
+TEST_F(StfFileTest, RuleSettingsInEveryNumberForm) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"7", " 7"},
+        {"007", " 7"},
+        {"0", " 0"},
+        {"000", " 0"},
+        {"-0", " 0"},
+        {"-12", "-12"},
+        {"+12", " 12"},
+        {"123456789012345", " 123456789012345"},
+        {"1234567890123456", " 1.23456789012346E+15"},
+        {"99999999999999999999", " 1E+20"},
+        {"2.50", " 2.5"},
+        {"-2.50", "-2.5"},
+        {"100.0", " 100"},
+        {"0.5", " .5"},
+        {"00.05", " .05"},
+        {"0.0001", " .0001"},
+        {"0.00001", " 1E-05"},
+        {"0.000", " 0"},
+        {"-0.0", " 0"},
+        {"5.", " 5"},
+        {".5", " .5"},
+        {"1.23456789012345", " 1.23456789012345"},
+        {"1.234567890123456", " 1.23456789012346"},
+        {"12345678901234.5", " 12345678901234.5"},
+        {"123456789012345.6", " 123456789012346"},
+        {"1E3", " 1000"},
+        {"1.5.2", "1.5.2"},
+        {"12A", "12A"},
+        {"-", "-"},
+        {"1,5", " 15"},
+    };
+    ScopedRegional point(PointSymbols());
+    const auto check = [](const char* word, const std::string& text) {
+        EXPECT_EQ(RuleTextToPoint(std::string("LINK P1 CLOSED IF NODE N1 ABOVE ") + word),
+                  std::string("LINK P1 CLOSED IF NODE N1 ABOVE ") + text)
+            << word;
+        EXPECT_EQ(RuleTextToPoint(std::string("  link P1 ") + word + "\tat time 2 ; note"),
+                  std::string("link P1 ") + text + " at time  2")
+            << word;
+    };
+    for (const auto& [word, text] : cases) check(word, text);
+    ScopedRegional comma(CommaSymbols());
+    const std::pair<const char*, const char*> comma_cases[] = {{"7", " 7"},        {"2,50", " 2.5"},
+                                                               {"-0,5", "-.5"},    {"1.250", " 1250"},
+                                                               {"1,5.2", "1,5.2"}, {"0,00001", " 1E-05"}};
+    for (const auto& [word, text] : comma_cases) check(word, text);
 }
 
 TEST_F(StfFileTest, SharedNetworksReadAndWriteBackToTheSameModel) {
