@@ -21,6 +21,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/network_edit.h"
+#include "platform/bytes8.h"
 #include "platform/fs.h"
 #include "platform/regional.h"
 #include "platform/text1252.h"
@@ -125,16 +126,8 @@ private:
         h *= 0xC4CEB9FE1A85EC53ull;
         return uint32_t(h >> 32);
     }
-    static uint64_t Load8(const char* p) {
-        uint64_t x;
-        std::memcpy(&x, p, 8);
-        return x;
-    }
-    static uint32_t Load4(const char* p) {
-        uint32_t x;
-        std::memcpy(&x, p, 4);
-        return x;
-    }
+    static uint64_t Load8(const char* p) { return pelmo::bytes8::Load8(p); }
+    static uint32_t Load4(const char* p) { return pelmo::bytes8::Load4(p); }
     // The slot holding the name, else the empty slot where it would go.
     size_t Probe(std::string_view name, uint32_t hash) const {
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {

@@ -11,6 +11,7 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "platform/bytes8.h"
 #include "platform/regional.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -30,31 +31,17 @@ void ShowNameTooLong() {
 // Eight bytes at a time: the place of the first byte that is no blank, and of the first that
 // may end a word (at or below ',', or ';'); 8 when there is none. Bytes above ASCII are never
 // flagged; the lowest flagged byte is exact.
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-inline uint64_t Load8(const char* p) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
+using bytes8::Load8;
 inline unsigned FirstNonBlank(uint64_t w) {
-    const uint64_t x = w ^ (kOnes * ' ');
-    const uint64_t nonZero = (((x & ~kHighs) + ~kHighs) | x) & kHighs;
-    return nonZero != 0 ? unsigned(std::countr_zero(nonZero)) / 8 : 8;
+    return bytes8::FirstFlagged(bytes8::BytesOtherThan(w, ' '));
 }
 inline unsigned FirstStop(uint64_t w) {
-    const uint64_t below = (w - kOnes * (',' + 1)) & ~w & kHighs;
-    const uint64_t x = w ^ (kOnes * ';');
-    const uint64_t semicolon = (x - kOnes) & ~x & kHighs;
-    const uint64_t stops = below | semicolon;
-    return stops != 0 ? unsigned(std::countr_zero(stops)) / 8 : 8;
+    return bytes8::FirstFlagged(bytes8::BytesBelow(w, ',' + 1) | bytes8::BytesEqualTo(w, ';'));
 }
 
 // The words of a coordinates line as the section tokenizer splits them, as views into the
 // line: cut at ";", separated by blanks, tabs and commas. words keeps its room.
 void SplitXYLine(std::string_view line, std::vector<std::string_view>& words) {
-    static_assert(std::endian::native == std::endian::little, "lines are read as little-endian words");
     words.clear();
     const char* p = line.data();
     const char* const end = p + line.size();

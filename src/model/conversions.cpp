@@ -12,6 +12,7 @@
 
 #include "model/app_objects.h"
 #include "model/fixed_string.h"
+#include "platform/bytes8.h"
 #include "platform/regional.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -544,15 +545,6 @@ int32_t WordArrayBound(int32_t count) {
 
 }  // namespace
 
-namespace {
-uint64_t LoadEight(const char* p) {
-    static_assert(std::endian::native == std::endian::little, "words are found in little-endian groups");
-    uint64_t x;
-    std::memcpy(&x, p, sizeof x);
-    return x;
-}
-}  // namespace
-
 void LineWords::SplitSpans(std::string_view line, bool keepText) {
     count_ = 0;
     failed_ = kNoFailure;
@@ -586,13 +578,11 @@ void LineWords::SplitSpans(std::string_view line, bool keepText) {
     // Eight bytes at a time while eight remain: blanks are passed over, and a word runs to
     // the first byte at or below ',' (exact for the lowest flagged byte; a byte there that
     // separates nothing is then passed one by one).
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
     std::size_t i = 0;
     while (true) {
         while (true) {
             if (size - i >= 8) {
-                const uint64_t x = LoadEight(data + i) ^ (kOnes * ' ');
-                const uint64_t others = (((x & ~kHighs) + ~kHighs) | x) & kHighs;
+                const uint64_t others = bytes8::BytesOtherThan(bytes8::Load8(data + i), ' ');
                 if (others == 0) {
                     i += 8;
                     continue;
@@ -607,9 +597,9 @@ void LineWords::SplitSpans(std::string_view line, bool keepText) {
         bool point = false;
         while (true) {
             if (size - i >= 8) {
-                const uint64_t x = LoadEight(data + i), d = x ^ (kOnes * '.');
-                const uint64_t stops = (x - kOnes * (',' + 1)) & ~x & kHighs;
-                const uint64_t points = (d - kOnes) & ~d & kHighs;
+                const uint64_t x = bytes8::Load8(data + i);
+                const uint64_t stops = bytes8::BytesBelow(x, ',' + 1);
+                const uint64_t points = bytes8::BytesEqualTo(x, '.');
                 if (stops == 0) {
                     point |= points != 0;
                     i += 8;

@@ -10,6 +10,7 @@
 
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "platform/bytes8.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -19,18 +20,12 @@ namespace {
 
 // Names are mostly ASCII and short: they are mapped eight bytes at a time. Each helper works
 // on bytes below 0x80 only, so that no byte carries into its neighbour.
-static_assert(std::endian::native == std::endian::little, "names are read as little-endian words");
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-inline uint64_t Load8(const char* p) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
-inline void Store8(char* p, uint64_t w) {
-    std::memcpy(p, &w, 8);
-}
+using bytes8::kHighs;
+using bytes8::kOnes;
+using bytes8::Load4;
+using bytes8::Load8;
+using bytes8::Store4;
+using bytes8::Store8;
 inline bool HasZeroByte(uint64_t w) {
     return ((w - kOnes) & ~w & kHighs) != 0;
 }
@@ -41,14 +36,6 @@ inline uint64_t UpperAscii8(uint64_t w) {
     return w - ((fromA & ~pastZ & kHighs) >> 2);
 }
 
-inline uint32_t Load4(const char* p) {
-    uint32_t w;
-    std::memcpy(&w, p, 4);
-    return w;
-}
-inline void Store4(char* p, uint32_t w) {
-    std::memcpy(p, &w, 4);
-}
 // The first n bytes at p (n below 8) in a word's first bytes, the rest zero.
 inline uint64_t LoadShort(const char* p, std::size_t n) {
     if (n >= 4) {
