@@ -294,6 +294,23 @@ TEST_F(ConversionTest, SplitLineArrayBoundsAndReuse) {
     EXPECT_EQ(words(3), "z");
 }
 
+// SplitLine's words, for comparing LineWords with it; a word beyond a Double throws there.
+struct OldSplit {
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    bool thrown = false;
+};
+OldSplit SplitTheOldWay(std::string_view line, bool keepText) {
+    OldSplit old;
+    try {
+        SplitLine(line, old.words, old.count, old.comment, keepText);
+    } catch (const std::overflow_error&) {
+        old.thrown = true;
+    }
+    return old;
+}
+
 // LineWords reads each word as SplitLine's text would read: the same text, the same
 // accept/reject decision, the same value (bit for bit) and the same overflow, under every
 // decimal symbol, for the words at the edges of its short way.
@@ -369,15 +386,10 @@ TEST_F(ConversionTest, LineWordsReadAsSplitLineWords) {
         for (const std::string& text : texts) {
             const std::string line = "  N\t" + text + "  7 ; note ";
             SCOPED_TRACE("\"" + line + "\" under \"" + symbol.decimal + "\"");
-            VArray<std::string> words;
-            int32_t count = 0;
-            std::string comment;
-            bool thrown = false;
-            try {
-                SplitLine(line, words, count, comment, false);
-            } catch (const std::overflow_error&) {
-                thrown = true;
-            }
+            const OldSplit old = SplitTheOldWay(line, false);
+            const VArray<std::string>& words = old.words;
+            const int32_t count = old.count;
+            const bool thrown = old.thrown;
             LineWords split;
             split.Split(line);
             EXPECT_EQ(split.Failed(), thrown);
@@ -422,15 +434,11 @@ TEST_F(ConversionTest, LineWordsSplitLikeSplitLine) {
         for (bool keepText : {false, true})
             for (const char* line : lines) {
                 SCOPED_TRACE(std::string("\"") + line + "\"" + (keepText ? " keeping text" : ""));
-                VArray<std::string> words;
-                int32_t count = 0;
-                std::string comment;
-                bool thrown = false;
-                try {
-                    SplitLine(line, words, count, comment, keepText);
-                } catch (const std::overflow_error&) {
-                    thrown = true;
-                }
+                const OldSplit old = SplitTheOldWay(line, keepText);
+                const VArray<std::string>& words = old.words;
+                const int32_t count = old.count;
+                const std::string& comment = old.comment;
+                const bool thrown = old.thrown;
                 LineWords split;
                 split.Split(line, keepText);
                 EXPECT_EQ(split.Failed(), thrown);
