@@ -194,6 +194,24 @@ TEST_F(ConversionTest, SplitLineHandlesManyWords) {
     EXPECT_EQ(words(1), "w1");
 }
 
+// Decimals around the edges of the short way of reading them: digits, exponents, zeros,
+// each also negative.
+void AddDecimalSweep(std::vector<std::string>& texts) {
+    for (const char* mantissa : {"1", "25", "1000001", "123456789012345", "1234567890123456"})
+        for (int shift = -8; shift <= 17; ++shift) {
+            const std::string digits = mantissa;
+            std::string text;
+            if (shift < 0)
+                text = "0." + std::string(std::size_t(-shift), '0') + digits;
+            else if (std::size_t(shift) < digits.size())
+                text = digits.substr(0, std::size_t(shift)) + "." + digits.substr(std::size_t(shift));
+            else
+                text = digits + std::string(std::size_t(shift) - digits.size(), '0') + ".0";
+            texts.push_back(text);
+            texts.push_back("-" + text);
+        }
+}
+
 // A word with a point becomes the regional text of its Val value; the reader's short way for
 // plain decimals must give exactly that text.
 TEST_F(ConversionTest, SplitLineDecimalWordsMatchTheirValText) {
@@ -228,20 +246,7 @@ TEST_F(ConversionTest, SplitLineDecimalWordsMatchTheirValText) {
                                       "0.30000000000000004",
                                       "1000000.000000",
                                       "7.000000000000001"};
-    // A sweep of decimals around the edges of the short way (digits, exponents, zeros).
-    for (const char* mantissa : {"1", "25", "1000001", "123456789012345", "1234567890123456"})
-        for (int shift = -8; shift <= 17; ++shift) {
-            std::string digits = mantissa;
-            std::string text;
-            if (shift < 0)
-                text = "0." + std::string(std::size_t(-shift), '0') + digits;
-            else if (std::size_t(shift) < digits.size())
-                text = digits.substr(0, std::size_t(shift)) + "." + digits.substr(std::size_t(shift));
-            else
-                text = digits + std::string(std::size_t(shift) - digits.size(), '0') + ".0";
-            texts.push_back(text);
-            texts.push_back("-" + text);
-        }
+    AddDecimalSweep(texts);
     for (bool comma : {false, true}) {
         ScopedRegional r(comma ? CommaSymbols() : PointSymbols());
         for (const std::string& text : texts) {
@@ -366,19 +371,7 @@ TEST_F(ConversionTest, LineWordsReadAsSplitLineWords) {
                                       "1." + std::string(45, '0'),
                                       std::string(41, '0') + ".0",
                                       "1" + std::string(20, '0') + ".5"};
-    for (const char* mantissa : {"1", "25", "1000001", "123456789012345", "1234567890123456"})
-        for (int shift = -8; shift <= 17; ++shift) {
-            const std::string digits = mantissa;
-            std::string text;
-            if (shift < 0)
-                text = "0." + std::string(std::size_t(-shift), '0') + digits;
-            else if (std::size_t(shift) < digits.size())
-                text = digits.substr(0, std::size_t(shift)) + "." + digits.substr(std::size_t(shift));
-            else
-                text = digits + std::string(std::size_t(shift) - digits.size(), '0') + ".0";
-            texts.push_back(text);
-            texts.push_back("-" + text);
-        }
+    AddDecimalSweep(texts);
     const RegionalSymbols symbols[] = {
         PointSymbols(), CommaSymbols(), {"<>", " ", ",", "."}, {"123456789", ",", ".", ","}};
     for (const RegionalSymbols& symbol : symbols) {
