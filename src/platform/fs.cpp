@@ -70,9 +70,10 @@ std::string FindFileNoCase(const std::string& folder, const std::string& name) {
 std::string BareFileName(const std::string& storedName) {
     std::size_t cut = storedName.find_last_of("\\/");
     std::string name = cut == std::string::npos ? storedName : storedName.substr(cut + 1);
-    // A drive without a folder ("C:name").
-    if (name.size() >= 2 && name[1] == ':' &&
-        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+    // A drive without a folder ("C:name"); every such prefix goes, so that the bare name of a
+    // bare name is itself ("C:D:name" would otherwise read back as another name after a save).
+    while (name.size() >= 2 && name[1] == ':' &&
+           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
         name.erase(0, 2);
     if (name == "." || name == "..") return "";
     return name;

@@ -49,8 +49,14 @@ TEST(Fs, BareFileNameDropsDriveAndFolders) {
         {"", ""},
         {"dir/", ""},
         {"..x.bas", "..x.bas"},
+        {"T:A:TOWN.STF", "TOWN.STF"},  // read back after a save, the name must not change again
+        {"C:\\b:f.BAS", "f.BAS"},
+        {"1:x.bas", "1:x.bas"},
     };
-    for (auto [stored, bare] : cases) EXPECT_EQ(BareFileName(stored), bare) << stored;
+    for (auto [stored, bare] : cases) {
+        EXPECT_EQ(BareFileName(stored), bare) << stored;
+        EXPECT_EQ(BareFileName(bare), bare) << stored;
+    }
     EXPECT_EQ(JoinPath("/p", "x"), "/p/x");
     EXPECT_EQ(JoinPath("/p/", "x"), "/p/x");
     EXPECT_EQ(JoinPath("", "x"), "x");
