@@ -365,7 +365,10 @@ bool BasReader::Title() {
     while (Next()) {
         Split();
         if (!line_.empty() && line_[0] == '[') return true;
-        if (!line_.empty() && titleCount_ < 8) TitleLines(++titleCount_) = line_;
+        // A line of blanks is as empty as an empty one: the writer leaves it out, so keeping
+        // it would move the later title lines up at the next save.
+        if (line_.find_first_not_of(' ') != std::string_view::npos && titleCount_ < 8)
+            TitleLines(++titleCount_) = line_;
     }
     return false;
 }

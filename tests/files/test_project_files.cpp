@@ -270,6 +270,7 @@ TEST_F(ProjectFilesTest, ReaderRulesOfTheFormat) {
     WriteBas({"free text before the data",
               "   [TITLE]",
               "  [not a head] stays a title line",
+              "        ",  // blanks only: no title line, as a save would leave it out
               "line ; with comment",
               "[consumers]",
               "J1 0 ; c1",
@@ -295,6 +296,7 @@ TEST_F(ProjectFilesTest, ReaderRulesOfTheFormat) {
     EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
     EXPECT_EQ(TitleLines(1).Trimmed(), "[not a head] stays a title line");
     EXPECT_EQ(TitleLines(2).Trimmed(), "line ; with comment");
+    EXPECT_EQ(TitleLines(3).Trimmed(), "");
     EXPECT_EQ(JunctionCount, 3);  // $$SKIP's "demand line" is read as a node line
     EXPECT_EQ(NodeDemands(1, 1).Comment.Trimmed(), "c1");
     EXPECT_EQ(Tanks(2).TankType, 0);
