@@ -8,9 +8,9 @@
 
 #include "editors/control_rule_pick.h"
 #include "editors/qt/ctrl_set_form.h"
-#include "map/qt/map_window_test_util.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_qt.h"
+#include "mapedit/qt/map_edit_window_test_util.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -19,20 +19,12 @@
 namespace pelmo {
 namespace {
 
-class CtrlRuleMapPick : public test::MapWindowTest {
+class CtrlRuleMapPick : public test::MapEditWindowBase {
 protected:
-    void SetUp() override {
-        MapEditHooksOf() = MapEditHooks();
-        ResetMapInteraction();
-        MapWindowTest::SetUp();
-    }
     void TearDown() override {
         UnloadCtrlSetForm();
-        MapWindowTest::TearDown();
-        MapEditHooksOf() = MapEditHooks();
-        ResetMapInteraction();
+        MapEditWindowBase::TearDown();
     }
-    QPointF At(int32_t node) const { return form_->PixelOf(NodeX(node), NodeY(node)); }
     void Click(QPointF p) {
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent e(type, p, form_->Map->mapToGlobal(p), Qt::LeftButton,

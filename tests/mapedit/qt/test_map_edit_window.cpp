@@ -20,8 +20,8 @@
 #include "map/map_state.h"
 #include "map/qt/magnifier_form.h"
 #include "map/qt/map_form.h"
-#include "map/qt/map_window_test_util.h"
 #include "mapedit/qt/map_edit_qt.h"
+#include "mapedit/qt/map_edit_window_test_util.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -45,20 +45,8 @@ QT_END_NAMESPACE
 namespace pelmo {
 namespace {
 
-class MapEditWindowTest : public test::MapWindowTest {
+class MapEditWindowTest : public test::MapEditWindowBase {
 protected:
-    void SetUp() override {
-        // Before the start-up installs the map's windows: no editor or handler of a test.
-        MapEditHooksOf() = MapEditHooks();
-        ResetMapInteraction();
-        MapWindowTest::SetUp();
-    }
-    void TearDown() override {
-        MapWindowTest::TearDown();
-        MapEditHooksOf() = MapEditHooks();
-        ResetMapInteraction();
-    }
-    QPointF At(int32_t node) const { return form_->PixelOf(NodeX(node), NodeY(node)); }
     void Send(QEvent::Type type, QPointF p, Qt::MouseButton button,
               Qt::KeyboardModifiers mods = Qt::NoModifier) {
         const Qt::MouseButtons buttons =

@@ -1,0 +1,28 @@
+#pragma once
+// The map window through the real start-up, with the map's edit hooks and interaction state
+// reset before it starts and after it goes: no editor or handler of an earlier test is left.
+#include "map/qt/map_window_test_util.h"
+#include "mapedit/map_interaction.h"
+#include "mapedit/qt/map_edit_qt.h"
+#include "model/model_state.h"
+
+namespace pelmo::test {
+
+class MapEditWindowBase : public MapWindowTest {
+protected:
+    void SetUp() override {
+        // Before the start-up installs the map's windows.
+        MapEditHooksOf() = MapEditHooks();
+        ResetMapInteraction();
+        MapWindowTest::SetUp();
+    }
+    void TearDown() override {
+        MapWindowTest::TearDown();
+        MapEditHooksOf() = MapEditHooks();
+        ResetMapInteraction();
+    }
+    // Where node's symbol stands in the map picture.
+    QPointF At(int32_t node) const { return form_->PixelOf(NodeX(node), NodeY(node)); }
+};
+
+}  // namespace pelmo::test
