@@ -1,7 +1,6 @@
 #include "files/bas_file.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "files/bas_checks.h"
@@ -52,31 +51,6 @@ bool StartsWithDollars(std::string_view word) {
 // the network, so that a large network is not copied over and over.
 int32_t NextCapacity(int32_t capacity) {
     return capacity + 510 * std::max(1, capacity / 2040);
-}
-
-// UpperName into a string that keeps its room from line to line. A name of ASCII letters
-// is mapped eight bytes at a time.
-void AssignUpperName(std::string& out, std::string_view name) {
-    char buffer[32];
-    if (name.size() > sizeof buffer) {
-        out = UpperName(std::string(name));
-        return;
-    }
-    std::memset(buffer, 0, sizeof buffer);
-    std::memcpy(buffer, name.data(), name.size());
-    for (std::size_t k = 0; k < name.size(); k += 8) {
-        uint64_t x;
-        std::memcpy(&x, buffer + k, 8);
-        if (x & 0x8080808080808080ull) {
-            out = UpperName(std::string(name));
-            return;
-        }
-        // Bit 7 of each byte from 'a' up, and of each byte from '{' up: a to z keep the first.
-        const uint64_t fromA = x + 0x1f1f1f1f1f1f1f1full, pastZ = x + 0x0505050505050505ull;
-        x ^= (fromA & ~pastZ & 0x8080808080808080ull) >> 2;
-        std::memcpy(buffer + k, &x, 8);
-    }
-    out.assign(buffer, name.size());
 }
 
 class BasReader {
