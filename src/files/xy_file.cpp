@@ -1,7 +1,5 @@
 #include "files/xy_file.h"
 
-#include <bit>
-#include <cstring>
 #include <vector>
 
 #include "files/file_numbers.h"
@@ -11,8 +9,6 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
-#include "platform/bytes8.h"
-#include "platform/regional.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -26,112 +22,6 @@ const std::string kRule40 = ";" + std::string(40, '=');
 
 void ShowNameTooLong() {
     MsgBox(Str(1462) + " 16 " + Str(1463), vbExclamation, DisplayName());
-}
-
-// Eight bytes at a time: the place of the first byte that is no blank, and of the first that
-// may end a word (at or below ',', or ';'); 8 when there is none. Bytes above ASCII are never
-// flagged; the lowest flagged byte is exact.
-using bytes8::Load8;
-inline unsigned FirstNonBlank(uint64_t w) {
-    return bytes8::FirstFlagged(bytes8::BytesOtherThan(w, ' '));
-}
-inline unsigned FirstStop(uint64_t w) {
-    return bytes8::FirstFlagged(bytes8::BytesBelow(w, ',' + 1) | bytes8::BytesEqualTo(w, ';'));
-}
-
-// The words of a coordinates line as the section tokenizer splits them, as views into the
-// line: cut at ";", separated by blanks, tabs and commas. words keeps its room.
-void SplitXYLine(std::string_view line, std::vector<std::string_view>& words) {
-    words.clear();
-    const char* p = line.data();
-    const char* const end = p + line.size();
-    const auto separates = [](char c) { return c == ' ' || c == '\t' || c == ','; };
-    while (true) {
-        while (true) {
-            if (end - p >= 8) {
-                const unsigned k = FirstNonBlank(Load8(p));
-                p += k;
-                if (k == 8) continue;
-            }
-            if (p == end) return;
-            if (!separates(*p)) break;
-            ++p;
-        }
-        if (*p == ';') return;
-        const char* const start = p;
-        while (true) {
-            if (end - p >= 8) {
-                const unsigned k = FirstStop(Load8(p));
-                p += k;
-                if (k == 8) continue;
-            }
-            if (p == end || *p == ';' || separates(*p)) break;
-            ++p;  // a character at or below ',' that separates nothing
-        }
-        words.emplace_back(start, std::size_t(p - start));
-    }
-}
-
-bool HasPoint(std::string_view word) {
-    return word.find('.') != std::string_view::npos;
-}
-
-// A word written with "." as the tokenizer rewrites it: the regional text of its value. Throws
-// for a number beyond a Double.
-std::string RewrittenWord(std::string_view word) {
-    return RegionalNumberText(Val(word));
-}
-
-// The value the readers take from a number word, worked out from its digits for the common
-// forms: "[-]digits" and "[+-]digits.digits" of at most 15 digits, the latter at least 1E-4
-// (its rewritten text is then its own digits cut to the significant ones). The regional
-// reading then takes the whole number as it stands or divides it by a power of ten, both
-// held exactly, as here: one rounding, the same value. False for any other word. decimal is
-// the regional decimal symbol; 0 where that reading takes another way.
-bool PlainNumber(std::string_view word, char decimal, double& value) {
-    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    static constexpr uint64_t kWholeTens[] = {1,           10,           100,          1000,      10000,
-                                              100000,      1000000,      10000000,     100000000, 1000000000,
-                                              10000000000, 100000000000, 1000000000000};
-    if (decimal == 0 || word.empty()) return false;
-    const char* p = word.data();
-    const char* const end = p + word.size();
-    const bool negative = *p == '-', plus = *p == '+';
-    if (negative || plus) ++p;
-    if (end - p > 16 || end == p) return false;
-    const char* point = nullptr;
-    uint64_t digits = 0;
-    for (const char* q = p; q < end; ++q) {
-        const unsigned d = unsigned(*q - '0');
-        if (d < 10)
-            digits = digits * 10 + d;
-        else if (*q == '.' && point == nullptr)
-            point = q;
-        else
-            return false;
-    }
-    if (point == nullptr) {
-        if (plus || end - p > 15) return false;
-        value = negative ? -double(digits) : double(digits);
-        return true;
-    }
-    if (digits == 0) {
-        value = 0.0;  // rewritten as "0", without its sign
-        return true;
-    }
-    const std::ptrdiff_t fraction = end - point - 1;
-    if (fraction > 4 && digits < kWholeTens[fraction - 4]) return false;  // rewritten with an exponent
-    value = double(digits) / kTens[fraction];
-    if (negative) value = -value;
-    return true;
-}
-
-// The value of a number word as the readers take it: a word with "." through its rewritten
-// text.
-double XYNumber(std::string_view word) {
-    if (!HasPoint(word)) return WordToDouble(word);
-    return WordToDouble(RewrittenWord(word));
 }
 
 }  // namespace
@@ -152,16 +42,8 @@ bool ReadXYFile() {
     }
     const int32_t total = int32_t(lines.size());
     CoordRecords.Storage().reserve(lines.size());
-    // The regional decimal symbol the rewritten words are read with, when a word's value can
-    // be worked out from its own digits (see PlainNumber).
-    const std::string& regionalDecimal = Regional().decimal;
-    const char decimal = regionalDecimal.size() == 1 &&
-                                 !(regionalDecimal[0] >= '0' && regionalDecimal[0] <= '9') &&
-                                 regionalDecimal[0] != '-' && regionalDecimal[0] != '+'
-                             ? regionalDecimal[0]
-                             : 0;
-    std::vector<std::string_view> words;
-    std::string nameText, upper;
+    LineWords words;
+    std::string upper;
     int32_t lineNo = 0;
     auto fail = [&](std::string_view line) {
         SetProgressVisible(false, "");
@@ -171,28 +53,12 @@ bool ReadXYFile() {
     for (const std::string_view line : lines) {
         ++lineNo;
         SetProgressValue(lineNo, total);
-        SplitXYLine(line, words);
-        const std::size_t count = words.size();
+        words.Split(line);
+        const int32_t count = words.Count();
         if (count == 0) continue;
-        std::string_view name = words[0];
-        double values[4] = {};
-        bool known[4] = {};
-        try {
-            // Every word written with "." is rewritten as its value before the line is looked
-            // at: a number word beyond a Double, wherever it stands, makes the line bad.
-            if (HasPoint(name)) {
-                nameText = RewrittenWord(name);
-                name = nameText;
-            }
-            for (std::size_t i = 1; i < count; ++i) {
-                double v = 0;
-                const bool plain = PlainNumber(words[i], decimal, v);
-                if (i < 4) values[i] = v, known[i] = plain;
-                if (!plain && HasPoint(words[i])) (void)Val(words[i]);
-            }
-        } catch (const std::exception&) {
-            return fail(line);
-        }
+        // A number word beyond a Double, wherever it stands, makes the line bad.
+        if (words.Failed()) return fail(line);
+        const std::string_view name = words.Text(1);
         if (name.find('[') != std::string_view::npos) {
             if (WordHasHead(name, "[Coor")) continue;
             if (WordHasHead(name, "[End")) break;
@@ -206,9 +72,9 @@ bool ReadXYFile() {
         }
         CoordRecord& r = CoordRecords(CoordRecordCount);
         try {
-            r.X = known[1] ? values[1] : XYNumber(words[1]);
-            r.Y = known[2] ? values[2] : XYNumber(words[2]);
-            r.GroundLevel = count < 4 ? 0.0 : known[3] ? values[3] : XYNumber(words[3]);
+            if (!words.Number(2, r.X) || !words.Number(3, r.Y)) return fail(line);
+            r.GroundLevel = 0.0;
+            if (count >= 4 && !words.Number(4, r.GroundLevel)) return fail(line);
         } catch (const std::exception&) {
             return fail(line);
         }
