@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -36,20 +35,16 @@ int32_t ErrorNumberOf(const std::exception& e) {
 }
 
 bool WordHasHead(std::string_view word, std::string_view head) {
+    if (head.empty()) return true;
     if (head.size() > word.size()) return false;
-    // A head that begins with a character without case ("[") is looked for only where the
-    // word holds that character: most words hold none.
-    if (!head.empty()) {
-        const int first = static_cast<unsigned char>(head[0]);
-        if (std::toupper(first) == first && std::tolower(first) == first &&
-            word.find(head[0]) == std::string_view::npos)
-            return false;
-    }
+    // Heads are ASCII, and no other letter upper-cases to an ASCII one: ASCII folding is all
+    // the comparison needs.
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; };
+    const char first = upper(head[0]);
     for (std::size_t i = 0; i + head.size() <= word.size(); ++i) {
-        std::size_t k = 0;
-        while (k < head.size() && std::toupper(static_cast<unsigned char>(word[i + k])) ==
-                                      std::toupper(static_cast<unsigned char>(head[k])))
-            ++k;
+        if (upper(word[i]) != first) continue;
+        std::size_t k = 1;
+        while (k < head.size() && upper(word[i + k]) == upper(head[k])) ++k;
         if (k == head.size()) return true;
     }
     return false;
