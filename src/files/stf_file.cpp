@@ -46,15 +46,21 @@ int32_t StatusOf(std::string_view word) {
     return IsKeyword(word, "CLOSED") ? kStatusClosed : kStatusOpen;
 }
 
-// Rule text: every word followed by one blank, upper-cased.
-std::string RuleTextOf(const SectionLineReader& in) {
-    std::string text;
-    text.reserve(80);
+// Rule text into text: every word followed by one blank, upper-cased. The buffer is the
+// caller's, kept from rule to rule.
+void RuleTextOf(const SectionLineReader& in, std::string& text) {
+    text.clear();
     for (int32_t i = 1; i <= in.Count(); ++i) {
         text += in.Word(i);
         text += ' ';
     }
-    return UCase(text);
+    bool ascii = true;
+    for (char& c : text) {
+        ascii &= static_cast<unsigned char>(c) < 0x80;
+        if (c >= 'a' && c <= 'z') c = char(c - ('a' - 'A'));
+    }
+    // Beyond ASCII the code page's own letters count too.
+    if (!ascii) text = UCase(text);
 }
 
 int32_t HeadLossCode(const std::string& word) {
@@ -82,6 +88,7 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
     SetStatusText(Str(1832), 0);
 
     SectionLineReader in(lines, kHeads);
+    std::string text;  // a rule's text
     auto refuse = [&] {
         SetProgressVisible(false, "");
         ReportLineError(std::max<int32_t>(1, in.LineNumber()), 1083, 1774, AppObject().Files().STFfile,
@@ -140,7 +147,7 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                         if (time > LastControlTime) LastControlTime = time;
                     }
                     // The rule field would cut a longer rule and change what it says.
-                    const std::string text = RuleTextOf(in);
+                    RuleTextOf(in, text);
                     if (std::string_view(text).find_last_not_of(' ') + 1 > Fixed60::kWidth) return refuse();
                     rules(records).RuleText = text;
                     rules(records).Comment = comment;
