@@ -49,6 +49,40 @@ TEST(SectionIo, SplitsEveryKindOfLineEnd) {
     for (const Case& c : cases) EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text;
 }
 
+// Texts of every mix of line ends, tabs, zero bytes and high bytes, at every place in the
+// 32 bytes the reader sieves at a time, split as a plain byte-by-byte reading splits them.
+TEST(SectionIo, SplitsLikeAPlainReadingAtEveryPlace) {
+    auto plain = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::string line;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c != '\r' && c != '\n') {
+                line += c;
+                continue;
+            }
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+        if (!line.empty()) lines.push_back(line);
+        return lines;
+    };
+    const char alphabet[] = {'a',    ' ',    '\r',   '\n',   '\t',   '\x0e',
+                             '\x0d', '\x8d', '\x8e', '\xff', '\x01', '\x0f'};
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(next() % 100, 'x');
+        for (char& c : text)
+            if (next() % 3 == 0) c = alphabet[next() % sizeof alphabet];
+        EXPECT_EQ(SplitTextLines(text), plain(text)) << ::testing::PrintToString(text);
+    }
+}
+
 TEST(SectionIo, ReadingAMissingFileGivesFileNotFound) {
     fs::path dir = MakeTempDir();
     std::vector<std::string> lines{"old"};
