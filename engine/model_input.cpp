@@ -107,11 +107,21 @@ private:
         h = (h ^ x) * 0xFF51AFD7ED558CCDull;
         return h ^ (h >> 32);
     }
-    uint32_t Hash(std::string_view name) const {
+    [[gnu::always_inline]] uint32_t Hash(std::string_view name) const {
         const char* p = name.data();
         const size_t size = name.size();
         uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
-        if (size >= 8) {
+        if (size - 8 <= 8) {
+            // Most names: two words, overlapping where shorter than 16.
+            const uint64_t a = Load8(p), b = Load8(p + size - 8);
+            if (!((a | b) & 0x8080808080808080ull)) {
+                h = Mix(h, a | 0x2020202020202020ull);
+                h = Mix(h, b | 0x2020202020202020ull);
+            } else {
+                h = Mix(h, Fold(p, 8, a));
+                h = Mix(h, Fold(p + size - 8, 8, b));
+            }
+        } else if (size > 16) {
             size_t i = 0;
             for (; i + 8 <= size; i += 8) h = Mix(h, Fold(p + i, 8, Load8(p + i)));
             if (i < size) h = Mix(h, Fold(p + size - 8, 8, Load8(p + size - 8)));
@@ -222,7 +232,7 @@ void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
     const Column demand_counts(pelmo::NodeDemandCounts, net->junctions);
     for (int i = 1; i <= count; ++i) {
         Node& n = net->nodes[size_t(i - 1)];
-        n.name.assign(TrimmedView(names.At(i)));
+        n.name.append(TrimmedView(names.At(i)));  // the node is new: its name is empty
         n.ground = ground.Or(i, 0.0);
         if (!nodes->InsertTrimmed(n.name, i - 1))
             issues->errors.push_back("node " + n.name + " is defined twice");
@@ -289,24 +299,22 @@ void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInpu
     const Column local_losses(pelmo::LinkLocalLosses, count);
     const Column curves(pelmo::LinkCurveNumbers, count);
     const Column status(pelmo::LinkStatus, count);
-    const int nodes_count = int(net->nodes.size());
+    const int32_t nodes_count = int32_t(net->nodes.size());
     // A link end: the node number the reader found, else the node of that name.
-    auto link_end = [&](const Column<int32_t>& numbers, const pelmo::VArray<std::string>& end_names, int i,
-                        const std::string** name) {
-        const int32_t number = numbers.Or(i, 0);
-        if (number >= 1 && number <= nodes_count) return number - 1;
+    auto by_name = [&nodes](const pelmo::VArray<std::string>& end_names, int i, const std::string** name) {
         static const std::string kNone;
         *name = end_names.InRange(i) ? &At(end_names, i) : &kNone;
         return nodes.Find(**name);
     };
     for (int i = 1; i <= count; ++i) {
         Link& l = net->links[size_t(i - 1)];
-        l.name.assign(TrimmedView(names.At(i)));
+        l.name.append(TrimmedView(names.At(i)));  // the link is new: its name is empty
         if (!links->InsertTrimmed(l.name, i - 1))
             issues->errors.push_back("link " + l.name + " is defined twice");
         const std::string *n1 = nullptr, *n2 = nullptr;
-        l.from = link_end(node1, pelmo::LinkNode1Names, i, &n1);
-        l.to = link_end(node2, pelmo::LinkNode2Names, i, &n2);
+        const int32_t from = node1.Or(i, 0), to = node2.Or(i, 0);
+        l.from = from >= 1 && from <= nodes_count ? from - 1 : by_name(pelmo::LinkNode1Names, i, &n1);
+        l.to = to >= 1 && to <= nodes_count ? to - 1 : by_name(pelmo::LinkNode2Names, i, &n2);
         if (l.from < 0)
             issues->errors.push_back("link " + l.name + ": start node " + *n1 + " is not defined");
         if (l.to < 0) issues->errors.push_back("link " + l.name + ": end node " + *n2 + " is not defined");
