@@ -72,7 +72,7 @@ public:
     // are 0 or more.
     bool Insert(std::string_view name, int value) { return InsertTrimmed(TrimmedView(name), value); }
     // Insert of a name without blanks around it.
-    bool InsertTrimmed(std::string_view name, int value) {
+    [[gnu::always_inline]] bool InsertTrimmed(std::string_view name, int value) {
         const uint32_t hash = Hash(name);
         Slot& slot = slots_[Probe(name, hash)];
         if (slot.value >= 0) return false;
