@@ -38,12 +38,20 @@ const Entry kEntries[] = {
 struct Table {
     std::vector<std::pair<int32_t, std::string>> texts;  // sorted by absolute id
     Table() {
-        for (const Entry& e : kEntries) {
-            texts.emplace_back(e.id, Utf8ToCp1252(e.dutch));
-            texts.emplace_back(e.id + 3000, Utf8ToCp1252(e.english));
+        // Sorted as (absolute id, place in the list, each entry Dutch then English) before any
+        // text is made, so that the sort moves pairs of numbers rather than strings.
+        std::vector<std::pair<int32_t, uint32_t>> order;
+        order.reserve(2 * std::size(kEntries));
+        for (uint32_t i = 0; i < std::size(kEntries); ++i) {
+            order.emplace_back(kEntries[i].id, 2 * i);
+            order.emplace_back(kEntries[i].id + 3000, 2 * i + 1);
         }
-        std::stable_sort(texts.begin(), texts.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(order.begin(), order.end());
+        texts.reserve(order.size());
+        for (const auto& [id, place] : order) {
+            const Entry& e = kEntries[place / 2];
+            texts.emplace_back(id, Utf8ToCp1252(place % 2 ? e.english : e.dutch));
+        }
     }
     const std::string* Find(int32_t id) const {
         auto it = std::lower_bound(texts.begin(), texts.end(), id,

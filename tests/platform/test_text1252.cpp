@@ -11,6 +11,9 @@ TEST(Text1252, RoundTripsThroughUtf8) {
     EXPECT_EQ(Utf8ToCp1252(utf8), cp);
     EXPECT_EQ(Utf8ToCp1252("\xe4\xb8\xad"), "?");       // no Windows-1252 form
     EXPECT_EQ(Utf8ToCp1252("ab\xc3"), "ab?");           // cut sequence
+    const std::string ascii("a\0b\x7f;", 5);           // every byte below 0x80 stays
+    EXPECT_EQ(Utf8ToCp1252(ascii), ascii);
+    EXPECT_EQ(Utf8ToCp1252("x\xc3\xa9\x7f"), "x\xe9\x7f");
 }
 
 TEST(Text1252, CaseMappingTakesAccentedLettersAsLetters) {
