@@ -105,13 +105,6 @@ const CaseTables& Cases() {
     return tables;
 }
 
-// Eight bytes below 0x80 with a-z made capitals: a byte gets its high bit from the first sum
-// when it is 'a' or above and from the second when it is above 'z' (no sum carries over).
-uint64_t UpperAscii8(uint64_t x) {
-    const uint64_t letters = (x + 0x1F1F1F1F1F1F1F1Full) & ~(x + 0x0505050505050505ull) & bytes8::kHighs;
-    return x - (letters >> 2);
-}
-
 std::string Mapped(const std::string& text, const unsigned char* table) {
     std::string out = text;
     for (char& ch : out) ch = static_cast<char>(table[static_cast<unsigned char>(ch)]);
@@ -121,24 +114,21 @@ std::string Mapped(const std::string& text, const unsigned char* table) {
 }  // namespace
 
 std::string UCase(const std::string& text) {
-    std::string out = text;
-    char* p = out.data();
-    const std::size_t n = out.size();
-    std::size_t i = 0;
-    // Plain ASCII eight bytes at a time; from the first group with other bytes, the table.
-    for (; i + 8 <= n; i += 8) {
-        const uint64_t x = bytes8::Load8(p + i);
-        if (x & bytes8::kHighs) break;
-        bytes8::Store8(p + i, UpperAscii8(x));
-    }
-    const unsigned char* upper = Cases().upper;
-    for (; i < n; ++i) p[i] = static_cast<char>(upper[static_cast<unsigned char>(p[i])]);
-    return out;
+    return Mapped(text, Cases().upper);
 }
 
 std::string LCase(const std::string& text) {
     return Mapped(text, Cases().lower);
 }
+
+namespace {
+// Eight bytes below 0x80 with a-z made capitals: a byte gets its high bit from the first sum
+// when it is 'a' or above and from the second when it is above 'z' (no sum carries over).
+uint64_t UpperAscii8(uint64_t x) {
+    const uint64_t letters = (x + 0x1F1F1F1F1F1F1F1Full) & ~(x + 0x0505050505050505ull) & bytes8::kHighs;
+    return x - (letters >> 2);
+}
+}  // namespace
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

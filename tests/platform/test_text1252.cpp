@@ -44,11 +44,10 @@ TEST(Text1252, CaseMappingTakesAccentedLettersAsLetters) {
     EXPECT_FALSE(EqualsNoCaseAscii("\xe9", "\xc9"));
 }
 
-// Long texts are upper-cased and compared eight bytes at a time: each text must agree with
-// itself upper-cased byte by byte, and each pair with the comparison of the upper-cased texts,
-// whatever the length, the place of a difference and the bytes (the edges of a-z, bytes whose
-// low seven bits are letters, accented letters).
-TEST(Text1252, UpperCaseAndCaseBlindComparisonAgreeByteByByteForEveryLength) {
+// Long names are compared eight bytes at a time; every pair must agree with the comparison of
+// the upper-cased texts, whatever the length, the place of a difference and the bytes (the
+// edges of a-z, bytes whose low seven bits are letters, accented letters).
+TEST(Text1252, CaseBlindComparisonAgreesWithUpperCaseForEveryLengthAndByte) {
     const std::string alphabet = "aAzZ`@{[09-\xe9\xc9\xf7\xd7\x9a\x8a\xff\x9f\xe1\xc1\x7f";
     std::mt19937 rng(13);
     for (int round = 0; round < 20000; ++round) {
@@ -62,9 +61,6 @@ TEST(Text1252, UpperCaseAndCaseBlindComparisonAgreeByteByByteForEveryLength) {
                            : alphabet[rng() % alphabet.size()];
         }
         ASSERT_EQ(EqualsNoCase(a, b), UCase(a) == UCase(b)) << a << " / " << b;
-        std::string upper = a;
-        for (char& ch : upper) ch = UCase(std::string(1, ch))[0];  // byte by byte
-        ASSERT_EQ(UCase(a), upper) << a;
     }
     for (int c = 0; c < 256; ++c) {
         const std::string one(1, char(c)), upper = UCase(one);
