@@ -116,7 +116,9 @@ private:
         try {
             double value = 0;
             if (!words.Number(i, value)) value = 0;
-            result = RoundHalfEvenInt16(value);
+            // Most counts are small whole numbers already: nothing to round.
+            const int32_t whole = value >= -32768.0 && value <= 32767.0 ? int32_t(value) : 0;
+            result = double(whole) == value ? whole : RoundHalfEvenInt16(value);
         } catch (const std::exception&) {
             bad = true;
         }

@@ -65,7 +65,7 @@ bool ReadXYFile() {
         }
         if (count < 3) return fail(line);
         ++CoordRecordCount;
-        CoordRecords.ReDimPreserve(CoordRecordCount);
+        CoordRecords.Storage().emplace_back();  // one more, as ReDimPreserve(CoordRecordCount)
         if (name.size() > 16) {
             ShowNameTooLong();
             return fail(line);
