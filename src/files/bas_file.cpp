@@ -1,6 +1,7 @@
 #include "files/bas_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "files/bas_checks.h"
@@ -69,6 +70,8 @@ private:
     }
     void Split() {
         words_.Split(line_);
+        // The first word is read for nearly every line, often more than once.
+        w1_ = words_.Text(1);
         count_ = words_.Count();
         if (words_.Failed()) {
             // A number word beyond a Double: the line's error; the line holds nothing then.
@@ -76,8 +79,21 @@ private:
             Problem(2012);
         }
     }
+    // Keeps the node the consumption messages name. A word of the file's text stays a view
+    // of it (the text lasts the whole read); one rewritten by the split is copied, as the
+    // next split reuses its room.
+    void KeepCurrentNode(std::string_view word) {
+        const auto at = reinterpret_cast<std::uintptr_t>(word.data());
+        const auto begin = reinterpret_cast<std::uintptr_t>(line_.data());
+        if (at >= begin && at + word.size() <= begin + line_.size()) {
+            currentNode_ = word;
+            return;
+        }
+        currentNodeText_.assign(word);
+        currentNode_ = currentNodeText_;
+    }
     bool IsHead() const { return count_ > 0 && W(1).find('[') != std::string_view::npos; }
-    std::string_view W(int32_t i) const { return words_.Text(i); }
+    std::string_view W(int32_t i) const { return i == 1 ? w1_ : words_.Text(i); }
     std::string_view Comment() const { return words_.Comment(); }
 
     void Problem(int32_t code);
@@ -159,12 +175,14 @@ private:
     int32_t total_ = 0;
     std::string_view line_;
     LineWords words_;
+    std::string_view w1_;
     LineWords demand_;
     int32_t count_ = 0;
     int16_t section_ = kSecConsumption;
     int32_t nodeNumber_ = 0;
     int32_t titleCount_ = 0;
-    std::string currentNode_;
+    std::string_view currentNode_;
+    std::string currentNodeText_;
     std::string searchName_;
     std::string sectionHead_;
     int32_t lastBlock_ = 0;
@@ -196,16 +214,16 @@ void BasReader::Problem(int32_t code) {
                 Str(1900) + " " + searchName_ + " " + Str(1912 + code - 2002) + " " + w1 + " " + Str(1765);
             break;
         case 2006:
-            message = Str(901) + currentNode_ + ".\r\n" + Str(902);
+            message = Str(901) + std::string(currentNode_) + ".\r\n" + Str(902);
             break;
         case 2007:
-            message = Str(903) + currentNode_ + ".\r\n" + Str(904);
+            message = Str(903) + std::string(currentNode_) + ".\r\n" + Str(904);
             break;
         case 2008:
             message = Str(905) + w1 + ".";
             break;
         case 2009:
-            message = Str(903) + currentNode_ + ".";
+            message = Str(903) + std::string(currentNode_) + ".";
             break;
         case kSectionOutOfOrder:
             message = Str(2981) + " " + sectionHead_ + " " + Str(2982) + " " + AppObject().Files().BASfile +
@@ -360,7 +378,7 @@ bool BasReader::Consumption() {
             continue;
         }
         if (count_ >= 3) Problem(2006);
-        if (count_ == 2) currentNode_.assign(W(1));  // a word holds no blank to trim
+        if (count_ == 2) KeepCurrentNode(W(1));  // a word holds no blank to trim
         if (StartsWithDollars(W(1))) continue;
         const int32_t n = AddNode();
         ++JunctionCount;
