@@ -152,7 +152,7 @@ private:
     void DropNode(int32_t n);
     int32_t AddLink();
     void DropLink(int32_t l);
-    void UpdateExtents(int32_t n);
+    void UpdateExtents(double x, double y, double ground);
     // The node number of an end node of the link being read; 0 (after the problem) when none.
     int32_t FindEnd(const std::string& name, int32_t code);
     // Adds the link of the current line with its names and end nodes. 0 when an end node is
@@ -299,13 +299,12 @@ void BasReader::DropLink(int32_t l) {
     --LinkCount;
 }
 
-void BasReader::UpdateExtents(int32_t n) {
-    const double x = NodeX(n), y = NodeY(n);
+void BasReader::UpdateExtents(double x, double y, double ground) {
     if (x < MapXMin) MapXMin = x;
     if (x > MapXMax) MapXMax = x;
     if (y < MapYMin) MapYMin = y;
     if (y > MapYMax) MapYMax = y;
-    const float z = float(NodeZ(n));
+    const float z = float(ground);
     if (z < groundMin_) groundMin_ = z;
     if (z > groundMax_) groundMax_ = z;
 }
@@ -393,13 +392,14 @@ bool BasReader::Consumption() {
             --JunctionCount;
         } else {
             NodeNames(n) = searchName_;
-            NodeX(n) = CoordRecords(r).X;
-            NodeY(n) = CoordRecords(r).Y;
-            NodeZ(n) = CoordRecords(r).GroundLevel;
+            const CoordRecord& c = CoordRecords(r);
+            NodeX(n) = c.X;
+            NodeY(n) = c.Y;
+            NodeZ(n) = c.GroundLevel;
             NodeDemandCounts(n) = std::clamp<int32_t>(announced, 0, 5);
             NodeKinds(n) = kNodeJunction;
             NodeDemands(1, n).Comment = Comment();
-            UpdateExtents(n);
+            UpdateExtents(c.X, c.Y, c.GroundLevel);
         }
         const int32_t m = announced;
         for (int32_t k = 1; k <= m; ++k) {
@@ -456,9 +456,10 @@ bool BasReader::TanksSection() {
         }
         Tanks.ReDimPreserve(0, TankCount);
         NodeNames(n) = searchName_;
-        NodeX(n) = CoordRecords(r).X;
-        NodeY(n) = CoordRecords(r).Y;
-        NodeZ(n) = CoordRecords(r).GroundLevel;
+        const CoordRecord& c = CoordRecords(r);
+        NodeX(n) = c.X;
+        NodeY(n) = c.Y;
+        NodeZ(n) = c.GroundLevel;
         NodeDemandCounts(n) = 0;
         NodeKinds(n) = kNodeTank;
         for (int32_t k = 1; k <= 5; ++k) {
@@ -491,7 +492,7 @@ bool BasReader::TanksSection() {
             default:
                 break;
         }
-        UpdateExtents(n);
+        UpdateExtents(c.X, c.Y, c.GroundLevel);
     }
     return false;
 }
