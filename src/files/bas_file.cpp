@@ -381,8 +381,10 @@ bool BasReader::Consumption() {
         if (StartsWithDollars(W(1))) continue;
         const int32_t n = AddNode();
         ++JunctionCount;
-        AssignUpperName(searchName_, W(1));
-        const int32_t r = SearchCoordIndex(searchName_);
+        // Named in place: a node that is not kept is cleared again.
+        std::string& name = NodeNames(n);
+        AssignUpperName(name, W(1));
+        const int32_t r = SearchCoordIndex(name);
         const int32_t announced = SafeInteger(words_, 2);
         bool kept = r != 0;
         if (!kept) {
@@ -391,7 +393,6 @@ bool BasReader::Consumption() {
             DropNode(n);
             --JunctionCount;
         } else {
-            NodeNames(n) = searchName_;
             const CoordRecord& c = CoordRecords(r);
             NodeX(n) = c.X;
             NodeY(n) = c.Y;
@@ -446,8 +447,9 @@ bool BasReader::TanksSection() {
         }
         const int32_t n = AddNode();
         ++TankCount;
-        AssignUpperName(searchName_, W(1));
-        const int32_t r = SearchCoordIndex(searchName_);
+        std::string& name = NodeNames(n);
+        AssignUpperName(name, W(1));
+        const int32_t r = SearchCoordIndex(name);
         if (r == 0) {
             Problem(2001);
             DropNode(n);
@@ -455,7 +457,6 @@ bool BasReader::TanksSection() {
             continue;
         }
         Tanks.ReDimPreserve(0, TankCount);
-        NodeNames(n) = searchName_;
         const CoordRecord& c = CoordRecords(r);
         NodeX(n) = c.X;
         NodeY(n) = c.Y;
@@ -470,7 +471,7 @@ bool BasReader::TanksSection() {
         NodeDemands(1, n).Comment = Comment();
         TankRecord& t = Tanks(TankCount);
         t = TankRecord{};
-        t.NodeName = searchName_;
+        t.NodeName = name;
         PlainSingleTo(t.InitLevel, 2);
         t.Comment = Comment();
         switch (count_) {
