@@ -527,9 +527,14 @@ bool BasReader::Pipes() {
             }
             if (beyond) Problem(2012);
         };
-        single(LinkLengths(l), 5);
-        single(LinkRoughness(l), 6);
-        const std::string_view w7 = W(7), w8 = W(8);
+        float& length = LinkLengths(l);
+        float& roughness = LinkRoughness(l);
+        float& diameter = LinkDiameters(l);
+        single(length, 5);
+        single(roughness, 6);
+        // Past the words of the line there is no text to read.
+        const std::string_view w7 = count_ >= 7 ? W(7) : std::string_view();
+        const std::string_view w8 = count_ >= 8 ? W(8) : std::string_view();
         int32_t kind = kLinkCheckValvePipe;
         float loss = 0;
         if (count_ == 6) {
@@ -549,24 +554,23 @@ bool BasReader::Pipes() {
         }
         LinkKinds(l) = kind;
         LinkLocalLosses(l) = loss;
-        single(LinkDiameters(l), 4);
-        LinkStatus(l) = LinkDiameters(l) <= 1 && (kind == kLinkPipe || kind == kLinkClosablePipe)
+        single(diameter, 4);
+        LinkStatus(l) = diameter <= 1 && (kind == kLinkPipe || kind == kLinkClosablePipe)
                             ? kStatusClosed
                             : kStatusOpen;
         LinkCurveNumbers(l) = 0;
         LinkRecord& rec = LinkRecords(l);
         rec.Node1Name = LinkNode1Names(l);
         rec.Node2Name = LinkNode2Names(l);
-        rec.Diameter = LinkDiameters(l);
-        rec.Length = LinkLengths(l);
-        rec.Roughness = LinkRoughness(l);
+        rec.Diameter = diameter;
+        rec.Length = length;
+        rec.Roughness = roughness;
         if (count_ > 6 && !EqualsNoCase(w7, "CV") && !EqualsNoCase(w7, "V")) PlainSingleTo(rec.LocalLoss, 7);
         rec.Comment = Comment();
-        const float d = LinkDiameters(l), r = LinkRoughness(l);
-        diameterMin_ = std::min(diameterMin_, d);
-        diameterMax_ = std::max(diameterMax_, d);
-        roughMin_ = std::min(roughMin_, r);
-        roughMax_ = std::max(roughMax_, r);
+        diameterMin_ = std::min(diameterMin_, diameter);
+        diameterMax_ = std::max(diameterMax_, diameter);
+        roughMin_ = std::min(roughMin_, roughness);
+        roughMax_ = std::max(roughMax_, roughness);
     }
     return false;
 }
