@@ -321,12 +321,15 @@ int32_t BasReader::FindEnd(const std::string& name, int32_t code) {
 
 int32_t BasReader::StartLink(int32_t notFoundCode) {
     const int32_t l = AddLink();
-    AssignUpperName(LinkNames(l), W(1));
-    if (LinkNames(l).size() > 16) ShowBasSectionError(section_, W(1));
-    AssignUpperName(LinkNode1Names(l), W(2));
-    AssignUpperName(LinkNode2Names(l), W(3));
-    const int32_t a = FindEnd(LinkNode1Names(l), notFoundCode);
-    const int32_t b = a ? FindEnd(LinkNode2Names(l), notFoundCode) : 0;
+    std::string& name = LinkNames(l);
+    std::string& end1 = LinkNode1Names(l);
+    std::string& end2 = LinkNode2Names(l);
+    AssignUpperName(name, W(1));
+    if (name.size() > 16) ShowBasSectionError(section_, W(1));
+    AssignUpperName(end1, W(2));
+    AssignUpperName(end2, W(3));
+    const int32_t a = FindEnd(end1, notFoundCode);
+    const int32_t b = a ? FindEnd(end2, notFoundCode) : 0;
     if (!a || !b) {
         DropLink(l);
         return 0;
