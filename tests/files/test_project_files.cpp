@@ -742,6 +742,12 @@ TEST(BasChecks, FieldChecks) {
         {"P1 A B -5 10 x", 1, 0, 1},
         {"V1 A B 100 prv 1", 1, 0, 0},
         {"V1 A B 100 XYZ 1", 1, 0, 1},
+        // Ends that share a long prefix, the same or not in any case, Windows letters too.
+        {"P1 JUNCTION-12a JUNCTION-12A 100 10 1", 1, 1, 1},
+        {"P1 JUNCTION-12 JUNCTION-13 100 10 1", 0, 0, 1},
+        {"P1 junction-1234567 JUNCTION-1234567 100 10 1", 1, 1, 1},
+        {"P1 JUNCTION-1234567 JUNCTION-1234568 100 10 1", 0, 0, 1},
+        {"P1 N\xC4" "CHSTER-1 N\xE4" "chster-1 100 10 1", 1, 1, 1},
     };
     for (const Case& c : cases) {
         int32_t count = 0;
