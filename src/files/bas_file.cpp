@@ -494,6 +494,9 @@ bool BasReader::TanksSection() {
                 if (count_ == 6) PlainSingleTo(t.MinVolume, 6);
                 break;
             default:
+                // Only its level can be read: a fixed head, as the calculation takes it, so that
+                // a save writes it back as one instead of as a curve tank.
+                t.TankType = kTankFixedHead;
                 break;
         }
         UpdateExtents(c.X, c.Y, c.GroundLevel);
@@ -817,13 +820,14 @@ std::string BasFileText() {
     for (int32_t t = 1; t <= TankCount; ++t) {
         const TankRecord& r = Tanks(t);
         std::string line = NameField(r.NodeName.str(), 16);
-        if (r.TankType == kTankFixedHead) {
-            line += " " + ShortNumberText(r.InitLevel);
-        } else if (r.TankType == kTankCylindrical) {
+        if (r.TankType == kTankCylindrical) {
             for (float v : {r.InitLevel, r.MinLevel, r.MaxLevel, r.Diameter, r.MinVolume})
                 line += " " + ShortNumberText(v);
-        } else {
+        } else if (r.TankType == kTankVolumeCurve) {
             line += " " + ShortNumberText(r.InitLevel) + " " + ShortNumberText(r.CurveID) + " ";
+        } else {
+            // Fixed head, and a record of no known type, which the calculation takes as one.
+            line += " " + ShortNumberText(r.InitLevel);
         }
         AppendLine(out, line + "; " + RTrim(r.Comment.str()));
     }

@@ -299,7 +299,10 @@ TEST_F(ProjectFilesTest, ReaderRulesOfTheFormat) {
     EXPECT_EQ(TitleLines(3).Trimmed(), "");
     EXPECT_EQ(JunctionCount, 3);  // $$SKIP's "demand line" is read as a node line
     EXPECT_EQ(NodeDemands(1, 1).Comment.Trimmed(), "c1");
-    EXPECT_EQ(Tanks(2).TankType, 0);
+    // A tank line of another length gives only the level: a fixed head, written back as one.
+    EXPECT_EQ(Tanks(2).TankType, kTankFixedHead);
+    EXPECT_FLOAT_EQ(Tanks(2).InitLevel, 1.0f);
+    EXPECT_NE(BasFileText().find("T1                1; "), std::string::npos) << BasFileText();
     EXPECT_DOUBLE_EQ(NodeZ(5), 1.5);
     EXPECT_EQ(LinkKinds(1), kLinkPipe);
     EXPECT_FLOAT_EQ(LinkLocalLosses(1), 0.5f);
