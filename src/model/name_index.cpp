@@ -244,10 +244,11 @@ void SortNumbers(const VArray<std::string>& keys, VArray<int32_t>& numbers, int3
     QuickSortIndex(keys, numbers, 1, n);
 }
 
-// Without sortNow the numbers are left for the caller to sort when a look-up needs them.
+// The numbers are not sorted here but when a look-up or a reader of the order needs them
+// (EnsureOrder): an open builds the indexes several times and mostly looks up through the table.
 template <class NameOf>
-void BuildIndex(int32_t n, NameOf nameOf, VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t& count,
-                KeyTable& table, bool sortNow = true) {
+void BuildIndex(int32_t n, NameOf nameOf, VArray<std::string>& keys, int32_t& count, KeyTable& table,
+                bool& orderPending) {
     if (n <= 0) {
         count = 0;
         return;
@@ -275,10 +276,20 @@ void BuildIndex(int32_t n, NameOf nameOf, VArray<std::string>& keys, VArray<int3
     }
     if (!same) table.Build(keys, n);
     SetStatusText(Str(1857), 0);  // "Sorting..."
-    // The order kept may still be the order a sort would give: checked in one pass, it is not
-    // sorted again.
-    if (!sortNow || (numbers.LBound() == 1 && numbers.UBound() == n && InKeyOrder(keys, numbers))) return;
-    SortNumbers(keys, numbers, n);
+    orderPending = true;
+}
+
+// Sorts the numbers a build left for later. The order kept may still be the order a sort
+// would give: checked in one pass, it is not sorted again.
+void EnsureOrder(bool& orderPending, const VArray<std::string>& keys, VArray<int32_t>& numbers,
+                 int32_t count) {
+    if (!orderPending) return;
+    orderPending = false;
+    if (count <= 0) return;
+    if (numbers.LBound() == 1 && numbers.UBound() == count && keys.LBound() == 1 && keys.UBound() >= count &&
+        InKeyOrder(keys, numbers))
+        return;
+    SortNumbers(keys, numbers, count);
 }
 
 // The bisection's middle as the index has always taken it: the half-way point rounded half
@@ -541,42 +552,56 @@ auto NamesUpTo(const VArray<std::string>& names, int32_t n) {
 
 }  // namespace
 
-void BuildNodeIndex() {
-    BuildIndex(NodeCount, NamesUpTo(NodeNames, NodeCount), NodeIndexNames, NodeIndexNumbers, NodeIndexCount,
-               nodeTable);
-}
-
-void BuildLinkIndex() {
-    BuildIndex(LinkCount, NamesUpTo(LinkNames, LinkCount), LinkIndexNames, LinkIndexNumbers, LinkIndexCount,
-               linkTable);
-}
-
 namespace {
 
-// The coordinate index serves the reading of one file, mostly through its table: its numbers
-// are sorted only when a look-up needs the bisection (a name that several records share).
-bool coordOrderPending = false;
+bool nodeOrderPending = false, linkOrderPending = false, coordOrderPending = false;
 
+void EnsureNodeOrder() {
+    EnsureOrder(nodeOrderPending, NodeIndexNames, NodeIndexNumbers, NodeIndexCount);
+}
+void EnsureLinkOrder() {
+    EnsureOrder(linkOrderPending, LinkIndexNames, LinkIndexNumbers, LinkIndexCount);
+}
 void EnsureCoordOrder() {
-    if (!coordOrderPending) return;
-    coordOrderPending = false;
-    if (CoordIndexCount > 0) SortNumbers(CoordIndexNames, CoordIndexNumbers, CoordIndexCount);
+    EnsureOrder(coordOrderPending, CoordIndexNames, CoordIndexNumbers, CoordIndexCount);
 }
 
 }  // namespace
 
+void BuildNodeIndex() {
+    BuildIndex(NodeCount, NamesUpTo(NodeNames, NodeCount), NodeIndexNames, NodeIndexCount, nodeTable,
+               nodeOrderPending);
+}
+
+void BuildLinkIndex() {
+    BuildIndex(LinkCount, NamesUpTo(LinkNames, LinkCount), LinkIndexNames, LinkIndexCount, linkTable,
+               linkOrderPending);
+}
+
 void BuildCoordIndex() {
     BuildIndex(
         CoordRecordCount, [](int32_t i) -> std::string_view { return CoordRecords(i).NodeName.str(); },
-        CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable, false);
-    coordOrderPending = CoordIndexCount > 0;
+        CoordIndexNames, CoordIndexCount, coordTable, coordOrderPending);
+}
+
+const VArray<int32_t>& NodeIndexOrder() {
+    EnsureNodeOrder();
+    return NodeIndexNumbers;
+}
+const VArray<int32_t>& LinkIndexOrder() {
+    EnsureLinkOrder();
+    return LinkIndexNumbers;
+}
+const VArray<int32_t>& CoordIndexOrder() {
+    EnsureCoordOrder();
+    return CoordIndexNumbers;
 }
 
 int32_t SearchNodeIndex(std::string_view name) {
-    return Search(name, NodeIndexNames, NodeIndexNumbers, NodeIndexCount, nodeTable, [] {});
+    return Search(name, NodeIndexNames, NodeIndexNumbers, NodeIndexCount, nodeTable, EnsureNodeOrder);
 }
 int32_t SearchLinkIndex(std::string_view name) {
-    return Search(name, LinkIndexNames, LinkIndexNumbers, LinkIndexCount, linkTable, [] {});
+    return Search(name, LinkIndexNames, LinkIndexNumbers, LinkIndexCount, linkTable, EnsureLinkOrder);
 }
 int32_t SearchCoordIndex(std::string_view name) {
     return Search(name, CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable, EnsureCoordOrder);

@@ -27,9 +27,9 @@ TEST_F(NameIndexTest, KeysStayInElementOrderAndNumbersAreSorted) {
     EXPECT_EQ(NodeIndexNames(1), "B");
     EXPECT_EQ(NodeIndexNames(2), "A");
     EXPECT_EQ(NodeIndexNames(3), "C");
-    EXPECT_EQ(NodeIndexNumbers(1), 2);
-    EXPECT_EQ(NodeIndexNumbers(2), 1);
-    EXPECT_EQ(NodeIndexNumbers(3), 3);
+    EXPECT_EQ(NodeIndexOrder()(1), 2);
+    EXPECT_EQ(NodeIndexOrder()(2), 1);
+    EXPECT_EQ(NodeIndexOrder()(3), 3);
     EXPECT_EQ(FindNodeIndex("A"), 2);
     EXPECT_EQ(FindNodeIndex("B"), 1);
     EXPECT_EQ(FindNodeIndex("C"), 3);
@@ -76,7 +76,7 @@ TEST_F(NameIndexTest, OrderIsByteOrderNotCollation) {
     SetNetwork({"_X", "\xC0", "B", "a", "AB", "A"}, {}, {});
     BuildNodeIndex();
     std::vector<std::string> sorted;
-    for (int32_t i = 1; i <= NodeIndexCount; ++i) sorted.push_back(NodeIndexNames(NodeIndexNumbers(i)));
+    for (int32_t i = 1; i <= NodeIndexCount; ++i) sorted.push_back(NodeIndexNames(NodeIndexOrder()(i)));
     EXPECT_EQ(sorted, (std::vector<std::string>{"A", "A", "AB", "B", "_X", "\xC0"}));
 }
 
@@ -86,7 +86,7 @@ TEST_F(NameIndexTest, NamesThatShareTheirFirstSixteenBytesSortByTheRest) {
     SetNetwork(names, {}, {});
     BuildNodeIndex();
     std::vector<std::string> sorted;
-    for (int32_t i = 1; i <= NodeIndexCount; ++i) sorted.push_back(NodeIndexNames(NodeIndexNumbers(i)));
+    for (int32_t i = 1; i <= NodeIndexCount; ++i) sorted.push_back(NodeIndexNames(NodeIndexOrder()(i)));
     EXPECT_EQ(sorted,
               (std::vector<std::string>{"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPA",
                                         "ABCDEFGHIJKLMNOPB", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQR"}));
@@ -103,7 +103,7 @@ TEST_F(NameIndexTest, DuplicateNamesGiveOneOfTheirNumbers) {
     int32_t found = FindLinkIndex("X");
     EXPECT_TRUE(found == 1 || found == 3) << found;
     // Duplicates lie next to each other in the sorted order, where the input check finds them.
-    EXPECT_EQ(LinkIndexNames(LinkIndexNumbers(2)), LinkIndexNames(LinkIndexNumbers(3)));
+    EXPECT_EQ(LinkIndexNames(LinkIndexOrder()(2)), LinkIndexNames(LinkIndexOrder()(3)));
 }
 
 TEST_F(NameIndexTest, EmptyNetworkAfterAnotherOne) {
@@ -165,18 +165,34 @@ std::vector<int32_t> ReferenceOrder(const std::vector<std::string>& names) {
     return order;
 }
 
+// Checked twice: with the order asked for first, and with the look-ups first (a duplicate's
+// look-up sorts the numbers on its way).
 void ExpectIndexAsReference(const std::vector<std::string>& names) {
-    SetNetwork(names, {}, {});
-    BuildNodeIndex();
-    ASSERT_EQ(NodeIndexCount, int32_t(names.size()));
-    EXPECT_EQ(NodeIndexNumbers.Storage(), ReferenceOrder(names));
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string key = UCase(CleanString(names[i], false));
-        EXPECT_EQ(NodeIndexNames(int32_t(i + 1)), key);
-        if (key.empty()) continue;
-        const int32_t found = FindNodeIndex(names[i]);
-        ASSERT_GT(found, 0) << names[i];
-        EXPECT_EQ(NodeIndexNames(found), key) << names[i];  // a duplicate gives one of its numbers
+    std::vector<int32_t> earlier;
+    for (const bool orderFirst : {true, false}) {
+        SCOPED_TRACE(orderFirst ? "order first" : "look-ups first");
+        SetNetwork({}, {}, {});
+        BuildNodeIndex();
+        SetNetwork(names, {}, {});
+        BuildNodeIndex();
+        ASSERT_EQ(NodeIndexCount, int32_t(names.size()));
+        if (orderFirst) {
+            EXPECT_EQ(NodeIndexOrder().Storage(), ReferenceOrder(names));
+        }
+        std::vector<int32_t> found(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string key = UCase(CleanString(names[i], false));
+            EXPECT_EQ(NodeIndexNames(int32_t(i + 1)), key);
+            if (key.empty()) continue;
+            found[i] = FindNodeIndex(names[i]);
+            ASSERT_GT(found[i], 0) << names[i];
+            EXPECT_EQ(NodeIndexNames(found[i]), key) << names[i];  // a duplicate gives one of its numbers
+        }
+        EXPECT_EQ(NodeIndexOrder().Storage(), ReferenceOrder(names));
+        if (!earlier.empty()) {
+            EXPECT_EQ(found, earlier);  // the same one of a duplicate either way
+        }
+        earlier = found;
     }
 }
 
@@ -240,11 +256,11 @@ TEST_F(NameIndexTest, RenameWithTheCountUnchangedIsIndexed) {
     SetNetwork({"A", "B", "C", "D"}, {}, {});
     BuildNodeIndex();
     BuildNodeIndex();  // over the same names: it stands as it was
-    EXPECT_EQ(NodeIndexNumbers.Storage(), (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(NodeIndexOrder().Storage(), (std::vector<int32_t>{1, 2, 3, 4}));
     NodeNames(2) = "Z";
     NodeNames(4) = "B";
     BuildNodeIndex();
-    EXPECT_EQ(NodeIndexNumbers.Storage(), (std::vector<int32_t>{1, 4, 3, 2}));
+    EXPECT_EQ(NodeIndexOrder().Storage(), (std::vector<int32_t>{1, 4, 3, 2}));
     EXPECT_EQ(FindNodeIndex("B"), 4);
     EXPECT_EQ(FindNodeIndex("Z"), 2);
     EXPECT_EQ(FindNodeIndex("D"), 0);
@@ -283,7 +299,7 @@ TEST_F(NameIndexTest, CoordinateIndexFindsWhatTheNodeIndexFinds) {
     BuildCoordIndex();
     for (const char* name : {"J2", "J1", "X", "A", "B", " j1", "C"})
         EXPECT_EQ(SearchCoordIndex(name), SearchNodeIndex(name)) << name;
-    EXPECT_EQ(CoordIndexNumbers.Storage(), NodeIndexNumbers.Storage());
+    EXPECT_EQ(CoordIndexOrder().Storage(), NodeIndexOrder().Storage());
     // Built again over other names, the order is taken again.
     CoordRecords(1).NodeName = "Z";
     NodeNames(1) = "Z";
@@ -292,7 +308,7 @@ TEST_F(NameIndexTest, CoordinateIndexFindsWhatTheNodeIndexFinds) {
     EXPECT_EQ(SearchCoordIndex("Z"), 1);
     EXPECT_EQ(SearchCoordIndex("J2"), 10);
     for (const char* name : {"J1", "X"}) EXPECT_EQ(SearchCoordIndex(name), SearchNodeIndex(name)) << name;
-    EXPECT_EQ(CoordIndexNumbers.Storage(), NodeIndexNumbers.Storage());
+    EXPECT_EQ(CoordIndexOrder().Storage(), NodeIndexOrder().Storage());
     ResetModelState();
     EXPECT_EQ(SearchCoordIndex("X"), 0);
 }
