@@ -130,77 +130,122 @@ void AssignKey(std::string& out, std::string_view name) {
     }
 }
 
-// The key of a name as a view: the usual short ASCII name mapped into buf (kKeyRoom bytes),
-// any other written into spill.
-constexpr std::size_t kKeyRoom = 64;
-inline std::string_view KeyOf(std::string_view name, char* buf, std::string& spill) {
-    const std::string_view trimmed = TrimmedName(name);
-    if (trimmed.size() <= kKeyRoom && UpperAsciiInto<true>(buf, trimmed.data(), trimmed.size()))
-        return std::string_view(buf, trimmed.size());
-    AssignKey(spill, name);
-    return spill;
+// A key's first 16 bytes as two words as they lie in memory, zero past the key's end. Keys
+// hold no NUL: two keys of up to 16 bytes are the same when their words are, and a shorter
+// key's words never equal a longer one's.
+struct Packed {
+    uint64_t w0 = 0, w1 = 0;
+    bool operator==(const Packed&) const = default;
+};
+
+inline Packed Pack(const char* p, std::size_t n) {
+    if (n >= 16) return {Load8(p), Load8(p + 8)};
+    if (n > 8) return {Load8(p), Load8(p + n - 8) >> (8 * (16 - n))};
+    if (n == 8) return {Load8(p), 0};
+    return {LoadShort(p, n), 0};
 }
 
-inline uint64_t KeyHash(std::string_view key) {
-    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    const char* p = key.data();
-    const std::size_t n = key.size();
-    uint64_t h = (n + 1) * kMul;
-    const auto mix = [&h](uint64_t w) {
-        h = (h ^ w) * kMul;
-        h ^= h >> 32;
-    };
-    if (n >= 8) {
-        for (std::size_t i = 0; i + 8 < n; i += 8) mix(Load8(p + i));
-        mix(Load8(p + n - 8));  // the last eight bytes, overlapping the ones before
-    } else if (n > 0) {
-        mix(LoadShort(p, n));
+// A key as its text and its packed words.
+struct FormedKey {
+    std::string_view text;
+    Packed packed;
+};
+
+// The key of a name (AssignKey's rules): the usual name of up to 16 ASCII bytes mapped as two
+// words into buf (16 bytes), any other written into spill. In line where it is called: it is
+// most of a look-up's work.
+[[gnu::always_inline]] inline FormedKey FormKey(std::string_view name, char* buf, std::string& spill) {
+    const char* begin = name.data();
+    const char* end = begin + name.size();
+    while (begin < end && *begin == ' ') ++begin;
+    while (end > begin && end[-1] == ' ') --end;
+    const std::size_t n = std::size_t(end - begin);
+    uint64_t w0 = 0, w1 = 0, bad = 0;
+    if (n >= 8 && n <= 16) {
+        // Two words over the key's bytes, overlapping when it is shorter than 16.
+        w0 = Load8(begin);
+        const uint64_t last = Load8(end - 8);
+        bad = (w0 | last) & kHighs;
+        bad |= ((w0 - kOnes) & ~w0) | ((last - kOnes) & ~last);  // a NUL
+        w1 = n == 8 ? 0 : last >> (8 * (16 - n));
+    } else if (n < 8) {
+        w0 = LoadShort(begin, n);
+        const uint64_t padded = w0 | PadBeyond(n);
+        bad = (w0 & kHighs) | ((padded - kOnes) & ~padded);
+    } else {
+        bad = kHighs;
     }
-    return h * kMul;  // the slot is taken from the top bits
+    if ((bad & kHighs) == 0) {
+        const Packed upper{UpperAscii8(w0), UpperAscii8(w1)};  // the zeros past the end stay
+        Store8(buf, upper.w0);
+        Store8(buf + 8, upper.w1);
+        return {std::string_view(buf, n), upper};
+    }
+    AssignKey(spill, name);
+    return {spill, Pack(spill.data(), spill.size())};
 }
 
-// stored == key, the usual short keys compared as two overlapping words.
-inline bool SameKey(const std::string& stored, std::string_view key) {
-    const std::size_t n = key.size();
-    if (stored.size() != n) return false;
-    const char* a = stored.data();
-    const char* b = key.data();
-    if (n >= 8 && n <= 16) return Load8(a) == Load8(b) && Load8(a + n - 8) == Load8(b + n - 8);
-    if (n < 8) return LoadShort(a, n) == LoadShort(b, n);
-    return std::memcmp(a, b, n) == 0;
+inline bool SameKey(const std::string& stored, const FormedKey& key) {
+    const std::size_t n = stored.size();
+    return n == key.text.size() && Pack(stored.data(), n) == key.packed && (n < 16 || stored == key.text);
+}
+
+inline uint64_t KeyHash(const FormedKey& key) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull, kMul2 = 0xC2B2AE3D27D4EB4Full;
+    uint64_t h = key.packed.w0 * kMul ^ key.packed.w1 * kMul2;  // the slot is taken from the top bits
+    const std::size_t n = key.text.size();
+    if (n > 16) {
+        const char* p = key.text.data();
+        for (std::size_t i = 16; i + 8 < n; i += 8) h = (h ^ h >> 29 ^ Load8(p + i)) * kMul;
+        h = (h ^ h >> 29 ^ Load8(p + n - 8) ^ n) * kMul;  // the last eight bytes, overlapping the ones before
+    }
+    return h;
 }
 
 // A hash table beside each sorted index, so that a look-up costs one key and one probe or
-// two instead of a bisection of string comparisons. A slot holds an element number; a
-// negative one marks a key that several elements share, whose look-up goes through the
-// bisection, so that the same one of them is found as always.
+// two instead of a bisection of string comparisons. A slot holds a key's packed words and its
+// element number; a negative number marks a key that several elements share, whose look-up
+// goes through the bisection, so that the same one of them is found as always. Keys past 16
+// bytes are compared whole in the key array.
 struct KeyTable {
-    std::vector<int32_t> slots;
+    struct Slot {
+        Packed packed;
+        int32_t number = 0;
+    };
+    std::vector<Slot> slots;
     int shift = 64;
     const std::string* keys = nullptr;  // the key array it was built over
     int32_t count = -1;
 
-    void Build(const VArray<std::string>& keyArray, int32_t n) {
+    void Reset(const std::string* keyData, int32_t n) {
         std::size_t size = 16;
         shift = 60;
         while (size < std::size_t(n) * 2) size *= 2, --shift;
-        slots.assign(size, 0);
-        keys = keyArray.Storage().data();
+        slots.assign(size, Slot{});
+        keys = keyData;
         count = n;
-        const std::size_t mask = size - 1;
-        for (int32_t i = 1; i <= n; ++i) {
-            const std::string& key = keys[i - 1];
-            for (std::size_t s = std::size_t(KeyHash(key) >> shift);; s = (s + 1) & mask) {
-                int32_t& slot = slots[s];
-                if (slot == 0) {
-                    slot = i;
-                    break;
-                }
-                if (keys[std::abs(slot) - 1] == key) {
-                    slot = -std::abs(slot);
-                    break;
-                }
+    }
+    // Element i's key; the keys of elements 1 .. i - 1 in the key array already.
+    [[gnu::always_inline]] void Insert(const FormedKey& key, int32_t i) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t s = std::size_t(KeyHash(key) >> shift);; s = (s + 1) & mask) {
+            Slot& slot = slots[s];
+            if (slot.number == 0) {
+                slot = {key.packed, i};
+                return;
             }
+            if (Holds(slot, key)) {
+                slot.number = -std::abs(slot.number);
+                return;
+            }
+        }
+    }
+    void Build(const VArray<std::string>& keyArray, int32_t n) {
+        const std::string* const keyData = keyArray.Storage().data();
+        Reset(keyData, n);
+        for (int32_t i = 1; i <= n; ++i) {
+            const std::string& key = keyData[i - 1];
+            Insert({key, Pack(key.data(), key.size())}, i);
         }
     }
     bool Serves(const VArray<std::string>& keyArray, int32_t n) const {
@@ -208,13 +253,19 @@ struct KeyTable {
                keyArray.UBound() >= n;
     }
     // The element number of key; 0 when absent; -1 when the key is shared.
-    int32_t Find(std::string_view key) const {
+    [[gnu::always_inline]] int32_t Find(const FormedKey& key) const {
         const std::size_t mask = slots.size() - 1;
         for (std::size_t s = std::size_t(KeyHash(key) >> shift);; s = (s + 1) & mask) {
-            const int32_t slot = slots[s];
-            if (slot == 0) return 0;
-            if (SameKey(keys[std::abs(slot) - 1], key)) return slot > 0 ? slot : -1;
+            const Slot& slot = slots[s];
+            if (slot.number == 0) return 0;
+            if (Holds(slot, key)) return slot.number > 0 ? slot.number : -1;
         }
+    }
+
+private:
+    bool Holds(const Slot& slot, const FormedKey& key) const {
+        return slot.packed == key.packed &&
+               (key.text.size() < 16 || keys[std::abs(slot.number) - 1] == key.text);
     }
 };
 
@@ -258,23 +309,30 @@ void BuildIndex(int32_t n, NameOf nameOf, VArray<std::string>& keys, int32_t& co
     // keys, the table and the order stand: only the keys are formed again to see that.
     bool same = count == n && keys.LBound() == 1 && keys.UBound() == n && table.Serves(keys, n);
     count = n;
+    char buf[16];
+    thread_local std::string spill;
     if (same) {
-        char buf[kKeyRoom];
-        thread_local std::string spill;
         std::string* const keyData = keys.Storage().data();
         for (int32_t i = 1; i <= n; ++i) {
-            const std::string_view key = KeyOf(nameOf(i), buf, spill);
-            if (keyData[i - 1] != key) {
-                keyData[i - 1].assign(key);
+            const FormedKey key = FormKey(nameOf(i), buf, spill);
+            if (!SameKey(keyData[i - 1], key)) {
+                keyData[i - 1].assign(key.text);
                 same = false;
             }
         }
+        if (!same) table.Build(keys, n);
     } else {
-        if (keys.LBound() != 1 || keys.UBound() != n) keys.ReDim(1, n);
-        std::string* const keyData = keys.Storage().data();
-        for (int32_t i = 1; i <= n; ++i) AssignKey(keyData[i - 1], nameOf(i));
+        // Formed afresh in place: each key constructed once, the table filled as they come.
+        std::vector<std::string>& store = keys.Storage();
+        keys.ReDim(1, 0);
+        store.reserve(std::size_t(n));
+        table.Reset(store.data(), n);
+        for (int32_t i = 1; i <= n; ++i) {
+            const FormedKey key = FormKey(nameOf(i), buf, spill);
+            store.emplace_back(key.text);
+            table.Insert(key, i);
+        }
     }
-    if (!same) table.Build(keys, n);
     SetStatusText(Str(1857), 0);  // "Sorting..."
     orderPending = true;
 }
@@ -305,11 +363,12 @@ int32_t Middle(int32_t lo, int32_t hi) {
 template <class EnsureOrder>
 int32_t Search(std::string_view name, const VArray<std::string>& keys, const VArray<int32_t>& numbers,
                int32_t count, const KeyTable& table, EnsureOrder ensureOrder) {
-    char buf[kKeyRoom];
+    char buf[16];
     thread_local std::string spill;
-    const std::string_view key = KeyOf(name, buf, spill);
+    const FormedKey formed = FormKey(name, buf, spill);
+    const std::string_view key = formed.text;
     if (count > 0 && table.Serves(keys, count)) {
-        const int32_t found = table.Find(key);
+        const int32_t found = table.Find(formed);
         if (found >= 0) return found;
     }
     ensureOrder();

@@ -97,6 +97,63 @@ TEST_F(NameIndexTest, NamesThatShareTheirFirstSixteenBytesSortByTheRest) {
     EXPECT_EQ(FindNodeIndex("ABCDEFGHIJKLMNOPC"), 0);
 }
 
+TEST_F(NameIndexTest, LookUpsAroundTheSixteenByteKeys) {
+    // Short keys are held as two words: a key of 16 bytes and a longer one that starts with it,
+    // keys of 8 bytes, a NUL ending a name, accents and blanks must still tell names apart.
+    std::vector<std::string> names = {"ABCDEFGHIJKLMNOPQ",
+                                      "ABCDEFGHIJKLMNOPQR",
+                                      "abcdefgh",
+                                      std::string("XY\0Z", 4),
+                                      " 12345678 ",
+                                      "\xE9"
+                                      "abcdefghijklmno",
+                                      "TAB\tNAME",
+                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"};
+    std::vector<test::LinkSpec> links;
+    for (const std::string& name : names) links.push_back({name, kLinkPipe, "", ""});
+    SetNetwork({}, {}, links);
+    BuildLinkIndex();
+    const std::vector<std::pair<std::string, int32_t>> cases = {
+        {"ABCDEFGHIJKLMNOP", 0},
+        {"ABCDEFGHIJKLMNOPQ", 1},
+        {"abcdefghijklmnopqr", 2},
+        {"ABCDEFGHIJKLMNOPQRS", 0},
+        {"ABCDEFGH", 3},
+        {"ABCDEFG", 0},
+        {"ABCDEFGHI", 0},
+        {"XY", 4},
+        {std::string("xy\0W", 4), 4},
+        {std::string("XY\0", 3), 4},
+        {"XY Z", 0},
+        {"12345678", 5},
+        {"1234567", 0},
+        {"\xC9"
+         "ABCDEFGHIJKLMNO",
+         6},
+        {"EABCDEFGHIJKLMNO", 0},
+        {"tab\tname", 7},
+        {"TAB NAME", 0},
+        {"abcdefghijklmnopqrstuvwxyz0123456789", 8},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678", 0},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456788", 0},
+    };
+    const auto expectCases = [&] {
+        for (const auto& [name, number] : cases) EXPECT_EQ(FindLinkIndex(name), number) << name;
+    };
+    expectCases();
+    // Renamed with the count unchanged: the table follows the new keys, also those that
+    // differ only past their first 16 bytes.
+    LinkNames(1) = "ABCDEFGHIJKLMNOPZ";
+    LinkNames(8) = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456788";
+    BuildLinkIndex();
+    EXPECT_EQ(FindLinkIndex("ABCDEFGHIJKLMNOPQ"), 0);
+    EXPECT_EQ(FindLinkIndex("abcdefghijklmnopz"), 1);
+    EXPECT_EQ(FindLinkIndex("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"), 0);
+    EXPECT_EQ(FindLinkIndex("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456788"), 8);
+    EXPECT_EQ(FindLinkIndex("abcdefghijklmnopqr"), 2);
+    for (int32_t i = 1; i <= LinkCount; ++i) EXPECT_EQ(LinkIndexNames(i), IndexKey(LinkNames(i)));
+}
+
 TEST_F(NameIndexTest, DuplicateNamesGiveOneOfTheirNumbers) {
     SetNetwork({}, {}, {{"X", kLinkPipe, "", ""}, {"P", kLinkPipe, "", ""}, {"x", kLinkPipe, "", ""}});
     BuildLinkIndex();
