@@ -151,38 +151,60 @@ struct FormedKey {
     Packed packed;
 };
 
-// The key of a name (AssignKey's rules): the usual name of up to 16 ASCII bytes mapped as two
-// words into buf (16 bytes), any other written into spill. In line where it is called: it is
-// most of a look-up's work.
+// The key of the n bytes at p when they are at most 16 ASCII bytes without a NUL: upper-cased
+// as packed words, also written into buf (16 bytes). False for any other text.
+[[gnu::always_inline]] inline bool ShortAsciiKey(const char* p, std::size_t n, char* buf, Packed& key) {
+    uint64_t w0, w1, bad;
+    if (n >= 8 && n <= 16) {
+        // Two words over the bytes, overlapping when they are fewer than 16.
+        w0 = Load8(p);
+        const uint64_t last = Load8(p + n - 8);
+        bad = (w0 | last) & kHighs;
+        bad |= ((w0 - kOnes) & ~w0) | ((last - kOnes) & ~last);  // a NUL
+        w1 = n == 8 ? 0 : last >> (8 * (16 - n));
+    } else if (n < 8) {
+        w0 = LoadShort(p, n);
+        w1 = 0;
+        const uint64_t padded = w0 | PadBeyond(n);
+        bad = (w0 & kHighs) | ((padded - kOnes) & ~padded);
+    } else {
+        return false;
+    }
+    if ((bad & kHighs) != 0) return false;
+    key = {UpperAscii8(w0), UpperAscii8(w1)};  // the zeros past the end stay
+    Store8(buf, key.w0);
+    Store8(buf + 8, key.w1);
+    return true;
+}
+
+// The key of a name (AssignKey's rules): the usual short ASCII name mapped into buf (16
+// bytes), any other written into spill. In line where it is called: it is most of a
+// look-up's work.
 [[gnu::always_inline]] inline FormedKey FormKey(std::string_view name, char* buf, std::string& spill) {
     const char* begin = name.data();
     const char* end = begin + name.size();
     while (begin < end && *begin == ' ') ++begin;
     while (end > begin && end[-1] == ' ') --end;
     const std::size_t n = std::size_t(end - begin);
-    uint64_t w0 = 0, w1 = 0, bad = 0;
-    if (n >= 8 && n <= 16) {
-        // Two words over the key's bytes, overlapping when it is shorter than 16.
-        w0 = Load8(begin);
-        const uint64_t last = Load8(end - 8);
-        bad = (w0 | last) & kHighs;
-        bad |= ((w0 - kOnes) & ~w0) | ((last - kOnes) & ~last);  // a NUL
-        w1 = n == 8 ? 0 : last >> (8 * (16 - n));
-    } else if (n < 8) {
-        w0 = LoadShort(begin, n);
-        const uint64_t padded = w0 | PadBeyond(n);
-        bad = (w0 & kHighs) | ((padded - kOnes) & ~padded);
-    } else {
-        bad = kHighs;
-    }
-    if ((bad & kHighs) == 0) {
-        const Packed upper{UpperAscii8(w0), UpperAscii8(w1)};  // the zeros past the end stay
-        Store8(buf, upper.w0);
-        Store8(buf + 8, upper.w1);
-        return {std::string_view(buf, n), upper};
-    }
+    Packed key;
+    if (ShortAsciiKey(begin, n, buf, key)) return {std::string_view(buf, n), key};
     AssignKey(spill, name);
     return {spill, Pack(spill.data(), spill.size())};
+}
+
+// out set to the n bytes at buf (n up to 16), its room kept: overlapping words, no call.
+[[gnu::always_inline]] inline void AssignShort(std::string& out, const char* buf, std::size_t n) {
+    out.resize(n);
+    char* const o = out.data();
+    if (n >= 8) {
+        Store8(o, Load8(buf));
+        Store8(o + n - 8, Load8(buf + n - 8));
+    } else if (n >= 4) {
+        Store4(o, Load4(buf));
+        Store4(o + n - 4, Load4(buf + n - 4));
+    } else {
+        for (std::size_t i = 0; i < n; ++i) o[i] = buf[i];
+    }
 }
 
 inline bool SameKey(const std::string& stored, const FormedKey& key) {
@@ -295,11 +317,22 @@ void SortNumbers(const VArray<std::string>& keys, VArray<int32_t>& numbers, int3
     QuickSortIndex(keys, numbers, 1, n);
 }
 
+// One index's parts.
+struct Index {
+    VArray<std::string>& keys;
+    VArray<int32_t>& numbers;
+    int32_t& count;
+    KeyTable& table;
+    bool& orderPending;  // the numbers are to be sorted before they are read
+};
+
 // The numbers are not sorted here but when a look-up or a reader of the order needs them
 // (EnsureOrder): an open builds the indexes several times and mostly looks up through the table.
 template <class NameOf>
-void BuildIndex(int32_t n, NameOf nameOf, VArray<std::string>& keys, int32_t& count, KeyTable& table,
-                bool& orderPending) {
+void BuildIndex(int32_t n, NameOf nameOf, const Index& index) {
+    VArray<std::string>& keys = index.keys;
+    int32_t& count = index.count;
+    KeyTable& table = index.table;
     if (n <= 0) {
         count = 0;
         return;
@@ -334,20 +367,20 @@ void BuildIndex(int32_t n, NameOf nameOf, VArray<std::string>& keys, int32_t& co
         }
     }
     SetStatusText(Str(1857), 0);  // "Sorting..."
-    orderPending = true;
+    index.orderPending = true;
 }
 
 // Sorts the numbers a build left for later. The order kept may still be the order a sort
 // would give: checked in one pass, it is not sorted again.
-void EnsureOrder(bool& orderPending, const VArray<std::string>& keys, VArray<int32_t>& numbers,
-                 int32_t count) {
-    if (!orderPending) return;
-    orderPending = false;
+void EnsureOrder(const Index& index) {
+    if (!index.orderPending) return;
+    index.orderPending = false;
+    const int32_t count = index.count;
     if (count <= 0) return;
-    if (numbers.LBound() == 1 && numbers.UBound() == count && keys.LBound() == 1 && keys.UBound() >= count &&
-        InKeyOrder(keys, numbers))
+    if (index.numbers.LBound() == 1 && index.numbers.UBound() == count && index.keys.LBound() == 1 &&
+        index.keys.UBound() >= count && InKeyOrder(index.keys, index.numbers))
         return;
-    SortNumbers(keys, numbers, count);
+    SortNumbers(index.keys, index.numbers, count);
 }
 
 // The bisection's middle as the index has always taken it: the half-way point rounded half
@@ -359,19 +392,9 @@ int32_t Middle(int32_t lo, int32_t hi) {
     return int32_t(half + 1);
 }
 
-// ensureOrder runs before the bisection, the only part that reads the numbers.
-template <class EnsureOrder>
-int32_t Search(std::string_view name, const VArray<std::string>& keys, const VArray<int32_t>& numbers,
-               int32_t count, const KeyTable& table, EnsureOrder ensureOrder) {
-    char buf[16];
-    thread_local std::string spill;
-    const FormedKey formed = FormKey(name, buf, spill);
-    const std::string_view key = formed.text;
-    if (count > 0 && table.Serves(keys, count)) {
-        const int32_t found = table.Find(formed);
-        if (found >= 0) return found;
-    }
-    ensureOrder();
+// The bisection over the numbers in key order: the look-up of a name several elements share.
+[[gnu::noinline]] int32_t Bisect(std::string_view key, const VArray<std::string>& keys,
+                                 const VArray<int32_t>& numbers, int32_t count) {
     const int32_t* const numberData = numbers.Storage().data();
     const int32_t numberCount = int32_t(numbers.Storage().size());
     const std::string* const keyData = keys.Storage().data();
@@ -392,6 +415,38 @@ int32_t Search(std::string_view name, const VArray<std::string>& keys, const VAr
             hi = mid - 1;
     }
     return 0;
+}
+
+// The element number of a formed key: through the table, or for a key several elements
+// share, through the bisection, the only part that reads the numbers.
+[[gnu::always_inline]] inline int32_t FindKey(const FormedKey& key, const Index& index) {
+    const int32_t count = index.count;
+    if (count > 0 && index.table.Serves(index.keys, count)) {
+        const int32_t found = index.table.Find(key);
+        if (found >= 0) return found;
+    }
+    EnsureOrder(index);
+    return Bisect(key.text, index.keys, index.numbers, count);
+}
+
+[[gnu::always_inline]] inline int32_t Search(std::string_view name, const Index& index) {
+    char buf[16];
+    thread_local std::string spill;
+    return FindKey(FormKey(name, buf, spill), index);
+}
+
+// AssignUpperName(out, name) and Search(out): a word of up to 16 ASCII bytes, the usual
+// name, is mapped once for both.
+int32_t AssignUpperAndSearch(std::string& out, std::string_view name, const Index& index) {
+    const std::size_t n = name.size();
+    char buf[16];
+    Packed key;
+    if (n > 0 && name.front() != ' ' && name.back() != ' ' && ShortAsciiKey(name.data(), n, buf, key)) {
+        AssignShort(out, buf, n);
+        return FindKey({std::string_view(buf, n), key}, index);
+    }
+    AssignUpperName(out, name);
+    return Search(out, index);
 }
 
 // A key with its first 16 bytes as two big-endian numbers: keys hold no NUL, so a shorter key
@@ -517,6 +572,10 @@ std::string UpperName(const std::string& name) {
 }
 
 void AssignUpperName(std::string& out, std::string_view name) {
+    // The usual short ASCII name is mapped into buf first (name may lie in out).
+    const std::size_t n = name.size();
+    char buf[16];
+    if (n <= 16 && UpperAsciiInto<false>(buf, name.data(), n)) return AssignShort(out, buf, n);
     out.assign(name);
     if (!UpperAsciiInto<false>(out.data(), out.data(), out.size())) out = UCase(std::string(name));
 }
@@ -609,61 +668,62 @@ auto NamesUpTo(const VArray<std::string>& names, int32_t n) {
     return [data, lo](int32_t i) -> std::string_view { return data[i - lo]; };
 }
 
-}  // namespace
-
-namespace {
-
 bool nodeOrderPending = false, linkOrderPending = false, coordOrderPending = false;
 
-void EnsureNodeOrder() {
-    EnsureOrder(nodeOrderPending, NodeIndexNames, NodeIndexNumbers, NodeIndexCount);
+Index NodeIndex() {
+    return {NodeIndexNames, NodeIndexNumbers, NodeIndexCount, nodeTable, nodeOrderPending};
 }
-void EnsureLinkOrder() {
-    EnsureOrder(linkOrderPending, LinkIndexNames, LinkIndexNumbers, LinkIndexCount);
+Index LinkIndex() {
+    return {LinkIndexNames, LinkIndexNumbers, LinkIndexCount, linkTable, linkOrderPending};
 }
-void EnsureCoordOrder() {
-    EnsureOrder(coordOrderPending, CoordIndexNames, CoordIndexNumbers, CoordIndexCount);
+Index CoordIndex() {
+    return {CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable, coordOrderPending};
 }
 
 }  // namespace
 
 void BuildNodeIndex() {
-    BuildIndex(NodeCount, NamesUpTo(NodeNames, NodeCount), NodeIndexNames, NodeIndexCount, nodeTable,
-               nodeOrderPending);
+    BuildIndex(NodeCount, NamesUpTo(NodeNames, NodeCount), NodeIndex());
 }
 
 void BuildLinkIndex() {
-    BuildIndex(LinkCount, NamesUpTo(LinkNames, LinkCount), LinkIndexNames, LinkIndexCount, linkTable,
-               linkOrderPending);
+    BuildIndex(LinkCount, NamesUpTo(LinkNames, LinkCount), LinkIndex());
 }
 
 void BuildCoordIndex() {
     BuildIndex(
         CoordRecordCount, [](int32_t i) -> std::string_view { return CoordRecords(i).NodeName.str(); },
-        CoordIndexNames, CoordIndexCount, coordTable, coordOrderPending);
+        CoordIndex());
 }
 
 const VArray<int32_t>& NodeIndexOrder() {
-    EnsureNodeOrder();
+    EnsureOrder(NodeIndex());
     return NodeIndexNumbers;
 }
 const VArray<int32_t>& LinkIndexOrder() {
-    EnsureLinkOrder();
+    EnsureOrder(LinkIndex());
     return LinkIndexNumbers;
 }
 const VArray<int32_t>& CoordIndexOrder() {
-    EnsureCoordOrder();
+    EnsureOrder(CoordIndex());
     return CoordIndexNumbers;
 }
 
 int32_t SearchNodeIndex(std::string_view name) {
-    return Search(name, NodeIndexNames, NodeIndexNumbers, NodeIndexCount, nodeTable, EnsureNodeOrder);
+    return Search(name, NodeIndex());
 }
 int32_t SearchLinkIndex(std::string_view name) {
-    return Search(name, LinkIndexNames, LinkIndexNumbers, LinkIndexCount, linkTable, EnsureLinkOrder);
+    return Search(name, LinkIndex());
 }
 int32_t SearchCoordIndex(std::string_view name) {
-    return Search(name, CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable, EnsureCoordOrder);
+    return Search(name, CoordIndex());
+}
+
+int32_t AssignUpperNameFindNode(std::string& out, std::string_view name) {
+    return AssignUpperAndSearch(out, name, NodeIndex());
+}
+int32_t AssignUpperNameFindCoord(std::string& out, std::string_view name) {
+    return AssignUpperAndSearch(out, name, CoordIndex());
 }
 
 }  // namespace pelmo

@@ -47,6 +47,12 @@ std::string UpperName(const std::string& name);
 // The same written into out, its room kept.
 void AssignUpperName(std::string& out, std::string_view name);
 
+// AssignUpperName(out, name), then the look-up of out (SearchNodeIndex(out) ..), with the usual
+// name (up to 16 ASCII bytes, no outer blank) mapped once for both: for a reader that keeps
+// the upper-cased name of what it looks up.
+int32_t AssignUpperNameFindNode(std::string& out, std::string_view name);
+int32_t AssignUpperNameFindCoord(std::string& out, std::string_view name);
+
 // Sorts numbers(first .. last) by the keys they point at (keys stay in element order).
 void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t first, int32_t last);
 

@@ -370,6 +370,57 @@ TEST_F(NameIndexTest, CoordinateIndexFindsWhatTheNodeIndexFinds) {
     EXPECT_EQ(SearchCoordIndex("X"), 0);
 }
 
+TEST_F(NameIndexTest, AssignUpperNameAndFindAsTheTwoStepsDo) {
+    // The one-pass helpers give what AssignUpperName followed by the look-up gives: the same
+    // text in out and the same number, for the usual words and for the names that take the
+    // general way (blanks, NUL, accents, past 16 bytes, duplicates through the bisection).
+    const std::vector<std::string> names = {"J1",
+                                            "j2",
+                                            "JUNCTION-12345",
+                                            "junction-12345",
+                                            "ABCDEFGHIJKLMNOP",
+                                            "ABCDEFGHIJKLMNOPQ",
+                                            "\xE9T\xE9",
+                                            std::string("NU\0L", 4),
+                                            "PADDED  ",
+                                            "A"};
+    SetNetwork(names, {}, {});
+    BuildNodeIndex();
+    CoordRecordCount = int32_t(names.size());
+    CoordRecords.ReDim(1, CoordRecordCount);
+    for (int32_t i = 1; i <= CoordRecordCount; ++i) CoordRecords(i).NodeName = names[std::size_t(i - 1)];
+    BuildCoordIndex();
+    const std::vector<std::string> words = {"j1",
+                                            "J2",
+                                            "Junction-12345",
+                                            "abcdefghijklmnop",
+                                            "abcdefghijklmnopq",
+                                            "abcdefghijklmnopqr",
+                                            "\xE9t\xE9",
+                                            std::string("nu\0L", 4),
+                                            std::string("NU\0", 3),
+                                            "NU",
+                                            "padded",
+                                            " padded ",
+                                            "  a",
+                                            "a",
+                                            "",
+                                            "J3",
+                                            "\xC0"};
+    for (const std::string& word : words) {
+        std::string expectedText;
+        AssignUpperName(expectedText, word);
+        const int32_t node = SearchNodeIndex(expectedText), coord = SearchCoordIndex(expectedText);
+        std::string out = "some earlier text";
+        EXPECT_EQ(AssignUpperNameFindNode(out, word), node) << word;
+        EXPECT_EQ(out, expectedText) << word;
+        out.clear();
+        EXPECT_EQ(AssignUpperNameFindCoord(out, word), coord) << word;
+        EXPECT_EQ(out, expectedText) << word;
+    }
+    EXPECT_GT(SearchNodeIndex("JUNCTION-12345"), 0);
+}
+
 TEST_F(NameIndexTest, QuickSortIndexSortsOnlyTheRangeGiven) {
     VArray<std::string> keys(1, 5);
     VArray<int32_t> numbers(1, 5);
