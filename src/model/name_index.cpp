@@ -177,10 +177,17 @@ struct FormedKey {
     return true;
 }
 
+// The key of any name, held until the next call.
+[[gnu::noinline]] FormedKey FormGeneralKey(std::string_view name) {
+    thread_local std::string spill;
+    AssignKey(spill, name);
+    return {spill, Pack(spill.data(), spill.size())};
+}
+
 // The key of a name (AssignKey's rules): the usual short ASCII name mapped into buf (16
-// bytes), any other written into spill. In line where it is called: it is most of a
+// bytes), any other formed by FormGeneralKey. In line where it is called: it is most of a
 // look-up's work.
-[[gnu::always_inline]] inline FormedKey FormKey(std::string_view name, char* buf, std::string& spill) {
+[[gnu::always_inline]] inline FormedKey FormKey(std::string_view name, char* buf) {
     const char* begin = name.data();
     const char* end = begin + name.size();
     while (begin < end && *begin == ' ') ++begin;
@@ -188,8 +195,7 @@ struct FormedKey {
     const std::size_t n = std::size_t(end - begin);
     Packed key;
     if (ShortAsciiKey(begin, n, buf, key)) return {std::string_view(buf, n), key};
-    AssignKey(spill, name);
-    return {spill, Pack(spill.data(), spill.size())};
+    return FormGeneralKey(name);
 }
 
 // out set to the n bytes at buf (n up to 16), its room kept: overlapping words, no call.
@@ -343,11 +349,10 @@ void BuildIndex(int32_t n, NameOf nameOf, const Index& index) {
     bool same = count == n && keys.LBound() == 1 && keys.UBound() == n && table.Serves(keys, n);
     count = n;
     char buf[16];
-    thread_local std::string spill;
     if (same) {
         std::string* const keyData = keys.Storage().data();
         for (int32_t i = 1; i <= n; ++i) {
-            const FormedKey key = FormKey(nameOf(i), buf, spill);
+            const FormedKey key = FormKey(nameOf(i), buf);
             if (!SameKey(keyData[i - 1], key)) {
                 keyData[i - 1].assign(key.text);
                 same = false;
@@ -361,7 +366,7 @@ void BuildIndex(int32_t n, NameOf nameOf, const Index& index) {
         store.reserve(std::size_t(n));
         table.Reset(store.data(), n);
         for (int32_t i = 1; i <= n; ++i) {
-            const FormedKey key = FormKey(nameOf(i), buf, spill);
+            const FormedKey key = FormKey(nameOf(i), buf);
             store.emplace_back(key.text);
             table.Insert(key, i);
         }
@@ -431,13 +436,13 @@ int32_t Middle(int32_t lo, int32_t hi) {
 
 [[gnu::always_inline]] inline int32_t Search(std::string_view name, const Index& index) {
     char buf[16];
-    thread_local std::string spill;
-    return FindKey(FormKey(name, buf, spill), index);
+    return FindKey(FormKey(name, buf), index);
 }
 
 // AssignUpperName(out, name) and Search(out): a word of up to 16 ASCII bytes, the usual
 // name, is mapped once for both.
-int32_t AssignUpperAndSearch(std::string& out, std::string_view name, const Index& index) {
+[[gnu::always_inline]] inline int32_t AssignUpperAndSearch(std::string& out, std::string_view name,
+                                                           const Index& index) {
     const std::size_t n = name.size();
     char buf[16];
     Packed key;
@@ -670,60 +675,56 @@ auto NamesUpTo(const VArray<std::string>& names, int32_t n) {
 
 bool nodeOrderPending = false, linkOrderPending = false, coordOrderPending = false;
 
-Index NodeIndex() {
-    return {NodeIndexNames, NodeIndexNumbers, NodeIndexCount, nodeTable, nodeOrderPending};
-}
-Index LinkIndex() {
-    return {LinkIndexNames, LinkIndexNumbers, LinkIndexCount, linkTable, linkOrderPending};
-}
-Index CoordIndex() {
-    return {CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable, coordOrderPending};
-}
+// Constant, so that code in line addresses the arrays directly.
+constexpr Index kNodeIndex{NodeIndexNames, NodeIndexNumbers, NodeIndexCount, nodeTable, nodeOrderPending};
+constexpr Index kLinkIndex{LinkIndexNames, LinkIndexNumbers, LinkIndexCount, linkTable, linkOrderPending};
+constexpr Index kCoordIndex{CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable,
+                            coordOrderPending};
 
 }  // namespace
 
 void BuildNodeIndex() {
-    BuildIndex(NodeCount, NamesUpTo(NodeNames, NodeCount), NodeIndex());
+    BuildIndex(NodeCount, NamesUpTo(NodeNames, NodeCount), kNodeIndex);
 }
 
 void BuildLinkIndex() {
-    BuildIndex(LinkCount, NamesUpTo(LinkNames, LinkCount), LinkIndex());
+    BuildIndex(LinkCount, NamesUpTo(LinkNames, LinkCount), kLinkIndex);
 }
 
 void BuildCoordIndex() {
     BuildIndex(
         CoordRecordCount, [](int32_t i) -> std::string_view { return CoordRecords(i).NodeName.str(); },
-        CoordIndex());
+        kCoordIndex);
 }
 
 const VArray<int32_t>& NodeIndexOrder() {
-    EnsureOrder(NodeIndex());
+    EnsureOrder(kNodeIndex);
     return NodeIndexNumbers;
 }
 const VArray<int32_t>& LinkIndexOrder() {
-    EnsureOrder(LinkIndex());
+    EnsureOrder(kLinkIndex);
     return LinkIndexNumbers;
 }
 const VArray<int32_t>& CoordIndexOrder() {
-    EnsureOrder(CoordIndex());
+    EnsureOrder(kCoordIndex);
     return CoordIndexNumbers;
 }
 
 int32_t SearchNodeIndex(std::string_view name) {
-    return Search(name, NodeIndex());
+    return Search(name, kNodeIndex);
 }
 int32_t SearchLinkIndex(std::string_view name) {
-    return Search(name, LinkIndex());
+    return Search(name, kLinkIndex);
 }
 int32_t SearchCoordIndex(std::string_view name) {
-    return Search(name, CoordIndex());
+    return Search(name, kCoordIndex);
 }
 
 int32_t AssignUpperNameFindNode(std::string& out, std::string_view name) {
-    return AssignUpperAndSearch(out, name, NodeIndex());
+    return AssignUpperAndSearch(out, name, kNodeIndex);
 }
 int32_t AssignUpperNameFindCoord(std::string& out, std::string_view name) {
-    return AssignUpperAndSearch(out, name, CoordIndex());
+    return AssignUpperAndSearch(out, name, kCoordIndex);
 }
 
 }  // namespace pelmo
