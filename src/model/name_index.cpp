@@ -367,7 +367,12 @@ void BuildIndex(int32_t n, NameOf nameOf, const Index& index) {
         table.Reset(store.data(), n);
         for (int32_t i = 1; i <= n; ++i) {
             const FormedKey key = FormKey(nameOf(i), buf);
-            store.emplace_back(key.text);
+            if (key.text.data() == buf && key.text.size() < 16) {
+                // A fixed 15 bytes are copied in line; the string is then cut to the key.
+                store.emplace_back(buf, 15).resize(key.text.size());
+            } else {
+                store.emplace_back(key.text);
+            }
             table.Insert(key, i);
         }
     }
