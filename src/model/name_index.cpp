@@ -213,11 +213,6 @@ struct FormedKey {
     }
 }
 
-inline bool SameKey(const std::string& stored, const FormedKey& key) {
-    const std::size_t n = stored.size();
-    return n == key.text.size() && Pack(stored.data(), n) == key.packed && (n < 16 || stored == key.text);
-}
-
 inline uint64_t KeyHash(const FormedKey& key) {
     constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull, kMul2 = 0xC2B2AE3D27D4EB4Full;
     uint64_t h = key.packed.w0 * kMul ^ key.packed.w1 * kMul2;  // the slot is taken from the top bits
@@ -230,36 +225,54 @@ inline uint64_t KeyHash(const FormedKey& key) {
     return h;
 }
 
-// A hash table beside each sorted index, so that a look-up costs one key and one probe or
-// two instead of a bisection of string comparisons. A slot holds a key's packed words and its
-// element number; a negative number marks a key that several elements share, whose look-up
-// goes through the bisection, so that the same one of them is found as always. Keys past 16
-// bytes are compared whole in the key array.
+// The text of a key of up to 16 bytes from its packed words: its bytes are the words' bytes up
+// to the first zero.
+inline std::size_t PackedSize(const Packed& p) {
+    const auto bytes = [](uint64_t w) { return w == 0 ? 0 : 8 - std::size_t(std::countl_zero(w)) / 8; };
+    const std::size_t first = bytes(p.w0);
+    return first < 8 ? first : 8 + bytes(p.w1);
+}
+
+// The keys of one build and a hash table over them, so that a look-up costs one key and one
+// probe or two instead of a bisection of string comparisons. The keys are held in element
+// order as packed words (the texts of keys past 16 bytes beside them) and written into the
+// index's key array only when something reads that (WriteKeys). A slot holds a key's packed
+// words, its size and its element number; a negative number marks a key that several
+// elements share, whose look-up goes through the bisection, so that the same one of them is
+// found as always.
 struct KeyTable {
     struct Slot {
         Packed packed;
         int32_t number = 0;
+        uint32_t size = 0;
     };
     std::vector<Slot> slots;
     int shift = 64;
-    const std::string* keys = nullptr;  // the key array it was built over
-    int32_t count = -1;
+    int32_t count = -1;  // the elements of the last build
+    std::vector<Packed> elements;
+    std::vector<std::pair<int32_t, std::string>> longKeys;  // by rising element number
+    bool keysPending = false;                               // the key array is not yet written
 
-    void Reset(const std::string* keyData, int32_t n) {
+    void Reset(int32_t n) {
         std::size_t size = 16;
         shift = 60;
         while (size < std::size_t(n) * 2) size *= 2, --shift;
         slots.assign(size, Slot{});
-        keys = keyData;
         count = n;
+        elements.clear();
+        elements.reserve(std::size_t(n));
+        longKeys.clear();
+        keysPending = true;
     }
-    // Element i's key; the keys of elements 1 .. i - 1 in the key array already.
-    [[gnu::always_inline]] void Insert(const FormedKey& key, int32_t i) {
+    // Element i's key, i one past the elements added so far.
+    [[gnu::always_inline]] void Add(const FormedKey& key, int32_t i) {
+        elements.push_back(key.packed);
+        if (key.text.size() > 16) longKeys.emplace_back(i, key.text);
         const std::size_t mask = slots.size() - 1;
         for (std::size_t s = std::size_t(KeyHash(key) >> shift);; s = (s + 1) & mask) {
             Slot& slot = slots[s];
             if (slot.number == 0) {
-                slot = {key.packed, i};
+                slot = {key.packed, i, uint32_t(key.text.size())};
                 return;
             }
             if (Holds(slot, key)) {
@@ -268,18 +281,7 @@ struct KeyTable {
             }
         }
     }
-    void Build(const VArray<std::string>& keyArray, int32_t n) {
-        const std::string* const keyData = keyArray.Storage().data();
-        Reset(keyData, n);
-        for (int32_t i = 1; i <= n; ++i) {
-            const std::string& key = keyData[i - 1];
-            Insert({key, Pack(key.data(), key.size())}, i);
-        }
-    }
-    bool Serves(const VArray<std::string>& keyArray, int32_t n) const {
-        return count == n && keys == keyArray.Storage().data() && keyArray.LBound() == 1 &&
-               keyArray.UBound() >= n;
-    }
+    bool Serves(int32_t n) const { return n > 0 && count == n; }
     // The element number of key; 0 when absent; -1 when the key is shared.
     [[gnu::always_inline]] int32_t Find(const FormedKey& key) const {
         const std::size_t mask = slots.size() - 1;
@@ -289,11 +291,40 @@ struct KeyTable {
             if (Holds(slot, key)) return slot.number > 0 ? slot.number : -1;
         }
     }
+    // Element i's key is key.
+    bool Same(int32_t i, const FormedKey& key) const {
+        if (elements[std::size_t(i - 1)] != key.packed) return false;
+        // Shorter keys hold a zero in their words and compare whole as them.
+        return key.text.size() < 16 || KeyText(i) == key.text;
+    }
+    std::string KeyText(int32_t i) const {
+        const Packed& p = elements[std::size_t(i - 1)];
+        const std::size_t size = PackedSize(p);
+        if (size == 16)
+            if (const std::string* text = LongKey(i)) return *text;
+        char buf[16];
+        Store8(buf, p.w0);
+        Store8(buf + 8, p.w1);
+        return std::string(buf, size);
+    }
+    // keys(1 .. count) written from the keys held.
+    void WriteKeys(VArray<std::string>& keys) const {
+        std::vector<std::string>& store = keys.Storage();
+        keys.ReDim(1, 0);
+        store.reserve(std::size_t(count));
+        for (int32_t i = 1; i <= count; ++i) store.push_back(KeyText(i));
+    }
 
 private:
+    [[gnu::noinline]] const std::string* LongKey(int32_t i) const {
+        const auto at =
+            std::lower_bound(longKeys.begin(), longKeys.end(), i,
+                             [](const auto& entry, int32_t number) { return entry.first < number; });
+        return at != longKeys.end() && at->first == i ? &at->second : nullptr;
+    }
     bool Holds(const Slot& slot, const FormedKey& key) const {
-        return slot.packed == key.packed &&
-               (key.text.size() < 16 || keys[std::abs(slot.number) - 1] == key.text);
+        return slot.packed == key.packed && slot.size == key.text.size() &&
+               (slot.size <= 16 || *LongKey(std::abs(slot.number)) == key.text);
     }
 };
 
@@ -332,11 +363,19 @@ struct Index {
     bool& orderPending;  // the numbers are to be sorted before they are read
 };
 
-// The numbers are not sorted here but when a look-up or a reader of the order needs them
-// (EnsureOrder): an open builds the indexes several times and mostly looks up through the table.
+// The index's key array written from the keys of the last build, if it is not yet.
+void EnsureKeys(const Index& index) {
+    KeyTable& table = index.table;
+    if (!table.keysPending) return;
+    table.keysPending = false;
+    if (table.Serves(index.count)) table.WriteKeys(index.keys);
+}
+
+// Neither the key array nor the numbers are written here, but when a look-up or a reader
+// needs them (EnsureKeys, EnsureOrder): an open builds the indexes several times and looks up
+// through the table.
 template <class NameOf>
 void BuildIndex(int32_t n, NameOf nameOf, const Index& index) {
-    VArray<std::string>& keys = index.keys;
     int32_t& count = index.count;
     KeyTable& table = index.table;
     if (n <= 0) {
@@ -346,35 +385,13 @@ void BuildIndex(int32_t n, NameOf nameOf, const Index& index) {
     SetStatusText(Str(1856), 0);  // "Indexing..."
     // Rebuilt over the names it was built from (a reader builds it before each section), the
     // keys, the table and the order stand: only the keys are formed again to see that.
-    bool same = count == n && keys.LBound() == 1 && keys.UBound() == n && table.Serves(keys, n);
+    bool same = count == n && table.Serves(n);
     count = n;
     char buf[16];
-    if (same) {
-        std::string* const keyData = keys.Storage().data();
-        for (int32_t i = 1; i <= n; ++i) {
-            const FormedKey key = FormKey(nameOf(i), buf);
-            if (!SameKey(keyData[i - 1], key)) {
-                keyData[i - 1].assign(key.text);
-                same = false;
-            }
-        }
-        if (!same) table.Build(keys, n);
-    } else {
-        // Formed afresh in place: each key constructed once, the table filled as they come.
-        std::vector<std::string>& store = keys.Storage();
-        keys.ReDim(1, 0);
-        store.reserve(std::size_t(n));
-        table.Reset(store.data(), n);
-        for (int32_t i = 1; i <= n; ++i) {
-            const FormedKey key = FormKey(nameOf(i), buf);
-            if (key.text.data() == buf && key.text.size() < 16) {
-                // A fixed 15 bytes are copied in line; the string is then cut to the key.
-                store.emplace_back(buf, 15).resize(key.text.size());
-            } else {
-                store.emplace_back(key.text);
-            }
-            table.Insert(key, i);
-        }
+    for (int32_t i = 1; same && i <= n; ++i) same = table.Same(i, FormKey(nameOf(i), buf));
+    if (!same) {
+        table.Reset(n);
+        for (int32_t i = 1; i <= n; ++i) table.Add(FormKey(nameOf(i), buf), i);
     }
     SetStatusText(Str(1857), 0);  // "Sorting..."
     index.orderPending = true;
@@ -387,6 +404,7 @@ void EnsureOrder(const Index& index) {
     index.orderPending = false;
     const int32_t count = index.count;
     if (count <= 0) return;
+    EnsureKeys(index);
     if (index.numbers.LBound() == 1 && index.numbers.UBound() == count && index.keys.LBound() == 1 &&
         index.keys.UBound() >= count && InKeyOrder(index.keys, index.numbers))
         return;
@@ -431,11 +449,12 @@ int32_t Middle(int32_t lo, int32_t hi) {
 // share, through the bisection, the only part that reads the numbers.
 [[gnu::always_inline]] inline int32_t FindKey(const FormedKey& key, const Index& index) {
     const int32_t count = index.count;
-    if (count > 0 && index.table.Serves(index.keys, count)) {
+    if (index.table.Serves(count)) {
         const int32_t found = index.table.Find(key);
         if (found >= 0) return found;
     }
     EnsureOrder(index);
+    EnsureKeys(index);
     return Bisect(key.text, index.keys, index.numbers, count);
 }
 
@@ -700,6 +719,19 @@ void BuildCoordIndex() {
     BuildIndex(
         CoordRecordCount, [](int32_t i) -> std::string_view { return CoordRecords(i).NodeName.str(); },
         kCoordIndex);
+}
+
+const VArray<std::string>& NodeIndexKeys() {
+    EnsureKeys(kNodeIndex);
+    return NodeIndexNames;
+}
+const VArray<std::string>& LinkIndexKeys() {
+    EnsureKeys(kLinkIndex);
+    return LinkIndexNames;
+}
+const VArray<std::string>& CoordIndexKeys() {
+    EnsureKeys(kCoordIndex);
+    return CoordIndexNames;
 }
 
 const VArray<int32_t>& NodeIndexOrder() {

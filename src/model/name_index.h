@@ -4,9 +4,10 @@
 // is element i's name upper-cased and trimmed) and a permutation of the element numbers in
 // key order, so a look-up is a bisection. The order is byte by byte, no regional collation:
 // look-up ignores the case of ASCII letters and leading and trailing blanks, nothing else.
-// A hash table beside each index answers most look-ups; the numbers are sorted only when a
-// look-up needs the bisection (a name several elements share) or a reader asks for the order
-// (NodeIndexOrder ..): the arrays NodeIndexNumbers .. are in key order only after that.
+// A hash table beside each index answers most look-ups. The key arrays are written and the
+// numbers sorted only when a look-up needs the bisection (a name several elements share) or
+// a reader asks for them (NodeIndexKeys, NodeIndexOrder ..): the arrays NodeIndexNames,
+// NodeIndexNumbers .. are current only after that.
 //
 // An index is rebuilt as a whole after the names it covers changed: adding, removing or
 // renaming elements leaves it stale until its Build function runs again.
@@ -22,6 +23,10 @@ void BuildNodeIndex();   // over NodeNames() 1 .. NodeCount
 void BuildLinkIndex();   // over LinkNames() 1 .. LinkCount
 void BuildCoordIndex();  // over CoordRecords() 1 .. CoordRecordCount
 
+// The keys 1 .. count of an index in element order.
+const VArray<std::string>& NodeIndexKeys();
+const VArray<std::string>& LinkIndexKeys();
+const VArray<std::string>& CoordIndexKeys();
 // The numbers 1 .. count of an index in key order (equal keys in element order).
 const VArray<int32_t>& NodeIndexOrder();
 const VArray<int32_t>& LinkIndexOrder();

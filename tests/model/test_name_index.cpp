@@ -24,9 +24,9 @@ TEST_F(NameIndexTest, KeysStayInElementOrderAndNumbersAreSorted) {
     SetNetwork({"B", "A", "C"}, {}, {});
     BuildNodeIndex();
     ASSERT_EQ(NodeIndexCount, 3);
-    EXPECT_EQ(NodeIndexNames(1), "B");
-    EXPECT_EQ(NodeIndexNames(2), "A");
-    EXPECT_EQ(NodeIndexNames(3), "C");
+    EXPECT_EQ(NodeIndexKeys()(1), "B");
+    EXPECT_EQ(NodeIndexKeys()(2), "A");
+    EXPECT_EQ(NodeIndexKeys()(3), "C");
     EXPECT_EQ(NodeIndexOrder()(1), 2);
     EXPECT_EQ(NodeIndexOrder()(2), 1);
     EXPECT_EQ(NodeIndexOrder()(3), 3);
@@ -76,7 +76,7 @@ TEST_F(NameIndexTest, OrderIsByteOrderNotCollation) {
     SetNetwork({"_X", "\xC0", "B", "a", "AB", "A"}, {}, {});
     BuildNodeIndex();
     std::vector<std::string> sorted;
-    for (int32_t i = 1; i <= NodeIndexCount; ++i) sorted.push_back(NodeIndexNames(NodeIndexOrder()(i)));
+    for (int32_t i = 1; i <= NodeIndexCount; ++i) sorted.push_back(NodeIndexKeys()(NodeIndexOrder()(i)));
     EXPECT_EQ(sorted, (std::vector<std::string>{"A", "A", "AB", "B", "_X", "\xC0"}));
 }
 
@@ -86,7 +86,7 @@ TEST_F(NameIndexTest, NamesThatShareTheirFirstSixteenBytesSortByTheRest) {
     SetNetwork(names, {}, {});
     BuildNodeIndex();
     std::vector<std::string> sorted;
-    for (int32_t i = 1; i <= NodeIndexCount; ++i) sorted.push_back(NodeIndexNames(NodeIndexOrder()(i)));
+    for (int32_t i = 1; i <= NodeIndexCount; ++i) sorted.push_back(NodeIndexKeys()(NodeIndexOrder()(i)));
     EXPECT_EQ(sorted,
               (std::vector<std::string>{"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPA",
                                         "ABCDEFGHIJKLMNOPB", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQR"}));
@@ -151,7 +151,25 @@ TEST_F(NameIndexTest, LookUpsAroundTheSixteenByteKeys) {
     EXPECT_EQ(FindLinkIndex("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"), 0);
     EXPECT_EQ(FindLinkIndex("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456788"), 8);
     EXPECT_EQ(FindLinkIndex("abcdefghijklmnopqr"), 2);
-    for (int32_t i = 1; i <= LinkCount; ++i) EXPECT_EQ(LinkIndexNames(i), IndexKey(LinkNames(i)));
+    for (int32_t i = 1; i <= LinkCount; ++i) EXPECT_EQ(LinkIndexKeys()(i), IndexKey(LinkNames(i)));
+}
+
+TEST_F(NameIndexTest, KeysAreThoseOfTheLastBuild) {
+    // The key array is written when it is asked for, from the names as they were at the
+    // build, long keys included; after the model is reset it stays empty.
+    SetNetwork({"n1", "LONGER-THAN-SIXTEEN-BYTES", "N3"}, {}, {});
+    BuildNodeIndex();
+    NodeNames(1) = "CHANGED";
+    NodeNames(2) = "ALSO CHANGED";
+    EXPECT_EQ(NodeIndexKeys().Storage(), (std::vector<std::string>{"N1", "LONGER-THAN-SIXTEEN-BYTES", "N3"}));
+    EXPECT_EQ(FindNodeIndex("longer-than-sixteen-bytes"), 2);
+    EXPECT_EQ(FindNodeIndex("CHANGED"), 0);
+    BuildNodeIndex();
+    EXPECT_EQ(NodeIndexKeys().Storage(), (std::vector<std::string>{"CHANGED", "ALSO CHANGED", "N3"}));
+    BuildNodeIndex();  // over the same names again: nothing to write
+    ResetModelState();
+    EXPECT_EQ(NodeIndexKeys().UBound(), 0);
+    EXPECT_EQ(FindNodeIndex("N3"), 0);
 }
 
 TEST_F(NameIndexTest, DuplicateNamesGiveOneOfTheirNumbers) {
@@ -160,7 +178,7 @@ TEST_F(NameIndexTest, DuplicateNamesGiveOneOfTheirNumbers) {
     int32_t found = FindLinkIndex("X");
     EXPECT_TRUE(found == 1 || found == 3) << found;
     // Duplicates lie next to each other in the sorted order, where the input check finds them.
-    EXPECT_EQ(LinkIndexNames(LinkIndexOrder()(2)), LinkIndexNames(LinkIndexOrder()(3)));
+    EXPECT_EQ(LinkIndexKeys()(LinkIndexOrder()(2)), LinkIndexKeys()(LinkIndexOrder()(3)));
 }
 
 TEST_F(NameIndexTest, EmptyNetworkAfterAnotherOne) {
@@ -239,11 +257,11 @@ void ExpectIndexAsReference(const std::vector<std::string>& names) {
         std::vector<int32_t> found(names.size());
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::string key = UCase(CleanString(names[i], false));
-            EXPECT_EQ(NodeIndexNames(int32_t(i + 1)), key);
+            EXPECT_EQ(NodeIndexKeys()(int32_t(i + 1)), key);
             if (key.empty()) continue;
             found[i] = FindNodeIndex(names[i]);
             ASSERT_GT(found[i], 0) << names[i];
-            EXPECT_EQ(NodeIndexNames(found[i]), key) << names[i];  // a duplicate gives one of its numbers
+            EXPECT_EQ(NodeIndexKeys()(found[i]), key) << names[i];  // a duplicate gives one of its numbers
         }
         EXPECT_EQ(NodeIndexOrder().Storage(), ReferenceOrder(names));
         if (!earlier.empty()) {
