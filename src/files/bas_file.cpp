@@ -153,8 +153,6 @@ private:
     int32_t AddLink();
     void DropLink(int32_t l);
     void UpdateExtents(double x, double y, double ground);
-    // The node number of an end node of the link being read; 0 (after the problem) when none.
-    int32_t FindEnd(const std::string& name, int32_t code);
     // Adds the link of the current line with its names and end nodes. 0 when an end node is
     // unknown: the problem has been raised and the link is not kept.
     int32_t StartLink(int32_t notFoundCode);
@@ -309,16 +307,6 @@ void BasReader::UpdateExtents(double x, double y, double ground) {
     if (z > groundMax_) groundMax_ = z;
 }
 
-int32_t BasReader::FindEnd(const std::string& name, int32_t code) {
-    // A word holds no blank to trim.
-    const int32_t node = SearchNodeIndex(name);
-    if (node == 0) {
-        searchName_ = name;
-        Problem(code);
-    }
-    return node;
-}
-
 int32_t BasReader::StartLink(int32_t notFoundCode) {
     const int32_t l = AddLink();
     std::string& name = LinkNames(l);
@@ -326,11 +314,12 @@ int32_t BasReader::StartLink(int32_t notFoundCode) {
     std::string& end2 = LinkNode2Names(l);
     AssignUpperName(name, W(1));
     if (name.size() > 16) ShowBasSectionError(section_, W(1));
-    AssignUpperName(end1, W(2));
-    AssignUpperName(end2, W(3));
-    const int32_t a = FindEnd(end1, notFoundCode);
-    const int32_t b = a ? FindEnd(end2, notFoundCode) : 0;
+    // A word holds no blank to trim.
+    const int32_t a = AssignUpperNameFindNode(end1, W(2));
+    const int32_t b = AssignUpperNameFindNode(end2, W(3));
     if (!a || !b) {
+        searchName_ = a ? end2 : end1;
+        Problem(notFoundCode);
         DropLink(l);
         return 0;
     }
@@ -386,8 +375,7 @@ bool BasReader::Consumption() {
         ++JunctionCount;
         // Named in place: a node that is not kept is cleared again.
         std::string& name = NodeNames(n);
-        AssignUpperName(name, W(1));
-        const int32_t r = SearchCoordIndex(name);
+        const int32_t r = AssignUpperNameFindCoord(name, W(1));
         const int32_t announced = SafeInteger(words_, 2);
         bool kept = r != 0;
         if (!kept) {
@@ -451,8 +439,7 @@ bool BasReader::TanksSection() {
         const int32_t n = AddNode();
         ++TankCount;
         std::string& name = NodeNames(n);
-        AssignUpperName(name, W(1));
-        const int32_t r = SearchCoordIndex(name);
+        const int32_t r = AssignUpperNameFindCoord(name, W(1));
         if (r == 0) {
             Problem(2001);
             DropNode(n);
