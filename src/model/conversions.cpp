@@ -498,32 +498,40 @@ bool ReadPointDigits(std::string_view word, PointDigits& d) {
 }
 
 // The usual point word, "[+-]digits.digits" of at most 15 digits whose value is 0 or at least
-// 1E-4, in one short pass: ReadPointDigits takes it, and its digits as one whole number
+// 1E-4, sixteen bytes at a time: ReadPointDigits takes it, and its digits as one whole number
 // divided once by the power of ten of its decimals give the value PointDigitsValue gives (the
-// same quotient of numbers held exactly, rounded once). False for any other word.
-bool ShortPointValue(std::string_view word, double& value) {
-    const char* p = word.data();
-    const char* const end = p + word.size();
-    const bool negative = p < end && *p == '-';
-    if (p < end && (*p == '+' || *p == '-')) ++p;
-    if (end - p > 16) return false;
-    uint64_t digits = 0;
-    const char* point = nullptr;
-    for (const char* q = p; q < end; ++q) {
-        const unsigned d = unsigned(*q - '0');
-        if (d < 10)
-            digits = digits * 10 + d;
-        else if (*q == '.' && point == nullptr)
-            point = q;
+// same quotient of numbers held exactly, rounded once). False for any other word. The word
+// runs from start to end in the line, whose first `size` bytes may be read.
+bool ShortPointValue(const char* line, std::size_t size, std::size_t start, std::size_t end, double& value) {
+    const char* p = line + start;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    const std::size_t n = std::size_t(line + end - p);
+    if (n > 16) return false;
+    // The word's last sixteen bytes, '0' before it.
+    bytes8::Block16 b;
+    if (end >= 16) {
+        b = bytes8::LastBytes(bytes8::Load16(line + end - 16), unsigned(n));
+    } else {
+        char padded[32];
+        std::memset(padded, '0', 16);
+        if (size - std::size_t(p - line) >= 16)
+            std::memcpy(padded + 16, p, 16);
         else
-            return false;
+            std::memcpy(padded + 16, p, n);
+        b = bytes8::Load16(padded + n);
     }
-    if (point == nullptr) return false;
+    const uint32_t points = bytes8::BitsEqualTo(b, '.');
+    if (points == 0) return false;
+    const unsigned point = unsigned(std::countr_zero(points));
+    b = bytes8::DropByte(b, point);
+    if (bytes8::DigitBits(b) != 0xffff) return false;  // another point, or no digit
+    const uint64_t digits = bytes8::DigitsValue(b);
     if (digits == 0) {
         value = 0.0;  // rewritten as "0", without its sign
         return true;
     }
-    const std::ptrdiff_t decimals = end - point - 1;
+    const unsigned decimals = 15 - point;
     static constexpr uint64_t kTenThousandths[] = {
         1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
     if (decimals > 4 && digits < kTenThousandths[decimals - 4]) return false;  // below 1E-4
@@ -613,6 +621,7 @@ void LineWords::SplitSpans(std::string_view line, bool keepText) {
     failed_ = kNoFailure;
     comment_ = {};
     line_ = line.data();
+    lineSize_ = line.size();
     // The line in blocks of 64 bytes, each marked at once; the words are the runs of bytes
     // that separate nothing, their starts and ends read from the block's bits. A word may go
     // on from one block into the next. Only the bytes before the first ";" hold words.
@@ -652,28 +661,27 @@ void LineWords::SplitSpans(std::string_view line, bool keepText) {
             last = true;
         }
         const uint64_t follows = bits << 1 | carry;  // the bytes after a byte of a word
-        uint64_t begins = bits & ~follows;
-        uint64_t stops = ~bits & follows;
-        const uint64_t pointBits = keepText ? 0 : m.points & bits;
-        // Points before the first word begun here belong to the word from the block before.
-        if (carry != 0 && (pointBits & ((begins & (~begins + 1)) - 1)) != 0 && kinds[count - 1] == kAsIs) {
-            kinds[count - 1] = kPoint;
-            points[pointCount++] = count - 1;
-        }
         carry = bits >> 63;
-        while (begins != 0) {
-            const uint64_t first = begins & (~begins + 1);
-            begins ^= first;
-            // The word's bytes lie below the next start (or the block's end).
-            const bool point = (pointBits & ((begins & (~begins + 1)) - first)) != 0;
-            starts[count] = uint32_t(at) + uint32_t(std::countr_zero(first));
-            kinds[count] = point ? kPoint : kAsIs;
-            points[pointCount] = count;
-            pointCount += point;
-            ++count;
+        const int32_t before = count;
+        for (uint64_t begins = bits & ~follows; begins != 0; begins &= begins - 1) {
+            starts[count] = uint32_t(at) + uint32_t(std::countr_zero(begins));
+            kinds[count++] = kAsIs;
         }
-        for (; stops != 0; stops &= stops - 1)
+        for (uint64_t stops = ~bits & follows; stops != 0; stops &= stops - 1)
             ends[ended++] = uint32_t(at) + uint32_t(std::countr_zero(stops));
+        if (!keepText) {
+            // Each point marks the last word begun at or before it (the one from the block
+            // before when none begins here before it).
+            int32_t k = before - 1;
+            for (uint64_t marks = m.points & bits; marks != 0; marks &= marks - 1) {
+                const uint32_t place = uint32_t(at) + uint32_t(std::countr_zero(marks));
+                while (k + 1 < count && starts[k + 1] <= place) ++k;
+                if (kinds[k] == kAsIs) {
+                    kinds[k] = kPoint;
+                    points[pointCount++] = k;
+                }
+            }
+        }
         if (last) break;
     }
     if (carry != 0) ends[ended] = uint32_t(size);
@@ -701,24 +709,34 @@ void LineWords::Split(std::string_view line, bool keepText) {
     if (pointCount_ == 0) return;
     // The symbol as it is when the line is read, as SplitLine's rewritten text has it.
     const std::string& decimal = Regional().decimal;
-    if (decimal_ != decimal) decimal_ = decimal;
+    if (decimal_.size() != decimal.size() ||
+        (decimal.size() == 1 ? decimal_[0] != decimal[0] : decimal_ != decimal))
+        decimal_ = decimal;
     pointValues_ = decimal_.size() == 1 && !IsDigit(decimal_[0]);
-    for (int32_t p = 0; p < pointCount_; ++p) {
-        const std::size_t k = std::size_t(points_[std::size_t(p)]);
-        textReady_[k] = false;
-        const std::string_view word = Raw(k);
-        if (decimal_.size() <= 8 && ShortPointValue(word, values_[k])) {
-            kinds_[k] = kPointDecimal;
+    const bool shortDecimal = decimal_.size() <= 8;
+    const uint32_t* const starts = starts_.data();
+    const uint32_t* const ends = ends_.data();
+    const int32_t* const points = points_.data();
+    Kind* const kinds = kinds_.data();
+    double* const values = values_.data();
+    uint8_t* const ready = textReady_.data();
+    const int32_t pointCount = pointCount_;
+    for (int32_t p = 0; p < pointCount; ++p) {
+        const std::size_t k = std::size_t(points[p]);
+        ready[k] = false;
+        if (shortDecimal && ShortPointValue(line_, lineSize_, starts[k], ends[k], values[k])) {
+            kinds[k] = kPointDecimal;
             continue;
         }
+        const std::string_view word = Raw(k);
         PointDigits digits;
-        if (ReadPointDigits(word, digits) && (digits.mantissa == 0 || decimal_.size() <= 8)) {
-            kinds_[k] = kPointDecimal;
-            values_[k] = PointDigitsValue(digits);
+        if (ReadPointDigits(word, digits) && (digits.mantissa == 0 || shortDecimal)) {
+            kinds[k] = kPointDecimal;
+            values[k] = PointDigitsValue(digits);
             continue;
         }
         // The rare word beyond the short way: rewritten now, as SplitLine does.
-        kinds_[k] = kRewritten;
+        kinds[k] = kRewritten;
         try {
             scratch_[k] = RegionalNumberText(Val(word));
         } catch (const std::overflow_error&) {

@@ -197,6 +197,7 @@ private:
     // Word k runs from starts_[k] to ends_[k] in the line. The arrays keep their room from
     // line to line; only the first count_ words and pointCount_ points are the line's.
     const char* line_ = nullptr;
+    std::size_t lineSize_ = 0;
     std::vector<uint32_t> starts_, ends_;
     std::vector<Kind> kinds_;
     std::vector<int32_t> points_;               // the words marked kPoint, 0-based
