@@ -587,20 +587,21 @@ template <bool keepText>
         return m;
     }
     const unsigned n = unsigned(size - at);
-    unsigned k = 0;
-    for (; k + 16 <= n; k += 16) MarkChunk<keepText>(m, bytes8::Load16(p + k), k, 0);
-    if (k == n) return m;
-    if (size >= 16) {
-        // The last sixteen bytes of the line, of which the first ones were marked already.
-        MarkChunk<keepText>(m, bytes8::Load16(line + size - 16), k, 16 - (n - k));
+    if (n >= 16) MarkChunk<keepText>(m, bytes8::Load16(p), 0, 0);
+    if (n >= 32) MarkChunk<keepText>(m, bytes8::Load16(p + 16), 16, 0);
+    if (n >= 48) MarkChunk<keepText>(m, bytes8::Load16(p + 32), 32, 0);
+    if (n % 16 == 0) return m;
+    if (n >= 16) {
+        // The last sixteen bytes of the line, over bytes marked already (marked alike).
+        MarkChunk<keepText>(m, bytes8::Load16(line + size - 16), n - 16, 0);
+    } else if (size >= 16) {
+        // The last bytes of the line, after the ones of the block before.
+        MarkChunk<keepText>(m, bytes8::Load16(line + size - 16), 0, 16 - n);
     } else {
+        // A short line: its bytes and zeros, which mark nothing.
         char padded[16] = {};
         std::memcpy(padded, p, n);
         MarkChunk<keepText>(m, bytes8::Load16(padded), 0, 0);
-        const uint64_t past = ~uint64_t(0) << n;
-        m.separators &= ~past;
-        m.points &= ~past;
-        m.semicolons &= ~past;
     }
     return m;
 }
