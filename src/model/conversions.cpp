@@ -618,7 +618,7 @@ std::size_t WithoutTrailingBlanks(const char* p, std::size_t n) {
 
 }  // namespace
 
-void LineWords::SplitSpans(std::string_view line, bool keepText) {
+[[gnu::always_inline]] inline void LineWords::SplitSpans(std::string_view line, bool keepText) {
     failed_ = kNoFailure;
     comment_ = {};
     line_ = line.data();

@@ -190,7 +190,8 @@ private:
         return {line_ + starts_[k], std::size_t(ends_[k] - starts_[k])};
     }
     // The words as spans, each holding a point marked kPoint (and listed); nothing read yet.
-    void SplitSpans(std::string_view line, bool keepText);
+    // Inline in conversions.cpp, its only user.
+    inline void SplitSpans(std::string_view line, bool keepText);
     std::string_view RewrittenText(std::size_t k) const;
     bool OtherNumber(std::size_t k, double& value) const;
 
