@@ -446,9 +446,18 @@ bool PlainDecimalText(std::string_view word, std::string_view decimal, std::stri
     return true;
 }
 
+// The digits of a plain decimal word written with a point: its significant digits as a
+// whole number, their count and the decimal exponent of the first.
+struct PointDigits {
+    int64_t mantissa = 0;
+    int8_t significant = 0;
+    int8_t exponent = 0;
+    bool negative = false;
+};
+
 // The words PlainDecimalText takes (whatever the symbol), read in one pass: their
 // significant digits as a whole number, with their count and exponent.
-bool ReadPointDigits(std::string_view word, LineWords::PointDigits& d) {
+bool ReadPointDigits(std::string_view word, PointDigits& d) {
     const char* p = word.data();
     const char* const end = p + word.size();
     d.negative = p < end && *p == '-';
@@ -489,32 +498,40 @@ bool ReadPointDigits(std::string_view word, LineWords::PointDigits& d) {
 }
 
 // The usual point word, "[+-]digits.digits" of at most 15 digits whose value is 0 or at least
-// 1E-4, in one short pass: ReadPointDigits takes it, and its digits as one whole number
+// 1E-4, sixteen bytes at a time: ReadPointDigits takes it, and its digits as one whole number
 // divided once by the power of ten of its decimals give the value PointDigitsValue gives (the
-// same quotient of numbers held exactly, rounded once). False for any other word.
-bool ShortPointValue(std::string_view word, double& value) {
-    const char* p = word.data();
-    const char* const end = p + word.size();
-    const bool negative = p < end && *p == '-';
-    if (p < end && (*p == '+' || *p == '-')) ++p;
-    if (end - p > 16) return false;
-    uint64_t digits = 0;
-    const char* point = nullptr;
-    for (const char* q = p; q < end; ++q) {
-        const unsigned d = unsigned(*q - '0');
-        if (d < 10)
-            digits = digits * 10 + d;
-        else if (*q == '.' && point == nullptr)
-            point = q;
+// same quotient of numbers held exactly, rounded once). False for any other word. The word
+// runs from start to end in the line, whose first `size` bytes may be read.
+bool ShortPointValue(const char* line, std::size_t size, std::size_t start, std::size_t end, double& value) {
+    const char* p = line + start;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    const std::size_t n = std::size_t(line + end - p);
+    if (n > 16) return false;
+    // The word's last sixteen bytes, '0' before it.
+    bytes8::Block16 b;
+    if (end >= 16) {
+        b = bytes8::LastBytes(bytes8::Load16(line + end - 16), unsigned(n));
+    } else {
+        char padded[32];
+        std::memset(padded, '0', 16);
+        if (size - std::size_t(p - line) >= 16)
+            std::memcpy(padded + 16, p, 16);
         else
-            return false;
+            std::memcpy(padded + 16, p, n);
+        b = bytes8::Load16(padded + n);
     }
-    if (point == nullptr) return false;
+    const uint32_t points = bytes8::BitsEqualTo(b, '.');
+    if (points == 0) return false;
+    const unsigned point = unsigned(std::countr_zero(points));
+    b = bytes8::DropByte(b, point);
+    if (bytes8::DigitBits(b) != 0xffff) return false;  // another point, or no digit
+    const uint64_t digits = bytes8::DigitsValue(b);
     if (digits == 0) {
         value = 0.0;  // rewritten as "0", without its sign
         return true;
     }
-    const std::ptrdiff_t decimals = end - point - 1;
+    const unsigned decimals = 15 - point;
     static constexpr uint64_t kTenThousandths[] = {
         1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
     if (decimals > 4 && digits < kTenThousandths[decimals - 4]) return false;  // below 1E-4
@@ -526,7 +543,7 @@ bool ShortPointValue(std::string_view word, double& value) {
 // The value that text reads as: its digits as one whole number of at most 15 digits, with
 // one exact multiplication or division by a power of ten, as the regional parse of the text
 // gives it (for a decimal symbol that is no digit). A zero is +0, as the text "0" is.
-double PointDigitsValue(const LineWords::PointDigits& d) {
+double PointDigitsValue(const PointDigits& d) {
     if (d.mantissa == 0) return 0.0;
     const int scale = d.exponent - d.significant + 1;
     const double m = double(d.mantissa);
@@ -543,133 +560,209 @@ int32_t WordArrayBound(int32_t count) {
     return bound < 10 ? 10 : bound;
 }
 
+// Separators (blanks, tabs and the given comma), points and semicolons among the bytes of
+// a block of the line, as bit masks: bit k for byte k of the block.
+struct LineMarks {
+    uint64_t separators = 0, points = 0, semicolons = 0;
+};
+template <bool keepText>
+[[gnu::always_inline]] inline void MarkChunk(LineMarks& m, bytes8::Block16 b, unsigned at, unsigned drop) {
+    const uint32_t separators =
+        keepText ? bytes8::BitsEqualTo(b, ' ', '\t') : bytes8::BitsEqualTo(b, ' ', '\t', ',');
+    m.separators |= uint64_t(separators >> drop) << at;
+    m.points |= uint64_t(bytes8::BitsEqualTo(b, '.') >> drop) << at;
+    m.semicolons |= uint64_t(bytes8::BitsEqualTo(b, ';') >> drop) << at;
+}
+// The block of the line at `at`: its first 64 bytes, or fewer at the end of the line (the
+// bytes past the end flag nothing).
+template <bool keepText>
+[[gnu::always_inline]] inline LineMarks MarkBlock(const char* line, std::size_t size, std::size_t at) {
+    LineMarks m;
+    const char* const p = line + at;
+    if (size - at >= 64) {
+        MarkChunk<keepText>(m, bytes8::Load16(p), 0, 0);
+        MarkChunk<keepText>(m, bytes8::Load16(p + 16), 16, 0);
+        MarkChunk<keepText>(m, bytes8::Load16(p + 32), 32, 0);
+        MarkChunk<keepText>(m, bytes8::Load16(p + 48), 48, 0);
+        return m;
+    }
+    const unsigned n = unsigned(size - at);
+    if (n >= 16) MarkChunk<keepText>(m, bytes8::Load16(p), 0, 0);
+    if (n >= 32) MarkChunk<keepText>(m, bytes8::Load16(p + 16), 16, 0);
+    if (n >= 48) MarkChunk<keepText>(m, bytes8::Load16(p + 32), 32, 0);
+    if (n % 16 == 0) return m;
+    if (n >= 16) {
+        // The last sixteen bytes of the line, over bytes marked already (marked alike).
+        MarkChunk<keepText>(m, bytes8::Load16(line + size - 16), n - 16, 0);
+    } else if (size >= 16) {
+        // The last bytes of the line, after the ones of the block before.
+        MarkChunk<keepText>(m, bytes8::Load16(line + size - 16), 0, 16 - n);
+    } else {
+        // A short line: its bytes and zeros, which mark nothing.
+        char padded[16] = {};
+        std::memcpy(padded, p, n);
+        MarkChunk<keepText>(m, bytes8::Load16(padded), 0, 0);
+    }
+    return m;
+}
+
+// The length of the text without its trailing blanks.
+std::size_t WithoutTrailingBlanks(const char* p, std::size_t n) {
+    for (; n >= 16; n -= 16) {
+        const uint32_t others = ~bytes8::BitsEqualTo(bytes8::Load16(p + n - 16), ' ') & 0xffffu;
+        if (others != 0) return n - 16 + std::size_t(std::bit_width(others));
+    }
+    while (n > 0 && p[n - 1] == ' ') --n;
+    return n;
+}
+
 }  // namespace
 
-void LineWords::SplitSpans(std::string_view line, bool keepText) {
-    count_ = 0;
+[[gnu::always_inline]] inline void LineWords::SplitSpans(std::string_view line, bool keepText) {
     failed_ = kNoFailure;
     comment_ = {};
-    words_.clear();
-    std::size_t begin = 0, end = line.size();
-    while (begin < end && line[begin] == ' ') ++begin;
-    while (end > begin && line[end - 1] == ' ') --end;
-    std::string_view text = line.substr(begin, end - begin);
-    const std::size_t semi = text.find(';');
-    if (semi != std::string_view::npos) {
-        // Cut at a zero byte as the writers' CleanString does, so a save keeps what was read.
-        std::string_view rest = text.substr(semi + 1);
-        const std::size_t nul = rest.find('\0');
-        if (nul != std::string_view::npos) rest = rest.substr(0, nul);
-        std::size_t from = 0, to = rest.size();
-        while (from < to && rest[from] == ' ') ++from;
-        while (to > from && rest[to - 1] == ' ') --to;
-        comment_ = rest.substr(from, to - from);
-        std::size_t kept = semi;
-        while (kept > 0 && text[kept - 1] == ' ') --kept;
-        text = text.substr(0, kept);
-    }
-    // Blanks, tabs and (unless keepText) commas separate words; several in a row separate
-    // like one. Every separator lies at or below ',', so most characters take one comparison.
-    const char* const data = text.data();
-    const std::size_t size = text.size();
-    auto separates = [keepText](char c) {
-        return c <= ',' && (c == ' ' || c == '\t' || (c == ',' && !keepText));
-    };
-    // Eight bytes at a time while eight remain: blanks are passed over, and a word runs to
-    // the first byte at or below ',' (exact for the lowest flagged byte; a byte there that
-    // separates nothing is then passed one by one).
-    std::size_t i = 0;
-    while (true) {
-        while (true) {
-            if (size - i >= 8) {
-                const uint64_t others = bytes8::BytesOtherThan(bytes8::Load8(data + i), ' ');
-                if (others == 0) {
-                    i += 8;
-                    continue;
-                }
-                i += std::size_t(std::countr_zero(others)) / 8;
-            }
-            if (i >= size || !separates(data[i])) break;
-            ++i;
+    line_ = line.data();
+    lineSize_ = line.size();
+    // The line in blocks of 64 bytes, each marked at once; the words are the runs of bytes
+    // that separate nothing, their starts and ends read from the block's bits. A word may go
+    // on from one block into the next. Only the bytes before the first ";" hold words.
+    const char* const data = line.data();
+    const std::size_t size = WithoutTrailingBlanks(data, line.size());
+    uint32_t* starts = starts_.data();
+    uint32_t* ends = ends_.data();
+    Kind* kinds = kinds_.data();
+    int32_t* points = points_.data();
+    int32_t count = 0, ended = 0, pointCount = 0;
+    uint64_t carry = 0;  // 1 when the block before ended inside a word
+    std::size_t semicolon = size;
+    for (std::size_t at = 0; at < size; at += 64) {
+        // At most 32 words start in a block.
+        if (starts_.size() < std::size_t(count) + 32) {
+            const std::size_t room = std::size_t(count) + 64 + std::size_t(count) / 2;
+            starts_.resize(room);
+            ends_.resize(room);
+            kinds_.resize(room);
+            points_.resize(room);
+            values_.resize(room);
+            textReady_.resize(room);
+            scratch_.resize(room);
+            starts = starts_.data();
+            ends = ends_.data();
+            kinds = kinds_.data();
+            points = points_.data();
         }
-        if (i >= size) break;
-        const std::size_t start = i;
-        bool point = false;
-        while (true) {
-            if (size - i >= 8) {
-                const uint64_t x = bytes8::Load8(data + i);
-                const uint64_t stops = bytes8::BytesBelow(x, ',' + 1);
-                const uint64_t points = bytes8::BytesEqualTo(x, '.');
-                if (stops == 0) {
-                    point |= points != 0;
-                    i += 8;
-                    continue;
-                }
-                const int at = std::countr_zero(stops);
-                point |= (points & ((uint64_t(1) << at) - 1)) != 0;
-                i += std::size_t(at) / 8;
-            }
-            if (i >= size || separates(data[i])) break;
-            point |= data[i] == '.';
-            ++i;
+        const std::size_t n = size - at;
+        const LineMarks m = keepText ? MarkBlock<true>(data, size, at) : MarkBlock<false>(data, size, at);
+        uint64_t bits = n < 64 ? ~m.separators & ~(~uint64_t(0) << n) : ~m.separators;
+        bool last = n <= 64;
+        if (m.semicolons != 0) {
+            const unsigned q = unsigned(std::countr_zero(m.semicolons));
+            semicolon = at + q;
+            bits &= ~(~uint64_t(0) << q);
+            last = true;
         }
-        Word& w = words_.emplace_back();
-        w.data = data + start;
-        w.size = uint32_t(i - start);
-        w.point = point && !keepText;
-        ++count_;
+        const uint64_t follows = bits << 1 | carry;  // the bytes after a byte of a word
+        carry = bits >> 63;
+        const int32_t before = count;
+        for (uint64_t begins = bits & ~follows; begins != 0; begins &= begins - 1) {
+            starts[count] = uint32_t(at) + uint32_t(std::countr_zero(begins));
+            kinds[count++] = kAsIs;
+        }
+        for (uint64_t stops = ~bits & follows; stops != 0; stops &= stops - 1)
+            ends[ended++] = uint32_t(at) + uint32_t(std::countr_zero(stops));
+        if (!keepText) {
+            // Each point marks the last word begun at or before it (the one from the block
+            // before when none begins here before it).
+            int32_t k = before - 1;
+            for (uint64_t marks = m.points & bits; marks != 0; marks &= marks - 1) {
+                const uint32_t place = uint32_t(at) + uint32_t(std::countr_zero(marks));
+                while (k + 1 < count && starts[k + 1] <= place) ++k;
+                if (kinds[k] == kAsIs) {
+                    kinds[k] = kPoint;
+                    points[pointCount++] = k;
+                }
+            }
+        }
+        if (last) break;
     }
-    if (scratch_.size() < std::size_t(count_)) scratch_.resize(std::size_t(count_));
+    if (carry != 0) ends[ended] = uint32_t(size);
+    count_ = count;
+    pointCount_ = pointCount;
+    if (semicolon < size) {
+        // The comment without its outer blanks, cut at a zero byte as the writers'
+        // CleanString does, so a save keeps what was read.
+        const char* from = data + semicolon + 1;
+        const char* to = data + size;
+        while (from < to && *from == ' ') ++from;
+        if (from < to) {
+            const void* nul = std::memchr(from, 0, std::size_t(to - from));
+            if (nul != nullptr) {
+                to = static_cast<const char*>(nul);
+                while (to > from && to[-1] == ' ') --to;
+            }
+        }
+        comment_ = std::string_view(from, std::size_t(to - from));
+    }
 }
 
 void LineWords::Split(std::string_view line, bool keepText) {
     SplitSpans(line, keepText);
-    bool decimalRead = false;
-    for (int32_t n = 1; n <= count_; ++n) {
-        Word& w = words_[std::size_t(n - 1)];
-        if (!w.point) continue;
-        if (!decimalRead) {
-            // The symbol as it is when the line is read, as SplitLine's rewritten text has it.
-            decimal_ = Regional().decimal;
-            pointValues_ = decimal_.size() == 1 && !IsDigit(decimal_[0]);
-            decimalRead = true;
-        }
-        const std::string_view word(w.data, w.size);
-        if (decimal_.size() <= 8 && ShortPointValue(word, w.value)) {
-            w.kind = kPointDecimal;
+    if (pointCount_ == 0) return;
+    // The symbol as it is when the line is read, as SplitLine's rewritten text has it.
+    const std::string& decimal = Regional().decimal;
+    if (decimal_.size() != decimal.size() ||
+        (decimal.size() == 1 ? decimal_[0] != decimal[0] : decimal_ != decimal))
+        decimal_ = decimal;
+    pointValues_ = decimal_.size() == 1 && !IsDigit(decimal_[0]);
+    const bool shortDecimal = decimal_.size() <= 8;
+    const uint32_t* const starts = starts_.data();
+    const uint32_t* const ends = ends_.data();
+    const int32_t* const points = points_.data();
+    Kind* const kinds = kinds_.data();
+    double* const values = values_.data();
+    uint8_t* const ready = textReady_.data();
+    const int32_t pointCount = pointCount_;
+    for (int32_t p = 0; p < pointCount; ++p) {
+        const std::size_t k = std::size_t(points[p]);
+        ready[k] = false;
+        if (shortDecimal && ShortPointValue(line_, lineSize_, starts[k], ends[k], values[k])) {
+            kinds[k] = kPointDecimal;
             continue;
         }
-        if (ReadPointDigits(word, w.digits) && (w.digits.mantissa == 0 || decimal_.size() <= 8)) {
-            w.kind = kPointDecimal;
-            w.value = PointDigitsValue(w.digits);
+        const std::string_view word = Raw(k);
+        PointDigits digits;
+        if (ReadPointDigits(word, digits) && (digits.mantissa == 0 || shortDecimal)) {
+            kinds[k] = kPointDecimal;
+            values[k] = PointDigitsValue(digits);
             continue;
         }
         // The rare word beyond the short way: rewritten now, as SplitLine does.
-        w.kind = kRewritten;
+        kinds[k] = kRewritten;
         try {
-            scratch_[std::size_t(n - 1)] = RegionalNumberText(Val(word));
+            scratch_[k] = RegionalNumberText(Val(word));
         } catch (const std::overflow_error&) {
-            failed_ = n;
+            failed_ = int32_t(k) + 1;
             return;
         }
     }
 }
 
-std::string_view LineWords::RewrittenText(const Word& w, int32_t i) const {
-    std::string& text = scratch_[std::size_t(i - 1)];
-    if (w.kind == kPointDecimal && !w.textReady) {
-        PlainDecimalText({w.data, w.size}, decimal_, text);
-        w.textReady = true;
+std::string_view LineWords::RewrittenText(std::size_t k) const {
+    std::string& text = scratch_[k];
+    if (kinds_[k] == kPointDecimal && !textReady_[k]) {
+        PlainDecimalText(Raw(k), decimal_, text);
+        textReady_[k] = true;
     }
     return text;
 }
 
-bool LineWords::OtherNumber(const Word& w, int32_t i, double& value) const {
-    if (w.kind != kAsIs) return ParseRegionalNumber(RewrittenText(w, i), value);
+bool LineWords::OtherNumber(std::size_t k, double& value) const {
+    if (kinds_[k] != kAsIs) return ParseRegionalNumber(RewrittenText(k), value);
     // "[-]digits" of at most 15 digits reads as that whole number under any symbols: digits
     // come before any symbol in the regional parse.
-    const char* p = w.data;
-    const char* const end = p + w.size;
+    const std::string_view word = Raw(k);
+    const char* p = word.data();
+    const char* const end = p + word.size();
     const bool negative = p < end && *p == '-';
     p += negative;
     if (p < end && end - p <= 15) {
@@ -680,7 +773,7 @@ bool LineWords::OtherNumber(const Word& w, int32_t i, double& value) const {
             return true;
         }
     }
-    return ParseRegionalNumber({w.data, w.size}, value);
+    return ParseRegionalNumber(word, value);
 }
 
 void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count, std::string& comment,
@@ -705,10 +798,9 @@ void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count
     slots[0].clear();
     const std::string* decimal = nullptr;
     for (int32_t n = 1; n <= count; ++n) {
-        const LineWords::Word& w = split.words_[std::size_t(n - 1)];
-        const std::string_view word(w.data, w.size);
+        const std::string_view word = split.Raw(std::size_t(n - 1));
         std::string& slot = slots[std::size_t(n)];
-        if (!w.point) {
+        if (split.kinds_[std::size_t(n - 1)] == LineWords::kAsIs) {
             slot.clear();  // then an append: no overlap to weigh, the room is kept
             slot.append(word);
         } else if (!PlainDecimalText(word, *(decimal ? decimal : (decimal = &Regional().decimal)), slot)) {

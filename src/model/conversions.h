@@ -164,53 +164,49 @@ public:
     std::string_view Comment() const { return comment_; }
     // Word i (1 .. Count) as SplitLine's words(i); empty text for any other i.
     std::string_view Text(int32_t i) const {
-        const Word* w = At(i);
-        if (!w) return {};
-        return w->kind == kAsIs ? std::string_view(w->data, w->size) : RewrittenText(*w, i);
+        if (!Held(i)) return {};
+        const std::size_t k = std::size_t(i - 1);
+        return kinds_[k] == kAsIs ? Raw(k) : RewrittenText(k);
     }
     // ParseRegionalNumber(Text(i), value), overflow included.
     bool Number(int32_t i, double& value) const {
-        const Word* w = At(i);
-        if (!w) return false;
-        if (w->kind == kPointDecimal && pointValues_) {
-            value = w->value;
+        if (!Held(i)) return false;
+        const std::size_t k = std::size_t(i - 1);
+        if (kinds_[k] == kPointDecimal && pointValues_) {
+            value = values_[k];
             return true;
         }
-        return OtherNumber(*w, i, value);
+        return OtherNumber(k, value);
     }
-
-    // The digits of a plain decimal word written with a point: its significant digits as a
-    // whole number, their count and the decimal exponent of the first.
-    struct PointDigits {
-        int64_t mantissa = 0;
-        int8_t significant = 0;
-        int8_t exponent = 0;
-        bool negative = false;
-    };
 
 private:
     friend void SplitLine(std::string_view, VArray<std::string>&, int32_t&, std::string&, bool);
-    enum Kind : uint8_t { kAsIs, kPointDecimal, kRewritten };
-    struct Word {
-        const char* data = nullptr;
-        uint32_t size = 0;
-        Kind kind = kAsIs;
-        bool point = false;              // holds a point (and is not kept as text)
-        mutable bool textReady = false;  // a point decimal's text is in its scratch string
-        PointDigits digits;
-        double value = 0;  // a point decimal's value
-    };
-    const Word* At(int32_t i) const {
-        return i >= 1 && i <= count_ && i < failed_ ? &words_[std::size_t(i - 1)] : nullptr;
+    // kPoint: holds a point (and is not kept as text), not yet read; Split makes it a point
+    // decimal or a rewritten word.
+    enum Kind : uint8_t { kAsIs, kPoint, kPointDecimal, kRewritten };
+    bool Held(int32_t i) const { return i >= 1 && i <= count_ && i < failed_; }
+    // Word k (0-based) as it stands in the line.
+    std::string_view Raw(std::size_t k) const {
+        return {line_ + starts_[k], std::size_t(ends_[k] - starts_[k])};
     }
-    // The words as spans, each marked when it holds a point; nothing rewritten yet.
-    void SplitSpans(std::string_view line, bool keepText);
-    std::string_view RewrittenText(const Word& w, int32_t i) const;
-    bool OtherNumber(const Word& w, int32_t i, double& value) const;
+    // The words as spans, each holding a point marked kPoint (and listed); nothing read yet.
+    // Inline in conversions.cpp, its only user.
+    inline void SplitSpans(std::string_view line, bool keepText);
+    std::string_view RewrittenText(std::size_t k) const;
+    bool OtherNumber(std::size_t k, double& value) const;
 
-    std::vector<Word> words_;
+    // Word k runs from starts_[k] to ends_[k] in the line. The arrays keep their room from
+    // line to line; only the first count_ words and pointCount_ points are the line's.
+    const char* line_ = nullptr;
+    std::size_t lineSize_ = 0;
+    std::vector<uint32_t> starts_, ends_;
+    std::vector<Kind> kinds_;
+    std::vector<int32_t> points_;               // the words marked kPoint, 0-based
+    std::vector<double> values_;                // a point decimal's value
+    mutable std::vector<uint8_t> textReady_;    // a point decimal's text is in its scratch string
     mutable std::vector<std::string> scratch_;  // rewritten text, by word
     int32_t count_ = 0;
+    int32_t pointCount_ = 0;
     static constexpr int32_t kNoFailure = 0x7fffffff;
     int32_t failed_ = kNoFailure;  // the first word that could not be rewritten
     std::string_view comment_;

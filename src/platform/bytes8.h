@@ -5,6 +5,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pelmo::bytes8 {
 
@@ -52,5 +55,108 @@ inline uint64_t BytesBelowOrHigh(uint64_t w, char c) {
 inline unsigned FirstFlagged(uint64_t mask) {
     return mask != 0 ? unsigned(std::countr_zero(mask)) / 8 : 8;
 }
+
+// Bytes equal to c, every flag exact.
+inline uint64_t BytesExactlyEqualTo(uint64_t w, char c) {
+    return ~BytesOtherThan(w, c) & kHighs;
+}
+// The flags of a mask as eight bits, bit k for byte k.
+inline uint32_t FlagBits(uint64_t mask) {
+    return uint32_t(((mask >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// Sixteen bytes at a time, as bit masks: bit k flags byte k. Eight-byte words where the
+// processor has no sixteen-byte operations; the two give the same results.
+struct Words16 {
+    uint64_t low, high;
+};
+inline Words16 LoadWords16(const char* p) {
+    return {Load8(p), Load8(p + 8)};
+}
+// Bytes equal to any of the characters.
+template <class... C>
+uint32_t BitsEqualTo(Words16 b, C... c) {
+    const uint64_t low = (BytesExactlyEqualTo(b.low, c) | ...);
+    const uint64_t high = (BytesExactlyEqualTo(b.high, c) | ...);
+    return FlagBits(low) | FlagBits(high) << 8;
+}
+// Bytes that are the digits 0 to 9.
+inline uint64_t DigitFlags(uint64_t w) {
+    auto below = [w](uint8_t n) { return ~((w | kHighs) - kOnes * n) & ~w & kHighs; };
+    return below('9' + 1) & ~below('0');
+}
+inline uint32_t DigitBits(Words16 b) {
+    return FlagBits(DigitFlags(b.low)) | FlagBits(DigitFlags(b.high)) << 8;
+}
+// Eight digit bytes (the first the most significant) as a number.
+inline uint64_t EightDigitsValue(uint64_t w) {
+    w -= kOnes * '0';
+    w = w * 10 + (w >> 8);
+    w = (((w & 0x000000ff000000ffull) * 0x000f424000000064ull) +
+         (((w >> 16) & 0x000000ff000000ffull) * 0x0000271000000001ull)) >>
+        32;
+    return uint32_t(w);
+}
+inline uint64_t DigitsValue(Words16 b) {
+    return EightDigitsValue(b.low) * 100000000 + EightDigitsValue(b.high);
+}
+
+// For the masks of DropByte and LastBytes: 0xff where a byte is taken from the first block.
+alignas(16) inline constexpr char kByteMasks[48] = {
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,  0,  0,  0,  0,  0,  0,  0,
+    0,  0,  0,  0,  0,  0,  0,  0,  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+inline Words16 Select(Words16 mask, Words16 a, Words16 b) {
+    return {(a.low & mask.low) | (b.low & ~mask.low), (a.high & mask.high) | (b.high & ~mask.high)};
+}
+// Byte k (0 to 15) taken out: the bytes below it move up one place and byte 0 becomes '0'.
+inline Words16 DropByte(Words16 b, unsigned k) {
+    const Words16 up = {b.low << 8 | uint8_t('0'), b.high << 8 | b.low >> 56};
+    return Select(LoadWords16(kByteMasks + 15 - k), up, b);
+}
+// The last n bytes (0 to 16) kept, the ones before them made '0'.
+inline Words16 LastBytes(Words16 b, unsigned n) {
+    return Select(LoadWords16(kByteMasks + 16 + n), b, {kOnes * '0', kOnes * '0'});
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+using Block16 = __m128i;
+inline Block16 Load16(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+template <class... C>
+uint32_t BitsEqualTo(Block16 b, C... c) {
+    return uint32_t(_mm_movemask_epi8((_mm_cmpeq_epi8(b, _mm_set1_epi8(c)) | ...)));
+}
+inline uint32_t DigitBits(Block16 b) {
+    const __m128i d = _mm_sub_epi8(b, _mm_set1_epi8('0'));
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
+}
+inline uint64_t DigitsValue(Block16 b) {
+    const __m128i d = _mm_sub_epi8(b, _mm_set1_epi8('0'));
+    // Pairs of digits in 16-bit lanes, fours in 32-bit lanes, eights in 64-bit lanes.
+    const __m128i pairs = _mm_add_epi16(
+        _mm_mullo_epi16(_mm_and_si128(d, _mm_set1_epi16(0xff)), _mm_set1_epi16(10)), _mm_srli_epi16(d, 8));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
+    const __m128i eights =
+        _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi32(10000)), _mm_srli_epi64(fours, 32));
+    return uint64_t(_mm_cvtsi128_si64(eights)) * 100000000 +
+           uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(eights, eights)));
+}
+inline Block16 Select(Block16 mask, Block16 a, Block16 b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+inline Block16 DropByte(Block16 b, unsigned k) {
+    const __m128i up = _mm_or_si128(_mm_slli_si128(b, 1), _mm_cvtsi32_si128('0'));
+    return Select(Load16(kByteMasks + 15 - k), up, b);
+}
+inline Block16 LastBytes(Block16 b, unsigned n) {
+    return Select(Load16(kByteMasks + 16 + n), b, _mm_set1_epi8('0'));
+}
+#else
+using Block16 = Words16;
+inline Block16 Load16(const char* p) {
+    return LoadWords16(p);
+}
+#endif
 
 }  // namespace pelmo::bytes8

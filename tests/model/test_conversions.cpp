@@ -376,44 +376,49 @@ TEST_F(ConversionTest, LineWordsReadAsSplitLineWords) {
         PointSymbols(), CommaSymbols(), {"<>", " ", ",", "."}, {"123456789", ",", ".", ","}};
     for (const RegionalSymbols& symbol : symbols) {
         ScopedRegional r(symbol);
-        for (const std::string& text : texts) {
-            const std::string line = "  N\t" + text + "  7 ; note ";
-            SCOPED_TRACE("\"" + line + "\" under \"" + symbol.decimal + "\"");
-            const OldSplit old = SplitTheOldWay(line, false);
-            const VArray<std::string>& words = old.words;
-            const int32_t count = old.count;
-            const bool thrown = old.thrown;
-            LineWords split;
-            split.Split(line);
-            EXPECT_EQ(split.Failed(), thrown);
-            EXPECT_EQ(split.Comment(), "note");
-            if (thrown) {
-                EXPECT_EQ(split.Text(1), "N");
-                EXPECT_EQ(split.Text(2), "");
-                continue;
-            }
-            ASSERT_EQ(split.Count(), count);
-            for (int32_t i = 0; i <= count + 1; ++i) {
-                const std::string expected = i >= 1 && i <= count ? words(i) : std::string();
-                EXPECT_EQ(split.Text(i), expected) << "word " << i;
-                double oldValue = -1, newValue = -1;
-                bool oldOk = false, newOk = false, oldThrew = false, newThrew = false;
-                try {
-                    oldOk = ParseRegionalNumber(expected, oldValue);
-                } catch (const std::overflow_error&) {
-                    oldThrew = true;
+        // The word near the start of a short line, near the start of a long one, and after
+        // more than sixteen bytes (the number reader reads sixteen bytes around the word).
+        for (const std::string& text : texts)
+            for (const std::string& before :
+                 {std::string("  N\t"), std::string("N ") + std::string(16, '#') + " ",
+                  std::string(20, ' ') + "N\t"}) {
+                const std::string line = before + text + (before.size() > 4 ? "" : "  7 ; note ");
+                SCOPED_TRACE("\"" + line + "\" under \"" + symbol.decimal + "\"");
+                const OldSplit old = SplitTheOldWay(line, false);
+                const VArray<std::string>& words = old.words;
+                const int32_t count = old.count;
+                const bool thrown = old.thrown;
+                LineWords split;
+                split.Split(line);
+                EXPECT_EQ(split.Failed(), thrown);
+                EXPECT_EQ(split.Comment(), before.size() > 4 ? "" : "note");
+                if (thrown) {
+                    EXPECT_EQ(split.Text(1), "N");
+                    EXPECT_EQ(split.Text(count), "");
+                    continue;
                 }
-                try {
-                    newOk = split.Number(i, newValue);
-                } catch (const std::overflow_error&) {
-                    newThrew = true;
+                ASSERT_EQ(split.Count(), count);
+                for (int32_t i = 0; i <= count + 1; ++i) {
+                    const std::string expected = i >= 1 && i <= count ? words(i) : std::string();
+                    EXPECT_EQ(split.Text(i), expected) << "word " << i;
+                    double oldValue = -1, newValue = -1;
+                    bool oldOk = false, newOk = false, oldThrew = false, newThrew = false;
+                    try {
+                        oldOk = ParseRegionalNumber(expected, oldValue);
+                    } catch (const std::overflow_error&) {
+                        oldThrew = true;
+                    }
+                    try {
+                        newOk = split.Number(i, newValue);
+                    } catch (const std::overflow_error&) {
+                        newThrew = true;
+                    }
+                    EXPECT_EQ(newThrew, oldThrew) << "word " << i;
+                    EXPECT_EQ(newOk, oldOk) << "word " << i;
+                    EXPECT_EQ(std::memcmp(&newValue, &oldValue, sizeof oldValue), 0)
+                        << "word " << i << ": " << newValue << " against " << oldValue;
                 }
-                EXPECT_EQ(newThrew, oldThrew) << "word " << i;
-                EXPECT_EQ(newOk, oldOk) << "word " << i;
-                EXPECT_EQ(std::memcmp(&newValue, &oldValue, sizeof oldValue), 0)
-                    << "word " << i << ": " << newValue << " against " << oldValue;
             }
-        }
     }
 }
 
@@ -446,46 +451,75 @@ TEST_F(ConversionTest, LineWordsSplitLikeSplitLine) {
     }
 }
 
-// The tokenizer against a plain reading of the rule, over lines of every mix of blanks,
-// tabs, commas, points, ";" and bytes at or below ',' that separate nothing, at every length
-// and alignment.
+// LineWords against a plain reading of the rule: words before the first ";", between
+// blanks, tabs and (unless keeping text) commas; the comment after it without its outer
+// blanks; a word with a point as the regional text of its Val value, read as that text reads.
+void ExpectThePlainRule(const std::string& line, bool keepText) {
+    SCOPED_TRACE("\"" + line + "\"" + (keepText ? " keeping text" : ""));
+    const std::size_t semi = line.find(';');
+    const std::string body = line.substr(0, semi);
+    std::vector<std::string> expected;
+    std::string word;
+    for (const char c : body + " ") {
+        if (c == ' ' || c == '\t' || (c == ',' && !keepText)) {
+            if (!word.empty()) expected.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    std::string comment = semi == std::string::npos ? "" : line.substr(semi + 1);
+    comment = TrimBlanks(comment);
+    LineWords split;
+    split.Split(line, keepText);
+    EXPECT_EQ(split.Comment(), comment);
+    ASSERT_EQ(split.Count(), int32_t(expected.size()));
+    for (int32_t i = 1; i <= split.Count(); ++i) {
+        const std::string& raw = expected[std::size_t(i - 1)];
+        const bool point = !keepText && raw.find('.') != std::string::npos;
+        const std::string text = point ? RegionalNumberText(Val(raw)) : raw;
+        EXPECT_EQ(split.Text(i), text) << "word " << i;
+        double expectedValue = -1, value = -1;
+        EXPECT_EQ(split.Number(i, value), ParseRegionalNumber(text, expectedValue)) << "word " << i;
+        EXPECT_EQ(std::memcmp(&value, &expectedValue, sizeof value), 0) << "word " << i;
+    }
+}
+
+// The tokenizer against the plain rule, over lines of every mix of blanks, tabs, commas,
+// points, ";" and bytes at or below ',' that separate nothing, at every length and alignment.
 TEST_F(ConversionTest, LineWordsMatchThePlainRuleOnMixedLines) {
     const char alphabet[] = {' ', ' ', ' ', '\t', ',', ';', '.', '+',
                              '!', '"', 'a', 'Z',  '1', '0', '-', '\xE9'};
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
     for (int n = 0; n < 3000; ++n) {
+        // Lines of up to three blocks of 64 bytes, and long words across the blocks' edges.
         std::string line;
-        const uint32_t length = next() % 41;
-        for (uint32_t k = 0; k < length; ++k) line += alphabet[next() % sizeof alphabet];
-        for (bool keepText : {false, true}) {
-            SCOPED_TRACE("\"" + line + "\"" + (keepText ? " keeping text" : ""));
-            // The rule: words before the first ";", between blanks, tabs and (unless keeping
-            // text) commas; the comment after it without its outer blanks.
-            const std::size_t semi = line.find(';');
-            const std::string body = line.substr(0, semi);
-            std::vector<std::string> expected;
-            std::string word;
-            for (const char c : body + " ") {
-                if (c == ' ' || c == '\t' || (c == ',' && !keepText)) {
-                    if (!word.empty()) expected.push_back(word);
-                    word.clear();
-                } else {
-                    word += c;
-                }
-            }
-            std::string comment = semi == std::string::npos ? "" : line.substr(semi + 1);
-            comment = TrimBlanks(comment);
-            LineWords split;
-            split.Split(line, keepText);
-            EXPECT_EQ(split.Comment(), comment);
-            ASSERT_EQ(split.Count(), int32_t(expected.size()));
-            for (int32_t i = 1; i <= split.Count(); ++i) {
-                const std::string& raw = expected[std::size_t(i - 1)];
-                const bool point = !keepText && raw.find('.') != std::string::npos;
-                EXPECT_EQ(split.Text(i), point ? RegionalNumberText(Val(raw)) : raw) << "word " << i;
-            }
+        const uint32_t length = n % 3 == 0 ? next() % 200 : next() % 41;
+        const bool longWords = n % 5 == 0;
+        for (uint32_t k = 0; k < length; ++k) {
+            const char c = alphabet[next() % sizeof alphabet];
+            line.append(longWords && c == 'a' ? next() % 70 : 1, c);
         }
+        for (bool keepText : {false, true}) ExpectThePlainRule(line, keepText);
+    }
+}
+
+// Lines that end, or whose words end, just before, on and just after the edges of the
+// blocks of sixteen and 64 bytes the reader marks at once.
+TEST_F(ConversionTest, LineWordsAtTheEdgesOfBlocks) {
+    for (std::size_t length : {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 191, 192, 193}) {
+        const std::string filled = [length] {
+            std::string s;
+            while (s.size() < length) s += "ab ";
+            return s.substr(0, length);
+        }();
+        const std::string number = length >= 4 ? std::string(length - 4, ' ') + "-1.5" : "7";
+        for (const std::string& line :
+             {filled, std::string(length, 'x'), std::string(length - 1, 'y') + ".", number, number + "   ",
+              std::string(length, 'z') + "  ; note ", "1." + std::string(length, '5') + " 2.5",
+              std::string(length, ' ') + "3.25 4"})
+            for (bool keepText : {false, true}) ExpectThePlainRule(line, keepText);
     }
 }
 
