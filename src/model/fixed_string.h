@@ -85,9 +85,12 @@ private:
     void Set(std::string_view text) {
         text = text.substr(0, N);
         if constexpr (kInline) {
-            // The text may be this field's own.
-            std::memmove(text_.chars, text.data(), text.size());
-            std::memset(text_.chars + text.size(), ' ', N - text.size());
+            // Made whole aside (the text may be this field's own), then stored at the fixed
+            // width: only the copy of the text has a length unknown here.
+            char field[N];
+            std::memset(field, ' ', N);
+            if (!text.empty()) std::memcpy(field, text.data(), text.size());
+            std::memcpy(text_.chars, field, N);
         } else {
             SetString(text);
         }
