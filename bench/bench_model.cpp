@@ -60,7 +60,8 @@ void BM_BuildNodeAndLinkIndexAfresh(benchmark::State& state) {
         state.ResumeTiming();
         BuildNodeIndex();
         BuildLinkIndex();
-        benchmark::DoNotOptimize(NodeIndexNumbers(1));
+        benchmark::DoNotOptimize(NodeIndexOrder()(1));
+        benchmark::DoNotOptimize(LinkIndexOrder()(1));
     }
     InstallUi(nullptr);
 }
@@ -75,7 +76,8 @@ void BM_BuildNodeAndLinkIndex(benchmark::State& state) {
     for (auto _ : state) {
         BuildNodeIndex();
         BuildLinkIndex();
-        benchmark::DoNotOptimize(NodeIndexNumbers(1));
+        benchmark::DoNotOptimize(NodeIndexOrder()(1));
+        benchmark::DoNotOptimize(LinkIndexOrder()(1));
     }
     state.SetComplexityN(state.range(0));
     InstallUi(nullptr);

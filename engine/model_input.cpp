@@ -70,8 +70,9 @@ public:
     explicit NameTable(size_t count) { Resize(count); }
     // False when the name is there already; the first element of a name keeps it. Values
     // are 0 or more.
-    bool Insert(std::string_view name, int value) {
-        name = TrimmedView(name);
+    bool Insert(std::string_view name, int value) { return InsertTrimmed(TrimmedView(name), value); }
+    // Insert of a name without blanks around it.
+    [[gnu::always_inline]] bool InsertTrimmed(std::string_view name, int value) {
         const uint32_t hash = Hash(name);
         Slot& slot = slots_[Probe(name, hash)];
         if (slot.value >= 0) return false;
@@ -106,11 +107,21 @@ private:
         h = (h ^ x) * 0xFF51AFD7ED558CCDull;
         return h ^ (h >> 32);
     }
-    uint32_t Hash(std::string_view name) const {
+    [[gnu::always_inline]] uint32_t Hash(std::string_view name) const {
         const char* p = name.data();
         const size_t size = name.size();
         uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
-        if (size >= 8) {
+        if (size - 8 <= 8) {
+            // Most names: two words, overlapping where shorter than 16.
+            const uint64_t a = Load8(p), b = Load8(p + size - 8);
+            if (!((a | b) & 0x8080808080808080ull)) {
+                h = Mix(h, a | 0x2020202020202020ull);
+                h = Mix(h, b | 0x2020202020202020ull);
+            } else {
+                h = Mix(h, Fold(p, 8, a));
+                h = Mix(h, Fold(p + size - 8, 8, b));
+            }
+        } else if (size > 16) {
             size_t i = 0;
             for (; i + 8 <= size; i += 8) h = Mix(h, Fold(p + i, 8, Load8(p + i)));
             if (i < size) h = Mix(h, Fold(p + size - 8, 8, Load8(p + size - 8)));
@@ -152,6 +163,14 @@ private:
 
 // PatternNumberOfText of a view.
 inline int PatternNumber(std::string_view text) {
+    if (text.size() == 3) {
+        // The stored field: most are blank or one digit followed by blanks.
+        const unsigned char a = static_cast<unsigned char>(text[0]);
+        if (text[1] == ' ' && text[2] == ' ') {
+            if (a == ' ') return 0;
+            if (a - unsigned('0') < 10u) return a - '0';
+        }
+    }
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     if (i == text.size()) return 0;
@@ -187,20 +206,39 @@ template <class T>
     return k < a.size() ? a.Storage()[k] : fallback;
 }
 
+// An array read for elements 1 .. count: where it holds them all, straight from its storage
+// (the model's globals are not looked at again for every element), else through At / Or.
+template <class T>
+class Column {
+public:
+    Column(const pelmo::VArray<T>& a, int count)
+        : a_(a),
+          first_(a.LBound() <= 1 && a.UBound() >= count ? a.Storage().data() + (1 - a.LBound()) : nullptr) {}
+    const T& At(int i) const { return first_ ? first_[i - 1] : qorsim::At(a_, i); }
+    T Or(int i, T fallback) const { return first_ ? first_[i - 1] : qorsim::Or(a_, i, fallback); }
+
+private:
+    const pelmo::VArray<T>& a_;
+    const T* first_;  // element 1, when all are there
+};
+
 // Nodes, with their demand categories and ground levels.
 void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
     const int count = std::min(pelmo::NodeCount, Upper(pelmo::NodeNames));
     net->junctions = std::clamp(pelmo::JunctionCount, 0, count);
     net->nodes.resize(size_t(count));
+    const Column names(pelmo::NodeNames, count);
+    const Column ground(pelmo::NodeZ, count);
+    const Column demand_counts(pelmo::NodeDemandCounts, net->junctions);
     for (int i = 1; i <= count; ++i) {
         Node& n = net->nodes[size_t(i - 1)];
-        n.name = std::string(TrimmedView(At(pelmo::NodeNames, i)));
-        n.ground = Or(pelmo::NodeZ, i, 0.0);
-        if (!nodes->Insert(n.name, i - 1)) issues->errors.push_back("node " + n.name + " is defined twice");
+        n.name.append(TrimmedView(names.At(i)));  // the node is new: its name is empty
+        n.ground = ground.Or(i, 0.0);
+        if (!nodes->InsertTrimmed(n.name, i - 1))
+            issues->errors.push_back("node " + n.name + " is defined twice");
         if (i > net->junctions) continue;
-        const int categories = std::clamp(Or(pelmo::NodeDemandCounts, i, 0), 0, 5);
+        const int categories = std::clamp(demand_counts.Or(i, 0), 0, 5);
         if (categories > 0 && pelmo::NodeDemands.UBound(2) < i) continue;
-        n.demands.reserve(size_t(categories));
         for (int c = 1; c <= categories; ++c) {
             const pelmo::NodeDemand& d = pelmo::NodeDemands(c, i);
             DemandCategory cat;
@@ -245,41 +283,53 @@ void ReadTanks(Network* net, ModelInputIssues* issues) {
     }
 }
 
-// A link end: the node number the reader found, else the node of that name.
-int LinkEnd(int32_t number, const std::string& name, const Network& net, const NameTable& nodes) {
-    if (number >= 1 && number <= int(net.nodes.size())) return number - 1;
-    return nodes.Find(name);
-}
-
 void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInputIssues* issues) {
     const int count = std::min(pelmo::LinkCount, Upper(pelmo::LinkNames));
     net->links.resize(size_t(count));
     const int first_valve = count - pelmo::ValveCount + 1;
     NameTable valves(size_t(std::max(Upper(pelmo::Valves), 0)));
     for (int v = 1; v <= Upper(pelmo::Valves); ++v) valves.Insert(pelmo::Valves(v).ValveName.str(), v);
+    const Column names(pelmo::LinkNames, count);
+    const Column kinds(pelmo::LinkKinds, count);
+    const Column node1(pelmo::LinkNode1, count);
+    const Column node2(pelmo::LinkNode2, count);
+    const Column diameters(pelmo::LinkDiameters, count);
+    const Column lengths(pelmo::LinkLengths, count);
+    const Column roughness(pelmo::LinkRoughness, count);
+    const Column local_losses(pelmo::LinkLocalLosses, count);
+    const Column curves(pelmo::LinkCurveNumbers, count);
+    const Column status(pelmo::LinkStatus, count);
+    const int32_t nodes_count = int32_t(net->nodes.size());
+    // A link end: the node number the reader found, else the node of that name.
+    auto by_name = [&nodes](const pelmo::VArray<std::string>& end_names, int i, const std::string** name) {
+        static const std::string kNone;
+        *name = end_names.InRange(i) ? &At(end_names, i) : &kNone;
+        return nodes.Find(**name);
+    };
     for (int i = 1; i <= count; ++i) {
         Link& l = net->links[size_t(i - 1)];
-        l.name = std::string(TrimmedView(At(pelmo::LinkNames, i)));
-        if (!links->Insert(l.name, i - 1)) issues->errors.push_back("link " + l.name + " is defined twice");
-        static const std::string kNone;
-        const std::string& n1 = pelmo::LinkNode1Names.InRange(i) ? At(pelmo::LinkNode1Names, i) : kNone;
-        const std::string& n2 = pelmo::LinkNode2Names.InRange(i) ? At(pelmo::LinkNode2Names, i) : kNone;
-        l.from = LinkEnd(Or(pelmo::LinkNode1, i, 0), n1, *net, nodes);
-        l.to = LinkEnd(Or(pelmo::LinkNode2, i, 0), n2, *net, nodes);
-        if (l.from < 0) issues->errors.push_back("link " + l.name + ": start node " + n1 + " is not defined");
-        if (l.to < 0) issues->errors.push_back("link " + l.name + ": end node " + n2 + " is not defined");
-        const int32_t kind = At(pelmo::LinkKinds, i);
+        l.name.append(TrimmedView(names.At(i)));  // the link is new: its name is empty
+        if (!links->InsertTrimmed(l.name, i - 1))
+            issues->errors.push_back("link " + l.name + " is defined twice");
+        const std::string *n1 = nullptr, *n2 = nullptr;
+        const int32_t from = node1.Or(i, 0), to = node2.Or(i, 0);
+        l.from = from >= 1 && from <= nodes_count ? from - 1 : by_name(pelmo::LinkNode1Names, i, &n1);
+        l.to = to >= 1 && to <= nodes_count ? to - 1 : by_name(pelmo::LinkNode2Names, i, &n2);
+        if (l.from < 0)
+            issues->errors.push_back("link " + l.name + ": start node " + *n1 + " is not defined");
+        if (l.to < 0) issues->errors.push_back("link " + l.name + ": end node " + *n2 + " is not defined");
+        const int32_t kind = kinds.At(i);
         if (kind < 0 || kind > 9) {
             issues->errors.push_back("link " + l.name + ": unknown link kind " + std::to_string(kind));
             continue;
         }
         l.kind = LinkKind(kind);
-        l.diameter = At(pelmo::LinkDiameters, i);
-        l.length = At(pelmo::LinkLengths, i);
-        l.roughness = At(pelmo::LinkRoughness, i);
-        l.local_loss = At(pelmo::LinkLocalLosses, i);
-        l.curve = Or(pelmo::LinkCurveNumbers, i, 0);
-        l.closed = Or(pelmo::LinkStatus, i, 0) == pelmo::kStatusClosed;
+        l.diameter = diameters.At(i);
+        l.length = lengths.At(i);
+        l.roughness = roughness.At(i);
+        l.local_loss = local_losses.At(i);
+        l.curve = curves.Or(i, 0);
+        l.closed = status.Or(i, 0) == pelmo::kStatusClosed;
         if (IsValve(l.kind)) {
             // The valve records follow the valve block; a record out of step is found by name.
             int v = i - first_valve + 1;

@@ -4,6 +4,7 @@
 // Units as the files give them: flows m3/h, levels and heads m +MSL, lengths m,
 // diameters mm; the solver converts to SI internally.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,11 +41,36 @@ struct DemandCategory {
     int hour = 0, day = 0, leakage = 0, correction = 0, growth = 0;
 };
 
+// A junction's categories. Most junctions have one: it is held in place, so that reading a
+// large network makes no allocation per junction; a second moves them all to the heap.
+class DemandList {
+public:
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const DemandCategory* begin() const { return count_ <= 1 ? &one_ : many_.data(); }
+    const DemandCategory* end() const { return begin() + count_; }
+    const DemandCategory& operator[](size_t i) const { return begin()[i]; }
+    void push_back(const DemandCategory& c) {
+        if (count_ == 0) {
+            one_ = c;
+        } else {
+            if (count_ == 1) many_.assign(1, one_);
+            many_.push_back(c);
+        }
+        ++count_;
+    }
+
+private:
+    DemandCategory one_;
+    std::vector<DemandCategory> many_;  // all of them, once there are two or more
+    size_t count_ = 0;
+};
+
 struct Node {
     std::string name;
-    double ground = 0;                    // ground level (m), the reference of pressure
-    std::vector<DemandCategory> demands;  // at most 5, junctions only
-    double threshold = -1;                // own pressure threshold (m head); < 0: none
+    double ground = 0;      // ground level (m), the reference of pressure
+    DemandList demands;     // at most 5, junctions only
+    double threshold = -1;  // own pressure threshold (m head); < 0: none
     double initial_quality = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "files/bas_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "files/bas_checks.h"
@@ -69,6 +70,8 @@ private:
     }
     void Split() {
         words_.Split(line_);
+        // The first word is read for nearly every line, often more than once.
+        w1_ = words_.Text(1);
         count_ = words_.Count();
         if (words_.Failed()) {
             // A number word beyond a Double: the line's error; the line holds nothing then.
@@ -76,8 +79,21 @@ private:
             Problem(2012);
         }
     }
+    // Keeps the node the consumption messages name. A word of the file's text stays a view
+    // of it (the text lasts the whole read); one rewritten by the split is copied, as the
+    // next split reuses its room.
+    void KeepCurrentNode(std::string_view word) {
+        const auto at = reinterpret_cast<std::uintptr_t>(word.data());
+        const auto begin = reinterpret_cast<std::uintptr_t>(line_.data());
+        if (at >= begin && at + word.size() <= begin + line_.size()) {
+            currentNode_ = word;
+            return;
+        }
+        currentNodeText_.assign(word);
+        currentNode_ = currentNodeText_;
+    }
     bool IsHead() const { return count_ > 0 && W(1).find('[') != std::string_view::npos; }
-    std::string_view W(int32_t i) const { return words_.Text(i); }
+    std::string_view W(int32_t i) const { return i == 1 ? w1_ : words_.Text(i); }
     std::string_view Comment() const { return words_.Comment(); }
 
     void Problem(int32_t code);
@@ -116,7 +132,9 @@ private:
         try {
             double value = 0;
             if (!words.Number(i, value)) value = 0;
-            result = RoundHalfEvenInt16(value);
+            // Most counts are small whole numbers already: nothing to round.
+            const int32_t whole = value >= -32768.0 && value <= 32767.0 ? int32_t(value) : 0;
+            result = double(whole) == value ? whole : RoundHalfEvenInt16(value);
         } catch (const std::exception&) {
             bad = true;
         }
@@ -134,7 +152,7 @@ private:
     void DropNode(int32_t n);
     int32_t AddLink();
     void DropLink(int32_t l);
-    void UpdateExtents(int32_t n);
+    void UpdateExtents(double x, double y, double ground);
     // The node number of an end node of the link being read; 0 (after the problem) when none.
     int32_t FindEnd(const std::string& name, int32_t code);
     // Adds the link of the current line with its names and end nodes. 0 when an end node is
@@ -157,12 +175,14 @@ private:
     int32_t total_ = 0;
     std::string_view line_;
     LineWords words_;
+    std::string_view w1_;
     LineWords demand_;
     int32_t count_ = 0;
     int16_t section_ = kSecConsumption;
     int32_t nodeNumber_ = 0;
     int32_t titleCount_ = 0;
-    std::string currentNode_;
+    std::string_view currentNode_;
+    std::string currentNodeText_;
     std::string searchName_;
     std::string sectionHead_;
     int32_t lastBlock_ = 0;
@@ -194,16 +214,16 @@ void BasReader::Problem(int32_t code) {
                 Str(1900) + " " + searchName_ + " " + Str(1912 + code - 2002) + " " + w1 + " " + Str(1765);
             break;
         case 2006:
-            message = Str(901) + currentNode_ + ".\r\n" + Str(902);
+            message = Str(901) + std::string(currentNode_) + ".\r\n" + Str(902);
             break;
         case 2007:
-            message = Str(903) + currentNode_ + ".\r\n" + Str(904);
+            message = Str(903) + std::string(currentNode_) + ".\r\n" + Str(904);
             break;
         case 2008:
             message = Str(905) + w1 + ".";
             break;
         case 2009:
-            message = Str(903) + currentNode_ + ".";
+            message = Str(903) + std::string(currentNode_) + ".";
             break;
         case kSectionOutOfOrder:
             message = Str(2981) + " " + sectionHead_ + " " + Str(2982) + " " + AppObject().Files().BASfile +
@@ -279,13 +299,12 @@ void BasReader::DropLink(int32_t l) {
     --LinkCount;
 }
 
-void BasReader::UpdateExtents(int32_t n) {
-    const double x = NodeX(n), y = NodeY(n);
+void BasReader::UpdateExtents(double x, double y, double ground) {
     if (x < MapXMin) MapXMin = x;
     if (x > MapXMax) MapXMax = x;
     if (y < MapYMin) MapYMin = y;
     if (y > MapYMax) MapYMax = y;
-    const float z = float(NodeZ(n));
+    const float z = float(ground);
     if (z < groundMin_) groundMin_ = z;
     if (z > groundMax_) groundMax_ = z;
 }
@@ -302,12 +321,15 @@ int32_t BasReader::FindEnd(const std::string& name, int32_t code) {
 
 int32_t BasReader::StartLink(int32_t notFoundCode) {
     const int32_t l = AddLink();
-    AssignUpperName(LinkNames(l), W(1));
-    if (LinkNames(l).size() > 16) ShowBasSectionError(section_, W(1));
-    AssignUpperName(LinkNode1Names(l), W(2));
-    AssignUpperName(LinkNode2Names(l), W(3));
-    const int32_t a = FindEnd(LinkNode1Names(l), notFoundCode);
-    const int32_t b = a ? FindEnd(LinkNode2Names(l), notFoundCode) : 0;
+    std::string& name = LinkNames(l);
+    std::string& end1 = LinkNode1Names(l);
+    std::string& end2 = LinkNode2Names(l);
+    AssignUpperName(name, W(1));
+    if (name.size() > 16) ShowBasSectionError(section_, W(1));
+    AssignUpperName(end1, W(2));
+    AssignUpperName(end2, W(3));
+    const int32_t a = FindEnd(end1, notFoundCode);
+    const int32_t b = a ? FindEnd(end2, notFoundCode) : 0;
     if (!a || !b) {
         DropLink(l);
         return 0;
@@ -358,12 +380,14 @@ bool BasReader::Consumption() {
             continue;
         }
         if (count_ >= 3) Problem(2006);
-        if (count_ == 2) currentNode_.assign(W(1));  // a word holds no blank to trim
+        if (count_ == 2) KeepCurrentNode(W(1));  // a word holds no blank to trim
         if (StartsWithDollars(W(1))) continue;
         const int32_t n = AddNode();
         ++JunctionCount;
-        AssignUpperName(searchName_, W(1));
-        const int32_t r = SearchCoordIndex(searchName_);
+        // Named in place: a node that is not kept is cleared again.
+        std::string& name = NodeNames(n);
+        AssignUpperName(name, W(1));
+        const int32_t r = SearchCoordIndex(name);
         const int32_t announced = SafeInteger(words_, 2);
         bool kept = r != 0;
         if (!kept) {
@@ -372,14 +396,14 @@ bool BasReader::Consumption() {
             DropNode(n);
             --JunctionCount;
         } else {
-            NodeNames(n) = searchName_;
-            NodeX(n) = CoordRecords(r).X;
-            NodeY(n) = CoordRecords(r).Y;
-            NodeZ(n) = CoordRecords(r).GroundLevel;
+            const CoordRecord& c = CoordRecords(r);
+            NodeX(n) = c.X;
+            NodeY(n) = c.Y;
+            NodeZ(n) = c.GroundLevel;
             NodeDemandCounts(n) = std::clamp<int32_t>(announced, 0, 5);
             NodeKinds(n) = kNodeJunction;
             NodeDemands(1, n).Comment = Comment();
-            UpdateExtents(n);
+            UpdateExtents(c.X, c.Y, c.GroundLevel);
         }
         const int32_t m = announced;
         for (int32_t k = 1; k <= m; ++k) {
@@ -426,8 +450,9 @@ bool BasReader::TanksSection() {
         }
         const int32_t n = AddNode();
         ++TankCount;
-        AssignUpperName(searchName_, W(1));
-        const int32_t r = SearchCoordIndex(searchName_);
+        std::string& name = NodeNames(n);
+        AssignUpperName(name, W(1));
+        const int32_t r = SearchCoordIndex(name);
         if (r == 0) {
             Problem(2001);
             DropNode(n);
@@ -435,10 +460,10 @@ bool BasReader::TanksSection() {
             continue;
         }
         Tanks.ReDimPreserve(0, TankCount);
-        NodeNames(n) = searchName_;
-        NodeX(n) = CoordRecords(r).X;
-        NodeY(n) = CoordRecords(r).Y;
-        NodeZ(n) = CoordRecords(r).GroundLevel;
+        const CoordRecord& c = CoordRecords(r);
+        NodeX(n) = c.X;
+        NodeY(n) = c.Y;
+        NodeZ(n) = c.GroundLevel;
         NodeDemandCounts(n) = 0;
         NodeKinds(n) = kNodeTank;
         for (int32_t k = 1; k <= 5; ++k) {
@@ -449,7 +474,7 @@ bool BasReader::TanksSection() {
         NodeDemands(1, n).Comment = Comment();
         TankRecord& t = Tanks(TankCount);
         t = TankRecord{};
-        t.NodeName = searchName_;
+        t.NodeName = name;
         PlainSingleTo(t.InitLevel, 2);
         t.Comment = Comment();
         switch (count_) {
@@ -469,9 +494,12 @@ bool BasReader::TanksSection() {
                 if (count_ == 6) PlainSingleTo(t.MinVolume, 6);
                 break;
             default:
+                // Only its level can be read: a fixed head, as the calculation takes it, so that
+                // a save writes it back as one instead of as a curve tank.
+                t.TankType = kTankFixedHead;
                 break;
         }
-        UpdateExtents(n);
+        UpdateExtents(c.X, c.Y, c.GroundLevel);
     }
     return false;
 }
@@ -505,9 +533,14 @@ bool BasReader::Pipes() {
             }
             if (beyond) Problem(2012);
         };
-        single(LinkLengths(l), 5);
-        single(LinkRoughness(l), 6);
-        const std::string_view w7 = W(7), w8 = W(8);
+        float& length = LinkLengths(l);
+        float& roughness = LinkRoughness(l);
+        float& diameter = LinkDiameters(l);
+        single(length, 5);
+        single(roughness, 6);
+        // Past the words of the line there is no text to read.
+        const std::string_view w7 = count_ >= 7 ? W(7) : std::string_view();
+        const std::string_view w8 = count_ >= 8 ? W(8) : std::string_view();
         int32_t kind = kLinkCheckValvePipe;
         float loss = 0;
         if (count_ == 6) {
@@ -527,24 +560,23 @@ bool BasReader::Pipes() {
         }
         LinkKinds(l) = kind;
         LinkLocalLosses(l) = loss;
-        single(LinkDiameters(l), 4);
-        LinkStatus(l) = LinkDiameters(l) <= 1 && (kind == kLinkPipe || kind == kLinkClosablePipe)
+        single(diameter, 4);
+        LinkStatus(l) = diameter <= 1 && (kind == kLinkPipe || kind == kLinkClosablePipe)
                             ? kStatusClosed
                             : kStatusOpen;
         LinkCurveNumbers(l) = 0;
         LinkRecord& rec = LinkRecords(l);
         rec.Node1Name = LinkNode1Names(l);
         rec.Node2Name = LinkNode2Names(l);
-        rec.Diameter = LinkDiameters(l);
-        rec.Length = LinkLengths(l);
-        rec.Roughness = LinkRoughness(l);
+        rec.Diameter = diameter;
+        rec.Length = length;
+        rec.Roughness = roughness;
         if (count_ > 6 && !EqualsNoCase(w7, "CV") && !EqualsNoCase(w7, "V")) PlainSingleTo(rec.LocalLoss, 7);
         rec.Comment = Comment();
-        const float d = LinkDiameters(l), r = LinkRoughness(l);
-        diameterMin_ = std::min(diameterMin_, d);
-        diameterMax_ = std::max(diameterMax_, d);
-        roughMin_ = std::min(roughMin_, r);
-        roughMax_ = std::max(roughMax_, r);
+        diameterMin_ = std::min(diameterMin_, diameter);
+        diameterMax_ = std::max(diameterMax_, diameter);
+        roughMin_ = std::min(roughMin_, roughness);
+        roughMax_ = std::max(roughMax_, roughness);
     }
     return false;
 }
@@ -788,13 +820,14 @@ std::string BasFileText() {
     for (int32_t t = 1; t <= TankCount; ++t) {
         const TankRecord& r = Tanks(t);
         std::string line = NameField(r.NodeName.str(), 16);
-        if (r.TankType == kTankFixedHead) {
-            line += " " + ShortNumberText(r.InitLevel);
-        } else if (r.TankType == kTankCylindrical) {
+        if (r.TankType == kTankCylindrical) {
             for (float v : {r.InitLevel, r.MinLevel, r.MaxLevel, r.Diameter, r.MinVolume})
                 line += " " + ShortNumberText(v);
-        } else {
+        } else if (r.TankType == kTankVolumeCurve) {
             line += " " + ShortNumberText(r.InitLevel) + " " + ShortNumberText(r.CurveID) + " ";
+        } else {
+            // Fixed head, and a record of no known type, which the calculation takes as one.
+            line += " " + ShortNumberText(r.InitLevel);
         }
         AppendLine(out, line + "; " + RTrim(r.Comment.str()));
     }

@@ -10,6 +10,7 @@
 #include "files/section_io.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/name_index.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -90,11 +91,13 @@ int32_t CheckInputData() {
         s = e;
     }
     const bool nodeIndexOk = NodeIndexCount >= n;
+    const VArray<std::string>& nodeKeys = NodeIndexKeys();
+    const VArray<int32_t>& nodeOrder = NodeIndexOrder();
     for (int32_t i = 1; i <= n - 1; ++i) {
         SetProgressValue(i, 2 * n - 1);
         if (nodeIndexOk) {
-            std::string a = IndexName(NodeIndexNames, NodeIndexNumbers, i);
-            std::string b = IndexName(NodeIndexNames, NodeIndexNumbers, i + 1);
+            std::string a = IndexName(nodeKeys, nodeOrder, i);
+            std::string b = IndexName(nodeKeys, nodeOrder, i + 1);
             if (EqualsNoCase(a, b) && !reporter.Report(Str(611) + " (" + Str(1241) + ": " + a + ")."))
                 return kInputCheckError;
         }
@@ -107,10 +110,12 @@ int32_t CheckInputData() {
     SetStatusText(Str(149), 0);
     const int32_t l = LinkCount;
     if (LinkIndexCount >= l) {
+        const VArray<std::string>& linkKeys = LinkIndexKeys();
+        const VArray<int32_t>& linkOrder = LinkIndexOrder();
         for (int32_t i = 1; i <= l - 1; ++i) {
             SetProgressValue(i, 2 * l - 1);
-            std::string a = IndexName(LinkIndexNames, LinkIndexNumbers, i);
-            std::string b = IndexName(LinkIndexNames, LinkIndexNumbers, i + 1);
+            std::string a = IndexName(linkKeys, linkOrder, i);
+            std::string b = IndexName(linkKeys, linkOrder, i + 1);
             if (EqualsNoCase(a, b) && !reporter.Report(Str(612) + " (" + Str(1305) + ": " + a + ")."))
                 return kInputCheckError;
         }

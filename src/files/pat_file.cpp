@@ -102,19 +102,17 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                 if (state == kGrowth) growthToggle = 0;
                 continue;
             }
-            const VArray<std::string>& words = in.Words();
             const int32_t count = in.Count();
-            const std::string& comment = in.Comment();
-            const std::string& first = words(1);
+            const std::string_view comment = in.Comment();
 
             bool accepted = true;
             switch (state) {
                 case kTimes:
                     if (count < 3) {
                         accepted = false;
-                    } else if (UCase(words(2)) == "TIMESTEP") {
-                        PatternTimeStep = WordToLong(words(3));
-                        std::string unit = UCase(words(4));
+                    } else if (UCase(std::string(in.Word(2))) == "TIMESTEP") {
+                        PatternTimeStep = in.Long(3);
+                        std::string unit = UCase(std::string(in.Word(4)));
                         PatternTimeUnit = unit == "SEC" ? 0 : unit == "MIN" ? 1 : 2;
                         PatternTimeComment = comment;
                     }
@@ -124,7 +122,7 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                         accepted = false;
                         break;
                     }
-                    int16_t number = WordToInteger(first);
+                    int16_t number = in.Integer(1);
                     // The writer passes over negative numbers (patterns the editor removed).
                     if (number < 0) throw std::out_of_range("pattern number below 0");
                     if (number != previous) {
@@ -137,7 +135,7 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                         ++position;
                         if (position > HourPatternValues.UBound(2))
                             throw std::out_of_range("longer than counted");
-                        HourPatternValues(slot, position) = WordToSingle(words(i));
+                        HourPatternValues(slot, position) = in.Single(i);
                         HourPatternComments(slot) = comment;
                         HourPatternLengths(slot) = position;
                     }
@@ -149,7 +147,7 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                         accepted = false;
                         break;
                     }
-                    int32_t n = WordToLong(first);
+                    int32_t n = in.Long(1);
                     // The table is indexed by the number itself: a number beyond the range of
                     // the other pattern tables is refused rather than sized for; entry 0 is no
                     // pattern and is never written back.
@@ -163,7 +161,7 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                     int32_t day = 0;
                     for (int32_t i = 2; i <= count; ++i) {
                         ++day;
-                        float factor = WordToSingle(words(i));
+                        float factor = in.Single(i);
                         DayPatternValues(day, n) = factor == 0 ? -99.0f : factor;
                         DayPatternNumbers(n) = day;
                     }
@@ -176,16 +174,16 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                         accepted = false;
                         break;
                     }
-                    if (WordToDouble(first) > highest) highest = WordToInteger(first);
+                    if (in.Double(1) > highest) highest = in.Integer(1);
                     VArray<FactorRecord>& records = state == kLeakage ? LeakageRates : CorrectionFactors;
                     VArray<int32_t>& defined = state == kLeakage ? LeakageDefined : CorrectionDefined;
                     // A repeated section with lower numbers must not drop the entries read before.
                     int32_t upper = std::max<int32_t>(highest, records.UBound());
                     records.ReDimPreserve(upper);
                     defined.ReDimPreserve(upper);
-                    int32_t n = WordToLong(first);
+                    int32_t n = in.Long(1);
                     if (n < 1) throw std::out_of_range("entry 0");  // never written back
-                    records(n).Value = WordToSingle(words(2));
+                    records(n).Value = in.Single(2);
                     records(n).Comment = comment;
                     defined(n) = 1;
                     break;
@@ -195,14 +193,13 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                         accepted = false;
                         break;
                     }
-                    if (WordToDouble(first) > highest) highest = WordToInteger(first);
+                    if (in.Double(1) > highest) highest = in.Integer(1);
                     GrowthRates.ReDimPreserve(std::max<int32_t>(highest, GrowthRates.UBound()));
-                    int32_t n = WordToLong(first);
+                    int32_t n = in.Long(1);
                     if (n < 1) throw std::out_of_range("entry 0");  // never written back
                     ++growthToggle;
                     if (growthToggle == 1) {
-                        for (int32_t i = 1; i <= count - 1; ++i)
-                            GrowthRates(n).Years(i) = WordToLong(words(i + 1));
+                        for (int32_t i = 1; i <= count - 1; ++i) GrowthRates(n).Years(i) = in.Long(i + 1);
                         GrowthRates(n).Comment = comment;
                         waitingEntry = n;
                         waitingLine = in.LineNumber();
@@ -213,7 +210,7 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                             return refuseLine(waitingLine, lines[std::size_t(waitingLine - 1)]);
                         waitingLine = 0;
                         for (int32_t i = 1; i <= count - 1; ++i)
-                            GrowthRates(n).Percentages(i) = WordToSingle(words(i + 1));
+                            GrowthRates(n).Percentages(i) = in.Single(i + 1);
                         growthToggle = 0;
                         // The writer passes over an entry whose years add up to 0.
                         int64_t years = 0;

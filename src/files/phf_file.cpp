@@ -43,7 +43,7 @@ void ReadCurveRows(SectionLineReader& in, PumpCurve* curve, int16_t rows, int32_
         if (row >= int32_t(curve->Column1.size())) throw PhfLineError{};
         std::array<float, 100>* columns[] = {&curve->Column1, &curve->Column2, &curve->Column3,
                                              &curve->Column4, &curve->Column5};
-        for (int32_t c = 0; c < minWords; ++c) (*columns[c])[std::size_t(row)] = WordToSingle(in.Word(c + 1));
+        for (int32_t c = 0; c < minWords; ++c) (*columns[c])[std::size_t(row)] = in.Single(c + 1);
         ++row;
     }
 }
@@ -84,9 +84,7 @@ bool ReadPhfFile() {
                 state = in.Head();
                 continue;
             }
-            const VArray<std::string>& words = in.Words();
             const int32_t count = in.Count();
-            const std::string& first = words(1);
 
             if ((state == kPumps || state == kHydrants) && count == 3) {
                 int16_t& counter = state == kPumps ? pumps : hydrants;
@@ -96,17 +94,17 @@ bool ReadPhfFile() {
                 (state == kPumps ? PumpCurveCount : HydrantCurveCount) = counter;
                 curves.ReDimPreserve(counter);
                 PumpCurve& curve = curves(counter);
-                curve.CurveNumber = WordToLong(first);
-                curve.CurveType = words(2);
+                curve.CurveNumber = in.Long(1);
+                curve.CurveType = in.Word(2);
                 curve.Comment = in.Comment();
-                const int16_t rows = WordToInteger(words(3));
+                const int16_t rows = in.Integer(3);
                 // The count is kept in two characters: a longer word ("1.5" for 2 rows) is kept
                 // as the number of rows it reads as, or a save would cut it to another count.
-                curve.RowCount = words(3).size() <= 2 ? words(3) : std::to_string(rows);
+                curve.RowCount = in.Word(3).size() <= 2 ? std::string(in.Word(3)) : std::to_string(rows);
                 // The row count is kept as two characters: a longer count could not be
                 // written back as read.
                 if (rows > kMaxCurveRows) throw PhfLineError{};
-                const std::string type = UCase(words(2));
+                const std::string type = UCase(std::string(in.Word(2)));
                 if (type == "QH") {
                     ReadCurveRows(in, &curve, rows, 5);
                 } else if (type == "P") {
@@ -118,7 +116,7 @@ bool ReadPhfFile() {
                     throw PhfLineError{};
                 }
             } else if (state == kTanks && count == 3) {
-                const int16_t number = WordToInteger(first);
+                const int16_t number = in.Integer(1);
                 if (number != previousTank) {
                     if (tanks == INT16_MAX) throw std::overflow_error("Overflow");
                     ++tanks;
@@ -131,8 +129,8 @@ bool ReadPhfFile() {
                 TankCurve& table = TankCurves(tanks);
                 if (table.RowCount >= kMaxTankPoints) throw PhfLineError{};
                 const int32_t point = table.RowCount + 1;
-                table.Volumes[std::size_t(point - 1)] = WordToSingle(words(2));
-                table.Levels[std::size_t(point - 1)] = WordToSingle(words(3));
+                table.Volumes[std::size_t(point - 1)] = in.Single(2);
+                table.Levels[std::size_t(point - 1)] = in.Single(3);
                 table.RowCount = point;
                 previousTank = number;
             } else {

@@ -4,16 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "platform/bytes8.h"
 #include "platform/fs.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -33,24 +35,113 @@ int32_t ErrorNumberOf(const std::exception& e) {
 }
 
 bool WordHasHead(std::string_view word, std::string_view head) {
+    if (head.empty()) return true;
     if (head.size() > word.size()) return false;
-    // A head that begins with a character without case ("[") is looked for only where the
-    // word holds that character: most words hold none.
-    if (!head.empty()) {
-        const int first = static_cast<unsigned char>(head[0]);
-        if (std::toupper(first) == first && std::tolower(first) == first &&
-            word.find(head[0]) == std::string_view::npos)
-            return false;
-    }
+    // Heads are ASCII, and no other letter upper-cases to an ASCII one: ASCII folding is all
+    // the comparison needs.
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; };
+    const char first = upper(head[0]);
     for (std::size_t i = 0; i + head.size() <= word.size(); ++i) {
-        std::size_t k = 0;
-        while (k < head.size() && std::toupper(static_cast<unsigned char>(word[i + k])) ==
-                                      std::toupper(static_cast<unsigned char>(head[k])))
-            ++k;
+        if (upper(word[i]) != first) continue;
+        std::size_t k = 1;
+        while (k < head.size() && upper(word[i + k]) == upper(head[k])) ++k;
         if (k == head.size()) return true;
     }
     return false;
 }
+
+namespace {
+
+// The place of the first CR or LF from i on (n when there is none). Sixteen bytes are
+// passed at a time while none of them lies below 0x0E (nor above 0x8D, rare in these files);
+// such a byte (a zero byte, a tab, a line end, a letter with a mark) is then looked at
+// alone. A zero byte met on the way is noted.
+std::size_t LineEndFrom(const char* data, std::size_t i, std::size_t n, bool& zero) {
+    const char* p = data + i;
+    const char* const end = data + n;
+    for (;;) {
+        if (end - p >= 16) {
+            const uint64_t a = bytes8::BytesBelowOrHigh(bytes8::Load8(p), '\r' + 1);
+            const uint64_t b = bytes8::BytesBelowOrHigh(bytes8::Load8(p + 8), '\r' + 1);
+            if ((a | b) == 0) {
+                p += 16;
+                continue;
+            }
+            p += a != 0 ? bytes8::FirstFlagged(a) : 8 + bytes8::FirstFlagged(b);
+        } else if (p >= end) {
+            return n;
+        }
+        const char c = *p;
+        if (c == '\n' || c == '\r') return std::size_t(p - data);
+        zero |= c == '\0';
+        ++p;
+    }
+}
+
+// The lines of the text in one pass: CR LF, LF and a lone CR each end a line. zero tells
+// whether the text holds a zero byte, longest the length of its longest line.
+void SplitLineViews(std::string_view text, std::vector<std::string_view>& lines, bool& zero,
+                    std::size_t& longest) {
+    const char* const data = text.data();
+    const std::size_t n = text.size();
+    zero = false;
+    longest = 0;
+    lines.clear();
+    // Room for lines of 32 characters or more; shorter ones grow the vector as usual.
+    lines.reserve(n / 32 + 2);
+    std::size_t start = 0;
+    while (start < n) {
+        const std::size_t end = LineEndFrom(data, start, n, zero);
+        lines.emplace_back(data + start, end - start);
+        longest = std::max(longest, end - start);
+        start = end + 1;
+        if (end + 1 < n && data[end] == '\r' && data[end + 1] == '\n') ++start;
+    }
+}
+
+// The whole file into a buffer of its own size, read straight into it (no copy, no
+// clearing first). False with errno set when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size) {
+    size = 0;
+    bytes.reset();
+    if (path.empty()) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // One byte over the stated size, so that the end is seen in the first pass.
+    std::size_t room = (S_ISREG(st.st_mode) && st.st_size > 0 ? std::size_t(st.st_size) : 0) + 1;
+    bytes.reset(new char[room]);
+    for (;;) {
+        if (size == room) {
+            // The file grew while it was read.
+            std::unique_ptr<char[]> larger(new char[room * 2]);
+            std::memcpy(larger.get(), bytes.get(), size);
+            bytes = std::move(larger);
+            room *= 2;
+        }
+        const ssize_t got = ::read(fd, bytes.get() + size, room - size);
+        if (got > 0) {
+            size += std::size_t(got);
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int err = errno;
+            ::close(fd);
+            bytes.reset();
+            size = 0;
+            errno = err;
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
     const std::vector<std::string_view> views = SplitTextLineViews(text);
@@ -59,33 +150,9 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 
 std::vector<std::string_view> SplitTextLineViews(std::string_view text) {
     std::vector<std::string_view> lines;
-    const std::size_t n = text.size();
-    const char* const data = text.data();
-    auto find = [&](char c, std::size_t from, std::size_t to) {
-        const void* hit = from < to ? std::memchr(data + from, c, to - from) : nullptr;
-        return hit ? std::size_t(static_cast<const char*>(hit) - data) : to;
-    };
-    // Counted first, so that the lines are not moved while the vector grows.
-    std::size_t breaks = 0;
-    for (std::size_t i = find('\n', 0, n); i < n; i = find('\n', i + 1, n)) ++breaks;
-    lines.reserve(breaks + 2);
-    // A line ends at CR LF, LF or a CR alone. The next LF is kept while it lies ahead, so
-    // that a file of CR-ended lines is still read in one pass.
-    std::size_t start = 0;
-    std::size_t lf = find('\n', 0, n);
-    while (start < n) {
-        if (lf < start) lf = find('\n', start, n);
-        const std::size_t cr = find('\r', start, lf);
-        const bool atCr = cr < lf;
-        const std::size_t end = atCr ? cr : lf;
-        if (end >= n) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-        if (atCr && start < n && text[start] == '\n') ++start;
-    }
+    bool zero = false;
+    std::size_t longest = 0;
+    SplitLineViews(text, lines, zero, longest);
     return lines;
 }
 
@@ -99,9 +166,9 @@ bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, 
 
 bool ReadSectionText(const std::string& path, SectionText& section, int32_t* errNumber) {
     std::vector<std::string_view>& lines = section.lines;
-    std::string& bytes = section.bytes;
     lines.clear();
     auto fail = [&](int32_t number) {
+        lines.clear();
         if (errNumber) *errNumber = number;
         return false;
     };
@@ -112,21 +179,20 @@ bool ReadSectionText(const std::string& path, SectionText& section, int32_t* err
         if (!S_ISREG(st.st_mode)) return fail(kErrBadFileMode);
     }
     errno = 0;
-    if (!ReadFileContents(path, bytes)) {
+    std::size_t size = 0;
+    if (!ReadWholeFile(path, section.bytes, size)) {
         const int err = errno;
         return fail(err ? ErrorNumberFromErrno(err) : kErrFileNotFound);
     }
-    std::string_view text(bytes);
+    std::string_view text(section.bytes.get(), size);
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    bool zero = false;
+    std::size_t longest = 0;
+    SplitLineViews(text, lines, zero, longest);
     // A zero byte has no place in a text file; its lines would not survive a save unchanged.
-    if (std::memchr(text.data(), 0, text.size())) return fail(kErrBadFileMode);
-    lines = SplitTextLineViews(text);
-    for (const std::string_view line : lines)
-        if (line.size() > kMaxSectionLineLength) {
-            lines.clear();
-            return fail(kErrBadRecordLength);
-        }
+    if (zero) return fail(kErrBadFileMode);
+    if (longest > kMaxSectionLineLength) return fail(kErrBadRecordLength);
     if (errNumber) *errNumber = 0;
     return true;
 }

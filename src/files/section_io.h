@@ -3,6 +3,7 @@
 // "Error in line" message, the safe save step with its one backup per kind, and the common
 // run-time error message.
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -73,7 +74,7 @@ inline constexpr std::size_t kMaxShownLineLength = 200;
 bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, int32_t* errNumber = nullptr);
 // The same, read into one buffer with the lines as views into it: no string per line.
 struct SectionText {
-    std::string bytes;
+    std::unique_ptr<char[]> bytes;
     std::vector<std::string_view> lines;
 };
 bool ReadSectionText(const std::string& path, SectionText& text, int32_t* errNumber = nullptr);

@@ -11,14 +11,16 @@
 
 namespace pelmo {
 
-bool HeadContains(const std::string& firstWord, std::string_view prefix) {
-    return UCase(firstWord).find(UCase(std::string(prefix))) != std::string::npos;
+bool HeadContains(std::string_view firstWord, std::string_view prefix) {
+    return WordHasHead(firstWord, prefix);
 }
 
-int SectionOf(const std::string& firstWord, std::span<const SectionHead> heads) {
+int SectionOf(std::string_view firstWord, std::span<const SectionHead> heads) {
+    // Heads begin with "[": most words hold none and open no section.
+    const bool bracket = firstWord.find('[') != std::string_view::npos;
     for (const SectionHead& head : heads)
-        if (HeadContains(firstWord, head.prefix)) return head.state;
-    return HeadContains(firstWord, "[End") ? kEndHead : kNoHead;
+        if ((bracket || head.prefix[0] != '[') && HeadContains(firstWord, head.prefix)) return head.state;
+    return bracket && HeadContains(firstWord, "[End") ? kEndHead : kNoHead;
 }
 
 SectionLineReader::SectionLineReader(const std::vector<std::string>& lines,
@@ -30,15 +32,18 @@ bool SectionLineReader::NextLine() {
     ++lineNumber_;
     // The indicator measures the lines of the file (the network may have no nodes yet).
     SetProgressValue(lineNumber_, int32_t(lines_.size()), false);
-    SplitLine(Line(), words_, count_, comment_, false);
+    const std::string& line = Line();
+    words_.Split(line);
+    if (!line.empty()) comment_ = words_.Comment();
     head_ = kNoHead;
+    if (words_.Failed()) throw std::overflow_error("Overflow");
     return true;
 }
 
 bool SectionLineReader::Next() {
     while (NextLine()) {
-        if (count_ == 0) continue;
-        head_ = SectionOf(words_(1), heads_);
+        if (Count() == 0) continue;
+        head_ = SectionOf(Word(1), heads_);
         return head_ != kEndHead;
     }
     return false;
@@ -47,6 +52,24 @@ bool SectionLineReader::Next() {
 const std::string& SectionLineReader::Line() const {
     static const std::string none;
     return lineNumber_ > 0 ? lines_[std::size_t(lineNumber_ - 1)] : none;
+}
+
+double SectionLineReader::Double(int32_t i) const {
+    double value = 0;
+    if (!words_.Number(i, value)) throw std::invalid_argument("Type mismatch");
+    return value;
+}
+
+float SectionLineReader::Single(int32_t i) const {
+    return SafeCSng(Double(i));
+}
+
+int16_t SectionLineReader::Integer(int32_t i) const {
+    return RoundHalfEvenInt16(Double(i));
+}
+
+int32_t SectionLineReader::Long(int32_t i) const {
+    return RoundHalfEven(Double(i));
 }
 
 PatternRuns CountPatternRuns(const std::vector<std::string>& lines, std::span<const SectionHead> heads,
@@ -65,7 +88,7 @@ PatternRuns CountPatternRuns(const std::vector<std::string>& lines, std::span<co
             }
             if (state != patternState || in.Count() < 2) continue;
             // The reader's own conversion, so that both passes see the same runs.
-            const int16_t number = WordToInteger(in.Word(1));
+            const int16_t number = in.Integer(1);
             if (number != previous) {
                 ++runs.count;
                 run = 0;

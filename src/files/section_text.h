@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/conversions.h"
 #include "platform/varray.h"
 
 namespace pelmo {
@@ -16,8 +17,9 @@ namespace pelmo {
 // Reading
 
 // A section head is recognised when the line's first word contains the head's prefix,
-// compared without regard to case ("[Patterns" matches "[PATTERNS]" and "x[patterns").
-bool HeadContains(const std::string& firstWord, std::string_view prefix);
+// compared without regard to case ("[Patterns" matches "[PATTERNS]" and "x[patterns"). The
+// prefix is ASCII (no other letter upper-cases to an ASCII one).
+bool HeadContains(std::string_view firstWord, std::string_view prefix);
 
 // One head of a file: its prefix and the section state it selects.
 struct SectionHead {
@@ -28,10 +30,12 @@ inline constexpr int kNoHead = -1;   // the word opens no section
 inline constexpr int kEndHead = -2;  // the word holds "[End": the data end here
 // The state of the first head (in the order given) whose prefix the word contains; then
 // "[End"; else kNoHead.
-int SectionOf(const std::string& firstWord, std::span<const SectionHead> heads);
+int SectionOf(std::string_view firstWord, std::span<const SectionHead> heads);
 
 // Walks the lines of a section file: each line read moves the progress indicator (line
-// number against the number of lines) and is split with SplitLine (keepText false).
+// number against the number of lines) and is split as SplitLine splits it (keepText false).
+// A word holding a point whose value is beyond a Double throws std::overflow_error, as
+// SplitLine does.
 class SectionLineReader {
 public:
     SectionLineReader(const std::vector<std::string>& lines, std::span<const SectionHead> heads);
@@ -44,19 +48,26 @@ public:
     int Head() const { return head_; }
     int32_t LineNumber() const { return lineNumber_; }  // from 1; every line read counts once
     const std::string& Line() const;                    // as read
-    const VArray<std::string>& Words() const { return words_; }
-    const std::string& Word(int32_t i) const { return words_(i); }
-    int32_t Count() const { return count_; }
-    const std::string& Comment() const { return comment_; }
+    // Word i (1 .. Count) as SplitLine's words(i); empty text for any other i.
+    std::string_view Word(int32_t i) const { return words_.Text(i); }
+    int32_t Count() const { return words_.Count(); }
+    // The comment of the last line that was not empty (an empty line keeps it, as SplitLine
+    // keeps it).
+    std::string_view Comment() const { return comment_; }
+    // Word i read as the file numbers read it (WordToDouble, WordToSingle, WordToInteger,
+    // WordToLong of Word(i)), with the same errors, without making its text.
+    double Double(int32_t i) const;
+    float Single(int32_t i) const;
+    int16_t Integer(int32_t i) const;
+    int32_t Long(int32_t i) const;
 
 private:
     const std::vector<std::string>& lines_;
     std::span<const SectionHead> heads_;
     int32_t lineNumber_ = 0;
     int head_ = kNoHead;
-    VArray<std::string> words_;
-    int32_t count_ = 0;
-    std::string comment_;
+    LineWords words_;
+    std::string_view comment_;
 };
 
 // The counting pass over the pattern lines of a file, before its reader sizes the pattern

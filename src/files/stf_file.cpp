@@ -42,19 +42,25 @@ bool IsKeyword(std::string_view word, std::string_view keyword) {
     return true;
 }
 
-int32_t StatusOf(const std::string& word) {
+int32_t StatusOf(std::string_view word) {
     return IsKeyword(word, "CLOSED") ? kStatusClosed : kStatusOpen;
 }
 
-// Rule text: every word followed by one blank, upper-cased.
-std::string RuleTextOf(const VArray<std::string>& words, int32_t count) {
-    std::string text;
-    text.reserve(80);
-    for (int32_t i = 1; i <= count; ++i) {
-        text += words(i);
+// Rule text into text: every word followed by one blank, upper-cased. The buffer is the
+// caller's, kept from rule to rule.
+void RuleTextOf(const SectionLineReader& in, std::string& text) {
+    text.clear();
+    for (int32_t i = 1; i <= in.Count(); ++i) {
+        text += in.Word(i);
         text += ' ';
     }
-    return UCase(text);
+    bool ascii = true;
+    for (char& c : text) {
+        ascii &= static_cast<unsigned char>(c) < 0x80;
+        if (c >= 'a' && c <= 'z') c = char(c - ('a' - 'A'));
+    }
+    // Beyond ASCII the code page's own letters count too.
+    if (!ascii) text = UCase(text);
 }
 
 int32_t HeadLossCode(const std::string& word) {
@@ -64,7 +70,7 @@ int32_t HeadLossCode(const std::string& word) {
     return 1;  // "D-W1" and any other word
 }
 
-void StoreOptionComment(int32_t index, const std::string& comment) {
+void StoreOptionComment(int32_t index, std::string_view comment) {
     if (StfOptionComments.UBound() < 4) StfOptionComments.ReDimPreserve(0, 4);
     StfOptionComments(index) = comment;
 }
@@ -82,6 +88,7 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
     SetStatusText(Str(1832), 0);
 
     SectionLineReader in(lines, kHeads);
+    std::string text;  // a rule's text
     auto refuse = [&] {
         SetProgressVisible(false, "");
         ReportLineError(std::max<int32_t>(1, in.LineNumber()), 1083, 1774, AppObject().Files().STFfile,
@@ -97,10 +104,9 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                 if (section == kRules || section == kPressure) records = 0;
                 continue;
             }
-            const VArray<std::string>& words = in.Words();
             const int32_t count = in.Count();
-            const std::string& comment = in.Comment();
-            const std::string& first = words(1);
+            const std::string_view comment = in.Comment();
+            const std::string_view first = in.Word(1);
 
             const int32_t needed = section == kRules || section == kFlush ? 6 : 2;
             if (count < needed) return refuse();
@@ -108,11 +114,11 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                 case kInitial:
                     if (count == 2) {
                         int32_t link = FindLinkIndex(first);
-                        if (link > 0) LinkStatus(link) = StatusOf(words(2));
+                        if (link > 0) LinkStatus(link) = StatusOf(in.Word(2));
                     } else if (count == 3) {
-                        int32_t from = FindLinkIndex(first), to = FindLinkIndex(words(2));
+                        int32_t from = FindLinkIndex(first), to = FindLinkIndex(in.Word(2));
                         if (from > 0 && to > 0 && from < to) {
-                            int32_t status = StatusOf(words(3));
+                            int32_t status = StatusOf(in.Word(3));
                             for (int32_t k = from; k <= to; ++k) LinkStatus(k) = status;
                         }
                     }
@@ -123,12 +129,12 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                     ++records;
                     VArray<ControlRecord>& rules = section == kRules ? ControlRules : FlushRules;
                     rules.ReDimPreserve(records);
-                    if (section == kRules && IsKeyword(words(5), "TIME")) {
-                        const std::string& timeWord = words(6);
-                        float time = timeWord.find(':') != std::string::npos ? TimeToHours(timeWord)
-                                                                             : WordToSingle(timeWord);
+                    if (section == kRules && IsKeyword(in.Word(5), "TIME")) {
+                        const std::string_view timeWord = in.Word(6);
+                        float time = timeWord.find(':') != std::string_view::npos ? TimeToHours(timeWord)
+                                                                                  : in.Single(6);
                         if (count == 7) {
-                            const std::string& unit = words(7);
+                            const std::string_view unit = in.Word(7);
                             if (IsKeyword(unit, "DAY"))
                                 time *= 24;
                             else if (IsKeyword(unit, "MIN"))
@@ -141,7 +147,7 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                         if (time > LastControlTime) LastControlTime = time;
                     }
                     // The rule field would cut a longer rule and change what it says.
-                    const std::string text = RuleTextOf(words, count);
+                    RuleTextOf(in, text);
                     if (std::string_view(text).find_last_not_of(' ') + 1 > Fixed60::kWidth) return refuse();
                     rules(records).RuleText = text;
                     rules(records).Comment = comment;
@@ -149,14 +155,14 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                 }
                 case kPressure:
                     if (IsKeyword(first, "GLOBAL")) {
-                        DefaultPressureThreshold = SafeCSng(words(2));
+                        DefaultPressureThreshold = SafeCSng(in.Word(2));
                         StoreOptionComment(4, comment);
                     } else {
                         if (records == INT16_MAX) throw std::overflow_error("Overflow");
                         ++records;
                         PressureSettings.ReDimPreserve(records);
-                        PressureSettings(records).NodeName = UCase(first);
-                        PressureSettings(records).Setting = WordToSingle(words(2));
+                        PressureSettings(records).NodeName = UCase(std::string(first));
+                        PressureSettings(records).Setting = in.Single(2);
                     }
                     break;
                 case kOptions: {
@@ -164,13 +170,13 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                     if (key == "UNITS") {
                         StoreOptionComment(0, comment);
                     } else if (key == "HEADLOSS") {
-                        HeadLossFormula = HeadLossCode(UCase(CleanString(words(2), false)));
+                        HeadLossFormula = HeadLossCode(UCase(CleanString(in.Word(2), false)));
                         StoreOptionComment(1, comment);
                     } else if (key == "SPECIFIC") {
-                        Density = WordToSingle(words(3));
+                        Density = in.Single(3);
                         StoreOptionComment(2, comment);
                     } else if (key == "VISCOSITY") {
-                        Viscosity = WordToSingle(words(2));
+                        Viscosity = in.Single(2);
                         StoreOptionComment(3, comment);
                     }
                     break;

@@ -94,18 +94,17 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                 section = in.Head();
                 continue;
             }
-            const VArray<std::string>& words = in.Words();
             const int32_t count = in.Count();
-            const std::string& comment = in.Comment();
-            const std::string& first = words(1);
+            const std::string_view comment = in.Comment();
+            const std::string_view first = in.Word(1);
             if (count < (section == kOptions ? 1 : 2)) return refuse();
             switch (section) {
                 case kOptions:
                     // A line the writer cannot write back (another kind's head, three or more words) is
                     // no analysis: the file is of another kind.
-                    if (count > 2 || first.find('[') != std::string::npos) return refuse();
+                    if (count > 2 || first.find('[') != std::string_view::npos) return refuse();
                     if (count == 1) {
-                        const std::string word = UCase(first);
+                        const std::string word = UCase(std::string(first));
                         if (word == "NONE") {
                             settings.Qualflag = 0;
                         } else if (word == "CHEMICAL") {
@@ -118,7 +117,7 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                         }
                     } else if (count == 2) {
                         settings.Qualflag = 3;
-                        TraceNodeName = words(2);
+                        TraceNodeName = in.Word(2);
                         const std::string wanted = UCase(TraceNodeName.Trimmed());
                         for (int32_t i = 1; i <= NodeCount; ++i) {
                             if (UCase(TrimBlanks(NodeNames(i))) == wanted) {
@@ -132,22 +131,22 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                 case kQuality: {
                     InitialQuality& entry = AddEntry(InitialQualities);
                     entry.NodeName = first;
-                    entry.InitialQuality = WordToSingle(words(2));
+                    entry.InitialQuality = in.Single(2);
                     entry.Comment = comment;
                     break;
                 }
                 case kReactions: {
-                    const std::string key = UCase(first);
+                    const std::string key = UCase(std::string(first));
                     if (key == "DIFFUSITY") {
-                        Diffusivity = WordToSingle(words(2));
+                        Diffusivity = in.Single(2);
                         DiffusivityComment = comment;
                     } else if (key == "GLOBAL") {
-                        const std::string which = UCase(words(2));
+                        const std::string which = UCase(std::string(in.Word(2)));
                         if (which == "BULK") {
-                            GlobalBulkCoeff = WordToSingle(words(3));
+                            GlobalBulkCoeff = in.Single(3);
                             GlobalBulkComment = comment;
                         } else if (which == "WALL") {
-                            GlobalWallCoeff = WordToSingle(words(3));
+                            GlobalWallCoeff = in.Single(3);
                             GlobalWallComment = comment;
                         } else {
                             GlobalBulkCoeff = 1;
@@ -160,11 +159,11 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                                                         : key == "WALL" ? WallReactions
                                                                         : TankReactions;
                         ReactionRecord& entry = AddEntry(table);
-                        entry.ElementName = words(2);
-                        entry.Coefficient = WordToSingle(words(3));
+                        entry.ElementName = in.Word(2);
+                        entry.Coefficient = in.Single(3);
                         entry.Comment = comment;
                     } else if (key == "LIMITING") {
-                        LimitingPotential = WordToSingle(words(3));
+                        LimitingPotential = in.Single(3);
                         LimitingPotentialComment = comment;
                     } else {
                         // A reaction the writer does not know would be lost on the next save.
@@ -175,13 +174,13 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                 case kSources: {
                     QualitySource& entry = AddEntry(QualitySources);
                     entry.NodeName = first;
-                    entry.Concentration = WordToSingle(words(2));
-                    entry.PatternNumber = count == 3 ? WordToLong(words(3)) : 0;
+                    entry.Concentration = in.Single(2);
+                    entry.PatternNumber = count == 3 ? in.Long(3) : 0;
                     entry.Comment = comment;
                     break;
                 }
                 case kPatterns: {
-                    const int16_t number = WordToInteger(first);
+                    const int16_t number = in.Integer(1);
                     // The writer passes over slots numbered 0 (free slots of the editor).
                     if (number == 0) return refuse();
                     if (number != previous) {
@@ -194,7 +193,7 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                         if (step >= ConcPatternValues.UBound(2))
                             throw std::out_of_range("longer than counted");
                         ++step;
-                        ConcPatternValues(slot, step) = WordToSingle(words(i));
+                        ConcPatternValues(slot, step) = in.Single(i);
                         ConcPatternComments(slot) = comment;
                         ConcPatternLengths(slot) = step;
                     }

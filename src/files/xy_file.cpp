@@ -65,7 +65,7 @@ bool ReadXYFile() {
         }
         if (count < 3) return fail(line);
         ++CoordRecordCount;
-        CoordRecords.ReDimPreserve(CoordRecordCount);
+        CoordRecords.Storage().emplace_back();  // one more, as ReDimPreserve(CoordRecordCount)
         if (name.size() > 16) {
             ShowNameTooLong();
             return fail(line);
@@ -131,61 +131,49 @@ void ReadPxyFile() {
     SetStatusText(Str(1852), 0);
     const clsFiles& files = AppObject().Files();
     if (files.XYfile.empty() || !SectionFileExists(files.Path(), PxyFileName(files.XYfile))) return;
-    std::vector<std::string> lines;
+    SectionText text;
     int32_t err = 0;
-    if (!ReadSectionLines(SectionFilePath(files.Path(), PxyFileName(files.XYfile)), lines, &err))
+    if (!ReadSectionText(SectionFilePath(files.Path(), PxyFileName(files.XYfile)), text, &err))
         throw RunTimeError(err, ErrorDescription(err));
-    const int32_t total = int32_t(lines.size());
-    VArray<std::string> words(0, 4);
-    int32_t count = 0;
-    std::string comment;
+    const int32_t total = int32_t(text.lines.size());
+    LineWords words;
     int32_t lineNo = 0;
     bool inSection = false;
-    for (const std::string& line : lines) {
+    auto fail = [&](std::string_view line) {
+        SetProgressVisible(false, "");
+        ReportLineError(lineNo, 1666, PxyFileName(files.XYfile), std::string(line));
+        PxyFileIncomplete = true;
+    };
+    for (const std::string_view line : text.lines) {
         ++lineNo;
         SetProgressValue(lineNo, total);
-        // A number word beyond a Double cannot even be split: a bad line like any other.
-        try {
-            SplitLine(line, words, count, comment, false);
-        } catch (const std::exception&) {
-            SetProgressVisible(false, "");
-            ReportLineError(lineNo, 1666, PxyFileName(files.XYfile), line);
-            PxyFileIncomplete = true;
-            return;
-        }
+        words.Split(line);
+        // A number word beyond a Double: a bad line like any other.
+        if (words.Failed()) return fail(line);
+        const int32_t count = words.Count();
         if (count == 0) continue;
-        if (WordHasHead(words(1), "[Poly")) {
+        const std::string_view name = words.Text(1);
+        if (WordHasHead(name, "[Poly")) {
             inSection = true;
             continue;
         }
-        if (WordHasHead(words(1), "[End")) break;
+        if (WordHasHead(name, "[End")) break;
         bool tooLong = false;
-        if (inSection && count >= 3 && words(1).size() > 16) {
+        if (inSection && count >= 3 && name.size() > 16) {
             ShowNameTooLong();
             tooLong = true;
         }
-        if (!inSection || count < 3 || tooLong) {
-            SetProgressVisible(false, "");
-            ReportLineError(lineNo, 1666, PxyFileName(files.XYfile), line);
-            PxyFileIncomplete = true;
-            return;
-        }
-        std::string id = UCase(CleanString(words(1), false));
+        if (!inSection || count < 3 || tooLong) return fail(line);
+        std::string id = UCase(CleanString(name, false));
         // Convert first, so that a failing line adds no point; a number that cannot be read
         // and a name that is empty once cleaned are bad lines like any other.
         double x = 0, y = 0;
         try {
-            x = WordToDouble(words(2));
-            y = WordToDouble(words(3));
+            if (!words.Number(2, x) || !words.Number(3, y)) id.clear();
         } catch (const std::exception&) {
             id.clear();
         }
-        if (id.empty()) {
-            SetProgressVisible(false, "");
-            ReportLineError(lineNo, 1666, PxyFileName(files.XYfile), line);
-            PxyFileIncomplete = true;
-            return;
-        }
+        if (id.empty()) return fail(line);
         int32_t n = Polylines.UBound();
         if (!EqualsNoCase(id, Polylines(n).PolylineId)) {
             ++n;

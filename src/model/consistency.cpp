@@ -125,10 +125,10 @@ std::vector<std::string> CheckModelConsistency(const ConsistencyOptions& options
 
     if (options.indexesBuilt) {
         CheckIndex(
-            "node", NodeCount, NodeIndexNames, NodeIndexNumbers, NodeIndexCount,
+            "node", NodeCount, NodeIndexKeys(), NodeIndexOrder(), NodeIndexCount,
             [](int32_t i) -> const std::string& { return NodeNames(i); }, p);
         CheckIndex(
-            "link", LinkCount, LinkIndexNames, LinkIndexNumbers, LinkIndexCount,
+            "link", LinkCount, LinkIndexKeys(), LinkIndexOrder(), LinkIndexCount,
             [](int32_t i) -> const std::string& { return LinkNames(i); }, p);
     }
     return p;

@@ -347,7 +347,8 @@ extern std::string LogFileName;  // the project's input-error log
 extern bool InputErrorsLogged;
 
 // ---------------------------------------------------------------------------------------
-// Name indexes (name_index.h): keys in element order, numbers sorted by key.
+// Name indexes (name_index.h): keys in element order and numbers in key order, as
+// NodeIndexKeys() and NodeIndexOrder() .. give them.
 
 extern VArray<std::string> NodeIndexNames, LinkIndexNames, CoordIndexNames;
 extern VArray<int32_t> NodeIndexNumbers, LinkIndexNumbers, CoordIndexNumbers;

@@ -130,91 +130,201 @@ void AssignKey(std::string& out, std::string_view name) {
     }
 }
 
-// The key of a name as a view: the usual short ASCII name mapped into buf (kKeyRoom bytes),
-// any other written into spill.
-constexpr std::size_t kKeyRoom = 64;
-inline std::string_view KeyOf(std::string_view name, char* buf, std::string& spill) {
-    const std::string_view trimmed = TrimmedName(name);
-    if (trimmed.size() <= kKeyRoom && UpperAsciiInto<true>(buf, trimmed.data(), trimmed.size()))
-        return std::string_view(buf, trimmed.size());
-    AssignKey(spill, name);
-    return spill;
+// A key's first 16 bytes as two words as they lie in memory, zero past the key's end. Keys
+// hold no NUL: two keys of up to 16 bytes are the same when their words are, and a shorter
+// key's words never equal a longer one's.
+struct Packed {
+    uint64_t w0 = 0, w1 = 0;
+    bool operator==(const Packed&) const = default;
+};
+
+inline Packed Pack(const char* p, std::size_t n) {
+    if (n >= 16) return {Load8(p), Load8(p + 8)};
+    if (n > 8) return {Load8(p), Load8(p + n - 8) >> (8 * (16 - n))};
+    if (n == 8) return {Load8(p), 0};
+    return {LoadShort(p, n), 0};
 }
 
-inline uint64_t KeyHash(std::string_view key) {
-    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    const char* p = key.data();
-    const std::size_t n = key.size();
-    uint64_t h = (n + 1) * kMul;
-    const auto mix = [&h](uint64_t w) {
-        h = (h ^ w) * kMul;
-        h ^= h >> 32;
-    };
-    if (n >= 8) {
-        for (std::size_t i = 0; i + 8 < n; i += 8) mix(Load8(p + i));
-        mix(Load8(p + n - 8));  // the last eight bytes, overlapping the ones before
-    } else if (n > 0) {
-        mix(LoadShort(p, n));
+// A key as its text and its packed words.
+struct FormedKey {
+    std::string_view text;
+    Packed packed;
+};
+
+// The key of the n bytes at p when they are at most 16 ASCII bytes without a NUL: upper-cased
+// as packed words, also written into buf (16 bytes). False for any other text.
+[[gnu::always_inline]] inline bool ShortAsciiKey(const char* p, std::size_t n, char* buf, Packed& key) {
+    uint64_t w0, w1, bad;
+    if (n >= 8 && n <= 16) {
+        // Two words over the bytes, overlapping when they are fewer than 16.
+        w0 = Load8(p);
+        const uint64_t last = Load8(p + n - 8);
+        bad = (w0 | last) & kHighs;
+        bad |= ((w0 - kOnes) & ~w0) | ((last - kOnes) & ~last);  // a NUL
+        w1 = n == 8 ? 0 : last >> (8 * (16 - n));
+    } else if (n < 8) {
+        w0 = LoadShort(p, n);
+        w1 = 0;
+        const uint64_t padded = w0 | PadBeyond(n);
+        bad = (w0 & kHighs) | ((padded - kOnes) & ~padded);
+    } else {
+        return false;
     }
-    return h * kMul;  // the slot is taken from the top bits
+    if ((bad & kHighs) != 0) return false;
+    key = {UpperAscii8(w0), UpperAscii8(w1)};  // the zeros past the end stay
+    Store8(buf, key.w0);
+    Store8(buf + 8, key.w1);
+    return true;
 }
 
-// stored == key, the usual short keys compared as two overlapping words.
-inline bool SameKey(const std::string& stored, std::string_view key) {
-    const std::size_t n = key.size();
-    if (stored.size() != n) return false;
-    const char* a = stored.data();
-    const char* b = key.data();
-    if (n >= 8 && n <= 16) return Load8(a) == Load8(b) && Load8(a + n - 8) == Load8(b + n - 8);
-    if (n < 8) return LoadShort(a, n) == LoadShort(b, n);
-    return std::memcmp(a, b, n) == 0;
+// The key of any name, held until the next call.
+[[gnu::noinline]] FormedKey FormGeneralKey(std::string_view name) {
+    thread_local std::string spill;
+    AssignKey(spill, name);
+    return {spill, Pack(spill.data(), spill.size())};
 }
 
-// A hash table beside each sorted index, so that a look-up costs one key and one probe or
-// two instead of a bisection of string comparisons. A slot holds an element number; a
-// negative one marks a key that several elements share, whose look-up goes through the
-// bisection, so that the same one of them is found as always.
+// The key of a name (AssignKey's rules): the usual short ASCII name mapped into buf (16
+// bytes), any other formed by FormGeneralKey. In line where it is called: it is most of a
+// look-up's work.
+[[gnu::always_inline]] inline FormedKey FormKey(std::string_view name, char* buf) {
+    const char* begin = name.data();
+    const char* end = begin + name.size();
+    while (begin < end && *begin == ' ') ++begin;
+    while (end > begin && end[-1] == ' ') --end;
+    const std::size_t n = std::size_t(end - begin);
+    Packed key;
+    if (ShortAsciiKey(begin, n, buf, key)) return {std::string_view(buf, n), key};
+    return FormGeneralKey(name);
+}
+
+// out set to the n bytes at buf (n up to 16), its room kept: overlapping words, no call.
+[[gnu::always_inline]] inline void AssignShort(std::string& out, const char* buf, std::size_t n) {
+    out.resize(n);
+    char* const o = out.data();
+    if (n >= 8) {
+        Store8(o, Load8(buf));
+        Store8(o + n - 8, Load8(buf + n - 8));
+    } else if (n >= 4) {
+        Store4(o, Load4(buf));
+        Store4(o + n - 4, Load4(buf + n - 4));
+    } else {
+        for (std::size_t i = 0; i < n; ++i) o[i] = buf[i];
+    }
+}
+
+inline uint64_t KeyHash(const FormedKey& key) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull, kMul2 = 0xC2B2AE3D27D4EB4Full;
+    uint64_t h = key.packed.w0 * kMul ^ key.packed.w1 * kMul2;  // the slot is taken from the top bits
+    const std::size_t n = key.text.size();
+    if (n > 16) {
+        const char* p = key.text.data();
+        for (std::size_t i = 16; i + 8 < n; i += 8) h = (h ^ h >> 29 ^ Load8(p + i)) * kMul;
+        h = (h ^ h >> 29 ^ Load8(p + n - 8) ^ n) * kMul;  // the last eight bytes, overlapping the ones before
+    }
+    return h;
+}
+
+// The text of a key of up to 16 bytes from its packed words: its bytes are the words' bytes up
+// to the first zero.
+inline std::size_t PackedSize(const Packed& p) {
+    const auto bytes = [](uint64_t w) { return w == 0 ? 0 : 8 - std::size_t(std::countl_zero(w)) / 8; };
+    const std::size_t first = bytes(p.w0);
+    return first < 8 ? first : 8 + bytes(p.w1);
+}
+
+// The keys of one build and a hash table over them, so that a look-up costs one key and one
+// probe or two instead of a bisection of string comparisons. The keys are held in element
+// order as packed words (the texts of keys past 16 bytes beside them) and written into the
+// index's key array only when something reads that (WriteKeys). A slot holds a key's packed
+// words, its size and its element number; a negative number marks a key that several
+// elements share, whose look-up goes through the bisection, so that the same one of them is
+// found as always.
 struct KeyTable {
-    std::vector<int32_t> slots;
+    struct Slot {
+        Packed packed;
+        int32_t number = 0;
+        uint32_t size = 0;
+    };
+    std::vector<Slot> slots;
     int shift = 64;
-    const std::string* keys = nullptr;  // the key array it was built over
-    int32_t count = -1;
+    int32_t count = -1;  // the elements of the last build
+    std::vector<Packed> elements;
+    std::vector<std::pair<int32_t, std::string>> longKeys;  // by rising element number
+    bool keysPending = false;                               // the key array is not yet written
 
-    void Build(const VArray<std::string>& keyArray, int32_t n) {
+    void Reset(int32_t n) {
         std::size_t size = 16;
         shift = 60;
         while (size < std::size_t(n) * 2) size *= 2, --shift;
-        slots.assign(size, 0);
-        keys = keyArray.Storage().data();
+        slots.assign(size, Slot{});
         count = n;
-        const std::size_t mask = size - 1;
-        for (int32_t i = 1; i <= n; ++i) {
-            const std::string& key = keys[i - 1];
-            for (std::size_t s = std::size_t(KeyHash(key) >> shift);; s = (s + 1) & mask) {
-                int32_t& slot = slots[s];
-                if (slot == 0) {
-                    slot = i;
-                    break;
-                }
-                if (keys[std::abs(slot) - 1] == key) {
-                    slot = -std::abs(slot);
-                    break;
-                }
+        elements.clear();
+        elements.reserve(std::size_t(n));
+        longKeys.clear();
+        keysPending = true;
+    }
+    // Element i's key, i one past the elements added so far.
+    [[gnu::always_inline]] void Add(const FormedKey& key, int32_t i) {
+        elements.push_back(key.packed);
+        if (key.text.size() > 16) longKeys.emplace_back(i, key.text);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t s = std::size_t(KeyHash(key) >> shift);; s = (s + 1) & mask) {
+            Slot& slot = slots[s];
+            if (slot.number == 0) {
+                slot = {key.packed, i, uint32_t(key.text.size())};
+                return;
+            }
+            if (Holds(slot, key)) {
+                slot.number = -std::abs(slot.number);
+                return;
             }
         }
     }
-    bool Serves(const VArray<std::string>& keyArray, int32_t n) const {
-        return count == n && keys == keyArray.Storage().data() && keyArray.LBound() == 1 &&
-               keyArray.UBound() >= n;
-    }
+    bool Serves(int32_t n) const { return n > 0 && count == n; }
     // The element number of key; 0 when absent; -1 when the key is shared.
-    int32_t Find(std::string_view key) const {
+    [[gnu::always_inline]] int32_t Find(const FormedKey& key) const {
         const std::size_t mask = slots.size() - 1;
         for (std::size_t s = std::size_t(KeyHash(key) >> shift);; s = (s + 1) & mask) {
-            const int32_t slot = slots[s];
-            if (slot == 0) return 0;
-            if (SameKey(keys[std::abs(slot) - 1], key)) return slot > 0 ? slot : -1;
+            const Slot& slot = slots[s];
+            if (slot.number == 0) return 0;
+            if (Holds(slot, key)) return slot.number > 0 ? slot.number : -1;
         }
+    }
+    // Element i's key is key.
+    bool Same(int32_t i, const FormedKey& key) const {
+        if (elements[std::size_t(i - 1)] != key.packed) return false;
+        // Shorter keys hold a zero in their words and compare whole as them.
+        return key.text.size() < 16 || KeyText(i) == key.text;
+    }
+    std::string KeyText(int32_t i) const {
+        const Packed& p = elements[std::size_t(i - 1)];
+        const std::size_t size = PackedSize(p);
+        if (size == 16)
+            if (const std::string* text = LongKey(i)) return *text;
+        char buf[16];
+        Store8(buf, p.w0);
+        Store8(buf + 8, p.w1);
+        return std::string(buf, size);
+    }
+    // keys(1 .. count) written from the keys held.
+    void WriteKeys(VArray<std::string>& keys) const {
+        std::vector<std::string>& store = keys.Storage();
+        keys.ReDim(1, 0);
+        store.reserve(std::size_t(count));
+        for (int32_t i = 1; i <= count; ++i) store.push_back(KeyText(i));
+    }
+
+private:
+    [[gnu::noinline]] const std::string* LongKey(int32_t i) const {
+        const auto at =
+            std::lower_bound(longKeys.begin(), longKeys.end(), i,
+                             [](const auto& entry, int32_t number) { return entry.first < number; });
+        return at != longKeys.end() && at->first == i ? &at->second : nullptr;
+    }
+    bool Holds(const Slot& slot, const FormedKey& key) const {
+        return slot.packed == key.packed && slot.size == key.text.size() &&
+               (slot.size <= 16 || *LongKey(std::abs(slot.number)) == key.text);
     }
 };
 
@@ -244,10 +354,30 @@ void SortNumbers(const VArray<std::string>& keys, VArray<int32_t>& numbers, int3
     QuickSortIndex(keys, numbers, 1, n);
 }
 
-// Without sortNow the numbers are left for the caller to sort when a look-up needs them.
+// One index's parts.
+struct Index {
+    VArray<std::string>& keys;
+    VArray<int32_t>& numbers;
+    int32_t& count;
+    KeyTable& table;
+    bool& orderPending;  // the numbers are to be sorted before they are read
+};
+
+// The index's key array written from the keys of the last build, if it is not yet.
+void EnsureKeys(const Index& index) {
+    KeyTable& table = index.table;
+    if (!table.keysPending) return;
+    table.keysPending = false;
+    if (table.Serves(index.count)) table.WriteKeys(index.keys);
+}
+
+// Neither the key array nor the numbers are written here, but when a look-up or a reader
+// needs them (EnsureKeys, EnsureOrder): an open builds the indexes several times and looks up
+// through the table.
 template <class NameOf>
-void BuildIndex(int32_t n, NameOf nameOf, VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t& count,
-                KeyTable& table, bool sortNow = true) {
+void BuildIndex(int32_t n, NameOf nameOf, const Index& index) {
+    int32_t& count = index.count;
+    KeyTable& table = index.table;
     if (n <= 0) {
         count = 0;
         return;
@@ -255,30 +385,30 @@ void BuildIndex(int32_t n, NameOf nameOf, VArray<std::string>& keys, VArray<int3
     SetStatusText(Str(1856), 0);  // "Indexing..."
     // Rebuilt over the names it was built from (a reader builds it before each section), the
     // keys, the table and the order stand: only the keys are formed again to see that.
-    bool same = count == n && keys.LBound() == 1 && keys.UBound() == n && table.Serves(keys, n);
+    bool same = count == n && table.Serves(n);
     count = n;
-    if (same) {
-        char buf[kKeyRoom];
-        thread_local std::string spill;
-        std::string* const keyData = keys.Storage().data();
-        for (int32_t i = 1; i <= n; ++i) {
-            const std::string_view key = KeyOf(nameOf(i), buf, spill);
-            if (keyData[i - 1] != key) {
-                keyData[i - 1].assign(key);
-                same = false;
-            }
-        }
-    } else {
-        if (keys.LBound() != 1 || keys.UBound() != n) keys.ReDim(1, n);
-        std::string* const keyData = keys.Storage().data();
-        for (int32_t i = 1; i <= n; ++i) AssignKey(keyData[i - 1], nameOf(i));
+    char buf[16];
+    for (int32_t i = 1; same && i <= n; ++i) same = table.Same(i, FormKey(nameOf(i), buf));
+    if (!same) {
+        table.Reset(n);
+        for (int32_t i = 1; i <= n; ++i) table.Add(FormKey(nameOf(i), buf), i);
     }
-    if (!same) table.Build(keys, n);
     SetStatusText(Str(1857), 0);  // "Sorting..."
-    // The order kept may still be the order a sort would give: checked in one pass, it is not
-    // sorted again.
-    if (!sortNow || (numbers.LBound() == 1 && numbers.UBound() == n && InKeyOrder(keys, numbers))) return;
-    SortNumbers(keys, numbers, n);
+    index.orderPending = true;
+}
+
+// Sorts the numbers a build left for later. The order kept may still be the order a sort
+// would give: checked in one pass, it is not sorted again.
+void EnsureOrder(const Index& index) {
+    if (!index.orderPending) return;
+    index.orderPending = false;
+    const int32_t count = index.count;
+    if (count <= 0) return;
+    EnsureKeys(index);
+    if (index.numbers.LBound() == 1 && index.numbers.UBound() == count && index.keys.LBound() == 1 &&
+        index.keys.UBound() >= count && InKeyOrder(index.keys, index.numbers))
+        return;
+    SortNumbers(index.keys, index.numbers, count);
 }
 
 // The bisection's middle as the index has always taken it: the half-way point rounded half
@@ -290,18 +420,9 @@ int32_t Middle(int32_t lo, int32_t hi) {
     return int32_t(half + 1);
 }
 
-// ensureOrder runs before the bisection, the only part that reads the numbers.
-template <class EnsureOrder>
-int32_t Search(std::string_view name, const VArray<std::string>& keys, const VArray<int32_t>& numbers,
-               int32_t count, const KeyTable& table, EnsureOrder ensureOrder) {
-    char buf[kKeyRoom];
-    thread_local std::string spill;
-    const std::string_view key = KeyOf(name, buf, spill);
-    if (count > 0 && table.Serves(keys, count)) {
-        const int32_t found = table.Find(key);
-        if (found >= 0) return found;
-    }
-    ensureOrder();
+// The bisection over the numbers in key order: the look-up of a name several elements share.
+[[gnu::noinline]] int32_t Bisect(std::string_view key, const VArray<std::string>& keys,
+                                 const VArray<int32_t>& numbers, int32_t count) {
     const int32_t* const numberData = numbers.Storage().data();
     const int32_t numberCount = int32_t(numbers.Storage().size());
     const std::string* const keyData = keys.Storage().data();
@@ -322,6 +443,39 @@ int32_t Search(std::string_view name, const VArray<std::string>& keys, const VAr
             hi = mid - 1;
     }
     return 0;
+}
+
+// The element number of a formed key: through the table, or for a key several elements
+// share, through the bisection, the only part that reads the numbers.
+[[gnu::always_inline]] inline int32_t FindKey(const FormedKey& key, const Index& index) {
+    const int32_t count = index.count;
+    if (index.table.Serves(count)) {
+        const int32_t found = index.table.Find(key);
+        if (found >= 0) return found;
+    }
+    EnsureOrder(index);
+    EnsureKeys(index);
+    return Bisect(key.text, index.keys, index.numbers, count);
+}
+
+[[gnu::always_inline]] inline int32_t Search(std::string_view name, const Index& index) {
+    char buf[16];
+    return FindKey(FormKey(name, buf), index);
+}
+
+// AssignUpperName(out, name) and Search(out): a word of up to 16 ASCII bytes, the usual
+// name, is mapped once for both.
+[[gnu::always_inline]] inline int32_t AssignUpperAndSearch(std::string& out, std::string_view name,
+                                                           const Index& index) {
+    const std::size_t n = name.size();
+    char buf[16];
+    Packed key;
+    if (n > 0 && name.front() != ' ' && name.back() != ' ' && ShortAsciiKey(name.data(), n, buf, key)) {
+        AssignShort(out, buf, n);
+        return FindKey({std::string_view(buf, n), key}, index);
+    }
+    AssignUpperName(out, name);
+    return Search(out, index);
 }
 
 // A key with its first 16 bytes as two big-endian numbers: keys hold no NUL, so a shorter key
@@ -447,6 +601,10 @@ std::string UpperName(const std::string& name) {
 }
 
 void AssignUpperName(std::string& out, std::string_view name) {
+    // The usual short ASCII name is mapped into buf first (name may lie in out).
+    const std::size_t n = name.size();
+    char buf[16];
+    if (n <= 16 && UpperAsciiInto<false>(buf, name.data(), n)) return AssignShort(out, buf, n);
     out.assign(name);
     if (!UpperAsciiInto<false>(out.data(), out.data(), out.size())) out = UCase(std::string(name));
 }
@@ -539,47 +697,71 @@ auto NamesUpTo(const VArray<std::string>& names, int32_t n) {
     return [data, lo](int32_t i) -> std::string_view { return data[i - lo]; };
 }
 
+bool nodeOrderPending = false, linkOrderPending = false, coordOrderPending = false;
+
+// Constant, so that code in line addresses the arrays directly.
+constexpr Index kNodeIndex{NodeIndexNames, NodeIndexNumbers, NodeIndexCount, nodeTable, nodeOrderPending};
+constexpr Index kLinkIndex{LinkIndexNames, LinkIndexNumbers, LinkIndexCount, linkTable, linkOrderPending};
+constexpr Index kCoordIndex{CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable,
+                            coordOrderPending};
+
 }  // namespace
 
 void BuildNodeIndex() {
-    BuildIndex(NodeCount, NamesUpTo(NodeNames, NodeCount), NodeIndexNames, NodeIndexNumbers, NodeIndexCount,
-               nodeTable);
+    BuildIndex(NodeCount, NamesUpTo(NodeNames, NodeCount), kNodeIndex);
 }
 
 void BuildLinkIndex() {
-    BuildIndex(LinkCount, NamesUpTo(LinkNames, LinkCount), LinkIndexNames, LinkIndexNumbers, LinkIndexCount,
-               linkTable);
+    BuildIndex(LinkCount, NamesUpTo(LinkNames, LinkCount), kLinkIndex);
 }
-
-namespace {
-
-// The coordinate index serves the reading of one file, mostly through its table: its numbers
-// are sorted only when a look-up needs the bisection (a name that several records share).
-bool coordOrderPending = false;
-
-void EnsureCoordOrder() {
-    if (!coordOrderPending) return;
-    coordOrderPending = false;
-    if (CoordIndexCount > 0) SortNumbers(CoordIndexNames, CoordIndexNumbers, CoordIndexCount);
-}
-
-}  // namespace
 
 void BuildCoordIndex() {
     BuildIndex(
         CoordRecordCount, [](int32_t i) -> std::string_view { return CoordRecords(i).NodeName.str(); },
-        CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable, false);
-    coordOrderPending = CoordIndexCount > 0;
+        kCoordIndex);
+}
+
+const VArray<std::string>& NodeIndexKeys() {
+    EnsureKeys(kNodeIndex);
+    return NodeIndexNames;
+}
+const VArray<std::string>& LinkIndexKeys() {
+    EnsureKeys(kLinkIndex);
+    return LinkIndexNames;
+}
+const VArray<std::string>& CoordIndexKeys() {
+    EnsureKeys(kCoordIndex);
+    return CoordIndexNames;
+}
+
+const VArray<int32_t>& NodeIndexOrder() {
+    EnsureOrder(kNodeIndex);
+    return NodeIndexNumbers;
+}
+const VArray<int32_t>& LinkIndexOrder() {
+    EnsureOrder(kLinkIndex);
+    return LinkIndexNumbers;
+}
+const VArray<int32_t>& CoordIndexOrder() {
+    EnsureOrder(kCoordIndex);
+    return CoordIndexNumbers;
 }
 
 int32_t SearchNodeIndex(std::string_view name) {
-    return Search(name, NodeIndexNames, NodeIndexNumbers, NodeIndexCount, nodeTable, [] {});
+    return Search(name, kNodeIndex);
 }
 int32_t SearchLinkIndex(std::string_view name) {
-    return Search(name, LinkIndexNames, LinkIndexNumbers, LinkIndexCount, linkTable, [] {});
+    return Search(name, kLinkIndex);
 }
 int32_t SearchCoordIndex(std::string_view name) {
-    return Search(name, CoordIndexNames, CoordIndexNumbers, CoordIndexCount, coordTable, EnsureCoordOrder);
+    return Search(name, kCoordIndex);
+}
+
+int32_t AssignUpperNameFindNode(std::string& out, std::string_view name) {
+    return AssignUpperAndSearch(out, name, kNodeIndex);
+}
+int32_t AssignUpperNameFindCoord(std::string& out, std::string_view name) {
+    return AssignUpperAndSearch(out, name, kCoordIndex);
 }
 
 }  // namespace pelmo

@@ -4,8 +4,10 @@
 // is element i's name upper-cased and trimmed) and a permutation of the element numbers in
 // key order, so a look-up is a bisection. The order is byte by byte, no regional collation:
 // look-up ignores the case of ASCII letters and leading and trailing blanks, nothing else.
-// A hash table beside each index answers most look-ups; the coordinate index, which serves
-// the reading of one file, sorts its numbers only when a look-up needs them.
+// A hash table beside each index answers most look-ups. The key arrays are written and the
+// numbers sorted only when a look-up needs the bisection (a name several elements share) or
+// a reader asks for them (NodeIndexKeys, NodeIndexOrder ..): the arrays NodeIndexNames,
+// NodeIndexNumbers .. are current only after that.
 //
 // An index is rebuilt as a whole after the names it covers changed: adding, removing or
 // renaming elements leaves it stale until its Build function runs again.
@@ -20,6 +22,15 @@ namespace pelmo {
 void BuildNodeIndex();   // over NodeNames() 1 .. NodeCount
 void BuildLinkIndex();   // over LinkNames() 1 .. LinkCount
 void BuildCoordIndex();  // over CoordRecords() 1 .. CoordRecordCount
+
+// The keys 1 .. count of an index in element order.
+const VArray<std::string>& NodeIndexKeys();
+const VArray<std::string>& LinkIndexKeys();
+const VArray<std::string>& CoordIndexKeys();
+// The numbers 1 .. count of an index in key order (equal keys in element order).
+const VArray<int32_t>& NodeIndexOrder();
+const VArray<int32_t>& LinkIndexOrder();
+const VArray<int32_t>& CoordIndexOrder();
 
 // Element number of the name, 0 when absent (also for an empty index or name). With two
 // elements of one name, one of their numbers.
@@ -40,6 +51,12 @@ std::string IndexKey(std::string_view name);
 std::string UpperName(const std::string& name);
 // The same written into out, its room kept.
 void AssignUpperName(std::string& out, std::string_view name);
+
+// AssignUpperName(out, name), then the look-up of out (SearchNodeIndex(out) ..), with the usual
+// name (up to 16 ASCII bytes, no outer blank) mapped once for both: for a reader that keeps
+// the upper-cased name of what it looks up.
+int32_t AssignUpperNameFindNode(std::string& out, std::string_view name);
+int32_t AssignUpperNameFindCoord(std::string& out, std::string_view name);
 
 // Sorts numbers(first .. last) by the keys they point at (keys stay in element order).
 void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t first, int32_t last);

@@ -43,6 +43,11 @@ inline uint64_t BytesEqualTo(uint64_t w, char c) {
 inline uint64_t BytesBelow(uint64_t w, char c) {
     return (w - kOnes * uint8_t(c)) & ~w & kHighs;
 }
+// Bytes below c and bytes from 0x80 + c up, for c up to 0x80 (the lowest exact): one step
+// cheaper than BytesBelow, for a search whose rare high bytes are looked at and passed over.
+inline uint64_t BytesBelowOrHigh(uint64_t w, char c) {
+    return (w - kOnes * uint8_t(c)) & kHighs;
+}
 // The place of the first flagged byte; 8 when there is none.
 inline unsigned FirstFlagged(uint64_t mask) {
     return mask != 0 ? unsigned(std::countr_zero(mask)) / 8 : 8;

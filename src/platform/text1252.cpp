@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/bytes8.h"
+
 namespace pelmo {
 namespace {
 // Code points of 0x80..0x9F; 0 where the code page leaves the byte undefined.
@@ -41,6 +43,10 @@ std::string Cp1252ToUtf8(const std::string& text) {
 }
 
 std::string Utf8ToCp1252(const std::string& text) {
+    // Plain ASCII (most texts) reads the same in both.
+    unsigned char any = 0;
+    for (const char c : text) any |= static_cast<unsigned char>(c);
+    if (any < 0x80) return text;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -115,10 +121,33 @@ std::string LCase(std::string_view text) {
     return Mapped(text, Cases().lower);
 }
 
+namespace {
+// Eight bytes below 0x80 with a-z made capitals: a byte gets its high bit from the first sum
+// when it is 'a' or above and from the second when it is above 'z' (no sum carries over).
+uint64_t UpperAscii8(uint64_t x) {
+    const uint64_t letters = (x + 0x1F1F1F1F1F1F1F1Full) & ~(x + 0x0505050505050505ull) & bytes8::kHighs;
+    return x - (letters >> 2);
+}
+}  // namespace
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    const std::size_t n = a.size();
     const unsigned char* upper = Cases().upper;
-    for (std::size_t i = 0; i < a.size(); ++i)
+    std::size_t i = 0;
+    if (n >= 8) {
+        // Eight bytes at a time (the last eight overlapping), plain ASCII without the table.
+        for (;; i += 8) {
+            if (i + 8 > n) i = n - 8;
+            const uint64_t x = bytes8::Load8(a.data() + i), y = bytes8::Load8(b.data() + i);
+            if (x != y) {
+                if ((x | y) & bytes8::kHighs) break;
+                if (UpperAscii8(x) != UpperAscii8(y)) return false;
+            }
+            if (i + 8 == n) return true;
+        }
+    }
+    for (; i < n; ++i)
         if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])]) return false;
     return true;
 }

@@ -1,5 +1,8 @@
 #include "platform/ui_port.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/text1252.h"
 
 namespace pelmo {
@@ -26,11 +29,14 @@ std::function<std::string()> readyTextProvider;
 std::function<std::string()> projectTitleProvider;
 
 void ShowIndicator(bool visible) {
+    progressQuiet = {};
     progressShown = visible;
     Ui().ShowProgress(visible, progressValue);
 }
 
 }  // namespace
+
+ProgressQuietRange progressQuiet;
 
 int32_t DefaultAnswer(int32_t style) {
     static const int32_t answers[6][3] = {
@@ -66,7 +72,7 @@ void SetStatusText(const std::string& text, int32_t mode) {
     Ui().ShowStatusText(ready && !title.empty() ? title : text, mode);
 }
 
-void SetProgressValue(int32_t count, int32_t total, bool noMessages) {
+void SetProgressStep(int32_t count, int32_t total, bool noMessages) {
     // Shown again after a message hid it, at the value it had.
     if (!progressShown) ShowIndicator(true);
     if (total <= 0) return;
@@ -74,12 +80,22 @@ void SetProgressValue(int32_t count, int32_t total, bool noMessages) {
     // The percentage of the count as passed: a count beyond the total gives more than 100,
     // and only a multiple of 5 moves the indicator, to the clipped count.
     const int64_t percent = int64_t(count) * 100 / total;
+    const int32_t passed = count;
     if (count > total) count = total;
-    if (percent % 5 != 0 || percent == lastPercent) return;
-    lastPercent = int32_t(percent);
-    progressValue = int32_t(int64_t(count) * 100 / total);
-    ShowIndicator(true);
-    if (!noMessages) Ui().DoEvents();
+    const bool step = percent % 5 == 0 && percent != lastPercent;
+    if (step) {
+        lastPercent = int32_t(percent);
+        progressValue = int32_t(int64_t(count) * 100 / total);
+        ShowIndicator(true);
+    }
+    // Up to the first count whose percentage is the next multiple of 5 not yet shown, the
+    // calls change nothing; whatever shows or hides the indicator meanwhile (the events run
+    // below included) clears the range.
+    int64_t next = (percent + 4) / 5 * 5;
+    if (next == lastPercent) next += 5;
+    if (progressShown)
+        progressQuiet = {total, passed, int32_t(std::min<int64_t>((next * total + 99) / 100, INT32_MAX))};
+    if (step && !noMessages) Ui().DoEvents();
 }
 
 void SetProgressVisible(bool visible, const std::string& text) {

@@ -95,11 +95,21 @@ void Beep();
 // the title provider gives a non-empty text. Any other non-empty text but the project
 // title hides the progress indicator.
 void SetStatusText(const std::string& text, int32_t mode = 0);
+// The counts from `from` up to (not including) `to` of `total` for which SetProgressValue
+// would change nothing: readers call it once a line, and those calls return in line.
+struct ProgressQuietRange {
+    int32_t total = 0, from = 0, to = 0;
+};
+extern ProgressQuietRange progressQuiet;
+void SetProgressStep(int32_t count, int32_t total, bool noMessages);
 // Shows the indicator (again, after a message hid it) and moves it to count*100/total
 // percent: only when the percentage of the count as passed is a new multiple of 5 does it
 // move (never beyond 100) and, unless noMessages, let waiting events run, so long loops
 // stay cheap.
-void SetProgressValue(int32_t count, int32_t total, bool noMessages = false);
+inline void SetProgressValue(int32_t count, int32_t total, bool noMessages = false) {
+    if (total == progressQuiet.total && count >= progressQuiet.from && count < progressQuiet.to) return;
+    SetProgressStep(count, total, noMessages);
+}
 // Shows or hides the indicator (showing resets it to 0), then shows text with mode 0.
 void SetProgressVisible(bool visible, const std::string& text);
 // The text that stands for "Ready" and the project title to show in its place.

@@ -1,6 +1,7 @@
 #include "resources/string_table.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -35,20 +36,23 @@ const Entry kEntries[] = {
 #include "resources/strings_mapedit.inc"
 };
 
+// The texts stay in their UTF-8 source form until asked for: a process asks for few of them,
+// and converting them all up front cost more than reading a large project's sections.
 struct Table {
-    std::vector<std::pair<int32_t, std::string>> texts;  // sorted by absolute id
+    std::vector<std::pair<int32_t, const char*>> texts;  // sorted by absolute id
     Table() {
+        texts.reserve(std::size(kEntries) * 2);
         for (const Entry& e : kEntries) {
-            texts.emplace_back(e.id, Utf8ToCp1252(e.dutch));
-            texts.emplace_back(e.id + 3000, Utf8ToCp1252(e.english));
+            texts.emplace_back(e.id, e.dutch);
+            texts.emplace_back(e.id + 3000, e.english);
         }
         std::stable_sort(texts.begin(), texts.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
     }
-    const std::string* Find(int32_t id) const {
+    const char* Find(int32_t id) const {
         auto it = std::lower_bound(texts.begin(), texts.end(), id,
                                    [](const auto& e, int32_t key) { return e.first < key; });
-        return it != texts.end() && it->first == id ? &it->second : nullptr;
+        return it != texts.end() && it->first == id ? it->second : nullptr;
     }
 };
 
@@ -59,8 +63,8 @@ const Table& TheTable() {
 }  // namespace
 
 std::string LoadResString(int32_t id) {
-    const std::string* text = TheTable().Find(id);
-    return text ? *text : std::string();
+    const char* text = TheTable().Find(id);
+    return text ? Utf8ToCp1252(text) : std::string();
 }
 
 bool HasResString(int32_t id) { return TheTable().Find(id) != nullptr; }

@@ -180,6 +180,33 @@ TEST(EngineDemand, FormulaPatternsDaysAndGrowth) {
     EXPECT_EQ(dm2.NextChange(86400 - 1), 86400);
 }
 
+// A junction's categories: one is held in place, more move to the heap; copies and moves
+// keep every category in its order whatever the count.
+TEST(EngineDemand, CategoryListKeepsItsOrderThroughCopiesAndMoves) {
+    for (int count = 0; count <= 5; ++count) {
+        Node n;
+        for (int c = 0; c < count; ++c) n.demands.push_back({1.5 * c, c, c + 1, c + 2, c + 3, c + 4});
+        Node copy = n;
+        Node moved = std::move(copy);
+        Node assigned;
+        assigned.demands.push_back({99, 9, 9, 9, 9, 9});
+        assigned = moved;
+        for (const Node* m : {&n, &moved, &assigned}) {
+            ASSERT_EQ(m->demands.size(), size_t(count));
+            EXPECT_EQ(m->demands.empty(), count == 0);
+            int c = 0;
+            for (const DemandCategory& d : m->demands) {
+                EXPECT_EQ(d.average, 1.5 * c);
+                EXPECT_EQ(d.hour, c);
+                EXPECT_EQ(d.growth, c + 4);
+                EXPECT_EQ(&d, &m->demands[size_t(c)]);
+                ++c;
+            }
+            EXPECT_EQ(c, count);
+        }
+    }
+}
+
 TEST(EngineSettings, ReadsTheWritersLayout) {
     const std::string text =
         ";Normal calculation\r\n[GENERAL]\r\nSTART    0 HOURS\r\nSTOP     24 HOURS\r\nYEAR    2005\r\n"

@@ -425,8 +425,11 @@ TEST(ModelInputProject, ProjectNetworksAreBuiltAsBefore) {
 }
 
 TEST(ModelInputText, PatternNumbersOfText) {
-    const std::pair<const char*, int> cases[] = {{"1  ", 1}, {"001", 1}, {" 12", 12}, {"0", 0}, {"", 0},
-                                                 {"   ", 0}, {"A", 0},   {"-3", -3},  {"7x", 7}};
+    // The last ones are the stored three-character field.
+    const std::pair<const char*, int> cases[] = {
+        {"1  ", 1}, {"001", 1}, {" 12", 12}, {"0", 0},    {"", 0},    {"   ", 0},
+        {"A", 0},   {"-3", -3}, {"7x", 7},   {"9  ", 9},  {"0  ", 0}, {"x  ", 0},
+        {"-  ", 0}, {" 1 ", 1}, {"\t2 ", 2}, {"12 ", 12}, {"4 5", 4}};
     for (const auto& [text, number] : cases) EXPECT_EQ(PatternNumberOfText(text), number) << text;
 }
 

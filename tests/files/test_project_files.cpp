@@ -299,7 +299,10 @@ TEST_F(ProjectFilesTest, ReaderRulesOfTheFormat) {
     EXPECT_EQ(TitleLines(3).Trimmed(), "");
     EXPECT_EQ(JunctionCount, 3);  // $$SKIP's "demand line" is read as a node line
     EXPECT_EQ(NodeDemands(1, 1).Comment.Trimmed(), "c1");
-    EXPECT_EQ(Tanks(2).TankType, 0);
+    // A tank line of another length gives only the level: a fixed head, written back as one.
+    EXPECT_EQ(Tanks(2).TankType, kTankFixedHead);
+    EXPECT_FLOAT_EQ(Tanks(2).InitLevel, 1.0f);
+    EXPECT_NE(BasFileText().find("T1                1; "), std::string::npos) << BasFileText();
     EXPECT_DOUBLE_EQ(NodeZ(5), 1.5);
     EXPECT_EQ(LinkKinds(1), kLinkPipe);
     EXPECT_FLOAT_EQ(LinkLocalLosses(1), 0.5f);
@@ -742,6 +745,12 @@ TEST(BasChecks, FieldChecks) {
         {"P1 A B -5 10 x", 1, 0, 1},
         {"V1 A B 100 prv 1", 1, 0, 0},
         {"V1 A B 100 XYZ 1", 1, 0, 1},
+        // Ends that share a long prefix, the same or not in any case, Windows letters too.
+        {"P1 JUNCTION-12a JUNCTION-12A 100 10 1", 1, 1, 1},
+        {"P1 JUNCTION-12 JUNCTION-13 100 10 1", 0, 0, 1},
+        {"P1 junction-1234567 JUNCTION-1234567 100 10 1", 1, 1, 1},
+        {"P1 JUNCTION-1234567 JUNCTION-1234568 100 10 1", 0, 0, 1},
+        {"P1 N\xC4" "CHSTER-1 N\xE4" "chster-1 100 10 1", 1, 1, 1},
     };
     for (const Case& c : cases) {
         int32_t count = 0;

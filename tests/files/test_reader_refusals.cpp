@@ -17,6 +17,7 @@
 #include "files/wqi_file.h"
 #include "files/xy_file.h"
 #include "model/consistency.h"
+#include "model/conversions.h"
 #include "model/name_index.h"
 #include "platform/profile.h"
 
@@ -63,6 +64,22 @@ TEST_F(ReaderRefusalTest, LinksBeforeThePipeSectionMatchThisFilesNodes) {
     EXPECT_EQ(LinkNode1(1), 2);
     EXPECT_EQ(LinkNode2(1), 1);
     ExpectConsistent();
+}
+
+// The consumption messages name the node of the last line of two words: a name the split
+// rewrites (a point decimal under the comma symbol) as well as one kept as written.
+TEST_F(ReaderRefusalTest, ConsumptionMessagesNameTheLastNodeOfTwoWords) {
+    ScopedRegional comma(CommaSymbols());
+    LineWords words;
+    words.Split("1.50 0");
+    const std::string rewritten(words.Text(1));
+    WriteBas({"[CONSUMPTION]", "1.50 0", "2.50 0 x", "J2 1", " 1 0", "[END]"});
+    ui_.msgBoxAnswers = {vbYes, vbYes, vbYes, vbYes, vbYes};
+    Open();
+    ASSERT_GE(ui_.messages.size(), 4u) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.messages[1].prompt.substr(0, Str(901).size() + rewritten.size() + 3),
+              Str(901) + rewritten + ".\r\n");
+    EXPECT_EQ(ui_.messages[3].prompt.substr(0, Str(903).size() + 5), Str(903) + "J2.\r\n");
 }
 
 TEST_F(ReaderRefusalTest, SectionOutOfOrderIsRefusedNamingFileAndSection) {

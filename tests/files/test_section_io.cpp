@@ -34,8 +34,53 @@ TEST(SectionIo, SplitsEveryKindOfLineEnd) {
         {"\n\r", {"", ""}},
         {"a\rb\rc", {"a", "b", "c"}},
         {"a\rb\r\nc\nd\r", {"a", "b", "c", "d"}},
+        // Line ends before, on and after the sixteen bytes the reader passes over at a time,
+        // between tabs and letters with marks, which it looks at one by one.
+        {"0123456789abcde\r\n0123456789abcdef\n", {"0123456789abcde", "0123456789abcdef"}},
+        {"0123456\t89\xE9"
+         "bcdefgh\rij\r\n",
+         {"0123456\t89\xE9"
+          "bcdefgh",
+          "ij"}},
+        {"\xFF\xFE\x8E\x8D\x0E\x0B\x0C\t\xFF\xFE\x8E\x8D\x0E\x0B\x0C\tX\r\n\r",
+         {"\xFF\xFE\x8E\x8D\x0E\x0B\x0C\t\xFF\xFE\x8E\x8D\x0E\x0B\x0C\tX", ""}},
+        {std::string(40, 'x') + "\r" + std::string(17, 'y'), {std::string(40, 'x'), std::string(17, 'y')}},
     };
     for (const Case& c : cases) EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text;
+}
+
+// Texts of every mix of line ends, tabs, zero bytes and high bytes, at every place in the
+// 32 bytes the reader sieves at a time, split as a plain byte-by-byte reading splits them.
+TEST(SectionIo, SplitsLikeAPlainReadingAtEveryPlace) {
+    auto plain = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::string line;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c != '\r' && c != '\n') {
+                line += c;
+                continue;
+            }
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+        if (!line.empty()) lines.push_back(line);
+        return lines;
+    };
+    const char alphabet[] = {'a',    ' ',    '\r',   '\n',   '\t',   '\x0e',
+                             '\x0d', '\x8d', '\x8e', '\xff', '\x01', '\x0f'};
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(next() % 100, 'x');
+        for (char& c : text)
+            if (next() % 3 == 0) c = alphabet[next() % sizeof alphabet];
+        EXPECT_EQ(SplitTextLines(text), plain(text)) << ::testing::PrintToString(text);
+    }
 }
 
 TEST(SectionIo, ReadingAMissingFileGivesFileNotFound) {
@@ -48,6 +93,28 @@ TEST(SectionIo, ReadingAMissingFileGivesFileNotFound) {
     WriteFileBytes(dir / "A.XY", "x\r\ny");
     EXPECT_TRUE(ReadSectionLines((dir / "A.XY").string(), lines, &err));
     EXPECT_EQ(lines, (std::vector<std::string>{"x", "y"}));
+}
+
+TEST(SectionIo, AZeroByteAnywhereRefusesTheFile) {
+    fs::path dir = MakeTempDir();
+    const std::string line(40, 'x');
+    for (const std::size_t at : {std::size_t(0), std::size_t(7), std::size_t(15), std::size_t(16),
+                                 std::size_t(39), std::size_t(41), std::size_t(83)}) {
+        std::string text = line + "\r\n" + line + "\r\n";
+        text.insert(at, 1, '\0');
+        WriteFileBytes(dir / "Z.PAT", text);
+        std::vector<std::string> lines{"old"};
+        int32_t err = 0;
+        EXPECT_FALSE(ReadSectionLines((dir / "Z.PAT").string(), lines, &err)) << at;
+        EXPECT_EQ(err, kErrBadFileMode) << at;
+        EXPECT_TRUE(lines.empty()) << at;
+    }
+    // A zero byte outweighs an overlong line, whichever comes first.
+    WriteFileBytes(dir / "Z.PAT", std::string(kMaxSectionLineLength + 1, 'x') + std::string("\n\0", 2));
+    std::vector<std::string> lines;
+    int32_t err = 0;
+    EXPECT_FALSE(ReadSectionLines((dir / "Z.PAT").string(), lines, &err));
+    EXPECT_EQ(err, kErrBadFileMode);
 }
 
 TEST(SectionIo, LineErrorMessageNamesLineFileAndText) {

@@ -174,6 +174,13 @@ TEST_F(StfFileTest, RulesPressureAndOptions) {
     // A link name with a point is read as a number by the tokenizer.
     ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "LINK P.1 OPEN AT TIME 1"}));
     EXPECT_EQ(Rule(1), "LINK 0 OPEN AT TIME 1");
+
+    // Rule texts are stored upper-cased, letters of the code page with marks as well.
+    ASSERT_TRUE(ReadStfFile(
+        {"[CONTROLS]", "link pomp-\xe9\xff closed\tat time 2 ; Gesloten", "tank t-z[a] 1.5 at time 3"}));
+    EXPECT_EQ(Rule(1), "LINK POMP-\xc9\x9f CLOSED AT TIME 2");
+    EXPECT_EQ(ControlRules(1).Comment.Trimmed(), "Gesloten");
+    EXPECT_EQ(Rule(2), "TANK T-Z[A] 1.5 AT TIME 3");
 }
 
 // A number that cannot be read, a time beyond any clock and a rule longer than its field

@@ -50,6 +50,14 @@ TEST_F(AppObjectTest, DisplayNameIsTheSameInBothLanguages) {
     EXPECT_EQ(LoadResString(3721), "Dovu Pelmo X");
 }
 
+TEST_F(AppObjectTest, TextsComeInTheWindowsCodePageAndUnknownNumbersEmpty) {
+    EXPECT_EQ(LoadResString(308), "Hydraulische &gradi\xEBnt");
+    EXPECT_EQ(LoadResString(3308), "Hydraulic &grade line");
+    EXPECT_TRUE(HasResString(308));
+    EXPECT_FALSE(HasResString(2999));
+    EXPECT_EQ(LoadResString(2999), "");
+}
+
 TEST_F(AppObjectTest, SettingsTakeTheirDefaultsWhenTheConfigurationIsEmpty) {
     clsSettings s;
     s.Qualflag = 2;

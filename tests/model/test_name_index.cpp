@@ -24,12 +24,12 @@ TEST_F(NameIndexTest, KeysStayInElementOrderAndNumbersAreSorted) {
     SetNetwork({"B", "A", "C"}, {}, {});
     BuildNodeIndex();
     ASSERT_EQ(NodeIndexCount, 3);
-    EXPECT_EQ(NodeIndexNames(1), "B");
-    EXPECT_EQ(NodeIndexNames(2), "A");
-    EXPECT_EQ(NodeIndexNames(3), "C");
-    EXPECT_EQ(NodeIndexNumbers(1), 2);
-    EXPECT_EQ(NodeIndexNumbers(2), 1);
-    EXPECT_EQ(NodeIndexNumbers(3), 3);
+    EXPECT_EQ(NodeIndexKeys()(1), "B");
+    EXPECT_EQ(NodeIndexKeys()(2), "A");
+    EXPECT_EQ(NodeIndexKeys()(3), "C");
+    EXPECT_EQ(NodeIndexOrder()(1), 2);
+    EXPECT_EQ(NodeIndexOrder()(2), 1);
+    EXPECT_EQ(NodeIndexOrder()(3), 3);
     EXPECT_EQ(FindNodeIndex("A"), 2);
     EXPECT_EQ(FindNodeIndex("B"), 1);
     EXPECT_EQ(FindNodeIndex("C"), 3);
@@ -76,7 +76,7 @@ TEST_F(NameIndexTest, OrderIsByteOrderNotCollation) {
     SetNetwork({"_X", "\xC0", "B", "a", "AB", "A"}, {}, {});
     BuildNodeIndex();
     std::vector<std::string> sorted;
-    for (int32_t i = 1; i <= NodeIndexCount; ++i) sorted.push_back(NodeIndexNames(NodeIndexNumbers(i)));
+    for (int32_t i = 1; i <= NodeIndexCount; ++i) sorted.push_back(NodeIndexKeys()(NodeIndexOrder()(i)));
     EXPECT_EQ(sorted, (std::vector<std::string>{"A", "A", "AB", "B", "_X", "\xC0"}));
 }
 
@@ -86,7 +86,7 @@ TEST_F(NameIndexTest, NamesThatShareTheirFirstSixteenBytesSortByTheRest) {
     SetNetwork(names, {}, {});
     BuildNodeIndex();
     std::vector<std::string> sorted;
-    for (int32_t i = 1; i <= NodeIndexCount; ++i) sorted.push_back(NodeIndexNames(NodeIndexNumbers(i)));
+    for (int32_t i = 1; i <= NodeIndexCount; ++i) sorted.push_back(NodeIndexKeys()(NodeIndexOrder()(i)));
     EXPECT_EQ(sorted,
               (std::vector<std::string>{"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPA",
                                         "ABCDEFGHIJKLMNOPB", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQR"}));
@@ -97,13 +97,88 @@ TEST_F(NameIndexTest, NamesThatShareTheirFirstSixteenBytesSortByTheRest) {
     EXPECT_EQ(FindNodeIndex("ABCDEFGHIJKLMNOPC"), 0);
 }
 
+TEST_F(NameIndexTest, LookUpsAroundTheSixteenByteKeys) {
+    // Short keys are held as two words: a key of 16 bytes and a longer one that starts with it,
+    // keys of 8 bytes, a NUL ending a name, accents and blanks must still tell names apart.
+    std::vector<std::string> names = {"ABCDEFGHIJKLMNOPQ",
+                                      "ABCDEFGHIJKLMNOPQR",
+                                      "abcdefgh",
+                                      std::string("XY\0Z", 4),
+                                      " 12345678 ",
+                                      "\xE9"
+                                      "abcdefghijklmno",
+                                      "TAB\tNAME",
+                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"};
+    std::vector<test::LinkSpec> links;
+    for (const std::string& name : names) links.push_back({name, kLinkPipe, "", ""});
+    SetNetwork({}, {}, links);
+    BuildLinkIndex();
+    const std::vector<std::pair<std::string, int32_t>> cases = {
+        {"ABCDEFGHIJKLMNOP", 0},
+        {"ABCDEFGHIJKLMNOPQ", 1},
+        {"abcdefghijklmnopqr", 2},
+        {"ABCDEFGHIJKLMNOPQRS", 0},
+        {"ABCDEFGH", 3},
+        {"ABCDEFG", 0},
+        {"ABCDEFGHI", 0},
+        {"XY", 4},
+        {std::string("xy\0W", 4), 4},
+        {std::string("XY\0", 3), 4},
+        {"XY Z", 0},
+        {"12345678", 5},
+        {"1234567", 0},
+        {"\xC9"
+         "ABCDEFGHIJKLMNO",
+         6},
+        {"EABCDEFGHIJKLMNO", 0},
+        {"tab\tname", 7},
+        {"TAB NAME", 0},
+        {"abcdefghijklmnopqrstuvwxyz0123456789", 8},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678", 0},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456788", 0},
+    };
+    const auto expectCases = [&] {
+        for (const auto& [name, number] : cases) EXPECT_EQ(FindLinkIndex(name), number) << name;
+    };
+    expectCases();
+    // Renamed with the count unchanged: the table follows the new keys, also those that
+    // differ only past their first 16 bytes.
+    LinkNames(1) = "ABCDEFGHIJKLMNOPZ";
+    LinkNames(8) = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456788";
+    BuildLinkIndex();
+    EXPECT_EQ(FindLinkIndex("ABCDEFGHIJKLMNOPQ"), 0);
+    EXPECT_EQ(FindLinkIndex("abcdefghijklmnopz"), 1);
+    EXPECT_EQ(FindLinkIndex("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"), 0);
+    EXPECT_EQ(FindLinkIndex("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456788"), 8);
+    EXPECT_EQ(FindLinkIndex("abcdefghijklmnopqr"), 2);
+    for (int32_t i = 1; i <= LinkCount; ++i) EXPECT_EQ(LinkIndexKeys()(i), IndexKey(LinkNames(i)));
+}
+
+TEST_F(NameIndexTest, KeysAreThoseOfTheLastBuild) {
+    // The key array is written when it is asked for, from the names as they were at the
+    // build, long keys included; after the model is reset it stays empty.
+    SetNetwork({"n1", "LONGER-THAN-SIXTEEN-BYTES", "N3"}, {}, {});
+    BuildNodeIndex();
+    NodeNames(1) = "CHANGED";
+    NodeNames(2) = "ALSO CHANGED";
+    EXPECT_EQ(NodeIndexKeys().Storage(), (std::vector<std::string>{"N1", "LONGER-THAN-SIXTEEN-BYTES", "N3"}));
+    EXPECT_EQ(FindNodeIndex("longer-than-sixteen-bytes"), 2);
+    EXPECT_EQ(FindNodeIndex("CHANGED"), 0);
+    BuildNodeIndex();
+    EXPECT_EQ(NodeIndexKeys().Storage(), (std::vector<std::string>{"CHANGED", "ALSO CHANGED", "N3"}));
+    BuildNodeIndex();  // over the same names again: nothing to write
+    ResetModelState();
+    EXPECT_EQ(NodeIndexKeys().UBound(), 0);
+    EXPECT_EQ(FindNodeIndex("N3"), 0);
+}
+
 TEST_F(NameIndexTest, DuplicateNamesGiveOneOfTheirNumbers) {
     SetNetwork({}, {}, {{"X", kLinkPipe, "", ""}, {"P", kLinkPipe, "", ""}, {"x", kLinkPipe, "", ""}});
     BuildLinkIndex();
     int32_t found = FindLinkIndex("X");
     EXPECT_TRUE(found == 1 || found == 3) << found;
     // Duplicates lie next to each other in the sorted order, where the input check finds them.
-    EXPECT_EQ(LinkIndexNames(LinkIndexNumbers(2)), LinkIndexNames(LinkIndexNumbers(3)));
+    EXPECT_EQ(LinkIndexKeys()(LinkIndexOrder()(2)), LinkIndexKeys()(LinkIndexOrder()(3)));
 }
 
 TEST_F(NameIndexTest, EmptyNetworkAfterAnotherOne) {
@@ -165,18 +240,34 @@ std::vector<int32_t> ReferenceOrder(const std::vector<std::string>& names) {
     return order;
 }
 
+// Checked twice: with the order asked for first, and with the look-ups first (a duplicate's
+// look-up sorts the numbers on its way).
 void ExpectIndexAsReference(const std::vector<std::string>& names) {
-    SetNetwork(names, {}, {});
-    BuildNodeIndex();
-    ASSERT_EQ(NodeIndexCount, int32_t(names.size()));
-    EXPECT_EQ(NodeIndexNumbers.Storage(), ReferenceOrder(names));
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string key = UCase(CleanString(names[i], false));
-        EXPECT_EQ(NodeIndexNames(int32_t(i + 1)), key);
-        if (key.empty()) continue;
-        const int32_t found = FindNodeIndex(names[i]);
-        ASSERT_GT(found, 0) << names[i];
-        EXPECT_EQ(NodeIndexNames(found), key) << names[i];  // a duplicate gives one of its numbers
+    std::vector<int32_t> earlier;
+    for (const bool orderFirst : {true, false}) {
+        SCOPED_TRACE(orderFirst ? "order first" : "look-ups first");
+        SetNetwork({}, {}, {});
+        BuildNodeIndex();
+        SetNetwork(names, {}, {});
+        BuildNodeIndex();
+        ASSERT_EQ(NodeIndexCount, int32_t(names.size()));
+        if (orderFirst) {
+            EXPECT_EQ(NodeIndexOrder().Storage(), ReferenceOrder(names));
+        }
+        std::vector<int32_t> found(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string key = UCase(CleanString(names[i], false));
+            EXPECT_EQ(NodeIndexKeys()(int32_t(i + 1)), key);
+            if (key.empty()) continue;
+            found[i] = FindNodeIndex(names[i]);
+            ASSERT_GT(found[i], 0) << names[i];
+            EXPECT_EQ(NodeIndexKeys()(found[i]), key) << names[i];  // a duplicate gives one of its numbers
+        }
+        EXPECT_EQ(NodeIndexOrder().Storage(), ReferenceOrder(names));
+        if (!earlier.empty()) {
+            EXPECT_EQ(found, earlier);  // the same one of a duplicate either way
+        }
+        earlier = found;
     }
 }
 
@@ -240,11 +331,11 @@ TEST_F(NameIndexTest, RenameWithTheCountUnchangedIsIndexed) {
     SetNetwork({"A", "B", "C", "D"}, {}, {});
     BuildNodeIndex();
     BuildNodeIndex();  // over the same names: it stands as it was
-    EXPECT_EQ(NodeIndexNumbers.Storage(), (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(NodeIndexOrder().Storage(), (std::vector<int32_t>{1, 2, 3, 4}));
     NodeNames(2) = "Z";
     NodeNames(4) = "B";
     BuildNodeIndex();
-    EXPECT_EQ(NodeIndexNumbers.Storage(), (std::vector<int32_t>{1, 4, 3, 2}));
+    EXPECT_EQ(NodeIndexOrder().Storage(), (std::vector<int32_t>{1, 4, 3, 2}));
     EXPECT_EQ(FindNodeIndex("B"), 4);
     EXPECT_EQ(FindNodeIndex("Z"), 2);
     EXPECT_EQ(FindNodeIndex("D"), 0);
@@ -283,7 +374,7 @@ TEST_F(NameIndexTest, CoordinateIndexFindsWhatTheNodeIndexFinds) {
     BuildCoordIndex();
     for (const char* name : {"J2", "J1", "X", "A", "B", " j1", "C"})
         EXPECT_EQ(SearchCoordIndex(name), SearchNodeIndex(name)) << name;
-    EXPECT_EQ(CoordIndexNumbers.Storage(), NodeIndexNumbers.Storage());
+    EXPECT_EQ(CoordIndexOrder().Storage(), NodeIndexOrder().Storage());
     // Built again over other names, the order is taken again.
     CoordRecords(1).NodeName = "Z";
     NodeNames(1) = "Z";
@@ -292,9 +383,60 @@ TEST_F(NameIndexTest, CoordinateIndexFindsWhatTheNodeIndexFinds) {
     EXPECT_EQ(SearchCoordIndex("Z"), 1);
     EXPECT_EQ(SearchCoordIndex("J2"), 10);
     for (const char* name : {"J1", "X"}) EXPECT_EQ(SearchCoordIndex(name), SearchNodeIndex(name)) << name;
-    EXPECT_EQ(CoordIndexNumbers.Storage(), NodeIndexNumbers.Storage());
+    EXPECT_EQ(CoordIndexOrder().Storage(), NodeIndexOrder().Storage());
     ResetModelState();
     EXPECT_EQ(SearchCoordIndex("X"), 0);
+}
+
+TEST_F(NameIndexTest, AssignUpperNameAndFindAsTheTwoStepsDo) {
+    // The one-pass helpers give what AssignUpperName followed by the look-up gives: the same
+    // text in out and the same number, for the usual words and for the names that take the
+    // general way (blanks, NUL, accents, past 16 bytes, duplicates through the bisection).
+    const std::vector<std::string> names = {"J1",
+                                            "j2",
+                                            "JUNCTION-12345",
+                                            "junction-12345",
+                                            "ABCDEFGHIJKLMNOP",
+                                            "ABCDEFGHIJKLMNOPQ",
+                                            "\xE9T\xE9",
+                                            std::string("NU\0L", 4),
+                                            "PADDED  ",
+                                            "A"};
+    SetNetwork(names, {}, {});
+    BuildNodeIndex();
+    CoordRecordCount = int32_t(names.size());
+    CoordRecords.ReDim(1, CoordRecordCount);
+    for (int32_t i = 1; i <= CoordRecordCount; ++i) CoordRecords(i).NodeName = names[std::size_t(i - 1)];
+    BuildCoordIndex();
+    const std::vector<std::string> words = {"j1",
+                                            "J2",
+                                            "Junction-12345",
+                                            "abcdefghijklmnop",
+                                            "abcdefghijklmnopq",
+                                            "abcdefghijklmnopqr",
+                                            "\xE9t\xE9",
+                                            std::string("nu\0L", 4),
+                                            std::string("NU\0", 3),
+                                            "NU",
+                                            "padded",
+                                            " padded ",
+                                            "  a",
+                                            "a",
+                                            "",
+                                            "J3",
+                                            "\xC0"};
+    for (const std::string& word : words) {
+        std::string expectedText;
+        AssignUpperName(expectedText, word);
+        const int32_t node = SearchNodeIndex(expectedText), coord = SearchCoordIndex(expectedText);
+        std::string out = "some earlier text";
+        EXPECT_EQ(AssignUpperNameFindNode(out, word), node) << word;
+        EXPECT_EQ(out, expectedText) << word;
+        out.clear();
+        EXPECT_EQ(AssignUpperNameFindCoord(out, word), coord) << word;
+        EXPECT_EQ(out, expectedText) << word;
+    }
+    EXPECT_GT(SearchNodeIndex("JUNCTION-12345"), 0);
 }
 
 TEST_F(NameIndexTest, QuickSortIndexSortsOnlyTheRangeGiven) {

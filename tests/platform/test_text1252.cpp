@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/text1252.h"
 
 using namespace pelmo;
@@ -9,8 +11,11 @@ TEST(Text1252, RoundTripsThroughUtf8) {
     std::string utf8 = Cp1252ToUtf8(cp);
     EXPECT_EQ(utf8, "caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d");
     EXPECT_EQ(Utf8ToCp1252(utf8), cp);
-    EXPECT_EQ(Utf8ToCp1252("\xe4\xb8\xad"), "?");       // no Windows-1252 form
-    EXPECT_EQ(Utf8ToCp1252("ab\xc3"), "ab?");           // cut sequence
+    EXPECT_EQ(Utf8ToCp1252("\xe4\xb8\xad"), "?");  // no Windows-1252 form
+    EXPECT_EQ(Utf8ToCp1252("ab\xc3"), "ab?");      // cut sequence
+    const std::string ascii("a\0b\x7f;", 5);       // every byte below 0x80 stays
+    EXPECT_EQ(Utf8ToCp1252(ascii), ascii);
+    EXPECT_EQ(Utf8ToCp1252("x\xc3\xa9\x7f"), "x\xe9\x7f");
 }
 
 TEST(Text1252, CaseMappingTakesAccentedLettersAsLetters) {
@@ -37,4 +42,33 @@ TEST(Text1252, CaseMappingTakesAccentedLettersAsLetters) {
     EXPECT_FALSE(EqualsNoCase("\xf7", "\xd7"));
     EXPECT_TRUE(EqualsNoCaseAscii("p1", "P1"));
     EXPECT_FALSE(EqualsNoCaseAscii("\xe9", "\xc9"));
+}
+
+// Long names are compared eight bytes at a time; every pair must agree with the comparison of
+// the upper-cased texts, whatever the length, the place of a difference and the bytes (the
+// edges of a-z, bytes whose low seven bits are letters, accented letters).
+TEST(Text1252, CaseBlindComparisonAgreesWithUpperCaseForEveryLengthAndByte) {
+    const std::string alphabet = "aAzZ`@{[09-\xe9\xc9\xf7\xd7\x9a\x8a\xff\x9f\xe1\xc1\x7f";
+    std::mt19937 rng(13);
+    for (int round = 0; round < 20000; ++round) {
+        const size_t length = rng() % 26;
+        std::string a, b;
+        for (size_t i = 0; i < length; ++i) {
+            a += alphabet[rng() % alphabet.size()];
+            // Mostly the same letter in either case, so that long runs match.
+            const char c = a.back();
+            b += rng() % 4 ? (rng() % 2 ? UCase(std::string(1, c))[0] : LCase(std::string(1, c))[0])
+                           : alphabet[rng() % alphabet.size()];
+        }
+        ASSERT_EQ(EqualsNoCase(a, b), UCase(a) == UCase(b)) << a << " / " << b;
+    }
+    for (int c = 0; c < 256; ++c) {
+        const std::string one(1, char(c)), upper = UCase(one);
+        const std::string a = "JUNCTION-" + one + "42", b = "junction-" + upper + "42";
+        EXPECT_TRUE(EqualsNoCase(a, b)) << c;
+        for (int d = 0; d < 256; ++d) {
+            if (UCase(std::string(1, char(d))) == upper) continue;
+            ASSERT_FALSE(EqualsNoCase(a, "JUNCTION-" + std::string(1, char(d)) + "42")) << c << ' ' << d;
+        }
+    }
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "platform/recording_ui.h"
 
 using namespace pelmo;
@@ -115,4 +119,69 @@ TEST(UiPort, AMessageHidesTheIndicatorAndTheNextValueShowsIt) {
     EXPECT_EQ(ui.statusText, "Ready");
     SetProgressVisible(false, "");
     SetReadyTextProviders(nullptr, nullptr);
+}
+
+// Calls that change nothing return early; checked against the plain rule over long mixed
+// runs: counts forwards, backwards and past the total, messages that hide the indicator and
+// restarts that reset it between the calls.
+TEST(UiPort, ProgressStepsMatchThePlainRuleOverMixedRuns) {
+    struct Model {
+        int32_t last = 0, value = 0;
+        bool shown = true;
+        std::vector<int32_t> steps{0};
+        int doEvents = 0;
+        void Value(int32_t count, int32_t total, bool noMessages) {
+            if (!shown) {
+                shown = true;
+                steps.push_back(value);
+            }
+            if (total <= 0) return;
+            count = std::max(count, 0);
+            const int32_t percent = int32_t(int64_t(count) * 100 / total);
+            count = std::min(count, total);
+            if (percent % 5 != 0 || percent == last) return;
+            last = percent;
+            value = int32_t(int64_t(count) * 100 / total);
+            steps.push_back(value);
+            if (!noMessages) ++doEvents;
+        }
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int32_t total : {1, 3, 7, 19, 200, 1013, 0}) {
+        ScopedRecordingUi ui;
+        SetProgressVisible(true, "");
+        ui.progressSteps = {0};
+        Model model;
+        int32_t count = -2;
+        for (int i = 0; i < 3000; ++i) {
+            const uint32_t pick = next(100);
+            if (pick < 2) {
+                SetStatusText("Reading...");
+                model.shown = false;
+            } else if (pick < 3) {
+                SetProgressVisible(true, "");
+                model.last = model.value = 0;
+                model.shown = true;
+                model.steps.push_back(0);
+            } else {
+                if (pick < 6)
+                    count -= int32_t(next(uint32_t(total) + 5));
+                else if (pick < 8)
+                    count += int32_t(next(uint32_t(total) + 5));
+                else if (pick < 60)
+                    ++count;
+                SetProgressValue(count, total, pick % 2 == 0);
+                model.Value(count, total, pick % 2 == 0);
+            }
+            if (count > 2 * total + 10) count = -1;
+        }
+        EXPECT_EQ(ui.progressSteps, model.steps) << total;
+        EXPECT_EQ(ui.doEventsCount, model.doEvents) << total;
+        EXPECT_EQ(ui.progressVisible, model.shown) << total;
+        SetProgressVisible(false, "");
+    }
 }

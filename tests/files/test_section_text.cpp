@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "files/file_numbers.h"
+#include "files/section_text.h"
+#include "model/conversions.h"
+#include "model/model_test_util.h"
+
+using namespace pelmo;
+using pelmo::test::CommaSymbols;
+using pelmo::test::PointSymbols;
+using pelmo::test::ScopedRegional;
+
+namespace {
+
+enum : int { kTimes = 1, kPatterns = 2, kGrowth = 3, kPlain = 4 };
+constexpr SectionHead kHeads[] = {{"[Times", kTimes}, {"[Patterns", kPatterns}, {"[Relative", kGrowth}};
+
+}  // namespace
+
+TEST(SectionText, HeadsAreFoundAnywhereInTheFirstWordWithoutRegardToCase) {
+    struct Case {
+        std::string word;
+        int state;
+    };
+    const Case cases[] = {
+        {"[PATTERNS]", kPatterns},
+        {"[patterns", kPatterns},
+        {"x[PaTtErNs]y", kPatterns},
+        {"[[Times", kTimes},
+        {"[RELATIVE", kGrowth},
+        {"[PATTERN", kNoHead},  // shorter than the prefix
+        {"PATTERNS", kNoHead},  // no bracket
+        {"[P\xC1TTERNS", kNoHead},
+        {"[\xE9nd", kNoHead},  // a letter with a mark is no ASCII letter
+        {"[END]", kEndHead},
+        {"[end", kEndHead},
+        {"x[EnD]", kEndHead},
+        {"", kNoHead},
+        {"[", kNoHead},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SectionOf(c.word, kHeads), c.state) << c.word;
+    // The first head given wins; a head without a bracket is looked for all the same.
+    constexpr SectionHead kOverlapping[] = {{"[TIMES", kTimes}, {"[TIM", kPatterns}, {"plain", kPlain}};
+    EXPECT_EQ(SectionOf("[times]", kOverlapping), kTimes);
+    EXPECT_EQ(SectionOf("[timx", kOverlapping), kPatterns);
+    EXPECT_EQ(SectionOf("xPLAINx", kOverlapping), kPlain);
+    EXPECT_TRUE(HeadContains("ab[Coor", "[COOR"));
+    EXPECT_FALSE(HeadContains("ab[Coo", "[COOR"));
+    EXPECT_TRUE(HeadContains("anything", ""));
+}
+
+// The reader's words, count and comment are the ones SplitLine gives, under either decimal
+// symbol, and its numbers the ones the file numbers read from those words.
+TEST(SectionText, ReaderSplitsLinesAsSplitLineDoes) {
+    const std::vector<std::string> lines = {
+        "001    .6321  .5399  1.0562 ; first",
+        "",
+        "   ",
+        "LINK L-1  8.757179 AT TIME  68 MIN ; ctl 13",
+        "\tP.1,1.5.2 -0.00 12 -3 1e3  ;  spaced comment  ",
+        "; only a comment",
+        "GLOBAL  0  ;demand-driven",
+        "x 1,5 2.5E+3 -.25",
+    };
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        SectionLineReader in(lines, kHeads);
+        VArray<std::string> words;
+        int32_t count = 0;
+        std::string comment = "before";
+        std::string readerComment = "before";
+        for (const std::string& line : lines) {
+            ASSERT_TRUE(in.NextLine());
+            SplitLine(line, words, count, comment, false);
+            if (!line.empty()) readerComment = std::string(in.Comment());
+            EXPECT_EQ(std::string(in.Comment()), comment) << line;
+            ASSERT_EQ(in.Count(), count) << line;
+            for (int32_t i = 1; i <= count + 1; ++i) {
+                EXPECT_EQ(std::string(in.Word(i)), words(i)) << line << " word " << i;
+                double expected = 0;
+                const bool number = ParseRegionalNumber(words(i), expected);
+                if (!number) {
+                    EXPECT_THROW(in.Double(i), std::invalid_argument) << line << " word " << i;
+                    continue;
+                }
+                EXPECT_EQ(in.Double(i), WordToDouble(words(i))) << line << " word " << i;
+                EXPECT_EQ(in.Single(i), WordToSingle(words(i))) << line << " word " << i;
+                EXPECT_EQ(in.Long(i), WordToLong(words(i))) << line << " word " << i;
+                EXPECT_EQ(in.Integer(i), WordToInteger(words(i))) << line << " word " << i;
+            }
+        }
+        EXPECT_FALSE(in.NextLine());
+        EXPECT_EQ(in.LineNumber(), int32_t(lines.size()));
+    }
+}
+
+TEST(SectionText, ReaderSkipsEmptyLinesStopsAtEndAndKeepsTheCommentOverEmptyLines) {
+    const std::vector<std::string> lines = {"; head", "[TIMES] ; t", "",     "PATTERN TIMESTEP 1 ; step",
+                                            "",       "[End]",       "after"};
+    SectionLineReader in(lines, kHeads);
+    ASSERT_TRUE(in.Next());
+    EXPECT_EQ(in.LineNumber(), 2);
+    EXPECT_EQ(in.Head(), kTimes);
+    ASSERT_TRUE(in.NextLine());  // the empty line keeps the head line's comment
+    EXPECT_EQ(in.Count(), 0);
+    EXPECT_EQ(in.Head(), kNoHead);
+    EXPECT_EQ(in.Comment(), "t");
+    ASSERT_TRUE(in.Next());
+    EXPECT_EQ(in.LineNumber(), 4);
+    EXPECT_EQ(in.Head(), kNoHead);
+    EXPECT_EQ(in.Comment(), "step");
+    EXPECT_EQ(in.Long(3), 1);
+    EXPECT_FALSE(in.Next());  // "[End"
+    EXPECT_EQ(in.LineNumber(), 6);
+    EXPECT_EQ(in.Line(), "[End]");
+}
+
+TEST(SectionText, ReaderThrowsWhereSplitLineThrows) {
+    const std::string huge = "1.5E400";
+    const std::vector<std::string> lines = {"001 1.5", "001 " + huge + " 2.5", "002 40000 -1E400"};
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    EXPECT_THROW(SplitLine(lines[1], words, count, comment, false), std::overflow_error);
+    SectionLineReader in(lines, kHeads);
+    ASSERT_TRUE(in.Next());
+    EXPECT_THROW(in.Next(), std::overflow_error);
+    EXPECT_EQ(in.LineNumber(), 2);
+    EXPECT_EQ(in.Line(), lines[1]);
+    // Numbers beyond their type: the file numbers' errors.
+    ASSERT_TRUE(in.Next());
+    EXPECT_EQ(in.Long(2), 40000);
+    EXPECT_THROW(in.Integer(2), std::overflow_error);
+    EXPECT_THROW(in.Double(3), std::overflow_error);
+    EXPECT_THROW(WordToDouble(in.Word(3)), std::overflow_error);
+}
