@@ -449,7 +449,7 @@ void ReadControls(Network* net, const NameTable& nodes, ModelInputIssues* issues
     const unsigned char* upper = UpperBytes();
     net->rules.reserve(size_t(std::max(Upper(pelmo::ControlRules), 0)));
     for (int i = 1; i <= Upper(pelmo::ControlRules); ++i) {
-        const std::string& text = pelmo::ControlRules(i).RuleText.str();
+        const std::string_view text = pelmo::ControlRules(i).RuleText.str();
         // The rules' numbers are kept in the regional form; the engine reads the file's form.
         // (The conversion splits at blanks, so those around the text do not count.)
         std::string& rule = net->rules.emplace_back();

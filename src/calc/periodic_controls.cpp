@@ -118,7 +118,7 @@ bool ExpandPeriodicControls(const PeriodEnd& end) {
 std::string TempProjectFileText() {
     const clsFiles& f = AppObject().Files();
     std::string out;
-    AppendLine(out, ";" + ProjectTitle.str());
+    AppendLine(out, ";" + std::string(ProjectTitle.str()));
     for (std::string name :
          {f.BASfile, f.PATfile, f.STFfile, f.WQIfile, f.BRKfile, f.XYfile, f.PHFfile, f.CONfile})
         AppendLine(out, ExtractFileName(name));

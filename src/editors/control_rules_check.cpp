@@ -99,7 +99,7 @@ clsError RunFormCheck(const std::string& ruleText, int32_t& badWord, bool silent
 
 }  // namespace
 
-std::vector<std::string> RuleWords(const std::string& ruleText) {
+std::vector<std::string> RuleWords(std::string_view ruleText) {
     VArray<std::string> words;
     int32_t count = 0;
     std::string comment;

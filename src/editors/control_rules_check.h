@@ -13,6 +13,7 @@
 // names are compared without regard to case; TANK takes any node.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/varray.h"
@@ -59,7 +60,7 @@ clsError CheckDynamicControl(const std::string& ruleText, int32_t& badWord, bool
 clsError CheckPercentageControl(const std::string& ruleText, int32_t& badWord, bool silent);
 
 // The words of a rule as the checker sees them (1-based; entry 0 unused).
-std::vector<std::string> RuleWords(const std::string& ruleText);
+std::vector<std::string> RuleWords(std::string_view ruleText);
 
 // The same words by position; a position beyond the last word reads as an empty word.
 class RuleWordList {

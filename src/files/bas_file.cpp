@@ -795,7 +795,7 @@ std::string BasFileText() {
             const NodeDemand& d = NodeDemands(k, i);
             // A blank field would drop a word of the line; a blank and "0" both name no pattern.
             auto field = [](const Fixed3& f) {
-                return TrimBlanks(f.str()).empty() ? Fixed3("0").str() : f.str();
+                return std::string(TrimBlanks(f.str()).empty() ? Fixed3("0").str() : f.str());
             };
             AppendLine(out, NumberField(ShortNumberText(d.AvgDemand), 16) + field(d.HourPattern) + "  " +
                                 field(d.DayPattern) + "  " + field(d.LeakPattern) + "  " +

@@ -30,7 +30,7 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Writing helpers
 
-std::string Text(const std::string& value) {
+std::string Text(std::string_view value) {
     return CleanString(value, false);
 }
 std::string Number(float value) {

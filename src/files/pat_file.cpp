@@ -283,7 +283,7 @@ std::string PatFileText() {
     auto putFactors = [&](const VArray<FactorRecord>& records, const VArray<int32_t>& defined, bool clean) {
         for (int32_t n = 1; n <= records.UBound(); ++n) {
             if (!defined.InRange(n) || defined(n) == 0) continue;
-            const std::string& c = records(n).Comment.str();
+            const std::string_view c = records(n).Comment.str();
             put(ZeroFilledText(n, 3) + std::string(6, ' ') + ShortNumberText(records(n).Value) + " ; " +
                 (clean ? CleanString(c, false) : RTrimmed(c)));
         }

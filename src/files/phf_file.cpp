@@ -159,8 +159,9 @@ void PutCurves(std::string& out, const VArray<PumpCurve>& curves) {
         const std::string type = UCase(curve.CurveType.str());
         const bool formula = type == "QH", points = type == "P ";
         if (!formula && !points) continue;
-        AppendLine(out, std::to_string(curve.CurveNumber) + "    " + curve.CurveType.str() + "    " +
-                            curve.RowCount.str() + "    ; " + RTrimmed(curve.Comment.str()));
+        AppendLine(out, std::to_string(curve.CurveNumber) + "    " + std::string(curve.CurveType.str()) +
+                            "    " + std::string(curve.RowCount.str()) + "    ; " +
+                            RTrimmed(curve.Comment.str()));
         const int32_t rows = std::min<int32_t>(SafeCInt(curve.RowCount.str()), int32_t(curve.Column1.size()));
         for (int32_t r = 0; r < rows; ++r) {
             const std::size_t k = std::size_t(r);

@@ -73,7 +73,7 @@ void OpenProFile() {
 std::string ProFileText() {
     const clsFiles& f = AppObject().Files();
     std::string out;
-    AppendLine(out, ";" + ProjectTitle.str());
+    AppendLine(out, ";" + std::string(ProjectTitle.str()));
     for (const std::string* name :
          {&f.BASfile, &f.PATfile, &f.STFfile, &f.WQIfile, &f.BRKfile, &f.XYfile, &f.PHFfile, &f.CONfile})
         AppendLine(out, *name);

@@ -345,11 +345,11 @@ std::string ConvertRule(std::string_view ruleText, bool toPoint) {
 
 }  // namespace
 
-std::string RuleTextToPoint(const std::string& ruleText) {
+std::string RuleTextToPoint(std::string_view ruleText) {
     return ConvertRule(ruleText, true);
 }
 
-std::string RuleTextToLocale(const std::string& ruleText) {
+std::string RuleTextToLocale(std::string_view ruleText) {
     return ConvertRule(ruleText, false);
 }
 
@@ -408,8 +408,8 @@ std::string StfFileText() {
                       {"=", "; GLOBAL instelling", "; knoop1 naam instelling", "="});
     AppendLine(out, "GLOBAL " + ShortNumberText(DefaultPressureThreshold) + " " + " ;" + OptionComment(4));
     for (int32_t i = 1; i <= PressureSettings.UBound(); ++i)
-        AppendLine(out,
-                   PressureSettings(i).NodeName.str() + " " + ShortNumberText(PressureSettings(i).Setting));
+        AppendLine(out, std::string(PressureSettings(i).NodeName.str()) + " " +
+                            ShortNumberText(PressureSettings(i).Setting));
 
     AppendSectionHead(out, "[OPTIONS]",
                       {"=", "; Formaat:", "; UNITS            optie", "; HEADLOSS         optie",

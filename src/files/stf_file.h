@@ -2,6 +2,7 @@
 // The controls file (.STF, and the expanded .STT of periodic rules): initial link status,
 // control rules, flushing rules, pressure thresholds and calculation options.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/model_state.h"
@@ -28,7 +29,7 @@ bool WriteStfFile(const std::string& fileName = "~TMP.STF", bool noBackup = fals
 void ControlNumbersToPoint(VArray<ControlRecord>& rules);
 void ControlNumbersToLocale(VArray<ControlRecord>& rules);
 // The same for one rule text, without cutting: what the writer puts in the file.
-std::string RuleTextToPoint(const std::string& ruleText);
-std::string RuleTextToLocale(const std::string& ruleText);
+std::string RuleTextToPoint(std::string_view ruleText);
+std::string RuleTextToLocale(std::string_view ruleText);
 
 }  // namespace pelmo

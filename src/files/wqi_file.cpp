@@ -275,7 +275,7 @@ std::string WqiFileText() {
         for (int32_t i = 1; i <= table.UBound(); ++i) {
             const ReactionRecord& r = table(i);
             if (skipGlobal && r.Coefficient == global) continue;
-            AppendLine(out, std::string(key) + " " + r.ElementName.str() + " " +
+            AppendLine(out, std::string(key) + " " + std::string(r.ElementName.str()) + " " +
                                 ShortNumberText(r.Coefficient) + " ; " + r.Comment.Trimmed());
         }
     };
@@ -290,7 +290,7 @@ std::string WqiFileText() {
         AppendSectionHead(out, "[SOURCES]", {"=", "; knoopnaam   concentratie   (patroon)", "="});
         for (int32_t i = 1; i <= QualitySources.UBound(); ++i) {
             const QualitySource& s = QualitySources(i);
-            std::string line = s.NodeName.str() + "   " + ShortNumberText(s.Concentration);
+            std::string line = std::string(s.NodeName.str()) + "   " + ShortNumberText(s.Concentration);
             if (s.PatternNumber != 0) line += "   " + ZeroFilledText(s.PatternNumber, 2) + "   ";
             AppendLine(out, line + " ; " + TrimBlanks(s.Comment));
         }

@@ -15,7 +15,7 @@ std::string N(int32_t v) {
     return std::to_string(v);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
+bool SameName(std::string_view a, std::string_view b) {
     return EqualsNoCase(TrimBlanks(a), TrimBlanks(b));
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace pelmo {
 
@@ -27,10 +28,16 @@ template <std::size_t N>
 class FixedString {
 public:
     static constexpr std::size_t kWidth = N;
+    // A field no wider than a string object keeps its characters in place: never larger than
+    // the string, and no allocation per name (tens of thousands of link end names a project).
+    // Wider fields (comments) are mostly blank, and a blank string owns nothing.
+    static constexpr bool kInline = N <= sizeof(std::string);
 
-    // A blank field holds no text of its own until it is set, so that arrays of records are
-    // made without a string per field; it reads as the full width of blanks all the same.
-    FixedString() = default;
+    // A wide blank field holds no text of its own until it is set, so that arrays of records
+    // are made without a string per field; it reads as the full width of blanks all the same.
+    FixedString() {
+        if constexpr (kInline) std::memset(text_.chars, ' ', N);
+    }
     FixedString(std::string_view text) { Set(text); }    // NOLINT: stores like an assignment
     FixedString(const std::string& text) { Set(text); }  // NOLINT
     FixedString(const char* text) { Set(text); }         // NOLINT
@@ -51,20 +58,44 @@ public:
         return *this;
     }
 
-    // The full field, trailing blanks included.
-    const std::string& str() const { return text_.empty() ? Blank() : text_; }
-    operator const std::string&() const { return str(); }  // NOLINT: reads like the field itself
+    // The full field, trailing blanks included; a view into the field itself, valid while the
+    // field lives unchanged.
+    std::string_view str() const {
+        if constexpr (kInline)
+            return {text_.chars, N};
+        else
+            return text_.empty() ? std::string_view(Blank()) : std::string_view(text_);
+    }
+    operator std::string_view() const { return str(); }  // NOLINT: reads like the field itself
     // The field without leading and trailing blanks: the form every comparison uses.
-    std::string Trimmed() const { return TrimBlanks(text_); }
+    std::string Trimmed() const { return TrimBlanks(str()); }
 
     bool operator==(const FixedString& other) const { return str() == other.str(); }
 
-    // Heap bytes the field owns: none while blank or when the text fits in the string itself.
-    std::size_t HeapBytes() const { return text_.capacity() > 15 ? text_.capacity() + 1 : 0; }
+    // Heap bytes the field owns: none when held in place, while blank, or when the text fits
+    // in the string itself.
+    std::size_t HeapBytes() const {
+        if constexpr (kInline)
+            return 0;
+        else
+            return text_.capacity() > 15 ? text_.capacity() + 1 : 0;
+    }
 
 private:
     void Set(std::string_view text) {
         text = text.substr(0, N);
+        if constexpr (kInline) {
+            // Made whole aside (the text may be this field's own), then stored at the fixed
+            // width: only the copy of the text has a length unknown here.
+            char field[N];
+            std::memset(field, ' ', N);
+            if (!text.empty()) std::memcpy(field, text.data(), text.size());
+            std::memcpy(text_.chars, field, N);
+        } else {
+            SetString(text);
+        }
+    }
+    void SetString(std::string_view text) {
         for (const char c : text)
             if (c != ' ') {
                 // The full width made once (one allocation), then filled in place; the text
@@ -72,14 +103,9 @@ private:
                 if (text_.size() != N) {
                     // A blank field: its text is no view into it. Made at the exact width
                     // (growing a string in place would double its room).
-                    if constexpr (N <= 15) {  // within the string itself
-                        text_.assign(N, ' ');
-                        std::memcpy(text_.data(), text.data(), text.size());
-                    } else {
-                        std::string field(N, ' ');
-                        std::memcpy(field.data(), text.data(), text.size());
-                        text_ = std::move(field);
-                    }
+                    std::string field(N, ' ');
+                    std::memcpy(field.data(), text.data(), text.size());
+                    text_ = std::move(field);
                     return;
                 }
                 std::memmove(text_.data(), text.data(), text.size());
@@ -92,7 +118,10 @@ private:
         static const std::string blank(N, ' ');
         return blank;
     }
-    std::string text_;
+    struct Chars {
+        char chars[N];
+    };
+    std::conditional_t<kInline, Chars, std::string> text_;
 };
 
 }  // namespace pelmo

@@ -30,7 +30,7 @@ void CheckArrayReachesCount(const A& a) {
         throw std::out_of_range("a link array is shorter than LinkCount " + std::to_string(LinkCount));
 }
 
-bool SameName(const std::string& a, const std::string& b) {
+bool SameName(std::string_view a, std::string_view b) {
     return EqualsNoCase(TrimBlanks(a), TrimBlanks(b));
 }
 

@@ -105,19 +105,19 @@ const CaseTables& Cases() {
     return tables;
 }
 
-std::string Mapped(const std::string& text, const unsigned char* table) {
-    std::string out = text;
+std::string Mapped(std::string_view text, const unsigned char* table) {
+    std::string out(text);
     for (char& ch : out) ch = static_cast<char>(table[static_cast<unsigned char>(ch)]);
     return out;
 }
 
 }  // namespace
 
-std::string UCase(const std::string& text) {
+std::string UCase(std::string_view text) {
     return Mapped(text, Cases().upper);
 }
 
-std::string LCase(const std::string& text) {
+std::string LCase(std::string_view text) {
     return Mapped(text, Cases().lower);
 }
 

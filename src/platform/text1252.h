@@ -9,8 +9,8 @@ std::string Cp1252ToUtf8(const std::string& text);
 std::string Utf8ToCp1252(const std::string& text);
 // Case mapping of Windows-1252 text, accented letters included (names are compared
 // case-blind: "é" and "É" are one name, "e" and "é" are not).
-std::string UCase(const std::string& text);
-std::string LCase(const std::string& text);
+std::string UCase(std::string_view text);
+std::string LCase(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 // Only a-z and A-Z taken as one: for names whose bytes are not Windows-1252 text (the
 // names of files on disk).

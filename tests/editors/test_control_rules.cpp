@@ -41,7 +41,7 @@ protected:
         for (std::size_t i = 0; i < texts.size(); ++i)
             ::pelmo::ControlRules(int32_t(i) + 1).RuleText = texts[i];
     }
-    static std::string Rule(int32_t i) { return ::pelmo::ControlRules(i).RuleText.str(); }
+    static std::string Rule(int32_t i) { return std::string(::pelmo::ControlRules(i).RuleText.str()); }
     ScopedRecordingUi ui_;
 };
 

@@ -8,8 +8,8 @@ namespace pelmo::test {
 namespace {
 
 std::string CurveText(const PumpCurve& c) {
-    std::string s = std::to_string(c.CurveNumber) + "|" + c.CurveType.str() + "|" + c.RowCount.str() + "|" +
-                    c.Comment.Trimmed();
+    std::string s = std::to_string(c.CurveNumber) + "|" + std::string(c.CurveType.str()) + "|" +
+                    std::string(c.RowCount.str()) + "|" + c.Comment.Trimmed();
     int rows = SafeCInt(c.RowCount.str());
     for (int r = 0; r < rows && r < 100; ++r)
         for (const auto* col : {&c.Column1, &c.Column2, &c.Column3, &c.Column4, &c.Column5})

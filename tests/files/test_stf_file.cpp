@@ -20,11 +20,12 @@ StfSnapshot TakeStf() {
     StfSnapshot s;
     for (int32_t k = 1; k <= LinkCount; ++k) s.status.push_back(LinkStatus(k));
     for (int32_t i = 1; i <= ControlRules.UBound(); ++i)
-        s.rules.push_back(ControlRules(i).RuleText.str() + "|" + ControlRules(i).Comment.str());
+        s.rules.push_back(std::string(ControlRules(i).RuleText.str()) + "|" +
+                          std::string(ControlRules(i).Comment.str()));
     for (int32_t i = 1; i <= FlushRules.UBound(); ++i)
         s.flush.push_back(FlushRules(i).RuleText.Trimmed() + "|" + FlushRules(i).Comment.Trimmed());
     for (int32_t i = 1; i <= PressureSettings.UBound(); ++i)
-        s.pressure.push_back(PressureSettings(i).NodeName.str() + "|" +
+        s.pressure.push_back(std::string(PressureSettings(i).NodeName.str()) + "|" +
                              std::to_string(PressureSettings(i).Setting));
     s.threshold = DefaultPressureThreshold;
     s.density = Density;

@@ -35,7 +35,7 @@ public:
     void Put(const std::string& name, const char* v) { Put(name, std::string(v)); }
     template <std::size_t N>
     void Put(const std::string& name, const FixedString<N>& v) {
-        Put(name, v.str());
+        Put(name, std::string(v.str()));
     }
     void Put(const std::string& name, bool v) { Put(name, std::string(v ? "true" : "false")); }
     void Put(const std::string& name, int32_t v) { Put(name, std::to_string(v)); }
@@ -61,8 +61,9 @@ public:
 
     void Put(const std::string& n, const NodeDemand& d) {
         Put(n + ".AvgDemand", d.AvgDemand);
-        Put(n + ".Patterns", d.HourPattern.str() + "|" + d.DayPattern.str() + "|" + d.LeakPattern.str() +
-                                 "|" + d.CorrPattern.str() + "|" + d.GrowthPattern.str());
+        Put(n + ".Patterns", std::string(d.HourPattern.str()) + "|" + std::string(d.DayPattern.str()) + "|" +
+                                 std::string(d.LeakPattern.str()) + "|" + std::string(d.CorrPattern.str()) +
+                                 "|" + std::string(d.GrowthPattern.str()));
         Put(n + ".Comment", d.Comment);
     }
     void Put(const std::string& n, const TankRecord& t) {
@@ -76,19 +77,21 @@ public:
         Put(n + ".Comment", t.Comment);
     }
     void Put(const std::string& n, const LinkRecord& r) {
-        Put(n + ".Nodes", r.Node1Name.str() + "|" + r.Node2Name.str());
+        Put(n + ".Nodes", std::string(r.Node1Name.str()) + "|" + std::string(r.Node2Name.str()));
         Put(n + ".Values", Number(r.Diameter, 9) + " " + Number(r.Length, 9) + " " + Number(r.Roughness, 9) +
                                " " + Number(r.LocalLoss, 9) + " " + Number(r.KindCode, 9));
         Put(n + ".Comment", r.Comment);
     }
     void Put(const std::string& n, const ValveRecord& v) {
-        Put(n + ".Names", v.ValveName.str() + "|" + v.Node1Name.str() + "|" + v.Node2Name.str());
+        Put(n + ".Names", std::string(v.ValveName.str()) + "|" + std::string(v.Node1Name.str()) + "|" +
+                              std::string(v.Node2Name.str()));
         Put(n + ".Values", Number(v.Diameter, 9) + " " + Number(v.KindCode, 9) + " " + Number(v.Setting, 9) +
                                " " + Number(v.LocalLoss, 9));
         Put(n + ".Comment", v.Comment);
     }
     void Put(const std::string& n, const PumpCurve& c) {
-        Put(n + ".Head", std::to_string(c.CurveNumber) + " " + c.CurveType.str() + " " + c.RowCount.str());
+        Put(n + ".Head", std::to_string(c.CurveNumber) + " " + std::string(c.CurveType.str()) + " " +
+                             std::string(c.RowCount.str()));
         for (const auto* col : {&c.Column1, &c.Column2, &c.Column3, &c.Column4, &c.Column5})
             Put(n + ".Column" + std::to_string(col - &c.Column1 + 1), *col);
         Put(n + ".Comment", c.Comment);

@@ -23,17 +23,17 @@ WqiSnapshot TakeWqi() {
     s.trace = TraceNodeName.str();
     s.optionsComment = QualityOptionsComment;
     for (int32_t i = 1; i <= InitialQualities.UBound(); ++i)
-        s.qualities.push_back(InitialQualities(i).NodeName.str() + "|" +
+        s.qualities.push_back(std::string(InitialQualities(i).NodeName.str()) + "|" +
                               std::to_string(InitialQualities(i).InitialQuality) + "|" +
                               InitialQualities(i).Comment);
     for (const auto* table : {&BulkReactions, &WallReactions, &TankReactions})
         for (int32_t i = 1; i <= table->UBound(); ++i)
-            s.reactions.push_back((*table)(i).ElementName.str() + "|" +
+            s.reactions.push_back(std::string((*table)(i).ElementName.str()) + "|" +
                                   std::to_string((*table)(i).Coefficient) + "|" +
                                   (*table)(i).Comment.Trimmed());
     for (int32_t i = 1; i <= QualitySources.UBound(); ++i) {
         const QualitySource& q = QualitySources(i);
-        s.sources.push_back(q.NodeName.str() + "|" + std::to_string(q.Concentration) + "|" +
+        s.sources.push_back(std::string(q.NodeName.str()) + "|" + std::to_string(q.Concentration) + "|" +
                             std::to_string(q.PatternNumber) + "|" + q.Comment);
     }
     for (int32_t slot = 1; slot <= ConcPatternCount; ++slot) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "model/fixed_string.h"
 
@@ -26,13 +27,40 @@ TEST(FixedStringTest, AFieldReadsAtItsFullWidthHoweverItWasSet) {
         g = c.set;  // over a field that held text
         EXPECT_EQ(g.str(), c.reads) << '"' << c.set << '"';
         EXPECT_EQ(f, g);
-        EXPECT_EQ(static_cast<const std::string&>(f), c.reads);
+        EXPECT_EQ(static_cast<std::string_view>(f), c.reads);
     }
     EXPECT_EQ(F5().str(), "     ");
     EXPECT_EQ(F5(), F5("     "));
     EXPECT_NE(F5(), F5("a"));
     EXPECT_EQ(F5().Trimmed(), "");
     EXPECT_EQ(F5(" a b ").Trimmed(), "a b");
+}
+
+// Narrow fields hold their characters in place, wide ones in a string of their own: both
+// must read, copy and account alike.
+TEST(FixedStringTest, WideFieldsReadLikeNarrowOnesAndOwnHeapOnlyWhenSet) {
+    using F40 = FixedString<40>;
+    static_assert(F5::kInline && FixedString<16>::kInline && !F40::kInline);
+    static_assert(sizeof(FixedString<16>) == 16);
+    for (const char* text : {"", "   ", "ab", " a long comment of more than forty characters"}) {
+        const std::string full = (std::string(text) + std::string(40, ' ')).substr(0, 40);
+        F40 w(text);
+        EXPECT_EQ(w.str(), full) << '"' << text << '"';
+        EXPECT_EQ(w.Trimmed(), TrimBlanks(full));
+        F40 copy = w;
+        copy = std::string_view(copy.str()).substr(1);  // its own text, moved forward
+        EXPECT_EQ(copy.str(), full.substr(1) + " ");
+        EXPECT_EQ(w.HeapBytes() > 0, !TrimBlanks(full).empty()) << '"' << text << '"';
+        EXPECT_EQ(FixedString<16>(text).HeapBytes(), 0u);
+    }
+    const FixedString<16> narrow = F40("a name cut from a comment");
+    EXPECT_EQ(narrow.str(), "a name cut from ");
+    const F40 back = narrow;
+    EXPECT_EQ(back.str(), "a name cut from " + std::string(24, ' '));
+    F40 w = "x";
+    w = "";  // blanked again: reads blank, as a field never set
+    EXPECT_EQ(w, F40());
+    EXPECT_EQ(w.str(), std::string(40, ' '));
 }
 
 TEST(FixedStringTest, FieldsCopyAcrossWidthsAndOntoThemselves) {

@@ -257,7 +257,7 @@ void DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double height
     if (o.withText) {
         for (int32_t i = 0; i <= 9; ++i) {
             t.CurrentX = v.xmin;
-            const std::string line = PrintTextLines(i).str();
+            const std::string line(PrintTextLines(i).str());
             t.Print(ToQ(line.substr(0, line.find('\0'))));
         }
     }
