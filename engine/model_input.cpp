@@ -770,8 +770,11 @@ bool ProjectReader::Read(const std::string& project_path) {
         if (!Step(files.PHFfile, [] { return pelmo::ReadPhfFile(); })) return false;
     }
 
+    // The engine finds names through its own tables: the model's indexes go before its
+    // network is made beside the model, where the memory peaks.
+    pelmo::ReleaseNameIndexes();
     ModelInputIssues issues;
-    const bool converted = NetworkFromModel(&in_.net, &issues);
+    const bool converted = NetworkFromModel(&in_.net, &issues, true);
     // From here the run works on its own network: the model's arrays, the larger part of
     // the memory, go now rather than at the end.
     ReleaseModelArrays();
@@ -799,12 +802,13 @@ int PatternNumberOfText(const std::string& text) {
     return PatternNumber(text);
 }
 
-bool NetworkFromModel(Network* net, ModelInputIssues* issues) {
+bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_demands) {
     *net = Network{};
     const size_t errors_before = issues->errors.size();
     NameTable nodes(size_t(std::max(std::min(pelmo::NodeCount, Upper(pelmo::NodeNames)), 0)));
     NameTable links(size_t(std::max(std::min(pelmo::LinkCount, Upper(pelmo::LinkNames)), 0)));
     ReadNodes(net, &nodes, issues);
+    if (release_demands) pelmo::NodeDemands = std::decay_t<decltype(pelmo::NodeDemands)>();
     ReadTanks(net, issues);
     ReadLinks(net, nodes, &links, issues);
     ReadCurves(net, issues);

@@ -707,6 +707,14 @@ constexpr Index kCoordIndex{CoordIndexNames, CoordIndexNumbers, CoordIndexCount,
 
 }  // namespace
 
+void ReleaseNameIndexes() {
+    for (KeyTable* table : {&nodeTable, &linkTable, &coordTable}) *table = KeyTable{};
+    for (auto* a : {&NodeIndexNames, &LinkIndexNames, &CoordIndexNames}) *a = VArray<std::string>(1, 0);
+    for (auto* a : {&NodeIndexNumbers, &LinkIndexNumbers, &CoordIndexNumbers}) *a = VArray<int32_t>(1, 0);
+    NodeIndexCount = LinkIndexCount = CoordIndexCount = 0;
+    nodeOrderPending = linkOrderPending = coordOrderPending = false;
+}
+
 void BuildNodeIndex() {
     BuildIndex(NodeCount, NamesUpTo(NodeNames, NodeCount), kNodeIndex);
 }

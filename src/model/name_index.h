@@ -23,6 +23,10 @@ void BuildNodeIndex();   // over NodeNames() 1 .. NodeCount
 void BuildLinkIndex();   // over LinkNames() 1 .. LinkCount
 void BuildCoordIndex();  // over CoordRecords() 1 .. CoordRecordCount
 
+// Gives back the memory of all three indexes: they are empty until built again (for a
+// reader that is done with the model's names, such as the engine once it has its network).
+void ReleaseNameIndexes();
+
 // The keys 1 .. count of an index in element order.
 const VArray<std::string>& NodeIndexKeys();
 const VArray<std::string>& LinkIndexKeys();

@@ -57,6 +57,21 @@ TEST_F(NameIndexTest, RebuildDownToOneNodeDropsTheOldNames) {
     EXPECT_EQ(FindNodeIndex("c"), 1);
 }
 
+TEST_F(NameIndexTest, ReleasedIndexesFindNothingUntilBuiltAgain) {
+    SetNetwork({"A", "B"}, {}, {});
+    BuildNodeIndex();
+    ASSERT_EQ(FindNodeIndex("B"), 2);
+    ReleaseNameIndexes();
+    EXPECT_EQ(NodeIndexCount, 0);
+    EXPECT_EQ(FindNodeIndex("B"), 0);
+    EXPECT_EQ(NodeIndexOrder().UBound(), 0);
+    // The same names again: built afresh, not taken as unchanged.
+    BuildNodeIndex();
+    EXPECT_EQ(FindNodeIndex("b"), 2);
+    EXPECT_EQ(NodeIndexOrder()(1), 1);
+    EXPECT_EQ(NodeIndexKeys()(2), "B");
+}
+
 TEST_F(NameIndexTest, LookUpIgnoresCaseAndOuterBlanksOnly) {
     SetNetwork({}, {},
                {{"p1", kLinkPipe, "", ""}, {"Pipe 2", kLinkPipe, "", ""}, {"\xE9t\xE9", kLinkPipe, "", ""}});
