@@ -176,6 +176,18 @@ public:
             value = values_[k];
             return true;
         }
+        if (kinds_[k] == kAsIs && ends_[k] - starts_[k] - 1 < 4u) {
+            // Up to four digits, the usual count, pattern number or roughness: a whole number
+            // under any symbols, as OtherNumber reads it.
+            const char* p = line_ + starts_[k];
+            const char* const end = line_ + ends_[k];
+            unsigned whole = 0;
+            for (; p < end && unsigned(*p - '0') < 10; ++p) whole = whole * 10 + unsigned(*p - '0');
+            if (p == end) {
+                value = double(whole);
+                return true;
+            }
+        }
         return OtherNumber(k, value);
     }
 
