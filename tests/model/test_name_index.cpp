@@ -20,6 +20,16 @@ using test::SetNetwork;
 
 using NameIndexTest = ModelTest;
 
+// Junctions and coordinate records of the same names, both indexed.
+void IndexNodesAndCoordinates(const std::vector<std::string>& names) {
+    SetNetwork(names, {}, {});
+    BuildNodeIndex();
+    CoordRecordCount = int32_t(names.size());
+    CoordRecords.ReDim(1, CoordRecordCount);
+    for (int32_t i = 1; i <= CoordRecordCount; ++i) CoordRecords(i).NodeName = names[std::size_t(i - 1)];
+    BuildCoordIndex();
+}
+
 TEST_F(NameIndexTest, KeysStayInElementOrderAndNumbersAreSorted) {
     SetNetwork({"B", "A", "C"}, {}, {});
     BuildNodeIndex();
@@ -381,12 +391,7 @@ TEST_F(NameIndexTest, CoordinateIndexFindsWhatTheNodeIndexFinds) {
     // The coordinate index sorts its numbers only when a name several records share is looked
     // up: it then gives the same one of them as the node index over the same names.
     const std::vector<std::string> names = {"J2", "J1", "X", "J1", "x", "A", "J1", "X ", "B", "J2"};
-    SetNetwork(names, {}, {});
-    BuildNodeIndex();
-    CoordRecordCount = int32_t(names.size());
-    CoordRecords.ReDim(1, CoordRecordCount);
-    for (int32_t i = 1; i <= CoordRecordCount; ++i) CoordRecords(i).NodeName = names[std::size_t(i - 1)];
-    BuildCoordIndex();
+    IndexNodesAndCoordinates(names);
     for (const char* name : {"J2", "J1", "X", "A", "B", " j1", "C"})
         EXPECT_EQ(SearchCoordIndex(name), SearchNodeIndex(name)) << name;
     EXPECT_EQ(CoordIndexOrder().Storage(), NodeIndexOrder().Storage());
@@ -417,12 +422,7 @@ TEST_F(NameIndexTest, AssignUpperNameAndFindAsTheTwoStepsDo) {
                                             std::string("NU\0L", 4),
                                             "PADDED  ",
                                             "A"};
-    SetNetwork(names, {}, {});
-    BuildNodeIndex();
-    CoordRecordCount = int32_t(names.size());
-    CoordRecords.ReDim(1, CoordRecordCount);
-    for (int32_t i = 1; i <= CoordRecordCount; ++i) CoordRecords(i).NodeName = names[std::size_t(i - 1)];
-    BuildCoordIndex();
+    IndexNodesAndCoordinates(names);
     const std::vector<std::string> words = {"j1",
                                             "J2",
                                             "Junction-12345",
