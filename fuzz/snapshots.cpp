@@ -166,18 +166,21 @@ std::string QualitySnapshot() {
     Out o;
     // The writer writes the name of the analysis chosen only.
     const int32_t flag = AppObject().Settings().Qualflag;
+    // A global coefficient of 0 has no line of its own to keep its comment, and an entry
+    // equal to its global coefficient is left out (the file's rules for those lines).
     o.Line("kind", flag, flag == 3 ? TraceNodeName.Trimmed() : "", flag == 1 ? ChemicalName : "",
-           TrimBlanks(QualityOptionsComment), GlobalBulkComment, GlobalWallComment, DiffusivityComment,
-           LimitingPotentialComment);
+           TrimBlanks(QualityOptionsComment), GlobalBulkCoeff != 0 ? GlobalBulkComment : "",
+           GlobalWallCoeff != 0 ? GlobalWallComment : "", DiffusivityComment, LimitingPotentialComment);
     for (int32_t i = 1; i <= Upper(InitialQualities); ++i)
         o.Line("initial", InitialQualities(i).NodeName.Trimmed(), InitialQualities(i).Comment);
-    auto reactions = [&](const char* what, const VArray<ReactionRecord>& a) {
+    auto reactions = [&](const char* what, const VArray<ReactionRecord>& a, const float* global) {
         for (int32_t i = 1; i <= Upper(a); ++i)
-            o.Line(what, a(i).ElementName.Trimmed(), a(i).Comment.Trimmed());
+            if (!global || a(i).Coefficient != *global)
+                o.Line(what, a(i).ElementName.Trimmed(), a(i).Comment.Trimmed());
     };
-    reactions("bulk", BulkReactions);
-    reactions("wall", WallReactions);
-    reactions("tank", TankReactions);
+    reactions("bulk", BulkReactions, &GlobalBulkCoeff);
+    reactions("wall", WallReactions, &GlobalWallCoeff);
+    reactions("tank", TankReactions, nullptr);
     for (int32_t i = 1; i <= Upper(QualitySources); ++i)
         o.Line("source", QualitySources(i).NodeName.Trimmed(), QualitySources(i).PatternNumber,
                QualitySources(i).Comment);
