@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <new>
 
 #include "model/app_objects.h"
@@ -99,48 +98,6 @@ void SplitLineViews(std::string_view text, std::vector<std::string_view>& lines,
     }
 }
 
-// The whole file into a buffer of its own size, read straight into it (no copy, no
-// clearing first). False with errno set when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size) {
-    size = 0;
-    bytes.reset();
-    if (path.empty()) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    // One byte over the stated size, so that the end is seen in the first pass.
-    std::size_t room = (S_ISREG(st.st_mode) && st.st_size > 0 ? std::size_t(st.st_size) : 0) + 1;
-    bytes.reset(new char[room]);
-    for (;;) {
-        if (size == room) {
-            // The file grew while it was read.
-            std::unique_ptr<char[]> larger(new char[room * 2]);
-            std::memcpy(larger.get(), bytes.get(), size);
-            bytes = std::move(larger);
-            room *= 2;
-        }
-        const ssize_t got = ::read(fd, bytes.get() + size, room - size);
-        if (got > 0) {
-            size += std::size_t(got);
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int err = errno;
-            ::close(fd);
-            bytes.reset();
-            size = 0;
-            errno = err;
-            return false;
-        }
-    }
-    ::close(fd);
-    return true;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
@@ -180,7 +137,7 @@ bool ReadSectionText(const std::string& path, SectionText& section, int32_t* err
     }
     errno = 0;
     std::size_t size = 0;
-    if (!ReadWholeFile(path, section.bytes, size)) {
+    if (!ReadFileBuffer(path, section.bytes, size)) {
         const int err = errno;
         return fail(err ? ErrorNumberFromErrno(err) : kErrFileNotFound);
     }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/text1252.h"
 
@@ -79,34 +80,55 @@ std::string BareFileName(const std::string& storedName) {
     return name;
 }
 
-bool ReadFileContents(const std::string& path, std::string& bytes) {
-    bytes.clear();
+bool ReadFileBuffer(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size) {
+    size = 0;
+    bytes.reset();
     if (path.empty()) return false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
         return false;
     }
-    // Room for the whole file at once, so that the text is not copied as it grows.
-    if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
-    char buffer[65536];
-    bool ok = true;
+    // One byte over the stated size, so that the end is seen in the first pass.
+    std::size_t room = (S_ISREG(st.st_mode) && st.st_size > 0 ? std::size_t(st.st_size) : 0) + 1;
+    bytes.reset(new char[room]);
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, std::size_t(n));
-        } else if (n == 0) {
+        if (size == room) {
+            // The file grew while it was read.
+            std::unique_ptr<char[]> larger(new char[room * 2]);
+            std::memcpy(larger.get(), bytes.get(), size);
+            bytes = std::move(larger);
+            room *= 2;
+        }
+        const ssize_t got = ::read(fd, bytes.get() + size, room - size);
+        if (got > 0) {
+            size += std::size_t(got);
+        } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
-            ok = false;
-            break;
+            const int err = errno;
+            ::close(fd);
+            bytes.reset();
+            size = 0;
+            errno = err;
+            return false;
         }
     }
     ::close(fd);
-    if (!ok) bytes.clear();
-    return ok;
+    return true;
+}
+
+bool ReadFileContents(const std::string& path, std::string& bytes) {
+    std::unique_ptr<char[]> buffer;
+    std::size_t size = 0;
+    if (!ReadFileBuffer(path, buffer, size)) {
+        bytes.clear();
+        return false;
+    }
+    bytes.assign(buffer.get(), size);
+    return true;
 }
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {

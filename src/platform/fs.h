@@ -1,6 +1,8 @@
 #pragma once
 // Small file-system helpers used everywhere. Paths use "/"; names read from stored files
 // may carry "\" or a drive and are reduced with BareFileName before use.
+#include <cstddef>
+#include <memory>
 #include <string>
 
 namespace pelmo {
@@ -21,6 +23,9 @@ bool IsWindowsFileName(const std::string& name);
 std::string JoinPath(const std::string& folder, const std::string& name);
 // The whole file as bytes; false when it cannot be read (bytes is then empty).
 bool ReadFileContents(const std::string& path, std::string& bytes);
+// The same into a buffer of the file's own size, read straight into it (no copy, no clearing
+// first); false with errno set when it cannot be read (size is then 0).
+bool ReadFileBuffer(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size);
 // Replaces the file's contents as one step: the bytes go to a temporary file beside it that
 // then takes its place, so a failed write leaves the old file whole. A symbolic link is
 // followed, and an existing file keeps its permission bits. The folder must exist.
