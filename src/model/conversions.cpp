@@ -758,22 +758,7 @@ std::string_view LineWords::RewrittenText(std::size_t k) const {
 
 bool LineWords::OtherNumber(std::size_t k, double& value) const {
     if (kinds_[k] != kAsIs) return ParseRegionalNumber(RewrittenText(k), value);
-    // "[-]digits" of at most 15 digits reads as that whole number under any symbols: digits
-    // come before any symbol in the regional parse.
-    const std::string_view word = Raw(k);
-    const char* p = word.data();
-    const char* const end = p + word.size();
-    const bool negative = p < end && *p == '-';
-    p += negative;
-    if (p < end && end - p <= 15) {
-        int64_t whole = 0;
-        for (; p < end && IsDigit(*p); ++p) whole = whole * 10 + (*p - '0');
-        if (p == end) {
-            value = negative ? -double(whole) : double(whole);
-            return true;
-        }
-    }
-    return ParseRegionalNumber(word, value);
+    return ParseRegionalNumber(Raw(k), value);
 }
 
 void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count, std::string& comment,

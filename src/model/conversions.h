@@ -176,18 +176,7 @@ public:
             value = values_[k];
             return true;
         }
-        if (kinds_[k] == kAsIs && ends_[k] - starts_[k] - 1 < 4u) {
-            // Up to four digits, the usual count, pattern number or roughness: a whole number
-            // under any symbols, as OtherNumber reads it.
-            const char* p = line_ + starts_[k];
-            const char* const end = line_ + ends_[k];
-            unsigned whole = 0;
-            for (; p < end && unsigned(*p - '0') < 10; ++p) whole = whole * 10 + unsigned(*p - '0');
-            if (p == end) {
-                value = double(whole);
-                return true;
-            }
-        }
+        if (kinds_[k] == kAsIs && WholeNumber(Raw(k), value)) return true;
         return OtherNumber(k, value);
     }
 
@@ -205,6 +194,23 @@ private:
     // Inline in conversions.cpp, its only user.
     inline void SplitSpans(std::string_view line, bool keepText);
     std::string_view RewrittenText(std::size_t k) const;
+    // "[-]digits" of at most 15 digits reads as that whole number under any symbols: digits
+    // come before any symbol in the regional parse. In line: most number words are such.
+    static bool WholeNumber(std::string_view word, double& value) {
+        const char* p = word.data();
+        const char* const end = p + word.size();
+        const bool negative = p < end && *p == '-';
+        p += negative;
+        if (p == end || end - p > 15) return false;
+        int64_t whole = 0;
+        for (; p < end; ++p) {
+            const unsigned digit = unsigned(*p - '0');
+            if (digit >= 10) return false;
+            whole = whole * 10 + digit;
+        }
+        value = negative ? -double(whole) : double(whole);
+        return true;
+    }
     bool OtherNumber(std::size_t k, double& value) const;
 
     // Word k runs from starts_[k] to ends_[k] in the line. The arrays keep their room from

@@ -188,13 +188,10 @@ struct FormedKey {
 // bytes), any other formed by FormGeneralKey. In line where it is called: it is most of a
 // look-up's work.
 [[gnu::always_inline]] inline FormedKey FormKey(std::string_view name, char* buf) {
-    const char* begin = name.data();
-    const char* end = begin + name.size();
-    while (begin < end && *begin == ' ') ++begin;
-    while (end > begin && end[-1] == ' ') --end;
-    const std::size_t n = std::size_t(end - begin);
+    const std::string_view trimmed = TrimmedName(name);
+    const std::size_t n = trimmed.size();
     Packed key;
-    if (ShortAsciiKey(begin, n, buf, key)) return {std::string_view(buf, n), key};
+    if (ShortAsciiKey(trimmed.data(), n, buf, key)) return {std::string_view(buf, n), key};
     return FormGeneralKey(name);
 }
 
@@ -650,6 +647,7 @@ void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, i
     bool sorted = true;
     for (std::size_t i = 1; i < n && sorted; ++i) sorted = less(order[i - 1], order[i]);
     if (sorted) {
+        // nothing to do
     } else if (!rising || n < 256) {
         std::sort(order.begin(), order.end(), less);
     } else {
