@@ -1,7 +1,5 @@
 #include "files/bas_checks.h"
 
-#include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -38,25 +36,9 @@ bool NonZeroNumber(const Words& words, int32_t i, double* value = nullptr) {
     }
 }
 
-// Bytes that are the same are the same in any case: the case-blind comparison starts at the
-// first byte that differs (end names mostly share a long prefix).
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size();
-    if (b.size() != n) return false;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        if (x != y) break;
-    }
-    while (i < n && a[i] == b[i]) ++i;
-    return i == n || EqualsNoCase(a.substr(i), b.substr(i));
-}
-
 template <class Words>
 bool SameEnds(const Words& words) {
-    return SameNameNoCase(words.Text(2), words.Text(3));
+    return EqualsNoCase(words.Text(2), words.Text(3));
 }
 
 template <class Words>

@@ -54,13 +54,7 @@ void RuleTextOf(const SectionLineReader& in, std::string& text) {
         text += in.Word(i);
         text += ' ';
     }
-    bool ascii = true;
-    for (char& c : text) {
-        ascii &= static_cast<unsigned char>(c) < 0x80;
-        if (c >= 'a' && c <= 'z') c = char(c - ('a' - 'A'));
-    }
-    // Beyond ASCII the code page's own letters count too.
-    if (!ascii) text = UCase(text);
+    text = UpperName(text);
 }
 
 int32_t HeadLossCode(const std::string& word) {

@@ -26,14 +26,9 @@ using bytes8::Load4;
 using bytes8::Load8;
 using bytes8::Store4;
 using bytes8::Store8;
+using bytes8::UpperAscii8;
 inline bool HasZeroByte(uint64_t w) {
     return ((w - kOnes) & ~w & kHighs) != 0;
-}
-// The letters a .. z of eight ASCII bytes as capitals.
-inline uint64_t UpperAscii8(uint64_t w) {
-    const uint64_t fromA = w + kOnes * (0x80 - 'a');      // high bit where the byte >= 'a'
-    const uint64_t pastZ = w + kOnes * (0x80 - 'z' - 1);  // high bit where the byte > 'z'
-    return w - ((fromA & ~pastZ & kHighs) >> 2);
 }
 
 // The first n bytes at p (n below 8) in a word's first bytes, the rest zero.

@@ -51,6 +51,13 @@ inline uint64_t BytesBelow(uint64_t w, char c) {
 inline uint64_t BytesBelowOrHigh(uint64_t w, char c) {
     return (w - kOnes * uint8_t(c)) & kHighs;
 }
+// Eight bytes below 0x80 with the letters a-z made capitals (no sum carries into the next
+// byte: one gets its high bit when it is 'a' or above, the other when it is above 'z').
+inline uint64_t UpperAscii8(uint64_t w) {
+    const uint64_t fromA = w + kOnes * (0x80 - 'a');
+    const uint64_t pastZ = w + kOnes * (0x80 - 'z' - 1);
+    return w - ((fromA & ~pastZ & kHighs) >> 2);
+}
 // The place of the first flagged byte; 8 when there is none.
 inline unsigned FirstFlagged(uint64_t mask) {
     return mask != 0 ? unsigned(std::countr_zero(mask)) / 8 : 8;

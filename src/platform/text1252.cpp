@@ -121,15 +121,6 @@ std::string LCase(std::string_view text) {
     return Mapped(text, Cases().lower);
 }
 
-namespace {
-// Eight bytes below 0x80 with a-z made capitals: a byte gets its high bit from the first sum
-// when it is 'a' or above and from the second when it is above 'z' (no sum carries over).
-uint64_t UpperAscii8(uint64_t x) {
-    const uint64_t letters = (x + 0x1F1F1F1F1F1F1F1Full) & ~(x + 0x0505050505050505ull) & bytes8::kHighs;
-    return x - (letters >> 2);
-}
-}  // namespace
-
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     const std::size_t n = a.size();
@@ -142,7 +133,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
             const uint64_t x = bytes8::Load8(a.data() + i), y = bytes8::Load8(b.data() + i);
             if (x != y) {
                 if ((x | y) & bytes8::kHighs) break;
-                if (UpperAscii8(x) != UpperAscii8(y)) return false;
+                if (bytes8::UpperAscii8(x) != bytes8::UpperAscii8(y)) return false;
             }
             if (i + 8 == n) return true;
         }
