@@ -1,9 +1,7 @@
 #include "engine/model_input.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -31,35 +29,11 @@ namespace qorsim {
 
 namespace {
 
-// The case mapping of the program's text, one byte at a time, as UCase does it.
-const unsigned char* UpperBytes() {
-    static const std::array<unsigned char, 256> table = [] {
-        std::array<unsigned char, 256> t{};
-        for (int c = 0; c < 256; ++c)
-            t[size_t(c)] = static_cast<unsigned char>(pelmo::UCase(std::string(1, char(c)))[0]);
-        return t;
-    }();
-    return table.data();
-}
-
-inline std::string_view TrimmedView(std::string_view name) {
-    size_t first = 0, end = name.size();
-    while (first < end && name[first] == ' ') ++first;
-    while (end > first && name[end - 1] == ' ') --end;
-    return name.substr(first, end - first);
-}
-
-bool EqualUpperCased(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    const unsigned char* upper = UpperBytes();
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])]) return false;
-    return true;
-}
+using pelmo::TrimBlanksView;
 
 // Two names are one when they are equal upper-cased and without blanks around them.
 bool SameName(std::string_view a, std::string_view b) {
-    return EqualUpperCased(TrimmedView(a), TrimmedView(b));
+    return pelmo::EqualsNoCase(TrimBlanksView(a), TrimBlanksView(b));
 }
 
 // Element numbers by name, matched as SameName does. The table keeps views of the names, so
@@ -70,7 +44,7 @@ public:
     explicit NameTable(size_t count) { Resize(count); }
     // False when the name is there already; the first element of a name keeps it. Values
     // are 0 or more.
-    bool Insert(std::string_view name, int value) { return InsertTrimmed(TrimmedView(name), value); }
+    bool Insert(std::string_view name, int value) { return InsertTrimmed(TrimBlanksView(name), value); }
     // Insert of a name without blanks around it.
     [[gnu::always_inline]] bool InsertTrimmed(std::string_view name, int value) {
         const uint32_t hash = Hash(name);
@@ -82,7 +56,7 @@ public:
     }
     // The value stored under the name, -1 when it is not there.
     int Find(std::string_view name) const {
-        name = TrimmedView(name);
+        name = TrimBlanksView(name);
         const Slot& slot = slots_[Probe(name, Hash(name))];
         return slot.value;
     }
@@ -143,7 +117,7 @@ private:
     size_t Probe(std::string_view name, uint32_t hash) const {
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];
-            if (s.value < 0 || (s.hash == hash && EqualUpperCased(s.key, name))) return i;
+            if (s.value < 0 || (s.hash == hash && pelmo::EqualsNoCase(s.key, name))) return i;
         }
     }
     void Resize(size_t count) {
@@ -155,7 +129,7 @@ private:
         for (const Slot& s : old)
             if (s.value >= 0) slots_[Probe(s.key, s.hash)] = s;
     }
-    const unsigned char* upper_ = UpperBytes();
+    const unsigned char* upper_ = pelmo::UpperCaseTable();
     std::vector<Slot> slots_;
     size_t mask_ = 0;
     size_t count_ = 0;
@@ -232,7 +206,7 @@ void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
     const Column demand_counts(pelmo::NodeDemandCounts, net->junctions);
     for (int i = 1; i <= count; ++i) {
         Node& n = net->nodes[size_t(i - 1)];
-        n.name.append(TrimmedView(names.At(i)));  // the node is new: its name is empty
+        n.name.append(TrimBlanksView(names.At(i)));  // the node is new: its name is empty
         n.ground = ground.Or(i, 0.0);
         if (!nodes->InsertTrimmed(n.name, i - 1))
             issues->errors.push_back("node " + n.name + " is defined twice");
@@ -308,7 +282,7 @@ void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInpu
     };
     for (int i = 1; i <= count; ++i) {
         Link& l = net->links[size_t(i - 1)];
-        l.name.append(TrimmedView(names.At(i)));  // the link is new: its name is empty
+        l.name.append(TrimBlanksView(names.At(i)));  // the link is new: its name is empty
         if (!links->InsertTrimmed(l.name, i - 1))
             issues->errors.push_back("link " + l.name + " is defined twice");
         const std::string *n1 = nullptr, *n2 = nullptr;
@@ -446,14 +420,14 @@ void ReadPatterns(Network* net, ModelInputIssues* issues) {
 }
 
 void ReadControls(Network* net, const NameTable& nodes, ModelInputIssues* issues) {
-    const unsigned char* upper = UpperBytes();
+    const unsigned char* upper = pelmo::UpperCaseTable();
     net->rules.reserve(size_t(std::max(Upper(pelmo::ControlRules), 0)));
     for (int i = 1; i <= Upper(pelmo::ControlRules); ++i) {
         const std::string_view text = pelmo::ControlRules(i).RuleText.str();
         // The rules' numbers are kept in the regional form; the engine reads the file's form.
         // (The conversion splits at blanks, so those around the text do not count.)
         std::string& rule = net->rules.emplace_back();
-        if (!TrimmedView(text).empty()) rule = pelmo::RuleTextToPoint(text);
+        if (!TrimBlanksView(text).empty()) rule = pelmo::RuleTextToPoint(text);
         for (char& c : rule) c = char(upper[static_cast<unsigned char>(c)]);
     }
     Options& o = net->options;

@@ -17,11 +17,15 @@ inline void SetFixed(std::string& field, std::string_view text, std::size_t widt
 }
 
 // The text without leading and trailing blanks (only code 32 counts, as for the stored fields).
+inline std::string_view TrimBlanksView(std::string_view text) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin < end && *begin == ' ') ++begin;
+    while (end > begin && end[-1] == ' ') --end;
+    return std::string_view(begin, std::size_t(end - begin));
+}
 inline std::string TrimBlanks(std::string_view text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(TrimBlanksView(text));
 }
 
 template <std::size_t N>

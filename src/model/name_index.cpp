@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "platform/bytes8.h"
 #include "platform/text1252.h"
@@ -91,20 +92,11 @@ inline bool UpperAsciiInto(char* out, const char* in, std::size_t n) {
     return true;
 }
 
-// The name without its outer blanks.
-inline std::string_view TrimmedName(std::string_view name) {
-    const char* begin = name.data();
-    const char* end = begin + name.size();
-    while (begin < end && *begin == ' ') ++begin;
-    while (end > begin && end[-1] == ' ') --end;
-    return std::string_view(begin, std::size_t(end - begin));
-}
-
 // The key of a name written into out (its room kept): cut at a NUL, outer blanks trimmed,
 // upper-cased. ASCII names, the usual case, are mapped here; others as UCase maps them.
 void AssignKey(std::string& out, std::string_view name) {
     // Blanks are neither NUL nor above ASCII: trimmed first, the rest is checked as it is mapped.
-    const std::string_view trimmed = TrimmedName(name);
+    const std::string_view trimmed = TrimBlanksView(name);
     out.resize(trimmed.size());
     if (UpperAsciiInto<true>(out.data(), trimmed.data(), trimmed.size())) return;
     const char* begin = name.data();
@@ -183,7 +175,7 @@ struct FormedKey {
 // bytes), any other formed by FormGeneralKey. In line where it is called: it is most of a
 // look-up's work.
 [[gnu::always_inline]] inline FormedKey FormKey(std::string_view name, char* buf) {
-    const std::string_view trimmed = TrimmedName(name);
+    const std::string_view trimmed = TrimBlanksView(name);
     const std::size_t n = trimmed.size();
     Packed key;
     if (ShortAsciiKey(trimmed.data(), n, buf, key)) return {std::string_view(buf, n), key};

@@ -121,6 +121,10 @@ std::string LCase(std::string_view text) {
     return Mapped(text, Cases().lower);
 }
 
+const unsigned char* UpperCaseTable() {
+    return Cases().upper;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     const std::size_t n = a.size();

@@ -12,6 +12,8 @@ std::string Utf8ToCp1252(const std::string& text);
 std::string UCase(std::string_view text);
 std::string LCase(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// UCase of each byte as a table of 256, for code that maps text in place.
+const unsigned char* UpperCaseTable();
 // Only a-z and A-Z taken as one: for names whose bytes are not Windows-1252 text (the
 // names of files on disk).
 bool EqualsNoCaseAscii(const std::string& a, const std::string& b);
