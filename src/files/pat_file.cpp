@@ -110,9 +110,9 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                 case kTimes:
                     if (count < 3) {
                         accepted = false;
-                    } else if (UCase(std::string(in.Word(2))) == "TIMESTEP") {
+                    } else if (UCase(in.Word(2)) == "TIMESTEP") {
                         PatternTimeStep = in.Long(3);
-                        std::string unit = UCase(std::string(in.Word(4)));
+                        std::string unit = UCase(in.Word(4));
                         PatternTimeUnit = unit == "SEC" ? 0 : unit == "MIN" ? 1 : 2;
                         PatternTimeComment = comment;
                     }

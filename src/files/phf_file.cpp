@@ -104,7 +104,7 @@ bool ReadPhfFile() {
                 // The row count is kept as two characters: a longer count could not be
                 // written back as read.
                 if (rows > kMaxCurveRows) throw PhfLineError{};
-                const std::string type = UCase(std::string(in.Word(2)));
+                const std::string type = UCase(in.Word(2));
                 if (type == "QH") {
                     ReadCurveRows(in, &curve, rows, 5);
                 } else if (type == "P") {

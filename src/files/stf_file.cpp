@@ -155,7 +155,7 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                         if (records == INT16_MAX) throw std::overflow_error("Overflow");
                         ++records;
                         PressureSettings.ReDimPreserve(records);
-                        PressureSettings(records).NodeName = UCase(std::string(first));
+                        PressureSettings(records).NodeName = UCase(first);
                         PressureSettings(records).Setting = in.Single(2);
                     }
                     break;

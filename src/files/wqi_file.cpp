@@ -104,7 +104,7 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                     // no analysis: the file is of another kind.
                     if (count > 2 || first.find('[') != std::string_view::npos) return refuse();
                     if (count == 1) {
-                        const std::string word = UCase(std::string(first));
+                        const std::string word = UCase(first);
                         if (word == "NONE") {
                             settings.Qualflag = 0;
                         } else if (word == "CHEMICAL") {
@@ -136,12 +136,12 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                     break;
                 }
                 case kReactions: {
-                    const std::string key = UCase(std::string(first));
+                    const std::string key = UCase(first);
                     if (key == "DIFFUSITY") {
                         Diffusivity = in.Single(2);
                         DiffusivityComment = comment;
                     } else if (key == "GLOBAL") {
-                        const std::string which = UCase(std::string(in.Word(2)));
+                        const std::string which = UCase(in.Word(2));
                         if (which == "BULK") {
                             GlobalBulkCoeff = in.Single(3);
                             GlobalBulkComment = comment;
