@@ -135,6 +135,21 @@ private:
     size_t count_ = 0;
 };
 
+// The text upper-cased where it is: eight ASCII bytes at a time, the rest by the case table.
+void UpperInPlace(std::string& text) {
+    using pelmo::bytes8::Load8;
+    char* p = text.data();
+    const size_t n = text.size();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t w = Load8(p + i);
+        if (w & pelmo::bytes8::kHighs) break;
+        pelmo::bytes8::Store8(p + i, pelmo::bytes8::UpperAscii8(w));
+    }
+    const unsigned char* upper = pelmo::UpperCaseTable();
+    for (; i < n; ++i) p[i] = char(upper[static_cast<unsigned char>(p[i])]);
+}
+
 // PatternNumberOfText of a view.
 inline int PatternNumber(std::string_view text) {
     if (text.size() == 3) {
@@ -420,15 +435,15 @@ void ReadPatterns(Network* net, ModelInputIssues* issues) {
 }
 
 void ReadControls(Network* net, const NameTable& nodes, ModelInputIssues* issues) {
-    const unsigned char* upper = pelmo::UpperCaseTable();
     net->rules.reserve(size_t(std::max(Upper(pelmo::ControlRules), 0)));
     for (int i = 1; i <= Upper(pelmo::ControlRules); ++i) {
         const std::string_view text = pelmo::ControlRules(i).RuleText.str();
         // The rules' numbers are kept in the regional form; the engine reads the file's form.
         // (The conversion splits at blanks, so those around the text do not count.)
         std::string& rule = net->rules.emplace_back();
-        if (!TrimBlanksView(text).empty()) rule = pelmo::RuleTextToPoint(text);
-        for (char& c : rule) c = char(upper[static_cast<unsigned char>(c)]);
+        if (TrimBlanksView(text).empty()) continue;
+        rule = pelmo::RuleTextToPoint(text);
+        UpperInPlace(rule);
     }
     Options& o = net->options;
     o.formula = pelmo::HeadLossFormula >= 0 && pelmo::HeadLossFormula <= 3 ? Formula(pelmo::HeadLossFormula)

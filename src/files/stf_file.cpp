@@ -1,8 +1,12 @@
 #include "files/stf_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "files/file_numbers.h"
 #include "files/section_io.h"
@@ -10,6 +14,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/name_index.h"
+#include "platform/bytes8.h"
 #include "platform/fs.h"
 #include "platform/regional.h"
 #include "platform/text1252.h"
@@ -190,32 +195,67 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
 namespace {
 
 // The words of a rule, as the section reader splits them: blanks and tabs separate words,
-// ";" starts a comment, which is left out. The words are views into the text.
-void RuleWords(std::string_view text, std::vector<std::string_view>& words) {
-    words.clear();
+// ";" starts a comment, which is left out. The words are views into the text, written to
+// words, which has room for one word per two characters of the text (rounded up); their
+// count is returned.
+std::size_t RuleWords(std::string_view text, std::string_view* words) {
     text = text.substr(0, text.find(';'));
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);  // a stored rule is padded
-    std::size_t i = 0;
-    while (true) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        if (i >= text.size()) break;
-        const std::size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        words.push_back(text.substr(start, i - start));
+    constexpr uint64_t kEightBlanks = bytes8::kOnes * uint8_t(' ');
+    // A stored rule is padded: its blanks go eight at a time.
+    while (text.size() >= 8 && bytes8::Load8(text.data() + text.size() - 8) == kEightBlanks)
+        text.remove_suffix(8);
+    const char* const p = text.data();
+    const std::size_t n = text.size();
+    // The separators of 64 bytes at a time as bits; a word starts and ends where a bit differs
+    // from the one before it (before the text, and past its end, all is separator).
+    const auto separators = [](uint64_t w) {
+        return uint64_t(
+            bytes8::FlagBits(bytes8::BytesExactlyEqualTo(w, ' ') | bytes8::BytesExactlyEqualTo(w, '\t')));
+    };
+    std::size_t count = 0, start = 0;
+    bool inWord = false;
+    uint64_t before = 1;  // the separator bit of the byte before the block
+    for (std::size_t base = 0; base < n; base += 64) {
+        const std::size_t size = std::min<std::size_t>(64, n - base);
+        uint64_t bits = 0;
+        std::size_t k = 0;
+        for (; k + 8 <= size; k += 8) bits |= separators(bytes8::Load8(p + base + k)) << k;
+        if (k < size) {
+            // The last bytes of the text, with blanks past its end.
+            const std::size_t rest = size - k;
+            uint64_t w = kEightBlanks;
+            if (n >= 8)
+                w = bytes8::Load8(p + n - 8) >> (8 * (8 - rest)) | kEightBlanks << (8 * rest);
+            else
+                std::memcpy(&w, p + base + k, rest);
+            bits |= separators(w) << k;
+        }
+        if (size < 64) bits |= ~uint64_t(0) << size;
+        uint64_t changes = bits ^ (bits << 1 | before);
+        before = bits >> 63;
+        for (; changes != 0; changes &= changes - 1) {
+            const std::size_t at = base + std::size_t(std::countr_zero(changes));
+            if (!inWord)
+                start = at;
+            else
+                words[count++] = std::string_view(p + start, at - start);
+            inWord = !inWord;
+        }
     }
+    if (inWord) words[count++] = std::string_view(p + start, n - start);
+    return count;
 }
 
 // The word positions that hold numbers, by the rule's form (0 for none).
-void NumberPositions(const std::vector<std::string_view>& words, int32_t& a, int32_t& b) {
+void NumberPositions(const std::string_view* words, std::size_t count, int32_t& a, int32_t& b) {
     a = b = 0;
-    const int32_t count = int32_t(words.size());
-    auto is = [&words](int32_t i, std::string_view keyword) {
-        return i <= int32_t(words.size()) && IsKeyword(words[std::size_t(i - 1)], keyword);
+    auto is = [&](std::size_t i, std::string_view keyword) {
+        return i <= count && IsKeyword(words[i - 1], keyword);
     };
     if (is(1, "IF"))
         a = 5, b = 9;
     else if (is(1, "AT"))
-        a = 3, b = count;  // the setting ends the rule, with or without a time unit
+        a = 3, b = int32_t(count);  // the setting ends the rule, with or without a time unit
     else if (is(4, "IF"))
         a = 3, b = 8;
     else if (is(4, "AT"))
@@ -230,54 +270,59 @@ bool IsDigitChar(char c) {
     return c >= '0' && c <= '9';
 }
 
-// ShortNumberText of the regional number in the word, appended to out, for the common word
+// The most a number word of a rule can grow by when it is written again: a plain number
+// gains a sign place, any other becomes at most a 15-digit general text with its exponent.
+constexpr std::size_t kNumberGrowth = 40;
+
+// ShortNumberText of the regional number in the word, written at out, for the common word
 // "[-]digits" or "[-]digits.digits" (with "." the regional decimal symbol) of at most 15
 // significant digits and a decimal exponent from -4 to 14: the 15-digit general text of such
-// a value is the word's own significant digits. False (out untouched) for any other word.
-bool AppendPlainNumber(std::string_view word, bool pointDecimal, std::string& out) {
+// a value is the word's own significant digits. The end of what was written, or nullptr
+// (nothing written that counts) for any other word.
+char* WritePlainNumber(std::string_view word, bool pointDecimal, char* out) {
     std::size_t i = word.size() > 1 && word[0] == '-' ? 1 : 0;
     const bool negative = i == 1;
     const std::size_t intStart = i;
     while (i < word.size() && IsDigitChar(word[i])) ++i;
     const std::size_t intCount = i - intStart;
     std::size_t fracStart = word.size();
-    if (intCount == 0 || intCount > 15) return false;
+    if (intCount == 0 || intCount > 15) return nullptr;
     if (i < word.size()) {
-        if (word[i] != '.' || !pointDecimal || i + 1 == word.size()) return false;
+        if (word[i] != '.' || !pointDecimal || i + 1 == word.size()) return nullptr;
         fracStart = ++i;
         while (i < word.size() && IsDigitChar(word[i])) ++i;
-        if (i != word.size()) return false;
+        if (i != word.size()) return nullptr;
     }
     char digits[40];
     const std::size_t total = intCount + (word.size() - fracStart);
-    if (total > sizeof digits) return false;
+    if (total > sizeof digits) return nullptr;
     std::copy_n(word.data() + intStart, intCount, digits);
     std::copy(word.begin() + std::ptrdiff_t(fracStart), word.end(), digits + intCount);
     std::size_t first = 0;
     while (first < total && digits[first] == '0') ++first;
     if (first == total) {
-        out += " 0";
-        return true;
+        *out++ = ' ';
+        *out++ = '0';
+        return out;
     }
     std::size_t last = total - 1;
     while (digits[last] == '0') --last;
     const int64_t exponent = int64_t(intCount) - int64_t(first) - 1;
-    if (last - first + 1 > 15 || exponent < -4 || exponent > 14) return false;
-    out += negative ? '-' : ' ';
+    if (last - first + 1 > 15 || exponent < -4 || exponent > 14) return nullptr;
+    *out++ = negative ? '-' : ' ';
     if (exponent < 0) {
         // "0.05" is written ".05".
-        out += '.';
-        out.append(std::size_t(-exponent - 1), '0');
-        out.append(digits + first, digits + last + 1);
-        return true;
+        *out++ = '.';
+        out = std::fill_n(out, std::size_t(-exponent - 1), '0');
+        return std::copy(digits + first, digits + last + 1, out);
     }
     const std::size_t units = first + std::size_t(exponent);
-    for (std::size_t k = first; k <= units; ++k) out += k <= last ? digits[k] : '0';
+    for (std::size_t k = first; k <= units; ++k) *out++ = k <= last ? digits[k] : '0';
     if (last > units) {
-        out += '.';
-        out.append(digits + units + 1, digits + last + 1);
+        *out++ = '.';
+        out = std::copy(digits + units + 1, digits + last + 1, out);
     }
-    return true;
+    return out;
 }
 
 std::string WordToPoint(const std::string& word) {
@@ -298,25 +343,89 @@ bool HasDigitOrSign(const std::string& symbol) {
     return std::any_of(symbol.begin(), symbol.end(), [](char c) { return IsDigitChar(c) || c == '-'; });
 }
 
+// A number word of a rule in the point form, written at out; the end of what was written.
+char* WriteNumberToPoint(std::string_view word, bool plain, bool pointDecimal, char* out) {
+    // No number is read without a digit ("OPEN", "CLOSED"): the word stays.
+    if (std::none_of(word.begin(), word.end(), IsDigitChar)) return std::copy(word.begin(), word.end(), out);
+    if (plain)
+        if (char* end = WritePlainNumber(word, pointDecimal, out)) return end;
+    const std::string text = WordToPoint(std::string(word));
+    return std::copy(text.begin(), text.end(), out);
+}
+
+// The rule in the point form where the decimal symbol is the point: the words joined by one
+// blank, the numbers written again. Words that stand one blank apart in the text go as one.
+std::string PointRule(const std::string_view* words, std::size_t count, int32_t a, int32_t b, bool plain,
+                      bool pointDecimal, std::size_t textSize) {
+    char inPlace[256];
+    std::string room;
+    char* const begin = textSize + 2 * kNumberGrowth <= sizeof inPlace
+                            ? inPlace
+                            : (room.resize(textSize + 2 * kNumberGrowth), room.data());
+    char* out = begin;
+    const char* runBegin = nullptr;  // the text still to be copied
+    const char* runEnd = nullptr;
+    for (std::size_t i = 1; i <= count; ++i) {
+        const std::string_view w = words[i - 1];
+        const bool number = int32_t(i) == a || int32_t(i) == b;
+        if (!number && runBegin != nullptr && w.data() == runEnd + 1 && *runEnd == ' ') {
+            runEnd = w.data() + w.size();
+            continue;
+        }
+        if (runBegin != nullptr) out = std::copy(runBegin, runEnd, out);
+        runBegin = nullptr;
+        if (i > 1) *out++ = ' ';
+        if (number) {
+            out = WriteNumberToPoint(w, plain, pointDecimal, out);
+        } else {
+            runBegin = w.data();
+            runEnd = w.data() + w.size();
+        }
+    }
+    if (runBegin != nullptr) out = std::copy(runBegin, runEnd, out);
+    return std::string(begin, std::size_t(out - begin));
+}
+
 std::string ConvertRule(std::string_view ruleText, bool toPoint) {
-    thread_local std::vector<std::string_view> words;
-    RuleWords(ruleText, words);
+    // Room for the words in place for the usual rule (left unset: only what RuleWords writes
+    // is read), else on the heap.
+    union Room {
+        Room() {}
+        std::string_view words[64];
+    } inPlace;
+    std::vector<std::string_view> spill;
+    const std::size_t room = (ruleText.size() + 1) / 2;
+    std::string_view* words = inPlace.words;
+    if (room > std::size(inPlace.words)) {
+        spill.resize(room);
+        words = spill.data();
+    }
+    const std::size_t count = RuleWords(ruleText, words);
     int32_t a = 0, b = 0;
-    NumberPositions(words, a, b);
+    NumberPositions(words, count, a, b);
     const RegionalSymbols& symbols = Regional();
     const std::string& decimal = symbols.decimal;
     const bool commaSystem = decimal != ".";
     // Plain numbers are written from their digits while the symbols cannot change how they read.
     const bool plain = toPoint && !HasDigitOrSign(decimal) && !HasDigitOrSign(symbols.grouping);
     const bool pointDecimal = !commaSystem && symbols.grouping.find('.') == std::string::npos;
+    if (toPoint && !commaSystem) return PointRule(words, count, a, b, plain, pointDecimal, ruleText.size());
     std::string text;
     text.reserve(ruleText.size() + 8);
-    for (int32_t i = 1; i <= int32_t(words.size()); ++i) {
+    for (int32_t i = 1; i <= int32_t(count); ++i) {
         const std::string_view w = words[std::size_t(i - 1)];
         if (i > 1) text += ' ';
         if (i == a || i == b) {
-            if (!plain || !AppendPlainNumber(w, pointDecimal, text))
-                text += toPoint ? WordToPoint(std::string(w)) : WordToLocale(std::string(w));
+            if (toPoint) {
+                char number[kNumberGrowth + 64];
+                const bool fits = w.size() + kNumberGrowth <= sizeof number;
+                if (fits)
+                    text.append(number, WriteNumberToPoint(w, plain, pointDecimal, number));
+                else
+                    text += WordToPoint(std::string(w));
+            } else {
+                text += WordToLocale(std::string(w));
+            }
         } else if (commaSystem && toPoint) {
             // A number elsewhere that holds the regional decimal comma would split into two
             // words in the file: it gets the point the file was read with.
