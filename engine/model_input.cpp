@@ -36,12 +36,14 @@ bool SameName(std::string_view a, std::string_view b) {
     return pelmo::EqualsNoCase(TrimBlanksView(a), TrimBlanksView(b));
 }
 
-// Element numbers by name, matched as SameName does. The table keeps views of the names, so
-// the names must stay where they are (the network's own, or the model's records) while it
-// is used; nothing is copied or upper-cased.
+// Element numbers by name, matched as SameName does. The table keeps a hash and a number per
+// name; a name itself is read where it is (the network's own, or the model's records)
+// through the key function, only when its hash matches: nothing is copied or upper-cased.
 class NameTable {
 public:
-    explicit NameTable(size_t count) { Resize(count); }
+    // The name of the element of a number, without blanks around it.
+    using KeyOf = std::string_view (*)(const void* names, int value);
+    NameTable(size_t count, KeyOf key, const void* names) : key_(key), names_(names) { Resize(count); }
     // False when the name is there already; the first element of a name keeps it. Values
     // are 0 or more.
     bool Insert(std::string_view name, int value) { return InsertTrimmed(TrimBlanksView(name), value); }
@@ -49,23 +51,21 @@ public:
     [[gnu::always_inline]] bool InsertTrimmed(std::string_view name, int value) {
         const uint32_t hash = Hash(name);
         Slot& slot = slots_[Probe(name, hash)];
-        if (slot.value >= 0) return false;
-        slot = {name, hash, value};
+        if (slot.number != 0) return false;
+        slot = {hash, value + 1};
         if (++count_ * 2 > slots_.size()) Resize(count_);
         return true;
     }
     // The value stored under the name, -1 when it is not there.
     int Find(std::string_view name) const {
         name = TrimBlanksView(name);
-        const Slot& slot = slots_[Probe(name, Hash(name))];
-        return slot.value;
+        return slots_[Probe(name, Hash(name))].number - 1;
     }
 
 private:
     struct Slot {
-        std::string_view key;
-        uint32_t hash = 0;
-        int value = -1;  // none: an empty slot
+        uint32_t hash;
+        int32_t number;  // the value + 1; 0 in an empty slot
     };
     // Eight bytes at a time (the last eight, or two overlapping fours, for the rest). A name
     // and its upper-case form give the same hash: bytes below 0x80 only change case between
@@ -117,8 +117,14 @@ private:
     size_t Probe(std::string_view name, uint32_t hash) const {
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];
-            if (s.value < 0 || (s.hash == hash && pelmo::EqualsNoCase(s.key, name))) return i;
+            if (s.number == 0 || (s.hash == hash && pelmo::EqualsNoCase(key_(names_, s.number - 1), name)))
+                return i;
         }
+    }
+    size_t EmptySlot(uint32_t hash) const {
+        size_t i = hash & mask_;
+        while (slots_[i].number != 0) i = (i + 1) & mask_;
+        return i;
     }
     void Resize(size_t count) {
         size_t size = 16;
@@ -127,9 +133,11 @@ private:
         old.swap(slots_);
         mask_ = size - 1;
         for (const Slot& s : old)
-            if (s.value >= 0) slots_[Probe(s.key, s.hash)] = s;
+            if (s.number != 0) slots_[EmptySlot(s.hash)] = s;
     }
     const unsigned char* upper_ = pelmo::UpperCaseTable();
+    KeyOf key_;
+    const void* names_;
     std::vector<Slot> slots_;
     size_t mask_ = 0;
     size_t count_ = 0;
@@ -148,6 +156,18 @@ void UpperInPlace(std::string& text) {
     }
     const unsigned char* upper = pelmo::UpperCaseTable();
     for (; i < n; ++i) p[i] = char(upper[static_cast<unsigned char>(p[i])]);
+}
+
+// Key functions of the name tables: the network's own names, and the names of model records.
+template <class T>
+std::string_view ElementName(const void* elements, int i) {
+    return (*static_cast<const std::vector<T>*>(elements))[size_t(i)].name;
+}
+std::string_view TankNodeName(const void*, int t) {
+    return TrimBlanksView(pelmo::Tanks(t).NodeName.str());
+}
+std::string_view ValveName(const void*, int v) {
+    return TrimBlanksView(pelmo::Valves(v).ValveName.str());
 }
 
 // PatternNumberOfText of a view.
@@ -245,7 +265,7 @@ void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
 // Tank data, in the order of the tank nodes (a record is found by its node's name).
 void ReadTanks(Network* net, ModelInputIssues* issues) {
     const int count = std::min(pelmo::TankCount, Upper(pelmo::Tanks));
-    NameTable records(size_t(std::max(count, 0)));
+    NameTable records(size_t(std::max(count, 0)), TankNodeName, nullptr);
     for (int t = 1; t <= count; ++t) records.Insert(pelmo::Tanks(t).NodeName.str(), t);
     net->tanks.reserve(net->nodes.size() - size_t(net->junctions));
     for (int n = net->junctions; n < int(net->nodes.size()); ++n) {
@@ -276,7 +296,7 @@ void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInpu
     const int count = std::min(pelmo::LinkCount, Upper(pelmo::LinkNames));
     net->links.resize(size_t(count));
     const int first_valve = count - pelmo::ValveCount + 1;
-    NameTable valves(size_t(std::max(Upper(pelmo::Valves), 0)));
+    NameTable valves(size_t(std::max(Upper(pelmo::Valves), 0)), ValveName, nullptr);
     for (int v = 1; v <= Upper(pelmo::Valves); ++v) valves.Insert(pelmo::Valves(v).ValveName.str(), v);
     const Column names(pelmo::LinkNames, count);
     const Column kinds(pelmo::LinkKinds, count);
@@ -794,8 +814,10 @@ int PatternNumberOfText(const std::string& text) {
 bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_demands) {
     *net = Network{};
     const size_t errors_before = issues->errors.size();
-    NameTable nodes(size_t(std::max(std::min(pelmo::NodeCount, Upper(pelmo::NodeNames)), 0)));
-    NameTable links(size_t(std::max(std::min(pelmo::LinkCount, Upper(pelmo::LinkNames)), 0)));
+    NameTable nodes(size_t(std::max(std::min(pelmo::NodeCount, Upper(pelmo::NodeNames)), 0)),
+                    ElementName<Node>, &net->nodes);
+    NameTable links(size_t(std::max(std::min(pelmo::LinkCount, Upper(pelmo::LinkNames)), 0)),
+                    ElementName<Link>, &net->links);
     ReadNodes(net, &nodes, issues);
     if (release_demands) pelmo::NodeDemands = std::decay_t<decltype(pelmo::NodeDemands)>();
     ReadTanks(net, issues);
