@@ -280,49 +280,50 @@ constexpr std::size_t kNumberGrowth = 40;
 // a value is the word's own significant digits. The end of what was written, or nullptr
 // (nothing written that counts) for any other word.
 char* WritePlainNumber(std::string_view word, bool pointDecimal, char* out) {
-    std::size_t i = word.size() > 1 && word[0] == '-' ? 1 : 0;
-    const bool negative = i == 1;
-    const std::size_t intStart = i;
-    while (i < word.size() && IsDigitChar(word[i])) ++i;
-    const std::size_t intCount = i - intStart;
-    std::size_t fracStart = word.size();
-    if (intCount == 0 || intCount > 15) return nullptr;
-    if (i < word.size()) {
-        if (word[i] != '.' || !pointDecimal || i + 1 == word.size()) return nullptr;
-        fracStart = ++i;
-        while (i < word.size() && IsDigitChar(word[i])) ++i;
-        if (i != word.size()) return nullptr;
+    const char* p = word.data();
+    const char* const end = p + word.size();
+    const bool negative = word.size() > 1 && *p == '-';
+    if (negative) ++p;
+    const char* const intBegin = p;
+    while (p < end && IsDigitChar(*p)) ++p;
+    const char* const intEnd = p;
+    if (intEnd == intBegin || intEnd - intBegin > 15) return nullptr;
+    const char* fracBegin = end;
+    if (p < end) {
+        if (*p != '.' || !pointDecimal || p + 1 == end) return nullptr;
+        fracBegin = ++p;
+        while (p < end && IsDigitChar(*p)) ++p;
+        if (p != end) return nullptr;
     }
-    char digits[40];
-    const std::size_t total = intCount + (word.size() - fracStart);
-    if (total > sizeof digits) return nullptr;
-    std::copy_n(word.data() + intStart, intCount, digits);
-    std::copy(word.begin() + std::ptrdiff_t(fracStart), word.end(), digits + intCount);
-    std::size_t first = 0;
-    while (first < total && digits[first] == '0') ++first;
-    if (first == total) {
-        *out++ = ' ';
-        *out++ = '0';
-        return out;
+    if ((intEnd - intBegin) + (end - fracBegin) > 40) return nullptr;
+    // The fraction without its trailing zeros, the whole part from its first digit other than 0.
+    const char* fracEnd = end;
+    while (fracEnd > fracBegin && fracEnd[-1] == '0') --fracEnd;
+    const char* first = intBegin;
+    while (first < intEnd && *first == '0') ++first;
+    if (first == intEnd) {
+        // Below 1: ".05" for "0.05", as long as the exponent is -4 or more.
+        const char* significant = fracBegin;
+        while (significant < fracEnd && *significant == '0') ++significant;
+        if (significant == fracEnd) {
+            *out++ = ' ';
+            *out++ = '0';
+            return out;
+        }
+        if (significant - fracBegin > 3 || fracEnd - significant > 15) return nullptr;
+        *out++ = negative ? '-' : ' ';
+        *out++ = '.';
+        return std::copy(fracBegin, fracEnd, out);
     }
-    std::size_t last = total - 1;
-    while (digits[last] == '0') --last;
-    const int64_t exponent = int64_t(intCount) - int64_t(first) - 1;
-    if (last - first + 1 > 15 || exponent < -4 || exponent > 14) return nullptr;
+    const char* last = intEnd;  // past the last significant digit of the whole part
+    if (fracEnd == fracBegin)
+        while (last[-1] == '0') --last;
+    if ((last - first) + (fracEnd - fracBegin) > 15) return nullptr;
     *out++ = negative ? '-' : ' ';
-    if (exponent < 0) {
-        // "0.05" is written ".05".
-        *out++ = '.';
-        out = std::fill_n(out, std::size_t(-exponent - 1), '0');
-        return std::copy(digits + first, digits + last + 1, out);
-    }
-    const std::size_t units = first + std::size_t(exponent);
-    for (std::size_t k = first; k <= units; ++k) *out++ = k <= last ? digits[k] : '0';
-    if (last > units) {
-        *out++ = '.';
-        out = std::copy(digits + units + 1, digits + last + 1, out);
-    }
-    return out;
+    out = std::copy(first, intEnd, out);
+    if (fracEnd == fracBegin) return out;
+    *out++ = '.';
+    return std::copy(fracBegin, fracEnd, out);
 }
 
 std::string WordToPoint(const std::string& word) {
