@@ -1,6 +1,7 @@
 #include "engine/model_input.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string_view>
 #include <type_traits>
@@ -89,8 +90,9 @@ private:
             // Most names: two words, overlapping where shorter than 16.
             const uint64_t a = Load8(p), b = Load8(p + size - 8);
             if (!((a | b) & 0x8080808080808080ull)) {
-                h = Mix(h, a | 0x2020202020202020ull);
-                h = Mix(h, b | 0x2020202020202020ull);
+                // Turned apart so that the overlap of the words does not cancel; the steps
+                // at the end spread every byte.
+                h ^= (a | 0x2020202020202020ull) ^ std::rotl(b | 0x2020202020202020ull, 29);
             } else {
                 h = Mix(h, Fold(p, 8, a));
                 h = Mix(h, Fold(p + size - 8, 8, b));
