@@ -197,8 +197,8 @@ namespace {
 // The words of a rule, as the section reader splits them: blanks and tabs separate words,
 // ";" starts a comment, which is left out. The words are views into the text, written to
 // words, which has room for one word per two characters of the text (rounded up); their
-// count is returned.
-std::size_t RuleWords(std::string_view text, std::string_view* words) {
+// count is returned. single tells whether the words stand one blank apart.
+std::size_t RuleWords(std::string_view text, std::string_view* words, bool& single) {
     text = text.substr(0, text.find(';'));
     constexpr uint64_t kEightBlanks = bytes8::kOnes * uint8_t(' ');
     // A stored rule is padded: its blanks go eight at a time.
@@ -208,41 +208,48 @@ std::size_t RuleWords(std::string_view text, std::string_view* words) {
     const std::size_t n = text.size();
     // The separators of 64 bytes at a time as bits; a word starts and ends where a bit differs
     // from the one before it (before the text, and past its end, all is separator).
-    const auto separators = [](uint64_t w) {
-        return uint64_t(
-            bytes8::FlagBits(bytes8::BytesExactlyEqualTo(w, ' ') | bytes8::BytesExactlyEqualTo(w, '\t')));
+    uint32_t tabs = 0;
+    const auto separators = [&tabs](bytes8::Block16 b) {
+        tabs |= bytes8::BitsEqualTo(b, '\t');
+        return uint64_t(bytes8::BitsEqualTo(b, ' ', '\t'));
     };
-    std::size_t count = 0, start = 0;
-    bool inWord = false;
+    std::size_t count = 0, start = 0, end = 0;
+    bool inWord = false, oneApart = true;
     uint64_t before = 1;  // the separator bit of the byte before the block
     for (std::size_t base = 0; base < n; base += 64) {
         const std::size_t size = std::min<std::size_t>(64, n - base);
         uint64_t bits = 0;
         std::size_t k = 0;
-        for (; k + 8 <= size; k += 8) bits |= separators(bytes8::Load8(p + base + k)) << k;
+        for (; k + 16 <= size; k += 16) bits |= separators(bytes8::Load16(p + base + k)) << k;
         if (k < size) {
-            // The last bytes of the text, with blanks past its end.
+            // The last bytes of the text: the sixteen that end it, else the text in blanks.
             const std::size_t rest = size - k;
-            uint64_t w = kEightBlanks;
-            if (n >= 8)
-                w = bytes8::Load8(p + n - 8) >> (8 * (8 - rest)) | kEightBlanks << (8 * rest);
-            else
-                std::memcpy(&w, p + base + k, rest);
-            bits |= separators(w) << k;
+            if (n >= 16) {
+                bits |= separators(bytes8::Load16(p + n - 16)) >> (16 - rest) << k;
+            } else {
+                char last[16];
+                std::memset(last, ' ', sizeof last);
+                std::memcpy(last, p, n);
+                bits |= separators(bytes8::Load16(last)) << k;
+            }
         }
         if (size < 64) bits |= ~uint64_t(0) << size;
         uint64_t changes = bits ^ (bits << 1 | before);
         before = bits >> 63;
         for (; changes != 0; changes &= changes - 1) {
             const std::size_t at = base + std::size_t(std::countr_zero(changes));
-            if (!inWord)
+            if (!inWord) {
+                oneApart &= count == 0 || at == end + 1;
                 start = at;
-            else
+            } else {
                 words[count++] = std::string_view(p + start, at - start);
+                end = at;
+            }
             inWord = !inWord;
         }
     }
     if (inWord) words[count++] = std::string_view(p + start, n - start);
+    single = oneApart && tabs == 0;
     return count;
 }
 
@@ -356,14 +363,28 @@ char* WriteNumberToPoint(std::string_view word, bool plain, bool pointDecimal, c
 
 // The rule in the point form where the decimal symbol is the point: the words joined by one
 // blank, the numbers written again. Words that stand one blank apart in the text go as one.
-std::string PointRule(const std::string_view* words, std::size_t count, int32_t a, int32_t b, bool plain,
-                      bool pointDecimal, std::size_t textSize) {
+std::string PointRule(const std::string_view* words, std::size_t count, bool single, int32_t a, int32_t b,
+                      bool plain, bool pointDecimal, std::size_t textSize) {
     char inPlace[256];
     std::string room;
     char* const begin = textSize + 2 * kNumberGrowth <= sizeof inPlace
                             ? inPlace
                             : (room.resize(textSize + 2 * kNumberGrowth), room.data());
     char* out = begin;
+    if (single) {
+        // The text between the numbers as it stands.
+        const auto at = [count](int32_t i) { return i >= 1 && std::size_t(i) <= count ? i : 0; };
+        const int32_t first = std::min(at(a), at(b)), second = std::max(at(a), at(b));
+        const char* from = count > 0 ? words[0].data() : nullptr;
+        for (const int32_t i : {first, second}) {
+            if (i == 0 || (i == second && i == first)) continue;
+            const std::string_view w = words[i - 1];
+            out = WriteNumberToPoint(w, plain, pointDecimal, std::copy(from, w.data(), out));
+            from = w.data() + w.size();
+        }
+        if (count > 0) out = std::copy(from, words[count - 1].data() + words[count - 1].size(), out);
+        return std::string(begin, std::size_t(out - begin));
+    }
     const char* runBegin = nullptr;  // the text still to be copied
     const char* runEnd = nullptr;
     for (std::size_t i = 1; i <= count; ++i) {
@@ -401,7 +422,8 @@ std::string ConvertRule(std::string_view ruleText, bool toPoint) {
         spill.resize(room);
         words = spill.data();
     }
-    const std::size_t count = RuleWords(ruleText, words);
+    bool single = false;
+    const std::size_t count = RuleWords(ruleText, words, single);
     int32_t a = 0, b = 0;
     NumberPositions(words, count, a, b);
     const RegionalSymbols& symbols = Regional();
@@ -410,7 +432,8 @@ std::string ConvertRule(std::string_view ruleText, bool toPoint) {
     // Plain numbers are written from their digits while the symbols cannot change how they read.
     const bool plain = toPoint && !HasDigitOrSign(decimal) && !HasDigitOrSign(symbols.grouping);
     const bool pointDecimal = !commaSystem && symbols.grouping.find('.') == std::string::npos;
-    if (toPoint && !commaSystem) return PointRule(words, count, a, b, plain, pointDecimal, ruleText.size());
+    if (toPoint && !commaSystem)
+        return PointRule(words, count, single, a, b, plain, pointDecimal, ruleText.size());
     std::string text;
     text.reserve(ruleText.size() + 8);
     for (int32_t i = 1; i <= int32_t(count); ++i) {
