@@ -282,7 +282,7 @@ bool IsDigitChar(char c) {
 constexpr std::size_t kNumberGrowth = 40;
 
 // ShortNumberText of the regional number in the word, written at out, for the common word
-// "[-]digits" or "[-]digits.digits" (with "." the regional decimal symbol) of at most 15
+// "[-]digits", "[-]digits.digits" or "[-].digits" (with "." the regional decimal symbol) of at most 15
 // significant digits and a decimal exponent from -4 to 14: the 15-digit general text of such
 // a value is the word's own significant digits. The end of what was written, or nullptr
 // (nothing written that counts) for any other word.
@@ -294,7 +294,8 @@ char* WritePlainNumber(std::string_view word, bool pointDecimal, char* out) {
     const char* const intBegin = p;
     while (p < end && IsDigitChar(*p)) ++p;
     const char* const intEnd = p;
-    if (intEnd == intBegin || intEnd - intBegin > 15) return nullptr;
+    // No digit before the point (".5") reads as a 0 there.
+    if (intEnd - intBegin > 15 || (intEnd == intBegin && (p == end || *p != '.'))) return nullptr;
     const char* fracBegin = end;
     if (p < end) {
         if (*p != '.' || !pointDecimal || p + 1 == end) return nullptr;
