@@ -1,6 +1,7 @@
 #include "engine/model_input.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <string_view>
@@ -197,6 +198,39 @@ inline int PatternNumber(std::string_view text) {
     return int(negative ? -value : value);
 }
 
+// The pattern numbers of a demand category where each of its five fields is blank or one
+// digit followed by blanks, as nearly all are: the fields lie side by side, read as two
+// overlapping words. False, with nothing set, for any other field.
+bool SimplePatterns(const pelmo::NodeDemand& d, DemandCategory* cat) {
+    const char* p = d.HourPattern.str().data();
+    if (d.DayPattern.str().data() != p + 3 || d.LeakPattern.str().data() != p + 6 ||
+        d.CorrPattern.str().data() != p + 9 || d.GrowthPattern.str().data() != p + 12)
+        return false;
+    using pelmo::bytes8::Load8;
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    const uint64_t a = Load8(p), b = Load8(p + 7);  // bytes 0 .. 7 and 7 .. 14
+    // The second and third byte of each field: bytes 1, 2, 4, 5, 7 of a and 1, 3, 4, 6, 7 of b.
+    constexpr uint64_t kTailsA = 0xFF00FFFF00FFFF00ull, kTailsB = 0xFFFF00FFFF00FF00ull;
+    if ((a & kTailsA) != (kBlanks & kTailsA) || (b & kTailsB) != (kBlanks & kTailsB)) return false;
+    // A lead byte: its digit, 0 for a blank, -1 for any other.
+    static constexpr auto kLead = [] {
+        std::array<int8_t, 256> t{};
+        t.fill(-1);
+        t[' '] = 0;
+        for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = int8_t(c - '0');
+        return t;
+    }();
+    const int hour = kLead[a & 0xFF], day = kLead[a >> 24 & 0xFF], leakage = kLead[a >> 48 & 0xFF];
+    const int correction = kLead[b >> 16 & 0xFF], growth = kLead[b >> 40 & 0xFF];
+    if ((hour | day | leakage | correction | growth) < 0) return false;
+    cat->hour = hour;
+    cat->day = day;
+    cat->leakage = leakage;
+    cat->correction = correction;
+    cat->growth = growth;
+    return true;
+}
+
 template <class T>
 int Upper(const pelmo::VArray<T>& a) {
     return a.Empty() ? a.LBound() - 1 : a.UBound();
@@ -254,11 +288,13 @@ void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
             const pelmo::NodeDemand& d = pelmo::NodeDemands(c, i);
             DemandCategory cat;
             cat.average = d.AvgDemand;
-            cat.hour = PatternNumber(d.HourPattern.str());
-            cat.day = PatternNumber(d.DayPattern.str());
-            cat.leakage = PatternNumber(d.LeakPattern.str());
-            cat.correction = PatternNumber(d.CorrPattern.str());
-            cat.growth = PatternNumber(d.GrowthPattern.str());
+            if (!SimplePatterns(d, &cat)) {
+                cat.hour = PatternNumber(d.HourPattern.str());
+                cat.day = PatternNumber(d.DayPattern.str());
+                cat.leakage = PatternNumber(d.LeakPattern.str());
+                cat.correction = PatternNumber(d.CorrPattern.str());
+                cat.growth = PatternNumber(d.GrowthPattern.str());
+            }
             n.demands.push_back(cat);
         }
     }

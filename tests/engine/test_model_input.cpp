@@ -106,6 +106,28 @@ TEST_F(ModelInput, ElementsKeepTheirOrderAndEveryFieldTheEngineUses) {
     EXPECT_EQ(net.quality.kind, 0);
 }
 
+// Each pattern field of a category is read alone, whatever its neighbours hold.
+TEST_F(ModelInput, PatternFieldsOfACategoryInEveryForm) {
+    const std::pair<const char*, int> cases[] = {{"   ", 0}, {"1  ", 1},  {"9  ", 9}, {"12 ", 12}, {" 3 ", 3},
+                                                 {"  7", 7}, {"-1 ", -1}, {"+5 ", 5}, {"x  ", 0},  {"!  ", 0},
+                                                 {"1 2", 1}, {"1x ", 1},  {"0  ", 0}};
+    pelmo::NodeDemands(2, 2).HourPattern = "";
+    for (const auto& [text, number] : cases) {
+        for (int field = 0; field < 5; ++field) {
+            pelmo::NodeDemand& d = pelmo::NodeDemands(2, 2);
+            pelmo::Fixed3* fields[] = {&d.HourPattern, &d.DayPattern, &d.LeakPattern, &d.CorrPattern,
+                                       &d.GrowthPattern};
+            for (int k = 0; k < 5; ++k) *fields[k] = k == field ? text : "4  ";
+            ModelInputIssues issues;
+            const Network net = Convert(&issues);
+            const DemandCategory& c = net.nodes[1].demands[1];
+            const int read[] = {c.hour, c.day, c.leakage, c.correction, c.growth};
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ(read[k], k == field ? number : 4) << text << " in field " << field;
+        }
+    }
+}
+
 TEST_F(ModelInput, ProblemsTheReadersLetThroughAreErrorsOrWarnings) {
     pelmo::Tanks(1).NodeName = "R9";  // R1 has no tank data
     pelmo::LinkNode2(1) = 0;          // P1 ends at a name that is no node
