@@ -251,21 +251,37 @@ template <class T>
     return k < a.size() ? a.Storage()[k] : fallback;
 }
 
+// Whether an array holds elements 1 .. count.
+template <class T>
+bool Whole(const pelmo::VArray<T>& a, int count) {
+    return a.LBound() <= 1 && a.UBound() >= count;
+}
+
 // An array read for elements 1 .. count: where it holds them all, straight from its storage
 // (the model's globals are not looked at again for every element), else through At / Or.
-template <class T>
+// kWhole: the caller has made sure that it holds them all, so no element asks again.
+template <class T, bool kWhole = false>
 class Column {
 public:
     Column(const pelmo::VArray<T>& a, int count)
-        : a_(a),
-          first_(a.LBound() <= 1 && a.UBound() >= count ? a.Storage().data() + (1 - a.LBound()) : nullptr) {}
-    const T& At(int i) const { return first_ ? first_[i - 1] : qorsim::At(a_, i); }
-    T Or(int i, T fallback) const { return first_ ? first_[i - 1] : qorsim::Or(a_, i, fallback); }
+        : a_(a), first_(Whole(a, count) ? a.Storage().data() + (1 - a.LBound()) : nullptr) {}
+    const T& At(int i) const {
+        if constexpr (kWhole) return first_[i - 1];
+        return first_ ? first_[i - 1] : qorsim::At(a_, i);
+    }
+    T Or(int i, T fallback) const {
+        if constexpr (kWhole) return first_[i - 1];
+        return first_ ? first_[i - 1] : qorsim::Or(a_, i, fallback);
+    }
 
 private:
     const pelmo::VArray<T>& a_;
     const T* first_;  // element 1, when all are there
 };
+template <bool kWhole, class T>
+Column<T, kWhole> ColumnOf(const pelmo::VArray<T>& a, int count) {
+    return Column<T, kWhole>(a, count);
+}
 
 // Nodes, with their demand categories and ground levels.
 void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
@@ -336,16 +352,6 @@ void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInpu
     const int first_valve = count - pelmo::ValveCount + 1;
     NameTable valves(size_t(std::max(Upper(pelmo::Valves), 0)), ValveName, nullptr);
     for (int v = 1; v <= Upper(pelmo::Valves); ++v) valves.Insert(pelmo::Valves(v).ValveName.str(), v);
-    const Column names(pelmo::LinkNames, count);
-    const Column kinds(pelmo::LinkKinds, count);
-    const Column node1(pelmo::LinkNode1, count);
-    const Column node2(pelmo::LinkNode2, count);
-    const Column diameters(pelmo::LinkDiameters, count);
-    const Column lengths(pelmo::LinkLengths, count);
-    const Column roughness(pelmo::LinkRoughness, count);
-    const Column local_losses(pelmo::LinkLocalLosses, count);
-    const Column curves(pelmo::LinkCurveNumbers, count);
-    const Column status(pelmo::LinkStatus, count);
     const int32_t nodes_count = int32_t(net->nodes.size());
     // A link end: the node number the reader found, else the node of that name.
     auto by_name = [&nodes](const pelmo::VArray<std::string>& end_names, int i, const std::string** name) {
@@ -353,41 +359,65 @@ void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInpu
         *name = end_names.InRange(i) ? &At(end_names, i) : &kNone;
         return nodes.Find(**name);
     };
-    for (int i = 1; i <= count; ++i) {
-        Link& l = net->links[size_t(i - 1)];
-        l.name.append(TrimBlanksView(names.At(i)));  // the link is new: its name is empty
-        if (!links->InsertTrimmed(l.name, i - 1))
-            issues->errors.push_back("link " + l.name + " is defined twice");
-        const std::string *n1 = nullptr, *n2 = nullptr;
-        const int32_t from = node1.Or(i, 0), to = node2.Or(i, 0);
-        l.from = from >= 1 && from <= nodes_count ? from - 1 : by_name(pelmo::LinkNode1Names, i, &n1);
-        l.to = to >= 1 && to <= nodes_count ? to - 1 : by_name(pelmo::LinkNode2Names, i, &n2);
-        if (l.from < 0)
-            issues->errors.push_back("link " + l.name + ": start node " + *n1 + " is not defined");
-        if (l.to < 0) issues->errors.push_back("link " + l.name + ": end node " + *n2 + " is not defined");
-        const int32_t kind = kinds.At(i);
-        if (kind < 0 || kind > 9) {
-            issues->errors.push_back("link " + l.name + ": unknown link kind " + std::to_string(kind));
-            continue;
+    const bool whole = Whole(pelmo::LinkNames, count) && Whole(pelmo::LinkKinds, count) &&
+                       Whole(pelmo::LinkNode1, count) && Whole(pelmo::LinkNode2, count) &&
+                       Whole(pelmo::LinkDiameters, count) && Whole(pelmo::LinkLengths, count) &&
+                       Whole(pelmo::LinkRoughness, count) && Whole(pelmo::LinkLocalLosses, count) &&
+                       Whole(pelmo::LinkCurveNumbers, count) && Whole(pelmo::LinkStatus, count);
+    // The loop made once for the arrays as the readers leave them, and once for any other.
+    auto read = [&](auto whole_columns) {
+        constexpr bool kWhole = decltype(whole_columns)::value;
+        const auto names = ColumnOf<kWhole>(pelmo::LinkNames, count);
+        const auto kinds = ColumnOf<kWhole>(pelmo::LinkKinds, count);
+        const auto node1 = ColumnOf<kWhole>(pelmo::LinkNode1, count);
+        const auto node2 = ColumnOf<kWhole>(pelmo::LinkNode2, count);
+        const auto diameters = ColumnOf<kWhole>(pelmo::LinkDiameters, count);
+        const auto lengths = ColumnOf<kWhole>(pelmo::LinkLengths, count);
+        const auto roughness = ColumnOf<kWhole>(pelmo::LinkRoughness, count);
+        const auto local_losses = ColumnOf<kWhole>(pelmo::LinkLocalLosses, count);
+        const auto curves = ColumnOf<kWhole>(pelmo::LinkCurveNumbers, count);
+        const auto status = ColumnOf<kWhole>(pelmo::LinkStatus, count);
+        for (int i = 1; i <= count; ++i) {
+            Link& l = net->links[size_t(i - 1)];
+            l.name.append(TrimBlanksView(names.At(i)));  // the link is new: its name is empty
+            if (!links->InsertTrimmed(l.name, i - 1))
+                issues->errors.push_back("link " + l.name + " is defined twice");
+            const std::string *n1 = nullptr, *n2 = nullptr;
+            const int32_t from = node1.Or(i, 0), to = node2.Or(i, 0);
+            l.from = from >= 1 && from <= nodes_count ? from - 1 : by_name(pelmo::LinkNode1Names, i, &n1);
+            l.to = to >= 1 && to <= nodes_count ? to - 1 : by_name(pelmo::LinkNode2Names, i, &n2);
+            if (l.from < 0)
+                issues->errors.push_back("link " + l.name + ": start node " + *n1 + " is not defined");
+            if (l.to < 0)
+                issues->errors.push_back("link " + l.name + ": end node " + *n2 + " is not defined");
+            const int32_t kind = kinds.At(i);
+            if (kind < 0 || kind > 9) {
+                issues->errors.push_back("link " + l.name + ": unknown link kind " + std::to_string(kind));
+                continue;
+            }
+            l.kind = LinkKind(kind);
+            l.diameter = diameters.At(i);
+            l.length = lengths.At(i);
+            l.roughness = roughness.At(i);
+            l.local_loss = local_losses.At(i);
+            l.curve = curves.Or(i, 0);
+            l.closed = status.Or(i, 0) == pelmo::kStatusClosed;
+            if (IsValve(l.kind)) {
+                // The valve records follow the valve block; a record out of step is found by name.
+                int v = i - first_valve + 1;
+                if (v < 1 || v > Upper(pelmo::Valves) || !SameName(pelmo::Valves(v).ValveName.str(), l.name))
+                    v = valves.Find(l.name);
+                if (v < 1)
+                    issues->errors.push_back("valve " + l.name + " has no valve data");
+                else
+                    l.setting = pelmo::Valves(v).Setting;
+            }
         }
-        l.kind = LinkKind(kind);
-        l.diameter = diameters.At(i);
-        l.length = lengths.At(i);
-        l.roughness = roughness.At(i);
-        l.local_loss = local_losses.At(i);
-        l.curve = curves.Or(i, 0);
-        l.closed = status.Or(i, 0) == pelmo::kStatusClosed;
-        if (IsValve(l.kind)) {
-            // The valve records follow the valve block; a record out of step is found by name.
-            int v = i - first_valve + 1;
-            if (v < 1 || v > Upper(pelmo::Valves) || !SameName(pelmo::Valves(v).ValveName.str(), l.name))
-                v = valves.Find(l.name);
-            if (v < 1)
-                issues->errors.push_back("valve " + l.name + " has no valve data");
-            else
-                l.setting = pelmo::Valves(v).Setting;
-        }
-    }
+    };
+    if (whole)
+        read(std::true_type{});
+    else
+        read(std::false_type{});
 }
 
 Curve CurveOf(const pelmo::PumpCurve& c, ModelInputIssues* issues, const char* what) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/model_input.h"
 #include "engine/report.h"
@@ -104,6 +105,24 @@ TEST_F(ModelInput, ElementsKeepTheirOrderAndEveryFieldTheEngineUses) {
     EXPECT_EQ(net.options.density, 1);          // 0 read as 1
     EXPECT_EQ(net.options.viscosity, 1.31e-6);  // 0 read as the default
     EXPECT_EQ(net.quality.kind, 0);
+}
+
+// Link arrays shorter than the link count: the optional fields read as 0, a missing end
+// number is found by name, and a missing field the engine needs stops the conversion.
+TEST_F(ModelInput, LinkArraysShorterThanTheLinks) {
+    pelmo::LinkStatus.ReDimPreserve(2);
+    pelmo::LinkCurveNumbers.ReDimPreserve(2);
+    pelmo::LinkNode1.ReDimPreserve(0);
+    ModelInputIssues issues;
+    const Network net = Convert(&issues);
+    EXPECT_TRUE(issues.errors.empty());
+    EXPECT_TRUE(net.links[1].closed);
+    EXPECT_EQ(net.links[2].curve, 0);
+    const int from[] = {0, 1, 4, 0, 2};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(net.links[size_t(i)].from, from[i]) << i;
+    pelmo::LinkDiameters.ReDimPreserve(3);
+    Network cut;
+    EXPECT_THROW(NetworkFromModel(&cut, &issues), std::out_of_range);
 }
 
 // Each pattern field of a category is read alone, whatever its neighbours hold.
