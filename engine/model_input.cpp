@@ -529,7 +529,7 @@ void ReadControls(Network* net, const NameTable& nodes, ModelInputIssues* issues
         // The rules' numbers are kept in the regional form; the engine reads the file's form.
         // (The conversion splits at blanks, so those around the text do not count.)
         std::string& rule = net->rules.emplace_back();
-        if (TrimBlanksView(text).empty()) continue;
+        if (text.find_first_not_of(' ') == std::string_view::npos) continue;  // a blank rule
         rule = pelmo::RuleTextToPoint(text);
         UpperInPlace(rule);
     }
