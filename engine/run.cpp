@@ -5,6 +5,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <type_traits>
+#include <utility>
 
 #include "engine/demand.h"
 #include "engine/model_input.h"
@@ -98,7 +100,7 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
     return h;
 }
 
-int RunEngine(const Network& net, const EngineSettings& settings, const RunFiles& files, Report* report) {
+int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files, Report* report) {
     Report& rep = *report;
     EngineSettings s = settings;
     // Without a period the hydraulics come from a saved hydraulics file, whose clock the run
@@ -181,6 +183,14 @@ int RunEngine(const Network& net, const EngineSettings& settings, const RunFiles
         rep.Error("cannot write the hydraulics file " + h.hbi_file);
         return finish(kRunFailed);
     }
+    // Unless for the water quality, the run reads the elements no more: they go before the
+    // run's own buffers are made, which then take their place rather than add to the peak.
+    if (!sim.WaterQuality()) {
+        auto release = [](auto& a) { a = std::decay_t<decltype(a)>(); };
+        release(net.nodes);
+        release(net.links);
+        release(net.rules);
+    }
     bool ok = sim.Run([&](int, int64_t, const std::vector<float>& r) { return out.Record(r); },
                       save ? Simulation::StateSink([&](const HydraulicState& st) { return hbi.State(st); })
                            : Simulation::StateSink());
@@ -234,7 +244,7 @@ int RunProgram(const std::vector<std::string>& args) {
     try {
         ReadProject(project.string(), &input, &report);
         input.files.report_path = report_path;
-        status = RunEngine(input.net, input.settings, input.files, &report);
+        status = RunEngine(std::move(input.net), input.settings, input.files, &report);
     } catch (const std::exception& e) {
         // Whatever went wrong, the workbench must find a report that says so.
         report.Error(std::string("the run stopped: ") + e.what());
