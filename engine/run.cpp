@@ -5,7 +5,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <type_traits>
 #include <utility>
 
 #include "engine/demand.h"
@@ -143,10 +142,6 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
         rep.Error(used_error);
         return finish(kRunInputError);
     }
-    Simulation sim(net, s, &rep);
-    if (!s.calculate_hydraulics) sim.UseHydraulics(&used);
-    if (!sim.Prepare()) return finish(kRunInputError);
-
     OutHeader h;
     h.formula = int32_t(net.options.formula);
     h.trials = s.trials;
@@ -172,24 +167,25 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     h.hbi_file = s.calculate_hydraulics ? pelmo::BareFileName(s.hbi_save) : used_name;
     h.head_factor = float(net.options.density) == 9.81f ? 9.81 : 1.0;
 
+    // The files are begun (under their temporary names) before the simulation is prepared,
+    // which may then let the network's elements go as soon as it has read them. A file that
+    // cannot be written is told only after the network's own errors, as a run failure.
     OutWriter out;
-    if (!out.Open(out_path, net, h)) {
+    const bool out_open = out.Open(out_path, net, h);
+    HbiWriter hbi;
+    const bool save = s.calculate_hydraulics && !h.hbi_file.empty();
+    const bool hbi_open =
+        !out_open || !save || hbi.Open(pelmo::JoinPath(files.directory, h.hbi_file), net, s);
+    Simulation sim(net, s, &rep);
+    if (!s.calculate_hydraulics) sim.UseHydraulics(&used);
+    if (!sim.Prepare(out_open && hbi_open ? &net : nullptr)) return finish(kRunInputError);
+    if (!out_open) {
         rep.Error("cannot write the results file " + out_path);
         return finish(kRunFailed);
     }
-    HbiWriter hbi;
-    const bool save = s.calculate_hydraulics && !h.hbi_file.empty();
-    if (save && !hbi.Open(pelmo::JoinPath(files.directory, h.hbi_file), net, s)) {
+    if (!hbi_open) {
         rep.Error("cannot write the hydraulics file " + h.hbi_file);
         return finish(kRunFailed);
-    }
-    // Unless for the water quality, the run reads the elements no more: they go before the
-    // run's own buffers are made, which then take their place rather than add to the peak.
-    if (!sim.WaterQuality()) {
-        auto release = [](auto& a) { a = std::decay_t<decltype(a)>(); };
-        release(net.nodes);
-        release(net.links);
-        release(net.rules);
     }
     bool ok = sim.Run([&](int, int64_t, const std::vector<float>& r) { return out.Record(r); },
                       save ? Simulation::StateSink([&](const HydraulicState& st) { return hbi.State(st); })

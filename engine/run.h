@@ -36,7 +36,7 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
 // report (a report with errors is not run). Without a period (no [GENERAL]) the hydraulics
 // come from the hydraulics file HYDRAULICS USE names, with its clock. Writes the report and
 // gives the exit status. The network is taken over: a run without a water-quality analysis
-// lets its nodes, links and rules go once the results files are open.
+// lets its nodes, links and rules go once it has read them.
 int RunEngine(Network net, const EngineSettings& s, const RunFiles& files, Report* report);
 
 // The program: qorsim PROJECT [REPORT [LOG]], as the workbench starts it with the project

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <type_traits>
 #include <unordered_set>
 
 #include "engine/results_file.h"
@@ -42,7 +43,7 @@ Simulation::Simulation(const Network& net, const EngineSettings& settings, Repor
 
 Simulation::~Simulation() = default;
 
-bool Simulation::Prepare() {
+bool Simulation::Prepare(Network* release) {
     Report& rep = *report_;
     const int errors_before = rep.Errors();
     const Network& net = net_;
@@ -238,9 +239,9 @@ bool Simulation::Prepare() {
     }
     std::stable_sort(time_rules_.begin(), time_rules_.end(),
                      [&](size_t a, size_t b) { return rules_[a].time < rules_[b].time; });
-    if (rep.Errors() > errors_before) return false;
 
-    // Demands.
+    // Demands: the last the run takes from the nodes; their warnings come once the
+    // network is known to be sound.
     int year = st_.year;
     if (year == 0) {
         std::time_t now = std::time(nullptr);
@@ -250,6 +251,19 @@ bool Simulation::Prepare() {
     }
     std::vector<std::string> missing;
     demand_ = std::make_unique<DemandModel>(net, year, &missing);
+    const bool quality = net.quality.kind >= 1 && net.quality.kind <= 3;
+    if (!quality) {
+        initial_quality_.resize(size_t(nn));
+        for (int n = 0; n < nn; ++n) initial_quality_[size_t(n)] = net.nodes[size_t(n)].initial_quality;
+    }
+    if (release == &net_ && !quality) {
+        // Before the solver is built, which then takes their place rather than adds to them.
+        auto empty = [](auto& a) { a = std::decay_t<decltype(a)>(); };
+        empty(release->nodes);
+        empty(release->links);
+        empty(release->rules);
+    }
+    if (rep.Errors() > errors_before) return false;
     for (const auto& m : missing) rep.Warning(st_.start, m);
 
     solver_settings_.trials = st_.trials > 0 ? st_.trials : 40;
@@ -261,15 +275,12 @@ bool Simulation::Prepare() {
     solver_.InitialFlows();
     was_full_.assign(tanks_.size(), 0);
     was_empty_.assign(tanks_.size(), 0);
-    if (net.quality.kind >= 1 && net.quality.kind <= 3) {
+    if (quality) {
         std::vector<char> storage;
         for (const TankRt& tank : tanks_) storage.push_back(tank.storage);
         quality_ = std::make_unique<QualityModel>(net, st_, report_);
         if (!quality_->Prepare(storage)) return false;
         rep.Line(quality_->Description());
-    } else {
-        initial_quality_.resize(size_t(nn));
-        for (int n = 0; n < nn; ++n) initial_quality_[size_t(n)] = net.nodes[size_t(n)].initial_quality;
     }
     return true;
 }
