@@ -606,16 +606,6 @@ template <bool keepText>
     return m;
 }
 
-// The length of the text without its trailing blanks.
-std::size_t WithoutTrailingBlanks(const char* p, std::size_t n) {
-    for (; n >= 16; n -= 16) {
-        const uint32_t others = ~bytes8::BitsEqualTo(bytes8::Load16(p + n - 16), ' ') & 0xffffu;
-        if (others != 0) return n - 16 + std::size_t(std::bit_width(others));
-    }
-    while (n > 0 && p[n - 1] == ' ') --n;
-    return n;
-}
-
 }  // namespace
 
 [[gnu::always_inline]] inline void LineWords::SplitSpans(std::string_view line, bool keepText) {
@@ -626,14 +616,16 @@ std::size_t WithoutTrailingBlanks(const char* p, std::size_t n) {
     // The line in blocks of 64 bytes, each marked at once; the words are the runs of bytes
     // that separate nothing, their starts and ends read from the block's bits. A word may go
     // on from one block into the next. Only the bytes before the first ";" hold words.
+    // Trailing blanks separate like any other, so the line is taken as it stands.
     const char* const data = line.data();
-    const std::size_t size = WithoutTrailingBlanks(data, line.size());
+    const std::size_t size = line.size();
     uint32_t* starts = starts_.data();
     uint32_t* ends = ends_.data();
     Kind* kinds = kinds_.data();
     int32_t* points = points_.data();
     int32_t count = 0, ended = 0, pointCount = 0;
-    uint64_t carry = 0;  // 1 when the block before ended inside a word
+    uint64_t carry = 0;       // 1 when the block before ended inside a word
+    uint64_t pointCarry = 0;  // 1 when that word holds a point (never with keepText)
     std::size_t semicolon = size;
     for (std::size_t at = 0; at < size; at += 64) {
         // At most 32 words start in a block.
@@ -663,29 +655,36 @@ std::size_t WithoutTrailingBlanks(const char* p, std::size_t n) {
         }
         const uint64_t follows = bits << 1 | carry;  // the bytes after a byte of a word
         carry = bits >> 63;
-        const int32_t before = count;
-        for (uint64_t begins = bits & ~follows; begins != 0; begins &= begins - 1) {
-            starts[count] = uint32_t(at) + uint32_t(std::countr_zero(begins));
-            kinds[count++] = kAsIs;
-        }
-        for (uint64_t stops = ~bits & follows; stops != 0; stops &= stops - 1)
-            ends[ended++] = uint32_t(at) + uint32_t(std::countr_zero(stops));
+        for (uint64_t begins = bits & ~follows; begins != 0; begins &= begins - 1)
+            starts[count++] = uint32_t(at) + uint32_t(std::countr_zero(begins));
+        // The points added to the word bytes carry from each point through the rest of its
+        // word into the separator after it (as one long sum over the blocks): the words that
+        // hold a point are the ones whose end that sum sets.
+        uint64_t pointed = 0;
         if (!keepText) {
-            // Each point marks the last word begun at or before it (the one from the block
-            // before when none begins here before it).
-            int32_t k = before - 1;
-            for (uint64_t marks = m.points & bits; marks != 0; marks &= marks - 1) {
-                const uint32_t place = uint32_t(at) + uint32_t(std::countr_zero(marks));
-                while (k + 1 < count && starts[k + 1] <= place) ++k;
-                if (kinds[k] == kAsIs) {
-                    kinds[k] = kPoint;
-                    points[pointCount++] = k;
-                }
-            }
+            uint64_t sum = 0;
+            const bool over = __builtin_add_overflow(bits, m.points & bits, &sum);
+            const bool overCarry = __builtin_add_overflow(sum, pointCarry, &sum);
+            pointCarry = uint64_t(over | overCarry);
+            pointed = sum & ~bits;
+        }
+        for (uint64_t stops = ~bits & follows; stops != 0; stops &= stops - 1) {
+            const unsigned place = unsigned(std::countr_zero(stops));
+            const uint32_t point = uint32_t(pointed >> place) & 1;
+            ends[ended] = uint32_t(at) + place;
+            static_assert(kAsIs == 0 && kPoint == 1);
+            kinds[ended] = Kind(point);
+            points[pointCount] = ended++;
+            pointCount += int32_t(point);
         }
         if (last) break;
     }
-    if (carry != 0) ends[ended] = uint32_t(size);
+    if (carry != 0) {
+        ends[ended] = uint32_t(size);
+        kinds[ended] = Kind(pointCarry);
+        points[pointCount] = ended;
+        pointCount += int32_t(pointCarry);
+    }
     count_ = count;
     pointCount_ = pointCount;
     if (semicolon < size) {
@@ -696,10 +695,8 @@ std::size_t WithoutTrailingBlanks(const char* p, std::size_t n) {
         while (from < to && *from == ' ') ++from;
         if (from < to) {
             const void* nul = std::memchr(from, 0, std::size_t(to - from));
-            if (nul != nullptr) {
-                to = static_cast<const char*>(nul);
-                while (to > from && to[-1] == ' ') --to;
-            }
+            if (nul != nullptr) to = static_cast<const char*>(nul);
+            while (to > from && to[-1] == ' ') --to;
         }
         comment_ = std::string_view(from, std::size_t(to - from));
     }
@@ -708,8 +705,9 @@ std::size_t WithoutTrailingBlanks(const char* p, std::size_t n) {
 void LineWords::Split(std::string_view line, bool keepText) {
     SplitSpans(line, keepText);
     if (pointCount_ == 0) return;
-    // The symbol as it is when the line is read, as SplitLine's rewritten text has it.
-    const std::string& decimal = Regional().decimal;
+    // The symbol as it is when the line is read, as SplitLine's rewritten text has it (the
+    // symbols change in place: their address holds).
+    static const std::string& decimal = Regional().decimal;
     if (decimal_.size() != decimal.size() ||
         (decimal.size() == 1 ? decimal_[0] != decimal[0] : decimal_ != decimal))
         decimal_ = decimal;

@@ -523,6 +523,21 @@ TEST_F(ConversionTest, LineWordsAtTheEdgesOfBlocks) {
     }
 }
 
+// Words with and without points that begin, hold their point or end just before, on and
+// just after the edges of the 64-byte blocks, with a word of either kind right after them.
+TEST_F(ConversionTest, LineWordsWithPointsAroundTheEdgesOfBlocks) {
+    const std::string words[] = {"1.5", "-.25", "12", "x.y.z", ".", "1" + std::string(70, '0') + ".5", "ab"};
+    for (std::size_t edge : {64, 128})
+        for (std::size_t end = edge - 4; end <= edge + 4; ++end)
+            for (const std::string& word : words)
+                for (const char* after : {"", " 2.5", " 7", ",3.", "; c"}) {
+                    if (word.size() > end) continue;
+                    const std::string line = std::string(end - word.size(), ' ') + word + after;
+                    ExpectThePlainRule(line, false);
+                    ExpectThePlainRule("z " + line.substr(2), false);
+                }
+}
+
 // Regional numbers with grouping symbols and long digit strings read as before.
 TEST_F(ConversionTest, RegionalNumbersWithGroupingAndManyDigits) {
     const std::string many = std::string(150, '1') + "E-140";
