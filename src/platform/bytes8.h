@@ -92,6 +92,11 @@ inline uint64_t DigitFlags(uint64_t w) {
     auto below = [w](uint8_t n) { return ~((w | kHighs) - kOnes * n) & ~w & kHighs; };
     return below('9' + 1) & ~below('0');
 }
+// Bytes below c, for c up to 0x80.
+inline uint32_t BitsBelow(Words16 b, char c) {
+    auto below = [c](uint64_t w) { return ~(((w & ~kHighs) + kOnes * uint8_t(0x80 - c)) | w) & kHighs; };
+    return FlagBits(below(b.low)) | FlagBits(below(b.high)) << 8;
+}
 inline uint32_t DigitBits(Words16 b) {
     return FlagBits(DigitFlags(b.low)) | FlagBits(DigitFlags(b.high)) << 8;
 }
@@ -133,6 +138,10 @@ inline Block16 Load16(const char* p) {
 template <class... C>
 uint32_t BitsEqualTo(Block16 b, C... c) {
     return uint32_t(_mm_movemask_epi8((_mm_cmpeq_epi8(b, _mm_set1_epi8(c)) | ...)));
+}
+inline uint32_t BitsBelow(Block16 b, char c) {
+    return uint32_t(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(b, _mm_set1_epi8(char(c - 1))), _mm_setzero_si128())));
 }
 inline uint32_t DigitBits(Block16 b) {
     const __m128i d = _mm_sub_epi8(b, _mm_set1_epi8('0'));
