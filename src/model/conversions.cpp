@@ -608,7 +608,49 @@ template <bool keepText>
 
 }  // namespace
 
-[[gnu::always_inline]] inline void LineWords::SplitSpans(std::string_view line, bool keepText) {
+// The words of one block of the line at `at`: each begins where a byte of a word follows
+// none, ends where a byte of none follows one. carry is 1 when the block before ended inside
+// a word, pointCarry when that word holds a point; both are handed on to the next block.
+template <bool keepText>
+[[gnu::always_inline]] inline void LineWords::SpanBlock(uint64_t bits, uint64_t pointMarks, std::size_t at,
+                                                        uint64_t& carry, uint64_t& pointCarry, int32_t& count,
+                                                        int32_t& ended, int32_t& pointCount) {
+    uint32_t* const starts = starts_.data();
+    uint32_t* const ends = ends_.data();
+    Kind* const kinds = kinds_.data();
+    int32_t* const points = points_.data();
+    const uint64_t follows = bits << 1 | carry;  // the bytes after a byte of a word
+    carry = bits >> 63;
+    for (uint64_t begins = bits & ~follows; begins != 0; begins &= begins - 1)
+        starts[count++] = uint32_t(at) + uint32_t(std::countr_zero(begins));
+    // The points added to the word bytes carry from each point through the rest of its word
+    // into the separator after it (as one long sum over the blocks): the words that hold a
+    // point are the ones whose end that sum sets.
+    uint64_t pointed = 0;
+    if (!keepText) {
+        uint64_t sum = 0;
+        const bool over = __builtin_add_overflow(bits, pointMarks & bits, &sum);
+        const bool overCarry = __builtin_add_overflow(sum, pointCarry, &sum);
+        pointCarry = uint64_t(over | overCarry);
+        pointed = sum & ~bits;
+    }
+    static_assert(kAsIs == 0 && kPoint == 1);
+    for (uint64_t stops = ~bits & follows; stops != 0; stops &= stops - 1) {
+        const unsigned place = unsigned(std::countr_zero(stops));
+        ends[ended] = uint32_t(at) + place;
+        if (keepText) {
+            kinds[ended++] = kAsIs;
+        } else {
+            const uint32_t point = uint32_t(pointed >> place) & 1;
+            kinds[ended] = Kind(point);
+            points[pointCount] = ended++;
+            pointCount += int32_t(point);
+        }
+    }
+}
+
+template <bool keepText>
+[[gnu::always_inline]] inline void LineWords::SplitSpans(std::string_view line) {
     failed_ = kNoFailure;
     comment_ = {};
     line_ = line.data();
@@ -619,13 +661,8 @@ template <bool keepText>
     // Trailing blanks separate like any other, so the line is taken as it stands.
     const char* const data = line.data();
     const std::size_t size = line.size();
-    uint32_t* starts = starts_.data();
-    uint32_t* ends = ends_.data();
-    Kind* kinds = kinds_.data();
-    int32_t* points = points_.data();
     int32_t count = 0, ended = 0, pointCount = 0;
-    uint64_t carry = 0;       // 1 when the block before ended inside a word
-    uint64_t pointCarry = 0;  // 1 when that word holds a point (never with keepText)
+    uint64_t carry = 0, pointCarry = 0;
     std::size_t semicolon = size;
     for (std::size_t at = 0; at < size; at += 64) {
         // At most 32 words start in a block.
@@ -638,13 +675,9 @@ template <bool keepText>
             values_.resize(room);
             textReady_.resize(room);
             scratch_.resize(room);
-            starts = starts_.data();
-            ends = ends_.data();
-            kinds = kinds_.data();
-            points = points_.data();
         }
         const std::size_t n = size - at;
-        const LineMarks m = keepText ? MarkBlock<true>(data, size, at) : MarkBlock<false>(data, size, at);
+        const LineMarks m = MarkBlock<keepText>(data, size, at);
         uint64_t bits = n < 64 ? ~m.separators & ~(~uint64_t(0) << n) : ~m.separators;
         bool last = n <= 64;
         if (m.semicolons != 0) {
@@ -653,36 +686,13 @@ template <bool keepText>
             bits &= ~(~uint64_t(0) << q);
             last = true;
         }
-        const uint64_t follows = bits << 1 | carry;  // the bytes after a byte of a word
-        carry = bits >> 63;
-        for (uint64_t begins = bits & ~follows; begins != 0; begins &= begins - 1)
-            starts[count++] = uint32_t(at) + uint32_t(std::countr_zero(begins));
-        // The points added to the word bytes carry from each point through the rest of its
-        // word into the separator after it (as one long sum over the blocks): the words that
-        // hold a point are the ones whose end that sum sets.
-        uint64_t pointed = 0;
-        if (!keepText) {
-            uint64_t sum = 0;
-            const bool over = __builtin_add_overflow(bits, m.points & bits, &sum);
-            const bool overCarry = __builtin_add_overflow(sum, pointCarry, &sum);
-            pointCarry = uint64_t(over | overCarry);
-            pointed = sum & ~bits;
-        }
-        for (uint64_t stops = ~bits & follows; stops != 0; stops &= stops - 1) {
-            const unsigned place = unsigned(std::countr_zero(stops));
-            const uint32_t point = uint32_t(pointed >> place) & 1;
-            ends[ended] = uint32_t(at) + place;
-            static_assert(kAsIs == 0 && kPoint == 1);
-            kinds[ended] = Kind(point);
-            points[pointCount] = ended++;
-            pointCount += int32_t(point);
-        }
+        SpanBlock<keepText>(bits, m.points, at, carry, pointCarry, count, ended, pointCount);
         if (last) break;
     }
     if (carry != 0) {
-        ends[ended] = uint32_t(size);
-        kinds[ended] = Kind(pointCarry);
-        points[pointCount] = ended;
+        ends_[std::size_t(ended)] = uint32_t(size);
+        kinds_[std::size_t(ended)] = Kind(pointCarry);
+        points_[std::size_t(pointCount)] = ended;
         pointCount += int32_t(pointCarry);
     }
     count_ = count;
@@ -703,7 +713,11 @@ template <bool keepText>
 }
 
 void LineWords::Split(std::string_view line, bool keepText) {
-    SplitSpans(line, keepText);
+    if (keepText) {
+        SplitSpans<true>(line);
+        return;  // no word is read as a number
+    }
+    SplitSpans<false>(line);
     if (pointCount_ == 0) return;
     // The symbol as it is when the line is read, as SplitLine's rewritten text has it (the
     // symbols change in place: their address holds).
@@ -771,7 +785,10 @@ void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count
     thread_local std::string text;
     thread_local LineWords split;
     text.assign(line);
-    split.SplitSpans(text, keepText);
+    if (keepText)
+        split.SplitSpans<true>(text);
+    else
+        split.SplitSpans<false>(text);
     comment.assign(split.Comment());
     count = split.Count();
     const int32_t bound = WordArrayBound(count);

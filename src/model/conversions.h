@@ -191,8 +191,12 @@ private:
         return {line_ + starts_[k], std::size_t(ends_[k] - starts_[k])};
     }
     // The words as spans, each holding a point marked kPoint (and listed); nothing read yet.
-    // Inline in conversions.cpp, its only user.
-    inline void SplitSpans(std::string_view line, bool keepText);
+    // Inline in conversions.cpp, their only user.
+    template <bool keepText>
+    inline void SplitSpans(std::string_view line);
+    template <bool keepText>
+    inline void SpanBlock(uint64_t bits, uint64_t pointMarks, std::size_t at, uint64_t& carry, uint64_t& pointCarry,
+                          int32_t& count, int32_t& ended, int32_t& pointCount);
     std::string_view RewrittenText(std::size_t k) const;
     // "[-]digits" of at most 15 digits reads as that whole number under any symbols: digits
     // come before any symbol in the regional parse. In line: most number words are such.
