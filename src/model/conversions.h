@@ -195,8 +195,8 @@ private:
     template <bool keepText>
     inline void SplitSpans(std::string_view line);
     template <bool keepText>
-    inline void SpanBlock(uint64_t bits, uint64_t pointMarks, std::size_t at, uint64_t& carry, uint64_t& pointCarry,
-                          int32_t& count, int32_t& ended, int32_t& pointCount);
+    inline void SpanBlock(uint64_t bits, uint64_t pointMarks, std::size_t at, uint64_t& carry,
+                          uint64_t& pointCarry, int32_t& count, int32_t& ended, int32_t& pointCount);
     std::string_view RewrittenText(std::size_t k) const;
     // "[-]digits" of at most 15 digits reads as that whole number under any symbols: digits
     // come before any symbol in the regional parse. In line: most number words are such.
