@@ -611,14 +611,13 @@ template <bool keepText>
 // The words of one block of the line at `at`: each begins where a byte of a word follows
 // none, ends where a byte of none follows one. carry is 1 when the block before ended inside
 // a word, pointCarry when that word holds a point; both are handed on to the next block.
-template <bool keepText>
+template <bool keepText, bool read>
 [[gnu::always_inline]] inline void LineWords::SpanBlock(uint64_t bits, uint64_t pointMarks, std::size_t at,
                                                         uint64_t& carry, uint64_t& pointCarry, int32_t& count,
-                                                        int32_t& ended, int32_t& pointCount) {
+                                                        int32_t& ended) {
     uint32_t* const starts = starts_.data();
     uint32_t* const ends = ends_.data();
     Kind* const kinds = kinds_.data();
-    int32_t* const points = points_.data();
     const uint64_t follows = bits << 1 | carry;  // the bytes after a byte of a word
     carry = bits >> 63;
     for (uint64_t begins = bits & ~follows; begins != 0; begins &= begins - 1)
@@ -637,19 +636,16 @@ template <bool keepText>
     static_assert(kAsIs == 0 && kPoint == 1);
     for (uint64_t stops = ~bits & follows; stops != 0; stops &= stops - 1) {
         const unsigned place = unsigned(std::countr_zero(stops));
-        ends[ended] = uint32_t(at) + place;
-        if (keepText) {
-            kinds[ended++] = kAsIs;
-        } else {
-            const uint32_t point = uint32_t(pointed >> place) & 1;
-            kinds[ended] = Kind(point);
-            points[pointCount] = ended++;
-            pointCount += int32_t(point);
-        }
+        const uint32_t end = uint32_t(at) + place;
+        const std::size_t k = std::size_t(ended++);
+        ends[k] = end;
+        const uint32_t point = keepText ? 0 : uint32_t(pointed >> place) & 1;
+        kinds[k] = Kind(point);
+        if (read && point != 0) ReadPoint(k, starts[k], end);
     }
 }
 
-template <bool keepText>
+template <bool keepText, bool read>
 [[gnu::always_inline]] inline void LineWords::SplitSpans(std::string_view line) {
     failed_ = kNoFailure;
     comment_ = {};
@@ -661,7 +657,7 @@ template <bool keepText>
     // Trailing blanks separate like any other, so the line is taken as it stands.
     const char* const data = line.data();
     const std::size_t size = line.size();
-    int32_t count = 0, ended = 0, pointCount = 0;
+    int32_t count = 0, ended = 0;
     uint64_t carry = 0, pointCarry = 0;
     std::size_t semicolon = size;
     for (std::size_t at = 0; at < size; at += 64) {
@@ -671,7 +667,6 @@ template <bool keepText>
             starts_.resize(room);
             ends_.resize(room);
             kinds_.resize(room);
-            points_.resize(room);
             values_.resize(room);
             textReady_.resize(room);
             scratch_.resize(room);
@@ -686,17 +681,17 @@ template <bool keepText>
             bits &= ~(~uint64_t(0) << q);
             last = true;
         }
-        SpanBlock<keepText>(bits, m.points, at, carry, pointCarry, count, ended, pointCount);
+        SpanBlock<keepText, read>(bits, m.points, at, carry, pointCarry, count, ended);
         if (last) break;
     }
     if (carry != 0) {
-        ends_[std::size_t(ended)] = uint32_t(size);
-        kinds_[std::size_t(ended)] = Kind(pointCarry);
-        points_[std::size_t(pointCount)] = ended;
-        pointCount += int32_t(pointCarry);
+        // The last word runs to the end of the line.
+        const std::size_t k = std::size_t(ended);
+        ends_[k] = uint32_t(size);
+        kinds_[k] = Kind(pointCarry);
+        if (read && pointCarry != 0) ReadPoint(k, starts_[k], uint32_t(size));
     }
     count_ = count;
-    pointCount_ = pointCount;
     if (semicolon < size) {
         // The comment without its outer blanks, cut at a zero byte as the writers'
         // CleanString does, so a save keeps what was read.
@@ -712,51 +707,49 @@ template <bool keepText>
     }
 }
 
+[[gnu::always_inline]] inline void LineWords::ReadPoint(std::size_t k, uint32_t start, uint32_t end) {
+    textReady_[k] = false;
+    if (shortDecimal_ && ShortPointValue(line_, lineSize_, start, end, values_[k])) {
+        kinds_[k] = kPointDecimal;
+        return;
+    }
+    ReadOtherPoint(k);
+}
+
+void LineWords::ReadOtherPoint(std::size_t k) {
+    // Nothing after a word that could not be rewritten is read, as SplitLine stops there.
+    if (failed_ != kNoFailure) return;
+    const std::string_view word = Raw(k);
+    PointDigits digits;
+    if (ReadPointDigits(word, digits) && (digits.mantissa == 0 || shortDecimal_)) {
+        kinds_[k] = kPointDecimal;
+        values_[k] = PointDigitsValue(digits);
+        return;
+    }
+    // The rare word beyond the short way: rewritten now, as SplitLine does.
+    kinds_[k] = kRewritten;
+    try {
+        scratch_[k] = RegionalNumberText(Val(word));
+    } catch (const std::overflow_error&) {
+        failed_ = int32_t(k) + 1;
+    }
+}
+
+void LineWords::TakeDecimalSymbol() {
+    // The symbol as it is when the line is read, as SplitLine's rewritten text has it.
+    decimal_ = Regional().decimal;
+    pointValues_ = decimal_.size() == 1 && !IsDigit(decimal_[0]);
+    shortDecimal_ = decimal_.size() <= 8;
+    generation_ = RegionalGeneration();
+}
+
 void LineWords::Split(std::string_view line, bool keepText) {
     if (keepText) {
-        SplitSpans<true>(line);
-        return;  // no word is read as a number
+        SplitSpans<true, false>(line);  // no word is read as a number
+        return;
     }
-    SplitSpans<false>(line);
-    if (pointCount_ == 0) return;
-    // The symbol as it is when the line is read, as SplitLine's rewritten text has it (the
-    // symbols change in place: their address holds).
-    static const std::string& decimal = Regional().decimal;
-    if (decimal_.size() != decimal.size() ||
-        (decimal.size() == 1 ? decimal_[0] != decimal[0] : decimal_ != decimal))
-        decimal_ = decimal;
-    pointValues_ = decimal_.size() == 1 && !IsDigit(decimal_[0]);
-    const bool shortDecimal = decimal_.size() <= 8;
-    const uint32_t* const starts = starts_.data();
-    const uint32_t* const ends = ends_.data();
-    const int32_t* const points = points_.data();
-    Kind* const kinds = kinds_.data();
-    double* const values = values_.data();
-    uint8_t* const ready = textReady_.data();
-    const int32_t pointCount = pointCount_;
-    for (int32_t p = 0; p < pointCount; ++p) {
-        const std::size_t k = std::size_t(points[p]);
-        ready[k] = false;
-        if (shortDecimal && ShortPointValue(line_, lineSize_, starts[k], ends[k], values[k])) {
-            kinds[k] = kPointDecimal;
-            continue;
-        }
-        const std::string_view word = Raw(k);
-        PointDigits digits;
-        if (ReadPointDigits(word, digits) && (digits.mantissa == 0 || shortDecimal)) {
-            kinds[k] = kPointDecimal;
-            values[k] = PointDigitsValue(digits);
-            continue;
-        }
-        // The rare word beyond the short way: rewritten now, as SplitLine does.
-        kinds[k] = kRewritten;
-        try {
-            scratch_[k] = RegionalNumberText(Val(word));
-        } catch (const std::overflow_error&) {
-            failed_ = int32_t(k) + 1;
-            return;
-        }
-    }
+    if (generation_ != RegionalGeneration()) TakeDecimalSymbol();
+    SplitSpans<false, true>(line);
 }
 
 std::string_view LineWords::RewrittenText(std::size_t k) const {
@@ -786,9 +779,9 @@ void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count
     thread_local LineWords split;
     text.assign(line);
     if (keepText)
-        split.SplitSpans<true>(text);
+        split.SplitSpans<true, false>(text);
     else
-        split.SplitSpans<false>(text);
+        split.SplitSpans<false, false>(text);
     comment.assign(split.Comment());
     count = split.Count();
     const int32_t bound = WordArrayBound(count);

@@ -190,13 +190,18 @@ private:
     std::string_view Raw(std::size_t k) const {
         return {line_ + starts_[k], std::size_t(ends_[k] - starts_[k])};
     }
-    // The words as spans, each holding a point marked kPoint (and listed); nothing read yet.
-    // Inline in conversions.cpp, their only user.
-    template <bool keepText>
+    // The words as spans. A word holding a point is read at once when `read` (a point decimal
+    // or a rewritten word), else marked kPoint. Inline in conversions.cpp, their only user.
+    template <bool keepText, bool read>
     inline void SplitSpans(std::string_view line);
-    template <bool keepText>
+    template <bool keepText, bool read>
     inline void SpanBlock(uint64_t bits, uint64_t pointMarks, std::size_t at, uint64_t& carry,
-                          uint64_t& pointCarry, int32_t& count, int32_t& ended, int32_t& pointCount);
+                          uint64_t& pointCarry, int32_t& count, int32_t& ended);
+    // Word k, from start to end in the line, holds a point: read as SplitLine reads it.
+    inline void ReadPoint(std::size_t k, uint32_t start, uint32_t end);
+    void ReadOtherPoint(std::size_t k);
+    // The decimal symbol taken again when the regional symbols have changed.
+    void TakeDecimalSymbol();
     std::string_view RewrittenText(std::size_t k) const;
     // "[-]digits" of at most 15 digits reads as that whole number under any symbols: digits
     // come before any symbol in the regional parse. In line: most number words are such.
@@ -218,22 +223,22 @@ private:
     bool OtherNumber(std::size_t k, double& value) const;
 
     // Word k runs from starts_[k] to ends_[k] in the line. The arrays keep their room from
-    // line to line; only the first count_ words and pointCount_ points are the line's.
+    // line to line; only the first count_ words are the line's.
     const char* line_ = nullptr;
     std::size_t lineSize_ = 0;
     std::vector<uint32_t> starts_, ends_;
     std::vector<Kind> kinds_;
-    std::vector<int32_t> points_;               // the words marked kPoint, 0-based
     std::vector<double> values_;                // a point decimal's value
     mutable std::vector<uint8_t> textReady_;    // a point decimal's text is in its scratch string
     mutable std::vector<std::string> scratch_;  // rewritten text, by word
     int32_t count_ = 0;
-    int32_t pointCount_ = 0;
     static constexpr int32_t kNoFailure = 0x7fffffff;
     int32_t failed_ = kNoFailure;  // the first word that could not be rewritten
     std::string_view comment_;
-    bool pointValues_ = false;  // point decimals read straight from their digits
-    std::string decimal_;       // the decimal symbol when the line was split
+    bool pointValues_ = false;   // point decimals read straight from their digits
+    bool shortDecimal_ = false;  // point words may be read sixteen bytes at a time
+    uint32_t generation_ = 0;    // of the regional symbols decimal_ was taken from
+    std::string decimal_;        // the decimal symbol when the line was split
 };
 
 // Splits a trailing comment: with a ";" that is not the last character, comment gets the

@@ -23,12 +23,17 @@ RegionalSymbols& Current() {
 }
 }  // namespace
 
+namespace regional_detail {
+uint32_t generation = 1;
+}
+
 const RegionalSymbols& Regional() {
     return Current();
 }
 
 void SetRegional(const RegionalSymbols& symbols) {
     Current() = symbols;
+    ++regional_detail::generation;
 }
 
 RegionalSymbols RegionalFromLocale(const std::string& decimal, const std::string& grouping,
@@ -59,7 +64,7 @@ void LoadRegionalFromSystem() {
                                      text(conv->mon_decimal_point), text(conv->mon_thousands_sep), symbols);
     }
     std::setlocale(LC_ALL, saved.c_str());
-    Current() = symbols;
+    SetRegional(symbols);
 }
 
 }  // namespace pelmo

@@ -538,6 +538,23 @@ TEST_F(ConversionTest, LineWordsWithPointsAroundTheEdgesOfBlocks) {
                 }
 }
 
+// One reader kept over a change of the regional symbols writes and reads its point words
+// with the symbol in force when each line is split.
+TEST_F(ConversionTest, LineWordsFollowAChangeOfTheSymbols) {
+    LineWords split;
+    const RegionalSymbols symbols[] = {PointSymbols(), CommaSymbols(), {"<>", " ", ",", "."}, PointSymbols()};
+    for (const RegionalSymbols& symbol : symbols) {
+        ScopedRegional r(symbol);
+        SCOPED_TRACE(symbol.decimal);
+        split.Split("N 12.5 .25");
+        EXPECT_EQ(split.Text(2), "12" + symbol.decimal + "5");
+        EXPECT_EQ(split.Text(3), "0" + symbol.decimal + "25");
+        double value = 0;
+        ASSERT_TRUE(split.Number(2, value));
+        EXPECT_EQ(value, 12.5);
+    }
+}
+
 // Regional numbers with grouping symbols and long digit strings read as before.
 TEST_F(ConversionTest, RegionalNumbersWithGroupingAndManyDigits) {
     const std::string many = std::string(150, '1') + "E-140";
