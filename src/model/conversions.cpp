@@ -502,7 +502,8 @@ bool ReadPointDigits(std::string_view word, PointDigits& d) {
 // divided once by the power of ten of its decimals give the value PointDigitsValue gives (the
 // same quotient of numbers held exactly, rounded once). False for any other word. The word
 // runs from start to end in the line, whose first `size` bytes may be read.
-bool ShortPointValue(const char* line, std::size_t size, std::size_t start, std::size_t end, double& value) {
+[[gnu::always_inline]] inline bool ShortPointValue(const char* line, std::size_t size, std::size_t start,
+                                                   std::size_t end, double& value) {
     const char* p = line + start;
     const bool negative = *p == '-';
     if (*p == '+' || *p == '-') ++p;
@@ -532,10 +533,12 @@ bool ShortPointValue(const char* line, std::size_t size, std::size_t start, std:
         return true;
     }
     const unsigned decimals = 15 - point;
-    static constexpr uint64_t kTenThousandths[] = {
-        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
-    if (decimals > 4 && digits < kTenThousandths[decimals - 4]) return false;  // below 1E-4
-    const double v = double(digits) / kPowersOfTen[decimals];
+    // By decimals: the least digits that make 1E-4 or more.
+    static constexpr uint64_t kLeastDigits[] = {
+        0,     0,      0,       0,        0,         10,         100,         1000,
+        10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
+    if (digits < kLeastDigits[decimals]) return false;
+    const double v = double(int64_t(digits)) / kPowersOfTen[decimals];
     value = negative ? -v : v;
     return true;
 }
@@ -668,7 +671,6 @@ template <bool keepText, bool read>
             ends_.resize(room);
             kinds_.resize(room);
             values_.resize(room);
-            textReady_.resize(room);
             scratch_.resize(room);
         }
         const std::size_t n = size - at;
@@ -708,7 +710,6 @@ template <bool keepText, bool read>
 }
 
 [[gnu::always_inline]] inline void LineWords::ReadPoint(std::size_t k, uint32_t start, uint32_t end) {
-    textReady_[k] = false;
     if (shortDecimal_ && ShortPointValue(line_, lineSize_, start, end, values_[k])) {
         kinds_[k] = kPointDecimal;
         return;
@@ -754,9 +755,9 @@ void LineWords::Split(std::string_view line, bool keepText) {
 
 std::string_view LineWords::RewrittenText(std::size_t k) const {
     std::string& text = scratch_[k];
-    if (kinds_[k] == kPointDecimal && !textReady_[k]) {
+    if (kinds_[k] == kPointDecimal) {
         PlainDecimalText(Raw(k), decimal_, text);
-        textReady_[k] = true;
+        kinds_[k] = kPointDecimalText;
     }
     return text;
 }

@@ -172,7 +172,7 @@ public:
     bool Number(int32_t i, double& value) const {
         if (!Held(i)) return false;
         const std::size_t k = std::size_t(i - 1);
-        if (kinds_[k] == kPointDecimal && pointValues_) {
+        if ((kinds_[k] == kPointDecimal || kinds_[k] == kPointDecimalText) && pointValues_) {
             value = values_[k];
             return true;
         }
@@ -183,8 +183,8 @@ public:
 private:
     friend void SplitLine(std::string_view, VArray<std::string>&, int32_t&, std::string&, bool);
     // kPoint: holds a point (and is not kept as text), not yet read; Split makes it a point
-    // decimal or a rewritten word.
-    enum Kind : uint8_t { kAsIs, kPoint, kPointDecimal, kRewritten };
+    // decimal (kPointDecimalText once its text has been made) or a rewritten word.
+    enum Kind : uint8_t { kAsIs, kPoint, kPointDecimal, kPointDecimalText, kRewritten };
     bool Held(int32_t i) const { return i >= 1 && i <= count_ && i < failed_; }
     // Word k (0-based) as it stands in the line.
     std::string_view Raw(std::size_t k) const {
@@ -227,9 +227,8 @@ private:
     const char* line_ = nullptr;
     std::size_t lineSize_ = 0;
     std::vector<uint32_t> starts_, ends_;
-    std::vector<Kind> kinds_;
+    mutable std::vector<Kind> kinds_;
     std::vector<double> values_;                // a point decimal's value
-    mutable std::vector<uint8_t> textReady_;    // a point decimal's text is in its scratch string
     mutable std::vector<std::string> scratch_;  // rewritten text, by word
     int32_t count_ = 0;
     static constexpr int32_t kNoFailure = 0x7fffffff;
