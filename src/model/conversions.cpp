@@ -665,14 +665,7 @@ template <bool keepText, bool read>
     std::size_t semicolon = size;
     for (std::size_t at = 0; at < size; at += 64) {
         // At most 32 words start in a block.
-        if (starts_.size() < std::size_t(count) + 32) {
-            const std::size_t room = std::size_t(count) + 64 + std::size_t(count) / 2;
-            starts_.resize(room);
-            ends_.resize(room);
-            kinds_.resize(room);
-            values_.resize(room);
-            scratch_.resize(room);
-        }
+        if (room_ < count + 32) MakeRoom(count);
         const std::size_t n = size - at;
         const LineMarks m = MarkBlock<keepText>(data, size, at);
         uint64_t bits = n < 64 ? ~m.separators & ~(~uint64_t(0) << n) : ~m.separators;
@@ -707,6 +700,16 @@ template <bool keepText, bool read>
         }
         comment_ = std::string_view(from, std::size_t(to - from));
     }
+}
+
+void LineWords::MakeRoom(int32_t count) {
+    const std::size_t room = std::size_t(count) + 64 + std::size_t(count) / 2;
+    starts_.resize(room);
+    ends_.resize(room);
+    kinds_.resize(room);
+    values_.resize(room);
+    scratch_.resize(room);
+    room_ = int32_t(room);
 }
 
 [[gnu::always_inline]] inline void LineWords::ReadPoint(std::size_t k, uint32_t start, uint32_t end) {

@@ -197,6 +197,8 @@ private:
     template <bool keepText, bool read>
     inline void SpanBlock(uint64_t bits, uint64_t pointMarks, std::size_t at, uint64_t& carry,
                           uint64_t& pointCarry, int32_t& count, int32_t& ended);
+    // Room in the arrays for more than count words, in the steps they have always grown by.
+    void MakeRoom(int32_t count);
     // Word k, from start to end in the line, holds a point: read as SplitLine reads it.
     inline void ReadPoint(std::size_t k, uint32_t start, uint32_t end);
     void ReadOtherPoint(std::size_t k);
@@ -231,6 +233,7 @@ private:
     std::vector<double> values_;                // a point decimal's value
     mutable std::vector<std::string> scratch_;  // rewritten text, by word
     int32_t count_ = 0;
+    int32_t room_ = 0;  // the arrays' length
     static constexpr int32_t kNoFailure = 0x7fffffff;
     int32_t failed_ = kNoFailure;  // the first word that could not be rewritten
     std::string_view comment_;
