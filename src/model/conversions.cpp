@@ -663,7 +663,8 @@ template <bool keepText, bool read>
     int32_t count = 0, ended = 0;
     uint64_t carry = 0, pointCarry = 0;
     std::size_t semicolon = size;
-    for (std::size_t at = 0; at < size; at += 64) {
+    // The block at `at`; true when it is the last that holds words.
+    auto block = [&](std::size_t at) __attribute__((always_inline)) {
         // At most 32 words start in a block.
         if (room_ < count + 32) MakeRoom(count);
         const std::size_t n = size - at;
@@ -677,7 +678,14 @@ template <bool keepText, bool read>
             last = true;
         }
         SpanBlock<keepText, read>(bits, m.points, at, carry, pointCarry, count, ended);
-        if (last) break;
+        return last;
+    };
+    // Most lines are one block: read without the steps between blocks.
+    if (size <= 64) {
+        if (size != 0) block(0);
+    } else {
+        for (std::size_t at = 0; at < size; at += 64)
+            if (block(at)) break;
     }
     if (carry != 0) {
         // The last word runs to the end of the line.
