@@ -509,10 +509,10 @@ bool ReadPointDigits(std::string_view word, PointDigits& d) {
     if (*p == '+' || *p == '-') ++p;
     const std::size_t n = std::size_t(line + end - p);
     if (n > 16) return false;
-    // The word's last sixteen bytes, '0' before it.
-    bytes8::Block16 b;
+    // The digit values of the word's last sixteen bytes, zeros before it.
+    bytes8::Block16 d;
     if (end >= 16) {
-        b = bytes8::LastBytes(bytes8::Load16(line + end - 16), unsigned(n));
+        d = bytes8::LastBytes(bytes8::DigitValues(bytes8::Load16(line + end - 16)), unsigned(n), 0);
     } else {
         char padded[32];
         std::memset(padded, '0', 16);
@@ -520,14 +520,14 @@ bool ReadPointDigits(std::string_view word, PointDigits& d) {
             std::memcpy(padded + 16, p, 16);
         else
             std::memcpy(padded + 16, p, n);
-        b = bytes8::Load16(padded + n);
+        d = bytes8::DigitValues(bytes8::Load16(padded + n));
     }
-    const uint32_t points = bytes8::BitsEqualTo(b, '.');
+    const uint32_t points = bytes8::BitsEqualTo(d, char('.' - '0'));
     if (points == 0) return false;
     const unsigned point = unsigned(std::countr_zero(points));
-    b = bytes8::DropByte(b, point);
-    if (bytes8::DigitBits(b) != 0xffff) return false;  // another point, or no digit
-    const uint64_t digits = bytes8::DigitsValue(b);
+    d = bytes8::DropByte(d, point, 0);
+    if (bytes8::BitsBelow(d, 10) != 0xffff) return false;  // another point, or no digit
+    const uint64_t digits = bytes8::ValuesNumber(d);
     if (digits == 0) {
         value = 0.0;  // rewritten as "0", without its sign
         return true;

@@ -66,15 +66,27 @@ TEST(Bytes8Test, SixteenByteMasksAndDigits) {
         if (digits == 0xffff) {
             EXPECT_EQ(DigitsValue(words), value);
             EXPECT_EQ(DigitsValue(block), value);
+            EXPECT_EQ(ValuesNumber(DigitValues(words)), value);
+            EXPECT_EQ(ValuesNumber(DigitValues(block)), value);
         }
+        std::string less = bytes;
+        for (char& c : less) c = char(c - '0');
+        EXPECT_EQ(Bytes(DigitValues(words)), less);
+        EXPECT_EQ(Bytes(DigitValues(block)), less);
         for (unsigned k = 0; k <= 16; ++k) {
             const std::string last = std::string(16 - k, '0') + bytes.substr(16 - k);
             EXPECT_EQ(Bytes(LastBytes(words, k)), last) << k;
             EXPECT_EQ(Bytes(LastBytes(block, k)), last) << k;
+            const std::string lastZero = std::string(16 - k, '\0') + bytes.substr(16 - k);
+            EXPECT_EQ(Bytes(LastBytes(words, k, 0)), lastZero) << k;
+            EXPECT_EQ(Bytes(LastBytes(block, k, 0)), lastZero) << k;
             if (k == 16) continue;
             const std::string dropped = "0" + bytes.substr(0, k) + bytes.substr(k + 1);
             EXPECT_EQ(Bytes(DropByte(words, k)), dropped) << k;
             EXPECT_EQ(Bytes(DropByte(block, k)), dropped) << k;
+            const std::string droppedZero = std::string(1, '\0') + bytes.substr(0, k) + bytes.substr(k + 1);
+            EXPECT_EQ(Bytes(DropByte(words, k, 0)), droppedZero) << k;
+            EXPECT_EQ(Bytes(DropByte(block, k, 0)), droppedZero) << k;
         }
     }
 }
