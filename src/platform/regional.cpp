@@ -33,7 +33,8 @@ const RegionalSymbols& Regional() {
 
 void SetRegional(const RegionalSymbols& symbols) {
     Current() = symbols;
-    ++regional_detail::generation;
+    // Never 0, which a reader that has taken no symbol yet holds.
+    if (++regional_detail::generation == 0) regional_detail::generation = 1;
 }
 
 RegionalSymbols RegionalFromLocale(const std::string& decimal, const std::string& grouping,
