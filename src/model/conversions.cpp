@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -614,7 +615,8 @@ template <bool keepText>
 // The words of one block of the line at `at`: each begins where a byte of a word follows
 // none, ends where a byte of none follows one. carry is 1 when the block before ended inside
 // a word, pointCarry when that word holds a point; both are handed on to the next block.
-template <bool keepText, bool read>
+// single: the line's only block (at 0, nothing carried in).
+template <bool keepText, bool read, bool single>
 [[gnu::always_inline]] inline void LineWords::SpanBlock(uint64_t bits, uint64_t pointMarks, std::size_t at,
                                                         uint64_t& carry, uint64_t& pointCarry, int32_t& count,
                                                         int32_t& ended) {
@@ -623,8 +625,10 @@ template <bool keepText, bool read>
     Kind* const kinds = kinds_.data();
     const uint64_t follows = bits << 1 | carry;  // the bytes after a byte of a word
     carry = bits >> 63;
-    for (uint64_t begins = bits & ~follows; begins != 0; begins &= begins - 1)
-        starts[count++] = uint32_t(at) + uint32_t(std::countr_zero(begins));
+    if (!single) {
+        for (uint64_t begins = bits & ~follows; begins != 0; begins &= begins - 1)
+            starts[count++] = uint32_t(at) + uint32_t(std::countr_zero(begins));
+    }
     // The points added to the word bytes carry from each point through the rest of its word
     // into the separator after it (as one long sum over the blocks): the words that hold a
     // point are the ones whose end that sum sets.
@@ -637,6 +641,25 @@ template <bool keepText, bool read>
         pointed = sum & ~bits;
     }
     static_assert(kAsIs == 0 && kPoint == 1);
+    if (single) {
+        // The only block, from the line's start: its word edges alternate, a start first. A
+        // word that runs to the block's end has no end here (carry).
+        for (uint64_t edges = bits ^ follows; edges != 0;) {
+            const uint32_t start = uint32_t(std::countr_zero(edges));
+            edges &= edges - 1;
+            const std::size_t k = std::size_t(count++);
+            starts[k] = start;
+            if (edges == 0) break;
+            const unsigned place = unsigned(std::countr_zero(edges));
+            edges &= edges - 1;
+            ends[k] = place;
+            const uint32_t point = keepText ? 0 : uint32_t(pointed >> place) & 1;
+            kinds[k] = Kind(point);
+            if (read && point != 0) ReadPoint(k, start, place);
+        }
+        ended = count - int32_t(carry);
+        return;
+    }
     for (uint64_t stops = ~bits & follows; stops != 0; stops &= stops - 1) {
         const unsigned place = unsigned(std::countr_zero(stops));
         const uint32_t end = uint32_t(at) + place;
@@ -664,7 +687,7 @@ template <bool keepText, bool read>
     uint64_t carry = 0, pointCarry = 0;
     std::size_t semicolon = size;
     // The block at `at`; true when it is the last that holds words.
-    auto block = [&](std::size_t at) __attribute__((always_inline)) {
+    auto block = [&](std::size_t at, auto single) __attribute__((always_inline)) {
         // At most 32 words start in a block.
         if (room_ < count + 32) MakeRoom(count);
         const std::size_t n = size - at;
@@ -677,15 +700,16 @@ template <bool keepText, bool read>
             bits &= ~(~uint64_t(0) << q);
             last = true;
         }
-        SpanBlock<keepText, read>(bits, m.points, at, carry, pointCarry, count, ended);
+        SpanBlock<keepText, read, decltype(single)::value>(bits, m.points, at, carry, pointCarry, count,
+                                                           ended);
         return last;
     };
     // Most lines are one block: read without the steps between blocks.
     if (size <= 64) {
-        if (size != 0) block(0);
+        if (size != 0) block(0, std::true_type());
     } else {
         for (std::size_t at = 0; at < size; at += 64)
-            if (block(at)) break;
+            if (block(at, std::false_type())) break;
     }
     if (carry != 0) {
         // The last word runs to the end of the line.

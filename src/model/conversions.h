@@ -194,7 +194,7 @@ private:
     // or a rewritten word), else marked kPoint. Inline in conversions.cpp, their only user.
     template <bool keepText, bool read>
     inline void SplitSpans(std::string_view line);
-    template <bool keepText, bool read>
+    template <bool keepText, bool read, bool single>
     inline void SpanBlock(uint64_t bits, uint64_t pointMarks, std::size_t at, uint64_t& carry,
                           uint64_t& pointCarry, int32_t& count, int32_t& ended);
     // Room in the arrays for more than count words, in the steps they have always grown by.
