@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -51,51 +52,69 @@ bool WordHasHead(std::string_view word, std::string_view head) {
 
 namespace {
 
-// The place of the first CR or LF from i on (n when there is none). Sixteen bytes are
-// passed at a time while none of them lies below 0x0E (nor above 0x8D, rare in these files);
-// such a byte (a zero byte, a tab, a line end, a letter with a mark) is then looked at
-// alone. A zero byte met on the way is noted.
-std::size_t LineEndFrom(const char* data, std::size_t i, std::size_t n, bool& zero) {
-    const char* p = data + i;
-    const char* const end = data + n;
-    for (;;) {
-        if (end - p >= 16) {
-            const uint64_t a = bytes8::BytesBelowOrHigh(bytes8::Load8(p), '\r' + 1);
-            const uint64_t b = bytes8::BytesBelowOrHigh(bytes8::Load8(p + 8), '\r' + 1);
-            if ((a | b) == 0) {
-                p += 16;
-                continue;
-            }
-            p += a != 0 ? bytes8::FirstFlagged(a) : 8 + bytes8::FirstFlagged(b);
-        } else if (p >= end) {
-            return n;
-        }
-        const char c = *p;
-        if (c == '\n' || c == '\r') return std::size_t(p - data);
-        zero |= c == '\0';
-        ++p;
-    }
+// The bytes below 0x0E (zero bytes, tabs, line ends and a few others) among the 64 bytes at
+// p, as a bit mask: bit k for byte k.
+[[gnu::always_inline]] inline uint64_t ControlBits(const char* p) {
+    return uint64_t(bytes8::BitsBelow(bytes8::Load16(p), '\r' + 1)) |
+           uint64_t(bytes8::BitsBelow(bytes8::Load16(p + 16), '\r' + 1)) << 16 |
+           uint64_t(bytes8::BitsBelow(bytes8::Load16(p + 32), '\r' + 1)) << 32 |
+           uint64_t(bytes8::BitsBelow(bytes8::Load16(p + 48), '\r' + 1)) << 48;
 }
 
-// The lines of the text in one pass: CR LF, LF and a lone CR each end a line. zero tells
-// whether the text holds a zero byte, longest the length of its longest line.
+// The lines of the text in one pass over blocks of 64 bytes, each sieved at once for the
+// few bytes that may end a line or be a zero byte, which are then looked at one by one: CR
+// LF, LF and a lone CR each end a line. zero tells whether the text holds a zero byte,
+// longest the length of its longest line.
 void SplitLineViews(std::string_view text, std::vector<std::string_view>& lines, bool& zero,
                     std::size_t& longest) {
     const char* const data = text.data();
     const std::size_t n = text.size();
-    zero = false;
-    longest = 0;
     lines.clear();
     // Room for lines of 32 characters or more; shorter ones grow the vector as usual.
     lines.reserve(n / 32 + 2);
-    std::size_t start = 0;
-    while (start < n) {
-        const std::size_t end = LineEndFrom(data, start, n, zero);
-        lines.emplace_back(data + start, end - start);
-        longest = std::max(longest, end - start);
-        start = end + 1;
-        if (end + 1 < n && data[end] == '\r' && data[end + 1] == '\n') ++start;
+    bool zeroSeen = false;
+    std::size_t start = 0, longestSeen = 0;
+    uint64_t passLf = 0;  // 1 when the block begins with the LF of a CR LF, read already
+    for (std::size_t at = 0; at < n; at += 64) {
+        uint64_t bits;
+        if (n - at >= 64) {
+            bits = ControlBits(data + at);
+        } else {
+            // The last bytes, then blanks that mark nothing.
+            char tail[64];
+            std::memset(tail, ' ', sizeof tail);
+            std::memcpy(tail, data + at, n - at);
+            bits = ControlBits(tail);
+        }
+        bits &= ~passLf;
+        passLf = 0;
+        for (; bits != 0; bits &= bits - 1) {
+            const unsigned place = unsigned(std::countr_zero(bits));
+            const std::size_t end = at + place;
+            const char c = data[end];
+            if (c != '\n' && c != '\r') {
+                zeroSeen |= c == '\0';
+                continue;
+            }
+            lines.emplace_back(data + start, end - start);
+            longestSeen = std::max(longestSeen, end - start);
+            start = end + 1;
+            if (c == '\r' && start < n && data[start] == '\n') {
+                // The LF is the next byte marked, here or at the start of the next block.
+                ++start;
+                if (place == 63)
+                    passLf = 1;
+                else
+                    bits &= bits - 1;
+            }
+        }
     }
+    if (start < n) {
+        lines.emplace_back(data + start, n - start);
+        longestSeen = std::max(longestSeen, n - start);
+    }
+    zero = zeroSeen;
+    longest = longestSeen;
 }
 
 }  // namespace

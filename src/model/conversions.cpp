@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -502,16 +503,17 @@ bool ReadPointDigits(std::string_view word, PointDigits& d) {
 // divided once by the power of ten of its decimals give the value PointDigitsValue gives (the
 // same quotient of numbers held exactly, rounded once). False for any other word. The word
 // runs from start to end in the line, whose first `size` bytes may be read.
-bool ShortPointValue(const char* line, std::size_t size, std::size_t start, std::size_t end, double& value) {
+[[gnu::always_inline]] inline bool ShortPointValue(const char* line, std::size_t size, std::size_t start,
+                                                   std::size_t end, double& value) {
     const char* p = line + start;
     const bool negative = *p == '-';
     if (*p == '+' || *p == '-') ++p;
     const std::size_t n = std::size_t(line + end - p);
     if (n > 16) return false;
-    // The word's last sixteen bytes, '0' before it.
-    bytes8::Block16 b;
+    // The digit values of the word's last sixteen bytes, zeros before it.
+    bytes8::Block16 d;
     if (end >= 16) {
-        b = bytes8::LastBytes(bytes8::Load16(line + end - 16), unsigned(n));
+        d = bytes8::LastBytes(bytes8::DigitValues(bytes8::Load16(line + end - 16)), unsigned(n), 0);
     } else {
         char padded[32];
         std::memset(padded, '0', 16);
@@ -519,23 +521,25 @@ bool ShortPointValue(const char* line, std::size_t size, std::size_t start, std:
             std::memcpy(padded + 16, p, 16);
         else
             std::memcpy(padded + 16, p, n);
-        b = bytes8::Load16(padded + n);
+        d = bytes8::DigitValues(bytes8::Load16(padded + n));
     }
-    const uint32_t points = bytes8::BitsEqualTo(b, '.');
+    const uint32_t points = bytes8::BitsEqualTo(d, char('.' - '0'));
     if (points == 0) return false;
     const unsigned point = unsigned(std::countr_zero(points));
-    b = bytes8::DropByte(b, point);
-    if (bytes8::DigitBits(b) != 0xffff) return false;  // another point, or no digit
-    const uint64_t digits = bytes8::DigitsValue(b);
+    d = bytes8::DropByte(d, point, 0);
+    if (bytes8::BitsBelow(d, 10) != 0xffff) return false;  // another point, or no digit
+    const uint64_t digits = bytes8::ValuesNumber(d);
     if (digits == 0) {
         value = 0.0;  // rewritten as "0", without its sign
         return true;
     }
     const unsigned decimals = 15 - point;
-    static constexpr uint64_t kTenThousandths[] = {
-        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
-    if (decimals > 4 && digits < kTenThousandths[decimals - 4]) return false;  // below 1E-4
-    const double v = double(digits) / kPowersOfTen[decimals];
+    // By decimals: the least digits that make 1E-4 or more.
+    static constexpr uint64_t kLeastDigits[] = {
+        0,     0,      0,       0,        0,         10,         100,         1000,
+        10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
+    if (digits < kLeastDigits[decimals]) return false;
+    const double v = double(int64_t(digits)) / kPowersOfTen[decimals];
     value = negative ? -v : v;
     return true;
 }
@@ -606,19 +610,69 @@ template <bool keepText>
     return m;
 }
 
-// The length of the text without its trailing blanks.
-std::size_t WithoutTrailingBlanks(const char* p, std::size_t n) {
-    for (; n >= 16; n -= 16) {
-        const uint32_t others = ~bytes8::BitsEqualTo(bytes8::Load16(p + n - 16), ' ') & 0xffffu;
-        if (others != 0) return n - 16 + std::size_t(std::bit_width(others));
-    }
-    while (n > 0 && p[n - 1] == ' ') --n;
-    return n;
-}
-
 }  // namespace
 
-[[gnu::always_inline]] inline void LineWords::SplitSpans(std::string_view line, bool keepText) {
+// The words of one block of the line at `at`: each begins where a byte of a word follows
+// none, ends where a byte of none follows one. carry is 1 when the block before ended inside
+// a word, pointCarry when that word holds a point; both are handed on to the next block.
+// single: the line's only block (at 0, nothing carried in).
+template <bool keepText, bool read, bool single>
+[[gnu::always_inline]] inline void LineWords::SpanBlock(uint64_t bits, uint64_t pointMarks, std::size_t at,
+                                                        uint64_t& carry, uint64_t& pointCarry, int32_t& count,
+                                                        int32_t& ended) {
+    uint32_t* const starts = starts_.data();
+    uint32_t* const ends = ends_.data();
+    Kind* const kinds = kinds_.data();
+    const uint64_t follows = bits << 1 | carry;  // the bytes after a byte of a word
+    carry = bits >> 63;
+    if (!single) {
+        for (uint64_t begins = bits & ~follows; begins != 0; begins &= begins - 1)
+            starts[count++] = uint32_t(at) + uint32_t(std::countr_zero(begins));
+    }
+    // The points added to the word bytes carry from each point through the rest of its word
+    // into the separator after it (as one long sum over the blocks): the words that hold a
+    // point are the ones whose end that sum sets.
+    uint64_t pointed = 0;
+    if (!keepText) {
+        uint64_t sum = 0;
+        const bool over = __builtin_add_overflow(bits, pointMarks & bits, &sum);
+        const bool overCarry = __builtin_add_overflow(sum, pointCarry, &sum);
+        pointCarry = uint64_t(over | overCarry);
+        pointed = sum & ~bits;
+    }
+    static_assert(kAsIs == 0 && kPoint == 1);
+    if (single) {
+        // The only block, from the line's start: its word edges alternate, a start first. A
+        // word that runs to the block's end has no end here (carry).
+        for (uint64_t edges = bits ^ follows; edges != 0;) {
+            const uint32_t start = uint32_t(std::countr_zero(edges));
+            edges &= edges - 1;
+            const std::size_t k = std::size_t(count++);
+            starts[k] = start;
+            if (edges == 0) break;
+            const unsigned place = unsigned(std::countr_zero(edges));
+            edges &= edges - 1;
+            ends[k] = place;
+            const uint32_t point = keepText ? 0 : uint32_t(pointed >> place) & 1;
+            kinds[k] = Kind(point);
+            if (read && point != 0) ReadPoint(k, start, place);
+        }
+        ended = count - int32_t(carry);
+        return;
+    }
+    for (uint64_t stops = ~bits & follows; stops != 0; stops &= stops - 1) {
+        const unsigned place = unsigned(std::countr_zero(stops));
+        const uint32_t end = uint32_t(at) + place;
+        const std::size_t k = std::size_t(ended++);
+        ends[k] = end;
+        const uint32_t point = keepText ? 0 : uint32_t(pointed >> place) & 1;
+        kinds[k] = Kind(point);
+        if (read && point != 0) ReadPoint(k, starts[k], end);
+    }
+}
+
+template <bool keepText, bool read>
+[[gnu::always_inline]] inline void LineWords::SplitSpans(std::string_view line) {
     failed_ = kNoFailure;
     comment_ = {};
     line_ = line.data();
@@ -626,33 +680,18 @@ std::size_t WithoutTrailingBlanks(const char* p, std::size_t n) {
     // The line in blocks of 64 bytes, each marked at once; the words are the runs of bytes
     // that separate nothing, their starts and ends read from the block's bits. A word may go
     // on from one block into the next. Only the bytes before the first ";" hold words.
+    // Trailing blanks separate like any other, so the line is taken as it stands.
     const char* const data = line.data();
-    const std::size_t size = WithoutTrailingBlanks(data, line.size());
-    uint32_t* starts = starts_.data();
-    uint32_t* ends = ends_.data();
-    Kind* kinds = kinds_.data();
-    int32_t* points = points_.data();
-    int32_t count = 0, ended = 0, pointCount = 0;
-    uint64_t carry = 0;  // 1 when the block before ended inside a word
+    const std::size_t size = line.size();
+    int32_t count = 0, ended = 0;
+    uint64_t carry = 0, pointCarry = 0;
     std::size_t semicolon = size;
-    for (std::size_t at = 0; at < size; at += 64) {
+    // The block at `at`; true when it is the last that holds words.
+    auto block = [&](std::size_t at, auto single) __attribute__((always_inline)) {
         // At most 32 words start in a block.
-        if (starts_.size() < std::size_t(count) + 32) {
-            const std::size_t room = std::size_t(count) + 64 + std::size_t(count) / 2;
-            starts_.resize(room);
-            ends_.resize(room);
-            kinds_.resize(room);
-            points_.resize(room);
-            values_.resize(room);
-            textReady_.resize(room);
-            scratch_.resize(room);
-            starts = starts_.data();
-            ends = ends_.data();
-            kinds = kinds_.data();
-            points = points_.data();
-        }
+        if (room_ < count + 32) MakeRoom(count);
         const std::size_t n = size - at;
-        const LineMarks m = keepText ? MarkBlock<true>(data, size, at) : MarkBlock<false>(data, size, at);
+        const LineMarks m = MarkBlock<keepText>(data, size, at);
         uint64_t bits = n < 64 ? ~m.separators & ~(~uint64_t(0) << n) : ~m.separators;
         bool last = n <= 64;
         if (m.semicolons != 0) {
@@ -661,33 +700,25 @@ std::size_t WithoutTrailingBlanks(const char* p, std::size_t n) {
             bits &= ~(~uint64_t(0) << q);
             last = true;
         }
-        const uint64_t follows = bits << 1 | carry;  // the bytes after a byte of a word
-        carry = bits >> 63;
-        const int32_t before = count;
-        for (uint64_t begins = bits & ~follows; begins != 0; begins &= begins - 1) {
-            starts[count] = uint32_t(at) + uint32_t(std::countr_zero(begins));
-            kinds[count++] = kAsIs;
-        }
-        for (uint64_t stops = ~bits & follows; stops != 0; stops &= stops - 1)
-            ends[ended++] = uint32_t(at) + uint32_t(std::countr_zero(stops));
-        if (!keepText) {
-            // Each point marks the last word begun at or before it (the one from the block
-            // before when none begins here before it).
-            int32_t k = before - 1;
-            for (uint64_t marks = m.points & bits; marks != 0; marks &= marks - 1) {
-                const uint32_t place = uint32_t(at) + uint32_t(std::countr_zero(marks));
-                while (k + 1 < count && starts[k + 1] <= place) ++k;
-                if (kinds[k] == kAsIs) {
-                    kinds[k] = kPoint;
-                    points[pointCount++] = k;
-                }
-            }
-        }
-        if (last) break;
+        SpanBlock<keepText, read, decltype(single)::value>(bits, m.points, at, carry, pointCarry, count,
+                                                           ended);
+        return last;
+    };
+    // Most lines are one block: read without the steps between blocks.
+    if (size <= 64) {
+        if (size != 0) block(0, std::true_type());
+    } else {
+        for (std::size_t at = 0; at < size; at += 64)
+            if (block(at, std::false_type())) break;
     }
-    if (carry != 0) ends[ended] = uint32_t(size);
+    if (carry != 0) {
+        // The last word runs to the end of the line.
+        const std::size_t k = std::size_t(ended);
+        ends_[k] = uint32_t(size);
+        kinds_[k] = Kind(pointCarry);
+        if (read && pointCarry != 0) ReadPoint(k, starts_[k], uint32_t(size));
+    }
     count_ = count;
-    pointCount_ = pointCount;
     if (semicolon < size) {
         // The comment without its outer blanks, cut at a zero byte as the writers'
         // CleanString does, so a save keeps what was read.
@@ -696,62 +727,72 @@ std::size_t WithoutTrailingBlanks(const char* p, std::size_t n) {
         while (from < to && *from == ' ') ++from;
         if (from < to) {
             const void* nul = std::memchr(from, 0, std::size_t(to - from));
-            if (nul != nullptr) {
-                to = static_cast<const char*>(nul);
-                while (to > from && to[-1] == ' ') --to;
-            }
+            if (nul != nullptr) to = static_cast<const char*>(nul);
+            while (to > from && to[-1] == ' ') --to;
         }
         comment_ = std::string_view(from, std::size_t(to - from));
     }
 }
 
-void LineWords::Split(std::string_view line, bool keepText) {
-    SplitSpans(line, keepText);
-    if (pointCount_ == 0) return;
-    // The symbol as it is when the line is read, as SplitLine's rewritten text has it.
-    const std::string& decimal = Regional().decimal;
-    if (decimal_.size() != decimal.size() ||
-        (decimal.size() == 1 ? decimal_[0] != decimal[0] : decimal_ != decimal))
-        decimal_ = decimal;
-    pointValues_ = decimal_.size() == 1 && !IsDigit(decimal_[0]);
-    const bool shortDecimal = decimal_.size() <= 8;
-    const uint32_t* const starts = starts_.data();
-    const uint32_t* const ends = ends_.data();
-    const int32_t* const points = points_.data();
-    Kind* const kinds = kinds_.data();
-    double* const values = values_.data();
-    uint8_t* const ready = textReady_.data();
-    const int32_t pointCount = pointCount_;
-    for (int32_t p = 0; p < pointCount; ++p) {
-        const std::size_t k = std::size_t(points[p]);
-        ready[k] = false;
-        if (shortDecimal && ShortPointValue(line_, lineSize_, starts[k], ends[k], values[k])) {
-            kinds[k] = kPointDecimal;
-            continue;
-        }
-        const std::string_view word = Raw(k);
-        PointDigits digits;
-        if (ReadPointDigits(word, digits) && (digits.mantissa == 0 || shortDecimal)) {
-            kinds[k] = kPointDecimal;
-            values[k] = PointDigitsValue(digits);
-            continue;
-        }
-        // The rare word beyond the short way: rewritten now, as SplitLine does.
-        kinds[k] = kRewritten;
-        try {
-            scratch_[k] = RegionalNumberText(Val(word));
-        } catch (const std::overflow_error&) {
-            failed_ = int32_t(k) + 1;
-            return;
-        }
+void LineWords::MakeRoom(int32_t count) {
+    const std::size_t room = std::size_t(count) + 64 + std::size_t(count) / 2;
+    starts_.resize(room);
+    ends_.resize(room);
+    kinds_.resize(room);
+    values_.resize(room);
+    scratch_.resize(room);
+    room_ = int32_t(room);
+}
+
+[[gnu::always_inline]] inline void LineWords::ReadPoint(std::size_t k, uint32_t start, uint32_t end) {
+    if (shortDecimal_ && ShortPointValue(line_, lineSize_, start, end, values_[k])) {
+        kinds_[k] = kPointDecimal;
+        return;
     }
+    ReadOtherPoint(k);
+}
+
+void LineWords::ReadOtherPoint(std::size_t k) {
+    // Nothing after a word that could not be rewritten is read, as SplitLine stops there.
+    if (failed_ != kNoFailure) return;
+    const std::string_view word = Raw(k);
+    PointDigits digits;
+    if (ReadPointDigits(word, digits) && (digits.mantissa == 0 || shortDecimal_)) {
+        kinds_[k] = kPointDecimal;
+        values_[k] = PointDigitsValue(digits);
+        return;
+    }
+    // The rare word beyond the short way: rewritten now, as SplitLine does.
+    kinds_[k] = kRewritten;
+    try {
+        scratch_[k] = RegionalNumberText(Val(word));
+    } catch (const std::overflow_error&) {
+        failed_ = int32_t(k) + 1;
+    }
+}
+
+void LineWords::TakeDecimalSymbol() {
+    // The symbol as it is when the line is read, as SplitLine's rewritten text has it.
+    decimal_ = Regional().decimal;
+    pointValues_ = decimal_.size() == 1 && !IsDigit(decimal_[0]);
+    shortDecimal_ = decimal_.size() <= 8;
+    generation_ = RegionalGeneration();
+}
+
+void LineWords::Split(std::string_view line, bool keepText) {
+    if (keepText) {
+        SplitSpans<true, false>(line);  // no word is read as a number
+        return;
+    }
+    if (generation_ != RegionalGeneration()) TakeDecimalSymbol();
+    SplitSpans<false, true>(line);
 }
 
 std::string_view LineWords::RewrittenText(std::size_t k) const {
     std::string& text = scratch_[k];
-    if (kinds_[k] == kPointDecimal && !textReady_[k]) {
+    if (kinds_[k] == kPointDecimal) {
         PlainDecimalText(Raw(k), decimal_, text);
-        textReady_[k] = true;
+        kinds_[k] = kPointDecimalText;
     }
     return text;
 }
@@ -773,7 +814,10 @@ void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count
     thread_local std::string text;
     thread_local LineWords split;
     text.assign(line);
-    split.SplitSpans(text, keepText);
+    if (keepText)
+        split.SplitSpans<true, false>(text);
+    else
+        split.SplitSpans<false, false>(text);
     comment.assign(split.Comment());
     count = split.Count();
     const int32_t bound = WordArrayBound(count);

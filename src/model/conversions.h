@@ -172,7 +172,7 @@ public:
     bool Number(int32_t i, double& value) const {
         if (!Held(i)) return false;
         const std::size_t k = std::size_t(i - 1);
-        if (kinds_[k] == kPointDecimal && pointValues_) {
+        if ((kinds_[k] == kPointDecimal || kinds_[k] == kPointDecimalText) && pointValues_) {
             value = values_[k];
             return true;
         }
@@ -183,16 +183,27 @@ public:
 private:
     friend void SplitLine(std::string_view, VArray<std::string>&, int32_t&, std::string&, bool);
     // kPoint: holds a point (and is not kept as text), not yet read; Split makes it a point
-    // decimal or a rewritten word.
-    enum Kind : uint8_t { kAsIs, kPoint, kPointDecimal, kRewritten };
+    // decimal (kPointDecimalText once its text has been made) or a rewritten word.
+    enum Kind : uint8_t { kAsIs, kPoint, kPointDecimal, kPointDecimalText, kRewritten };
     bool Held(int32_t i) const { return i >= 1 && i <= count_ && i < failed_; }
     // Word k (0-based) as it stands in the line.
     std::string_view Raw(std::size_t k) const {
         return {line_ + starts_[k], std::size_t(ends_[k] - starts_[k])};
     }
-    // The words as spans, each holding a point marked kPoint (and listed); nothing read yet.
-    // Inline in conversions.cpp, its only user.
-    inline void SplitSpans(std::string_view line, bool keepText);
+    // The words as spans. A word holding a point is read at once when `read` (a point decimal
+    // or a rewritten word), else marked kPoint. Inline in conversions.cpp, their only user.
+    template <bool keepText, bool read>
+    inline void SplitSpans(std::string_view line);
+    template <bool keepText, bool read, bool single>
+    inline void SpanBlock(uint64_t bits, uint64_t pointMarks, std::size_t at, uint64_t& carry,
+                          uint64_t& pointCarry, int32_t& count, int32_t& ended);
+    // Room in the arrays for more than count words, in the steps they have always grown by.
+    void MakeRoom(int32_t count);
+    // Word k, from start to end in the line, holds a point: read as SplitLine reads it.
+    inline void ReadPoint(std::size_t k, uint32_t start, uint32_t end);
+    void ReadOtherPoint(std::size_t k);
+    // The decimal symbol taken again when the regional symbols have changed.
+    void TakeDecimalSymbol();
     std::string_view RewrittenText(std::size_t k) const;
     // "[-]digits" of at most 15 digits reads as that whole number under any symbols: digits
     // come before any symbol in the regional parse. In line: most number words are such.
@@ -214,22 +225,22 @@ private:
     bool OtherNumber(std::size_t k, double& value) const;
 
     // Word k runs from starts_[k] to ends_[k] in the line. The arrays keep their room from
-    // line to line; only the first count_ words and pointCount_ points are the line's.
+    // line to line; only the first count_ words are the line's.
     const char* line_ = nullptr;
     std::size_t lineSize_ = 0;
     std::vector<uint32_t> starts_, ends_;
-    std::vector<Kind> kinds_;
-    std::vector<int32_t> points_;               // the words marked kPoint, 0-based
+    mutable std::vector<Kind> kinds_;
     std::vector<double> values_;                // a point decimal's value
-    mutable std::vector<uint8_t> textReady_;    // a point decimal's text is in its scratch string
     mutable std::vector<std::string> scratch_;  // rewritten text, by word
     int32_t count_ = 0;
-    int32_t pointCount_ = 0;
+    int32_t room_ = 0;  // the arrays' length
     static constexpr int32_t kNoFailure = 0x7fffffff;
     int32_t failed_ = kNoFailure;  // the first word that could not be rewritten
     std::string_view comment_;
-    bool pointValues_ = false;  // point decimals read straight from their digits
-    std::string decimal_;       // the decimal symbol when the line was split
+    bool pointValues_ = false;   // point decimals read straight from their digits
+    bool shortDecimal_ = false;  // point words may be read sixteen bytes at a time
+    uint32_t generation_ = 0;    // of the regional symbols decimal_ was taken from
+    std::string decimal_;        // the decimal symbol when the line was split
 };
 
 // Splits a trailing comment: with a ";" that is not the last character, comment gets the

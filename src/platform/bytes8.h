@@ -92,20 +92,37 @@ inline uint64_t DigitFlags(uint64_t w) {
     auto below = [w](uint8_t n) { return ~((w | kHighs) - kOnes * n) & ~w & kHighs; };
     return below('9' + 1) & ~below('0');
 }
+// Bytes below c, for c up to 0x80.
+inline uint32_t BitsBelow(Words16 b, char c) {
+    auto below = [c](uint64_t w) { return ~(((w & ~kHighs) + kOnes * uint8_t(0x80 - c)) | w) & kHighs; };
+    return FlagBits(below(b.low)) | FlagBits(below(b.high)) << 8;
+}
 inline uint32_t DigitBits(Words16 b) {
     return FlagBits(DigitFlags(b.low)) | FlagBits(DigitFlags(b.high)) << 8;
 }
-// Eight digit bytes (the first the most significant) as a number.
-inline uint64_t EightDigitsValue(uint64_t w) {
-    w -= kOnes * '0';
+// Each byte less '0' (a digit becomes its value, 0 to 9), byte by byte.
+inline Words16 DigitValues(Words16 b) {
+    auto less = [](uint64_t w) { return ((w | kHighs) - kOnes * '0') ^ ((w ^ ~(kOnes * '0')) & kHighs); };
+    return {less(b.low), less(b.high)};
+}
+// Eight digit values (the first the most significant) as a number.
+inline uint64_t EightValuesNumber(uint64_t w) {
     w = w * 10 + (w >> 8);
     w = (((w & 0x000000ff000000ffull) * 0x000f424000000064ull) +
          (((w >> 16) & 0x000000ff000000ffull) * 0x0000271000000001ull)) >>
         32;
     return uint32_t(w);
 }
+// Eight digit bytes (the first the most significant) as a number.
+inline uint64_t EightDigitsValue(uint64_t w) {
+    return EightValuesNumber(w - kOnes * '0');
+}
+// Sixteen digit values as a number.
+inline uint64_t ValuesNumber(Words16 d) {
+    return EightValuesNumber(d.low) * 100000000 + EightValuesNumber(d.high);
+}
 inline uint64_t DigitsValue(Words16 b) {
-    return EightDigitsValue(b.low) * 100000000 + EightDigitsValue(b.high);
+    return ValuesNumber(DigitValues(b));
 }
 
 // For the masks of DropByte and LastBytes: 0xff where a byte is taken from the first block.
@@ -115,14 +132,14 @@ alignas(16) inline constexpr char kByteMasks[48] = {
 inline Words16 Select(Words16 mask, Words16 a, Words16 b) {
     return {(a.low & mask.low) | (b.low & ~mask.low), (a.high & mask.high) | (b.high & ~mask.high)};
 }
-// Byte k (0 to 15) taken out: the bytes below it move up one place and byte 0 becomes '0'.
-inline Words16 DropByte(Words16 b, unsigned k) {
-    const Words16 up = {b.low << 8 | uint8_t('0'), b.high << 8 | b.low >> 56};
+// Byte k (0 to 15) taken out: the bytes below it move up one place and byte 0 becomes fill.
+inline Words16 DropByte(Words16 b, unsigned k, char fill = '0') {
+    const Words16 up = {b.low << 8 | uint8_t(fill), b.high << 8 | b.low >> 56};
     return Select(LoadWords16(kByteMasks + 15 - k), up, b);
 }
-// The last n bytes (0 to 16) kept, the ones before them made '0'.
-inline Words16 LastBytes(Words16 b, unsigned n) {
-    return Select(LoadWords16(kByteMasks + 16 + n), b, {kOnes * '0', kOnes * '0'});
+// The last n bytes (0 to 16) kept, the ones before them made fill.
+inline Words16 LastBytes(Words16 b, unsigned n, char fill = '0') {
+    return Select(LoadWords16(kByteMasks + 16 + n), b, {kOnes * uint8_t(fill), kOnes * uint8_t(fill)});
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -134,12 +151,18 @@ template <class... C>
 uint32_t BitsEqualTo(Block16 b, C... c) {
     return uint32_t(_mm_movemask_epi8((_mm_cmpeq_epi8(b, _mm_set1_epi8(c)) | ...)));
 }
+inline uint32_t BitsBelow(Block16 b, char c) {
+    return uint32_t(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(b, _mm_set1_epi8(char(c - 1))), _mm_setzero_si128())));
+}
 inline uint32_t DigitBits(Block16 b) {
     const __m128i d = _mm_sub_epi8(b, _mm_set1_epi8('0'));
     return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
 }
-inline uint64_t DigitsValue(Block16 b) {
-    const __m128i d = _mm_sub_epi8(b, _mm_set1_epi8('0'));
+inline Block16 DigitValues(Block16 b) {
+    return _mm_sub_epi8(b, _mm_set1_epi8('0'));
+}
+inline uint64_t ValuesNumber(Block16 d) {
     // Pairs of digits in 16-bit lanes, fours in 32-bit lanes, eights in 64-bit lanes.
     const __m128i pairs = _mm_add_epi16(
         _mm_mullo_epi16(_mm_and_si128(d, _mm_set1_epi16(0xff)), _mm_set1_epi16(10)), _mm_srli_epi16(d, 8));
@@ -149,15 +172,20 @@ inline uint64_t DigitsValue(Block16 b) {
     return uint64_t(_mm_cvtsi128_si64(eights)) * 100000000 +
            uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(eights, eights)));
 }
+inline uint64_t DigitsValue(Block16 b) {
+    return ValuesNumber(DigitValues(b));
+}
 inline Block16 Select(Block16 mask, Block16 a, Block16 b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
-inline Block16 DropByte(Block16 b, unsigned k) {
-    const __m128i up = _mm_or_si128(_mm_slli_si128(b, 1), _mm_cvtsi32_si128('0'));
+inline Block16 DropByte(Block16 b, unsigned k, char fill = '0') {
+    const __m128i shifted = _mm_slli_si128(b, 1);
+    const __m128i up = fill == 0 ? shifted : _mm_or_si128(shifted, _mm_cvtsi32_si128(uint8_t(fill)));
     return Select(Load16(kByteMasks + 15 - k), up, b);
 }
-inline Block16 LastBytes(Block16 b, unsigned n) {
-    return Select(Load16(kByteMasks + 16 + n), b, _mm_set1_epi8('0'));
+inline Block16 LastBytes(Block16 b, unsigned n, char fill = '0') {
+    const __m128i mask = Load16(kByteMasks + 16 + n);
+    return fill == 0 ? _mm_and_si128(mask, b) : Select(mask, b, _mm_set1_epi8(fill));
 }
 #else
 using Block16 = Words16;

@@ -23,12 +23,18 @@ RegionalSymbols& Current() {
 }
 }  // namespace
 
+namespace regional_detail {
+uint32_t generation = 1;
+}
+
 const RegionalSymbols& Regional() {
     return Current();
 }
 
 void SetRegional(const RegionalSymbols& symbols) {
     Current() = symbols;
+    // Never 0, which a reader that has taken no symbol yet holds.
+    if (++regional_detail::generation == 0) regional_detail::generation = 1;
 }
 
 RegionalSymbols RegionalFromLocale(const std::string& decimal, const std::string& grouping,
@@ -59,7 +65,7 @@ void LoadRegionalFromSystem() {
                                      text(conv->mon_decimal_point), text(conv->mon_thousands_sep), symbols);
     }
     std::setlocale(LC_ALL, saved.c_str());
-    Current() = symbols;
+    SetRegional(symbols);
 }
 
 }  // namespace pelmo

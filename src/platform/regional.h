@@ -1,6 +1,7 @@
 #pragma once
 // The regional number symbols. Read from the C locale services at start-up; a test sets
 // "." or "," itself so that number text can be checked under both.
+#include <cstdint>
 #include <string>
 
 namespace pelmo {
@@ -12,6 +13,14 @@ struct RegionalSymbols {
 };
 const RegionalSymbols& Regional();
 void SetRegional(const RegionalSymbols& symbols);
+// Changes whenever the symbols are set, so that a reader holding a copy of one can tell
+// cheaply whether it still holds.
+namespace regional_detail {
+extern uint32_t generation;
+}
+inline uint32_t RegionalGeneration() {
+    return regional_detail::generation;
+}
 // Fills the symbols from the user's locale (setlocale(LC_ALL, "") then localeconv, through
 // RegionalFromLocale). The C locale of the process is restored.
 void LoadRegionalFromSystem();

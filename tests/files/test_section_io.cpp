@@ -83,6 +83,20 @@ TEST(SectionIo, SplitsLikeAPlainReadingAtEveryPlace) {
     }
 }
 
+// Line ends just before, on and just after the edges of the 64-byte blocks the reader sieves
+// at a time, a CR LF split across an edge among them.
+TEST(SectionIo, SplitsLineEndsAtTheEdgesOfBlocks) {
+    for (std::size_t at : {62, 63, 64, 65, 126, 127, 128, 129})
+        for (std::string end : {"\r\n", "\r", "\n", "\n\r", "\r\r\n"})
+            for (bool more : {false, true}) {
+                const std::string text = std::string(at, 'x') + end + (more ? "yz" : "");
+                std::vector<std::string> expected{std::string(at, 'x')};
+                if (end == "\n\r" || end == "\r\r\n") expected.push_back("");
+                if (more) expected.push_back("yz");
+                EXPECT_EQ(SplitTextLines(text), expected) << ::testing::PrintToString(text);
+            }
+}
+
 TEST(SectionIo, ReadingAMissingFileGivesFileNotFound) {
     fs::path dir = MakeTempDir();
     std::vector<std::string> lines{"old"};

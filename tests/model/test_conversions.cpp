@@ -523,6 +523,38 @@ TEST_F(ConversionTest, LineWordsAtTheEdgesOfBlocks) {
     }
 }
 
+// Words with and without points that begin, hold their point or end just before, on and
+// just after the edges of the 64-byte blocks, with a word of either kind right after them.
+TEST_F(ConversionTest, LineWordsWithPointsAroundTheEdgesOfBlocks) {
+    const std::string words[] = {"1.5", "-.25", "12", "x.y.z", ".", "1" + std::string(70, '0') + ".5", "ab"};
+    for (std::size_t edge : {64, 128})
+        for (std::size_t end = edge - 4; end <= edge + 4; ++end)
+            for (const std::string& word : words)
+                for (const char* after : {"", " 2.5", " 7", ",3.", "; c"}) {
+                    if (word.size() > end) continue;
+                    const std::string line = std::string(end - word.size(), ' ') + word + after;
+                    ExpectThePlainRule(line, false);
+                    ExpectThePlainRule("z " + line.substr(2), false);
+                }
+}
+
+// One reader kept over a change of the regional symbols writes and reads its point words
+// with the symbol in force when each line is split.
+TEST_F(ConversionTest, LineWordsFollowAChangeOfTheSymbols) {
+    LineWords split;
+    const RegionalSymbols symbols[] = {PointSymbols(), CommaSymbols(), {"<>", " ", ",", "."}, PointSymbols()};
+    for (const RegionalSymbols& symbol : symbols) {
+        ScopedRegional r(symbol);
+        SCOPED_TRACE(symbol.decimal);
+        split.Split("N 12.5 .25");
+        EXPECT_EQ(split.Text(2), "12" + symbol.decimal + "5");
+        EXPECT_EQ(split.Text(3), "0" + symbol.decimal + "25");
+        double value = 0;
+        ASSERT_TRUE(split.Number(2, value));
+        EXPECT_EQ(value, 12.5);
+    }
+}
+
 // Regional numbers with grouping symbols and long digit strings read as before.
 TEST_F(ConversionTest, RegionalNumbersWithGroupingAndManyDigits) {
     const std::string many = std::string(150, '1') + "E-140";

@@ -8,10 +8,11 @@
 namespace pelmo::bytes8 {
 namespace {
 
-// Sixteen bytes of a mixed alphabet (digits, points, blanks, bytes above 0x7f), from a seed.
+// Sixteen bytes of a mixed alphabet (digits, points, blanks, control bytes, bytes above
+// 0x7f), from a seed.
 std::string Sample(uint32_t& seed) {
-    static const char alphabet[] = {'0', '1', '5', '9', '.',    ' ',    '\t', ',',
-                                    ';', '/', ':', 'a', '\xB0', '\xFF', '\0', '-'};
+    static const char alphabet[] = {'0', '1', '5',    '9',    '.',  ',', ';',  '/',  ':',
+                                    'a', '-', '\xB0', '\xFF', '\0', ' ', '\t', '\r', '\x0E'};
     std::string bytes;
     for (int k = 0; k < 16; ++k) {
         seed = seed * 1103515245u + 12345u;
@@ -43,13 +44,14 @@ TEST(Bytes8Test, SixteenByteMasksAndDigits) {
             for (char& c : bytes) c = char('0' + uint8_t(c) % 10);
         const Words16 words = LoadWords16(bytes.data());
         const Block16 block = Load16(bytes.data());
-        uint32_t separators = 0, points = 0, digits = 0;
+        uint32_t separators = 0, points = 0, digits = 0, controls = 0;
         uint64_t value = 0;
         for (int k = 0; k < 16; ++k) {
             const char c = bytes[std::size_t(k)];
             separators |= uint32_t(c == ' ' || c == '\t' || c == ',') << k;
             points |= uint32_t(c == '.') << k;
             digits |= uint32_t(c >= '0' && c <= '9') << k;
+            controls |= uint32_t(uint8_t(c) < 0x0E) << k;
             value = value * 10 + uint64_t(c - '0');
         }
         SCOPED_TRACE(n);
@@ -59,18 +61,32 @@ TEST(Bytes8Test, SixteenByteMasksAndDigits) {
         EXPECT_EQ(BitsEqualTo(block, '.'), points);
         EXPECT_EQ(DigitBits(words), digits);
         EXPECT_EQ(DigitBits(block), digits);
+        EXPECT_EQ(BitsBelow(words, 0x0E), controls);
+        EXPECT_EQ(BitsBelow(block, 0x0E), controls);
         if (digits == 0xffff) {
             EXPECT_EQ(DigitsValue(words), value);
             EXPECT_EQ(DigitsValue(block), value);
+            EXPECT_EQ(ValuesNumber(DigitValues(words)), value);
+            EXPECT_EQ(ValuesNumber(DigitValues(block)), value);
         }
+        std::string less = bytes;
+        for (char& c : less) c = char(c - '0');
+        EXPECT_EQ(Bytes(DigitValues(words)), less);
+        EXPECT_EQ(Bytes(DigitValues(block)), less);
         for (unsigned k = 0; k <= 16; ++k) {
             const std::string last = std::string(16 - k, '0') + bytes.substr(16 - k);
             EXPECT_EQ(Bytes(LastBytes(words, k)), last) << k;
             EXPECT_EQ(Bytes(LastBytes(block, k)), last) << k;
+            const std::string lastZero = std::string(16 - k, '\0') + bytes.substr(16 - k);
+            EXPECT_EQ(Bytes(LastBytes(words, k, 0)), lastZero) << k;
+            EXPECT_EQ(Bytes(LastBytes(block, k, 0)), lastZero) << k;
             if (k == 16) continue;
             const std::string dropped = "0" + bytes.substr(0, k) + bytes.substr(k + 1);
             EXPECT_EQ(Bytes(DropByte(words, k)), dropped) << k;
             EXPECT_EQ(Bytes(DropByte(block, k)), dropped) << k;
+            const std::string droppedZero = std::string(1, '\0') + bytes.substr(0, k) + bytes.substr(k + 1);
+            EXPECT_EQ(Bytes(DropByte(words, k, 0)), droppedZero) << k;
+            EXPECT_EQ(Bytes(DropByte(block, k, 0)), droppedZero) << k;
         }
     }
 }
