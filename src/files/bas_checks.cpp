@@ -5,6 +5,7 @@
 
 #include "files/section_io.h"
 #include "model/conversions.h"
+#include "platform/bytes8.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -36,9 +37,21 @@ bool NonZeroNumber(const Words& words, int32_t i, double* value = nullptr) {
     }
 }
 
+// EqualsNoCase(a, b), with the usual end names (8 to 16 ASCII bytes) compared in line.
+bool SameName(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;  // a case maps one byte to one byte
+    if (n < 8 || n > 16) return EqualsNoCase(a, b);
+    using namespace bytes8;
+    const uint64_t x0 = Load8(a.data()), y0 = Load8(b.data());
+    const uint64_t x1 = Load8(a.data() + n - 8), y1 = Load8(b.data() + n - 8);
+    if (((x0 | y0 | x1 | y1) & kHighs) != 0) return EqualsNoCase(a, b);
+    return UpperAscii8(x0) == UpperAscii8(y0) && UpperAscii8(x1) == UpperAscii8(y1);
+}
+
 template <class Words>
 bool SameEnds(const Words& words) {
-    return EqualsNoCase(words.Text(2), words.Text(3));
+    return SameName(words.Text(2), words.Text(3));
 }
 
 template <class Words>

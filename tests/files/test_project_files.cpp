@@ -751,6 +751,10 @@ TEST(BasChecks, FieldChecks) {
         {"P1 junction-1234567 JUNCTION-1234567 100 10 1", 1, 1, 1},
         {"P1 JUNCTION-1234567 JUNCTION-1234568 100 10 1", 0, 0, 1},
         {"P1 N\xC4" "CHSTER-1 N\xE4" "chster-1 100 10 1", 1, 1, 1},
+        {"P1 Abcdefgh aBCDEFGH 100 10 1", 1, 1, 1},  // eight and sixteen bytes: the edges of one word and two
+        {"P1 ABCDEFGHIJKLMNOP abcdefghijklmnop 100 10 1", 1, 1, 1},
+        {"P1 ABCDEFGHIJKLMNOP ABCDEFGHIJKLMNOQ 100 10 1", 0, 0, 1},
+        {"P1 QBCDEFGHIJKLMNOP ABCDEFGHIJKLMNOP 100 10 1", 0, 0, 1},
     };
     for (const Case& c : cases) {
         int32_t count = 0;
