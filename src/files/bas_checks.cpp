@@ -24,9 +24,10 @@ struct ArrayWords {
     bool Number(int32_t i, double& value) const { return ParseRegionalNumber(Text(i), value); }
 };
 
-// True when the word is a number other than 0 (its value in *value).
+// True when the word is a number other than 0 (its value in *value). In line: a pipe line
+// has three.
 template <class Words>
-bool NonZeroNumber(const Words& words, int32_t i, double* value = nullptr) {
+[[gnu::always_inline]] inline bool NonZeroNumber(const Words& words, int32_t i, double* value = nullptr) {
     double v = 0;
     try {
         const bool nonZero = words.Number(i, v) && v != 0;

@@ -92,7 +92,7 @@ private:
         currentNodeText_.assign(word);
         currentNode_ = currentNodeText_;
     }
-    bool IsHead() const { return count_ > 0 && W(1).find('[') != std::string_view::npos; }
+    bool IsHead() const { return count_ > 0 && WordHoldsBracket(W(1)); }
     std::string_view W(int32_t i) const { return i == 1 ? w1_ : words_.Text(i); }
     std::string_view Comment() const { return words_.Comment(); }
 

@@ -21,6 +21,7 @@ namespace {
 
 // Names are mostly ASCII and short: they are mapped eight bytes at a time. Each helper works
 // on bytes below 0x80 only, so that no byte carries into its neighbour.
+using bytes8::BytesOtherThan;
 using bytes8::kHighs;
 using bytes8::kOnes;
 using bytes8::Load4;
@@ -593,6 +594,18 @@ void AssignUpperName(std::string& out, std::string_view name) {
     if (!UpperAsciiInto<false>(out.data(), out.data(), out.size())) out = UCase(std::string(name));
 }
 
+void AssignUpperName(FixedString<16>& out, std::string_view name) {
+    const std::size_t n = name.size();
+    char buf[16];
+    if (n <= 16 && UpperAsciiInto<false>(buf, name.data(), n)) {
+        out = std::string_view(buf, n);
+        return;
+    }
+    std::string upper;
+    AssignUpperName(upper, name);
+    out = upper;
+}
+
 std::string IndexKey(std::string_view name) {
     std::string key;
     AssignKey(key, name);
@@ -709,8 +722,26 @@ void BuildLinkIndex() {
 }
 
 void BuildCoordIndex() {
+    const int32_t n = CoordRecordCount;
+    // Bounds checked once, as NamesUpTo does.
+    if (n > 0) {
+        (void)CoordRecords(1);
+        if (n > CoordRecords.UBound()) (void)CoordRecords(CoordRecords.UBound() + 1);
+    }
+    static_assert(decltype(CoordRecord::NodeName)::kWidth == 16);
+    const CoordRecord* const records = CoordRecords.Storage().data();
+    const int32_t lo = CoordRecords.LBound();
     BuildIndex(
-        CoordRecordCount, [](int32_t i) -> std::string_view { return CoordRecords(i).NodeName.str(); },
+        n,
+        [records, lo](int32_t i) -> std::string_view {
+            // The field's trailing blanks, most of it, passed over a word at a time.
+            const char* p = records[i - lo].NodeName.str().data();
+            const uint64_t last = BytesOtherThan(Load8(p + 8), ' '), first = BytesOtherThan(Load8(p), ' ');
+            const int size = last != 0    ? 16 - std::countl_zero(last) / 8
+                             : first != 0 ? 8 - std::countl_zero(first) / 8
+                                          : 0;
+            return std::string_view(p, std::size_t(size));
+        },
         kCoordIndex);
 }
 

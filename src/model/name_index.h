@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/fixed_string.h"
 #include "platform/varray.h"
 
 namespace pelmo {
@@ -55,6 +56,8 @@ std::string IndexKey(std::string_view name);
 std::string UpperName(const std::string& name);
 // The same written into out, its room kept.
 void AssignUpperName(std::string& out, std::string_view name);
+// The same stored into a name field (cut at its width), with no string made for the usual name.
+void AssignUpperName(FixedString<16>& out, std::string_view name);
 
 // AssignUpperName(out, name), then the look-up of out (SearchNodeIndex(out) ..), with the usual
 // name (up to 16 ASCII bytes, no outer blank) mapped once for both: for a reader that keeps

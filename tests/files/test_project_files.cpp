@@ -800,6 +800,21 @@ TEST(BasChecks, FieldChecks) {
     SetRegional({".", ",", ".", ","});
 }
 
+// Every length a word is looked at by, with a bracket at each place or none.
+TEST(BasChecks, WordHoldsBracketWhereverItStands) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+        const std::string plain(n, 'a');
+        EXPECT_FALSE(WordHoldsBracket(plain)) << n;
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string word = plain;
+            word[at] = '[';
+            EXPECT_TRUE(WordHoldsBracket(word)) << n << " at " << at;
+        }
+    }
+    // Bytes next to the bracket's code, and high ones, are no bracket.
+    EXPECT_FALSE(WordHoldsBracket("ZZZ\\]]]Z\xDB\x9B"));
+}
+
 TEST_F(ProjectFilesTest, LongLinkNameIsWarnedAndReadingGoesOn) {
     WriteBas({"[CONSUMPTION]", "J1 0", "J2 0", "[PIPES]", "ABCDEFGHIJKLMNOPQ J1 J2 100 10 .1", "[END]"});
     ASSERT_TRUE(Open());
