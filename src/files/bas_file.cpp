@@ -62,8 +62,8 @@ public:
 
 private:
     bool Next() {
-        if (pos_ >= lines_.size()) return false;
-        line_ = lines_[pos_++];
+        if (next_ == end_) return false;
+        line_ = *next_++;
         ++lineNo_;
         SetProgressValue(lineNo_, total_);
         return true;
@@ -126,7 +126,7 @@ private:
     void PlainLongTo(int32_t& target, int32_t i) { Plain(target, words_, i, ToLong); }
     // A whole number read with the safe conversion (blank or no number gives 0); one beyond an
     // Integer is a bad line of its own and gives 0.
-    int32_t SafeInteger(const LineWords& words, int32_t i) {
+    [[gnu::always_inline]] int32_t SafeInteger(const LineWords& words, int32_t i) {
         bool bad = false;
         int32_t result = 0;
         try {
@@ -152,7 +152,7 @@ private:
     void DropNode(int32_t n);
     int32_t AddLink();
     void DropLink(int32_t l);
-    void UpdateExtents(double x, double y, double ground);
+    inline void UpdateExtents(double x, double y, double ground);
     // Adds the link of the current line with its names and end nodes. 0 when an end node is
     // unknown: the problem has been raised and the link is not kept.
     int32_t StartLink(int32_t notFoundCode);
@@ -168,7 +168,9 @@ private:
     std::string fileName_;
     SectionText text_;
     std::vector<std::string_view>& lines_ = text_.lines;
-    std::size_t pos_ = 0;
+    // The lines not yet read (set once the file is read; the lines stay as they are).
+    const std::string_view* next_ = nullptr;
+    const std::string_view* end_ = nullptr;
     int32_t lineNo_ = 0;
     int32_t total_ = 0;
     std::string_view line_;
@@ -297,7 +299,7 @@ void BasReader::DropLink(int32_t l) {
     --LinkCount;
 }
 
-void BasReader::UpdateExtents(double x, double y, double ground) {
+inline void BasReader::UpdateExtents(double x, double y, double ground) {
     if (x < MapXMin) MapXMin = x;
     if (x > MapXMax) MapXMax = x;
     if (y < MapYMin) MapYMin = y;
@@ -710,6 +712,8 @@ int32_t BasReader::Read() {
             return kBasReadCancelledOther;
         }
         total_ = int32_t(lines_.size());
+        next_ = lines_.data();
+        end_ = next_ + lines_.size();
         // Each node and link has a line of its own: room for as many, made once, so that
         // the arrays grow in place.
         ReserveNodeArrays(total_);
