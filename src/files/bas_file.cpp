@@ -150,6 +150,11 @@ private:
     void IndexNodes();
     int32_t AddNode();
     void DropNode(int32_t n);
+    // Node n is kept, with the coordinates of record r.
+    void KeptAt(int32_t n, int32_t r) {
+        if (r != n) nodesFollowCoords_ = false;
+        lastCoord_ = r;
+    }
     int32_t AddLink();
     void DropLink(int32_t l);
     inline void UpdateExtents(double x, double y, double ground);
@@ -188,6 +193,9 @@ private:
     int32_t lastBlock_ = 0;
     bool showMessages_ = true;
     bool nodesIndexed_ = false;
+    // Each node kept so far was found at the coordinate record of its own number.
+    bool nodesFollowCoords_ = true;
+    int32_t lastCoord_ = 0;  // the record the last node kept was found at
     float groundMin_ = 1E20f, groundMax_ = -1E20f;
     float diameterMin_ = 1E20f, diameterMax_ = -1E20f;
     float roughMin_ = 1E20f, roughMax_ = -1E20f;
@@ -256,7 +264,14 @@ void BasReader::Problem(int32_t code) {
 
 void BasReader::IndexNodes() {
     if (!nodesIndexed_) {
-        BuildNodeIndex();
+        // Nodes named as the coordinate records are, in their order (as the program writes
+        // both files): their index is the coordinates' one, not built again.
+        if (nodesFollowCoords_ && NodeCount > 0 && NodeCount == CoordRecordCount) {
+            MoveCoordIndexToNodes();
+            nodesFollowCoords_ = false;  // the coordinates have no index now
+        } else {
+            BuildNodeIndex();
+        }
         nodesIndexed_ = true;
         return;
     }
@@ -377,7 +392,7 @@ bool BasReader::Consumption() {
         ++JunctionCount;
         // Named in place: a node that is not kept is cleared again.
         std::string& name = NodeNames(n);
-        const int32_t r = AssignUpperNameFindCoord(name, W(1));
+        const int32_t r = AssignUpperNameFindCoord(name, W(1), lastCoord_ + 1);
         const int32_t announced = SafeInteger(words_, 2);
         bool kept = r != 0;
         if (!kept) {
@@ -386,6 +401,7 @@ bool BasReader::Consumption() {
             DropNode(n);
             --JunctionCount;
         } else {
+            KeptAt(n, r);
             const CoordRecord& c = CoordRecords(r);
             NodeX(n) = c.X;
             NodeY(n) = c.Y;
@@ -441,13 +457,14 @@ bool BasReader::TanksSection() {
         const int32_t n = AddNode();
         ++TankCount;
         std::string& name = NodeNames(n);
-        const int32_t r = AssignUpperNameFindCoord(name, W(1));
+        const int32_t r = AssignUpperNameFindCoord(name, W(1), lastCoord_ + 1);
         if (r == 0) {
             Problem(2001);
             DropNode(n);
             --TankCount;
             continue;
         }
+        KeptAt(n, r);
         Tanks.ReDimPreserve(0, TankCount);
         const CoordRecord& c = CoordRecords(r);
         NodeX(n) = c.X;

@@ -237,6 +237,7 @@ struct KeyTable {
     std::vector<Packed> elements;
     std::vector<std::pair<int32_t, std::string>> longKeys;  // by rising element number
     bool keysPending = false;                               // the key array is not yet written
+    bool anyShared = false;                                 // some key is several elements'
 
     void Reset(int32_t n) {
         std::size_t size = 16;
@@ -248,6 +249,7 @@ struct KeyTable {
         elements.reserve(std::size_t(n));
         longKeys.clear();
         keysPending = true;
+        anyShared = false;
     }
     // Element i's key, i one past the elements added so far.
     [[gnu::always_inline]] void Add(const FormedKey& key, int32_t i) {
@@ -262,6 +264,7 @@ struct KeyTable {
             }
             if (Holds(slot, key)) {
                 slot.number = -std::abs(slot.number);
+                anyShared = true;
                 return;
             }
         }
@@ -450,14 +453,21 @@ int32_t Middle(int32_t lo, int32_t hi) {
 
 // AssignUpperName(out, name) and Search(out): a word of up to 16 ASCII bytes, the usual
 // name, is mapped once for both.
+// With expected, that element is tried first: it is the answer when its key is the name's and
+// no key is several elements' (then no other element has it).
 [[gnu::always_inline]] inline int32_t AssignUpperAndSearch(std::string& out, std::string_view name,
-                                                           const Index& index) {
+                                                           const Index& index, int32_t expected = 0) {
     const std::size_t n = name.size();
     char buf[16];
     Packed key;
     if (n > 0 && name.front() != ' ' && name.back() != ' ' && ShortAsciiKey(name.data(), n, buf, key)) {
         AssignShort(out, buf, n);
-        return FindKey({std::string_view(buf, n), key}, index);
+        const FormedKey formed{std::string_view(buf, n), key};
+        const KeyTable& table = index.table;
+        if (expected > 0 && expected <= index.count && table.Serves(index.count) && !table.anyShared &&
+            table.Same(expected, formed))
+            return expected;
+        return FindKey(formed, index);
     }
     AssignUpperName(out, name);
     return Search(out, index);
@@ -784,8 +794,23 @@ int32_t SearchCoordIndex(std::string_view name) {
 int32_t AssignUpperNameFindNode(std::string& out, std::string_view name) {
     return AssignUpperAndSearch(out, name, kNodeIndex);
 }
-int32_t AssignUpperNameFindCoord(std::string& out, std::string_view name) {
-    return AssignUpperAndSearch(out, name, kCoordIndex);
+int32_t AssignUpperNameFindCoord(std::string& out, std::string_view name, int32_t expected) {
+    return AssignUpperAndSearch(out, name, kCoordIndex, expected);
+}
+
+void MoveCoordIndexToNodes() {
+    const int32_t n = NodeCount;
+    if (n <= 0 || CoordIndexCount != n || !coordTable.Serves(n)) return BuildNodeIndex();
+    // What a build over the node names leaves, with the same steps shown.
+    SetStatusText(Str(1856), 0);  // "Indexing..."
+    nodeTable = std::move(coordTable);
+    nodeTable.keysPending = true;  // the node key array is not written yet
+    NodeIndexCount = n;
+    coordTable = KeyTable{};
+    CoordIndexCount = 0;
+    coordOrderPending = false;
+    SetStatusText(Str(1857), 0);  // "Sorting..."
+    nodeOrderPending = true;
 }
 
 }  // namespace pelmo

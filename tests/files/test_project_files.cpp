@@ -826,6 +826,46 @@ TEST_F(ProjectFilesTest, LongLinkNameIsWarnedAndReadingGoesOn) {
     EXPECT_EQ(LinkNames(1), "ABCDEFGHIJKLMNOPQ");
 }
 
+// Nodes named as the coordinate records are, in their order, take the coordinates' index;
+// any other nodes build their own: either way the node index is the one a build gives.
+TEST_F(ProjectFilesTest, NodeIndexAfterReadingIsTheBuiltOneWhateverTheCoordinatesOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> xy;
+        std::vector<std::string> nodes;  // consumption lines, then "[TANKS]" and tank lines
+    };
+    const Case cases[] = {
+        {"same order", {"J1 0 0", "j2 1 1", "R1 2 2"}, {"J1 0", "J2 0", "[TANKS]", "R1 5"}},
+        {"other order", {"J2 0 0", "J1 1 1", "R1 2 2"}, {"J1 0", "J2 0", "[TANKS]", "R1 5"}},
+        {"a record more", {"J1 0 0", "J2 1 1", "R1 2 2", "X 3 3"}, {"J1 0", "J2 0", "[TANKS]", "R1 5"}},
+        {"a node left out", {"J1 0 0", "J2 1 1", "R1 2 2"}, {"J1 0", "JX 0", "J2 0", "[TANKS]", "R1 5"}},
+        {"a name twice", {"J1 0 0", "J2 1 1", "J1 2 2"}, {"J1 0", "J2 0", "j1 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> bas = {"[CONSUMPTION]"};
+        bas.insert(bas.end(), c.nodes.begin(), c.nodes.end());
+        bas.insert(bas.end(), {"[PIPES]", "P1 J1 J2 100 10 .1", "[END]"});
+        WriteBas(bas);
+        WriteFileBytes(fs::path(Dir()) / "NET.XY", CrLf(c.xy));
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbNo};
+        ASSERT_TRUE(Open()) << ui_.AllPrompts();
+        ASSERT_GE(NodeCount, 3);
+        EXPECT_EQ(LinkNode1(1), FindNodeIndex("J1"));
+        EXPECT_EQ(LinkNode2(1), FindNodeIndex("J2"));
+        std::vector<int32_t> found;
+        for (int32_t n = 1; n <= NodeCount; ++n) found.push_back(FindNodeIndex(NodeNames(n)));
+        const std::vector<std::string> keys = NodeIndexKeys().Storage();
+        const std::vector<int32_t> order = NodeIndexOrder().Storage();
+        BuildNodeIndex();
+        for (int32_t n = 1; n <= NodeCount; ++n)
+            EXPECT_EQ(found[std::size_t(n - 1)], FindNodeIndex(NodeNames(n))) << NodeNames(n);
+        EXPECT_EQ(keys, NodeIndexKeys().Storage());
+        EXPECT_EQ(order, NodeIndexOrder().Storage());
+    }
+}
+
 TEST_F(ProjectFilesTest, InputCheckFindsDuplicatesAndSharedSpots) {
     WriteBas({"[CONSUMPTION]", "J1 0", "j1 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "p1 J2 J1 100 10 .1",
               "[END]"});
