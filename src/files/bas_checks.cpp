@@ -47,6 +47,9 @@ bool SameName(std::string_view a, std::string_view b) {
     const uint64_t x0 = Load8(a.data()), y0 = Load8(b.data());
     const uint64_t x1 = Load8(a.data() + n - 8), y1 = Load8(b.data() + n - 8);
     if (((x0 | y0 | x1 | y1) & kHighs) != 0) return EqualsNoCase(a, b);
+    // ASCII letters of two cases differ in the bit of 0x20 alone: a difference elsewhere is
+    // a different name, the usual answer.
+    if (((x0 ^ y0) | (x1 ^ y1)) & ~(kOnes * 0x20)) return false;
     return UpperAscii8(x0) == UpperAscii8(y0) && UpperAscii8(x1) == UpperAscii8(y1);
 }
 

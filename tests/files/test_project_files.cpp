@@ -755,6 +755,7 @@ TEST(BasChecks, FieldChecks) {
         {"P1 ABCDEFGHIJKLMNOP abcdefghijklmnop 100 10 1", 1, 1, 1},
         {"P1 ABCDEFGHIJKLMNOP ABCDEFGHIJKLMNOQ 100 10 1", 0, 0, 1},
         {"P1 QBCDEFGHIJKLMNOP ABCDEFGHIJKLMNOP 100 10 1", 0, 0, 1},
+        {"P1 AB@CDEFGH ab`cdefgh 100 10 1", 0, 0, 1},  // apart in the bit of case only, yet no letters
     };
     for (const Case& c : cases) {
         int32_t count = 0;
