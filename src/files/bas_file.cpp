@@ -182,6 +182,7 @@ private:
     LineWords words_;
     std::string_view w1_;
     LineWords demand_;
+    NodeDemand discarded_;
     int32_t count_ = 0;
     int16_t section_ = kSecConsumption;
     int32_t nodeNumber_ = 0;
@@ -429,8 +430,8 @@ bool BasReader::Consumption() {
                 Problem(kOther);
                 continue;
             }
-            NodeDemand scratch;
-            NodeDemand& d = kept ? NodeDemands(k, n) : scratch;
+            // The lines of a junction not kept are read into a record nobody reads.
+            NodeDemand& d = kept ? NodeDemands(k, n) : discarded_;
             Plain(d.AvgDemand, demand_, 1, ToSingle);
             d.HourPattern = demand_.Text(2).substr(0, 3);
             d.DayPattern = demand_.Text(3).substr(0, 3);

@@ -42,7 +42,10 @@ public:
     // A wide blank field holds no text of its own until it is set, so that arrays of records
     // are made without a string per field; it reads as the full width of blanks all the same.
     FixedString() {
-        if constexpr (kInline) std::memset(text_.chars, ' ', N);
+        // Byte by byte rather than one fill: the record's constructor can then join the blanks
+        // of neighbouring narrow fields into a few wide stores.
+        if constexpr (kInline)
+            for (std::size_t i = 0; i < N; ++i) text_.chars[i] = ' ';
     }
     FixedString(std::string_view text) { Set(text); }    // NOLINT: stores like an assignment
     FixedString(const std::string& text) { Set(text); }  // NOLINT
@@ -114,10 +117,12 @@ private:
             bytes8::Store4(to, bytes8::Load4(from));
             bytes8::Store4(to + n - 4, bytes8::Load4(from + n - 4));
         } else if (n > 0) {
-            // 1 to 3 bytes: the first, the middle and the last cover them.
+            // 1 to 3 bytes: the first, then the last two (the same ones for fewer).
             to[0] = from[0];
-            to[n / 2] = from[n / 2];
-            to[n - 1] = from[n - 1];
+            if (n > 1) {
+                to[1] = from[1];
+                to[n - 1] = from[n - 1];
+            }
         }
     }
     void SetString(std::string_view text) {
