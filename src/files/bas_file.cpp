@@ -127,6 +127,15 @@ private:
     // A whole number read with the safe conversion (blank or no number gives 0); one beyond an
     // Integer is a bad line of its own and gives 0.
     [[gnu::always_inline]] int32_t SafeInteger(const LineWords& words, int32_t i) {
+        // The usual count, a word of one to four digits, is that number under any symbols.
+        const std::string_view word = words.Text(i);
+        if (!word.empty() && word.size() <= 4) {
+            int32_t digits = 0;
+            std::size_t k = 0;
+            for (; k < word.size() && unsigned(word[k] - '0') < 10u; ++k)
+                digits = digits * 10 + (word[k] - '0');
+            if (k == word.size()) return digits;
+        }
         bool bad = false;
         int32_t result = 0;
         try {

@@ -867,6 +867,23 @@ TEST_F(ProjectFilesTest, NodeIndexAfterReadingIsTheBuiltOneWhateverTheCoordinate
     }
 }
 
+// Counts and growth pattern numbers as plain digits, with leading zeros, or as decimals that
+// round: each reads as the number it stands for.
+TEST_F(ProjectFilesTest, ConsumptionCountsReadInEveryForm) {
+    WriteBas({"[CONSUMPTION]", "J1 01", " 5 1 1 0 0 1234", "J2 1.0", " 6 1 1 0 0 1300.4", "J3 2.5",
+              " 1 1 1 0 0 0", " 2 1 1 0 0 0001", "R1 0", "[PIPES]", "P1 J1 J2 100 10 .1",
+              "P2 J2 J3 100 10 .1", "P3 J3 R1 100 10 .1", "[END]"});
+    ASSERT_TRUE(Open()) << ui_.AllPrompts();
+    ASSERT_EQ(JunctionCount, 4);
+    EXPECT_EQ(NodeNames(4), "R1");
+    const int32_t counts[] = {1, 1, 2, 0};
+    for (int32_t n = 1; n <= 4; ++n) EXPECT_EQ(NodeDemandCounts(n), counts[n - 1]) << n;
+    EXPECT_FLOAT_EQ(NodeDemands(1, 1).AvgDemand, 5);
+    EXPECT_FLOAT_EQ(NodeDemands(1, 2).AvgDemand, 6);
+    EXPECT_FLOAT_EQ(NodeDemands(2, 3).AvgDemand, 2);
+    EXPECT_EQ(GrowthPatternRows, 1300);
+}
+
 TEST_F(ProjectFilesTest, InputCheckFindsDuplicatesAndSharedSpots) {
     WriteBas({"[CONSUMPTION]", "J1 0", "j1 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "p1 J2 J1 100 10 .1",
               "[END]"});
