@@ -105,7 +105,7 @@ private:
     // Plain conversions of word i: a word that is no number is a problem, one beyond the
     // type a bad line; the value stays as it was.
     template <class T, class F>
-    void Plain(T& target, const LineWords& words, int32_t i, F convert) {
+    [[gnu::always_inline]] void Plain(T& target, const LineWords& words, int32_t i, F convert) {
         int32_t code = -1;
         try {
             double value = 0;
