@@ -73,9 +73,14 @@ DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>*
         any_day_ = true;
         return int(day_.size()) - 1;
     };
-    cats_.resize(size_t(net.junctions));
-    for (int n = 0; n < net.junctions; ++n) {
-        for (const DemandCategory& d : net.nodes[size_t(n)].demands) {
+    const size_t nj = size_t(std::max(net.junctions, 0));
+    cat_start_.reserve(nj + 1);
+    cat_start_.push_back(0);
+    size_t total = 0;
+    for (size_t n = 0; n < nj; ++n) total += net.nodes[n].demands.size();
+    cats_.reserve(total);
+    for (size_t n = 0; n < nj; ++n) {
+        for (const DemandCategory& d : net.nodes[n].demands) {
             Cat c;
             double corr = 1.0, leak = 0.0, growth = 1.0;
             if (d.correction != 0) {
@@ -99,9 +104,15 @@ DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>*
             c.base = d.average * corr * (1.0 + leak / 100.0) * growth;
             c.hour = hour_slot(d.hour);
             c.day = day_slot(d.day);
-            cats_[size_t(n)].push_back(c);
+            cats_.push_back(c);
         }
+        cat_start_.push_back(int(cats_.size()));
     }
+}
+
+int DemandModel::Categories(int n) const {
+    return n >= 0 && size_t(n) + 1 < cat_start_.size() ? cat_start_[size_t(n) + 1] - cat_start_[size_t(n)]
+                                                       : 0;
 }
 
 double DemandModel::HourFactor(int slot, int64_t t) const {
@@ -121,10 +132,9 @@ void DemandModel::FactorsAt(int64_t t) const {
 }
 
 double DemandModel::Category(int n, int c, int64_t t) const {
-    const auto& cs = cats_[size_t(n)];
-    if (c < 0 || c >= int(cs.size())) return 0.0;
+    if (c < 0 || c >= Categories(n)) return 0.0;
     if (t != factors_time_) FactorsAt(t);
-    const Cat& cat = cs[size_t(c)];
+    const Cat& cat = cats_[size_t(cat_start_[size_t(n)] + c)];
     double q = cat.base;
     if (cat.hour >= 0) q *= hour_now_[size_t(cat.hour)];
     if (cat.day >= 0) q *= day_now_[size_t(cat.day)];
@@ -134,7 +144,9 @@ double DemandModel::Category(int n, int c, int64_t t) const {
 double DemandModel::Junction(int n, int64_t t) const {
     if (t != factors_time_) FactorsAt(t);
     double q = 0;
-    for (const Cat& cat : cats_[size_t(n)]) {
+    const Cat* cat_end = cats_.data() + cat_start_[size_t(n) + 1];
+    for (const Cat* c = cats_.data() + cat_start_[size_t(n)]; c != cat_end; ++c) {
+        const Cat& cat = *c;
         double v = cat.base;
         if (cat.hour >= 0) v *= hour_now_[size_t(cat.hour)];
         if (cat.day >= 0) v *= day_now_[size_t(cat.day)];

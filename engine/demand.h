@@ -20,6 +20,8 @@ public:
 
     // Required demand (m3/h) of category c of junction n at clock time t (s).
     double Category(int n, int c, int64_t t) const;
+    // Number of categories of junction n (0 for any other node).
+    int Categories(int n) const;
     // Sum over the categories of junction n.
     double Junction(int n, int64_t t) const;
     // The next clock time after t at which some factor changes (a pattern or a day boundary).
@@ -37,7 +39,10 @@ private:
     };
     std::vector<std::vector<double>> hour_;
     std::vector<std::vector<double>> day_;
-    std::vector<std::vector<Cat>> cats_;  // per junction
+    // Every junction's categories in one array: junction n's from cat_start_[n] up to
+    // cat_start_[n + 1], so a large network makes no allocation per junction.
+    std::vector<Cat> cats_;
+    std::vector<int> cat_start_;
     // The factor of each pattern slot at one time, worked out once for all the junctions
     // that ask at that time.
     void FactorsAt(int64_t t) const;

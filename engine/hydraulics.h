@@ -5,7 +5,9 @@
 // states (check valves, pumps, hydrants, control valves, links at full or empty tanks) are
 // re-examined as the solution settles. SI units inside: m3/s, m.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/elements.h"
@@ -20,32 +22,33 @@ enum class LinkState : uint8_t {
     kClosed,  // shut by its own law: check valve, pump that cannot deliver, valve states
 };
 
+// Fields ordered by size, so that the record has no gaps: a large network holds many.
 struct LinkRt {
     LinkKind kind = LinkKind::kPipe;
     int from = 0, to = 0;
+    // Where its value goes in the factor's matrix when both ends are junctions; the first
+    // link of that place sets the value, the others add to it.
+    int slot = -1;
+    int flips = 0;
+    LinkState state = LinkState::kOpen;
+    bool user_closed = false;   // initial status or a rule
+    bool tank_blocked = false;  // would overfill a full tank or drain an empty one
+    bool forced = false;        // percentage rule: carries forced_q
+    bool slot_first = false;
+    uint8_t special = 0;                        // 1 PRV active, 2 PSV active, 3 fixed flow
+    bool shut = false;                          // Closed() when the coefficients were made
     double diameter = 0, area = 0, length = 0;  // m, m2, m
     PipeFriction friction;
     double m_local = 0;  // local loss h = m Q|Q|
     const Curve* curve = nullptr;
-    double q = 0;  // m3/s
-    LinkState state = LinkState::kOpen;
-    bool user_closed = false;   // initial status or a rule
-    bool tank_blocked = false;  // would overfill a full tank or drain an empty one
-    double speed = 1;           // pumps: relative speed
-    double setting = 0;         // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
-    bool forced = false;        // percentage rule: carries forced_q
+    double q = 0;        // m3/s
+    double speed = 1;    // pumps: relative speed
+    double setting = 0;  // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
     double forced_q = 0;
-    // Where its value goes in the factor's matrix when both ends are junctions; the first
-    // link of that place sets the value, the others add to it.
-    int slot = -1;
-    bool slot_first = false;
-    int flips = 0;
     double min_slope = 0;          // least dh/dQ of the linearisation (m per m3/s)
     double law_aq = 0, law_t = 0;  // the pipe law's last exact evaluation (PipeFriction::EvalNear)
     // Coefficients of the current iteration: Q = c + p (Hfrom - Hto).
     double p = 0, c = 0;
-    uint8_t special = 0;  // 1 PRV active, 2 PSV active, 3 fixed flow
-    bool shut = false;    // Closed() when the coefficients were made
 };
 
 struct SolverSettings {
@@ -68,10 +71,39 @@ struct SolveOutcome {
     bool beyond_sources = false;
 };
 
+// Element names held once, end to end in one text, so that a large network makes no
+// allocation per name. An entry is read as a string of its own: names are only wanted for
+// messages.
+class NameList {
+public:
+    NameList() = default;
+    NameList(std::initializer_list<std::string_view> names) {
+        for (std::string_view n : names) push_back(n);
+    }
+    void reserve(size_t names, size_t chars) {
+        ends_.reserve(names);
+        text_.reserve(chars);
+    }
+    void push_back(std::string_view name) {
+        text_.append(name);
+        ends_.push_back(uint32_t(text_.size()));
+    }
+    size_t size() const { return ends_.size(); }
+    std::string_view View(size_t i) const {
+        const size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(begin, ends_[i] - begin);
+    }
+    std::string operator[](size_t i) const { return std::string(View(i)); }
+
+private:
+    std::string text_;
+    std::vector<uint32_t> ends_;  // where each name ends in text_
+};
+
 class HydraulicModel {
 public:
     int nj = 0, nn = 0;  // junctions are nodes 0 .. nj-1
-    std::vector<std::string> node_names, link_names;
+    NameList node_names, link_names;
     std::vector<double> head;       // all nodes (m)
     std::vector<double> ground;     // all nodes (m)
     std::vector<double> demand;     // junctions: required demand (m3/s)

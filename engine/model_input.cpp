@@ -1,6 +1,8 @@
 #include "engine/model_input.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <string_view>
 #include <type_traits>
@@ -36,12 +38,14 @@ bool SameName(std::string_view a, std::string_view b) {
     return pelmo::EqualsNoCase(TrimBlanksView(a), TrimBlanksView(b));
 }
 
-// Element numbers by name, matched as SameName does. The table keeps views of the names, so
-// the names must stay where they are (the network's own, or the model's records) while it
-// is used; nothing is copied or upper-cased.
+// Element numbers by name, matched as SameName does. The table keeps a hash and a number per
+// name; a name itself is read where it is (the network's own, or the model's records)
+// through the key function, only when its hash matches: nothing is copied or upper-cased.
 class NameTable {
 public:
-    explicit NameTable(size_t count) { Resize(count); }
+    // The name of the element of a number, without blanks around it.
+    using KeyOf = std::string_view (*)(const void* names, int value);
+    NameTable(size_t count, KeyOf key, const void* names) : key_(key), names_(names) { Resize(count); }
     // False when the name is there already; the first element of a name keeps it. Values
     // are 0 or more.
     bool Insert(std::string_view name, int value) { return InsertTrimmed(TrimBlanksView(name), value); }
@@ -49,23 +53,21 @@ public:
     [[gnu::always_inline]] bool InsertTrimmed(std::string_view name, int value) {
         const uint32_t hash = Hash(name);
         Slot& slot = slots_[Probe(name, hash)];
-        if (slot.value >= 0) return false;
-        slot = {name, hash, value};
+        if (slot.number != 0) return false;
+        slot = {hash, value + 1};
         if (++count_ * 2 > slots_.size()) Resize(count_);
         return true;
     }
     // The value stored under the name, -1 when it is not there.
     int Find(std::string_view name) const {
         name = TrimBlanksView(name);
-        const Slot& slot = slots_[Probe(name, Hash(name))];
-        return slot.value;
+        return slots_[Probe(name, Hash(name))].number - 1;
     }
 
 private:
     struct Slot {
-        std::string_view key;
-        uint32_t hash = 0;
-        int value = -1;  // none: an empty slot
+        uint32_t hash;
+        int32_t number;  // the value + 1; 0 in an empty slot
     };
     // Eight bytes at a time (the last eight, or two overlapping fours, for the rest). A name
     // and its upper-case form give the same hash: bytes below 0x80 only change case between
@@ -89,8 +91,9 @@ private:
             // Most names: two words, overlapping where shorter than 16.
             const uint64_t a = Load8(p), b = Load8(p + size - 8);
             if (!((a | b) & 0x8080808080808080ull)) {
-                h = Mix(h, a | 0x2020202020202020ull);
-                h = Mix(h, b | 0x2020202020202020ull);
+                // Turned apart so that the overlap of the words does not cancel; the steps
+                // at the end spread every byte.
+                h ^= (a | 0x2020202020202020ull) ^ std::rotl(b | 0x2020202020202020ull, 29);
             } else {
                 h = Mix(h, Fold(p, 8, a));
                 h = Mix(h, Fold(p + size - 8, 8, b));
@@ -117,8 +120,14 @@ private:
     size_t Probe(std::string_view name, uint32_t hash) const {
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];
-            if (s.value < 0 || (s.hash == hash && pelmo::EqualsNoCase(s.key, name))) return i;
+            if (s.number == 0 || (s.hash == hash && pelmo::EqualsNoCase(key_(names_, s.number - 1), name)))
+                return i;
         }
+    }
+    size_t EmptySlot(uint32_t hash) const {
+        size_t i = hash & mask_;
+        while (slots_[i].number != 0) i = (i + 1) & mask_;
+        return i;
     }
     void Resize(size_t count) {
         size_t size = 16;
@@ -127,13 +136,42 @@ private:
         old.swap(slots_);
         mask_ = size - 1;
         for (const Slot& s : old)
-            if (s.value >= 0) slots_[Probe(s.key, s.hash)] = s;
+            if (s.number != 0) slots_[EmptySlot(s.hash)] = s;
     }
     const unsigned char* upper_ = pelmo::UpperCaseTable();
+    KeyOf key_;
+    const void* names_;
     std::vector<Slot> slots_;
     size_t mask_ = 0;
     size_t count_ = 0;
 };
+
+// The text upper-cased where it is: eight ASCII bytes at a time, the rest by the case table.
+void UpperInPlace(std::string& text) {
+    using pelmo::bytes8::Load8;
+    char* p = text.data();
+    const size_t n = text.size();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t w = Load8(p + i);
+        if (w & pelmo::bytes8::kHighs) break;
+        pelmo::bytes8::Store8(p + i, pelmo::bytes8::UpperAscii8(w));
+    }
+    const unsigned char* upper = pelmo::UpperCaseTable();
+    for (; i < n; ++i) p[i] = char(upper[static_cast<unsigned char>(p[i])]);
+}
+
+// Key functions of the name tables: the network's own names, and the names of model records.
+template <class T>
+std::string_view ElementName(const void* elements, int i) {
+    return (*static_cast<const std::vector<T>*>(elements))[size_t(i)].name;
+}
+std::string_view TankNodeName(const void*, int t) {
+    return TrimBlanksView(pelmo::Tanks(t).NodeName.str());
+}
+std::string_view ValveName(const void*, int v) {
+    return TrimBlanksView(pelmo::Valves(v).ValveName.str());
+}
 
 // PatternNumberOfText of a view.
 inline int PatternNumber(std::string_view text) {
@@ -160,6 +198,39 @@ inline int PatternNumber(std::string_view text) {
     return int(negative ? -value : value);
 }
 
+// The pattern numbers of a demand category where each of its five fields is blank or one
+// digit followed by blanks, as nearly all are: the fields lie side by side, read as two
+// overlapping words. False, with nothing set, for any other field.
+bool SimplePatterns(const pelmo::NodeDemand& d, DemandCategory* cat) {
+    const char* p = d.HourPattern.str().data();
+    if (d.DayPattern.str().data() != p + 3 || d.LeakPattern.str().data() != p + 6 ||
+        d.CorrPattern.str().data() != p + 9 || d.GrowthPattern.str().data() != p + 12)
+        return false;
+    using pelmo::bytes8::Load8;
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    const uint64_t a = Load8(p), b = Load8(p + 7);  // bytes 0 .. 7 and 7 .. 14
+    // The second and third byte of each field: bytes 1, 2, 4, 5, 7 of a and 1, 3, 4, 6, 7 of b.
+    constexpr uint64_t kTailsA = 0xFF00FFFF00FFFF00ull, kTailsB = 0xFFFF00FFFF00FF00ull;
+    if ((a & kTailsA) != (kBlanks & kTailsA) || (b & kTailsB) != (kBlanks & kTailsB)) return false;
+    // A lead byte: its digit, 0 for a blank, -1 for any other.
+    static constexpr auto kLead = [] {
+        std::array<int8_t, 256> t{};
+        t.fill(-1);
+        t[' '] = 0;
+        for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = int8_t(c - '0');
+        return t;
+    }();
+    const int hour = kLead[a & 0xFF], day = kLead[a >> 24 & 0xFF], leakage = kLead[a >> 48 & 0xFF];
+    const int correction = kLead[b >> 16 & 0xFF], growth = kLead[b >> 40 & 0xFF];
+    if ((hour | day | leakage | correction | growth) < 0) return false;
+    cat->hour = hour;
+    cat->day = day;
+    cat->leakage = leakage;
+    cat->correction = correction;
+    cat->growth = growth;
+    return true;
+}
+
 template <class T>
 int Upper(const pelmo::VArray<T>& a) {
     return a.Empty() ? a.LBound() - 1 : a.UBound();
@@ -180,21 +251,37 @@ template <class T>
     return k < a.size() ? a.Storage()[k] : fallback;
 }
 
+// Whether an array holds elements 1 .. count.
+template <class T>
+bool Whole(const pelmo::VArray<T>& a, int count) {
+    return a.LBound() <= 1 && a.UBound() >= count;
+}
+
 // An array read for elements 1 .. count: where it holds them all, straight from its storage
 // (the model's globals are not looked at again for every element), else through At / Or.
-template <class T>
+// kWhole: the caller has made sure that it holds them all, so no element asks again.
+template <class T, bool kWhole = false>
 class Column {
 public:
     Column(const pelmo::VArray<T>& a, int count)
-        : a_(a),
-          first_(a.LBound() <= 1 && a.UBound() >= count ? a.Storage().data() + (1 - a.LBound()) : nullptr) {}
-    const T& At(int i) const { return first_ ? first_[i - 1] : qorsim::At(a_, i); }
-    T Or(int i, T fallback) const { return first_ ? first_[i - 1] : qorsim::Or(a_, i, fallback); }
+        : a_(a), first_(Whole(a, count) ? a.Storage().data() + (1 - a.LBound()) : nullptr) {}
+    const T& At(int i) const {
+        if constexpr (kWhole) return first_[i - 1];
+        return first_ ? first_[i - 1] : qorsim::At(a_, i);
+    }
+    T Or(int i, T fallback) const {
+        if constexpr (kWhole) return first_[i - 1];
+        return first_ ? first_[i - 1] : qorsim::Or(a_, i, fallback);
+    }
 
 private:
     const pelmo::VArray<T>& a_;
     const T* first_;  // element 1, when all are there
 };
+template <bool kWhole, class T>
+Column<T, kWhole> ColumnOf(const pelmo::VArray<T>& a, int count) {
+    return Column<T, kWhole>(a, count);
+}
 
 // Nodes, with their demand categories and ground levels.
 void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
@@ -217,11 +304,13 @@ void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
             const pelmo::NodeDemand& d = pelmo::NodeDemands(c, i);
             DemandCategory cat;
             cat.average = d.AvgDemand;
-            cat.hour = PatternNumber(d.HourPattern.str());
-            cat.day = PatternNumber(d.DayPattern.str());
-            cat.leakage = PatternNumber(d.LeakPattern.str());
-            cat.correction = PatternNumber(d.CorrPattern.str());
-            cat.growth = PatternNumber(d.GrowthPattern.str());
+            if (!SimplePatterns(d, &cat)) {
+                cat.hour = PatternNumber(d.HourPattern.str());
+                cat.day = PatternNumber(d.DayPattern.str());
+                cat.leakage = PatternNumber(d.LeakPattern.str());
+                cat.correction = PatternNumber(d.CorrPattern.str());
+                cat.growth = PatternNumber(d.GrowthPattern.str());
+            }
             n.demands.push_back(cat);
         }
     }
@@ -230,7 +319,7 @@ void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
 // Tank data, in the order of the tank nodes (a record is found by its node's name).
 void ReadTanks(Network* net, ModelInputIssues* issues) {
     const int count = std::min(pelmo::TankCount, Upper(pelmo::Tanks));
-    NameTable records(size_t(std::max(count, 0)));
+    NameTable records(size_t(std::max(count, 0)), TankNodeName, nullptr);
     for (int t = 1; t <= count; ++t) records.Insert(pelmo::Tanks(t).NodeName.str(), t);
     net->tanks.reserve(net->nodes.size() - size_t(net->junctions));
     for (int n = net->junctions; n < int(net->nodes.size()); ++n) {
@@ -261,18 +350,8 @@ void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInpu
     const int count = std::min(pelmo::LinkCount, Upper(pelmo::LinkNames));
     net->links.resize(size_t(count));
     const int first_valve = count - pelmo::ValveCount + 1;
-    NameTable valves(size_t(std::max(Upper(pelmo::Valves), 0)));
+    NameTable valves(size_t(std::max(Upper(pelmo::Valves), 0)), ValveName, nullptr);
     for (int v = 1; v <= Upper(pelmo::Valves); ++v) valves.Insert(pelmo::Valves(v).ValveName.str(), v);
-    const Column names(pelmo::LinkNames, count);
-    const Column kinds(pelmo::LinkKinds, count);
-    const Column node1(pelmo::LinkNode1, count);
-    const Column node2(pelmo::LinkNode2, count);
-    const Column diameters(pelmo::LinkDiameters, count);
-    const Column lengths(pelmo::LinkLengths, count);
-    const Column roughness(pelmo::LinkRoughness, count);
-    const Column local_losses(pelmo::LinkLocalLosses, count);
-    const Column curves(pelmo::LinkCurveNumbers, count);
-    const Column status(pelmo::LinkStatus, count);
     const int32_t nodes_count = int32_t(net->nodes.size());
     // A link end: the node number the reader found, else the node of that name.
     auto by_name = [&nodes](const pelmo::VArray<std::string>& end_names, int i, const std::string** name) {
@@ -280,41 +359,65 @@ void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInpu
         *name = end_names.InRange(i) ? &At(end_names, i) : &kNone;
         return nodes.Find(**name);
     };
-    for (int i = 1; i <= count; ++i) {
-        Link& l = net->links[size_t(i - 1)];
-        l.name.append(TrimBlanksView(names.At(i)));  // the link is new: its name is empty
-        if (!links->InsertTrimmed(l.name, i - 1))
-            issues->errors.push_back("link " + l.name + " is defined twice");
-        const std::string *n1 = nullptr, *n2 = nullptr;
-        const int32_t from = node1.Or(i, 0), to = node2.Or(i, 0);
-        l.from = from >= 1 && from <= nodes_count ? from - 1 : by_name(pelmo::LinkNode1Names, i, &n1);
-        l.to = to >= 1 && to <= nodes_count ? to - 1 : by_name(pelmo::LinkNode2Names, i, &n2);
-        if (l.from < 0)
-            issues->errors.push_back("link " + l.name + ": start node " + *n1 + " is not defined");
-        if (l.to < 0) issues->errors.push_back("link " + l.name + ": end node " + *n2 + " is not defined");
-        const int32_t kind = kinds.At(i);
-        if (kind < 0 || kind > 9) {
-            issues->errors.push_back("link " + l.name + ": unknown link kind " + std::to_string(kind));
-            continue;
+    const bool whole = Whole(pelmo::LinkNames, count) && Whole(pelmo::LinkKinds, count) &&
+                       Whole(pelmo::LinkNode1, count) && Whole(pelmo::LinkNode2, count) &&
+                       Whole(pelmo::LinkDiameters, count) && Whole(pelmo::LinkLengths, count) &&
+                       Whole(pelmo::LinkRoughness, count) && Whole(pelmo::LinkLocalLosses, count) &&
+                       Whole(pelmo::LinkCurveNumbers, count) && Whole(pelmo::LinkStatus, count);
+    // The loop made once for the arrays as the readers leave them, and once for any other.
+    auto read = [&](auto whole_columns) {
+        constexpr bool kWhole = decltype(whole_columns)::value;
+        const auto names = ColumnOf<kWhole>(pelmo::LinkNames, count);
+        const auto kinds = ColumnOf<kWhole>(pelmo::LinkKinds, count);
+        const auto node1 = ColumnOf<kWhole>(pelmo::LinkNode1, count);
+        const auto node2 = ColumnOf<kWhole>(pelmo::LinkNode2, count);
+        const auto diameters = ColumnOf<kWhole>(pelmo::LinkDiameters, count);
+        const auto lengths = ColumnOf<kWhole>(pelmo::LinkLengths, count);
+        const auto roughness = ColumnOf<kWhole>(pelmo::LinkRoughness, count);
+        const auto local_losses = ColumnOf<kWhole>(pelmo::LinkLocalLosses, count);
+        const auto curves = ColumnOf<kWhole>(pelmo::LinkCurveNumbers, count);
+        const auto status = ColumnOf<kWhole>(pelmo::LinkStatus, count);
+        for (int i = 1; i <= count; ++i) {
+            Link& l = net->links[size_t(i - 1)];
+            l.name.append(TrimBlanksView(names.At(i)));  // the link is new: its name is empty
+            if (!links->InsertTrimmed(l.name, i - 1))
+                issues->errors.push_back("link " + l.name + " is defined twice");
+            const std::string *n1 = nullptr, *n2 = nullptr;
+            const int32_t from = node1.Or(i, 0), to = node2.Or(i, 0);
+            l.from = from >= 1 && from <= nodes_count ? from - 1 : by_name(pelmo::LinkNode1Names, i, &n1);
+            l.to = to >= 1 && to <= nodes_count ? to - 1 : by_name(pelmo::LinkNode2Names, i, &n2);
+            if (l.from < 0)
+                issues->errors.push_back("link " + l.name + ": start node " + *n1 + " is not defined");
+            if (l.to < 0)
+                issues->errors.push_back("link " + l.name + ": end node " + *n2 + " is not defined");
+            const int32_t kind = kinds.At(i);
+            if (kind < 0 || kind > 9) {
+                issues->errors.push_back("link " + l.name + ": unknown link kind " + std::to_string(kind));
+                continue;
+            }
+            l.kind = LinkKind(kind);
+            l.diameter = diameters.At(i);
+            l.length = lengths.At(i);
+            l.roughness = roughness.At(i);
+            l.local_loss = local_losses.At(i);
+            l.curve = curves.Or(i, 0);
+            l.closed = status.Or(i, 0) == pelmo::kStatusClosed;
+            if (IsValve(l.kind)) {
+                // The valve records follow the valve block; a record out of step is found by name.
+                int v = i - first_valve + 1;
+                if (v < 1 || v > Upper(pelmo::Valves) || !SameName(pelmo::Valves(v).ValveName.str(), l.name))
+                    v = valves.Find(l.name);
+                if (v < 1)
+                    issues->errors.push_back("valve " + l.name + " has no valve data");
+                else
+                    l.setting = pelmo::Valves(v).Setting;
+            }
         }
-        l.kind = LinkKind(kind);
-        l.diameter = diameters.At(i);
-        l.length = lengths.At(i);
-        l.roughness = roughness.At(i);
-        l.local_loss = local_losses.At(i);
-        l.curve = curves.Or(i, 0);
-        l.closed = status.Or(i, 0) == pelmo::kStatusClosed;
-        if (IsValve(l.kind)) {
-            // The valve records follow the valve block; a record out of step is found by name.
-            int v = i - first_valve + 1;
-            if (v < 1 || v > Upper(pelmo::Valves) || !SameName(pelmo::Valves(v).ValveName.str(), l.name))
-                v = valves.Find(l.name);
-            if (v < 1)
-                issues->errors.push_back("valve " + l.name + " has no valve data");
-            else
-                l.setting = pelmo::Valves(v).Setting;
-        }
-    }
+    };
+    if (whole)
+        read(std::true_type{});
+    else
+        read(std::false_type{});
 }
 
 Curve CurveOf(const pelmo::PumpCurve& c, ModelInputIssues* issues, const char* what) {
@@ -420,15 +523,15 @@ void ReadPatterns(Network* net, ModelInputIssues* issues) {
 }
 
 void ReadControls(Network* net, const NameTable& nodes, ModelInputIssues* issues) {
-    const unsigned char* upper = pelmo::UpperCaseTable();
     net->rules.reserve(size_t(std::max(Upper(pelmo::ControlRules), 0)));
     for (int i = 1; i <= Upper(pelmo::ControlRules); ++i) {
         const std::string_view text = pelmo::ControlRules(i).RuleText.str();
         // The rules' numbers are kept in the regional form; the engine reads the file's form.
         // (The conversion splits at blanks, so those around the text do not count.)
         std::string& rule = net->rules.emplace_back();
-        if (!TrimBlanksView(text).empty()) rule = pelmo::RuleTextToPoint(text);
-        for (char& c : rule) c = char(upper[static_cast<unsigned char>(c)]);
+        if (text.find_first_not_of(' ') == std::string_view::npos) continue;  // a blank rule
+        rule = pelmo::RuleTextToPoint(text);
+        UpperInPlace(rule);
     }
     Options& o = net->options;
     o.formula = pelmo::HeadLossFormula >= 0 && pelmo::HeadLossFormula <= 3 ? Formula(pelmo::HeadLossFormula)
@@ -779,8 +882,10 @@ int PatternNumberOfText(const std::string& text) {
 bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_demands) {
     *net = Network{};
     const size_t errors_before = issues->errors.size();
-    NameTable nodes(size_t(std::max(std::min(pelmo::NodeCount, Upper(pelmo::NodeNames)), 0)));
-    NameTable links(size_t(std::max(std::min(pelmo::LinkCount, Upper(pelmo::LinkNames)), 0)));
+    NameTable nodes(size_t(std::max(std::min(pelmo::NodeCount, Upper(pelmo::NodeNames)), 0)),
+                    ElementName<Node>, &net->nodes);
+    NameTable links(size_t(std::max(std::min(pelmo::LinkCount, Upper(pelmo::LinkNames)), 0)),
+                    ElementName<Link>, &net->links);
     ReadNodes(net, &nodes, issues);
     if (release_demands) pelmo::NodeDemands = std::decay_t<decltype(pelmo::NodeDemands)>();
     ReadTanks(net, issues);

@@ -84,18 +84,19 @@ struct Tank {
     int curve = 0;                                           // volume curve number (type 3)
 };
 
+// Fields ordered by size, so that the record has no gaps: a large network holds many.
 struct Link {
     std::string name;
     int from = 0, to = 0;  // indexes into Network::nodes
     LinkKind kind = LinkKind::kPipe;
+    int curve = 0;              // pump or hydrant curve number
     double diameter = 0;        // mm (pipes and valves)
     double length = 0;          // m (pipes)
     double roughness = 0;       // mm, C or n by the formula (pipes)
     double local_loss = 0;      // coefficient K of K v2/2g (pipes and valves)
-    int curve = 0;              // pump or hydrant curve number
     double setting = 0;         // valve setting
-    bool closed = false;        // initial status closed
     double bulk = 0, wall = 0;  // reaction coefficients (per day, m/day)
+    bool closed = false;        // initial status closed
 };
 
 // A pump or hydrant curve: formula rows H = aQ2 + bQ + c on [qmin, qmax] (kind QH), or

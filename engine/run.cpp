@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "engine/demand.h"
 #include "engine/model_input.h"
@@ -98,7 +99,7 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
     return h;
 }
 
-int RunEngine(const Network& net, const EngineSettings& settings, const RunFiles& files, Report* report) {
+int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files, Report* report) {
     Report& rep = *report;
     EngineSettings s = settings;
     // Without a period the hydraulics come from a saved hydraulics file, whose clock the run
@@ -141,10 +142,6 @@ int RunEngine(const Network& net, const EngineSettings& settings, const RunFiles
         rep.Error(used_error);
         return finish(kRunInputError);
     }
-    Simulation sim(net, s, &rep);
-    if (!s.calculate_hydraulics) sim.UseHydraulics(&used);
-    if (!sim.Prepare()) return finish(kRunInputError);
-
     OutHeader h;
     h.formula = int32_t(net.options.formula);
     h.trials = s.trials;
@@ -170,14 +167,23 @@ int RunEngine(const Network& net, const EngineSettings& settings, const RunFiles
     h.hbi_file = s.calculate_hydraulics ? pelmo::BareFileName(s.hbi_save) : used_name;
     h.head_factor = float(net.options.density) == 9.81f ? 9.81 : 1.0;
 
+    // The files are begun (under their temporary names) before the simulation is prepared,
+    // which may then let the network's elements go as soon as it has read them. A file that
+    // cannot be written is told only after the network's own errors, as a run failure.
     OutWriter out;
-    if (!out.Open(out_path, net, h)) {
+    const bool out_open = out.Open(out_path, net, h);
+    HbiWriter hbi;
+    const bool save = s.calculate_hydraulics && !h.hbi_file.empty();
+    const bool hbi_open =
+        !out_open || !save || hbi.Open(pelmo::JoinPath(files.directory, h.hbi_file), net, s);
+    Simulation sim(net, s, &rep);
+    if (!s.calculate_hydraulics) sim.UseHydraulics(&used);
+    if (!sim.Prepare(out_open && hbi_open ? &net : nullptr)) return finish(kRunInputError);
+    if (!out_open) {
         rep.Error("cannot write the results file " + out_path);
         return finish(kRunFailed);
     }
-    HbiWriter hbi;
-    const bool save = s.calculate_hydraulics && !h.hbi_file.empty();
-    if (save && !hbi.Open(pelmo::JoinPath(files.directory, h.hbi_file), net, s)) {
+    if (!hbi_open) {
         rep.Error("cannot write the hydraulics file " + h.hbi_file);
         return finish(kRunFailed);
     }
@@ -234,7 +240,7 @@ int RunProgram(const std::vector<std::string>& args) {
     try {
         ReadProject(project.string(), &input, &report);
         input.files.report_path = report_path;
-        status = RunEngine(input.net, input.settings, input.files, &report);
+        status = RunEngine(std::move(input.net), input.settings, input.files, &report);
     } catch (const std::exception& e) {
         // Whatever went wrong, the workbench must find a report that says so.
         report.Error(std::string("the run stopped: ") + e.what());

@@ -35,8 +35,9 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
 // Runs and writes the results; the caller has put any input errors of its own into
 // report (a report with errors is not run). Without a period (no [GENERAL]) the hydraulics
 // come from the hydraulics file HYDRAULICS USE names, with its clock. Writes the report and
-// gives the exit status.
-int RunEngine(const Network& net, const EngineSettings& s, const RunFiles& files, Report* report);
+// gives the exit status. The network is taken over: a run without a water-quality analysis
+// lets its nodes, links and rules go once it has read them.
+int RunEngine(Network net, const EngineSettings& s, const RunFiles& files, Report* report);
 
 // The program: qorsim PROJECT [REPORT [LOG]], as the workbench starts it with the project
 // file, "$" and "$$". REPORT and LOG without a folder are taken in the project file's folder

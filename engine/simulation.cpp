@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <type_traits>
 #include <unordered_set>
 
 #include "engine/results_file.h"
@@ -42,7 +43,7 @@ Simulation::Simulation(const Network& net, const EngineSettings& settings, Repor
 
 Simulation::~Simulation() = default;
 
-bool Simulation::Prepare() {
+bool Simulation::Prepare(Network* release) {
     Report& rep = *report_;
     const int errors_before = rep.Errors();
     const Network& net = net_;
@@ -70,9 +71,12 @@ bool Simulation::Prepare() {
     model_.isolated.assign(size_t(nn), 0);
     model_.full.assign(size_t(nn), 0);
     model_.empty.assign(size_t(nn), 0);
-    model_.node_names.resize(size_t(nn));
+    size_t chars = 0;
+    for (const Node& node : net.nodes) chars += node.name.size();
+    model_.node_names = NameList();
+    model_.node_names.reserve(size_t(nn), chars);
     for (int n = 0; n < nn; ++n) {
-        model_.node_names[size_t(n)] = net.nodes[size_t(n)].name;
+        model_.node_names.push_back(net.nodes[size_t(n)].name);
         model_.ground[size_t(n)] = net.nodes[size_t(n)].ground;
         if (n < nj) {
             const double own = net.nodes[size_t(n)].threshold;
@@ -136,12 +140,15 @@ bool Simulation::Prepare() {
     // Links.
     model_.links.resize(net.links.size());
     pumps_.clear();
-    model_.link_names.resize(net.links.size());
+    chars = 0;
+    for (const Link& link : net.links) chars += link.name.size();
+    model_.link_names = NameList();
+    model_.link_names.reserve(net.links.size(), chars);
     const Formula formula = net.options.formula;
     for (size_t k = 0; k < net.links.size(); ++k) {
         const Link& s = net.links[k];
         LinkRt& l = model_.links[k];
-        model_.link_names[k] = s.name;
+        model_.link_names.push_back(s.name);
         l.kind = s.kind;
         const std::string what = "link " + s.name;
         if (s.from < 0 || s.from >= nn || s.to < 0 || s.to >= nn) {
@@ -228,13 +235,13 @@ bool Simulation::Prepare() {
                 rep.Error("rule " + std::to_string(r.index) + ": link " + net.links[size_t(r.target)].name +
                           " is not a pump");
         }
-        if (r.kind == RuleKind::kTime) time_rules_.push_back(r);
+        if (r.kind == RuleKind::kTime) time_rules_.push_back(size_t(&r - rules_.data()));
     }
     std::stable_sort(time_rules_.begin(), time_rules_.end(),
-                     [](const Rule& a, const Rule& b) { return a.time < b.time; });
-    if (rep.Errors() > errors_before) return false;
+                     [&](size_t a, size_t b) { return rules_[a].time < rules_[b].time; });
 
-    // Demands.
+    // Demands: the last the run takes from the nodes; their warnings come once the
+    // network is known to be sound.
     int year = st_.year;
     if (year == 0) {
         std::time_t now = std::time(nullptr);
@@ -244,6 +251,19 @@ bool Simulation::Prepare() {
     }
     std::vector<std::string> missing;
     demand_ = std::make_unique<DemandModel>(net, year, &missing);
+    const bool quality = net.quality.kind >= 1 && net.quality.kind <= 3;
+    if (!quality) {
+        initial_quality_.resize(size_t(nn));
+        for (int n = 0; n < nn; ++n) initial_quality_[size_t(n)] = net.nodes[size_t(n)].initial_quality;
+    }
+    if (release == &net_ && !quality) {
+        // Before the solver is built, which then takes their place rather than adds to them.
+        auto empty = [](auto& a) { a = std::decay_t<decltype(a)>(); };
+        empty(release->nodes);
+        empty(release->links);
+        empty(release->rules);
+    }
+    if (rep.Errors() > errors_before) return false;
     for (const auto& m : missing) rep.Warning(st_.start, m);
 
     solver_settings_.trials = st_.trials > 0 ? st_.trials : 40;
@@ -255,7 +275,7 @@ bool Simulation::Prepare() {
     solver_.InitialFlows();
     was_full_.assign(tanks_.size(), 0);
     was_empty_.assign(tanks_.size(), 0);
-    if (net.quality.kind >= 1 && net.quality.kind <= 3) {
+    if (quality) {
         std::vector<char> storage;
         for (const TankRt& tank : tanks_) storage.push_back(tank.storage);
         quality_ = std::make_unique<QualityModel>(net, st_, report_);
@@ -554,7 +574,7 @@ int64_t Simulation::NextTime(int64_t t, int64_t report_next) {
     next = std::min(next, stop);
     if (report_next > t) next = std::min(next, report_next);
     if (next_time_rule_ < time_rules_.size())
-        next = std::min(next, std::max(t + 1, time_rules_[next_time_rule_].time));
+        next = std::min(next, std::max(t + 1, rules_[time_rules_[next_time_rule_]].time));
     next = std::min(next, std::max(t + 1, demand_->NextChange(t)));
     // Tanks reaching a limit, or a level that a rule watches: the step ends on the limit
     // (to the nearest second; the tank is clamped there), or just past the watched level,
@@ -619,7 +639,7 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     const double* ground = model_.ground.data();
     for (int n = 0; n < N; ++n) {
         double entered = 0, consumed;
-        const int categories = n < J ? int(net_.nodes[size_t(n)].demands.size()) : 0;
+        const int categories = n < J ? demand_->Categories(n) : 0;
         for (int c = 0; c < 5; ++c) {
             const double q = c < categories ? demand_->Category(n, c, t) : 0.0;
             nb[1 + c][n] = float(q);
@@ -642,7 +662,7 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
         nb[11][n] = float(n < J ? model_.threshold[size_t(n)] * hu : 0.0);
         nb[12][n] = float((head[n] - ground[n]) * hu);
         nb[13][n] = float(head[n] * hu);
-        nb[14][n] = float(quality_ ? quality_->NodeValue(n) : net_.nodes[size_t(n)].initial_quality);
+        nb[14][n] = float(quality_ ? quality_->NodeValue(n) : initial_quality_[size_t(n)]);
     }
     float* lb[8];
     for (int b = 1; b <= 7; ++b) lb[b] = rec->data() + LinkValue(N, L, b, 0);
@@ -756,8 +776,8 @@ bool Simulation::Solve(const RecordSink& records, const StateSink& states) {
     std::vector<float> rec;
     auto fire_time_rules = [&](int64_t now) {
         bool any = false;
-        while (next_time_rule_ < time_rules_.size() && time_rules_[next_time_rule_].time <= now) {
-            const Rule& r = time_rules_[next_time_rule_++];
+        while (next_time_rule_ < time_rules_.size() && rules_[time_rules_[next_time_rule_]].time <= now) {
+            const Rule& r = rules_[time_rules_[next_time_rule_++]];
             if (ApplyRule(r, false)) {
                 any = true;
                 if (st_.status >= 1)

@@ -59,8 +59,11 @@ public:
     // Takes the hydraulics from a hydraulics file instead of solving them; call before
     // Prepare. The run's clock (start, stop, hydraulic step) becomes the file's.
     void UseHydraulics(HbiReader* hbi) { hbi_ = hbi; }
-    // Checks the network and builds the solver; input errors go to the report.
-    bool Prepare();
+    // Checks the network and builds the solver; input errors go to the report. From then on
+    // the run reads the network's nodes, links and rules only for a water-quality analysis.
+    // `release`, the network the simulation was made with, is emptied of them as soon as
+    // they are read when the run has no such analysis: for a caller that needs them no more.
+    bool Prepare(Network* release = nullptr);
     // Runs the period; false on a run-time failure (reason in the report).
     bool Run(const RecordSink& records, const StateSink& states = nullptr);
 
@@ -104,7 +107,8 @@ private:
     HydraulicSolver solver_;
     SolverSettings solver_settings_;
     std::unique_ptr<DemandModel> demand_;
-    std::vector<Rule> rules_, time_rules_;
+    std::vector<Rule> rules_;
+    std::vector<size_t> time_rules_;  // the time rules among rules_, by time
     size_t next_time_rule_ = 0;
     std::vector<TankRt> tanks_;
     std::vector<size_t> pumps_;  // the pumps among the links
@@ -114,7 +118,8 @@ private:
     int total_iterations_ = 0, solves_ = 0;
     bool unconverged_ = false;
     std::vector<char> was_full_, was_empty_;
-    mutable std::vector<double> inflow_;  // FillRecord's net inflow of each node
+    mutable std::vector<double> inflow_;   // FillRecord's net inflow of each node
+    std::vector<double> initial_quality_;  // per node, the value recorded without a quality model
     std::unique_ptr<QualityModel> quality_;
     HbiReader* hbi_ = nullptr;
 };

@@ -10,8 +10,11 @@ namespace {
 
 // Minimum-degree ordering on the explicit elimination graph. Water networks are sparse
 // and nearly planar, so the cliques formed stay small and this stays cheap.
-std::vector<int> MinimumDegreeOrder(int n, const std::vector<std::vector<int>>& adjacency) {
-    std::vector<std::vector<int>> adj = adjacency;
+// The neighbours of unknown i are nbr[start[i]] .. nbr[start[i + 1] - 1].
+std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const std::vector<int>& nbr) {
+    std::vector<std::vector<int>> adj(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        adj[size_t(i)].assign(nbr.begin() + start[size_t(i)], nbr.begin() + start[size_t(i) + 1]);
     std::vector<char> gone(size_t(n), 0);
     using Entry = std::pair<int, int>;  // degree, node
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
@@ -47,32 +50,48 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<std::vector<int>>& 
 
 std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>>& pairs) {
     n_ = n;
-    std::vector<std::vector<int>> adj{size_t(n)};
-    for (auto [i, j] : pairs) {
-        adj[size_t(i)].push_back(j);
-        adj[size_t(j)].push_back(i);
+    // Each unknown's neighbours, ascending and without repeats, all in one array: the
+    // ordering then holds the only list per unknown, its own working copy.
+    std::vector<int> start(size_t(n) + 1, 0), nbr(2 * pairs.size());
+    for (auto [i, j] : pairs) start[size_t(i) + 1]++, start[size_t(j) + 1]++;
+    for (int i = 0; i < n; ++i) start[size_t(i) + 1] += start[size_t(i)];
+    {
+        std::vector<int> at(start.begin(), start.end() - 1);
+        for (auto [i, j] : pairs) {
+            nbr[size_t(at[size_t(i)]++)] = j;
+            nbr[size_t(at[size_t(j)]++)] = i;
+        }
     }
-    for (auto& a : adj) {
-        std::sort(a.begin(), a.end());
-        a.erase(std::unique(a.begin(), a.end()), a.end());
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto first = nbr.begin() + start[size_t(i)], last = nbr.begin() + start[size_t(i) + 1];
+        std::sort(first, last);
+        const auto end = std::unique(first, last);
+        start[size_t(i)] = kept;
+        kept = int(std::copy(first, end, nbr.begin() + kept) - nbr.begin());
     }
-    perm_ = MinimumDegreeOrder(n, adj);
+    start[size_t(n)] = kept;
+    nbr.resize(size_t(kept));
+    auto neighbours = [&](int i) {
+        return std::pair(nbr.begin() + start[size_t(i)], nbr.begin() + start[size_t(i) + 1]);
+    };
+    perm_ = MinimumDegreeOrder(n, start, nbr);
     iperm_.assign(size_t(n), 0);
     for (int k = 0; k < n; ++k) iperm_[size_t(perm_[size_t(k)])] = k;
 
     // Upper part of the permuted matrix, column by column.
     ap_.assign(size_t(n) + 1, 0);
     for (int i = 0; i < n; ++i)
-        for (int j : adj[size_t(i)]) {
-            int a = iperm_[size_t(i)], b = iperm_[size_t(j)];
+        for (auto [p, end] = neighbours(i); p != end; ++p) {
+            int a = iperm_[size_t(i)], b = iperm_[size_t(*p)];
             if (a < b) ap_[size_t(b) + 1]++;
         }
     for (int k = 0; k < n; ++k) ap_[size_t(k) + 1] += ap_[size_t(k)];
     ai_.assign(size_t(ap_[size_t(n)]), 0);
     std::vector<int> fill(ap_.begin(), ap_.end() - 1);
     for (int i = 0; i < n; ++i)
-        for (int j : adj[size_t(i)]) {
-            int a = iperm_[size_t(i)], b = iperm_[size_t(j)];
+        for (auto [p, end] = neighbours(i); p != end; ++p) {
+            int a = iperm_[size_t(i)], b = iperm_[size_t(*p)];
             if (a < b) ai_[size_t(fill[size_t(b)]++)] = a;
         }
     for (int k = 0; k < n; ++k) std::sort(ai_.begin() + ap_[size_t(k)], ai_.begin() + ap_[size_t(k) + 1]);

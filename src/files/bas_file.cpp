@@ -772,6 +772,8 @@ int32_t BasReader::Read() {
             else
                 break;
         }
+        // Every line is read: the text goes before the link index is built beside the model.
+        text_ = SectionText();
         const int32_t result = AfterSections();
         Ui().SetMousePointer(vbDefault);
         return result;

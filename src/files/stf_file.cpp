@@ -1,8 +1,12 @@
 #include "files/stf_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "files/file_numbers.h"
 #include "files/section_io.h"
@@ -10,6 +14,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/name_index.h"
+#include "platform/bytes8.h"
 #include "platform/fs.h"
 #include "platform/regional.h"
 #include "platform/text1252.h"
@@ -190,32 +195,74 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
 namespace {
 
 // The words of a rule, as the section reader splits them: blanks and tabs separate words,
-// ";" starts a comment, which is left out. The words are views into the text.
-void RuleWords(std::string_view text, std::vector<std::string_view>& words) {
-    words.clear();
+// ";" starts a comment, which is left out. The words are views into the text, written to
+// words, which has room for one word per two characters of the text (rounded up); their
+// count is returned. single tells whether the words stand one blank apart.
+std::size_t RuleWords(std::string_view text, std::string_view* words, bool& single) {
     text = text.substr(0, text.find(';'));
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);  // a stored rule is padded
-    std::size_t i = 0;
-    while (true) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        if (i >= text.size()) break;
-        const std::size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        words.push_back(text.substr(start, i - start));
+    constexpr uint64_t kEightBlanks = bytes8::kOnes * uint8_t(' ');
+    // A stored rule is padded: its blanks go eight at a time.
+    while (text.size() >= 8 && bytes8::Load8(text.data() + text.size() - 8) == kEightBlanks)
+        text.remove_suffix(8);
+    const char* const p = text.data();
+    const std::size_t n = text.size();
+    // The separators of 64 bytes at a time as bits; a word starts and ends where a bit differs
+    // from the one before it (before the text, and past its end, all is separator).
+    uint32_t tabs = 0;
+    const auto separators = [&tabs](bytes8::Block16 b) {
+        tabs |= bytes8::BitsEqualTo(b, '\t');
+        return uint64_t(bytes8::BitsEqualTo(b, ' ', '\t'));
+    };
+    std::size_t count = 0, start = 0, end = 0;
+    bool inWord = false, oneApart = true;
+    uint64_t before = 1;  // the separator bit of the byte before the block
+    for (std::size_t base = 0; base < n; base += 64) {
+        const std::size_t size = std::min<std::size_t>(64, n - base);
+        uint64_t bits = 0;
+        std::size_t k = 0;
+        for (; k + 16 <= size; k += 16) bits |= separators(bytes8::Load16(p + base + k)) << k;
+        if (k < size) {
+            // The last bytes of the text: the sixteen that end it, else the text in blanks.
+            const std::size_t rest = size - k;
+            if (n >= 16) {
+                bits |= separators(bytes8::Load16(p + n - 16)) >> (16 - rest) << k;
+            } else {
+                char last[16];
+                std::memset(last, ' ', sizeof last);
+                std::memcpy(last, p, n);
+                bits |= separators(bytes8::Load16(last)) << k;
+            }
+        }
+        if (size < 64) bits |= ~uint64_t(0) << size;
+        uint64_t changes = bits ^ (bits << 1 | before);
+        before = bits >> 63;
+        for (; changes != 0; changes &= changes - 1) {
+            const std::size_t at = base + std::size_t(std::countr_zero(changes));
+            if (!inWord) {
+                oneApart &= count == 0 || at == end + 1;
+                start = at;
+            } else {
+                words[count++] = std::string_view(p + start, at - start);
+                end = at;
+            }
+            inWord = !inWord;
+        }
     }
+    if (inWord) words[count++] = std::string_view(p + start, n - start);
+    single = oneApart && tabs == 0;
+    return count;
 }
 
 // The word positions that hold numbers, by the rule's form (0 for none).
-void NumberPositions(const std::vector<std::string_view>& words, int32_t& a, int32_t& b) {
+void NumberPositions(const std::string_view* words, std::size_t count, int32_t& a, int32_t& b) {
     a = b = 0;
-    const int32_t count = int32_t(words.size());
-    auto is = [&words](int32_t i, std::string_view keyword) {
-        return i <= int32_t(words.size()) && IsKeyword(words[std::size_t(i - 1)], keyword);
+    auto is = [&](std::size_t i, std::string_view keyword) {
+        return i <= count && IsKeyword(words[i - 1], keyword);
     };
     if (is(1, "IF"))
         a = 5, b = 9;
     else if (is(1, "AT"))
-        a = 3, b = count;  // the setting ends the rule, with or without a time unit
+        a = 3, b = int32_t(count);  // the setting ends the rule, with or without a time unit
     else if (is(4, "IF"))
         a = 3, b = 8;
     else if (is(4, "AT"))
@@ -230,54 +277,61 @@ bool IsDigitChar(char c) {
     return c >= '0' && c <= '9';
 }
 
-// ShortNumberText of the regional number in the word, appended to out, for the common word
-// "[-]digits" or "[-]digits.digits" (with "." the regional decimal symbol) of at most 15
+// The most a number word of a rule can grow by when it is written again: a plain number
+// gains a sign place, any other becomes at most a 15-digit general text with its exponent.
+constexpr std::size_t kNumberGrowth = 40;
+
+// ShortNumberText of the regional number in the word, written at out, for the common word
+// "[-]digits", "[-]digits.digits" or "[-].digits" (with "." the regional decimal symbol) of at most 15
 // significant digits and a decimal exponent from -4 to 14: the 15-digit general text of such
-// a value is the word's own significant digits. False (out untouched) for any other word.
-bool AppendPlainNumber(std::string_view word, bool pointDecimal, std::string& out) {
-    std::size_t i = word.size() > 1 && word[0] == '-' ? 1 : 0;
-    const bool negative = i == 1;
-    const std::size_t intStart = i;
-    while (i < word.size() && IsDigitChar(word[i])) ++i;
-    const std::size_t intCount = i - intStart;
-    std::size_t fracStart = word.size();
-    if (intCount == 0 || intCount > 15) return false;
-    if (i < word.size()) {
-        if (word[i] != '.' || !pointDecimal || i + 1 == word.size()) return false;
-        fracStart = ++i;
-        while (i < word.size() && IsDigitChar(word[i])) ++i;
-        if (i != word.size()) return false;
+// a value is the word's own significant digits. The end of what was written, or nullptr
+// (nothing written that counts) for any other word.
+char* WritePlainNumber(std::string_view word, bool pointDecimal, char* out) {
+    const char* p = word.data();
+    const char* const end = p + word.size();
+    const bool negative = word.size() > 1 && *p == '-';
+    if (negative) ++p;
+    const char* const intBegin = p;
+    while (p < end && IsDigitChar(*p)) ++p;
+    const char* const intEnd = p;
+    // No digit before the point (".5") reads as a 0 there.
+    if (intEnd - intBegin > 15 || (intEnd == intBegin && (p == end || *p != '.'))) return nullptr;
+    const char* fracBegin = end;
+    if (p < end) {
+        if (*p != '.' || !pointDecimal || p + 1 == end) return nullptr;
+        fracBegin = ++p;
+        while (p < end && IsDigitChar(*p)) ++p;
+        if (p != end) return nullptr;
     }
-    char digits[40];
-    const std::size_t total = intCount + (word.size() - fracStart);
-    if (total > sizeof digits) return false;
-    std::copy_n(word.data() + intStart, intCount, digits);
-    std::copy(word.begin() + std::ptrdiff_t(fracStart), word.end(), digits + intCount);
-    std::size_t first = 0;
-    while (first < total && digits[first] == '0') ++first;
-    if (first == total) {
-        out += " 0";
-        return true;
+    if ((intEnd - intBegin) + (end - fracBegin) > 40) return nullptr;
+    // The fraction without its trailing zeros, the whole part from its first digit other than 0.
+    const char* fracEnd = end;
+    while (fracEnd > fracBegin && fracEnd[-1] == '0') --fracEnd;
+    const char* first = intBegin;
+    while (first < intEnd && *first == '0') ++first;
+    if (first == intEnd) {
+        // Below 1: ".05" for "0.05", as long as the exponent is -4 or more.
+        const char* significant = fracBegin;
+        while (significant < fracEnd && *significant == '0') ++significant;
+        if (significant == fracEnd) {
+            *out++ = ' ';
+            *out++ = '0';
+            return out;
+        }
+        if (significant - fracBegin > 3 || fracEnd - significant > 15) return nullptr;
+        *out++ = negative ? '-' : ' ';
+        *out++ = '.';
+        return std::copy(fracBegin, fracEnd, out);
     }
-    std::size_t last = total - 1;
-    while (digits[last] == '0') --last;
-    const int64_t exponent = int64_t(intCount) - int64_t(first) - 1;
-    if (last - first + 1 > 15 || exponent < -4 || exponent > 14) return false;
-    out += negative ? '-' : ' ';
-    if (exponent < 0) {
-        // "0.05" is written ".05".
-        out += '.';
-        out.append(std::size_t(-exponent - 1), '0');
-        out.append(digits + first, digits + last + 1);
-        return true;
-    }
-    const std::size_t units = first + std::size_t(exponent);
-    for (std::size_t k = first; k <= units; ++k) out += k <= last ? digits[k] : '0';
-    if (last > units) {
-        out += '.';
-        out.append(digits + units + 1, digits + last + 1);
-    }
-    return true;
+    const char* last = intEnd;  // past the last significant digit of the whole part
+    if (fracEnd == fracBegin)
+        while (last[-1] == '0') --last;
+    if ((last - first) + (fracEnd - fracBegin) > 15) return nullptr;
+    *out++ = negative ? '-' : ' ';
+    out = std::copy(first, intEnd, out);
+    if (fracEnd == fracBegin) return out;
+    *out++ = '.';
+    return std::copy(fracBegin, fracEnd, out);
 }
 
 std::string WordToPoint(const std::string& word) {
@@ -298,25 +352,105 @@ bool HasDigitOrSign(const std::string& symbol) {
     return std::any_of(symbol.begin(), symbol.end(), [](char c) { return IsDigitChar(c) || c == '-'; });
 }
 
+// A number word of a rule in the point form, written at out; the end of what was written.
+char* WriteNumberToPoint(std::string_view word, bool plain, bool pointDecimal, char* out) {
+    // No number is read without a digit ("OPEN", "CLOSED"): the word stays.
+    if (std::none_of(word.begin(), word.end(), IsDigitChar)) return std::copy(word.begin(), word.end(), out);
+    if (plain)
+        if (char* end = WritePlainNumber(word, pointDecimal, out)) return end;
+    const std::string text = WordToPoint(std::string(word));
+    return std::copy(text.begin(), text.end(), out);
+}
+
+// The rule in the point form where the decimal symbol is the point: the words joined by one
+// blank, the numbers written again. Words that stand one blank apart in the text go as one.
+std::string PointRule(const std::string_view* words, std::size_t count, bool single, int32_t a, int32_t b,
+                      bool plain, bool pointDecimal, std::size_t textSize) {
+    char inPlace[256];
+    std::string room;
+    char* const begin = textSize + 2 * kNumberGrowth <= sizeof inPlace
+                            ? inPlace
+                            : (room.resize(textSize + 2 * kNumberGrowth), room.data());
+    char* out = begin;
+    if (single) {
+        // The text between the numbers as it stands.
+        const auto at = [count](int32_t i) { return i >= 1 && std::size_t(i) <= count ? i : 0; };
+        const int32_t first = std::min(at(a), at(b)), second = std::max(at(a), at(b));
+        const char* from = count > 0 ? words[0].data() : nullptr;
+        for (const int32_t i : {first, second}) {
+            if (i == 0 || (i == second && i == first)) continue;
+            const std::string_view w = words[i - 1];
+            out = WriteNumberToPoint(w, plain, pointDecimal, std::copy(from, w.data(), out));
+            from = w.data() + w.size();
+        }
+        if (count > 0) out = std::copy(from, words[count - 1].data() + words[count - 1].size(), out);
+        return std::string(begin, std::size_t(out - begin));
+    }
+    const char* runBegin = nullptr;  // the text still to be copied
+    const char* runEnd = nullptr;
+    for (std::size_t i = 1; i <= count; ++i) {
+        const std::string_view w = words[i - 1];
+        const bool number = int32_t(i) == a || int32_t(i) == b;
+        if (!number && runBegin != nullptr && w.data() == runEnd + 1 && *runEnd == ' ') {
+            runEnd = w.data() + w.size();
+            continue;
+        }
+        if (runBegin != nullptr) out = std::copy(runBegin, runEnd, out);
+        runBegin = nullptr;
+        if (i > 1) *out++ = ' ';
+        if (number) {
+            out = WriteNumberToPoint(w, plain, pointDecimal, out);
+        } else {
+            runBegin = w.data();
+            runEnd = w.data() + w.size();
+        }
+    }
+    if (runBegin != nullptr) out = std::copy(runBegin, runEnd, out);
+    return std::string(begin, std::size_t(out - begin));
+}
+
 std::string ConvertRule(std::string_view ruleText, bool toPoint) {
-    thread_local std::vector<std::string_view> words;
-    RuleWords(ruleText, words);
+    // Room for the words in place for the usual rule (left unset: only what RuleWords writes
+    // is read), else on the heap.
+    union Room {
+        Room() {}
+        std::string_view words[64];
+    } inPlace;
+    std::vector<std::string_view> spill;
+    const std::size_t room = (ruleText.size() + 1) / 2;
+    std::string_view* words = inPlace.words;
+    if (room > std::size(inPlace.words)) {
+        spill.resize(room);
+        words = spill.data();
+    }
+    bool single = false;
+    const std::size_t count = RuleWords(ruleText, words, single);
     int32_t a = 0, b = 0;
-    NumberPositions(words, a, b);
+    NumberPositions(words, count, a, b);
     const RegionalSymbols& symbols = Regional();
     const std::string& decimal = symbols.decimal;
     const bool commaSystem = decimal != ".";
     // Plain numbers are written from their digits while the symbols cannot change how they read.
     const bool plain = toPoint && !HasDigitOrSign(decimal) && !HasDigitOrSign(symbols.grouping);
     const bool pointDecimal = !commaSystem && symbols.grouping.find('.') == std::string::npos;
+    if (toPoint && !commaSystem)
+        return PointRule(words, count, single, a, b, plain, pointDecimal, ruleText.size());
     std::string text;
     text.reserve(ruleText.size() + 8);
-    for (int32_t i = 1; i <= int32_t(words.size()); ++i) {
+    for (int32_t i = 1; i <= int32_t(count); ++i) {
         const std::string_view w = words[std::size_t(i - 1)];
         if (i > 1) text += ' ';
         if (i == a || i == b) {
-            if (!plain || !AppendPlainNumber(w, pointDecimal, text))
-                text += toPoint ? WordToPoint(std::string(w)) : WordToLocale(std::string(w));
+            if (toPoint) {
+                char number[kNumberGrowth + 64];
+                const bool fits = w.size() + kNumberGrowth <= sizeof number;
+                if (fits)
+                    text.append(number, WriteNumberToPoint(w, plain, pointDecimal, number));
+                else
+                    text += WordToPoint(std::string(w));
+            } else {
+                text += WordToLocale(std::string(w));
+            }
         } else if (commaSystem && toPoint) {
             // A number elsewhere that holds the regional decimal comma would split into two
             // words in the file: it gets the point the file was read with.

@@ -180,6 +180,29 @@ TEST(EngineDemand, FormulaPatternsDaysAndGrowth) {
     EXPECT_EQ(dm2.NextChange(86400 - 1), 86400);
 }
 
+// Every junction's categories in one table: each junction reads its own, whatever the
+// counts of its neighbours (two, none, one), and a reservoir has none.
+TEST(EngineDemand, EachJunctionReadsItsOwnCategories) {
+    NetBuilder b;
+    b.Junction("J1", 0).Junction("J2", 0).Junction("J3", 0).Reservoir("R1", 10);
+    b.Category("J1", {10, 0, 0, 0, 0, 0}).Category("J1", {4, 0, 0, 0, 0, 0});
+    b.Category("J3", {7, 0, 0, 0, 0, 0});
+    const DemandModel dm(b.Build(), 2005, nullptr);
+    struct Row {
+        int node, categories;
+        double first, second, sum;
+    } rows[] = {{0, 2, 10, 4, 14}, {1, 0, 0, 0, 0}, {2, 1, 7, 0, 7}, {3, 0, 0, 0, 0}, {-1, 0, 0, 0, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.node);
+        EXPECT_EQ(dm.Categories(r.node), r.categories);
+        EXPECT_EQ(dm.Category(r.node, 0, 0), r.first);
+        EXPECT_EQ(dm.Category(r.node, 1, 0), r.second);
+        if (r.node >= 0 && r.node < 3) {
+            EXPECT_EQ(dm.Junction(r.node, 0), r.sum);
+        }
+    }
+}
+
 // A junction's categories: one is held in place, more move to the heap; copies and moves
 // keep every category in its order whatever the count.
 TEST(EngineDemand, CategoryListKeepsItsOrderThroughCopiesAndMoves) {
@@ -205,6 +228,19 @@ TEST(EngineDemand, CategoryListKeepsItsOrderThroughCopiesAndMoves) {
             EXPECT_EQ(c, count);
         }
     }
+}
+
+// Names held end to end: each entry comes back whole, an empty one included.
+TEST(EngineNames, ListGivesEachNameBack) {
+    NameList names = {"P1", "", "A LONGER NAME THAN SIXTEEN", "x"};
+    names.push_back("LAST");
+    ASSERT_EQ(names.size(), 5u);
+    const char* expected[] = {"P1", "", "A LONGER NAME THAN SIXTEEN", "x", "LAST"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i], expected[i]);
+        EXPECT_EQ(names.View(i), expected[i]);
+    }
+    EXPECT_EQ(NameList().size(), 0u);
 }
 
 TEST(EngineSettings, ReadsTheWritersLayout) {

@@ -247,6 +247,43 @@ TEST(EngineRun, BadInputGivesAnErrorLineAndNoResultsFile) {
         EXPECT_NE(report.find(c.expect), std::string::npos) << c.what << "\n" << report;
         EXPECT_NE(report.find("Run failed"), std::string::npos) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir / "TINY.OUT")) << c.what;
+        // The files begun before the network was found wrong leave nothing behind.
+        EXPECT_FALSE(std::filesystem::exists(dir / "TINY.OUT.part")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "TINY.HBI.part")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "TINY.HBI")) << c.what;
+    }
+}
+
+// A results or hydraulics file that cannot be written fails the run, but the network's own
+// errors, when it has any, are what the report tells, as an input error.
+TEST(EngineRun, UnwritableFileFailsTheRunAfterTheNetworksOwnErrors) {
+    struct Case {
+        const char* blocked;  // a folder in the way of this temporary file
+        bool bad_network;
+        int status;
+        const char* expect;
+    } cases[] = {
+        {"TINY.OUT.part", false, kRunFailed, "cannot write the results file"},
+        {"TINY.HBI.part", false, kRunFailed, "cannot write the hydraulics file TINY.HBI"},
+        {"TINY.OUT.part", true, kRunInputError, "pump curve 7 does not exist"},
+        {"TINY.HBI.part", true, kRunInputError, "pump curve 7 does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.blocked) + (c.bad_network ? ", bad network" : ""));
+        auto dir = pelmo::test::MakeTempDir("blocked");
+        std::filesystem::create_directory(dir / c.blocked);
+        Network net = Tiny();
+        if (c.bad_network) net.links[5].curve = 7;
+        Report rep;
+        EXPECT_EQ(RunEngine(std::move(net), TinySettings(), TinyFiles(dir), &rep), c.status);
+        const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+        EXPECT_NE(report.find(c.expect), std::string::npos) << report;
+        EXPECT_EQ(report.find("cannot write") != std::string::npos, !c.bad_network) << report;
+        for (const char* f : {"TINY.OUT", "TINY.HBI", "TINY.OUT.part", "TINY.HBI.part"}) {
+            if (f != std::string(c.blocked)) {
+                EXPECT_FALSE(std::filesystem::exists(dir / f)) << f;
+            }
+        }
     }
 }
 

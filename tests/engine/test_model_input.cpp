@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/model_input.h"
 #include "engine/report.h"
@@ -104,6 +105,46 @@ TEST_F(ModelInput, ElementsKeepTheirOrderAndEveryFieldTheEngineUses) {
     EXPECT_EQ(net.options.density, 1);          // 0 read as 1
     EXPECT_EQ(net.options.viscosity, 1.31e-6);  // 0 read as the default
     EXPECT_EQ(net.quality.kind, 0);
+}
+
+// Link arrays shorter than the link count: the optional fields read as 0, a missing end
+// number is found by name, and a missing field the engine needs stops the conversion.
+TEST_F(ModelInput, LinkArraysShorterThanTheLinks) {
+    pelmo::LinkStatus.ReDimPreserve(2);
+    pelmo::LinkCurveNumbers.ReDimPreserve(2);
+    pelmo::LinkNode1.ReDimPreserve(0);
+    ModelInputIssues issues;
+    const Network net = Convert(&issues);
+    EXPECT_TRUE(issues.errors.empty());
+    EXPECT_TRUE(net.links[1].closed);
+    EXPECT_EQ(net.links[2].curve, 0);
+    const int from[] = {0, 1, 4, 0, 2};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(net.links[size_t(i)].from, from[i]) << i;
+    pelmo::LinkDiameters.ReDimPreserve(3);
+    Network cut;
+    EXPECT_THROW(NetworkFromModel(&cut, &issues), std::out_of_range);
+}
+
+// Each pattern field of a category is read alone, whatever its neighbours hold.
+TEST_F(ModelInput, PatternFieldsOfACategoryInEveryForm) {
+    const std::pair<const char*, int> cases[] = {{"   ", 0}, {"1  ", 1},  {"9  ", 9}, {"12 ", 12}, {" 3 ", 3},
+                                                 {"  7", 7}, {"-1 ", -1}, {"+5 ", 5}, {"x  ", 0},  {"!  ", 0},
+                                                 {"1 2", 1}, {"1x ", 1},  {"0  ", 0}};
+    pelmo::NodeDemands(2, 2).HourPattern = "";
+    for (const auto& [text, number] : cases) {
+        for (int field = 0; field < 5; ++field) {
+            pelmo::NodeDemand& d = pelmo::NodeDemands(2, 2);
+            pelmo::Fixed3* fields[] = {&d.HourPattern, &d.DayPattern, &d.LeakPattern, &d.CorrPattern,
+                                       &d.GrowthPattern};
+            for (int k = 0; k < 5; ++k) *fields[k] = k == field ? text : "4  ";
+            ModelInputIssues issues;
+            const Network net = Convert(&issues);
+            const DemandCategory& c = net.nodes[1].demands[1];
+            const int read[] = {c.hour, c.day, c.leakage, c.correction, c.growth};
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ(read[k], k == field ? number : 4) << text << " in field " << field;
+        }
+    }
 }
 
 TEST_F(ModelInput, ProblemsTheReadersLetThroughAreErrorsOrWarnings) {

@@ -392,6 +392,28 @@ TEST(EngineProgram, MissingFilesAreReportedAndTheRegionalSettingsComeBack) {
     EXPECT_EQ(RunProgram({"qorsim"}), kRunInputError);
 }
 
+// A run on the hydraulics of an earlier one, without water quality: the network's elements
+// go once read, and the records still carry the earlier run's heads and flows.
+TEST(EngineProgram, HydraulicsOfAnEarlierRunReplayedWithoutQuality) {
+    const fs::path dir = pelmo::test::MakeTempDir("replay");
+    TinyProject t = TinyFiles();
+    Write(dir, t);
+    ASSERT_EQ(RunTiny(dir), kRunOk);
+    OutFile first;
+    first.bytes = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
+    t.ini = Crlf({"[SOLUTION]", "HYDRAULICS USE   TINY.HBI", "[REPORT]", "BFILE      AGAIN.OUT",
+                  "REPORT START     0 HOURS", "REPORT TIMESTEP  1 HOURS"});
+    Write(dir, t);
+    ASSERT_EQ(RunTiny(dir), kRunOk) << pelmo::test::ReadFileBytes(dir / "$");
+    OutFile again;
+    again.bytes = pelmo::test::ReadFileBytes(dir / "AGAIN.OUT");
+    ASSERT_EQ(again.bytes.size(), first.bytes.size());
+    for (int k : {0, 12, 24}) {
+        EXPECT_EQ(again.NodeQ(k, 13, 3), first.NodeQ(k, 13, 3)) << k;
+        EXPECT_NEAR(again.LinkQ(k, 2, 6), first.LinkQ(k, 2, 6), 1e-4) << k;
+    }
+}
+
 TEST(EngineProgram, QualityFromTheHydraulicsOfAnEarlierRun) {
     const fs::path dir = pelmo::test::MakeTempDir("hbi");
     TinyProject t = TinyFiles();

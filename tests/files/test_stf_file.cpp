@@ -310,6 +310,14 @@ TEST_F(StfFileTest, RuleSettingsInEveryNumberForm) {
         {"-0.0", " 0"},
         {"5.", " 5"},
         {".5", " .5"},
+        {".5335386", " .5335386"},
+        {"-.250", "-.25"},
+        {".00001", " 1E-05"},
+        {".0001", " .0001"},
+        {"-.0", " 0"},
+        {".", "."},
+        {"-.", "-."},
+        {".1234567890123456", " .123456789012346"},
         {"1.23456789012345", " 1.23456789012345"},
         {"1.234567890123456", " 1.23456789012346"},
         {"12345678901234.5", " 12345678901234.5"},
@@ -335,6 +343,45 @@ TEST_F(StfFileTest, RuleSettingsInEveryNumberForm) {
                                                                {"-0,5", "-.5"},    {"1.250", " 1250"},
                                                                {"1,5.2", "1,5.2"}, {"0,00001", " 1E-05"}};
     for (const auto& [word, text] : comma_cases) check(word, text);
+}
+
+// Whatever its length and spacing, a rule keeps its words in order, one blank apart; only
+// the settings are written again, and a text already in the point form stays as it is.
+TEST_F(StfFileTest, RuleWordsKeptAtAnyLengthAndSpacing) {
+    ScopedRegional point(PointSymbols());
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"        ", ""},
+        {"AT", "AT"},
+        {"AT TIME", "AT TIME"},
+        {"AT 5.0", "AT  5"},
+        {"LINK\tP1 0.5 AT TIME 2", "LINK P1  .5 AT TIME  2"},
+        {"LINK P1 0.5 AT TIME 2\t", "LINK P1  .5 AT TIME  2"},
+        {"LINK P1 0.50 AT TIME 2", "LINK P1  .5 AT TIME  2"},
+        {"LINK P1  .5 AT TIME  2", "LINK P1  .5 AT TIME  2"},
+        {"LINK P1.50 OPEN AT TIME 1.50 HOURS", "LINK P1.50 OPEN AT TIME  1.5 HOURS"},
+        {"LINK 12.50 CLOSED IF NODE 0.5 ABOVE 3.0", "LINK 12.50 CLOSED IF NODE 0.5 ABOVE  3"},
+        {"\tLINK\t\tP1   0.5\t AT TIME 2 ; 1.50 note", "LINK P1  .5 AT TIME  2"},
+        {"LINK P1 CLOSED AT TIME 2" + std::string(40, ' '), "LINK P1 CLOSED AT TIME  2"},
+        {"LINK P1 CLOSED AT TIME 2 \t" + std::string(37, ' '), "LINK P1 CLOSED AT TIME  2"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(RuleTextToPoint(text), expected) << text;
+    // Names of every length, so that words start and end on each side of every eight and
+    // sixty-four bytes, up to texts longer than any stored rule.
+    for (std::size_t length = 1; length <= 150; ++length) {
+        std::string name;
+        for (std::size_t k = 0; k < length; ++k) name += char('A' + k % 26);
+        EXPECT_EQ(RuleTextToPoint("LINK " + name + "  0.50\tAT TIME 2.0 HOURS   "),
+                  "LINK " + name + "  .5 AT TIME  2 HOURS")
+            << length;
+        EXPECT_EQ(RuleTextToPoint("AT TIME 3 DAY LINK " + name + " " + name + " 0.25"),
+                  "AT TIME  3 DAY LINK " + name + " " + name + "  .25")
+            << length;
+    }
+    ScopedRegional comma(CommaSymbols());
+    EXPECT_EQ(RuleTextToPoint("LINK P1,5 0,5 AT TIME 1,5"), "LINK P1,5  .5 AT TIME  1.5");
+    EXPECT_EQ(RuleTextToPoint("LINK 12,5 0,5 IF NODE 2,5 ABOVE 1.500"),
+              "LINK 12.5  .5 IF NODE 2.5 ABOVE  1500");
 }
 
 TEST_F(StfFileTest, SharedNetworksReadAndWriteBackToTheSameModel) {
