@@ -5,6 +5,7 @@
 
 #include "files/section_io.h"
 #include "model/conversions.h"
+#include "platform/bytes8.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -23,9 +24,10 @@ struct ArrayWords {
     bool Number(int32_t i, double& value) const { return ParseRegionalNumber(Text(i), value); }
 };
 
-// True when the word is a number other than 0 (its value in *value).
+// True when the word is a number other than 0 (its value in *value). In line: a pipe line
+// has three.
 template <class Words>
-bool NonZeroNumber(const Words& words, int32_t i, double* value = nullptr) {
+[[gnu::always_inline]] inline bool NonZeroNumber(const Words& words, int32_t i, double* value = nullptr) {
     double v = 0;
     try {
         const bool nonZero = words.Number(i, v) && v != 0;
@@ -36,9 +38,24 @@ bool NonZeroNumber(const Words& words, int32_t i, double* value = nullptr) {
     }
 }
 
+// EqualsNoCase(a, b), with the usual end names (8 to 16 ASCII bytes) compared in line.
+bool SameName(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;  // a case maps one byte to one byte
+    if (n < 8 || n > 16) return EqualsNoCase(a, b);
+    using namespace bytes8;
+    const uint64_t x0 = Load8(a.data()), y0 = Load8(b.data());
+    const uint64_t x1 = Load8(a.data() + n - 8), y1 = Load8(b.data() + n - 8);
+    if (((x0 | y0 | x1 | y1) & kHighs) != 0) return EqualsNoCase(a, b);
+    // ASCII letters of two cases differ in the bit of 0x20 alone: a difference elsewhere is
+    // a different name, the usual answer.
+    if (((x0 ^ y0) | (x1 ^ y1)) & ~(kOnes * 0x20)) return false;
+    return UpperAscii8(x0) == UpperAscii8(y0) && UpperAscii8(x1) == UpperAscii8(y1);
+}
+
 template <class Words>
 bool SameEnds(const Words& words) {
-    return EqualsNoCase(words.Text(2), words.Text(3));
+    return SameName(words.Text(2), words.Text(3));
 }
 
 template <class Words>

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/conversions.h"
+#include "platform/bytes8.h"
 #include "platform/varray.h"
 
 namespace pelmo {
@@ -27,6 +28,17 @@ int32_t CheckLinkFields(const LineWords& words, int32_t count);
 int32_t CheckValveFields(const LineWords& words, int32_t count);
 inline int32_t ParseValveKind(const VArray<std::string>& words, int32_t count) {
     return CheckValveFields(words, count);
+}
+
+// True when the word holds a "[" (a section head's first word): the usual word of up to
+// 16 bytes is looked at in words of eight bytes, as every line's first word is.
+inline bool WordHoldsBracket(std::string_view word) {
+    using namespace bytes8;
+    const char* p = word.data();
+    const std::size_t n = word.size();
+    if (n >= 8 && n <= 16) return (BytesEqualTo(Load8(p), '[') | BytesEqualTo(Load8(p + n - 8), '[')) != 0;
+    if (n >= 4 && n < 8) return BytesEqualTo(Load4(p) | uint64_t(Load4(p + n - 4)) << 32, '[') != 0;
+    return word.find('[') != std::string_view::npos;
 }
 
 // The kind code of a valve type word (PRV 4, PSV 5, PBV 6, FCV 7, TCV 8; any case); 0 for

@@ -62,8 +62,8 @@ public:
 
 private:
     bool Next() {
-        if (pos_ >= lines_.size()) return false;
-        line_ = lines_[pos_++];
+        if (next_ == end_) return false;
+        line_ = *next_++;
         ++lineNo_;
         SetProgressValue(lineNo_, total_);
         return true;
@@ -92,7 +92,7 @@ private:
         currentNodeText_.assign(word);
         currentNode_ = currentNodeText_;
     }
-    bool IsHead() const { return count_ > 0 && W(1).find('[') != std::string_view::npos; }
+    bool IsHead() const { return count_ > 0 && WordHoldsBracket(W(1)); }
     std::string_view W(int32_t i) const { return i == 1 ? w1_ : words_.Text(i); }
     std::string_view Comment() const { return words_.Comment(); }
 
@@ -105,7 +105,7 @@ private:
     // Plain conversions of word i: a word that is no number is a problem, one beyond the
     // type a bad line; the value stays as it was.
     template <class T, class F>
-    void Plain(T& target, const LineWords& words, int32_t i, F convert) {
+    [[gnu::always_inline]] void Plain(T& target, const LineWords& words, int32_t i, F convert) {
         int32_t code = -1;
         try {
             double value = 0;
@@ -126,7 +126,16 @@ private:
     void PlainLongTo(int32_t& target, int32_t i) { Plain(target, words_, i, ToLong); }
     // A whole number read with the safe conversion (blank or no number gives 0); one beyond an
     // Integer is a bad line of its own and gives 0.
-    int32_t SafeInteger(const LineWords& words, int32_t i) {
+    [[gnu::always_inline]] int32_t SafeInteger(const LineWords& words, int32_t i) {
+        // The usual count, a word of one to four digits, is that number under any symbols.
+        const std::string_view word = words.Text(i);
+        if (!word.empty() && word.size() <= 4) {
+            int32_t digits = 0;
+            std::size_t k = 0;
+            for (; k < word.size() && unsigned(word[k] - '0') < 10u; ++k)
+                digits = digits * 10 + (word[k] - '0');
+            if (k == word.size()) return digits;
+        }
         bool bad = false;
         int32_t result = 0;
         try {
@@ -150,9 +159,14 @@ private:
     void IndexNodes();
     int32_t AddNode();
     void DropNode(int32_t n);
+    // Node n is kept, with the coordinates of record r.
+    void KeptAt(int32_t n, int32_t r) {
+        if (r != n) nodesFollowCoords_ = false;
+        lastCoord_ = r;
+    }
     int32_t AddLink();
     void DropLink(int32_t l);
-    void UpdateExtents(double x, double y, double ground);
+    inline void UpdateExtents(double x, double y, double ground);
     // Adds the link of the current line with its names and end nodes. 0 when an end node is
     // unknown: the problem has been raised and the link is not kept.
     int32_t StartLink(int32_t notFoundCode);
@@ -168,13 +182,16 @@ private:
     std::string fileName_;
     SectionText text_;
     std::vector<std::string_view>& lines_ = text_.lines;
-    std::size_t pos_ = 0;
+    // The lines not yet read (set once the file is read; the lines stay as they are).
+    const std::string_view* next_ = nullptr;
+    const std::string_view* end_ = nullptr;
     int32_t lineNo_ = 0;
     int32_t total_ = 0;
     std::string_view line_;
     LineWords words_;
     std::string_view w1_;
     LineWords demand_;
+    NodeDemand discarded_;
     int32_t count_ = 0;
     int16_t section_ = kSecConsumption;
     int32_t nodeNumber_ = 0;
@@ -186,6 +203,9 @@ private:
     int32_t lastBlock_ = 0;
     bool showMessages_ = true;
     bool nodesIndexed_ = false;
+    // Each node kept so far was found at the coordinate record of its own number.
+    bool nodesFollowCoords_ = true;
+    int32_t lastCoord_ = 0;  // the record the last node kept was found at
     float groundMin_ = 1E20f, groundMax_ = -1E20f;
     float diameterMin_ = 1E20f, diameterMax_ = -1E20f;
     float roughMin_ = 1E20f, roughMax_ = -1E20f;
@@ -254,7 +274,14 @@ void BasReader::Problem(int32_t code) {
 
 void BasReader::IndexNodes() {
     if (!nodesIndexed_) {
-        BuildNodeIndex();
+        // Nodes named as the coordinate records are, in their order (as the program writes
+        // both files): their index is the coordinates' one, not built again.
+        if (nodesFollowCoords_ && NodeCount > 0 && NodeCount == CoordRecordCount) {
+            MoveCoordIndexToNodes();
+            nodesFollowCoords_ = false;  // the coordinates have no index now
+        } else {
+            BuildNodeIndex();
+        }
         nodesIndexed_ = true;
         return;
     }
@@ -297,7 +324,7 @@ void BasReader::DropLink(int32_t l) {
     --LinkCount;
 }
 
-void BasReader::UpdateExtents(double x, double y, double ground) {
+inline void BasReader::UpdateExtents(double x, double y, double ground) {
     if (x < MapXMin) MapXMin = x;
     if (x > MapXMax) MapXMax = x;
     if (y < MapYMin) MapYMin = y;
@@ -375,7 +402,7 @@ bool BasReader::Consumption() {
         ++JunctionCount;
         // Named in place: a node that is not kept is cleared again.
         std::string& name = NodeNames(n);
-        const int32_t r = AssignUpperNameFindCoord(name, W(1));
+        const int32_t r = AssignUpperNameFindCoord(name, W(1), lastCoord_ + 1);
         const int32_t announced = SafeInteger(words_, 2);
         bool kept = r != 0;
         if (!kept) {
@@ -384,6 +411,7 @@ bool BasReader::Consumption() {
             DropNode(n);
             --JunctionCount;
         } else {
+            KeptAt(n, r);
             const CoordRecord& c = CoordRecords(r);
             NodeX(n) = c.X;
             NodeY(n) = c.Y;
@@ -411,8 +439,8 @@ bool BasReader::Consumption() {
                 Problem(kOther);
                 continue;
             }
-            NodeDemand scratch;
-            NodeDemand& d = kept ? NodeDemands(k, n) : scratch;
+            // The lines of a junction not kept are read into a record nobody reads.
+            NodeDemand& d = kept ? NodeDemands(k, n) : discarded_;
             Plain(d.AvgDemand, demand_, 1, ToSingle);
             d.HourPattern = demand_.Text(2).substr(0, 3);
             d.DayPattern = demand_.Text(3).substr(0, 3);
@@ -439,13 +467,14 @@ bool BasReader::TanksSection() {
         const int32_t n = AddNode();
         ++TankCount;
         std::string& name = NodeNames(n);
-        const int32_t r = AssignUpperNameFindCoord(name, W(1));
+        const int32_t r = AssignUpperNameFindCoord(name, W(1), lastCoord_ + 1);
         if (r == 0) {
             Problem(2001);
             DropNode(n);
             --TankCount;
             continue;
         }
+        KeptAt(n, r);
         Tanks.ReDimPreserve(0, TankCount);
         const CoordRecord& c = CoordRecords(r);
         NodeX(n) = c.X;
@@ -710,6 +739,8 @@ int32_t BasReader::Read() {
             return kBasReadCancelledOther;
         }
         total_ = int32_t(lines_.size());
+        next_ = lines_.data();
+        end_ = next_ + lines_.size();
         // Each node and link has a line of its own: room for as many, made once, so that
         // the arrays grow in place.
         ReserveNodeArrays(total_);

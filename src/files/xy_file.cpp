@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "files/bas_checks.h"
 #include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/section_io.h"
@@ -43,7 +44,6 @@ bool ReadXYFile() {
     const int32_t total = int32_t(lines.size());
     CoordRecords.Storage().reserve(lines.size());
     LineWords words;
-    std::string upper;
     int32_t lineNo = 0;
     auto fail = [&](std::string_view line) {
         SetProgressVisible(false, "");
@@ -59,7 +59,7 @@ bool ReadXYFile() {
         // A number word beyond a Double, wherever it stands, makes the line bad.
         if (words.Failed()) return fail(line);
         const std::string_view name = words.Text(1);
-        if (name.find('[') != std::string_view::npos) {
+        if (WordHoldsBracket(name)) {
             if (WordHasHead(name, "[Coor")) continue;
             if (WordHasHead(name, "[End")) break;
         }
@@ -78,8 +78,7 @@ bool ReadXYFile() {
         } catch (const std::exception&) {
             return fail(line);
         }
-        AssignUpperName(upper, name);
-        r.NodeName = upper;
+        AssignUpperName(r.NodeName, name);
     }
     BuildCoordIndex();
     SetProgressVisible(false, "");

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/bytes8.h"
+
 namespace pelmo {
 
 // Stores text into a plain string as a fixed field of the given width.
@@ -40,7 +42,10 @@ public:
     // A wide blank field holds no text of its own until it is set, so that arrays of records
     // are made without a string per field; it reads as the full width of blanks all the same.
     FixedString() {
-        if constexpr (kInline) std::memset(text_.chars, ' ', N);
+        // Byte by byte rather than one fill: the record's constructor can then join the blanks
+        // of neighbouring narrow fields into a few wide stores.
+        if constexpr (kInline)
+            for (std::size_t i = 0; i < N; ++i) text_.chars[i] = ' ';
     }
     FixedString(std::string_view text) { Set(text); }    // NOLINT: stores like an assignment
     FixedString(const std::string& text) { Set(text); }  // NOLINT
@@ -93,10 +98,31 @@ private:
             // width: only the copy of the text has a length unknown here.
             char field[N];
             std::memset(field, ' ', N);
-            if (!text.empty()) std::memcpy(field, text.data(), text.size());
+            CopyShort(field, text.data(), text.size());
             std::memcpy(text_.chars, field, N);
         } else {
             SetString(text);
+        }
+    }
+    // n bytes (n up to N, at most 32) in overlapping words, not a call of a copy of any length:
+    // names and pattern numbers are set tens of thousands of times a file.
+    static void CopyShort(char* to, const char* from, std::size_t n) {
+        static_assert(N <= 32);
+        if (n >= 8) {
+            bytes8::Store8(to, bytes8::Load8(from));
+            if (n > 16) bytes8::Store8(to + 8, bytes8::Load8(from + 8));
+            if (n > 24) bytes8::Store8(to + 16, bytes8::Load8(from + 16));
+            bytes8::Store8(to + n - 8, bytes8::Load8(from + n - 8));
+        } else if (n >= 4) {
+            bytes8::Store4(to, bytes8::Load4(from));
+            bytes8::Store4(to + n - 4, bytes8::Load4(from + n - 4));
+        } else if (n > 0) {
+            // 1 to 3 bytes: the first, then the last two (the same ones for fewer).
+            to[0] = from[0];
+            if (n > 1) {
+                to[1] = from[1];
+                to[n - 1] = from[n - 1];
+            }
         }
     }
     void SetString(std::string_view text) {

@@ -21,6 +21,7 @@ namespace {
 
 // Names are mostly ASCII and short: they are mapped eight bytes at a time. Each helper works
 // on bytes below 0x80 only, so that no byte carries into its neighbour.
+using bytes8::BytesOtherThan;
 using bytes8::kHighs;
 using bytes8::kOnes;
 using bytes8::Load4;
@@ -236,6 +237,7 @@ struct KeyTable {
     std::vector<Packed> elements;
     std::vector<std::pair<int32_t, std::string>> longKeys;  // by rising element number
     bool keysPending = false;                               // the key array is not yet written
+    bool anyShared = false;                                 // some key is several elements'
 
     void Reset(int32_t n) {
         std::size_t size = 16;
@@ -247,6 +249,7 @@ struct KeyTable {
         elements.reserve(std::size_t(n));
         longKeys.clear();
         keysPending = true;
+        anyShared = false;
     }
     // Element i's key, i one past the elements added so far.
     [[gnu::always_inline]] void Add(const FormedKey& key, int32_t i) {
@@ -261,6 +264,7 @@ struct KeyTable {
             }
             if (Holds(slot, key)) {
                 slot.number = -std::abs(slot.number);
+                anyShared = true;
                 return;
             }
         }
@@ -449,14 +453,21 @@ int32_t Middle(int32_t lo, int32_t hi) {
 
 // AssignUpperName(out, name) and Search(out): a word of up to 16 ASCII bytes, the usual
 // name, is mapped once for both.
+// With expected, that element is tried first: it is the answer when its key is the name's and
+// no key is several elements' (then no other element has it).
 [[gnu::always_inline]] inline int32_t AssignUpperAndSearch(std::string& out, std::string_view name,
-                                                           const Index& index) {
+                                                           const Index& index, int32_t expected = 0) {
     const std::size_t n = name.size();
     char buf[16];
     Packed key;
     if (n > 0 && name.front() != ' ' && name.back() != ' ' && ShortAsciiKey(name.data(), n, buf, key)) {
         AssignShort(out, buf, n);
-        return FindKey({std::string_view(buf, n), key}, index);
+        const FormedKey formed{std::string_view(buf, n), key};
+        const KeyTable& table = index.table;
+        if (expected > 0 && expected <= index.count && table.Serves(index.count) && !table.anyShared &&
+            table.Same(expected, formed))
+            return expected;
+        return FindKey(formed, index);
     }
     AssignUpperName(out, name);
     return Search(out, index);
@@ -593,6 +604,18 @@ void AssignUpperName(std::string& out, std::string_view name) {
     if (!UpperAsciiInto<false>(out.data(), out.data(), out.size())) out = UCase(std::string(name));
 }
 
+void AssignUpperName(FixedString<16>& out, std::string_view name) {
+    const std::size_t n = name.size();
+    char buf[16];
+    if (n <= 16 && UpperAsciiInto<false>(buf, name.data(), n)) {
+        out = std::string_view(buf, n);
+        return;
+    }
+    std::string upper;
+    AssignUpperName(upper, name);
+    out = upper;
+}
+
 std::string IndexKey(std::string_view name) {
     std::string key;
     AssignKey(key, name);
@@ -709,8 +732,26 @@ void BuildLinkIndex() {
 }
 
 void BuildCoordIndex() {
+    const int32_t n = CoordRecordCount;
+    // Bounds checked once, as NamesUpTo does.
+    if (n > 0) {
+        (void)CoordRecords(1);
+        if (n > CoordRecords.UBound()) (void)CoordRecords(CoordRecords.UBound() + 1);
+    }
+    static_assert(decltype(CoordRecord::NodeName)::kWidth == 16);
+    const CoordRecord* const records = CoordRecords.Storage().data();
+    const int32_t lo = CoordRecords.LBound();
     BuildIndex(
-        CoordRecordCount, [](int32_t i) -> std::string_view { return CoordRecords(i).NodeName.str(); },
+        n,
+        [records, lo](int32_t i) -> std::string_view {
+            // The field's trailing blanks, most of it, passed over a word at a time.
+            const char* p = records[i - lo].NodeName.str().data();
+            const uint64_t last = BytesOtherThan(Load8(p + 8), ' '), first = BytesOtherThan(Load8(p), ' ');
+            const int size = last != 0    ? 16 - std::countl_zero(last) / 8
+                             : first != 0 ? 8 - std::countl_zero(first) / 8
+                                          : 0;
+            return std::string_view(p, std::size_t(size));
+        },
         kCoordIndex);
 }
 
@@ -753,8 +794,23 @@ int32_t SearchCoordIndex(std::string_view name) {
 int32_t AssignUpperNameFindNode(std::string& out, std::string_view name) {
     return AssignUpperAndSearch(out, name, kNodeIndex);
 }
-int32_t AssignUpperNameFindCoord(std::string& out, std::string_view name) {
-    return AssignUpperAndSearch(out, name, kCoordIndex);
+int32_t AssignUpperNameFindCoord(std::string& out, std::string_view name, int32_t expected) {
+    return AssignUpperAndSearch(out, name, kCoordIndex, expected);
+}
+
+void MoveCoordIndexToNodes() {
+    const int32_t n = NodeCount;
+    if (n <= 0 || CoordIndexCount != n || !coordTable.Serves(n)) return BuildNodeIndex();
+    // What a build over the node names leaves, with the same steps shown.
+    SetStatusText(Str(1856), 0);  // "Indexing..."
+    nodeTable = std::move(coordTable);
+    nodeTable.keysPending = true;  // the node key array is not written yet
+    NodeIndexCount = n;
+    coordTable = KeyTable{};
+    CoordIndexCount = 0;
+    coordOrderPending = false;
+    SetStatusText(Str(1857), 0);  // "Sorting..."
+    nodeOrderPending = true;
 }
 
 }  // namespace pelmo

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/fixed_string.h"
 #include "platform/varray.h"
 
 namespace pelmo {
@@ -55,12 +56,22 @@ std::string IndexKey(std::string_view name);
 std::string UpperName(const std::string& name);
 // The same written into out, its room kept.
 void AssignUpperName(std::string& out, std::string_view name);
+// The same stored into a name field (cut at its width), with no string made for the usual name.
+void AssignUpperName(FixedString<16>& out, std::string_view name);
 
 // AssignUpperName(out, name), then the look-up of out (SearchNodeIndex(out) ..), with the usual
 // name (up to 16 ASCII bytes, no outer blank) mapped once for both: for a reader that keeps
 // the upper-cased name of what it looks up.
 int32_t AssignUpperNameFindNode(std::string& out, std::string_view name);
-int32_t AssignUpperNameFindCoord(std::string& out, std::string_view name);
+// expected: the record the caller expects (records are mostly written in node order), tried
+// first; the number found is the one the look-up gives.
+int32_t AssignUpperNameFindCoord(std::string& out, std::string_view name, int32_t expected = 0);
+
+// The coordinate index made the node index, for a reader whose nodes 1 .. NodeCount were named
+// as the coordinate records 1 .. the same count are (each found at its own number): their keys
+// and so their index are the same. The coordinate index is left empty. Otherwise the node
+// index is built (BuildNodeIndex).
+void MoveCoordIndexToNodes();
 
 // Sorts numbers(first .. last) by the keys they point at (keys stay in element order).
 void QuickSortIndex(const VArray<std::string>& keys, VArray<int32_t>& numbers, int32_t first, int32_t last);

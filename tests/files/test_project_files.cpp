@@ -751,6 +751,11 @@ TEST(BasChecks, FieldChecks) {
         {"P1 junction-1234567 JUNCTION-1234567 100 10 1", 1, 1, 1},
         {"P1 JUNCTION-1234567 JUNCTION-1234568 100 10 1", 0, 0, 1},
         {"P1 N\xC4" "CHSTER-1 N\xE4" "chster-1 100 10 1", 1, 1, 1},
+        {"P1 Abcdefgh aBCDEFGH 100 10 1", 1, 1, 1},  // eight and sixteen bytes: the edges of one word and two
+        {"P1 ABCDEFGHIJKLMNOP abcdefghijklmnop 100 10 1", 1, 1, 1},
+        {"P1 ABCDEFGHIJKLMNOP ABCDEFGHIJKLMNOQ 100 10 1", 0, 0, 1},
+        {"P1 QBCDEFGHIJKLMNOP ABCDEFGHIJKLMNOP 100 10 1", 0, 0, 1},
+        {"P1 AB@CDEFGH ab`cdefgh 100 10 1", 0, 0, 1},  // apart in the bit of case only, yet no letters
     };
     for (const Case& c : cases) {
         int32_t count = 0;
@@ -796,6 +801,21 @@ TEST(BasChecks, FieldChecks) {
     SetRegional({".", ",", ".", ","});
 }
 
+// Every length a word is looked at by, with a bracket at each place or none.
+TEST(BasChecks, WordHoldsBracketWhereverItStands) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+        const std::string plain(n, 'a');
+        EXPECT_FALSE(WordHoldsBracket(plain)) << n;
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string word = plain;
+            word[at] = '[';
+            EXPECT_TRUE(WordHoldsBracket(word)) << n << " at " << at;
+        }
+    }
+    // Bytes next to the bracket's code, and high ones, are no bracket.
+    EXPECT_FALSE(WordHoldsBracket("ZZZ\\]]]Z\xDB\x9B"));
+}
+
 TEST_F(ProjectFilesTest, LongLinkNameIsWarnedAndReadingGoesOn) {
     WriteBas({"[CONSUMPTION]", "J1 0", "J2 0", "[PIPES]", "ABCDEFGHIJKLMNOPQ J1 J2 100 10 .1", "[END]"});
     ASSERT_TRUE(Open());
@@ -805,6 +825,63 @@ TEST_F(ProjectFilesTest, LongLinkNameIsWarnedAndReadingGoesOn) {
               "in errors.");
     EXPECT_EQ(ui_.messages[0].title, "Reading basic data file.");
     EXPECT_EQ(LinkNames(1), "ABCDEFGHIJKLMNOPQ");
+}
+
+// Nodes named as the coordinate records are, in their order, take the coordinates' index;
+// any other nodes build their own: either way the node index is the one a build gives.
+TEST_F(ProjectFilesTest, NodeIndexAfterReadingIsTheBuiltOneWhateverTheCoordinatesOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> xy;
+        std::vector<std::string> nodes;  // consumption lines, then "[TANKS]" and tank lines
+    };
+    const Case cases[] = {
+        {"same order", {"J1 0 0", "j2 1 1", "R1 2 2"}, {"J1 0", "J2 0", "[TANKS]", "R1 5"}},
+        {"other order", {"J2 0 0", "J1 1 1", "R1 2 2"}, {"J1 0", "J2 0", "[TANKS]", "R1 5"}},
+        {"a record more", {"J1 0 0", "J2 1 1", "R1 2 2", "X 3 3"}, {"J1 0", "J2 0", "[TANKS]", "R1 5"}},
+        {"a node left out", {"J1 0 0", "J2 1 1", "R1 2 2"}, {"J1 0", "JX 0", "J2 0", "[TANKS]", "R1 5"}},
+        {"a name twice", {"J1 0 0", "J2 1 1", "J1 2 2"}, {"J1 0", "J2 0", "j1 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> bas = {"[CONSUMPTION]"};
+        bas.insert(bas.end(), c.nodes.begin(), c.nodes.end());
+        bas.insert(bas.end(), {"[PIPES]", "P1 J1 J2 100 10 .1", "[END]"});
+        WriteBas(bas);
+        WriteFileBytes(fs::path(Dir()) / "NET.XY", CrLf(c.xy));
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbNo};
+        ASSERT_TRUE(Open()) << ui_.AllPrompts();
+        ASSERT_GE(NodeCount, 3);
+        EXPECT_EQ(LinkNode1(1), FindNodeIndex("J1"));
+        EXPECT_EQ(LinkNode2(1), FindNodeIndex("J2"));
+        std::vector<int32_t> found;
+        for (int32_t n = 1; n <= NodeCount; ++n) found.push_back(FindNodeIndex(NodeNames(n)));
+        const std::vector<std::string> keys = NodeIndexKeys().Storage();
+        const std::vector<int32_t> order = NodeIndexOrder().Storage();
+        BuildNodeIndex();
+        for (int32_t n = 1; n <= NodeCount; ++n)
+            EXPECT_EQ(found[std::size_t(n - 1)], FindNodeIndex(NodeNames(n))) << NodeNames(n);
+        EXPECT_EQ(keys, NodeIndexKeys().Storage());
+        EXPECT_EQ(order, NodeIndexOrder().Storage());
+    }
+}
+
+// Counts and growth pattern numbers as plain digits, with leading zeros, or as decimals that
+// round: each reads as the number it stands for.
+TEST_F(ProjectFilesTest, ConsumptionCountsReadInEveryForm) {
+    WriteBas({"[CONSUMPTION]", "J1 01", " 5 1 1 0 0 1234", "J2 1.0", " 6 1 1 0 0 1300.4", "J3 2.5",
+              " 1 1 1 0 0 0", " 2 1 1 0 0 0001", "R1 0", "[PIPES]", "P1 J1 J2 100 10 .1",
+              "P2 J2 J3 100 10 .1", "P3 J3 R1 100 10 .1", "[END]"});
+    ASSERT_TRUE(Open()) << ui_.AllPrompts();
+    ASSERT_EQ(JunctionCount, 4);
+    EXPECT_EQ(NodeNames(4), "R1");
+    const int32_t counts[] = {1, 1, 2, 0};
+    for (int32_t n = 1; n <= 4; ++n) EXPECT_EQ(NodeDemandCounts(n), counts[n - 1]) << n;
+    EXPECT_FLOAT_EQ(NodeDemands(1, 1).AvgDemand, 5);
+    EXPECT_FLOAT_EQ(NodeDemands(1, 2).AvgDemand, 6);
+    EXPECT_FLOAT_EQ(NodeDemands(2, 3).AvgDemand, 2);
+    EXPECT_EQ(GrowthPatternRows, 1300);
 }
 
 TEST_F(ProjectFilesTest, InputCheckFindsDuplicatesAndSharedSpots) {

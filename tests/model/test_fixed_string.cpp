@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,30 @@ TEST(FixedStringTest, AFieldReadsAtItsFullWidthHoweverItWasSet) {
     EXPECT_NE(F5(), F5("a"));
     EXPECT_EQ(F5().Trimmed(), "");
     EXPECT_EQ(F5(" a b ").Trimmed(), "a b");
+}
+
+// Every text length up to past the width, for each way in-place fields copy their text.
+template <std::size_t N>
+void ExpectEveryLengthStoresPadded() {
+    const std::string source = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (std::size_t n = 0; n <= N + 2; ++n) {
+        const std::string text = source.substr(0, n);
+        std::string expected = text.substr(0, N);
+        expected.resize(N, ' ');
+        FixedString<N> f(text);
+        EXPECT_EQ(f.str(), expected) << "width " << N << ", length " << n;
+        f = std::string_view(f.str()).substr(0, n / 2);  // part of its own text
+        expected = text.substr(0, std::min(n / 2, N));
+        expected.resize(N, ' ');
+        EXPECT_EQ(f.str(), expected) << "width " << N << ", own text of length " << n / 2;
+    }
+}
+
+TEST(FixedStringTest, InPlaceFieldsStoreEveryLengthPadded) {
+    ExpectEveryLengthStoresPadded<1>();
+    ExpectEveryLengthStoresPadded<3>();
+    ExpectEveryLengthStoresPadded<16>();
+    ExpectEveryLengthStoresPadded<32>();
 }
 
 // Narrow fields hold their characters in place, wide ones in a string of their own: both

@@ -367,6 +367,56 @@ TEST_F(NameIndexTest, RenameWithTheCountUnchangedIsIndexed) {
     EXPECT_EQ(test::Problems({.indexesBuilt = true}), "");
 }
 
+// The coordinate index handed to nodes of the same names is the index a build over the nodes
+// gives, shared names included; the coordinate index is empty after.
+TEST_F(NameIndexTest, CoordinateIndexMovedToNodesIsTheirBuiltIndex) {
+    const std::vector<std::string> names = {"J2", "J1", "X", "J1", "x", "A", "ABCDEFGHIJKLMNOP", "B"};
+    const char* looked[] = {"J2", "J1", "X", "A", "B", " j1", "C", "abcdefghijklmnop"};
+    IndexNodesAndCoordinates(names);
+    std::vector<int32_t> built;
+    for (const char* name : looked) built.push_back(SearchNodeIndex(name));
+    const std::vector<int32_t> order = NodeIndexOrder().Storage();
+    IndexNodesAndCoordinates(names);
+    SearchCoordIndex("J1");  // a shared name: the coordinates' key array and order are written
+    // Nothing of the nodes' own arrays from before is relied on.
+    NodeIndexNames = VArray<std::string>(1, 0);
+    NodeIndexNumbers = VArray<int32_t>(1, 0);
+    MoveCoordIndexToNodes();
+    EXPECT_EQ(NodeIndexCount, int32_t(names.size()));
+    for (std::size_t i = 0; i < std::size(looked); ++i)
+        EXPECT_EQ(SearchNodeIndex(looked[i]), built[i]) << looked[i];
+    EXPECT_EQ(NodeIndexOrder().Storage(), order);
+    for (int32_t i = 1; i <= NodeCount; ++i)
+        EXPECT_EQ(NodeIndexKeys()(i), IndexKey(names[std::size_t(i - 1)]));
+    EXPECT_EQ(CoordIndexCount, 0);
+    EXPECT_EQ(SearchCoordIndex("J2"), 0);
+    // Counts that differ: the nodes' index is built from their names.
+    IndexNodesAndCoordinates(names);
+    CoordRecordCount = CoordIndexCount = 3;
+    BuildCoordIndex();
+    MoveCoordIndexToNodes();
+    EXPECT_EQ(SearchNodeIndex("B"), 8);
+    EXPECT_EQ(SearchCoordIndex("J2"), 1);
+}
+
+// A record the caller expects is what the look-up gives: taken when it holds the name and no
+// name is shared, else the look-up answers.
+TEST_F(NameIndexTest, ExpectedCoordinateRecordGivesWhatTheLookUpGives) {
+    for (const std::vector<std::string>& names :
+         {std::vector<std::string>{"J1", "J2", "J3", "ABCDEFGHIJKLMNOP"},
+          std::vector<std::string>{"J1", "J2", "J1", "J3"}}) {
+        IndexNodesAndCoordinates(names);
+        for (const char* name : {"J1", "j2", "J3", "abcdefghijklmnop", "J4", ""})
+            for (int32_t expected = -1; expected <= int32_t(names.size()) + 1; ++expected) {
+                std::string plain, tried;
+                EXPECT_EQ(AssignUpperNameFindCoord(tried, name, expected),
+                          AssignUpperNameFindCoord(plain, name))
+                    << name << " at " << expected;
+                EXPECT_EQ(tried, plain);
+            }
+    }
+}
+
 TEST_F(NameIndexTest, UpperNameMapsAsciiAndRegionalLetters) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},
