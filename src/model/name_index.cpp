@@ -226,10 +226,11 @@ inline std::size_t PackedSize(const Packed& p) {
 // elements share, whose look-up goes through the bisection, so that the same one of them is
 // found as always.
 struct KeyTable {
+    // A slot holds the number and a part of the hash; the key itself is read from the
+    // elements only when that part matches, which keeps the table a third of its size.
     struct Slot {
-        Packed packed;
         int32_t number = 0;
-        uint32_t size = 0;
+        uint32_t tag = 0;  // the hash's low bits, the lowest telling a key of more than 16 bytes
     };
     std::vector<Slot> slots;
     int shift = 64;
@@ -256,13 +257,15 @@ struct KeyTable {
         elements.push_back(key.packed);
         if (key.text.size() > 16) longKeys.emplace_back(i, key.text);
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t s = std::size_t(KeyHash(key) >> shift);; s = (s + 1) & mask) {
+        const uint64_t hash = KeyHash(key);
+        const uint32_t tag = Tag(hash, key);
+        for (std::size_t s = std::size_t(hash >> shift);; s = (s + 1) & mask) {
             Slot& slot = slots[s];
             if (slot.number == 0) {
-                slot = {key.packed, i, uint32_t(key.text.size())};
+                slot = {i, tag};
                 return;
             }
-            if (Holds(slot, key)) {
+            if (Holds(slot, tag, key)) {
                 slot.number = -std::abs(slot.number);
                 anyShared = true;
                 return;
@@ -273,10 +276,12 @@ struct KeyTable {
     // The element number of key; 0 when absent; -1 when the key is shared.
     [[gnu::always_inline]] int32_t Find(const FormedKey& key) const {
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t s = std::size_t(KeyHash(key) >> shift);; s = (s + 1) & mask) {
+        const uint64_t hash = KeyHash(key);
+        const uint32_t tag = Tag(hash, key);
+        for (std::size_t s = std::size_t(hash >> shift);; s = (s + 1) & mask) {
             const Slot& slot = slots[s];
             if (slot.number == 0) return 0;
-            if (Holds(slot, key)) return slot.number > 0 ? slot.number : -1;
+            if (Holds(slot, tag, key)) return slot.number > 0 ? slot.number : -1;
         }
     }
     // Element i's key is key.
@@ -310,9 +315,15 @@ private:
                              [](const auto& entry, int32_t number) { return entry.first < number; });
         return at != longKeys.end() && at->first == i ? &at->second : nullptr;
     }
-    bool Holds(const Slot& slot, const FormedKey& key) const {
-        return slot.packed == key.packed && slot.size == key.text.size() &&
-               (slot.size <= 16 || *LongKey(std::abs(slot.number)) == key.text);
+    static uint32_t Tag(uint64_t hash, const FormedKey& key) {
+        return (uint32_t(hash) & ~1u) | uint32_t(key.text.size() > 16);
+    }
+    // Keys of up to 16 bytes are the same when their packed words are (they hold no NUL); the
+    // tag tells those from longer keys, whose whole text is compared.
+    [[gnu::always_inline]] bool Holds(const Slot& slot, uint32_t tag, const FormedKey& key) const {
+        if (slot.tag != tag) return false;
+        const int32_t i = std::abs(slot.number);
+        return elements[std::size_t(i - 1)] == key.packed && ((tag & 1) == 0 || *LongKey(i) == key.text);
     }
 };
 
