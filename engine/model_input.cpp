@@ -33,6 +33,12 @@ namespace {
 
 using pelmo::TrimBlanksView;
 
+// A model array emptied with its memory given back.
+template <class A>
+void ReleaseModel(A& array) {
+    array = A();
+}
+
 // Two names are one when they are equal upper-cased and without blanks around them.
 bool SameName(std::string_view a, std::string_view b) {
     return pelmo::EqualsNoCase(TrimBlanksView(a), TrimBlanksView(b));
@@ -803,7 +809,7 @@ bool ProjectReader::ReadProjectFile(const std::string& path) {
 }
 
 void ReleaseModelArrays() {
-    auto release = [](auto& a) { a = std::decay_t<decltype(a)>(); };
+    auto release = [](auto& a) { ReleaseModel(a); };
     pelmo::ForEachNodeArray(release);
     pelmo::ForEachLinkArray(release);
     release(pelmo::NodeDemands);
@@ -879,7 +885,7 @@ int PatternNumberOfText(const std::string& text) {
     return PatternNumber(text);
 }
 
-bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_demands) {
+bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_read) {
     *net = Network{};
     const size_t errors_before = issues->errors.size();
     NameTable nodes(size_t(std::max(std::min(pelmo::NodeCount, Upper(pelmo::NodeNames)), 0)),
@@ -887,9 +893,16 @@ bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_deman
     NameTable links(size_t(std::max(std::min(pelmo::LinkCount, Upper(pelmo::LinkNames)), 0)),
                     ElementName<Link>, &net->links);
     ReadNodes(net, &nodes, issues);
-    if (release_demands) pelmo::NodeDemands = std::decay_t<decltype(pelmo::NodeDemands)>();
+    // Nothing after this reads the model's nodes or coordinates (the tanks have records of
+    // their own); their memory is reused by the links.
+    if (release_read) {
+        ReleaseModel(pelmo::NodeDemands);
+        pelmo::ForEachNodeArray([](auto& a) { ReleaseModel(a); });
+        ReleaseModel(pelmo::CoordRecords);
+    }
     ReadTanks(net, issues);
     ReadLinks(net, nodes, &links, issues);
+    if (release_read) pelmo::ForEachLinkArray([](auto& a) { ReleaseModel(a); });
     ReadCurves(net, issues);
     ReadPatterns(net, issues);
     ReadControls(net, nodes, issues);

@@ -22,9 +22,10 @@ struct ModelInputIssues {
 // data that the readers let through (a link end or a pressure, quality or reaction entry
 // naming no node or pipe, a reservoir without its tank data) go to *issues; the result is
 // false when there is an error.
-// With release_demands the model's consumption categories are given back once read: for a
-// run that works on its own network from then on, so that the two do not take memory together.
-bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_demands = false);
+// With release_read the model's node, consumption, coordinate and link arrays are given back
+// as soon as they are read: for a run that works on its own network from then on, so that the
+// two do not take memory together.
+bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_read = false);
 
 // A project as the engine reads it.
 struct ProjectInput {

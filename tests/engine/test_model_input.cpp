@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 #include "engine/model_input.h"
 #include "engine/report.h"
@@ -109,6 +110,40 @@ TEST_F(ModelInput, ElementsKeepTheirOrderAndEveryFieldTheEngineUses) {
 
 // Link arrays shorter than the link count: the optional fields read as 0, a missing end
 // number is found by name, and a missing field the engine needs stops the conversion.
+// A run gives the model's arrays back as they are read: the network must not change, and
+// the tanks, valves and patterns read after the links must still be there.
+TEST_F(ModelInput, ArraysGivenBackAsReadLeaveTheSameNetwork) {
+    pelmo::CoordRecords.ReDim(1, 2);
+    ModelInputIssues kept_issues, released_issues;
+    const Network kept = Convert(&kept_issues);
+    Network released;
+    ASSERT_TRUE(NetworkFromModel(&released, &released_issues, true));
+    EXPECT_EQ(released_issues.errors, kept_issues.errors);
+    EXPECT_EQ(released_issues.warnings, kept_issues.warnings);
+    ASSERT_EQ(released.nodes.size(), kept.nodes.size());
+    for (size_t i = 0; i < kept.nodes.size(); ++i) {
+        EXPECT_EQ(released.nodes[i].name, kept.nodes[i].name);
+        EXPECT_EQ(released.nodes[i].ground, kept.nodes[i].ground);
+        EXPECT_EQ(released.nodes[i].demands.size(), kept.nodes[i].demands.size());
+    }
+    ASSERT_EQ(released.links.size(), kept.links.size());
+    for (size_t i = 0; i < kept.links.size(); ++i) {
+        const Link &a = released.links[i], &b = kept.links[i];
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(std::tie(a.from, a.to, a.kind, a.curve, a.closed),
+                  std::tie(b.from, b.to, b.kind, b.curve, b.closed));
+        EXPECT_EQ(std::tie(a.diameter, a.length, a.roughness, a.local_loss, a.setting),
+                  std::tie(b.diameter, b.length, b.roughness, b.local_loss, b.setting));
+    }
+    ASSERT_EQ(released.tanks.size(), kept.tanks.size());
+    EXPECT_EQ(released.tanks[0].max_level, kept.tanks[0].max_level);
+    EXPECT_TRUE(pelmo::NodeNames.Storage().empty());
+    EXPECT_TRUE(pelmo::NodeDemands.Empty());
+    EXPECT_TRUE(pelmo::CoordRecords.Storage().empty());
+    EXPECT_TRUE(pelmo::LinkNames.Storage().empty());
+    EXPECT_TRUE(pelmo::LinkRecords.Storage().empty());
+}
+
 TEST_F(ModelInput, LinkArraysShorterThanTheLinks) {
     pelmo::LinkStatus.ReDimPreserve(2);
     pelmo::LinkCurveNumbers.ReDimPreserve(2);
