@@ -170,6 +170,16 @@ int RunTiny(const fs::path& dir, const std::string& project = "TINY.PRO") {
     return RunProgram({"qorsim", (dir / project).string(), "$", "$$"});
 }
 
+// The tiny project written and run once in dir: its results file, for a later run on its
+// hydraulics to be compared with.
+OutFile FirstRun(const fs::path& dir, const TinyProject& t) {
+    Write(dir, t);
+    OutFile first;
+    EXPECT_EQ(RunTiny(dir), kRunOk);
+    first.bytes = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
+    return first;
+}
+
 TEST(EngineProgram, TinyProjectRunsThroughTheReadersToTheExpectedResults) {
     const fs::path dir = pelmo::test::MakeTempDir("tiny");
     Write(dir, TinyFiles());
@@ -397,10 +407,8 @@ TEST(EngineProgram, MissingFilesAreReportedAndTheRegionalSettingsComeBack) {
 TEST(EngineProgram, HydraulicsOfAnEarlierRunReplayedWithoutQuality) {
     const fs::path dir = pelmo::test::MakeTempDir("replay");
     TinyProject t = TinyFiles();
-    Write(dir, t);
-    ASSERT_EQ(RunTiny(dir), kRunOk);
-    OutFile first;
-    first.bytes = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
+    const OutFile first = FirstRun(dir, t);
+    ASSERT_FALSE(first.bytes.empty());
     t.ini = Crlf({"[SOLUTION]", "HYDRAULICS USE   TINY.HBI", "[REPORT]", "BFILE      AGAIN.OUT",
                   "REPORT START     0 HOURS", "REPORT TIMESTEP  1 HOURS"});
     Write(dir, t);
@@ -417,10 +425,8 @@ TEST(EngineProgram, HydraulicsOfAnEarlierRunReplayedWithoutQuality) {
 TEST(EngineProgram, QualityFromTheHydraulicsOfAnEarlierRun) {
     const fs::path dir = pelmo::test::MakeTempDir("hbi");
     TinyProject t = TinyFiles();
-    Write(dir, t);
-    ASSERT_EQ(RunTiny(dir), kRunOk);
-    OutFile first;
-    first.bytes = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
+    const OutFile first = FirstRun(dir, t);
+    ASSERT_FALSE(first.bytes.empty());
     // The "None" option: no [GENERAL], the hydraulics file named; now with water age.
     t.ini = Crlf({";No hydraulic calculation", "[SOLUTION]", ";No hydraulic calculation",
                   "HYDRAULICS USE   TINY.HBI", "[REPORT]", "STATUS YES", "BFILE      AGE.OUT",
