@@ -152,21 +152,6 @@ private:
     size_t count_ = 0;
 };
 
-// The text upper-cased where it is: eight ASCII bytes at a time, the rest by the case table.
-void UpperInPlace(std::string& text) {
-    using pelmo::bytes8::Load8;
-    char* p = text.data();
-    const size_t n = text.size();
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const uint64_t w = Load8(p + i);
-        if (w & pelmo::bytes8::kHighs) break;
-        pelmo::bytes8::Store8(p + i, pelmo::bytes8::UpperAscii8(w));
-    }
-    const unsigned char* upper = pelmo::UpperCaseTable();
-    for (; i < n; ++i) p[i] = char(upper[static_cast<unsigned char>(p[i])]);
-}
-
 // Key functions of the name tables: the network's own names, and the names of model records.
 template <class T>
 std::string_view ElementName(const void* elements, int i) {
@@ -537,7 +522,7 @@ void ReadControls(Network* net, const NameTable& nodes, ModelInputIssues* issues
         std::string& rule = net->rules.emplace_back();
         if (text.find_first_not_of(' ') == std::string_view::npos) continue;  // a blank rule
         rule = pelmo::RuleTextToPoint(text);
-        UpperInPlace(rule);
+        pelmo::UpperNameInPlace(rule);
     }
     Options& o = net->options;
     o.formula = pelmo::HeadLossFormula >= 0 && pelmo::HeadLossFormula <= 3 ? Formula(pelmo::HeadLossFormula)

@@ -602,8 +602,13 @@ void MergeRuns(SortEntry* entries, SortEntry* spare, std::vector<std::size_t>& b
 
 std::string UpperName(const std::string& name) {
     std::string out = name;
-    if (!UpperAsciiInto<false>(out.data(), out.data(), out.size())) return UCase(name);
+    UpperNameInPlace(out);
     return out;
+}
+
+void UpperNameInPlace(std::string& name) {
+    // A name mapped in part before its first other byte maps the same whole again.
+    if (!UpperAsciiInto<false>(name.data(), name.data(), name.size())) name = UCase(name);
 }
 
 void AssignUpperName(std::string& out, std::string_view name) {
@@ -612,7 +617,7 @@ void AssignUpperName(std::string& out, std::string_view name) {
     char buf[16];
     if (n <= 16 && UpperAsciiInto<false>(buf, name.data(), n)) return AssignShort(out, buf, n);
     out.assign(name);
-    if (!UpperAsciiInto<false>(out.data(), out.data(), out.size())) out = UCase(std::string(name));
+    UpperNameInPlace(out);
 }
 
 void AssignUpperName(FixedString<16>& out, std::string_view name) {

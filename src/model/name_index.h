@@ -54,6 +54,8 @@ inline int32_t FindLinkIndex(std::string_view name) {
 std::string IndexKey(std::string_view name);
 // UCase of a name: the same text, with ASCII names (the usual case) mapped in line.
 std::string UpperName(const std::string& name);
+// The same, the name mapped where it is.
+void UpperNameInPlace(std::string& name);
 // The same written into out, its room kept.
 void AssignUpperName(std::string& out, std::string_view name);
 // The same stored into a name field (cut at its width), with no string made for the usual name.

@@ -430,10 +430,14 @@ TEST_F(NameIndexTest, UpperNameMapsAsciiAndRegionalLetters) {
         {std::string("a\0b", 3), std::string("A\0B", 3)},
         {"\xE9t\xE9", "\xC9T\xC9"},
         {"abcdefgh\xE0", "ABCDEFGH\xC0"},
+        {"rule link p-12 open at time 3 \xE9", "RULE LINK P-12 OPEN AT TIME 3 \xC9"},
     };
     for (const auto& [name, upper] : cases) {
         EXPECT_EQ(UpperName(name), upper) << name;
         EXPECT_EQ(UpperName(name), UCase(name)) << name;
+        std::string inPlace = name;
+        UpperNameInPlace(inPlace);
+        EXPECT_EQ(inPlace, upper) << name;
     }
 }
 
