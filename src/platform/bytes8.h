@@ -46,21 +46,12 @@ inline uint64_t BytesEqualTo(uint64_t w, char c) {
 inline uint64_t BytesBelow(uint64_t w, char c) {
     return (w - kOnes * uint8_t(c)) & ~w & kHighs;
 }
-// Bytes below c and bytes from 0x80 + c up, for c up to 0x80 (the lowest exact): one step
-// cheaper than BytesBelow, for a search whose rare high bytes are looked at and passed over.
-inline uint64_t BytesBelowOrHigh(uint64_t w, char c) {
-    return (w - kOnes * uint8_t(c)) & kHighs;
-}
 // Eight bytes below 0x80 with the letters a-z made capitals (no sum carries into the next
 // byte: one gets its high bit when it is 'a' or above, the other when it is above 'z').
 inline uint64_t UpperAscii8(uint64_t w) {
     const uint64_t fromA = w + kOnes * (0x80 - 'a');
     const uint64_t pastZ = w + kOnes * (0x80 - 'z' - 1);
     return w - ((fromA & ~pastZ & kHighs) >> 2);
-}
-// The place of the first flagged byte; 8 when there is none.
-inline unsigned FirstFlagged(uint64_t mask) {
-    return mask != 0 ? unsigned(std::countr_zero(mask)) / 8 : 8;
 }
 
 // Bytes equal to c, every flag exact.
@@ -112,10 +103,6 @@ inline uint64_t EightValuesNumber(uint64_t w) {
          (((w >> 16) & 0x000000ff000000ffull) * 0x0000271000000001ull)) >>
         32;
     return uint32_t(w);
-}
-// Eight digit bytes (the first the most significant) as a number.
-inline uint64_t EightDigitsValue(uint64_t w) {
-    return EightValuesNumber(w - kOnes * '0');
 }
 // Sixteen digit values as a number.
 inline uint64_t ValuesNumber(Words16 d) {
