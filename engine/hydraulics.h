@@ -80,9 +80,16 @@ public:
     NameList(std::initializer_list<std::string_view> names) {
         for (std::string_view n : names) push_back(n);
     }
-    void reserve(size_t names, size_t chars) {
-        ends_.reserve(names);
-        text_.reserve(chars);
+    // The names of elements (nodes or links), in their order, each text allocated once.
+    template <class Elements>
+    static NameList Of(const Elements& elements) {
+        NameList list;
+        size_t chars = 0;
+        for (const auto& e : elements) chars += e.name.size();
+        list.ends_.reserve(elements.size());
+        list.text_.reserve(chars);
+        for (const auto& e : elements) list.push_back(e.name);
+        return list;
     }
     void push_back(std::string_view name) {
         text_.append(name);

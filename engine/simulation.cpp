@@ -71,12 +71,8 @@ bool Simulation::Prepare(Network* release) {
     model_.isolated.assign(size_t(nn), 0);
     model_.full.assign(size_t(nn), 0);
     model_.empty.assign(size_t(nn), 0);
-    size_t chars = 0;
-    for (const Node& node : net.nodes) chars += node.name.size();
-    model_.node_names = NameList();
-    model_.node_names.reserve(size_t(nn), chars);
+    model_.node_names = NameList::Of(net.nodes);
     for (int n = 0; n < nn; ++n) {
-        model_.node_names.push_back(net.nodes[size_t(n)].name);
         model_.ground[size_t(n)] = net.nodes[size_t(n)].ground;
         if (n < nj) {
             const double own = net.nodes[size_t(n)].threshold;
@@ -140,15 +136,11 @@ bool Simulation::Prepare(Network* release) {
     // Links.
     model_.links.resize(net.links.size());
     pumps_.clear();
-    chars = 0;
-    for (const Link& link : net.links) chars += link.name.size();
-    model_.link_names = NameList();
-    model_.link_names.reserve(net.links.size(), chars);
+    model_.link_names = NameList::Of(net.links);
     const Formula formula = net.options.formula;
     for (size_t k = 0; k < net.links.size(); ++k) {
         const Link& s = net.links[k];
         LinkRt& l = model_.links[k];
-        model_.link_names.push_back(s.name);
         l.kind = s.kind;
         const std::string what = "link " + s.name;
         if (s.from < 0 || s.from >= nn || s.to < 0 || s.to >= nn) {
