@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "calc/sections.h"
+#include "model/sections.h"
 #include "files/project.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"

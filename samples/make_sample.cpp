@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "calc/sections.h"
+#include "model/sections.h"
 #include "files/con_file.h"
 #include "files/pat_file.h"
 #include "files/phf_file.h"

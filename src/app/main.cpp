@@ -2,11 +2,11 @@
 #include <QApplication>
 #include <clocale>
 
+#include "app/app_windows.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/regional.h"
 #include "shell/qt/mdi_main.h"
-#include "shell/qt/startup_qt.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     pelmo::ScopedQtUi ui;
     pelmo::ScopedQtClipboard clipboard;
-    std::unique_ptr<pelmo::MDIMain> mainWindow = pelmo::Main(pelmo::JoinCommandLine(argc, argv));
+    std::unique_ptr<pelmo::MDIMain> mainWindow = pelmo::StartWorkbench(pelmo::JoinCommandLine(argc, argv));
     if (!mainWindow) return 0;
     return app.exec();
 }

@@ -84,14 +84,6 @@ std::string TimeUnitWordOf(int32_t unit) {
 
 }  // namespace
 
-int32_t LastResultStep(float duration, float step) {
-    if (!(step > 0)) return 0;
-    const double steps = double(duration) / double(step) + 0.0001;
-    if (std::isnan(steps) || steps < 0) return 0;
-    if (steps > 32767) return 32767;
-    return RoundHalfEven(steps);
-}
-
 int32_t ResultTimeUnitOfWord(const std::string& word) {
     const std::string two = LCase(word.substr(0, 2));
     if (two == "da") return 1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/conversions.h"
 #include "platform/varray.h"
 
 namespace pelmo {
@@ -51,10 +52,6 @@ struct ResultsContents {
     std::array<float, 38> statistics{};
     int64_t stepsOffset = 0;  // 0-based offset of step record 0
 };
-
-// The last step of the results, the time bar's maximum: duration / step + 0.0001 rounded
-// half to even, 0 for a step that is not positive, at most 32767.
-int32_t LastResultStep(float duration, float step);
 
 // Time unit code of a results time-unit word by its first two letters: "da" 1, "ho" and
 // "uu" 2, "mi" 3, "se" 4; 0 for any other word.

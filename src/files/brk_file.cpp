@@ -1,6 +1,6 @@
 #include "files/brk_file.h"
 
-#include "calc/sections.h"
+#include "model/sections.h"
 #include "files/file_paths.h"
 #include "files/project.h"
 #include "files/section_io.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "calc/sections.h"
+#include "model/sections.h"
 #include "files/bas_file.h"
 #include "files/brk_file.h"
 #include "files/con_file.h"

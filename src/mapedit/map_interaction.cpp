@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "calc/results_readers.h"
-#include "calc/sections.h"
+#include "model/sections.h"
 #include "editors/control_rule_pick.h"
 #include "map/map_state.h"
 #include "mapedit/hit_test.h"

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -899,6 +900,14 @@ int16_t CheckRegionalSettings(const std::function<void()>& beforeMessage) {
     if (beforeMessage) beforeMessage();
     MsgBox(Str(2150) + "\r\n" + Str(2151) + "\r\n" + Str(2152), vbOKOnly, AppObject().Name);
     return 0;
+}
+
+int32_t LastResultStep(float duration, float step) {
+    if (!(step > 0)) return 0;
+    const double steps = double(duration) / double(step) + 0.0001;
+    if (std::isnan(steps) || steps < 0) return 0;
+    if (steps > 32767) return 32767;
+    return RoundHalfEven(steps);
 }
 
 }  // namespace pelmo

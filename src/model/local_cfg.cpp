@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "files/section_io.h"
+#include "model/run_errors.h"
 #include "model/fixed_string.h"
 #include "platform/folders.h"
 #include "platform/fs.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "graphs/nice_scale.h"
+#include "model/nice_scale.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/name_index.h"

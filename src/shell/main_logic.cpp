@@ -1,7 +1,5 @@
 #include "shell/main_logic.h"
 
-#include "calc/results_file.h"
-#include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -104,7 +102,6 @@ void InitGlobals() {
     MapColorScheme = 0;
     NodeCapacity = 0;
     LinkCapacity = 0;
-    InitMapDefaults();
     CoordSearchPos = 1;
     if (Shell().initMapDefaults) Shell().initMapDefaults();
     if (Shell().loadProjectSettings) Shell().loadProjectSettings(true);

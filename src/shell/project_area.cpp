@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "calc/sections.h"
+#include "model/sections.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"

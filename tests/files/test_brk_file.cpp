@@ -2,7 +2,7 @@
 // the error paths of both.
 #include <gtest/gtest.h>
 
-#include "calc/sections.h"
+#include "model/sections.h"
 #include "files/brk_file.h"
 #include "files/project.h"
 #include "files/section_test_util.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-#include "calc/sections.h"
+#include "model/sections.h"
 #include "files/bas_checks.h"
 #include "files/bas_file.h"
 #include "files/con_file.h"

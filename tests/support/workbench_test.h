@@ -18,6 +18,7 @@
 #include "platform/qt/qt_ui.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
+#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
@@ -51,7 +52,7 @@ protected:
     }
     // The program started on a project as from its command line, at a fixed size.
     void StartOn(const std::filesystem::path& project) {
-        main_ = Main(project.string());
+        main_ = StartWorkbench(project.string());
         ASSERT_TRUE(main_);
         main_->resize(1000, 700);
         QCoreApplication::processEvents();

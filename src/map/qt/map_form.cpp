@@ -1281,7 +1281,10 @@ void InstallMapWindows() {
     if (!shell.endMapAction) shell.endMapAction = [] { OnMap([](MapForm& m) { m.RightButton(); }); };
     // The map settings of pelmo.cfg follow the start-up defaults; after a project has been
     // read they are read again, then the project's own display settings.
-    shell.initMapDefaults = [] { ReadMapSettings(); };
+    shell.initMapDefaults = [] {
+        InitMapDefaults();
+        ReadMapSettings();
+    };
     project.loadProjectSettings = [](bool recentList) {
         ReadMapSettings();
         // A project's stored limits are its own: the previous project's do not stay where

@@ -4,7 +4,7 @@
 
 #include "calc/results_readers.h"
 #include "calc/results_times.h"
-#include "calc/sections.h"
+#include "model/sections.h"
 #include "map/map_state.h"
 #include "map/qt/draw_target.h"
 #include "model/app_objects.h"

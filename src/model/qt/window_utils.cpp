@@ -18,7 +18,7 @@
 #include <QToolBar>
 #include <stdexcept>
 
-#include "files/section_io.h"
+#include "model/run_errors.h"
 #include "platform/qt/key_press.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/units.h"

@@ -9,7 +9,6 @@
 #include "platform/qt/qtext.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
-#include "resources/string_table.h"
 
 namespace pelmo {
 
@@ -189,6 +188,11 @@ double PrinterPort::PaperHeightTwips() const {
     return printer_->pageLayout().fullRect(QPageLayout::Point).height() * 20;
 }
 
+void PrinterPort::SetPdfDialogTexts(const std::string& title, const std::string& filter) {
+    pdfDialogTitle_ = title;
+    pdfDialogFilter_ = filter;
+}
+
 void PrinterPort::SetOutputFileName(const std::string& path) {
     pdfFile_ = path;
 }
@@ -203,8 +207,8 @@ QPainter* PrinterPort::BeginDoc() {
     if (IsPdf()) {
         if (pdfFile_.empty()) {
             FileDialogRequest request;
-            request.title = Str(2970);
-            request.filter = Str(2971);
+            request.title = pdfDialogTitle_;
+            request.filter = pdfDialogFilter_;
             request.save = true;
             request.flags = cdlOFNOverwritePrompt | cdlOFNHideReadOnly;
             request.defaultExt = "pdf";

@@ -61,7 +61,9 @@ public:
     double PaperWidthTwips() const;
     double PaperHeightTwips() const;
 
-    // The PDF printer writes this file; without one, BeginDoc asks for a name.
+    // The PDF printer writes this file; without one, BeginDoc asks for a name in a file
+    // dialog with this title and filter (the shell gives them in the user's language).
+    void SetPdfDialogTexts(const std::string& title, const std::string& filter);
     void SetOutputFileName(const std::string& path);
     std::string OutputFileName() const;
 
@@ -89,6 +91,8 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     std::string pdfFile_;
+    std::string pdfDialogTitle_ = "Save the printout as a PDF file";
+    std::string pdfDialogFilter_ = "PDF files (*.pdf)|*.pdf|";
     bool pdfFileChosenForDoc_ = false;
     bool beginCancelled_ = false;
 };

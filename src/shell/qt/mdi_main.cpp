@@ -308,6 +308,7 @@ void SetMainCaption() {
 }
 
 void InstallShellHooks() {
+    PrinterPort::Current().SetPdfDialogTexts(Str(2970), Str(2971));
     ProjectHooks& project = Hooks();
     if (!project.setUnitLabels) project.setUnitLabels = [] { SetUnitLabels(); };
     if (!project.setMainCaption) project.setMainCaption = [] { SetMainCaption(); };

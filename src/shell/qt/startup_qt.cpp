@@ -6,13 +6,8 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "calc/qt/hydr_form.h"
-#include "calc/qt/results_windows.h"
-#include "editors/qt/editor_windows.h"
 #include "files/brk_file.h"
 #include "files/section_io.h"
-#include "map/qt/map_form.h"
-#include "mapedit/qt/map_edit_qt.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/qt/window_utils.h"
@@ -90,7 +85,7 @@ void dlgSplash::SetStatus(const std::string& text) {
     repaint();
 }
 
-std::unique_ptr<MDIMain> Main(const std::string& commandLine) {
+std::unique_ptr<MDIMain> Main(const std::string& commandLine, const std::function<void()>& installWindows) {
     std::unique_ptr<dlgSplash> splash;
     try {
         RegSettings().Company(kCompanyName);
@@ -120,11 +115,7 @@ std::unique_ptr<MDIMain> Main(const std::string& commandLine) {
         InstallBrkFileHooks();
         auto main = std::make_unique<MDIMain>();
         InstallProjectWindows();
-        InstallResultsWindows();
-        InstallCalculationWindows();
-        InstallEditorWindows();
-        InstallMapWindows();
-        InstallMapEditWindows();
+        if (installWindows) installWindows();
         if (!main->MDIForm_Load(commandLine)) return nullptr;
         // A stored placement that could not be used has been reported; the window shows all
         // the same, at its own size.

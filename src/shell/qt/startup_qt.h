@@ -2,6 +2,7 @@
 // The start-up of the program: the splash window while the language, the add-ins, the user
 // name and the regional settings are read, then the main window.
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,8 @@ private:
 
 // Runs the start-up and returns the main window, or nullptr when the program is to end
 // (regional settings that cannot be used, a program path that is too long, or an error,
-// which has been reported). The waits are skipped with PELMO_FAST_START=1.
-std::unique_ptr<MDIMain> Main(const std::string& commandLine);
+// which has been reported). The waits are skipped with PELMO_FAST_START=1. `installWindows`
+// installs the windows above the shell once the main window exists.
+std::unique_ptr<MDIMain> Main(const std::string& commandLine, const std::function<void()>& installWindows);
 
 }  // namespace pelmo

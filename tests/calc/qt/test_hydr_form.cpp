@@ -22,6 +22,7 @@
 #include "shell/form_arrays.h"
 #include "shell/qt/form_windows.h"
 #include "shell/qt/mdi_main.h"
+#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "tables/qt/report_form.h"
 
@@ -56,7 +57,7 @@ protected:
     }
     // Opens the project as the program does when it is named on the command line.
     void OpenProgram(const fs::path& pro) {
-        main_ = Main(pro.string());
+        main_ = StartWorkbench(pro.string());
         ASSERT_TRUE(main_);
         ASSERT_EQ(AppObject().Status, 1);
     }

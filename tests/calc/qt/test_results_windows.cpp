@@ -24,6 +24,7 @@
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
+#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_test_util.h"
 #include "shell/unit_labels.h"
@@ -74,7 +75,7 @@ protected:
 TEST_F(ResultsWindowsTest, FileOpenOfAResultsFileShowsItsStepsAndMovesThroughTime) {
     const fs::path out = Calculated() / "TOWN.OUT";
     ASSERT_TRUE(fs::exists(out));
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     OpenThroughMenu(out);
     EXPECT_EQ(ModalScript::Pending(), 0);
@@ -135,7 +136,7 @@ TEST_F(ResultsWindowsTest, FileOpenOfAResultsFileShowsItsStepsAndMovesThroughTim
 }
 
 TEST_F(ResultsWindowsTest, ResultsOpenedAfterACalculationShowTheTimeBarToo) {
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     ClearModel();
     AppObject().Files().SetPath(Calculated().string());
@@ -152,7 +153,7 @@ TEST_F(ResultsWindowsTest, ABadResultsFileIsToldAndNothingIsLeftHalfOpen) {
     const fs::path dir = test::MakeTempDir("bad");
     std::string bytes = test::ReadFileBytes(Calculated() / "TOWN.OUT");
     test::WriteFileBytes(dir / "CUT.OUT", bytes.substr(0, bytes.size() / 2));
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     OpenThroughMenu(dir / "CUT.OUT", true);
     ASSERT_EQ(messages_.size(), 1u);
@@ -166,7 +167,7 @@ TEST_F(ResultsWindowsTest, ABadResultsFileIsToldAndNothingIsLeftHalfOpen) {
 
 TEST_F(ResultsWindowsTest, AResultsFileThatGoesWhileOpenIsToldOncePerMove) {
     const fs::path dir = test::CopyFolder(Calculated(), "gone");
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     NodeMapParameter = 13;
     LinkMapParameter = 2;

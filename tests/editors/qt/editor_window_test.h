@@ -25,7 +25,7 @@ class EditorWindowTest : public WorkbenchTest {
 protected:
     // A fresh copy of the sample in a folder of this name.
     void CopySample(const char* folder) { dir_ = SampleCopy(folder); }
-    void StartWorkbench() { main_ = Main((dir_ / "TOWN.PRO").string()); }
+    void StartWorkbench() { main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string()); }
 
     // Opens the menus in turn (their state is applied then), triggers `item` and hands the
     // dialog it shows to `work`; the dialog is closed afterwards if `work` left it open.

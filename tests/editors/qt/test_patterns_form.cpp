@@ -28,6 +28,7 @@
 #include "platform/qt/spread_grid.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
+#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_test_util.h"
 #include "support/test_env.h"
@@ -65,7 +66,7 @@ protected:
 };
 
 TEST_F(PatternsFormTest, PatternEditedInTheWindowIsSavedReadBackAndUsedByTheEngine) {
-    main_ = Main((dir_ / "TOWN.PRO").string());
+    main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
     ASSERT_TRUE(main_);
     ASSERT_EQ(AppObject().Status, 1);
     OpenEditor([](PatternsForm& form) {
@@ -131,7 +132,7 @@ TEST_F(PatternsFormTest, PatternEditedInTheWindowIsSavedReadBackAndUsedByTheEngi
 }
 
 TEST_F(PatternsFormTest, RefusedGridKeepsTheWindowOpenAndCancelAsks) {
-    main_ = Main((dir_ / "TOWN.PRO").string());
+    main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
     ASSERT_TRUE(main_);
     OpenEditor([this](PatternsForm& form) {
         Type(form.PatGrid[1], 2, 3, "4");    // values without a pattern number
@@ -160,7 +161,7 @@ TEST_F(PatternsFormTest, RefusedGridKeepsTheWindowOpenAndCancelAsks) {
 }
 
 TEST_F(PatternsFormTest, TimeStepAndHourColumns) {
-    main_ = Main((dir_ / "TOWN.PRO").string());
+    main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
     ASSERT_TRUE(main_);
     OpenEditor([this](PatternsForm& form) {
         form.txtTime->setText("15");
@@ -202,7 +203,7 @@ TEST_F(PatternsFormTest, TimeStepAndHourColumns) {
 }
 
 TEST_F(PatternsFormTest, GrowthPatternTypedInTheGridIsSavedAndReadBack) {
-    main_ = Main((dir_ / "TOWN.PRO").string());
+    main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
     ASSERT_TRUE(main_);
     OpenEditor([](PatternsForm& form) {
         SpreadGrid* growth = form.PatGrid[5];

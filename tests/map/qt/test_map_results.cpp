@@ -40,6 +40,7 @@
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/page_setup_form.h"
+#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
@@ -71,7 +72,7 @@ protected:
     void OpenResultsThroughMenu() {
         const fs::path out = Calculated() / "TOWN.OUT";
         ASSERT_TRUE(fs::exists(out));
-        main_ = Main("");
+        main_ = StartWorkbench("");
         ASSERT_TRUE(main_);
         main_->resize(1000, 700);
         main_->ApplyMenuState("mnuFile");

@@ -37,6 +37,7 @@
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/project_form.h"
+#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
@@ -445,7 +446,7 @@ TEST_F(MapWindowTest, LimitsEditedInTheLegendDialogComeBackWithTheProject) {
 
     // After a restart the project's limits are in use again.
     main_.reset();
-    main_ = Main((dir_ / "TOWN.PRO").string());
+    main_ = StartWorkbench((dir_ / "TOWN.PRO").string());
     ASSERT_TRUE(main_);
     form_ = TheMapForm();
     ASSERT_TRUE(form_);

@@ -40,6 +40,7 @@
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/project_form.h"
 #include "shell/qt/save_as_form.h"
+#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/qt/unshown_forms.h"
 #include "shell/shell_state.h"
@@ -68,7 +69,7 @@ protected:
     }
     // Starts the program as pelmo does, with the Qt port.
     MDIMain* Start(const std::string& commandLine = "") {
-        main = Main(commandLine);
+        main = StartWorkbench(commandLine);
         return main.get();
     }
     std::string Text(const std::string& item) { return FromQ(main->Item(item)->text()); }

@@ -40,6 +40,7 @@
 #include "shell/qt/project_form.h"
 #include "shell/qt/project_windows.h"
 #include "shell/qt/save_as_form.h"
+#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/qt/summary_form.h"
 #include "shell/shell_state.h"
@@ -130,7 +131,7 @@ TEST_F(ProjectWindowsTest, CascadeKeepsTheMapWindowsUsableAndStepsThemDown) {
 }
 
 TEST_F(ProjectWindowsTest, FileOpenShowsTheProjectDialogAndListsTheProject) {
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     InstallProjectWindows();
     main_->ApplyMenuState("mnuFile");
@@ -164,12 +165,12 @@ TEST_F(ProjectWindowsTest, FileOpenShowsTheProjectDialogAndListsTheProject) {
 }
 
 TEST_F(ProjectWindowsTest, ProgramStartOpensTheCommandLineProject) {
-    main_ = Main((dir_ / "MISSING.PRO").string());
+    main_ = StartWorkbench((dir_ / "MISSING.PRO").string());
     ASSERT_TRUE(main_);
     EXPECT_EQ(AppObject().Status, 0);
     main_.reset();
 
-    main_ = Main((dir_ / "TOWN.PRO").string());
+    main_ = StartWorkbench((dir_ / "TOWN.PRO").string());
     ASSERT_TRUE(main_);
     EXPECT_EQ(AppObject().Status, 1);
     EXPECT_TRUE(ModalScript::Shown().empty());
@@ -187,13 +188,13 @@ TEST_F(ProjectWindowsTest, ProgramStartOpensTheCommandLineProject) {
     main_->mnuFileExit_Click();
     main_.reset();
     ClearRecentFiles();
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_EQ(RecentFileCount(), 1);
     EXPECT_EQ(AppObject().Status, 0);
 }
 
 TEST_F(ProjectWindowsTest, DroppedFileOpensAtOnce) {
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     InstallProjectWindows();
     EXPECT_TRUE(main_->acceptDrops());
@@ -339,7 +340,7 @@ TEST_F(ProjectWindowsTest, SummaryShowsCountsAndRefusesANinthLine) {
 }
 
 TEST_F(ProjectWindowsTest, AProjectOpenReadOnlyIsNeverSaved) {
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     OpenThroughMenu(dir_ / "TOWN.PRO");
     ASSERT_EQ(AppObject().Status, 1);
@@ -375,7 +376,7 @@ TEST_F(ProjectWindowsTest, AProjectOpenReadOnlyIsNeverSaved) {
 
 TEST_F(ProjectWindowsTest, ExitReleasesTheLockAfterWritingTheDisplaySettings) {
     WriteLocalCfg("General Settings", "LockProjectFiles", "1", kConfigFileName);
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     OpenThroughMenu(dir_ / "TOWN.PRO");
     ASSERT_EQ(AppObject().Status, 1);
@@ -393,7 +394,7 @@ TEST_F(ProjectWindowsTest, ExitReleasesTheLockAfterWritingTheDisplaySettings) {
 }
 
 TEST_F(ProjectWindowsTest, AFailedSectionWriteLeavesTheInputUnsaved) {
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     OpenThroughMenu(dir_ / "TOWN.PRO");
     ASSERT_EQ(AppObject().Status, 1);
@@ -423,7 +424,7 @@ TEST_F(ProjectWindowsTest, FilesNotReadWholeAreKeptOnSaveAndCopiedOnSaveAs) {
     std::string brk = test::ReadFileBytes(dir_ / "TOWN.BRK");
     brk.insert(brk.find("PIPE  P01"), "PIPE  NOSUCH\r\n");
     test::WriteFileBytes(dir_ / "TOWN.BRK", brk);
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     OpenThroughMenu(dir_ / "TOWN.PRO");
     ASSERT_EQ(AppObject().Status, 1);
@@ -455,7 +456,7 @@ TEST_F(ProjectWindowsTest, FilesNotReadWholeAreKeptOnSaveAndCopiedOnSaveAs) {
 }
 
 TEST_F(ProjectWindowsTest, DisplaySettingsAreWrittenOnCloseAndReadIntoTheStoredLimits) {
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     OpenThroughMenu(dir_ / "TOWN.PRO");
     ASSERT_EQ(AppObject().Status, 1);
@@ -478,7 +479,7 @@ TEST_F(ProjectWindowsTest, DisplaySettingsAreWrittenOnCloseAndReadIntoTheStoredL
 }
 
 TEST_F(ProjectWindowsTest, AreaRemovalTakesRemovedPipesOutOfTheReliabilitySelection) {
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     OpenThroughMenu(dir_ / "TOWN.PRO");
     ASSERT_EQ(AppObject().Status, 1);
@@ -498,7 +499,7 @@ TEST_F(ProjectWindowsTest, AreaRemovalTakesRemovedPipesOutOfTheReliabilitySelect
 
 TEST_F(ProjectWindowsTest, ARenamedProjectIsLockedUnderItsNewNameAndAHeldNameIsNotReplaced) {
     WriteLocalCfg("General Settings", "LockProjectFiles", "1", kConfigFileName);
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     test::WriteFileBytes(dir_ / "HELD.PRO", ";held\r\nTOWN.BAS\r\n\r\n\r\n\r\n\r\nTOWN.XY\r\n\r\n\r\n");
     HoldByAnna(dir_ / "HELD.ini");
@@ -528,7 +529,7 @@ TEST_F(ProjectWindowsTest, ARenamedProjectIsLockedUnderItsNewNameAndAHeldNameIsN
 
 TEST_F(ProjectWindowsTest, ARulePastedIntoAProjectWithoutControlFileIsKept) {
     ScopedMemoryClipboard clipboard;
-    main_ = Main("");
+    main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     OpenThroughMenu(dir_ / "TOWN.PRO");
     ASSERT_TRUE(ControlsLoaded);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "graphs/nice_scale.h"
+#include "model/nice_scale.h"
 
 namespace pelmo {
 namespace {

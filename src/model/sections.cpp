@@ -1,4 +1,4 @@
-#include "calc/sections.h"
+#include "model/sections.h"
 
 #include <stdexcept>
 #include <vector>

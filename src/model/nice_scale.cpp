@@ -1,4 +1,4 @@
-#include "graphs/nice_scale.h"
+#include "model/nice_scale.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/sections.h"
+#include "model/sections.h"
 #include "model/model_test_util.h"
 #include "platform/recording_ui.h"
 

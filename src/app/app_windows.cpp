@@ -1,0 +1,27 @@
+#include "app/app_windows.h"
+
+#include "calc/qt/hydr_form.h"
+#include "calc/qt/results_windows.h"
+#include "editors/qt/editor_windows.h"
+#include "map/qt/map_form.h"
+#include "mapedit/qt/map_edit_qt.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/startup_qt.h"
+
+namespace pelmo {
+
+void InstallWindows() {
+    InstallResultsWindows();
+    InstallCalculationWindows();
+    InstallEditorWindows();
+    InstallMapWindows();
+    // The map's edit commands go last: they are offered only for the editors and click
+    // handlers registered before them.
+    InstallMapEditWindows();
+}
+
+std::unique_ptr<MDIMain> StartWorkbench(const std::string& commandLine) {
+    return Main(commandLine, InstallWindows);
+}
+
+}  // namespace pelmo
