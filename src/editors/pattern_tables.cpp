@@ -64,10 +64,18 @@ Fixed80& CommentOf(int32_t kind, int32_t n) {
     }
 }
 
-GridRefusal Refuse(int32_t stringId, int32_t col, int32_t row) {
+GridRefusal Refuse(const std::string& message, int32_t col, int32_t row) {
     Ui().SetMousePointer(vbDefault);
-    MsgBox(Str(stringId), vbExclamation, AppObject().Name);
+    MsgBox(message, vbExclamation, AppObject().Name);
     return {true, col, row};
+}
+GridRefusal Refuse(int32_t stringId, int32_t col, int32_t row) {
+    return Refuse(Str(stringId), col, row);
+}
+
+// The value columns of a kind's row: every step column, the seven days of a day pattern.
+int32_t LastValueColumn(int32_t kind, int32_t columns) {
+    return kind == kDayPatterns ? std::min(columns - 1, 8) : columns - 1;
 }
 
 }  // namespace
@@ -148,6 +156,19 @@ GridRefusal StorePatternRows(int32_t kind, GridRows& rows, int32_t columns) {
     for (int32_t i = 1; i <= dataRows; ++i)
         for (int32_t j = i + 1; j <= dataRows; ++j)
             if (numbers[std::size_t(i)] == numbers[std::size_t(j)]) return Refuse(1132, 1, i);
+    // A numbered row without a single value would store a pattern of no length, which the
+    // patterns file leaves out: the pattern would be gone after OK.
+    for (int32_t r = 1; r <= dataRows; ++r) {
+        bool any = columns <= 2;
+        for (int32_t c = 2; c <= LastValueColumn(kind, columns) && !any; ++c)
+            any = !TrimBlanks(Cell(rows, c, r)).empty();
+        if (!any) {
+            std::string text = Str(2548);
+            if (const std::size_t at = text.find("%Number"); at != std::string::npos)
+                text.replace(at, 7, std::to_string(numbers[std::size_t(r)]));
+            return Refuse(text, 2, r);
+        }
+    }
 
     const int32_t steps = std::max(0, columns - 2);
     switch (kind) {
@@ -199,13 +220,14 @@ GridRefusal StorePatternRows(int32_t kind, GridRows& rows, int32_t columns) {
         if (columns >= 2) CommentOf(kind, n) = CleanString(Cell(rows, columns, r), false);
     }
     if (kind == kHourPatterns || kind == kDayPatterns) {
-        // A pattern keeps its values up to the last one that is not zero.
+        // A pattern keeps its values up to the last one that is not zero ...
         for (int32_t r = 1; r <= dataRows; ++r) {
             auto& cells = rows[std::size_t(r - 1)];
             if (int32_t(cells.size()) < columns) cells.resize(std::size_t(columns));
             int32_t& length = kind == kHourPatterns ? HourPatternLengths(numbers[std::size_t(r)])
                                                     : DayPatternNumbers(numbers[std::size_t(r)]);
-            for (int32_t c = columns - 1; c >= 2; --c) {
+            // ... and at least its first, so that a pattern of zeros stays a pattern.
+            for (int32_t c = columns - 1; c >= 3; --c) {
                 std::string& text = cells[std::size_t(c - 1)];
                 if (SafeCSng(text) != 0) break;
                 text.clear();

@@ -22,6 +22,9 @@ enum : int32_t {
 
 using GridRows = std::vector<std::vector<std::string>>;
 
+// The pattern numbers the grids of kinds 1 .. 4 take (1 .. 999): no more rows than that.
+inline constexpr int32_t kMaxPatternRows = 999;
+
 // The outcome of a store: refused with the cell the user must correct, or stored.
 struct GridRefusal {
     bool failed = false;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "editors/grid_refusals.h"
 #include "editors/pattern_tables.h"
 #include "model/conversions.h"
 #include "platform/recording_ui.h"
@@ -122,6 +123,60 @@ TEST_F(PatternTables, FillShowsMinus99AsZeroAndSlotOrder) {
     EXPECT_EQ(days[0][5], "0");
     EXPECT_EQ(days[0][6], "");  // day 6 of a 5-day pattern
     EXPECT_EQ(DayPatternValues(3, 2), 0);
+}
+
+TEST_F(PatternTables, NumberedRowsWithoutValuesAreRefusedForEveryKind) {
+    struct Case {
+        int32_t kind, columns;
+        GridRows rows;
+        bool refused;
+    } cases[] = {
+        {kHourPatterns, 4, {{"1", "1", "2", ""}, {"5", "", "", "only a comment"}}, true},
+        {kHourPatterns, 4, {{"5", "0", "0", ""}}, false},
+        {kDayPatterns, 9, {{"2", "", "", "", "", "", "", "", "x"}}, true},
+        {kCorrectionPatterns, 3, {{"4", "", "note"}}, true},
+        {kLeakagePatterns, 3, {{"4", "0", ""}}, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ResetModelState();
+        ui.messages.clear();
+        const GridRefusal r = StorePatternRows(c.kind, c.rows, c.columns);
+        EXPECT_EQ(r.failed, c.refused);
+        if (!c.refused) continue;
+        EXPECT_EQ(r.col, 2);
+        EXPECT_EQ(r.row, int32_t(c.rows.size()));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].prompt, "Pattern " + c.rows.back()[0] + " holds no values.");
+    }
+    // A pattern of zeros keeps its first value.
+    EXPECT_EQ(HourPatternLengths.UBound(), 0);
+    GridRows zeros = {{"5", "0", "0", ""}};
+    ASSERT_FALSE(StorePatternRows(kHourPatterns, zeros, 4).failed);
+    EXPECT_EQ(HourPatternLengths(5), 1);
+    EXPECT_EQ(zeros[0][1], "0");
+    EXPECT_EQ(zeros[0][2], "");
+}
+
+TEST_F(PatternTables, GridRefusalTextsSayWhy) {
+    EXPECT_EQ(CellRefusalReason(GridCellKind::kWholeNumber, 0, 999, 0),
+              "Enter a whole number from 0 to 999.");
+    EXPECT_EQ(CellRefusalReason(GridCellKind::kNumber, -1000, 1000.5, 0),
+              "Enter a number from -1000 to 1000.5.");
+    EXPECT_EQ(CellRefusalReason(GridCellKind::kText, 0, 0, 40), "Enter no more than 40 characters.");
+    PasteRefusal r;
+    r.rowsRefused = 21;
+    r.rowLimit = 99;
+    EXPECT_EQ(PasteRefusalText(r), "Rows not pasted: 21 (the table holds no more than 99 rows).");
+    r.cellsRefused = 2;
+    r.firstRow = 4;
+    r.firstCol = 3;
+    r.firstText = "x";
+    r.reason = NoColumnReason();
+    EXPECT_EQ(
+        PasteRefusalText(r),
+        "Rows not pasted: 21 (the table holds no more than 99 rows).\r\n"
+        "Pasted cells not taken: 2. The first, \"x\" in row 4, column 3: The table has no column there.");
 }
 
 TEST_F(PatternTables, GrowthRowsFollowTheDigitsOfTheUpperBound) {

@@ -269,6 +269,7 @@ ConcFactForm::ConcFactForm(QWidget* parent) : QDialog(parent) {
     connect(DelColumn, &QPushButton::clicked, this, [this] { DelColumn_Click(); });
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+    TellGridRefusals(*Grid1);
     Grid1->MouseDown = [this](int16_t button, int16_t, double, double) {
         if (button != 2) return;
         PopupSourceForm = this;
@@ -329,6 +330,7 @@ void ConcFactForm::DelColumn_Click() {
 }
 
 void ConcFactForm::OK_Click() {
+    if (!Grid1->ConfirmEdits()) return;
     GridRows rows(std::size_t(Grid1->MaxRows()));
     for (int32_t r = 1; r <= Grid1->MaxRows(); ++r)
         for (int32_t c = 1; c <= Grid1->MaxCols(); ++c) rows[std::size_t(r - 1)].push_back(Grid1->Text(c, r));

@@ -46,38 +46,9 @@ protected:
     void OpenEditor(std::function<void(CtrlSetForm&)> work) {
         OpenFromMenu<CtrlSetForm>({"mnuEdit"}, "mnuEditControls", work);
     }
-    static QLineEdit* OpenEditorOf(SpreadGrid* grid) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QLineEdit* found = nullptr;
-        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>()) found = e;
-        return found;
-    }
-    static void Key(QWidget* w, int key, const QString& text = {}) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(w, &press);
-    }
-    static int KeyOf(char c) {
-        if (c >= 'a' && c <= 'z') return Qt::Key_A + (c - 'a');
-        if (c >= 'A' && c <= 'Z') return Qt::Key_A + (c - 'A');
-        if (c >= '0' && c <= '9') return Qt::Key_0 + (c - '0');
-        if (c == ' ') return Qt::Key_Space;
-        if (c == '.') return Qt::Key_Period;
-        if (c == ',') return Qt::Key_Comma;
-        return Qt::Key_unknown;
-    }
     // Types into a cell through its editor, key by key, and ends the editing with Enter.
     static void Type(SpreadGrid* grid, int32_t col, int32_t row, const std::string& text) {
-        grid->SetActiveCell(col, row);
-        grid->setFocus();
-        static_cast<QAbstractItemView*>(grid)->edit(grid->model()->index(row - 1, col - 1));
-        QLineEdit* editor = OpenEditorOf(grid);
-        ASSERT_TRUE(editor) << col << "," << row;
-        editor->selectAll();
-        for (char c : text) Key(editor, KeyOf(c), QString(QChar(c)));
-        Key(editor, Qt::Key_Return);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        TypeKeys(grid, col, row, text);
     }
     static void TypeInPreview(QTextEdit* preview, const std::string& text) {
         preview->setFocus();
