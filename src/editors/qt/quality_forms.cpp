@@ -226,6 +226,15 @@ void SpreadOptionsForm::OK_Click() {
                            FromQ(MaxConc->text()),        FromQ(ChemTextCom->text()),
                            FromQ(GlBulkCoeffCom->text()), FromQ(GlWallCoeffCom->text()),
                            FromQ(DCoeffCom->text()),      FromQ(MaxConcCom->text())};
+    // What does not read as a number is refused where it was typed, never stored as 0.
+    if (const int32_t box = RefusedChemicalBox(t); box != 0) {
+        QLineEdit* boxes[] = {GlBulkCoeff, GlWallCoeff, DiffCoeff, MaxConc};
+        MsgBox(ChemicalRefusalText(box, t), vbExclamation, AppObject().Name);
+        QLineEdit* refused = boxes[box - 1];
+        refused->setFocus();
+        refused->selectAll();
+        return;
+    }
     StoreChemicalSettings(t);
     GlBulkCoeff->setText(ToQ(t.bulk));
     GlWallCoeff->setText(ToQ(t.wall));

@@ -184,7 +184,13 @@ TEST_F(PatternsFormTest, TimeStepAndHourColumns) {
     main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
     ASSERT_TRUE(main_);
     OpenEditor([this](PatternsForm& form) {
-        form.txtTime->setText("15");
+        // Ctrl+A selects the step; the digits typed replace it.
+        form.txtTime->setFocus();
+        QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, "\x01");
+        QApplication::sendEvent(form.txtTime, &selectAll);
+        EXPECT_EQ(FromQ(form.txtTime->selectedText()), "1");
+        for (char k : std::string("15")) Key(form.txtTime, KeyOf(k), QString(QChar(k)));
+        EXPECT_EQ(FromQ(form.txtTime->text()), "15");
         form.cboTimeUnit->setCurrentIndex(1);
         form.TimeCom->setText("quarters");
         form.cmdSetTime->click();
