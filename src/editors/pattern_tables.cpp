@@ -1,6 +1,7 @@
 #include "editors/pattern_tables.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "calc/results_times.h"
 #include "model/app_objects.h"
@@ -253,53 +254,25 @@ int32_t GrowthRowsFor(int32_t upperBound) {
 }
 
 void RightAlignGrowth(GrowthRecord& g) {
-    auto& Y = g.Years;
-    auto& P = g.Percentages;
-    if (P(2) == 0 && P(3) == 0 && P(4) == 0 && P(5) == 0) {
-        P(4) = P(1);
-        P(1) = P(2) = P(3) = 0;
-    } else if (P(2) != 0 && P(3) == 0 && P(4) == 0 && P(5) == 0) {
-        if (Y(1) != 0 && Y(2) != 0 && Y(3) == 0) {
-            P(5) = P(2);
-            P(4) = P(1);
-            P(1) = P(2) = P(3) = 0;
-        } else {
-            P(4) = P(2);
-            P(3) = P(1);
-            P(1) = P(2) = P(5) = 0;
-        }
-    } else if (P(3) != 0 && P(4) == 0 && P(5) == 0) {
-        if (Y(1) != 0 && Y(2) != 0 && Y(3) != 0 && Y(4) == 0) {
-            P(5) = P(3);
-            P(4) = P(2);
-            P(3) = P(1);
-            P(1) = P(2) = 0;
-        } else {
-            P(4) = P(3);
-            P(3) = P(2);
-            P(2) = P(1);
-            P(1) = P(5) = 0;
-        }
-    }
-    if (Y(3) == 0 && Y(4) == 0 && Y(5) == 0) {
-        Y(4) = Y(1);
-        Y(5) = Y(2);
-        Y(1) = Y(2) = Y(3) = 0;
-    } else if (Y(5) != 0) {
-    } else if (Y(4) != 0) {
-        // A single year already in the fourth column is aligned: moving it again would part
-        // it from its percentage.
-        if (Y(1) == 0 && Y(2) == 0 && Y(3) == 0) return;
-        Y(5) = Y(4);
-        Y(4) = Y(3);
-        Y(3) = Y(2);
-        Y(2) = Y(1);
-        Y(1) = 0;
-    } else {
-        Y(5) = Y(3);
-        Y(4) = Y(2);
-        Y(3) = Y(1);
-        Y(1) = Y(2) = 0;
+    // The entries as the patterns file holds them: each column where a year or a percentage
+    // is given, in order, a year with the percentage that applies from it on.
+    std::pair<int32_t, float> entries[5];
+    int32_t count = 0;
+    for (int32_t i = 1; i <= 5; ++i)
+        if (g.Years(i) != 0 || g.Percentages(i) != 0) entries[count++] = {g.Years(i), g.Percentages(i)};
+    // Percentages before the first year (typed left of the years) stay at the left.
+    int32_t leading = 0;
+    while (leading < count && entries[leading].first == 0) ++leading;
+    if (leading == count) return;  // no year: nothing to align on
+    // The entries from the first year on end in the last column; a single one stands in the
+    // fourth (its percentage under "% yr 4-5").
+    const int32_t rest = count - leading;
+    const int32_t first = std::max(leading + 1, rest == 1 ? 4 : 6 - rest);
+    for (int32_t i = 1; i <= 5; ++i) g.Years(i) = 0, g.Percentages(i) = 0;
+    for (int32_t e = 0; e < count; ++e) {
+        const int32_t col = e < leading ? e + 1 : first + (e - leading);
+        g.Years(col) = entries[e].first;
+        g.Percentages(col) = entries[e].second;
     }
 }
 

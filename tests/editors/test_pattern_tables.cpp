@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "editors/grid_refusals.h"
 #include "editors/pattern_tables.h"
@@ -192,9 +194,15 @@ TEST_F(PatternTables, GrowthRecordsAreRightAligned) {
         std::array<float, 5> pct2;
     } cases[] = {
         {{1990, 2000, 0, 0, 0}, {2, 3, 0, 0, 0}, {0, 0, 0, 1990, 2000}, {0, 0, 0, 2, 3}},
-        {{1990, 2000, 2010, 2020, 0}, {1, 2, 3, 4, 0}, {0, 1990, 2000, 2010, 2020}, {1, 2, 3, 4, 0}},
+        {{1990, 2000, 2010, 2020, 0}, {1, 2, 3, 4, 0}, {0, 1990, 2000, 2010, 2020}, {0, 1, 2, 3, 4}},
         {{1990, 2000, 2010, 0, 0}, {1, 2, 3, 0, 0}, {0, 0, 1990, 2000, 2010}, {0, 0, 1, 2, 3}},
         {{1990, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {0, 0, 0, 1990, 0}, {0, 0, 0, 2, 0}},
+        {{1990, 2000, 2010, 0, 0}, {1, 2, 0, 0, 0}, {0, 0, 1990, 2000, 2010}, {0, 0, 1, 2, 0}},
+        // A percentage given before the first year stays at the left, as read from the file
+        // and as typed.
+        {{0, 2000, 2010, 0, 0}, {2, 0, 0, 0, 0}, {0, 0, 0, 2000, 2010}, {2, 0, 0, 0, 0}},
+        {{0, 0, 0, 2000, 2010}, {2, 0, 0, 0, 0}, {0, 0, 0, 2000, 2010}, {2, 0, 0, 0, 0}},
+        {{0, 2000, 0, 0, 0}, {1, 2, 0, 0, 0}, {0, 0, 0, 2000, 0}, {1, 0, 0, 2, 0}},
     };
     for (auto& c : cases) {
         GrowthRecord g;
@@ -205,6 +213,40 @@ TEST_F(PatternTables, GrowthRecordsAreRightAligned) {
         for (int32_t i = 1; i <= 5; ++i) {
             EXPECT_EQ(g.Years(i), c.years2[i - 1]) << c.years[0] << " " << i;
             EXPECT_FLOAT_EQ(g.Percentages(i), c.pct2[i - 1]) << c.years[0] << " " << i;
+        }
+    }
+}
+
+// Every arrangement of years (rising) and percentages a grid row can hold, written as the
+// patterns file writes it (the columns holding a year or a percentage, in order) and read
+// back: each year keeps its percentage, and the alignment is where a second one leaves it.
+TEST_F(PatternTables, GrowthAlignmentKeepsEachYearWithItsPercentage) {
+    for (int32_t mask = 1; mask < 1 << 10; ++mask) {
+        GrowthRecord typed;
+        for (int32_t i = 1; i <= 5; ++i) {
+            typed.Years(i) = mask >> (i - 1) & 1 ? 1990 + 10 * i : 0;
+            typed.Percentages(i) = mask >> (i + 4) & 1 ? float(i) : 0;
+        }
+        GrowthRecord read;
+        int32_t k = 0;
+        for (int32_t i = 1; i <= 5; ++i)
+            if (typed.Years(i) != 0 || typed.Percentages(i) != 0) {
+                ++k;
+                read.Years(k) = typed.Years(i);
+                read.Percentages(k) = typed.Percentages(i);
+            }
+        RightAlignGrowth(read);
+        std::vector<std::pair<int32_t, float>> before, after;
+        for (int32_t i = 1; i <= 5; ++i) {
+            if (typed.Years(i) != 0) before.emplace_back(typed.Years(i), typed.Percentages(i));
+            if (read.Years(i) != 0) after.emplace_back(read.Years(i), read.Percentages(i));
+        }
+        EXPECT_EQ(after, before) << mask;
+        GrowthRecord again = read;
+        RightAlignGrowth(again);
+        for (int32_t i = 1; i <= 5; ++i) {
+            EXPECT_EQ(again.Years(i), read.Years(i)) << mask;
+            EXPECT_EQ(again.Percentages(i), read.Percentages(i)) << mask;
         }
     }
 }

@@ -413,4 +413,48 @@ TEST_F(PatternsFormTest, APatternWithoutValuesIsRefusedOnOkAndOneOfZerosKept) {
     EXPECT_FLOAT_EQ(HourPatternValues(3, 1), 0);
 }
 
+TEST_F(PatternsFormTest, GrowthPercentagesStayInTheirColumnsAfterSaveAndReopen) {
+    // Cells typed into growth rows 3 and 4 (columns 1-5 years, 7-11 percentages).
+    struct Case {
+        std::vector<std::pair<int32_t, const char*>> cells;
+    } cases[] = {
+        {{{4, "2000"}, {5, "2010"}, {7, "2"}}},  // "% yr 1-2" with years in year 4 and 5 only
+        {{{4, "2000"}, {5, "2010"}, {10, "2"}, {11, "1.5"}}},
+        {{{2, "1990"}, {3, "2000"}, {4, "2010"}, {5, "2020"}, {8, "1"}, {9, "2"}, {10, "3"}, {11, "4"}}},
+        {{{3, "2000"}, {4, "2010"}, {5, "2020"}, {7, "0.5"}, {11, "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cells.size());
+        main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
+        ASSERT_TRUE(main_);
+        OpenEditor([&c](PatternsForm& form) {
+            form.tabPatronen->setCurrentIndex(4);
+            for (auto [col, text] : c.cells) Type(form.PatGrid[5], col, 3, text);
+            form.OK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileSave")->trigger();
+        EXPECT_FALSE(ProjectModified);
+        // Opened again, the row shows what was typed, where it was typed.
+        main_.reset();
+        main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
+        ASSERT_TRUE(main_);
+        OpenEditor([&c](PatternsForm& form) {
+            SpreadGrid* growth = form.PatGrid[5];
+            for (int32_t col = 1; col <= 11; ++col) {
+                if (col == 6) continue;
+                double expected = 0, shown = 0;
+                for (auto [typedCol, text] : c.cells)
+                    if (typedCol == col) expected = std::stod(text);
+                growth->NumberAt(col, 3, shown);
+                EXPECT_DOUBLE_EQ(shown, expected) << "column " << col;
+            }
+            form.Cancel->click();
+        });
+        main_.reset();
+        CopySample("patterns");
+    }
+}
+
 }  // namespace
