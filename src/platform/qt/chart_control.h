@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelmo {
@@ -112,6 +113,9 @@ public:
 
     // The label text of a time axis for an X value (exposed for the windows and tests).
     std::string TimeLabel(double x) const;
+    // The X values labelled at that size, and their labels: the step leaves room between
+    // neighbouring labels.
+    std::vector<std::pair<double, std::string>> LabelsX(const QSize& size) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -455,6 +456,33 @@ TEST_F(PatternsFormTest, GrowthPercentagesStayInTheirColumnsAfterSaveAndReopen) 
         main_.reset();
         CopySample("patterns");
     }
+}
+
+TEST_F(PatternsFormTest, ChartTimeLabelsOfAWeekOfHoursStandApart) {
+    main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
+    ASSERT_TRUE(main_);
+    OpenEditor([](PatternsForm& form) {
+        // A week of hourly steps: labels with the day, the pattern drawn over all of them.
+        while (form.HourStepCount() < 168) form.AddHourCol->click();
+        form.cmdSetTime->click();
+        ChartControl& chart = *form.Graph1;
+        ASSERT_EQ(chart.NumPoints(1), 168);
+        EXPECT_EQ(chart.AxisX().timeFormat, "%H:%M (dag %d)");
+        const QSize size = chart.size();
+        ASSERT_GT(size.width(), 100);
+        const auto labels = chart.LabelsX(size);
+        ASSERT_GE(labels.size(), 2u);
+        const QFontMetricsF fm(chart.font());
+        for (std::size_t i = 1; i < labels.size(); ++i) {
+            const double room =
+                chart.PixelOf(size, labels[i].first, 0).x() - chart.PixelOf(size, labels[i - 1].first, 0).x();
+            EXPECT_GT(room, (fm.horizontalAdvance(ToQ(labels[i].second)) +
+                             fm.horizontalAdvance(ToQ(labels[i - 1].second))) /
+                                2)
+                << labels[i - 1].second << " | " << labels[i].second;
+        }
+        form.Cancel->click();
+    });
 }
 
 }  // namespace
