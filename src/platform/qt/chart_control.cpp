@@ -76,6 +76,11 @@ std::string NumberLabel(double v, double step) {
     return FromQ(text);
 }
 
+// Where an X label of width w centred on x starts: kept inside a chart of that width.
+double LabelLeft(double x, double w, double width) {
+    return std::clamp(x - w / 2 - 2, 0.0, std::max(0.0, width - w - 4));
+}
+
 }  // namespace
 
 struct ChartControl::Layout {
@@ -319,11 +324,16 @@ ChartControl::Layout ChartControl::LayoutFor(const QSize& size) const {
     // The X labels, centred on their ticks, stand apart: the step is chosen from the room.
     const bool time = axisX_.annotation == kAnnotateTimeLabels;
     auto labelsFit = [&](double lo, double hi, double step, const std::vector<double>& ticks) {
-        if (ticks.size() < 2 || !(hi > lo)) return true;
-        double widest = 0;
-        for (double t : ticks)
-            widest = std::max(widest, fm.horizontalAdvance(ToQ(time ? TimeLabel(t) : NumberLabel(t, step))));
-        return step / (hi - lo) * l.plot.width() >= widest + 8;
+        if (!(hi > lo)) return true;
+        double end = -1e9;  // where the label before ends
+        for (double t : ticks) {
+            const double w = fm.horizontalAdvance(ToQ(time ? TimeLabel(t) : NumberLabel(t, step)));
+            const double left =
+                LabelLeft(l.plot.left() + (t - lo) / (hi - lo) * l.plot.width(), w, size.width());
+            if (left < end + 6) return false;
+            end = left + w + 4;
+        }
+        return true;
     };
     limits(axisX_, xMin, xMax);
     if (time) {
@@ -355,12 +365,19 @@ ChartControl::Layout ChartControl::LayoutFor(const QSize& size) const {
     return l;
 }
 
-std::vector<std::pair<double, std::string>> ChartControl::LabelsX(const QSize& size) const {
+std::vector<ChartControl::XLabel> ChartControl::LabelsX(const QSize& size) const {
     const Layout l = LayoutFor(size);
-    std::vector<std::pair<double, std::string>> labels;
-    for (double t : l.xTicks)
-        labels.emplace_back(
-            t, axisX_.annotation == kAnnotateTimeLabels ? TimeLabel(t) : NumberLabel(t, l.xStep));
+    const QFontMetricsF fm(font());
+    std::vector<XLabel> labels;
+    for (double t : l.xTicks) {
+        XLabel label;
+        label.value = t;
+        label.text = axisX_.annotation == kAnnotateTimeLabels ? TimeLabel(t) : NumberLabel(t, l.xStep);
+        const double w = fm.horizontalAdvance(ToQ(label.text));
+        label.rect =
+            QRectF(LabelLeft(l.Map(t, l.yMin).x(), w, size.width()), l.plot.bottom() + 5, w + 4, fm.height());
+        labels.push_back(std::move(label));
+    }
     return labels;
 }
 
@@ -411,8 +428,8 @@ QImage ChartControl::Render(const QSize& size) const {
         p.drawLine(QPointF(at.x(), l.plot.bottom()), QPointF(at.x(), l.plot.bottom() + 4));
         const QString label = ToQ(time ? TimeLabel(t) : NumberLabel(t, l.xStep));
         const double w = fm.horizontalAdvance(label);
-        p.drawText(QRectF(at.x() - w / 2 - 2, l.plot.bottom() + 5, w + 4, fm.height()), Qt::AlignCenter,
-                   label);
+        p.drawText(QRectF(LabelLeft(at.x(), w, size.width()), l.plot.bottom() + 5, w + 4, fm.height()),
+                   Qt::AlignCenter, label);
     }
     // Axes: Y at the left; X at the bottom, or at zero when asked and zero lies in range.
     p.setPen(axisColor);

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -472,14 +471,12 @@ TEST_F(PatternsFormTest, ChartTimeLabelsOfAWeekOfHoursStandApart) {
         ASSERT_GT(size.width(), 100);
         const auto labels = chart.LabelsX(size);
         ASSERT_GE(labels.size(), 2u);
-        const QFontMetricsF fm(chart.font());
-        for (std::size_t i = 1; i < labels.size(); ++i) {
-            const double room =
-                chart.PixelOf(size, labels[i].first, 0).x() - chart.PixelOf(size, labels[i - 1].first, 0).x();
-            EXPECT_GT(room, (fm.horizontalAdvance(ToQ(labels[i].second)) +
-                             fm.horizontalAdvance(ToQ(labels[i - 1].second))) /
-                                2)
-                << labels[i - 1].second << " | " << labels[i].second;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_GE(labels[i].rect.left(), 0) << labels[i].text;
+            EXPECT_LE(labels[i].rect.right(), size.width()) << labels[i].text;
+            if (i > 0) {
+                EXPECT_GT(labels[i].rect.left(), labels[i - 1].rect.right()) << labels[i].text;
+            }
         }
         form.Cancel->click();
     });

@@ -1,7 +1,6 @@
 // The chart control draws the points it is given: checked on the pixels of its image.
 #include <gtest/gtest.h>
 
-#include <QFontMetricsF>
 #include <QImage>
 
 #include "platform/clipboard.h"
@@ -170,14 +169,12 @@ TEST(ChartControl, XLabelsNeverOverlap) {
             const auto labels = chart.LabelsX(size);
             // A narrow chart may keep room for one label only; a wide one labels several steps.
             ASSERT_GE(labels.size(), width >= 420 ? 3u : 1u);
-            const QFontMetricsF fm(chart.font());
-            for (std::size_t i = 1; i < labels.size(); ++i) {
-                const double room = chart.PixelOf(size, labels[i].first, 0).x() -
-                                    chart.PixelOf(size, labels[i - 1].first, 0).x();
-                const double half = (fm.horizontalAdvance(QString::fromStdString(labels[i].second)) +
-                                     fm.horizontalAdvance(QString::fromStdString(labels[i - 1].second))) /
-                                    2;
-                EXPECT_GT(room, half) << labels[i - 1].second << " | " << labels[i].second;
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                EXPECT_GE(labels[i].rect.left(), 0) << labels[i].text;
+                EXPECT_LE(labels[i].rect.right(), width) << labels[i].text;
+                if (i > 0) {
+                    EXPECT_GT(labels[i].rect.left(), labels[i - 1].rect.right()) << labels[i].text;
+                }
             }
         }
     }
