@@ -341,7 +341,8 @@ void PatternsForm::cmdSetTime_Click() {
     // The settings are part of the project: closing it must offer to save them.
     ProjectModified = true;
     SetPatternGridHeaders(kHourPatterns);
-    DrawPatternChart(PatGrid[kHourPatterns]->ActiveRow());
+    // With no cell chosen yet the chart keeps the first pattern, as it opened.
+    DrawPatternChart(std::max(1, PatGrid[kHourPatterns]->ActiveRow()));
 }
 
 void PatternsForm::DrawPatternChart(int32_t row) {

@@ -199,6 +199,8 @@ TEST_F(PatternsFormTest, TimeStepAndHourColumns) {
         EXPECT_EQ(PatternTimeComment, "quarters");
         EXPECT_EQ(form.PatGrid[1]->Text(3, 0), "00:15");
         EXPECT_EQ(form.Graph1->AxisX().timeUnit, ChartControl::kTimeMinutes);
+        // No cell was chosen: the chart still shows the first pattern.
+        EXPECT_FLOAT_EQ(float(form.Graph1->Y(1, 2)), 0.4f);
         // An empty box keeps the step.
         form.txtTime->setText("");
         form.cboTimeUnit->setCurrentIndex(2);
