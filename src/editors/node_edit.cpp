@@ -123,20 +123,16 @@ std::optional<NodeRefusal> CheckValue(std::string& text, NodeField field, int32_
             text = t;
             return std::nullopt;
         }
-        NodeRefusal r = Refusal(2648, field, row);
-        ReplaceAll(r.message, "%Field", FieldLabel(field, row));
-        return r;
+    } else {
+        TextBoxState box;
+        box.text = text;
+        if (!ValidateNumericTextBox(box, rule.kind, rule.lowest, rule.highest)) {
+            text = box.text;
+            return std::nullopt;
+        }
     }
-    TextBoxState box;
-    box.text = text;
-    if (!ValidateNumericTextBox(box, rule.kind, rule.lowest, rule.highest)) {
-        text = box.text;
-        return std::nullopt;
-    }
-    NodeRefusal r = Refusal(2647, field, row);
-    ReplaceAll(r.message, "%Field", FieldLabel(field, row));
-    ReplaceAll(r.message, "%Low", RegionalNumberText(rule.lowest, 15));
-    ReplaceAll(r.message, "%High", RegionalNumberText(rule.highest, 15));
+    NodeRefusal r = Refusal(rule.kind == 0 ? 2648 : 2647, field, row);
+    r.message = NodeValueRefusalText(field, row);
     return r;
 }
 
@@ -536,6 +532,15 @@ std::string NodeFieldCaption(NodeField field) {
     }
     std::string text = id ? Str(id) : std::string();
     text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    return text;
+}
+
+std::string NodeValueRefusalText(NodeField field, int32_t row) {
+    const NodeFieldRule& rule = RuleOfNodeField(field);
+    std::string text = Str(rule.kind == 0 ? 2648 : 2647);
+    ReplaceAll(text, "%Field", FieldLabel(field, row));
+    ReplaceAll(text, "%Low", RegionalNumberText(rule.lowest, 15));
+    ReplaceAll(text, "%High", RegionalNumberText(rule.highest, 15));
     return text;
 }
 

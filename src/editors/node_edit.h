@@ -54,6 +54,9 @@ struct NodeFieldRule {
 const NodeFieldRule& RuleOfNodeField(NodeField field);
 // The caption that names the field in a message, without its "&".
 std::string NodeFieldCaption(NodeField field);
+// What a refused value of the field is told: the field (with its category row, 0 .. 4, for
+// a category field) and what it takes.
+std::string NodeValueRefusalText(NodeField field, int32_t row = -1);
 
 // The texts of one consumption category row.
 struct NodeCategoryTexts {
