@@ -282,57 +282,47 @@ void WriteTank(TankRecord& t, const std::string& name, const NodeFields& f, bool
     t.Comment = f.comment;
 }
 
+// The first record named `name` takes the values (`set` writes them); without one a record
+// is added only when `add`.
+template <class Record, class Field, class Set>
+void Upsert(VArray<Record>& table, const std::string& name, Field field, bool add, Set set) {
+    if (int32_t i = FirstNamed(table, name, field)) return set(table(i));
+    if (!add) return;
+    Record& r = Append(table);
+    r.*field = name;
+    set(r);
+}
+
 // The node's water-quality and pressure-threshold records under its (new) name. A record is
 // updated when there is one; a new one is added only for a value that differs from what no
 // record means, so that OK on an unchanged node changes no calculation.
 void WriteRecords(const std::string& name, const NodeFields& f, bool reservoir) {
     if (Qualflag() == 1 && reservoir) {
         const float v = SafeCSng(f.tankReaction);
-        if (int32_t i = FirstNamed(TankReactions, name, &ReactionRecord::ElementName)) {
-            TankReactions(i).Coefficient = v;
-            TankReactions(i).Comment = f.tankReactionComment;
-        } else if (v != 0) {
-            ReactionRecord& r = Append(TankReactions);
-            r.ElementName = name;
+        Upsert(TankReactions, name, &ReactionRecord::ElementName, v != 0, [&](ReactionRecord& r) {
             r.Coefficient = v;
             r.Comment = f.tankReactionComment;
-        }
+        });
     }
     if (Qualflag() != 0) {
         const float v = SafeCSng(f.initQuality);
-        if (int32_t i = FirstNamed(InitialQualities, name, &InitialQuality::NodeName)) {
-            InitialQualities(i).InitialQuality = v;
-            InitialQualities(i).Comment = f.initQualityComment;
-        } else if (v != 0) {
-            InitialQuality& r = Append(InitialQualities);
-            r.NodeName = name;
+        Upsert(InitialQualities, name, &InitialQuality::NodeName, v != 0, [&](InitialQuality& r) {
             r.InitialQuality = v;
             r.Comment = f.initQualityComment;
-        }
+        });
     }
     if (Qualflag() == 1) {
         const float v = SafeCSng(f.sourceConc);
-        if (int32_t i = FirstNamed(QualitySources, name, &QualitySource::NodeName)) {
-            QualitySources(i).Concentration = v;
-            QualitySources(i).PatternNumber = SafeCLng(f.sourcePattern);
-            QualitySources(i).Comment = f.sourceComment;
-        } else if (v != 0) {
-            QualitySource& r = Append(QualitySources);
-            r.NodeName = name;
+        Upsert(QualitySources, name, &QualitySource::NodeName, v != 0, [&](QualitySource& r) {
             r.Concentration = v;
             r.PatternNumber = SafeCLng(f.sourcePattern);
             r.Comment = f.sourceComment;
-        }
+        });
     }
     if (f.pressureInUse && !reservoir) {
         const float v = SafeCSng(f.pressure);
-        if (int32_t i = FirstNamed(PressureSettings, name, &PressureSetting::NodeName)) {
-            PressureSettings(i).Setting = v;
-        } else if (v != DefaultPressureThreshold) {
-            PressureSetting& r = Append(PressureSettings);
-            r.NodeName = name;
-            r.Setting = v;
-        }
+        Upsert(PressureSettings, name, &PressureSetting::NodeName, v != DefaultPressureThreshold,
+               [&](PressureSetting& r) { r.Setting = v; });
     }
 }
 
@@ -636,8 +626,9 @@ NodeFields NewNodeFields(double x, double y) {
     NodeFields f;
     f.name = NewNodeName();
     f.kind = NodeKindNames(0);
-    f.x = Double(x);
-    f.y = Double(y);
+    // The click point is known to single precision: more digits would only show its noise.
+    f.x = Single(float(x));
+    f.y = Single(float(y));
     f.groundLevel = Single(DefaultElevation);
     f.curveItems = TankCurveItems();
     f.pressureInUse = ControlsLoaded;

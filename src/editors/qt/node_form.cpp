@@ -183,6 +183,7 @@ void NodeForm::BuildDemandTab() {
     Label2 = NewLabel(fraDemand, "Label2");
     DemandNum = NewBox(fraDemand, "DemandNum");
     DemandNum->setMaxLength(1);
+    DemandNum->setMaximumWidth(48);
     Label2->setBuddy(DemandNum);
     g->addWidget(Label2, 0, 0, 1, 4);
     g->addWidget(DemandNum, 0, 4);
@@ -222,6 +223,7 @@ void NodeForm::BuildDemandTab() {
         fieldOf_[Corr[i]] = {NodeField::kCorr, i};
         fieldOf_[Growth[i]] = {NodeField::kGrowth, i};
     }
+    g->setColumnStretch(1, 1);
     v->addWidget(fraDemand);
     v->addStretch(1);
     tabKnoop->addTab(page, QString());
@@ -249,6 +251,7 @@ void NodeForm::BuildReservoirTab() {
     cmdCurves->setObjectName("cmdCurves");
     cmdCurves->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     cmdCurves->setAutoDefault(false);
+    cmdCurves->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     t->addWidget(cmdCurves, 2, 2);
     v->addWidget(fraType);
     fraLevel = new QGroupBox(page);
@@ -311,6 +314,7 @@ void NodeForm::BuildQualityTab() {
     PatrLabel = NewLabel(fraWQual, "PatrLabel");
     SourceConcPatr = NewBox(fraWQual, "SourceConcPatr");
     SourceConcPatr->setMaxLength(2);
+    SourceConcPatr->setMaximumWidth(48);
     TankRcoefLabel = NewLabel(fraWQual, "TankRcoefLabel");
     TankRcoef = NewBox(fraWQual, "TankRcoef");
     TankRcoefUnit = NewLabel(fraWQual, "TankRcoefUnit");
@@ -336,6 +340,7 @@ void NodeForm::BuildQualityTab() {
     g->addWidget(TankRcoef, 4, 1);
     g->addWidget(TankRcoefUnit, 4, 2);
     g->addWidget(TankRcoefCom, 4, 3);
+    g->setRowStretch(5, 1);
     h->addWidget(fraWQual);
     IniQuaSrt = NewLabel(page, "IniQuaSrt");
     h->addWidget(IniQuaSrt, 0, Qt::AlignTop);
@@ -356,7 +361,13 @@ void NodeForm::ConnectFields() {
     for (auto& [box, field] : fieldOf_) {
         auto* b = const_cast<QLineEdit*>(box);
         const NodeFieldRule& rule = RuleOfNodeField(field.first);
-        if (rule.kind == 0 || field.first == NodeField::kDemandCount)
+        if (field.first == NodeField::kDemandCount)
+            // One character: a digit typed takes the place of the one there.
+            OnKeyPress(b, [b](int16_t& key) {
+                FilterDigitKey(key);
+                if (key >= '0' && key <= '9') b->selectAll();
+            });
+        else if (rule.kind == 0)
             AttachKeyFilter(b, FilterDigitKey);
         else
             AttachNumericKeyFilter(b, rule.decimal, rule.minus, rule.exponent, false);

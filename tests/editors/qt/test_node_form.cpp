@@ -17,12 +17,14 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "calc/results_engine_util.h"
 #include "calc/results_readers.h"
+#include "editor_window_test.h"
 #include "editors/qt/curve_form.h"
 #include "editors/qt/demand_form.h"
 #include "editors/qt/node_form.h"
@@ -72,19 +74,7 @@ protected:
         });
     }
     // Answers the next message box with `answer` and keeps its text.
-    void Answer(int32_t answer = vbOK) {
-        ModalScript::Push([this, answer](QDialog* d) {
-            auto* box = qobject_cast<QMessageBox*>(d);
-            messages_.push_back(box ? FromQ(box->text()) : "not a message box");
-            if (box)
-                for (QAbstractButton* b : box->buttons())
-                    if ((answer == vbYes && box->buttonRole(b) == QMessageBox::YesRole) ||
-                        (answer == vbNo && box->buttonRole(b) == QMessageBox::NoRole) ||
-                        (answer == vbOK && box->buttonRole(b) == QMessageBox::AcceptRole))
-                        return b->click();
-            d->accept();
-        });
-    }
+    void Answer(int32_t answer = vbOK) { test::PushMessageAnswer(messages_, answer); }
     static void Key(QWidget* w, int key, const QString& text = {},
                     Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, key, mods, text);
@@ -141,6 +131,11 @@ protected:
         EXPECT_FALSE(ProjectModified);
     }
     std::string File(const char* name) const { return test::ReadFileBytes(dir_ / name); }
+    // A picture of the window in $PELMO_EDITOR_PNG_DIR, when that is set, for a person to look at.
+    static void SavePicture(QWidget& w, const char* name) {
+        if (const char* dir = std::getenv("PELMO_EDITOR_PNG_DIR"))
+            w.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+    }
     static VArray<float> NodeResults(const char* name, int32_t step) {
         VArray<float> v(1, 14);
         const int32_t node = FindNodeIndex(name);
@@ -224,6 +219,7 @@ TEST_F(NodeFormTest, ATowerRenamedAndMadeAFixedHeadThroughThePopupRenamesItsRule
         EXPECT_FALSE(form.PressSet->isEnabled());
         EXPECT_TRUE(form.TankRcoef->isEnabled());
         EXPECT_EQ(Text(form.Comment), "water tower");
+        SavePicture(form, "node-form-tower");
         form.NodeName->setText("hill");
         form.Option1[0]->setChecked(true);
         EXPECT_FALSE(form.Max->isEnabled());
@@ -466,6 +462,32 @@ TEST_F(NodeFormTest, AVolumeCurveIsChosenFromTheCurvesMadeInTheCurveEditor) {
     EXPECT_EQ(Tanks(tower - JunctionCount).CurveID, 4);
 }
 
+TEST_F(NodeFormTest, AVolumeCurveWithoutALibraryOffersToMakeOne) {
+    PhfFileLoaded = false;
+    AppObject().Files().PHFfile.clear();
+    EditFromPopup("TOWER", [this](NodeForm& form) {
+        // Cancelled: the reservoir stays at a fixed head, without a curve.
+        Answer();
+        ModalScript::PushReject();
+        form.Option1[2]->setChecked(true);
+        EXPECT_TRUE(form.Option1[0]->isChecked());
+        EXPECT_FALSE(form.PatNr->isEnabled());
+        EXPECT_FALSE(PhfFileLoaded);
+        // A library named: the curve list can be used.
+        Answer();
+        ModalScript::PushFileName((dir_ / "TANKS.PHF").string());
+        form.Option1[2]->setChecked(true);
+        EXPECT_TRUE(form.PatNr->isEnabled());
+        EXPECT_TRUE(PhfFileLoaded);
+        EXPECT_EQ(AppObject().Files().PHFfile, "TANKS.PHF");
+        form.Cancel->click();
+    });
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[0],
+              "To store the pattern data, we'll first create a new pump and reservoir library.");
+    EXPECT_EQ(Tanks(2).TankType, kTankCylindrical);
+}
+
 TEST_F(NodeFormTest, NumbersUnderACommaDecimalSymbol) {
     SetRegional({",", ".", ",", "."});
     EditFromPopup("J02", [](NodeForm& form) {
@@ -528,6 +550,8 @@ TEST_F(DemandFormTest, APickOnTheMapOfResultsListsTheNodesAndTheirTotal) {
             auto* form = dynamic_cast<DemandForm*>(d);
             ASSERT_TRUE(form);
             caption = FromQ(form->windowTitle());
+            if (const char* dir = std::getenv("PELMO_EDITOR_PNG_DIR"))
+                form->grab().save(QString::fromStdString(std::string(dir) + "/demand-form.png"));
             for (int32_t r = 0; r < form->DemandGrid->MaxRows() + 1; ++r)
                 grid.push_back({form->DemandGrid->Text(1, r), form->DemandGrid->Text(2, r)});
             form->OK->click();
