@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -376,6 +377,36 @@ TEST_F(NodeFormTest, RefusedInputSaysWhyKeepsWhatWasTypedAndChangesNothing) {
     main_->ApplyMenuState("mnuFile");
     main_->Item("mnuFileSave")->trigger();
     EXPECT_EQ(File("TOWN.BAS"), bas);
+}
+
+TEST_F(NodeFormTest, ABoxThatRefusesItsTextKeepsTheFocusButCancelStillLeaves) {
+    EditFromPopup("J01", [](NodeForm& form) {
+        form.show();
+        form.activateWindow();
+        form.NdMV->setFocus();
+        QCoreApplication::processEvents();
+        if (QApplication::focusWidget() != form.NdMV) GTEST_SKIP() << "no keyboard focus on this platform";
+        form.NdMV->setText("-1001");
+        form.NdX->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), form.NdMV);
+        EXPECT_TRUE(Red(form.NdMV));
+        // The name box: the whole name is selected when it gets the focus.
+        form.NdMV->setText("3");
+        form.NodeName->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), form.NodeName);
+        EXPECT_EQ(FromQ(form.NodeName->selectedText()), "J01");
+        // Cancel is reached whatever a box holds.
+        form.NdX->setText("");
+        form.NdX->setFocus();
+        form.Cancel->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), form.Cancel);
+        form.Cancel->click();
+    });
+    EXPECT_EQ(shown_, 1);
+    EXPECT_DOUBLE_EQ(NodeZ(1), 10);
 }
 
 TEST_F(NodeFormTest, TabsByKindAndWaterQualityAndCtrlTabGoesRound) {
