@@ -26,6 +26,23 @@
 
 namespace pelmo::test {
 
+// Answers the next message box with `answer` (vbOK, vbYes, vbNo, vbCancel) and keeps its
+// text in `messages`.
+inline void PushMessageAnswer(std::vector<std::string>& messages, int32_t answer = vbOK) {
+    ModalScript::Push([&messages, answer](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        messages.push_back(box ? FromQ(box->text()) : "not a message box");
+        if (box)
+            for (QAbstractButton* b : box->buttons())
+                if ((answer == vbYes && box->buttonRole(b) == QMessageBox::YesRole) ||
+                    (answer == vbNo && box->buttonRole(b) == QMessageBox::NoRole) ||
+                    (answer == vbCancel && box->buttonRole(b) == QMessageBox::RejectRole) ||
+                    (answer == vbOK && box->buttonRole(b) == QMessageBox::AcceptRole))
+                    return b->click();
+        d->accept();
+    });
+}
+
 class EditorWindowTest : public WorkbenchTest {
 protected:
     // A fresh copy of the sample in a folder of this name.
@@ -53,20 +70,7 @@ protected:
     }
 
     // Answers the next message box with `answer` and keeps its text.
-    void ExpectMessage(int32_t answer = vbOK) {
-        ModalScript::Push([this, answer](QDialog* d) {
-            auto* box = qobject_cast<QMessageBox*>(d);
-            messages_.push_back(box ? FromQ(box->text()) : "not a message box");
-            if (box)
-                for (QAbstractButton* b : box->buttons())
-                    if ((answer == vbYes && box->buttonRole(b) == QMessageBox::YesRole) ||
-                        (answer == vbNo && box->buttonRole(b) == QMessageBox::NoRole) ||
-                        (answer == vbCancel && box->buttonRole(b) == QMessageBox::RejectRole) ||
-                        (answer == vbOK && box->buttonRole(b) == QMessageBox::AcceptRole))
-                        return b->click();
-            d->accept();
-        });
-    }
+    void ExpectMessage(int32_t answer = vbOK) { PushMessageAnswer(messages_, answer); }
 
     // The cell editor open in the grid once the calls queued by closing an editor have run
     // (a refusal opens the cell again), or null.
