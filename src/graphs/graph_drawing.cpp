@@ -51,7 +51,8 @@ void DrawLegend(const GraphData& g, PlotTarget& p, int32_t kind) {
     PrintAt(p, sw - 650 + p.TextWidth(title) / 2, top, title);
     const int32_t headerId = kind == kGraphNodeSeries ? 1087 : kind == kGraphDemand ? 1103 : 1902;
     PrintAt(p, sw - 640, top - 2 * h, Str(headerId));
-    PrintRightAligned(p, sw - 350, top - 2 * h, Str(97));
+    const double minRight = MinColumnRight(g, p, sw - 350, sw - 225);
+    PrintRightAligned(p, minRight, top - 2 * h, Str(97));
     PrintRightAligned(p, sw - 225, top - 2 * h, Str(143));
     p.DrawWidth = 2;
     p.DrawStyle = kStyleSolid;
@@ -59,7 +60,7 @@ void DrawLegend(const GraphData& g, PlotTarget& p, int32_t kind) {
     auto row = [&](int32_t i, const std::string& label, float minimum, float maximum) {
         const double y = top - (2 * i + 2) * h;
         PrintAt(p, sw - 640, y, FixedField(label, 16));
-        PrintRightAligned(p, sw - 350, y, FormatGraphNumber(minimum, "0.0"));
+        PrintRightAligned(p, minRight, y, FormatGraphNumber(minimum, "0.0"));
         PrintRightAligned(p, sw - 225, y, FormatGraphNumber(maximum, "0.0"));
     };
     auto sample = [&](int32_t i) {
@@ -99,6 +100,13 @@ void DrawLegend(const GraphData& g, PlotTarget& p, int32_t kind) {
 
 }  // namespace
 
+double MinColumnRight(const GraphData& g, PlotTarget& p, double standard, double maxRight) {
+    double widest = p.TextWidth(Str(143));
+    for (int32_t s = 1; s <= g.SeriesCount && g.SeriesMax.InRange(s); ++s)
+        widest = std::max(widest, p.TextWidth(FormatGraphNumber(g.SeriesMax(s), "0.0")));
+    return std::min(standard, maxRight - widest - p.TextWidth(" "));
+}
+
 int32_t DrawGradient(const GraphData& g, PlotTarget& p) {
     if (!g.GradientBackground) return kGraphWhite;
     const int32_t height = RoundHalfEven(p.ScaleHeight());
@@ -132,6 +140,12 @@ int32_t DrawGraph(GraphData& g, PlotTarget& p, bool absoluteValues) {
     p.SetTwipsScale();
     p.Clear(kGraphWhite);
 
+    // An automatic horizontal scale starts from the prepared range each time, as the
+    // vertical one does: rounded in place, it would grow by an interval on every paint.
+    if (g.Xaxis.AutomaticScale) {
+        g.Xaxis.Min = g.XMin;
+        g.Xaxis.Max = g.XMax;
+    }
     CGraphAxis& y = g.Yaxis;
     if (y.AutomaticScale) {
         if (absoluteValues) {

@@ -18,6 +18,9 @@ inline constexpr int32_t kGraphPaleYellow = 255 | (255 << 8) | (200 << 16);
 // check box). GraphKind holds the graph's kind while it draws and is put back afterwards.
 // Returns the background colour the window and its check box take.
 int32_t DrawGraph(GraphData& graph, PlotTarget& picture, bool absoluteValues);
+// Where the legend's "min" column ends: at `standard`, or further left when the widest
+// "max" text (right-aligned at maxRight) would otherwise run into it.
+double MinColumnRight(const GraphData& graph, PlotTarget& target, double standard, double maxRight);
 // The band background (only with GradientBackground): from white at the top to pale yellow
 // at the bottom. Expects the picture in twips; returns the window's background colour.
 int32_t DrawGradient(const GraphData& graph, PlotTarget& picture);

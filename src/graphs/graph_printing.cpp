@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "graphs/graph_drawing.h"
 #include "graphs/graph_text.h"
 #include "graphs/plot_funcs.h"
 #include "platform/ui_port.h"
@@ -55,7 +56,9 @@ void PrintGraphLegend(const GraphData& g, PlotTarget& p, bool colour) {
     const int32_t headerId = kind == kGraphNodeSeries ? 1087 : kind == kGraphDemand ? 1103 : 1902;
     PrintAt(p, sw - 765, 1000 - 0.5 * th, Str(headerId));
     const std::string minText = Str(97);
-    p.CurrentX = sw - (p.TextWidth(minText) + 525) + 60;
+    // The min column moves left when the max values would run into it.
+    const double minRight = MinColumnRight(g, p, sw - 465, sw - 385);
+    p.CurrentX = minRight - p.TextWidth(minText);
     p.CurrentY = 1000 - 0.5 * th;
     p.Print(minText);
     PrintRightAligned(p, sw - 385, 1000 - 0.5 * th, Str(143));
@@ -79,7 +82,7 @@ void PrintGraphLegend(const GraphData& g, PlotTarget& p, bool colour) {
     auto row = [&](int32_t i, const std::string& label, float minimum, float maximum) {
         const double y = 1000 - 2 * i * th;
         PrintAt(p, sw - 765, y, label);
-        PrintRightAligned(p, sw - 465, y, FormatGraphNumber(minimum, "0.0"));
+        PrintRightAligned(p, minRight, y, FormatGraphNumber(minimum, "0.0"));
         PrintRightAligned(p, sw - 385, y, FormatGraphNumber(maximum, "0.0"));
     };
 

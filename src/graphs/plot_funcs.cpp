@@ -21,15 +21,17 @@ namespace {
 // The values at which an axis gets its ticks: from Min by Interval, summed in single
 // precision, up to Max with a tolerance of 0.0001 that keeps the last tick. An interval
 // that would give more than kMaxAxisTicks ticks is replaced by the rounded interval of the
-// range; a sum that no longer grows ends the loop.
-std::vector<float> TickValues(const CGraphAxis& axis) {
+// range; a sum that no longer grows ends the loop. `used` is the interval taken.
+std::vector<float> TickValues(const CGraphAxis& axis, double& used) {
     std::vector<float> ticks;
     double interval = axis.Interval;
+    used = interval;
     const double range = axis.Max - axis.Min;
     if (!(interval > 0) || !std::isfinite(interval) || !(range > 0) || !std::isfinite(range)) return ticks;
     if (range / interval > kMaxAxisTicks) {
         interval = RoundedInterval(float(axis.Min), float(axis.Max));
         if (!(interval > 0) || range / interval > kMaxAxisTicks) return ticks;
+        used = interval;
     }
     const float stop = float(axis.Max + 0.0001);
     float v = float(axis.Min);
@@ -40,6 +42,16 @@ std::vector<float> TickValues(const CGraphAxis& axis) {
         v = next;
     }
     return ticks;
+}
+
+// The number format of the labels: a "0.#" kind of format gains decimals until it shows
+// the interval, so that neighbouring labels never read alike.
+std::string LabelFormat(const std::string& format, double interval) {
+    if (format.size() < 2 || format.compare(0, 2, "0.") != 0 || !(interval > 0)) return format;
+    if (format.find_first_not_of("0#", 2) != std::string::npos) return format;
+    const int shown = int(format.size()) - 2;
+    const int needed = std::min(9, int(std::ceil(-std::log10(interval) - 1E-9)));
+    return needed > shown ? format + std::string(std::size_t(needed - shown), '#') : format;
 }
 
 // The mapping of one axis; an axis without width maps one unit either side of its value.
@@ -111,6 +123,7 @@ void Step(F&& f) {
 void DrawAxes(PlotTarget& target, bool boxed, const std::string& title, CGraphAxis& xAxis,
               CGraphAxis& yAxis) {
     PlotState& p = Plot();
+    p.XLabelRight = -1E300;
     target.SetTwipsScale();
     const double h = std::fabs(target.TextHeight("["));
     // A picture lower than about five text lines keeps at least one line's room.
@@ -148,7 +161,10 @@ void DrawAxes(PlotTarget& target, bool boxed, const std::string& title, CGraphAx
 
 void DrawAxisTicks(PlotTarget& target, const CGraphAxis& axis) {
     if (axis.Max - axis.Min < 1E-10 || axis.Interval == 0) return;
-    const std::vector<float> ticks = TickValues(axis);
+    Plot().XLabelRight = -1E300;
+    double interval = 0;
+    const std::vector<float> ticks = TickValues(axis, interval);
+    const std::string format = LabelFormat(axis.NumberFormat, interval);
     const float s = float(1000 / (axis.Max - axis.Min));
     auto position = [&axis, s](float v) { return float(float(double(v) - axis.Min) * s); };
     if (axis.ShowGrid) {
@@ -167,9 +183,9 @@ void DrawAxisTicks(PlotTarget& target, const CGraphAxis& axis) {
     }
     for (float v : ticks) {
         if (axis.AxisType == 1)
-            DrawXTickLabel(target, position(v), v, axis.NumberFormat);
+            DrawXTickLabel(target, position(v), v, format);
         else
-            DrawYTickLabel(target, position(v), v, axis.NumberFormat);
+            DrawYTickLabel(target, position(v), v, format);
     }
 }
 
@@ -177,8 +193,12 @@ void DrawXTickLabel(PlotTarget& target, double position, double value, const std
     const double gap = Plot().XLabelGap;
     target.Line(position, gap, position, 0);
     const std::string text = XLabelText(value, format);
+    const double width = target.TextWidth(text);
+    const double left = position - width / 2;
+    if (left < Plot().XLabelRight + target.TextWidth(" ")) return;
+    Plot().XLabelRight = left + width;
     target.CurrentY = -gap;
-    target.CurrentX = position - target.TextWidth(text) / 2;
+    target.CurrentX = left;
     target.Print(text);
 }
 
@@ -294,14 +314,17 @@ void PrintAxes(PlotTarget& printer, bool boxed, const std::string& title, CGraph
 
 void PrintAxisTicks(PlotTarget& printer, const CGraphAxis& axis) {
     if (axis.Interval == 0) return;
-    const std::vector<float> ticks = TickValues(axis);
+    Plot().XLabelRight = -1E300;
+    double interval = 0;
+    const std::vector<float> ticks = TickValues(axis, interval);
+    const std::string format = LabelFormat(axis.NumberFormat, interval);
     const float s = float(1000 / (axis.Max - axis.Min));
     auto position = [&axis, s](float v) { return float(float(double(v) - axis.Min) * s); };
     for (float v : ticks) {
         if (axis.AxisType == 1)
-            PrintXTickLabel(printer, position(v), v, axis.NumberFormat);
+            PrintXTickLabel(printer, position(v), v, format);
         else
-            PrintYTickLabel(printer, position(v), v, axis.NumberFormat);
+            PrintYTickLabel(printer, position(v), v, format);
     }
     if (axis.ShowGrid) {
         const int32_t style = printer.DrawStyle;

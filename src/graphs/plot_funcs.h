@@ -19,6 +19,9 @@ struct PlotState {
     double PlotXScale = 1, PlotXMin = 0, PlotXMax = 1000;
     double PlotYScale = 1, PlotYMin = 0, PlotYMax = 1000;
     double XLabelGap = 0, YLabelGap = 0;
+    // The right edge of the last label written on the horizontal axis: a label that would
+    // overlap it is left out (its tick stays).
+    double XLabelRight = -1E300;
     double PrintMarginLeft = 0, PrintMarginRight = 0, PrintMarginTop = 0, PrintMarginBottom = 0;
 };
 PlotState& Plot();
@@ -33,10 +36,12 @@ inline constexpr int32_t kMaxAxisTicks = 500;
 // boxed, else the left and bottom axis lines).
 void DrawAxes(PlotTarget& target, bool boxed, const std::string& title, CGraphAxis& xAxis, CGraphAxis& yAxis);
 // Grid (dotted, colour 6, when ShowGrid), ticks and labels of one axis; nothing for an
-// interval of 0 or less or a range below 1E-10.
+// interval of 0 or less or a range below 1E-10. A "0.#" kind of number format gains the
+// decimals the interval needs.
 void DrawAxisTicks(PlotTarget& target, const CGraphAxis& axis);
 // One tick and its label at a position in plot units: time texts on the horizontal axis of
-// the time graphs (GraphKind 3, 4 and 8), the number format otherwise.
+// the time graphs (GraphKind 3, 4 and 8), the number format otherwise. A horizontal label
+// that would run into the one before it is left out.
 void DrawXTickLabel(PlotTarget& target, double position, double value, const std::string& format);
 void DrawYTickLabel(PlotTarget& target, double position, double value, const std::string& format);
 // One series of points 1 .. count (x[0], y[0] is point 1) as lines clipped to the plot band

@@ -79,9 +79,20 @@ TEST_F(GraphDrawingTest, CurveGraphHasNoLegendAndABlueCurve) {
     g.Xaxis.Interval = 100;
     g.YMin = 20;
     g.YMax = 40;
+    g.XMin = 0;
+    g.XMax = 300;
     RecordingTarget t;
     DrawGraph(g, t, false);
     EXPECT_FALSE(t.HasText("Legend"));
+    // Drawn again and again, an automatic scale stays where it was rounded to.
+    g.Xaxis.AutomaticScale = true;
+    DrawGraph(g, t, false);
+    const double xmax = g.Xaxis.Max, ymax = g.Yaxis.Max;
+    for (int i = 0; i < 3; ++i) DrawGraph(g, t, false);
+    EXPECT_EQ(g.Xaxis.Max, xmax);
+    EXPECT_EQ(g.Yaxis.Max, ymax);
+    t.Reset();
+    DrawGraph(g, t, false);
     EXPECT_FALSE(t.HasText("min"));
     EXPECT_EQ(SeriesLines(t, 1, 2, kStyleSolid), 2);
 }

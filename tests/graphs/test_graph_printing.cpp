@@ -223,6 +223,21 @@ TEST_F(GraphPrintingTest, PrintingResetsTheAxesAndNeverPrintsAbsoluteValues) {
     for (const auto& l : SeriesLines(*printer_.documents[0])) EXPECT_LT(l.y1, 1000);
 }
 
+TEST_F(GraphPrintingTest, WideNumbersMoveTheMinColumnLeftOfTheMaxColumn) {
+    GraphData g = Series(kGraphNodeSeries, 2);
+    g.SeriesMin(1) = 1;
+    g.SeriesMax(1) = 123456.7f;
+    ASSERT_TRUE(PrintGraphCopies(g, printer_, options_));
+    const RecordingTarget& page = *printer_.documents[0];
+    const auto minText = page.TextsOf("1.0"), maxText = page.TextsOf("123456.7");
+    ASSERT_EQ(minText.size(), 1u);
+    ASSERT_EQ(maxText.size(), 1u);
+    RecordingTarget measure = page;
+    EXPECT_LE(minText[0].x + measure.TextWidth("1.0"), maxText[0].x);
+    // The max column keeps its place.
+    EXPECT_NEAR(maxText[0].x + measure.TextWidth("123456.7"), page.ScaleWidth() - 385, 1E-6);
+}
+
 TEST_F(GraphPrintingTest, WiderMarginsMoveTheLegendRightOnThePage) {
     GraphData g = Series(kGraphNodeSeries, 1);
     double at[2];

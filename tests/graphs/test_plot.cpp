@@ -286,6 +286,35 @@ TEST_F(PlotTest, TimeGraphsLabelTheHorizontalAxisWithTimes) {
     EXPECT_TRUE(t.HasText("1.5"));
 }
 
+TEST_F(PlotTest, HorizontalLabelsThatWouldOverlapAreLeftOutTheirTicksKept) {
+    ScopedRegional regional(PointSymbols());
+    GraphKind = 3;
+    RecordingTarget t;
+    ScreenLayout(t);
+    DrawAxisTicks(t, Axis(0, 24, 1));
+    EXPECT_EQ(XTicks(t).size(), 25u);
+    ASSERT_TRUE(t.HasText("00:00"));
+    ASSERT_LT(t.texts.size(), 25u);
+    ASSERT_GT(t.texts.size(), 3u);
+    for (std::size_t i = 1; i < t.texts.size(); ++i)
+        EXPECT_GE(t.texts[i].x, t.texts[i - 1].x + t.TextWidth(t.texts[i - 1].text)) << t.texts[i].text;
+}
+
+TEST_F(PlotTest, LabelsGainTheDecimalsTheirIntervalNeeds) {
+    ScopedRegional regional(PointSymbols());
+    RecordingTarget t;
+    ScreenLayout(t);
+    CGraphAxis a = Axis(44.9, 45, 0.02, 2);
+    DrawAxisTicks(t, a);
+    std::vector<std::string> labels;
+    for (const auto& text : t.texts) labels.push_back(text.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"44.9", "44.92", "44.94", "44.96", "44.98", "45"}));
+    // A format that shows the interval already is kept.
+    t.Reset();
+    DrawAxisTicks(t, Axis(0, 10, 5, 2));
+    EXPECT_TRUE(t.HasText("5"));
+}
+
 TEST_F(PlotTest, PrintedPageLayoutFollowsTheMargins) {
     RecordingTarget page(11906, 16838, true);
     SetPrintArea(0.1, 0.2, 0.05, 0.15);

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -136,6 +137,24 @@ protected:
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 if (image.pixel(x, y) == c) ++n;
+        return n;
+    }
+    // Pixels of a printed page in a palette colour or a lighter tint of it (lines smoothed
+    // against the white paper).
+    static int TintedPixels(const QImage& image, int32_t rgb) {
+        const int t[3] = {255 - (rgb & 0xFF), 255 - ((rgb >> 8) & 0xFF), 255 - ((rgb >> 16) & 0xFF)};
+        const double tt = double(t[0]) * t[0] + double(t[1]) * t[1] + double(t[2]) * t[2];
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                const int d[3] = {255 - qRed(p), 255 - qGreen(p), 255 - qBlue(p)};
+                const double k = (double(d[0]) * t[0] + double(d[1]) * t[1] + double(d[2]) * t[2]) / tt;
+                if (k < 0.25) continue;
+                bool along = true;
+                for (int c = 0; c < 3; ++c) along = along && std::abs(d[c] - k * t[c]) < 24;
+                if (along) ++n;
+            }
         return n;
     }
     // One node's quantity at every step, read from the results file.

@@ -5,18 +5,22 @@
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include "graphs/graph_drawing.h"
+#include "graphs/graph_printing.h"
 #include "graphs/graph_text.h"
 #include "graphs/plot_target.h"
 #include "graphs/qt/graph_options_form.h"
 #include "graphs/qt/graph_window_test.h"
 #include "graphs/qt/graph_windows.h"
+#include "graphs/qt/painter_plot_target.h"
 #include "graphs/qt/series_forms.h"
 #include "model/app_objects.h"
 #include "model/qt/window_utils.h"
@@ -446,6 +450,59 @@ TEST_F(GraphWindowsTest, FilePrintWritesTheGraphToAPdfAndResetsTheHorizontalAxis
     EXPECT_GT(g->Data().PrintLeft, 0);
     EXPECT_EQ(PageFormInstance(), nullptr);
     PrinterPort::Current().SetOutputFileName("");
+}
+
+}  // namespace
+}  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+// The printed page drawn on an image of an A4 page (100 dots per inch), as the printer
+// gets it; saved to $PELMO_GRAPH_PNG_DIR when that is set, for looking at.
+QImage PrintedPage(GraphForm& g, bool colour, const std::string& name) {
+    QImage page(827, 1169, QImage::Format_RGB32);
+    page.setDotsPerMeterX(3937);
+    page.setDotsPerMeterY(3937);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        PainterPlotTarget target(painter);
+        GraphPrintOptions options;
+        options.header = "Printed graph";
+        options.margins = {0, 0.05f, 0.05f, 0.08f, 0.08f};
+        options.colour = colour;
+        PrintGraphPage(g.Data(), target, options);
+    }
+    if (const char* dir = std::getenv("PELMO_GRAPH_PNG_DIR"))
+        page.save(QString(dir) + "/" + ToQ(name) + ".png");
+    return page;
+}
+
+class GraphPagesTest : public test::GraphWindowTest {};
+
+TEST_F(GraphPagesTest, PrintedPagesShowSeriesLegendAndFrame) {
+    OpenResults();
+    ShowLinkGraph({FindLinkIndex("P01"), FindLinkIndex("P02"), FindLinkIndex("P03")}, 2);
+    GraphForm* g = LastGraph();
+    ASSERT_TRUE(g);
+    const QImage colour = PrintedPage(*g, true, "graph-pipes-colour");
+    EXPECT_GT(TintedPixels(colour, PaletteColor(2)), 100);
+    EXPECT_GT(TintedPixels(colour, PaletteColor(3)), 100);
+    const QImage black = PrintedPage(*g, false, "graph-pipes-black");
+    EXPECT_EQ(TintedPixels(black, PaletteColor(2)), 0);
+    EXPECT_GT(TintedPixels(black, PaletteColor(1)), 100);
+    // Nothing is drawn in the margins.
+    for (int y = 0; y < black.height(); ++y) {
+        ASSERT_EQ(black.pixel(5, y), qRgb(255, 255, 255)) << y;
+        ASSERT_EQ(black.pixel(black.width() - 5, y), qRgb(255, 255, 255)) << y;
+    }
+    ShowDemandGraph(FindNodeIndex("J27"));
+    PrintedPage(*LastGraph(), true, "graph-demand");
+    AppObject().Files().PHFfile = "TOWN.PHF";
+    ShowCurveGraph(FindLinkIndex("PUMP1"));
+    const QImage curve = PrintedPage(*LastGraph(), true, "graph-curve");
+    EXPECT_GT(TintedPixels(curve, PaletteColor(1)), 100);
 }
 
 }  // namespace
