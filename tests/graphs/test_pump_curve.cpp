@@ -9,6 +9,7 @@
 #include "calc/results_test_util.h"
 #include "graphs/graph_data.h"
 #include "graphs/pump_curve.h"
+#include "model/model_test_util.h"
 #include "model/name_index.h"
 #include "shell/unit_labels.h"
 #include "support/test_env.h"
@@ -113,6 +114,15 @@ TEST_F(PumpCurveTest, QhCurveGivesFiftyOnePointsPerSegmentOnTheStoredSegments) {
         EXPECT_EQ(a->NumberFormat, "0.#");
         EXPECT_TRUE(a->ShowGrid);
     }
+}
+
+TEST_F(PumpCurveTest, ReadsTheLibraryUnderACommaDecimalSymbol) {
+    test::ScopedRegional regional(test::CommaSymbols());
+    Load(1, 1);
+    const GraphData g = Curve("PU1", 12);
+    ASSERT_EQ(outcome_, CurveOutcome::kShown);
+    EXPECT_FLOAT_EQ(g.YValues(52), Head(-0.001f, 0.05f, 45, 100));
+    EXPECT_EQ(g.Yaxis.Title, "Pressure before pump PU1 (" + UnitLabels(12) + ")");
 }
 
 TEST_F(PumpCurveTest, RelativeSpeedScalesFlowsAndHeads) {

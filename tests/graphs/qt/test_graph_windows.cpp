@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "graphs/graph_drawing.h"
@@ -138,6 +139,47 @@ TEST_F(GraphWindowsTest, CancelledDialogsOpenNothing) {
     Menu("mnuGraph", "mnuGraphSeriesNode");
     EXPECT_TRUE(Graphs().empty());
     EXPECT_EQ(MapModes().NodeSeriesPick, 0);
+}
+
+TEST_F(GraphWindowsTest, ListChoiceAsksTheSelectionListForItsPurpose) {
+    OpenResults();
+    // The selection list as another window provides it: it is asked for the purpose of the
+    // graph and answers as the user chose.
+    std::vector<int32_t> purposes;
+    GraphHooksOf().selectionList = [&purposes](int32_t purpose) {
+        purposes.push_back(purpose);
+        DialogCancelled = false;
+        if (purpose == kPurposeNodeSeries) SelectedNodes.Add("J01", "J01");
+        if (purpose == kPurposeLinkSeries) SelectedLinks.Add("P01", "P01");
+        if (purpose == kPurposeCurve) SelectedLinks.Add("PUMP1", "PUMP1");
+        if (purpose == kPurposeDemand) CurrentNodeIndex = FindNodeIndex("J02");
+    };
+    AppObject().Files().PHFfile = "TOWN.PHF";
+    struct Case {
+        const char* item;
+        int32_t purpose, kind;
+        bool tablePickCleared;
+    };
+    for (const Case& c :
+         {Case{"mnuGraphSeriesNode", kPurposeNodeSeries, 3, true},
+          Case{"mnuGraphSeriesLink", kPurposeLinkSeries, 4, true},
+          Case{"mnuGraphCurve", kPurposeCurve, 7, true}, Case{"mnuGraphDemand", kPurposeDemand, 8, false}}) {
+        TablePickMode = 3;
+        const std::size_t before = Graphs().size();
+        ModalScript::Push([](QDialog* d) {
+            // Every one of the dialogs has its List option as Option1_1 and OK.
+            if (auto* list = d->findChild<QRadioButton*>("Option1_1")) list->setChecked(true);
+            if (auto* ok = d->findChild<QPushButton*>("OK")) ok->click();
+        });
+        Menu("mnuGraph", c.item);
+        ASSERT_FALSE(purposes.empty()) << c.item;
+        EXPECT_EQ(purposes.back(), c.purpose) << c.item;
+        ASSERT_EQ(Graphs().size(), before + 1) << c.item;
+        EXPECT_EQ(LastGraph()->Data().GraphSort, c.kind) << c.item;
+        EXPECT_EQ(TablePickMode == 0, c.tablePickCleared) << c.item;
+        SelectedLinks = KeyedCollection<std::string>();
+    }
+    EXPECT_EQ(LastGraph()->Data().ItemNames, (std::vector<std::string>{"J02"}));
 }
 
 TEST_F(GraphWindowsTest, NodeSeriesPickedWithTheMouseAndEndedByARightClick) {
@@ -372,7 +414,10 @@ TEST_F(GraphWindowsTest, OptionsDialogRefusesWhatItCannotUseAndAppliesTheRest) {
         f.OK->click();
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(f.tabGraphOptions->currentIndex(), 3);
-        f.FileBox->setText(ToQ((data / "measured.dat").string()));
+        // The browse button puts the chosen file in the box.
+        ModalScript::PushFileName((data / "measured.dat").string());
+        f.FileButton->click();
+        EXPECT_EQ(FromQ(f.FileBox->text()), (data / "measured.dat").string());
         f.cTitleBox->setText("Head at J05");
         f.chkGradient->setChecked(true);
         f.OK->click();
@@ -503,6 +548,51 @@ TEST_F(GraphPagesTest, PrintedPagesShowSeriesLegendAndFrame) {
     ShowCurveGraph(FindLinkIndex("PUMP1"));
     const QImage curve = PrintedPage(*LastGraph(), true, "graph-curve");
     EXPECT_GT(TintedPixels(curve, PaletteColor(1)), 100);
+}
+
+}  // namespace
+}  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+class LargeNetworkGraphTest : public test::GraphWindowTest {};
+
+// BWSN2 calculated by the engine, its results opened as the user opens them: one node's
+// graph reads one value per step, and twenty pipes open and draw at once.
+TEST_F(LargeNetworkGraphTest, BwsnGraphsOpenWithoutAWait) {
+    const std::filesystem::path folder = test::NetworksDir() / "BWSN_Network_2";
+    if (!std::filesystem::exists(folder / "BWSN2.PRO")) GTEST_SKIP() << "shared networks not found";
+    const std::filesystem::path dir = test::CopyFolder(folder, "graphbwsn");
+    ASSERT_EQ(test::RunEngine(dir / "BWSN2.PRO"), 0) << test::ReadFileBytes(dir / "$");
+    main_ = StartWorkbench("");
+    ASSERT_TRUE(main_);
+    main_->resize(1100, 800);
+    ModalScript::PushFileName((dir / "BWSN2.OUT").string());
+    Menu("mnuFile", "mnuFileOpen");
+    ASSERT_EQ(AppObject().Status, 2);
+    ASSERT_EQ(TimeScrollMaximum(), 48);
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    ShowNodeGraph({FindNodeIndex("TANK-12525")}, 13);
+    const auto one = Clock::now() - start;
+    ASSERT_EQ(Graphs().size(), 1u);
+    EXPECT_EQ(LastGraph()->Data().PointCount, 49);
+    EXPECT_TRUE(LastGraph()->Data().SingleTank);
+    std::vector<int32_t> links;
+    for (int32_t l = 1; l <= 20; ++l) links.push_back(l);
+    const auto before = Clock::now();
+    ShowLinkGraph(links, 2);
+    LastGraph()->picGraph->repaint();
+    const auto twenty = Clock::now() - before;
+    EXPECT_EQ(LastGraph()->Data().SeriesCount, 20);
+    using ms = std::chrono::milliseconds;
+    std::printf("BWSN2: one node %lld ms, twenty pipes drawn %lld ms\n",
+                (long long)std::chrono::duration_cast<ms>(one).count(),
+                (long long)std::chrono::duration_cast<ms>(twenty).count());
+    EXPECT_LT(one, ms(500));
+    EXPECT_LT(twenty, ms(1000));
 }
 
 }  // namespace
