@@ -26,19 +26,6 @@ struct KindRestore {
     }
 };
 
-// A text with its right edge at x.
-void PrintRightAligned(PlotTarget& p, double x, double y, const std::string& text) {
-    p.CurrentX = x - p.TextWidth(text);
-    p.CurrentY = y;
-    p.Print(text);
-}
-
-void PrintAt(PlotTarget& p, double x, double y, const std::string& text) {
-    p.CurrentX = x;
-    p.CurrentY = y;
-    p.Print(text);
-}
-
 // The legend in its own scale to the right of the plot area.
 void DrawLegend(const GraphData& g, PlotTarget& p, int32_t kind) {
     const std::string title = Str(1102);
@@ -48,20 +35,20 @@ void DrawLegend(const GraphData& g, PlotTarget& p, int32_t kind) {
     const double top = 2 * h + 1000;
     p.SetScale(-200, top, 1650, std::min(-(2.5 * h + top), 1.0));
     const double sw = p.ScaleWidth();
-    PrintAt(p, sw - 650 + p.TextWidth(title) / 2, top, title);
+    p.PrintAt(sw - 650 + p.TextWidth(title) / 2, top, title);
     const int32_t headerId = kind == kGraphNodeSeries ? 1087 : kind == kGraphDemand ? 1103 : 1902;
-    PrintAt(p, sw - 640, top - 2 * h, Str(headerId));
+    p.PrintAt(sw - 640, top - 2 * h, Str(headerId));
     const double minRight = MinColumnRight(g, p, sw - 350, sw - 225);
-    PrintRightAligned(p, minRight, top - 2 * h, Str(97));
-    PrintRightAligned(p, sw - 225, top - 2 * h, Str(143));
+    p.PrintRightAligned(minRight, top - 2 * h, Str(97));
+    p.PrintRightAligned(sw - 225, top - 2 * h, Str(143));
     p.DrawWidth = 2;
     p.DrawStyle = kStyleSolid;
 
     auto row = [&](int32_t i, const std::string& label, float minimum, float maximum) {
         const double y = top - (2 * i + 2) * h;
-        PrintAt(p, sw - 640, y, FixedField(label, 16));
-        PrintRightAligned(p, minRight, y, FormatGraphNumber(minimum, "0.0"));
-        PrintRightAligned(p, sw - 225, y, FormatGraphNumber(maximum, "0.0"));
+        p.PrintAt(sw - 640, y, FixedField(label, 16));
+        p.PrintRightAligned(minRight, y, FormatGraphNumber(minimum, "0.0"));
+        p.PrintRightAligned(sw - 225, y, FormatGraphNumber(maximum, "0.0"));
     };
     auto sample = [&](int32_t i) {
         const int32_t colour = PaletteColor(i);
@@ -91,8 +78,8 @@ void DrawLegend(const GraphData& g, PlotTarget& p, int32_t kind) {
             const int32_t labels[] = {1099, 1100, 1101};
             for (int32_t t = 1; t <= 3; ++t) {
                 const double y = 1000 - (4 + 2 * t) * h;
-                PrintAt(p, sw - 640, y, FixedField(Str(labels[t - 1]), 16));
-                PrintRightAligned(p, sw - 225, y, FormatGraphNumber(value(g.SeriesTotals, t), "0.0"));
+                p.PrintAt(sw - 640, y, FixedField(Str(labels[t - 1]), 16));
+                p.PrintRightAligned(sw - 225, y, FormatGraphNumber(value(g.SeriesTotals, t), "0.0"));
             }
         }
     }

@@ -11,30 +11,6 @@
 #include "shell/shell_state.h"
 
 namespace pelmo {
-namespace {
-
-template <class F>
-void Step(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
-
-void PrintRightAligned(PlotTarget& p, double x, double y, const std::string& text) {
-    p.CurrentX = x - p.TextWidth(text);
-    p.CurrentY = y;
-    p.Print(text);
-}
-
-void PrintAt(PlotTarget& p, double x, double y, const std::string& text) {
-    p.CurrentX = x;
-    p.CurrentY = y;
-    p.Print(text);
-}
-
-}  // namespace
-
 void PrintBox(PlotTarget& p, double x1, double y1, double x2, double y2, int32_t color) {
     p.Line(x1, y1, x1, y2, color);
     p.Line(x1, y2, x2, y2, color);
@@ -54,14 +30,14 @@ void PrintGraphLegend(const GraphData& g, PlotTarget& p, bool colour) {
     if (kind == kGraphCurve) return;
     const double sw = p.ScaleWidth();
     const int32_t headerId = kind == kGraphNodeSeries ? 1087 : kind == kGraphDemand ? 1103 : 1902;
-    PrintAt(p, sw - 765, 1000 - 0.5 * th, Str(headerId));
+    p.PrintAt(sw - 765, 1000 - 0.5 * th, Str(headerId));
     const std::string minText = Str(97);
     // The min column moves left when the max values would run into it.
     const double minRight = MinColumnRight(g, p, sw - 465, sw - 385);
     p.CurrentX = minRight - p.TextWidth(minText);
     p.CurrentY = 1000 - 0.5 * th;
     p.Print(minText);
-    PrintRightAligned(p, sw - 385, 1000 - 0.5 * th, Str(143));
+    p.PrintRightAligned(sw - 385, 1000 - 0.5 * th, Str(143));
     p.DrawStyle = kStyleSolid;
     p.DrawWidth = 2;
 
@@ -81,9 +57,9 @@ void PrintGraphLegend(const GraphData& g, PlotTarget& p, bool colour) {
     };
     auto row = [&](int32_t i, const std::string& label, float minimum, float maximum) {
         const double y = 1000 - 2 * i * th;
-        PrintAt(p, sw - 765, y, label);
-        PrintRightAligned(p, minRight, y, FormatGraphNumber(minimum, "0.0"));
-        PrintRightAligned(p, sw - 385, y, FormatGraphNumber(maximum, "0.0"));
+        p.PrintAt(sw - 765, y, label);
+        p.PrintRightAligned(minRight, y, FormatGraphNumber(minimum, "0.0"));
+        p.PrintRightAligned(sw - 385, y, FormatGraphNumber(maximum, "0.0"));
     };
 
     if (kind == kGraphNodeSeries || kind == kGraphLinkSeries) {
@@ -111,8 +87,8 @@ void PrintGraphLegend(const GraphData& g, PlotTarget& p, bool colour) {
             double supplied = 0;
             for (int32_t k = 1; k <= 3; ++k) {
                 const double y = 1000 - (4 + 2 * k) * th;
-                PrintAt(p, sw - 765, y, FixedField(Str(labels[k - 1]), 16));
-                PrintRightAligned(p, sw - 385, y, FormatGraphNumber(value(g.SeriesTotals, k), "0.0"));
+                p.PrintAt(sw - 765, y, FixedField(Str(labels[k - 1]), 16));
+                p.PrintRightAligned(sw - 385, y, FormatGraphNumber(value(g.SeriesTotals, k), "0.0"));
                 supplied = y;
             }
             if (g.SeriesCount == 2) {
@@ -127,11 +103,11 @@ void PrintGraphLegend(const GraphData& g, PlotTarget& p, bool colour) {
 void PrintGraphPage(GraphData& g, PlotTarget& page, const GraphPrintOptions& o) {
     const int32_t savedKind = GraphKind;
     GraphKind = g.GraphSort;
-    Step([&] {
+    PrintStep([&] {
         g.Xaxis.Min = g.XMin;
         g.Xaxis.Max = g.XMax;
     });
-    Step([&] {
+    PrintStep([&] {
         if (!g.Yaxis.AutomaticScale) return;
         g.Yaxis.Min = g.YMin;
         g.Yaxis.Max = g.YMax;
@@ -141,15 +117,15 @@ void PrintGraphPage(GraphData& g, PlotTarget& page, const GraphPrintOptions& o) 
         }
     });
     page.Font = PlotFont{"Arial", 10, false};
-    Step([&] {
+    PrintStep([&] {
         SetPrintArea(o.margins[1], o.margins[2], o.margins[3], o.margins[4]);
         g.PrintLeft = o.margins[1];
         g.PrintRight = o.margins[2];
         g.PrintTop = o.margins[3];
         g.PrintBottom = o.margins[4];
     });
-    Step([&] { PrintAxes(page, true, o.header, g.Xaxis, g.Yaxis); });
-    Step([&] {
+    PrintStep([&] { PrintAxes(page, true, o.header, g.Xaxis, g.Yaxis); });
+    PrintStep([&] {
         const std::vector<float> x = g.XPoints();
         if (g.GraphSort == kGraphCurve) {
             const std::vector<float> y = g.YPoints();
@@ -168,7 +144,7 @@ void PrintGraphPage(GraphData& g, PlotTarget& page, const GraphPrintOptions& o) 
                 PrintSeries(page, xs, ys, s - 1, 1, "");
         }
     });
-    Step([&] {
+    PrintStep([&] {
         if (!g.DataFileLoaded || g.DataPointCount < 1) return;
         std::vector<float> dx, dy;
         for (int32_t j = 1; j <= g.DataPointCount && g.DataX.InRange(j) && g.DataY.InRange(j); ++j) {
@@ -180,7 +156,7 @@ void PrintGraphPage(GraphData& g, PlotTarget& page, const GraphPrintOptions& o) 
         PrintSeries(page, dx, dy, kStyleNone, 4, "x");
         page.Font.bold = bold;
     });
-    Step([&] { PrintGraphLegend(g, page, o.colour); });
+    PrintStep([&] { PrintGraphLegend(g, page, o.colour); });
     GraphKind = savedKind;
 }
 

@@ -106,15 +106,6 @@ std::string XLabelText(double value, const std::string& format) {
     return FormatGraphNumber(value, format);
 }
 
-// Runs one step of the printed axes; a failure skips it.
-template <class F>
-void Step(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -263,7 +254,7 @@ void PrintAxes(PlotTarget& printer, bool boxed, const std::string& title, CGraph
                CGraphAxis& yAxis) {
     PlotState& p = Plot();
     double t = 0;
-    Step([&] {
+    PrintStep([&] {
         printer.SetTwipsScale();
         const double hf = 1 - p.PrintMarginLeft - p.PrintMarginRight;
         const double vf = 1 - p.PrintMarginTop - p.PrintMarginBottom;
@@ -273,12 +264,12 @@ void PrintAxes(PlotTarget& printer, bool boxed, const std::string& title, CGraph
                          w * (p.PrintMarginLeft + p.PrintMarginRight) + 1650,
                          -1400 - v * (p.PrintMarginTop + p.PrintMarginBottom));
     });
-    Step([&] {
+    PrintStep([&] {
         t = std::fabs(printer.TextHeight("["));
         p.XLabelGap = t / 2;
         p.YLabelGap = p.XLabelGap;
     });
-    Step([&] {
+    PrintStep([&] {
         std::string trimmed = title;
         trimmed.erase(0, trimmed.find_first_not_of(' '));
         trimmed.erase(trimmed.find_last_not_of(' ') + 1);
@@ -286,23 +277,23 @@ void PrintAxes(PlotTarget& printer, bool boxed, const std::string& title, CGraph
         printer.CurrentY = 3 * t + 1000;
         printer.Print(title);
     });
-    Step([&] {
+    PrintStep([&] {
         printer.CurrentX = 500 - printer.TextWidth(xAxis.Title) / 2;
         printer.CurrentY = -t - 2 * p.XLabelGap;
         printer.Print(xAxis.Title);
     });
-    Step([&] {
+    PrintStep([&] {
         printer.CurrentX = 0;
         printer.CurrentY = 1000 + p.XLabelGap + t;
         printer.Print(yAxis.Title);
     });
-    Step([&] { SetAxisScale(xAxis); });
-    Step([&] { PrintAxisTicks(printer, xAxis); });
-    Step([&] { SetMapping(xAxis, p.PlotXScale, p.PlotXMin, p.PlotXMax); });
-    Step([&] { SetAxisScale(yAxis); });
-    Step([&] { PrintAxisTicks(printer, yAxis); });
-    Step([&] { SetMapping(yAxis, p.PlotYScale, p.PlotYMin, p.PlotYMax); });
-    Step([&] {
+    PrintStep([&] { SetAxisScale(xAxis); });
+    PrintStep([&] { PrintAxisTicks(printer, xAxis); });
+    PrintStep([&] { SetMapping(xAxis, p.PlotXScale, p.PlotXMin, p.PlotXMax); });
+    PrintStep([&] { SetAxisScale(yAxis); });
+    PrintStep([&] { PrintAxisTicks(printer, yAxis); });
+    PrintStep([&] { SetMapping(yAxis, p.PlotYScale, p.PlotYMin, p.PlotYMax); });
+    PrintStep([&] {
         if (boxed) {
             printer.Box(0, 0, 1000, 1000, PaletteColor(0));
         } else {

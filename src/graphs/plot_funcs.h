@@ -6,6 +6,7 @@
 // which the series routines then use: draw the axes first, then the series of the same
 // graph on the same target.
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 
@@ -57,6 +58,15 @@ void PlotLabel(PlotTarget& target, float x, float y, const std::string& text);
 
 // ---------------------------------------------------------------------------------------
 // Printer
+
+// Runs one step of a print-out; a failure inside it skips the rest of that step only.
+template <class F>
+void PrintStep(F&& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
 
 void SetPrintArea(double left, double right, double top, double bottom);
 void PrintAxes(PlotTarget& printer, bool boxed, const std::string& title, CGraphAxis& xAxis,

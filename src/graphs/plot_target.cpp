@@ -79,6 +79,16 @@ void PlotTarget::Print(const std::string& text) {
     CurrentX = left_;
 }
 
+void PlotTarget::PrintAt(double x, double y, const std::string& text) {
+    CurrentX = x;
+    CurrentY = y;
+    Print(text);
+}
+
+void PlotTarget::PrintRightAligned(double x, double y, const std::string& text) {
+    PrintAt(x - TextWidth(text), y, text);
+}
+
 double PlotTarget::TextWidth(const std::string& text) {
     const double w = DeviceTextWidth(text, Font);
     return twips_ || WidthTwips() == 0 ? w : w * width_ / WidthTwips();

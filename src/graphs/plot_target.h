@@ -73,6 +73,9 @@ public:
     void BoxFilled(double x1, double y1, double x2, double y2, int32_t color);
     // Writes the text (Windows-1252) at the current point.
     void Print(const std::string& text);
+    // Writes the text with its top left corner at (x, y), or with its right edge at x.
+    void PrintAt(double x, double y, const std::string& text);
+    void PrintRightAligned(double x, double y, const std::string& text);
     // Text size in user units; the height is negative under a scale with y upwards.
     double TextWidth(const std::string& text);
     double TextHeight(const std::string& text);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graphs/graph_drawing.h"
+#include "graphs/graph_test_util.h"
 #include "graphs/graph_text.h"
 #include "graphs/plot_funcs.h"
 #include "graphs/recording_target.h"
@@ -27,34 +28,10 @@ protected:
         SetRegional(test::PointSymbols());
         SetTimeUnitNames();
     }
-    // A graph of `series` series over five points, series s at the value s (negated when
-    // asked), with one element per series named N1, N2 ...
+    // Series s at the value s (negated when asked).
     static GraphData Series(int32_t kind, int32_t series, bool negative = false) {
-        GraphData g;
-        g.GraphSort = kind;
-        g.PointCount = 5;
-        g.XValues.ReDim(1, 5);
-        for (int32_t j = 1; j <= 5; ++j) g.XValues(j) = float(j - 1);
-        g.SeriesCount = series;
-        g.SeriesValues.ReDim(1, std::max(series, 3), 1, 5);
-        g.SeriesMin.ReDim(1, std::max(series, 3));
-        g.SeriesMax.ReDim(1, std::max(series, 3));
-        g.SeriesTotals.ReDim(1, 3);
-        for (int32_t s = 1; s <= series; ++s) {
-            for (int32_t j = 1; j <= 5; ++j) g.SeriesValues(s, j) = negative ? -float(s) : float(s);
-            g.SeriesMin(s) = g.SeriesMax(s) = negative ? -float(s) : float(s);
-            g.SelectedItems.push_back(s);
-            g.ItemNames.push_back("N" + std::to_string(s));
-        }
-        g.YMin = negative ? -float(series) : 1;
-        g.YMax = negative ? -1 : float(series);
-        g.Xaxis.AxisType = 1;
-        g.Xaxis.Min = 0;
-        g.Xaxis.Max = 4;
-        g.Xaxis.Interval = 1;
-        g.Yaxis.AxisType = 2;
-        g.Yaxis.AutomaticScale = true;
-        return g;
+        return test::SeriesGraph(kind, series,
+                                 [negative](int32_t s) { return negative ? -float(s) : float(s); });
     }
     // Lines of a series: those of its colour, width and style outside the frame and ticks.
     static int SeriesLines(const RecordingTarget& t, int32_t colour, int32_t width, int32_t style) {

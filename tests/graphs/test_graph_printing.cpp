@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphs/graph_printing.h"
+#include "graphs/graph_test_util.h"
 #include "graphs/graph_text.h"
 #include "graphs/plot_funcs.h"
 #include "graphs/recording_target.h"
@@ -31,34 +32,9 @@ protected:
         options_.header = "Header";
         options_.margins = {0, 0.05f, 0.05f, 0.05f, 0.05f};
     }
+    // Series s at -s for odd s, s for even s.
     static GraphData Series(int32_t kind, int32_t series) {
-        GraphData g;
-        g.GraphSort = kind;
-        g.PointCount = 5;
-        g.XValues.ReDim(1, 5);
-        for (int32_t j = 1; j <= 5; ++j) g.XValues(j) = float(j - 1);
-        g.SeriesCount = series;
-        g.SeriesValues.ReDim(1, std::max(series, 3), 1, 5);
-        g.SeriesMin.ReDim(1, std::max(series, 3));
-        g.SeriesMax.ReDim(1, std::max(series, 3));
-        g.SeriesTotals.ReDim(1, 3);
-        for (int32_t s = 1; s <= series; ++s) {
-            for (int32_t j = 1; j <= 5; ++j) g.SeriesValues(s, j) = (s % 2 ? -1.0f : 1.0f) * float(s);
-            g.SeriesMin(s) = g.SeriesMax(s) = (s % 2 ? -1.0f : 1.0f) * float(s);
-            g.SelectedItems.push_back(s);
-            g.ItemNames.push_back("N" + std::to_string(s));
-        }
-        g.YMin = -float(series);
-        g.YMax = float(series);
-        g.XMin = 0;
-        g.XMax = 4;
-        g.Xaxis.AxisType = 1;
-        g.Xaxis.Min = 0;
-        g.Xaxis.Max = 4;
-        g.Xaxis.Interval = 1;
-        g.Yaxis.AxisType = 2;
-        g.Yaxis.AutomaticScale = true;
-        return g;
+        return test::SeriesGraph(kind, series, [](int32_t s) { return (s % 2 ? -1.0f : 1.0f) * float(s); });
     }
     // The series lines on the page: width 4, across more than 200 plot units.
     static std::vector<RecordingTarget::LineOp> SeriesLines(const RecordingTarget& page) {
