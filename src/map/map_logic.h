@@ -59,17 +59,47 @@ std::vector<PixelPoint> FlowArrowPolygon(PixelPoint m, double dirX, double dirY,
 double ScaleBarLength(double viewWidth);
 std::string ScaleBarLabel(double length);
 
-// Where the label values of one element come from. The default reads the results file;
-// a reader that fails leaves the element without the lines that need it.
+// The results of one time step as one drawing pass reads them: each quantity is read once,
+// as one block of every node or link, when it is first asked for. A pass starts with
+// Reset: the step, or the results file, may have changed since the last one.
+class StepValues {
+public:
+    void Reset(int32_t step);
+    int32_t Step() const { return step_; }
+    // Node quantity 1 .. 14 of a node, link quantity 1 .. 7 of a link; false when the
+    // block could not be read (the results file failed: a run-time error of the file).
+    bool Node(int32_t quantity, int32_t node, float& value);
+    bool Link(int32_t quantity, int32_t link, float& value);
+
+private:
+    struct Block {
+        int8_t state = 0;  // 0 not read, 1 read, -1 failed
+        VArray<float> values;
+    };
+    bool Read(Block& block, bool node, int32_t quantity);
+    int32_t step_ = -1;
+    std::array<Block, 15> nodes_;
+    std::array<Block, 8> links_;
+};
+
+// Where the label values come from: the results of the pass's step (by default the
+// results file, through StepValues). A value that cannot be read leaves out the lines
+// that need it.
 class LabelValueSource {
 public:
     virtual ~LabelValueSource() = default;
-    // Link input values 0 .. 5 (entry 2 the wall roughness).
-    virtual bool LinkInputs(int32_t link, VArray<float>& values);
-    // Link results 1 .. 5 at the step.
-    virtual bool LinkStep(int32_t link, int32_t step, VArray<float>& values);
-    // Node results 1 .. 14 at the step.
-    virtual bool NodeStep(int32_t node, int32_t step, VArray<float>& values);
+    // A new pass at `step`.
+    virtual void BeginPass(int32_t step) { values_.Reset(step); }
+    // Link result 1 .. 5 and node result 1 .. 14 at the pass's step.
+    virtual bool LinkResult(int32_t link, int32_t quantity, float& value) {
+        return values_.Link(quantity, link, value);
+    }
+    virtual bool NodeResult(int32_t node, int32_t quantity, float& value) {
+        return values_.Node(quantity, node, value);
+    }
+
+private:
+    StepValues values_;
 };
 LabelValueSource& ResultsLabelSource();
 

@@ -8,6 +8,7 @@
 
 #include "calc/results_readers.h"
 #include "calc/results_times.h"
+#include "map/draw_faults.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
 #include "map/print_layout.h"
@@ -31,14 +32,6 @@ namespace pelmo {
 namespace {
 
 constexpr int32_t kBlack = 0;
-
-template <class F>
-void Step(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
 
 // What a page changes of the map's colours, put back however the page ends.
 class PageColours {
@@ -181,6 +174,7 @@ void DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double height
         throw std::domain_error("no room between the margins");
     PageColours colours(o.colour);
     MapRenderer& r = form.Renderer;
+    r.BeginPass();
     const QString printerFont = t.FontName;
     const bool printerBold = t.FontBold;
     r.PrintWindow = g.page;
@@ -204,14 +198,14 @@ void DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double height
     t.ForeColor = kBlack;
     t.Print(header);
 
-    if (o.showContours && ConFileLoaded) Step([&] { r.DrawContours(t); });
+    if (o.showContours && ConFileLoaded) DrawStep([&] { r.DrawContours(t); });
     const bool results = AppObject().Status == 2;
-    if (results) Step([&] { ReadLinkStatus(CurrentStep, LinkStatus); });
-    Step([&] { MapQualityParameter(); });
+    if (results) DrawStep([&] { ReadLinkStatus(CurrentStep, LinkStatus); });
+    DrawStep([&] { MapQualityParameter(); });
     const int32_t savedNodeParameter = NodeMapParameter;
     const int32_t grey = GreyLegendColors(6);
     for (int32_t i = 1; i <= LinkCount; ++i) {
-        Step([&] { r.DrawLinkOfPass(t, i); });
+        DrawStep([&] { r.DrawLinkOfPass(t, i); });
         t.DrawWidth = 1;
     }
     NodeMapParameter = savedNodeParameter;
@@ -221,10 +215,10 @@ void DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double height
     const bool project = AppObject().Status == 1;
     if (!project) {
         r.NodeStepDemands.ReDim(1, NodeCount);
-        Step([&] { ReadNodeStepValues(6, CurrentStep, r.NodeStepDemands); });
+        DrawStep([&] { ReadNodeStepValues(6, CurrentStep, r.NodeStepDemands); });
     }
     for (int32_t i = first; i <= NodeCount; ++i) {
-        Step([&] {
+        DrawStep([&] {
             if (IsPointOutsideView(v, NodeX(i), NodeY(i))) return;
             if (HiddenByName(NodeNames(i))) return;
             const bool greyNode = LinkParamChoice == 13 && (!project || NodeParamChoice == 8);
@@ -235,10 +229,10 @@ void DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double height
     }
     if (LinkSymbolSize >= 1) {
         for (int32_t i = 1; i <= LinkCount; ++i)
-            if (LinkKinds(i) != kLinkPipe) Step([&] { r.DrawLinkSymbol(t, i); });
+            if (LinkKinds(i) != kLinkPipe) DrawStep([&] { r.DrawLinkSymbol(t, i); });
         for (int32_t i = 1; i <= LinkCount; ++i)
             if (LinkStatus.InRange(i) && LinkStatus(i) == kStatusClosed)
-                Step([&] { r.DrawLinkStatusMarks(t, i); });
+                DrawStep([&] { r.DrawLinkStatusMarks(t, i); });
     }
     if (!form.LegendBoxes[0]->isHidden()) PrintNodeLegend(form, t, 1.0);
     if (!form.LegendBoxes[1]->isHidden()) PrintLinkLegend(form, t, 1.0);
