@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/app_windows.h"
 #include "calc/results_engine_util.h"
 #include "calc/results_file.h"
 #include "calc/results_readers.h"
@@ -40,7 +42,6 @@
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/page_setup_form.h"
-#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
@@ -261,6 +262,73 @@ TEST_F(MapResultsTest, ResultsMapPrintsAndItsViewSavesAsAResultsWorkspace) {
     EXPECT_EQ(NodeInfoFlags(3), 0x0001);
     EXPECT_GT(form_->DrawCount, draws);
     EXPECT_EQ(CurrentStep, 2);
+}
+
+TEST_F(MapResultsTest, VelocityAndFlowClassesComeFromWhatIsClassed) {
+    OpenResultsThroughMenu();
+    // Over all steps: the largest velocity of a link that is not a pump, the largest number
+    // in a pump's velocity block (its power), the largest size of a flow.
+    float velocity = 0, power = 0, flow = 0;
+    int32_t pump = 0, pipe = 1;
+    VArray<float> v(1, LinkCount);
+    for (int32_t k = 0; k <= main_->TimeScroll()->maximum(); ++k) {
+        ReadLinkStepValues(3, k, v);
+        for (int32_t l = 1; l <= LinkCount; ++l) {
+            if (LinkKinds(l) == kLinkPump) {
+                pump = l;
+                power = std::max(power, v(l));
+            } else {
+                velocity = std::max(velocity, v(l));
+            }
+        }
+        ReadLinkStepValues(2, k, v);
+        for (int32_t l = 1; l <= LinkCount; ++l) flow = std::max(flow, std::fabs(v(l)));
+    }
+    ASSERT_GT(pump, 0);
+    ASSERT_GT(power, 2 * velocity);  // a pump would stretch the velocity classes
+    auto linksBy = [this](int option) {
+        ModalScript::Push([option](QDialog* d) {
+            auto* form = dynamic_cast<ParamForm*>(d);
+            ASSERT_NE(form, nullptr);
+            form->Option2[std::size_t(option)]->setChecked(true);
+            form->cmdOK->click();
+        });
+        main_->ApplyMenuState("mnuView");
+        main_->Item("mnuViewParamColor")->trigger();
+        EXPECT_EQ(ModalScript::Pending(), 0);
+    };
+    // Velocity: the legend's classes span the velocities of the pipes, so that the top
+    // classes can appear.
+    linksBy(1);
+    ASSERT_EQ(LinkMapParameter, 3);
+    EXPECT_GT(LinkClassLimits(1, 3), 0);
+    EXPECT_LE(LinkClassLimits(9, 3), velocity);
+    // Flow: classed by its size, the limits are sizes too, none negative.
+    linksBy(0);
+    ASSERT_EQ(LinkMapParameter, 2);
+    EXPECT_GE(LinkClassLimits(1, 2), 0);
+    EXPECT_LE(LinkClassLimits(9, 2), flow);
+
+    // Info > Nodes/Links with the velocity ticked: every link gets it but the pump.
+    ModalScript::Push([](QDialog* d) {
+        auto* form = dynamic_cast<MapOptions2*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Check2[2]->setChecked(true);
+        form->cmdOK->click();
+    });
+    main_->ApplyMenuState("mnuInfo");
+    main_->Item("mnuInfoNodesLinks")->trigger();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_NE(LinkInfoFlags(pump) & 0x0040, 0);
+    ResultsLabelSource().BeginPass(CurrentStep);
+    auto velocityLines = [](int32_t link) {
+        int n = 0;
+        for (const std::string& line : LinkLabelLines(link, ResultsLabelSource()))
+            if (line.rfind("v=", 0) == 0) ++n;
+        return n;
+    };
+    EXPECT_EQ(velocityLines(pump), 0);
+    EXPECT_EQ(velocityLines(pipe), 1);
 }
 
 }  // namespace
