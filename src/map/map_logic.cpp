@@ -386,6 +386,19 @@ void SetTxtParams() {
     // The kind names come from the string table whenever they are asked for.
 }
 
+void ProjectMapChoices(int32_t& node, int32_t& link) {
+    if (node != 3 && node != 8) node = 3;
+    if (link == 14 || link > 20) link = 14;
+    if (link != 6 && link != 7 && link != 13 && link != 14) link = 6;
+    // Links cannot follow nodes that follow links.
+    if (node == 8 && link == 14) link = 6;
+    if (link == 14) link = 20 + node;
+}
+
+bool ProjectHasValues(bool node, int32_t quantity) {
+    return node ? quantity == 10 : quantity == 1 || quantity == 6;
+}
+
 void FillLinkParamValues() {
     const bool diameter = AppObject().Status == 1 && LinkParamChoice == 6;
     const bool roughness = LinkParamChoice == 7;
@@ -397,10 +410,16 @@ void FillLinkParamValues() {
 }
 
 void UseAutoLimitsWhenEmpty(bool node) {
+    UseAutoLimitsWhenEmpty(node, node ? NodeMapParameter : LinkMapParameter);
+}
+
+void UseAutoLimitsWhenEmpty(bool node, int32_t q) {
     VArray2<float>& limits = node ? NodeClassLimits : LinkClassLimits;
     const VArray2<float>& automatic = node ? NodeAutoClassLimits : LinkAutoClassLimits;
-    const int32_t q = node ? NodeMapParameter : LinkMapParameter;
     if (limits.Empty() || q < limits.LBound(2) || q > limits.UBound(2)) return;
+    // A project has no results to make limits of: its limits of a result stay as they are
+    // (and so are not saved with the project as if they were the results' own).
+    if (AppObject().Status == 1 && !ProjectHasValues(node, q)) return;
     float sum = 0;
     for (int32_t k = 1; k <= 9; ++k) {
         sum += limits(k, q);
@@ -408,6 +427,12 @@ void UseAutoLimitsWhenEmpty(bool node) {
     }
     if (sum != 0 || automatic.Empty() || q > automatic.UBound(2)) return;
     for (int32_t k = 1; k <= 9; ++k) limits(k, q) = automatic(k, q);
+}
+
+void UseAutoLimitsWhereEmpty() {
+    UseAutoLimitsWhenEmpty(true, NodeMapParameter);
+    UseAutoLimitsWhenEmpty(false, LinkMapParameter);
+    if (const int32_t q = NodeQuantityForLinkChoice(LinkParamChoice)) UseAutoLimitsWhenEmpty(true, q);
 }
 
 std::string LegendLimitText(float value) {

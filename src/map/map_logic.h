@@ -131,6 +131,15 @@ std::vector<AnnotationBox> AnnotationBoxes(int32_t qualflag);
 extern std::vector<std::string> NodeVarList, LinkVarList, LinkVarList2;
 void SetTxtParams();
 
+// The colour choices a project without results can show, from stored ones that may name
+// results: nodes by ground level (3) or by their first link (8); links by diameter (6),
+// wall roughness (7), in one grey (13) or by their nodes' classes (14, then the code of
+// the node choice). Any other choice becomes ground level or diameter.
+void ProjectMapChoices(int32_t& nodeChoice, int32_t& linkChoice);
+// True when a project without results has values of the quantity: ground level (node 10),
+// diameter (link 1) and wall roughness (link 6).
+bool ProjectHasValues(bool node, int32_t quantity);
+
 // LinkMapValues from the input arrays for the choices that show input (diameter,
 // roughness).
 void FillLinkParamValues();
@@ -138,6 +147,10 @@ void FillLinkParamValues();
 // Legends: when the running sum of the limits in use of the shown quantity ends at exactly
 // zero, the automatic limits take their place (they then colour the map too).
 void UseAutoLimitsWhenEmpty(bool node);
+void UseAutoLimitsWhenEmpty(bool node, int32_t quantity);
+// The same for every quantity that colours the map now, whether a legend shows it or not:
+// the node quantity, the link quantity and the node quantity links follow.
+void UseAutoLimitsWhereEmpty();
 // A class limit as the legends show it ("0.##": at most two decimals, the regional
 // decimal symbol always written).
 std::string LegendLimitText(float value);

@@ -92,8 +92,9 @@ ParamForm::ParamForm(QWidget* parent) : QDialog(parent) {
     // Which options the loaded results allow.
     const int32_t status = AppObject().Status;
     if (status == 1) {
+        // A project has no flows, velocities, gradients or reversals to colour by.
         for (int i = 1; i <= 8; ++i) Option1[std::size_t(i)]->setEnabled(i == 2 || i == 8);
-        for (int i : {0, 1, 4, 7}) Option2[std::size_t(i)]->setEnabled(i == 0);
+        for (int i : {0, 1, 4, 7}) Option2[std::size_t(i)]->setEnabled(false);
         for (int i : {5, 2, 3, 6}) Option2[std::size_t(i)]->setEnabled(true);
     } else {
         for (int i = 1; i <= 8; ++i) Option1[std::size_t(i)]->setEnabled(true);

@@ -441,8 +441,11 @@ void MapForm::Form_Load() {
         if (app.Status == 2) ReadStepValues(CurrentStep);
         DrawStep([] { ReadLinkStatus(CurrentStep, LinkStatus); });
     } else {
+        // Stored choices of results (the output choices stored for the input map too) have
+        // nothing to show in a project: they become what it can show.
         NodeParamChoice = NodeInputParam;
         LinkParamChoice = LinkInputParam;
+        ProjectMapChoices(NodeParamChoice, LinkParamChoice);
         InitMapParameter();
         LinkMapValues.ReDim(1, LinkCount);
         for (int32_t k = 1; k <= LinkCount; ++k) LinkMapValues(k) = LinkDiameters(k);
@@ -460,6 +463,8 @@ void MapForm::Form_Load() {
         if (LegendChecked(0)) LegendNode();
         if (LegendChecked(1)) LegendLink();
     }
+    // The limits that colour the map, whether a legend shows them or not.
+    UseAutoLimitsWhereEmpty();
     View.zoomState = 0;
     LayoutReady = false;
     ComputeSymbolSizes();
@@ -943,6 +948,7 @@ void MapForm::ParamColor() {
             SetLegendChecked(0, true);
             LegendNode();
         }
+        UseAutoLimitsWhereEmpty();
     }
     if (AppObject().Status != 0 && (NodeMapParameter != 0 || LinkMapParameter != 0)) {
         FullRedrawNeeded = true;

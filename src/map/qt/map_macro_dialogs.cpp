@@ -212,6 +212,7 @@ void ReadMacroDialog(MapForm& form) {
         LinkMapValues.ReDim(1, LinkCount);
         ReadStepValues(CurrentStep);
     }
+    UseAutoLimitsWhereEmpty();
     FullRedrawNeeded = true;
     form.DrawMap();
     if (Checked("mnuViewLegendNode"))

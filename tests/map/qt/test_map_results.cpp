@@ -20,6 +20,7 @@
 #include <set>
 
 #include "app/app_windows.h"
+#include "calc/qt/hydr_form.h"
 #include "calc/results_engine_util.h"
 #include "calc/results_file.h"
 #include "calc/results_readers.h"
@@ -31,6 +32,7 @@
 #include "map/qt/map_dialogs.h"
 #include "map/qt/map_form.h"
 #include "model/app_objects.h"
+#include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "model/ranges.h"
 #include "platform/common_dialog.h"
@@ -329,6 +331,63 @@ TEST_F(MapResultsTest, VelocityAndFlowClassesComeFromWhatIsClassed) {
     };
     EXPECT_EQ(velocityLines(pump), 0);
     EXPECT_EQ(velocityLines(pipe), 1);
+}
+
+// The output choices stored for the input map as well (a water quality the project does not
+// calculate, links following it) and legends that only the results can fill.
+TEST_F(MapResultsTest, StoredChoicesOfResultsLeaveTheProjectMapAndTheResultsLegendFollowsTheResults) {
+    struct StoredChoices {
+        StoredChoices() { Write("7", "27", "7", "27"); }
+        ~StoredChoices() { Write("3", "6", "1", "4"); }
+        static void Write(const char* nodeIn, const char* linkIn, const char* nodeOut, const char* linkOut) {
+            WriteLocalCfg("Map settings", "NodeInputPar", nodeIn, "pelmo.cfg");
+            WriteLocalCfg("Map settings", "LinkInputPar", linkIn, "pelmo.cfg");
+            WriteLocalCfg("Map settings", "NodeOutputPar", nodeOut, "pelmo.cfg");
+            WriteLocalCfg("Map settings", "LinkOutputPar", linkOut, "pelmo.cfg");
+        }
+    } stored;
+    const fs::path dir = SampleCopy("stored-choices");
+    fs::remove(dir / "TOWN.WQI");  // no water quality
+    StartOn(dir / "TOWN.PRO");
+    form_ = TheMapForm();
+    ASSERT_TRUE(form_);
+    ASSERT_EQ(AppObject().Status, 1);
+    // The project shows its ground levels, the links by them, under the ground-level legend.
+    EXPECT_EQ(NodeParamChoice, 3);
+    EXPECT_EQ(NodeMapParameter, 10);
+    EXPECT_EQ(LinkParamChoice, 23);
+    EXPECT_TRUE(form_->LegendBoxes[0]->isVisible());
+    EXPECT_EQ(NodeLegendTitleId(), 1318);
+    for (int32_t k = 1; k <= 9; ++k) {
+        EXPECT_EQ(NodeClassLimits(k, 10), NodeAutoClassLimits(k, 10)) << k;
+        EXPECT_EQ(NodeClassLimits(k, 12), 0) << k;  // no legend of heads made of nothing
+    }
+    auto [matching, colours] = NodesInTheirColour();
+    EXPECT_GE(matching, NodeCount * 3 / 4);
+    EXPECT_GE(colours, 2);
+
+    // Calculate > Start: the results map shows the heads (the stored water quality has no
+    // analysis) in the classes the results give them.
+    ModalScript::Push([](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText("24");
+        form->OK->click();
+    });
+    main_->ApplyMenuState("mnuCalc");
+    ASSERT_TRUE(main_->Item("mnuCalcStandard")->isEnabled());
+    main_->Item("mnuCalcStandard")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(AppObject().Status, 2);
+    form_ = TheMapForm();
+    ASSERT_TRUE(form_);
+    EXPECT_EQ(NodeMapParameter, 12);
+    for (int32_t k = 1; k <= 9; ++k) EXPECT_EQ(NodeClassLimits(k, 12), NodeAutoClassLimits(k, 12)) << k;
+    std::tie(matching, colours) = NodesInTheirColour();
+    EXPECT_GE(matching, NodeCount * 3 / 4);
+    EXPECT_GE(colours, 2);
 }
 
 }  // namespace

@@ -17,11 +17,14 @@
 #include <QScrollBar>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
+#include "app/app_windows.h"
 #include "files/project.h"
 #include "map/legend_logic.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
+#include "map/qt/draw_target.h"
 #include "map/qt/map_dialogs.h"
 #include "map/qt/map_form.h"
 #include "map/qt/map_window_test_util.h"
@@ -37,7 +40,6 @@
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/project_form.h"
-#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
@@ -268,18 +270,36 @@ TEST_F(MapWindowTest, LegendDialogPrefillOkAndCancel) {
 }
 
 TEST_F(MapWindowTest, ColourCodingDialog) {
-    bool groundEnabled = false, flowEnabled = true;
+    // With only a project the dialog offers heads above ground level, ground levels and
+    // nodes by their links; diameters, roughnesses, no colour and links by their nodes.
+    const bool nodesOffered[9] = {true, false, true, false, false, false, false, false, true};
+    const bool linksOffered[8] = {false, false, true, true, false, true, true, false};
+    // Limits of the heads (kept with the project from a calculation) that would split the
+    // ground levels into several classes.
+    for (int32_t k = 1; k <= 9; ++k) NodeScaleLimits(k, 12) = NodeClassLimits(k, 10);
     ModalScript::Push([&](QDialog* d) {
         auto* form = static_cast<ParamForm*>(d);
-        groundEnabled = form->Option1[2]->isEnabled();
-        flowEnabled = form->Option2[0]->isEnabled() && form->Option2[1]->isEnabled();
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(form->Option1[std::size_t(i)]->isEnabled(), nodesOffered[i]) << i;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(form->Option2[std::size_t(i)]->isEnabled(), linksOffered[i]) << i;
         form->Option1[0]->setChecked(true);  // head above ground level
         form->Option2[6]->setChecked(true);  // links follow the nodes
         form->cmdOK->click();
     });
     Menu("mnuView", "mnuViewParamColor");
-    EXPECT_TRUE(groundEnabled);
-    EXPECT_FALSE(flowEnabled);  // with only a project: no velocity
+    // A project has no heads: every node and every pipe is in the class of 0 under the
+    // legend of the heads, none in a class of its ground level.
+    std::set<QRgb> pipes;
+    for (int32_t l = 1; l <= LinkCount; ++l) {
+        if (LinkKinds(l) != kLinkPipe || LinkStatus(l) == kStatusClosed) continue;  // no symbol or mark
+        const double x = (NodeX(LinkNode1(l)) + NodeX(LinkNode2(l))) / 2;
+        const double y = (NodeY(LinkNode1(l)) + NodeY(LinkNode2(l))) / 2;
+        const QPointF p = form_->PixelOf(x, y);
+        const QRgb c = form_->Imap.pixel(int(p.x()), int(p.y()));
+        if (c != form_->Imap.pixel(0, 0)) pipes.insert(c);
+    }
+    EXPECT_EQ(pipes, (std::set<QRgb>{MapColor(NodeLegendColors(GetLegendClass(12, 0) - 1)).rgb()}));
     EXPECT_EQ(NodeParamChoice, 1);
     EXPECT_EQ(LinkParamChoice, 21);
     EXPECT_FALSE(form_->LegendBoxes[1]->isVisible());  // links in node classes: no link legend
