@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,9 +16,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <tuple>
 
 #include "app/app_windows.h"
 #include "files/project.h"
@@ -31,6 +35,7 @@
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
+#include "model/model_test_util.h"
 #include "model/name_index.h"
 #include "platform/clipboard.h"
 #include "platform/qt/modal_script.h"
@@ -44,6 +49,13 @@
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
 #include "support/test_env.h"
+
+// The platform's entry for key events, as the window system delivers them (shortcuts and
+// accelerators go through it).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+QT_END_NAMESPACE
 
 namespace fs = std::filesystem;
 
@@ -267,6 +279,82 @@ TEST_F(MapWindowTest, LegendDialogPrefillOkAndCancel) {
     int32_t index = -1;
     EXPECT_EQ(LoadPresetNames(1, index).front(), "Custom...");
     EXPECT_EQ(LoadPreset(1, 0).limits.at(8), 50);
+}
+
+TEST_F(MapWindowTest, LegendDialogShowsItsColoursAndItsAccelerators) {
+    QString focusAfterL, focusAfterP;          // the field that has the keys after Alt+L, Alt+P
+    std::vector<std::pair<QRgb, QRgb>> shown;  // each box: its colour on the screen, its class's
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = static_cast<LegendForm*>(d);
+        QCoreApplication::processEvents();
+        const QImage picture = form->grab().toImage();
+        for (int k = 0; k < 10; ++k) {
+            const QWidget* bar = form->colorbar[std::size_t(k)];
+            const QPoint centre = bar->mapTo(form, bar->rect().center());
+            shown.emplace_back(picture.pixel(centre), MapColor(NodeLegendColors(k)).rgb());
+        }
+        // The labels' accelerators take the keys to their fields.
+        EXPECT_EQ(form->Label2->buddy(), form->txtGrens);
+        EXPECT_EQ(form->Label1->buddy(), form->txtGrootte);
+        QWindow* w = form->windowHandle();
+        EXPECT_TRUE(w);
+        if (w) {
+            form->activateWindow();
+            form->cmdOK->setFocus();
+            QCoreApplication::processEvents();
+            for (auto [key, text, focus] : {std::tuple{int(Qt::Key_L), "l", &focusAfterL},
+                                            std::tuple{int(Qt::Key_P), "p", &focusAfterP}}) {
+                qt_handleKeyEvent(w, QEvent::KeyPress, key, Qt::AltModifier, text, false, 1);
+                qt_handleKeyEvent(w, QEvent::KeyRelease, key, Qt::AltModifier, text, false, 1);
+                QCoreApplication::processEvents();
+                if (QWidget* f = QApplication::focusWidget()) *focus = f->objectName();
+            }
+        }
+        form->cmdCancel->click();
+    });
+    // The right button released over the node legend opens its dialog.
+    QWidget* box = form_->LegendBoxes[0];
+    const QPointF p(10, 10);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, box->mapToGlobal(p), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &release);
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(shown.size(), 10u);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(shown[std::size_t(k)].first, shown[std::size_t(k)].second) << k;
+    EXPECT_EQ(focusAfterL, "txtGrens");
+    EXPECT_EQ(focusAfterP, "txtGrootte");
+}
+
+TEST_F(MapWindowTest, AReloadedPresetShowsItsLimitsAsTheLegendDoes) {
+    NodeMapParameter = 10;
+    struct Case {
+        bool comma;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {false, "0.78", "0.78"}, {true, "0,78", "0,78"}, {false, "12.5", "12.5"}, {false, "1000", "1000."}};
+    for (const Case& c : cases) {
+        std::optional<test::ScopedRegional> regional;
+        if (c.comma) regional.emplace(test::CommaSymbols());
+        // OK keeps the boxes in the selected preset ("Custom").
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = static_cast<LegendForm*>(d);
+            form->ScaleBox[0]->setText(c.typed);
+            form->cmdOK->click();
+        });
+        form_->ColorsNode();
+        // The preset chosen again in the list shows the limit as the legend does.
+        std::string shown;
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = static_cast<LegendForm*>(d);
+            form->ScaleBox[0]->setText("7");
+            form->cboPresets->activated(0);
+            shown = FromQ(form->ScaleBox[0]->text());
+            form->cmdCancel->click();
+        });
+        form_->ColorsNode();
+        EXPECT_EQ(shown, c.shown) << c.typed;
+    }
 }
 
 TEST_F(MapWindowTest, ColourCodingDialog) {
