@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
 #include <cstdlib>
@@ -589,6 +590,66 @@ TEST_F(MapWindowTest, ReadOnlyProjectKeepsItsSettingsFileOnClose) {
     EXPECT_FALSE(TheMapForm());
     EXPECT_FALSE(fs::exists(dir_ / "TOWN.ini"));
     ProjectLockedByOther = false;
+}
+
+// The program started on the copy with large coordinates and long title lines.
+class LargeCoordinatesTest : public test::MapWindowTest {
+protected:
+    void SetUp() override {
+        test::WorkbenchTest::SetUp();
+        MapServices() = MapServiceHooks();
+        dir_ = test::LargeCoordinatesCopy("large");
+        StartOn(dir_ / "TOWN.PRO");
+        form_ = TheMapForm();
+        ASSERT_TRUE(form_);
+    }
+};
+
+TEST_F(LargeCoordinatesTest, NothingShownWidensTheMainWindowAndTheMapOpensFitted) {
+    // The status bar shows the eight title lines.
+    ASSERT_NE(main_->StatusText().find("Title line 8"), std::string::npos) << main_->StatusText();
+    const int screen = main_->screen()->availableGeometry().width();
+    EXPECT_LE(main_->minimumSizeHint().width(), screen);
+    // The coordinates of the mouse on the map, in the status bar too.
+    const QPointF centre(form_->Map->width() / 2.0, form_->Map->height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, centre, form_->Map->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(form_->Map, &move);
+    ASSERT_TRUE(main_->lblCoordinates()->isVisible());
+    EXPECT_TRUE(main_->lblCoordinates()->text().startsWith("X")) << FromQ(main_->lblCoordinates()->text());
+    const int minimum = main_->minimumSizeHint().width();
+    EXPECT_LE(minimum, screen);
+    // However long the status text, the window keeps the width it is given.
+    for (const int width : {screen, 640}) {
+        main_->resize(width, 480);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(main_->width(), std::max(width, minimum)) << width;
+    }
+    EXPECT_LE(minimum, 640);
+    const std::string shown = main_->StatusText();
+    SetStatusText(shown + shown, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main_->minimumSizeHint().width(), minimum);
+    EXPECT_EQ(main_->StatusText(), shown + shown);  // elided on the screen only
+
+    // A map window opened again fits the work area and shows the whole network.
+    main_->resize(1000, 700);
+    QCoreApplication::processEvents();
+    ShowMapWindow();
+    QCoreApplication::processEvents();
+    const QRect area = main_->MdiArea()->viewport()->rect();
+    EXPECT_TRUE(area.contains(Sub()->geometry())) << Sub()->geometry().width() << " in " << area.width();
+    EXPECT_EQ(form_->Imap.size(), form_->Map->size());
+    for (int32_t i = 1; i <= NodeCount; ++i)
+        EXPECT_FALSE(IsPointOutsideView(form_->View.view, NodeX(i), NodeY(i))) << NodeNames(i);
+    // Fitted: the network's window widened one way only, to the picture's shape.
+    const MapWindow& v = form_->View.view;
+    const MapWindow& f = form_->View.full;
+    const bool widenedAcross = v.ymin == f.ymin && v.ymax == f.ymax;
+    const bool widenedUp = v.xmin == f.xmin && v.xmax == f.xmax;
+    EXPECT_TRUE(widenedAcross || widenedUp);
+    EXPECT_NEAR((v.ymax - v.ymin) / (v.xmax - v.xmin), double(form_->Map->height()) / form_->Map->width(),
+                0.01);
 }
 
 }  // namespace
