@@ -123,17 +123,41 @@ double ScaleBarLength(double viewWidth) {
                                       150,   200,    500,    1000,   2000,    5000,    10000,  20000,
                                       50000, 100000, 200000, 500000, 1000000, 2000000, 5000000};
     const float q = float(std::fabs(viewWidth) / 4);
-    const float v = q * 100;
-    double best = 1E10;
-    int32_t chosen = -1;
-    for (int32_t i = 0; i < 23; ++i) {
-        const double d = std::fabs(kTable[i] - double(v));
-        if (d < best) {
-            best = d;
-            chosen = i;
+    const double v = double(float(q * 100));
+    double best = 1E10, chosen = -1;
+    auto consider = [&](double entry) {
+        if (std::fabs(entry - v) < best) {
+            best = std::fabs(entry - v);
+            chosen = entry;
         }
+    };
+    for (double entry : kTable) consider(entry);
+    // Views wider than the table reaches (large coordinates): round lengths on from 100 km.
+    if (v > kTable[22]) {
+        chosen = kTable[22];
+        best = v - chosen;
+        for (double decade = 1E7; decade <= 1E30 && decade / 10 <= v; decade *= 10)
+            for (double m : {1.0, 2.0, 5.0}) consider(m * decade);
     }
-    return chosen < 0 ? 0 : double(float(kTable[chosen] / 100));
+    if (chosen < 0) return 0;
+    // The table's lengths are Singles; the round lengths beyond it stay exact.
+    return chosen <= kTable[22] ? double(float(chosen / 100)) : chosen / 100;
+}
+
+ScaleBarPlace PlaceScaleBar(double xmin, double xmax, double ymin, double ymax, double tw, double th) {
+    ScaleBarPlace p;
+    p.length = ScaleBarLength(std::fabs(xmax - xmin));
+    if (p.length == 0) return p;
+    const double d = std::fabs(ymax - ymin) / 100;
+    p.y0 = ymin + d;
+    p.y1 = p.y0 + d;
+    p.xr = xmax - d;
+    p.x0 = p.xr - p.length;
+    p.tx = p.x0 + (p.length - tw) / 2;
+    if (p.tx + 1.25 * tw > p.xr) p.tx = p.xr - 1.25 * tw;
+    if (p.tx < xmin) p.tx = xmin;
+    p.yt = p.y1 + 1.5 * th;
+    return p;
 }
 
 std::string ScaleBarLabel(double length) {

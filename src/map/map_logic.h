@@ -55,9 +55,23 @@ std::array<PixelPoint, 4> StatusMarkEnds(PixelPoint m, double dirX, double dirY,
 // (y up).
 std::vector<PixelPoint> FlowArrowPolygon(PixelPoint m, double dirX, double dirY, double a);
 
-// Scale bar length for a view width (0: no bar) and its label.
+// Scale bar length for a view width (0: no bar) and its label. The length is the entry of
+// the table of lengths (0.01 m to 50 km) nearest to a quarter of the width, and beyond the
+// table the round length (1, 2 or 5 times a power of ten) nearest to it, so that the bar
+// spans about a quarter of the view whatever its size.
 double ScaleBarLength(double viewWidth);
 std::string ScaleBarLabel(double length);
+
+// Where the scale bar and its label stand in a view (map units, y up), for a label tw wide
+// and th high: the bar d = height / 100 above the bottom and left of the right edge, the
+// label centred over it, moved left when it would pass the bar's right end and right when
+// it would pass the view's left edge, so that it is never cut off.
+struct ScaleBarPlace {
+    double length = 0;                      // 0: no bar
+    double x0 = 0, xr = 0, y0 = 0, y1 = 0;  // the bar: left, right, bottom, top
+    double tx = 0, yt = 0;                  // the label box's left and top (1.25 tw by th)
+};
+ScaleBarPlace PlaceScaleBar(double xmin, double xmax, double ymin, double ymax, double tw, double th);
 
 // The results of one time step as one drawing pass reads them: each quantity is read once,
 // as one block of every node or link, when it is first asked for. A pass starts with

@@ -135,15 +135,57 @@ TEST(MapScaleBarTest, LengthsAndLabels) {
     struct Case {
         double width, length;
         const char* label;
-    } cases[] = {{400, 100, "100 m"}, {5, 1, "1 m"},        {6, 1.5, "2 m"},
-                 {0.2, 0.05, "5 cm"}, {1000, 200, "200 m"}, {20000, 5000, "5,000 m"},
-                 {0.02, 0, ""}};
+    } cases[] = {{400, 100, "100 m"},
+                 {5, 1, "1 m"},
+                 {6, 1.5, "2 m"},
+                 {0.2, 0.05, "5 cm"},
+                 {1000, 200, "200 m"},
+                 {20000, 5000, "5,000 m"},
+                 {0.02, 0, ""},
+                 // Beyond the table's 50 km: round lengths near a quarter of the view.
+                 {200000, 50000, "50,000 m"},
+                 {800000, 200000, "200,000 m"},
+                 {1.6E7, 5E6, "5,000,000 m"},
+                 {4.1E8, 1E8, "100,000,000 m"},
+                 {1E12, 2E11, "200,000,000,000 m"}};
     for (const Case& c : cases) {
         const double l = ScaleBarLength(c.width);
         EXPECT_NEAR(l, c.length, 1e-6) << c.width;
         if (l > 0) {
             EXPECT_EQ(ScaleBarLabel(l), c.label) << c.width;
         }
+    }
+}
+
+TEST(MapScaleBarTest, TheBarSpansAboutAQuarterOfAnyViewAndItsLabelStaysInside) {
+    for (double width = 0.05; width < 1E15; width *= 1.37) {
+        const double l = ScaleBarLength(width);
+        EXPECT_GE(l, width / 8) << width;
+        EXPECT_LE(l, width / 2) << width;
+    }
+    struct Case {
+        const char* what;
+        double xmin, xmax, tw;
+    } cases[] = {
+        {"a label narrower than the bar stands centred over it", 0, 400, 20},
+        {"a label wider than the bar ends at the bar's right end", 0, 400, 300},
+        {"a label wider than the view starts at its left edge", 0, 400, 500},
+        {"on large coordinates", 4.0E8, 4.16E8, 1.2E6},
+    };
+    for (const Case& c : cases) {
+        const ScaleBarPlace p = PlaceScaleBar(c.xmin, c.xmax, 0, 300, c.tw, 10);
+        ASSERT_GT(p.length, 0) << c.what;
+        EXPECT_NEAR(p.xr - p.x0, p.length, 1e-6 * p.length) << c.what;
+        EXPECT_NEAR(p.y0, 3, 1e-9) << c.what;
+        EXPECT_NEAR(p.y1, 6, 1e-9) << c.what;
+        EXPECT_GE(p.tx, c.xmin) << c.what;
+        if (1.25 * c.tw <= p.xr - c.xmin) {
+            EXPECT_LE(p.tx + 1.25 * c.tw, p.xr) << c.what;
+        }
+        if (c.tw <= p.length / 2) {
+            EXPECT_NEAR(p.tx + c.tw / 2, (p.x0 + p.xr) / 2, 1e-9 * c.xmax) << c.what;
+        }
+        EXPECT_NEAR(p.yt, 6 + 15, 1e-9) << c.what;
     }
 }
 

@@ -586,32 +586,28 @@ void MapRenderer::ShowCoordinate(double x, double y, DrawTarget& t) {
 
 void MapRenderer::DrawScaleBarAndTime(DrawTarget& t) {
     const MapWindow& w = view_.view;
-    const double width = std::fabs(w.xmax - w.xmin), height = std::fabs(w.ymax - w.ymin);
-    const double l = ScaleBarLength(width);
+    t.FontName = "Arial";
+    t.FontSize = 8;
+    const double l = ScaleBarLength(std::fabs(w.xmax - w.xmin));
     if (l == 0) return;
+    const QString label = ToQ(ScaleBarLabel(l));
+    const double tw = std::fabs(t.TextWidth(label)), th = std::fabs(t.TextHeight(label));
+    // On the page too the label stands just above the bar (not dozens of lines above it).
+    const ScaleBarPlace p = PlaceScaleBar(w.xmin, w.xmax, w.ymin, w.ymax, tw, th);
     const int32_t fore = MapColorScheme == 0 ? GreyLegendColors(6) : 0;
-    const double d = height / 100;
-    const double y0 = w.ymin + d, y1 = y0 + d, xr = w.xmax - d, x0 = xr - l;
     t.ForeColor = fore;
     t.FillSolid = true;
     const int32_t blank = t.IsPrinter() ? kWhite : t.BackColor();
     t.FillColor = blank;
-    t.Box(x0, y1, xr, y0, fore);
+    t.Box(p.x0, p.y1, p.xr, p.y0, fore);
     t.FillColor = fore;
-    t.Box(x0, y1, x0 + l / 4, y0, fore);
-    t.Box(x0 + l / 2, y1, x0 + 3 * l / 4, y0, fore);
-    t.FontName = "Arial";
-    t.FontSize = 8;
-    const QString label = ToQ(ScaleBarLabel(l));
-    const double tw = std::fabs(t.TextWidth(label)), th = std::fabs(t.TextHeight(label));
-    const double tx = x0 + (l - tw) / 2;
-    // On the page too the label stands just above the bar (not dozens of lines above it).
-    const double yt = y1 + 1.5 * th;
+    t.Box(p.x0, p.y1, p.x0 + l / 4, p.y0, fore);
+    t.Box(p.x0 + l / 2, p.y1, p.x0 + 3 * l / 4, p.y0, fore);
     t.ForeColor = t.FillColor = blank;
-    t.Box(tx, yt, tx + 1.25 * tw, yt - th, blank);
+    t.Box(p.tx, p.yt, p.tx + 1.25 * tw, p.yt - th, blank);
     t.ForeColor = fore;
-    t.CurrentX = tx;
-    t.CurrentY = yt;
+    t.CurrentX = p.tx;
+    t.CurrentY = p.yt;
     t.Print(label);
     if (t.IsPrinter() && AppObject().Status == 2) {
         t.CurrentX = w.xmax - 0.1 * (w.xmax - w.xmin);

@@ -652,5 +652,48 @@ TEST_F(LargeCoordinatesTest, NothingShownWidensTheMainWindowAndTheMapOpensFitted
                 0.01);
 }
 
+TEST_F(LargeCoordinatesTest, TheScaleBarSpansAQuarterOfTheViewWithItsUnitInside) {
+    Menu("mnuView", "mnuViewRedraw");  // View > Zoom all
+    const MapWindow& w = form_->View.view;
+    const double l = ScaleBarLength(w.xmax - w.xmin);
+    ASSERT_GT(l, (w.xmax - w.xmin) / 8);
+    ASSERT_LT(l, (w.xmax - w.xmin) / 2);
+    const std::string label = ScaleBarLabel(l);
+    EXPECT_EQ(label.substr(label.size() - 2), " m");
+    // Where the bar and its label stand, with the label measured as the map measures it.
+    QImage scratch = form_->Imap.copy();
+    double tw = 0, th = 0;
+    {
+        DrawTarget t(&scratch);
+        form_->Renderer.RestoreScale(t);
+        t.FontName = "Arial";
+        t.FontSize = 8;
+        tw = std::fabs(t.TextWidth(ToQ(label)));
+        th = std::fabs(t.TextHeight(ToQ(label)));
+    }
+    const ScaleBarPlace p = PlaceScaleBar(w.xmin, w.xmax, w.ymin, w.ymax, tw, th);
+    auto pixel = [this](double x, double y) {
+        const QPointF q = form_->PixelOf(x, y);
+        return form_->Imap.pixel(int(q.x()), int(q.y()));
+    };
+    const double middle = (p.y0 + p.y1) / 2;
+    EXPECT_EQ(pixel(p.x0 + l / 8, middle), qRgb(0, 0, 0));  // dark, light, dark, light quarters
+    EXPECT_EQ(pixel(p.x0 + 3 * l / 8, middle), form_->Imap.pixel(0, 0));
+    EXPECT_EQ(pixel(p.x0 + 5 * l / 8, middle), qRgb(0, 0, 0));
+    EXPECT_EQ(pixel(p.x0 + 7 * l / 8, middle), form_->Imap.pixel(0, 0));
+    // The label's box lies inside the picture, above the bar, and holds dark text.
+    const QPointF topLeft = form_->PixelOf(p.tx, p.yt),
+                  bottomRight = form_->PixelOf(p.tx + 1.25 * tw, p.yt - th);
+    EXPECT_GE(topLeft.x(), 0);
+    EXPECT_LE(bottomRight.x(), form_->Imap.width());
+    EXPECT_GE(topLeft.y(), 0);
+    EXPECT_LT(bottomRight.y(), form_->PixelOf(p.x0, p.y1).y());
+    int dark = 0;
+    for (int x = int(topLeft.x()); x < int(bottomRight.x()); ++x)
+        for (int y = int(topLeft.y()); y < int(bottomRight.y()); ++y)
+            if (qGray(form_->Imap.pixel(x, y)) < 100) ++dark;
+    EXPECT_GT(dark, 20);
+}
+
 }  // namespace
 }  // namespace pelmo
