@@ -249,6 +249,13 @@ TEST_F(MapResultsTest, ResultsMapPrintsAndItsViewSavesAsAResultsWorkspace) {
     ASSERT_TRUE(fs::exists(dir / "step.pdf"));
     EXPECT_EQ(test::ReadFileBytes(dir / "step.pdf").substr(0, 5), "%PDF-");
     EXPECT_EQ(CurrentStep, 2);
+    // Both legends on the page, inside the frame and apart.
+    const PrintedPage& page = form_->LastPrintedPage;
+    ASSERT_EQ(page.legends.size(), 2u);
+    for (const MapWindow& l : page.legends)
+        EXPECT_TRUE(l.xmin >= page.frame.xmin && l.xmax <= page.frame.xmax && l.ymin >= page.frame.ymin &&
+                    l.ymax <= page.frame.ymax);
+    EXPECT_LT(page.legends[1].ymax, page.legends[0].ymin);
 
     // With results loaded the view is a results workspace (.mco beside .wco).
     NodeInfoFlags(3) = 0x0001;
