@@ -24,6 +24,7 @@
 #include "map/qt/draw_target.h"
 #include "map/qt/map_form.h"
 #include "map/qt/map_print.h"
+#include "map/workspace_file.h"
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
@@ -445,6 +446,45 @@ TEST_F(MapPrintTest, WorkspaceSavedAndOpenedThroughTheFileMenu) {
     Menu("mnuFile", "mnuFileWorkSpaceOpen");
     EXPECT_TRUE(DialogCancelled);
     EXPECT_EQ(NodeInfoFlags(1), 0x0002);
+}
+
+TEST_F(MapPrintTest, ADamagedWorkspaceBesideAGoodMacroLeavesTheWindowAsItWasAndIsNamed) {
+    const fs::path macro = dir_ / "kept.mci";
+    ModalScript::PushFileName(macro.string());
+    Menu("mnuFile", "mnuFileWorkSpaceSave");
+    ASSERT_TRUE(fs::exists(dir_ / "kept.wci"));
+    const std::string good = test::ReadFileBytes(dir_ / "kept.wci");
+    // A graph record of a node the network does not have, after the map's record.
+    Workspace far;
+    WorkspaceRecord map, graph;
+    map.placement = {0, 100, 100, 2000, 3000};
+    graph.kind = WorkspaceRecord::Graph;
+    graph.graphKind = 8;
+    graph.item = NodeCount + 1;
+    far.records = {map, graph};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"cut short", good.substr(0, 20), "Input past end of file"},
+        {"an element the network has not", WorkspaceFileBytes(far), "Subscript out of range"},
+    };
+    QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(form_->parentWidget());
+    ASSERT_TRUE(sub);
+    for (const Case& c : cases) {
+        test::WriteFileBytes(dir_ / "kept.wci", c.bytes);
+        sub->showMaximized();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(sub->isMaximized());
+        ModalScript::PushFileName(macro.string());
+        CaptureMessage();
+        Menu("mnuFile", "mnuFileWorkSpaceOpen");
+        EXPECT_EQ(ModalScript::Pending(), 0) << c.what;
+        EXPECT_TRUE(sub->isMaximized()) << c.what;
+        EXPECT_NE(message_.find("kept.wci"), std::string::npos) << c.what << ": " << message_;
+        EXPECT_NE(message_.find(c.why), std::string::npos) << c.what << ": " << message_;
+    }
 }
 
 TEST_F(MapPrintTest, WorkspaceThatCannotBeWrittenIsReportedAndLeavesNothing) {
