@@ -146,7 +146,8 @@ void MagnifierForm::Magnify(float x, float y, double xmin, double ymin, double x
 }
 
 void MagnifierForm::ScaleMap(double ratio) {
-    Loupe.View.Fit(picMap->width(), picMap->height(), ratio);
+    // In twips, as the map's own view: the picks measure in the picture's pixels.
+    Loupe.View.Fit(picMap->width() * 15.0, picMap->height() * 15.0, ratio);
 }
 
 void MagnifierForm::RestoreScale(DrawTarget& t) const {
@@ -524,10 +525,10 @@ void MagnifierForm::ShowPopups(double x, double y) {
     MDIMain* main = MainWindow();
     HighlightNodeIndex = 0;
     HighlightLinkIndex = 0;
-    const NearestElement node = FindNearestNode(Loupe.View.view, x, y);
+    const NearestElement node = FindNearestNode(Loupe.View, x, y);
     HighlightNodeIndex = node.index;
     if (node.index > 0) NearestNodeDistance = node.distance;
-    const NearestElement link = FindNearestLink(Loupe.View.view, x, y);
+    const NearestElement link = FindNearestLink(Loupe.View, x, y);
     HighlightLinkIndex = link.index;
     NearestLinkDistance = link.distance;
     if (status == 2 && main) {
