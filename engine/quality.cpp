@@ -34,6 +34,45 @@ void StepMap(double alpha, double beta, double dt, double* e, double* g) {
         *g = beta * (*e - 1) / alpha;
     }
 }
+
+// dC/dt = w C + r(C) over a step dt, where the bulk term r moves C towards the limiting
+// concentration cl at |k| |C - cl|, but only from the side the reaction works on: a decay
+// (k < 0) above cl, a growth (k > 0) below it; beyond the limit r is 0, so a decay never
+// raises water and a growth never lowers it. The right side is continuous in C, so the
+// exact path crosses cl at most once; the maps of both sides are made once per step.
+class LimitedReaction {
+public:
+    LimitedReaction(double k, double cl, double w, double dt) : k_(k), cl_(cl), dt_(dt) {
+        const double m = -std::fabs(k);
+        alpha_[0] = w, beta_[0] = 0;
+        alpha_[1] = w + m, beta_[1] = -m * cl;
+        for (int i = 0; i < 2; ++i) StepMap(alpha_[i], beta_[i], dt, &e_[i], &g_[i]);
+    }
+    double Step(double c) const {
+        const int on = Active(c);
+        const double c1 = e_[on] * c + g_[on];
+        if (Active(c1) == on) return c1;
+        // Crosses the limit: the time to reach it on this side, the rest on the other.
+        const double a = alpha_[on], b = beta_[on];
+        double t;
+        if (a == 0) {
+            t = (cl_ - c) / b;
+        } else {
+            const double fixed = -b / a;
+            t = std::log((cl_ - fixed) / (c - fixed)) / a;
+        }
+        if (!(t > 0)) t = 0;
+        if (!(t < dt_)) return cl_;
+        double e, g;
+        StepMap(alpha_[1 - on], beta_[1 - on], dt_ - t, &e, &g);
+        return e * cl_ + g;
+    }
+
+private:
+    int Active(double c) const { return k_ < 0 ? c > cl_ : c < cl_; }
+    double k_, cl_, dt_;
+    double alpha_[2], beta_[2], e_[2], g_[2];  // [0] the limit passed, [1] the bulk acting
+};
 }  // namespace
 
 double QualityBalance::RelativeError() const {
@@ -135,6 +174,7 @@ bool QualityModel::Prepare(const std::vector<char>& storage) {
     tank_c_.assign(nt, 0);
     tank_alpha_.assign(nt, 0);
     tank_beta_.assign(nt, 0);
+    tank_limited_.assign(nt, 0);
     for (size_t i = 0; i < nt; ++i) {
         const int n = nj_ + int(i);
         tank_c_[i] = storage_[i] ? net_.nodes[size_t(n)].initial_quality : value_[size_t(n)];
@@ -143,7 +183,8 @@ bool QualityModel::Prepare(const std::vector<char>& storage) {
             double k = q.global_bulk;
             for (const auto& [node, c] : q.tank_bulk)
                 if (node == n) k = c;
-            ReactionRates(k, &tank_alpha_[i], &tank_beta_[i]);
+            k /= kSecondsPerDay;
+            (has_limit_ ? tank_limited_[i] : tank_alpha_[i]) = k;
         } else if (kind_ == 2) {
             tank_beta_[i] = 1.0 / kSecondsPerHour;
         }
@@ -152,17 +193,6 @@ bool QualityModel::Prepare(const std::vector<char>& storage) {
     started_ = false;
     now_ = st_.start;
     return true;
-}
-
-void QualityModel::ReactionRates(double coefficient, double* alpha, double* beta) const {
-    const double k = coefficient / kSecondsPerDay;
-    if (!has_limit_) {
-        *alpha = k, *beta = 0;
-    } else if (k < 0) {  // decay towards the limit: k (C - CL)
-        *alpha = k, *beta = -k * limiting_;
-    } else {  // growth towards the limit: k (CL - C)
-        *alpha = -k, *beta = k * limiting_;
-    }
 }
 
 double QualityModel::Multiplier(int source, int64_t t) const {
@@ -280,7 +310,11 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
             p.beta = 1.0 / kSecondsPerHour;
         } else if (kind_ == 1) {
             const Link& l = net_.links[k];
-            ReactionRates(l.bulk, &p.alpha, &p.beta);
+            // Towards a limit the bulk reaction is not linear in the value: such a pipe
+            // reacts parcel by parcel and keeps the identity map.
+            const double bulk = l.bulk / kSecondsPerDay;
+            p.limited = has_limit_ ? bulk : 0;
+            p.alpha = has_limit_ ? 0 : bulk;
             if (l.wall != 0) {
                 // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
                 const double d = l.diameter / 1000.0, area = kPi * d * d / 4;
@@ -351,7 +385,21 @@ void QualityModel::FlowOrder() {
 void QualityModel::React(double dt) {
     if (kind_ != 1 && kind_ != 2) return;
     for (Pipe& p : pipes_) {
-        if (p.instant || p.head >= p.segs.size() || (p.alpha == 0 && p.beta == 0)) continue;
+        if (p.instant || p.head >= p.segs.size()) continue;
+        if (p.limited != 0) {
+            const LimitedReaction r(p.limited, limiting_, p.alpha, dt);
+            double change = 0;
+            for (size_t i = p.head; i < p.segs.size(); ++i) {
+                Seg& s = p.segs[i];
+                const double c = r.Step(s.s);
+                change += s.v * (c - s.s);
+                s.s = c;
+            }
+            p.sum_vs += change;
+            balance_.reacted -= change;
+            continue;
+        }
+        if (p.alpha == 0 && p.beta == 0) continue;
         double e, g;
         StepMap(p.alpha, p.beta, dt, &e, &g);
         const double before = PipeMass(p);
@@ -362,9 +410,14 @@ void QualityModel::React(double dt) {
     }
     for (size_t i = 0; i < tank_c_.size(); ++i) {
         if (!storage_[i] || nj_ + int(i) == trace_) continue;
-        double e, g;
-        StepMap(tank_alpha_[i], tank_beta_[i], dt, &e, &g);
-        const double c = e * tank_c_[i] + g;
+        double c;
+        if (tank_limited_[i] != 0) {
+            c = LimitedReaction(tank_limited_[i], limiting_, 0, dt).Step(tank_c_[i]);
+        } else {
+            double e, g;
+            StepMap(tank_alpha_[i], tank_beta_[i], dt, &e, &g);
+            c = e * tank_c_[i] + g;
+        }
         balance_.reacted += tank_v_[i] * (tank_c_[i] - c);
         tank_c_[i] = c;
     }

@@ -9,7 +9,9 @@
 //
 // Flows are constant over a hydraulic interval; the model advances through it in quality
 // steps. Reactions are linear in the value, so each pipe keeps one affine map from stored
-// to actual values and a step's reaction costs one update per pipe, not per segment.
+// to actual values and a step's reaction costs one update per pipe, not per segment; only
+// a bulk reaction towards a limiting concentration, which stops at the limit, reacts
+// parcel by parcel.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,9 +68,10 @@ private:
         double a = 1, b = 0;  // stored -> actual value
         double volume = 0;    // of the pipe
         double sum_v = 0, sum_vs = 0;
-        double owed = 0;  // volume drawn ahead of its inflow (a loop of flows)
-        double alpha = 0, beta = 0;
-        bool instant = false;  // travel time below the minimum: passes without delay
+        double owed = 0;             // volume drawn ahead of its inflow (a loop of flows)
+        double alpha = 0, beta = 0;  // linear reaction dC/dt = alpha C + beta (per s)
+        double limited = 0;          // bulk coefficient (per s) acting towards the limit, or 0
+        bool instant = false;        // travel time below the minimum: passes without delay
     };
 
     void Start();  // first fill of the pipes, oriented by the first flows
@@ -87,7 +90,6 @@ private:
     double ReservoirValue(int n, int64_t t) const;
     double SourceValue(int n, int64_t t) const;  // < -1e30 when the node has no source
     double Multiplier(int source, int64_t t) const;
-    void ReactionRates(double coefficient, double* alpha, double* beta) const;
     double StoredMass() const;
 
     const Network& net_;
@@ -108,6 +110,7 @@ private:
     std::vector<double> demand_;  // per junction: outflow to consumers (m3/s), < 0 inflow
     std::vector<double> value_;   // per node: the value of its outflow
     std::vector<double> tank_v_, tank_c_, tank_alpha_, tank_beta_;
+    std::vector<double> tank_limited_;  // bulk coefficient (per s) towards the limit, or 0
     std::vector<int> order_, indegree_;
     std::vector<Seg> scratch_;
     std::vector<size_t> pick_;

@@ -35,6 +35,40 @@ struct QualityRun : MemoryRun {
     size_t segments = 0;
 };
 
+// One of the shared water-quality cases run through the program in a writable copy: its
+// report and results file; `present` is false without the shared networks.
+struct CaseRun {
+    bool present = false;
+    int status = -1;
+    std::string report;
+    OutFile out;
+    int Node(const std::string& name) const {  // 1-based, as the results file counts
+        for (int n = 0; n < out.N(); ++n) {
+            std::string text = out.Text(out.Elements() + 16 * size_t(n), 16);
+            if (text.erase(text.find_last_not_of(' ') + 1) == name) return n + 1;
+        }
+        ADD_FAILURE() << "no node " << name;
+        return 1;
+    }
+};
+
+CaseRun RunCase(const std::string& name) {
+    namespace fs = std::filesystem;
+    CaseRun r;
+    const fs::path from = pelmo::test::NetworksDir() / "engine-cases" / "quality" / name;
+    if (!fs::is_directory(from)) return r;
+    const fs::path dir = pelmo::test::MakeTempDir("quality_" + name);
+    for (const auto& e : fs::directory_iterator(from)) {
+        fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
+        fs::permissions(dir / e.path().filename(), fs::perms::owner_write, fs::perm_options::add);
+    }
+    r.present = true;
+    r.status = RunProgram({"qorsim", (dir / "MINI.PRO").string(), "$", "$$"});
+    r.report = pelmo::test::ReadFileBytes(dir / "$");
+    if (fs::exists(dir / "MINI.OUT")) r.out.bytes = pelmo::test::ReadFileBytes(dir / "MINI.OUT");
+    return r;
+}
+
 QualityRun RunQuality(const Network& net, const EngineSettings& s) {
     QualityRun r;
     static_cast<MemoryRun&>(r) = RunInMemory(net, s, [&](const Simulation& sim) {
@@ -216,6 +250,86 @@ TEST(Quality, FirstOrderDecayAlongAPipeFollowsTheExponential) {
         ASSERT_TRUE(r.ok);
         EXPECT_NEAR(r.Node(2, 14, "J"), c.expected, 1e-6) << c.bulk << " " << c.wall << " " << c.limit;
         EXPECT_NEAR(r.Node(3, 14, "J"), c.expected, 1e-6);
+    }
+}
+
+// Towards a limiting concentration the bulk reaction acts only from the side it works on:
+// a decay above the limit, a growth below it. Same pipe as above (T = 3000 s, turbulent
+// wall rate w). On the far side the water keeps its value; when the wall reaction carries
+// the water across the limit, the bulk term joins in or drops out there: C reaches CL at
+// t* along dC/dt = (w - |k|) C + |k| CL, then follows dC/dt = w C for the rest of T.
+TEST(Quality, ReactionTowardsALimitStopsAtTheLimit) {
+    const double T = 3000, length = 30 / (kPi / 4 * 0.04);
+    const double re = 0.01 / (kPi / 4 * 0.04) * 0.2 / 1.31e-6;
+    const double dm = 1.21e-9, sh = 0.0149 * std::pow(re, 0.88) * std::cbrt(1.31e-6 / dm);
+    const double kf = sh * dm / 0.2;
+    auto wall_rate = [&](double wall) {
+        const double kw = std::fabs(wall) / 86400;
+        return (wall < 0 ? -4 : 4) / 0.2 * kw * kf / (kw + kf);
+    };
+    auto crossing = [&](double bulk, double wall, double cl, double c0) {
+        const double w = wall_rate(wall), m = std::fabs(bulk) / 86400;
+        const double alpha = w - m, fixed = -m * cl / alpha;
+        const double t = std::log((cl - fixed) / (c0 - fixed)) / alpha;
+        EXPECT_GT(t, 0);
+        EXPECT_LT(t, T);
+        return cl * std::exp(w * (T - t));
+    };
+    struct Case {
+        double bulk, wall, limit, c0, expected;
+    } cases[] = {
+        {-24.0, 0, 0.4, 0.2, 0.2},                                     // decay below the limit: none
+        {24.0, 0, 0.4, 1.0, 1.0},                                      // growth above it: none
+        {24.0, 0, 1.5, 1.0, 1.5 - 0.5 * std::exp(-24.0 * T / 86400)},  // growth below it
+        {-24.0, -0.3, 0.9, 1.0, crossing(-24.0, -0.3, 0.9, 1.0)},      // decays through the limit
+        {24.0, 0.3, 1.1, 1.0, crossing(24.0, 0.3, 1.1, 1.0)},          // grows through it
+        {-24.0, -0.3, 1.5, 1.0, std::exp(wall_rate(-0.3) * T)},        // below it: the wall alone
+    };
+    for (const Case& c : cases) {
+        Network net = OnePipe(200, length);
+        SetQuality(&net, 1);
+        for (Node& n : net.nodes) n.initial_quality = c.c0;
+        net.quality.limiting = c.limit;
+        net.quality.global_bulk = net.links[0].bulk = c.bulk;
+        net.links[0].wall = c.wall;
+        QualityRun r = RunQuality(net, Period(3));
+        ASSERT_TRUE(r.ok);
+        for (int k = 2; k <= 3; ++k)
+            EXPECT_NEAR(r.Node(k, 14, "J"), c.expected, 1e-6) << c.bulk << " " << c.wall << " " << c.limit;
+        EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-9);
+        if (c.wall == 0 && c.expected == c.c0) {
+            EXPECT_EQ(r.balance.reacted, 0.0);
+        }
+    }
+
+    // A storage tank decaying towards a limit above its water keeps its value.
+    NetBuilder b;
+    b.Junction("J", 0, 36).Reservoir("R", 100).Cylinder("T", 0, 50, 40, 60, 5);
+    b.Valve("V", "R", "T", LinkKind::kFcv, 200, 36).Pipe("P", "T", "J", 150, 100, 0.1);
+    Network net = b.Build();
+    SetQuality(&net, 1);
+    for (Node& n : net.nodes) n.initial_quality = 0.2;
+    net.quality.limiting = 0.5;
+    net.quality.tank_bulk = {{NodeAt(net, "T"), -5.0}};
+    QualityRun r = RunQuality(net, Period(4));
+    ASSERT_TRUE(r.ok);
+    for (int k = 0; k <= 4; ++k) EXPECT_NEAR(r.Node(k, 14, "T"), 0.2, 1e-7) << k;
+    EXPECT_EQ(r.balance.reacted, 0.0);
+    EXPECT_TRUE(r.ReportHas("limiting concentration 0.5 mg/l"));
+}
+
+// The shared cases: R1 -> P1 -> J1 -> P2 -> J2, every node at 0.1 mg/l; a decay towards a
+// limit of 0.5 and a growth towards 0.05 both leave the water at 0.1 all day, and the
+// report's mass balance has nothing reacted.
+TEST(Quality, WaterOnTheFarSideOfTheLimitKeepsItsValueThroughTheProgram) {
+    for (const char* name : {"limiting_below", "limiting_growth_above"}) {
+        const CaseRun r = RunCase(name);
+        if (!r.present) GTEST_SKIP() << "shared networks absent";
+        ASSERT_EQ(r.status, kRunOk) << r.report;
+        for (int k = 0; k <= 24; ++k)
+            for (const char* node : {"J1", "J2"})
+                EXPECT_NEAR(r.out.NodeQ(k, 14, r.Node(node)), 0.1, 1e-6) << name << " " << node << " " << k;
+        EXPECT_NE(r.report.find(", reacted 0, "), std::string::npos) << name << r.report;
     }
 }
 
