@@ -251,6 +251,20 @@ std::string QualityModel::Description() const {
     return d;
 }
 
+std::string QualityModel::InflowText(int kind) {
+    switch (kind) {
+        case 1:
+            return "an external inflow (negative demand) carries its node's source concentration, else 0 "
+                   "mg/l";
+        case 2:
+            return "an external inflow (negative demand) is new water, age 0";
+        case 3:
+            return "an external inflow (negative demand) carries 0 %, 100 % at the trace node";
+        default:
+            return "none";
+    }
+}
+
 std::string QualityModel::BalanceText() const {
     if (kind_ != 1) return "";
     const QualityBalance& b = balance_;
@@ -475,9 +489,10 @@ void QualityModel::Transport(int64_t t, double dt) {
             }
         } else {
             const double d = demand_[size_t(n)];
-            if (d < 0) {  // water entering from outside the network
+            if (d < 0) {  // water entering from outside the network: new, and clean but for a source
                 const double ext = -d * dt;
-                const double c = kind_ == 1 ? net_.nodes[size_t(n)].initial_quality : 0.0;
+                const double src = SourceValue(n, t);
+                const double c = src > kNoSource ? src : 0.0;
                 v_in += ext;
                 m_in += ext * c;
                 balance_.in += ext * c;

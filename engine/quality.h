@@ -54,6 +54,9 @@ public:
     size_t Segments() const;
     // A report line on the analysis and its settings.
     std::string Description() const;
+    // What an external inflow brings in an analysis of `kind` (0 to 3): the initial value
+    // of a node is only its state at the start.
+    static std::string InflowText(int kind);
     // A report line on where a chemical's mass went; empty for age and trace.
     std::string BalanceText() const;
 

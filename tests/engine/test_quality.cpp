@@ -333,6 +333,65 @@ TEST(Quality, WaterOnTheFarSideOfTheLimitKeepsItsValueThroughTheProgram) {
     }
 }
 
+// An external inflow (negative demand) is water from outside: it carries what a source at
+// its node gives, else nothing (new water for the age, 0 % for a trace but at the trace
+// node); the node's initial value is only its state at the start. R (0.2 mg/l) -> P1 ->
+// J1 (inflow 5 m3/h, initial 1.0) -> P2 -> J2 (15 m3/h); P1 holds 8.8357 m3, 0.88357 h at
+// 10 m3/h. J1 mixes 10 parts from P1 with 5 from outside.
+TEST(Quality, AnExternalInflowCarriesItsSourceElseNothing) {
+    const double p1_hours = kPi / 4 * 0.0225 * 500 / 10;
+    struct Case {
+        int kind;
+        std::string trace;
+        double source;  // at J1, < 0 none
+        double expected;
+    } cases[] = {
+        {1, "", -1, 10 * 0.2 / 15},               // clean water
+        {1, "", 0.1, (10 * 0.2 + 5 * 0.1) / 15},  // the source's concentration (below the mix: no boost)
+        {2, "", -1, 10 * p1_hours / 15},          // new water
+        {3, "R", -1, 100.0 * 10 / 15},
+        {3, "J1", -1, 100.0},
+    };
+    for (const Case& c : cases) {
+        NetBuilder b;
+        b.Junction("J1", 0, -5).Junction("J2", 0, 15).Reservoir("R", 50);
+        b.Pipe("P1", "R", "J1", 150, 500, 0.1).Pipe("P2", "J1", "J2", 150, 500, 0.1);
+        Network net = b.Build();
+        SetQuality(&net, c.kind, c.trace);
+        net.nodes[size_t(NodeAt(net, "R"))].initial_quality = 0.2;
+        net.nodes[size_t(NodeAt(net, "J1"))].initial_quality = 1.0;
+        if (c.source >= 0) net.quality.sources = {{NodeAt(net, "J1"), c.source, 0}};
+        QualityRun r = RunQuality(net, Period(6));
+        ASSERT_TRUE(r.ok);
+        if (c.trace.empty()) {
+            EXPECT_EQ(r.Node(0, 14, "J1"), 1.0f) << c.kind;
+        }
+        for (int k = 3; k <= 6; ++k) {
+            EXPECT_NEAR(r.Node(k, 14, "J1"), c.expected, 1e-5) << c.kind << " " << c.source << " " << k;
+            EXPECT_NEAR(r.Node(k, 14, "J2"), c.expected + (c.kind == 2 ? kPi / 4 * 0.0225 * 500 / 15 : 0),
+                        1e-5);
+        }
+        if (c.kind == 1) {
+            EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-9);
+        }
+    }
+
+    // The shared case through the program: 0.1333 mg/l where the initial value used to flow
+    // in for ever (0.4667), and the report's heading says what an inflow carries.
+    const CaseRun r = RunCase("inflow_conc");
+    if (!r.present) GTEST_SKIP() << "shared networks absent";
+    ASSERT_EQ(r.status, kRunOk) << r.report;
+    EXPECT_NEAR(r.out.NodeQ(0, 14, r.Node("J1")), 1.0, 1e-6);
+    for (int k = 2; k <= 6; ++k)
+        for (const char* node : {"J1", "J2"})
+            EXPECT_NEAR(r.out.NodeQ(k, 14, r.Node(node)), 0.13333, 1e-5) << node << k;
+    EXPECT_NE(
+        r.report.find("Inflowing water ...: an external inflow (negative demand) carries its node's source "
+                      "concentration, else 0 mg/l"),
+        std::string::npos)
+        << r.report;
+}
+
 // R, at 2 mg/l on a pattern (1, .5, 1.5) of hourly steps, feeds J over 0.8727 h. J at
 // 2:00 receives water that left R around 1:08 (multiplier .5); at 3:00 water of 2:08
 // (1.5). A booster at J of 2.5 mg/l lifts what falls below it and leaves the rest.
