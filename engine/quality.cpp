@@ -16,6 +16,7 @@ constexpr double kNoSource = -1e300;
 // solver's closed-link conductance, which must not count as a flow into a dead end.
 constexpr double kMinFlow = 1e-7;
 constexpr double kTurbulentRe = 2300;
+constexpr double kStillRe = 1;  // below it the water counts as still for the wall's mass transfer
 constexpr double kTracePercent = 100;
 
 std::string Num(double v) {
@@ -33,6 +34,17 @@ void StepMap(double alpha, double beta, double dt, double* e, double* g) {
         *e = std::exp(alpha * dt);
         *g = beta * (*e - 1) / alpha;
     }
+}
+
+// The Sherwood number of the transfer to a pipe's wall at Reynolds number re, Schmidt number
+// sc and diameter over length dl. Laminar flow takes the developing-flow (entrance-length)
+// correlation, which tends to the fully developed 3.65 in long pipes but is well above it
+// in short ones; in nearly still water only diffusion carries the substance to the wall.
+double Sherwood(double re, double sc, double dl) {
+    if (re >= kTurbulentRe) return 0.0149 * std::pow(re, 0.88) * std::cbrt(sc);
+    if (re < kStillRe) return 2.0;
+    const double y = dl * re * sc;
+    return 3.65 + 0.0668 * y / (1 + 0.04 * std::pow(y, 2.0 / 3.0));
 }
 
 // dC/dt = w C + r(C) over a step dt, where the bulk term r moves C towards the limiting
@@ -333,9 +345,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
                 // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
                 const double d = l.diameter / 1000.0, area = kPi * d * d / 4;
                 const double re = std::fabs(q) / area * d / nu;
-                const double sh =
-                    re >= kTurbulentRe ? 0.0149 * std::pow(re, 0.88) * std::cbrt(nu / diff) : 3.65;
-                const double kf = sh * diff / d;
+                const double kf = Sherwood(re, nu / diff, d / l.length) * diff / d;
                 const double kw = l.wall / kSecondsPerDay;
                 p.alpha += 4.0 / d * kw * kf / (std::fabs(kw) + kf);
             }

@@ -392,6 +392,42 @@ TEST(Quality, AnExternalInflowCarriesItsSourceElseNothing) {
         << r.report;
 }
 
+// Wall decay (kw = 0.3 m/day) limited by the transfer to the wall, kf = Sh Dm / D, rate
+// 4/D kw kf / (kw + kf). A short laminar pipe: 50.8 mm, 103.3 m, 0.08 m3/h, nu =
+// 1.021933e-6, Dm = 1.2077e-9: Re = 545, Sc = 846.2, y = D/L Re Sc = 226.8 and the
+// developing-flow Sh = 3.65 + 0.0668 y / (1 + 0.04 y^(2/3)) = 9.73 (3.65 fully developed);
+// over the travel time of 9423 s, C = 0.8513 (0.9391 with 3.65). Still water at a dead end
+// (100 mm): Sh = 2, kf = 2.42e-8 m/s, rate 9.613e-7 /s, C = exp(-rate t).
+TEST(Quality, WallReactionInLaminarFlowUsesTheEntranceLengthAndInStillWaterDiffusion) {
+    NetBuilder b;
+    b.Junction("J", 0, 0.08).Junction("A", 0, 20).Junction("D", 0).Reservoir("R", 50);
+    b.Pipe("P", "R", "J", 50.8, 103.3, 0.1)
+        .Pipe("P1", "R", "A", 200, 500, 0.1)
+        .Pipe("P2", "A", "D", 100, 200, 0.1);
+    Network net = b.Build();
+    net.options.viscosity = 1.021933e-6;
+    SetQuality(&net, 1);
+    net.quality.diffusivity = 1.2077e-9;
+    net.quality.global_wall = -0.3;
+    for (Link& l : net.links) l.wall = -0.3;
+    net.nodes[size_t(NodeAt(net, "R"))].initial_quality = 1;
+    net.nodes[size_t(NodeAt(net, "D"))].initial_quality = 1;
+    QualityRun r = RunQuality(net, Period(9));
+    ASSERT_TRUE(r.ok);
+    ASSERT_NEAR(r.Link(1, 2, "P2"), 0.0, 1e-6);
+    const double kw = 0.3 / 86400, kf = 2 * 1.2077e-9 / 0.1, still = 4 / 0.1 * kw * kf / (kw + kf);
+    for (int k = 3; k <= 9; ++k) {
+        EXPECT_NEAR(r.Node(k, 14, "J"), 0.8513, 2e-4) << k;
+        EXPECT_NEAR(r.Node(k, 14, "D"), std::exp(-still * 3600 * k), 1e-6) << k;
+    }
+
+    // The shared case through the program.
+    const CaseRun c = RunCase("laminar_wall_sherwood");
+    if (!c.present) GTEST_SKIP() << "shared networks absent";
+    ASSERT_EQ(c.status, kRunOk) << c.report;
+    for (int k = 3; k <= 24; ++k) EXPECT_NEAR(c.out.NodeQ(k, 14, c.Node("J1")), 0.8513, 2e-4) << k;
+}
+
 // R, at 2 mg/l on a pattern (1, .5, 1.5) of hourly steps, feeds J over 0.8727 h. J at
 // 2:00 receives water that left R around 1:08 (multiplier .5); at 3:00 water of 2:08
 // (1.5). A booster at J of 2.5 mg/l lifts what falls below it and leaves the rest.
