@@ -161,7 +161,8 @@ bool QualityModel::Prepare(const std::vector<char>& storage) {
     }
 
     const size_t nl = net_.links.size();
-    pipes_.assign(nl, Pipe{});
+    pipes_.clear();
+    pipes_.resize(nl);
     has_volume_.assign(nl, 0);
     for (size_t k = 0; k < nl; ++k) {
         const Link& l = net_.links[k];
@@ -236,7 +237,7 @@ double QualityModel::NodeValue(int n) const {
 
 size_t QualityModel::Segments() const {
     size_t s = 0;
-    for (const Pipe& p : pipes_) s += p.segs.size() - p.head;
+    for (const Pipe& p : pipes_) s += p.segs.size();
     return s;
 }
 
@@ -291,12 +292,12 @@ std::string QualityModel::BalanceText() const {
 void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>& volumes, int64_t t0,
                            int64_t t1) {
     if (kind_ < 1 || kind_ > 3) return;
-    SetInterval(hyd, volumes);
-    if (!started_) Start();
-    FlowOrder();
     // Equal steps over the interval: parcels of one interval then all age alike.
     const int64_t steps = (t1 - t0 + step_ - 1) / step_;
     const double dt = steps > 0 ? double(t1 - t0) / double(steps) : 0.0;
+    SetInterval(hyd, volumes, dt);
+    if (!started_) Start();
+    FlowOrder();
     for (int64_t i = 0; i < steps; ++i) {
         React(dt);
         Transport(t0 + int64_t(std::floor(double(i) * dt)), dt);
@@ -305,7 +306,7 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
     now_ = t1;
 }
 
-void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes) {
+void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt) {
     const double nu = net_.options.viscosity > 0 ? net_.options.viscosity : 1.31e-6;
     const double diff = net_.quality.diffusivity > 0 ? net_.quality.diffusivity : 1.21e-9;
     for (size_t k = 0; k < q_.size(); ++k) {
@@ -314,6 +315,8 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         if (std::fabs(q) < kMinFlow) q = 0;
         q_[k] = q;
     }
+    vol_.resize(q_.size());
+    for (size_t k = 0; k < q_.size(); ++k) vol_[k] = std::fabs(q_[k]) * dt;
     std::fill(demand_.begin(), demand_.end(), 0.0);
     for (size_t k = 0; k < q_.size(); ++k) {
         const Link& l = net_.links[k];
@@ -350,6 +353,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
                 p.alpha += 4.0 / d * kw * kf / (std::fabs(kw) + kf);
             }
         }
+        StepMap(p.alpha, p.beta, dt, &p.e, &p.g);
     }
 }
 
@@ -362,8 +366,8 @@ void QualityModel::Start() {
         const int down = p.dir > 0 ? l.to : l.from;
         double c = net_.nodes[size_t(down)].initial_quality;
         if (down == trace_) c = kTracePercent;
-        p.segs.assign(1, Seg{p.volume, c});
-        p.head = 0;
+        p.segs.clear();
+        p.segs.push_back(Seg{p.volume, c}, size_t(limit_) + 1);
         p.sum_v = p.volume;
         p.sum_vs = p.volume * c;
     }
@@ -381,7 +385,8 @@ void QualityModel::FlowOrder() {
         const Link& l = net_.links[k];
         ++indegree_[size_t(q_[k] > 0 ? l.to : l.from)];
     }
-    std::vector<char> done(size_t(nn_), 0);
+    std::vector<char>& done = done_;
+    done.assign(size_t(nn_), 0);
     size_t next = 0, scan = 0;
     for (int n = 0; n < nn_; ++n)
         if (indegree_[size_t(n)] == 0) order_.push_back(n), done[size_t(n)] = 1;
@@ -404,16 +409,38 @@ void QualityModel::FlowOrder() {
             }
         }
     }
+
+    // The links by which water enters and leaves each node, in the order of the nodes: the
+    // steps of the interval then read them straight through.
+    in_.clear(), out_.clear(), in_start_.clear(), out_start_.clear();
+    for (const int n : order_) {
+        in_start_.push_back(int(in_.size()));
+        out_start_.push_back(int(out_.size()));
+        for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
+            const int k = inc_link_[size_t(p)];
+            const double q = q_[size_t(k)];
+            if (q == 0) continue;
+            const Link& l = net_.links[size_t(k)];
+            const int up = q > 0 ? l.from : l.to, down = q > 0 ? l.to : l.from;
+            const bool pipe = has_volume_[size_t(k)] && !pipes_[size_t(k)].instant;
+            if (up == n)
+                out_.push_back(Outflow{k, pipe});
+            else if (down == n)
+                in_.push_back(Inflow{k, up, pipe});
+        }
+    }
+    in_start_.push_back(int(in_.size()));
+    out_start_.push_back(int(out_.size()));
 }
 
 void QualityModel::React(double dt) {
     if (kind_ != 1 && kind_ != 2) return;
     for (Pipe& p : pipes_) {
-        if (p.instant || p.head >= p.segs.size()) continue;
+        if (p.instant || p.segs.empty()) continue;
         if (p.limited != 0) {
             const LimitedReaction r(p.limited, limiting_, p.alpha, dt);
             double change = 0;
-            for (size_t i = p.head; i < p.segs.size(); ++i) {
+            for (size_t i = 0; i < p.segs.size(); ++i) {
                 Seg& s = p.segs[i];
                 const double c = r.Step(s.s);
                 change += s.v * (c - s.s);
@@ -424,11 +451,9 @@ void QualityModel::React(double dt) {
             continue;
         }
         if (p.alpha == 0 && p.beta == 0) continue;
-        double e, g;
-        StepMap(p.alpha, p.beta, dt, &e, &g);
         const double before = PipeMass(p);
-        p.a *= e;
-        p.b = e * p.b + g;
+        p.a *= p.e;
+        p.b = p.e * p.b + p.g;
         balance_.reacted += before - PipeMass(p);
         if (std::fabs(p.a) < 1e-20 || std::fabs(p.a) > 1e20) Renormalise(p);
     }
@@ -449,36 +474,29 @@ void QualityModel::React(double dt) {
 }
 
 void QualityModel::Transport(int64_t t, double dt) {
-    for (const int n : order_) {
+    for (size_t i = 0; i < order_.size(); ++i) {
+        const int n = order_[i];
         double v_in = 0, m_in = 0, v_links_out = 0;
-        const int p0 = inc_start_[size_t(n)], p1 = inc_start_[size_t(n) + 1];
-        for (int p = p0; p < p1; ++p) {
-            const int k = inc_link_[size_t(p)];
-            const double q = q_[size_t(k)];
-            if (q == 0) continue;
-            const Link& l = net_.links[size_t(k)];
-            const int up = q > 0 ? l.from : l.to, down = q > 0 ? l.to : l.from;
-            const double vol = std::fabs(q) * dt;
-            if (up == n) {
-                v_links_out += vol;
-                continue;
-            }
-            if (down != n) continue;
+        for (int j = in_start_[i]; j < in_start_[i + 1]; ++j) {
+            const Inflow& f = in_[size_t(j)];
+            const double vol = vol_[size_t(f.link)];
             double m;
-            if (has_volume_[size_t(k)] && !pipes_[size_t(k)].instant) {
-                Pipe& pipe = pipes_[size_t(k)];
+            if (f.pipe) {
+                Pipe& pipe = pipes_[size_t(f.link)];
                 double taken = 0;
                 m = Pull(pipe, vol, &taken);
                 if (taken < vol) {  // drawn before its upstream node filled it: a loop
-                    m += (vol - taken) * value_[size_t(up)];
+                    m += (vol - taken) * value_[size_t(f.up)];
                     pipe.owed += vol - taken;
                 }
             } else {
-                m = vol * value_[size_t(up)];
+                m = vol * value_[size_t(f.up)];
             }
             v_in += vol;
             m_in += m;
         }
+        for (int j = out_start_[i]; j < out_start_[i + 1]; ++j)
+            v_links_out += vol_[size_t(out_[size_t(j)].link)];
 
         double out_value;
         if (n >= nj_) {
@@ -519,15 +537,11 @@ void QualityModel::Transport(int64_t t, double dt) {
         value_[size_t(n)] = out_value;
 
         if (v_links_out == 0) continue;
-        for (int p = p0; p < p1; ++p) {
-            const int k = inc_link_[size_t(p)];
-            const double q = q_[size_t(k)];
-            if (q == 0 || !has_volume_[size_t(k)]) continue;
-            const Link& l = net_.links[size_t(k)];
-            if ((q > 0 ? l.from : l.to) != n) continue;
-            Pipe& pipe = pipes_[size_t(k)];
-            if (pipe.instant) continue;
-            double vol = std::fabs(q) * dt;
+        for (int j = out_start_[i]; j < out_start_[i + 1]; ++j) {
+            const Outflow& o = out_[size_t(j)];
+            if (!o.pipe) continue;
+            Pipe& pipe = pipes_[size_t(o.link)];
+            double vol = vol_[size_t(o.link)];
             if (pipe.owed > 0) {
                 const double x = std::min(pipe.owed, vol);
                 pipe.owed -= x;
@@ -546,10 +560,10 @@ double QualityModel::StandingValue(int n) const {
         const int k = inc_link_[size_t(p)];
         if (!has_volume_[size_t(k)]) continue;
         const Pipe& pipe = pipes_[size_t(k)];
-        if (pipe.head >= pipe.segs.size()) continue;
+        if (pipe.segs.empty()) continue;
         const Link& l = net_.links[size_t(k)];
         const bool downstream_end = (pipe.dir > 0 ? l.to : l.from) == n;
-        const Seg& seg = downstream_end ? pipe.segs[pipe.head] : pipe.segs.back();
+        const Seg& seg = downstream_end ? pipe.segs.front() : pipe.segs.back();
         v += seg.v;
         m += seg.v * (pipe.a * seg.s + pipe.b);
     }
@@ -581,13 +595,13 @@ double QualityModel::MixTank(size_t i, double v_in, double m_in, double v_out) {
 
 double QualityModel::Pull(Pipe& p, double volume, double* taken) {
     double got = 0, sv = 0;
-    while (p.head < p.segs.size() && got < volume) {
-        Seg& s = p.segs[p.head];
+    while (!p.segs.empty() && got < volume) {
+        Seg& s = p.segs.front();
         const double need = volume - got;
         if (s.v <= need) {
             got += s.v;
             sv += s.v * s.s;
-            ++p.head;
+            p.segs.pop_front();
         } else {
             s.v -= need;
             got += need;
@@ -596,20 +610,13 @@ double QualityModel::Pull(Pipe& p, double volume, double* taken) {
     }
     const double mass = p.a * sv + p.b * got;
     *taken = got;
-    if (p.head >= p.segs.size()) {
-        p.segs.clear();
-        p.head = 0;
+    if (p.segs.empty()) {
         p.sum_v = p.sum_vs = 0;
     } else {
         p.sum_v -= got;
         p.sum_vs -= sv;
-        if (p.head > 32 && p.head * 2 > p.segs.size()) {
-            p.segs.erase(p.segs.begin(), p.segs.begin() + std::ptrdiff_t(p.head));
-            p.head = 0;
-            p.sum_v = p.sum_vs = 0;
-            for (const Seg& s : p.segs) p.sum_v += s.v, p.sum_vs += s.v * s.s;
-        }
     }
+    p.segs.Fit();
     return mass;
 }
 
@@ -618,13 +625,13 @@ void QualityModel::Push(Pipe& p, double volume, double value) {
     const double s = (value - p.b) / p.a;
     // Water like the last parcel joins it.
     const double tol = std::max(1e-6, 1e-4 * std::fabs(value));
-    if (p.head < p.segs.size() && std::fabs(p.a * (p.segs.back().s - s)) <= tol) {
+    if (!p.segs.empty() && std::fabs(p.a * (p.segs.back().s - s)) <= tol) {
         Seg& last = p.segs.back();
         last.s = (last.v * last.s + volume * s) / (last.v + volume);
         last.v += volume;
     } else {
-        p.segs.push_back(Seg{volume, s});
-        if (p.segs.size() - p.head > size_t(limit_)) {
+        p.segs.push_back(Seg{volume, s}, size_t(limit_) + 1);
+        if (p.segs.size() > size_t(limit_)) {
             p.sum_v += volume;
             p.sum_vs += volume * s;
             Reduce(p);
@@ -638,54 +645,51 @@ void QualityModel::Push(Pipe& p, double volume, double value) {
 void QualityModel::Reduce(Pipe& p) {
     // Merge the most alike neighbours, down to nine tenths of the limit so that the work
     // is spread over several steps.
-    if (p.head > 0) {
-        p.segs.erase(p.segs.begin(), p.segs.begin() + std::ptrdiff_t(p.head));
-        p.head = 0;
-    }
     const size_t n = p.segs.size();
     const size_t target = size_t(std::max(1, limit_ - std::max(1, limit_ / 10)));
     if (n <= target) return;
+    std::vector<Seg>& segs = scratch_;
+    segs.resize(n);
+    for (size_t i = 0; i < n; ++i) segs[i] = p.segs[i];
     const size_t merges = n - target;
     pick_.resize(n - 1);
     for (size_t i = 0; i + 1 < n; ++i) pick_[i] = i;
-    auto key = [&](size_t i) { return std::fabs(p.segs[i].s - p.segs[i + 1].s); };
+    auto key = [&](size_t i) { return std::fabs(segs[i].s - segs[i + 1].s); };
     std::nth_element(pick_.begin(), pick_.begin() + std::ptrdiff_t(merges - 1), pick_.end(),
                      [&](size_t x, size_t y) {
                          const double kx = key(x), ky = key(y);
                          if (kx != ky) return kx < ky;
-                         return p.segs[x].v + p.segs[x + 1].v < p.segs[y].v + p.segs[y + 1].v;
+                         return segs[x].v + segs[x + 1].v < segs[y].v + segs[y + 1].v;
                      });
     join_.assign(n, 0);
     for (size_t j = 0; j < merges; ++j) join_[pick_[j]] = 1;
-    scratch_.clear();
-    Seg cur = p.segs[0];
+    merged_.clear();
+    Seg cur = segs[0];
     for (size_t i = 0; i + 1 < n; ++i) {
-        const Seg& nx = p.segs[i + 1];
+        const Seg& nx = segs[i + 1];
         if (join_[i]) {
             const double v = cur.v + nx.v;
             cur.s = v > 0 ? (cur.v * cur.s + nx.v * nx.s) / v : nx.s;
             cur.v = v;
         } else {
-            scratch_.push_back(cur);
+            merged_.push_back(cur);
             cur = nx;
         }
     }
-    scratch_.push_back(cur);
-    p.segs.swap(scratch_);
+    merged_.push_back(cur);
+    p.segs.Assign(merged_);
     p.sum_v = p.sum_vs = 0;
-    for (const Seg& s : p.segs) p.sum_v += s.v, p.sum_vs += s.v * s.s;
+    for (const Seg& s : merged_) p.sum_v += s.v, p.sum_vs += s.v * s.s;
 }
 
 void QualityModel::Reverse(Pipe& p) {
-    if (p.head > 0) p.segs.erase(p.segs.begin(), p.segs.begin() + std::ptrdiff_t(p.head));
-    p.head = 0;
-    std::reverse(p.segs.begin(), p.segs.end());
-    p.dir = -p.dir;
+    p.segs.Reverse();
+    p.dir = int8_t(-p.dir);
 }
 
 void QualityModel::Renormalise(Pipe& p) {
     p.sum_v = p.sum_vs = 0;
-    for (size_t i = p.head; i < p.segs.size(); ++i) {
+    for (size_t i = 0; i < p.segs.size(); ++i) {
         Seg& s = p.segs[i];
         s.s = p.a * s.s + p.b;
         p.sum_v += s.v;
@@ -695,10 +699,29 @@ void QualityModel::Renormalise(Pipe& p) {
     p.b = 0;
 }
 
+void QualityModel::Parcels::Resize(size_t cap) {
+    std::unique_ptr<Seg[]> buf(new Seg[cap]);
+    for (uint32_t i = 0; i < n_; ++i) buf[i] = buf_[Wrap(head_ + i)];
+    buf_ = std::move(buf);
+    cap_ = uint32_t(cap);
+    head_ = 0;
+}
+
+void QualityModel::Parcels::Assign(const std::vector<Seg>& segs) {
+    clear();
+    if (segs.size() > cap_) Resize(segs.size());
+    std::copy(segs.begin(), segs.end(), buf_.get());
+    n_ = uint32_t(segs.size());
+}
+
+void QualityModel::Parcels::Reverse() {
+    for (size_t i = 0, j = n_ - (n_ > 0); i < j; ++i, --j) std::swap((*this)[i], (*this)[j]);
+}
+
 double QualityModel::StoredMass() const {
     double m = 0;
     for (const Pipe& p : pipes_)
-        if (p.head < p.segs.size()) m += PipeMass(p);
+        if (!p.segs.empty()) m += PipeMass(p);
     for (size_t i = 0; i < tank_c_.size(); ++i)
         if (storage_[i]) m += tank_v_[i] * tank_c_[i];
     return m;

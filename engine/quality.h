@@ -12,7 +12,9 @@
 // to actual values and a step's reaction costs one update per pipe, not per segment; only
 // a bulk reaction towards a limiting concentration, which stops at the limit, reacts
 // parcel by parcel.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,21 +66,70 @@ private:
     struct Seg {
         double v, s;  // volume (m3), stored value: actual = a s + b
     };
+    // A pipe's parcels from the downstream end to the upstream end, in a ring: water leaves
+    // at the front and enters at the back without moving the rest. It holds little more
+    // than the parcels it carries, growing and shrinking with them.
+    class Parcels {
+    public:
+        size_t size() const { return n_; }
+        bool empty() const { return n_ == 0; }
+        Seg& front() { return buf_[head_]; }
+        const Seg& front() const { return buf_[head_]; }
+        Seg& back() { return buf_[Wrap(head_ + n_ - 1)]; }
+        const Seg& back() const { return buf_[Wrap(head_ + n_ - 1)]; }
+        Seg& operator[](size_t i) { return buf_[Wrap(head_ + uint32_t(i))]; }
+        const Seg& operator[](size_t i) const { return buf_[Wrap(head_ + uint32_t(i))]; }
+        void clear() { head_ = n_ = 0; }
+        void pop_front() {
+            head_ = Wrap(head_ + 1);
+            if (--n_ == 0) head_ = 0;
+        }
+        // `most`: the most parcels the ring will ever hold, so that it need not grow past it.
+        void push_back(const Seg& s, size_t most) {
+            if (n_ == cap_)
+                Resize(std::min(std::max<size_t>(size_t(cap_) * 3 / 2, 4),
+                                std::max<size_t>(most, size_t(n_) + 1)));
+            buf_[Wrap(head_ + n_)] = s;
+            ++n_;
+        }
+        // Gives memory back once the ring holds much less than it could.
+        void Fit() {
+            if (cap_ > 16 && n_ * 4 < cap_) Resize(std::max<size_t>(size_t(n_) * 2, 4));
+        }
+        void Assign(const std::vector<Seg>& segs);
+        void Reverse();
+
+    private:
+        uint32_t Wrap(uint32_t i) const { return i >= cap_ ? i - cap_ : i; }
+        void Resize(size_t cap);
+        std::unique_ptr<Seg[]> buf_;
+        uint32_t cap_ = 0, head_ = 0, n_ = 0;
+    };
+    // Fields the transport reads at every step first.
     struct Pipe {
-        std::vector<Seg> segs;  // [head, end): from the downstream end to the upstream end
-        size_t head = 0;
-        int dir = 1;          // +1: the downstream end is the link's end node
-        double a = 1, b = 0;  // stored -> actual value
-        double volume = 0;    // of the pipe
+        Parcels segs;
+        int8_t dir = 1;        // +1: the downstream end is the link's end node
+        bool instant = false;  // travel time below the minimum: passes without delay
+        double a = 1, b = 0;   // stored -> actual value
         double sum_v = 0, sum_vs = 0;
         double owed = 0;             // volume drawn ahead of its inflow (a loop of flows)
+        double volume = 0;           // of the pipe
         double alpha = 0, beta = 0;  // linear reaction dC/dt = alpha C + beta (per s)
+        double e = 1, g = 0;         // its exact map over a quality step: C' = e C + g
         double limited = 0;          // bulk coefficient (per s) acting towards the limit, or 0
-        bool instant = false;        // travel time below the minimum: passes without delay
+    };
+    // A link through which water reaches a node in this interval, and one it leaves by.
+    struct Inflow {
+        int link, up;
+        bool pipe;  // drawn from the pipe's parcels; else it passes at once
+    };
+    struct Outflow {
+        int link;
+        bool pipe;  // takes parcels
     };
 
     void Start();  // first fill of the pipes, oriented by the first flows
-    void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes);
+    void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt);
     void React(double dt);
     void Transport(int64_t t, double dt);
     double StandingValue(int n) const;
@@ -114,8 +165,13 @@ private:
     std::vector<double> value_;   // per node: the value of its outflow
     std::vector<double> tank_v_, tank_c_, tank_alpha_, tank_beta_;
     std::vector<double> tank_limited_;  // bulk coefficient (per s) towards the limit, or 0
-    std::vector<int> order_, indegree_;
-    std::vector<Seg> scratch_;
+    std::vector<double> vol_;           // per link, the volume it passes in a quality step (m3)
+    // The nodes upstream first, and the links by which water enters and leaves each of them.
+    std::vector<int> order_, indegree_, in_start_, out_start_;
+    std::vector<Inflow> in_;
+    std::vector<Outflow> out_;
+    std::vector<char> done_;
+    std::vector<Seg> scratch_, merged_;
     std::vector<size_t> pick_;
     std::vector<char> join_;
     QualityBalance balance_;
