@@ -94,16 +94,20 @@ double QualityBalance::RelativeError() const {
     return residual / scale;
 }
 
-QualityModel::QualityModel(const Network& net, const EngineSettings& settings, Report* report)
-    : net_(net), st_(settings), report_(report) {}
+QualityModel::QualityModel(const EngineSettings& settings, Report* report) : st_(settings), report_(report) {}
 
-bool QualityModel::Prepare(const std::vector<char>& storage) {
-    const Quality& q = net_.quality;
+bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage) {
+    const Quality& q = net.quality;
     kind_ = q.kind;
-    nn_ = int(net_.nodes.size());
-    nj_ = net_.junctions;
+    nn_ = int(net.nodes.size());
+    nj_ = net.junctions;
     storage_ = storage;
-    storage_.resize(net_.tanks.size(), 0);
+    storage_.resize(net.tanks.size(), 0);
+    initial_.resize(size_t(nn_));
+    for (int n = 0; n < nn_; ++n) initial_[size_t(n)] = net.nodes[size_t(n)].initial_quality;
+    nu_ = net.options.viscosity > 0 ? net.options.viscosity : 1.31e-6;
+    diffusivity_ = q.diffusivity > 0 ? q.diffusivity : 1.21e-9;
+    pattern_step_ = net.patterns.step_seconds > 0 ? net.patterns.step_seconds : 3600;
 
     const int64_t hstep = st_.hydraulic_step > 0 ? st_.hydraulic_step : 3600;
     step_ = st_.quality_step > 0 ? st_.quality_step : std::min<int64_t>(300, hstep);
@@ -127,7 +131,9 @@ bool QualityModel::Prepare(const std::vector<char>& storage) {
     }
 
     source_of_.assign(size_t(nn_), -1);
-    pat_.assign(q.sources.size(), nullptr);
+    sources_ = q.sources;
+    pat_.assign(q.sources.size(), -1);
+    patterns_.clear();
     for (size_t i = 0; i < q.sources.size(); ++i) {
         const QualitySource& s = q.sources[i];
         if (s.node < 0 || s.node >= nn_) {
@@ -138,51 +144,62 @@ bool QualityModel::Prepare(const std::vector<char>& storage) {
         if (s.pattern == 0) continue;
         for (const auto& [number, values] : q.patterns)
             if (number == s.pattern && !values.empty()) {
-                pat_[i] = &values;
+                pat_[i] = int(patterns_.size());
+                patterns_.push_back(values);
                 break;
             }
-        if (!pat_[i])
+        if (pat_[i] < 0)
             report_->Warning(st_.start, "concentration pattern " + std::to_string(s.pattern) + " of source " +
-                                            net_.nodes[size_t(s.node)].name +
+                                            net.nodes[size_t(s.node)].name +
                                             " does not exist; a constant concentration is used");
     }
 
     // Links at each node.
+    const size_t nl = net.links.size();
+    ends_.resize(nl);
+    for (size_t k = 0; k < nl; ++k) ends_[k] = {net.links[k].from, net.links[k].to};
     inc_start_.assign(size_t(nn_) + 1, 0);
-    for (const Link& l : net_.links) ++inc_start_[size_t(l.from) + 1], ++inc_start_[size_t(l.to) + 1];
+    for (const Ends& l : ends_) ++inc_start_[size_t(l.from) + 1], ++inc_start_[size_t(l.to) + 1];
     for (int i = 0; i < nn_; ++i) inc_start_[size_t(i) + 1] += inc_start_[size_t(i)];
     inc_link_.assign(size_t(inc_start_[size_t(nn_)]), 0);
     {
         std::vector<int> fill(inc_start_.begin(), inc_start_.end() - 1);
-        for (size_t k = 0; k < net_.links.size(); ++k) {
-            inc_link_[size_t(fill[size_t(net_.links[k].from)]++)] = int(k);
-            inc_link_[size_t(fill[size_t(net_.links[k].to)]++)] = int(k);
+        for (size_t k = 0; k < nl; ++k) {
+            inc_link_[size_t(fill[size_t(ends_[k].from)]++)] = int(k);
+            inc_link_[size_t(fill[size_t(ends_[k].to)]++)] = int(k);
         }
     }
 
-    const size_t nl = net_.links.size();
     pipes_.clear();
     pipes_.resize(nl);
     has_volume_.assign(nl, 0);
+    walls_.clear();
+    if (kind_ == 1) walls_.resize(nl);
     for (size_t k = 0; k < nl; ++k) {
-        const Link& l = net_.links[k];
+        const Link& l = net.links[k];
         if (!IsPipe(l.kind) || l.diameter <= 0 || l.length <= 0) continue;
         const double d = l.diameter / 1000.0;
         pipes_[k].volume = kPi * d * d / 4 * l.length;
         has_volume_[k] = 1;
+        if (kind_ != 1) continue;
+        // Towards a limit the bulk reaction is not linear in the value: such a pipe reacts
+        // parcel by parcel and keeps the identity map.
+        const double bulk = l.bulk / kSecondsPerDay;
+        pipes_[k].limited = has_limit_ ? bulk : 0;
+        walls_[k] = Wall{d, d / l.length, has_limit_ ? 0 : bulk, l.wall / kSecondsPerDay};
     }
     q_.assign(nl, 0);
     demand_.assign(size_t(nj_), 0);
 
     value_.assign(size_t(nn_), 0);
     for (int n = 0; n < nn_; ++n) {
-        double v = net_.nodes[size_t(n)].initial_quality;
+        double v = initial_[size_t(n)];
         if (n >= nj_ && !storage_[size_t(n - nj_)]) v = ReservoirValue(n, st_.start);
         v = std::max(v, SourceValue(n, st_.start));
         if (n == trace_) v = kTracePercent;
         value_[size_t(n)] = v;
     }
-    const size_t nt = net_.tanks.size();
+    const size_t nt = net.tanks.size();
     tank_v_.assign(nt, 0);
     tank_c_.assign(nt, 0);
     tank_alpha_.assign(nt, 0);
@@ -190,7 +207,7 @@ bool QualityModel::Prepare(const std::vector<char>& storage) {
     tank_limited_.assign(nt, 0);
     for (size_t i = 0; i < nt; ++i) {
         const int n = nj_ + int(i);
-        tank_c_[i] = storage_[i] ? net_.nodes[size_t(n)].initial_quality : value_[size_t(n)];
+        tank_c_[i] = storage_[i] ? initial_[size_t(n)] : value_[size_t(n)];
         if (n == trace_) tank_c_[i] = kTracePercent;
         if (kind_ == 1) {
             double k = q.global_bulk;
@@ -205,29 +222,29 @@ bool QualityModel::Prepare(const std::vector<char>& storage) {
     balance_ = QualityBalance{};
     started_ = false;
     now_ = st_.start;
+    description_ = MakeDescription(net);
     return true;
 }
 
 double QualityModel::Multiplier(int source, int64_t t) const {
-    const std::vector<double>* p = pat_[size_t(source)];
-    if (!p) return 1;
-    const int64_t step = net_.patterns.step_seconds > 0 ? net_.patterns.step_seconds : 3600;
-    const int64_t i = (std::max<int64_t>(t, 0) / step) % int64_t(p->size());
-    return (*p)[size_t(i)];
+    if (pat_[size_t(source)] < 0) return 1;
+    const std::vector<double>& p = patterns_[size_t(pat_[size_t(source)])];
+    const int64_t i = (std::max<int64_t>(t, 0) / pattern_step_) % int64_t(p.size());
+    return p[size_t(i)];
 }
 
 double QualityModel::SourceValue(int n, int64_t t) const {
     if (kind_ != 1) return kNoSource;
     const int s = source_of_[size_t(n)];
     if (s < 0) return kNoSource;
-    return net_.quality.sources[size_t(s)].concentration * Multiplier(s, t);
+    return sources_[size_t(s)].concentration * Multiplier(s, t);
 }
 
 double QualityModel::ReservoirValue(int n, int64_t t) const {
     if (kind_ == 2) return 0;
     if (n == trace_) return kTracePercent;
     const double s = SourceValue(n, t);
-    return s > kNoSource ? s : net_.nodes[size_t(n)].initial_quality;
+    return s > kNoSource ? s : initial_[size_t(n)];
 }
 
 double QualityModel::NodeValue(int n) const {
@@ -241,16 +258,15 @@ size_t QualityModel::Segments() const {
     return s;
 }
 
-std::string QualityModel::Description() const {
+std::string QualityModel::MakeDescription(const Network& net) const {
     std::string d = "Water quality: ";
-    const Quality& q = net_.quality;
+    const Quality& q = net.quality;
     if (kind_ == 1)
         d += "chemical " + (q.chemical.empty() ? std::string("(no name)") : q.chemical) + " in mg/l";
     else if (kind_ == 2)
         d += "age in hours";
     else if (kind_ == 3)
-        d +=
-            "trace from " + (trace_ >= 0 ? net_.nodes[size_t(trace_)].name : std::string("(none)")) + " in %";
+        d += "trace from " + (trace_ >= 0 ? net.nodes[size_t(trace_)].name : std::string("(none)")) + " in %";
     else
         return d + "none";
     d += "; quality step " + ClockText(step_) + ", minimum travel time " + std::to_string(min_travel_) +
@@ -307,8 +323,7 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
 }
 
 void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt) {
-    const double nu = net_.options.viscosity > 0 ? net_.options.viscosity : 1.31e-6;
-    const double diff = net_.quality.diffusivity > 0 ? net_.quality.diffusivity : 1.21e-9;
+    const double nu = nu_, diff = diffusivity_;
     for (size_t k = 0; k < q_.size(); ++k) {
         const LinkRt& l = hyd.links[k];
         double q = hyd.Closed(l) ? 0.0 : l.q;
@@ -319,7 +334,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
     for (size_t k = 0; k < q_.size(); ++k) vol_[k] = std::fabs(q_[k]) * dt;
     std::fill(demand_.begin(), demand_.end(), 0.0);
     for (size_t k = 0; k < q_.size(); ++k) {
-        const Link& l = net_.links[k];
+        const Ends& l = ends_[k];
         if (l.from < nj_) demand_[size_t(l.from)] -= q_[k];
         if (l.to < nj_) demand_[size_t(l.to)] += q_[k];
     }
@@ -338,19 +353,14 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         if (kind_ == 2) {
             p.beta = 1.0 / kSecondsPerHour;
         } else if (kind_ == 1) {
-            const Link& l = net_.links[k];
-            // Towards a limit the bulk reaction is not linear in the value: such a pipe
-            // reacts parcel by parcel and keeps the identity map.
-            const double bulk = l.bulk / kSecondsPerDay;
-            p.limited = has_limit_ ? bulk : 0;
-            p.alpha = has_limit_ ? 0 : bulk;
-            if (l.wall != 0) {
+            const Wall& w = walls_[k];
+            p.alpha = w.bulk;
+            if (w.kw != 0) {
                 // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
-                const double d = l.diameter / 1000.0, area = kPi * d * d / 4;
+                const double d = w.d, area = kPi * d * d / 4;
                 const double re = std::fabs(q) / area * d / nu;
-                const double kf = Sherwood(re, nu / diff, d / l.length) * diff / d;
-                const double kw = l.wall / kSecondsPerDay;
-                p.alpha += 4.0 / d * kw * kf / (std::fabs(kw) + kf);
+                const double kf = Sherwood(re, nu / diff, w.dl) * diff / d;
+                p.alpha += 4.0 / d * w.kw * kf / (std::fabs(w.kw) + kf);
             }
         }
         StepMap(p.alpha, p.beta, dt, &p.e, &p.g);
@@ -361,10 +371,10 @@ void QualityModel::Start() {
     for (size_t k = 0; k < pipes_.size(); ++k) {
         if (!has_volume_[k]) continue;
         Pipe& p = pipes_[k];
-        const Link& l = net_.links[k];
+        const Ends& l = ends_[k];
         p.dir = q_[k] < 0 ? -1 : 1;
         const int down = p.dir > 0 ? l.to : l.from;
-        double c = net_.nodes[size_t(down)].initial_quality;
+        double c = initial_[size_t(down)];
         if (down == trace_) c = kTracePercent;
         p.segs.clear();
         p.segs.push_back(Seg{p.volume, c}, size_t(limit_) + 1);
@@ -382,7 +392,7 @@ void QualityModel::FlowOrder() {
     indegree_.assign(size_t(nn_), 0);
     for (size_t k = 0; k < q_.size(); ++k) {
         if (q_[k] == 0) continue;
-        const Link& l = net_.links[k];
+        const Ends& l = ends_[k];
         ++indegree_[size_t(q_[k] > 0 ? l.to : l.from)];
     }
     std::vector<char>& done = done_;
@@ -400,7 +410,7 @@ void QualityModel::FlowOrder() {
         for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
             const int k = inc_link_[size_t(p)];
             const double q = q_[size_t(k)];
-            const Link& l = net_.links[size_t(k)];
+            const Ends& l = ends_[size_t(k)];
             if (q == 0 || (q > 0 ? l.from : l.to) != n) continue;
             const int down = q > 0 ? l.to : l.from;
             if (--indegree_[size_t(down)] == 0 && !done[size_t(down)]) {
@@ -420,7 +430,7 @@ void QualityModel::FlowOrder() {
             const int k = inc_link_[size_t(p)];
             const double q = q_[size_t(k)];
             if (q == 0) continue;
-            const Link& l = net_.links[size_t(k)];
+            const Ends& l = ends_[size_t(k)];
             const int up = q > 0 ? l.from : l.to, down = q > 0 ? l.to : l.from;
             const bool pipe = has_volume_[size_t(k)] && !pipes_[size_t(k)].instant;
             if (up == n)
@@ -561,7 +571,7 @@ double QualityModel::StandingValue(int n) const {
         if (!has_volume_[size_t(k)]) continue;
         const Pipe& pipe = pipes_[size_t(k)];
         if (pipe.segs.empty()) continue;
-        const Link& l = net_.links[size_t(k)];
+        const Ends& l = ends_[size_t(k)];
         const bool downstream_end = (pipe.dir > 0 ? l.to : l.from) == n;
         const Seg& seg = downstream_end ? pipe.segs.front() : pipe.segs.back();
         v += seg.v;

@@ -38,11 +38,12 @@ struct QualityBalance {
 
 class QualityModel {
 public:
-    QualityModel(const Network& net, const EngineSettings& settings, Report* report);
+    QualityModel(const EngineSettings& settings, Report* report);
 
     // Checks the description and sets the initial values; false on an input error (in the
-    // report). `storage` tells for each tank whether its volume varies.
-    bool Prepare(const std::vector<char>& storage);
+    // report). `storage` tells for each tank whether its volume varies. The model keeps what
+    // it needs of the network: the network need not outlive this call.
+    bool Prepare(const Network& net, const std::vector<char>& storage);
 
     // Moves the water from t0 to t1 with the link flows of `hyd`, constant over the
     // interval; `volumes` are the storage tanks' volumes at t0 (m3).
@@ -55,7 +56,7 @@ public:
     // Segments held in all pipes.
     size_t Segments() const;
     // A report line on the analysis and its settings.
-    std::string Description() const;
+    const std::string& Description() const { return description_; }
     // What an external inflow brings in an analysis of `kind` (0 to 3): the initial value
     // of a node is only its state at the start.
     static std::string InflowText(int kind);
@@ -118,6 +119,15 @@ private:
         double e = 1, g = 0;         // its exact map over a quality step: C' = e C + g
         double limited = 0;          // bulk coefficient (per s) acting towards the limit, or 0
     };
+    struct Ends {
+        int from, to;
+    };
+    // What a chemical's reactions in a pipe depend on besides its flow.
+    struct Wall {
+        double d, dl;  // diameter (m), diameter over length
+        double bulk;   // linear bulk coefficient (per s); 0 when it acts towards a limit
+        double kw;     // wall coefficient (m/s)
+    };
     // A link through which water reaches a node in this interval, and one it leaves by.
     struct Inflow {
         int link, up;
@@ -145,8 +155,8 @@ private:
     double SourceValue(int n, int64_t t) const;  // < -1e30 when the node has no source
     double Multiplier(int source, int64_t t) const;
     double StoredMass() const;
+    std::string MakeDescription(const Network& net) const;
 
-    const Network& net_;
     EngineSettings st_;
     Report* report_;
     int kind_ = 0, nn_ = 0, nj_ = 0, trace_ = -1;
@@ -155,10 +165,18 @@ private:
     double limiting_ = -99;
     bool has_limit_ = false, started_ = false;
     std::vector<char> storage_;
-    std::vector<int> source_of_;                   // per node: index into the sources, or -1
-    std::vector<const std::vector<double>*> pat_;  // per source: its multipliers, or none
-    std::vector<int> inc_start_, inc_link_;        // links at each node
-    std::vector<Pipe> pipes_;                      // per link; links without volume stay empty
+    double nu_ = 1.31e-6, diffusivity_ = 1.21e-9;  // m2/s
+    int64_t pattern_step_ = 3600;                  // s
+    std::string description_;
+    std::vector<double> initial_;  // per node
+    std::vector<Ends> ends_;       // per link
+    std::vector<Wall> walls_;      // per link, for a chemical
+    std::vector<QualitySource> sources_;
+    std::vector<int> source_of_;                 // per node: index into the sources, or -1
+    std::vector<std::vector<double>> patterns_;  // the sources' concentration patterns
+    std::vector<int> pat_;                       // per source: index into the patterns, or -1
+    std::vector<int> inc_start_, inc_link_;      // links at each node
+    std::vector<Pipe> pipes_;                    // per link; links without volume stay empty
     std::vector<char> has_volume_;
     std::vector<double> q_;       // per link, m3/s, 0 when closed
     std::vector<double> demand_;  // per junction: outflow to consumers (m3/s), < 0 inflow

@@ -504,8 +504,8 @@ TEST(Quality, FlowReversalTurnsThePipesContentRound) {
     EngineSettings s = Period(2);
     s.quality_step = 300;
     Report rep;
-    QualityModel q(net, s, &rep);
-    ASSERT_TRUE(q.Prepare({0, 0}));
+    QualityModel q(s, &rep);
+    ASSERT_TRUE(q.Prepare(net, {0, 0}));
     const int J = NodeAt(net, "J");
     auto run = [&](double flow, int64_t t0, int64_t t1) {
         hyd.links[0].q = hyd.links[1].q = flow;
