@@ -185,8 +185,7 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
         // Towards a limit the bulk reaction is not linear in the value: such a pipe reacts
         // parcel by parcel and keeps the identity map.
         const double bulk = l.bulk / kSecondsPerDay;
-        pipes_[k].limited = has_limit_ ? bulk : 0;
-        walls_[k] = Wall{d, d / l.length, has_limit_ ? 0 : bulk, l.wall / kSecondsPerDay};
+        walls_[k] = Wall{has_limit_ ? 0 : bulk, has_limit_ ? bulk : 0, l.wall / kSecondsPerDay, 0};
     }
     q_.assign(nl, 0);
     demand_.assign(size_t(nj_), 0);
@@ -349,21 +348,25 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         const double q = q_[k];
         if (started_ && q != 0 && (q > 0) != (p.dir > 0)) Reverse(p);
         p.instant = q != 0 && p.volume / std::fabs(q) < double(min_travel_);
-        p.alpha = p.beta = 0;
+        double alpha = 0, beta = 0;  // dC/dt = alpha C + beta (per s)
         if (kind_ == 2) {
-            p.beta = 1.0 / kSecondsPerHour;
+            beta = 1.0 / kSecondsPerHour;
         } else if (kind_ == 1) {
-            const Wall& w = walls_[k];
-            p.alpha = w.bulk;
+            Wall& w = walls_[k];
+            alpha = w.bulk;
+            w.rate = 0;
             if (w.kw != 0) {
                 // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
-                const double d = w.d, area = kPi * d * d / 4;
+                const LinkRt& l = hyd.links[k];
+                const double d = l.diameter, area = kPi * d * d / 4;
                 const double re = std::fabs(q) / area * d / nu;
-                const double kf = Sherwood(re, nu / diff, w.dl) * diff / d;
-                p.alpha += 4.0 / d * w.kw * kf / (std::fabs(w.kw) + kf);
+                const double kf = Sherwood(re, nu / diff, d / l.length) * diff / d;
+                w.rate = 4.0 / d * w.kw * kf / (std::fabs(w.kw) + kf);
+                alpha += w.rate;
             }
         }
-        StepMap(p.alpha, p.beta, dt, &p.e, &p.g);
+        StepMap(alpha, beta, dt, &p.e, &p.g);
+        p.reacts = alpha != 0 || beta != 0;
     }
 }
 
@@ -378,7 +381,7 @@ void QualityModel::Start() {
         if (down == trace_) c = kTracePercent;
         p.segs.clear();
         p.segs.push_back(Seg{p.volume, c}, size_t(limit_) + 1);
-        p.sum_v = p.volume;
+        p.owed = 0;
         p.sum_vs = p.volume * c;
     }
     balance_.initial = StoredMass();
@@ -445,10 +448,11 @@ void QualityModel::FlowOrder() {
 
 void QualityModel::React(double dt) {
     if (kind_ != 1 && kind_ != 2) return;
-    for (Pipe& p : pipes_) {
+    for (size_t k = 0; k < pipes_.size(); ++k) {
+        Pipe& p = pipes_[k];
         if (p.instant || p.segs.empty()) continue;
-        if (p.limited != 0) {
-            const LimitedReaction r(p.limited, limiting_, p.alpha, dt);
+        if (has_limit_ && walls_[k].limited != 0) {
+            const LimitedReaction r(walls_[k].limited, limiting_, walls_[k].rate, dt);
             double change = 0;
             for (size_t i = 0; i < p.segs.size(); ++i) {
                 Seg& s = p.segs[i];
@@ -460,7 +464,7 @@ void QualityModel::React(double dt) {
             balance_.reacted -= change;
             continue;
         }
-        if (p.alpha == 0 && p.beta == 0) continue;
+        if (!p.reacts) continue;
         const double before = PipeMass(p);
         p.a *= p.e;
         p.b = p.e * p.b + p.g;
@@ -620,13 +624,7 @@ double QualityModel::Pull(Pipe& p, double volume, double* taken) {
     }
     const double mass = p.a * sv + p.b * got;
     *taken = got;
-    if (p.segs.empty()) {
-        p.sum_v = p.sum_vs = 0;
-    } else {
-        p.sum_v -= got;
-        p.sum_vs -= sv;
-    }
-    p.segs.Fit();
+    p.sum_vs = p.segs.empty() ? 0 : p.sum_vs - sv;
     return mass;
 }
 
@@ -642,13 +640,10 @@ void QualityModel::Push(Pipe& p, double volume, double value) {
     } else {
         p.segs.push_back(Seg{volume, s}, size_t(limit_) + 1);
         if (p.segs.size() > size_t(limit_)) {
-            p.sum_v += volume;
-            p.sum_vs += volume * s;
             Reduce(p);
             return;
         }
     }
-    p.sum_v += volume;
     p.sum_vs += volume * s;
 }
 
@@ -687,9 +682,9 @@ void QualityModel::Reduce(Pipe& p) {
         }
     }
     merged_.push_back(cur);
-    p.segs.Assign(merged_);
-    p.sum_v = p.sum_vs = 0;
-    for (const Seg& s : merged_) p.sum_v += s.v, p.sum_vs += s.v * s.s;
+    p.segs.Assign(merged_, size_t(limit_) + 1);
+    p.sum_vs = 0;
+    for (const Seg& s : merged_) p.sum_vs += s.v * s.s;
 }
 
 void QualityModel::Reverse(Pipe& p) {
@@ -698,18 +693,27 @@ void QualityModel::Reverse(Pipe& p) {
 }
 
 void QualityModel::Renormalise(Pipe& p) {
-    p.sum_v = p.sum_vs = 0;
+    p.sum_vs = 0;
     for (size_t i = 0; i < p.segs.size(); ++i) {
         Seg& s = p.segs[i];
         s.s = p.a * s.s + p.b;
-        p.sum_v += s.v;
         p.sum_vs += s.v * s.s;
     }
     p.a = 1;
     p.b = 0;
 }
 
-void QualityModel::Parcels::Resize(size_t cap) {
+void QualityModel::Ring::pop_front() {
+    head_ = Wrap(head_ + 1);
+    if (--n_ == 0) head_ = 0;
+    if (cap_ > 16 && n_ * 2 < cap_) Resize(size_t(n_) + n_ / 4 + 4);
+}
+
+void QualityModel::Ring::Grow(size_t most) {
+    Resize(std::min(size_t(cap_) + std::max<size_t>(cap_ / 4, 4), std::max<size_t>(most, size_t(n_) + 1)));
+}
+
+void QualityModel::Ring::Resize(size_t cap) {
     std::unique_ptr<Seg[]> buf(new Seg[cap]);
     for (uint32_t i = 0; i < n_; ++i) buf[i] = buf_[Wrap(head_ + i)];
     buf_ = std::move(buf);
@@ -717,15 +721,15 @@ void QualityModel::Parcels::Resize(size_t cap) {
     head_ = 0;
 }
 
-void QualityModel::Parcels::Assign(const std::vector<Seg>& segs) {
+void QualityModel::Parcels::Assign(const std::vector<Seg>& segs, size_t most) {
     clear();
-    if (segs.size() > cap_) Resize(segs.size());
-    std::copy(segs.begin(), segs.end(), buf_.get());
-    n_ = uint32_t(segs.size());
+    for (const Seg& s : segs) push_back(s, most);
 }
 
 void QualityModel::Parcels::Reverse() {
-    for (size_t i = 0, j = n_ - (n_ > 0); i < j; ++i, --j) std::swap((*this)[i], (*this)[j]);
+    if (n_ < 2) return;
+    std::swap(first_, last_);
+    for (size_t i = 0, j = mid_.size() - (mid_.size() > 0); i < j; ++i, --j) std::swap(mid_[i], mid_[j]);
 }
 
 double QualityModel::StoredMass() const {

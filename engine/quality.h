@@ -67,66 +67,96 @@ private:
     struct Seg {
         double v, s;  // volume (m3), stored value: actual = a s + b
     };
-    // A pipe's parcels from the downstream end to the upstream end, in a ring: water leaves
-    // at the front and enters at the back without moving the rest. It holds little more
-    // than the parcels it carries, growing and shrinking with them.
-    class Parcels {
+    // Parcels in a ring: taken at the front, added at the back without moving the rest. It
+    // holds little more room than parcels, growing and shrinking with them.
+    class Ring {
     public:
         size_t size() const { return n_; }
-        bool empty() const { return n_ == 0; }
         Seg& front() { return buf_[head_]; }
-        const Seg& front() const { return buf_[head_]; }
-        Seg& back() { return buf_[Wrap(head_ + n_ - 1)]; }
-        const Seg& back() const { return buf_[Wrap(head_ + n_ - 1)]; }
         Seg& operator[](size_t i) { return buf_[Wrap(head_ + uint32_t(i))]; }
         const Seg& operator[](size_t i) const { return buf_[Wrap(head_ + uint32_t(i))]; }
         void clear() { head_ = n_ = 0; }
-        void pop_front() {
-            head_ = Wrap(head_ + 1);
-            if (--n_ == 0) head_ = 0;
-        }
+        void pop_front();
         // `most`: the most parcels the ring will ever hold, so that it need not grow past it.
         void push_back(const Seg& s, size_t most) {
-            if (n_ == cap_)
-                Resize(std::min(std::max<size_t>(size_t(cap_) * 3 / 2, 4),
-                                std::max<size_t>(most, size_t(n_) + 1)));
+            if (n_ == cap_) Grow(most);
             buf_[Wrap(head_ + n_)] = s;
             ++n_;
         }
-        // Gives memory back once the ring holds much less than it could.
-        void Fit() {
-            if (cap_ > 16 && n_ * 4 < cap_) Resize(std::max<size_t>(size_t(n_) * 2, 4));
-        }
-        void Assign(const std::vector<Seg>& segs);
-        void Reverse();
+        size_t Capacity() const { return cap_; }
 
     private:
         uint32_t Wrap(uint32_t i) const { return i >= cap_ ? i - cap_ : i; }
+        void Grow(size_t most);
         void Resize(size_t cap);
         std::unique_ptr<Seg[]> buf_;
         uint32_t cap_ = 0, head_ = 0, n_ = 0;
     };
-    // Fields the transport reads at every step first.
-    struct Pipe {
+    // A pipe's parcels from the downstream end to the upstream end. The two ends, where
+    // water leaves and enters at every step, are held in place; the parcels between them in
+    // a ring.
+    class Parcels {
+    public:
+        size_t size() const { return n_; }
+        bool empty() const { return n_ == 0; }
+        Seg& front() { return first_; }
+        const Seg& front() const { return first_; }
+        Seg& back() { return n_ > 1 ? last_ : first_; }
+        const Seg& back() const { return n_ > 1 ? last_ : first_; }
+        Seg& operator[](size_t i) { return i == 0 ? first_ : i + 1 == n_ ? last_ : mid_[i - 1]; }
+        const Seg& operator[](size_t i) const { return i == 0 ? first_ : i + 1 == n_ ? last_ : mid_[i - 1]; }
+        void clear() { n_ = 0, mid_.clear(); }
+        void pop_front() {
+            if (n_ > 2) {
+                first_ = mid_.front();
+                mid_.pop_front();
+            } else if (n_ == 2) {
+                first_ = last_;
+            }
+            --n_;
+        }
+        void push_back(const Seg& s, size_t most) {
+            if (n_ == 0) {
+                first_ = s;
+            } else {
+                if (n_ > 1) mid_.push_back(last_, most > 2 ? most - 2 : 1);
+                last_ = s;
+            }
+            ++n_;
+        }
+        void Assign(const std::vector<Seg>& segs, size_t most);
+        void Reverse();
+        size_t Capacity() const { return std::min<size_t>(n_, 2) + mid_.Capacity(); }
+
+    private:
+        Seg first_{0, 0}, last_{0, 0};
+        uint32_t n_ = 0;
+        Ring mid_;
+    };
+    // 128 bytes on a boundary of 64: one pair of cache lines, which a step reads for each
+    // pipe water flows through, and in most steps no more.
+    struct alignas(64) Pipe {
         Parcels segs;
+        double a = 1, b = 0;   // stored -> actual value
+        double sum_vs = 0;     // of the stored values times volumes; the volume held is volume - owed
+        double owed = 0;       // volume drawn ahead of its inflow (a loop of flows)
+        double volume = 0;     // of the pipe
+        double e = 1, g = 0;   // the linear reaction's exact map over a quality step: C' = e C + g
         int8_t dir = 1;        // +1: the downstream end is the link's end node
         bool instant = false;  // travel time below the minimum: passes without delay
-        double a = 1, b = 0;   // stored -> actual value
-        double sum_v = 0, sum_vs = 0;
-        double owed = 0;             // volume drawn ahead of its inflow (a loop of flows)
-        double volume = 0;           // of the pipe
-        double alpha = 0, beta = 0;  // linear reaction dC/dt = alpha C + beta (per s)
-        double e = 1, g = 0;         // its exact map over a quality step: C' = e C + g
-        double limited = 0;          // bulk coefficient (per s) acting towards the limit, or 0
+        bool reacts = false;   // e, g are not the identity
     };
+    static_assert(sizeof(Pipe) == 128);
     struct Ends {
         int from, to;
     };
-    // What a chemical's reactions in a pipe depend on besides its flow.
+    // A chemical's reactions in a pipe: the coefficients, and the wall's rate with this
+    // interval's flow.
     struct Wall {
-        double d, dl;  // diameter (m), diameter over length
-        double bulk;   // linear bulk coefficient (per s); 0 when it acts towards a limit
-        double kw;     // wall coefficient (m/s)
+        double bulk;     // linear bulk coefficient (per s); 0 when it acts towards a limit
+        double limited;  // bulk coefficient (per s) acting towards the limit, or 0
+        double kw;       // wall coefficient (m/s)
+        double rate;     // the wall's first-order rate (per s)
     };
     // A link through which water reaches a node in this interval, and one it leaves by.
     struct Inflow {
@@ -150,7 +180,7 @@ private:
     void Reduce(Pipe& p);
     void Reverse(Pipe& p);
     void Renormalise(Pipe& p);
-    double PipeMass(const Pipe& p) const { return p.a * p.sum_vs + p.b * p.sum_v; }
+    double PipeMass(const Pipe& p) const { return p.a * p.sum_vs + p.b * (p.volume - p.owed); }
     double ReservoirValue(int n, int64_t t) const;
     double SourceValue(int n, int64_t t) const;  // < -1e30 when the node has no source
     double Multiplier(int source, int64_t t) const;
