@@ -347,6 +347,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         Pipe& p = pipes_[k];
         const double q = q_[k];
         if (started_ && q != 0 && (q > 0) != (p.dir > 0)) Reverse(p);
+        p.segs.Fit();
         p.instant = q != 0 && p.volume / std::fabs(q) < double(min_travel_);
         double alpha = 0, beta = 0;  // dC/dt = alpha C + beta (per s)
         if (kind_ == 2) {
@@ -389,6 +390,17 @@ void QualityModel::Start() {
 }
 
 void QualityModel::FlowOrder() {
+    // The order and the lists depend only on which way water runs in each link and on which
+    // pipes pass it at once: kept while none of these changes.
+    bool same = flows_.size() == q_.size();
+    flows_.resize(q_.size());
+    for (size_t k = 0; k < q_.size(); ++k) {
+        const int8_t f = int8_t((q_[k] > 0) - (q_[k] < 0) + 4 * pipes_[k].instant);
+        same = same && flows_[k] == f;
+        flows_[k] = f;
+    }
+    if (same) return;
+
     // Upstream nodes first, so that water entering a pipe in a step is there when its
     // downstream node draws from it; a loop of flows is entered at its lowest node.
     order_.clear();
@@ -701,12 +713,6 @@ void QualityModel::Renormalise(Pipe& p) {
     }
     p.a = 1;
     p.b = 0;
-}
-
-void QualityModel::Ring::pop_front() {
-    head_ = Wrap(head_ + 1);
-    if (--n_ == 0) head_ = 0;
-    if (cap_ > 16 && n_ * 2 < cap_) Resize(size_t(n_) + n_ / 4 + 4);
 }
 
 void QualityModel::Ring::Grow(size_t most) {

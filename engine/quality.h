@@ -76,7 +76,14 @@ private:
         Seg& operator[](size_t i) { return buf_[Wrap(head_ + uint32_t(i))]; }
         const Seg& operator[](size_t i) const { return buf_[Wrap(head_ + uint32_t(i))]; }
         void clear() { head_ = n_ = 0; }
-        void pop_front();
+        void pop_front() {
+            head_ = Wrap(head_ + 1);
+            if (--n_ == 0) head_ = 0;
+        }
+        // Gives room back once much of it is unused.
+        void Fit() {
+            if (cap_ > 8 && n_ * 2 < cap_) Resize(size_t(n_) + n_ / 4 + 4);
+        }
         // `most`: the most parcels the ring will ever hold, so that it need not grow past it.
         void push_back(const Seg& s, size_t most) {
             if (n_ == cap_) Grow(most);
@@ -126,6 +133,7 @@ private:
         }
         void Assign(const std::vector<Seg>& segs, size_t most);
         void Reverse();
+        void Fit() { mid_.Fit(); }
         size_t Capacity() const { return std::min<size_t>(n_, 2) + mid_.Capacity(); }
 
     private:
@@ -215,6 +223,7 @@ private:
     std::vector<double> tank_limited_;  // bulk coefficient (per s) towards the limit, or 0
     std::vector<double> vol_;           // per link, the volume it passes in a quality step (m3)
     // The nodes upstream first, and the links by which water enters and leaves each of them.
+    std::vector<int8_t> flows_;  // per link: the way water runs (-1, 0, 1), + 4 when it passes at once
     std::vector<int> order_, indegree_, in_start_, out_start_;
     std::vector<Inflow> in_;
     std::vector<Outflow> out_;
