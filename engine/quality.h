@@ -82,7 +82,7 @@ private:
         }
         // Gives room back once much of it is unused.
         void Fit() {
-            if (cap_ > 8 && n_ * 2 < cap_) Resize(size_t(n_) + n_ / 4 + 4);
+            if (cap_ > n_ + std::max<uint32_t>(8, n_ / 4)) Resize(size_t(n_) + 4);
         }
         // `most`: the most parcels the ring will ever hold, so that it need not grow past it.
         void push_back(const Seg& s, size_t most) {
