@@ -428,6 +428,43 @@ TEST(Quality, WallReactionInLaminarFlowUsesTheEntranceLengthAndInStillWaterDiffu
     for (int k = 3; k <= 24; ++k) EXPECT_NEAR(c.out.NodeQ(k, 14, c.Node("J1")), 0.8513, 2e-4) << k;
 }
 
+// Plug flow keeps a source's history whole: R's concentration changes every 5 minutes on a
+// pattern of 7 values, and J, 2 h (24 quality steps) down a pipe, shows the value R had
+// 2 h 5 min before each report time (the step ending there drew water that entered in the
+// step starting 2 h earlier). The pipe then holds one parcel per step, 24. With at most
+// 10 parcels the most alike merge: the chemical's mass stays and J stays within the
+// pattern's range.
+TEST(Quality, APipeKeepsTheHistoryOfItsInflowParcelByParcel) {
+    const std::vector<double> m = {1.0, 0.3, 1.7, 0.9, 0.1, 1.4, 0.6};
+    Network net = OnePipe(200, 72 / (kPi / 4 * 0.04));
+    SetQuality(&net, 1);
+    net.patterns.step_seconds = 300;
+    net.quality.patterns = {{1, m}};
+    net.quality.sources = {{NodeAt(net, "R"), 1.0, 1}};
+    EngineSettings s = Period(6);
+    s.report_step = 300;
+    QualityRun r = RunQuality(net, s);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.records.size(), 73u);
+    for (int k = 26; k <= 72; ++k) EXPECT_NEAR(r.Node(k, 14, "J"), m[size_t((k - 25) % 7)], 1e-6) << k;
+    EXPECT_EQ(r.segments, 24u);
+    EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-9);
+
+    s.segments = 10;
+    r = RunQuality(net, s);
+    ASSERT_TRUE(r.ok);
+    EXPECT_LE(r.segments, 10u);
+    EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-9);
+    bool smeared = false;
+    for (int k = 26; k <= 72; ++k) {
+        const double c = r.Node(k, 14, "J");
+        EXPECT_GE(c, 0.1 - 1e-6);
+        EXPECT_LE(c, 1.7 + 1e-6);
+        smeared |= std::fabs(c - m[size_t((k - 25) % 7)]) > 0.01;
+    }
+    EXPECT_TRUE(smeared);
+}
+
 // R, at 2 mg/l on a pattern (1, .5, 1.5) of hourly steps, feeds J over 0.8727 h. J at
 // 2:00 receives water that left R around 1:08 (multiplier .5); at 3:00 water of 2:08
 // (1.5). A booster at J of 2.5 mg/l lifts what falls below it and leaves the rest.
