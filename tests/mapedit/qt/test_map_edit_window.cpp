@@ -1,12 +1,13 @@
 // The map's interaction modes through the real window: the sample project opened by the
 // real start-up, commands reached through the opened Edit menu, mouse events sent to the
-// picture, input boxes and the choice list answered by ModalScript.
+// picture, the node editor, input boxes and the choice list answered by ModalScript.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 
 #include "editors/control_rule_pick.h"
 #include "editors/qt/ctrl_set_form.h"
+#include "editors/qt/node_form.h"
 #include "files/project.h"
 #include "map/map_state.h"
 #include "map/qt/magnifier_form.h"
@@ -75,6 +77,15 @@ protected:
                             mods, ++time_);
         QCoreApplication::processEvents();
     }
+    // The node editor of an add-node click answered with a name and OK.
+    static void PushNewNodeName(const std::string& name) {
+        ModalScript::Push([name](QDialog* d) {
+            auto* form = dynamic_cast<NodeForm*>(d);
+            ASSERT_TRUE(form) << "not the node editor";
+            form->NodeName->setText(ToQ(name));
+            form->OK->click();
+        });
+    }
     int time_ = 1000;
 };
 
@@ -87,7 +98,7 @@ TEST_F(MapEditWindowTest, AddANodeFromTheEditMenu) {
     const QPointF p(form_->Map->width() - 12, 12);
     double x, y;
     form_->MapPointOf(p, x, y);
-    ModalScript::PushInputText("hydr1");
+    PushNewNodeName("hydr1");
     const QRgb before = form_->Imap.pixel(p.toPoint());
     Click(p);
     EXPECT_EQ(ModalScript::Pending(), 0);
@@ -174,7 +185,7 @@ TEST_F(MapEditWindowTest, TheMagnifiersFullViewTakesInANodeAddedWhileItWasOpen) 
     MagnifierForm* loupe = TheMagnifier();
     ASSERT_TRUE(loupe);
     Menu("mnuEdit", "mnuEditNodeAdd");
-    ModalScript::PushInputText("far1");
+    PushNewNodeName("far1");
     Click(QPointF(form_->Map->width() - 12, 12));  // beyond the network
     const int32_t node = FindNodeIndex("FAR1");
     ASSERT_GE(node, 1);
