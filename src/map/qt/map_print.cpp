@@ -92,7 +92,7 @@ struct LegendMeasures {
 
 // The measures of a legend of this title and limits at a font size.
 LegendMeasures MeasureLegend(DrawTarget& t, double s, double fontSize, const std::string& title,
-                             float (*limit)(int32_t)) {
+                             float (*limit)(int32_t), bool boxSwatches) {
     t.FontName = "Arial";
     t.FontSize = fontSize;
     t.FontBold = false;
@@ -103,8 +103,10 @@ LegendMeasures MeasureLegend(DrawTarget& t, double s, double fontSize, const std
     for (int32_t k = 9; k >= 1; --k) w = std::max(w, t.TextWidth(ToQ(LegendLimitText(limit(k)))) + m.w1);
     w = std::max(w, 3 * m.w1);
     m.width = w + m.w1;
-    // From the top: 2q to the title, its line, e, nine rows of 2e and a line, e, then 4e.
-    m.height = 2 * m.q + m.h + m.e + 9 * (2 * m.e + m.h) + m.e + 4 * m.e;
+    // From the top: 2q to the title, its line, e, nine rows of 2e and a line, e, then 4e. A
+    // box swatch leaves the write position at its lower edge, q further down each time.
+    const double drop = boxSwatches ? m.q : 0;
+    m.height = 2 * m.q + m.h + m.e + 9 * (2 * m.e + m.h + drop) + m.e + drop + 4 * m.e;
     return m;
 }
 
@@ -211,14 +213,14 @@ void PrintNodeLegend(MapForm& form, DrawTarget& t, double scale) {
     const PageLegend l = NodePageLegend();
     double left = 0, top = 0;
     BoxCorner(form, 0, left, top);
-    PrintPageLegend(t, l, MeasureLegend(t, scale, 8, l.title, l.limit), 8, left, top);
+    PrintPageLegend(t, l, MeasureLegend(t, scale, 8, l.title, l.limit, l.index == 1), 8, left, top);
 }
 
 void PrintLinkLegend(MapForm& form, DrawTarget& t, double scale) {
     const PageLegend l = LinkPageLegend();
     double left = 0, top = 0;
     BoxCorner(form, 1, left, top);
-    PrintPageLegend(t, l, MeasureLegend(t, scale, 8, l.title, l.limit), 8, left, top);
+    PrintPageLegend(t, l, MeasureLegend(t, scale, 8, l.title, l.limit, l.index == 1), 8, left, top);
 }
 
 static std::vector<MapWindow> PrintLegends(MapForm& form, DrawTarget& t, const MapWindow& frame) {
@@ -229,7 +231,7 @@ static std::vector<MapWindow> PrintLegends(MapForm& form, DrawTarget& t, const M
     // A frame too small for the legends at 8 points takes them smaller, down to 4 points.
     double fontSize = 8;
     for (const PageLegend& l : legends) {
-        const LegendMeasures m = MeasureLegend(t, 1, 8, l.title, l.limit);
+        const LegendMeasures m = MeasureLegend(t, 1, 8, l.title, l.limit, l.index == 1);
         const double fit =
             std::min((frame.ymax - frame.ymin) / m.height, (frame.xmax - frame.xmin) / m.width);
         fontSize = std::min(fontSize, std::max(4.0, 8 * fit * 0.95));
@@ -237,7 +239,7 @@ static std::vector<MapWindow> PrintLegends(MapForm& form, DrawTarget& t, const M
     std::vector<LegendMeasures> measures;
     std::vector<MapWindow> wanted;
     for (const PageLegend& l : legends) {
-        const LegendMeasures m = MeasureLegend(t, 1, fontSize, l.title, l.limit);
+        const LegendMeasures m = MeasureLegend(t, 1, fontSize, l.title, l.limit, l.index == 1);
         double left = 0, top = 0;
         BoxCorner(form, l.index, left, top);
         measures.push_back(m);

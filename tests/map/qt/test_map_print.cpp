@@ -151,6 +151,13 @@ TEST_F(MapPrintTest, PageByItsPixels) {
         }
         if (printed.legends.size() == 2) {
             EXPECT_LT(printed.legends[1].ymax, printed.legends[0].ymin);  // below, apart
+            // The link legend's rows end inside its frame: nothing of it just below.
+            const MapWindow& l = printed.legends[1];
+            int ink = 0;
+            for (int y = int(t.PxY(l.ymin)) + 3; y < int(t.PxY(l.ymin)) + 15; ++y)
+                for (int x = int(t.PxX(l.xmin)) + 2; x < int(t.PxX(l.xmax)) - 2; ++x)
+                    if (ColourOf(page.pixel(x, y)) != 0xFFFFFF) ++ink;
+            EXPECT_EQ(ink, 0);
         }
         return page;
     };
