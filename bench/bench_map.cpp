@@ -80,15 +80,8 @@ MapView WholeView() {
     return view;
 }
 
-void RunPass(benchmark::State& state, bool withNodes) {
-    App();
-    if (!Network()) {
-        state.SkipWithError("shared networks not found");
-        return;
-    }
-    NodeSymbolSize = withNodes ? 3 : 0;
-    LinkSymbolSize = withNodes ? 5 : 0;
-    LinkLineWidth = 1;
+// Full passes of the whole network into one image, timed.
+void TimePasses(benchmark::State& state) {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     MapView view = WholeView();
     MapRenderer renderer(view);
@@ -101,6 +94,18 @@ void RunPass(benchmark::State& state, bool withNodes) {
     }
     state.counters["links"] = LinkCount;
     state.counters["nodes"] = NodeCount;
+}
+
+void RunPass(benchmark::State& state, bool withNodes) {
+    App();
+    if (!Network()) {
+        state.SkipWithError("shared networks not found");
+        return;
+    }
+    NodeSymbolSize = withNodes ? 3 : 0;
+    LinkSymbolSize = withNodes ? 5 : 0;
+    LinkLineWidth = 1;
+    TimePasses(state);
 }
 
 // The map's pass with the link layer alone (class colours, clipping, name rule).
@@ -176,18 +181,7 @@ void RunResultsPass(benchmark::State& state, bool labels, bool followNodes) {
     if (LinkMapLengths.UBound() < LinkCount) LinkMapLengths.ReDimPreserve(1, LinkCount);
     for (int32_t n = 1; n <= NodeCount; ++n) NodeInfoFlags(n) = labels ? 0x0001 : 0;
     for (int32_t l = 1; l <= LinkCount; ++l) LinkInfoFlags(l) = labels ? 0x0200 | 0x0001 : 0;
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    MapView view = WholeView();
-    MapRenderer renderer(view);
-    renderer.SetSymbolSizes(ComputeSymbolPixelSizes(1080));
-    for (auto _ : state) {
-        DrawTarget t(&image);
-        t.SetBackColor(0xFFFFFF);
-        renderer.RestoreScale(t);
-        renderer.DrawLayers(t, true);
-    }
-    state.counters["links"] = LinkCount;
-    state.counters["nodes"] = NodeCount;
+    TimePasses(state);
 }
 
 // The plain results map: the yardstick of the two below.
