@@ -268,6 +268,36 @@ TEST_F(GraphWindowsTest, PumpCurveFollowsTheTimeBarForItsOwnPump) {
     EXPECT_EQ(Graphs().size(), 2u);
 }
 
+TEST_F(GraphWindowsTest, PumpCurveOfAProjectWithoutResults) {
+    dir_ = SampleCopy("graphproject");
+    StartOn(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    // Only the curve is there to graph in a project.
+    main_->ApplyMenuState("mnuGraph");
+    EXPECT_FALSE(main_->Item("mnuGraphSeriesNode")->isEnabled());
+    Answer<SelectionTypeForm>([](SelectionTypeForm& f) {
+        f.Option1[1]->setChecked(true);
+        f.OK->click();
+    });
+    ModalScript::PushInputText("pump1");
+    Menu("mnuGraph", "mnuGraphCurve");
+    ASSERT_EQ(Graphs().size(), 1u);
+    EXPECT_EQ(FromQ(LastGraph()->windowTitle()), "Pump PUMP1");
+    EXPECT_EQ(LastGraph()->Data().PointCount, 51);
+    // A pipe is refused by name, and the box asks again.
+    Answer<SelectionTypeForm>([](SelectionTypeForm& f) {
+        f.Option1[1]->setChecked(true);
+        f.OK->click();
+    });
+    ModalScript::PushInputText("P01");
+    ExpectMessage();
+    ModalScript::Push([](QDialog* d) { d->reject(); });
+    Menu("mnuGraph", "mnuGraphCurve");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "This is neither a pump nor a hydrant: P01");
+    EXPECT_EQ(Graphs().size(), 1u);
+}
+
 TEST_F(GraphWindowsTest, SlotsAreFreedByTheirOwnWindowsOnly) {
     OpenResults();
     auto open = [] { return ShowNodeGraph({FindNodeIndex("J01")}, 12); };
