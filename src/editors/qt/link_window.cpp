@@ -82,6 +82,9 @@ LinkWindow::LinkWindow(QWidget* parent, bool addDialog) : QDialog(parent), addDi
     Name1 = NewBox(Frame1, "Name1");
     Label3 = NewLabel(Frame1, "Label3");
     Name2 = NewBox(Frame1, "Name2");
+    for (auto [label, box] : std::initializer_list<std::pair<QLabel*, QWidget*>>{
+             {Label1, LinkName}, {Label9, TypeBox}, {Label2, Name1}, {Label3, Name2}})
+        label->setBuddy(box);
     g->addWidget(Label1, 0, 0);
     g->addWidget(LinkName, 0, 1);
     g->addWidget(Label9, 0, 3);
@@ -146,6 +149,13 @@ LinkWindow::LinkWindow(QWidget* parent, bool addDialog) : QDialog(parent), addDi
     g->setColumnStretch(1, 1);
     g->setColumnStretch(4, 1);
     g->setColumnMinimumWidth(2, 48);
+    // Boxes wide enough for a name of 15 characters and a number of 8 digits.
+    const int nameWidth = fontMetrics().horizontalAdvance(QString(15, QChar('M'))) * 2 / 3;
+    for (QWidget* w : std::initializer_list<QWidget*>{LinkName, TypeBox, Name1, Name2})
+        w->setMinimumWidth(nameWidth);
+    const int numberWidth = fontMetrics().horizontalAdvance(QStringLiteral("00000000.0")) + 12;
+    for (QWidget* w : std::initializer_list<QWidget*>{Diam, Lgth, Rc, PVc, VSet, Vpv, PumpID})
+        w->setMinimumWidth(numberWidth);
     layout->addWidget(Frame1);
 
     Frame2 = new QGroupBox(this);
@@ -169,6 +179,9 @@ LinkWindow::LinkWindow(QWidget* parent, bool addDialog) : QDialog(parent), addDi
     for (QLineEdit* b : {BulkCoeffCom, WallCoeffCom}) b->setMaxLength(Fixed80::kWidth);
     BulkLabel->setBuddy(BulkCoeff);
     WallLabel->setBuddy(WallCoeff);
+    ComLabel->setBuddy(BulkCoeffCom);
+    for (QLineEdit* b : {BulkCoeff, WallCoeff}) b->setMaximumWidth(numberWidth);
+    for (QLineEdit* b : {BulkCoeffCom, WallCoeffCom}) b->setMinimumWidth(nameWidth * 3 / 2);
     q->addWidget(ComLabel, 2, 3);
     q->addWidget(BulkLabel, 3, 0);
     q->addWidget(BulkCoeff, 3, 1);
@@ -181,6 +194,8 @@ LinkWindow::LinkWindow(QWidget* parent, bool addDialog) : QDialog(parent), addDi
     q->setColumnStretch(3, 1);
     layout->addWidget(Frame2);
     layout->addLayout(NewOkCancelRow(this, OK, Cancel));
+    // The window takes the size of the fields its type shows.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     setTabOrder(LinkName, TypeBox);
     QWidget* previous = TypeBox;
@@ -324,11 +339,21 @@ void LinkWindow::PumpID_Click() {
 }
 
 void LinkWindow::FillCurveNumberList() {
-    const int position = PumpID->currentIndex();
+    // A number typed over the list's entry is no entry chosen.
+    const QString typed = PumpID->currentText();
+    int position = PumpID->currentIndex();
+    if (position >= 0 && PumpID->itemText(position) != typed) position = -1;
     const int32_t t = TypeBox->currentIndex() >= 0 ? LinkTypeCode(FromQ(TypeBox->currentText())) : -1;
     PumpID->clear();
     for (const std::string& item : CurveItemsOf(t)) PumpID->addItem(ToQ(item));
-    PumpID->setCurrentIndex(position >= 0 && position < PumpID->count() ? position : -1);
+    // The same position again (the curve editor may have put another number there); a
+    // position that is gone leaves nothing chosen, and what was typed stays.
+    if (position >= 0 && position < PumpID->count()) {
+        PumpID->setCurrentIndex(position);
+    } else {
+        PumpID->setCurrentIndex(-1);
+        if (position < 0) PumpID->setEditText(typed);
+    }
 }
 
 void LinkWindow::cmdCurves_Click() {

@@ -78,10 +78,7 @@ protected:
     void Answer(int32_t answer = vbOK) { test::PushMessageAnswer(messages_, answer); }
     static void Key(QWidget* w, int key, const QString& text = {},
                     Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QKeyEvent press(QEvent::KeyPress, key, mods, text);
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-        QApplication::sendEvent(w, &release);
+        test::SendKey(w, key, text, mods);
     }
     // Types the text key by key into an emptied box, through its key filter.
     static void Type(QLineEdit* box, const std::string& text) {
@@ -89,20 +86,7 @@ protected:
         TypeOver(box, text);
     }
     // Types over the whole text of the box, as after a click that selected it.
-    static void TypeOver(QLineEdit* box, const std::string& text) {
-        box->selectAll();
-        for (char c : text) {
-            int key = Qt::Key_unknown;
-            if (c >= 'a' && c <= 'z') key = Qt::Key_A + (c - 'a');
-            if (c >= 'A' && c <= 'Z') key = Qt::Key_A + (c - 'A');
-            if (c >= '0' && c <= '9') key = Qt::Key_0 + (c - '0');
-            if (c == '.') key = Qt::Key_Period;
-            if (c == ',') key = Qt::Key_Comma;
-            if (c == '-') key = Qt::Key_Minus;
-            if (c == ' ') key = Qt::Key_Space;
-            Key(box, key, QString(QChar(c)));
-        }
-    }
+    static void TypeOver(QLineEdit* box, const std::string& text) { test::TypeOverText(box, text); }
     static std::string Text(const QLineEdit* box) { return FromQ(box->text()); }
     static bool Red(const QLineEdit* box) {
         return box->palette().color(QPalette::Base) == QColor(255, 0, 0);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/app_windows.h"
 #include "calc/results_engine_util.h"
 #include "calc/results_file.h"
 #include "calc/results_readers.h"
@@ -28,7 +29,6 @@
 #include "platform/qt/spread_grid.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
-#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_test_util.h"
 #include "support/test_env.h"
