@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "calc/results_readers.h"
+#include "editor_map_test.h"
 #include "editor_window_test.h"
 #include "editors/curve_tables.h"
 #include "editors/qt/curve_form.h"
@@ -42,38 +43,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LinkFormTest : public test::MapEditWindowBase {
+class LinkFormTest : public test::EditorMapTest {
 protected:
-    void TearDown() override {
-        MapEditWindowBase::TearDown();
-        SetRegional({".", ",", ".", ","});
-        AppObject().Settings().Qualflag = 0;
-    }
-    void Click(QPointF p) {
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(
-                type, p, form_->Map->mapToGlobal(p), Qt::LeftButton,
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton),
-                Qt::NoModifier);
-            QApplication::sendEvent(form_->Map, &e);
-        }
-    }
     QPointF Node(const char* name) const {
         const int32_t n = FindNodeIndex(name);
         EXPECT_GT(n, 0) << name;
         return At(n);
-    }
-    // The next modal dialog, which must be a `Form`, handed to `work`; closed afterwards if
-    // `work` left it open.
-    template <class Form>
-    void OnForm(std::function<void(Form&)> work) {
-        ModalScript::Push([this, work](QDialog* d) {
-            auto* form = dynamic_cast<Form*>(d);
-            ASSERT_TRUE(form) << "not the expected window";
-            ++shown_;
-            work(*form);
-            if (form->isVisible()) form->close();
-        });
     }
     // Edit > Link > Add, a click on each node; the add-link dialog handed to `work`.
     void AddFromMenu(const char* from, const char* to, std::function<void(LinkFrm2&)> work) {
@@ -101,14 +76,6 @@ protected:
         OnForm<LinkForm>(std::move(work));
         main_->Item("mnuPopEL")->trigger();
     }
-    void Answer(int32_t answer = vbOK) { test::PushMessageAnswer(messages_, answer); }
-    void Save() {
-        main_->ApplyMenuState("mnuFile");
-        ASSERT_TRUE(main_->Item("mnuFileSave")->isEnabled());
-        main_->Item("mnuFileSave")->trigger();
-        EXPECT_FALSE(ProjectModified);
-    }
-    std::string File(const char* name) const { return test::ReadFileBytes(dir_ / name); }
     // The lines of a section of a saved file, from its head to the next empty line.
     std::string Section(const char* file, const char* head) const {
         const std::string text = File(file);
@@ -119,11 +86,6 @@ protected:
     static std::string Text(const QLineEdit* box) { return FromQ(box->text()); }
     static std::string Text(const QLabel* label) { return FromQ(label->text()); }
     static bool Shown(const QWidget* w) { return w->isVisibleTo(w->window()); }
-    // A picture of the window in $PELMO_EDITOR_PNG_DIR, when that is set, for a person to look at.
-    static void SavePicture(QWidget& w, const char* name) {
-        if (const char* dir = std::getenv("PELMO_EDITOR_PNG_DIR"))
-            w.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
-    }
     // The flow of a link at a step of the results the engine wrote.
     static float Flow(const char* name, int32_t step) {
         VArray<float> v(1, 5);
@@ -132,9 +94,6 @@ protected:
         if (link > 0) ReadLinkStepResults(link, step, v);
         return v(2);
     }
-
-    int shown_ = 0;
-    std::vector<std::string> messages_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -474,17 +433,7 @@ TEST_F(LinkFormTest, AnUnknownPumpNumberOpensTheCurveEditorWhoseNewCurveCanThenB
         form.PumpID->setEditText("7");
         Answer();
         // The curve editor opens on pump curves; a curve 7 made there.
-        ModalScript::Push([](QDialog* d) {
-            auto* editor = dynamic_cast<CurveForm*>(d);
-            ASSERT_TRUE(editor);
-            EXPECT_EQ(editor->Kind(), kPumpCurves);
-            editor->cmdAdd->click();
-            const int32_t row = editor->Grid1->MaxRows();
-            editor->Grid1->SetActiveCell(1, row);
-            ASSERT_TRUE(editor->Grid1->CommitUserText(1, row, "7"));
-            editor->Grid1_LostFocus();
-            editor->cmdOK->click();
-        });
+        test::PushNewCurve(kPumpCurves, "7");
         form.OK->click();
         EXPECT_TRUE(form.isVisible());
         ASSERT_EQ(form.PumpID->count(), 2);
@@ -495,6 +444,38 @@ TEST_F(LinkFormTest, AnUnknownPumpNumberOpensTheCurveEditorWhoseNewCurveCanThenB
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "Pump number not known in pump curve file\nFirst prepare the pump curve.");
     EXPECT_EQ(LinkCurveNumbers(FindLinkIndex("PUMP1")), 7);
+}
+
+TEST_F(LinkFormTest, TheCurveButtonWithoutALibraryOffersToMakeOne) {
+    PhfFileLoaded = false;
+    AppObject().Files().PHFfile.clear();
+    EditFromPopup("PUMP1", [this](LinkForm& form) {
+        // Cancelled: no curve editor, and no number to choose.
+        Answer();
+        ModalScript::PushReject();
+        form.cmdCurves->click();
+        EXPECT_FALSE(form.PumpID->isEnabled());
+        EXPECT_FALSE(PhfFileLoaded);
+        // A library named: the curve editor opens on pump curves.
+        Answer();
+        ModalScript::PushFileName((dir_ / "PUMPS.PHF").string());
+        bool opened = false;
+        ModalScript::Push([&opened](QDialog* d) {
+            auto* editor = dynamic_cast<CurveForm*>(d);
+            ASSERT_TRUE(editor);
+            EXPECT_EQ(editor->Kind(), kPumpCurves);
+            opened = true;
+            d->reject();
+        });
+        form.cmdCurves->click();
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(form.PumpID->isEnabled());
+        EXPECT_EQ(AppObject().Files().PHFfile, "PUMPS.PHF");
+        form.Cancel->click();
+    });
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[0],
+              "To store the pattern data, we'll first create a new pump and reservoir library.");
 }
 
 TEST_F(LinkFormTest, NumbersUnderACommaDecimalSymbol) {
