@@ -519,6 +519,8 @@ LinkFields LinkFieldsOf(int32_t i) {
     } else if (IsPumpType(kind)) {
         f.curveItems = CurveItemsOf(kind);
         f.curve = CurveItemOf(i, f.curveItems);
+        // A number the library does not hold is shown as it is, not hidden: OK then says so.
+        if (f.curve.empty() && LinkCurveNumbers(i) != 0) f.curve = std::to_string(LinkCurveNumbers(i));
     } else {
         // The values the basic-data file is written from.
         f.diameter = Single(LinkDiameters(i));

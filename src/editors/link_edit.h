@@ -83,7 +83,7 @@ float OfferedRoughness();
 LinkFields NewLinkFields();
 // The texts of link `link` (1 .. LinkCount) for the link editor: its type (a closable
 // pipe as Pipe with the shut-off box ticked), its values, its valve record, its reaction
-// records over the global coefficients.
+// records over the global coefficients; a curve number the library lacks as it is.
 LinkFields LinkFieldsOf(int32_t link);
 // What choosing type `typeCode` in the link editor puts into the fields of link `link`:
 // for the pipe types the link's values, or the defaults where it has none (length 25); for

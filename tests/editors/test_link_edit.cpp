@@ -973,8 +973,9 @@ TEST_F(LinkEditTest, FieldsOfEachKindAndWhatATypeChoicePutsInThem) {
     EXPECT_EQ(f.curve, " 7");
     LinkCurveNumbers(5) = 0;
     EXPECT_EQ(LinkFieldsOf(5).curve, " 3");
-    LinkCurveNumbers(5) = 4;
-    EXPECT_EQ(LinkFieldsOf(5).curve, "");
+    LinkCurveNumbers(5) = 4;  // not in the library: shown as it is, and OK refuses it
+    EXPECT_EQ(LinkFieldsOf(5).curve, "4");
+    EXPECT_EQ(Edit(5, LinkFieldsOf(5)).refusal->messageId, 1196);
     PumpCurves.ReDim(0, 0);
     LinkCurveNumbers(5) = 0;
     EXPECT_TRUE(LinkFieldsOf(5).curveItems.empty());

@@ -18,6 +18,8 @@ LinkFrm2::LinkFrm2(QWidget* parent) : LinkWindow(parent, true) {
     setObjectName("LinkFrm2");
     CenterFormOnMonitor(this);
     SetCaptions();
+    // The drawn link is a pipe until OK says otherwise (the map may draw it meanwhile).
+    LinkKinds(LinkCount) = kLinkPipe;
     ShowFields(NewLinkFields());
     LayOut(kLinkPipe);
     loading_ = false;
