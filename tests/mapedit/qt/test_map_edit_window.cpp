@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -25,11 +26,13 @@
 #include "map/map_state.h"
 #include "map/qt/magnifier_form.h"
 #include "map/qt/map_form.h"
+#include "mapedit/hit_test.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "mapedit/qt/map_edit_window_test_util.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/sections.h"
 #include "platform/qt/combo_control.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
@@ -392,6 +395,63 @@ TEST_F(MapEditWindowTest, TheControlRuleEditorPicksAPipeOnTheMap) {
     EXPECT_EQ(picked, CleanString(LinkNames(1), false));
     EXPECT_EQ(CurrentLinkIndex, 1);
     EXPECT_FALSE(ControlRuleLinkPick);
+}
+
+TEST_F(MapEditWindowTest, APickTakesTheLinkNearestOnTheScreen) {
+    // A map window much wider than high: its window's units take the same pixels each way,
+    // while its width is several times its height.
+    auto* sub = qobject_cast<QMdiSubWindow*>(form_->parentWidget());
+    ASSERT_TRUE(sub);
+    sub->showNormal();
+    sub->setGeometry(0, 0, 900, 260);
+    QCoreApplication::processEvents();
+    const MapWindow& w = form_->View.view;
+    const double ratio = (w.xmax - w.xmin) / (w.ymax - w.ymin);
+    ASSERT_GT(ratio, 2);
+    // A point where the link nearest in pixels is not the one nearest when differences up
+    // count `ratio` times: the old metric's fault.
+    auto nearest = [&](QPointF p, bool onScreen, double& best, double& second) {
+        int32_t found = 0;
+        best = second = 1E300;
+        double x, y;
+        form_->MapPointOf(p, x, y);
+        for (int32_t l = 1; l <= LinkCount; ++l) {
+            const int32_t a = LinkNode1(l), b = LinkNode2(l);
+            double d;
+            if (onScreen) {
+                const QPointF pa = form_->PixelOf(NodeX(a), NodeY(a)),
+                              pb = form_->PixelOf(NodeX(b), NodeY(b));
+                d = SegmentDistance(p.x(), p.y(), pa.x(), pa.y(), pb.x(), pb.y());
+            } else {
+                d = SegmentDistance(x, y * ratio, NodeX(a), NodeY(a) * ratio, NodeX(b), NodeY(b) * ratio);
+            }
+            if (d < best) {
+                second = best;
+                best = d;
+                found = l;
+            } else if (d < second) {
+                second = d;
+            }
+        }
+        return found;
+    };
+    QPointF spot;
+    int32_t expected = 0;
+    for (int y = 10; y < form_->Map->height() - 10 && !expected; y += 3)
+        for (int x = 10; x < form_->Map->width() - 10 && !expected; x += 3) {
+            double best, second, oldBest, oldSecond;
+            const int32_t onScreen = nearest(QPointF(x, y), true, best, second);
+            const int32_t weighted = nearest(QPointF(x, y), false, oldBest, oldSecond);
+            if (onScreen != weighted && best < 25 && second - best > 4) {
+                spot = QPointF(x, y);
+                expected = onScreen;
+            }
+        }
+    ASSERT_GT(expected, 0) << "no point where the two metrics differ";
+    // Ctrl and the right button: the link is picked and selected.
+    Click(spot, Qt::RightButton, Qt::ControlModifier);
+    EXPECT_EQ(CurrentLinkIndex, expected) << LinkNames(expected);
+    EXPECT_TRUE(InCollection(CleanString(LinkNames(expected), false), SelectedLinks));
 }
 
 }  // namespace
