@@ -215,6 +215,11 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
 
 namespace {
 
+// Three significant digits, as the file has them, unless the value holds more.
+std::string ThreeDigitText(float value) {
+    return SingleTextOr(ShortNumberText(float(RoundToSignificant(DecimalValue(value), 3))), value);
+}
+
 std::string NameAndNumber(const Fixed16& name, float value) {
     return NameThenNumber(name.str(), Fixed16::kWidth, ShortNumberText(value));
 }
@@ -261,15 +266,13 @@ std::string WqiFileText() {
         {"=", "; Formats: level (mwk)", ";    GLOBAL BULK bulkcoeff", ";    GLOBAL WALL wallcoeff",
          ";    BULK pipeID bulkcoeff", ";    WALL pipeID wallcoeff", ";    TANK NodeID bulkcoeff",
          ";    LIMITING POTENTIAL waarde", "="});
-    AppendLine(out, "DIFFUSITY " + ShortNumberText(float(RoundToSignificant(DecimalValue(Diffusivity), 3))) +
-                        " ; " + RTrimmed(DiffusivityComment));
+    AppendLine(out, "DIFFUSITY " + ThreeDigitText(Diffusivity) + " ; " + RTrimmed(DiffusivityComment));
     if (GlobalBulkCoeff != 0)
         AppendLine(out,
                    "GLOBAL BULK " + ShortNumberText(GlobalBulkCoeff) + " ; " + TrimBlanks(GlobalBulkComment));
     if (GlobalWallCoeff != 0)
-        AppendLine(out, "GLOBAL WALL " +
-                            ShortNumberText(float(RoundToSignificant(DecimalValue(GlobalWallCoeff), 3))) +
-                            " ; " + TrimBlanks(GlobalWallComment));
+        AppendLine(out,
+                   "GLOBAL WALL " + ThreeDigitText(GlobalWallCoeff) + " ; " + TrimBlanks(GlobalWallComment));
     auto putReactions = [&out](const char* key, const VArray<ReactionRecord>& table, bool skipGlobal,
                                float global) {
         for (int32_t i = 1; i <= table.UBound(); ++i) {
@@ -308,7 +311,9 @@ std::string WqiFileText() {
                 const int32_t last = std::min(firstStep + 5, length);
                 for (int32_t j = firstStep; j <= last; ++j)
                     line +=
-                        ShortNumberText(float(RoundToDecimals(DecimalValue(ConcPatternValues(s, j)), 3))) +
+                        SingleTextOr(
+                            ShortNumberText(float(RoundToDecimals(DecimalValue(ConcPatternValues(s, j)), 3))),
+                            ConcPatternValues(s, j)) +
                         " ";
                 if (last == length) line += " ; " + RTrimmed(ConcPatternComments(s).str());
                 AppendLine(out, line);

@@ -249,7 +249,9 @@ TEST_F(WqiFileTest, WriterRules) {
     ConcPatternLengths(1) = 3;
     ConcPatternNumbers(2) = 12;
     ConcPatternLengths(2) = 7;
-    for (int32_t j = 1; j <= 7; ++j) ConcPatternValues(2, j) = 1.23456f;
+    for (int32_t j = 1; j <= 6; ++j) ConcPatternValues(2, j) = 1.235f;
+    ConcPatternValues(2, 7) = 1.23456f;  // more decimals than the file's three: kept
+    Diffusivity = 1.21E-9f;
     ConcPatternComments(2) = "seven";
     ASSERT_TRUE(WriteWqiFile("~TMP.WQI"));
     const std::vector<std::string> lines = FileLines("NET.WQI");
@@ -258,7 +260,7 @@ TEST_F(WqiFileTest, WriterRules) {
     };
     // Initial qualities are kept while no analysis is chosen.
     EXPECT_TRUE(has("[QUALITY]"));
-    EXPECT_TRUE(has("GLOBAL WALL  .123 ; "));
+    EXPECT_TRUE(has("GLOBAL WALL  .12345 ; "));
     EXPECT_FALSE(has("GLOBAL BULK  0 ; "));
     EXPECT_TRUE(has("BULK P2                .3 ; "));
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
@@ -268,9 +270,9 @@ TEST_F(WqiFileTest, WriterRules) {
                             [](const std::string& l) { return l.rfind("LIMITING", 0) == 0; }),
               0);
     EXPECT_TRUE(has("12    1.235  1.235  1.235  1.235  1.235  1.235 "));
-    EXPECT_TRUE(has("12    1.235  ; seven"));
+    EXPECT_TRUE(has("12    1.23456  ; seven"));
     EXPECT_FALSE(has("[SOURCES]"));
-    EXPECT_TRUE(has("DIFFUSITY  0 ; "));
+    EXPECT_TRUE(has("DIFFUSITY  1.21E-09 ; "));
 }
 
 TEST_F(WqiFileTest, AFileWithoutLimitingPotentialSetsNoneAndWritesNone) {
