@@ -8,6 +8,7 @@
 #include "files/file_paths.h"
 #include "files/input_check.h"
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "files/xy_file.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -577,9 +578,8 @@ bool BasReader::Pipes() {
         LinkKinds(l) = kind;
         LinkLocalLosses(l) = loss;
         single(diameter, 4);
-        LinkStatus(l) = diameter <= 1 && (kind == kLinkPipe || kind == kLinkClosablePipe)
-                            ? kStatusClosed
-                            : kStatusOpen;
+        LinkStatus(l) =
+            diameter <= 1 && (kind == kLinkPipe || kind == kLinkClosablePipe) ? kStatusClosed : kStatusOpen;
         LinkCurveNumbers(l) = 0;
         LinkRecord& rec = LinkRecords(l);
         rec.Node1Name = LinkNode1Names(l);
@@ -732,10 +732,16 @@ int32_t BasReader::Read() {
     IndexNodes();
     try {
         int32_t err = 0;
-        if (!ReadSectionText(SectionFilePath(files.Path(), fileName_), text_, &err)) {
-            Problem(kOther);
-            // Nothing can be read from a file that cannot be opened.
+        BadLine bad;
+        if (!ReadSectionText(SectionFilePath(files.Path(), fileName_), text_, &err, &bad)) {
+            // Nothing can be read from a file that cannot be opened; a zero byte or a line too
+            // long is named as its line's error.
+            if (bad.number > 0)
+                ReportUnreadSectionFile(files.BASfile, err, bad, 1661, 1665);
+            else
+                Problem(kOther);
             SetProgressVisible(false, "");
+            Ui().SetMousePointer(vbDefault);
             return kBasReadCancelledOther;
         }
         total_ = int32_t(lines_.size());

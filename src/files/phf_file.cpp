@@ -61,7 +61,13 @@ bool ReadPhfFile() {
     PhfFileLoaded = false;
     std::vector<std::string> lines;
     const std::string path = SectionFilePath(files.Path(), files.PHFfile);
-    if (path.empty() || !ReadSectionLines(path, lines)) {
+    int32_t err = 0;
+    BadLine bad;
+    if (path.empty() || !ReadSectionLines(path, lines, &err, &bad)) {
+        if (bad.number > 0) {
+            ReportUnreadSectionFile(files.PHFfile, err, bad, 1083, 1084);
+            return false;
+        }
         SetProgressVisible(false, "");
         Ui().SetMousePointer(vbDefault);
         MsgBox(Str(1773), vbExclamation + vbOKOnly, AppObject().Name);

@@ -6,6 +6,7 @@
 #include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -35,7 +36,12 @@ bool ReadXYFile() {
     SectionText text;
     const std::vector<std::string_view>& lines = text.lines;
     int32_t err = 0;
-    if (!ReadSectionText(SectionFilePath(files.Path(), files.XYfile), text, &err)) {
+    BadLine bad;
+    if (!ReadSectionText(SectionFilePath(files.Path(), files.XYfile), text, &err, &bad)) {
+        if (bad.number > 0) {
+            ReportUnreadSectionFile(files.XYfile, err, bad, 1661, 1666);
+            return false;
+        }
         // No line to name: the file's own error.
         SetProgressVisible(false, "");
         ShowErrorMessage(err, vbExclamation, files.XYfile);
@@ -132,8 +138,15 @@ void ReadPxyFile() {
     if (files.XYfile.empty() || !SectionFileExists(files.Path(), PxyFileName(files.XYfile))) return;
     SectionText text;
     int32_t err = 0;
-    if (!ReadSectionText(SectionFilePath(files.Path(), PxyFileName(files.XYfile)), text, &err))
-        throw RunTimeError(err, ErrorDescription(err));
+    BadLine bad;
+    if (!ReadSectionText(SectionFilePath(files.Path(), PxyFileName(files.XYfile)), text, &err, &bad)) {
+        // A zero byte or a line too long is a bad line like any other; a file that cannot be
+        // read at all ends the open.
+        if (bad.number == 0) throw RunTimeError(err, ErrorDescription(err));
+        ReportUnreadSectionFile(PxyFileName(files.XYfile), err, bad, 1661, 1666);
+        PxyFileIncomplete = true;
+        return;
+    }
     const int32_t total = int32_t(text.lines.size());
     LineWords words;
     int32_t lineNo = 0;

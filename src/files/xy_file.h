@@ -20,8 +20,8 @@ std::string XYFileText();
 std::string PxyFileName(const std::string& xyFileName);
 // Reads the PXY file of the coordinates file into Polylines() (entry 0 spare). A missing
 // file is no error. A bad line (also a coordinate that is no number or beyond a Double, an
-// empty name) is reported and ends the reading, keeping the polylines read. A file that
-// cannot be read throws RunTimeError for the caller.
+// empty name), and a zero byte or a line too long, is reported and ends the reading, keeping
+// the polylines read. A file that cannot be read otherwise throws RunTimeError for the caller.
 void ReadPxyFile();
 // True after ReadPxyFile stopped at a bad line: WritePxyFile then leaves the file alone.
 extern bool PxyFileIncomplete;

@@ -35,7 +35,7 @@ VArray<TankCurve> TankCurves, EditTankCurves;
 int32_t PumpCurveCount = 0, HydrantCurveCount = 0;
 int32_t HourPatternCount = 0, HourPatternMaxLength = 0;
 VArray<int32_t> HourPatternNumbers, HourPatternLengths;
-VArray2<float> HourPatternValues;
+VArrayRows<float> HourPatternValues;
 VArray<Fixed80> HourPatternComments;
 VArray<int32_t> DayPatternNumbers;
 VArray<Fixed80> DayPatternComments;
@@ -61,7 +61,7 @@ std::string QualityOptionsComment, GlobalBulkComment, GlobalWallComment, Diffusi
 int32_t ConcPatternCount = 0, ConcPatternMaxLength = 0;
 VArray<float> ConcPatternNumbers;
 VArray<int32_t> ConcPatternLengths;
-VArray2<float> ConcPatternValues;
+VArrayRows<float> ConcPatternValues;
 VArray<Fixed80> ConcPatternComments;
 Fixed16 TraceNodeName;
 int32_t TraceNodeIndex = 0;

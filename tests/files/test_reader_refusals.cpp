@@ -345,8 +345,15 @@ TEST_F(ReaderRefusalTest, FileHoldingAZeroByteIsRefusedWhole) {
     EXPECT_FALSE(ReadSectionLines(PathOf("N.PXY"), lines, &err));
     EXPECT_EQ(err, kErrBadFileMode);
     EXPECT_TRUE(lines.empty());
+    // The polylines reader names the file and the line, reads none and keeps the file from the
+    // save, as after any bad line of it.
     AppObject().Files().XYfile = "N.XY";
-    EXPECT_THROW(ReadPxyFile(), RunTimeError);
+    ReadPxyFile();
+    EXPECT_TRUE(PxyFileIncomplete);
+    EXPECT_EQ(Polylines.UBound(), 0);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 3 of coordinates file N.PXY:\r\n   ==5== 1 2\r\nThe line holds a zero byte.");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -366,16 +373,18 @@ TEST_F(ReaderRefusalTest, CurveOfAnUnknownTypeIsRefusedNotDroppedOnSave) {
 // Patterns and water-quality files
 
 TEST_F(ReaderRefusalTest, NumberBeyondItsTypeOnTheFirstLineIsThatLinesError) {
+    const std::string beyond = "A number of the line is beyond what its field can hold.";
     struct Case {
         const char* name;
         std::string text;
         std::string message;
     };
     const Case cases[] = {
-        {"NET.PAT", ".1E385\r\n", "Error in line 1 of pattern file NET.PAT:\r\n.1E385"},
-        {"NET.WQI", ".1E385 1\r\n", "Error in line 1 of water quality file NET.WQI:\r\n.1E385 1"},
+        {"NET.PAT", ".1E385\r\n", "Error in line 1 of pattern file NET.PAT:\r\n.1E385\r\n" + beyond},
+        {"NET.WQI", ".1E385 1\r\n",
+         "Error in line 1 of water quality file NET.WQI:\r\n.1E385 1\r\n" + beyond},
         {"NET.WQI", "[QPATTERN]\r\n1 1\r\n70000 1\r\n",
-         "Error in line 3 of water quality file NET.WQI:\r\n70000 1"},
+         "Error in line 3 of water quality file NET.WQI:\r\n70000 1\r\n" + beyond},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -414,14 +423,17 @@ TEST_F(ReaderRefusalTest, FileOfAnotherKindIsRefusedAndKeptFromTheSave) {
 
 TEST_F(ReaderRefusalTest, PatternEntriesTheWriterPassesOverAreRefused) {
     AppObject().Files().PATfile = "NET.PAT";
-    for (const std::vector<std::string>& lines :
-         std::vector<std::vector<std::string>>{{"[PATTERNS]", "-2 1 1"},
-                                               {"[DAYFACTORS]", "0 1 1 1"},
-                                               {"[LEAKAGE]", "0 3"},
-                                               {"[CORRECTION]", "0 1.1 ; summer"},
-                                               {"[RELATIVE GROWTH]", "0 2000"},
-                                               {"[RELATIVE GROWTH]", "1 0 0", "1 5 5"},
-                                               {"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 0 ; no years"}}) {
+    const std::string belowOne = "The number at the start of the line must be 1 or more.";
+    const std::string yearless = "A growth entry without years would be lost at the next save.";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"[PATTERNS]", "-2 1 1"}, "The number at the start of the line may not be below 0."},
+        {{"[DAYFACTORS]", "0 1 1 1"}, belowOne},
+        {{"[LEAKAGE]", "0 3"}, belowOne},
+        {{"[CORRECTION]", "0 1.1 ; summer"}, belowOne},
+        {{"[RELATIVE GROWTH]", "0 2000"}, belowOne},
+        {{"[RELATIVE GROWTH]", "1 0 0", "1 5 5"}, yearless},
+        {{"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 0 ; no years"}, yearless}};
+    for (const auto& [lines, reason] : cases) {
         SCOPED_TRACE(lines[1]);
         ui_.Clear();
         WriteFileBytes(fs::path(PathOf("NET.PAT")), CrLf(lines));
@@ -429,7 +441,8 @@ TEST_F(ReaderRefusalTest, PatternEntriesTheWriterPassesOverAreRefused) {
         EXPECT_FALSE(PatFileLoaded);
         ASSERT_EQ(ui_.messages.size(), 1u);
         EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(lines.size()) +
-                                              " of pattern file NET.PAT:\r\n" + lines.back());
+                                              " of pattern file NET.PAT:\r\n" + lines.back() + "\r\n" +
+                                              reason);
     }
 }
 
@@ -440,32 +453,53 @@ TEST_F(ReaderRefusalTest, AGrowthEntryLeftWithoutYearsBeforeAnotherSectionIsRefu
     EXPECT_TRUE(OpenPatFile());
     EXPECT_FALSE(PatFileLoaded);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of pattern file NET.PAT:\r\n3 0 0 ; kept by no save");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 2 of pattern file NET.PAT:\r\n3 0 0 ; kept by no save\r\n"
+              "A growth entry without years would be lost at the next save.");
 }
 
 TEST_F(ReaderRefusalTest, PatternTablesAreSizedByWhatTheFileHolds) {
-    // Many short patterns and one long one: the reader must not need the product of both.
+    // Many short patterns and one long one: each slot holds its own values, so the file reads
+    // whole (the product of both would be 18 million cells).
     std::string text = "[PATTERNS]\r\n";
     for (int n = 1; n <= 3000; ++n) text += std::to_string(n % 2 + 1) + " 1\r\n";
     for (int line = 0; line < 60; ++line) {
         text += "9";
-        for (int i = 0; i < 100; ++i) text += " 1";
+        for (int i = 0; i < 100; ++i) text += " " + std::to_string(i % 7);
         text += "\r\n";
     }
     WriteFileBytes(fs::path(PathOf("NET.PAT")), text);
     AppObject().Files().PATfile = "NET.PAT";
     EXPECT_TRUE(OpenPatFile());
-    EXPECT_FALSE(PatFileLoaded);
-    ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 42), "Error in line 3057 of pattern file NET.PAT");
-    // A table of a reasonable size reads whole, sized to the patterns it holds.
+    EXPECT_TRUE(PatFileLoaded) << ui_.AllPrompts();
+    EXPECT_EQ(HourPatternCount, 3001);
+    EXPECT_EQ(HourPatternValues.UBound(2), 6000);
+    EXPECT_EQ(HourPatternValues.RowSize(1), 2u);  // step 0 and its one value
+    EXPECT_EQ(HourPatternValues.RowSize(3001), 6001u);
+    EXPECT_EQ(HourPatternLengths(3001), 6000);
+    EXPECT_FLOAT_EQ(HourPatternValues(3001, 6000), 99 % 7);
+    EXPECT_FLOAT_EQ(HourPatternValues(1, 6000), 0);  // beyond its pattern: nothing held
+    // A pattern numbered 0 at the start has its slot as one later in the file has.
     ui_.Clear();
-    text = "[PATTERNS]\r\n1 1 2 3\r\n2 4\r\n1 5\r\n";
-    WriteFileBytes(fs::path(PathOf("NET.PAT")), text);
+    WriteFileBytes(fs::path(PathOf("NET.PAT")), "[PATTERNS]\r\n0 1 2 3\r\n2 4\r\n0 5\r\n");
     EXPECT_TRUE(OpenPatFile());
     EXPECT_TRUE(PatFileLoaded) << ui_.AllPrompts();
     EXPECT_EQ(HourPatternValues.UBound(2), 3);
+    EXPECT_EQ(HourPatternNumbers(1), 0);
+    EXPECT_EQ(HourPatternLengths(1), 3);
+    EXPECT_EQ(HourPatternNumbers(3), 0);
     EXPECT_EQ(HourPatternLengths(3), 1);
+    // More patterns than the slots can number is refused, saying so.
+    ui_.Clear();
+    text = "[PATTERNS]\r\n";
+    for (int n = 0; n <= 32767; ++n) text += std::to_string(n % 2 + 1) + " 1\r\n";
+    WriteFileBytes(fs::path(PathOf("NET.PAT")), text);
+    EXPECT_TRUE(OpenPatFile());
+    EXPECT_FALSE(PatFileLoaded);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 32769 of pattern file NET.PAT:\r\n2 1\r\n"
+              "More patterns than the tables can hold (at most 32767).");
 }
 
 // ---------------------------------------------------------------------------------------

@@ -109,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Decimal, WqiRoundTrip, ::testing::ValuesIn(BothDecimalS
 TEST_F(WqiFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
     CopyFixture("wqi/bad_source.wqi", "NET.WQI");
     EXPECT_FALSE(ReadProjectFile());
-    ExpectLineErrorShown("Error in line 8 of water quality file NET.WQI:\r\nN2", true);
+    ExpectLineErrorShown(
+        "Error in line 8 of water quality file NET.WQI:\r\nN2\r\n"
+        "The line does not have the number of words its section asks for.",
+        true);
     EXPECT_EQ(AppObject().Settings().Qualflag, 2);
     ASSERT_EQ(InitialQualities.UBound(), 1);
     ASSERT_EQ(QualitySources.UBound(), 1);
@@ -121,7 +124,9 @@ TEST_F(WqiFileTest, OneWordLinesAreRefusedOutsideTheOptions) {
         ui_.Clear();
         EXPECT_FALSE(ReadText({head, "X"})) << head;
         ASSERT_EQ(ui_.messages.size(), 1u);
-        EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of water quality file NET.WQI:\r\nX");
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  "Error in line 2 of water quality file NET.WQI:\r\nX\r\n"
+                  "The line does not have the number of words its section asks for.");
     }
 }
 
@@ -150,8 +155,8 @@ TEST_F(WqiFileTest, AnalysisOptions) {
         ui_.Clear();
         EXPECT_FALSE(ReadText({"[QOPTIONS]", line})) << line;
         ASSERT_EQ(ui_.messages.size(), 1u);
-        EXPECT_EQ(ui_.messages[0].prompt,
-                  std::string("Error in line 2 of water quality file NET.WQI:\r\n") + line);
+        EXPECT_EQ(ui_.messages[0].prompt, std::string("Error in line 2 of water quality file NET.WQI:\r\n") +
+                                              line + "\r\nThe line belongs in a file of another kind.");
     }
     ASSERT_TRUE(ReadText({"NONE"}));
     EXPECT_EQ(s.Qualflag, 0);
@@ -180,18 +185,20 @@ TEST_F(WqiFileTest, ReactionsSourcesAndPatterns) {
 
 // A number that cannot be read is the line's error too.
 TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"[QUALITY]", "N1 abc"},
-        {"[REACTIONS]", "GLOBAL BULK"},  // the value is an empty word
-        {"[QPATTERN]", "0 1.0"},         // numbered 0 before any other: no slot
-        {"[SOURCES]", "N1 1 x"},
+    const std::string noNumber = "A word of the line is not a number.";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"[QUALITY]", "N1 abc"}, noNumber},
+        {{"[REACTIONS]", "GLOBAL BULK"}, noNumber},  // the value is an empty word
+        {{"[QPATTERN]", "0 1.0"}, "The number at the start of the line may not be 0."},
+        {{"[REACTIONS]", "DECAY 1 2"}, "A reaction of an unknown kind would be lost at the next save."},
+        {{"[SOURCES]", "N1 1 x"}, noNumber},
     };
-    for (const auto& lines : cases) {
+    for (const auto& [lines, reason] : cases) {
         ui_.Clear();
         EXPECT_FALSE(ReadText(lines)) << lines.back();
         ASSERT_EQ(ui_.messages.size(), 1u) << lines.back();
         EXPECT_EQ(ui_.messages[0].prompt,
-                  "Error in line 2 of water quality file NET.WQI:\r\n" + lines.back());
+                  "Error in line 2 of water quality file NET.WQI:\r\n" + lines.back() + "\r\n" + reason);
     }
 }
 
@@ -201,9 +208,9 @@ TEST_F(WqiFileTest, CountingPass) {
     ASSERT_TRUE(CountWqiEntries(lines));
     EXPECT_EQ(ConcPatternCount, 3);
     EXPECT_EQ(ConcPatternMaxLength, 12);
-    // A pattern numbered 0 first is not counted.
+    // A pattern numbered 0 first is counted as any other (the reader then refuses its line).
     ASSERT_TRUE(CountWqiEntries({"[QPATTERN]", "0 1", "[SOURCES]", "1 2"}));
-    EXPECT_EQ(ConcPatternCount, 0);
+    EXPECT_EQ(ConcPatternCount, 1);
 }
 
 TEST_F(WqiFileTest, AnalysisLineByKind) {
