@@ -97,7 +97,8 @@ private:
     std::string_view W(int32_t i) const { return i == 1 ? w1_ : words_.Text(i); }
     std::string_view Comment() const { return words_.Comment(); }
 
-    void Problem(int32_t code);
+    // A problem of the read; reasonId (a string id) follows a line error's line.
+    void Problem(int32_t code, int32_t reasonId = 0);
     void ShortLine() {
         if (count_ == 0) return;
         SetProgressVisible(false, "");
@@ -212,7 +213,7 @@ private:
     float roughMin_ = 1E20f, roughMax_ = -1E20f;
 };
 
-void BasReader::Problem(int32_t code) {
+void BasReader::Problem(int32_t code, int32_t reasonId) {
     Ui().SetMousePointer(vbDefault);
     const std::string title = Str(900) + fileName_;
     std::string message;
@@ -251,6 +252,7 @@ void BasReader::Problem(int32_t code) {
         case 2012:
             message = Str(1661) + ShortNumberText(lineNo_) + " " + Str(1665) + " " +
                       AppObject().Files().BASfile + ":\r\n" + std::string(line_);
+            if (reasonId != 0) message += "\r\n" + Str(reasonId);
             boxTitle = DisplayName();
             break;
         default:
@@ -751,12 +753,12 @@ int32_t BasReader::Read() {
         // the arrays grow in place.
         ReserveNodeArrays(total_);
         ReserveLinkArrays(total_);
+        // Lines before the first head (a line whose first word holds "[") are passed over.
         bool pending = false;
-        while (Next())
+        while (!pending && Next())
             if (line_.find('[') != std::string_view::npos) {
                 Split();
-                pending = true;
-                break;
+                pending = IsHead();
             }
         while (pending) {
             const std::string_view w1 = W(1);
@@ -775,8 +777,14 @@ int32_t BasReader::Read() {
                 pending = InOrder(5) ? PumpsOrHydrants(true) : SkipSection();
             else if (WordHasHead(w1, "[Valv"))
                 pending = InOrder(6) ? ValvesSection() : SkipSection();
-            else
+            else if (WordHasHead(w1, "[End"))
                 break;
+            else {
+                // A section of no known kind: said, and its lines passed over; the sections
+                // after it are read (it never ends the data unseen).
+                Problem(2012, kReasonUnknownSection);
+                pending = SkipSection();
+            }
         }
         // Every line is read: the text goes before the link index is built beside the model.
         text_ = SectionText();

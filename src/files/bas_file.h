@@ -22,7 +22,9 @@ inline bool BasReadStopsOpen(int32_t result) {
 
 // Reads the basic-data file fileName (a bare name in the project folder) with the coordinates
 // and PXY files. Every problem is a numbered message with Yes (log it and go on), No (log it
-// and all later ones silently) or Cancel (stop: the open must not go on). An element whose
+// and all later ones silently) or Cancel (stop: the open must not go on). A section head of
+// no known kind is such a problem (its lines are passed over, the sections after it read);
+// only "[END]" ends the data. An element whose
 // end nodes or coordinates cannot be found is not kept, so the arrays always hold whole
 // elements; the link index is built whenever reading reaches the end.
 int32_t ReadBasFile(const std::string& fileName);

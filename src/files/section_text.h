@@ -107,6 +107,7 @@ enum : int32_t {
     kReasonLineTooLong = 2516,
     kReasonUnreadable = 2523,
     kReasonNumberZero = 2524,
+    kReasonUnknownSection = 2517,
 };
 
 // A line a reader refuses, with the string id of the reason its message gives (0: none).

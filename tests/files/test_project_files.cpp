@@ -7,7 +7,6 @@
 #include <random>
 #include <sstream>
 
-#include "model/sections.h"
 #include "files/bas_checks.h"
 #include "files/bas_file.h"
 #include "files/con_file.h"
@@ -23,6 +22,7 @@
 #include "model/local_cfg.h"
 #include "model/name_index.h"
 #include "model/object_model.h"
+#include "model/sections.h"
 #include "platform/regional.h"
 
 namespace fs = std::filesystem;
@@ -288,7 +288,7 @@ TEST_F(ProjectFilesTest, ReaderRulesOfTheFormat) {
               "P5 J2 T1 100 250 0.1 1 2 3",
               "[VALVES]",
               "V1 J1 J3 100 tcv 5",
-              "[JUNCTIONS]",
+              "[end of the data]",
               "anything at all"});
     WriteFileBytes(fs::path(Dir()) / "NET.XY",
                    CrLf({"J1 0 0", "J2 1 1", "J3 2 2", "R1 3 3", "T1 4 4 1.5", "SKIP 5 5", "[end]"}));
@@ -750,7 +750,10 @@ TEST(BasChecks, FieldChecks) {
         {"P1 JUNCTION-12 JUNCTION-13 100 10 1", 0, 0, 1},
         {"P1 junction-1234567 JUNCTION-1234567 100 10 1", 1, 1, 1},
         {"P1 JUNCTION-1234567 JUNCTION-1234568 100 10 1", 0, 0, 1},
-        {"P1 N\xC4" "CHSTER-1 N\xE4" "chster-1 100 10 1", 1, 1, 1},
+        {"P1 N\xC4"
+         "CHSTER-1 N\xE4"
+         "chster-1 100 10 1",
+         1, 1, 1},
         {"P1 Abcdefgh aBCDEFGH 100 10 1", 1, 1, 1},  // eight and sixteen bytes: the edges of one word and two
         {"P1 ABCDEFGHIJKLMNOP abcdefghijklmnop 100 10 1", 1, 1, 1},
         {"P1 ABCDEFGHIJKLMNOP ABCDEFGHIJKLMNOQ 100 10 1", 0, 0, 1},

@@ -117,6 +117,60 @@ TEST_F(ReaderRefusalTest, SectionOutOfOrderIsRefusedNamingFileAndSection) {
     }
 }
 
+// A head of no known kind is the line's error, and reading goes on with the next known head:
+// it never ends the data unseen.
+TEST_F(ReaderRefusalTest, UnknownSectionIsReportedAndTheSectionsAfterItAreRead) {
+    const std::string why =
+        "\r\nUnknown section: its lines are not read.\r\nWould you like to see next "
+        "error messages?";
+    struct Case {
+        std::vector<std::string> lines;
+        std::string message;  // empty: none
+        int32_t valves;
+    };
+    const Case cases[] = {
+        {{"[CONSUMPTION]", "J1 0", "J2 0", "[REMARKS]", "built in 1990", "[VALVES]", "V1 J1 J2 100 PRV 30 0",
+          "[END]"},
+         "Error in line 4 of basic data file NET.BAS:\r\n[REMARKS]" + why,
+         1},
+        {{"[CONSUMPTION]", "J1 0", "J2 0", "[VALVES]", "V1 J1 J2 100 PRV 30 0", "[junctions] ; at the end",
+          "J9 0"},
+         "Error in line 6 of basic data file NET.BAS:\r\n[junctions] ; at the end" + why,
+         1},
+        // A "[" outside the first word before the data is no head: passed over, as text.
+        {{"; see [1]", "[CONSUMPTION]", "J1 0", "J2 0", "[VALVES]", "V1 J1 J2 100 PRV 30 0"}, "", 1},
+        // "[END]" and any head holding it end the data.
+        {{"[CONSUMPTION]", "J1 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[End of data]", "[VALVES]",
+          "V1 J1 J2 100 PRV 30 0"},
+         "",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines[3]);
+        WriteBas(c.lines);
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbYes};
+        EXPECT_TRUE(Open()) << ui_.AllPrompts();
+        EXPECT_EQ(ValveCount, c.valves);
+        EXPECT_EQ(NodeCount, 2);
+        if (c.message.empty()) {
+            EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+            EXPECT_FALSE(InputErrorsLogged);
+            continue;
+        }
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt, c.message);
+        EXPECT_EQ(ui_.messages[0].style, vbYesNoCancel + vbCritical);
+        EXPECT_TRUE(InputErrorsLogged);
+        ExpectConsistent();
+        // Cancel stops the open.
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbCancel};
+        EXPECT_FALSE(Open());
+        EXPECT_EQ(AppObject().Status, 0);
+    }
+}
+
 TEST_F(ReaderRefusalTest, BackupKeepsTheFileAsOpenedUntilAWholeProjectIsSaved) {
     // JX has no coordinates: answering Yes opens the project without it.
     WriteBas({"[CONSUMPTION]", "J1 0", "JX 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[END]"});
