@@ -201,7 +201,10 @@ private:
     std::string_view currentNode_;
     std::string currentNodeText_;
     std::string searchName_;
+    std::string problemName_;  // the link a duplicate-name problem names
     std::string sectionHead_;
+    // The coordinate records a node has taken: a second node of one name finds the same.
+    std::vector<bool> coordTaken_;
     int32_t lastBlock_ = 0;
     bool showMessages_ = true;
     bool nodesIndexed_ = false;
@@ -241,6 +244,12 @@ void BasReader::Problem(int32_t code, int32_t reasonId) {
             break;
         case 2008:
             message = Str(905) + w1 + ".";
+            break;
+        case kBasReadDuplicateNode:
+            message = Str(section_ == kSecTanks ? 1901 : 1900) + " " + w1 + " " + Str(2518);
+            break;
+        case kBasReadDuplicateLink:
+            message = Str(2525) + " " + problemName_ + " " + Str(2526);
             break;
         case 2009:
             message = Str(903) + std::string(currentNode_) + ".";
@@ -407,13 +416,15 @@ bool BasReader::Consumption() {
         std::string& name = NodeNames(n);
         const int32_t r = AssignUpperNameFindCoord(name, W(1), lastCoord_ + 1);
         const int32_t announced = SafeInteger(words_, 2);
-        bool kept = r != 0;
+        bool kept = r != 0 && !coordTaken_[std::size_t(r)];
         if (!kept) {
-            Problem(2000);
-            // A junction without coordinates is not kept; its demand lines are still read.
+            Problem(r == 0 ? 2000 : kBasReadDuplicateNode);
+            // A junction without coordinates, or named as a node before it, is not kept; its
+            // demand lines are still read.
             DropNode(n);
             --JunctionCount;
         } else {
+            coordTaken_[std::size_t(r)] = true;
             KeptAt(n, r);
             const CoordRecord& c = CoordRecords(r);
             NodeX(n) = c.X;
@@ -471,12 +482,13 @@ bool BasReader::TanksSection() {
         ++TankCount;
         std::string& name = NodeNames(n);
         const int32_t r = AssignUpperNameFindCoord(name, W(1), lastCoord_ + 1);
-        if (r == 0) {
-            Problem(2001);
+        if (r == 0 || coordTaken_[std::size_t(r)]) {
+            Problem(r == 0 ? 2001 : kBasReadDuplicateNode);
             DropNode(n);
             --TankCount;
             continue;
         }
+        coordTaken_[std::size_t(r)] = true;
         KeptAt(n, r);
         Tanks.ReDimPreserve(0, TankCount);
         const CoordRecord& c = CoordRecords(r);
@@ -703,6 +715,17 @@ int32_t BasReader::AfterSections() {
     table(40) = roughMax_;
     ComputeAutoClassLimits(table);
     BuildLinkIndex();
+    // Links of one name are kept (nothing of the file is lost) and told of, as the
+    // calculation refuses them.
+    if (LinkIndexSharesKeys()) {
+        const VArray<int32_t>& order = LinkIndexOrder();
+        const VArray<std::string>& keys = LinkIndexKeys();
+        for (int32_t k = 2; k <= LinkCount; ++k)
+            if (keys(order(k)) == keys(order(k - 1)) && (k == 2 || keys(order(k - 2)) != keys(order(k)))) {
+                problemName_ = LinkNames(order(k));
+                Problem(kBasReadDuplicateLink);
+            }
+    }
     return result;
 }
 
@@ -718,6 +741,7 @@ int32_t BasReader::Read() {
     }
     if (!ReadXYFile()) return 2000;
     ReadPxyFile();
+    coordTaken_.assign(std::size_t(CoordRecordCount) + 1, false);
 
     NodeCount = JunctionCount = LinkCount = PumpCount = HydrantCount = TankCount = ValveCount = 0;
     MapXMin = MapYMin = 1E20;

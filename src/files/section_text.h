@@ -108,6 +108,9 @@ enum : int32_t {
     kReasonUnreadable = 2523,
     kReasonNumberZero = 2524,
     kReasonUnknownSection = 2517,
+    kReasonDuplicateCoordinates = 2519,
+    kReasonGroundLevelRange = 2520,
+    kReasonCoordinateRange = 2521,
 };
 
 // A line a reader refuses, with the string id of the reason its message gives (0: none).

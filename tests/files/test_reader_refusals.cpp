@@ -171,6 +171,58 @@ TEST_F(ReaderRefusalTest, UnknownSectionIsReportedAndTheSectionsAfterItAreRead) 
     }
 }
 
+// A node named as one read before it is told of and not kept, whatever section either is in;
+// its demand lines are passed over with it. The save then writes each name once, at its own
+// place.
+TEST_F(ReaderRefusalTest, DuplicateNodeNamesAreToldOfAndTheSecondIsNotKept) {
+    const std::string more = "\r\nWould you like to see next error messages?";
+    struct Case {
+        std::vector<std::string> nodes;  // lines after [CONSUMPTION]
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"J1 0", "J2 1", " 5 1 1 0 0 0", "j2 2 ; again", " 6 1 1 0 0 0", " 7 1 1 0 0 0", "J3 0"},
+         "Node j2 is in the basic data file already: this one is not read." + more},
+        {{"J1 0", "J2 0", "J3 0", "[TANKS]", "J2 50 ; a reservoir of a junction's name"},
+         "Reservoir J2 is in the basic data file already: this one is not read." + more},
+        {{"J1 0", "J2 0", "J3 0", "[TANKS]", "R1 50", "r1 60"},
+         "Reservoir r1 is in the basic data file already: this one is not read." + more},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> bas = {"[CONSUMPTION]"};
+        bas.insert(bas.end(), c.nodes.begin(), c.nodes.end());
+        bas.insert(bas.end(), {"[PIPES]", "P1 J1 J2 100 10 .1", "P2 J2 J3 100 10 .1", "[END]"});
+        WriteBas(bas);
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbYes};
+        ASSERT_TRUE(Open()) << ui_.AllPrompts();
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        EXPECT_EQ(ui_.messages[0].prompt, c.message);
+        EXPECT_EQ(ui_.messages[0].title, "Error reading basic file NET.BAS");
+        EXPECT_TRUE(InputErrorsLogged);
+        ExpectConsistent();
+        // Each name once, the first with its own data and place.
+        for (int32_t i = 1; i <= NodeCount; ++i)
+            for (int32_t k = i + 1; k <= NodeCount; ++k)
+                EXPECT_NE(UpperName(NodeNames(i)), UpperName(NodeNames(k)));
+        const int32_t j2 = FindNodeIndex("J2");
+        ASSERT_GT(j2, 0);
+        EXPECT_DOUBLE_EQ(NodeX(j2), -12.5);
+        EXPECT_EQ(NodeKinds(j2), kNodeJunction);
+        if (c.nodes.size() == 7) {
+            EXPECT_EQ(NodeDemandCounts(j2), 1);
+            EXPECT_FLOAT_EQ(NodeDemands(1, j2).AvgDemand, 5.0f);
+            EXPECT_EQ(FindNodeIndex("J3"), 3);  // the lines after the passed-over ones are read
+        }
+        // Cancel stops the open at the name.
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbCancel};
+        EXPECT_FALSE(Open());
+        EXPECT_EQ(AppObject().Status, 0);
+    }
+}
+
 TEST_F(ReaderRefusalTest, BackupKeepsTheFileAsOpenedUntilAWholeProjectIsSaved) {
     // JX has no coordinates: answering Yes opens the project without it.
     WriteBas({"[CONSUMPTION]", "J1 0", "JX 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[END]"});
@@ -376,7 +428,9 @@ TEST_F(ReaderRefusalTest, NumberWordBeyondADoubleIsTheLinesErrorInEveryLineReade
     WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"* 0 ON A", ".1E385 2"}));
     EXPECT_NO_THROW(EXPECT_EQ(ReadConFile(), kConFileBadLine));
     ASSERT_EQ(ui_.messages.size(), 3u) << ui_.AllPrompts();
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of coordinates file N.XY:\r\nJ1 .1E385 2 3");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 2 of coordinates file N.XY:\r\nJ1 .1E385 2 3\r\n"
+              "A number of the line is beyond what its field can hold.");
     EXPECT_EQ(ui_.messages[1].prompt, "Error in line 2 of coordinates file N.PXY:\r\nA .1E385 2");
     EXPECT_EQ(ui_.messages[2].prompt, "Error in line 2 of polylines file P.CON:\r\n.1E385 2");
     // The basic-data reader: the line's error with its choices.
