@@ -101,6 +101,7 @@ void EraseModelArrays() {
           PressureSettings, FlushRules, ControlRules);
     for (int32_t i = StfOptionComments.LBound(); i <= StfOptionComments.UBound(); ++i)
         StfOptionComments(i) = Fixed80();
+    StfKeptInitialLines.clear();
     erase(GrowthRates, CorrectionFactors, LeakageRates, InitialQualities, TankReactions, WallReactions,
           BulkReactions, QualitySources, ConcPatternLengths, ConcPatternValues, ConcPatternNumbers,
           ConcPatternComments, ReliabilityItems);
@@ -365,6 +366,7 @@ void OpenProject() {
     if (!ControlsLoaded) {
         ControlRules.ReDim(0, 0);
         FlushRules.ReDim(0, 0);
+        StfKeptInitialLines.clear();
     }
     if (Exists(files.WQIfile)) {
         OpenWqiFile();

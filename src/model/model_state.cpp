@@ -71,6 +71,7 @@ int32_t ReliabilityItemCount = 0;
 int32_t HeadLossFormula = 0;
 float Density = 0, Viscosity = 0;
 VArray<Fixed80> StfOptionComments;
+std::vector<std::string> StfKeptInitialLines;
 
 // Coordinates, polylines, titles, log.
 VArray<CoordRecord> CoordRecords;
@@ -216,6 +217,7 @@ void ResetModelState() {
     HeadLossFormula = 0;
     Density = Viscosity = 0;
     StfOptionComments.ReDim(0, 4);
+    StfKeptInitialLines.clear();
 
     CoordRecords.ReDim(1, 0);
     CoordRecordCount = CoordSearchPos = 0;

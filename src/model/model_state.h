@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/fixed_string.h"
 #include "model/keyed_collection.h"
@@ -329,6 +330,9 @@ extern int32_t ReliabilityItemCount;
 extern int32_t HeadLossFormula;  // 0 Hazen-Williams, 1 D-W iterative, 2 D-W direct, 3 Chezy-Manning
 extern float Density, Viscosity;
 extern VArray<Fixed80> StfOptionComments;  // 0 .. 4
+// Lines of the controls file's [INITIAL] section that set nothing when read (naming a link
+// the network lacks), kept as read so that a save writes them back.
+extern std::vector<std::string> StfKeptInitialLines;
 
 // ---------------------------------------------------------------------------------------
 // Coordinates, polylines, titles, log
