@@ -448,11 +448,16 @@ TEST_F(StfFileTest, SharedNetworksReadAndWriteBackToTheSameModel) {
         WriteFileBytes(PathOf("NET.STF"), ReadFileBytes(file));
         ASSERT_TRUE(ReadProjectFile()) << file << ui_.AllPrompts();
         const StfSnapshot first = TakeStf();
+        // The network's own links are not this test's: their [INITIAL] lines are kept.
+        const std::vector<std::string> kept = StfKeptInitialLines;
         ASSERT_TRUE(WriteStfFile("~TMP.STF", false)) << file;
         ASSERT_TRUE(ReadProjectFile()) << file;
         EXPECT_EQ(TakeStf(), first) << file;
+        EXPECT_EQ(StfKeptInitialLines, kept) << file;
     }
-    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    for (const RecordingUi::Message& m : ui_.messages)
+        EXPECT_EQ(m.prompt.rfind("Lines of the controls file name links that are not in the network", 0), 0u)
+            << m.prompt;
 }
 
 }  // namespace
