@@ -812,6 +812,10 @@ int32_t BasReader::Read() {
         }
         // Every line is read: the text goes before the link index is built beside the model.
         text_ = SectionText();
+        // No line is current now: a later problem names no word of the text given back.
+        line_ = {};
+        w1_ = {};
+        count_ = 0;
         const int32_t result = AfterSections();
         Ui().SetMousePointer(vbDefault);
         return result;
