@@ -806,6 +806,7 @@ int32_t BasReader::Read() {
             else {
                 // A section of no known kind: said, and its lines passed over; the sections
                 // after it are read (it never ends the data unseen).
+                SetProgressVisible(false, "");
                 Problem(2012, kReasonUnknownSection);
                 pending = SkipSection();
             }
