@@ -20,14 +20,14 @@ bool ValidElementName(const std::string& name) {
 namespace {
 
 // Asks for a name; "" when cancelled or refused (with its message).
-std::string AskName(const std::string& prompt, const std::string& title, std::string value, bool node) {
+std::string AskName(const std::string& prompt, const std::string& title, std::string value) {
     if (!Ui().InputBox(prompt, title, value)) return "";
     const std::string name = CleanString(value, false);
     if (!ValidElementName(name)) {
         MsgBox(prompt, vbExclamation, DisplayName());
         return "";
     }
-    if ((node ? FindNodeIndex(name) : FindLinkIndex(name)) != 0) {
+    if (FindLinkIndex(name) != 0) {
         MsgBox(name, vbExclamation, DisplayName());
         return "";
     }
@@ -41,16 +41,6 @@ void GiveSlotBack() {
 
 }  // namespace
 
-void AddNodeStandIn() {
-    DialogCancelled = true;
-    const std::string name = AskName("Enter new node name:", "New Node", NewNodeName(), true);
-    if (name.empty()) return;
-    CurrentNodeIndex = AddNodeRecord(name, NewNodeX, NewNodeY, DefaultElevation);
-    BuildNodeIndex();
-    ProjectModified = true;
-    DialogCancelled = false;
-}
-
 void AddLinkStandIn() {
     DialogCancelled = true;
     const int32_t slot = LinkCount;
@@ -61,7 +51,7 @@ void AddLinkStandIn() {
         return GiveSlotBack();
     }
     GiveSlotBack();
-    const std::string name = AskName("Enter new link name:", "New Link", NewLinkName(), false);
+    const std::string name = AskName("Enter new link name:", "New Link", NewLinkName());
     if (name.empty()) return;
     AddedLinkIndex = AddLinkRecord(1, false, name, from, to, DefaultDiameter, length, DefaultRoughness,
                                    DefaultMinorLoss, 0, 3, 0, "");

@@ -34,6 +34,9 @@ const Entry kEntries[] = {
 #include "resources/strings_editors.inc"
 #include "resources/strings_map.inc"
 #include "resources/strings_mapedit.inc"
+#include "resources/strings_m5edit.inc"
+#include "resources/strings_nodes.inc"
+#include "resources/strings_m6map.inc"
 #include "resources/strings_m5read.inc"
 };
 

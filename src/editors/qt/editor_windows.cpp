@@ -2,8 +2,11 @@
 
 #include "editors/qt/ctrl_set_form.h"
 #include "editors/qt/curve_form.h"
+#include "editors/qt/demand_form.h"
+#include "editors/qt/node_form.h"
 #include "editors/qt/patterns_form.h"
 #include "editors/qt/quality_forms.h"
+#include "mapedit/map_interaction.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -15,6 +18,11 @@ void InstallEditorWindows() {
     shell.commands["mnuEditQualOptions"] = [] { ShowQuaOptionsForm(); };
     shell.commands["mnuEditConcPatterns"] = [] { ShowConcFactForm(); };
     shell.commands["mnuEditControls"] = [] { ShowCtrlSetForm(); };
+    // The node editor from the map: the add-node and change-node clicks and the node popup.
+    MapEditHooks& map = MapEditHooksOf();
+    map.nodeForm = [] { ShowNodeForm(MapModes().AddNodeMode); };
+    map.handlers["DemandForm"] = [](const ClickArgs&) { ShowDemandForm(); };
+    shell.commands["mnuPopEN"] = [] { mnuPopEN_Click(); };
     // Clearing the model closes the rule editor, also while it waits for a map pick.
     auto earlierClose = shell.commands["CloseProjectWindows"];
     shell.commands["CloseProjectWindows"] = [earlierClose] {

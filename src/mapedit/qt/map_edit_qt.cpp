@@ -228,10 +228,6 @@ void InstallMapEditWindows() {
     MapEditHooks& hooks = MapEditHooksOf();
     const bool nodeEditor = bool(hooks.nodeForm);
     if (!hooks.chooseElement) hooks.chooseElement = ChooseElement;
-    if (!hooks.nodeForm)
-        hooks.nodeForm = [] {
-            if (MapModes().AddNodeMode) AddNodeStandIn();
-        };
     if (!hooks.addLinkForm) hooks.addLinkForm = AddLinkStandIn;
     if (!hooks.handlers["UncheckToolkitItems"])
         hooks.handlers["UncheckToolkitItems"] = [](const ClickArgs&) { UncheckToolkitItems(); };
