@@ -27,7 +27,7 @@ constexpr int kMaxFlips = 6;  // state changes of one link before its state is h
 constexpr int kForcedRounds = 3;
 // Active pressure valves up to this many get flows that agree with the heads in each trial;
 // beyond, each costs more than the trials it saves, and their flows lag a trial behind.
-constexpr int kMaxHeldSolved = 16;
+constexpr int kMaxHeldSolved = 64;
 // A trial keeps the factor of the trial before when that one's flows moved by at most this
 // many flow accuracies: the matrix then differs too little to slow the last steps.
 constexpr double kKeepFactorSteps = 30;
@@ -151,13 +151,29 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
 }
 
 void HydraulicSolver::InitialFlows() {
-    for (LinkRt& l : m_->links) {
+    HydraulicModel& m = *m_;
+    // The flow of one foot per second, the usual start of the method; a valve carries no
+    // more than the largest main beside it, so that one drawn far wider than its pipes
+    // does not start with a flood.
+    auto main_flow = [&](int n) {
+        double q = 0;
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+            if (IsPipe(o.kind)) q = std::max(q, o.area * 0.3048);
+        }
+        return q;
+    };
+    for (LinkRt& l : m.links) {
         if (l.kind == LinkKind::kPump && l.curve) {
             l.q = 0.5 * CurveMaxFlow(*l.curve) * std::max(l.speed, 0.0);
         } else if (l.kind == LinkKind::kHydrant) {
             l.q = 1e-4;
         } else {
             l.q = l.area * 0.3048;  // one foot per second
+            if (IsValve(l.kind)) {
+                const double beside = std::max(main_flow(l.from), main_flow(l.to));
+                if (beside > 0) l.q = std::min(l.q, beside);
+            }
         }
         if (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv || l.kind == LinkKind::kFcv)
             l.state = LinkState::kActive;

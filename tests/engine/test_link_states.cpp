@@ -174,6 +174,41 @@ TEST(EngineLinkStates, ContradictionsOfEachKindAreNamed) {
               nullptr);
 }
 
+// Pressure-reducing valves drawn 25.4 m wide (as a converted network draws a valve with no
+// size of its own) between 300 mm mains, each feeding a zone of its own from a main that a
+// pump lifts from a low reservoir. A valve starts with no more flow than the mains beside it
+// carry, so the many valves do not flood the first trial and shut the pump; the run settles
+// with every zone at its valve's setting.
+TEST(EngineLinkStates, ManyWideValvesSettleWithEveryZoneAtItsSetting) {
+    for (int valves : {8, 80}) {
+        SCOPED_TRACE(valves);
+        NetBuilder b;
+        b.Reservoir("R", 10)
+            .Junction("P", 0)
+            .Pump("PU", "R", "P", 1)
+            .PumpCurve(1, {{0, 2000, -0.00001, 0, 110}});
+        for (int i = 0; i < valves; ++i) {
+            const std::string n = std::to_string(i);
+            b.Junction("A" + n, 0).Junction("Z" + n, 0, 2);
+            b.Pipe("M" + n, i == 0 ? "P" : "A" + std::to_string(i - 1), "A" + n, 300, 200, 120);
+            b.Valve("V" + n, "A" + n, "Z" + n, LinkKind::kPrv, 25400, 60 + (i % 7));
+        }
+        b.Formula(Formula::kHazenWilliams);
+        int trials = 0;
+        MemoryRun r =
+            RunInMemory(b.Build(), Period(0), [&](const Simulation& s) { trials = s.Iterations(); });
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        EXPECT_FALSE(r.ReportHas("no convergence")) << r.report.Text(0);
+        EXPECT_LE(trials, 15);
+        EXPECT_NEAR(r.Link(0, 2, "PU"), 2 * valves, 0.01);
+        for (int i = 0; i < valves; ++i) {
+            const std::string n = std::to_string(i);
+            EXPECT_NEAR(r.Node(0, 13, "Z" + n), 60 + (i % 7), 0.001) << n;
+            EXPECT_NEAR(r.Link(0, 2, "V" + n), 2, 1e-3) << n;
+        }
+    }
+}
+
 // A condition on a level holds only once the level has passed the value: a node 2.400094 m
 // above ground is not "BELOW 2.4"; 2.3999 m is.
 TEST(EngineRules, ConditionHoldsOnlyPastItsValue) {
