@@ -361,15 +361,18 @@ bool Simulation::EvaluateConditions(int64_t t) {
     bool changed = false;
     for (const Rule& r : rules_) {
         if (r.kind != RuleKind::kCondition) continue;
-        double value;
+        double value, tol = 0;
         if (r.cond_on_node) {
             const int n = r.cond_element;
             value = model_.head[size_t(n)] - model_.ground[size_t(n)];
+            // A level within the level tolerance of the value has reached it, as a tank
+            // within it of its top is full: levels and ground levels come rounded.
+            tol = kLevelTol;
         } else {
             const LinkRt& l = model_.links[size_t(r.cond_element)];
             value = model_.Closed(l) ? 0.0 : l.q * kSecondsPerHour;
         }
-        const bool holds = r.below ? value < r.threshold : value > r.threshold;
+        const bool holds = r.below ? value < r.threshold + tol : value > r.threshold - tol;
         if (holds && ApplyRule(r, false)) {
             changed = true;
             if (st_.status >= 1) report_->Line("    rule " + std::to_string(r.index) + " acts: " + r.text);

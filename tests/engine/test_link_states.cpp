@@ -209,17 +209,26 @@ TEST(EngineLinkStates, ManyWideValvesSettleWithEveryZoneAtItsSetting) {
     }
 }
 
-// A condition on a level holds only once the level has passed the value: a node 2.400094 m
-// above ground is not "BELOW 2.4"; 2.3999 m is.
-TEST(EngineRules, ConditionHoldsOnlyPastItsValue) {
-    for (double level : {2.400094, 2.3999}) {
+// A condition on a level holds once the level has passed the value or stands within the
+// level tolerance (0.15 mm) of it, as a tank within it of its top is full: levels and ground
+// levels reach the engine rounded. 2.4002 m above ground is not "BELOW 2.4"; 2.4001 and
+// 2.3999 m are, and likewise mirrored for "ABOVE".
+TEST(EngineRules, ConditionHoldsPastItsValueOrWithinTheLevelTolerance) {
+    struct Case {
+        double level;
+        const char* rule;
+        bool holds;
+    };
+    for (const Case& c :
+         {Case{2.4002, "BELOW", false}, Case{2.4001, "BELOW", true}, Case{2.3999, "BELOW", true},
+          Case{2.3998, "ABOVE", false}, Case{2.3999, "ABOVE", true}, Case{2.4001, "ABOVE", true}}) {
         NetBuilder b;
-        b.Junction("J", 0, 1).Reservoir("R", 50).Reservoir("T", level);
+        b.Junction("J", 0, 1).Reservoir("R", 50).Reservoir("T", c.level);
         b.Pipe("P1", "R", "J", 100, 100, 0.1).Pipe("P2", "J", "T", 100, 100, 0.1);
-        b.Rule("LINK P2 CLOSED IF NODE T BELOW 2.4");
+        b.Rule(std::string("LINK P2 CLOSED IF NODE T ") + c.rule + " 2.4");
         MemoryRun r = RunInMemory(b.Build(), Period(0));
         ASSERT_TRUE(r.ok);
-        EXPECT_EQ(r.Link(0, 6, "P2"), level < 2.4 ? 2.0f : 3.0f) << level;
+        EXPECT_EQ(r.Link(0, 6, "P2"), c.holds ? 2.0f : 3.0f) << c.level << " " << c.rule;
     }
 }
 
