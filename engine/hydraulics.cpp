@@ -731,7 +731,7 @@ double HydraulicSolver::HeldFlow(const LinkRt& l, const double* h, bool linear) 
     return (l.special == 1 ? -excess : excess) / std::max(1, holders);
 }
 
-bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
+bool HydraulicSolver::Iterate(TrialChange* change) {
     HydraulicModel& m = *m_;
     // Once the flows barely move, the matrix of an earlier trial still points the way: the
     // factor is kept and only the right side made anew (the law itself is always new, so
@@ -827,7 +827,16 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
             }
         ldl_.Backward(forward_.data(), x.data());
     }
-    double dh = 0, dq = 0;
+    double dh = 0, dq = 0, sum_dq = 0, sum_q = 0, excess = 0;
+    const double rel = rel_acc_;
+    // Each flow's change against the accuracy of its own size; the sums as the usual test.
+    auto count = [&](double qn, double qo) {
+        const double d = std::fabs(qn - qo), a = std::fabs(qn);
+        dq = std::max(dq, d);
+        sum_dq += d;
+        sum_q += a;
+        excess = std::max(excess, d - rel * a);
+    };
     for (int n = 0; n < m.nj; ++n) {
         if (!std::isfinite(x[size_t(n)])) return false;
         dh = std::max(dh, std::fabs(x[size_t(n)] - m.head[size_t(n)]));
@@ -837,24 +846,27 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     for (LinkRt& l : m.links) {
         if (l.special == 1 || l.special == 2) continue;
         double qn = l.special == 3 ? l.c : l.c + l.p * (head[l.from] - head[l.to]);
-        if (!l.shut) dq = std::max(dq, std::fabs(qn - l.q));
+        if (!l.shut) count(qn, l.q);
         l.q = qn;
     }
     for (const int n : pdd_nodes_) {
         if (m.cut_off[size_t(n)]) continue;
         double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
-        dq = std::max(dq, std::fabs(qn - m.supply[size_t(n)]));
+        count(qn, m.supply[size_t(n)]);
         m.supply[size_t(n)] = qn;
     }
     // Flows of active pressure valves follow from continuity at the node they hold.
     for (const int k : held_) {
         LinkRt& l = m.links[size_t(k)];
         const double qn = HeldFlow(l, m.head.data(), false);
-        dq = std::max(dq, std::fabs(qn - l.q));
+        count(qn, l.q);
         l.q = qn;
     }
-    *dh_out = dh;
-    *dq_out = dq;
+    change->max_dh = dh;
+    change->max_dq = dq;
+    change->sum_dq = sum_dq;
+    change->sum_q = sum_q;
+    change->excess = excess;
     last_dq_ = dq;
     return true;
 }
@@ -879,6 +891,23 @@ bool HeadsBeyondSources(const HydraulicModel& m, double tol) {
 }
 }  // namespace
 
+bool HydraulicSolver::Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st) {
+    // A trial's change tells how far the trial before it was from the solution. How far the
+    // present one is follows from how fast the changes shrink: by a factor r a trial, what
+    // remains is at most r/(1 - r) of the last change. Without two trials of the same link
+    // states, or while they shrink slowly, the change itself stands for what remains.
+    auto part = [&](double now, double prev) {
+        if (!before || !(prev > 0)) return 1.0;
+        const double r = now / prev;
+        return r < 0.5 ? r / (1 - r) : 1.0;
+    };
+    const double dh = c.max_dh * part(c.max_dh, before ? before->max_dh : 0);
+    const double dq = c.excess * part(c.max_dq, before ? before->max_dq : 0);
+    // The flows as a whole by the usual test, taken as it stands; a floor far below any
+    // accuracy for a network at rest.
+    return dh <= st.hacc && dq <= st.qacc && c.sum_dq <= st.relative * c.sum_q + 1e-9;
+}
+
 SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     SolveOutcome out;
@@ -895,6 +924,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     factor_kept_ = false;
     last_dq_ = 0;
     reuse_dq_ = kKeepFactorSteps * st.qacc;
+    rel_acc_ = st.relative;
     std::vector<std::string>* log = &out.changes;
     for (int n = 0; n < m.nj; ++n)
         if (!Pdd(n))
@@ -911,21 +941,34 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         if (changed && UpdateCutOff()) ResetSupply();
         return changed;
     };
+    auto take = [&](const TrialChange& c) {
+        out.max_dh = c.max_dh;
+        out.max_dq = c.max_dq;
+        out.sum_dq = c.sum_dq;
+        out.sum_q = c.sum_q;
+    };
     const int trials = std::max(1, st.trials);
     int forced_rounds = 0;
     bool changed_after_trial = false;  // the flows no longer match the states
+    TrialChange change, last;
+    bool plain = false;  // the trial before this one changed no link state
     for (int it = 1; it <= trials; ++it) {
         out.iterations = it;
-        if (!Iterate(&out.max_dh, &out.max_dq)) {
+        last = change;
+        if (!Iterate(&change)) {
             out.failed = true;
             return out;
         }
+        take(change);
+
         // States are checked while the solution settles, not only at its end: a pump
         // facing more than its shut-off head drives the iteration away otherwise.
         bool changed = false;
         if (it <= kCheckUntil) changed = states_changed(it % kCheckEvery == 0, false);
         changed_after_trial = changed;
-        if (!changed && out.max_dq <= st.qacc && out.max_dh <= st.hacc) {
+        const bool compare = plain && it > 1;
+        plain = !changed;
+        if (!changed && Settled(change, compare ? &last : nullptr, st)) {
             // A link held after flipping too often still gets the state its rule asks at the
             // settled heads, a few times over; it must not stay in a state that breaks it.
             const bool force = forced_rounds < kForcedRounds;
@@ -938,6 +981,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                 for (LinkRt& l : m.links) l.flips = 0;
             }
             changed_after_trial = true;
+            plain = false;
             ResetSupply();
         }
     }
@@ -952,11 +996,12 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         // let the flows follow those states.
         if (states_changed(true, true) || changed_after_trial) {
             for (int it = 0; it < kSettleTrials; ++it) {
-                if (!Iterate(&out.max_dh, &out.max_dq)) {
+                if (!Iterate(&change)) {
                     out.failed = true;
                     return out;
                 }
-                if (out.max_dq <= st.qacc && out.max_dh <= st.hacc) break;
+                take(change);
+                if (Settled(change, nullptr, st)) break;
             }
         }
         // An unsettled solve keeps its heads within what the sources can give.

@@ -55,13 +55,17 @@ struct SolverSettings {
     int trials = 40;
     double qacc = 0.01 / 3600.0;  // m3/s
     double hacc = 0.01;           // m
+    // Relative flow accuracy: the flow changes of a trial sum to at most this part of the
+    // flows, and no flow changes by more than qacc plus this part of itself.
+    double relative = 0.01;
 };
 
 struct SolveOutcome {
     int iterations = 0;
     bool converged = false;
-    bool failed = false;  // the linear system could not be solved
-    double max_dq = 0, max_dh = 0;
+    bool failed = false;               // the linear system could not be solved
+    double max_dq = 0, max_dh = 0;     // largest changes of the last trial (m3/s, m)
+    double sum_dq = 0, sum_q = 0;      // the last trial's flow changes and flows, summed (m3/s)
     std::vector<std::string> changes;  // state changes of links, for the report
     // Links left in a state their own rule does not allow ("P7: a check valve carries
     // reverse flow"), for a warning.
@@ -147,7 +151,15 @@ public:
 
 private:
     void Assemble();
-    bool Iterate(double* dh, double* dq);
+    // The changes one trial made.
+    struct TrialChange {
+        double max_dh = 0, max_dq = 0, sum_dq = 0, sum_q = 0;
+        double excess = 0;  // largest flow change beyond the relative accuracy of that flow
+    };
+    bool Iterate(TrialChange* change);
+    // Whether the iteration has settled after a trial, given the one before it when both
+    // kept the same link states.
+    static bool Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st);
     void ResetSupply();
     bool ValveStatus(std::vector<std::string>* log, bool force = false);
     bool LinkStatus(std::vector<std::string>* log, bool force = false);
@@ -187,6 +199,7 @@ private:
     bool factor_current_ = false;  // the factor belongs to the present link states
     bool factor_kept_ = false;     // the last trial kept the factor of the one before
     double last_dq_ = 0, reuse_dq_ = 0;
+    double rel_acc_ = 0;        // SolverSettings::relative of the solve
     double keep_mismatch_ = 0;  // largest relative slope change against the kept factor
     bool searched_ = false;
 };

@@ -261,6 +261,8 @@ bool Simulation::Prepare(Network* release) {
     solver_settings_.trials = st_.trials > 0 ? st_.trials : 40;
     solver_settings_.qacc = (st_.qacc > 0 ? st_.qacc : 0.01) / kSecondsPerHour;
     solver_settings_.hacc = st_.hacc > 0 ? st_.hacc : 0.01;
+    // The flow accuracy's number also bounds the flow changes relative to the flows.
+    solver_settings_.relative = st_.qacc > 0 ? st_.qacc : 0.01;
     SetDemands(st_.start);
     model_.supply = model_.demand;
     solver_.Setup(&model_);
