@@ -872,22 +872,12 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
 }
 
 namespace {
-// Demands can draw a head below every source, though not below by more than their whole span.
+// Heads for a solve that did not settle: within the sources' range less a drop below the
+// lowest as deep as that range, so that a failed step writes no absurd values.
 bool HeadBounds(const HydraulicModel& m, double* lo, double* hi) {
     if (!HeadRange(m, lo, hi)) return false;
     *lo -= *hi - *lo + kHeadDropAllowance;
     return true;
-}
-
-bool HeadsBeyondSources(const HydraulicModel& m, double tol) {
-    double lo, hi;
-    if (!HeadBounds(m, &lo, &hi)) return false;
-    for (int n = 0; n < m.nj; ++n) {
-        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
-        const double h = m.head[size_t(n)];
-        if (!(h >= lo - tol && h <= hi + tol)) return true;
-    }
-    return false;
 }
 }  // namespace
 
@@ -906,6 +896,21 @@ bool HydraulicSolver::Settled(const TrialChange& c, const TrialChange* before, c
     // The flows as a whole by the usual test, taken as it stands; a floor far below any
     // accuracy for a network at rest.
     return dh <= st.hacc && dq <= st.qacc && c.sum_dq <= st.relative * c.sum_q + 1e-9;
+}
+
+double HydraulicSolver::Imbalance() {
+    HydraulicModel& m = *m_;
+    double* net = rhs_.data();  // free once a trial has taken its heads
+    for (int n = 0; n < m.nj; ++n) net[n] = -m.supply[size_t(n)];
+    for (const LinkRt& l : m.links) {
+        if (m.Closed(l)) continue;
+        if (!m.Fixed(l.to)) net[l.to] += l.q;
+        if (!m.Fixed(l.from)) net[l.from] -= l.q;
+    }
+    double worst = 0;
+    for (int n = 0; n < m.nj; ++n)
+        if (!m.cut_off[size_t(n)] && !m.isolated[size_t(n)]) worst = std::max(worst, std::fabs(net[n]));
+    return worst;
 }
 
 SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
@@ -985,16 +990,17 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
             ResetSupply();
         }
     }
-    // Heads past what the sources and pumps can give settle only with water through closed
-    // links (a zone whose demand its open links cannot carry): no balance, however still.
-    if (out.converged && HeadsBeyondSources(m, std::max(st.hacc, 0.01))) {
+    // Settled heads that leave a junction's balance to the trickle the solver lets through
+    // shut links (a zone asking more than its open links can bring: behind a flow-control
+    // valve set below its demand, say) are no balance, however still they stand.
+    if (out.converged && Imbalance() > std::max(10 * st.qacc, 1e-6 * change.sum_q)) {
         out.converged = false;
-        out.beyond_sources = true;
+        out.no_balance = true;
     }
     if (!out.converged) {
         // At the trial limit: give every link the state its rule asks at the last heads, and
         // let the flows follow those states.
-        if (states_changed(true, true) || changed_after_trial) {
+        if (!out.no_balance && (states_changed(true, true) || changed_after_trial)) {
             for (int it = 0; it < kSettleTrials; ++it) {
                 if (!Iterate(&change)) {
                     out.failed = true;

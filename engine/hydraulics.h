@@ -71,8 +71,9 @@ struct SolveOutcome {
     // reverse flow"), for a warning.
     std::vector<std::string> contradictions;
     bool heads_bounded = false;  // junction heads were brought back within HeadRange
-    // The heads settled beyond the range of the sources: no balance with closed links shut.
-    bool beyond_sources = false;
+    // The heads settled, but a junction balances only through what shut links let by: no
+    // heads meet its demand with the links as they stand.
+    bool no_balance = false;
 };
 
 // Element names held once, end to end in one text, so that a large network makes no
@@ -160,6 +161,8 @@ private:
     // Whether the iteration has settled after a trial, given the one before it when both
     // kept the same link states.
     static bool Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st);
+    // The largest flow a junction gains or loses through its open links beyond its supply.
+    double Imbalance();
     void ResetSupply();
     bool ValveStatus(std::vector<std::string>* log, bool force = false);
     bool LinkStatus(std::vector<std::string>* log, bool force = false);

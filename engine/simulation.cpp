@@ -393,11 +393,11 @@ bool Simulation::SolveOnce(int64_t t) {
         return false;
     }
     if (Watcher()) Watcher()(t, model_, o, solver_settings_);
-    if (o.beyond_sources) {
+    if (o.no_balance) {
         unconverged_ = true;
-        report_->LimitedWarning("beyond", t,
-                                "no balance: the heads would lie outside the range of the sources, the "
-                                "demand of a zone being more than its open links can carry");
+        report_->LimitedWarning("balance", t,
+                                "no balance: the demand of a zone is more than its open links can "
+                                "bring to it");
     } else if (!o.converged) {
         unconverged_ = true;
         report_->LimitedWarning("converge", t,

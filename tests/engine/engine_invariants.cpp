@@ -24,7 +24,7 @@ std::string At(int64_t t, const HydraulicModel& m, int index, bool node) {
 void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const SolverSettings& s) {
     // Continuity holds after every trial of the method, settled or not, save where the solve
     // says that no heads can balance a zone's demand.
-    if (o.beyond_sources) return;
+    if (o.no_balance) return;
     double through = 0;
     for (const LinkRt& l : m.links)
         if (!m.Closed(l)) through += std::fabs(l.q);
