@@ -126,6 +126,8 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     big_.assign(size_t(m_->nj), 0);
     big_head_.assign(size_t(m_->nj), 0);
     seen_.assign(size_t(m_->nn), 0);
+    zone_mark_.assign(size_t(m_->nj), 0);
+    zone_floods_ = zone_base_ = 0;
     closed_seen_.assign(m_->links.size(), 2);
     form_seen_.assign(m_->links.size(), -1);
     factor_current_ = false;
@@ -423,9 +425,11 @@ void HydraulicSolver::Assemble() {
             big_[size_t(n)] = 0;  // left clear for the next trial
         }
     }
-    // A junction that every link has left keeps a reference to stay solvable.
+    // Every junction has a link, and a shut one still lets a trickle through, so a zone cut
+    // off takes the heads around it rather than any of its own; the floor only guards the
+    // factor.
     for (int n = 0; n < m.nj; ++n)
-        if (diag[n] < 1e-9) diag[n] += 1e-9;
+        if (diag[n] < kClosedP) diag[n] += kClosedP;
 }
 
 bool HydraulicSolver::UpdateCutOff() {
@@ -470,6 +474,8 @@ bool HydraulicSolver::UpdateCutOff() {
             const int k = m.inc_link[size_t(p)];
             if (closed_seen_[size_t(k)]) continue;  // Closed() of every link, just taken
             const LinkRt& l = m.links[size_t(k)];
+            // Water passes a one-way link only from its start.
+            if (OneWay(l.kind) && l.from != n) continue;
             int o = l.from == n ? l.to : l.from;
             if (!seen_[size_t(o)]) {
                 seen_[size_t(o)] = 1;
@@ -525,6 +531,39 @@ bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt&
 }
 }  // namespace
 
+bool HydraulicSolver::OpenOutOfZone(int node) {
+    HydraulicModel& m = *m_;
+    int& mark = zone_mark_[size_t(node)];
+    if (mark <= zone_base_) {
+        // The zone: the junctions cut off with this one that its open links join.
+        const int id = ++zone_floods_;
+        bool asks = false;
+        stack_.clear();
+        stack_.push_back(node);
+        mark = id;
+        while (!stack_.empty()) {
+            const int n = stack_.back();
+            stack_.pop_back();
+            asks = asks || m.demand[size_t(n)] != 0;
+            for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+                const int k = m.inc_link[size_t(p)];
+                if (closed_seen_[size_t(k)]) continue;
+                const LinkRt& l = m.links[size_t(k)];
+                const int o = l.from == n ? l.to : l.from;
+                if (m.Fixed(o) || !m.cut_off[size_t(o)] || zone_mark_[size_t(o)] == id) continue;
+                zone_mark_[size_t(o)] = id;
+                stack_.push_back(o);
+            }
+        }
+        zone_open_.push_back(asks ? 1 : 0);
+    }
+    // One link out of a zone at a time: through two, water could pass from one to the other.
+    char& z = zone_open_[size_t(mark - zone_base_ - 1)];
+    if (z) return false;
+    z = 1;
+    return true;
+}
+
 bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     HydraulicModel& m = *m_;
     bool changed = false;
@@ -534,8 +573,28 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
             continue;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
         if (!force && l.flips > kMaxFlips) continue;
-        const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)], q = l.q, hs = l.setting;
+        const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
+        const double q = l.q, hs = l.setting;
         LinkState s = l.state;
+        // Pressure valves pass water only forward. Out of a zone cut off from every source
+        // they carry nothing: shut, or open on a zone that asks nothing, whose water then
+        // stands at the head beyond the valve, as long as that head leaves it open. Into a
+        // zone cut off they open, the zone having no head of its own to hold them shut.
+        if (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv) {
+            const bool cut_from = !m.Fixed(l.from) && m.cut_off[size_t(l.from)];
+            const bool cut_to = !m.Fixed(l.to) && m.cut_off[size_t(l.to)];
+            if (cut_from) {
+                const bool open = l.kind == LinkKind::kPrv ? hj <= hs + kHtol : hj >= hs - kHtol;
+                if (ChangeState(log, m, l,
+                                open && OpenOutOfZone(l.from) ? LinkState::kOpen : LinkState::kClosed))
+                    changed = true;
+                continue;
+            }
+            if (cut_to && s == LinkState::kClosed) {
+                if (ChangeState(log, m, l, LinkState::kActive)) changed = true;
+                continue;
+            }
+        }
         switch (l.kind) {
             case LinkKind::kPrv:
                 if (m.Fixed(l.to)) {
@@ -624,8 +683,14 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
         // a link into it, it stands at the head on the link's other side.
         const bool cut_from = cut(l.from), cut_to = cut(l.to);
         if (cut_from && cut_to) continue;
+        // These links pass water only from their start: out of a zone without water they
+        // carry nothing and shut; a check valve may stand open on a zone that asks nothing.
+        if (cut_from) {
+            const bool open = l.kind == LinkKind::kCheckValvePipe && OpenOutOfZone(l.from);
+            if (ChangeState(log, m, l, open ? LinkState::kOpen : LinkState::kClosed)) changed = true;
+            continue;
+        }
         if (cut_to) hj = hi;
-        if (cut_from) hi = hj;
         LinkState s = l.state;
         if (l.kind == LinkKind::kCheckValvePipe) {
             const double dh = hi - hj;
@@ -937,6 +1002,8 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         else if (m.cut_off[size_t(n)])
             m.supply[size_t(n)] = 0;
     auto states_changed = [&](bool links, bool force) {
+        zone_base_ = zone_floods_;
+        zone_open_.clear();
         bool changed = ValveStatus(log, force);
         if (links) {
             changed = LinkStatus(log, force) || changed;
@@ -965,7 +1032,6 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
             return out;
         }
         take(change);
-
         // States are checked while the solution settles, not only at its end: a pump
         // facing more than its shut-off head drives the iteration away otherwise.
         bool changed = false;

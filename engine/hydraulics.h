@@ -167,6 +167,9 @@ private:
     bool ValveStatus(std::vector<std::string>* log, bool force = false);
     bool LinkStatus(std::vector<std::string>* log, bool force = false);
     bool TankStatus(std::vector<std::string>* log);
+    // Whether a one-way link may stand open, at no flow, out of the zone cut off around the
+    // junction: the zone asks no water and no other link out of it was opened in this check.
+    bool OpenOutOfZone(int node);
     void Coefficients(LinkRt& l);
     bool Pdd(int n) const;
     double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
@@ -186,6 +189,12 @@ private:
     std::vector<std::vector<double>> fed_values_;
     std::vector<int> stack_;
     std::vector<char> seen_, closed_seen_;
+    // OpenOutOfZone: the zone search that last took in each junction, the searches of the
+    // present state check (from zone_base_ + 1 on) and, for each of them, whether the zone
+    // asks water or a link out of it was opened already.
+    std::vector<int> zone_mark_;
+    std::vector<char> zone_open_;
+    int zone_floods_ = 0, zone_base_ = 0;
     // Links that are open pipes without a forced flow, as of the last UpdateCutOff, which
     // runs at the start of a solve and after every state change.
     std::vector<char> open_pipe_;

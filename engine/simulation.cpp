@@ -523,7 +523,8 @@ void Simulation::CheckWarnings(int64_t t) {
     const double* supply = model_.supply.data();
     for (int n = 0; n < model_.nj; ++n) {
         if (cut_off[n]) {
-            if (!isolated[n] && cut++ == 0) first_cut = n;
+            // Told for junctions that want water; a dead end shut off without demand is not.
+            if (!isolated[n] && demand[n] != 0 && cut++ == 0) first_cut = n;
         } else if (demand[n] != 0 && head[n] < ground[n] - 1e-6) {
             if (negative++ == 0) first_negative = n;
         }

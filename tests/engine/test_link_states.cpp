@@ -174,6 +174,69 @@ TEST(EngineLinkStates, ContradictionsOfEachKindAreNamed) {
               nullptr);
 }
 
+// Two pumps in parallel lift from S to D, which a pipe joins to R2 (100 m); their shut-off
+// heads are 90 and 70 m. S feeds J (36 m3/h) and is otherwise joined only by a shut pipe to
+// R1. Neither pump can deliver the head and no pump may carry water backwards: both shut,
+// S and J are cut off, J gets no water and is told, and D stands at R2's head.
+TEST(EngineLinkStates, ParallelPumpsThatCannotDeliverTheHeadBothShutAndTheZoneIsCutOff) {
+    NetBuilder b;
+    b.Junction("S", 0).Junction("J", 0, 36).Junction("D", 0).Reservoir("R1", 10).Reservoir("R2", 100);
+    b.Pipe("PS", "R1", "S", 300, 100, 120)
+        .Pipe("PJ", "S", "J", 300, 100, 120)
+        .Pipe("PD", "D", "R2", 300, 100, 120);
+    b.Pump("PA", "S", "D", 1).Pump("PB", "S", "D", 2).Close("PS");
+    b.PumpCurve(1, {{0, 300, -0.0008, 0, 90}}).PumpCurve(2, {{0, 300, -0.001, 0, 70}});
+    b.Formula(Formula::kHazenWilliams);
+    int trials = 0;
+    MemoryRun r = RunInMemory(b.Build(), Period(0), [&](const Simulation& s) { trials = s.Iterations(); });
+    ASSERT_TRUE(r.ok) << r.report.Text(0);
+    for (const char* pump : {"PA", "PB"}) {
+        EXPECT_EQ(r.Link(0, 6, pump), 2.0f) << pump;
+        EXPECT_EQ(r.Link(0, 2, pump), 0.0f) << pump;
+    }
+    EXPECT_NEAR(r.Node(0, 7, "J"), 0, 1e-6);
+    EXPECT_NEAR(r.Node(0, 8, "J"), 0, 1e-6);
+    EXPECT_NEAR(r.Node(0, 13, "D"), 100, 0.001);
+    EXPECT_TRUE(r.ReportHas("1 junction(s) are cut off from every known head and get no water (first: J)"))
+        << r.report.Text(0);
+    EXPECT_TRUE(r.ReportHas("cannot deliver the head"));
+    EXPECT_FALSE(r.ReportHas("reverse flow"));
+    EXPECT_FALSE(r.ReportHas("no convergence"));
+    EXPECT_LE(trials, 10);
+}
+
+// A stub S behind a pressure-reducing valve V (S to A, setting 120 m) whose other pipe, to
+// R3 (80 m), is shut. No water can reach S. Asking none, it stands at the head beyond the
+// open valve, at no flow, and is not told as cut off. With a demand it is cut off: the
+// valve shuts, the stub is told, and its head lies between those around it (the trickle of
+// shut links), not near zero.
+TEST(EngineLinkStates, StubBehindAPressureValveStandsAtTheHeadBeyondItOrIsCutOff) {
+    for (double demand : {0.0, 5.0}) {
+        SCOPED_TRACE(demand);
+        NetBuilder b;
+        b.Junction("A", 0, 10).Junction("S", 0, demand).Reservoir("R", 100).Reservoir("R3", 80);
+        b.Pipe("P1", "R", "A", 300, 1000, 120).Pipe("PC", "R3", "S", 150, 100, 120).Close("PC");
+        b.Valve("V", "S", "A", LinkKind::kPrv, 150, 120);
+        b.Formula(Formula::kHazenWilliams);
+        MemoryRun r = RunInMemory(b.Build(), Period(0));
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        EXPECT_NEAR(r.Link(0, 2, "V"), 0, 1e-4);  // at most what the shut pipe lets through
+        EXPECT_FALSE(r.ReportHas("no convergence"));
+        const float a = r.Node(0, 13, "A"), s = r.Node(0, 13, "S");
+        if (demand == 0) {
+            EXPECT_EQ(r.Link(0, 6, "V"), 3.0f);
+            EXPECT_NEAR(s, a, 1e-4);
+            EXPECT_FALSE(r.ReportHas("cut off")) << r.report.Text(0);
+        } else {
+            EXPECT_EQ(r.Link(0, 6, "V"), 2.0f);
+            EXPECT_NEAR(r.Node(0, 7, "S"), 0, 1e-6);
+            EXPECT_TRUE(r.ReportHas("(first: S)")) << r.report.Text(0);
+            EXPECT_GT(s, 80.0f);
+            EXPECT_LT(s, a);
+        }
+    }
+}
+
 // Pressure-reducing valves drawn 25.4 m wide (as a converted network draws a valve with no
 // size of its own) between 300 mm mains, each feeding a zone of its own from a main that a
 // pump lifts from a low reservoir. A valve starts with no more flow than the mains beside it
