@@ -249,6 +249,15 @@ int RunProgram(const std::vector<std::string>& args) {
         report.Write(report_path, input.settings.page_size);
         status = kRunFailed;
     }
+    // A run started by hand says on the console why it failed: the report's errors, the
+    // project file that could not be opened among them.
+    if (status != kRunOk) {
+        const std::string star = "*** ERROR ";
+        for (const std::string& line : report.Body())
+            if (line.compare(0, star.size(), star) == 0)
+                std::fprintf(stderr, "qorsim: %s\n", line.c_str() + star.size());
+        std::fprintf(stderr, "qorsim: the run failed; the report is %s\n", report_path.c_str());
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::ofstream log(log_path, std::ios::binary | std::ios::trunc);
     if (log) {

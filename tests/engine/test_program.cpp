@@ -380,10 +380,17 @@ TEST(EngineProgram, MissingFilesAreReportedAndTheRegionalSettingsComeBack) {
     EXPECT_EQ(pelmo::Regional().decimal, ",");
     pelmo::SetRegional(pelmo::RegionalSymbols{});
 
-    // No project file at all: still a report.
+    // No project file at all: still a report, and the console is told what could not be
+    // opened.
     const fs::path empty = pelmo::test::MakeTempDir("none");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RunTiny(empty, "NONE.PRO"), kRunInputError);
+    const std::string console = testing::internal::GetCapturedStderr();
     EXPECT_NE(pelmo::test::ReadFileBytes(empty / "$").find("*** ERROR the project file"), std::string::npos);
+    EXPECT_NE(console.find("qorsim: the project file " + (empty / "NONE.PRO").string() + " cannot be read"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("the run failed"), std::string::npos) << console;
 
     // A report given with its folder goes there.
     const fs::path other = pelmo::test::MakeTempDir("report");
