@@ -305,7 +305,7 @@ TEST(EngineProgram, BadInputGivesAnErrorLineNoResultsFileAndAFailureStatus) {
         std::function<void(TinyProject&)> change;
         const char* expect;  // a part of the first "***" line
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"a node missing from the coordinates file",
          [](TinyProject& t) {
              t.xy =
@@ -345,6 +345,29 @@ TEST(EngineProgram, BadInputGivesAnErrorLineNoResultsFileAndAFailureStatus) {
          [](TinyProject& t) { t.ini = Replace(t.ini, "STOP      24 HOURS", "STOP      X HOURS"); },
          "QORSIM.INI"},
     };
+    // Settings beyond what the calculation dialog allows: each an error naming its line,
+    // where a run would fill the disk, hang, or quietly take other values.
+    const struct {
+        const char *from, *to, *expect;
+    } settings[] = {
+        {"STOP      24 HOURS", "STOP      1000000000 HOURS", "QORSIM.INI line 4: a time from 0 to 32767"},
+        {"STOP      24 HOURS", "STOP      32768 HOURS", "QORSIM.INI line 4: a time from 0 to 32767"},
+        {"START     0 HOURS", "START     30 HOURS", "QORSIM.INI line 4: the period ends before it starts"},
+        {"TIMESTEP  1 HOURS", "TIMESTEP  -1 HOURS", "QORSIM.INI line 6: a time from 0 to 32767"},
+        {"TIMESTEP  1 HOURS", "TIMESTEP  0", "QORSIM.INI line 6: a time step of at least one second"},
+        {"TRIALS  40", "TRIALS  0", "QORSIM.INI line 7: a number of trials from 1 to 32767"},
+        {"TRIALS  40", "TRIALS  1000000000", "QORSIM.INI line 7: a number of trials from 1 to 32767"},
+        {"ACCURACY  .01    .01", "ACCURACY  0    0", "QORSIM.INI line 8: accuracies above 0"},
+        {"ACCURACY  .01    .01", "ACCURACY  1e-300    1e-300", "QORSIM.INI line 8: accuracies above 0"},
+        {"ACCURACY  .01    .01", "ACCURACY  .01    -1", "QORSIM.INI line 8: accuracies above 0"},
+        {"REPORT TIMESTEP  1 HOURS", "REPORT TIMESTEP  0 HOURS", "QORSIM.INI line 18: a time step"},
+        {"REPORT START     0 HOURS", "REPORT START     25 HOURS",
+         "QORSIM.INI line 17: the results start outside"},
+    };
+    for (const auto& b : settings) {
+        const std::string from = b.from, to = b.to;
+        cases.push_back({b.to, [from, to](TinyProject& t) { t.ini = Replace(t.ini, from, to); }, b.expect});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path dir = pelmo::test::MakeTempDir("bad");
@@ -501,13 +524,13 @@ TEST(EngineSettingsWhole, WholeNumbersRoundHalfToEvenAndHugeValuesStayInRange) {
     EngineSettings s;
     std::string why;
     ASSERT_TRUE(
-        ReadEngineSettings("[GENERAL]\r\nTRIALS 40.5\r\nYEAR 2005.5\r\nTIMESTEP 0.5 SEC\r\n"
+        ReadEngineSettings("[GENERAL]\r\nTRIALS 40.5\r\nYEAR 2005.5\r\nTIMESTEP 2.5 SEC\r\n"
                            "[REPORT]\r\nPAGESIZE 1E30\r\n[QTIMES]\r\nSEGMENTS 101.5\r\n",
                            &s, &why))
         << why;
     EXPECT_EQ(s.trials, 40);
     EXPECT_EQ(s.year, 2006);
-    EXPECT_EQ(s.hydraulic_step, 0);
+    EXPECT_EQ(s.hydraulic_step, 2);
     EXPECT_EQ(s.page_size, 2147483647);
     EXPECT_EQ(s.segments, 102);
 }
