@@ -1,6 +1,7 @@
 #include "engine/run.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -190,11 +191,18 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     bool ok = sim.Run([&](int, int64_t, const std::vector<float>& r) { return out.Record(r); },
                       save ? Simulation::StateSink([&](const HydraulicState& st) { return hbi.State(st); })
                            : Simulation::StateSink());
+    auto why = [](const std::string& failure) { return failure.empty() ? "" : " (" + failure + ")"; };
     if (ok && save && !hbi.Finish()) {
-        rep.Error("cannot write the hydraulics file " + h.hbi_file);
+        rep.Error("cannot write the hydraulics file " + h.hbi_file + why(hbi.Failure()));
         ok = false;
     }
     if (!ok) {
+        // A write that failed (a full disk, a limit on the file size) ends the run with
+        // its reason; neither file is left behind.
+        if (!out.Failure().empty())
+            rep.Error("cannot write the results file " + out_path + why(out.Failure()));
+        else if (!hbi.Failure().empty() && rep.Errors() == 0)
+            rep.Error("cannot write the hydraulics file " + h.hbi_file + why(hbi.Failure()));
         out.Abort();
         hbi.Abort();
         if (rep.Errors() == 0) rep.Error("the results file could not be written");
@@ -202,7 +210,7 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     }
     rep.Line("Solves: " + std::to_string(sim.Solves()) + ", trials: " + std::to_string(sim.Iterations()));
     if (!out.Finish(rep.Warnings() + files.input_warnings > 0)) {
-        rep.Error("cannot complete the results file " + out_path);
+        rep.Error("cannot complete the results file " + out_path + why(out.Failure()));
         return finish(kRunFailed);
     }
     return finish(kRunOk);
@@ -210,6 +218,9 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
 
 int RunProgram(const std::vector<std::string>& args) {
     namespace fs = std::filesystem;
+    // A limit on the size of the files written makes a write fail, which the run reports,
+    // rather than end the program without a report.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (args.size() < 2 || args[1].empty()) {
         std::fprintf(stderr, "usage: qorsim PROJECTFILE [REPORTFILE [LOGFILE]]\n");
         return kRunInputError;

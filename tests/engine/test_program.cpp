@@ -3,6 +3,9 @@
 // then variants of bad input, each of which must leave a report with a "***" line, no
 // results file and a non-zero status.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -518,6 +521,37 @@ TEST(EngineProgram, QualityFromTheHydraulicsOfAnEarlierRun) {
     Write(dir, t);
     EXPECT_EQ(RunTiny(dir), kRunInputError);
     EXPECT_FALSE(fs::exists(dir / "AGE.OUT"));
+}
+
+// A results file that cannot be written in full (here a limit on the size of the files the
+// run may write, in a child process) fails the run with the reason in the report, leaves
+// no results or hydraulics file behind, and ends the program with its failure status.
+TEST(EngineProgram, ResultsFileThatCannotBeWrittenFailsTheRun) {
+    const fs::path dir = pelmo::test::MakeTempDir("full");
+    TinyProject t = TinyFiles();
+    t.ini = Replace(t.ini, "STOP      24 HOURS", "STOP      500 HOURS");
+    t.ini = Replace(t.ini, "STATUS YES", "STATUS NO");
+    Write(dir, t);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 64 * 1024;  // the results file needs 224 kB
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(RunTiny(dir));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the program did not end by itself (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), kRunFailed);
+    const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+    EXPECT_NE(report.find("*** ERROR cannot write the results file " + (dir / "TINY.OUT").string() +
+                          " (File too large)"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Run failed"), std::string::npos);
+    for (const char* name : {"TINY.OUT", "TINY.OUT.part", "TINY.HBI", "TINY.HBI.part"})
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
 }
 
 TEST(EngineSettingsWhole, WholeNumbersRoundHalfToEvenAndHugeValuesStayInRange) {
