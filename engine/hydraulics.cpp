@@ -230,7 +230,8 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
     double h = 0, g = 0;
     const double q = l.q, aq = std::fabs(q);
     auto open_valve = [&](double k) {
-        const double m = LocalLossCoefficient(k, l.diameter);
+        // K v2/2g with v = Q/A; the valve's diameter is above 0 (checked when read).
+        const double m = k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
         h = m * q * aq + kSmallR * q;
         g = 2 * m * aq + kSmallR;
     };
@@ -352,6 +353,7 @@ void HydraulicSolver::Assemble() {
         rhs_[size_t(n)] += -c + p * m.ground[size_t(n)];
     }
     held_.clear();
+    fixed_flows_ = 0;
     double* diag = diag_.data();
     double* rhs = rhs_.data();
     double* off = ldl_.OffValues();
@@ -408,6 +410,7 @@ void HydraulicSolver::Assemble() {
             rhs[l.from] += l.p * m.head[size_t(l.to)];
         }
         if (l.special == 1 || l.special == 2) held_.push_back(int(k));
+        if (l.special == 3) ++fixed_flows_;
         if (l.special == 1) {
             big_[size_t(l.to)] = 1;
             big_head_[size_t(l.to)] = l.setting;
@@ -1059,7 +1062,9 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     // Settled heads that leave a junction's balance to the trickle the solver lets through
     // shut links (a zone asking more than its open links can bring: behind a flow-control
     // valve set below its demand, say) are no balance, however still they stand.
-    if (out.converged && Imbalance() > std::max(10 * st.qacc, 1e-6 * change.sum_q)) {
+    // Only a link held at a flow of its own (an active flow-control valve, a percentage
+    // rule) can leave a junction so: without one, no search.
+    if (out.converged && fixed_flows_ > 0 && Imbalance() > std::max(10 * st.qacc, 1e-6 * change.sum_q)) {
         out.converged = false;
         out.no_balance = true;
     }

@@ -180,6 +180,7 @@ private:
     std::vector<char> big_;  // junctions held at a head by an active valve
     std::vector<double> big_head_;
     std::vector<int> held_;  // links of active pressure valves in this trial
+    int fixed_flows_ = 0;    // links held at a flow of their own in this trial
     std::vector<double> dense_;
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
     // near the held nodes, those nodes, their tree paths, each fed flow's forward half.
