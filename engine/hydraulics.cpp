@@ -950,14 +950,15 @@ bool HeadBounds(const HydraulicModel& m, double* lo, double* hi) {
 }  // namespace
 
 bool HydraulicSolver::Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st) {
-    // A trial's change tells how far the trial before it was from the solution. How far the
-    // present one is follows from how fast the changes shrink: by a factor r a trial, what
-    // remains is at most r/(1 - r) of the last change. Without two trials of the same link
-    // states, or while they shrink slowly, the change itself stands for what remains.
+    // A trial's change tells how far the trial before it was from the solution. Near the
+    // solution each trial of the method about squares what remains: with the changes
+    // shrinking by a factor r a trial, what the present trial leaves is about r^2 / (1 - r)
+    // of its change. Without two trials of the same link states, or while the changes
+    // shrink slowly, the change itself stands for what remains.
     auto part = [&](double now, double prev) {
         if (!before || !(prev > 0)) return 1.0;
         const double r = now / prev;
-        return r < 0.5 ? r / (1 - r) : 1.0;
+        return r < 0.5 ? r * r / (1 - r) : 1.0;
     };
     const double dh = c.max_dh * part(c.max_dh, before ? before->max_dh : 0);
     const double dq = c.excess * part(c.max_dq, before ? before->max_dq : 0);
