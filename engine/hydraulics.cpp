@@ -990,7 +990,13 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     pdd_nodes_.clear();
     for (int n = 0; n < m.nj; ++n)
         if (Pdd(n)) pdd_nodes_.push_back(n);
-    UpdateCutOff();
+    // Links change their form between solves only by the caller, who says so; within the
+    // last solve every change was taken.
+    if (links_touched_ || !searched_)
+        UpdateCutOff();
+    else
+        links_same_ = true;
+    links_touched_ = false;
     // The factor the last solve ended with still serves the first trial when every link
     // and pressure-driven junction keeps the form it had (demands and known heads only
     // change the right side): the heads start from where they settled.

@@ -149,6 +149,10 @@ public:
     // Marks the junctions that no open path joins to a known head; true when that set changed.
     // The search runs only when a link opened or shut since the last one.
     bool UpdateCutOff();
+    // To be called when a link's status, speed or setting, a tank's limits or a node's
+    // isolation changed outside the solver (rules, tanks); a solve starts by taking the
+    // links' forms anew only then.
+    void LinksChanged() { links_touched_ = true; }
 
 private:
     void Assemble();
@@ -215,6 +219,7 @@ private:
     double rel_acc_ = 0;        // SolverSettings::relative of the solve
     double keep_mismatch_ = 0;  // largest relative slope change against the kept factor
     bool searched_ = false;
+    bool links_touched_ = true;  // LinksChanged since the last solve began
 };
 
 const char* LinkStateText(const HydraulicModel& m, const LinkRt& l);

@@ -299,7 +299,10 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
         if (r.setting == SettingKind::kClosed || r.setting == SettingKind::kOpen) {
             char want = r.setting == SettingKind::kClosed;
             if (iso == want) return false;
-            if (!dry) iso = want;
+            if (!dry) {
+                iso = want;
+                solver_.LinksChanged();
+            }
             return true;
         }
         double level = r.value;
@@ -322,7 +325,10 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
             closed = speed <= 0;
             // Closing a pump that stands closed changes no flow: not an action, no new step.
             if (closed && model_.Closed(l)) {
-                if (!dry) l.user_closed = true;
+                if (!dry && !l.user_closed) {
+                    l.user_closed = true;
+                    solver_.LinksChanged();
+                }
                 return false;
             }
             break;
@@ -344,6 +350,7 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
     }
     const bool change = closed != l.user_closed || speed != l.speed || setting != l.setting;
     if (!change || dry) return change;
+    solver_.LinksChanged();
     const bool reopened = l.user_closed && !closed;
     l.user_closed = closed;
     l.speed = speed;
@@ -436,6 +443,7 @@ bool Simulation::DynamicRules(int64_t t) {
                 change = std::max(change, std::fabs(want - l.forced_q) + (l.forced ? 0.0 : 1.0));
                 l.forced = true;
                 l.forced_q = want;
+                solver_.LinksChanged();
             }
             if (change <= solver_settings_.qacc) break;
             if (!SolveOnce(t)) return false;
@@ -452,6 +460,7 @@ bool Simulation::DynamicRules(int64_t t) {
         auto run = [&](double s) -> double {
             pump.speed = s;
             pump.user_closed = s <= 0;
+            solver_.LinksChanged();
             if (s > 0 && std::fabs(pump.q) < 1e-9 && pump.curve) pump.q = 0.5 * CurveMaxFlow(*pump.curve) * s;
             pump.state = LinkState::kOpen;
             if (!SolveOnce(t)) return NAN;
@@ -495,6 +504,8 @@ void Simulation::UpdateTankFlags(int64_t t) {
         if (!tank.storage) continue;
         const double h = model_.head[size_t(tank.node)];
         const char full = h >= tank.geo.max_level - kLevelTol, empty = h <= tank.geo.min_level + kLevelTol;
+        if (model_.full[size_t(tank.node)] != full || model_.empty[size_t(tank.node)] != empty)
+            solver_.LinksChanged();
         model_.full[size_t(tank.node)] = full;
         model_.empty[size_t(tank.node)] = empty;
         const std::string& name = model_.node_names[size_t(tank.node)];
@@ -507,7 +518,10 @@ void Simulation::UpdateTankFlags(int64_t t) {
     for (LinkRt& l : model_.links) {
         if (!l.tank_blocked) continue;
         auto at_limit = [&](int n) { return model_.full[size_t(n)] || model_.empty[size_t(n)]; };
-        if (!at_limit(l.from) && !at_limit(l.to)) l.tank_blocked = false;
+        if (!at_limit(l.from) && !at_limit(l.to)) {
+            l.tank_blocked = false;
+            solver_.LinksChanged();
+        }
     }
 }
 
