@@ -353,7 +353,7 @@ void HydraulicSolver::Assemble() {
         rhs_[size_t(n)] += -c + p * m.ground[size_t(n)];
     }
     held_.clear();
-    fixed_flows_ = 0;
+    leaky_.clear();
     double* diag = diag_.data();
     double* rhs = rhs_.data();
     double* off = ldl_.OffValues();
@@ -410,7 +410,7 @@ void HydraulicSolver::Assemble() {
             rhs[l.from] += l.p * m.head[size_t(l.to)];
         }
         if (l.special == 1 || l.special == 2) held_.push_back(int(k));
-        if (l.special == 3) ++fixed_flows_;
+        if (l.shut || l.special == 3) leaky_.push_back(int(k));
         if (l.special == 1) {
             big_[size_t(l.to)] = 1;
             big_head_[size_t(l.to)] = l.setting;
@@ -967,18 +967,15 @@ bool HydraulicSolver::Settled(const TrialChange& c, const TrialChange* before, c
     return dh <= st.hacc && dq <= st.qacc && c.sum_dq <= st.relative * c.sum_q + 1e-9;
 }
 
-double HydraulicSolver::Imbalance() {
-    HydraulicModel& m = *m_;
-    double* net = rhs_.data();  // free once a trial has taken its heads
-    for (int n = 0; n < m.nj; ++n) net[n] = -m.supply[size_t(n)];
-    for (const LinkRt& l : m.links) {
-        if (m.Closed(l)) continue;
-        if (!m.Fixed(l.to)) net[l.to] += l.q;
-        if (!m.Fixed(l.from)) net[l.from] -= l.q;
-    }
+double HydraulicSolver::Trickle() const {
+    const HydraulicModel& m = *m_;
+    auto live = [&](int n) { return m.Fixed(n) || (!m.cut_off[size_t(n)] && !m.isolated[size_t(n)]); };
     double worst = 0;
-    for (int n = 0; n < m.nj; ++n)
-        if (!m.cut_off[size_t(n)] && !m.isolated[size_t(n)]) worst = std::max(worst, std::fabs(net[n]));
+    for (const int k : leaky_) {
+        const LinkRt& l = m.links[size_t(k)];
+        if (live(l.from) && live(l.to))
+            worst = std::max(worst, l.p * std::fabs(m.head[size_t(l.from)] - m.head[size_t(l.to)]));
+    }
     return worst;
 }
 
@@ -1067,11 +1064,10 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         }
     }
     // Settled heads that leave a junction's balance to the trickle the solver lets through
-    // shut links (a zone asking more than its open links can bring: behind a flow-control
-    // valve set below its demand, say) are no balance, however still they stand.
-    // Only a link held at a flow of its own (an active flow-control valve, a percentage
-    // rule) can leave a junction so: without one, no search.
-    if (out.converged && fixed_flows_ > 0 && Imbalance() > std::max(10 * st.qacc, 1e-6 * change.sum_q)) {
+    // shut links, or through a link held at a flow of its own, beside that flow (a zone
+    // asking more than its open links can bring: behind a flow-control valve set below its
+    // demand, say) are no balance, however still they stand.
+    if (out.converged && Trickle() > std::max(10 * st.qacc, 1e-6 * change.sum_q)) {
         out.converged = false;
         out.no_balance = true;
     }

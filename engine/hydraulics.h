@@ -165,8 +165,9 @@ private:
     // Whether the iteration has settled after a trial, given the one before it when both
     // kept the same link states.
     static bool Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st);
-    // The largest flow a junction gains or loses through its open links beyond its supply.
-    double Imbalance();
+    // The largest flow a shut link, or a link held at a flow of its own, lets by beside that
+    // flow between junctions that are not cut off, at the present heads.
+    double Trickle() const;
     void ResetSupply();
     bool ValveStatus(std::vector<std::string>* log, bool force = false);
     bool LinkStatus(std::vector<std::string>* log, bool force = false);
@@ -183,8 +184,8 @@ private:
     std::vector<double> diag_, rhs_, qpdd_p_, qpdd_c_;
     std::vector<char> big_;  // junctions held at a head by an active valve
     std::vector<double> big_head_;
-    std::vector<int> held_;  // links of active pressure valves in this trial
-    int fixed_flows_ = 0;    // links held at a flow of their own in this trial
+    std::vector<int> held_;   // links of active pressure valves in this trial
+    std::vector<int> leaky_;  // shut links and links held at a flow, in this trial
     std::vector<double> dense_;
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
     // near the held nodes, those nodes, their tree paths, each fed flow's forward half.
