@@ -211,6 +211,28 @@ inline double PipeLawKeepingSlope(LinkRt& l) {
     if (!(g > l.min_slope)) g = l.min_slope;
     return std::fabs(g * l.p - 1.0);
 }
+// An open throttle valve: its setting and local loss as K v2/2g with v = Q/A (the valve's
+// diameter is above 0, checked when read), and a small resistance of its own.
+inline double ThrottleCoefficient(const LinkRt& l) {
+    const double k = l.m_local + std::max(0.0, l.setting);
+    return k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
+}
+inline void ThrottleCoefficients(LinkRt& l) {
+    l.special = 0;
+    l.shut = false;
+    const double q = l.q, aq = std::fabs(q), m = ThrottleCoefficient(l);
+    double g = 2 * m * aq + kSmallR;
+    if (!(g > l.min_slope)) g = l.min_slope;
+    l.p = 1.0 / g;
+    l.c = q - l.p * (m * q * aq + kSmallR * q);
+}
+inline double ThrottleLawKeepingSlope(LinkRt& l) {
+    const double q = l.q, aq = std::fabs(q), m = ThrottleCoefficient(l);
+    l.c = q - l.p * (m * q * aq + kSmallR * q);
+    double g = 2 * m * aq + kSmallR;
+    if (!(g > l.min_slope)) g = l.min_slope;
+    return std::fabs(g * l.p - 1.0);
+}
 }  // namespace
 
 void HydraulicSolver::Coefficients(LinkRt& l) {
@@ -318,15 +340,13 @@ void HydraulicSolver::Assemble() {
     // made with and only the right side counts.
     const bool matrix = !keep_p_;
     {
+        // A junction's supply is its demand, or nothing when it is cut off or isolated (the
+        // pressure-driven ones are made below).
         double* diag = diag_.data();
         double* rhs = rhs_.data();
-        const char* cut = m.cut_off.data();
-        const char* iso = m.isolated.data();
-        const double* demand = m.demand.data();
-        for (int n = 0, nj = m.nj; n < nj; ++n) {
-            diag[n] = 0;
-            rhs[n] = cut[n] || iso[n] ? 0.0 : -demand[n];
-        }
+        const double* supply = m.supply.data();
+        std::fill(diag, diag + m.nj, 0.0);
+        for (int n = 0, nj = m.nj; n < nj; ++n) rhs[n] = -supply[n];
     }
     for (const int n : pdd_nodes_) {
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
@@ -363,12 +383,12 @@ void HydraulicSolver::Assemble() {
     const size_t nl = m.links.size();
     for (size_t k = 0; k < nl; ++k) {
         LinkRt& l = links[k];
-        // Open pipes between two junctions are nearly every link: their law and their
-        // place in the matrix without the general path's checks.
-        if (open_pipe[k]) {
+        // Open pipes (and open throttle valves) between two junctions are nearly every
+        // link: their law and their place in the matrix without the general path's checks.
+        if (const char form = open_pipe[k]) {
             if (!matrix) {
                 // Past the limit the trial is made again in full: no use going on.
-                if (PipeLawKeepingSlope(l) > kKeepMismatch) {
+                if ((form == 1 ? PipeLawKeepingSlope(l) : ThrottleLawKeepingSlope(l)) > kKeepMismatch) {
                     keep_mismatch_ = kKeepMismatch + 1;
                     return;
                 }
@@ -378,7 +398,10 @@ void HydraulicSolver::Assemble() {
                     continue;
                 }
             } else {
-                PipeCoefficients(l);
+                if (form == 1)
+                    PipeCoefficients(l);
+                else
+                    ThrottleCoefficients(l);
                 if (l.slot >= 0) {
                     const int f = l.from, t = l.to;
                     const double p = l.p, c = l.c;
@@ -428,11 +451,9 @@ void HydraulicSolver::Assemble() {
             big_[size_t(n)] = 0;  // left clear for the next trial
         }
     }
-    // Every junction has a link, and a shut one still lets a trickle through, so a zone cut
-    // off takes the heads around it rather than any of its own; the floor only guards the
-    // factor.
-    for (int n = 0; n < m.nj; ++n)
-        if (diag[n] < kClosedP) diag[n] += kClosedP;
+    // Every junction has a link (the network is checked for it), and a shut one still lets
+    // a trickle through: a zone cut off takes the heads around it rather than any of its
+    // own, and no junction's value is zero.
 }
 
 bool HydraulicSolver::UpdateCutOff() {
@@ -448,7 +469,7 @@ bool HydraulicSolver::UpdateCutOff() {
         const LinkRt& l = links[k];
         const char c = m.Closed(l) ? 1 : 0;
         if (closed_seen[k] != c) closed_seen[k] = c, same = false;
-        open_pipe[k] = IsPipe(l.kind) && !l.forced && !c;
+        open_pipe[k] = char(l.forced || c ? 0 : IsPipe(l.kind) ? 1 : l.kind == LinkKind::kTcv ? 2 : 0);
         const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
         if (form_seen[k] != form) form_seen[k] = form, links_same = false;
     }

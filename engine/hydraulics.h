@@ -201,8 +201,8 @@ private:
     std::vector<int> zone_mark_;
     std::vector<char> zone_open_;
     int zone_floods_ = 0, zone_base_ = 0;
-    // Links that are open pipes without a forced flow, as of the last UpdateCutOff, which
-    // runs at the start of a solve and after every state change.
+    // Links that are open pipes (1) or open throttle valves (2) without a forced flow, as of
+    // the last UpdateCutOff, which runs at the start of a solve and after every state change.
     std::vector<char> open_pipe_;
     // Each link's form (closed, forced, state) and the ruled links' speed and setting as of
     // the last UpdateCutOff; links_same_: none had changed since the call before.
