@@ -635,7 +635,11 @@ void Simulation::AdvanceTanks(int64_t dt) {
 
 void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     const int N = model_.nn, L = int(model_.links.size()), J = model_.nj;
-    rec->resize(size_t(14 * N + 7 * L));  // every value is written below
+    // Every value is written below, those that never change (ground levels, thresholds,
+    // diameters) only into a record that does not hold them from the time before.
+    const size_t size = size_t(14 * N + 7 * L);
+    const bool fresh = rec->size() != size;
+    rec->resize(size);
     const double hu = head_factor_;
     // Net inflow of every node, in one pass over the links.
     inflow_.assign(size_t(N), 0.0);
@@ -651,11 +655,11 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     const double* ground = model_.ground.data();
     for (int n = 0; n < N; ++n) {
         double entered = 0, consumed;
-        const int categories = n < J ? demand_->Categories(n) : 0;
+        double category[5] = {0, 0, 0, 0, 0};
+        if (n < J) demand_->CategoryValues(n, t, category);
         for (int c = 0; c < 5; ++c) {
-            const double q = c < categories ? demand_->Category(n, c, t) : 0.0;
-            nb[1 + c][n] = float(q);
-            entered += q;
+            nb[1 + c][n] = float(category[c]);
+            entered += category[c];
         }
         const double inflow = inflow_[size_t(n)];
         if (n < J) {
@@ -670,8 +674,10 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
         nb[7][n] = float(consumed);
         nb[8][n] = float(n < J && std::fabs(entered) > 1e-12 ? 100.0 * consumed / entered : 100.0);
         nb[9][n] = float(inflow * kSecondsPerHour - consumed);
-        nb[10][n] = float(ground[n] * hu);
-        nb[11][n] = float(n < J ? model_.threshold[size_t(n)] * hu : 0.0);
+        if (fresh) {
+            nb[10][n] = float(ground[n] * hu);
+            nb[11][n] = float(n < J ? model_.threshold[size_t(n)] * hu : 0.0);
+        }
         nb[12][n] = float((head[n] - ground[n]) * hu);
         nb[13][n] = float(head[n] * hu);
         nb[14][n] = float(quality_ ? quality_->NodeValue(n) : initial_quality_[size_t(n)]);
@@ -684,7 +690,7 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
         const double q = closed ? 0.0 : l.q;
         const double dh = head[l.from] - head[l.to];
         const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
-        lb[1][k] = float(pipe || valve ? l.diameter * 1000.0 : 0.0);
+        if (fresh) lb[1][k] = float(pipe || valve ? l.diameter * 1000.0 : 0.0);
         lb[2][k] = float(q * kSecondsPerHour);
         double b3 = 0;
         if (l.kind == LinkKind::kPump)
