@@ -456,7 +456,7 @@ void HydraulicSolver::Assemble() {
     // own, and no junction's value is zero.
 }
 
-bool HydraulicSolver::UpdateCutOff() {
+bool HydraulicSolver::UpdateCutOff(bool every_link) {
     HydraulicModel& m = *m_;
     bool same = searched_;
     bool links_same = true;
@@ -465,22 +465,29 @@ bool HydraulicSolver::UpdateCutOff() {
     char* closed_seen = closed_seen_.data();
     char* open_pipe = open_pipe_.data();
     char* form_seen = form_seen_.data();
-    for (size_t k = 0, nl = m.links.size(); k < nl; ++k) {
+    auto take = [&](size_t k) {
         const LinkRt& l = links[k];
         const char c = m.Closed(l) ? 1 : 0;
         if (closed_seen[k] != c) closed_seen[k] = c, same = false;
         open_pipe[k] = char(l.forced || c ? 0 : IsPipe(l.kind) ? 1 : l.kind == LinkKind::kTcv ? 2 : 0);
         const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
         if (form_seen[k] != form) form_seen[k] = form, links_same = false;
-    }
-    // Pump speeds and valve settings change the linearisation of those links too.
-    for (size_t i = 0; i < ruled_.size(); ++i) {
-        const LinkRt& l = m.links[size_t(ruled_[i])];
-        if (ruled_seen_[2 * i] != l.speed || ruled_seen_[2 * i + 1] != l.setting) {
-            ruled_seen_[2 * i] = l.speed, ruled_seen_[2 * i + 1] = l.setting;
-            links_same = false;
+    };
+    if (every_link || !searched_) {
+        for (size_t k = 0, nl = m.links.size(); k < nl; ++k) take(k);
+        // Pump speeds and valve settings change the linearisation of those links too.
+        for (size_t i = 0; i < ruled_.size(); ++i) {
+            const LinkRt& l = m.links[size_t(ruled_[i])];
+            if (ruled_seen_[2 * i] != l.speed || ruled_seen_[2 * i + 1] != l.setting) {
+                ruled_seen_[2 * i] = l.speed, ruled_seen_[2 * i + 1] = l.setting;
+                links_same = false;
+            }
         }
+    } else {
+        // Within a solve only the state checks change links, and they name the ones.
+        for (const int k : changed_) take(size_t(k));
     }
+    changed_.clear();
     links_same_ = links_same && same;
     if (same) return false;
     searched_ = true;
@@ -545,12 +552,14 @@ LinkState CurveLinkState(LinkState s, double margin, double q) {
 
 // Moves a link to the state its check found, counting the flip that the oscillation guard
 // reads; false when the state stays.
-bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt& l, LinkState s) {
+bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt& l, LinkState s,
+                 std::vector<int>* changed) {
     if (s == l.state) return false;
     const char* before = LinkStateText(m, l);
     l.state = s;
     l.flips++;
     Note(log, m, l, before);
+    changed->push_back(int(&l - m.links.data()));
     return true;
 }
 }  // namespace
@@ -610,12 +619,13 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
             if (cut_from) {
                 const bool open = l.kind == LinkKind::kPrv ? hj <= hs + kHtol : hj >= hs - kHtol;
                 if (ChangeState(log, m, l,
-                                open && OpenOutOfZone(l.from) ? LinkState::kOpen : LinkState::kClosed))
+                                open && OpenOutOfZone(l.from) ? LinkState::kOpen : LinkState::kClosed,
+                                &changed_))
                     changed = true;
                 continue;
             }
             if (cut_to && s == LinkState::kClosed) {
-                if (ChangeState(log, m, l, LinkState::kActive)) changed = true;
+                if (ChangeState(log, m, l, LinkState::kActive, &changed_)) changed = true;
                 continue;
             }
         }
@@ -688,7 +698,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
             default:
                 break;
         }
-        if (ChangeState(log, m, l, s)) changed = true;
+        if (ChangeState(log, m, l, s, &changed_)) changed = true;
     }
     return changed;
 }
@@ -711,7 +721,8 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
         // carry nothing and shut; a check valve may stand open on a zone that asks nothing.
         if (cut_from) {
             const bool open = l.kind == LinkKind::kCheckValvePipe && OpenOutOfZone(l.from);
-            if (ChangeState(log, m, l, open ? LinkState::kOpen : LinkState::kClosed)) changed = true;
+            if (ChangeState(log, m, l, open ? LinkState::kOpen : LinkState::kClosed, &changed_))
+                changed = true;
             continue;
         }
         if (cut_to) hj = hi;
@@ -719,7 +730,7 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
         if (l.kind == LinkKind::kCheckValvePipe) {
             const double dh = hi - hj;
             if (cut_to && s == LinkState::kClosed) {
-                if (ChangeState(log, m, l, LinkState::kOpen)) changed = true;
+                if (ChangeState(log, m, l, LinkState::kOpen, &changed_)) changed = true;
                 continue;
             }
             if (s == LinkState::kClosed) {
@@ -737,7 +748,7 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
         } else {
             continue;
         }
-        if (ChangeState(log, m, l, s)) changed = true;
+        if (ChangeState(log, m, l, s, &changed_)) changed = true;
     }
     return changed;
 }
@@ -774,6 +785,7 @@ bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
         if (block != l.tank_blocked) {
             const char* before = LinkStateText(m, l);
             l.tank_blocked = block;
+            changed_.push_back(k);
             changed = true;
             Note(log, m, l, before);
         }
@@ -1011,7 +1023,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     // Links change their form between solves only by the caller, who says so; within the
     // last solve every change was taken.
     if (links_touched_ || !searched_)
-        UpdateCutOff();
+        UpdateCutOff(true);
     else
         links_same_ = true;
     links_touched_ = false;
@@ -1038,7 +1050,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
             changed = TankStatus(log) || changed;
         }
         if (changed) factor_current_ = false;
-        if (changed && UpdateCutOff()) ResetSupply();
+        if (changed && UpdateCutOff(false)) ResetSupply();
         return changed;
     };
     auto take = [&](const TrialChange& c) {

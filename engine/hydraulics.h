@@ -147,8 +147,9 @@ public:
     // Solves for the current demands, known heads and settings.
     SolveOutcome Solve(const SolverSettings& settings);
     // Marks the junctions that no open path joins to a known head; true when that set changed.
-    // The search runs only when a link opened or shut since the last one.
-    bool UpdateCutOff();
+    // The search runs only when a link opened or shut since the last one. Every link is
+    // looked at, or (every_link false) only those the solver's state checks changed.
+    bool UpdateCutOff(bool every_link = true);
     // To be called when a link's status, speed or setting, a tank's limits or a node's
     // isolation changed outside the solver (rules, tanks); a solve starts by taking the
     // links' forms anew only then.
@@ -221,6 +222,7 @@ private:
     double keep_mismatch_ = 0;  // largest relative slope change against the kept factor
     bool searched_ = false;
     bool links_touched_ = true;  // LinksChanged since the last solve began
+    std::vector<int> changed_;   // links the state checks changed since the last UpdateCutOff
 };
 
 const char* LinkStateText(const HydraulicModel& m, const LinkRt& l);
