@@ -22,33 +22,34 @@ enum class LinkState : uint8_t {
     kClosed,  // shut by its own law: check valve, pump that cannot deliver, valve states
 };
 
-// Fields ordered by size, so that the record has no gaps: a large network holds many.
+// A large network holds many: the fields every trial reads come first, in the record's
+// first two cache lines (for a Hazen-Williams pipe, all it reads), the rest after them.
 struct LinkRt {
-    LinkKind kind = LinkKind::kPipe;
     int from = 0, to = 0;
     // Where its value goes in the factor's matrix when both ends are junctions; the first
     // link of that place sets the value, the others add to it.
     int slot = -1;
+    LinkKind kind = LinkKind::kPipe;
     int flips = 0;
     LinkState state = LinkState::kOpen;
     bool user_closed = false;   // initial status or a rule
     bool tank_blocked = false;  // would overfill a full tank or drain an empty one
     bool forced = false;        // percentage rule: carries forced_q
     bool slot_first = false;
-    uint8_t special = 0;                        // 1 PRV active, 2 PSV active, 3 fixed flow
-    bool shut = false;                          // Closed() when the coefficients were made
-    double diameter = 0, area = 0, length = 0;  // m, m2, m
-    PipeFriction friction;
-    double m_local = 0;  // local loss h = m Q|Q|
-    const Curve* curve = nullptr;
-    double q = 0;        // m3/s
-    double speed = 1;    // pumps: relative speed
-    double setting = 0;  // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
-    double forced_q = 0;
-    double min_slope = 0;          // least dh/dQ of the linearisation (m per m3/s)
-    double law_aq = 0, law_t = 0;  // the pipe law's last exact evaluation (PipeFriction::EvalNear)
+    bool shut = false;    // Closed() when the coefficients were made
+    uint8_t special = 0;  // 1 PRV active, 2 PSV active, 3 fixed flow
+    double q = 0;         // m3/s
     // Coefficients of the current iteration: Q = c + p (Hfrom - Hto).
     double p = 0, c = 0;
+    double law_aq = 0, law_t = 0;  // the pipe law's last exact evaluation (PipeFriction::EvalNear)
+    double min_slope = 0;          // least dh/dQ of the linearisation (m per m3/s)
+    double m_local = 0;            // local loss h = m Q|Q|
+    PipeFriction friction;
+    double speed = 1;                           // pumps: relative speed
+    double setting = 0;                         // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
+    double diameter = 0, area = 0, length = 0;  // m, m2, m
+    double forced_q = 0;
+    const Curve* curve = nullptr;
 };
 
 struct SolverSettings {
