@@ -553,16 +553,22 @@ LinkState CurveLinkState(LinkState s, double margin, double q) {
 // Moves a link to the state its check found, counting the flip that the oscillation guard
 // reads; false when the state stays.
 bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt& l, LinkState s,
-                 std::vector<int>* changed) {
+                 std::vector<int>* changed, std::vector<int>* flipped) {
     if (s == l.state) return false;
     const char* before = LinkStateText(m, l);
     l.state = s;
-    l.flips++;
+    const int k = int(&l - m.links.data());
+    if (l.flips++ == 0) flipped->push_back(k);
     Note(log, m, l, before);
-    changed->push_back(int(&l - m.links.data()));
+    changed->push_back(k);
     return true;
 }
 }  // namespace
+
+void HydraulicSolver::ClearFlips() {
+    for (const int k : flipped_) m_->links[size_t(k)].flips = 0;
+    flipped_.clear();
+}
 
 bool HydraulicSolver::OpenOutOfZone(int node) {
     HydraulicModel& m = *m_;
@@ -620,12 +626,12 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
                 const bool open = l.kind == LinkKind::kPrv ? hj <= hs + kHtol : hj >= hs - kHtol;
                 if (ChangeState(log, m, l,
                                 open && OpenOutOfZone(l.from) ? LinkState::kOpen : LinkState::kClosed,
-                                &changed_))
+                                &changed_, &flipped_))
                     changed = true;
                 continue;
             }
             if (cut_to && s == LinkState::kClosed) {
-                if (ChangeState(log, m, l, LinkState::kActive, &changed_)) changed = true;
+                if (ChangeState(log, m, l, LinkState::kActive, &changed_, &flipped_)) changed = true;
                 continue;
             }
         }
@@ -698,7 +704,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
             default:
                 break;
         }
-        if (ChangeState(log, m, l, s, &changed_)) changed = true;
+        if (ChangeState(log, m, l, s, &changed_, &flipped_)) changed = true;
     }
     return changed;
 }
@@ -721,7 +727,7 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
         // carry nothing and shut; a check valve may stand open on a zone that asks nothing.
         if (cut_from) {
             const bool open = l.kind == LinkKind::kCheckValvePipe && OpenOutOfZone(l.from);
-            if (ChangeState(log, m, l, open ? LinkState::kOpen : LinkState::kClosed, &changed_))
+            if (ChangeState(log, m, l, open ? LinkState::kOpen : LinkState::kClosed, &changed_, &flipped_))
                 changed = true;
             continue;
         }
@@ -730,7 +736,7 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
         if (l.kind == LinkKind::kCheckValvePipe) {
             const double dh = hi - hj;
             if (cut_to && s == LinkState::kClosed) {
-                if (ChangeState(log, m, l, LinkState::kOpen, &changed_)) changed = true;
+                if (ChangeState(log, m, l, LinkState::kOpen, &changed_, &flipped_)) changed = true;
                 continue;
             }
             if (s == LinkState::kClosed) {
@@ -748,7 +754,7 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
         } else {
             continue;
         }
-        if (ChangeState(log, m, l, s, &changed_)) changed = true;
+        if (ChangeState(log, m, l, s, &changed_, &flipped_)) changed = true;
     }
     return changed;
 }
@@ -1015,7 +1021,7 @@ double HydraulicSolver::Trickle() const {
 SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     SolveOutcome out;
-    for (LinkRt& l : m.links) l.flips = 0;
+    ClearFlips();
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();
     for (int n = 0; n < m.nj; ++n)
@@ -1089,7 +1095,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
             }
             if (force) {
                 ++forced_rounds;
-                for (LinkRt& l : m.links) l.flips = 0;
+                ClearFlips();
             }
             changed_after_trial = true;
             plain = false;

@@ -224,6 +224,8 @@ private:
     bool searched_ = false;
     bool links_touched_ = true;  // LinksChanged since the last solve began
     std::vector<int> changed_;   // links the state checks changed since the last UpdateCutOff
+    std::vector<int> flipped_;   // links whose flips count is above 0
+    void ClearFlips();
 };
 
 const char* LinkStateText(const HydraulicModel& m, const LinkRt& l);

@@ -136,6 +136,7 @@ bool Simulation::Prepare(Network* release) {
     // Links.
     model_.links.resize(net.links.size());
     pumps_.clear();
+    tank_links_.clear();
     model_.link_names = NameList::Of(net.links);
     const Formula formula = net.options.formula;
     for (size_t k = 0; k < net.links.size(); ++k) {
@@ -151,6 +152,7 @@ bool Simulation::Prepare(Network* release) {
         l.from = s.from;
         l.to = s.to;
         if (s.kind == LinkKind::kPump) pumps_.push_back(k);
+        if (s.from >= nj || s.to >= nj) tank_links_.push_back(k);
         if (s.from == s.to) rep.Error(what + ": both ends are the same node");
         l.diameter = s.diameter / 1000.0;
         l.area = kPi * l.diameter * l.diameter / 4;
@@ -515,7 +517,8 @@ void Simulation::UpdateTankFlags(int64_t t) {
         was_empty_[i] = empty;
     }
     // Links held shut by a tank that has left its limit open again.
-    for (LinkRt& l : model_.links) {
+    for (const size_t k : tank_links_) {
+        LinkRt& l = model_.links[k];
         if (!l.tank_blocked) continue;
         auto at_limit = [&](int n) { return model_.full[size_t(n)] || model_.empty[size_t(n)]; };
         if (!at_limit(l.from) && !at_limit(l.to)) {
