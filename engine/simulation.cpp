@@ -4,7 +4,6 @@
 #include <cmath>
 #include <ctime>
 #include <type_traits>
-#include <unordered_set>
 
 #include "engine/results_file.h"
 #include "engine/words.h"
@@ -80,12 +79,14 @@ bool Simulation::Prepare(Network* release) {
         }
     }
     {
-        std::unordered_set<std::string> names;
-        for (const Node& node : net.nodes)
-            if (!names.insert(Upper(node.name)).second) rep.Error("node " + node.name + " is defined twice");
-        names.clear();
-        for (const Link& link : net.links)
-            if (!names.insert(Upper(link.name)).second) rep.Error("link " + link.name + " is defined twice");
+        auto node_name = [&](size_t i) { return std::string_view(net.nodes[i].name); };
+        auto link_name = [&](size_t i) { return std::string_view(net.links[i].name); };
+        const NameFinder nodes(net.nodes.size(), node_name);
+        for (const int i : nodes.Repeated())
+            rep.Error("node " + net.nodes[size_t(i)].name + " is defined twice");
+        const NameFinder links(net.links.size(), link_name);
+        for (const int i : links.Repeated())
+            rep.Error("link " + net.links[size_t(i)].name + " is defined twice");
     }
 
     // Tanks.
