@@ -465,15 +465,23 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
     char* closed_seen = closed_seen_.data();
     char* open_pipe = open_pipe_.data();
     char* form_seen = form_seen_.data();
+    // A link that opened between two junctions that both have water changes no zone: no
+    // search for that (the usual case of a pump or valve opening again).
+    bool search = false;
+    auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
     auto take = [&](size_t k) {
         const LinkRt& l = links[k];
         const char c = m.Closed(l) ? 1 : 0;
-        if (closed_seen[k] != c) closed_seen[k] = c, same = false;
+        if (closed_seen[k] != c) {
+            closed_seen[k] = c, same = false;
+            search = search || c || cut(l.from) || cut(l.to);
+        }
         open_pipe[k] = char(l.forced || c ? 0 : IsPipe(l.kind) ? 1 : l.kind == LinkKind::kTcv ? 2 : 0);
         const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
         if (form_seen[k] != form) form_seen[k] = form, links_same = false;
     };
     if (every_link || !searched_) {
+        search = true;
         for (size_t k = 0, nl = m.links.size(); k < nl; ++k) take(k);
         // Pump speeds and valve settings change the linearisation of those links too.
         for (size_t i = 0; i < ruled_.size(); ++i) {
@@ -489,7 +497,7 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
     }
     changed_.clear();
     links_same_ = links_same && same;
-    if (same) return false;
+    if (same || !search) return false;
     searched_ = true;
     std::fill(seen_.begin(), seen_.end(), 0);
     stack_.clear();
@@ -564,6 +572,11 @@ bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt&
     return true;
 }
 }  // namespace
+
+void HydraulicSolver::NodeChanged(int node) {
+    for (int p = m_->inc_start[size_t(node)]; p < m_->inc_start[size_t(node) + 1]; ++p)
+        outside_.push_back(m_->inc_link[size_t(p)]);
+}
 
 void HydraulicSolver::ClearFlips() {
     for (const int k : flipped_) m_->links[size_t(k)].flips = 0;
@@ -1026,13 +1039,20 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     pdd_nodes_.clear();
     for (int n = 0; n < m.nj; ++n)
         if (Pdd(n)) pdd_nodes_.push_back(n);
-    // Links change their form between solves only by the caller, who says so; within the
-    // last solve every change was taken.
-    if (links_touched_ || !searched_)
+    // Links change their form between solves only by the caller, who names them; within the
+    // last solve every change was taken. A setting or speed the caller changed alters the
+    // link's linearisation whatever its form.
+    if (!searched_) {
+        outside_.clear();
         UpdateCutOff(true);
-    else
+    } else if (!outside_.empty()) {
+        changed_.insert(changed_.end(), outside_.begin(), outside_.end());
+        outside_.clear();
+        UpdateCutOff(false);
+        links_same_ = false;
+    } else {
         links_same_ = true;
-    links_touched_ = false;
+    }
     // The factor the last solve ended with still serves the first trial when every link
     // and pressure-driven junction keeps the form it had (demands and known heads only
     // change the right side): the heads start from where they settled.

@@ -151,10 +151,11 @@ public:
     // The search runs only when a link opened or shut since the last one. Every link is
     // looked at, or (every_link false) only those the solver's state checks changed.
     bool UpdateCutOff(bool every_link = true);
-    // To be called when a link's status, speed or setting, a tank's limits or a node's
-    // isolation changed outside the solver (rules, tanks); a solve starts by taking the
-    // links' forms anew only then.
-    void LinksChanged() { links_touched_ = true; }
+    // To be called when a link's status, speed or setting, or a node's isolation, changed
+    // outside the solver (rules, tanks); a solve takes those links' forms anew. A tank's
+    // limits need no call: the solver's own checks act on them.
+    void LinkChanged(int link) { outside_.push_back(link); }
+    void NodeChanged(int node);
 
 private:
     void Assemble();
@@ -222,9 +223,9 @@ private:
     double rel_acc_ = 0;        // SolverSettings::relative of the solve
     double keep_mismatch_ = 0;  // largest relative slope change against the kept factor
     bool searched_ = false;
-    bool links_touched_ = true;  // LinksChanged since the last solve began
-    std::vector<int> changed_;   // links the state checks changed since the last UpdateCutOff
-    std::vector<int> flipped_;   // links whose flips count is above 0
+    std::vector<int> outside_;  // links changed outside the solver since the last solve began
+    std::vector<int> changed_;  // links the state checks changed since the last UpdateCutOff
+    std::vector<int> flipped_;  // links whose flips count is above 0
     void ClearFlips();
 };
 

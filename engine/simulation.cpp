@@ -304,7 +304,7 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
             if (iso == want) return false;
             if (!dry) {
                 iso = want;
-                solver_.LinksChanged();
+                solver_.NodeChanged(tank.node);
             }
             return true;
         }
@@ -330,7 +330,7 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
             if (closed && model_.Closed(l)) {
                 if (!dry && !l.user_closed) {
                     l.user_closed = true;
-                    solver_.LinksChanged();
+                    solver_.LinkChanged(r.target);
                 }
                 return false;
             }
@@ -353,7 +353,7 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
     }
     const bool change = closed != l.user_closed || speed != l.speed || setting != l.setting;
     if (!change || dry) return change;
-    solver_.LinksChanged();
+    solver_.LinkChanged(r.target);
     const bool reopened = l.user_closed && !closed;
     l.user_closed = closed;
     l.speed = speed;
@@ -446,7 +446,7 @@ bool Simulation::DynamicRules(int64_t t) {
                 change = std::max(change, std::fabs(want - l.forced_q) + (l.forced ? 0.0 : 1.0));
                 l.forced = true;
                 l.forced_q = want;
-                solver_.LinksChanged();
+                solver_.LinkChanged(r.target);
             }
             if (change <= solver_settings_.qacc) break;
             if (!SolveOnce(t)) return false;
@@ -463,7 +463,7 @@ bool Simulation::DynamicRules(int64_t t) {
         auto run = [&](double s) -> double {
             pump.speed = s;
             pump.user_closed = s <= 0;
-            solver_.LinksChanged();
+            solver_.LinkChanged(r.target);
             if (s > 0 && std::fabs(pump.q) < 1e-9 && pump.curve) pump.q = 0.5 * CurveMaxFlow(*pump.curve) * s;
             pump.state = LinkState::kOpen;
             if (!SolveOnce(t)) return NAN;
@@ -507,8 +507,6 @@ void Simulation::UpdateTankFlags(int64_t t) {
         if (!tank.storage) continue;
         const double h = model_.head[size_t(tank.node)];
         const char full = h >= tank.geo.max_level - kLevelTol, empty = h <= tank.geo.min_level + kLevelTol;
-        if (model_.full[size_t(tank.node)] != full || model_.empty[size_t(tank.node)] != empty)
-            solver_.LinksChanged();
         model_.full[size_t(tank.node)] = full;
         model_.empty[size_t(tank.node)] = empty;
         const std::string& name = model_.node_names[size_t(tank.node)];
@@ -524,7 +522,7 @@ void Simulation::UpdateTankFlags(int64_t t) {
         auto at_limit = [&](int n) { return model_.full[size_t(n)] || model_.empty[size_t(n)]; };
         if (!at_limit(l.from) && !at_limit(l.to)) {
             l.tank_blocked = false;
-            solver_.LinksChanged();
+            solver_.LinkChanged(int(k));
         }
     }
 }
