@@ -74,6 +74,12 @@ bool OutWriter::Put(const void* data, size_t n) {
     return false;
 }
 
+bool OutWriter::PutHeld() {
+    const bool ok = Put(held_.data(), held_.size());
+    held_ = std::string();
+    return ok;
+}
+
 bool OutWriter::Open(const std::string& path, const Network& net, const OutHeader& h) {
     path_ = path;
     temp_ = path + ".part";
@@ -85,12 +91,15 @@ bool OutWriter::Open(const std::string& path, const Network& net, const OutHeade
     const int32_t P = net.CountKind(LinkKind::kPump), H = net.CountKind(LinkKind::kHydrant);
     int32_t V = 0;
     for (const Link& l : net.links) V += IsValve(l.kind);
-    bool ok = true;
-    auto i32 = [&](int32_t v) { ok = ok && Put(&v, 4); };
-    auto f32 = [&](float v) { ok = ok && Put(&v, 4); };
+    // The header and the element section are gathered and written at once.
+    held_.clear();
+    held_.reserve(1324 + 16 * size_t(N + L + P + H) + 4 * size_t(9 * L + 6 * T));
+    auto i32 = [&](int32_t v) { held_.append(reinterpret_cast<const char*>(&v), 4); };
+    auto f32 = [&](float v) { held_.append(reinterpret_cast<const char*>(&v), 4); };
     auto text = [&](const std::string& s, size_t w) {
-        std::string f = Field(s, w);
-        ok = ok && Put(f.data(), w);
+        const size_t n = std::min(s.size(), w);
+        held_.append(s, 0, n);
+        held_.append(w - n, ' ');
     };
     i32(kOutSignature);
     i32(kOutVersion);
@@ -155,6 +164,7 @@ bool OutWriter::Open(const std::string& path, const Network& net, const OutHeade
         if (l.kind == LinkKind::kHydrant) text(std::to_string(l.curve), 16);
     stats_.assign(38, 0.0f);
     for (int i = 0; i < 38; i += 2) stats_[size_t(i)] = FLT_MAX, stats_[size_t(i) + 1] = -FLT_MAX;
+    const bool ok = PutHeld();
     if (!ok) Abort();
     return ok;
 }

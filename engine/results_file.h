@@ -44,6 +44,8 @@ public:
 
 private:
     bool Put(const void* data, size_t n);
+    bool PutHeld();     // writes held_ and lets its memory go
+    std::string held_;  // the header and element section while they are made
     std::FILE* f_ = nullptr;
     std::string path_, temp_, failure_;
     int nodes_ = 0, links_ = 0, records_ = 0;

@@ -682,7 +682,10 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
         }
         nb[12][n] = float((head[n] - ground[n]) * hu);
         nb[13][n] = float(head[n] * hu);
-        nb[14][n] = float(quality_ ? quality_->NodeValue(n) : initial_quality_[size_t(n)]);
+        if (quality_)
+            nb[14][n] = float(quality_->NodeValue(n));
+        else if (fresh)
+            nb[14][n] = float(initial_quality_[size_t(n)]);
     }
     float* lb[8];
     for (int b = 1; b <= 7; ++b) lb[b] = rec->data() + LinkValue(N, L, b, 0);
