@@ -34,6 +34,12 @@ const Entry kEntries[] = {
 #include "resources/strings_editors.inc"
 #include "resources/strings_map.inc"
 #include "resources/strings_mapedit.inc"
+#include "resources/strings_m5edit.inc"
+#include "resources/strings_nodes.inc"
+#include "resources/strings_links.inc"
+#include "resources/strings_m6map.inc"
+#include "resources/strings_graphs.inc"
+#include "resources/strings_m5read.inc"
 };
 
 // The texts stay in their UTF-8 source form until asked for: a process asks for few of them,
