@@ -96,6 +96,13 @@ const char* LinkStateText(const HydraulicModel& m, const LinkRt& l) {
 void HydraulicSolver::Setup(HydraulicModel* model) {
     m_ = model;
     m_->BuildIncidence();
+    // The node each incidence leads to, for the cut-off search without the link records.
+    inc_other_.resize(m_->inc_link.size());
+    for (int n = 0; n < m_->nn; ++n)
+        for (int p = m_->inc_start[size_t(n)]; p < m_->inc_start[size_t(n) + 1]; ++p) {
+            const LinkRt& l = m_->links[size_t(m_->inc_link[size_t(p)])];
+            inc_other_[size_t(p)] = OneWay(l.kind) && l.from != n ? -1 : l.from == n ? l.to : l.from;
+        }
     if (m_->isolated.size() != size_t(m_->nn)) m_->isolated.assign(size_t(m_->nn), 0);
     if (m_->full.size() != size_t(m_->nn)) m_->full.assign(size_t(m_->nn), 0);
     if (m_->empty.size() != size_t(m_->nn)) m_->empty.assign(size_t(m_->nn), 0);
@@ -510,12 +517,10 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
         int n = stack_.back();
         stack_.pop_back();
         for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
-            const int k = m.inc_link[size_t(p)];
-            if (closed_seen_[size_t(k)]) continue;  // Closed() of every link, just taken
-            const LinkRt& l = m.links[size_t(k)];
-            // Water passes a one-way link only from its start.
-            if (OneWay(l.kind) && l.from != n) continue;
-            int o = l.from == n ? l.to : l.from;
+            // Closed() of every link, just taken; water passes a one-way link only from its
+            // start (inc_other_ is -1 then from its end).
+            const int o = inc_other_[size_t(p)];
+            if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])]) continue;
             if (!seen_[size_t(o)]) {
                 seen_[size_t(o)] = 1;
                 stack_.push_back(o);

@@ -198,6 +198,9 @@ private:
     std::vector<std::vector<double>> fed_values_;
     std::vector<int> stack_;
     std::vector<char> seen_, closed_seen_;
+    // For each incidence (HydraulicModel::inc_link), the node at the link's other end, or -1
+    // where water cannot pass the link from this end (a one-way link's end).
+    std::vector<int> inc_other_;
     // OpenOutOfZone: the zone search that last took in each junction, the searches of the
     // present state check (from zone_base_ + 1 on) and, for each of them, whether the zone
     // asks water or a link out of it was opened already.
