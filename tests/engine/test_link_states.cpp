@@ -295,6 +295,34 @@ TEST(EngineRules, ConditionHoldsPastItsValueOrWithinTheLevelTolerance) {
     }
 }
 
+// A tank taken out of service by a rule and put back: its links act as shut meanwhile. R2
+// feeds B with R1 through A, and alone feeds C. From 1 h to 2 h R1 feeds A and B alone, C is
+// cut off and told; from 2 h on the flows are those of the start again.
+TEST(EngineRules, TankOutOfServiceAndBack) {
+    NetBuilder b;
+    b.Junction("A", 0, 10).Junction("B", 0, 5).Junction("C", 0, 2).Reservoir("R1", 50).Reservoir("R2", 60);
+    b.Pipe("P1", "R1", "A", 150, 500, 120).Pipe("P2", "A", "B", 150, 500, 120);
+    b.Pipe("P3", "B", "R2", 150, 500, 120).Pipe("P4", "R2", "C", 100, 200, 120);
+    b.Rule("TANK R2 CLOSED AT TIME 1").Rule("TANK R2 OPEN AT TIME 2").Formula(Formula::kHazenWilliams);
+    MemoryRun r = RunInMemory(b.Build(), Period(3));
+    ASSERT_TRUE(r.ok) << r.report.Text(0);
+    ASSERT_EQ(r.records.size(), 4u);
+    for (int k : {0, 2, 3}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(r.Link(k, 6, "P3"), 3.0f);
+        EXPECT_LT(r.Link(k, 2, "P3"), -5.0f);  // R2 gives to B and on to A
+        EXPECT_NEAR(r.Link(k, 2, "P4"), 2, 1e-3);
+        EXPECT_NEAR(r.Node(k, 7, "C"), 2, 1e-3);
+    }
+    EXPECT_EQ(r.Link(1, 6, "P3"), 2.0f);
+    EXPECT_EQ(r.Link(1, 6, "P4"), 2.0f);
+    EXPECT_NEAR(r.Link(1, 2, "P1"), 15, 1e-3);
+    EXPECT_NEAR(r.Link(1, 2, "P2"), 5, 1e-3);
+    EXPECT_NEAR(r.Node(1, 7, "C"), 0, 1e-6);
+    EXPECT_TRUE(r.ReportHas("cut off from every known head and get no water (first: C)")) << r.report.Text(0);
+    EXPECT_NEAR(r.Link(3, 2, "P1"), r.Link(0, 2, "P1"), 1e-3);
+}
+
 // A rule that closes a pump already closed changes no flow: it is not told as acting and
 // cuts no step where the tank it watches passes its level.
 TEST(EngineRules, ClosingAClosedPumpIsNoAction) {
