@@ -36,6 +36,7 @@ const Entry kEntries[] = {
 #include "resources/strings_mapedit.inc"
 #include "resources/strings_m5edit.inc"
 #include "resources/strings_nodes.inc"
+#include "resources/strings_tables.inc"
 };
 
 // The texts stay in their UTF-8 source form until asked for: a process asks for few of them,
