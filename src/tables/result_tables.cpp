@@ -32,11 +32,6 @@ std::string UnitOf(const VArray<std::string>& units, int32_t i) {
     return units.InRange(i) ? units(i) : std::string();
 }
 
-// The lists of the map window, made when nobody has made them yet.
-void EnsureQuantityLists() {
-    if (NodeVarList.size() < 14 || LinkVarList2.size() < 12 || LinkVarList.size() < 6) SetTxtParams();
-}
-
 // The unit in the heading of link column c (1 .. 12).
 std::string LinkColumnUnit(int32_t c) {
     switch (c) {
@@ -103,6 +98,10 @@ int32_t StepCount(const TableBuild& build) {
 }
 
 }  // namespace
+
+void EnsureQuantityLists() {
+    if (NodeVarList.size() < 14 || LinkVarList2.size() < 12 || LinkVarList.size() < 6) SetTxtParams();
+}
 
 // ---------------------------------------------------------------------------------------
 // Masks

@@ -125,6 +125,9 @@ enum class TableBuilt {
 // a failure while reading with the common error message and the path.
 TableBuilt BuildResultTable(ResultTable& table, const TableRequest& request, const std::string& path);
 
+// The map window's quantity lists (map/map_logic.h), made when nobody has made them yet.
+void EnsureQuantityLists();
+
 // Decimals of a quantity of the single-parameter table.
 int32_t ParameterDecimals(int32_t code);
 // The time text of a step: hours (two digits at least) and minutes.
