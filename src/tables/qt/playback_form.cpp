@@ -201,25 +201,23 @@ void frmVCR::mnuInterval_Click() {
 }
 
 void frmVCR::Timer1_Timer() {
+    if (ResultsGone()) return;
     // A tick while the map is drawn waits for the next one.
     if (MapDrawing) return;
-    hscTime->setValue(NextPlaybackStep(hscTime->value(), StepInterval, hscTime->minimum(), hscTime->maximum()));
+    hscTime->setValue(
+        NextPlaybackStep(hscTime->value(), StepInterval, hscTime->minimum(), hscTime->maximum()));
 }
 
 void frmVCR::hscTime_Change() {
-    if (moving_) return;
-    // The results have gone (closed, another project opened): nothing left to play.
-    if (AppObject().Status != 2) {
-        Timer1->stop();
-        ShowPlayImage();
-        close();
-        return;
-    }
+    if (moving_ || ResultsGone()) return;
     moving_ = true;
     if (MDIMain* main = MainWindow()) {
+        // The time bar's range is that of the loaded results: the slider keeps to it.
         QScrollBar* bar = main->TimeScroll();
-        if (bar->minimum() != hscTime->minimum() || bar->maximum() != hscTime->maximum())
-            bar->setRange(hscTime->minimum(), hscTime->maximum());
+        if (bar->minimum() != hscTime->minimum() || bar->maximum() != hscTime->maximum()) {
+            QSignalBlocker block(hscTime);
+            hscTime->setRange(bar->minimum(), bar->maximum());
+        }
         bar->setValue(hscTime->value());
     }
     moving_ = false;
@@ -228,8 +226,17 @@ void frmVCR::hscTime_Change() {
     setWindowTitle(ToQ(PlaybackCaption(CurrentTime, Timer1->interval())));
 }
 
+bool frmVCR::ResultsGone() {
+    // The results were closed (or others opened): nothing left to play.
+    if (AppObject().Status == 2) return false;
+    Timer1->stop();
+    ShowPlayImage();
+    close();
+    return true;
+}
+
 void frmVCR::FollowTimeBar() {
-    if (moving_) return;
+    if (moving_ || ResultsGone()) return;
     MDIMain* main = MainWindow();
     if (!main) return;
     QScrollBar* bar = main->TimeScroll();

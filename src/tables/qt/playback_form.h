@@ -60,6 +60,8 @@ private:
     void ShowPlayImage();
     // The time bar moved by someone else: the slider follows without moving it back.
     void FollowTimeBar();
+    // Closes the window when the results it plays are no longer loaded; true then.
+    bool ResultsGone();
 
     std::map<std::string, QAction*> buttons_;
     QAction* intervalItem_ = nullptr;

@@ -66,7 +66,8 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
 QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical)
-        return section >= 0 && section < table_->Rows() ? ToQ(table_->rowLabels[std::size_t(section)]) : QVariant();
+        return section >= 0 && section < table_->Rows() ? ToQ(table_->rowLabels[std::size_t(section)])
+                                                        : QVariant();
     if (section < 0 || section >= table_->Cols()) return {};
     const TableColumn& c = table_->Column(section + 1);
     // The unit on a line of its own, so that a narrow column still shows both.

@@ -134,7 +134,8 @@ frmTable::frmTable(QWidget* parent) : QWidget(parent) {
     cmdFilter->setAutoDefault(false);
     lblNumItems = new QLabel(fraFilter);
     lblNumItems->setObjectName("lblNumItems");
-    for (QWidget* w : std::initializer_list<QWidget*>{chkFilter, Plist, Oplist, VText, cmdFilter, lblNumItems})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{chkFilter, Plist, Oplist, VText, cmdFilter, lblNumItems})
         filter->addWidget(w);
     filter->addStretch(1);
     right->addWidget(fraFilter);
@@ -157,7 +158,8 @@ frmTable::frmTable(QWidget* parent) : QWidget(parent) {
     connect(ClipButton, &QPushButton::clicked, this, [this] { ClipButton_Click(); });
     OnKeyPress(VText, [this](int16_t& key) { VText_KeyPress(key); });
     // Ctrl+C and Ctrl+Insert copy the selected cells from anywhere in the window.
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] { ClipButton->click(); });
@@ -281,10 +283,12 @@ void frmTable::FillElementList() {
     lstElements->Clear();
     if (ElementKind == 1) {
         for (int32_t n = 1; n <= NodeCount; ++n) lstElements->AddItem(CleanString(NodeNames(n), false));
-        if (CurrentNodeIndex >= 1 && CurrentNodeIndex <= NodeCount) lstElements->SetListIndex(CurrentNodeIndex - 1);
+        if (CurrentNodeIndex >= 1 && CurrentNodeIndex <= NodeCount)
+            lstElements->SetListIndex(CurrentNodeIndex - 1);
     } else {
         for (int32_t l = 1; l <= LinkCount; ++l) lstElements->AddItem(LinkRowLabel(l));
-        if (CurrentLinkIndex >= 1 && CurrentLinkIndex <= LinkCount) lstElements->SetListIndex(CurrentLinkIndex - 1);
+        if (CurrentLinkIndex >= 1 && CurrentLinkIndex <= LinkCount)
+            lstElements->SetListIndex(CurrentLinkIndex - 1);
     }
     fillingList_ = false;
 }
@@ -537,8 +541,9 @@ int32_t frmTable::ApplyFilter(const AppliedFilter& filter) {
     SetStatusText(Str(1647), 0);
     Ui().SetMousePointer(vbHourglass);
     Grid1->SetReDraw(false);
-    const int32_t rows = parameterTable ? FilterParameterRows(Grid1->Table(), filter.op, filter.value)
-                                        : FilterRows(Grid1->Table(), column, filter.op, UCase(filter.value), TableKind);
+    const int32_t rows = parameterTable
+                             ? FilterParameterRows(Grid1->Table(), filter.op, filter.value)
+                             : FilterRows(Grid1->Table(), column, filter.op, UCase(filter.value), TableKind);
     Grid1->TableChanged();
     Grid1->SetReDraw(true);
     SetStatusText(Str(1440), 0);

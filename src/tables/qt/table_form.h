@@ -37,7 +37,7 @@ public:
     // Builds the table of TableKind anew.
     void DoTable();
 
-    int32_t TableKind = 0;   // 0 nodes at a step, 1 pipes at a step, 2 node, 3 link, 4 one quantity
+    int32_t TableKind = 0;    // 0 nodes at a step, 1 pipes at a step, 2 node, 3 link, 4 one quantity
     int16_t ElementKind = 0;  // 1 nodes, 2 links
     std::string FilterValue;
     int32_t FilterOperator = 0;
@@ -79,6 +79,8 @@ public:
     void PickDelivered(int32_t element);
     // The window's frame in the main window (or the window itself).
     QWidget* Frame();
+    // Whether the quantity list shows on the toolbar.
+    bool ParameterListShown() const;
     // The rows of the table as the filters left them (the grid's row count).
     int32_t RowsShown() const;
 
@@ -90,7 +92,6 @@ protected:
 private:
     void Form_Load();
     void ShowParameterList(bool shown);
-    bool ParameterListShown() const;
     void SetCaption(const std::string& caption);
     void SelectTheMapForThePick();
     void ShowColumnOptions();

@@ -34,8 +34,7 @@ public:
     void FillColumnList();
     // Writes both masks; an error is told with "Error saving table options".
     void SaveColumnSettings();
-
-protected:
+    // Cancel and the close box: the masks found when the dialog opened.
     void reject() override;
 
 private:

@@ -70,6 +70,12 @@ void InstallTableWindows() {
     if (!shell.commands.count("mnuReportTable"))
         shell.commands["mnuReportTable"] = [] { OpenTableWindow(0, 0, 0, 0); };
     if (!shell.commands.count("mnuToolsVCR")) shell.commands["mnuToolsVCR"] = [] { ShowPlaybackWindow(); };
+    // The playback goes with the results it plays.
+    auto earlierClose = shell.commands["CloseProjectWindows"];
+    shell.commands["CloseProjectWindows"] = [earlierClose] {
+        if (earlierClose) earlierClose();
+        if (frmVCR* playback = ThePlaybackWindow()) playback->close();
+    };
     TablePickDelivered = DeliverTablePick;
     auto& handlers = MapEditHooksOf().handlers;
     if (!handlers.count("MapClickTable")) handlers["MapClickTable"] = MapClickTable;
