@@ -120,7 +120,18 @@ double ResultGrid::CharWidth() const {
 }
 
 double ResultGrid::TextChars(const std::string& text) const {
-    return QFontMetrics(font()).horizontalAdvance(ToQ(text)) / CharWidth();
+    // The advances of the font's characters, kept per byte: tens of thousands of labels are
+    // measured without shaping each one (kerning is no matter for a column's width).
+    if (!advancesSet_ || advanceFont_ != font()) {
+        advancesSet_ = true;
+        advanceFont_ = font();
+        const QFontMetricsF metrics(advanceFont_);
+        for (int b = 0; b < 256; ++b) advances_[std::size_t(b)] = metrics.horizontalAdvance(ToQ(std::string(1, char(b))));
+        charWidth_ = std::max(1, QFontMetrics(advanceFont_).averageCharWidth());
+    }
+    double width = 0;
+    for (unsigned char c : text) width += advances_[c];
+    return width / charWidth_;
 }
 
 int ResultGrid::ColumnPixels(int32_t col) const {

@@ -5,7 +5,9 @@
 // the corner cell is drawn on the view's corner. Only the cells on the screen are formatted,
 // so a table of tens of thousands of rows is shown as soon as its numbers are read.
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QTableView>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,6 +83,10 @@ private:
 
     ResultTableModel* model_ = nullptr;
     QAbstractButton* corner_ = nullptr;
+    mutable bool advancesSet_ = false;
+    mutable QFont advanceFont_;
+    mutable std::array<double, 256> advances_{};
+    mutable double charWidth_ = 1;
 };
 
 }  // namespace pelmo
