@@ -93,8 +93,14 @@ std::string ResultTable::Text(int32_t col, int32_t row) const {
     if (style == CellStyle::Empty) return {};
     if (style == CellStyle::Text) return i < c.texts.size() ? c.texts[i] : std::string();
     if (i >= c.values.size()) return {};
-    const float v = c.values[i];
+    return FormatCell(style, c.values[i]);
+}
+
+std::string ResultTable::FormatCell(CellStyle style, float v) const {
     switch (style) {
+        case CellStyle::Empty:
+        case CellStyle::Text:
+            return {};
         case CellStyle::Fixed1:
             return FixedText(v, 1);
         case CellStyle::Fixed3:

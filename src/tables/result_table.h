@@ -62,6 +62,8 @@ public:
     // The text a cell shows; row 0 holds the headings, column 0 the row labels, (0, 0) the
     // corner. "" outside the table.
     std::string Text(int32_t col, int32_t row) const;
+    // How a number shows in a cell of that style.
+    std::string FormatCell(CellStyle style, float value) const;
     // True when the cell shows a number (or nothing) rather than text.
     bool NumberCell(int32_t col, int32_t row) const;
     TableColumn& Column(int32_t col) { return columns[std::size_t(col - 1)]; }

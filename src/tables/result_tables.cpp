@@ -556,6 +556,42 @@ void FillLinkForPeriod(ResultTable& table, const TableBuild& build, int32_t link
 // ---------------------------------------------------------------------------------------
 // The frame
 
+void FitColumnsToCells(ResultTable& table, const std::function<double(const std::string&)>& textWidth) {
+    auto width = [&](const std::string& text) { return textWidth ? textWidth(text) : double(text.size()); };
+    double labels = width(table.corner);
+    for (const std::string& label : table.rowLabels) labels = std::max(labels, width(label));
+    table.headingWidth = std::max(table.headingWidth, labels + 1);
+    constexpr int kStyles = int(CellStyle::Switch) + 1;
+    for (TableColumn& col : table.columns) {
+        if (col.hidden) continue;
+        double widest = 0;
+        for (const std::string& text : col.texts) widest = std::max(widest, width(text));
+        // The widest number of each style is that of its lowest or its highest value.
+        float lowest[kStyles], highest[kStyles];
+        bool seen[kStyles] = {};
+        const std::size_t rows = std::min(col.values.size(), table.rowLabels.size());
+        for (std::size_t i = 0; i < rows; ++i) {
+            const int s = int(col.StyleAt(int32_t(i)));
+            const float v = col.values[i];
+            if (!seen[s]) {
+                seen[s] = true;
+                lowest[s] = highest[s] = v;
+            } else {
+                lowest[s] = std::min(lowest[s], v);
+                highest[s] = std::max(highest[s], v);
+            }
+        }
+        for (int s = 0; s < kStyles; ++s)
+            if (seen[s])
+                for (float v : {lowest[s], highest[s]})
+                    widest = std::max(widest, width(table.FormatCell(CellStyle(s), v)));
+        // A switch shows words as well as numbers.
+        if (seen[int(CellStyle::Switch)])
+            widest = std::max({widest, width(table.offText), width(table.onText)});
+        col.width = std::max(col.width, widest + 1);
+    }
+}
+
 TableBuilt BuildResultTable(ResultTable& table, const TableRequest& request, const std::string& path) {
     if (!FileExists(path)) {
         SetProgressVisible(false, "");
@@ -584,8 +620,10 @@ TableBuilt BuildResultTable(ResultTable& table, const TableRequest& request, con
             default:
                 break;
         }
+        FitColumnsToCells(table, request.textWidth);
         return TableBuilt::Built;
     } catch (const std::exception& e) {
+        FitColumnsToCells(table, request.textWidth);
         SetProgressVisible(false, "");
         const int32_t number = ErrorNumberOf(e);
         ShowErrorMessage(number, vbCritical, path, ErrorDescription(number) + ": " + path);

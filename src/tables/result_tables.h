@@ -120,9 +120,14 @@ enum class TableBuilt {
     Missing,  // the results file does not exist (told); the table is as it was
     Failed,   // reading failed (told with the path); the table holds what was written
 };
+// Widens the heading column to its widest label and each shown column to its widest cell
+// (a pump's power, a long node name), so that nothing the table shows is cut.
+void FitColumnsToCells(ResultTable& table, const std::function<double(const std::string&)>& textWidth);
+
 // Builds the table of the request from the results file at `path` (opened once for the
 // table): a missing file is told with "Hydraulic output file does not exist." and the path,
-// a failure while reading with the common error message and the path.
+// a failure while reading with the common error message and the path. The columns are
+// fitted to their cells.
 TableBuilt BuildResultTable(ResultTable& table, const TableRequest& request, const std::string& path);
 
 // The map window's quantity lists (map/map_logic.h), made when nobody has made them yet.

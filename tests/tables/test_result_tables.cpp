@@ -367,5 +367,27 @@ TEST_F(ResultTablesTest, AMissingOrDamagedResultsFileIsTold) {
     EXPECT_FALSE(ui_.progressVisible);
 }
 
+// Every shown cell fits its column (widths counted in characters here), labels included.
+TEST_F(ResultTablesTest, ColumnsAreAsWideAsTheirWidestCell) {
+    for (int32_t kind : {kNodesAtTime, kPipesAtTime, kParameterForPeriod, kNodeForPeriod, kLinkForPeriod}) {
+        SCOPED_TRACE(kind);
+        TableRequest request;
+        request.kind = kind;
+        request.lastStep = 2;
+        request.step = 2;
+        request.parameter = 22;
+        request.node = 3;
+        request.link = 4;
+        request.linkMask = 4095;
+        ResultTable t;
+        ASSERT_EQ(BuildResultTable(t, request, Path()), TableBuilt::Built);
+        for (int32_t r = 0; r <= t.Rows(); ++r)
+            EXPECT_GE(t.headingWidth, double(t.Text(0, r).size()) + 1) << r;
+        for (int32_t c = 1; c <= t.Cols(); ++c)
+            for (int32_t r = 1; r <= t.Rows(); ++r)
+                EXPECT_GE(t.Column(c).width, double(t.Text(c, r).size()) + 1) << t.Text(c, r);
+    }
+}
+
 }  // namespace
 }  // namespace pelmo::test

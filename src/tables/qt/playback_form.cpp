@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "model/qt/window_utils.h"
 #include "platform/qt/qtext.h"
 #include "resources/string_table.h"
 #include "shell/main_logic.h"
@@ -82,7 +84,9 @@ frmVCR::frmVCR(QWidget* parent) : QWidget(parent, kAboveOthers) {
     vscInterval->setObjectName("vscInterval");
     vscInterval->setInvertedAppearance(true);
     vscInterval->setInvertedControls(true);
+    vscInterval->setMinimumHeight(QFontMetrics(font()).height() * 6);
     layout->addWidget(vscInterval);
+    hscTime->setMinimumWidth(QFontMetrics(font()).averageCharWidth() * 40);
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
 
@@ -351,8 +355,10 @@ frmVCR* ThePlaybackWindow() {
 
 void ShowPlaybackWindow() {
     QPointer<frmVCR>& window = PlaybackWindow();
-    if (!window) window = new frmVCR(MainWindow());
+    const bool made = !window;
+    if (made) window = new frmVCR(MainWindow());
     window->show();
+    if (made) CenterForm(window);
     window->raise();
 }
 

@@ -126,7 +126,8 @@ double ResultGrid::TextChars(const std::string& text) const {
         advancesSet_ = true;
         advanceFont_ = font();
         const QFontMetricsF metrics(advanceFont_);
-        for (int b = 0; b < 256; ++b) advances_[std::size_t(b)] = metrics.horizontalAdvance(ToQ(std::string(1, char(b))));
+        for (int b = 0; b < 256; ++b)
+            advances_[std::size_t(b)] = metrics.horizontalAdvance(ToQ(std::string(1, char(b))));
         charWidth_ = std::max(1, QFontMetrics(advanceFont_).averageCharWidth());
     }
     double width = 0;
@@ -232,11 +233,20 @@ bool ResultGrid::ClipboardCopy() {
     }
 }
 
-bool ResultGrid::PrintGrid(PrinterPort& printer, bool color) {
+bool ResultGrid::PrintGrid(PrinterPort& printer, bool color, const std::string& header, float marginLeft,
+                           float marginRight, float marginTop, float marginBottom) {
     QPainter* p = printer.BeginDoc();
     if (!p) return false;
     QPrinter& device = printer.Device();
-    const QRect page = device.pageLayout().paintRectPixels(device.resolution());
+    const QRect printable = device.pageLayout().paintRectPixels(device.resolution());
+    auto fraction = [](float f) { return std::clamp(double(f), 0.0, 0.45); };
+    const int left = int(printable.width() * fraction(marginLeft));
+    const int top = int(printable.height() * fraction(marginTop));
+    const QRect page(
+        0, 0, std::max(1, printable.width() - left - int(printable.width() * fraction(marginRight))),
+        std::max(1, printable.height() - top - int(printable.height() * fraction(marginBottom))));
+    p->save();
+    p->translate(left, top);
     const double scale = double(device.resolution()) / std::max(1, logicalDpiX());
     p->setFont(font());
     const QFontMetrics fm(p->font(), &device);
@@ -271,6 +281,14 @@ bool ResultGrid::PrintGrid(PrinterPort& printer, bool color) {
         p->drawRect(box);
         p->drawText(box.adjusted(pad, 0, -pad, 0), alignment, text);
     };
+    // The header above the table on every page.
+    const int headerHeight = header.empty() ? 0 : lineHeight * 2;
+    auto pageTop = [&]() {
+        if (header.empty()) return 0;
+        p->setPen(Qt::black);
+        p->drawText(QRect(0, 0, page.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, ToQ(header));
+        return headerHeight;
+    };
     auto headingRow = [&](int y, const std::vector<int32_t>& band) {
         cell(QRect(0, y, headWidth, headHeight), ToQ(t.corner), Qt::AlignLeft | Qt::AlignVCenter, -1, true);
         int x = headWidth;
@@ -285,16 +303,23 @@ bool ResultGrid::PrintGrid(PrinterPort& printer, bool color) {
         }
     };
     bool firstPage = true;
+    auto newPage = [&]() {
+        p->restore();
+        const bool ok = printer.NewPage();
+        p->save();
+        p->translate(left, top);
+        return ok;
+    };
     for (const auto& band : bands) {
-        if (!firstPage && !printer.NewPage()) return false;
+        if (!firstPage && !newPage()) return false;
         firstPage = false;
-        int y = 0;
+        int y = pageTop();
         headingRow(y, band);
         y += headHeight;
         for (int32_t r = 1; r <= t.Rows(); ++r) {
             if (y + rowHeight > page.height()) {
-                if (!printer.NewPage()) return false;
-                y = 0;
+                if (!newPage()) return false;
+                y = pageTop();
                 headingRow(y, band);
                 y += headHeight;
             }
@@ -311,6 +336,7 @@ bool ResultGrid::PrintGrid(PrinterPort& printer, bool color) {
             y += rowHeight;
         }
     }
+    p->restore();
     return printer.EndDoc();
 }
 

@@ -67,8 +67,11 @@ public:
     // Puts SelectedText on the clipboard; false when the clipboard refused it.
     bool ClipboardCopy();
     // Prints the whole table over as many pages as it needs, the headings repeated on each;
-    // colour off prints black on white. False when the printer could not start or finish.
-    bool PrintGrid(PrinterPort& printer, bool color);
+    // colour off prints black on white. The header (when not empty) stands above the table
+    // on every page; the margins are fractions of the printable page (left, right, top,
+    // bottom). False when the printer could not start or finish.
+    bool PrintGrid(PrinterPort& printer, bool color, const std::string& header = {}, float marginLeft = 0,
+                   float marginRight = 0, float marginTop = 0, float marginBottom = 0);
 
     // Off: nothing is drawn until it is switched on again.
     void SetReDraw(bool on);

@@ -409,6 +409,7 @@ void frmTable::SelectTheMapForThePick() {
     Frame()->hide();
     map->RightButton();
     if (map->Edit) map->Edit->SetPointer(kPointerUpArrow);
+    SetStatusText(Str(ElementKind == 1 ? 2768 : 2769), 1);
     if (QWidget* mapFrame = map->parentWidget())
         if (auto* sub = qobject_cast<QMdiSubWindow*>(mapFrame))
             if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
@@ -436,7 +437,9 @@ void frmTable::PrintButton_Click() {
         PrinterPort& printer = PrinterPort::Current();
         for (int32_t copy = 1; copy <= copies; ++copy) {
             Ui().SetMousePointer(vbHourglass);
-            const bool printed = Grid1->PrintGrid(printer, colour);
+            // The header and margins chosen in the page set-up are the table's too.
+            const bool printed = Grid1->PrintGrid(printer, colour, CleanString(header, false), margins[1],
+                                                  margins[2], margins[3], margins[4]);
             Ui().SetMousePointer(vbDefault);
             if (!printed) {
                 if (printer.Printing()) printer.KillDoc();

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QWindow>
@@ -166,6 +167,7 @@ TEST_F(TableFormTest, TheElementIsPickedOnTheMap) {
     EXPECT_EQ(TablePickMode, 3);
     EXPECT_TRUE(table->Frame()->isHidden());
     EXPECT_EQ(map->Map->cursor().shape(), Qt::UpArrowCursor);
+    EXPECT_EQ(main_->StatusText(), "Click the node for the table on the map...");
     // A right click does not end the pick.
     const int32_t j10 = Node("J10");
     const QPointF onNode = map->PixelOf(NodeX(j10), NodeY(j10));
@@ -188,6 +190,7 @@ TEST_F(TableFormTest, TheElementIsPickedOnTheMap) {
     EXPECT_EQ(table->lstElements->ListIndex(), j10 - 1);
     EXPECT_EQ(Caption(table), "J10 table");
     EXPECT_EQ(map->Map->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_NE(main_->StatusText(), "Click the node for the table on the map...");
 
     // A link table picks links: the pump.
     table->cboTableType->SetListIndex(4);
@@ -387,7 +390,22 @@ TEST_F(TableFormTest, FilePrintAndEditCopy) {
     ASSERT_TRUE(fs::exists(pdf));
     const std::string bytes = ReadFileBytes(pdf);
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
-    EXPECT_GE(Pages(bytes), 1);
+    const int32_t pages = Pages(bytes);
+    EXPECT_GE(pages, 1);
+    // A header and wide top and bottom margins leave less room on a page: more pages.
+    fs::remove(pdf);
+    ModalScript::Push([](QDialog* d) {
+        auto* page = qobject_cast<PageForm*>(d);
+        ASSERT_NE(page, nullptr);
+        page->Text1[0]->setText("Pipes of the town");
+        page->Units[1]->setChecked(true);
+        page->Text1[3]->setText("10");
+        page->Text1[4]->setText("8");
+        page->cmdOK_Click();
+    });
+    main_->Item("mnuFilePrint")->trigger();
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(Pages(ReadFileBytes(pdf)), pages);
     // Cancelled: nothing printed.
     fs::remove(pdf);
     ModalScript::Push([](QDialog* d) { qobject_cast<PageForm*>(d)->cmdCancel_Click(); });
