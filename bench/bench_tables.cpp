@@ -6,7 +6,6 @@
 // element list of the links, a filter over the node table, and painting a screen of the
 // grid. Skipped when the shared networks are not there.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
@@ -16,13 +15,13 @@
 #include <memory>
 #include <string>
 
+#include "bwsn2_results.h"
 #include "calc/results_file.h"
 #include "calc/results_stream.h"
 #include "map/map_logic.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
-#include "platform/process.h"
 #include "platform/qt/list_control.h"
 #include "platform/recording_ui.h"
 #include "shell/main_logic.h"
@@ -35,7 +34,6 @@
 namespace pelmo {
 namespace {
 
-namespace fs = std::filesystem;
 
 QApplication& App() {
     static int argc = 1;
@@ -48,52 +46,21 @@ QApplication& App() {
     return *app;
 }
 
-// BWSN2 calculated once into a temporary copy; empty when the network or the engine is
-// missing.
-const fs::path& ResultsFolder() {
-    static const fs::path folder = [] {
-        const fs::path from = fs::path(PELMO_NETWORKS_DIR) / "BWSN_Network_2";
-        const fs::path engine = fs::read_symlink("/proc/self/exe").parent_path() / "qorsim";
-        if (!fs::is_directory(from) || !fs::exists(engine)) return fs::path();
-        const fs::path to = fs::temp_directory_path() / ("pelmo-bench-tables-" + std::to_string(getpid()));
-        fs::create_directories(to);
-        for (const auto& e : fs::directory_iterator(from)) {
-            fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
-            fs::permissions(to / e.path().filename(), fs::perms::owner_write, fs::perm_options::add);
-        }
-        int status = -1;
-        StartProcess(engine.string(), {(to / "BWSN2.PRO").string(), "$", "$$"}, true, &status);
-        if (status != 0 || !fs::exists(to / "BWSN2.OUT")) return fs::path();
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(ResultsFolder(), ec);
-        });
-        return to;
-    }();
-    return folder;
-}
-
+// BWSN2's results opened once, with the lists and captions a table window uses.
 bool OpenBwsn2(benchmark::State& state) {
     static int opened = -1;
     if (opened < 0) {
-        opened = 0;
         static RecordingUi quiet;
         InstallUi(&quiet);
         App();
-        if (!ResultsFolder().empty()) {
-            ResetModelState();
-            ResetAppObject();
-            AppObject().Files().SetPath(ResultsFolder().string());
-            AppObject().Files().OUTfile = "BWSN2.OUT";
-            if (ReadSimulationFiles("BWSN2.OUT") == kResultsRead) {
-                AppObject().Status = 2;
-                SetTimeUnitNames();
-                SetUnitLabels();
-                InitStatisticNames();
-                SetTxtParams();
-                opened = 1;
-            }
+        opened = bench::OpenBwsn2Results(state) ? 1 : 0;
+        if (opened == 1) {
+            SetTimeUnitNames();
+            SetUnitLabels();
+            InitStatisticNames();
+            SetTxtParams();
         }
+        return opened == 1;
     }
     if (opened != 1) state.SkipWithError("shared networks or engine not found");
     return opened == 1;
