@@ -98,7 +98,11 @@ void frmTableOptions::lstColumns_ItemCheck(int32_t item) {
 }
 
 void frmTableOptions::SaveColumnSettings() {
-    if (!SaveTableColumnMasks()) ShowErrorMessage(75, vbExclamation, "", Str(2750));
+    // The masks stay in effect for this session; the file could not keep them.
+    if (!SaveTableColumnMasks()) {
+        Beep();
+        MsgBox(Str(2750), vbExclamation, DisplayName());
+    }
 }
 
 void frmTableOptions::cmdOK_Click() {

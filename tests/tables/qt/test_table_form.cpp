@@ -357,6 +357,24 @@ TEST_F(TableFormTest, ColumnOptionsOkKeepsTheColumnsCancelLeavesThem) {
     EXPECT_TRUE(next->Grid1->ColHidden(1));
     EXPECT_FALSE(next->Grid1->ColHidden(2));
     EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+
+    // A settings file that cannot be written is told; the columns chosen hold meanwhile.
+    const fs::path cfg = fs::path(GetLocalAppDir()) / "pelmo.cfg";
+    fs::remove(cfg);
+    fs::create_directory(cfg);
+    ModalScript::Push([](QDialog* d) {
+        auto* options = dynamic_cast<frmTableOptions*>(d);
+        if (!options) return d->reject();
+        options->lstColumns->item(1)->setCheckState(Qt::Unchecked);
+        options->cmdOK->click();
+    });
+    ExpectMessage();
+    next->Button("Props")->trigger();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Error saving table options");
+    EXPECT_TRUE(next->Grid1->ColHidden(2));
+    EXPECT_EQ(TableNodeColumns, 16382 - 2);
+    fs::remove(cfg);
 }
 
 int32_t Pages(const std::string& pdf) {
