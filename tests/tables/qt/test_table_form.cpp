@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "model/local_cfg.h"
+#include "model/model_test_util.h"
 #include "platform/clipboard.h"
 #include "platform/qt/printer_port.h"
 #include "shell/qt/page_setup_form.h"
@@ -274,6 +275,23 @@ TEST_F(TableFormTest, TheFilterRowKeepsTheRowsThatAnswerAndFollowsTheTimeBar) {
     table->chkFilter->click();
     EXPECT_EQ(table->RowsShown(), NodeCount);
     EXPECT_FALSE(table->lblNumItems->isVisible());
+
+    // Under a decimal comma a typed point becomes the comma and the value reads as typed.
+    {
+        ScopedRegional comma(CommaSymbols());
+        table->chkFilter->click();
+        table->Plist->SetListIndex(table->Plist->FindExact(Cell(table, 12, 0)));
+        table->Oplist->SetListIndex(0);
+        table->VText->clear();
+        Type(table->VText, "30.5");
+        EXPECT_EQ(FromQ(table->VText->text()), "30,5");
+        table->cmdFilter->click();
+        int32_t below = 0;
+        for (int32_t n = 1; n <= NodeCount; ++n) below += SafeCSng(FixedText(later(n), 2)) < 30.5f;
+        EXPECT_EQ(table->RowsShown(), below);
+        EXPECT_NE(Cell(table, 12, 1).find(','), std::string::npos) << Cell(table, 12, 1);
+        table->chkFilter->click();
+    }
 
     // The pipes: a start node typed in lower case.
     table->cboTableType->SetListIndex(1);
