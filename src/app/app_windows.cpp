@@ -6,6 +6,7 @@
 #include "graphs/qt/graph_windows.h"
 #include "map/qt/map_form.h"
 #include "mapedit/qt/map_edit_qt.h"
+#include "options/qt/options_form.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/startup_qt.h"
 #include "tables/qt/table_windows.h"
@@ -19,6 +20,7 @@ void InstallWindows() {
     InstallMapWindows();
     InstallGraphWindows();
     InstallTableWindows();
+    InstallOptionsWindows();
     // The map's edit commands go last: they are offered only for the editors and click
     // handlers registered before them.
     InstallMapEditWindows();
