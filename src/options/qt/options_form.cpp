@@ -917,7 +917,13 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     setTabOrder(cmdApply, cmdCancel);
     setTabOrder(cmdCancel, cmdOK);
 
-    Common->LanguageChanged = [this] { FillOptionsTree(); };
+    // The tree and the pages take the new language at once; the dialog's caption and
+    // buttons when it is opened next.
+    Common->LanguageChanged = [this] {
+        FillOptionsTree();
+        for (OptionPage* page : std::initializer_list<OptionPage*>{Map, Symbols, Precision, Defaults, Calc})
+            page->SetCaptions();
+    };
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         ShowOptionPage(item->data(0, Qt::UserRole).toString().toUtf8().constData());
     });

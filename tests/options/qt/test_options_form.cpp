@@ -2,6 +2,9 @@
 // controls, OK, Apply and Cancel, what pelmo.cfg holds afterwards and what the map shows.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSlider>
@@ -117,11 +120,12 @@ TEST_F(OptionsFormTest, ARefusedPageSaysWhyKeepsWhatWasTypedAndStopsTheLaterPage
         std::function<QLineEdit*(frmOptions&)> box;
         const char* typed;
         int32_t messageId;
-        bool calcWritten;  // the Calculation page is stored first
+        bool calcWritten;     // the Calculation page is stored first,
+        bool symbolsWritten;  // the Symbols page after the Map page and before the Defaults
     } cases[] = {
-        {"Defaults", [](frmOptions& f) { return f.Defaults->txtDefaultDiameter; }, "0", 2863, true},
-        {"Map", [](frmOptions& f) { return f.Map->AspRat; }, "12", 1380, true},
-        {"Calc", [](frmOptions& f) { return f.Calc->txtMass; }, "0", 2858, false},
+        {"Defaults", [](frmOptions& f) { return f.Defaults->txtDefaultDiameter; }, "0", 2863, true, true},
+        {"Map", [](frmOptions& f) { return f.Map->AspRat; }, "12", 1380, true, false},
+        {"Calc", [](frmOptions& f) { return f.Calc->txtMass; }, "0", 2858, false, false},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(ConfigPath());
@@ -141,11 +145,11 @@ TEST_F(OptionsFormTest, ARefusedPageSaysWhyKeepsWhatWasTypedAndStopsTheLaterPage
                                                : c.page == std::string("Map") ? "ucOptMap"
                                                                               : "ucOptDefaults"));
             EXPECT_EQ(Text(c.box(form)), c.typed) << c.page;
-            EXPECT_EQ(QApplication::focusWidget(), c.box(form)) << c.page;
+            EXPECT_EQ(form.focusWidget(), c.box(form)) << c.page;
             EXPECT_TRUE(DialogCancelled);
             const std::string cfg = Config();
             EXPECT_EQ(cfg.find("PageSize=") != std::string::npos, c.calcWritten) << c.page << "\n" << cfg;
-            EXPECT_EQ(cfg.find("NodeSize="), std::string::npos) << c.page;
+            EXPECT_EQ(cfg.find("NodeSize=") != std::string::npos, c.symbolsWritten) << c.page;
             EXPECT_EQ(cfg.find("Default_Diameter="), std::string::npos) << c.page;
             EXPECT_EQ(cfg.find("LinkValuePrecision"), std::string::npos) << c.page;
             Press(form.cmdCancel);
