@@ -30,6 +30,7 @@
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
 #include "options/qt/contour_form.h"
+#include "options/qt/selective_info_form.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
@@ -1057,6 +1058,7 @@ void InstallOptionsWindows() {
     auto& c = Shell().commands;
     if (!c.count("mnuToolsOptions")) c["mnuToolsOptions"] = [] { ShowOptionsDialog(); };
     if (!c.count("mnuEditContour")) c["mnuEditContour"] = [] { ShowContourForm(); };
+    InstallSelectiveInfo();
 }
 
 }  // namespace pelmo
