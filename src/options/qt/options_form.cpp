@@ -211,7 +211,8 @@ void ucOptCommon::SetCaptions() {
     static_cast<QGroupBox*>(fraFiles_)->setTitle(S(296));
     static_cast<QGroupBox*>(fraLanguage_)->setTitle(S(29));
     chkMRUFL->setText(S(294));
-    lblEntries_->setText(S(295).remove('&'));
+    lblEntries_->setText(S(295));
+    lblEntries_->setBuddy(vscMRUFL);
     chkLockFiles->setText(S(293));
     chkCheckInput->setText(S(189));
     lblMakeYourChoice_->setText(S(30) + ":");
@@ -324,6 +325,7 @@ void ucOptMap::SetCaptions() {
     lblFontType_->setText(S(102));
     lblFontSize_->setText(S(103));
     lblRatio_->setText(S(272));
+    lblRatio_->setBuddy(AspRat);
     lblMapBackColor_->setText(S(270) + ":");
     MapColor[0]->setText(S(292));
     MapColor[1]->setText(S(278));
@@ -437,6 +439,11 @@ void ucOptCalc::SetCaptions() {
     lblFormula_->setText(S(432));
     lblMass_->setText(S(437));
     lblViscosity_->setText(S(438));
+    lblFormula_->setBuddy(cboFormula);
+    lblMass_->setBuddy(txtMass);
+    lblViscosity_->setBuddy(txtViscosity);
+    lblGlobalPTH_->setBuddy(txtGlobalPressSet);
+    lblPageSize_->setBuddy(txtPageSize);
     lblViscosityUnit_->setText(S(439));
     lblGlobalPTH_->setText(S(434));
     lblGlobalPTHUnit_->setText((UnitLabels.InRange(12) ? ToQ(UnitLabels(12)) : QString()) + " " +
@@ -715,6 +722,7 @@ ucOptDefaults::ucOptDefaults(QWidget* parent) : OptionPage(parent) {
                       const char* boxName, int32_t unitId) {
         auto* grid = static_cast<QGridLayout*>(frame->layout());
         QLabel* label = Label(frame, labelName);
+        label->setMinimumWidth(210);  // both frames' boxes in one column
         labels_.emplace_back(label, labelId);
         box = Box(frame, boxName);
         grid->addWidget(label, r, 0);
