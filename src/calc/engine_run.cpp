@@ -59,24 +59,13 @@ bool DeleteProjectFile(const std::string& name) {
 
 // What a file looked like before the run, so that the run can tell a file it wrote from one
 // an earlier run left.
-struct FileStamp {
-    bool exists = false;
-    fs::file_time_type time{};
-    std::uintmax_t size = 0;
-};
-FileStamp StampOf(const std::string& name) {
-    FileStamp stamp;
+FileStamp StampOfProjectFile(const std::string& name) {
     const std::string path = ProjectFile(name);
-    std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec)) return stamp;
-    stamp.exists = true;
-    stamp.time = fs::last_write_time(path, ec);
-    stamp.size = fs::file_size(path, ec);
-    return stamp;
+    return path.empty() || !IsRegularFile(path) ? FileStamp{} : StampOf(path);
 }
 bool WrittenSince(const std::string& name, const FileStamp& before) {
-    const FileStamp now = StampOf(name);
-    return now.exists && (!before.exists || now.time != before.time || now.size != before.size);
+    const FileStamp now = StampOfProjectFile(name);
+    return now.exists && now != before;
 }
 
 std::string Quoted(const std::string& text) {
@@ -170,8 +159,8 @@ void RunCalculation() {
         MsgBox(Str(1660), vbOKOnly | vbExclamation, DisplayName());
         return;
     }
-    const FileStamp reportBefore = StampOf(files.RPTfile);
-    const FileStamp outBefore = StampOf(files.OUTfile);
+    const FileStamp reportBefore = StampOfProjectFile(files.RPTfile);
+    const FileStamp outBefore = StampOfProjectFile(files.OUTfile);
     const int32_t taskId = RunEngine(command);
     SetProgressVisible(false, Str(1449));
     // A report an earlier run left is no report of this run.

@@ -34,6 +34,7 @@ const Entry kEntries[] = {
 #include "resources/strings_editors.inc"
 #include "resources/strings_map.inc"
 #include "resources/strings_mapedit.inc"
+#include "resources/strings_m5save.inc"
 };
 
 // The texts stay in their UTF-8 source form until asked for: a process asks for few of them,
