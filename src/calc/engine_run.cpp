@@ -40,7 +40,7 @@ CalculationServices& CalcServices() {
 std::string ProgramFolder() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : exe.parent_path().string();
+    return ec ? std::string(".") : FromOsPath(exe.parent_path().string());
 }
 
 namespace {
@@ -54,7 +54,7 @@ std::string ProjectFile(const std::string& name) {
 // Deletes the project-folder file when it exists; false when it exists and stays.
 bool DeleteProjectFile(const std::string& name) {
     const std::string path = ProjectFile(name);
-    return path.empty() || std::remove(path.c_str()) == 0;
+    return path.empty() || std::remove(OsPath(path).c_str()) == 0;
 }
 
 // What a file looked like before the run, so that the run can tell a file it wrote from one
@@ -126,10 +126,11 @@ int32_t AskSaveSummary() {
             // Cancelling the save keeps both files and lets the run go on.
             if (dlg.ShowSave() == cdlCancel) return 0;
             std::error_code ec;
-            if (!fs::copy_file(report, dlg.FileName, fs::copy_options::overwrite_existing, ec) || ec)
+            if (!fs::copy_file(OsPath(report), OsPath(dlg.FileName), fs::copy_options::overwrite_existing, ec) ||
+                ec)
                 result = 1;
         }
-        if (result == 0 && std::remove(report.c_str()) != 0) result = 1;
+        if (result == 0 && std::remove(OsPath(report).c_str()) != 0) result = 1;
     }
     if (!DeleteProjectFile("$$")) result = 1;
     return result;

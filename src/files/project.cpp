@@ -657,6 +657,17 @@ bool SaveProjectFiles() {
         return nullptr;
     };
     auto target = [&](const PlannedWrite& p) { return SectionFilePath(folder, p.write.fileName); };
+    // A PXY file of another project under the new names, which the coordinates writer leaves
+    // alone when the network has no polylines, would be read with these coordinates: it gets
+    // the polylines of this one.
+    if (!files.XYfile.empty() && !PxyFileIncomplete) {
+        const std::string pxy = PxyFileName(files.XYfile);
+        const std::string path = SectionFilePath(folder, pxy);
+        bool ours = false;
+        for (const std::string& read : state.networkPaths) ours = ours || SameFile(read, path);
+        if (!planned(SectionKind::kXy, pxy) && FileExists(path) && !ours)
+            plan.push_back({false, SectionKind::kXy, {folder, "~TMP.PXY", pxy, "PXY.BAK", PxyFileText()}});
+    }
 
     // 2. Files not read whole: kept, or copied under new names, unless their data changed and
     // the user lets the save replace them.
