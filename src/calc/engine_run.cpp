@@ -126,9 +126,9 @@ int32_t AskSaveSummary() {
             // Cancelling the save keeps both files and lets the run go on.
             if (dlg.ShowSave() == cdlCancel) return 0;
             std::error_code ec;
-            if (!fs::copy_file(OsPath(report), OsPath(dlg.FileName), fs::copy_options::overwrite_existing, ec) ||
-                ec)
-                result = 1;
+            const bool copied =
+                fs::copy_file(OsPath(report), OsPath(dlg.FileName), fs::copy_options::overwrite_existing, ec);
+            if (!copied || ec) result = 1;
         }
         if (result == 0 && std::remove(OsPath(report).c_str()) != 0) result = 1;
     }

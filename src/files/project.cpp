@@ -8,7 +8,6 @@
 #include <map>
 #include <vector>
 
-#include "model/sections.h"
 #include "files/bas_file.h"
 #include "files/brk_file.h"
 #include "files/con_file.h"
@@ -26,6 +25,7 @@
 #include "model/model_state.h"
 #include "model/object_model.h"
 #include "model/ranges.h"
+#include "model/sections.h"
 #include "platform/fs.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -433,8 +433,8 @@ void OpenProject() {
     files.RPTfile.clear();
     files.ASCfile.clear();
     // The network cannot be read from a folder, FIFO or device.
-    for (const std::string& name : {files.BASfile, files.XYfile,
-                                    files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)}) {
+    for (const std::string& name :
+         {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)}) {
         if (!name.empty() && !ReadableSectionFile(name)) {
             app.Status = 0;
             return;
@@ -461,8 +461,8 @@ void OpenProject() {
     // Problems the user let pass dropped elements: the files as opened are not replaced
     // without asking, and their backups keep them.
     State().networkPartial = InputErrorsLogged;
-    for (const std::string& name : {files.BASfile, files.XYfile,
-                                    files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)})
+    for (const std::string& name :
+         {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)})
         if (!name.empty()) State().networkPaths.push_back(SectionFilePath(files.Path(), name));
     if (NodeCount >= 2 && LinkCount == 0) {
         StopOpen(Str(1539));
@@ -612,8 +612,9 @@ bool TakeFileAsRead(const UnreadFile& unread, SectionFileWrite& write) {
     errno = 0;
     if (ReadFileContents(unread.path, write.contents)) return true;
     Ui().SetMousePointer(vbDefault);
-    if (errno == EINVAL)
-        MsgBox(BareFileName(unread.path) + " " + Str(2470) + "\r\n" + Str(2472), vbExclamation, DisplayName());
+    if (FileExists(unread.path) && !IsRegularFile(unread.path))
+        MsgBox(BareFileName(unread.path) + " " + Str(2470) + "\r\n" + Str(2472), vbExclamation,
+               DisplayName());
     else
         ShowErrorMessage(errno ? ErrorNumberFromErrno(errno) : kErrFileNotFound, vbExclamation,
                          BareFileName(unread.path));
@@ -744,12 +745,13 @@ bool SaveProjectFiles() {
         if (p.drop) continue;
         const std::string path = target(p);
         const auto seen = state.stamps.find(path);
-        if (seen != state.stamps.end() && StampOf(path) != seen->second) changedLines += "\r\n   " + p.write.fileName;
+        if (seen != state.stamps.end() && StampOf(path) != seen->second)
+            changedLines += "\r\n   " + p.write.fileName;
     }
     if (!changedLines.empty()) {
         Ui().SetMousePointer(vbDefault);
-        if (MsgBox(Str(2479) + changedLines + "\r\n\r\n" + Str(2480), vbYesNo + vbExclamation + vbDefaultButton2,
-                   DisplayName()) != vbYes)
+        if (MsgBox(Str(2479) + changedLines + "\r\n\r\n" + Str(2480),
+                   vbYesNo + vbExclamation + vbDefaultButton2, DisplayName()) != vbYes)
             return false;
         Ui().SetMousePointer(vbHourglass);
     }

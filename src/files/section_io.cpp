@@ -270,7 +270,8 @@ std::string FreeName(const std::string& folder, const std::string& base, const c
         const std::string path =
             JoinPath(folder, ".~" + base + "." + tag + (n == 0 ? std::string() : std::to_string(n)));
         struct stat st;
-        if (!Lstat(path, st) && errno == ENOENT) return path;
+        // A name the folder cannot hold is given as it is: its use fails and is reported.
+        if (!Lstat(path, st)) return path;
     }
 }
 
@@ -297,14 +298,14 @@ bool WriteNewFile(const std::string& path, const std::string& contents, int mode
 
 // One file of a save on its way: what was prepared, and how far putting it in place got.
 struct PreparedFile {
-    std::string temp;          // the new contents, written
-    std::string target;        // where they go (a link followed)
+    std::string temp;    // the new contents, written
+    std::string target;  // where they go (a link followed)
     bool targetExists = false;
     bool viaLink = false;
-    std::string backup;        // "" for none
+    std::string backup;  // "" for none
     bool backupExists = false;
     bool makeBackup = false;
-    std::string backupCopy;    // a link's previous contents, to become the backup
+    std::string backupCopy;  // a link's previous contents, to become the backup
     std::string backupStash, targetStash;
     int stage = 0;
 };

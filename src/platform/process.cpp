@@ -1,7 +1,5 @@
 #include "platform/process.h"
 
-#include "platform/fs.h"
-
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,10 +10,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
+
+#include "platform/fs.h"
 
 extern char** environ;
 

@@ -107,7 +107,8 @@ struct ProjectLock {
 // it. A "Locked" value that is neither True/False nor a number throws the type mismatch.
 ProjectLock LockOf(const std::string& iniPath) {
     ProjectLock lock;
-    const std::string locked = CleanString(profile::GetString(iniPath, "LockFiles", "Locked", "False"), false);
+    const std::string locked =
+        CleanString(profile::GetString(iniPath, "LockFiles", "Locked", "False"), false);
     lock.user = UCase(CleanString(profile::GetString(iniPath, "LockFiles", "UserName", ""), false));
     if (!LockTextToBool(locked)) return lock;
     if (!EqualsNoCase(lock.user, CurrentUserName)) {
@@ -754,7 +755,8 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind) {
     }
     if (!replaced.empty()) {
         std::string existing;
-        for (const std::string& name : replaced) existing += Str(1573) + " " + name + " " + Str(1574) + " \r\n";
+        for (const std::string& name : replaced)
+            existing += Str(1573) + " " + name + " " + Str(1574) + " \r\n";
         Ui().SetMousePointer(vbDefault);
         if (MsgBox(existing + "\r\n" + Str(1676), vbYesNo + vbExclamation, app.Name) != vbYes) {
             restore();
