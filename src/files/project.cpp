@@ -50,17 +50,21 @@ struct KindFiles {
     std::string clsFiles::*name;  // nullptr: the PXY file, named after the coordinates file
     const char* temp;
     const char* backup;
+    bool (*write)();  // the kind's writer (the PXY file's is the coordinates writer)
 };
 constexpr KindFiles kKinds[] = {
-    {SectionKind::kBas, &clsFiles::BASfile, "~TMP.BAS", "BAS.BAK"},
-    {SectionKind::kXy, &clsFiles::XYfile, "~TMP.XY", "XY.BAK"},
-    {SectionKind::kPxy, nullptr, "~TMP.PXY", "PXY.BAK"},
-    {SectionKind::kPat, &clsFiles::PATfile, "~TMP.PAT", "PAT.BAK"},
-    {SectionKind::kStf, &clsFiles::STFfile, "~TMP.STF", "STF.BAK"},
-    {SectionKind::kWqi, &clsFiles::WQIfile, "~TMP.WQI", "WQI.BAK"},
-    {SectionKind::kBrk, &clsFiles::BRKfile, "~TMP.BRK", "BRK.BAK"},
-    {SectionKind::kPhf, &clsFiles::PHFfile, "~TMP.PHF", "PHF.BAK"},
-    {SectionKind::kCon, &clsFiles::CONfile, "~TMP.CON", "CONTOUR.BAK"},
+    {SectionKind::kBas, &clsFiles::BASfile, "~TMP.BAS", "BAS.BAK", [] { return WriteBasFile("~TMP.BAS"); }},
+    {SectionKind::kXy, &clsFiles::XYfile, "~TMP.XY", "XY.BAK", [] { return WriteXYFile("~TMP.XY"); }},
+    {SectionKind::kPxy, nullptr, "~TMP.PXY", "PXY.BAK", nullptr},
+    {SectionKind::kPat, &clsFiles::PATfile, "~TMP.PAT", "PAT.BAK", [] { return WritePatFile("~TMP.PAT"); }},
+    {SectionKind::kStf, &clsFiles::STFfile, "~TMP.STF", "STF.BAK",
+     [] { return WriteStfFile("~TMP.STF", false); }},
+    {SectionKind::kWqi, &clsFiles::WQIfile, "~TMP.WQI", "WQI.BAK", [] { return WriteWqiFile("~TMP.WQI"); }},
+    {SectionKind::kBrk, &clsFiles::BRKfile, "~TMP.BRK", "BRK.BAK",
+     [] { return Hooks().writeBrkFile ? Hooks().writeBrkFile("~TMP.BRK") : WriteBrkFile("~TMP.BRK"); }},
+    {SectionKind::kPhf, &clsFiles::PHFfile, "~TMP.PHF", "PHF.BAK", [] { return WritePhfFile("~TMP.PHF"); }},
+    {SectionKind::kCon, &clsFiles::CONfile, "~TMP.CON", "CONTOUR.BAK",
+     [] { return WriteConFile("~TMP.CON"); }},
 };
 constexpr std::size_t kKindCount = std::size(kKinds);
 
@@ -342,40 +346,13 @@ bool CollectKind(SectionKind kind, std::vector<SectionFileWrite>& writes) {
     if (name.empty()) return true;
     if (kind == SectionKind::kPxy) {
         // Written by the coordinates writer unless it was read in part; asked for on its own.
-        writes.push_back({files.Path(), "~TMP.PXY", name, "PXY.BAK", PxyFileText()});
+        writes.push_back({files.Path(), KindOf(kind).temp, name, KindOf(kind).backup, PxyFileText()});
         return true;
     }
     SectionWriteCapture capture;
     bool ok = false;
     try {
-        switch (kind) {
-            case SectionKind::kBas:
-                ok = WriteBasFile("~TMP.BAS");
-                break;
-            case SectionKind::kXy:
-                ok = WriteXYFile("~TMP.XY");
-                break;
-            case SectionKind::kPat:
-                ok = WritePatFile("~TMP.PAT");
-                break;
-            case SectionKind::kStf:
-                ok = WriteStfFile("~TMP.STF", false);
-                break;
-            case SectionKind::kWqi:
-                ok = WriteWqiFile("~TMP.WQI");
-                break;
-            case SectionKind::kBrk:
-                ok = Hooks().writeBrkFile ? Hooks().writeBrkFile("~TMP.BRK") : WriteBrkFile("~TMP.BRK");
-                break;
-            case SectionKind::kPhf:
-                ok = WritePhfFile("~TMP.PHF");
-                break;
-            case SectionKind::kCon:
-                ok = WriteConFile("~TMP.CON");
-                break;
-            case SectionKind::kPxy:
-                break;
-        }
+        ok = KindOf(kind).write();
     } catch (const std::exception& e) {
         // A writer that cannot write what it holds fails the save; it never ends the program.
         Ui().SetMousePointer(vbDefault);
@@ -667,7 +644,10 @@ bool SaveProjectFiles() {
         bool ours = false;
         for (const std::string& read : state.networkPaths) ours = ours || SameFile(read, path);
         if (!planned(SectionKind::kXy, pxy) && FileExists(path) && !ours)
-            plan.push_back({false, SectionKind::kXy, {folder, "~TMP.PXY", pxy, "PXY.BAK", PxyFileText()}});
+            plan.push_back({false,
+                            SectionKind::kXy,
+                            {folder, KindOf(SectionKind::kPxy).temp, pxy, KindOf(SectionKind::kPxy).backup,
+                             PxyFileText()}});
     }
 
     // 2. Files not read whole: kept, or copied under new names, unless their data changed and

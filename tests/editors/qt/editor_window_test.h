@@ -48,22 +48,7 @@ protected:
     }
 
     // Answers the next message box with `answer` and keeps its text.
-    void ExpectMessage(int32_t answer = vbOK) {
-        ModalScript::Push([this, answer](QDialog* d) {
-            auto* box = qobject_cast<QMessageBox*>(d);
-            messages_.push_back(box ? FromQ(box->text()) : "not a message box");
-            if (box)
-                for (QAbstractButton* b : box->buttons())
-                    if ((answer == vbYes && box->buttonRole(b) == QMessageBox::YesRole) ||
-                        (answer == vbNo && box->buttonRole(b) == QMessageBox::NoRole) ||
-                        (answer == vbCancel && box->buttonRole(b) == QMessageBox::RejectRole) ||
-                        (answer == vbOK && box->buttonRole(b) == QMessageBox::AcceptRole))
-                        return b->click();
-            d->accept();
-        });
-    }
-
-    std::vector<std::string> messages_;
+    void ExpectMessage(int32_t answer = vbOK) { AnswerMessage(answer); }
 };
 
 }  // namespace pelmo::test

@@ -84,30 +84,12 @@ protected:
         OpenProFile();
     }
     std::string Text(QLineEdit* box) { return FromQ(box->text()); }
-    // Answers the next message box with `answer` (vbYes, vbNo, vbOK, vbCancel) and keeps its
-    // text in messages_.
-    void AnswerMessage(int32_t answer) {
-        ModalScript::Push([this, answer](QDialog* d) {
-            auto* box = qobject_cast<QMessageBox*>(d);
-            messages_.push_back(box ? FromQ(box->text()) : "not a message box");
-            if (box)
-                for (QAbstractButton* b : box->buttons())
-                    if ((answer == vbYes && box->buttonRole(b) == QMessageBox::YesRole) ||
-                        (answer == vbNo && box->buttonRole(b) == QMessageBox::NoRole) ||
-                        (answer == vbCancel && box->buttonRole(b) == QMessageBox::RejectRole) ||
-                        (answer == vbOK && box->buttonRole(b) == QMessageBox::AcceptRole))
-                        return b->click();
-            d->accept();
-        });
-    }
     // Every message kept so far, for test output.
     std::string Messages() const {
         std::string all;
         for (const std::string& m : messages_) all += m + "\n---\n";
         return all;
     }
-
-    std::vector<std::string> messages_;
 };
 
 }  // namespace pelmo::test
