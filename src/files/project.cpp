@@ -590,7 +590,7 @@ bool TakeFileAsRead(const UnreadFile& unread, SectionFileWrite& write) {
     if (ReadFileContents(unread.path, write.contents)) return true;
     Ui().SetMousePointer(vbDefault);
     if (FileExists(unread.path) && !IsRegularFile(unread.path))
-        MsgBox(BareFileName(unread.path) + " " + Str(2470) + "\r\n" + Str(2472), vbExclamation,
+        MsgBox(BareFileName(unread.path) + " " + Str(2470) + "\r\n" + Str(2485), vbExclamation,
                DisplayName());
     else
         ShowErrorMessage(errno ? ErrorNumberFromErrno(errno) : kErrFileNotFound, vbExclamation,
@@ -634,6 +634,8 @@ bool SaveProjectFiles() {
                 return &p;
         return nullptr;
     };
+    // The writers said what they made; nothing is written yet.
+    SetStatusText(Str(1537), 0);
     auto target = [&](const PlannedWrite& p) { return SectionFilePath(folder, p.write.fileName); };
     // A PXY file of another project under the new names, which the coordinates writer leaves
     // alone when the network has no polylines, would be read with these coordinates: it gets

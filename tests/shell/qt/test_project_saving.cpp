@@ -154,6 +154,7 @@ TEST_F(ProjectSavingTest, AFolderFifoOrDeviceInPlaceOfASectionFileIsNeitherReadN
         Choose("mnuFile", "mnuFileSaveAs");
         EXPECT_EQ(ModalScript::Pending(), 0);
         EXPECT_TRUE(Has(std::string(c.name) + " is not a regular file")) << Messages();
+        EXPECT_TRUE(Has("It cannot be copied under the new names; nothing was saved."));
         EXPECT_TRUE(fs::is_empty(target));
         EXPECT_EQ(AppObject().Files().PROfile, "TOWN.PRO");
         main_.reset();
