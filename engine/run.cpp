@@ -9,6 +9,7 @@
 
 #include "engine/demand.h"
 #include "engine/model_input.h"
+#include "engine/quality.h"
 #include "engine/results_file.h"
 #include "engine/simulation.h"
 #include "platform/fs.h"
@@ -94,6 +95,8 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
     const char* q[] = {"none", "chemical", "age", "trace"};
     h.push_back("Water quality .....: " + std::string(q[std::clamp(net.quality.kind, 0, 3)]) + ", segments " +
                 std::to_string(s.segments));
+    if (net.quality.kind >= 1 && net.quality.kind <= 3)
+        h.push_back("Inflowing water ...: " + QualityModel::InflowText(net.quality.kind));
     h.push_back("Demand ............: " + std::string(kDemandFormulaText));
     h.push_back(std::string(78, '='));
     return h;

@@ -248,7 +248,13 @@ bool Simulation::Prepare(Network* release) {
         initial_quality_.resize(size_t(nn));
         for (int n = 0; n < nn; ++n) initial_quality_[size_t(n)] = net.nodes[size_t(n)].initial_quality;
     }
-    if (release == &net_ && !quality) {
+    if (quality) {  // before the network may go: the model keeps what it needs of it
+        std::vector<char> storage;
+        for (const TankRt& tank : tanks_) storage.push_back(tank.storage);
+        quality_ = std::make_unique<QualityModel>(st_, report_);
+        if (!quality_->Prepare(net, storage)) return false;
+    }
+    if (release == &net_) {
         // Before the solver is built, which then takes their place rather than adds to them.
         auto empty = [](auto& a) { a = std::decay_t<decltype(a)>(); };
         empty(release->nodes);
@@ -267,13 +273,7 @@ bool Simulation::Prepare(Network* release) {
     solver_.InitialFlows();
     was_full_.assign(tanks_.size(), 0);
     was_empty_.assign(tanks_.size(), 0);
-    if (quality) {
-        std::vector<char> storage;
-        for (const TankRt& tank : tanks_) storage.push_back(tank.storage);
-        quality_ = std::make_unique<QualityModel>(net, st_, report_);
-        if (!quality_->Prepare(storage)) return false;
-        rep.Line(quality_->Description());
-    }
+    if (quality_) rep.Line(quality_->Description());
     return true;
 }
 

@@ -189,6 +189,8 @@ void ClearModel() {
         ProFileLoaded = ControlsLoaded = PatFileLoaded = ConFileLoaded = WqiFileLoaded = false;
         AppObject().Status = 0;
         EraseModelArrays();
+        // Statistics shown instead of a time step belong to the results now closed.
+        NodeStatMode = LinkStatMode = 0;
         Call(hooks.closeResultsFile);
         Call(hooks.closeProjectWindows);
         AppObject().Status = 0;

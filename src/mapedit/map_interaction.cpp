@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "calc/results_readers.h"
-#include "model/sections.h"
 #include "editors/control_rule_pick.h"
 #include "map/map_state.h"
 #include "mapedit/hit_test.h"
@@ -14,6 +13,7 @@
 #include "model/name_index.h"
 #include "model/network_edit.h"
 #include "model/ranges.h"
+#include "model/sections.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/project_area.h"
@@ -454,20 +454,20 @@ int32_t Resolve(NearestResult r, bool askChoice, bool node, float& distance,
 int32_t MapEditController::FindNearestNode(float x, float y, bool askChoice) {
     MapInteraction& m = MapModes();
     m.LinkChoices.clear();
-    return Resolve(NearestNode(view_.View().view, x, y), askChoice, true, NearestNodeDistance, m.NodeChoices);
+    return Resolve(NearestNode(view_.View(), x, y), askChoice, true, NearestNodeDistance, m.NodeChoices);
 }
 
 int32_t MapEditController::FindNearestLink(float x, float y, int32_t excludedLink, bool askChoice) {
     MapInteraction& m = MapModes();
     m.NodeChoices.clear();
-    return Resolve(NearestLink(view_.View().view, x, y, excludedLink), askChoice, false, NearestLinkDistance,
+    return Resolve(NearestLink(view_.View(), x, y, excludedLink), askChoice, false, NearestLinkDistance,
                    m.LinkChoices);
 }
 
 int32_t MapEditController::FindNearestLinkMidpoint(float x, float y, bool askChoice) {
     MapInteraction& m = MapModes();
     m.NodeChoices.clear();
-    return Resolve(NearestLinkMidpoint(view_.View().view, x, y), askChoice, false, NearestLinkDistance,
+    return Resolve(NearestLinkMidpoint(view_.View(), x, y), askChoice, false, NearestLinkDistance,
                    m.LinkChoices);
 }
 

@@ -34,6 +34,11 @@ const Entry kEntries[] = {
 #include "resources/strings_editors.inc"
 #include "resources/strings_map.inc"
 #include "resources/strings_mapedit.inc"
+#include "resources/strings_m5edit.inc"
+#include "resources/strings_nodes.inc"
+#include "resources/strings_links.inc"
+#include "resources/strings_m6map.inc"
+#include "resources/strings_graphs.inc"
 #include "resources/strings_m5save.inc"
 };
 

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_windows.h"
 #include "calc/results_engine_util.h"
 #include "files/project.h"
 #include "platform/common_dialog.h"
@@ -23,11 +22,29 @@
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
+#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
 
 namespace pelmo::test {
+
+// Answers the next message box with `answer` (vbOK, vbYes, vbNo, vbCancel) and keeps its
+// text in `messages`.
+inline void PushMessageAnswer(std::vector<std::string>& messages, int32_t answer = vbOK) {
+    ModalScript::Push([&messages, answer](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        messages.push_back(box ? FromQ(box->text()) : "not a message box");
+        if (box)
+            for (QAbstractButton* b : box->buttons())
+                if ((answer == vbYes && box->buttonRole(b) == QMessageBox::YesRole) ||
+                    (answer == vbNo && box->buttonRole(b) == QMessageBox::NoRole) ||
+                    (answer == vbCancel && box->buttonRole(b) == QMessageBox::RejectRole) ||
+                    (answer == vbOK && box->buttonRole(b) == QMessageBox::AcceptRole))
+                    return b->click();
+        d->accept();
+    });
+}
 
 class WorkbenchTest : public ShellTest {
 protected:
@@ -62,27 +79,9 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Answers the next message box with `answer` (vbYes, vbNo, vbOK, vbCancel) and keeps its
-    // text in messages_.
-    void AnswerMessage(int32_t answer) {
-        ModalScript::Push([this, answer](QDialog* d) {
-            auto* box = qobject_cast<QMessageBox*>(d);
-            messages_.push_back(box ? FromQ(box->text()) : "not a message box");
-            if (box)
-                for (QAbstractButton* b : box->buttons())
-                    if ((answer == vbYes && box->buttonRole(b) == QMessageBox::YesRole) ||
-                        (answer == vbNo && box->buttonRole(b) == QMessageBox::NoRole) ||
-                        (answer == vbCancel && box->buttonRole(b) == QMessageBox::RejectRole) ||
-                        (answer == vbOK && box->buttonRole(b) == QMessageBox::AcceptRole))
-                        return b->click();
-            d->accept();
-        });
-    }
-
     ScopedQtUi ui_;
     std::unique_ptr<MDIMain> main_;
     std::filesystem::path dir_;
-    std::vector<std::string> messages_;
 };
 
 }  // namespace pelmo::test

@@ -84,12 +84,16 @@ protected:
         OpenProFile();
     }
     std::string Text(QLineEdit* box) { return FromQ(box->text()); }
+    // Answers the next message box and keeps its text in messages_.
+    void AnswerMessage(int32_t answer) { PushMessageAnswer(messages_, answer); }
     // Every message kept so far, for test output.
     std::string Messages() const {
         std::string all;
         for (const std::string& m : messages_) all += m + "\n---\n";
         return all;
     }
+
+    std::vector<std::string> messages_;
 };
 
 }  // namespace pelmo::test
