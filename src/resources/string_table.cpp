@@ -37,6 +37,7 @@ const Entry kEntries[] = {
 #include "resources/strings_m5edit.inc"
 #include "resources/strings_nodes.inc"
 #include "resources/strings_m6map.inc"
+#include "resources/strings_picks.inc"
 };
 
 // The texts stay in their UTF-8 source form until asked for: a process asks for few of them,
