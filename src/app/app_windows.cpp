@@ -3,6 +3,7 @@
 #include "calc/qt/hydr_form.h"
 #include "calc/qt/results_windows.h"
 #include "editors/qt/editor_windows.h"
+#include "graphs/qt/graph_windows.h"
 #include "map/qt/map_form.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "mapedit/qt/map_picks_qt.h"
@@ -17,6 +18,7 @@ void InstallWindows() {
     InstallCalculationWindows();
     InstallEditorWindows();
     InstallMapWindows();
+    InstallGraphWindows();
     // The map's edit commands go last: they are offered only for the editors and click
     // handlers registered before them.
     InstallMapEditWindows();

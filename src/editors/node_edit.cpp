@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editors/control_rules_check.h"
+#include "editors/named_records.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/name_index.h"
@@ -20,24 +21,9 @@ VArray<NewNodeDemand> NewNodeDemands(0, 0);
 
 namespace {
 
+using namespace named;
+
 constexpr int32_t kNameWidth = 16;
-
-std::string Clean(std::string_view text) {
-    return CleanString(text, false);
-}
-// A name as the node arrays hold it and as names are compared.
-std::string NameKey(std::string_view text) {
-    return UCase(Clean(text));
-}
-bool SameName(std::string_view stored, const std::string& key) {
-    return NameKey(stored) == key;
-}
-
-void ReplaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
-    for (std::size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + value.size()))
-        text.replace(at, placeholder.size(), value);
-}
 
 std::string Single(float v) {
     return RegionalNumberText(v, 7);
@@ -59,38 +45,6 @@ int32_t TankRecordOf(int32_t node) {
     for (int32_t k = std::min(TankCount, Tanks.UBound()); k >= 1; --k)
         if (SameName(Tanks(k).NodeName.str(), key)) return k;
     return 0;
-}
-
-template <class Record, class Field>
-int32_t FirstNamed(const VArray<Record>& table, const std::string& key, Field field) {
-    for (int32_t i = std::max(1, table.LBound()); i <= table.UBound(); ++i)
-        if (SameName((table(i).*field).str(), key)) return i;
-    return 0;
-}
-
-template <class Record, class Field>
-void RenameAll(VArray<Record>& table, const std::string& oldKey, const std::string& newName, Field field) {
-    for (int32_t i = std::max(1, table.LBound()); i <= table.UBound(); ++i)
-        if (SameName((table(i).*field).str(), oldKey)) table(i).*field = newName;
-}
-
-// A new record at the end of a table whose entry 0 is spare.
-template <class Record>
-Record& Append(VArray<Record>& table) {
-    const int32_t upper = std::max(table.UBound(), 0);
-    table.ReDimPreserve(0, upper + 1);
-    table(upper + 1) = Record{};
-    return table(upper + 1);
-}
-
-template <class Record, class Field>
-void RemoveAllNamed(VArray<Record>& table, const std::string& key, Field field) {
-    int32_t kept = std::max(0, table.LBound());
-    for (int32_t i = std::max(1, table.LBound()); i <= table.UBound(); ++i)
-        if (!SameName((table(i).*field).str(), key)) {
-            if (++kept != i) table(kept) = table(i);
-        }
-    if (kept < table.UBound()) table.ReDimPreserve(table.LBound(), kept);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -179,20 +133,8 @@ std::optional<NodeRefusal> CheckValues(NodeFields& f) {
     return r;
 }
 
-// A name the section files keep as it is: 1 to 16 characters, none that the name box
-// refuses, no "[" (a section head) or control character, not beginning with "$$".
-bool StorableNodeName(const std::string& name) {
-    if (name.empty() || name.size() > std::size_t(kNameWidth)) return false;
-    if (name.rfind("$$", 0) == 0) return false;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '[' || std::strchr("\" '<>/\\+=|*,;:.", c)) return false;
-    }
-    return true;
-}
-
 std::optional<NodeRefusal> CheckName(const std::string& name, bool changed) {
-    if (changed && !StorableNodeName(name)) {
+    if (changed && !StorableElementName(name, kNameWidth)) {
         NodeRefusal r = Refusal(2645, NodeField::kName);
         ReplaceAll(r.message, "%Name", name);
         return r;
@@ -280,17 +222,6 @@ void WriteTank(TankRecord& t, const std::string& name, const NodeFields& f, bool
     }
     if (allLevels || f.tankType == kTankVolumeCurve) t.CurveID = SafeCLng(f.curve);
     t.Comment = f.comment;
-}
-
-// The first record named `name` takes the values (`set` writes them); without one a record
-// is added only when `add`.
-template <class Record, class Field, class Set>
-void Upsert(VArray<Record>& table, const std::string& name, Field field, bool add, Set set) {
-    if (int32_t i = FirstNamed(table, name, field)) return set(table(i));
-    if (!add) return;
-    Record& r = Append(table);
-    r.*field = name;
-    set(r);
 }
 
 // The node's water-quality and pressure-threshold records under its (new) name. A record is
@@ -534,6 +465,16 @@ std::string NodeValueRefusalText(NodeField field, int32_t row) {
     return text;
 }
 
+bool StorableElementName(const std::string& name, std::size_t maxLength) {
+    if (name.empty() || name.size() > maxLength) return false;
+    if (name.rfind("$$", 0) == 0) return false;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '[' || std::strchr("\" '<>/\\+=|*,;:.", c)) return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Showing
 
@@ -665,16 +606,20 @@ void RenameNodeInQualityData(const std::string& oldName, const std::string& newN
     RenameAll(QualitySources, key, newName, &QualitySource::NodeName);
 }
 
-int32_t RuleOverflowingAfterRename(const std::string& oldName, const std::string& newName) {
+int32_t RuleOverflowingAfterRename(const std::string& oldName, const std::string& newName, int16_t kind,
+                                   bool everyUse) {
     for (int32_t i = 1; i <= ControlRules.UBound(); ++i) {
         const std::vector<std::string> words = RuleWords(ControlRules(i).RuleText.str());
-        // The rule as RenameInControls writes it: the first word naming the node after NODE
-        // or TANK replaced, the words joined by single blanks.
+        // The rule as RenameInControls writes it: the first word naming the element (after
+        // NODE or TANK, or after LINK) replaced, or every such word, the words joined by
+        // single blanks.
         std::size_t length = words.size() > 1 ? words.size() - 2 : 0;
         bool named = false;
         for (std::size_t j = 1; j < words.size(); ++j) {
-            const bool use = !named && j >= 2 && EqualsNoCase(words[j], oldName) &&
-                             (EqualsNoCase(words[j - 1], "NODE") || EqualsNoCase(words[j - 1], "TANK"));
+            const bool after = j >= 2 && (kind == 0 ? EqualsNoCase(words[j - 1], "NODE") ||
+                                                          EqualsNoCase(words[j - 1], "TANK")
+                                                    : EqualsNoCase(words[j - 1], "LINK"));
+            const bool use = (everyUse || !named) && after && EqualsNoCase(words[j], oldName);
             named = named || use;
             length += use ? newName.size() : words[j].size();
         }

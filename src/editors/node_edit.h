@@ -145,8 +145,15 @@ bool NodeUsedInQualityData(const std::string& name);
 // Every such record and the trace source take the new name.
 void RenameNodeInQualityData(const std::string& oldName, const std::string& newName);
 // The first control rule that the rename would make longer than its 60-character field,
-// 0 when every rule still fits.
-int32_t RuleOverflowingAfterRename(const std::string& oldName, const std::string& newName);
+// 0 when every rule still fits: the first use after NODE or TANK in each rule (kind 0), or
+// after LINK (kind 1); with everyUse every such use.
+int32_t RuleOverflowingAfterRename(const std::string& oldName, const std::string& newName, int16_t kind = 0,
+                                   bool everyUse = false);
+// A name the section files keep as it is: 1 to maxLength characters, no blank, none of
+// " ' < > / \ + = | * , ; : . (the name box's refused characters: word and comment
+// separators, a point a reader takes for a number), no "[" (a section head) or control
+// character, not beginning with "$$" (never drawn).
+bool StorableElementName(const std::string& name, std::size_t maxLength);
 
 // The categories the last new node was committed with, offered to the next one (from entry 1).
 struct NewNodeDemand {

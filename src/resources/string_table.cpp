@@ -36,7 +36,10 @@ const Entry kEntries[] = {
 #include "resources/strings_mapedit.inc"
 #include "resources/strings_m5edit.inc"
 #include "resources/strings_nodes.inc"
+#include "resources/strings_links.inc"
 #include "resources/strings_m6map.inc"
+#include "resources/strings_graphs.inc"
+#include "resources/strings_m5read.inc"
 #include "resources/strings_picks.inc"
 };
 

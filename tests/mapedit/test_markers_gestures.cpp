@@ -1,16 +1,17 @@
 // Highlight markers and selection sets, the zoom gesture, the pan, the rubber figures, and
-// adding nodes and links on the map (nodes through the node editor's commit, links through
-// the add-link stand-in).
+// adding nodes and links on the map (through the commits of the node editor and of the
+// add-link dialog).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <deque>
 
+#include "editors/link_edit.h"
 #include "editors/node_edit.h"
 #include "map/map_state.h"
-#include "mapedit/editor_stand_ins.h"
 #include "mapedit/mapedit_test_util.h"
 #include "model/name_index.h"
+#include "model/run_errors.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -203,14 +204,27 @@ TEST_F(MarkerTest, MouseMovesShowTheCoordinates) {
     EXPECT_EQ(view_.coordinates, "X : 1234568     Y : 0,25");
 }
 
-// Adding: a node as the node editor's OK commits it with the name the user typed ("\x01"
-// stands for Cancel), a link through the stand-in answering the input box.
+// Adding: a node or a link as the editors' OK commits it with the name the user typed
+// ("\x01" stands for Cancel; a link without a typed name keeps the name offered). A refused
+// link is told and its slot given back, as the dialog's Cancel after the message does.
 class AddTest : public MarkerTest {
 protected:
     void SetUp() override {
         MarkerTest::SetUp();
         MapEditHooksOf().nodeForm = [this] { CommitTypedNode(); };
-        MapEditHooksOf().addLinkForm = AddLinkStandIn;
+        MapEditHooksOf().addLinkForm = [this] { CommitTypedLink(); };
+    }
+    void CommitTypedLink() {
+        LinkFields fields = NewLinkFields();
+        if (!typedNames_.empty()) {
+            fields.name = typedNames_.front();
+            typedNames_.pop_front();
+        }
+        if (fields.name == "\x01") return DropNewLinkSlot();
+        const LinkCommit commit = StoreNewLink(fields);
+        if (!commit.refusal) return;
+        MsgBox(commit.refusal->message, vbExclamation, DisplayName());
+        DropNewLinkSlot();
     }
     void CommitTypedNode() {
         if (!MapModes().AddNodeMode || typedNames_.empty()) return;
@@ -297,7 +311,7 @@ TEST_F(AddTest, AddingALinkAndTheCancelCases) {
     // Committed: J1 to T2, half its map length stored, drawn on its own.
     edit_.StartAddLink();
     edit_.Map_MouseDown(1, 0, 11, 11);
-    ui_.inputAnswers.push_back("NEWP");
+    typedNames_.push_back("NEWP");
     Clear();
     edit_.Map_MouseDown(1, 0, 69, 49);
     ASSERT_EQ(LinkCount, links + 1);
@@ -312,7 +326,7 @@ TEST_F(AddTest, AddingALinkAndTheCancelCases) {
     // A later add cancelled in the dialog does not draw the earlier link again.
     edit_.StartAddLink();
     edit_.Map_MouseDown(1, 0, 11, 11);
-    ui_.inputAnswers.push_back("\x01");
+    typedNames_.push_back("\x01");
     Clear();
     FullRedrawNeeded = true;
     edit_.Map_MouseDown(1, 0, 89, 89);

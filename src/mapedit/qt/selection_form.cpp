@@ -101,7 +101,9 @@ void frmSelection::LookUpItem(const std::string& text) {
 
 void frmSelection::cmdSelect_Click() {
     const int32_t current = fplItems->ListIndex();
-    if (current >= 0) fplItems->SetSelected(current, !fplItems->Selected(current));
+    // In a list of one choice the current item is the one chosen: it stays so.
+    const bool single = fplItems->MultiSelect() == ListControl::kSelectSingle;
+    if (current >= 0) fplItems->SetSelected(current, single || !fplItems->Selected(current));
     txtLookUpList->selectAll();
     txtLookUpList->setFocus();
 }

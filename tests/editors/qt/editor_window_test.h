@@ -43,6 +43,31 @@ inline void PushMessageAnswer(std::vector<std::string>& messages, int32_t answer
     });
 }
 
+// A key pressed and released in the widget, through its key filters.
+inline void SendKey(QWidget* w, int key, const QString& text = {},
+                    Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+// Types the text key by key over the whole text of the box, as after a click that selected it.
+inline void TypeOverText(QLineEdit* box, const std::string& text) {
+    box->selectAll();
+    for (char c : text) {
+        int key = Qt::Key_unknown;
+        if (c >= 'a' && c <= 'z') key = Qt::Key_A + (c - 'a');
+        if (c >= 'A' && c <= 'Z') key = Qt::Key_A + (c - 'A');
+        if (c >= '0' && c <= '9') key = Qt::Key_0 + (c - '0');
+        if (c == '.') key = Qt::Key_Period;
+        if (c == ',') key = Qt::Key_Comma;
+        if (c == '-') key = Qt::Key_Minus;
+        if (c == ' ') key = Qt::Key_Space;
+        SendKey(box, key, QString(QChar(c)));
+    }
+}
+
 class EditorWindowTest : public WorkbenchTest {
 protected:
     // A fresh copy of the sample in a folder of this name.

@@ -25,6 +25,7 @@
 
 #include "calc/results_engine_util.h"
 #include "calc/results_readers.h"
+#include "editor_map_test.h"
 #include "editor_window_test.h"
 #include "editors/qt/curve_form.h"
 #include "editors/qt/demand_form.h"
@@ -48,40 +49,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NodeFormTest : public test::MapEditWindowBase {
+class NodeFormTest : public test::EditorMapTest {
 protected:
-    void TearDown() override {
-        MapEditWindowBase::TearDown();
-        SetRegional({".", ",", ".", ","});
-        AppObject().Settings().Qualflag = 0;
-    }
-    void Click(QPointF p, Qt::MouseButton button = Qt::LeftButton) {
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(type, p, form_->Map->mapToGlobal(p), button,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
-                          Qt::NoModifier);
-            QApplication::sendEvent(form_->Map, &e);
-        }
-    }
-    // The next modal dialog, which must be the node editor, handed to `work`; closed
-    // afterwards if `work` left it open.
-    void OnNodeForm(std::function<void(NodeForm&)> work) {
-        ModalScript::Push([this, work](QDialog* d) {
-            auto* form = dynamic_cast<NodeForm*>(d);
-            ASSERT_TRUE(form) << "not the node editor";
-            ++shown_;
-            work(*form);
-            if (form->isVisible()) form->close();
-        });
-    }
-    // Answers the next message box with `answer` and keeps its text.
-    void Answer(int32_t answer = vbOK) { test::PushMessageAnswer(messages_, answer); }
+    // The next modal dialog, which must be the node editor, handed to `work`.
+    void OnNodeForm(std::function<void(NodeForm&)> work) { OnForm<NodeForm>(std::move(work)); }
     static void Key(QWidget* w, int key, const QString& text = {},
                     Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QKeyEvent press(QEvent::KeyPress, key, mods, text);
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-        QApplication::sendEvent(w, &release);
+        test::SendKey(w, key, text, mods);
     }
     // Types the text key by key into an emptied box, through its key filter.
     static void Type(QLineEdit* box, const std::string& text) {
@@ -89,20 +63,7 @@ protected:
         TypeOver(box, text);
     }
     // Types over the whole text of the box, as after a click that selected it.
-    static void TypeOver(QLineEdit* box, const std::string& text) {
-        box->selectAll();
-        for (char c : text) {
-            int key = Qt::Key_unknown;
-            if (c >= 'a' && c <= 'z') key = Qt::Key_A + (c - 'a');
-            if (c >= 'A' && c <= 'Z') key = Qt::Key_A + (c - 'A');
-            if (c >= '0' && c <= '9') key = Qt::Key_0 + (c - '0');
-            if (c == '.') key = Qt::Key_Period;
-            if (c == ',') key = Qt::Key_Comma;
-            if (c == '-') key = Qt::Key_Minus;
-            if (c == ' ') key = Qt::Key_Space;
-            Key(box, key, QString(QChar(c)));
-        }
-    }
+    static void TypeOver(QLineEdit* box, const std::string& text) { test::TypeOverText(box, text); }
     static std::string Text(const QLineEdit* box) { return FromQ(box->text()); }
     static bool Red(const QLineEdit* box) {
         return box->palette().color(QPalette::Base) == QColor(255, 0, 0);
@@ -125,18 +86,6 @@ protected:
         OnNodeForm(std::move(work));
         main_->Item("mnuPopEN")->trigger();
     }
-    void Save() {
-        main_->ApplyMenuState("mnuFile");
-        ASSERT_TRUE(main_->Item("mnuFileSave")->isEnabled());
-        main_->Item("mnuFileSave")->trigger();
-        EXPECT_FALSE(ProjectModified);
-    }
-    std::string File(const char* name) const { return test::ReadFileBytes(dir_ / name); }
-    // A picture of the window in $PELMO_EDITOR_PNG_DIR, when that is set, for a person to look at.
-    static void SavePicture(QWidget& w, const char* name) {
-        if (const char* dir = std::getenv("PELMO_EDITOR_PNG_DIR"))
-            w.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
-    }
     static VArray<float> NodeResults(const char* name, int32_t step) {
         VArray<float> v(1, 14);
         const int32_t node = FindNodeIndex(name);
@@ -144,9 +93,6 @@ protected:
         if (node > 0) ReadNodeStepResults(node, step, v);
         return v;
     }
-
-    int shown_ = 0;
-    std::vector<std::string> messages_;
 };
 
 TEST_F(NodeFormTest, AJunctionEditedFromTheEditMenuIsSavedAndCalculated) {
@@ -468,17 +414,7 @@ TEST_F(NodeFormTest, AVolumeCurveIsChosenFromTheCurvesMadeInTheCurveEditor) {
         form.OK->click();
         EXPECT_TRUE(form.isVisible());
         // The curve button: a reservoir curve 4 made there is offered afterwards.
-        ModalScript::Push([](QDialog* d) {
-            auto* editor = dynamic_cast<CurveForm*>(d);
-            ASSERT_TRUE(editor);
-            EXPECT_EQ(editor->Kind(), kTankCurves);
-            editor->cmdAdd->click();
-            const int32_t row = editor->Grid1->MaxRows();
-            editor->Grid1->SetActiveCell(1, row);
-            ASSERT_TRUE(editor->Grid1->CommitUserText(1, row, "4"));
-            editor->Grid1_LostFocus();
-            editor->cmdOK->click();
-        });
+        test::PushNewCurve(kTankCurves, "4");
         form.cmdCurves->click();
         ASSERT_EQ(form.PatNr->count(), curves + 1);
         EXPECT_EQ(FromQ(form.PatNr->itemText(curves)), " 4");

@@ -265,8 +265,12 @@ TEST_F(SelectionWindowTest, OneItemForACurveOrADemandGraph) {
     List(7, [&](QDialog* d) {
         auto* f = static_cast<frmSelection*>(d);
         EXPECT_EQ(f->windowTitle(), "Node list");
-        // Marking another item moves the one mark.
-        f->fplItems->SetSelected(2, true);
+        // The look-up chooses the one item; "+/-" keeps it chosen; marking another item
+        // moves the one mark.
+        Type(f->txtLookUpList, "j03");
+        f->cmdSelect->click();
+        EXPECT_TRUE(f->fplItems->Selected(2));
+        EXPECT_EQ(f->fplItems->SelCount(), 1);
         f->fplItems->SetSelected(4, true);
         EXPECT_EQ(f->fplItems->SelCount(), 1);
         f->OK->click();

@@ -1,6 +1,7 @@
 // The map's interaction modes through the real window: the sample project opened by the
 // real start-up, commands reached through the opened Edit menu, mouse events sent to the
-// picture, the node editor, input boxes and the choice list answered by ModalScript.
+// picture, the node editor, the add-link dialog, input boxes and the choice list answered by
+// ModalScript.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWindow>
@@ -18,6 +20,7 @@
 
 #include "editors/control_rule_pick.h"
 #include "editors/qt/ctrl_set_form.h"
+#include "editors/qt/link_frm2.h"
 #include "editors/qt/node_form.h"
 #include "files/project.h"
 #include "map/map_state.h"
@@ -86,6 +89,16 @@ protected:
             form->OK->click();
         });
     }
+    // The add-link dialog answered with a name and OK; a refusal's message is answered and
+    // the dialog then cancelled.
+    static void PushNewLinkName(const std::string& name) {
+        ModalScript::Push([name](QDialog* d) {
+            auto* form = dynamic_cast<LinkFrm2*>(d);
+            ASSERT_TRUE(form) << "not the add-link dialog";
+            form->LinkName->setText(ToQ(name));
+            form->OK->click();
+        });
+    }
     int time_ = 1000;
 };
 
@@ -129,8 +142,9 @@ TEST_F(MapEditWindowTest, AddALinkBetweenTwoPickedNodes) {
     const QImage start = Visible();
     Send(QEvent::MouseMove, (At(1) + At(2)) / 2, Qt::NoButton);
     EXPECT_NE(Visible(), start);
-    ModalScript::PushInputText("NEWPIPE");
+    PushNewLinkName("NEWPIPE");
     Click(At(2));
+    EXPECT_EQ(ModalScript::Pending(), 0);
     ASSERT_EQ(LinkCount, links + 1);
     const int32_t link = FindLinkIndex("NEWPIPE");
     ASSERT_GE(link, 1);
@@ -139,11 +153,24 @@ TEST_F(MapEditWindowTest, AddALinkBetweenTwoPickedNodes) {
     EXPECT_FALSE(MapModes().AddLinkMode);
     EXPECT_TRUE(form_->Edit->Controller().Overlay().Figures().empty());
     EXPECT_EQ(main_->StatusText(), "Pelmo input file");
-    // The same node twice: refused by the dialog, nothing added.
+    // The same node twice: refused by the dialog, nothing added once it is cancelled.
     Menu("mnuEdit", "mnuEditLinkAdd");
     Click(At(1));
-    ModalScript::PushMsgBoxAnswer(vbOK);
+    std::string refused;
+    ModalScript::Push([&refused](QDialog* d) {
+        auto* form = dynamic_cast<LinkFrm2*>(d);
+        ASSERT_TRUE(form) << "not the add-link dialog";
+        ModalScript::Push([&refused](QDialog* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            refused = message ? FromQ(message->text()) : "not a message box";
+            box->accept();
+        });
+        form->OK->click();
+        EXPECT_TRUE(form->isVisible());
+        form->Cancel->click();
+    });
     Click(At(1));
+    EXPECT_EQ(refused, "Start node name = End node name.");
     EXPECT_EQ(LinkCount, links + 1);
     // Another Edit command ends the mode between the two clicks.
     Menu("mnuEdit", "mnuEditLinkAdd");
@@ -170,7 +197,7 @@ TEST_F(MapEditWindowTest, ALinkKeepsItsFirstNodeWhenTheMagnifierPicksAnotherBetw
     QApplication::sendEvent(loupe->picMap, &press);
     EXPECT_EQ(CurrentNodeIndex, 3);
     MoveWithKeys(At(2), Qt::NoModifier);
-    ModalScript::PushInputText("NEWPIPE");
+    PushNewLinkName("NEWPIPE");
     Click(At(2));
     const int32_t link = FindLinkIndex("NEWPIPE");
     ASSERT_GE(link, 1);
@@ -238,7 +265,7 @@ TEST_F(MapEditWindowTest, AnAddedLinkIsDrawnAsWideAsTheRedrawDrawsIt) {
     ASSERT_GT(form_->Renderer.LinkDrawWidth, 2);
     Menu("mnuEdit", "mnuEditLinkAdd");
     Click(At(1));
-    ModalScript::PushInputText("WIDE");
+    PushNewLinkName("WIDE");
     Click(At(4));
     ASSERT_GE(FindLinkIndex("WIDE"), 1);
     // Around the middle of the new link the incremental drawing and a full redraw agree.

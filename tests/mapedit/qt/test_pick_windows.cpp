@@ -8,8 +8,11 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <cmath>
 #include <filesystem>
@@ -19,10 +22,13 @@
 #include "calc/results_readers.h"
 #include "editors/qt/demand_form.h"
 #include "editors/qt/node_form.h"
+#include "graphs/qt/graph_form.h"
+#include "graphs/qt/series_forms.h"
 #include "map/map_state.h"
 #include "map/qt/map_form.h"
 #include "mapedit/qt/pick_window_test_util.h"
 #include "mapedit/qt/search_coords_form.h"
+#include "mapedit/qt/selection_form.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/model_test_util.h"
@@ -30,6 +36,7 @@
 #include "model/object_model.h"
 #include "model/reg_settings.h"
 #include "model/sections.h"
+#include "platform/qt/list_control.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/spread_grid.h"
 #include "platform/qt/units.h"
@@ -161,6 +168,34 @@ TEST_F(PickWindowTest, TheInformationWindowShowsTheResultsOfTheStepShown) {
     Click(Middle(link));
     ReadLinkStepResults(link, 3, l);
     EXPECT_EQ(Cell(2, 10), FormatDecimals(RegionalNumberText(l(2), 7), 2));
+}
+
+TEST_F(PickWindowTest, AGraphOfNodesChosenInTheSelectionList) {
+    OpenResults();
+    ModalScript::Push([](QDialog* d) {
+        auto* f = dynamic_cast<NodeSerieForm*>(d);
+        ASSERT_TRUE(f);
+        f->Option1[1]->setChecked(true);  // List
+        f->OK->click();
+    });
+    ModalScript::Push([](QDialog* d) {
+        auto* f = dynamic_cast<frmSelection*>(d);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->windowTitle(), "Node list");
+        for (const char* name : {"j05", "tower"}) {
+            f->txtLookUpList->setText(name);
+            f->cmdSelect->click();
+        }
+        f->OK->click();
+    });
+    Menu("mnuGraph", "mnuGraphSeriesNode");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    GraphForm* graph = nullptr;
+    for (QMdiSubWindow* sub : main_->MdiArea()->subWindowList())
+        if (auto* g = qobject_cast<GraphForm*>(sub->widget())) graph = g;
+    ASSERT_TRUE(graph);
+    EXPECT_EQ(graph->Data().SelectedItems,
+              (std::vector<int32_t>{FindNodeIndex("J05"), FindNodeIndex("TOWER")}));
 }
 
 // ---------------------------------------------------------------------------------------
