@@ -8,18 +8,12 @@
 
 namespace pelmo {
 
-namespace {
-
-// The look-up key of typed text: ASCII letters upper-cased as the name indexes do, every
-// other character (blanks included) kept as it is.
-std::string TypedKey(std::string_view text) {
+std::string LookUpKey(std::string_view text) {
     std::string key(text);
     for (char& c : key)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return key;
 }
-
-}  // namespace
 
 void FindNames::Build() {
     keys_.clear();
@@ -57,7 +51,7 @@ void FindNames::Build() {
 FindNames::Matches FindNames::Find(std::string_view text, std::size_t max) const {
     Matches m;
     if (text.empty()) return m;
-    const std::string key = TypedKey(text);
+    const std::string key = LookUpKey(text);
     // Cutting each key to the text's length keeps the order, so the keys that begin with
     // the text are one run.
     auto lower = std::lower_bound(

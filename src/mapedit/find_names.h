@@ -11,6 +11,10 @@
 
 namespace pelmo {
 
+// A typed text as the name look-ups compare it: ASCII letters upper-cased, as the name
+// indexes do, every other character (blanks included) kept as it is.
+std::string LookUpKey(std::string_view text);
+
 // The match list shows at most this many names; with more matches it stays hidden.
 inline constexpr std::size_t kFindListMax = 11;
 

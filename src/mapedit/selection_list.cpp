@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "mapedit/find_names.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -14,13 +15,6 @@ namespace pelmo {
 int32_t SelectionPurpose = 0;
 
 namespace {
-
-std::string Upper(std::string_view text) {
-    std::string s(text);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -90,9 +84,9 @@ ItemLookUp::ItemLookUp(const std::vector<std::string>& items) : items_(items) {
     exact_.reserve(items.size());
     names_.reserve(items.size());
     for (int32_t i = 0; i < n; ++i) {
-        upper[std::size_t(i)] = Upper(items[std::size_t(i)]);
+        upper[std::size_t(i)] = LookUpKey(items[std::size_t(i)]);
         exact_.emplace(upper[std::size_t(i)], i);  // the first keeps its place
-        names_.emplace(Upper(ItemElementName(items[std::size_t(i)])), i);
+        names_.emplace(LookUpKey(ItemElementName(items[std::size_t(i)])), i);
     }
     sortedAt_.resize(items.size());
     std::iota(sortedAt_.begin(), sortedAt_.end(), 0);
@@ -103,7 +97,7 @@ ItemLookUp::ItemLookUp(const std::vector<std::string>& items) : items_(items) {
 }
 
 int32_t ItemLookUp::Find(std::string_view text) const {
-    const std::string key = Upper(text);
+    const std::string key = LookUpKey(text);
     if (auto it = exact_.find(key); it != exact_.end()) return it->second;
     if (!key.empty()) {
         // The items beginning with the text stand together in the sorted texts; the first
@@ -121,7 +115,7 @@ int32_t ItemLookUp::Find(std::string_view text) const {
 }
 
 int32_t ItemLookUp::FindName(std::string_view name) const {
-    const std::string key = Upper(name);
+    const std::string key = LookUpKey(name);
     if (key.empty()) return -1;
     if (auto it = exact_.find(key); it != exact_.end()) return it->second;
     if (auto it = names_.find(key); it != names_.end()) return it->second;
