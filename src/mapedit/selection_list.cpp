@@ -78,40 +78,56 @@ std::string ItemElementName(const std::string& item) {
 // ---------------------------------------------------------------------------------------
 // Look-ups
 
+namespace {
+
+// Keys in ascending order with the positions they came from (equal keys in list order).
+void SortKeys(const std::vector<std::string>& keys, std::vector<std::string>& sorted,
+              std::vector<int32_t>& at) {
+    at.resize(keys.size());
+    std::iota(at.begin(), at.end(), 0);
+    std::stable_sort(at.begin(), at.end(),
+                     [&](int32_t a, int32_t b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
+    sorted.clear();
+    sorted.reserve(keys.size());
+    for (int32_t i : at) sorted.push_back(keys[std::size_t(i)]);
+}
+
+}  // namespace
+
 ItemLookUp::ItemLookUp(const std::vector<std::string>& items) : items_(items) {
     const int32_t n = int32_t(items.size());
-    std::vector<std::string> upper(items.size());
+    std::vector<std::string> upper(items.size()), names(items.size());
     exact_.reserve(items.size());
     names_.reserve(items.size());
     for (int32_t i = 0; i < n; ++i) {
         upper[std::size_t(i)] = LookUpKey(items[std::size_t(i)]);
+        names[std::size_t(i)] = LookUpKey(ItemElementName(items[std::size_t(i)]));
         exact_.emplace(upper[std::size_t(i)], i);  // the first keeps its place
-        names_.emplace(LookUpKey(ItemElementName(items[std::size_t(i)])), i);
+        names_.emplace(names[std::size_t(i)], i);
     }
-    sortedAt_.resize(items.size());
-    std::iota(sortedAt_.begin(), sortedAt_.end(), 0);
-    std::stable_sort(sortedAt_.begin(), sortedAt_.end(),
-                     [&](int32_t a, int32_t b) { return upper[std::size_t(a)] < upper[std::size_t(b)]; });
-    sorted_.reserve(items.size());
-    for (int32_t at : sortedAt_) sorted_.push_back(upper[std::size_t(at)]);
+    SortKeys(upper, sorted_, sortedAt_);
+    SortKeys(names, sortedNames_, sortedNamesAt_);
+}
+
+int32_t ItemLookUp::FirstWithPrefix(const std::vector<std::string>& sorted, const std::vector<int32_t>& at,
+                                    const std::string& key) {
+    // The keys beginning with key stand together; the first of them in list order counts.
+    int32_t first = -1;
+    for (auto it = std::lower_bound(sorted.begin(), sorted.end(), key);
+         it != sorted.end() && it->compare(0, key.size(), key) == 0; ++it) {
+        const int32_t pos = at[std::size_t(it - sorted.begin())];
+        if (first < 0 || pos < first) first = pos;
+    }
+    return first;
 }
 
 int32_t ItemLookUp::Find(std::string_view text) const {
     const std::string key = LookUpKey(text);
+    if (key.empty()) return -1;
     if (auto it = exact_.find(key); it != exact_.end()) return it->second;
-    if (!key.empty()) {
-        // The items beginning with the text stand together in the sorted texts; the first
-        // of them in list order is the one.
-        auto from = std::lower_bound(sorted_.begin(), sorted_.end(), key);
-        int32_t first = -1;
-        for (auto it = from; it != sorted_.end() && it->compare(0, key.size(), key) == 0; ++it) {
-            const int32_t at = sortedAt_[std::size_t(it - sorted_.begin())];
-            if (first < 0 || at < first) first = at;
-        }
-        if (first >= 0) return first;
-    }
+    if (const int32_t at = FirstWithPrefix(sorted_, sortedAt_, key); at >= 0) return at;
     if (auto it = names_.find(key); it != names_.end()) return it->second;
-    return -1;
+    return FirstWithPrefix(sortedNames_, sortedNamesAt_, key);
 }
 
 int32_t ItemLookUp::FindName(std::string_view name) const {

@@ -38,7 +38,8 @@ class ItemLookUp {
 public:
     explicit ItemLookUp(const std::vector<std::string>& items);
     // The look-up of a typed text: the first item equal to it, else the first beginning
-    // with it, else the first whose element name equals it; -1 when none.
+    // with it, else the first whose element name equals it, else the first whose element
+    // name begins with it ("tow" finds "Reservoir TOWER"); -1 when none.
     int32_t Find(std::string_view text) const;
     // A pasted name: the first item equal to it or whose element name equals it; -1 when
     // none (a pasted name is a whole name, never a beginning).
@@ -46,8 +47,13 @@ public:
 
 private:
     const std::vector<std::string>& items_;
+    // The first position among the sorted keys that begin with key; -1 when none.
+    static int32_t FirstWithPrefix(const std::vector<std::string>& sorted, const std::vector<int32_t>& at,
+                                   const std::string& key);
     std::vector<std::string> sorted_;                 // upper-cased item texts, ascending
     std::vector<int32_t> sortedAt_;                   // their positions
+    std::vector<std::string> sortedNames_;            // upper-cased element names, ascending
+    std::vector<int32_t> sortedNamesAt_;              // their positions
     std::unordered_map<std::string, int32_t> exact_;  // upper-cased text -> first position
     std::unordered_map<std::string, int32_t> names_;  // upper-cased element name -> first position
 };

@@ -171,8 +171,9 @@ TEST_F(FindAndListTest, LookUpIsExactThenPrefixThenTheElementName) {
         int32_t at;
     };
     const Case cases[] = {
-        {"P1", 0}, {"p1", 0},  {"C", 1},  {"C9", 2}, {"Pump PU", 3}, {"Pu", 3}, {"PU", 3},     {"Hydrant", 4},
-        {"HY", 4}, {"PRV", 5}, {"V1", 5}, {"x", -1}, {"", -1},       {"sh", 6}, {"Pump P", 3},
+        {"P1", 0}, {"p1", 0},      {"C", 1},      {"C9", 2},  {"Pump PU", 3}, {"Pu", 3},
+        {"PU", 3}, {"Hydrant", 4}, {"HY", 4},     {"PRV", 5}, {"V1", 5},      {"x", -1},
+        {"", -1},  {"sh", 6},      {"Pump P", 3}, {"v", 5},   {"hy", 4},      {"hydrant h", 4},
     };
     for (const Case& c : cases) EXPECT_EQ(look.Find(c.typed), c.at) << c.typed;
     // A pasted name is whole: no beginning matches.

@@ -100,6 +100,14 @@ void frmSelection::LookUpItem(const std::string& text) {
 }
 
 void frmSelection::cmdSelect_Click() {
+    // A look-up that found nothing marks nothing: the current item is not what was typed.
+    const std::string typed = FromQ(txtLookUpList->text());
+    if (!typed.empty() && lookUp_->Find(typed) < 0) {
+        Beep();
+        txtLookUpList->selectAll();
+        txtLookUpList->setFocus();
+        return;
+    }
     const int32_t current = fplItems->ListIndex();
     // In a list of one choice the current item is the one chosen: it stays so.
     const bool single = fplItems->MultiSelect() == ListControl::kSelectSingle;

@@ -200,6 +200,12 @@ TEST_F(SelectionWindowTest, LookUpMarksPastesAndOkMakeTheNodeSet) {
         EXPECT_EQ(f->txtLookUpList->selectedText(), "j0");  // the next typing replaces it
         Type(f->txtLookUpList, "J27");
         f->cmdSelect->click();
+        // A reservoir by the beginning of its name; a text that finds nothing marks nothing.
+        Type(f->txtLookUpList, "tow");
+        EXPECT_EQ(f->fplItems->ListIndex(), NodeCount - 1);
+        Type(f->txtLookUpList, "zz");
+        Key(f->txtLookUpList, Qt::Key_Return);
+        EXPECT_EQ(f->fplItems->SelCount(), 2);
         // Pasted names: each marks its item once; a reservoir by its name; two names that
         // are no element are told, and nothing is marked for them.
         Clipboard().SetText("J05\r\nriver\r\nJ05\r\nNOPE\r\nJ2 7\r\n");
