@@ -102,7 +102,9 @@ void frmFind::FilterMatchList() {
 
 void frmFind::PositionMatchList() {
     const int width = Px(kButtonLeft + kButtonWidth + kTextLeft, this);
-    const int height = fplFind->isHidden() ? Py(kTextTop + kTextHeight + kTextLeft, this)
+    // Without the list the dialog keeps the room of its Cancel button, which stands below
+    // the text box.
+    const int height = fplFind->isHidden() ? Py(kCancelTop + kCancelHeight + kTextLeft, this)
                                            : Py(kTextTop + kTextHeight + kListHeight + kTextLeft, this);
     setFixedSize(width, height);
 }
