@@ -10,6 +10,7 @@
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/startup_qt.h"
 #include "tables/qt/info_form.h"
+#include "tables/qt/table_windows.h"
 
 namespace pelmo {
 
@@ -19,6 +20,7 @@ void InstallWindows() {
     InstallEditorWindows();
     InstallMapWindows();
     InstallGraphWindows();
+    InstallTableWindows();
     // The map's edit commands go last: they are offered only for the editors and click
     // handlers registered before them.
     InstallMapEditWindows();
