@@ -168,18 +168,20 @@ void frmFind::cmdOK_Click() {
     lastFound = FindElementByName(text);
     // The set holds the element's name as stored, with itself as key, so that a later
     // Ctrl+click on the element takes it out instead of adding it twice.
+    // The mode is set after the marker is drawn: drawn while nothing is collected, it takes
+    // away a marker left by a popup or an earlier pick, and the found element stands alone.
     if (lastFound.kind == 1) {
         const std::string name = CleanString(NodeNames(lastFound.index), false);
         SelectedNodes.Add(name, name);
-        RightClickFinish = 2;
         HighlightNodeIndex = lastFound.index;
         if (map) map->HiliteNode();
+        RightClickFinish = 2;
     } else if (lastFound.kind == 2) {
         const std::string name = CleanString(LinkNames(lastFound.index), false);
         SelectedLinks.Add(name, name);
-        RightClickFinish = 3;
         HighlightLinkIndex = lastFound.index;
         if (map) map->Hilitelink();
+        RightClickFinish = 3;
     }
     accept();
 }

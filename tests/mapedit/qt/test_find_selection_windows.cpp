@@ -165,6 +165,35 @@ TEST_F(FindWindowTest, ANameTypedInLowerCaseIsFoundAndBroughtIntoView) {
     EXPECT_EQ(SelectedNodes.Item(1), "J27");
 }
 
+TEST_F(FindWindowTest, TheMarkerOfAnElementsPopupGivesWayToTheElementFound) {
+    main_->SetPopupsShown(false);
+    struct Case {
+        const char* popupOn;  // a node, or a pipe when it starts with "P"
+        const char* found;
+    };
+    for (const Case& c : {Case{"J05", "J23"}, Case{"P11", "P42"}, Case{"J05", "P42"}}) {
+        SCOPED_TRACE(std::string(c.popupOn) + " then " + c.found);
+        const bool onPipe = c.popupOn[0] == 'P';
+        // A right-click first ends the set the last find began; the next opens the popup.
+        if (RightClickFinish != 0) {
+            Click(At(FindNodeIndex("J01")), Qt::RightButton);
+            EXPECT_TRUE(form_->Edit->Controller().Overlay().Figures().empty());
+        }
+        Click(onPipe ? Middle(FindLinkIndex(c.popupOn)) : At(FindNodeIndex(c.popupOn)), Qt::RightButton);
+        EXPECT_EQ(FromQ(main_->Item(onPipe ? "CapPopLink" : "CapPopNode")->text()),
+                  std::string(onPipe ? "Pipe " : "Node ") + c.popupOn);
+        ASSERT_EQ(form_->Edit->Controller().Overlay().Figures().size(), 1u);
+        CtrlF([&](QDialog* d) {
+            auto* f = static_cast<frmFind*>(d);
+            Type(f->txtFind, c.found);
+            f->cmdOK->click();
+        });
+        // Only the element found is marked.
+        EXPECT_EQ(form_->Edit->Controller().Overlay().Figures().size(), 1u);
+        EXPECT_EQ(SelectedNodes.Count() + SelectedLinks.Count(), 1);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Selection list
 
