@@ -9,11 +9,9 @@
 #include <QVBoxLayout>
 
 #include "map/map_state.h"
-#include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
-#include "mapedit/qt/map_edit_qt.h"
+#include "mapedit/qt/selection_form.h"
 #include "model/model_state.h"
-#include "model/name_index.h"
 #include "model/qt/window_utils.h"
 #include "options/selective_info.h"
 #include "platform/qt/modal_script.h"
@@ -29,68 +27,6 @@ namespace {
 
 QString S(int32_t id) {
     return ToQ(Str(id));
-}
-
-void SetFlag(VArray<int32_t>& flags, int32_t index, int32_t count, int32_t word) {
-    if (index < 1 || index > count) return;
-    if (flags.Empty()) flags.ReDim(1, count);
-    if (flags.UBound() < count) flags.ReDimPreserve(count);
-    flags(index) = word;
-}
-
-void Redraw() {
-    SetStatusText(Str(1440), 0);
-    if (Shell().drawMap) Shell().drawMap();
-}
-
-// After the dialog: the popup's element, the selection set, or picking by mouse.
-void ApplyInfo(bool nodes) {
-    if (DialogCancelled) {
-        InfoFromPopup = false;
-        return;
-    }
-    if (InfoFromPopup) {
-        // OK has already replaced the element's flag word.
-        InfoFromPopup = false;
-        return Redraw();
-    }
-    const int32_t mode = nodes ? NodeInfoSelectMode : LinkInfoSelectMode;
-    if (mode == 2) {
-        const auto& set = nodes ? SelectedNodes : SelectedLinks;
-        for (int32_t i = 1; i <= set.Count(); ++i) {
-            const std::string& name = set.Key(i);
-            if (nodes)
-                SetFlag(NodeInfoFlags, FindNodeIndex(name), NodeCount, NodeInfoMask);
-            else
-                SetFlag(LinkInfoFlags, FindLinkIndex(name), LinkCount, LinkInfoMask);
-        }
-        FullRedrawNeeded = true;
-        return Redraw();
-    }
-    MapForm* map = TheMapForm();
-    if (!map) return;
-    SetStatusText(Str(nodes ? 1271 : 1307), 1);
-    (nodes ? MapModes().NodeInfoPick : MapModes().LinkInfoPick) = 1;
-    if (map->Map) map->Map->setCursor(Qt::UpArrowCursor);
-}
-
-// A click while picking by mouse: the nearest element takes the bit set.
-void PickInfo(bool nodes, const ClickArgs& a) {
-    MapEditController* edit = TheMapEdit();
-    if (!edit) return;
-    if (nodes) {
-        const int32_t node = edit->FindNearestNode(a.x, a.y, true);
-        if (node < 1) return;
-        CurrentNodeIndex = node;
-        SetFlag(NodeInfoFlags, node, NodeCount, NodeInfoMask);
-    } else {
-        const int32_t link = edit->FindNearestLink(a.x, a.y, 0, true);
-        if (link < 1) return;
-        CurrentLinkIndex = link;
-        SetFlag(LinkInfoFlags, link, LinkCount, LinkInfoMask);
-    }
-    FullRedrawNeeded = true;
-    if (Shell().drawMap) Shell().drawMap();
 }
 
 }  // namespace
@@ -128,8 +64,6 @@ MapOptionsInfo::MapOptionsInfo(bool nodes, QWidget* parent) : QDialog(parent), n
     options->addWidget(Option1[0]);
     options->addWidget(Option1[1]);
     (state.listChosen ? Option1[1] : Option1[0])->setChecked(true);
-    // With nothing selected there is no list to take the elements from.
-    Option1[1]->setEnabled(state.listChosen);
     Frame1->setVisible(state.selectionFrameVisible);
     layout->addWidget(Frame1);
     auto* buttons = new QDialogButtonBox(this);
@@ -150,45 +84,24 @@ void MapOptionsInfo::OK_Click() {
     std::map<int32_t, bool> ticked;
     for (const auto& [index, box] : Check1) ticked[index] = box->isChecked();
     const bool mouse = Option1[0]->isChecked();
-    if (nodes_)
-        NodeInfoOk(ticked, mouse);
-    else
-        LinkInfoOk(ticked, mouse);
+    const bool listNeeded = nodes_ ? NodeInfoOk(ticked, mouse) : LinkInfoOk(ticked, mouse);
     accept();
+    // "List" with nothing selected: the elements are chosen from the element list, whose
+    // Cancel cancels the whole command.
+    if (listNeeded) RunSelectionList(nodes_ ? 1 : 2);
 }
 
-void SelectNodeInfo() {
+void ShowMapOptionsInfo(bool nodes) {
     DialogCancelled = true;
-    {
-        MapOptionsInfo form(true, MainWindow());
-        if (ExecModal(&form) != QDialog::Accepted) DialogCancelled = true;
-    }
-    ApplyInfo(true);
-}
-
-void SelectLinkInfo() {
-    DialogCancelled = true;
-    {
-        MapOptionsInfo form(false, MainWindow());
-        if (ExecModal(&form) != QDialog::Accepted) DialogCancelled = true;
-    }
-    ApplyInfo(false);
+    MapOptionsInfo form(nodes, MainWindow());
+    if (ExecModal(&form) != QDialog::Accepted) DialogCancelled = true;
 }
 
 void InstallSelectiveInfo() {
-    auto& c = Shell().commands;
-    if (!c.count("mnuInfoNode")) c["mnuInfoNode"] = [] { SelectNodeInfo(); };
-    if (!c.count("mnuInfoLink")) c["mnuInfoLink"] = [] { SelectLinkInfo(); };
+    // The map's annotation commands show the dialogs by these names and apply the result.
     auto& h = MapEditHooksOf().handlers;
-    if (!h.count("MapClickNodeInfo")) h["MapClickNodeInfo"] = [](const ClickArgs& a) { PickInfo(true, a); };
-    if (!h.count("MapClickLinkInfo")) h["MapClickLinkInfo"] = [](const ClickArgs& a) { PickInfo(false, a); };
-    // The right click that ends the picking: back to rest.
-    for (const char* name : {"CloseMapOptions3", "CloseMapOptions4"})
-        if (!h.count(name))
-            h[name] = [](const ClickArgs&) {
-                if (MapForm* map = TheMapForm(); map && map->Map) map->Map->unsetCursor();
-                SetStatusText(Str(1440), 0);
-            };
+    if (!h.count("MapOptions3")) h["MapOptions3"] = [](const ClickArgs&) { ShowMapOptionsInfo(true); };
+    if (!h.count("MapOptions4")) h["MapOptions4"] = [](const ClickArgs&) { ShowMapOptionsInfo(false); };
 }
 
 }  // namespace pelmo

@@ -1,7 +1,7 @@
 #pragma once
 // Info > Annotation Nodes / Pipes: the dialog that chooses which values the map writes beside
 // particular nodes or pipes, and how those elements are chosen (the popup's element, the
-// selection set, or clicks on the map until a right click).
+// selection set, or clicks on the map until a right click, which the map then carries out).
 #include <QDialog>
 #include <cstdint>
 #include <map>
@@ -25,10 +25,10 @@ private:
     bool nodes_;
 };
 
-// The map's node or pipe annotation command: the dialog, then the bit set applied.
-void SelectNodeInfo();
-void SelectLinkInfo();
-// Registers the commands and the map's click handlers of the picking by mouse.
+// Shows the node or pipe dialog modally: after OK the bit set, the selection mode (and, for
+// "List" with nothing selected, the element list's choice) and DialogCancelled False.
+void ShowMapOptionsInfo(bool nodes);
+// Registers the dialogs under the names the map's annotation commands show them by.
 void InstallSelectiveInfo();
 
 }  // namespace pelmo

@@ -10,6 +10,7 @@
 #include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_qt.h"
+#include "mapedit/qt/selection_form.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "options/qt/selective_info_form.h"
@@ -63,9 +64,8 @@ TEST_F(SelectiveInfoFormTest, PickingByMouseUntilTheRightClick) {
     OpenFromMenu<MapOptionsInfo>({"mnuInfo"}, "mnuInfoLink", [&](MapOptionsInfo& form) {
         EXPECT_EQ(FromQ(form.windowTitle()), Str(341));
         EXPECT_TRUE(form.Option1[0]->isChecked());
-        EXPECT_FALSE(form.Option1[1]->isEnabled());  // nothing selected to list
-        form.Check1.at(8)->setChecked(true);         // pipe name
-        form.Check1.at(3)->setChecked(true);         // length
+        form.Check1.at(8)->setChecked(true);  // pipe name
+        form.Check1.at(3)->setChecked(true);  // length
         Button(form, "OK")->click();
     });
     EXPECT_EQ(LinkInfoSelectMode, 1);
@@ -75,10 +75,7 @@ TEST_F(SelectiveInfoFormTest, PickingByMouseUntilTheRightClick) {
     const int32_t n1 = FindNodeIndex(LinkNode1Names(1)), n2 = FindNodeIndex(LinkNode2Names(1));
     ASSERT_GT(n1, 0);
     ASSERT_GT(n2, 0);
-    ClickArgs click;
-    click.x = float((NodeX(n1) + NodeX(n2)) / 2);
-    click.y = float((NodeY(n1) + NodeY(n2)) / 2);
-    ASSERT_TRUE(RunMapHandler("MapClickLinkInfo", click));
+    TheMapEdit()->MapClickLinkInfo(float((NodeX(n1) + NodeX(n2)) / 2), float((NodeY(n1) + NodeY(n2)) / 2));
     EXPECT_EQ(LinkInfoFlags(1), 0x0200 | 0x0020);
     TheMapEdit()->RightButton();
     EXPECT_EQ(MapModes().LinkInfoPick, 0);
@@ -90,6 +87,35 @@ TEST_F(SelectiveInfoFormTest, PickingByMouseUntilTheRightClick) {
     EXPECT_TRUE(DialogCancelled);
     EXPECT_EQ(MapModes().LinkInfoPick, 0);
     EXPECT_EQ(LinkInfoFlags(1), 0x0200 | 0x0020);
+}
+
+TEST_F(SelectiveInfoFormTest, ListWithNothingSelectedAsksForTheElements) {
+    ASSERT_TRUE(SelectedNodes.Empty());
+    struct Case {
+        bool chooseInList;  // OK in the element list, else Cancel
+        int32_t expected;   // node 2's flags afterwards
+    } cases[] = {{false, 0}, {true, 0x0004}};
+    for (const Case& c : cases) {
+        NodeInfoFlags(2) = 0;
+        bool listShown = false;
+        OpenFromMenu<MapOptionsInfo>({"mnuInfo"}, "mnuInfoNode", [&](MapOptionsInfo& form) {
+            form.Option1[1]->click();
+            form.Check1.at(5)->setChecked(true);  // coordinates
+            ModalScript::Push([&](QDialog* d) {
+                auto* list = dynamic_cast<frmSelection*>(d);
+                ASSERT_TRUE(list);
+                listShown = true;
+                if (!c.chooseInList) return list->Cancel->click();
+                list->LookUpItem(NodeNames(2));
+                list->cmdSelect_Click();
+                list->OK->click();
+            });
+            Button(form, "OK")->click();
+        });
+        EXPECT_TRUE(listShown);
+        EXPECT_EQ(DialogCancelled, !c.chooseInList);
+        EXPECT_EQ(NodeInfoFlags(2), c.expected) << c.chooseInList;
+    }
 }
 
 }  // namespace
