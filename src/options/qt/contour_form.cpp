@@ -7,10 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "map/qt/map_form.h"
+#include "mapedit/map_interaction.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
@@ -151,8 +154,7 @@ ContourForm::ContourForm(QWidget* parent) : QDialog(parent) {
     connect(picColor, &QPushButton::clicked, this, [this] { picColor_Click(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
-    // Digitising a polyline needs the map's digitising mode, which the map does not offer yet.
-    cmdCreatePolyLine->setEnabled(false);
+    connect(cmdCreatePolyLine, &QPushButton::clicked, this, [this] { cmdCreatePolyLine_Click(); });
 
     CopyPolylineArray(ContourLines, ContourLinesBackup);
     commentBackup_ = PolylineFileComment;
@@ -217,6 +219,8 @@ void ContourForm::EnableCommands() {
                        static_cast<QWidget*>(RemoveRow), static_cast<QWidget*>(picColor)})
         w->setEnabled(shown);
     Grid1->setEnabled(shown);
+    // Digitising needs the map's end of it (its click handlers), and a polyline to fill.
+    cmdCreatePolyLine->setEnabled(shown && MapEditHooksOf().handlers.count("FinishPolygon") != 0);
     if (QAction* del = mnuPopup->findChild<QAction*>("mnuPopupDelLine"))
         del->setEnabled(PolylineCount() >= 1);
 }
@@ -374,9 +378,65 @@ void ContourForm::reject() {
     QDialog::reject();
 }
 
+void ContourForm::cmdCreatePolyLine_Click() {
+    if (CurrentPolyline < 1 || CurrentPolyline > PolylineCount()) return;
+    StoreGridPoints();
+    RedrawMapReady();
+    Digitising = true;
+    ToolkitStep = 8;
+    if (MapForm* map = TheMapForm(); map && map->Map) map->Map->setCursor(Qt::UpArrowCursor);
+    // Hiding ends the modal run; the window and its copy of the polylines stay.
+    hide();
+}
+
+namespace {
+
+// The window hidden while the map collects points; owned by the main window, so that it
+// goes with it.
+QPointer<ContourForm>& WaitingForm() {
+    static QPointer<ContourForm> form;
+    return form;
+}
+
+void RunContourForm(ContourForm* form) {
+    ExecModal(form);
+    if (form->Digitising)
+        WaitingForm() = form;
+    else
+        delete form;
+}
+
+}  // namespace
+
 void ShowContourForm() {
-    ContourForm form(MainWindow());
-    ExecModal(&form);
+    if (ContourFormWaitingForPoints()) return ContourFormAfterDigitising({});
+    RunContourForm(new ContourForm(MainWindow()));
+}
+
+void DropWaitingContourForm() {
+    delete WaitingForm().data();
+    WaitingForm() = nullptr;
+}
+
+bool ContourFormWaitingForPoints() {
+    return WaitingForm() != nullptr;
+}
+
+void ContourFormAfterDigitising(const std::vector<std::pair<double, double>>& points) {
+    ContourForm* form = WaitingForm().data();
+    WaitingForm() = nullptr;
+    if (!form) return;
+    form->Digitising = false;
+    if (ToolkitStep == 8) ToolkitStep = 0;
+    if (MapForm* map = TheMapForm(); map && map->Map) map->Map->unsetCursor();
+    if (!points.empty()) {
+        // Element 0 is the spare slot of the point array.
+        std::vector<std::pair<double, double>> withSpare{{0.0, 0.0}};
+        withSpare.insert(withSpare.end(), points.begin(), points.end());
+        SetPolylinePoints(form->CurrentPolyline, withSpare);
+    }
+    form->LoadGrid();
+    RunContourForm(form);
 }
 
 }  // namespace pelmo

@@ -4,6 +4,8 @@
 // it opened, which Cancel (or closing the window) puts back.
 #include <QDialog>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class QLineEdit;
 class QMenu;
@@ -28,6 +30,9 @@ public:
     void SelectNode(int32_t node);  // 0 the root, i the polyline i
 
     int32_t CurrentPolyline = 0;
+    // Create Polyline was pressed: the window is hidden (not closed) while the map collects
+    // the points.
+    bool Digitising = false;
     QTreeWidget* TreeView1 = nullptr;
     SpreadGrid* Grid1 = nullptr;
     QPushButton* picColor = nullptr;
@@ -51,11 +56,21 @@ private:
     void AppendRow_Click();
     void RemoveRow_Click();
     void OK_Click();
+    void cmdCreatePolyLine_Click();
     bool storing_ = false;
     bool filling_ = false;
     std::string commentBackup_;
 };
 
+// Edit > Polylines: shows the window modally (a new one, or the one hidden for digitising).
 void ShowContourForm();
+// The map's end of a polyline digitised after Create Polyline (right click): the clicked
+// points (map coordinates, in order) become the points of the polyline selected in the
+// tree (none clicked: nothing changes), and the window is shown again. Does nothing when no
+// window waits for points.
+void ContourFormAfterDigitising(const std::vector<std::pair<double, double>>& points);
+bool ContourFormWaitingForPoints();
+// A window still waiting for points goes without restoring anything (the project is closed).
+void DropWaitingContourForm();
 
 }  // namespace pelmo

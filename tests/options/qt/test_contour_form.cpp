@@ -7,10 +7,12 @@
 
 #include "editors/qt/editor_window_test.h"
 #include "files/con_file.h"
+#include "mapedit/map_interaction.h"
 #include "model/model_state.h"
 #include "model/model_test_util.h"
 #include "options/polylines_edit.h"
 #include "options/qt/contour_form.h"
+#include "shell/shell_state.h"
 
 namespace pelmo::test {
 namespace {
@@ -113,6 +115,41 @@ TEST_F(ContourFormTest, CancelPutsBackWhatTheWindowFound) {
         form.close();  // the close box is Cancel too
     });
     EXPECT_EQ(ConFileText(), before);
+}
+
+TEST_F(ContourFormTest, DigitisedPointsComeBackIntoTheWindow) {
+    // The map's end of the digitising (its click handlers) is what offers Create Polyline.
+    MapEditHooksOf().handlers["FinishPolygon"] = [](const ClickArgs&) {};
+    const std::string before = ConFileText();
+    for (bool ok : {false, true}) {
+        Polylines([&](ContourForm& form) {
+            ASSERT_TRUE(form.cmdCreatePolyLine->isEnabled());
+            form.cmdCreatePolyLine->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        EXPECT_EQ(ToolkitStep, 8);
+        ASSERT_TRUE(ContourFormWaitingForPoints());
+        bool shownAgain = false;
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = dynamic_cast<ContourForm*>(d);
+            ASSERT_TRUE(form);
+            shownAgain = true;
+            ASSERT_EQ(form->Grid1->MaxRows(), 2);
+            EXPECT_EQ(form->Grid1->Text(1, 2).substr(0, 4), "1400");
+            (ok ? form->cmdOK : form->cmdCancel)->click();
+        });
+        ContourFormAfterDigitising({{1300, 2000}, {1400, 2100}});
+        EXPECT_TRUE(shownAgain);
+        EXPECT_FALSE(ContourFormWaitingForPoints());
+        EXPECT_EQ(ToolkitStep, 0);
+        if (!ok) {
+            EXPECT_EQ(ConFileText(), before);  // Cancel undoes the digitised points too
+        }
+    }
+    ASSERT_EQ(ContourLines(1).Points.UBound(), 2);
+    EXPECT_DOUBLE_EQ(ContourLines(1).Points(2).Y, 2100);
+    EXPECT_TRUE(ProjectModified);
+    MapEditHooksOf().handlers.erase("FinishPolygon");
 }
 
 }  // namespace
