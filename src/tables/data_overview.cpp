@@ -311,6 +311,11 @@ FilterClause BuildFilterClause(DataKind kind, int32_t field, const std::string& 
             return result;
         }
         written = ShortNumberText(number);
+        // A leading zero for the reader: " 0.5", not " .5".
+        const std::size_t point = written.find('.');
+        if (point != std::string::npos &&
+            (point == 0 || written[point - 1] == '-' || written[point - 1] == ' '))
+            written.insert(point, "0");
     }
     std::replace(written.begin(), written.end(), '*', '%');
     if (written.find('%') != std::string::npos && op == "=")
