@@ -14,7 +14,6 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -518,15 +517,18 @@ void frmData::CellRefused(const QModelIndex& index, const QString& text, const Q
     // After the editor has closed: the message, then the cell is edited again on what was
     // typed.
     QPersistentModelIndex at(index);
-    QTimer::singleShot(0, this, [this, at, text, reason] {
-        MsgBox(FromQ(reason), vbExclamation, Str(2457));
-        if (!at.isValid()) return;
-        grdData->setCurrentIndex(at);
-        grdData->edit(at);
-        if (auto* editor = qobject_cast<QLineEdit*>(grdData->indexWidget(at))) editor->setText(text);
-        for (QLineEdit* e : grdData->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible()) e->setText(text);
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this, at, text, reason] {
+            MsgBox(FromQ(reason), vbExclamation, Str(2457));
+            if (!at.isValid()) return;
+            grdData->setCurrentIndex(at);
+            grdData->edit(at);
+            if (auto* editor = qobject_cast<QLineEdit*>(grdData->indexWidget(at))) editor->setText(text);
+            for (QLineEdit* e : grdData->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible()) e->setText(text);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------
