@@ -181,6 +181,10 @@ DataRecords LoadNetworkRecordset(DataKind kind, clsRsInMem& builder) {
         else
             AppendLink(d, element);
     };
+    if (kind != kDataDemand)
+        d.records->Reserve(selection.Count() > 0 ? selection.Count()
+                           : kind == kDataGeo    ? NodeCount
+                                                 : LinkCount);
     if (selection.Count() > 0) {
         const int32_t total = selection.Count();
         int32_t done = 0;

@@ -494,8 +494,8 @@ void RecordSet::Update() {
     for (std::size_t f = 0; f < fields_.size(); ++f)
         if (IsNull(pending_[f]) && !fields_[f].nullable) Refuse(2900, {fields_[f].name});
     const int32_t record = int32_t(records_);
-    values_.insert(values_.end(), pending_.begin(), pending_.end());
-    originals_.insert(originals_.end(), pending_.begin(), pending_.end());
+    values_.insert(values_.end(), std::make_move_iterator(pending_.begin()),
+                   std::make_move_iterator(pending_.end()));
     ++records_;
     adding_ = false;
     pending_.clear();
@@ -507,6 +507,13 @@ void RecordSet::Update() {
         order_.push_back(record);
         Rebuild();
     }
+}
+
+void RecordSet::Reserve(int32_t records) {
+    const std::size_t n = std::size_t(std::max(records, 0)) * fields_.size();
+    values_.reserve(n);
+    order_.reserve(std::size_t(std::max(records, 0)));
+    view_.reserve(std::size_t(std::max(records, 0)));
 }
 
 void RecordSet::Append(const std::vector<FieldValue>& values) {
@@ -550,40 +557,53 @@ const FieldValue& RecordSet::Value(int32_t record, int32_t field) const {
 void RecordSet::SetValue(int32_t record, int32_t field, const FieldValue& value) {
     CheckRecord(record);
     if (field < 0 || field >= FieldCount()) Refuse(2890, {std::to_string(field)});
-    values_[std::size_t(record) * fields_.size() + std::size_t(field)] =
-        ConvertToField(fields_[std::size_t(field)], value);
+    const std::size_t cell = std::size_t(record) * fields_.size() + std::size_t(field);
+    FieldValue converted = ConvertToField(fields_[std::size_t(field)], value);
+    // The original value is kept beside only once the cell changes, and dropped when it
+    // comes back.
+    auto kept = originals_.find(cell);
+    if (kept == originals_.end()) {
+        if (converted == values_[cell]) return;
+        originals_.emplace(cell, std::move(values_[cell]));
+    } else if (converted == kept->second) {
+        originals_.erase(kept);
+    }
+    values_[cell] = std::move(converted);
 }
 
 const FieldValue& RecordSet::Original(int32_t record, int32_t field) const {
     CheckRecord(record);
-    return originals_.at(std::size_t(record) * fields_.size() + std::size_t(field));
+    if (field < 0 || field >= FieldCount()) Refuse(2890, {std::to_string(field)});
+    const std::size_t cell = std::size_t(record) * fields_.size() + std::size_t(field);
+    auto kept = originals_.find(cell);
+    return kept == originals_.end() ? values_[cell] : kept->second;
 }
 
 bool RecordSet::Changed(int32_t record, int32_t field) const {
-    return !(Value(record, field) == Original(record, field));
+    CheckRecord(record);
+    if (field < 0 || field >= FieldCount()) Refuse(2890, {std::to_string(field)});
+    return originals_.count(std::size_t(record) * fields_.size() + std::size_t(field)) > 0;
 }
 
 bool RecordSet::RecordChanged(int32_t record) const {
     CheckRecord(record);
     const std::size_t base = std::size_t(record) * fields_.size();
-    for (std::size_t f = 0; f < fields_.size(); ++f)
-        if (!(values_[base + f] == originals_[base + f])) return true;
-    return false;
+    auto kept = originals_.lower_bound(base);
+    return kept != originals_.end() && kept->first < base + fields_.size();
 }
 
 bool RecordSet::AnyChanged() const {
-    return values_ != originals_;
+    return !originals_.empty();
 }
 
 void RecordSet::AcceptChanges(int32_t record) {
     CheckRecord(record);
     const std::size_t base = std::size_t(record) * fields_.size();
-    std::copy_n(values_.begin() + std::ptrdiff_t(base), fields_.size(),
-                originals_.begin() + std::ptrdiff_t(base));
+    originals_.erase(originals_.lower_bound(base), originals_.lower_bound(base + fields_.size()));
 }
 
 void RecordSet::AcceptAllChanges() {
-    originals_ = values_;
+    originals_.clear();
 }
 
 bool RecordSet::Passes(int32_t record) const {

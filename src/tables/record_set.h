@@ -22,6 +22,7 @@
 // typed number does); a text value for it must hold a number ('12.5'); a field of text
 // compares with a number as with the number's text as written.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -86,6 +87,8 @@ public:
     // Appends the new record at the end; it joins the view when it passes the filter. Its
     // values become its original values.
     void Update();
+    // Room for that many records, so that appending them moves nothing.
+    void Reserve(int32_t records);
     // AddNew, every value in field order, Update.
     void Append(const std::vector<FieldValue>& values);
 
@@ -142,8 +145,9 @@ private:
 
     std::vector<FieldDef> fields_;
     std::size_t records_ = 0;
-    std::vector<FieldValue> values_, originals_;  // record-major
-    std::vector<FieldValue> pending_;             // the record between AddNew and Update
+    std::vector<FieldValue> values_;               // record-major
+    std::map<std::size_t, FieldValue> originals_;  // by cell, of the cells changed
+    std::vector<FieldValue> pending_;              // the record between AddNew and Update
     bool adding_ = false;
     std::vector<int32_t> order_;  // every record, in sort order
     std::vector<int32_t> view_;   // the records of the view, in sort order
