@@ -694,7 +694,11 @@ void ShowDataWindow() {
             QMdiSubWindow* sub = main->MdiArea()->addSubWindow(window);
             sub->setAttribute(Qt::WA_DeleteOnClose);
             sub->setObjectName("frmDataWindow");
-            sub->resize(window->size() + QSize(8, 30));
+            // Its designed size, but no larger than the document area.
+            const QSize area = main->MdiArea()->viewport()->size();
+            QSize size = window->size() + QSize(8, 30);
+            if (area.width() > 100 && area.height() > 100) size = size.boundedTo(area);
+            sub->resize(size);
         }
     }
     QWidget* frame = window->parentWidget() ? window->parentWidget() : window.data();
