@@ -47,6 +47,8 @@ void ResetMapInteraction() {
     SelectionDemandRows.ReDim(0, 0);
     SelectionDemandRowCount = 0;
     HighlightMarker = MarkerRecord();
+    DigitizedPointCount = 0;
+    DigitizedPoints.assign(1, MapPoint{});
     MoveNodeMode = SumDemandPick = ReliabilityDemandPick = DemandGraphPicked = false;
     RightClickFinish = ToolkitStep = GraphKind = TablePickMode = 0;
 }
@@ -620,7 +622,7 @@ void MapEditController::ResetSelectedLinks() {
 }
 
 void MapEditController::ResetPolygon() {
-    RunMapHandler("RemovePolygon");
+    if (DigitizedPointCount > 0) RemovePolygon();
     ResetSelectedNodes();
     ResetSelectedLinks();
     RightClickFinish = 0;
