@@ -97,6 +97,7 @@ int32_t SplitPipeAt(int32_t link, const std::string& nodeName, const std::string
     LinkMapLengths(link) = halfOnMap(a, n);
     LinkMapLengths(added) = halfOnMap(n, LinkNode2(added));
     BuildLinkIndex();
+    RefreshSupplySections();
     return added;
 }
 

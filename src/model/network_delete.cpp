@@ -7,6 +7,8 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/network_edit.h"
+#include "model/object_model.h"
+#include "model/sections.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -149,6 +151,18 @@ void DeleteNetworkElements(const std::vector<int32_t>& links, const std::vector<
 
     BuildNodeIndex();
     BuildLinkIndex();
+    RefreshSupplySections();
+}
+
+void RefreshSupplySections() {
+    if (!Model) return;
+    try {
+        BuildModel();
+    } catch (const std::exception&) {
+        Model.reset();  // a model half built is no model: the next use builds it again
+        return;
+    }
+    DetermineSections();
 }
 
 void DeleteLinkFromArrays(int32_t link) {

@@ -21,6 +21,11 @@ void DeleteLinkFromArrays(int32_t link);
 // One node; the links that ended at it get end number 0 there.
 void DeleteNodeFromArrays(int32_t node);
 
+// When the supply sections have been determined, determines them again over the network as
+// it is now, so that the sections shown and saved with the reliability selection follow an
+// edit of the network. The removals below run it; so does the split of a pipe.
+void RefreshSupplySections();
+
 // The link and each of its end nodes that no other link uses; the status returns to "Ready".
 void RemoveLinkAdherents(int32_t link);
 // Every link at the node, each neighbour that is left without links (each examined once,
