@@ -17,11 +17,11 @@ bool ExpectedDrawFailure(const std::exception& e) {
     return dynamic_cast<const std::overflow_error*>(&e) != nullptr;
 }
 
-void NoteDrawFault(const std::exception& e, const std::source_location& where) {
+void NoteDrawFault(const std::exception& e, const DrawSite& where) {
     ++faults;
-    std::string file = where.file_name();
+    std::string file = where.file;
     if (const auto slash = file.find_last_of('/'); slash != std::string::npos) file.erase(0, slash + 1);
-    lastFault = file + ":" + std::to_string(where.line()) + ": " + e.what();
+    lastFault = file + ":" + std::to_string(where.line) + ": " + e.what();
     std::fprintf(stderr, "drawing fault at %s\n", lastFault.c_str());
 }
 

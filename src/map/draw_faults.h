@@ -6,7 +6,6 @@
 // that the tests see it (the window tests fail when the count is not 0 at their end).
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 
 namespace pelmo {
@@ -14,8 +13,14 @@ namespace pelmo {
 // True for what a drawing step may meet: a RunTimeError other than 9 (an index out of
 // range), std::overflow_error.
 bool ExpectedDrawFailure(const std::exception& e);
+// Where a drawing step stands in the code. (The compilers' builtins, since the fuzz build's
+// clang has no std::source_location.)
+struct DrawSite {
+    const char* file;
+    int line;
+};
 // Logs and counts a fault met while drawing.
-void NoteDrawFault(const std::exception& e, const std::source_location& where);
+void NoteDrawFault(const std::exception& e, const DrawSite& where);
 // Faults met since the last reset, and the last one as "file:line: what".
 int64_t DrawFaultCount();
 std::string LastDrawFault();
@@ -23,12 +28,12 @@ void ResetDrawFaults();
 
 // Runs f; false when it failed.
 template <class F>
-bool DrawStep(F&& f, const std::source_location& where = std::source_location::current()) {
+bool DrawStep(F&& f, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
     try {
         f();
         return true;
     } catch (const std::exception& e) {
-        if (!ExpectedDrawFailure(e)) NoteDrawFault(e, where);
+        if (!ExpectedDrawFailure(e)) NoteDrawFault(e, DrawSite{file, line});
         return false;
     }
 }

@@ -39,6 +39,7 @@ const Entry kEntries[] = {
 #include "resources/strings_links.inc"
 #include "resources/strings_m6map.inc"
 #include "resources/strings_graphs.inc"
+#include "resources/strings_m5read.inc"
 #include "resources/strings_mapedit2.inc"
 };
 
