@@ -111,7 +111,8 @@ private:
     std::vector<size_t> time_rules_;  // the time rules among rules_, by time
     size_t next_time_rule_ = 0;
     std::vector<TankRt> tanks_;
-    std::vector<size_t> pumps_;  // the pumps among the links
+    std::vector<size_t> pumps_;       // the pumps among the links
+    std::vector<size_t> tank_links_;  // the links at a reservoir or tank
     std::vector<int> tank_of_node_;
     double head_factor_ = 1;    // output factor of head-type values (9.81 for kPa)
     double gravity_ratio_ = 1;  // specific gravity used for pump power

@@ -8,6 +8,7 @@
 #include "mapedit/qt/map_edit_qt.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/startup_qt.h"
+#include "tables/qt/table_windows.h"
 
 namespace pelmo {
 
@@ -17,6 +18,7 @@ void InstallWindows() {
     InstallEditorWindows();
     InstallMapWindows();
     InstallGraphWindows();
+    InstallTableWindows();
     // The map's edit commands go last: they are offered only for the editors and click
     // handlers registered before them.
     InstallMapEditWindows();
