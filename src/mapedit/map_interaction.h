@@ -240,6 +240,7 @@ private:
     void ToolkitFirstPick(float x, float y, int32_t width);
     void QuickPipeInline(float x, float y);
     void ToolkitSecondPick(float x, float y, int32_t mode, int32_t firstStep);
+    void CloseSetKeepingToolkit();
 
     MapEditView& view_;
     InvertOverlay overlay_;

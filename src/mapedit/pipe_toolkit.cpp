@@ -87,6 +87,19 @@ void MapEditController::QuickPipeInline(float x, float y) {
     SetStatus(1483, 0);
 }
 
+// The reference pipe of a second pick is item 1 of the link set and has no marker: it stays.
+void MapEditController::CloseSetKeepingToolkit() {
+    std::string reference;
+    if (ToolkitStep % 2 == 0 && !SelectedLinks.Empty()) {
+        reference = SelectedLinks.Item(1);
+        SelectedLinks.Remove(1);
+    }
+    RightClickFinish = 0;
+    ResetSelectedNodes();
+    ResetSelectedLinks();
+    if (!reference.empty()) SelectedLinks.Add(reference);
+}
+
 void MapEditController::ToolkitSecondPick(float x, float y, int32_t mode, int32_t firstStep) {
     if (!MovePipeGeometry(x, y, mode)) return;  // the step stays: another pipe may be clicked
     ToolkitStep = firstStep;

@@ -160,11 +160,22 @@ TEST_F(NetworkEditWindowTest, EditToolkitPerpendicularPipeThenTheRightButtonEnds
     EXPECT_EQ(ToolkitStep, 5);
     EXPECT_EQ(main_->StatusText(), "Indicate pipe");
     EXPECT_EQ(form_->Map->cursor().shape(), Qt::UpArrowCursor);
+    // Ctrl with the right button still toggles a pipe into the selection while the tool waits;
+    // the next plain click closes that set and is the tool's pick.
+    Press(Middle("P22"), Qt::RightButton, Qt::ControlModifier);
+    EXPECT_TRUE(InCollection("P22", SelectedLinks));
+    EXPECT_EQ(RightClickFinish, 3);
+    EXPECT_EQ(ToolkitStep, 5);
     // The reference pipe P01 (J01-J02) is drawn blue.
     Click(Middle("P01"));
+    EXPECT_EQ(RightClickFinish, 0);
     EXPECT_EQ(ToolkitStep, 6);
+    EXPECT_EQ(SelectedLinks.Count(), 1);
     EXPECT_EQ(form_->Imap.pixel(Middle("P01").toPoint()), qRgb(0, 0, 255));
     EXPECT_EQ(main_->StatusText(), "Select the pipe to be moved");
+    // A set toggled now is closed by the next click, which keeps P01 as the reference.
+    Press(Middle("P03"), Qt::RightButton, Qt::ControlModifier);
+    EXPECT_TRUE(InCollection("P03", SelectedLinks));
     // P22 (J02-J07) turns a quarter counter-clockwise from J02 -> J01: J07 goes south of J02.
     const double x02 = NodeX(FindNodeIndex("J02")), y02 = NodeY(FindNodeIndex("J02"));
     Click(Middle("P22"));
