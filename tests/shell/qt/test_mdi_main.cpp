@@ -643,7 +643,10 @@ TEST_F(MainWindowTest, ResultsToolbarButtons) {
     pelmo::test::WriteFileBytes(dir / "$", "summary");
     main->ShowToolbars();
     EXPECT_TRUE(main->ToolbarButton("Information")->isEnabled());
-    // A button whose command is not there yet cannot be pressed.
+    // A button whose command is not there cannot be pressed.
+    EXPECT_TRUE(main->ToolbarButton("Select")->isEnabled());
+    Shell().commands.erase("Select");
+    main->ShowToolbars();
     EXPECT_FALSE(main->ToolbarButton("Select")->isEnabled());
 }
 
