@@ -263,6 +263,32 @@ TEST_F(DataFormTest, ClosingTheProjectOffersToKeepTheEditsFirst) {
     EXPECT_FALSE(TheDataWindow());
 }
 
+TEST_F(DataFormTest, EndingTheProgramOffersToKeepTheEditsFirst) {
+    Start("data-exit");
+    frmData* w = Open();
+    ASSERT_TRUE(w);
+    Choose(w->cboData, "Nodes (Geo)");
+    TypeCell(w, 0, kGeoComment, "checked");
+    ProjectModified = false;
+    // Cancel: the program stays, the window with its edit.
+    ExpectMessage(vbCancel);
+    main_->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(main_->isVisible());
+    ASSERT_TRUE(TheDataWindow());
+    EXPECT_TRUE(TheDataWindow()->ChangesMade());
+    // No: the edit is dropped as asked, nothing else is asked, the program ends.
+    messages_.clear();
+    ExpectMessage(vbNo);
+    main_->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("saved only in memory"), std::string::npos);
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_FALSE(TheDataWindow());
+}
+
 TEST_F(DataFormTest, RefusedInputSaysWhyAndKeepsWhatWasTyped) {
     Start("data-refused");
     frmData* w = Open();
