@@ -121,8 +121,12 @@ TEST_F(MainWindowTest, StartsWithEnglishMenusAndTheOpenFileStatus) {
     // Every named item of every menu has its caption.
     for (QAction* a : main->findChildren<QAction*>()) {
         std::string name = FromQ(a->objectName());
-        if (name.rfind("mnu", 0) != 0 || a->isSeparator()) continue;
-        EXPECT_FALSE(a->text().isEmpty()) << name;
+        if (name.rfind("mnu", 0) != 0) continue;
+        // A separator with a text is drawn with it beside the line.
+        if (a->isSeparator())
+            EXPECT_TRUE(a->text().isEmpty()) << name;
+        else
+            EXPECT_FALSE(a->text().isEmpty()) << name;
     }
     EXPECT_EQ(FromQ(main->Item("mnuEditNodeMove")->shortcut().toString()), "Ctrl+V");
     EXPECT_EQ(FromQ(main->Item("mnuCalcStandard")->shortcut().toString()), "F5");
