@@ -219,8 +219,8 @@ void ContourForm::EnableCommands() {
                        static_cast<QWidget*>(RemoveRow), static_cast<QWidget*>(picColor)})
         w->setEnabled(shown);
     Grid1->setEnabled(shown);
-    // Digitising needs the map's end of it (its click handlers), and a polyline to fill.
-    cmdCreatePolyLine->setEnabled(shown && MapEditHooksOf().handlers.count("FinishPolygon") != 0);
+    // Digitising fills the polyline the grid shows.
+    cmdCreatePolyLine->setEnabled(shown);
     if (QAction* del = mnuPopup->findChild<QAction*>("mnuPopupDelLine"))
         del->setEnabled(PolylineCount() >= 1);
 }
@@ -437,6 +437,31 @@ void ContourFormAfterDigitising(const std::vector<std::pair<double, double>>& po
     }
     form->LoadGrid();
     RunContourForm(form);
+}
+
+void InstallContourForm() {
+    auto& c = Shell().commands;
+    if (!c.count("mnuEditContour")) c["mnuEditContour"] = [] { ShowContourForm(); };
+    auto earlierClose = c["CloseProjectWindows"];
+    c["CloseProjectWindows"] = [earlierClose] {
+        DropWaitingContourForm();
+        if (earlierClose) earlierClose();
+    };
+    // The map's end of a digitised polyline: the points into the waiting window's polyline,
+    // its grid, and the window shown again.
+    auto& h = MapEditHooksOf().handlers;
+    h["ContourFormAddPolyline"] = [](const ClickArgs&) {
+        ContourForm* form = WaitingForm().data();
+        if (!form) return;
+        std::vector<std::pair<double, double>> points;
+        for (int32_t k = 0; k <= DigitizedPointCount && std::size_t(k) < DigitizedPoints.size(); ++k)
+            points.emplace_back(DigitizedPoints[std::size_t(k)].X, DigitizedPoints[std::size_t(k)].Y);
+        SetPolylinePoints(form->CurrentPolyline, points);
+    };
+    h["ContourFormLoadGrid"] = [](const ClickArgs&) {
+        if (ContourForm* form = WaitingForm().data()) form->LoadGrid();
+    };
+    h["ShowContourForm"] = [](const ClickArgs&) { ContourFormAfterDigitising({}); };
 }
 
 }  // namespace pelmo

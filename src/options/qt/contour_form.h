@@ -72,5 +72,7 @@ void ContourFormAfterDigitising(const std::vector<std::pair<double, double>>& po
 bool ContourFormWaitingForPoints();
 // A window still waiting for points goes without restoring anything (the project is closed).
 void DropWaitingContourForm();
+// Edit > Polylines, and the handlers by which the map's digitising hands its points back.
+void InstallContourForm();
 
 }  // namespace pelmo

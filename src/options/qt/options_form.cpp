@@ -1065,12 +1065,7 @@ void RenewWindowTexts() {
 void InstallOptionsWindows() {
     auto& c = Shell().commands;
     if (!c.count("mnuToolsOptions")) c["mnuToolsOptions"] = [] { ShowOptionsDialog(); };
-    if (!c.count("mnuEditContour")) c["mnuEditContour"] = [] { ShowContourForm(); };
-    auto earlierClose = c["CloseProjectWindows"];
-    c["CloseProjectWindows"] = [earlierClose] {
-        DropWaitingContourForm();
-        if (earlierClose) earlierClose();
-    };
+    InstallContourForm();
     InstallSelectiveInfo();
 }
 

@@ -8,6 +8,7 @@
 #include "editors/qt/editor_window_test.h"
 #include "files/con_file.h"
 #include "mapedit/map_interaction.h"
+#include "mapedit/qt/map_edit_qt.h"
 #include "model/model_state.h"
 #include "model/model_test_util.h"
 #include "options/polylines_edit.h"
@@ -118,8 +119,6 @@ TEST_F(ContourFormTest, CancelPutsBackWhatTheWindowFound) {
 }
 
 TEST_F(ContourFormTest, DigitisedPointsComeBackIntoTheWindow) {
-    // The map's end of the digitising (its click handlers) is what offers Create Polyline.
-    MapEditHooksOf().handlers["FinishPolygon"] = [](const ClickArgs&) {};
     const std::string before = ConFileText();
     for (bool ok : {false, true}) {
         Polylines([&](ContourForm& form) {
@@ -129,6 +128,10 @@ TEST_F(ContourFormTest, DigitisedPointsComeBackIntoTheWindow) {
         });
         EXPECT_EQ(ToolkitStep, 8);
         ASSERT_TRUE(ContourFormWaitingForPoints());
+        // Two clicks on the map, then the closing right click.
+        ASSERT_TRUE(TheMapEdit());
+        TheMapEdit()->MapClickPolygonPoint(1300, 2000);
+        TheMapEdit()->MapClickPolygonPoint(1400, 2100);
         bool shownAgain = false;
         ModalScript::Push([&](QDialog* d) {
             auto* form = dynamic_cast<ContourForm*>(d);
@@ -138,7 +141,7 @@ TEST_F(ContourFormTest, DigitisedPointsComeBackIntoTheWindow) {
             EXPECT_EQ(form->Grid1->Text(1, 2).substr(0, 4), "1400");
             (ok ? form->cmdOK : form->cmdCancel)->click();
         });
-        ContourFormAfterDigitising({{1300, 2000}, {1400, 2100}});
+        TheMapEdit()->FinishPolygon(0);
         EXPECT_TRUE(shownAgain);
         EXPECT_FALSE(ContourFormWaitingForPoints());
         EXPECT_EQ(ToolkitStep, 0);
@@ -149,7 +152,6 @@ TEST_F(ContourFormTest, DigitisedPointsComeBackIntoTheWindow) {
     ASSERT_EQ(ContourLines(1).Points.UBound(), 2);
     EXPECT_DOUBLE_EQ(ContourLines(1).Points(2).Y, 2100);
     EXPECT_TRUE(ProjectModified);
-    MapEditHooksOf().handlers.erase("FinishPolygon");
 }
 
 }  // namespace
