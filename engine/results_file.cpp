@@ -280,10 +280,10 @@ bool HbiWriter::State(const HydraulicState& st) {
     const size_t nn = size_t(m.nn), nl = m.links.size();
     buf_.resize(2 * nn + 3 * nl);
     float* b = buf_.data();
-    for (size_t n = 0; n < nn; ++n) {
-        b[n] = float(m.head[n]);
-        b[nn + n] = float((n < size_t(m.nj) ? m.supply[n] : m.NetInflow(int(n))) * kSecondsPerHour);
-    }
+    const size_t nj = size_t(m.nj);
+    for (size_t n = 0; n < nn; ++n) b[n] = float(m.head[n]);
+    for (size_t n = 0; n < nj; ++n) b[nn + n] = float(m.supply[n] * kSecondsPerHour);
+    for (size_t n = nj; n < nn; ++n) b[nn + n] = float(m.NetInflow(int(n)) * kSecondsPerHour);
     b += 2 * nn;
     for (size_t k = 0; k < nl; ++k) {
         const LinkRt& l = m.links[k];
