@@ -117,7 +117,8 @@ bool OutWriter::Put(const void* data, size_t n) {
 
 bool OutWriter::PutHeld() {
     const bool ok = Put(held_.data(), held_.size());
-    held_ = std::string();
+    // Swapped out: assigning an empty string would keep the buffer (the short one is copied).
+    std::string().swap(held_);
     return ok;
 }
 
