@@ -201,6 +201,32 @@ TEST_F(GraphWindowsTest, NodeSeriesPickedWithTheMouseAndEndedByARightClick) {
     EXPECT_TRUE(SelectedNodes.Empty());
 }
 
+// A node set left open by an earlier pick (Ctrl+click, the find dialog) and emptied by
+// opening the results again must not end the mouse pick at its first click.
+TEST_F(GraphWindowsTest, MousePickAfterANodeSetWasEmptiedByReopeningTheResults) {
+    OpenResults();
+    ClickNode("J05", Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(SelectedNodes.Count(), 1);
+    main_->ApplyMenuState("mnuFile");
+    ModalScript::PushFileName((Calculated() / "TOWN.OUT").string());
+    main_->Item("mnuFileOpen")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(AppObject().Status, 2);
+    map_ = TheMapForm();
+    ASSERT_TRUE(SelectedNodes.Empty());
+    Answer<NodeSerieForm>([](NodeSerieForm& f) {
+        EXPECT_TRUE(f.Option1[0]->isChecked());
+        f.OK->click();
+    });
+    Menu("mnuGraph", "mnuGraphSeriesNode");
+    for (const char* node : {"J06", "J07"}) ClickNode(node);
+    EXPECT_EQ(MapModes().NodeSeriesPick, 1);
+    EXPECT_EQ(SelectedNodes.Count(), 2);
+    ClickNode("J10", Qt::RightButton);
+    ASSERT_EQ(Graphs().size(), 1u);
+    EXPECT_EQ(LastGraph()->Data().ItemNames, (std::vector<std::string>{"J06", "J07"}));
+}
+
 TEST_F(GraphWindowsTest, DemandGraphOfTheNodeClickedOnce) {
     OpenResults();
     Answer<SelectionTypeForm>([](SelectionTypeForm& f) {
