@@ -7,6 +7,7 @@
 #include "map/qt/map_form.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "mapedit/qt/map_picks_qt.h"
+#include "options/qt/options_form.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/startup_qt.h"
 #include "tables/qt/data_form.h"
@@ -23,6 +24,7 @@ void InstallWindows() {
     InstallGraphWindows();
     InstallTableWindows();
     InstallDataWindow();
+    InstallOptionsWindows();
     // The map's edit commands go last: they are offered only for the editors and click
     // handlers registered before them.
     InstallMapEditWindows();

@@ -14,7 +14,7 @@ namespace pelmo {
 VArray<int32_t> MapOptionFlags(0, 36);
 int32_t NodeSymbolSize = 1, LinkLineWidth = 1, LinkSymbolSize = 0;
 bool DynamicLineWidth = false;
-int32_t DlwInterval = 50, DlwMinimumValue = 0;
+float DlwInterval = 50, DlwMinimumValue = 0;
 VArray<LineWidthClass> LineWidthClasses;
 bool ShowAuxiliaryElements = false;
 bool ShowDemandNodes = false;
@@ -110,8 +110,9 @@ void ReadMapSettings() {
     if (int32_t h = WholeNumber(get("Highlighting", "1")); h == 0 || h == 1) HighlightStyle = h;
     DynamicLineWidth = WholeNumber(get("Dynamic Linewidth", "0")) == 1;
     if (DynamicLineWidth) {
-        DlwInterval = WholeNumber(get("DLWInterval", "50"));
-        DlwMinimumValue = WholeNumber(get("DLWMinimumVal", "0"));
+        // The generator's step and start are Singles: 12.5 stays 12.5.
+        DlwInterval = float(Val(get("DLWInterval", "50")));
+        DlwMinimumValue = float(Val(get("DLWMinimumVal", "0")));
         for (int32_t n = 0; n <= 10; ++n)
             LineWidthClasses(n).LineWidth = WholeNumber(
                 get(("DLWArrayLinewidth" + std::to_string(n)).c_str(), std::to_string(n).c_str()));

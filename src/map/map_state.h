@@ -25,7 +25,7 @@ struct DataPoint {
 extern VArray<int32_t> MapOptionFlags;  // 0 .. 36, the annotation choices and a few switches
 extern int32_t NodeSymbolSize, LinkLineWidth, LinkSymbolSize;  // 0 hides that kind
 extern bool DynamicLineWidth;                                  // line width by diameter class
-extern int32_t DlwInterval, DlwMinimumValue;
+extern float DlwInterval, DlwMinimumValue;  // the generator of the diameter limits
 extern VArray<LineWidthClass> LineWidthClasses;  // 0 .. 10
 extern bool ShowAuxiliaryElements;               // "$" elements drawn and picked
 extern bool ShowDemandNodes;                     // junctions without demand drawn hollow

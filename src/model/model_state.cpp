@@ -105,6 +105,7 @@ int32_t MaxIterations = 0, MaxSegmentsPerPipe = 0;
 int64_t OutElementsOffset = 0, OutStepsOffset = 0;
 VArray2<int32_t> ReverseFlowLinks;
 bool FlowReversalsScanned = false;
+bool ReliabilityCalculated = false;
 bool ResetLegendLimits = false;
 
 // Map legends.
@@ -249,6 +250,7 @@ void ResetModelState() {
     OutElementsOffset = OutStepsOffset = 0;
     ReverseFlowLinks.ReDim(1, 2, 1, 0);
     FlowReversalsScanned = false;
+    ReliabilityCalculated = false;
     ResetLegendLimits = false;
 
     NodeAutoClassLimits.ReDim(0, 9, 0, 15);

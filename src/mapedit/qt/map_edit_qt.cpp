@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -194,7 +195,10 @@ frmChoice::frmChoice(const std::vector<std::string>& names, int32_t captionId, Q
     lstElements->setObjectName("lstElements");
     for (const std::string& name : names) lstElements->addItem(ToQ(name));
     layout->addWidget(lstElements);
+    // The first name found is chosen unless the user picks another; Enter takes it.
+    if (lstElements->count() > 0) lstElements->setCurrentRow(0);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(lstElements, &QListWidget::itemDoubleClicked, this, &QDialog::accept);

@@ -64,6 +64,7 @@ public:
     // The PDF printer writes this file; without one, BeginDoc asks for a name in a file
     // dialog with this title and filter (the shell gives them in the user's language).
     void SetPdfDialogTexts(const std::string& title, const std::string& filter);
+    const std::string& PdfDialogTitle() const { return pdfDialogTitle_; }
     void SetOutputFileName(const std::string& path);
     std::string OutputFileName() const;
 

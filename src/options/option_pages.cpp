@@ -1,0 +1,698 @@
+#include "options/option_pages.h"
+
+#include <cfloat>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+#include "map/map_state.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/fixed_string.h"
+#include "model/local_cfg.h"
+#include "model/model_state.h"
+#include "model/run_errors.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/project_commands.h"
+#include "shell/unit_labels.h"
+
+namespace pelmo {
+
+VArray<std::string> NodeParamNames, LinkParamNames;
+
+namespace {
+
+// Fixed titles of the pages' error messages.
+constexpr const char* kGeneralTitle = "Error saving common settings";
+constexpr const char* kMapTitle = "Error saving map settings";
+constexpr const char* kCalcTitle = "Error saving calculations settings";
+constexpr const char* kSymbolTitle = "Error saving symbol setting";
+constexpr const char* kLineWidthTitle = "Error saving dyn. linewidth settings";
+constexpr const char* kDefaultsTitle = "Error saving default settings";
+
+constexpr const char* kGeneralSection = "General Settings";
+constexpr const char* kInputSection = "Input settings";
+constexpr const char* kMapSection = "Map settings";
+constexpr const char* kCalcSection = "Calculation settings";
+
+// The refusal of a value: "This value or name is not allowed" and why.
+void TellRefusal(const std::string& reason, const char* title) {
+    MsgBox(Str(117) + "\r\n" + reason, vbExclamation, title);
+}
+
+// A regional number that fits a Single; false otherwise.
+bool SingleOf(std::string_view text, float& value) {
+    double v = 0;
+    try {
+        if (!ParseRegionalNumber(text, v)) return false;
+    } catch (const std::overflow_error&) {
+        return false;
+    }
+    if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
+    value = float(v);
+    return true;
+}
+
+std::string Replace1(std::string text, const std::string& value) {
+    const auto at = text.find("%1");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
+std::string OnOff(bool on) {
+    return on ? "1" : "0";
+}
+
+std::string TrueFalse(bool on) {
+    return on ? "True" : "False";
+}
+
+int32_t Clamp(int32_t v, int32_t low, int32_t high) {
+    return v < low ? low : (v > high ? high : v);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+void ConfigFileWriter::Write(const std::string& section, const std::string& key, const std::string& value) {
+    if (WriteLocalCfg(section, key, value, kConfigFileName) == 0) ++failures_;
+}
+
+std::string PointNumberText(float value) {
+    std::string s = ShortNumberText(value);
+    if (!s.empty() && s[0] == ' ') s.erase(0, 1);
+    if (!s.empty() && s[0] == '.') s.insert(0, "0");
+    if (s.size() > 1 && s[0] == '-' && s[1] == '.') s.insert(1, "0");
+    return s;
+}
+
+const OptionPageInfo* OptionPageByKey(std::string_view key) {
+    for (const OptionPageInfo& info : kOptionPageTable)
+        if (key == info.key) return &info;
+    return nullptr;
+}
+
+int32_t ApplyOptionPagesInOrder(const std::vector<OptionPageCall>& pages,
+                                const std::function<void()>& saveProjectSettings,
+                                const std::function<void()>& optionsChanged) {
+    try {
+        for (const OptionPageCall& page : pages) {
+            const int32_t result = page.saveSettings ? page.saveSettings() : 0;
+            if (result == 0) continue;
+            // The page has told why; the later pages are not asked.
+            const OptionPageInfo* info = OptionPageByKey(page.key);
+            DialogCancelled = true;
+            return info ? info->refusalNumber : result;
+        }
+        if (saveProjectSettings) saveProjectSettings();
+        if (AppObject().Status != 0 && optionsChanged) optionsChanged();
+        DialogCancelled = false;
+        return 0;
+    } catch (const std::exception& e) {
+        DialogCancelled = true;
+        return ErrorNumberOf(e);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// General page
+
+GeneralFields GeneralFieldsOfModel() {
+    const clsSettings& s = AppObject().Settings();
+    GeneralFields f;
+    f.editor = s.Editor;
+    f.languageIndex = int32_t(std::lround(LanguageOffset / 3000.0)) == 0 ? 0 : 1;
+    f.recentCount = Clamp(MaxRecentFiles, 0, 20);
+    f.lockFiles = LockFilesSetting == 1;
+    f.checkInput = s.CheckInput;
+    return f;
+}
+
+bool EditorProgramExists(const std::string& text) {
+    if (TrimBlanks(text).empty()) return false;
+    if (FileExists(text)) return true;
+    // A bare program name is started through the search path, as the program starts it.
+    return text.find('/') == std::string::npos && !FindProgram(text).empty();
+}
+
+PageStore StoreGeneralSettings(const GeneralFields& f, SettingsWriter& out, const GeneralEffects& effects) {
+    // Only a changed entry is checked: an editor the system lacks that was stored before
+    // (the default among them) does not hold every other setting back.
+    if (f.editor != AppObject().Settings().Editor && !EditorProgramExists(f.editor)) {
+        TellRefusal(Str(2856), kGeneralTitle);
+        return {kEditorRefusedNumber, kGeneralFocusEditor};
+    }
+    auto run = [](const std::function<void()>& effect) {
+        if (effect) effect();
+    };
+    try {
+        clsSettings& s = AppObject().Settings();
+        out.Write(kGeneralSection, "Editor", f.editor);
+        s.Editor = f.editor;
+        const int32_t offset = f.languageIndex * 3000;
+        if (offset != LanguageOffset) {
+            LanguageOffset = offset;
+            run(effects.languageChanged);
+        }
+        out.Write(kGeneralSection, "Language", std::to_string(LanguageOffset));
+        run(effects.renewMainTexts);
+        MaxRecentFiles = f.recentCount;
+        out.Write(kGeneralSection, "MaxMenu", std::to_string(MaxRecentFiles));
+        // A project (not a results file) is locked or unlocked on the spot.
+        if (AppObject().Status == 1 && effects.lockProject) {
+            if (LockFilesSetting == 1 && !f.lockFiles)
+                effects.lockProject(false);
+            else if (f.lockFiles && LockFilesSetting == 0)
+                effects.lockProject(true);
+        }
+        LockFilesSetting = f.lockFiles ? 1 : 0;
+        out.Write(kGeneralSection, "LockProjectFiles", std::to_string(LockFilesSetting));
+        out.Write(kInputSection, "CheckInput", OnOff(f.checkInput));
+        s.CheckInput = f.checkInput;
+        if (AppObject().Status != 0) run(effects.renewMapLists);
+        InitStatisticNames();
+        if (AppObject().Status != 0)
+            SetStatusText(Str(1440), 0);
+        else
+            SetStatusText(Str(1420), 1);
+        run(effects.renewPageTexts);
+        run(effects.setMainCaption);
+        return {};
+    } catch (const std::exception& e) {
+        MsgBox(Str(117), vbExclamation, kGeneralTitle);
+        return {ErrorNumberOf(e), 0};
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Map page
+
+const std::vector<StartupItem>& StartupItems(int32_t list) {
+    static const std::vector<StartupItem> nodeInput{{1318, 3}};
+    static const std::vector<StartupItem> nodeOutput{{1316, 1}, {1317, 2}, {1318, 3}, {1329, 4}, {1330, 5},
+                                                     {1331, 6}, {177, 7},  {808, 9},  {462, 8}};
+    static const std::vector<StartupItem> linkInput{{1353, 6}, {1350, 7}};
+    static const std::vector<StartupItem> linkOutput{{1320, 4}, {1321, 5}, {1319, 6},
+                                                     {1350, 7}, {1323, 8}, {462, 14}};
+    switch (list) {
+        case kListNodeInput:
+            return nodeInput;
+        case kListNodeOutput:
+            return nodeOutput;
+        case kListLinkInput:
+            return linkInput;
+        default:
+            return linkOutput;
+    }
+}
+
+int32_t StartupItemIndex(int32_t list, int32_t code) {
+    const std::vector<StartupItem>& items = StartupItems(list);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].code == code) return int32_t(i);
+    return -1;
+}
+
+std::string AspectRatioText(double ratio) {
+    std::string text = FormatDecimals(RegionalNumberText(ratio, 15), 6);
+    // "0.00000#": the sixth decimal only when it is not 0.
+    if (!text.empty() && text.back() == '0') text.pop_back();
+    return text;
+}
+
+MapFields MapFieldsOfModel() {
+    if (MapFontName.empty()) MapFontName = "MS Sans Serif";
+    if (MapFontSize == 0) MapFontSize = 8.25f;
+    MapFields f;
+    f.codes = {StartupItemIndex(kListNodeInput, NodeInputParam) >= 0 ? NodeInputParam : -1,
+               StartupItemIndex(kListNodeOutput, NodeOutputParam) >= 0 ? NodeOutputParam : -1,
+               StartupItemIndex(kListLinkInput, LinkInputParam) >= 0 ? LinkInputParam : -1,
+               StartupItemIndex(kListLinkOutput, LinkOutputParam) >= 0 ? LinkOutputParam : -1};
+    f.fontName = MapFontName;
+    f.fontSize = RegionalNumberText(MapFontSize, 7);
+    f.scheme = MapColorScheme;
+    f.aspect = AspectRatioText(MapAspectRatio);
+    return f;
+}
+
+PageStore StoreMapSettings(const MapFields& f, SettingsWriter& out) {
+    float ratio = 0;
+    bool outside = false;
+    try {
+        ratio = SafeCSng(f.aspect);
+    } catch (const std::overflow_error&) {
+        outside = true;  // more digits than a Single holds: far beyond 10
+    }
+    if (outside || ratio < -10 || ratio > 10) {
+        MsgBox(Str(1380), vbExclamation, DisplayName());
+        return {1, kMapFocusAspect};
+    }
+    if (ratio == 0) {
+        MsgBox(Str(1381) + "\r\n" + Str(1382), vbExclamation, DisplayName());
+        return {1, kMapFocusAspect};
+    }
+    for (int32_t code : f.codes) {
+        if (code < 0) {
+            TellRefusal(Str(2868), kMapTitle);
+            return {1, kMapFocusLists};
+        }
+    }
+    // Nodes coloured as their pipes while the pipes are coloured as their nodes show nothing.
+    if (f.codes[kListNodeOutput] == 8 && f.codes[kListLinkOutput] == 14) {
+        MsgBox(Str(1248) + "\r\n" + Str(2869), vbExclamation, kMapTitle);
+        return {1, kMapFocusLists};
+    }
+    float size = 0;
+    if (!SingleOf(f.fontSize, size) || size <= 0) {
+        TellRefusal(Str(2857), kMapTitle);
+        return {1, kMapFocusFontSize};
+    }
+    try {
+        NodeInputParam = f.codes[kListNodeInput];
+        NodeOutputParam = f.codes[kListNodeOutput];
+        LinkInputParam = f.codes[kListLinkInput];
+        LinkOutputParam = f.codes[kListLinkOutput];
+        out.Write(kMapSection, "NodeInputPar", std::to_string(NodeInputParam));
+        out.Write(kMapSection, "NodeOutputPar", std::to_string(NodeOutputParam));
+        out.Write(kMapSection, "LinkInputPar", std::to_string(LinkInputParam));
+        out.Write(kMapSection, "LinkOutputPar", std::to_string(LinkOutputParam));
+        if (f.scheme >= 0 && f.scheme <= 2) MapColorScheme = f.scheme;
+        // No font chosen (a stored name this system lacks): the stored name stays.
+        if (f.fontName && !f.fontName->empty()) MapFontName = *f.fontName;
+        out.Write(kMapSection, "FontType", MapFontName);
+        MapFontSize = size;
+        out.Write(kMapSection, "FontSize", ShortNumberText(MapFontSize));
+        MapAspectRatio = ratio;
+        return {};
+    } catch (const std::exception& e) {
+        MsgBox(Str(117), vbExclamation, kMapTitle);
+        return {ErrorNumberOf(e), 0};
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Calculation page
+
+std::string ViscosityText(double value) {
+    int exponent = 0;
+    double mantissa = value;
+    if (value != 0 && std::isfinite(value)) {
+        exponent = int(std::floor(std::log10(std::fabs(value))));
+        mantissa = value / std::pow(10.0, exponent);
+        // 9.996 shows as 10.00: one more in the exponent instead.
+        if (std::fabs(std::round(mantissa * 100) / 100) >= 10) {
+            ++exponent;
+            mantissa /= 10;
+        }
+    }
+    std::string digits = std::to_string(std::abs(exponent));
+    if (digits.size() < 2) digits.insert(0, "0");
+    return FormatDecimals(RegionalNumberText(mantissa, 15), 2) + " e" + (exponent < 0 ? "-" : "") + digits;
+}
+
+bool ReadViscosityText(std::string_view text, double& value) {
+    std::string joined;
+    for (char c : text)
+        if (c != ' ') joined += c;
+    try {
+        return ParseRegionalNumber(joined, value);
+    } catch (const std::overflow_error&) {
+        return false;
+    }
+}
+
+CalcFields CalcFieldsOfModel() {
+    const clsSettings& s = AppObject().Settings();
+    CalcFields f;
+    f.formula = HeadLossFormula >= 0 && HeadLossFormula <= 3 ? HeadLossFormula : -1;
+    f.mass = Density > 0 ? RegionalNumberText(Density, 7) : "1";
+    f.viscosity = ViscosityText(Viscosity > 0 ? double(Viscosity) : 1.31e-6);
+    f.threshold = RegionalNumberText(DefaultPressureThreshold, 7);
+    f.statusInfo = s.StatusInfo >= 0 && s.StatusInfo <= 2 ? s.StatusInfo : -1;
+    f.pageSize = std::to_string(EnginePageSize);
+    f.saveSummary = s.SaveSummary;
+    f.keepHbi = s.SaveHBI;
+    return f;
+}
+
+PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out) {
+    // Every field is checked before anything is set.
+    float mass = 0, threshold = 0;
+    if (!SingleOf(f.mass, mass) || mass <= 0) {
+        TellRefusal(Str(2858), kCalcTitle);
+        return {13, kCalcFocusMass};
+    }
+    double viscosity = 0;
+    if (!ReadViscosityText(f.viscosity, viscosity) || !(viscosity > 0) || viscosity > FLT_MAX) {
+        TellRefusal(Str(2859), kCalcTitle);
+        return {13, kCalcFocusViscosity};
+    }
+    if (!SingleOf(f.threshold, threshold)) {
+        TellRefusal(Str(2860), kCalcTitle);
+        return {13, kCalcFocusThreshold};
+    }
+    int32_t pageSize = 55;
+    double typed = 0;
+    bool number = false;
+    try {
+        number = ParseRegionalNumber(f.pageSize, typed);
+    } catch (const std::overflow_error&) {
+        number = true;
+        typed = 1e300;
+    }
+    if (number) {
+        // The page length is a 16-bit number: a longer page does not fit.
+        if (RoundHalfEvenValue(typed) > 32767) {
+            TellRefusal(Str(2861), kCalcTitle);
+            return {6, kCalcFocusPageSize};
+        }
+        const double whole = RoundHalfEvenValue(typed);
+        if (whole >= 1) pageSize = int32_t(whole);
+    }
+    try {
+        clsSettings& s = AppObject().Settings();
+        if (f.formula >= 0 && f.formula <= 3) HeadLossFormula = f.formula;
+        Density = mass;
+        Viscosity = float(viscosity);
+        DefaultPressureThreshold = threshold;
+        if (f.statusInfo >= 0 && f.statusInfo <= 2) s.StatusInfo = f.statusInfo;
+        s.SaveSummary = f.saveSummary;
+        s.SaveHBI = f.keepHbi;
+        EnginePageSize = pageSize;
+        out.Write(kCalcSection, "NumIter", std::to_string(s.NumIter));
+        out.Write(kCalcSection, "Hacc", PointNumberText(s.Hacc));
+        out.Write(kCalcSection, "Qacc", PointNumberText(s.Qacc));
+        out.Write(kCalcSection, "StatusInfo", std::to_string(s.StatusInfo));
+        out.Write(kCalcSection, "PageSize", std::to_string(EnginePageSize));
+        out.Write(kCalcSection, "SavePrevSummary", OnOff(s.SaveSummary));
+        out.Write(kCalcSection, "KeepHBIfile", OnOff(s.SaveHBI));
+        return {};
+    } catch (const std::exception& e) {
+        MsgBox(Str(117), vbExclamation, kCalcTitle);
+        return {ErrorNumberOf(e), 0};
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Variable line width sub-page
+
+LineWidthFields InitialLineWidthFields() {
+    LineWidthFields f;
+    f.interval = "50";
+    f.minimum = "0";
+    for (int32_t i = 0; i <= 10; ++i) f.widths[std::size_t(i)] = std::to_string(i);
+    for (int32_t i = 0; i <= 9; ++i) f.limits[std::size_t(i)] = std::to_string(i * 50);
+    return f;
+}
+
+LineWidthFields LineWidthFieldsOfModel() {
+    if (!DynamicLineWidth) return InitialLineWidthFields();
+    EnsureMapTables();
+    LineWidthFields f;
+    f.interval = RegionalNumberText(DlwInterval, 7);
+    f.minimum = RegionalNumberText(DlwMinimumValue, 7);
+    for (int32_t i = 0; i <= 10; ++i)
+        f.widths[std::size_t(i)] = std::to_string(LineWidthClasses(i).LineWidth);
+    for (int32_t i = 0; i <= 9; ++i)
+        f.limits[std::size_t(i)] = std::to_string(LineWidthClasses(i).DiameterLimit);
+    return f;
+}
+
+bool GenerateDiameterLimits(LineWidthFields& f) {
+    float interval = 0, minimum = 0;
+    if (!SingleOf(f.interval, interval) || !SingleOf(f.minimum, minimum)) return false;
+    for (int32_t i = 0; i <= 9; ++i) {
+        const float limit = minimum + interval * float(i);
+        f.limits[std::size_t(i)] = RegionalNumberText(limit, 7);
+    }
+    return true;
+}
+
+namespace {
+
+// The box as a 16-bit whole number: read as a Single, rounded half to even.
+bool Whole16(const std::string& text, int32_t& value) {
+    float v = 0;
+    if (!SingleOf(text, v)) return false;
+    try {
+        value = RoundHalfEvenInt16(v);
+    } catch (const std::overflow_error&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PageStore StoreLineWidthSettings(const LineWidthFields& f, SettingsWriter& out) {
+    float interval = 0, minimum = 0;
+    if (!SingleOf(f.interval, interval)) {
+        TellRefusal(Str(2867), kLineWidthTitle);
+        return {13, kLineWidthFocusInterval};
+    }
+    if (!SingleOf(f.minimum, minimum)) {
+        TellRefusal(Str(2867), kLineWidthTitle);
+        return {13, kLineWidthFocusMinimum};
+    }
+    std::array<int32_t, 11> widths{};
+    std::array<int32_t, 10> limits{};
+    for (int32_t i = 0; i <= 10; ++i) {
+        if (!Whole16(f.widths[std::size_t(i)], widths[std::size_t(i)])) {
+            TellRefusal(Replace1(Str(2866), f.widths[std::size_t(i)]), kLineWidthTitle);
+            return {13, kLineWidthFocusWidth0 + i};
+        }
+    }
+    for (int32_t i = 0; i <= 9; ++i) {
+        if (!Whole16(f.limits[std::size_t(i)], limits[std::size_t(i)])) {
+            TellRefusal(Replace1(Str(2866), f.limits[std::size_t(i)]), kLineWidthTitle);
+            return {13, kLineWidthFocusLimit0 + i};
+        }
+    }
+    EnsureMapTables();
+    DlwInterval = interval;
+    DlwMinimumValue = minimum;
+    for (int32_t i = 0; i <= 10; ++i) LineWidthClasses(i).LineWidth = widths[std::size_t(i)];
+    for (int32_t i = 0; i <= 9; ++i) LineWidthClasses(i).DiameterLimit = limits[std::size_t(i)];
+    // Written with a decimal point: pelmo.cfg is read with one.
+    out.Write(kMapSection, "DLWInterval", PointNumberText(DlwInterval));
+    out.Write(kMapSection, "DLWMinimumVal", PointNumberText(DlwMinimumValue));
+    for (int32_t i = 0; i <= 10; ++i)
+        out.Write(kMapSection, "DLWArrayLinewidth" + std::to_string(i),
+                  std::to_string(widths[std::size_t(i)]));
+    for (int32_t i = 0; i <= 9; ++i)
+        out.Write(kMapSection, "DLWArrayDiameter" + std::to_string(i),
+                  std::to_string(limits[std::size_t(i)]));
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------
+// Symbols page
+
+SymbolFields SymbolFieldsOfModel() {
+    EnsureMapTables();
+    SymbolFields f;
+    f.symbols = Clamp(LinkSymbolSize, 0, 8);
+    f.nodes = Clamp(NodeSymbolSize, 0, 8);
+    f.links = Clamp(LinkLineWidth, 0, 8);
+    f.dynamicWidth = DynamicLineWidth;
+    f.valves = MapOptionFlags(34) == 1;
+    f.demandNodes = ShowDemandNodes;
+    f.virtualPipes = ShowAuxiliaryElements;
+    return f;
+}
+
+PageStore StoreSymbolSettings(const SymbolFields& f, const LineWidthFields& lineWidths, SettingsWriter& out) {
+    if (f.dynamicWidth) {
+        // The table is checked before anything of the page is stored: a refused table keeps
+        // the dialog open rather than being passed over.
+        class NoWrites : public SettingsWriter {
+        public:
+            void Write(const std::string&, const std::string&, const std::string&) override {}
+        };
+        const float interval = DlwInterval, minimum = DlwMinimumValue;
+        const VArray<LineWidthClass> classes = LineWidthClasses;
+        NoWrites none;
+        const PageStore check = StoreLineWidthSettings(lineWidths, none);
+        DlwInterval = interval;
+        DlwMinimumValue = minimum;
+        LineWidthClasses = classes;
+        if (check.result != 0) return check;
+    }
+    try {
+        EnsureMapTables();
+        LinkSymbolSize = f.symbols;
+        NodeSymbolSize = f.nodes;
+        LinkLineWidth = f.links;
+        DynamicLineWidth = f.dynamicWidth;
+        MapOptionFlags(34) = f.valves ? 1 : 0;
+        ShowDemandNodes = f.demandNodes;
+        ShowAuxiliaryElements = f.virtualPipes;
+        out.Write(kMapSection, "NodeSize", std::to_string(NodeSymbolSize));
+        out.Write(kMapSection, "LinkSize", std::to_string(LinkLineWidth));
+        out.Write(kMapSection, "SymbolSize", std::to_string(LinkSymbolSize));
+        out.Write(kMapSection, "Dynamic Linewidth", OnOff(DynamicLineWidth));
+        if (DynamicLineWidth) StoreLineWidthSettings(lineWidths, out);
+        out.Write(kMapSection, "BackColor", std::to_string(MapColorScheme));
+        out.Write(kMapSection, "Highlighting", std::to_string(HighlightStyle));
+        out.Write(kMapSection, "Show Valve Symbol", OnOff(MapOptionFlags(34) == 1));
+        out.Write(kMapSection, "Show Demand Nodes", TrueFalse(ShowDemandNodes));
+        out.Write(kMapSection, "Show Virtual Pipes", TrueFalse(ShowAuxiliaryElements));
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorNumberOf(e), vbExclamation, kSymbolTitle);
+    }
+    return {};
+}
+
+double LinkPreviewWidth(int32_t value, double screenHeight) {
+    return value / 2.0 * 0.002 * screenHeight;
+}
+
+double NodePreviewRadius(int32_t value, double screenHeight) {
+    return value / 2.0 * 0.002 * screenHeight;
+}
+
+double SymbolPreviewHalfSize(int32_t value, double screenHeight) {
+    return value * 0.0035 / 4 * screenHeight * 2;
+}
+
+// ---------------------------------------------------------------------------------------
+// Defaults page
+
+DefaultsFields DefaultsFieldsOfModel() {
+    const clsSettings& s = AppObject().Settings();
+    DefaultsFields f;
+    f.prefixNode = s.PrefixNode;
+    f.elevation = RegionalNumberText(s.DefElevation, 7);
+    f.numCons = std::to_string(s.DefNumCons);
+    f.prefixLink = s.PrefixLink;
+    f.diameter = RegionalNumberText(s.DefDiameter, 7);
+    f.roughness = RegionalNumberText(s.DefRoughness, 7);
+    return f;
+}
+
+PageStore StoreDefaultSettings(const DefaultsFields& f, SettingsWriter& out) {
+    // Every box is checked before anything is written or set.
+    int32_t categories = 0;
+    {
+        float v = 0;
+        bool whole = SingleOf(f.numCons, v);
+        if (whole) {
+            try {
+                categories = RoundHalfEvenInt16(v);
+            } catch (const std::overflow_error&) {
+                whole = false;
+            }
+        }
+        if (!whole || categories < 0 || categories > 5) {
+            TellRefusal(Str(2862), kDefaultsTitle);
+            return {whole ? 380 : 13, kDefaultsFocusNumCons};
+        }
+    }
+    float diameter = 0, roughness = 0, elevation = 0;
+    if (!SingleOf(f.diameter, diameter) || diameter <= 0) {
+        TellRefusal(Str(2863), kDefaultsTitle);
+        return {380, kDefaultsFocusDiameter};
+    }
+    if (!SingleOf(f.roughness, roughness) || roughness <= 0) {
+        TellRefusal(Str(2864), kDefaultsTitle);
+        return {380, kDefaultsFocusRoughness};
+    }
+    if (!SingleOf(f.elevation, elevation)) {
+        TellRefusal(Str(2865), kDefaultsTitle);
+        return {13, kDefaultsFocusElevation};
+    }
+    try {
+        // The prefixes as typed; the numbers with a decimal point, as pelmo.cfg is read.
+        out.Write(kInputSection, "Prefix_Node", f.prefixNode);
+        out.Write(kInputSection, "Default_Elevation", PointNumberText(elevation));
+        out.Write(kInputSection, "Default_NumConsumption", std::to_string(categories));
+        out.Write(kInputSection, "Prefix_Link", f.prefixLink);
+        out.Write(kInputSection, "Default_Diameter", PointNumberText(diameter));
+        out.Write(kInputSection, "Default_Roughness", PointNumberText(roughness));
+        clsSettings& s = AppObject().Settings();
+        s.PrefixNode = TrimBlanks(f.prefixNode);
+        s.DefElevation = elevation;
+        s.DefNumCons = int16_t(categories);
+        s.PrefixLink = TrimBlanks(f.prefixLink);
+        s.DefDiameter = diameter;
+        s.DefRoughness = roughness;
+        DefaultDiameter = s.DefDiameter;
+        DefaultRoughness = s.DefRoughness;
+        DefaultRoughnessFormula = 1;
+        DefaultNumConsumers = s.DefNumCons;
+        DefaultElevation = s.DefElevation;
+        return {};
+    } catch (const std::exception& e) {
+        MsgBox(Str(117), vbExclamation, kDefaultsTitle);
+        return {ErrorNumberOf(e), 0};
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Value notation page
+
+void LoadParamNames() {
+    static const int32_t nodeIds[] = {1329, 1330, 1331, 1318, 1316, 1317};
+    static const int32_t linkIds[] = {1319, 1354, 1350, 1358, 1105, 1110, 1090, 1323};
+    NodeParamNames.ReDim(0, 5);
+    for (int32_t i = 0; i <= 5; ++i) NodeParamNames(i) = Str(nodeIds[i]);
+    LinkParamNames.ReDim(0, 7);
+    for (int32_t i = 0; i <= 7; ++i) LinkParamNames(i) = Str(linkIds[i]);
+}
+
+PrecisionCheck CheckPrecisionText(std::string_view text) {
+    PrecisionCheck c;
+    int32_t value = 0;
+    try {
+        value = SafeCInt(text);
+    } catch (const std::overflow_error&) {
+        c.text = "2";
+        c.refused = true;
+        return c;
+    }
+    if (value < 0 || value > 6) {
+        c.text = "2";
+        c.refused = true;
+        return c;
+    }
+    c.text = std::to_string(value);
+    return c;
+}
+
+void ShowPrecisionRefusal() {
+    MsgBox("Getal moet liggen tussen 0 en 6.", vbOKOnly, "Onjuiste invoer");
+}
+
+PageStore StorePrecisionSettings(const std::vector<std::string>& nodeTexts,
+                                 const std::vector<std::string>& linkTexts, SettingsWriter& out) {
+    std::vector<int16_t> nodes, links;
+    int32_t row = 0;
+    for (const auto* texts : {&nodeTexts, &linkTexts}) {
+        for (const std::string& text : *texts) {
+            ++row;
+            const PrecisionCheck c = CheckPrecisionText(text);
+            if (c.refused) {
+                ShowPrecisionRefusal();
+                return {1, row};
+            }
+            (texts == &nodeTexts ? nodes : links).push_back(int16_t(std::stoi(c.text)));
+        }
+    }
+    auto store = [&out](VArray<int16_t>& decimals, const std::vector<int16_t>& values, const char* section) {
+        const int32_t last = int32_t(values.size()) - 1;
+        if (decimals.Empty() || decimals.UBound() < last) decimals.ReDimPreserve(0, last);
+        for (int32_t i = 0; i <= last; ++i) {
+            decimals(i) = values[std::size_t(i)];
+            out.Write(section, "Param" + std::to_string(i), std::to_string(decimals(i)));
+        }
+    };
+    store(NodeParamDecimals, nodes, "NodeValuePrecision");
+    store(LinkParamDecimals, links, "LinkValuePrecision");
+    return {};
+}
+
+}  // namespace pelmo

@@ -1,0 +1,158 @@
+// Edit > Polylines on the sample project: the tree and the grid through their controls, OK
+// with File > Save and the polylines file on disk, and Cancel putting everything back.
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "editors/qt/editor_window_test.h"
+#include "files/con_file.h"
+#include "mapedit/map_interaction.h"
+#include "mapedit/qt/map_edit_qt.h"
+#include "model/model_state.h"
+#include "model/model_test_util.h"
+#include "options/polylines_edit.h"
+#include "options/qt/contour_form.h"
+#include "shell/shell_state.h"
+
+namespace pelmo::test {
+namespace {
+
+class ContourFormTest : public EditorWindowTest {
+protected:
+    void SetUp() override {
+        EditorWindowTest::SetUp();
+        CopySample("polylines");
+        StartWorkbench();
+        ASSERT_TRUE(main_);
+        ASSERT_TRUE(ConFileLoaded);
+        ASSERT_EQ(PolylineCount(), 1);
+    }
+    void Polylines(std::function<void(ContourForm&)> work) {
+        OpenFromMenu<ContourForm>({"mnuEdit"}, "mnuEditContour", std::move(work));
+    }
+    static void Popup(ContourForm& form, const char* action) {
+        QAction* a = form.mnuPopup->findChild<QAction*>(action);
+        ASSERT_TRUE(a) << action;
+        a->trigger();
+    }
+    static QTreeWidgetItem* Node(ContourForm& form, int i) {
+        return form.TreeView1->topLevelItem(0)->child(i - 1);
+    }
+};
+
+TEST_F(ContourFormTest, EditsThroughTheTreeAndGridReachThePolylinesFile) {
+    ScopedRegional regional(CommaSymbols());
+    Polylines([&](ContourForm& form) {
+        ASSERT_EQ(form.TreeView1->topLevelItem(0)->childCount(), 1);
+        EXPECT_EQ(FromQ(Node(form, 1)->text(0)), "20m");
+        EXPECT_EQ(form.CurrentPolyline, 1);
+        ASSERT_EQ(form.Grid1->MaxRows(), 3);
+        // A changed coordinate typed with the regional comma.
+        TypeKeys(form.Grid1, 1, 2, "1260,5");
+        // An inserted row left empty goes when the grid is stored.
+        form.Grid1->SetActiveCell(1, 1);
+        form.AddRow->click();
+        EXPECT_EQ(form.Grid1->MaxRows(), 4);
+        form.StoreGridPoints();
+        EXPECT_EQ(form.Grid1->MaxRows(), 3);
+
+        // A new polyline: number 2, ticked, black, no points; then one point typed.
+        Popup(form, "mnuPopupAddLine");
+        EXPECT_EQ(form.CurrentPolyline, 2);
+        EXPECT_EQ(FromQ(Node(form, 2)->text(0)), "2");
+        EXPECT_EQ(Node(form, 2)->checkState(0), Qt::Checked);
+        EXPECT_EQ(form.Grid1->MaxRows(), 0);
+        form.AppendRow->click();
+        TypeKeys(form.Grid1, 1, 1, "1500");
+        TypeKeys(form.Grid1, 2, 1, "1700");  // only
+        // Back to polyline 1: polyline 2 keeps its point.
+        form.SelectNode(1);
+        EXPECT_EQ(form.Grid1->Text(1, 2).substr(0, 4), "1260");
+        ASSERT_EQ(ContourLines(2).Points.UBound(), 1);
+        EXPECT_DOUBLE_EQ(ContourLines(2).Points(1).X, 1500);
+        // Clearing the root's box clears every polyline's.
+        form.TreeView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        EXPECT_EQ(Node(form, 1)->checkState(0), Qt::Unchecked);
+        form.cmdOK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_TRUE(ProjectModified);
+    EXPECT_FALSE(DialogCancelled);
+    EXPECT_DOUBLE_EQ(ContourLines(1).Points(2).X, 1260.5);
+    EXPECT_FALSE(ContourLines(1).Visible);
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    const std::string con = ReadFileBytes(dir_ / "TOWN.CON");
+    EXPECT_NE(con.find("1260.5"), std::string::npos) << con;
+    EXPECT_NE(con.find("OFF"), std::string::npos) << con;
+    EXPECT_NE(con.find("20m"), std::string::npos) << con;
+    EXPECT_NE(con.find("1500"), std::string::npos) << con;
+    EXPECT_EQ(con.find("ON "), std::string::npos) << con;
+}
+
+TEST_F(ContourFormTest, CancelPutsBackWhatTheWindowFound) {
+    const std::string before = ConFileText();
+    Polylines([&](ContourForm& form) {
+        Popup(form, "mnuPopupAddLine");
+        Popup(form, "mnuPopupAddLine");
+        form.SelectNode(1);
+        Popup(form, "mnuPopupDelLine");
+        EXPECT_EQ(form.TreeView1->topLevelItem(0)->childCount(), 2);
+        EXPECT_EQ(FromQ(Node(form, 1)->text(0)), "2");  // renumbered, label kept
+        Node(form, 1)->setText(0, "renamed");
+        EXPECT_EQ(ContourLines(1).Label, "renamed");
+        form.cmdCancel->click();
+    });
+    EXPECT_TRUE(DialogCancelled);
+    EXPECT_EQ(ConFileText(), before);
+    // Deleting the only polyline leaves the root, an empty grid and no Delete command.
+    Polylines([&](ContourForm& form) {
+        Popup(form, "mnuPopupDelLine");
+        EXPECT_EQ(form.TreeView1->currentItem(), form.TreeView1->topLevelItem(0));
+        EXPECT_EQ(form.Grid1->MaxRows(), 0);
+        EXPECT_FALSE(form.mnuPopup->findChild<QAction*>("mnuPopupDelLine")->isEnabled());
+        EXPECT_FALSE(form.AppendRow->isEnabled());
+        form.close();  // the close box is Cancel too
+    });
+    EXPECT_EQ(ConFileText(), before);
+}
+
+TEST_F(ContourFormTest, DigitisedPointsComeBackIntoTheWindow) {
+    const std::string before = ConFileText();
+    for (bool ok : {false, true}) {
+        Polylines([&](ContourForm& form) {
+            ASSERT_TRUE(form.cmdCreatePolyLine->isEnabled());
+            form.cmdCreatePolyLine->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        EXPECT_EQ(ToolkitStep, 8);
+        ASSERT_TRUE(ContourFormWaitingForPoints());
+        // Two clicks on the map, then the closing right click.
+        ASSERT_TRUE(TheMapEdit());
+        TheMapEdit()->MapClickPolygonPoint(1300, 2000);
+        TheMapEdit()->MapClickPolygonPoint(1400, 2100);
+        bool shownAgain = false;
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = dynamic_cast<ContourForm*>(d);
+            ASSERT_TRUE(form);
+            shownAgain = true;
+            ASSERT_EQ(form->Grid1->MaxRows(), 2);
+            EXPECT_EQ(form->Grid1->Text(1, 2).substr(0, 4), "1400");
+            (ok ? form->cmdOK : form->cmdCancel)->click();
+        });
+        TheMapEdit()->FinishPolygon(0);
+        EXPECT_TRUE(shownAgain);
+        EXPECT_FALSE(ContourFormWaitingForPoints());
+        EXPECT_EQ(ToolkitStep, 0);
+        if (!ok) {
+            EXPECT_EQ(ConFileText(), before);  // Cancel undoes the digitised points too
+        }
+    }
+    ASSERT_EQ(ContourLines(1).Points.UBound(), 2);
+    EXPECT_DOUBLE_EQ(ContourLines(1).Points(2).Y, 2100);
+    EXPECT_TRUE(ProjectModified);
+}
+
+}  // namespace
+}  // namespace pelmo::test

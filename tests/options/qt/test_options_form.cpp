@@ -1,0 +1,251 @@
+// Tools > Options reached from the menu on the sample project: pages filled through their
+// controls, OK, Apply and Cancel, what pelmo.cfg holds afterwards and what the map shows.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include "editors/qt/editor_window_test.h"
+#include "map/map_state.h"
+#include "map/qt/map_form.h"
+#include "model/local_cfg.h"
+#include "model/model_state.h"
+#include "model/model_test_util.h"
+#include "options/qt/options_form.h"
+#include "platform/qt/printer_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo::test {
+namespace {
+
+class OptionsFormTest : public EditorWindowTest {
+protected:
+    void SetUp() override {
+        EditorWindowTest::SetUp();
+        std::filesystem::remove(ConfigPath());
+        CopySample("options");
+        StartWorkbench();
+        ASSERT_TRUE(main_);
+    }
+    void TearDown() override {
+        LanguageOffset = 3000;
+        EditorWindowTest::TearDown();
+    }
+    static std::filesystem::path ConfigPath() {
+        return std::filesystem::path(GetLocalAppDir()) / "pelmo.cfg";
+    }
+    static std::string Config() {
+        return std::filesystem::exists(ConfigPath()) ? ReadFileBytes(ConfigPath()) : std::string();
+    }
+    void Options(std::function<void(frmOptions&)> work) {
+        OpenFromMenu<frmOptions>({"mnuTools"}, "mnuToolsOptions", std::move(work));
+    }
+    static void Press(QPushButton* b) {
+        b->click();
+        QCoreApplication::processEvents();
+    }
+    static void Type(QLineEdit* box, const std::string& text) {
+        box->setFocus();
+        TypeOverText(box, text);
+    }
+    static std::string Text(QLineEdit* box) { return FromQ(box->text()); }
+    static void Choose(frmOptions& form, const char* key) {
+        QTreeWidget* tree = form.TreeView1;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == key)
+                emit tree->itemClicked(tree->topLevelItem(i), 0);
+    }
+};
+
+TEST_F(OptionsFormTest, OkStoresEveryPageAndTheMapTakesTheNewLook) {
+    ScopedRegional regional(CommaSymbols());
+    MapForm* map = TheMapForm();
+    ASSERT_TRUE(map);
+    const int drawsBefore = map->DrawCount;
+    Options([&](frmOptions& form) {
+        // It opens on the General page.
+        EXPECT_EQ(FromQ(form.TreeView1->currentItem()->text(0)), Str(990));
+        EXPECT_EQ(form.pages->currentWidget(), form.Common);
+        ASSERT_EQ(form.TreeView1->topLevelItemCount(), 6);
+        EXPECT_EQ(FromQ(form.TreeView1->topLevelItem(3)->text(0)), Str(2020));
+        Choose(form, "Map");
+        EXPECT_EQ(form.pages->currentWidget(), form.Map);
+        Type(form.Map->AspRat, "1.5");  // the key filter turns the point into the comma
+        EXPECT_EQ(Text(form.Map->AspRat), "1,5");
+        form.Map->MapColor[1]->click();
+        form.Map->lists[1]->setCurrentIndex(StartupItemIndex(kListNodeOutput, 5));
+        Choose(form, "Symbols");
+        form.Symbols->sldSizeNodes->setValue(5);
+        form.Symbols->chkShowVirtualPipes->click();
+        Choose(form, "Defaults");
+        Type(form.Defaults->txtDefaultDiameter, "125,5");
+        Type(form.Defaults->txtDefaultNumCons, "2");
+        Choose(form, "Calc");
+        Type(form.Calc->txtPageSize, "70");
+        Choose(form, "Precision");
+        Type(form.Precision->txtLinkParam[7], "4");
+        Press(form.cmdOK);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    });
+    const std::string cfg = Config();
+    for (const char* line :
+         {"PageSize=70", "NodeOutputPar=5", "NodeSize=5", "BackColor=1", "Show Virtual Pipes=True",
+          "Default_Diameter=125.5", "Default_NumConsumption=2", "[LinkValuePrecision]", "Param7=4"})
+        EXPECT_NE(cfg.find(line), std::string::npos) << line << "\n" << cfg;
+    // Calculation settings come first in the file, the value notation last.
+    EXPECT_LT(cfg.find("[Calculation settings]"), cfg.find("[Map settings]"));
+    EXPECT_DOUBLE_EQ(MapAspectRatio, 1.5);
+    EXPECT_EQ(MapColorScheme, 1);
+    EXPECT_EQ(NodeSymbolSize, 5);
+    EXPECT_FLOAT_EQ(DefaultDiameter, 125.5f);
+    EXPECT_GT(map->DrawCount, drawsBefore);
+    // The project's own settings file holds the aspect ratio.
+    bool found = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+        if (e.path().extension() == ".ini" && ReadFileBytes(e.path()).find("1.5") != std::string::npos)
+            found = true;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(OptionsFormTest, ARefusedPageSaysWhyKeepsWhatWasTypedAndStopsTheLaterPages) {
+    struct Case {
+        const char* page;
+        std::function<QLineEdit*(frmOptions&)> box;
+        const char* typed;
+        int32_t messageId;
+        bool calcWritten;     // the Calculation page is stored first,
+        bool symbolsWritten;  // the Symbols page after the Map page and before the Defaults
+    } cases[] = {
+        {"Defaults", [](frmOptions& f) { return f.Defaults->txtDefaultDiameter; }, "0", 2863, true, true},
+        {"Map", [](frmOptions& f) { return f.Map->AspRat; }, "12", 1380, true, false},
+        {"Calc", [](frmOptions& f) { return f.Calc->txtMass; }, "0", 2858, false, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(ConfigPath());
+        ControlsLoaded = true;
+        Options([&](frmOptions& form) {
+            Choose(form, c.page);
+            Type(c.box(form), c.typed);
+            Choose(form, "General");  // the refusing page is not on view
+            std::vector<std::string> messages;
+            PushMessageAnswer(messages);
+            Press(form.cmdOK);
+            ASSERT_EQ(messages.size(), 1u) << c.page;
+            EXPECT_NE(messages[0].find(Str(c.messageId)), std::string::npos) << messages[0];
+            EXPECT_TRUE(form.isVisible()) << c.page;
+            EXPECT_EQ(form.pages->currentWidget(),
+                      form.findChild<QWidget*>(c.page == std::string("Calc")  ? "ucOptCalc"
+                                               : c.page == std::string("Map") ? "ucOptMap"
+                                                                              : "ucOptDefaults"));
+            EXPECT_EQ(Text(c.box(form)), c.typed) << c.page;
+            EXPECT_EQ(form.focusWidget(), c.box(form)) << c.page;
+            EXPECT_TRUE(DialogCancelled);
+            const std::string cfg = Config();
+            EXPECT_EQ(cfg.find("PageSize=") != std::string::npos, c.calcWritten) << c.page << "\n" << cfg;
+            EXPECT_EQ(cfg.find("NodeSize=") != std::string::npos, c.symbolsWritten) << c.page;
+            EXPECT_EQ(cfg.find("Default_Diameter="), std::string::npos) << c.page;
+            EXPECT_EQ(cfg.find("LinkValuePrecision"), std::string::npos) << c.page;
+            Press(form.cmdCancel);
+        });
+    }
+}
+
+TEST_F(OptionsFormTest, LanguageSwitchRenewsTheTreeTheMenusAndThePdfDialogAtOnce) {
+    const std::string englishCaption = FromQ(main_->Item("mnuToolsOptions")->text());
+    Options([&](frmOptions& form) {
+        form.Common->cboLanguage->setCurrentRow(0);
+        Press(form.cmdApply);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(LanguageOffset, 0);
+        EXPECT_EQ(FromQ(form.TreeView1->topLevelItem(0)->text(0)), "Algemeen");
+        EXPECT_EQ(FromQ(form.TreeView1->topLevelItem(5)->text(0)), "Berekening");
+        // The page on view stays on view; the dialog's own caption changes next time.
+        EXPECT_EQ(form.pages->currentWidget(), form.Common);
+        EXPECT_EQ(FromQ(form.windowTitle()), "Options");
+        EXPECT_EQ(FromQ(form.Calc->findChild<QGroupBox*>("fraCalcReport")->title()), "Rapport");
+        EXPECT_EQ(FromQ(main_->Item("mnuToolsOptions")->text()), Str(1094));
+        EXPECT_NE(FromQ(main_->Item("mnuToolsOptions")->text()), englishCaption);
+        EXPECT_EQ(PrinterPort::Current().PdfDialogTitle(), Str(2970));
+        // Cancel after Apply keeps what Apply stored.
+        Press(form.cmdCancel);
+    });
+    EXPECT_EQ(LanguageOffset, 0);
+    EXPECT_NE(Config().find("Language=0"), std::string::npos);
+    Options([&](frmOptions& form) {
+        EXPECT_EQ(FromQ(form.windowTitle()), "Opties");
+        form.Common->cboLanguage->setCurrentRow(1);
+        Press(form.cmdOK);
+    });
+    EXPECT_EQ(LanguageOffset, 3000);
+    EXPECT_EQ(FromQ(main_->Item("mnuToolsOptions")->text()), englishCaption);
+}
+
+TEST_F(OptionsFormTest, ValueNotationBoxAndLineWidthTableThroughTheirControls) {
+    Options([&](frmOptions& form) {
+        Choose(form, "Precision");
+        QLineEdit* box = form.Precision->txtNodeParam[0];
+        Type(box, "7");
+        std::vector<std::string> messages;
+        PushMessageAnswer(messages);
+        emit box->editingFinished();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "Getal moet liggen tussen 0 en 6.");
+        EXPECT_EQ(Text(box), "2");
+        form.Precision->vscNodeParam[1]->setValue(6);
+        EXPECT_EQ(Text(form.Precision->txtNodeParam[1]), "6");
+
+        Choose(form, "Symbols");
+        form.Symbols->chkLineWidth->click();
+        EXPECT_TRUE(form.Symbols->cmdShowDynWidth->isVisibleTo(form.Symbols));
+        EXPECT_FALSE(form.Symbols->sldSizeLinks->isEnabled());
+        Press(form.Symbols->cmdShowDynWidth);
+        ucOptVarLineWidth* table = form.Symbols->VarLineWidth;
+        EXPECT_TRUE(table->isVisible());
+        Type(table->txtInterval, "25");
+        Type(table->txtMinValue, "100");
+        Press(table->cmdApplyLineWidth);
+        EXPECT_EQ(Text(table->txtDiameter[9]), "325");
+        // A box without a number: the generator says so and changes nothing.
+        table->txtInterval->clear();
+        PushMessageAnswer(messages);
+        Press(table->cmdApplyLineWidth);
+        EXPECT_EQ(messages.size(), 2u);
+        EXPECT_EQ(Text(table->txtDiameter[9]), "325");
+        Type(table->txtInterval, "25");
+        // Leaving the page hides the table again.
+        Choose(form, "Map");
+        Choose(form, "Symbols");
+        EXPECT_FALSE(table->isVisible());
+        Press(form.cmdOK);
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(NodeParamDecimals(0), 2);
+    EXPECT_EQ(NodeParamDecimals(1), 6);
+    EXPECT_TRUE(DynamicLineWidth);
+    EXPECT_EQ(LineWidthClasses(9).DiameterLimit, 325);
+    const std::string cfg = Config();
+    EXPECT_NE(cfg.find("DLWArrayDiameter9=325"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("Dynamic Linewidth=1"), std::string::npos);
+}
+
+TEST_F(OptionsFormTest, EscapeAndEnterDoNotCloseTheDialog) {
+    Options([&](frmOptions& form) {
+        SendKey(&form, Qt::Key_Escape);
+        SendKey(&form, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.isVisible());
+        Press(form.cmdCancel);
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(Config().find("[Calculation settings]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pelmo::test
