@@ -41,6 +41,7 @@ const Entry kEntries[] = {
 #include "resources/strings_graphs.inc"
 #include "resources/strings_m5read.inc"
 #include "resources/strings_tables.inc"
+#include "resources/strings_reliab.inc"
 };
 
 // The texts stay in their UTF-8 source form until asked for: a process asks for few of them,
