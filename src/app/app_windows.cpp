@@ -1,6 +1,7 @@
 #include "app/app_windows.h"
 
 #include "calc/qt/hydr_form.h"
+#include "calc/qt/reliability_forms.h"
 #include "calc/qt/results_windows.h"
 #include "editors/qt/editor_windows.h"
 #include "graphs/qt/graph_windows.h"
@@ -22,6 +23,8 @@ void InstallWindows() {
     // The map's edit commands go last: they are offered only for the editors and click
     // handlers registered before them.
     InstallMapEditWindows();
+    // The reliability picks chain to any handler of the same click registered before.
+    InstallReliabilityWindows();
 }
 
 std::unique_ptr<MDIMain> StartWorkbench(const std::string& commandLine) {
