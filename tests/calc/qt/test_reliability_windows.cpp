@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -39,14 +40,15 @@ protected:
         WorkbenchTest::TearDown();
     }
     // A press (and release) of the button on the map at a point of the network.
-    void ClickMap(double x, double y, Qt::MouseButton button = Qt::LeftButton) {
+    void ClickMap(double x, double y, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         MapForm* map = TheMapForm();
         ASSERT_TRUE(map);
         const QPointF p = map->PixelOf(x, y);
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent e(type, p, map->Map->mapToGlobal(p), button,
                           type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton,
-                          Qt::NoModifier);
+                          modifiers);
             QApplication::sendEvent(map->Map, &e);
         }
         QCoreApplication::processEvents();
@@ -285,6 +287,32 @@ TEST_F(ReliabilityWindowsTest, AShutSectionIsNotSuppliedAndTheDemandTableShowsIt
     EXPECT_EQ(shown[3][3],
               FormatDecimals(RegionalNumberText(100.0 * qtot12 / (qtot13 + qtot12), 15), 1) + "%");
     EXPECT_EQ(shown[1][4], RegionalNumberText(float(90 * SafeCSng(shown[1][1])), 7));
+    EXPECT_EQ(ReadLocalCfg("Reliability settings", "ConxConversion", "", "pelmo.cfg"), "2");
+
+    // Nodes selected first (Ctrl+click) open the table at once. An empty factor gives 0 in
+    // column 5; OK then says why it was not stored and keeps the stored one.
+    ClickMap(NodeX(FindNodeIndex("J12")), NodeY(FindNodeIndex("J12")), Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(SelectedNodes.Count(), 1);
+    std::string message;
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = dynamic_cast<DemandLZform*>(d);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(FromQ(form->txtConversion->text()), "2");
+        form->txtConversion->clear();
+        emit form->txtConversion->editingFinished();
+        EXPECT_EQ(form->DemandGrid->Text(5, 1), "0");
+        EXPECT_EQ(form->DemandGrid->Text(5, 2), "0.00");
+        ModalScript::Push([&](QDialog* box) {
+            message = FromQ(box->findChild<QLabel*>("qt_msgbox_label")
+                                ? box->findChild<QLabel*>("qt_msgbox_label")->text()
+                                : QString("?"));
+            box->accept();
+        });
+        form->OK->click();
+    });
+    Menu("mnuReliabilityDemand");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_NE(message.find("conversion factor"), std::string::npos) << message;
     EXPECT_EQ(ReadLocalCfg("Reliability settings", "ConxConversion", "", "pelmo.cfg"), "2");
 }
 
