@@ -21,10 +21,12 @@
 #include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/reg_settings.h"
 #include "model/sections.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
+#include "shell/add_ins.h"
 #include "support/test_env.h"
 #include "support/workbench_test.h"
 
@@ -35,6 +37,12 @@ namespace {
 
 class ReliabilityWindowsTest : public test::WorkbenchTest {
 protected:
+    void SetUp() override {
+        WorkbenchTest::SetUp();
+        // The Reliability menu is shown for the enabled add-in.
+        ASSERT_TRUE(RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn,
+                                               "P10Addin|Supply reliability|1"));
+    }
     void TearDown() override {
         if (frmReliability* form = TheReliabilityForm()) delete form;
         WorkbenchTest::TearDown();
@@ -66,6 +74,7 @@ protected:
     }
     // The menu opened first, then its item.
     void Menu(const char* item) {
+        ASSERT_TRUE(main_->Item("mnuReliability")->isVisible());
         main_->ApplyMenuState("mnuReliability");
         ASSERT_TRUE(main_->Item(item)->isEnabled()) << item;
         main_->Item(item)->trigger();
