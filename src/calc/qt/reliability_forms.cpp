@@ -179,7 +179,16 @@ bool frmReliability::eventFilter(QObject* watched, QEvent* event) {
 
 void frmReliability::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) Form_Activate();
+    // Hiding for a pick can report a late activation of this window: only the shown window
+    // ends a pick, and then without a link (the map's pick calls Form_Activate itself).
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible() && ReliabilityPipePick)
+        CancelPick();
+}
+
+void frmReliability::CancelPick() {
+    ReliabilityPipePick = false;
+    SetMapPointer(Qt::ArrowCursor);
+    SetStatusText(Str(1440), 0);
 }
 
 void frmReliability::cmdAdd_Click() {
@@ -226,6 +235,8 @@ frmReliability* TheReliabilityForm() {
 
 void ShowReliabilityForm() {
     if (!g_reliabilityForm) g_reliabilityForm = new frmReliability(MainWindow());
+    // Shown again from the menu while a pick waits: the pick ends with no link.
+    if (ReliabilityPipePick) g_reliabilityForm->CancelPick();
     g_reliabilityForm->show();
     g_reliabilityForm->raise();
 }
@@ -239,10 +250,13 @@ void ReliabilityLinkPicked(float x, float y) {
         map->Hilitelink();
     }
     if (frmReliability* form = TheReliabilityForm()) {
+        // The link is taken before the window shows: showing it activates it.
+        form->Form_Activate();
         form->show();
         form->raise();
         form->activateWindow();
-        form->Form_Activate();
+        if (form->list.CurrentRow >= 0 && form->list.CurrentRow < int32_t(form->txtName.size()))
+            form->txtName[std::size_t(form->list.CurrentRow)]->setFocus();
     } else {
         ReliabilityPipePick = false;
         SetMapPointer(Qt::ArrowCursor);

@@ -47,6 +47,8 @@ public:
     // The window shown again by the map: with a pick armed, the picked link
     // (CurrentLinkIndex) is found or added. Nothing happens without a pick armed.
     void Form_Activate();
+    // Ends an armed pick without a link.
+    void CancelPick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

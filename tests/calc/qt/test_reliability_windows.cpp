@@ -162,6 +162,14 @@ TEST_F(ReliabilityWindowsTest, FailureListPicksCancelAndOkIntoTheBrkFile) {
     form = TheReliabilityForm();
     ASSERT_TRUE(form);
     EXPECT_EQ(Rows(form), opened);
+    // The menu shows the window again while a pick waits: the pick ends, nothing is added.
+    form->cmdAdd->click();
+    Menu("mnuReliabilitySelect");
+    EXPECT_EQ(TheReliabilityForm(), form);
+    EXPECT_FALSE(form->isHidden());
+    EXPECT_FALSE(ReliabilityPipePick);
+    EXPECT_EQ(TheMapForm()->Map->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(Rows(form), opened);
     form->cmdAdd->click();
     ClickLink("P02");
     form->cmdOK->click();
