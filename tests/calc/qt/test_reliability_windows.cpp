@@ -11,10 +11,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <filesystem>
 
 #include "calc/qt/reliability_forms.h"
 #include "calc/results_engine_util.h"
+#include "map/qt/map_dialogs.h"
 #include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
 #include "model/conversions.h"
@@ -243,8 +245,20 @@ TEST_F(ReliabilityWindowsTest, AShutSectionIsNotSuppliedAndTheDemandTableShowsIt
         EXPECT_GT(NodeSuppliedPercent(FindNodeIndex(name)), 99.0f) << name;
     // Nodes without demand (the tanks) count as fully supplied.
     EXPECT_EQ(NodeSuppliedPercent(FindNodeIndex("TOWER")), 100.0f);
-    // Node quantity 15 in the map's colours.
-    NodeMapParameter = 15;
+    // The colour coding now offers the supplied percentages (node quantity 15) to the map.
+    bool offered = false;
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = dynamic_cast<ParamForm*>(d);
+        ASSERT_TRUE(form);
+        offered = form->Option1[7]->isEnabled();
+        form->Option1[7]->setChecked(true);
+        form->cmdOK->click();
+    });
+    main_->ApplyMenuState("mnuView");
+    main_->Item("mnuViewParamColor")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(NodeMapParameter, 15);
 
     // Summary demand with nothing selected: the nodes are picked, the right click opens it.
     fs::remove(fs::path(GetLocalAppDir()) / "pelmo.cfg");
