@@ -53,6 +53,10 @@ void CalcReliability(int32_t lastStep) {
                         : float(double(NodeSuppliedSums(j)) * 100.0 / double(NodeDemandSums(j)));
                 SetProgressValue(j, NodeCount);
             }
+            // The map's automatic classes of the percentages: 0 to 100 in eight steps.
+            if (!NodeAutoClassLimits.Empty() && NodeAutoClassLimits.UBound(2) >= 15 &&
+                NodeAutoClassLimits.UBound(1) >= 9)
+                for (int32_t k = 1; k <= 9; ++k) NodeAutoClassLimits(k, 15) = float(100.0 / 8 * (k - 1));
             ReliabilityCalculated = true;
         } catch (const std::exception& e) {
             SetProgressVisible(false, "");

@@ -62,6 +62,8 @@ TEST_F(ReliabilityTest, SumsEveryStepAndDoesNotAccumulate) {
         EXPECT_EQ(ui_.statusText, "Ready");
         EXPECT_EQ(ui_.mousePointer, vbDefault);
     }
+    // The map colours the percentages in classes of 0 to 100.
+    for (int k = 1; k <= 9; ++k) EXPECT_FLOAT_EQ(NodeAutoClassLimits(k, 15), 12.5f * float(k - 1)) << k;
     // A single step (time bar minimum and maximum both 0) sums exactly that step.
     CalcReliability(0);
     const float asked0[3] = {10, 0, 4}, supplied0[3] = {5, 7, 4}, percent0[3] = {50, 100, 100};
