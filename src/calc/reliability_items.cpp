@@ -1,7 +1,9 @@
 #include "calc/reliability_items.h"
 
+#include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/name_index.h"
+#include "platform/fs.h"
 #include "platform/text1252.h"
 
 namespace pelmo {
@@ -23,6 +25,19 @@ bool SameItems(const VArray<ReliabilityItem>& a, const VArray<ReliabilityItem>& 
         if (CleanString(a(i).Name.str(), false) != CleanString(b(i).Name.str(), false) ||
             a(i).IsSection != b(i).IsSection)
             return false;
+    return true;
+}
+
+bool EnsureBrkFileName() {
+    clsFiles& files = AppObject().Files();
+    if (!files.BRKfile.empty() || ReliabilityItems.UBound() < 1 || files.PROfile.empty()) return false;
+    std::string base = files.PROfile;
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos) base.erase(dot);
+    std::string name = base + ".BRK";
+    for (int32_t n = 1; FileExists(files.Path() + name) && n < 1000; ++n)
+        name = base + "_" + std::to_string(n) + ".BRK";
+    files.BRKfile = name;
     return true;
 }
 

@@ -16,6 +16,11 @@ void CopyItems(const VArray<ReliabilityItem>& source, VArray<ReliabilityItem>& t
 // True when both lists hold the same entries (trimmed names, case as written, and kinds).
 bool SameItems(const VArray<ReliabilityItem>& a, const VArray<ReliabilityItem>& b);
 
+// A project that names no BRK file would lose a failure list on save: when the stored list
+// holds entries and the project has none, it is given "<project name>.BRK" (a numbered
+// name when a file of that name exists in the project folder). True when it named one.
+bool EnsureBrkFileName();
+
 class FailureList {
 public:
     // 0 .. n; row r of the window shows entry r + 1.

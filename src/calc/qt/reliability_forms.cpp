@@ -220,8 +220,9 @@ void frmReliability::cmdDelete_Click() {
 
 void frmReliability::cmdOK_Click() {
     // A changed list is changed input: the project offers to save it, and File > Save
-    // writes it to the BRK file.
+    // writes it to the BRK file (named after the project when it had none).
     if (list.Store()) ProjectModified = true;
+    if (EnsureBrkFileName()) ProjectModified = true;
     close();
 }
 

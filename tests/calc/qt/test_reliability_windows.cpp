@@ -188,6 +188,31 @@ TEST_F(ReliabilityWindowsTest, FailureListPicksCancelAndOkIntoTheBrkFile) {
     EXPECT_NE(brk.find("PIPE  P02\r\n"), std::string::npos) << brk;
 }
 
+TEST_F(ReliabilityWindowsTest, AProjectWithoutABrkFileGetsOneForItsList) {
+    dir_ = SampleCopy("nobrk");
+    std::string pro = File("TOWN.PRO");
+    pro.replace(pro.find("TOWN.BRK"), 8, "");
+    test::WriteFileBytes(dir_ / "TOWN.PRO", pro);
+    fs::remove(dir_ / "TOWN.BRK");
+    StartOn(dir_ / "TOWN.PRO");
+    Menu("mnuReliabilityDetermineSections");
+    Menu("mnuReliabilitySelect");
+    frmReliability* form = TheReliabilityForm();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(Rows(form).empty());
+    form->cmdAdd->click();
+    ClickLink("P02");
+    EXPECT_EQ(Rows(form), std::vector<std::string>{"P02/Pipe"});
+    form->cmdOK->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ProjectModified);
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_NE(File("TOWN.BRK").find("PIPE  P02\r\n"), std::string::npos);
+    EXPECT_NE(File("TOWN.PRO").find("TOWN.BRK"), std::string::npos) << File("TOWN.PRO");
+}
+
 // The sample with the four pipes around J13 made closable and shut, a minimum pressure of
 // 10 m, calculated by the engine.
 fs::path ShutOffStudy() {
