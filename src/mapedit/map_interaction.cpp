@@ -167,6 +167,7 @@ void MapEditController::Run(const std::string& name, float x, float y, int32_t s
     if (name == "MapClickToggleLink") return MapClickToggleLink(x, y);
     if (name == "StartPan") return StartPan(x, y);
     if (name == "MapClickDefault") return MapClickDefault();
+    if (RunPick(name, x, y, flag)) return;
     RunMapHandler(name, ClickArgs{x, y, shift, flag});
 }
 

@@ -176,6 +176,22 @@ public:
     void MapClickCtrlRuleNode(float x, float y);
     void MapClickCtrlRuleLink(float x, float y);
 
+    // Picks for other windows (map_picks.cpp): annotation and information picks, the
+    // element popups, the demand picks and the supply sections.
+    void SelectNode();
+    void SelectLink();
+    void MapClickNodeInfo(float x, float y);
+    void MapClickLinkInfo(float x, float y);
+    void UpdateInfoSelection(float x, float y);
+    void ShowNodeLinkPopupInput(float x, float y);
+    void ShowNodeLinkPopupOutput(float x, float y);
+    void CalcTotalDemand();
+    void MapClickSumDemand(float x, float y);
+    void MapClickReliabilityDemand(float x, float y);
+    void RLSelectSection(bool stopOnly);
+    void RLCloseSection();
+    void MapClickReliability(float x, float y);
+
     // Gestures.
     void StartZoomWindow(int32_t button, int32_t shift, float x, float y);
     void StartPan(float x, float y);
@@ -195,6 +211,8 @@ public:
 
 private:
     void Run(const std::string& name, float x, float y, int32_t shift, bool flag = false);
+    // The picks above by procedure name; false for another name.
+    bool RunPick(const std::string& name, float x, float y, bool flag);
     void DrawHighlightMarker(bool shown);
     void EraseHighlightMarker();
     void PlaceHighlightMarker(int32_t index, int32_t kind);

@@ -42,6 +42,8 @@ const Entry kEntries[] = {
 #include "resources/strings_m5read.inc"
 #include "resources/strings_tables.inc"
 #include "resources/strings_reliab.inc"
+#include "resources/strings_m5save.inc"
+#include "resources/strings_picks.inc"
 };
 
 // The texts stay in their UTF-8 source form until asked for: a process asks for few of them,

@@ -242,26 +242,20 @@ void ShowReliabilityForm() {
     g_reliabilityForm->raise();
 }
 
-void ReliabilityLinkPicked(float x, float y) {
-    MapEditController* map = TheMapEdit();
-    if (map) {
-        HighlightLinkIndex = 0;
-        const int32_t link = map->FindNearestLink(x, y, 0, false);
-        HighlightLinkIndex = CurrentLinkIndex = link;
-        map->Hilitelink();
-    }
-    if (frmReliability* form = TheReliabilityForm()) {
-        // The link is taken before the window shows: showing it activates it.
-        form->Form_Activate();
-        form->show();
-        form->raise();
-        form->activateWindow();
-        if (form->list.CurrentRow >= 0 && form->list.CurrentRow < int32_t(form->txtName.size()))
-            form->txtName[std::size_t(form->list.CurrentRow)]->setFocus();
-    } else {
+void ReliabilityPickDelivered() {
+    frmReliability* form = TheReliabilityForm();
+    if (!form) {
         ReliabilityPipePick = false;
         SetMapPointer(Qt::ArrowCursor);
+        return;
     }
+    // The link is taken before the window shows: showing it activates it.
+    form->Form_Activate();
+    form->show();
+    form->raise();
+    form->activateWindow();
+    if (form->list.CurrentRow >= 0 && form->list.CurrentRow < int32_t(form->txtName.size()))
+        form->txtName[std::size_t(form->list.CurrentRow)]->setFocus();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -449,17 +443,6 @@ void ShowDemandLZform() {
     ExecModal(&form);
 }
 
-void ReliabilityDemandCommand() {
-    if (SelectedNodes.Count() > 0) {
-        ShowDemandLZform();
-        return;
-    }
-    // No node selected: the nodes are picked on the map; its right click opens the table.
-    ReliabilityDemandPick = true;
-    SetStatusText(Str(1285), 1);
-    SetMapPointer(Qt::UpArrowCursor);
-}
-
 // ---------------------------------------------------------------------------------------
 // Registration
 
@@ -475,7 +458,6 @@ void InstallReliabilityWindows() {
         RedrawMap();
     };
     shell.commands["mnuReliabilitySelect"] = [] { ShowReliabilityForm(); };
-    shell.commands["mnuReliabilityDemand"] = [] { ReliabilityDemandCommand(); };
     auto earlierClose = shell.commands["CloseProjectWindows"];
     shell.commands["CloseProjectWindows"] = [earlierClose] {
         if (earlierClose) earlierClose();
@@ -490,31 +472,9 @@ void InstallReliabilityWindows() {
         if (in.selectedSectionName.empty() && SectionSelected) in.selectedSectionName = SelectedSectionName;
     };
     MapEditHooks& map = MapEditHooksOf();
-    // The failure list's pick; a section pick (another mode of the same click) stays with
-    // whoever registered it.
-    auto earlierPick = map.handlers["MapClickReliability"];
-    map.handlers["MapClickReliability"] = [earlierPick](const ClickArgs& a) {
-        if (ReliabilityPipePick)
-            ReliabilityLinkPicked(a.x, a.y);
-        else if (earlierPick)
-            earlierPick(a);
-    };
-    if (!map.handlers["MapClickReliabilityDemand"])
-        map.handlers["MapClickReliabilityDemand"] = [](const ClickArgs& a) {
-            // Each click adds the nearest node (a second click takes it out again); the
-            // right click ends the pick and opens the table.
-            MapEditController* c = TheMapEdit();
-            if (!c) return;
-            const int32_t node = c->FindNearestNode(a.x, a.y, true);
-            HighlightNodeIndex = CurrentNodeIndex = node;
-            if (node < 1 || node > NodeCount) return;
-            const std::string key = CleanString(NodeNames(node), false);
-            if (!InCollection(key, SelectedNodes))
-                SelectedNodes.Add(key, key);
-            else
-                SelectedNodes.Remove(key);
-            c->HiliteNode();
-        };
+    // The map's pick for the failure list has set CurrentLinkIndex; the demand table opens
+    // at the end of the map's node pick.
+    map.handlers["frmReliability"] = [](const ClickArgs&) { ReliabilityPickDelivered(); };
     map.handlers["DemandLZform"] = [](const ClickArgs&) { ShowDemandLZform(); };
 }
 

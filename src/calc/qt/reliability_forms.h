@@ -64,9 +64,9 @@ private:
 frmReliability* TheReliabilityForm();
 // Reliability > Create pipe break list: shows the window modeless (raises an open one).
 void ShowReliabilityForm();
-// The map's pick for the failure list: the link nearest to (x, y) becomes CurrentLinkIndex,
-// is marked, and the window is shown again with the link listed.
-void ReliabilityLinkPicked(float x, float y);
+// The map's pick for the failure list has delivered CurrentLinkIndex (marked on the map):
+// the window is shown again with the link listed.
+void ReliabilityPickDelivered();
 
 class DemandLZform : public QDialog {
 public:
@@ -107,9 +107,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Reliability > Summary demand: the table at once for selected nodes, else a node pick on the
-// map whose right click opens it.
-void ReliabilityDemandCommand();
+// The demand table, modal; the map's picks open it for Reliability > Summary demand (at once
+// for selected nodes, else at the right click that ends their node pick).
 void ShowDemandLZform();
 
 // Registers the Reliability menu's commands, the map's handlers of its picks and its part of
