@@ -1,6 +1,7 @@
 #include "app/app_windows.h"
 
 #include "calc/qt/hydr_form.h"
+#include "calc/qt/reliability_forms.h"
 #include "calc/qt/results_windows.h"
 #include "editors/qt/editor_windows.h"
 #include "graphs/qt/graph_windows.h"
@@ -28,6 +29,9 @@ void InstallWindows() {
     // The map's edit commands go last: they are offered only for the editors and click
     // handlers registered before them.
     InstallMapEditWindows();
+    // The reliability windows come before the picks, which offer the demand table's pick
+    // only when its window is there.
+    InstallReliabilityWindows();
     // The picks follow the edit commands: they are offered for the dialogs and windows
     // registered before them.
     InstallInfoWindow();

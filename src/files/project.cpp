@@ -151,7 +151,8 @@ void EraseModelArrays() {
     StfKeptInitialLines.clear();
     erase(GrowthRates, CorrectionFactors, LeakageRates, InitialQualities, TankReactions, WallReactions,
           BulkReactions, QualitySources, ConcPatternLengths, ConcPatternValues, ConcPatternNumbers,
-          ConcPatternComments, ReliabilityItems);
+          ConcPatternComments, ReliabilityItems, NodeSuppliedPercent, NodeSuppliedSums, NodeDemandSums);
+    ReliabilityCalculated = false;
 }
 
 // False when the file cannot be read: the user has been told why, naming the file (and the

@@ -100,6 +100,7 @@ float CurrentTime = 0;
 VArray2<float> NodeStatistics, LinkStatistics;
 int32_t NodeStatMode = 0, LinkStatMode = 0;
 VArray<float> NodeSuppliedPercent, NodeSuppliedSums, NodeDemandSums;
+bool ReliabilityCalculated = false;
 float HydraulicTimeStep = 0, HydraulicAccuracy = 0, MinimumTravelTime = 0;
 int32_t MaxIterations = 0, MaxSegmentsPerPipe = 0;
 int64_t OutElementsOffset = 0, OutStepsOffset = 0;
@@ -245,6 +246,7 @@ void ResetModelState() {
     LinkStatistics.ReDim(1, 3, 1, 0);
     NodeStatMode = LinkStatMode = 0;
     for (auto* a : {&NodeSuppliedPercent, &NodeSuppliedSums, &NodeDemandSums}) a->ReDim(1, 0);
+    ReliabilityCalculated = false;
     HydraulicTimeStep = HydraulicAccuracy = MinimumTravelTime = 0;
     MaxIterations = MaxSegmentsPerPipe = 0;
     OutElementsOffset = OutStepsOffset = 0;

@@ -370,7 +370,11 @@ extern int32_t CurrentStep;
 extern float CurrentTime;
 extern VArray2<float> NodeStatistics, LinkStatistics;  // (1 min, 2 max, 3 average; element)
 extern int32_t NodeStatMode, LinkStatMode;             // 0 current step, 1 minimum, 2 maximum, 3 average
+// Supply reliability (node quantity 15): per node the demand asked and supplied, summed over
+// every step of the open results, and the percentage supplied (100 where nothing was asked).
 extern VArray<float> NodeSuppliedPercent, NodeSuppliedSums, NodeDemandSums;
+// True once the three arrays hold a complete computation for the open results.
+extern bool ReliabilityCalculated;
 // Values of the results header that only the summary shows.
 extern float HydraulicTimeStep, HydraulicAccuracy, MinimumTravelTime;
 extern int32_t MaxIterations, MaxSegmentsPerPipe;

@@ -126,7 +126,8 @@ ParamForm::ParamForm(QWidget* parent) : QDialog(parent) {
     savedLink_ = LinkParamChoice;
     ShowCurrentParams();
     Option1[7]->setVisible(ReliabilityAddInEnabled());
-    Option1[7]->setEnabled(false);  // no supply-reliability percentages in this release
+    // The supplied percentages exist once Reliability > Calculate has run on these results.
+    Option1[7]->setEnabled(ReliabilityCalculated);
     // Statistics over all steps need the results reader's statistics.
     if (!MapServices().computeTimeStatistics) {
         cboShowExtremesNode->setEnabled(false);
@@ -515,7 +516,7 @@ MapOptions2::MapOptions2(QWidget* parent) : QDialog(parent) {
             break;
     }
     Check1[12]->setVisible(ReliabilityAddInEnabled());
-    Check1[12]->setEnabled(false);  // no supply-reliability percentages in this release
+    Check1[12]->setEnabled(ReliabilityCalculated);
     CenterFormOnMonitor(this);
 }
 
