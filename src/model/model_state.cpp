@@ -106,7 +106,6 @@ int32_t MaxIterations = 0, MaxSegmentsPerPipe = 0;
 int64_t OutElementsOffset = 0, OutStepsOffset = 0;
 VArray2<int32_t> ReverseFlowLinks;
 bool FlowReversalsScanned = false;
-bool ReliabilityCalculated = false;
 bool ResetLegendLimits = false;
 
 // Map legends.
@@ -252,7 +251,6 @@ void ResetModelState() {
     OutElementsOffset = OutStepsOffset = 0;
     ReverseFlowLinks.ReDim(1, 2, 1, 0);
     FlowReversalsScanned = false;
-    ReliabilityCalculated = false;
     ResetLegendLimits = false;
 
     NodeAutoClassLimits.ReDim(0, 9, 0, 15);

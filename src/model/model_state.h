@@ -386,8 +386,6 @@ extern int64_t OutElementsOffset, OutStepsOffset;
 // which both were seen; link). FlowReversalsScanned: it holds the scan of these results.
 extern VArray2<int32_t> ReverseFlowLinks;
 extern bool FlowReversalsScanned;
-// Supply-reliability percentages exist for the loaded results.
-extern bool ReliabilityCalculated;
 // The map takes the default class limits when it loads next (set by opening results).
 extern bool ResetLegendLimits;
 
