@@ -5,6 +5,7 @@
 #include "model/reg_settings.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
+#include "resources/string_table.h"
 
 namespace pelmo {
 
@@ -77,8 +78,8 @@ void InitAddIns() {
     LoadAddIns();
 }
 
-void LoadAddIns() {
-    if (!AddInList) AddInList = std::make_unique<ColAddins>();
+namespace {
+void ReadAddIns() {
     VArray2<std::string> values = RegSettings().GetAllSettings(kHiveLocalMachine, kSection);
     if (values.Empty()) return;
     AddInList->Clear();
@@ -92,6 +93,15 @@ void LoadAddIns() {
         CAddIns* addIn = AddInList->add(name, fields[1]);
         if (addIn) addIn->Enabled = UCase(fields[2]) == "1";
     }
+}
+}  // namespace
+
+void LoadAddIns() {
+    if (!AddInList) AddInList = std::make_unique<ColAddins>();
+    ReadAddIns();
+    // No installer registers the add-in here: without its record the Reliability menu could
+    // never be switched on. It is offered, off, until the dialog stores it.
+    if (!AddInList->Exists(kReliabilityAddIn)) AddInList->add(kReliabilityAddIn, Str(808));
 }
 
 bool SaveAddIns() {

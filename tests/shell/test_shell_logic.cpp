@@ -163,18 +163,23 @@ TEST_F(ShellLogic, AddInFlagOnlyOneMeansOn) {
 
 TEST_F(ShellLogic, AddInsWithoutSectionKeepTheListAndShortRecordsEndTheReading) {
     InitAddIns();
-    EXPECT_EQ(AddInList->Count(), 0);
-    EXPECT_FALSE(ReliabilityAddInEnabled());  // no such add-in: the menu stays hidden
+    // Without a record the reliability add-in is offered, off: the menu stays hidden until
+    // the user switches it on.
+    ASSERT_EQ(AddInList->Count(), 1);
+    EXPECT_EQ(AddInList->Item(1)->Label, kReliabilityAddIn);
+    EXPECT_EQ(AddInList->Item(1)->Description, "Supply sustainability");
+    EXPECT_FALSE(ReliabilityAddInEnabled());
     AddInList->add("Kept", "k");
     LoadAddIns();
-    EXPECT_EQ(AddInList->Count(), 1);
+    EXPECT_EQ(AddInList->Count(), 2);
 
     PutAddIn("First", "P10Addin|one|1");
     PutAddIn("Short", "P10Addin|no flag");
     PutAddIn("Later", "P10Addin|three|1");
     LoadAddIns();
-    ASSERT_EQ(AddInList->Count(), 1);
+    ASSERT_EQ(AddInList->Count(), 2);
     EXPECT_EQ(AddInList->Item(1)->Label, "First");
+    EXPECT_EQ(AddInList->Item(2)->Label, kReliabilityAddIn);
 }
 
 TEST_F(ShellLogic, DuplicateAddInIsRefusedWithAMessage) {

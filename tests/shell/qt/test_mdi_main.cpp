@@ -398,6 +398,28 @@ TEST_F(MainWindowTest, StatusAndProgressThroughThePort) {
     EXPECT_EQ(main->StatusText(), "North");
 }
 
+// A machine where nothing registered the add-in: Tools > Add-Ins offers it, off, and
+// switching it on there shows the Reliability menu and keeps it for the next start.
+TEST_F(MainWindowTest, ReliabilityAddInCanBeSwitchedOnWithoutAnInstallerRecord) {
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(main->Item("mnuReliability")->isVisible());
+    ModalScript::Push([](QDialog* d) {
+        auto* dialog = dynamic_cast<frmAddIns*>(d);
+        ASSERT_TRUE(dialog);
+        ASSERT_EQ(dialog->lstAddIns->count(), 1);
+        EXPECT_EQ(FromQ(dialog->lstAddIns->item(0)->text()), kReliabilityAddIn);
+        EXPECT_EQ(dialog->lstAddIns->item(0)->checkState(), Qt::Unchecked);
+        dialog->lstAddIns->item(0)->setCheckState(Qt::Checked);
+        dialog->cmdOK_Click();
+    });
+    main->ApplyMenuState("mnuTools");
+    main->Item("mnuToolsAddins")->trigger();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_TRUE(main->Item("mnuReliability")->isVisible());
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, ""),
+              "P10Addin|Supply sustainability|1");
+}
+
 TEST_F(MainWindowTest, ReliabilityMenuFollowsTheAddIn) {
     ASSERT_TRUE(Start());
     EXPECT_FALSE(main->Item("mnuReliability")->isVisible());
@@ -430,11 +452,12 @@ TEST_F(MainWindowTest, ReliabilityMenuFollowsTheAddIn) {
     EXPECT_TRUE(main->Item("mnuReliability")->isVisible());
 }
 
-TEST_F(MainWindowTest, AddInsDialogWithoutAddIns) {
+TEST_F(MainWindowTest, AddInsDialogWithoutARegisteredAddIn) {
     ASSERT_TRUE(Start());
     frmAddIns dialog(main.get());
-    EXPECT_FALSE(dialog.lstAddIns->isEnabled());
-    EXPECT_EQ(dialog.lblDescription->text(), "");
+    // The reliability add-in is offered even where nothing registered it.
+    EXPECT_TRUE(dialog.lstAddIns->isEnabled());
+    EXPECT_EQ(FromQ(dialog.lblDescription->text()), "Supply sustainability");
     EXPECT_EQ(FromQ(dialog.windowTitle()), "Add-Ins");
 }
 
