@@ -70,10 +70,6 @@ std::string Upper(std::string s) {
     return pelmo::UCase(s);
 }
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && pelmo::EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 bool ContainsNoCase(const std::string& text, const std::string& part) {
     return pelmo::UCase(text).find(pelmo::UCase(part)) != std::string::npos;
 }

@@ -15,7 +15,6 @@ std::optional<double> WordNumber(const std::string& word);
 // first character that does not fit; 0 when the word does not start with a number.
 double LeadingNumber(const std::string& word);
 std::string Upper(std::string s);
-bool StartsWithNoCase(const std::string& text, const std::string& prefix);
 bool ContainsNoCase(const std::string& text, const std::string& part);
 
 }  // namespace qorsim

@@ -35,6 +35,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The keys that copy the report's selection.
+bool IsCopyKey(const QKeyEvent& key) {
+    const QKeyCombination k = key.keyCombination();
+    return k == QKeyCombination(Qt::CTRL, Qt::Key_C) || k == QKeyCombination(Qt::CTRL, Qt::Key_Insert) ||
+           k == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_C);
+}
+
 // A report beyond this is more than the report box is meant to hold.
 constexpr std::uintmax_t kLargestReport = 64u * 1024u * 1024u;
 
@@ -96,7 +103,9 @@ ReportForm::ReportForm(QWidget* parent) : QWidget(parent) {
     connect(cboFontSize, &QComboBox::currentTextChanged, this, [this] { cboFontSize_Change(); });
     connect(rtbReport, &QPlainTextEdit::cursorPositionChanged, this, [this] { rtbReport_SelChange(); });
     connect(rtbReport, &QPlainTextEdit::selectionChanged, this, [this] { rtbReport_SelChange(); });
-    // Copy takes the report's selection wherever the focus is in the window.
+    // Copy takes the report's selection wherever the focus is in the window: the Find box
+    // would take the copy keys for its own text first.
+    txtZoek->installEventFilter(this);
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert),
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}) {
@@ -105,6 +114,15 @@ ReportForm::ReportForm(QWidget* parent) : QWidget(parent) {
         connect(shortcut, &QShortcut::activated, this, [this] { ClipButton_Click(); });
     }
     Form_Load();
+}
+
+bool ReportForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtZoek && event->type() == QEvent::ShortcutOverride &&
+        IsCopyKey(*static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;  // not the box's: the window's copy shortcut takes the key
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportForm::Form_Load() {
