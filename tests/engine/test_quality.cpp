@@ -484,7 +484,7 @@ TEST(Quality, AgeFromASavedHydraulicsFileMatchesAFullRun) {
 // and stays between 0 and the source strength; age and trace stay in their ranges.
 TEST(Quality, Net3KeepsTheBalanceAndTheRanges) {
     const std::string path = (pelmo::test::NetworksDir() / "Net3" / "NET3.PRO").string();
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "shared networks absent";
+    if (!std::filesystem::exists(path)) PELMO_SHARED_MISSING(path);
     ProjectInput in;
     Report read;
     ASSERT_TRUE(ReadProject(path, &in, &read));

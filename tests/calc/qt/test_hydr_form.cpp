@@ -195,8 +195,7 @@ std::string WithoutNames(std::string bytes) {
 }
 
 TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnTheSample) {
-    if (!fs::exists(fs::path(ProgramFolder()) / "qorsim"))
-        GTEST_SKIP() << "qorsim not built beside the tests";
+    ASSERT_TRUE(fs::exists(fs::path(ProgramFolder()) / "qorsim")) << "qorsim is built beside the tests";
     OpenProgram(dir_ / "TOWN.PRO");
     const std::vector<std::string> recent = RecentItems();
     ASSERT_EQ(recent.size(), 1u);
@@ -252,8 +251,7 @@ TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnTheSample) {
 }
 
 TEST_F(HydrFormTest, PeriodicRulesReachTheEngineThroughTheTemporaryProjectFile) {
-    if (!fs::exists(fs::path(ProgramFolder()) / "qorsim"))
-        GTEST_SKIP() << "qorsim not built beside the tests";
+    ASSERT_TRUE(fs::exists(fs::path(ProgramFolder()) / "qorsim")) << "qorsim is built beside the tests";
     OpenProgram(dir_ / "TOWN.PRO");
     ASSERT_TRUE(ControlsLoaded);
     PeriodControl = 1;
@@ -282,9 +280,8 @@ TEST_F(HydrFormTest, PeriodicRulesReachTheEngineThroughTheTemporaryProjectFile) 
 
 TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnNet1) {
     const fs::path net1 = NetworksDir() / "Net1";
-    if (!fs::exists(net1 / "NET1.PRO")) GTEST_SKIP() << "Net1 not present";
-    if (!fs::exists(fs::path(ProgramFolder()) / "qorsim"))
-        GTEST_SKIP() << "qorsim not built beside the tests";
+    if (!fs::exists(net1 / "NET1.PRO")) PELMO_SHARED_MISSING("Net1/NET1.PRO");
+    ASSERT_TRUE(fs::exists(fs::path(ProgramFolder()) / "qorsim")) << "qorsim is built beside the tests";
     const fs::path dir = MakeTempDir("net1");
     for (const char* ext : {"BAS", "PAT", "PHF", "PRO", "STF", "XY"})
         fs::copy_file(net1 / ("NET1." + std::string(ext)), dir / ("NET1." + std::string(ext)));
