@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/qt/window_utils.h"
 #include "platform/app_info.h"
 #include "platform/clipboard.h"
 #include "platform/common_dialog.h"
@@ -156,6 +158,12 @@ void ReportForm::ShowWindow() {
     else
         frame->show();
     show();
+    // The report just opened is the one to read: in front of the map and active (the input
+    // log after an open would otherwise stay behind the map opened before it).
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
+        ActivateSubWindow(sub);
+    else
+        frame->raise();
 }
 
 void ReportForm::SetCaption(const std::string& caption) {

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/app_windows.h"
 #include "files/model_clip.h"
 #include "files/model_text.h"
 #include "files/pro_file.h"
@@ -40,7 +41,6 @@
 #include "shell/qt/project_form.h"
 #include "shell/qt/project_windows.h"
 #include "shell/qt/save_as_form.h"
-#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/qt/summary_form.h"
 #include "shell/shell_state.h"
@@ -162,6 +162,35 @@ TEST_F(ProjectWindowsTest, FileOpenShowsTheProjectDialogAndListsTheProject) {
     Choose("mnuFile", "mnuFileArray1");
     EXPECT_EQ(AppObject().Status, 1);
     EXPECT_TRUE(ModalScript::Shown().empty());
+}
+
+TEST_F(ProjectWindowsTest, AnOpenWithInputErrorsShowsTheLogInFrontOfTheMap) {
+    // A pipe to a node the file does not have: told, let pass (Yes), and logged.
+    std::string bas = test::ReadFileBytes(dir_ / "TOWN.BAS");
+    bas.replace(bas.find("P03 J03 J04"), 11, "P03 J03 J99");
+    test::WriteFileBytes(dir_ / "TOWN.BAS", bas);
+    main_ = StartWorkbench("");
+    ASSERT_TRUE(main_);
+    main_->resize(1000, 700);
+    main_->show();
+    ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+    ModalScript::Push(ProjectDialog());
+    ModalScript::PushMsgBoxAnswer(vbYes);
+    Choose("mnuFile", "mnuFileOpen");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(AppObject().Status, 1);
+    QCoreApplication::processEvents();
+    // The log is the active window, above the map, and shows whole.
+    QMdiSubWindow* active = main_->MdiArea()->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(FromQ(active->windowTitle()), "Logbook errors");
+    const QList<QMdiSubWindow*> stack = main_->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_GE(stack.size(), 2);
+    EXPECT_EQ(stack.back(), active);
+    EXPECT_TRUE(active->isVisible());
+    auto* text = active->findChild<QPlainTextEdit*>("rtbReport");
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(FromQ(text->toPlainText()).find("J99"), std::string::npos);
 }
 
 TEST_F(ProjectWindowsTest, ProgramStartOpensTheCommandLineProject) {
