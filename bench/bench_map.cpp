@@ -1,6 +1,9 @@
 // Drawing BWSN2 (about 15,000 links and 12,500 nodes) whole into a 1600 x 1000 image:
 // the map's own pass with class colours, against a bare QPainter loop that draws the same
-// line segments in one colour. Skipped when the shared networks are not there.
+// line segments in one colour; and the results map of BWSN2's calculated results (made by
+// the engine at the first run) plain, with the names and flow arrows of every element, and
+// with the links in the classes of their nodes, which read the results file in the pass.
+// Skipped when the shared networks are not there.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -11,6 +14,9 @@
 #include <memory>
 #include <string>
 
+#include "bwsn2_results.h"
+#include "calc/results_file.h"
+#include "calc/results_readers.h"
 #include "files/project.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
@@ -26,7 +32,7 @@
 namespace pelmo {
 namespace {
 
-const std::string kProject = std::string(PELMO_NETWORKS_DIR) + "/BWSN_Network_2/BWSN2.PRO";
+const std::string kProject = (bench::NetworksDir() / "BWSN_Network_2" / "BWSN2.PRO").string();
 constexpr int kWidth = 1600, kHeight = 1000;
 
 QGuiApplication& App() {
@@ -74,15 +80,8 @@ MapView WholeView() {
     return view;
 }
 
-void RunPass(benchmark::State& state, bool withNodes) {
-    App();
-    if (!Network()) {
-        state.SkipWithError("shared networks not found");
-        return;
-    }
-    NodeSymbolSize = withNodes ? 3 : 0;
-    LinkSymbolSize = withNodes ? 5 : 0;
-    LinkLineWidth = 1;
+// Full passes of the whole network into one image, timed.
+void TimePasses(benchmark::State& state) {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     MapView view = WholeView();
     MapRenderer renderer(view);
@@ -95,6 +94,18 @@ void RunPass(benchmark::State& state, bool withNodes) {
     }
     state.counters["links"] = LinkCount;
     state.counters["nodes"] = NodeCount;
+}
+
+void RunPass(benchmark::State& state, bool withNodes) {
+    App();
+    if (!Network()) {
+        state.SkipWithError("shared networks not found");
+        return;
+    }
+    NodeSymbolSize = withNodes ? 3 : 0;
+    LinkSymbolSize = withNodes ? 5 : 0;
+    LinkLineWidth = 1;
+    TimePasses(state);
 }
 
 // The map's pass with the link layer alone (class colours, clipping, name rule).
@@ -133,6 +144,63 @@ void BM_BareQPainterSegments(benchmark::State& state) {
     state.counters["links"] = LinkCount;
 }
 BENCHMARK(BM_BareQPainterSegments)->Unit(benchmark::kMillisecond);
+
+// BWSN2's results at step 12 shown as the map shows results: heads above ground level on
+// the nodes, flows on the links, the automatic class limits; `labels` puts the names and
+// the flow arrows on every element, `followNodes` colours the links by their nodes' heads.
+void RunResultsPass(benchmark::State& state, bool labels, bool followNodes) {
+    App();
+    static RecordingUi quiet;
+    InstallUi(&quiet);
+    if (!bench::OpenBwsn2Results(state)) return;
+    LoadMapFiles();  // the coordinates
+    UpdateNodeExtents();
+    InitDefaultColors();
+    EnsureMapTables();
+    CurrentStep = 12;
+    NodeParamChoice = 1;
+    LinkParamChoice = followNodes ? 14 : 4;
+    MapQualityParameter();
+    InitMapParameter();
+    NodeMapValues.ReDim(1, NodeCount);
+    LinkMapValues.ReDim(1, LinkCount);
+    ReadNodeStepValues(NodeMapParameter, CurrentStep, NodeMapValues);
+    ReadLinkStepValues(LinkMapParameter, CurrentStep, LinkMapValues);
+    LoadFlowDirections(CurrentStep);
+    for (int32_t c = 1; c <= 9; ++c) {
+        NodeClassLimits(c, NodeMapParameter) = NodeAutoClassLimits(c, NodeMapParameter);
+        LinkClassLimits(c, LinkMapParameter) = LinkAutoClassLimits(c, LinkMapParameter);
+    }
+    SchemeNoClassColors.ReDim(0, 3);
+    MapColorScheme = 2;
+    NodeSymbolSize = 3;
+    LinkSymbolSize = 5;
+    LinkLineWidth = 1;
+    NodeInfoFlags.ReDim(1, NodeCount);
+    LinkInfoFlags.ReDim(1, LinkCount);
+    if (LinkMapLengths.UBound() < LinkCount) LinkMapLengths.ReDimPreserve(1, LinkCount);
+    for (int32_t n = 1; n <= NodeCount; ++n) NodeInfoFlags(n) = labels ? 0x0001 : 0;
+    for (int32_t l = 1; l <= LinkCount; ++l) LinkInfoFlags(l) = labels ? 0x0200 | 0x0001 : 0;
+    TimePasses(state);
+}
+
+// The plain results map: the yardstick of the two below.
+void BM_ResultsMapPlain(benchmark::State& state) {
+    RunResultsPass(state, false, false);
+}
+BENCHMARK(BM_ResultsMapPlain)->Unit(benchmark::kMillisecond);
+
+// Every element's name and every link's flow arrow.
+void BM_ResultsMapNamesAndArrows(benchmark::State& state) {
+    RunResultsPass(state, true, false);
+}
+BENCHMARK(BM_ResultsMapNamesAndArrows)->Unit(benchmark::kMillisecond);
+
+// The links in the classes of their nodes' heads.
+void BM_ResultsMapLinksByNodeClasses(benchmark::State& state) {
+    RunResultsPass(state, false, true);
+}
+BENCHMARK(BM_ResultsMapLinksByNodeClasses)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmo

@@ -36,8 +36,12 @@ bool Network() {
     return true;
 }
 
-MapWindow Whole() {
-    return MapView::WithMargins(MapXMin, MapXMax, MapYMin, MapYMax);
+// The whole network on a picture of 1600 x 1000 pixels.
+MapView Whole() {
+    MapView v;
+    v.Reset(MapXMin, MapXMax, MapYMin, MapYMax);
+    v.Fit(1600 * 15.0, 1000 * 15.0, 1);
+    return v;
 }
 
 // Clicks spread over the network, one per iteration.
@@ -54,7 +58,7 @@ void Clicks(benchmark::State& state, F&& search) {
         state.SkipWithError("BWSN2 is not in the shared networks");
         return;
     }
-    const MapWindow w = Whole();
+    const MapView w = Whole();
     int64_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(search(w, ClickX(i), ClickY(i)));
@@ -65,17 +69,17 @@ void Clicks(benchmark::State& state, F&& search) {
 }
 
 void BM_NearestNode(benchmark::State& state) {
-    Clicks(state, [](const MapWindow& w, float x, float y) { return NearestNode(w, x, y).index; });
+    Clicks(state, [](const MapView& w, float x, float y) { return NearestNode(w, x, y).index; });
 }
 void BM_NearestLink(benchmark::State& state) {
-    Clicks(state, [](const MapWindow& w, float x, float y) { return NearestLink(w, x, y, 0).index; });
+    Clicks(state, [](const MapView& w, float x, float y) { return NearestLink(w, x, y, 0).index; });
 }
 void BM_NearestLinkMidpoint(benchmark::State& state) {
-    Clicks(state, [](const MapWindow& w, float x, float y) { return NearestLinkMidpoint(w, x, y).index; });
+    Clicks(state, [](const MapView& w, float x, float y) { return NearestLinkMidpoint(w, x, y).index; });
 }
 // The floor: the squared distance to every link's first end, nothing else.
 void BM_BareLinkLoop(benchmark::State& state) {
-    Clicks(state, [](const MapWindow&, float x, float y) {
+    Clicks(state, [](const MapView&, float x, float y) {
         double best = 1E300;
         for (int32_t i = 1; i <= LinkCount; ++i) {
             const int32_t a = LinkNode1(i);

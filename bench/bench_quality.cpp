@@ -2,8 +2,20 @@
 // (bulk and wall decay, a source on a pattern), the water age and a trace, on the
 // 12,544-junction synthetic grid over 48 hours and on BWSN2 (about 12,500 junctions) when
 // the shared networks are present. Quality step 5 minutes, at most 100 segments a pipe.
+// BM_Bwsn2QualityProgram runs the qorsim program itself on a copy of BWSN2 with a
+// water-quality file, as a user does, and gives the process's CPU time (user and system)
+// and peak resident memory: the figures to set beside another engine's.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -66,5 +78,92 @@ void BM_Bwsn2Quality(benchmark::State& state) {
     TimePeriod(state, WithQuality(in->net, int(state.range(0))), s);
 }
 BENCHMARK(BM_Bwsn2Quality)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+namespace fs = std::filesystem;
+
+// The water-quality file of analysis `kind` for BWSN2, whose first two reservoirs are the
+// sources: the chemical as in WithQuality; age; a trace from the first reservoir.
+std::string Bwsn2Wqi(const Network& net, int kind) {
+    const std::string r1 = net.nodes[size_t(net.junctions)].name,
+                      r2 = net.nodes[size_t(net.junctions) + 1].name;
+    if (kind == 2) return "[QOPTIONS]\r\nAGE\r\n\r\n[END]\r\n";
+    if (kind == 3) return "[QOPTIONS]\r\nTRACE " + r1 + "\r\n\r\n[END]\r\n";
+    return "[QOPTIONS]\r\nCHLORINE\r\n\r\n[QUALITY]\r\n" + r1 + " 0.5\r\n" + r2 +
+           " 0.5\r\n\r\n[REACTIONS]\r\nDIFFUSITY 1.21E-09\r\nGLOBAL BULK -0.5\r\nGLOBAL WALL -0.1\r\n\r\n"
+           "[SOURCES]\r\n" +
+           r1 + " 1.0 1\r\n" + r2 + " 0.8\r\n\r\n[QPATTERNS]\r\n1 1.0 0.8 1.2 1.0\r\n\r\n[END]\r\n";
+}
+
+void BM_Bwsn2QualityProgram(benchmark::State& state) {
+    const ProjectInput* in = Bwsn2();
+    const fs::path from = fs::path(PELMO_NETWORKS_DIR) / "BWSN_Network_2";
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "qorsim";
+    if (!in || !fs::exists(program)) {
+        state.SkipWithError(in ? "qorsim is not built beside the benchmark" : "BWSN2 is not available");
+        return;
+    }
+    const int kind = int(state.range(0));
+    std::string dir_template = (fs::temp_directory_path() / "pelmo-bench-quality-XXXXXX").string();
+    if (!mkdtemp(dir_template.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const fs::path dir = dir_template;
+    for (const auto& e : fs::directory_iterator(from)) {
+        fs::copy_file(e.path(), dir / e.path().filename());
+        fs::permissions(dir / e.path().filename(), fs::perms::owner_write, fs::perm_options::add);
+    }
+    if (kind > 0) {  // the project's fifth line names the water-quality file
+        std::ifstream pro_in(dir / "BWSN2.PRO", std::ios::binary);
+        std::string pro((std::istreambuf_iterator<char>(pro_in)), {}), out;
+        size_t line = 0, at = 0;
+        while (at <= pro.size()) {
+            const size_t end = std::min(pro.find('\n', at), pro.size());
+            std::string text = pro.substr(at, end - at);
+            const bool cr = !text.empty() && text.back() == '\r';
+            if (++line == 5) text = std::string("BWSN2.WQI") + (cr ? "\r" : "");
+            out += text + (end < pro.size() ? "\n" : "");
+            at = end + 1;
+        }
+        std::ofstream(dir / "BWSN2.PRO", std::ios::binary) << out;
+        std::ofstream(dir / "BWSN2.WQI", std::ios::binary) << Bwsn2Wqi(in->net, kind);
+    }
+    const std::string project = (dir / "BWSN2.PRO").string();
+    for (auto _ : state) {
+        std::vector<std::string> args = {program.string(), project, "$", "$$"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        rusage use{};
+        if (started != 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        const double cpu = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+                           1e-6 * double(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+        state.SetIterationTime(cpu);
+        state.counters["cpu_s"] = cpu;
+        state.counters["peak_MB"] = double(use.ru_maxrss) / 1024;
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_Bwsn2QualityProgram)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

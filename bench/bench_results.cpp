@@ -4,68 +4,25 @@
 // readers beside a bare fread of the same bytes, and the scans over all steps. Skipped
 // when the shared networks are not there.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bwsn2_results.h"
 #include "calc/results_file.h"
 #include "calc/results_readers.h"
 #include "calc/results_scans.h"
 #include "calc/results_stream.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
-#include "platform/process.h"
 #include "platform/recording_ui.h"
 
 namespace pelmo {
 namespace {
 
-namespace fs = std::filesystem;
-
-// The results file of BWSN2, calculated once into a temporary copy; empty when the network
-// or the engine is missing.
-const fs::path& ResultsFolder() {
-    static const fs::path folder = [] {
-        const fs::path from = fs::path(PELMO_NETWORKS_DIR) / "BWSN_Network_2";
-        const fs::path engine = fs::read_symlink("/proc/self/exe").parent_path() / "qorsim";
-        if (!fs::is_directory(from) || !fs::exists(engine)) return fs::path();
-        const fs::path to = fs::temp_directory_path() / ("pelmo-bench-results-" + std::to_string(getpid()));
-        fs::create_directories(to);
-        for (const auto& e : fs::directory_iterator(from)) {
-            fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
-            fs::permissions(to / e.path().filename(), fs::perms::owner_write, fs::perm_options::add);
-        }
-        int status = -1;
-        StartProcess(engine.string(), {(to / "BWSN2.PRO").string(), "$", "$$"}, true, &status);
-        if (status != 0 || !fs::exists(to / "BWSN2.OUT")) return fs::path();
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(ResultsFolder(), ec);
-        });
-        return to;
-    }();
-    return folder;
-}
-
-// Opens BWSN2's results into the model; false (with the benchmark skipped) when absent.
 bool OpenBwsn2(benchmark::State& state) {
-    if (ResultsFolder().empty()) {
-        state.SkipWithError("shared networks or engine not found");
-        return false;
-    }
-    ResetModelState();
-    ResetAppObject();
-    AppObject().Files().SetPath(ResultsFolder().string());
-    AppObject().Files().OUTfile = "BWSN2.OUT";
-    if (ReadSimulationFiles("BWSN2.OUT") != kResultsRead) {
-        state.SkipWithError("results not read");
-        return false;
-    }
-    AppObject().Status = 2;
-    return true;
+    return bench::OpenBwsn2Results(state);
 }
 
 void BM_OpenResults(benchmark::State& state) {

@@ -24,6 +24,9 @@ public:
     int Categories(int n) const;
     // Sum over the categories of junction n.
     double Junction(int n, int64_t t) const;
+    // The required demand of each category of junction n at time t into out (at most 5
+    // categories); gives their number.
+    int CategoryValues(int n, int64_t t, double* out) const;
     // The next clock time after t at which some factor changes (a pattern or a day boundary).
     int64_t NextChange(int64_t t) const;
 

@@ -18,9 +18,9 @@ struct LossSlope {
 // Friction of a pipe: h = r(Q) with the formula's law; roughness in mm (D-W), C (H-W)
 // or n (C-M). The slope is the true derivative (0 at Q = 0 for the power laws).
 struct PipeFriction {
+    double hw_r = 0;  // H-W / C-M resistance for the power law (first: read in every trial)
     Formula formula = Formula::kColebrook;
     double length = 0, diameter = 0, roughness = 0, viscosity = 1.31e-6;
-    double hw_r = 0;  // H-W / C-M resistance for the power law
     LossSlope Eval(double q) const;
     // Eval for a flow close to one evaluated before: the Hazen-Williams power is expanded
     // around the remembered |Q| (*aq_ref) and its r|Q|^0.852 (*t_ref) when the flow moved

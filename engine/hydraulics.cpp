@@ -27,7 +27,7 @@ constexpr int kMaxFlips = 6;  // state changes of one link before its state is h
 constexpr int kForcedRounds = 3;
 // Active pressure valves up to this many get flows that agree with the heads in each trial;
 // beyond, each costs more than the trials it saves, and their flows lag a trial behind.
-constexpr int kMaxHeldSolved = 16;
+constexpr int kMaxHeldSolved = 64;
 // A trial keeps the factor of the trial before when that one's flows moved by at most this
 // many flow accuracies: the matrix then differs too little to slow the last steps.
 constexpr double kKeepFactorSteps = 30;
@@ -96,6 +96,13 @@ const char* LinkStateText(const HydraulicModel& m, const LinkRt& l) {
 void HydraulicSolver::Setup(HydraulicModel* model) {
     m_ = model;
     m_->BuildIncidence();
+    // The node each incidence leads to, for the cut-off search without the link records.
+    inc_other_.resize(m_->inc_link.size());
+    for (int n = 0; n < m_->nn; ++n)
+        for (int p = m_->inc_start[size_t(n)]; p < m_->inc_start[size_t(n) + 1]; ++p) {
+            const LinkRt& l = m_->links[size_t(m_->inc_link[size_t(p)])];
+            inc_other_[size_t(p)] = OneWay(l.kind) && l.from != n ? -1 : l.from == n ? l.to : l.from;
+        }
     if (m_->isolated.size() != size_t(m_->nn)) m_->isolated.assign(size_t(m_->nn), 0);
     if (m_->full.size() != size_t(m_->nn)) m_->full.assign(size_t(m_->nn), 0);
     if (m_->empty.size() != size_t(m_->nn)) m_->empty.assign(size_t(m_->nn), 0);
@@ -126,6 +133,8 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     big_.assign(size_t(m_->nj), 0);
     big_head_.assign(size_t(m_->nj), 0);
     seen_.assign(size_t(m_->nn), 0);
+    zone_mark_.assign(size_t(m_->nj), 0);
+    zone_floods_ = zone_base_ = 0;
     closed_seen_.assign(m_->links.size(), 2);
     form_seen_.assign(m_->links.size(), -1);
     factor_current_ = false;
@@ -151,13 +160,29 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
 }
 
 void HydraulicSolver::InitialFlows() {
-    for (LinkRt& l : m_->links) {
+    HydraulicModel& m = *m_;
+    // The flow of one foot per second, the usual start of the method; a valve carries no
+    // more than the largest main beside it, so that one drawn far wider than its pipes
+    // does not start with a flood.
+    auto main_flow = [&](int n) {
+        double q = 0;
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+            if (IsPipe(o.kind)) q = std::max(q, o.area * 0.3048);
+        }
+        return q;
+    };
+    for (LinkRt& l : m.links) {
         if (l.kind == LinkKind::kPump && l.curve) {
             l.q = 0.5 * CurveMaxFlow(*l.curve) * std::max(l.speed, 0.0);
         } else if (l.kind == LinkKind::kHydrant) {
             l.q = 1e-4;
         } else {
             l.q = l.area * 0.3048;  // one foot per second
+            if (IsValve(l.kind)) {
+                const double beside = std::max(main_flow(l.from), main_flow(l.to));
+                if (beside > 0) l.q = std::min(l.q, beside);
+            }
         }
         if (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv || l.kind == LinkKind::kFcv)
             l.state = LinkState::kActive;
@@ -193,6 +218,28 @@ inline double PipeLawKeepingSlope(LinkRt& l) {
     if (!(g > l.min_slope)) g = l.min_slope;
     return std::fabs(g * l.p - 1.0);
 }
+// An open throttle valve: its setting and local loss as K v2/2g with v = Q/A (the valve's
+// diameter is above 0, checked when read), and a small resistance of its own.
+inline double ThrottleCoefficient(const LinkRt& l) {
+    const double k = l.m_local + std::max(0.0, l.setting);
+    return k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
+}
+inline void ThrottleCoefficients(LinkRt& l) {
+    l.special = 0;
+    l.shut = false;
+    const double q = l.q, aq = std::fabs(q), m = ThrottleCoefficient(l);
+    double g = 2 * m * aq + kSmallR;
+    if (!(g > l.min_slope)) g = l.min_slope;
+    l.p = 1.0 / g;
+    l.c = q - l.p * (m * q * aq + kSmallR * q);
+}
+inline double ThrottleLawKeepingSlope(LinkRt& l) {
+    const double q = l.q, aq = std::fabs(q), m = ThrottleCoefficient(l);
+    l.c = q - l.p * (m * q * aq + kSmallR * q);
+    double g = 2 * m * aq + kSmallR;
+    if (!(g > l.min_slope)) g = l.min_slope;
+    return std::fabs(g * l.p - 1.0);
+}
 }  // namespace
 
 void HydraulicSolver::Coefficients(LinkRt& l) {
@@ -212,7 +259,8 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
     double h = 0, g = 0;
     const double q = l.q, aq = std::fabs(q);
     auto open_valve = [&](double k) {
-        const double m = LocalLossCoefficient(k, l.diameter);
+        // K v2/2g with v = Q/A; the valve's diameter is above 0 (checked when read).
+        const double m = k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
         h = m * q * aq + kSmallR * q;
         g = 2 * m * aq + kSmallR;
     };
@@ -299,15 +347,13 @@ void HydraulicSolver::Assemble() {
     // made with and only the right side counts.
     const bool matrix = !keep_p_;
     {
+        // A junction's supply is its demand, or nothing when it is cut off or isolated (the
+        // pressure-driven ones are made below).
         double* diag = diag_.data();
         double* rhs = rhs_.data();
-        const char* cut = m.cut_off.data();
-        const char* iso = m.isolated.data();
-        const double* demand = m.demand.data();
-        for (int n = 0, nj = m.nj; n < nj; ++n) {
-            diag[n] = 0;
-            rhs[n] = cut[n] || iso[n] ? 0.0 : -demand[n];
-        }
+        const double* supply = m.supply.data();
+        std::fill(diag, diag + m.nj, 0.0);
+        for (int n = 0, nj = m.nj; n < nj; ++n) rhs[n] = -supply[n];
     }
     for (const int n : pdd_nodes_) {
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
@@ -334,6 +380,7 @@ void HydraulicSolver::Assemble() {
         rhs_[size_t(n)] += -c + p * m.ground[size_t(n)];
     }
     held_.clear();
+    leaky_.clear();
     double* diag = diag_.data();
     double* rhs = rhs_.data();
     double* off = ldl_.OffValues();
@@ -343,12 +390,12 @@ void HydraulicSolver::Assemble() {
     const size_t nl = m.links.size();
     for (size_t k = 0; k < nl; ++k) {
         LinkRt& l = links[k];
-        // Open pipes between two junctions are nearly every link: their law and their
-        // place in the matrix without the general path's checks.
-        if (open_pipe[k]) {
+        // Open pipes (and open throttle valves) between two junctions are nearly every
+        // link: their law and their place in the matrix without the general path's checks.
+        if (const char form = open_pipe[k]) {
             if (!matrix) {
                 // Past the limit the trial is made again in full: no use going on.
-                if (PipeLawKeepingSlope(l) > kKeepMismatch) {
+                if ((form == 1 ? PipeLawKeepingSlope(l) : ThrottleLawKeepingSlope(l)) > kKeepMismatch) {
                     keep_mismatch_ = kKeepMismatch + 1;
                     return;
                 }
@@ -358,7 +405,10 @@ void HydraulicSolver::Assemble() {
                     continue;
                 }
             } else {
-                PipeCoefficients(l);
+                if (form == 1)
+                    PipeCoefficients(l);
+                else
+                    ThrottleCoefficients(l);
                 if (l.slot >= 0) {
                     const int f = l.from, t = l.to;
                     const double p = l.p, c = l.c;
@@ -390,6 +440,7 @@ void HydraulicSolver::Assemble() {
             rhs[l.from] += l.p * m.head[size_t(l.to)];
         }
         if (l.special == 1 || l.special == 2) held_.push_back(int(k));
+        if (l.shut || l.special == 3) leaky_.push_back(int(k));
         if (l.special == 1) {
             big_[size_t(l.to)] = 1;
             big_head_[size_t(l.to)] = l.setting;
@@ -407,12 +458,12 @@ void HydraulicSolver::Assemble() {
             big_[size_t(n)] = 0;  // left clear for the next trial
         }
     }
-    // A junction that every link has left keeps a reference to stay solvable.
-    for (int n = 0; n < m.nj; ++n)
-        if (diag[n] < 1e-9) diag[n] += 1e-9;
+    // Every junction has a link (the network is checked for it), and a shut one still lets
+    // a trickle through: a zone cut off takes the heads around it rather than any of its
+    // own, and no junction's value is zero.
 }
 
-bool HydraulicSolver::UpdateCutOff() {
+bool HydraulicSolver::UpdateCutOff(bool every_link) {
     HydraulicModel& m = *m_;
     bool same = searched_;
     bool links_same = true;
@@ -421,24 +472,39 @@ bool HydraulicSolver::UpdateCutOff() {
     char* closed_seen = closed_seen_.data();
     char* open_pipe = open_pipe_.data();
     char* form_seen = form_seen_.data();
-    for (size_t k = 0, nl = m.links.size(); k < nl; ++k) {
+    // A link that opened between two junctions that both have water changes no zone: no
+    // search for that (the usual case of a pump or valve opening again).
+    bool search = false;
+    auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
+    auto take = [&](size_t k) {
         const LinkRt& l = links[k];
         const char c = m.Closed(l) ? 1 : 0;
-        if (closed_seen[k] != c) closed_seen[k] = c, same = false;
-        open_pipe[k] = IsPipe(l.kind) && !l.forced && !c;
+        if (closed_seen[k] != c) {
+            closed_seen[k] = c, same = false;
+            search = search || c || cut(l.from) || cut(l.to);
+        }
+        open_pipe[k] = char(l.forced || c ? 0 : IsPipe(l.kind) ? 1 : l.kind == LinkKind::kTcv ? 2 : 0);
         const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
         if (form_seen[k] != form) form_seen[k] = form, links_same = false;
-    }
-    // Pump speeds and valve settings change the linearisation of those links too.
-    for (size_t i = 0; i < ruled_.size(); ++i) {
-        const LinkRt& l = m.links[size_t(ruled_[i])];
-        if (ruled_seen_[2 * i] != l.speed || ruled_seen_[2 * i + 1] != l.setting) {
-            ruled_seen_[2 * i] = l.speed, ruled_seen_[2 * i + 1] = l.setting;
-            links_same = false;
+    };
+    if (every_link || !searched_) {
+        search = true;
+        for (size_t k = 0, nl = m.links.size(); k < nl; ++k) take(k);
+        // Pump speeds and valve settings change the linearisation of those links too.
+        for (size_t i = 0; i < ruled_.size(); ++i) {
+            const LinkRt& l = m.links[size_t(ruled_[i])];
+            if (ruled_seen_[2 * i] != l.speed || ruled_seen_[2 * i + 1] != l.setting) {
+                ruled_seen_[2 * i] = l.speed, ruled_seen_[2 * i + 1] = l.setting;
+                links_same = false;
+            }
         }
+    } else {
+        // Within a solve only the state checks change links, and they name the ones.
+        for (const int k : changed_) take(size_t(k));
     }
+    changed_.clear();
     links_same_ = links_same && same;
-    if (same) return false;
+    if (same || !search) return false;
     searched_ = true;
     std::fill(seen_.begin(), seen_.end(), 0);
     stack_.clear();
@@ -451,10 +517,10 @@ bool HydraulicSolver::UpdateCutOff() {
         int n = stack_.back();
         stack_.pop_back();
         for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
-            const int k = m.inc_link[size_t(p)];
-            if (closed_seen_[size_t(k)]) continue;  // Closed() of every link, just taken
-            const LinkRt& l = m.links[size_t(k)];
-            int o = l.from == n ? l.to : l.from;
+            // Closed() of every link, just taken; water passes a one-way link only from its
+            // start (inc_other_ is -1 then from its end).
+            const int o = inc_other_[size_t(p)];
+            if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])]) continue;
             if (!seen_[size_t(o)]) {
                 seen_[size_t(o)] = 1;
                 stack_.push_back(o);
@@ -499,15 +565,61 @@ LinkState CurveLinkState(LinkState s, double margin, double q) {
 
 // Moves a link to the state its check found, counting the flip that the oscillation guard
 // reads; false when the state stays.
-bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt& l, LinkState s) {
+bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt& l, LinkState s,
+                 std::vector<int>* changed, std::vector<int>* flipped) {
     if (s == l.state) return false;
     const char* before = LinkStateText(m, l);
     l.state = s;
-    l.flips++;
+    const int k = int(&l - m.links.data());
+    if (l.flips++ == 0) flipped->push_back(k);
     Note(log, m, l, before);
+    changed->push_back(k);
     return true;
 }
 }  // namespace
+
+void HydraulicSolver::NodeChanged(int node) {
+    for (int p = m_->inc_start[size_t(node)]; p < m_->inc_start[size_t(node) + 1]; ++p)
+        outside_.push_back(m_->inc_link[size_t(p)]);
+}
+
+void HydraulicSolver::ClearFlips() {
+    for (const int k : flipped_) m_->links[size_t(k)].flips = 0;
+    flipped_.clear();
+}
+
+bool HydraulicSolver::OpenOutOfZone(int node) {
+    HydraulicModel& m = *m_;
+    int& mark = zone_mark_[size_t(node)];
+    if (mark <= zone_base_) {
+        // The zone: the junctions cut off with this one that its open links join.
+        const int id = ++zone_floods_;
+        bool asks = false;
+        stack_.clear();
+        stack_.push_back(node);
+        mark = id;
+        while (!stack_.empty()) {
+            const int n = stack_.back();
+            stack_.pop_back();
+            asks = asks || m.demand[size_t(n)] != 0;
+            for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+                const int k = m.inc_link[size_t(p)];
+                if (closed_seen_[size_t(k)]) continue;
+                const LinkRt& l = m.links[size_t(k)];
+                const int o = l.from == n ? l.to : l.from;
+                if (m.Fixed(o) || !m.cut_off[size_t(o)] || zone_mark_[size_t(o)] == id) continue;
+                zone_mark_[size_t(o)] = id;
+                stack_.push_back(o);
+            }
+        }
+        zone_open_.push_back(asks ? 1 : 0);
+    }
+    // One link out of a zone at a time: through two, water could pass from one to the other.
+    char& z = zone_open_[size_t(mark - zone_base_ - 1)];
+    if (z) return false;
+    z = 1;
+    return true;
+}
 
 bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     HydraulicModel& m = *m_;
@@ -518,8 +630,29 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
             continue;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
         if (!force && l.flips > kMaxFlips) continue;
-        const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)], q = l.q, hs = l.setting;
+        const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
+        const double q = l.q, hs = l.setting;
         LinkState s = l.state;
+        // Pressure valves pass water only forward. Out of a zone cut off from every source
+        // they carry nothing: shut, or open on a zone that asks nothing, whose water then
+        // stands at the head beyond the valve, as long as that head leaves it open. Into a
+        // zone cut off they open, the zone having no head of its own to hold them shut.
+        if (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv) {
+            const bool cut_from = !m.Fixed(l.from) && m.cut_off[size_t(l.from)];
+            const bool cut_to = !m.Fixed(l.to) && m.cut_off[size_t(l.to)];
+            if (cut_from) {
+                const bool open = l.kind == LinkKind::kPrv ? hj <= hs + kHtol : hj >= hs - kHtol;
+                if (ChangeState(log, m, l,
+                                open && OpenOutOfZone(l.from) ? LinkState::kOpen : LinkState::kClosed,
+                                &changed_, &flipped_))
+                    changed = true;
+                continue;
+            }
+            if (cut_to && s == LinkState::kClosed) {
+                if (ChangeState(log, m, l, LinkState::kActive, &changed_, &flipped_)) changed = true;
+                continue;
+            }
+        }
         switch (l.kind) {
             case LinkKind::kPrv:
                 if (m.Fixed(l.to)) {
@@ -589,7 +722,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
             default:
                 break;
         }
-        if (ChangeState(log, m, l, s)) changed = true;
+        if (ChangeState(log, m, l, s, &changed_, &flipped_)) changed = true;
     }
     return changed;
 }
@@ -608,13 +741,20 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
         // a link into it, it stands at the head on the link's other side.
         const bool cut_from = cut(l.from), cut_to = cut(l.to);
         if (cut_from && cut_to) continue;
+        // These links pass water only from their start: out of a zone without water they
+        // carry nothing and shut; a check valve may stand open on a zone that asks nothing.
+        if (cut_from) {
+            const bool open = l.kind == LinkKind::kCheckValvePipe && OpenOutOfZone(l.from);
+            if (ChangeState(log, m, l, open ? LinkState::kOpen : LinkState::kClosed, &changed_, &flipped_))
+                changed = true;
+            continue;
+        }
         if (cut_to) hj = hi;
-        if (cut_from) hi = hj;
         LinkState s = l.state;
         if (l.kind == LinkKind::kCheckValvePipe) {
             const double dh = hi - hj;
             if (cut_to && s == LinkState::kClosed) {
-                if (ChangeState(log, m, l, LinkState::kOpen)) changed = true;
+                if (ChangeState(log, m, l, LinkState::kOpen, &changed_, &flipped_)) changed = true;
                 continue;
             }
             if (s == LinkState::kClosed) {
@@ -632,7 +772,7 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
         } else {
             continue;
         }
-        if (ChangeState(log, m, l, s)) changed = true;
+        if (ChangeState(log, m, l, s, &changed_, &flipped_)) changed = true;
     }
     return changed;
 }
@@ -669,6 +809,7 @@ bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
         if (block != l.tank_blocked) {
             const char* before = LinkStateText(m, l);
             l.tank_blocked = block;
+            changed_.push_back(k);
             changed = true;
             Note(log, m, l, before);
         }
@@ -715,7 +856,7 @@ double HydraulicSolver::HeldFlow(const LinkRt& l, const double* h, bool linear) 
     return (l.special == 1 ? -excess : excess) / std::max(1, holders);
 }
 
-bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
+bool HydraulicSolver::Iterate(TrialChange* change) {
     HydraulicModel& m = *m_;
     // Once the flows barely move, the matrix of an earlier trial still points the way: the
     // factor is kept and only the right side made anew (the law itself is always new, so
@@ -811,7 +952,16 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
             }
         ldl_.Backward(forward_.data(), x.data());
     }
-    double dh = 0, dq = 0;
+    double dh = 0, dq = 0, sum_dq = 0, sum_q = 0, excess = 0;
+    const double rel = rel_acc_;
+    // Each flow's change against the accuracy of its own size; the sums as the usual test.
+    auto count = [&](double qn, double qo) {
+        const double d = std::fabs(qn - qo), a = std::fabs(qn);
+        dq = std::max(dq, d);
+        sum_dq += d;
+        sum_q += a;
+        excess = std::max(excess, d - rel * a);
+    };
     for (int n = 0; n < m.nj; ++n) {
         if (!std::isfinite(x[size_t(n)])) return false;
         dh = std::max(dh, std::fabs(x[size_t(n)] - m.head[size_t(n)]));
@@ -821,57 +971,93 @@ bool HydraulicSolver::Iterate(double* dh_out, double* dq_out) {
     for (LinkRt& l : m.links) {
         if (l.special == 1 || l.special == 2) continue;
         double qn = l.special == 3 ? l.c : l.c + l.p * (head[l.from] - head[l.to]);
-        if (!l.shut) dq = std::max(dq, std::fabs(qn - l.q));
+        if (!l.shut) count(qn, l.q);
         l.q = qn;
     }
     for (const int n : pdd_nodes_) {
         if (m.cut_off[size_t(n)]) continue;
         double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
-        dq = std::max(dq, std::fabs(qn - m.supply[size_t(n)]));
+        count(qn, m.supply[size_t(n)]);
         m.supply[size_t(n)] = qn;
     }
     // Flows of active pressure valves follow from continuity at the node they hold.
     for (const int k : held_) {
         LinkRt& l = m.links[size_t(k)];
         const double qn = HeldFlow(l, m.head.data(), false);
-        dq = std::max(dq, std::fabs(qn - l.q));
+        count(qn, l.q);
         l.q = qn;
     }
-    *dh_out = dh;
-    *dq_out = dq;
+    change->max_dh = dh;
+    change->max_dq = dq;
+    change->sum_dq = sum_dq;
+    change->sum_q = sum_q;
+    change->excess = excess;
     last_dq_ = dq;
     return true;
 }
 
 namespace {
-// Demands can draw a head below every source, though not below by more than their whole span.
+// Heads for a solve that did not settle: within the sources' range less a drop below the
+// lowest as deep as that range, so that a failed step writes no absurd values.
 bool HeadBounds(const HydraulicModel& m, double* lo, double* hi) {
     if (!HeadRange(m, lo, hi)) return false;
     *lo -= *hi - *lo + kHeadDropAllowance;
     return true;
 }
-
-bool HeadsBeyondSources(const HydraulicModel& m, double tol) {
-    double lo, hi;
-    if (!HeadBounds(m, &lo, &hi)) return false;
-    for (int n = 0; n < m.nj; ++n) {
-        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
-        const double h = m.head[size_t(n)];
-        if (!(h >= lo - tol && h <= hi + tol)) return true;
-    }
-    return false;
-}
 }  // namespace
+
+bool HydraulicSolver::Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st) {
+    // A trial's change tells how far the trial before it was from the solution. Near the
+    // solution each trial of the method about squares what remains: with the changes
+    // shrinking by a factor r a trial, what the present trial leaves is about r^2 / (1 - r)
+    // of its change. Without two trials of the same link states, or while the changes
+    // shrink slowly, the change itself stands for what remains.
+    auto part = [&](double now, double prev) {
+        if (!before || !(prev > 0)) return 1.0;
+        const double r = now / prev;
+        return r < 0.5 ? r * r / (1 - r) : 1.0;
+    };
+    const double dh = c.max_dh * part(c.max_dh, before ? before->max_dh : 0);
+    const double dq = c.excess * part(c.max_dq, before ? before->max_dq : 0);
+    // The flows as a whole by the usual test, taken as it stands; a floor far below any
+    // accuracy for a network at rest.
+    return dh <= st.hacc && dq <= st.qacc && c.sum_dq <= st.relative * c.sum_q + 1e-9;
+}
+
+double HydraulicSolver::Trickle() const {
+    const HydraulicModel& m = *m_;
+    auto live = [&](int n) { return m.Fixed(n) || (!m.cut_off[size_t(n)] && !m.isolated[size_t(n)]); };
+    double worst = 0;
+    for (const int k : leaky_) {
+        const LinkRt& l = m.links[size_t(k)];
+        if (live(l.from) && live(l.to))
+            worst = std::max(worst, l.p * std::fabs(m.head[size_t(l.from)] - m.head[size_t(l.to)]));
+    }
+    return worst;
+}
 
 SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     SolveOutcome out;
-    for (LinkRt& l : m.links) l.flips = 0;
+    ClearFlips();
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();
     for (int n = 0; n < m.nj; ++n)
         if (Pdd(n)) pdd_nodes_.push_back(n);
-    UpdateCutOff();
+    // Links change their form between solves only by the caller, who names them; within the
+    // last solve every change was taken. A setting or speed the caller changed alters the
+    // link's linearisation whatever its form.
+    if (!searched_) {
+        outside_.clear();
+        UpdateCutOff(true);
+    } else if (!outside_.empty()) {
+        changed_.insert(changed_.end(), outside_.begin(), outside_.end());
+        outside_.clear();
+        UpdateCutOff(false);
+        links_same_ = false;
+    } else {
+        links_same_ = true;
+    }
     // The factor the last solve ended with still serves the first trial when every link
     // and pressure-driven junction keeps the form it had (demands and known heads only
     // change the right side): the heads start from where they settled.
@@ -879,6 +1065,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     factor_kept_ = false;
     last_dq_ = 0;
     reuse_dq_ = kKeepFactorSteps * st.qacc;
+    rel_acc_ = st.relative;
     std::vector<std::string>* log = &out.changes;
     for (int n = 0; n < m.nj; ++n)
         if (!Pdd(n))
@@ -886,30 +1073,44 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         else if (m.cut_off[size_t(n)])
             m.supply[size_t(n)] = 0;
     auto states_changed = [&](bool links, bool force) {
+        zone_base_ = zone_floods_;
+        zone_open_.clear();
         bool changed = ValveStatus(log, force);
         if (links) {
             changed = LinkStatus(log, force) || changed;
             changed = TankStatus(log) || changed;
         }
         if (changed) factor_current_ = false;
-        if (changed && UpdateCutOff()) ResetSupply();
+        if (changed && UpdateCutOff(false)) ResetSupply();
         return changed;
+    };
+    auto take = [&](const TrialChange& c) {
+        out.max_dh = c.max_dh;
+        out.max_dq = c.max_dq;
+        out.sum_dq = c.sum_dq;
+        out.sum_q = c.sum_q;
     };
     const int trials = std::max(1, st.trials);
     int forced_rounds = 0;
     bool changed_after_trial = false;  // the flows no longer match the states
+    TrialChange change, last;
+    bool plain = false;  // the trial before this one changed no link state
     for (int it = 1; it <= trials; ++it) {
         out.iterations = it;
-        if (!Iterate(&out.max_dh, &out.max_dq)) {
+        last = change;
+        if (!Iterate(&change)) {
             out.failed = true;
             return out;
         }
+        take(change);
         // States are checked while the solution settles, not only at its end: a pump
         // facing more than its shut-off head drives the iteration away otherwise.
         bool changed = false;
         if (it <= kCheckUntil) changed = states_changed(it % kCheckEvery == 0, false);
         changed_after_trial = changed;
-        if (!changed && out.max_dq <= st.qacc && out.max_dh <= st.hacc) {
+        const bool compare = plain && it > 1;
+        plain = !changed;
+        if (!changed && Settled(change, compare ? &last : nullptr, st)) {
             // A link held after flipping too often still gets the state its rule asks at the
             // settled heads, a few times over; it must not stay in a state that breaks it.
             const bool force = forced_rounds < kForcedRounds;
@@ -919,28 +1120,32 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
             }
             if (force) {
                 ++forced_rounds;
-                for (LinkRt& l : m.links) l.flips = 0;
+                ClearFlips();
             }
             changed_after_trial = true;
+            plain = false;
             ResetSupply();
         }
     }
-    // Heads past what the sources and pumps can give settle only with water through closed
-    // links (a zone whose demand its open links cannot carry): no balance, however still.
-    if (out.converged && HeadsBeyondSources(m, std::max(st.hacc, 0.01))) {
+    // Settled heads that leave a junction's balance to the trickle the solver lets through
+    // shut links, or through a link held at a flow of its own, beside that flow (a zone
+    // asking more than its open links can bring: behind a flow-control valve set below its
+    // demand, say) are no balance, however still they stand.
+    if (out.converged && Trickle() > std::max(10 * st.qacc, 1e-6 * change.sum_q)) {
         out.converged = false;
-        out.beyond_sources = true;
+        out.no_balance = true;
     }
     if (!out.converged) {
         // At the trial limit: give every link the state its rule asks at the last heads, and
         // let the flows follow those states.
-        if (states_changed(true, true) || changed_after_trial) {
+        if (!out.no_balance && (states_changed(true, true) || changed_after_trial)) {
             for (int it = 0; it < kSettleTrials; ++it) {
-                if (!Iterate(&out.max_dh, &out.max_dq)) {
+                if (!Iterate(&change)) {
                     out.failed = true;
                     return out;
                 }
-                if (out.max_dq <= st.qacc && out.max_dh <= st.hacc) break;
+                take(change);
+                if (Settled(change, nullptr, st)) break;
             }
         }
         // An unsettled solve keeps its heads within what the sources can give.

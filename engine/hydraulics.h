@@ -22,53 +22,59 @@ enum class LinkState : uint8_t {
     kClosed,  // shut by its own law: check valve, pump that cannot deliver, valve states
 };
 
-// Fields ordered by size, so that the record has no gaps: a large network holds many.
+// A large network holds many: the fields every trial reads come first, in the record's
+// first two cache lines (for a Hazen-Williams pipe, all it reads), the rest after them.
 struct LinkRt {
-    LinkKind kind = LinkKind::kPipe;
     int from = 0, to = 0;
     // Where its value goes in the factor's matrix when both ends are junctions; the first
     // link of that place sets the value, the others add to it.
     int slot = -1;
+    LinkKind kind = LinkKind::kPipe;
     int flips = 0;
     LinkState state = LinkState::kOpen;
     bool user_closed = false;   // initial status or a rule
     bool tank_blocked = false;  // would overfill a full tank or drain an empty one
     bool forced = false;        // percentage rule: carries forced_q
     bool slot_first = false;
-    uint8_t special = 0;                        // 1 PRV active, 2 PSV active, 3 fixed flow
-    bool shut = false;                          // Closed() when the coefficients were made
-    double diameter = 0, area = 0, length = 0;  // m, m2, m
-    PipeFriction friction;
-    double m_local = 0;  // local loss h = m Q|Q|
-    const Curve* curve = nullptr;
-    double q = 0;        // m3/s
-    double speed = 1;    // pumps: relative speed
-    double setting = 0;  // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
-    double forced_q = 0;
-    double min_slope = 0;          // least dh/dQ of the linearisation (m per m3/s)
-    double law_aq = 0, law_t = 0;  // the pipe law's last exact evaluation (PipeFriction::EvalNear)
+    bool shut = false;    // Closed() when the coefficients were made
+    uint8_t special = 0;  // 1 PRV active, 2 PSV active, 3 fixed flow
+    double q = 0;         // m3/s
     // Coefficients of the current iteration: Q = c + p (Hfrom - Hto).
     double p = 0, c = 0;
+    double law_aq = 0, law_t = 0;  // the pipe law's last exact evaluation (PipeFriction::EvalNear)
+    double min_slope = 0;          // least dh/dQ of the linearisation (m per m3/s)
+    double m_local = 0;            // local loss h = m Q|Q|
+    PipeFriction friction;
+    double speed = 1;                           // pumps: relative speed
+    double setting = 0;                         // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
+    double diameter = 0, area = 0, length = 0;  // m, m2, m
+    double forced_q = 0;
+    const Curve* curve = nullptr;
 };
 
 struct SolverSettings {
     int trials = 40;
     double qacc = 0.01 / 3600.0;  // m3/s
     double hacc = 0.01;           // m
+    // Relative flow accuracy: the flow changes of a trial sum to at most this part of the
+    // flows, and no flow changes by more than qacc plus this part of itself.
+    double relative = 0.01;
 };
 
 struct SolveOutcome {
     int iterations = 0;
     bool converged = false;
-    bool failed = false;  // the linear system could not be solved
-    double max_dq = 0, max_dh = 0;
+    bool failed = false;               // the linear system could not be solved
+    double max_dq = 0, max_dh = 0;     // largest changes of the last trial (m3/s, m)
+    double sum_dq = 0, sum_q = 0;      // the last trial's flow changes and flows, summed (m3/s)
     std::vector<std::string> changes;  // state changes of links, for the report
     // Links left in a state their own rule does not allow ("P7: a check valve carries
     // reverse flow"), for a warning.
     std::vector<std::string> contradictions;
     bool heads_bounded = false;  // junction heads were brought back within HeadRange
-    // The heads settled beyond the range of the sources: no balance with closed links shut.
-    bool beyond_sources = false;
+    // The heads settled, but a junction balances only through what shut links let by: no
+    // heads meet its demand with the links as they stand.
+    bool no_balance = false;
 };
 
 // Element names held once, end to end in one text, so that a large network makes no
@@ -142,16 +148,36 @@ public:
     // Solves for the current demands, known heads and settings.
     SolveOutcome Solve(const SolverSettings& settings);
     // Marks the junctions that no open path joins to a known head; true when that set changed.
-    // The search runs only when a link opened or shut since the last one.
-    bool UpdateCutOff();
+    // The search runs only when a link opened or shut since the last one. Every link is
+    // looked at, or (every_link false) only those the solver's state checks changed.
+    bool UpdateCutOff(bool every_link = true);
+    // To be called when a link's status, speed or setting, or a node's isolation, changed
+    // outside the solver (rules, tanks); a solve takes those links' forms anew. A tank's
+    // limits need no call: the solver's own checks act on them.
+    void LinkChanged(int link) { outside_.push_back(link); }
+    void NodeChanged(int node);
 
 private:
     void Assemble();
-    bool Iterate(double* dh, double* dq);
+    // The changes one trial made.
+    struct TrialChange {
+        double max_dh = 0, max_dq = 0, sum_dq = 0, sum_q = 0;
+        double excess = 0;  // largest flow change beyond the relative accuracy of that flow
+    };
+    bool Iterate(TrialChange* change);
+    // Whether the iteration has settled after a trial, given the one before it when both
+    // kept the same link states.
+    static bool Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st);
+    // The largest flow a shut link, or a link held at a flow of its own, lets by beside that
+    // flow between junctions that are not cut off, at the present heads.
+    double Trickle() const;
     void ResetSupply();
     bool ValveStatus(std::vector<std::string>* log, bool force = false);
     bool LinkStatus(std::vector<std::string>* log, bool force = false);
     bool TankStatus(std::vector<std::string>* log);
+    // Whether a one-way link may stand open, at no flow, out of the zone cut off around the
+    // junction: the zone asks no water and no other link out of it was opened in this check.
+    bool OpenOutOfZone(int node);
     void Coefficients(LinkRt& l);
     bool Pdd(int n) const;
     double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
@@ -161,7 +187,8 @@ private:
     std::vector<double> diag_, rhs_, qpdd_p_, qpdd_c_;
     std::vector<char> big_;  // junctions held at a head by an active valve
     std::vector<double> big_head_;
-    std::vector<int> held_;  // links of active pressure valves in this trial
+    std::vector<int> held_;   // links of active pressure valves in this trial
+    std::vector<int> leaky_;  // shut links and links held at a flow, in this trial
     std::vector<double> dense_;
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
     // near the held nodes, those nodes, their tree paths, each fed flow's forward half.
@@ -171,8 +198,17 @@ private:
     std::vector<std::vector<double>> fed_values_;
     std::vector<int> stack_;
     std::vector<char> seen_, closed_seen_;
-    // Links that are open pipes without a forced flow, as of the last UpdateCutOff, which
-    // runs at the start of a solve and after every state change.
+    // For each incidence (HydraulicModel::inc_link), the node at the link's other end, or -1
+    // where water cannot pass the link from this end (a one-way link's end).
+    std::vector<int> inc_other_;
+    // OpenOutOfZone: the zone search that last took in each junction, the searches of the
+    // present state check (from zone_base_ + 1 on) and, for each of them, whether the zone
+    // asks water or a link out of it was opened already.
+    std::vector<int> zone_mark_;
+    std::vector<char> zone_open_;
+    int zone_floods_ = 0, zone_base_ = 0;
+    // Links that are open pipes (1) or open throttle valves (2) without a forced flow, as of
+    // the last UpdateCutOff, which runs at the start of a solve and after every state change.
     std::vector<char> open_pipe_;
     // Each link's form (closed, forced, state) and the ruled links' speed and setting as of
     // the last UpdateCutOff; links_same_: none had changed since the call before.
@@ -187,8 +223,13 @@ private:
     bool factor_current_ = false;  // the factor belongs to the present link states
     bool factor_kept_ = false;     // the last trial kept the factor of the one before
     double last_dq_ = 0, reuse_dq_ = 0;
+    double rel_acc_ = 0;        // SolverSettings::relative of the solve
     double keep_mismatch_ = 0;  // largest relative slope change against the kept factor
     bool searched_ = false;
+    std::vector<int> outside_;  // links changed outside the solver since the last solve began
+    std::vector<int> changed_;  // links the state checks changed since the last UpdateCutOff
+    std::vector<int> flipped_;  // links whose flips count is above 0
+    void ClearFlips();
 };
 
 const char* LinkStateText(const HydraulicModel& m, const LinkRt& l);

@@ -462,7 +462,7 @@ void ReadPatterns(Network* net, ModelInputIssues* issues) {
     const int64_t unit = pelmo::PatternTimeUnit == 0 ? 1 : pelmo::PatternTimeUnit == 1 ? 60 : 3600;
     p.step_seconds = pelmo::PatternTimeStep > 0 ? int64_t(pelmo::PatternTimeStep) * unit : 3600;
 
-    const pelmo::VArray2<float>& hv = pelmo::HourPatternValues;
+    const auto& hv = pelmo::HourPatternValues;
     const int slots = std::min(Upper(pelmo::HourPatternNumbers), hv.Empty() ? 0 : hv.UBound(1));
     for (int s = std::max(1, pelmo::HourPatternNumbers.LBound()); s <= slots; ++s) {
         const int number = pelmo::HourPatternNumbers(s);
@@ -598,7 +598,7 @@ void ReadQuality(Network* net, const NameTable& nodes, const NameTable& links, M
         else
             q.sources.push_back(source);
     }
-    const pelmo::VArray2<float>& cv = pelmo::ConcPatternValues;
+    const auto& cv = pelmo::ConcPatternValues;
     const int slots = std::min(Upper(pelmo::ConcPatternNumbers), cv.Empty() ? 0 : cv.UBound(1));
     for (int s = std::max(1, pelmo::ConcPatternNumbers.LBound()); s <= slots; ++s) {
         const int number = int(std::lround(pelmo::ConcPatternNumbers(s)));
@@ -713,8 +713,13 @@ private:
     }
     bool Lines(const std::string& name, std::vector<std::string>* lines) {
         int32_t err = 0;
-        if (pelmo::ReadSectionLines(pelmo::SectionFilePath(dir_, name), *lines, &err)) return true;
-        rep_.Error(name + ": the file cannot be read (" + pelmo::ErrorDescription(err) + ")");
+        pelmo::BadLine bad;
+        if (pelmo::ReadSectionLines(pelmo::SectionFilePath(dir_, name), *lines, &err, &bad)) return true;
+        if (bad.number > 0)
+            rep_.Error(name + ": line " + std::to_string(bad.number) +
+                       (err == pelmo::kErrBadRecordLength ? " is too long" : " holds a zero byte"));
+        else
+            rep_.Error(name + ": the file cannot be read (" + pelmo::ErrorDescription(err) + ")");
         return false;
     }
     // An optional section file read from its lines; its loaded flag is set once it is read.

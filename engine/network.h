@@ -30,6 +30,11 @@ inline bool IsPipe(LinkKind k) {
 inline bool IsValve(LinkKind k) {
     return int(k) >= 4 && int(k) <= 8;
 }
+// Links that pass water only from their start node to their end node.
+inline bool OneWay(LinkKind k) {
+    return k == LinkKind::kCheckValvePipe || k == LinkKind::kPump || k == LinkKind::kHydrant ||
+           k == LinkKind::kPrv || k == LinkKind::kPsv;
+}
 
 // Head-loss formulas, with the codes of the controls file and the results file.
 enum class Formula : int32_t { kHazenWilliams = 0, kColebrook = 1, kSwameeJain = 2, kChezyManning = 3 };

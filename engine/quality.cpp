@@ -16,6 +16,7 @@ constexpr double kNoSource = -1e300;
 // solver's closed-link conductance, which must not count as a flow into a dead end.
 constexpr double kMinFlow = 1e-7;
 constexpr double kTurbulentRe = 2300;
+constexpr double kStillRe = 1;  // below it the water counts as still for the wall's mass transfer
 constexpr double kTracePercent = 100;
 
 std::string Num(double v) {
@@ -34,6 +35,56 @@ void StepMap(double alpha, double beta, double dt, double* e, double* g) {
         *g = beta * (*e - 1) / alpha;
     }
 }
+
+// The Sherwood number of the transfer to a pipe's wall at Reynolds number re, Schmidt number
+// sc and diameter over length dl. Laminar flow takes the developing-flow (entrance-length)
+// correlation, which tends to the fully developed 3.65 in long pipes but is well above it
+// in short ones; in nearly still water only diffusion carries the substance to the wall.
+double Sherwood(double re, double sc, double dl) {
+    if (re >= kTurbulentRe) return 0.0149 * std::pow(re, 0.88) * std::cbrt(sc);
+    if (re < kStillRe) return 2.0;
+    const double y = dl * re * sc;
+    return 3.65 + 0.0668 * y / (1 + 0.04 * std::pow(y, 2.0 / 3.0));
+}
+
+// dC/dt = w C + r(C) over a step dt, where the bulk term r moves C towards the limiting
+// concentration cl at |k| |C - cl|, but only from the side the reaction works on: a decay
+// (k < 0) above cl, a growth (k > 0) below it; beyond the limit r is 0, so a decay never
+// raises water and a growth never lowers it. The right side is continuous in C, so the
+// exact path crosses cl at most once; the maps of both sides are made once per step.
+class LimitedReaction {
+public:
+    LimitedReaction(double k, double cl, double w, double dt) : k_(k), cl_(cl), dt_(dt) {
+        const double m = -std::fabs(k);
+        alpha_[0] = w, beta_[0] = 0;
+        alpha_[1] = w + m, beta_[1] = -m * cl;
+        for (int i = 0; i < 2; ++i) StepMap(alpha_[i], beta_[i], dt, &e_[i], &g_[i]);
+    }
+    double Step(double c) const {
+        const int on = Active(c);
+        const double c1 = e_[on] * c + g_[on];
+        if (Active(c1) == on) return c1;
+        // Crosses the limit: the time to reach it on this side, the rest on the other.
+        const double a = alpha_[on], b = beta_[on];
+        double t;
+        if (a == 0) {
+            t = (cl_ - c) / b;
+        } else {
+            const double fixed = -b / a;
+            t = std::log((cl_ - fixed) / (c - fixed)) / a;
+        }
+        if (!(t > 0)) t = 0;
+        if (!(t < dt_)) return cl_;
+        double e, g;
+        StepMap(alpha_[1 - on], beta_[1 - on], dt_ - t, &e, &g);
+        return e * cl_ + g;
+    }
+
+private:
+    int Active(double c) const { return k_ < 0 ? c > cl_ : c < cl_; }
+    double k_, cl_, dt_;
+    double alpha_[2], beta_[2], e_[2], g_[2];  // [0] the limit passed, [1] the bulk acting
+};
 }  // namespace
 
 double QualityBalance::RelativeError() const {
@@ -43,16 +94,20 @@ double QualityBalance::RelativeError() const {
     return residual / scale;
 }
 
-QualityModel::QualityModel(const Network& net, const EngineSettings& settings, Report* report)
-    : net_(net), st_(settings), report_(report) {}
+QualityModel::QualityModel(const EngineSettings& settings, Report* report) : st_(settings), report_(report) {}
 
-bool QualityModel::Prepare(const std::vector<char>& storage) {
-    const Quality& q = net_.quality;
+bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage) {
+    const Quality& q = net.quality;
     kind_ = q.kind;
-    nn_ = int(net_.nodes.size());
-    nj_ = net_.junctions;
+    nn_ = int(net.nodes.size());
+    nj_ = net.junctions;
     storage_ = storage;
-    storage_.resize(net_.tanks.size(), 0);
+    storage_.resize(net.tanks.size(), 0);
+    initial_.resize(size_t(nn_));
+    for (int n = 0; n < nn_; ++n) initial_[size_t(n)] = net.nodes[size_t(n)].initial_quality;
+    nu_ = net.options.viscosity > 0 ? net.options.viscosity : 1.31e-6;
+    diffusivity_ = q.diffusivity > 0 ? q.diffusivity : 1.21e-9;
+    pattern_step_ = net.patterns.step_seconds > 0 ? net.patterns.step_seconds : 3600;
 
     const int64_t hstep = st_.hydraulic_step > 0 ? st_.hydraulic_step : 3600;
     step_ = st_.quality_step > 0 ? st_.quality_step : std::min<int64_t>(300, hstep);
@@ -76,7 +131,9 @@ bool QualityModel::Prepare(const std::vector<char>& storage) {
     }
 
     source_of_.assign(size_t(nn_), -1);
-    pat_.assign(q.sources.size(), nullptr);
+    sources_ = q.sources;
+    pat_.assign(q.sources.size(), -1);
+    patterns_.clear();
     for (size_t i = 0; i < q.sources.size(); ++i) {
         const QualitySource& s = q.sources[i];
         if (s.node < 0 || s.node >= nn_) {
@@ -87,63 +144,76 @@ bool QualityModel::Prepare(const std::vector<char>& storage) {
         if (s.pattern == 0) continue;
         for (const auto& [number, values] : q.patterns)
             if (number == s.pattern && !values.empty()) {
-                pat_[i] = &values;
+                pat_[i] = int(patterns_.size());
+                patterns_.push_back(values);
                 break;
             }
-        if (!pat_[i])
+        if (pat_[i] < 0)
             report_->Warning(st_.start, "concentration pattern " + std::to_string(s.pattern) + " of source " +
-                                            net_.nodes[size_t(s.node)].name +
+                                            net.nodes[size_t(s.node)].name +
                                             " does not exist; a constant concentration is used");
     }
 
     // Links at each node.
+    const size_t nl = net.links.size();
+    ends_.resize(nl);
+    for (size_t k = 0; k < nl; ++k) ends_[k] = {net.links[k].from, net.links[k].to};
     inc_start_.assign(size_t(nn_) + 1, 0);
-    for (const Link& l : net_.links) ++inc_start_[size_t(l.from) + 1], ++inc_start_[size_t(l.to) + 1];
+    for (const Ends& l : ends_) ++inc_start_[size_t(l.from) + 1], ++inc_start_[size_t(l.to) + 1];
     for (int i = 0; i < nn_; ++i) inc_start_[size_t(i) + 1] += inc_start_[size_t(i)];
     inc_link_.assign(size_t(inc_start_[size_t(nn_)]), 0);
     {
         std::vector<int> fill(inc_start_.begin(), inc_start_.end() - 1);
-        for (size_t k = 0; k < net_.links.size(); ++k) {
-            inc_link_[size_t(fill[size_t(net_.links[k].from)]++)] = int(k);
-            inc_link_[size_t(fill[size_t(net_.links[k].to)]++)] = int(k);
+        for (size_t k = 0; k < nl; ++k) {
+            inc_link_[size_t(fill[size_t(ends_[k].from)]++)] = int(k);
+            inc_link_[size_t(fill[size_t(ends_[k].to)]++)] = int(k);
         }
     }
 
-    const size_t nl = net_.links.size();
-    pipes_.assign(nl, Pipe{});
+    pipes_.clear();
+    pipes_.resize(nl);
     has_volume_.assign(nl, 0);
+    walls_.clear();
+    if (kind_ == 1) walls_.resize(nl);
     for (size_t k = 0; k < nl; ++k) {
-        const Link& l = net_.links[k];
+        const Link& l = net.links[k];
         if (!IsPipe(l.kind) || l.diameter <= 0 || l.length <= 0) continue;
         const double d = l.diameter / 1000.0;
         pipes_[k].volume = kPi * d * d / 4 * l.length;
         has_volume_[k] = 1;
+        if (kind_ != 1) continue;
+        // Towards a limit the bulk reaction is not linear in the value: such a pipe reacts
+        // parcel by parcel and keeps the identity map.
+        const double bulk = l.bulk / kSecondsPerDay;
+        walls_[k] = Wall{has_limit_ ? 0 : bulk, has_limit_ ? bulk : 0, l.wall / kSecondsPerDay, 0};
     }
     q_.assign(nl, 0);
     demand_.assign(size_t(nj_), 0);
 
     value_.assign(size_t(nn_), 0);
     for (int n = 0; n < nn_; ++n) {
-        double v = net_.nodes[size_t(n)].initial_quality;
+        double v = initial_[size_t(n)];
         if (n >= nj_ && !storage_[size_t(n - nj_)]) v = ReservoirValue(n, st_.start);
         v = std::max(v, SourceValue(n, st_.start));
         if (n == trace_) v = kTracePercent;
         value_[size_t(n)] = v;
     }
-    const size_t nt = net_.tanks.size();
+    const size_t nt = net.tanks.size();
     tank_v_.assign(nt, 0);
     tank_c_.assign(nt, 0);
     tank_alpha_.assign(nt, 0);
     tank_beta_.assign(nt, 0);
+    tank_limited_.assign(nt, 0);
     for (size_t i = 0; i < nt; ++i) {
         const int n = nj_ + int(i);
-        tank_c_[i] = storage_[i] ? net_.nodes[size_t(n)].initial_quality : value_[size_t(n)];
+        tank_c_[i] = storage_[i] ? initial_[size_t(n)] : value_[size_t(n)];
         if (n == trace_) tank_c_[i] = kTracePercent;
         if (kind_ == 1) {
             double k = q.global_bulk;
             for (const auto& [node, c] : q.tank_bulk)
                 if (node == n) k = c;
-            ReactionRates(k, &tank_alpha_[i], &tank_beta_[i]);
+            k /= kSecondsPerDay;
+            (has_limit_ ? tank_limited_[i] : tank_alpha_[i]) = k;
         } else if (kind_ == 2) {
             tank_beta_[i] = 1.0 / kSecondsPerHour;
         }
@@ -151,40 +221,29 @@ bool QualityModel::Prepare(const std::vector<char>& storage) {
     balance_ = QualityBalance{};
     started_ = false;
     now_ = st_.start;
+    description_ = MakeDescription(net);
     return true;
 }
 
-void QualityModel::ReactionRates(double coefficient, double* alpha, double* beta) const {
-    const double k = coefficient / kSecondsPerDay;
-    if (!has_limit_) {
-        *alpha = k, *beta = 0;
-    } else if (k < 0) {  // decay towards the limit: k (C - CL)
-        *alpha = k, *beta = -k * limiting_;
-    } else {  // growth towards the limit: k (CL - C)
-        *alpha = -k, *beta = k * limiting_;
-    }
-}
-
 double QualityModel::Multiplier(int source, int64_t t) const {
-    const std::vector<double>* p = pat_[size_t(source)];
-    if (!p) return 1;
-    const int64_t step = net_.patterns.step_seconds > 0 ? net_.patterns.step_seconds : 3600;
-    const int64_t i = (std::max<int64_t>(t, 0) / step) % int64_t(p->size());
-    return (*p)[size_t(i)];
+    if (pat_[size_t(source)] < 0) return 1;
+    const std::vector<double>& p = patterns_[size_t(pat_[size_t(source)])];
+    const int64_t i = (std::max<int64_t>(t, 0) / pattern_step_) % int64_t(p.size());
+    return p[size_t(i)];
 }
 
 double QualityModel::SourceValue(int n, int64_t t) const {
     if (kind_ != 1) return kNoSource;
     const int s = source_of_[size_t(n)];
     if (s < 0) return kNoSource;
-    return net_.quality.sources[size_t(s)].concentration * Multiplier(s, t);
+    return sources_[size_t(s)].concentration * Multiplier(s, t);
 }
 
 double QualityModel::ReservoirValue(int n, int64_t t) const {
     if (kind_ == 2) return 0;
     if (n == trace_) return kTracePercent;
     const double s = SourceValue(n, t);
-    return s > kNoSource ? s : net_.nodes[size_t(n)].initial_quality;
+    return s > kNoSource ? s : initial_[size_t(n)];
 }
 
 double QualityModel::NodeValue(int n) const {
@@ -194,20 +253,19 @@ double QualityModel::NodeValue(int n) const {
 
 size_t QualityModel::Segments() const {
     size_t s = 0;
-    for (const Pipe& p : pipes_) s += p.segs.size() - p.head;
+    for (const Pipe& p : pipes_) s += p.segs.size();
     return s;
 }
 
-std::string QualityModel::Description() const {
+std::string QualityModel::MakeDescription(const Network& net) const {
     std::string d = "Water quality: ";
-    const Quality& q = net_.quality;
+    const Quality& q = net.quality;
     if (kind_ == 1)
         d += "chemical " + (q.chemical.empty() ? std::string("(no name)") : q.chemical) + " in mg/l";
     else if (kind_ == 2)
         d += "age in hours";
     else if (kind_ == 3)
-        d +=
-            "trace from " + (trace_ >= 0 ? net_.nodes[size_t(trace_)].name : std::string("(none)")) + " in %";
+        d += "trace from " + (trace_ >= 0 ? net.nodes[size_t(trace_)].name : std::string("(none)")) + " in %";
     else
         return d + "none";
     d += "; quality step " + ClockText(step_) + ", minimum travel time " + std::to_string(min_travel_) +
@@ -219,6 +277,20 @@ std::string QualityModel::Description() const {
              " source(s)";
     }
     return d;
+}
+
+std::string QualityModel::InflowText(int kind) {
+    switch (kind) {
+        case 1:
+            return "an external inflow (negative demand) carries its node's source concentration, else 0 "
+                   "mg/l";
+        case 2:
+            return "an external inflow (negative demand) is new water, age 0";
+        case 3:
+            return "an external inflow (negative demand) carries 0 %, 100 % at the trace node";
+        default:
+            return "none";
+    }
 }
 
 std::string QualityModel::BalanceText() const {
@@ -235,12 +307,12 @@ std::string QualityModel::BalanceText() const {
 void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>& volumes, int64_t t0,
                            int64_t t1) {
     if (kind_ < 1 || kind_ > 3) return;
-    SetInterval(hyd, volumes);
-    if (!started_) Start();
-    FlowOrder();
     // Equal steps over the interval: parcels of one interval then all age alike.
     const int64_t steps = (t1 - t0 + step_ - 1) / step_;
     const double dt = steps > 0 ? double(t1 - t0) / double(steps) : 0.0;
+    SetInterval(hyd, volumes, dt);
+    if (!started_) Start();
+    FlowOrder();
     for (int64_t i = 0; i < steps; ++i) {
         React(dt);
         Transport(t0 + int64_t(std::floor(double(i) * dt)), dt);
@@ -249,18 +321,19 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
     now_ = t1;
 }
 
-void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes) {
-    const double nu = net_.options.viscosity > 0 ? net_.options.viscosity : 1.31e-6;
-    const double diff = net_.quality.diffusivity > 0 ? net_.quality.diffusivity : 1.21e-9;
+void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt) {
+    const double nu = nu_, diff = diffusivity_;
     for (size_t k = 0; k < q_.size(); ++k) {
         const LinkRt& l = hyd.links[k];
         double q = hyd.Closed(l) ? 0.0 : l.q;
         if (std::fabs(q) < kMinFlow) q = 0;
         q_[k] = q;
     }
+    vol_.resize(q_.size());
+    for (size_t k = 0; k < q_.size(); ++k) vol_[k] = std::fabs(q_[k]) * dt;
     std::fill(demand_.begin(), demand_.end(), 0.0);
     for (size_t k = 0; k < q_.size(); ++k) {
-        const Link& l = net_.links[k];
+        const Ends& l = ends_[k];
         if (l.from < nj_) demand_[size_t(l.from)] -= q_[k];
         if (l.to < nj_) demand_[size_t(l.to)] += q_[k];
     }
@@ -274,24 +347,27 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         Pipe& p = pipes_[k];
         const double q = q_[k];
         if (started_ && q != 0 && (q > 0) != (p.dir > 0)) Reverse(p);
+        p.segs.Fit();
         p.instant = q != 0 && p.volume / std::fabs(q) < double(min_travel_);
-        p.alpha = p.beta = 0;
+        double alpha = 0, beta = 0;  // dC/dt = alpha C + beta (per s)
         if (kind_ == 2) {
-            p.beta = 1.0 / kSecondsPerHour;
+            beta = 1.0 / kSecondsPerHour;
         } else if (kind_ == 1) {
-            const Link& l = net_.links[k];
-            ReactionRates(l.bulk, &p.alpha, &p.beta);
-            if (l.wall != 0) {
+            Wall& w = walls_[k];
+            alpha = w.bulk;
+            w.rate = 0;
+            if (w.kw != 0) {
                 // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
-                const double d = l.diameter / 1000.0, area = kPi * d * d / 4;
+                const LinkRt& l = hyd.links[k];
+                const double d = l.diameter, area = kPi * d * d / 4;
                 const double re = std::fabs(q) / area * d / nu;
-                const double sh =
-                    re >= kTurbulentRe ? 0.0149 * std::pow(re, 0.88) * std::cbrt(nu / diff) : 3.65;
-                const double kf = sh * diff / d;
-                const double kw = l.wall / kSecondsPerDay;
-                p.alpha += 4.0 / d * kw * kf / (std::fabs(kw) + kf);
+                const double kf = Sherwood(re, nu / diff, d / l.length) * diff / d;
+                w.rate = 4.0 / d * w.kw * kf / (std::fabs(w.kw) + kf);
+                alpha += w.rate;
             }
         }
+        StepMap(alpha, beta, dt, &p.e, &p.g);
+        p.reacts = alpha != 0 || beta != 0;
     }
 }
 
@@ -299,14 +375,14 @@ void QualityModel::Start() {
     for (size_t k = 0; k < pipes_.size(); ++k) {
         if (!has_volume_[k]) continue;
         Pipe& p = pipes_[k];
-        const Link& l = net_.links[k];
+        const Ends& l = ends_[k];
         p.dir = q_[k] < 0 ? -1 : 1;
         const int down = p.dir > 0 ? l.to : l.from;
-        double c = net_.nodes[size_t(down)].initial_quality;
+        double c = initial_[size_t(down)];
         if (down == trace_) c = kTracePercent;
-        p.segs.assign(1, Seg{p.volume, c});
-        p.head = 0;
-        p.sum_v = p.volume;
+        p.segs.clear();
+        p.segs.push_back(Seg{p.volume, c}, size_t(limit_) + 1);
+        p.owed = 0;
         p.sum_vs = p.volume * c;
     }
     balance_.initial = StoredMass();
@@ -314,16 +390,28 @@ void QualityModel::Start() {
 }
 
 void QualityModel::FlowOrder() {
+    // The order and the lists depend only on which way water runs in each link and on which
+    // pipes pass it at once: kept while none of these changes.
+    bool same = flows_.size() == q_.size();
+    flows_.resize(q_.size());
+    for (size_t k = 0; k < q_.size(); ++k) {
+        const int8_t f = int8_t((q_[k] > 0) - (q_[k] < 0) + 4 * pipes_[k].instant);
+        same = same && flows_[k] == f;
+        flows_[k] = f;
+    }
+    if (same) return;
+
     // Upstream nodes first, so that water entering a pipe in a step is there when its
     // downstream node draws from it; a loop of flows is entered at its lowest node.
     order_.clear();
     indegree_.assign(size_t(nn_), 0);
     for (size_t k = 0; k < q_.size(); ++k) {
         if (q_[k] == 0) continue;
-        const Link& l = net_.links[k];
+        const Ends& l = ends_[k];
         ++indegree_[size_t(q_[k] > 0 ? l.to : l.from)];
     }
-    std::vector<char> done(size_t(nn_), 0);
+    std::vector<char>& done = done_;
+    done.assign(size_t(nn_), 0);
     size_t next = 0, scan = 0;
     for (int n = 0; n < nn_; ++n)
         if (indegree_[size_t(n)] == 0) order_.push_back(n), done[size_t(n)] = 1;
@@ -337,7 +425,7 @@ void QualityModel::FlowOrder() {
         for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
             const int k = inc_link_[size_t(p)];
             const double q = q_[size_t(k)];
-            const Link& l = net_.links[size_t(k)];
+            const Ends& l = ends_[size_t(k)];
             if (q == 0 || (q > 0 ? l.from : l.to) != n) continue;
             const int down = q > 0 ? l.to : l.from;
             if (--indegree_[size_t(down)] == 0 && !done[size_t(down)]) {
@@ -346,25 +434,65 @@ void QualityModel::FlowOrder() {
             }
         }
     }
+
+    // The links by which water enters and leaves each node, in the order of the nodes: the
+    // steps of the interval then read them straight through.
+    in_.clear(), out_.clear(), in_start_.clear(), out_start_.clear();
+    for (const int n : order_) {
+        in_start_.push_back(int(in_.size()));
+        out_start_.push_back(int(out_.size()));
+        for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
+            const int k = inc_link_[size_t(p)];
+            const double q = q_[size_t(k)];
+            if (q == 0) continue;
+            const Ends& l = ends_[size_t(k)];
+            const int up = q > 0 ? l.from : l.to, down = q > 0 ? l.to : l.from;
+            const bool pipe = has_volume_[size_t(k)] && !pipes_[size_t(k)].instant;
+            if (up == n)
+                out_.push_back(Outflow{k, pipe});
+            else if (down == n)
+                in_.push_back(Inflow{k, up, pipe});
+        }
+    }
+    in_start_.push_back(int(in_.size()));
+    out_start_.push_back(int(out_.size()));
 }
 
 void QualityModel::React(double dt) {
     if (kind_ != 1 && kind_ != 2) return;
-    for (Pipe& p : pipes_) {
-        if (p.instant || p.head >= p.segs.size() || (p.alpha == 0 && p.beta == 0)) continue;
-        double e, g;
-        StepMap(p.alpha, p.beta, dt, &e, &g);
+    for (size_t k = 0; k < pipes_.size(); ++k) {
+        Pipe& p = pipes_[k];
+        if (p.instant || p.segs.empty()) continue;
+        if (has_limit_ && walls_[k].limited != 0) {
+            const LimitedReaction r(walls_[k].limited, limiting_, walls_[k].rate, dt);
+            double change = 0;
+            for (size_t i = 0; i < p.segs.size(); ++i) {
+                Seg& s = p.segs[i];
+                const double c = r.Step(s.s);
+                change += s.v * (c - s.s);
+                s.s = c;
+            }
+            p.sum_vs += change;
+            balance_.reacted -= change;
+            continue;
+        }
+        if (!p.reacts) continue;
         const double before = PipeMass(p);
-        p.a *= e;
-        p.b = e * p.b + g;
+        p.a *= p.e;
+        p.b = p.e * p.b + p.g;
         balance_.reacted += before - PipeMass(p);
         if (std::fabs(p.a) < 1e-20 || std::fabs(p.a) > 1e20) Renormalise(p);
     }
     for (size_t i = 0; i < tank_c_.size(); ++i) {
         if (!storage_[i] || nj_ + int(i) == trace_) continue;
-        double e, g;
-        StepMap(tank_alpha_[i], tank_beta_[i], dt, &e, &g);
-        const double c = e * tank_c_[i] + g;
+        double c;
+        if (tank_limited_[i] != 0) {
+            c = LimitedReaction(tank_limited_[i], limiting_, 0, dt).Step(tank_c_[i]);
+        } else {
+            double e, g;
+            StepMap(tank_alpha_[i], tank_beta_[i], dt, &e, &g);
+            c = e * tank_c_[i] + g;
+        }
         balance_.reacted += tank_v_[i] * (tank_c_[i] - c);
         tank_c_[i] = c;
     }
@@ -372,36 +500,29 @@ void QualityModel::React(double dt) {
 }
 
 void QualityModel::Transport(int64_t t, double dt) {
-    for (const int n : order_) {
+    for (size_t i = 0; i < order_.size(); ++i) {
+        const int n = order_[i];
         double v_in = 0, m_in = 0, v_links_out = 0;
-        const int p0 = inc_start_[size_t(n)], p1 = inc_start_[size_t(n) + 1];
-        for (int p = p0; p < p1; ++p) {
-            const int k = inc_link_[size_t(p)];
-            const double q = q_[size_t(k)];
-            if (q == 0) continue;
-            const Link& l = net_.links[size_t(k)];
-            const int up = q > 0 ? l.from : l.to, down = q > 0 ? l.to : l.from;
-            const double vol = std::fabs(q) * dt;
-            if (up == n) {
-                v_links_out += vol;
-                continue;
-            }
-            if (down != n) continue;
+        for (int j = in_start_[i]; j < in_start_[i + 1]; ++j) {
+            const Inflow& f = in_[size_t(j)];
+            const double vol = vol_[size_t(f.link)];
             double m;
-            if (has_volume_[size_t(k)] && !pipes_[size_t(k)].instant) {
-                Pipe& pipe = pipes_[size_t(k)];
+            if (f.pipe) {
+                Pipe& pipe = pipes_[size_t(f.link)];
                 double taken = 0;
                 m = Pull(pipe, vol, &taken);
                 if (taken < vol) {  // drawn before its upstream node filled it: a loop
-                    m += (vol - taken) * value_[size_t(up)];
+                    m += (vol - taken) * value_[size_t(f.up)];
                     pipe.owed += vol - taken;
                 }
             } else {
-                m = vol * value_[size_t(up)];
+                m = vol * value_[size_t(f.up)];
             }
             v_in += vol;
             m_in += m;
         }
+        for (int j = out_start_[i]; j < out_start_[i + 1]; ++j)
+            v_links_out += vol_[size_t(out_[size_t(j)].link)];
 
         double out_value;
         if (n >= nj_) {
@@ -422,9 +543,10 @@ void QualityModel::Transport(int64_t t, double dt) {
             }
         } else {
             const double d = demand_[size_t(n)];
-            if (d < 0) {  // water entering from outside the network
+            if (d < 0) {  // water entering from outside the network: new, and clean but for a source
                 const double ext = -d * dt;
-                const double c = kind_ == 1 ? net_.nodes[size_t(n)].initial_quality : 0.0;
+                const double src = SourceValue(n, t);
+                const double c = src > kNoSource ? src : 0.0;
                 v_in += ext;
                 m_in += ext * c;
                 balance_.in += ext * c;
@@ -441,15 +563,11 @@ void QualityModel::Transport(int64_t t, double dt) {
         value_[size_t(n)] = out_value;
 
         if (v_links_out == 0) continue;
-        for (int p = p0; p < p1; ++p) {
-            const int k = inc_link_[size_t(p)];
-            const double q = q_[size_t(k)];
-            if (q == 0 || !has_volume_[size_t(k)]) continue;
-            const Link& l = net_.links[size_t(k)];
-            if ((q > 0 ? l.from : l.to) != n) continue;
-            Pipe& pipe = pipes_[size_t(k)];
-            if (pipe.instant) continue;
-            double vol = std::fabs(q) * dt;
+        for (int j = out_start_[i]; j < out_start_[i + 1]; ++j) {
+            const Outflow& o = out_[size_t(j)];
+            if (!o.pipe) continue;
+            Pipe& pipe = pipes_[size_t(o.link)];
+            double vol = vol_[size_t(o.link)];
             if (pipe.owed > 0) {
                 const double x = std::min(pipe.owed, vol);
                 pipe.owed -= x;
@@ -468,10 +586,10 @@ double QualityModel::StandingValue(int n) const {
         const int k = inc_link_[size_t(p)];
         if (!has_volume_[size_t(k)]) continue;
         const Pipe& pipe = pipes_[size_t(k)];
-        if (pipe.head >= pipe.segs.size()) continue;
-        const Link& l = net_.links[size_t(k)];
+        if (pipe.segs.empty()) continue;
+        const Ends& l = ends_[size_t(k)];
         const bool downstream_end = (pipe.dir > 0 ? l.to : l.from) == n;
-        const Seg& seg = downstream_end ? pipe.segs[pipe.head] : pipe.segs.back();
+        const Seg& seg = downstream_end ? pipe.segs.front() : pipe.segs.back();
         v += seg.v;
         m += seg.v * (pipe.a * seg.s + pipe.b);
     }
@@ -503,13 +621,13 @@ double QualityModel::MixTank(size_t i, double v_in, double m_in, double v_out) {
 
 double QualityModel::Pull(Pipe& p, double volume, double* taken) {
     double got = 0, sv = 0;
-    while (p.head < p.segs.size() && got < volume) {
-        Seg& s = p.segs[p.head];
+    while (!p.segs.empty() && got < volume) {
+        Seg& s = p.segs.front();
         const double need = volume - got;
         if (s.v <= need) {
             got += s.v;
             sv += s.v * s.s;
-            ++p.head;
+            p.segs.pop_front();
         } else {
             s.v -= need;
             got += need;
@@ -518,20 +636,7 @@ double QualityModel::Pull(Pipe& p, double volume, double* taken) {
     }
     const double mass = p.a * sv + p.b * got;
     *taken = got;
-    if (p.head >= p.segs.size()) {
-        p.segs.clear();
-        p.head = 0;
-        p.sum_v = p.sum_vs = 0;
-    } else {
-        p.sum_v -= got;
-        p.sum_vs -= sv;
-        if (p.head > 32 && p.head * 2 > p.segs.size()) {
-            p.segs.erase(p.segs.begin(), p.segs.begin() + std::ptrdiff_t(p.head));
-            p.head = 0;
-            p.sum_v = p.sum_vs = 0;
-            for (const Seg& s : p.segs) p.sum_v += s.v, p.sum_vs += s.v * s.s;
-        }
-    }
+    p.sum_vs = p.segs.empty() ? 0 : p.sum_vs - sv;
     return mass;
 }
 
@@ -540,87 +645,103 @@ void QualityModel::Push(Pipe& p, double volume, double value) {
     const double s = (value - p.b) / p.a;
     // Water like the last parcel joins it.
     const double tol = std::max(1e-6, 1e-4 * std::fabs(value));
-    if (p.head < p.segs.size() && std::fabs(p.a * (p.segs.back().s - s)) <= tol) {
+    if (!p.segs.empty() && std::fabs(p.a * (p.segs.back().s - s)) <= tol) {
         Seg& last = p.segs.back();
         last.s = (last.v * last.s + volume * s) / (last.v + volume);
         last.v += volume;
     } else {
-        p.segs.push_back(Seg{volume, s});
-        if (p.segs.size() - p.head > size_t(limit_)) {
-            p.sum_v += volume;
-            p.sum_vs += volume * s;
+        p.segs.push_back(Seg{volume, s}, size_t(limit_) + 1);
+        if (p.segs.size() > size_t(limit_)) {
             Reduce(p);
             return;
         }
     }
-    p.sum_v += volume;
     p.sum_vs += volume * s;
 }
 
 void QualityModel::Reduce(Pipe& p) {
     // Merge the most alike neighbours, down to nine tenths of the limit so that the work
     // is spread over several steps.
-    if (p.head > 0) {
-        p.segs.erase(p.segs.begin(), p.segs.begin() + std::ptrdiff_t(p.head));
-        p.head = 0;
-    }
     const size_t n = p.segs.size();
     const size_t target = size_t(std::max(1, limit_ - std::max(1, limit_ / 10)));
     if (n <= target) return;
+    std::vector<Seg>& segs = scratch_;
+    segs.resize(n);
+    for (size_t i = 0; i < n; ++i) segs[i] = p.segs[i];
     const size_t merges = n - target;
     pick_.resize(n - 1);
     for (size_t i = 0; i + 1 < n; ++i) pick_[i] = i;
-    auto key = [&](size_t i) { return std::fabs(p.segs[i].s - p.segs[i + 1].s); };
+    auto key = [&](size_t i) { return std::fabs(segs[i].s - segs[i + 1].s); };
     std::nth_element(pick_.begin(), pick_.begin() + std::ptrdiff_t(merges - 1), pick_.end(),
                      [&](size_t x, size_t y) {
                          const double kx = key(x), ky = key(y);
                          if (kx != ky) return kx < ky;
-                         return p.segs[x].v + p.segs[x + 1].v < p.segs[y].v + p.segs[y + 1].v;
+                         return segs[x].v + segs[x + 1].v < segs[y].v + segs[y + 1].v;
                      });
     join_.assign(n, 0);
     for (size_t j = 0; j < merges; ++j) join_[pick_[j]] = 1;
-    scratch_.clear();
-    Seg cur = p.segs[0];
+    merged_.clear();
+    Seg cur = segs[0];
     for (size_t i = 0; i + 1 < n; ++i) {
-        const Seg& nx = p.segs[i + 1];
+        const Seg& nx = segs[i + 1];
         if (join_[i]) {
             const double v = cur.v + nx.v;
             cur.s = v > 0 ? (cur.v * cur.s + nx.v * nx.s) / v : nx.s;
             cur.v = v;
         } else {
-            scratch_.push_back(cur);
+            merged_.push_back(cur);
             cur = nx;
         }
     }
-    scratch_.push_back(cur);
-    p.segs.swap(scratch_);
-    p.sum_v = p.sum_vs = 0;
-    for (const Seg& s : p.segs) p.sum_v += s.v, p.sum_vs += s.v * s.s;
+    merged_.push_back(cur);
+    p.segs.Assign(merged_, size_t(limit_) + 1);
+    p.sum_vs = 0;
+    for (const Seg& s : merged_) p.sum_vs += s.v * s.s;
 }
 
 void QualityModel::Reverse(Pipe& p) {
-    if (p.head > 0) p.segs.erase(p.segs.begin(), p.segs.begin() + std::ptrdiff_t(p.head));
-    p.head = 0;
-    std::reverse(p.segs.begin(), p.segs.end());
-    p.dir = -p.dir;
+    p.segs.Reverse();
+    p.dir = int8_t(-p.dir);
 }
 
 void QualityModel::Renormalise(Pipe& p) {
-    p.sum_v = p.sum_vs = 0;
-    for (size_t i = p.head; i < p.segs.size(); ++i) {
+    p.sum_vs = 0;
+    for (size_t i = 0; i < p.segs.size(); ++i) {
         Seg& s = p.segs[i];
         s.s = p.a * s.s + p.b;
-        p.sum_v += s.v;
         p.sum_vs += s.v * s.s;
     }
     p.a = 1;
     p.b = 0;
 }
 
+void QualityModel::Ring::Grow(size_t most) {
+    Resize(std::min(size_t(cap_) + std::max<size_t>(cap_ / 8, 4), std::max<size_t>(most, size_t(n_) + 1)));
+}
+
+void QualityModel::Ring::Resize(size_t cap) {
+    std::unique_ptr<Seg[]> buf(new Seg[cap]);
+    for (uint32_t i = 0; i < n_; ++i) buf[i] = buf_[Wrap(head_ + i)];
+    buf_ = std::move(buf);
+    cap_ = uint32_t(cap);
+    head_ = 0;
+}
+
+void QualityModel::Parcels::Assign(const std::vector<Seg>& segs, size_t most) {
+    clear();
+    for (const Seg& s : segs) push_back(s, most);
+}
+
+void QualityModel::Parcels::Reverse() {
+    if (n_ < 2) return;
+    std::swap(first_, last_);
+    for (size_t i = 0, j = mid_.size() - (mid_.size() > 0); i < j; ++i, --j) std::swap(mid_[i], mid_[j]);
+}
+
 double QualityModel::StoredMass() const {
     double m = 0;
     for (const Pipe& p : pipes_)
-        if (p.head < p.segs.size()) m += PipeMass(p);
+        if (!p.segs.empty()) m += PipeMass(p);
     for (size_t i = 0; i < tank_c_.size(); ++i)
         if (storage_[i]) m += tank_v_[i] * tank_c_[i];
     return m;

@@ -9,8 +9,12 @@
 //
 // Flows are constant over a hydraulic interval; the model advances through it in quality
 // steps. Reactions are linear in the value, so each pipe keeps one affine map from stored
-// to actual values and a step's reaction costs one update per pipe, not per segment.
+// to actual values and a step's reaction costs one update per pipe, not per segment; only
+// a bulk reaction towards a limiting concentration, which stops at the limit, reacts
+// parcel by parcel.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,11 +38,12 @@ struct QualityBalance {
 
 class QualityModel {
 public:
-    QualityModel(const Network& net, const EngineSettings& settings, Report* report);
+    QualityModel(const EngineSettings& settings, Report* report);
 
     // Checks the description and sets the initial values; false on an input error (in the
-    // report). `storage` tells for each tank whether its volume varies.
-    bool Prepare(const std::vector<char>& storage);
+    // report). `storage` tells for each tank whether its volume varies. The model keeps what
+    // it needs of the network: the network need not outlive this call.
+    bool Prepare(const Network& net, const std::vector<char>& storage);
 
     // Moves the water from t0 to t1 with the link flows of `hyd`, constant over the
     // interval; `volumes` are the storage tanks' volumes at t0 (m3).
@@ -51,7 +56,10 @@ public:
     // Segments held in all pipes.
     size_t Segments() const;
     // A report line on the analysis and its settings.
-    std::string Description() const;
+    const std::string& Description() const { return description_; }
+    // What an external inflow brings in an analysis of `kind` (0 to 3): the initial value
+    // of a node is only its state at the start.
+    static std::string InflowText(int kind);
     // A report line on where a chemical's mass went; empty for age and trace.
     std::string BalanceText() const;
 
@@ -59,20 +67,117 @@ private:
     struct Seg {
         double v, s;  // volume (m3), stored value: actual = a s + b
     };
-    struct Pipe {
-        std::vector<Seg> segs;  // [head, end): from the downstream end to the upstream end
-        size_t head = 0;
-        int dir = 1;          // +1: the downstream end is the link's end node
-        double a = 1, b = 0;  // stored -> actual value
-        double volume = 0;    // of the pipe
-        double sum_v = 0, sum_vs = 0;
-        double owed = 0;  // volume drawn ahead of its inflow (a loop of flows)
-        double alpha = 0, beta = 0;
+    // Parcels in a ring: taken at the front, added at the back without moving the rest. It
+    // holds little more room than parcels, growing and shrinking with them.
+    class Ring {
+    public:
+        size_t size() const { return n_; }
+        Seg& front() { return buf_[head_]; }
+        Seg& operator[](size_t i) { return buf_[Wrap(head_ + uint32_t(i))]; }
+        const Seg& operator[](size_t i) const { return buf_[Wrap(head_ + uint32_t(i))]; }
+        void clear() { head_ = n_ = 0; }
+        void pop_front() {
+            head_ = Wrap(head_ + 1);
+            if (--n_ == 0) head_ = 0;
+        }
+        // Gives room back once much of it is unused.
+        void Fit() {
+            if (cap_ > n_ + std::max<uint32_t>(8, n_ / 4)) Resize(size_t(n_) + 4);
+        }
+        // `most`: the most parcels the ring will ever hold, so that it need not grow past it.
+        void push_back(const Seg& s, size_t most) {
+            if (n_ == cap_) Grow(most);
+            buf_[Wrap(head_ + n_)] = s;
+            ++n_;
+        }
+        size_t Capacity() const { return cap_; }
+
+    private:
+        uint32_t Wrap(uint32_t i) const { return i >= cap_ ? i - cap_ : i; }
+        void Grow(size_t most);
+        void Resize(size_t cap);
+        std::unique_ptr<Seg[]> buf_;
+        uint32_t cap_ = 0, head_ = 0, n_ = 0;
+    };
+    // A pipe's parcels from the downstream end to the upstream end. The two ends, where
+    // water leaves and enters at every step, are held in place; the parcels between them in
+    // a ring.
+    class Parcels {
+    public:
+        size_t size() const { return n_; }
+        bool empty() const { return n_ == 0; }
+        Seg& front() { return first_; }
+        const Seg& front() const { return first_; }
+        Seg& back() { return n_ > 1 ? last_ : first_; }
+        const Seg& back() const { return n_ > 1 ? last_ : first_; }
+        Seg& operator[](size_t i) { return i == 0 ? first_ : i + 1 == n_ ? last_ : mid_[i - 1]; }
+        const Seg& operator[](size_t i) const { return i == 0 ? first_ : i + 1 == n_ ? last_ : mid_[i - 1]; }
+        void clear() { n_ = 0, mid_.clear(); }
+        void pop_front() {
+            if (n_ > 2) {
+                first_ = mid_.front();
+                mid_.pop_front();
+            } else if (n_ == 2) {
+                first_ = last_;
+            }
+            --n_;
+        }
+        void push_back(const Seg& s, size_t most) {
+            if (n_ == 0) {
+                first_ = s;
+            } else {
+                if (n_ > 1) mid_.push_back(last_, most > 2 ? most - 2 : 1);
+                last_ = s;
+            }
+            ++n_;
+        }
+        void Assign(const std::vector<Seg>& segs, size_t most);
+        void Reverse();
+        void Fit() { mid_.Fit(); }
+        size_t Capacity() const { return std::min<size_t>(n_, 2) + mid_.Capacity(); }
+
+    private:
+        Seg first_{0, 0}, last_{0, 0};
+        uint32_t n_ = 0;
+        Ring mid_;
+    };
+    // 128 bytes on a boundary of 64: one pair of cache lines, which a step reads for each
+    // pipe water flows through, and in most steps no more.
+    struct alignas(64) Pipe {
+        Parcels segs;
+        double a = 1, b = 0;   // stored -> actual value
+        double sum_vs = 0;     // of the stored values times volumes; the volume held is volume - owed
+        double owed = 0;       // volume drawn ahead of its inflow (a loop of flows)
+        double volume = 0;     // of the pipe
+        double e = 1, g = 0;   // the linear reaction's exact map over a quality step: C' = e C + g
+        int8_t dir = 1;        // +1: the downstream end is the link's end node
         bool instant = false;  // travel time below the minimum: passes without delay
+        bool reacts = false;   // e, g are not the identity
+    };
+    static_assert(sizeof(Pipe) == 128);
+    struct Ends {
+        int from, to;
+    };
+    // A chemical's reactions in a pipe: the coefficients, and the wall's rate with this
+    // interval's flow.
+    struct Wall {
+        double bulk;     // linear bulk coefficient (per s); 0 when it acts towards a limit
+        double limited;  // bulk coefficient (per s) acting towards the limit, or 0
+        double kw;       // wall coefficient (m/s)
+        double rate;     // the wall's first-order rate (per s)
+    };
+    // A link through which water reaches a node in this interval, and one it leaves by.
+    struct Inflow {
+        int link, up;
+        bool pipe;  // drawn from the pipe's parcels; else it passes at once
+    };
+    struct Outflow {
+        int link;
+        bool pipe;  // takes parcels
     };
 
     void Start();  // first fill of the pipes, oriented by the first flows
-    void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes);
+    void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt);
     void React(double dt);
     void Transport(int64_t t, double dt);
     double StandingValue(int n) const;
@@ -83,14 +188,13 @@ private:
     void Reduce(Pipe& p);
     void Reverse(Pipe& p);
     void Renormalise(Pipe& p);
-    double PipeMass(const Pipe& p) const { return p.a * p.sum_vs + p.b * p.sum_v; }
+    double PipeMass(const Pipe& p) const { return p.a * p.sum_vs + p.b * (p.volume - p.owed); }
     double ReservoirValue(int n, int64_t t) const;
     double SourceValue(int n, int64_t t) const;  // < -1e30 when the node has no source
     double Multiplier(int source, int64_t t) const;
-    void ReactionRates(double coefficient, double* alpha, double* beta) const;
     double StoredMass() const;
+    std::string MakeDescription(const Network& net) const;
 
-    const Network& net_;
     EngineSettings st_;
     Report* report_;
     int kind_ = 0, nn_ = 0, nj_ = 0, trace_ = -1;
@@ -99,17 +203,32 @@ private:
     double limiting_ = -99;
     bool has_limit_ = false, started_ = false;
     std::vector<char> storage_;
-    std::vector<int> source_of_;                   // per node: index into the sources, or -1
-    std::vector<const std::vector<double>*> pat_;  // per source: its multipliers, or none
-    std::vector<int> inc_start_, inc_link_;        // links at each node
-    std::vector<Pipe> pipes_;                      // per link; links without volume stay empty
+    double nu_ = 1.31e-6, diffusivity_ = 1.21e-9;  // m2/s
+    int64_t pattern_step_ = 3600;                  // s
+    std::string description_;
+    std::vector<double> initial_;  // per node
+    std::vector<Ends> ends_;       // per link
+    std::vector<Wall> walls_;      // per link, for a chemical
+    std::vector<QualitySource> sources_;
+    std::vector<int> source_of_;                 // per node: index into the sources, or -1
+    std::vector<std::vector<double>> patterns_;  // the sources' concentration patterns
+    std::vector<int> pat_;                       // per source: index into the patterns, or -1
+    std::vector<int> inc_start_, inc_link_;      // links at each node
+    std::vector<Pipe> pipes_;                    // per link; links without volume stay empty
     std::vector<char> has_volume_;
     std::vector<double> q_;       // per link, m3/s, 0 when closed
     std::vector<double> demand_;  // per junction: outflow to consumers (m3/s), < 0 inflow
     std::vector<double> value_;   // per node: the value of its outflow
     std::vector<double> tank_v_, tank_c_, tank_alpha_, tank_beta_;
-    std::vector<int> order_, indegree_;
-    std::vector<Seg> scratch_;
+    std::vector<double> tank_limited_;  // bulk coefficient (per s) towards the limit, or 0
+    std::vector<double> vol_;           // per link, the volume it passes in a quality step (m3)
+    // The nodes upstream first, and the links by which water enters and leaves each of them.
+    std::vector<int8_t> flows_;  // per link: the way water runs (-1, 0, 1), + 4 when it passes at once
+    std::vector<int> order_, indegree_, in_start_, out_start_;
+    std::vector<Inflow> in_;
+    std::vector<Outflow> out_;
+    std::vector<char> done_;
+    std::vector<Seg> scratch_, merged_;
     std::vector<size_t> pick_;
     std::vector<char> join_;
     QualityBalance balance_;

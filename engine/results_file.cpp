@@ -1,6 +1,7 @@
 #include "engine/results_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -17,13 +18,24 @@ std::string Field(const std::string& text, size_t width) {
     s.resize(width, ' ');
     return s;
 }
+// The reason of the last failed write or close, once: the first failure tells.
+void NoteFailure(std::string* failure) {
+    if (failure->empty()) *failure = errno ? std::strerror(errno) : "the write failed";
+}
+
 // Closes a file written under its temporary name and gives it its own name; on any
 // failure the temporary file goes and nothing takes the name.
-bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& path, bool ok) {
-    ok = std::fclose(f) == 0 && ok;
+bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& path, bool ok,
+                    std::string* failure) {
+    errno = 0;
+    if (std::fclose(f) != 0) {
+        NoteFailure(failure);
+        ok = false;
+    }
     f = nullptr;
     std::error_code ec;
     if (ok) std::filesystem::rename(temp, path, ec);
+    if (ec) *failure = ec.message();
     if (!ok || ec) {
         std::filesystem::remove(temp, ec);
         return false;
@@ -55,7 +67,17 @@ OutWriter::~OutWriter() {
 }
 
 bool OutWriter::Put(const void* data, size_t n) {
-    return f_ && std::fwrite(data, 1, n, f_) == n;
+    if (!f_) return false;
+    errno = 0;
+    if (std::fwrite(data, 1, n, f_) == n) return true;
+    NoteFailure(&failure_);
+    return false;
+}
+
+bool OutWriter::PutHeld() {
+    const bool ok = Put(held_.data(), held_.size());
+    held_ = std::string();
+    return ok;
 }
 
 bool OutWriter::Open(const std::string& path, const Network& net, const OutHeader& h) {
@@ -69,12 +91,15 @@ bool OutWriter::Open(const std::string& path, const Network& net, const OutHeade
     const int32_t P = net.CountKind(LinkKind::kPump), H = net.CountKind(LinkKind::kHydrant);
     int32_t V = 0;
     for (const Link& l : net.links) V += IsValve(l.kind);
-    bool ok = true;
-    auto i32 = [&](int32_t v) { ok = ok && Put(&v, 4); };
-    auto f32 = [&](float v) { ok = ok && Put(&v, 4); };
+    // The header and the element section are gathered and written at once.
+    held_.clear();
+    held_.reserve(1324 + 16 * size_t(N + L + P + H) + 4 * size_t(9 * L + 6 * T));
+    auto i32 = [&](int32_t v) { held_.append(reinterpret_cast<const char*>(&v), 4); };
+    auto f32 = [&](float v) { held_.append(reinterpret_cast<const char*>(&v), 4); };
     auto text = [&](const std::string& s, size_t w) {
-        std::string f = Field(s, w);
-        ok = ok && Put(f.data(), w);
+        const size_t n = std::min(s.size(), w);
+        held_.append(s, 0, n);
+        held_.append(w - n, ' ');
     };
     i32(kOutSignature);
     i32(kOutVersion);
@@ -139,6 +164,7 @@ bool OutWriter::Open(const std::string& path, const Network& net, const OutHeade
         if (l.kind == LinkKind::kHydrant) text(std::to_string(l.curve), 16);
     stats_.assign(38, 0.0f);
     for (int i = 0; i < 38; i += 2) stats_[size_t(i)] = FLT_MAX, stats_[size_t(i) + 1] = -FLT_MAX;
+    const bool ok = PutHeld();
     if (!ok) Abort();
     return ok;
 }
@@ -181,7 +207,7 @@ bool OutWriter::Finish(bool warnings) {
     bool ok = Put(stats_.data(), 38 * sizeof(float));
     int32_t flag = warnings ? 1 : 0, sig = kOutSignature;
     ok = ok && Put(&flag, 4) && Put(&sig, 4);
-    return CloseAndRename(f_, temp_, path_, ok);
+    return CloseAndRename(f_, temp_, path_, ok, &failure_);
 }
 
 void OutWriter::Abort() {
@@ -244,18 +270,24 @@ bool HbiWriter::State(const HydraulicState& st) {
         b[nl + k] = closed ? 2.0f : 3.0f;
         b[2 * nl + k] = float(l.kind == LinkKind::kPump ? l.speed : l.setting);
     }
+    errno = 0;
     bool ok = std::fwrite(t, 8, 2, f_) == 2 && std::fwrite(buf_.data(), 4, buf_.size(), f_) == buf_.size() &&
               std::fwrite(st.tank_volumes.data(), 8, st.tank_volumes.size(), f_) == st.tank_volumes.size();
     ++count_;
-    if (!ok) Abort();
+    if (!ok) {
+        NoteFailure(&failure_);
+        Abort();
+    }
     return ok;
 }
 
 bool HbiWriter::Finish() {
     if (!f_) return false;
+    errno = 0;
     bool ok = std::fwrite("QHBI", 1, 4, f_) == 4;
     ok = ok && std::fseek(f_, count_pos_, SEEK_SET) == 0 && std::fwrite(&count_, 4, 1, f_) == 1;
-    return CloseAndRename(f_, temp_, path_, ok);
+    if (!ok) NoteFailure(&failure_);
+    return CloseAndRename(f_, temp_, path_, ok, &failure_);
 }
 
 void HbiWriter::Abort() {

@@ -39,11 +39,15 @@ public:
     // Removes the unfinished file.
     void Abort();
     int Records() const { return records_; }
+    // Why the last write failed ("No space left on device", "File too large"), or "".
+    const std::string& Failure() const { return failure_; }
 
 private:
     bool Put(const void* data, size_t n);
+    bool PutHeld();     // writes held_ and lets its memory go
+    std::string held_;  // the header and element section while they are made
     std::FILE* f_ = nullptr;
-    std::string path_, temp_;
+    std::string path_, temp_, failure_;
     int nodes_ = 0, links_ = 0, records_ = 0;
     std::vector<float> stats_;
 };
@@ -55,10 +59,12 @@ public:
     bool State(const HydraulicState& state);
     bool Finish();
     void Abort();
+    // Why the last write failed, or "".
+    const std::string& Failure() const { return failure_; }
 
 private:
     std::FILE* f_ = nullptr;
-    std::string path_, temp_;
+    std::string path_, temp_, failure_;
     int32_t count_ = 0;
     long count_pos_ = 0;
     std::vector<float> buf_;

@@ -1,7 +1,7 @@
 #include "engine/rules.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <functional>
 
 #include "engine/words.h"
 
@@ -41,19 +41,16 @@ constexpr double kMaxRuleHours = 1e9;
 
 struct Lookup {
     const Network& net;
-    std::unordered_map<std::string, int> nodes, links;
-    explicit Lookup(const Network& n) : net(n) {
-        for (size_t i = 0; i < net.nodes.size(); ++i) nodes.emplace(Upper(net.nodes[i].name), int(i));
-        for (size_t i = 0; i < net.links.size(); ++i) links.emplace(Upper(net.links[i].name), int(i));
-    }
-    int Node(const std::string& w) const {
-        auto it = nodes.find(Upper(w));
-        return it == nodes.end() ? -1 : it->second;
-    }
-    int Link(const std::string& w) const {
-        auto it = links.find(Upper(w));
-        return it == links.end() ? -1 : it->second;
-    }
+    std::function<std::string_view(size_t)> node_name, link_name;
+    NameFinder nodes, links;
+    explicit Lookup(const Network& n)
+        : net(n),
+          node_name([this](size_t i) { return std::string_view(net.nodes[i].name); }),
+          link_name([this](size_t i) { return std::string_view(net.links[i].name); }),
+          nodes(n.nodes.size(), node_name),
+          links(n.links.size(), link_name) {}
+    int Node(const std::string& w) const { return nodes.Find(w, node_name); }
+    int Link(const std::string& w) const { return links.Find(w, link_name); }
 };
 
 // Reads "LINK|TANK element setting" starting at word i; message on failure.

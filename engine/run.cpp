@@ -1,6 +1,7 @@
 #include "engine/run.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "engine/demand.h"
 #include "engine/model_input.h"
+#include "engine/quality.h"
 #include "engine/results_file.h"
 #include "engine/simulation.h"
 #include "platform/fs.h"
@@ -94,6 +96,8 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
     const char* q[] = {"none", "chemical", "age", "trace"};
     h.push_back("Water quality .....: " + std::string(q[std::clamp(net.quality.kind, 0, 3)]) + ", segments " +
                 std::to_string(s.segments));
+    if (net.quality.kind >= 1 && net.quality.kind <= 3)
+        h.push_back("Inflowing water ...: " + QualityModel::InflowText(net.quality.kind));
     h.push_back("Demand ............: " + std::string(kDemandFormulaText));
     h.push_back(std::string(78, '='));
     return h;
@@ -190,11 +194,18 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     bool ok = sim.Run([&](int, int64_t, const std::vector<float>& r) { return out.Record(r); },
                       save ? Simulation::StateSink([&](const HydraulicState& st) { return hbi.State(st); })
                            : Simulation::StateSink());
+    auto why = [](const std::string& failure) { return failure.empty() ? "" : " (" + failure + ")"; };
     if (ok && save && !hbi.Finish()) {
-        rep.Error("cannot write the hydraulics file " + h.hbi_file);
+        rep.Error("cannot write the hydraulics file " + h.hbi_file + why(hbi.Failure()));
         ok = false;
     }
     if (!ok) {
+        // A write that failed (a full disk, a limit on the file size) ends the run with
+        // its reason; neither file is left behind.
+        if (!out.Failure().empty())
+            rep.Error("cannot write the results file " + out_path + why(out.Failure()));
+        else if (!hbi.Failure().empty() && rep.Errors() == 0)
+            rep.Error("cannot write the hydraulics file " + h.hbi_file + why(hbi.Failure()));
         out.Abort();
         hbi.Abort();
         if (rep.Errors() == 0) rep.Error("the results file could not be written");
@@ -202,7 +213,7 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     }
     rep.Line("Solves: " + std::to_string(sim.Solves()) + ", trials: " + std::to_string(sim.Iterations()));
     if (!out.Finish(rep.Warnings() + files.input_warnings > 0)) {
-        rep.Error("cannot complete the results file " + out_path);
+        rep.Error("cannot complete the results file " + out_path + why(out.Failure()));
         return finish(kRunFailed);
     }
     return finish(kRunOk);
@@ -210,6 +221,9 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
 
 int RunProgram(const std::vector<std::string>& args) {
     namespace fs = std::filesystem;
+    // A limit on the size of the files written makes a write fail, which the run reports,
+    // rather than end the program without a report.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (args.size() < 2 || args[1].empty()) {
         std::fprintf(stderr, "usage: qorsim PROJECTFILE [REPORTFILE [LOGFILE]]\n");
         return kRunInputError;
@@ -248,6 +262,15 @@ int RunProgram(const std::vector<std::string>& args) {
         report.Line("Run failed");
         report.Write(report_path, input.settings.page_size);
         status = kRunFailed;
+    }
+    // A run started by hand says on the console why it failed: the report's errors, the
+    // project file that could not be opened among them.
+    if (status != kRunOk) {
+        const std::string star = "*** ERROR ";
+        for (const std::string& line : report.Body())
+            if (line.compare(0, star.size(), star) == 0)
+                std::fprintf(stderr, "qorsim: %s\n", line.c_str() + star.size());
+        std::fprintf(stderr, "qorsim: the run failed; the report is %s\n", report_path.c_str());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::ofstream log(log_path, std::ios::binary | std::ios::trunc);

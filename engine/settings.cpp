@@ -49,9 +49,20 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 }  // namespace
 
+namespace {
+// The calculation dialog's bounds: a time is a whole number of its unit up to the largest
+// Integer (a decimal is taken as written), the trials an Integer of at least 1, and each
+// accuracy a positive Single.
+constexpr double kMaxTime = 32767;
+constexpr double kMaxTrials = 32767;
+constexpr double kLeastAccuracy = 1.17549435e-38, kMostAccuracy = 3.40282347e+38;
+}  // namespace
+
 bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string* error) {
     std::vector<std::string> lines = Lines(text);
     int section = 1;
+    // The lines of the times that are checked against each other once all are read.
+    size_t start_line = 0, stop_line = 0, report_start_line = 0;
     for (size_t ln = 0; ln < lines.size(); ++ln) {
         std::vector<std::string> w = SplitWords(lines[ln]);
         if (w.empty()) continue;
@@ -85,29 +96,42 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
             *v = *n;
             return true;
         };
-        auto time = [&](size_t i, int64_t* out) -> bool {
+        // A time of 0 up to the dialog's largest of its unit; a step also above 0 seconds.
+        const std::string time_range =
+            "a time from 0 to " + std::to_string(int(kMaxTime)) + " of its unit is expected";
+        auto time = [&](size_t i, int64_t* out, bool step) -> bool {
             double v;
-            if (!number(i, &v)) return false;
+            if (!number(i, &v)) return bad("a time is expected");
+            if (!(v >= 0 && v <= kMaxTime)) return bad(time_range);
             *out = UnitSeconds(v, i + 1 < w.size() ? w[i + 1] : "HOURS");
+            if (step && *out <= 0) return bad("a time step of at least one second is expected");
             return true;
         };
         double v = 0;
         if (section == 1) {
             if (key == "START") {
-                if (!time(1, &s->start)) return bad("a time is expected");
+                if (!time(1, &s->start, false)) return false;
+                start_line = ln + 1;
             } else if (key == "STOP") {
-                if (!time(1, &s->stop)) return bad("a time is expected");
+                if (!time(1, &s->stop, false)) return false;
+                stop_line = ln + 1;
             } else if (key == "YEAR") {
                 if (!number(1, &v)) return bad("a year is expected");
                 s->year = Whole(v);
             } else if (key == "TIMESTEP") {
-                if (!time(1, &s->hydraulic_step)) return bad("a time is expected");
+                if (!time(1, &s->hydraulic_step, true)) return false;
             } else if (key == "TRIALS") {
                 if (!number(1, &v)) return bad("a number is expected");
+                if (!(v >= 0.5 && v < kMaxTrials + 0.5))
+                    return bad("a number of trials from 1 to " + std::to_string(int(kMaxTrials)) +
+                               " is expected");
                 s->trials = Whole(v);
             } else if (key == "ACCURACY") {
                 if (!number(1, &s->qacc)) return bad("a number is expected");
                 if (w.size() > 2 && !number(2, &s->hacc)) return bad("a number is expected");
+                for (const double a : {s->qacc, s->hacc})
+                    if (!(a >= kLeastAccuracy && a <= kMostAccuracy))
+                        return bad("accuracies above 0, from 1.2E-38 to 3.4E+38, are expected");
             }
         } else if (section == 2) {
             if (key == "HYDRAULICS" && w.size() >= 3) {
@@ -131,19 +155,34 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
                 if (number(1, &v)) s->page_size = Whole(v);
             } else if (key == "REPORT" && w.size() >= 3) {
                 const std::string what = Upper(w[1]);
-                if (what == "START" && !time(2, &s->report_start)) return bad("a time is expected");
-                if (what == "TIMESTEP" && !time(2, &s->report_step)) return bad("a time is expected");
+                if (what == "START") {
+                    if (!time(2, &s->report_start, false)) return false;
+                    report_start_line = ln + 1;
+                }
+                if (what == "TIMESTEP" && !time(2, &s->report_step, true)) return false;
             }
         } else if (section == 4) {
             if (key == "QUALITY" && w.size() >= 3) {
-                if (!time(2, &s->quality_step)) return bad("a time is expected");
+                if (!time(2, &s->quality_step, false)) return false;
             } else if (key == "MINIMUM" && w.size() >= 3) {
-                if (!time(2, &s->minimum_travel)) return bad("a time is expected");
+                if (!time(2, &s->minimum_travel, false)) return false;
             } else if (key == "SEGMENTS") {
                 if (number(1, &v)) s->segments = Whole(v);
             }
         }
     }
+    // The period runs forward, and its results begin within it (as the dialog insists).
+    auto bad_line = [&](size_t line, const std::string& why) {
+        if (error) *error = "line " + std::to_string(line) + ": " + why + ": " + lines[line - 1];
+        return false;
+    };
+    if (s->calculate_hydraulics) {
+        const int64_t stop = s->stop < 0 ? s->start : s->stop;
+        if (stop_line && stop < s->start) return bad_line(stop_line, "the period ends before it starts");
+        if (report_start_line && (s->report_start < s->start || s->report_start > stop))
+            return bad_line(report_start_line, "the results start outside the period");
+    }
+    (void)start_line;
     return true;
 }
 

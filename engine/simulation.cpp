@@ -4,7 +4,6 @@
 #include <cmath>
 #include <ctime>
 #include <type_traits>
-#include <unordered_set>
 
 #include "engine/results_file.h"
 #include "engine/words.h"
@@ -80,12 +79,14 @@ bool Simulation::Prepare(Network* release) {
         }
     }
     {
-        std::unordered_set<std::string> names;
-        for (const Node& node : net.nodes)
-            if (!names.insert(Upper(node.name)).second) rep.Error("node " + node.name + " is defined twice");
-        names.clear();
-        for (const Link& link : net.links)
-            if (!names.insert(Upper(link.name)).second) rep.Error("link " + link.name + " is defined twice");
+        auto node_name = [&](size_t i) { return std::string_view(net.nodes[i].name); };
+        auto link_name = [&](size_t i) { return std::string_view(net.links[i].name); };
+        const NameFinder nodes(net.nodes.size(), node_name);
+        for (const int i : nodes.Repeated())
+            rep.Error("node " + net.nodes[size_t(i)].name + " is defined twice");
+        const NameFinder links(net.links.size(), link_name);
+        for (const int i : links.Repeated())
+            rep.Error("link " + net.links[size_t(i)].name + " is defined twice");
     }
 
     // Tanks.
@@ -136,6 +137,7 @@ bool Simulation::Prepare(Network* release) {
     // Links.
     model_.links.resize(net.links.size());
     pumps_.clear();
+    tank_links_.clear();
     model_.link_names = NameList::Of(net.links);
     const Formula formula = net.options.formula;
     for (size_t k = 0; k < net.links.size(); ++k) {
@@ -151,6 +153,7 @@ bool Simulation::Prepare(Network* release) {
         l.from = s.from;
         l.to = s.to;
         if (s.kind == LinkKind::kPump) pumps_.push_back(k);
+        if (s.from >= nj || s.to >= nj) tank_links_.push_back(k);
         if (s.from == s.to) rep.Error(what + ": both ends are the same node");
         l.diameter = s.diameter / 1000.0;
         l.area = kPi * l.diameter * l.diameter / 4;
@@ -248,7 +251,13 @@ bool Simulation::Prepare(Network* release) {
         initial_quality_.resize(size_t(nn));
         for (int n = 0; n < nn; ++n) initial_quality_[size_t(n)] = net.nodes[size_t(n)].initial_quality;
     }
-    if (release == &net_ && !quality) {
+    if (quality) {  // before the network may go: the model keeps what it needs of it
+        std::vector<char> storage;
+        for (const TankRt& tank : tanks_) storage.push_back(tank.storage);
+        quality_ = std::make_unique<QualityModel>(st_, report_);
+        if (!quality_->Prepare(net, storage)) return false;
+    }
+    if (release == &net_) {
         // Before the solver is built, which then takes their place rather than adds to them.
         auto empty = [](auto& a) { a = std::decay_t<decltype(a)>(); };
         empty(release->nodes);
@@ -261,19 +270,15 @@ bool Simulation::Prepare(Network* release) {
     solver_settings_.trials = st_.trials > 0 ? st_.trials : 40;
     solver_settings_.qacc = (st_.qacc > 0 ? st_.qacc : 0.01) / kSecondsPerHour;
     solver_settings_.hacc = st_.hacc > 0 ? st_.hacc : 0.01;
+    // The flow accuracy's number also bounds the flow changes relative to the flows.
+    solver_settings_.relative = st_.qacc > 0 ? st_.qacc : 0.01;
     SetDemands(st_.start);
     model_.supply = model_.demand;
     solver_.Setup(&model_);
     solver_.InitialFlows();
     was_full_.assign(tanks_.size(), 0);
     was_empty_.assign(tanks_.size(), 0);
-    if (quality) {
-        std::vector<char> storage;
-        for (const TankRt& tank : tanks_) storage.push_back(tank.storage);
-        quality_ = std::make_unique<QualityModel>(net, st_, report_);
-        if (!quality_->Prepare(storage)) return false;
-        rep.Line(quality_->Description());
-    }
+    if (quality_) rep.Line(quality_->Description());
     return true;
 }
 
@@ -297,7 +302,10 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
         if (r.setting == SettingKind::kClosed || r.setting == SettingKind::kOpen) {
             char want = r.setting == SettingKind::kClosed;
             if (iso == want) return false;
-            if (!dry) iso = want;
+            if (!dry) {
+                iso = want;
+                solver_.NodeChanged(tank.node);
+            }
             return true;
         }
         double level = r.value;
@@ -320,7 +328,10 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
             closed = speed <= 0;
             // Closing a pump that stands closed changes no flow: not an action, no new step.
             if (closed && model_.Closed(l)) {
-                if (!dry) l.user_closed = true;
+                if (!dry && !l.user_closed) {
+                    l.user_closed = true;
+                    solver_.LinkChanged(r.target);
+                }
                 return false;
             }
             break;
@@ -342,6 +353,7 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
     }
     const bool change = closed != l.user_closed || speed != l.speed || setting != l.setting;
     if (!change || dry) return change;
+    solver_.LinkChanged(r.target);
     const bool reopened = l.user_closed && !closed;
     l.user_closed = closed;
     l.speed = speed;
@@ -361,15 +373,18 @@ bool Simulation::EvaluateConditions(int64_t t) {
     bool changed = false;
     for (const Rule& r : rules_) {
         if (r.kind != RuleKind::kCondition) continue;
-        double value;
+        double value, tol = 0;
         if (r.cond_on_node) {
             const int n = r.cond_element;
             value = model_.head[size_t(n)] - model_.ground[size_t(n)];
+            // A level within the level tolerance of the value has reached it, as a tank
+            // within it of its top is full: levels and ground levels come rounded.
+            tol = kLevelTol;
         } else {
             const LinkRt& l = model_.links[size_t(r.cond_element)];
             value = model_.Closed(l) ? 0.0 : l.q * kSecondsPerHour;
         }
-        const bool holds = r.below ? value < r.threshold : value > r.threshold;
+        const bool holds = r.below ? value < r.threshold + tol : value > r.threshold - tol;
         if (holds && ApplyRule(r, false)) {
             changed = true;
             if (st_.status >= 1) report_->Line("    rule " + std::to_string(r.index) + " acts: " + r.text);
@@ -388,11 +403,11 @@ bool Simulation::SolveOnce(int64_t t) {
         return false;
     }
     if (Watcher()) Watcher()(t, model_, o, solver_settings_);
-    if (o.beyond_sources) {
+    if (o.no_balance) {
         unconverged_ = true;
-        report_->LimitedWarning("beyond", t,
-                                "no balance: the heads would lie outside the range of the sources, the "
-                                "demand of a zone being more than its open links can carry");
+        report_->LimitedWarning("balance", t,
+                                "no balance: the demand of a zone is more than its open links can "
+                                "bring to it");
     } else if (!o.converged) {
         unconverged_ = true;
         report_->LimitedWarning("converge", t,
@@ -431,6 +446,7 @@ bool Simulation::DynamicRules(int64_t t) {
                 change = std::max(change, std::fabs(want - l.forced_q) + (l.forced ? 0.0 : 1.0));
                 l.forced = true;
                 l.forced_q = want;
+                solver_.LinkChanged(r.target);
             }
             if (change <= solver_settings_.qacc) break;
             if (!SolveOnce(t)) return false;
@@ -447,6 +463,7 @@ bool Simulation::DynamicRules(int64_t t) {
         auto run = [&](double s) -> double {
             pump.speed = s;
             pump.user_closed = s <= 0;
+            solver_.LinkChanged(r.target);
             if (s > 0 && std::fabs(pump.q) < 1e-9 && pump.curve) pump.q = 0.5 * CurveMaxFlow(*pump.curve) * s;
             pump.state = LinkState::kOpen;
             if (!SolveOnce(t)) return NAN;
@@ -499,10 +516,14 @@ void Simulation::UpdateTankFlags(int64_t t) {
         was_empty_[i] = empty;
     }
     // Links held shut by a tank that has left its limit open again.
-    for (LinkRt& l : model_.links) {
+    for (const size_t k : tank_links_) {
+        LinkRt& l = model_.links[k];
         if (!l.tank_blocked) continue;
         auto at_limit = [&](int n) { return model_.full[size_t(n)] || model_.empty[size_t(n)]; };
-        if (!at_limit(l.from) && !at_limit(l.to)) l.tank_blocked = false;
+        if (!at_limit(l.from) && !at_limit(l.to)) {
+            l.tank_blocked = false;
+            solver_.LinkChanged(int(k));
+        }
     }
 }
 
@@ -518,7 +539,8 @@ void Simulation::CheckWarnings(int64_t t) {
     const double* supply = model_.supply.data();
     for (int n = 0; n < model_.nj; ++n) {
         if (cut_off[n]) {
-            if (!isolated[n] && cut++ == 0) first_cut = n;
+            // Told for junctions that want water; a dead end shut off without demand is not.
+            if (!isolated[n] && demand[n] != 0 && cut++ == 0) first_cut = n;
         } else if (demand[n] != 0 && head[n] < ground[n] - 1e-6) {
             if (negative++ == 0) first_negative = n;
         }
@@ -615,7 +637,11 @@ void Simulation::AdvanceTanks(int64_t dt) {
 
 void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     const int N = model_.nn, L = int(model_.links.size()), J = model_.nj;
-    rec->resize(size_t(14 * N + 7 * L));  // every value is written below
+    // Every value is written below, those that never change (ground levels, thresholds,
+    // diameters) only into a record that does not hold them from the time before.
+    const size_t size = size_t(14 * N + 7 * L);
+    const bool fresh = rec->size() != size;
+    rec->resize(size);
     const double hu = head_factor_;
     // Net inflow of every node, in one pass over the links.
     inflow_.assign(size_t(N), 0.0);
@@ -631,11 +657,11 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     const double* ground = model_.ground.data();
     for (int n = 0; n < N; ++n) {
         double entered = 0, consumed;
-        const int categories = n < J ? demand_->Categories(n) : 0;
+        double category[5] = {0, 0, 0, 0, 0};
+        if (n < J) demand_->CategoryValues(n, t, category);
         for (int c = 0; c < 5; ++c) {
-            const double q = c < categories ? demand_->Category(n, c, t) : 0.0;
-            nb[1 + c][n] = float(q);
-            entered += q;
+            nb[1 + c][n] = float(category[c]);
+            entered += category[c];
         }
         const double inflow = inflow_[size_t(n)];
         if (n < J) {
@@ -650,11 +676,16 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
         nb[7][n] = float(consumed);
         nb[8][n] = float(n < J && std::fabs(entered) > 1e-12 ? 100.0 * consumed / entered : 100.0);
         nb[9][n] = float(inflow * kSecondsPerHour - consumed);
-        nb[10][n] = float(ground[n] * hu);
-        nb[11][n] = float(n < J ? model_.threshold[size_t(n)] * hu : 0.0);
+        if (fresh) {
+            nb[10][n] = float(ground[n] * hu);
+            nb[11][n] = float(n < J ? model_.threshold[size_t(n)] * hu : 0.0);
+        }
         nb[12][n] = float((head[n] - ground[n]) * hu);
         nb[13][n] = float(head[n] * hu);
-        nb[14][n] = float(quality_ ? quality_->NodeValue(n) : initial_quality_[size_t(n)]);
+        if (quality_)
+            nb[14][n] = float(quality_->NodeValue(n));
+        else if (fresh)
+            nb[14][n] = float(initial_quality_[size_t(n)]);
     }
     float* lb[8];
     for (int b = 1; b <= 7; ++b) lb[b] = rec->data() + LinkValue(N, L, b, 0);
@@ -664,7 +695,7 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
         const double q = closed ? 0.0 : l.q;
         const double dh = head[l.from] - head[l.to];
         const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
-        lb[1][k] = float(pipe || valve ? l.diameter * 1000.0 : 0.0);
+        if (fresh) lb[1][k] = float(pipe || valve ? l.diameter * 1000.0 : 0.0);
         lb[2][k] = float(q * kSecondsPerHour);
         double b3 = 0;
         if (l.kind == LinkKind::kPump)

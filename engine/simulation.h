@@ -59,10 +59,10 @@ public:
     // Takes the hydraulics from a hydraulics file instead of solving them; call before
     // Prepare. The run's clock (start, stop, hydraulic step) becomes the file's.
     void UseHydraulics(HbiReader* hbi) { hbi_ = hbi; }
-    // Checks the network and builds the solver; input errors go to the report. From then on
-    // the run reads the network's nodes, links and rules only for a water-quality analysis.
-    // `release`, the network the simulation was made with, is emptied of them as soon as
-    // they are read when the run has no such analysis: for a caller that needs them no more.
+    // Checks the network and builds the solver (and the water-quality model); input errors
+    // go to the report. From then on the run reads the network's nodes, links and rules no
+    // more: `release`, the network the simulation was made with, is emptied of them as soon
+    // as they are read, for a caller that needs them no more.
     bool Prepare(Network* release = nullptr);
     // Runs the period; false on a run-time failure (reason in the report).
     bool Run(const RecordSink& records, const StateSink& states = nullptr);
@@ -111,7 +111,8 @@ private:
     std::vector<size_t> time_rules_;  // the time rules among rules_, by time
     size_t next_time_rule_ = 0;
     std::vector<TankRt> tanks_;
-    std::vector<size_t> pumps_;  // the pumps among the links
+    std::vector<size_t> pumps_;       // the pumps among the links
+    std::vector<size_t> tank_links_;  // the links at a reservoir or tank
     std::vector<int> tank_of_node_;
     double head_factor_ = 1;    // output factor of head-type values (9.81 for kPa)
     double gravity_ratio_ = 1;  // specific gravity used for pump power

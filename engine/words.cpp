@@ -70,6 +70,17 @@ std::string Upper(std::string s) {
     return pelmo::UCase(s);
 }
 
+size_t NameFinder::Hash(std::string_view name) {
+    const unsigned char* up = pelmo::UpperCaseTable();
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over the upper-cased bytes
+    for (const char c : name) h = (h ^ up[static_cast<unsigned char>(c)]) * 1099511628211ull;
+    return size_t(h ^ (h >> 29));
+}
+
+bool NameFinder::Same(std::string_view a, std::string_view b) {
+    return pelmo::EqualsNoCase(a, b);
+}
+
 bool ContainsNoCase(const std::string& text, const std::string& part) {
     return pelmo::UCase(text).find(pelmo::UCase(part)) != std::string::npos;
 }

@@ -2,8 +2,10 @@
 // Word splitting and number reading for the engine's text inputs (settings file, rules):
 // text after ";" is a comment; blanks, tabs and commas separate words; numbers always use
 // a decimal point, whatever the locale.
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qorsim {
@@ -15,6 +17,51 @@ std::optional<double> WordNumber(const std::string& word);
 // first character that does not fit; 0 when the word does not start with a number.
 double LeadingNumber(const std::string& word);
 std::string Upper(std::string s);
+
+// Finds names without regard to case (the byte-wise case mapping of UCase) among a list of
+// names held elsewhere, in one flat table of their numbers: no copy of a name, no
+// allocation per name.
+class NameFinder {
+public:
+    // names(i) gives name i, for i in 0 .. count - 1; it must stay valid while Find is used.
+    template <class Names>
+    NameFinder(size_t count, const Names& names) {
+        size_t size = 16;
+        while (size < 2 * count) size *= 2;
+        slots_.assign(size, -1);
+        for (size_t i = 0; i < count; ++i) Insert(names(i), int(i), names);
+    }
+    // The number of the name, or -1.
+    template <class Names>
+    int Find(std::string_view name, const Names& names) const {
+        for (size_t s = Hash(name) & (slots_.size() - 1);; s = (s + 1) & (slots_.size() - 1)) {
+            const int i = slots_[s];
+            if (i < 0 || Same(names(size_t(i)), name)) return i;
+        }
+    }
+    // Numbers that share their name with an earlier one, in order.
+    const std::vector<int>& Repeated() const { return repeated_; }
+
+private:
+    template <class Names>
+    void Insert(std::string_view name, int index, const Names& names) {
+        for (size_t s = Hash(name) & (slots_.size() - 1);; s = (s + 1) & (slots_.size() - 1)) {
+            const int i = slots_[s];
+            if (i < 0) {
+                slots_[s] = index;
+                return;
+            }
+            if (Same(names(size_t(i)), name)) {
+                repeated_.push_back(index);
+                return;
+            }
+        }
+    }
+    static size_t Hash(std::string_view name);
+    static bool Same(std::string_view a, std::string_view b);
+    std::vector<int> slots_;
+    std::vector<int> repeated_;
+};
 bool ContainsNoCase(const std::string& text, const std::string& part);
 
 }  // namespace qorsim

@@ -3,10 +3,12 @@
 #include "calc/qt/hydr_form.h"
 #include "calc/qt/results_windows.h"
 #include "editors/qt/editor_windows.h"
+#include "graphs/qt/graph_windows.h"
 #include "map/qt/map_form.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/startup_qt.h"
+#include "tables/qt/table_windows.h"
 
 namespace pelmo {
 
@@ -15,6 +17,8 @@ void InstallWindows() {
     InstallCalculationWindows();
     InstallEditorWindows();
     InstallMapWindows();
+    InstallGraphWindows();
+    InstallTableWindows();
     // The map's edit commands go last: they are offered only for the editors and click
     // handlers registered before them.
     InstallMapEditWindows();

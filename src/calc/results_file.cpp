@@ -1,5 +1,6 @@
 #include "calc/results_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -216,6 +217,27 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
         file.Read(length - kResultsStatisticsSize - kResultsTrailerSize, statistics.data(),
                   statistics.size());
         std::memcpy(c.statistics.data(), statistics.data(), statistics.size());
+        // A pump's velocity block holds its power: the velocity range the class limits are
+        // made from is that of the other links, over every step.
+        if (std::find(c.kinds.begin(), c.kinds.end(), int32_t(kLinkPump)) != c.kinds.end()) {
+            float low = 0, high = 0;
+            bool any = false;
+            std::vector<float> velocities(static_cast<std::size_t>(L));
+            for (int64_t k = 0; k < steps; ++k) {
+                file.Read(c.stepsOffset + k * record + 4 * (14 * N + 2 * L), velocities.data(),
+                          velocities.size() * sizeof(float));
+                for (std::size_t l = 0; l < velocities.size(); ++l) {
+                    if (c.kinds[l] == kLinkPump) continue;
+                    low = any ? std::min(low, velocities[l]) : velocities[l];
+                    high = any ? std::max(high, velocities[l]) : velocities[l];
+                    any = true;
+                }
+            }
+            if (any) {
+                c.statistics[32] = low;
+                c.statistics[33] = high;
+            }
+        }
         return kResultsRead;
     } catch (const std::exception&) {
         return failed();

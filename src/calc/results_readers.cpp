@@ -163,4 +163,18 @@ void ReadLinkSeries(int32_t link, int16_t quantity, int32_t fromStep, int32_t to
     ReadSeries(file, LinkValueOffset(quantity, link, 0), fromStep, toStep, values);
 }
 
+void ReadNodeStepBlock(int32_t quantity, int32_t step, float* values, const ResultsStream& file) {
+    CheckNodeQuantity(quantity);
+    CheckStep(step);
+    if (NodeCount > 0)
+        ReadValues(file, NodeValueOffset(quantity, 1, step), values, std::size_t(NodeCount) * sizeof(float));
+}
+
+void ReadLinkStepBlock(int32_t quantity, int32_t step, float* values, const ResultsStream& file) {
+    CheckLinkQuantity(quantity);
+    CheckStep(step);
+    if (LinkCount > 0)
+        ReadValues(file, LinkValueOffset(quantity, 1, step), values, std::size_t(LinkCount) * sizeof(float));
+}
+
 }  // namespace pelmo

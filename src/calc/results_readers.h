@@ -42,6 +42,11 @@ void ReadNodeSeries(int32_t node, int16_t quantity, int32_t fromStep, int32_t to
 void ReadLinkSeries(int32_t link, int16_t quantity, int32_t fromStep, int32_t toStep, VArray<float>& values,
                     const ResultsStream& file);
 
+// Node quantity 1..14 of every node at one step from a file the caller opened, into
+// values[0] .. values[NodeCount - 1] (one read); link quantity 1..7 of every link likewise.
+void ReadNodeStepBlock(int32_t quantity, int32_t step, float* values, const ResultsStream& file);
+void ReadLinkStepBlock(int32_t quantity, int32_t step, float* values, const ResultsStream& file);
+
 // 0-based offsets in the results file of node quantity q of node n, and of link quantity q
 // of link l, at step k (the positions the readers use).
 int64_t NodeValueOffset(int32_t q, int32_t n, int32_t k);

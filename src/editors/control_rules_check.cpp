@@ -1,10 +1,12 @@
 #include "editors/control_rules_check.h"
 
+#include <cmath>
 #include <exception>
 #include <initializer_list>
 
 #include "editors/control_rule_pick.h"
 #include "files/section_io.h"
+#include "files/stf_file.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/fixed_string.h"
@@ -34,16 +36,26 @@ public:
     }
     bool IsLink(int32_t i) const { return FindLinkIndex((*this)[i]) != 0; }
     bool IsNode(int32_t i) const { return FindNodeIndex((*this)[i]) != 0; }
-    bool IsNumber(int32_t i) const { return IsRegionalNumber((*this)[i]); }
+    // The regional number in the word; false for a word that is none and for one beyond
+    // what the controls file can write (the writer would overflow on it).
+    bool Number(int32_t i, double& value) const {
+        try {
+            return ParseRegionalNumber((*this)[i], value) && std::isfinite(value);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    bool IsNumber(int32_t i) const {
+        double value = 0;
+        return Number(i, value);
+    }
     // A setting: OPEN, CLOSED or a regional number.
     bool IsSetting(int32_t i) const { return IsAny(i, {"OPEN", "CLOSED"}) || IsNumber(i); }
-    // The value read from the start of the word with a point as decimal separator.
-    double Leading(int32_t i) const { return Val((*this)[i]); }
     // A time the engine can run: a regional number, not negative and, in hours by the unit,
     // within the engine's clock.
     bool IsRunnableTime(int32_t i, const std::string& unit) const {
         double hours = 0;
-        if (!ParseRegionalNumber((*this)[i], hours) || hours < 0) return false;
+        if (!Number(i, hours) || hours < 0) return false;
         if (EqualsNoCase(unit, "DAY")) hours *= 24;
         return hours <= kMaxRuleHours;
     }
@@ -72,6 +84,28 @@ struct Refusal {
     int32_t id = 0;
 };
 
+// The controls file holds a rule in 60 characters, its words one blank apart and its numbers
+// in the file's own form, which may be longer than typed ("1E9" is written in full). A rule
+// that would not fit is refused at the number that grew, as the reader would refuse the line.
+Refusal CheckWrittenLength(const std::string& ruleText) {
+    const std::vector<std::string> typed = RuleWords(ruleText);
+    const std::vector<std::string> written = RuleWords(RuleTextToPoint(ruleText));
+    std::size_t length = 0;
+    for (std::size_t i = 1; i < written.size(); ++i) length += written[i].size() + (i > 1 ? 1 : 0);
+    if (length <= Fixed60::kWidth) return {};
+    int32_t word = 0;
+    for (std::size_t i = 1; i < written.size() && i < typed.size() && word == 0; ++i)
+        if (written[i].size() > typed[i].size()) word = int32_t(i);
+    return {word, kRuleTooLongId};
+}
+
+std::string RefusalText(int32_t id, const std::string& ruleText) {
+    std::string text = Str(id);
+    if (const std::size_t at = text.find("%Rule"); at != std::string::npos)
+        text.replace(at, 5, RTrim(RuleTextToPoint(ruleText)));
+    return text;
+}
+
 // Runs a form checker's checks (a refusal, or id 0 when every check passed) and turns the
 // outcome into the result every form checker gives.
 template <class Checks>
@@ -80,13 +114,14 @@ clsError RunFormCheck(const std::string& ruleText, int32_t& badWord, bool silent
     badWord = 0;
     try {
         const Words w(ruleText);
-        const Refusal r = checks(w);
+        Refusal r = checks(w);
+        if (r.id == 0) r = CheckWrittenLength(ruleText);
         if (r.id == 0) {
             result.Clear();
             return result;
         }
         badWord = r.word;
-        result.Raise(kRuleErrorBase + r.id, kRuleErrorSource, Str(r.id));
+        result.Raise(kRuleErrorBase + r.id, kRuleErrorSource, RefusalText(r.id, ruleText));
     } catch (const std::exception& e) {
         // A number beyond every range ends the check like a refusal, with its own error.
         result.Raise(ErrorNumberOf(e), kRuleErrorSource, e.what());
@@ -151,7 +186,11 @@ clsError CheckTimeControl(const std::string& ruleText, int32_t& badWord, bool si
         const int32_t time = timeFirst ? 3 : 6;
         if (w[time].find(':') != std::string::npos) {
             if (!IsClockTime(w[time])) return {time, 1055};
-            w.Set(time, RegionalNumberText(TimeToHours(w[time]), 7));
+            try {
+                w.Set(time, RegionalNumberText(TimeToHours(w[time]), 7));
+            } catch (const std::exception&) {
+                return {time, 1055};  // more hours than any clock holds
+            }
         }
         if (timeFirst) {
             // AT TIME t [unit] LINK|TANK element setting: the element's kind, the unit of
@@ -214,7 +253,8 @@ clsError CheckPercentageControl(const std::string& ruleText, int32_t& badWord, b
         if (!w.IsLink(2)) return {2, 1050};
         if (!w.IsLink(6)) return {6, 1050};
         if (!w.Is(3, "PERCENTAGE")) return {3, 1066};
-        if (!w.IsNumber(4) || w.Leading(4) < 1E-07) return {4, 1055};
+        double percentage = 0;
+        if (!w.Number(4, percentage) || percentage < 1E-07) return {4, 1055};
         return {};
     });
 }

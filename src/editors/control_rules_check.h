@@ -9,8 +9,9 @@
 //   IF first:    IF NODE|LINK element BELOW|ABOVE value THEN LINK|TANK element setting
 //   dynamic:     LINK link DYNAMIC ON NODE node PRESSURE value
 //   percentage:  LINK link PERCENTAGE value LINK link
-// A setting is OPEN, CLOSED or a number; numbers are in the regional form; keywords and
-// names are compared without regard to case; TANK takes any node.
+// A setting is OPEN, CLOSED or a number; numbers are in the regional form and within what the
+// controls file can write; keywords and names are compared without regard to case; TANK
+// takes any node. A rule must fit the file's 60 characters with its numbers written there.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ inline constexpr int32_t kRuleErrorBase = int32_t(0x80040000u);
 inline constexpr const char* kRuleErrorSource = "Control Settings";
 // The latest rule time in hours that the engine's clock of whole seconds holds.
 inline constexpr double kMaxRuleHours = 1e9;
+// The refusal of a rule that the controls file's 60-character field cannot hold once its
+// numbers are written in the file's form.
+inline constexpr int32_t kRuleTooLongId = 2540;
 // The string id of a refusal (number - kRuleErrorBase); -1 gives 1059, 0 gives 0.
 int32_t RuleMessageId(const clsError& result);
 

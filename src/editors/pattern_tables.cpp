@@ -1,6 +1,7 @@
 #include "editors/pattern_tables.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "calc/results_times.h"
 #include "model/app_objects.h"
@@ -64,10 +65,18 @@ Fixed80& CommentOf(int32_t kind, int32_t n) {
     }
 }
 
-GridRefusal Refuse(int32_t stringId, int32_t col, int32_t row) {
+GridRefusal Refuse(const std::string& message, int32_t col, int32_t row) {
     Ui().SetMousePointer(vbDefault);
-    MsgBox(Str(stringId), vbExclamation, AppObject().Name);
+    MsgBox(message, vbExclamation, AppObject().Name);
     return {true, col, row};
+}
+GridRefusal Refuse(int32_t stringId, int32_t col, int32_t row) {
+    return Refuse(Str(stringId), col, row);
+}
+
+// The value columns of a kind's row: every step column, the seven days of a day pattern.
+int32_t LastValueColumn(int32_t kind, int32_t columns) {
+    return kind == kDayPatterns ? std::min(columns - 1, 8) : columns - 1;
 }
 
 }  // namespace
@@ -148,6 +157,19 @@ GridRefusal StorePatternRows(int32_t kind, GridRows& rows, int32_t columns) {
     for (int32_t i = 1; i <= dataRows; ++i)
         for (int32_t j = i + 1; j <= dataRows; ++j)
             if (numbers[std::size_t(i)] == numbers[std::size_t(j)]) return Refuse(1132, 1, i);
+    // A numbered row without a single value would store a pattern of no length, which the
+    // patterns file leaves out: the pattern would be gone after OK.
+    for (int32_t r = 1; r <= dataRows; ++r) {
+        bool any = columns <= 2;
+        for (int32_t c = 2; c <= LastValueColumn(kind, columns) && !any; ++c)
+            any = !TrimBlanks(Cell(rows, c, r)).empty();
+        if (!any) {
+            std::string text = Str(2548);
+            if (const std::size_t at = text.find("%Number"); at != std::string::npos)
+                text.replace(at, 7, std::to_string(numbers[std::size_t(r)]));
+            return Refuse(text, 2, r);
+        }
+    }
 
     const int32_t steps = std::max(0, columns - 2);
     switch (kind) {
@@ -199,13 +221,14 @@ GridRefusal StorePatternRows(int32_t kind, GridRows& rows, int32_t columns) {
         if (columns >= 2) CommentOf(kind, n) = CleanString(Cell(rows, columns, r), false);
     }
     if (kind == kHourPatterns || kind == kDayPatterns) {
-        // A pattern keeps its values up to the last one that is not zero.
+        // A pattern keeps its values up to the last one that is not zero ...
         for (int32_t r = 1; r <= dataRows; ++r) {
             auto& cells = rows[std::size_t(r - 1)];
             if (int32_t(cells.size()) < columns) cells.resize(std::size_t(columns));
             int32_t& length = kind == kHourPatterns ? HourPatternLengths(numbers[std::size_t(r)])
                                                     : DayPatternNumbers(numbers[std::size_t(r)]);
-            for (int32_t c = columns - 1; c >= 2; --c) {
+            // ... and at least its first, so that a pattern of zeros stays a pattern.
+            for (int32_t c = columns - 1; c >= 3; --c) {
                 std::string& text = cells[std::size_t(c - 1)];
                 if (SafeCSng(text) != 0) break;
                 text.clear();
@@ -231,53 +254,25 @@ int32_t GrowthRowsFor(int32_t upperBound) {
 }
 
 void RightAlignGrowth(GrowthRecord& g) {
-    auto& Y = g.Years;
-    auto& P = g.Percentages;
-    if (P(2) == 0 && P(3) == 0 && P(4) == 0 && P(5) == 0) {
-        P(4) = P(1);
-        P(1) = P(2) = P(3) = 0;
-    } else if (P(2) != 0 && P(3) == 0 && P(4) == 0 && P(5) == 0) {
-        if (Y(1) != 0 && Y(2) != 0 && Y(3) == 0) {
-            P(5) = P(2);
-            P(4) = P(1);
-            P(1) = P(2) = P(3) = 0;
-        } else {
-            P(4) = P(2);
-            P(3) = P(1);
-            P(1) = P(2) = P(5) = 0;
-        }
-    } else if (P(3) != 0 && P(4) == 0 && P(5) == 0) {
-        if (Y(1) != 0 && Y(2) != 0 && Y(3) != 0 && Y(4) == 0) {
-            P(5) = P(3);
-            P(4) = P(2);
-            P(3) = P(1);
-            P(1) = P(2) = 0;
-        } else {
-            P(4) = P(3);
-            P(3) = P(2);
-            P(2) = P(1);
-            P(1) = P(5) = 0;
-        }
-    }
-    if (Y(3) == 0 && Y(4) == 0 && Y(5) == 0) {
-        Y(4) = Y(1);
-        Y(5) = Y(2);
-        Y(1) = Y(2) = Y(3) = 0;
-    } else if (Y(5) != 0) {
-    } else if (Y(4) != 0) {
-        // A single year already in the fourth column is aligned: moving it again would part
-        // it from its percentage.
-        if (Y(1) == 0 && Y(2) == 0 && Y(3) == 0) return;
-        Y(5) = Y(4);
-        Y(4) = Y(3);
-        Y(3) = Y(2);
-        Y(2) = Y(1);
-        Y(1) = 0;
-    } else {
-        Y(5) = Y(3);
-        Y(4) = Y(2);
-        Y(3) = Y(1);
-        Y(1) = Y(2) = 0;
+    // The entries as the patterns file holds them: each column where a year or a percentage
+    // is given, in order, a year with the percentage that applies from it on.
+    std::pair<int32_t, float> entries[5];
+    int32_t count = 0;
+    for (int32_t i = 1; i <= 5; ++i)
+        if (g.Years(i) != 0 || g.Percentages(i) != 0) entries[count++] = {g.Years(i), g.Percentages(i)};
+    // Percentages before the first year (typed left of the years) stay at the left.
+    int32_t leading = 0;
+    while (leading < count && entries[leading].first == 0) ++leading;
+    if (leading == count) return;  // no year: nothing to align on
+    // The entries from the first year on end in the last column; a single one stands in the
+    // fourth (its percentage under "% yr 4-5").
+    const int32_t rest = count - leading;
+    const int32_t first = std::max(leading + 1, rest == 1 ? 4 : 6 - rest);
+    for (int32_t i = 1; i <= 5; ++i) g.Years(i) = 0, g.Percentages(i) = 0;
+    for (int32_t e = 0; e < count; ++e) {
+        const int32_t col = e < leading ? e + 1 : first + (e - leading);
+        g.Years(col) = entries[e].first;
+        g.Percentages(col) = entries[e].second;
     }
 }
 

@@ -22,6 +22,9 @@ enum : int32_t {
 
 using GridRows = std::vector<std::vector<std::string>>;
 
+// The pattern numbers the grids of kinds 1 .. 4 take (1 .. 999): no more rows than that.
+inline constexpr int32_t kMaxPatternRows = 999;
+
 // The outcome of a store: refused with the cell the user must correct, or stored.
 struct GridRefusal {
     bool failed = false;
@@ -44,7 +47,10 @@ GridRefusal StorePatternRows(int32_t kind, GridRows& rows, int32_t columns);
 
 // Growth patterns: the number of grid rows for an upper bound of GrowthRates.
 int32_t GrowthRowsFor(int32_t upperBound);
-// Moves a record's years and percentages as read from the file to the grid's last columns.
+// Moves a record's years and percentages as read from the file to the grid's last columns,
+// each year with its percentage; percentages given before the first year stay in the first
+// columns. A record the editor stored comes back where it was typed when the file keeps its
+// columns apart (a record aligned already stays as it is).
 void RightAlignGrowth(GrowthRecord& record);
 // Right-aligns every record and gives rows 1 .. upper bound, 12 cells each (column 6 empty).
 GridRows GrowthGridRows();

@@ -1,11 +1,15 @@
 #include "editors/quality_tables.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <exception>
+#include <utility>
 
 #include "calc/results_times.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -46,9 +50,55 @@ ChemicalSettingsText CurrentChemicalSettings() {
             LimitingPotentialComment};
 }
 
+namespace {
+
+// The boxes in their order, with their captions.
+struct ChemicalBox {
+    std::string ChemicalSettingsText::*text;
+    int32_t caption;
+};
+constexpr ChemicalBox kChemicalBoxes[] = {{&ChemicalSettingsText::bulk, 592},
+                                          {&ChemicalSettingsText::wall, 593},
+                                          {&ChemicalSettingsText::diffusion, 591},
+                                          {&ChemicalSettingsText::limit, 594}};
+
+// A box's number as the file's single-precision field holds it.
+bool SingleNumber(const std::string& text) {
+    double value = 0;
+    try {
+        if (!ParseRegionalNumber(text, value)) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return std::isfinite(value) && std::fabs(value) <= double(FLT_MAX);
+}
+
+}  // namespace
+
+int32_t RefusedChemicalBox(const ChemicalSettingsText& t) {
+    for (int32_t i = 0; i < 4; ++i) {
+        const std::string text = TrimBlanks(t.*kChemicalBoxes[i].text);
+        if (!text.empty() && !SingleNumber(text)) return i + 1;
+    }
+    return 0;
+}
+
+std::string ChemicalRefusalText(int32_t box, const ChemicalSettingsText& t) {
+    if (box < 1 || box > 4) return {};
+    const ChemicalBox& b = kChemicalBoxes[box - 1];
+    std::string caption = Str(b.caption);
+    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+    std::string text = Str(2549);
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"%Name", caption}, {"%Text", TrimBlanks(t.*b.text)}})
+        if (const std::size_t at = text.find(key); at != std::string::npos)
+            text.replace(at, key.size(), value);
+    return text;
+}
+
 void StoreChemicalSettings(ChemicalSettingsText& t) {
     for (std::string* box : {&t.bulk, &t.wall, &t.diffusion})
-        if (!IsRegionalNumber(*box)) *box = "0";
+        if (TrimBlanks(*box).empty()) *box = "0";
     ChemicalName = t.name;
     GlobalBulkCoeff = SafeCSng(t.bulk);
     GlobalWallCoeff = SafeCSng(t.wall);

@@ -23,8 +23,13 @@ struct ChemicalSettingsText {
     std::string nameComment, bulkComment, wallComment, diffusionComment, limitComment;
 };
 ChemicalSettingsText CurrentChemicalSettings();
-// Stores the boxes: a coefficient that is no number is reset to "0" in `text` and stored as
-// 0; an empty limiting potential is stored as -99.
+// The first number box whose text is no number the water-quality file can hold (1 bulk,
+// 2 wall, 3 diffusion, 4 limiting potential), 0 when every one reads; an empty box is no
+// refusal. The message that says so.
+int32_t RefusedChemicalBox(const ChemicalSettingsText& text);
+std::string ChemicalRefusalText(int32_t box, const ChemicalSettingsText& text);
+// Stores the boxes (none refused): an empty coefficient is "0" in `text` and stored as 0; an
+// empty limiting potential is stored as -99.
 void StoreChemicalSettings(ChemicalSettingsText& text);
 
 // The concentration-pattern grid: n slot rows of number, m step cells and comment.

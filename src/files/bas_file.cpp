@@ -8,6 +8,7 @@
 #include "files/file_paths.h"
 #include "files/input_check.h"
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "files/xy_file.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -97,7 +98,8 @@ private:
     std::string_view W(int32_t i) const { return i == 1 ? w1_ : words_.Text(i); }
     std::string_view Comment() const { return words_.Comment(); }
 
-    void Problem(int32_t code);
+    // A problem of the read; reasonId (a string id) follows a line error's line.
+    void Problem(int32_t code, int32_t reasonId = 0);
     void ShortLine() {
         if (count_ == 0) return;
         SetProgressVisible(false, "");
@@ -200,7 +202,10 @@ private:
     std::string_view currentNode_;
     std::string currentNodeText_;
     std::string searchName_;
+    std::string problemName_;  // the link a duplicate-name problem names
     std::string sectionHead_;
+    // The coordinate records a node has taken: a second node of one name finds the same.
+    std::vector<bool> coordTaken_;
     int32_t lastBlock_ = 0;
     bool showMessages_ = true;
     bool nodesIndexed_ = false;
@@ -212,7 +217,7 @@ private:
     float roughMin_ = 1E20f, roughMax_ = -1E20f;
 };
 
-void BasReader::Problem(int32_t code) {
+void BasReader::Problem(int32_t code, int32_t reasonId) {
     Ui().SetMousePointer(vbDefault);
     const std::string title = Str(900) + fileName_;
     std::string message;
@@ -241,6 +246,12 @@ void BasReader::Problem(int32_t code) {
         case 2008:
             message = Str(905) + w1 + ".";
             break;
+        case kBasReadDuplicateNode:
+            message = Str(section_ == kSecTanks ? 1901 : 1900) + " " + w1 + " " + Str(2518);
+            break;
+        case kBasReadDuplicateLink:
+            message = Str(2525) + " " + problemName_ + " " + Str(2526);
+            break;
         case 2009:
             message = Str(903) + std::string(currentNode_) + ".";
             break;
@@ -251,6 +262,7 @@ void BasReader::Problem(int32_t code) {
         case 2012:
             message = Str(1661) + ShortNumberText(lineNo_) + " " + Str(1665) + " " +
                       AppObject().Files().BASfile + ":\r\n" + std::string(line_);
+            if (reasonId != 0) message += "\r\n" + Str(reasonId);
             boxTitle = DisplayName();
             break;
         default:
@@ -405,13 +417,15 @@ bool BasReader::Consumption() {
         std::string& name = NodeNames(n);
         const int32_t r = AssignUpperNameFindCoord(name, W(1), lastCoord_ + 1);
         const int32_t announced = SafeInteger(words_, 2);
-        bool kept = r != 0;
+        bool kept = r != 0 && !coordTaken_[std::size_t(r)];
         if (!kept) {
-            Problem(2000);
-            // A junction without coordinates is not kept; its demand lines are still read.
+            Problem(r == 0 ? 2000 : kBasReadDuplicateNode);
+            // A junction without coordinates, or named as a node before it, is not kept; its
+            // demand lines are still read.
             DropNode(n);
             --JunctionCount;
         } else {
+            coordTaken_[std::size_t(r)] = true;
             KeptAt(n, r);
             const CoordRecord& c = CoordRecords(r);
             NodeX(n) = c.X;
@@ -469,12 +483,13 @@ bool BasReader::TanksSection() {
         ++TankCount;
         std::string& name = NodeNames(n);
         const int32_t r = AssignUpperNameFindCoord(name, W(1), lastCoord_ + 1);
-        if (r == 0) {
-            Problem(2001);
+        if (r == 0 || coordTaken_[std::size_t(r)]) {
+            Problem(r == 0 ? 2001 : kBasReadDuplicateNode);
             DropNode(n);
             --TankCount;
             continue;
         }
+        coordTaken_[std::size_t(r)] = true;
         KeptAt(n, r);
         Tanks.ReDimPreserve(0, TankCount);
         const CoordRecord& c = CoordRecords(r);
@@ -578,9 +593,8 @@ bool BasReader::Pipes() {
         LinkKinds(l) = kind;
         LinkLocalLosses(l) = loss;
         single(diameter, 4);
-        LinkStatus(l) = diameter <= 1 && (kind == kLinkPipe || kind == kLinkClosablePipe)
-                            ? kStatusClosed
-                            : kStatusOpen;
+        LinkStatus(l) =
+            diameter <= 1 && (kind == kLinkPipe || kind == kLinkClosablePipe) ? kStatusClosed : kStatusOpen;
         LinkCurveNumbers(l) = 0;
         LinkRecord& rec = LinkRecords(l);
         rec.Node1Name = LinkNode1Names(l);
@@ -702,6 +716,17 @@ int32_t BasReader::AfterSections() {
     table(40) = roughMax_;
     ComputeAutoClassLimits(table);
     BuildLinkIndex();
+    // Links of one name are kept (nothing of the file is lost) and told of, as the
+    // calculation refuses them.
+    if (LinkIndexSharesKeys()) {
+        const VArray<int32_t>& order = LinkIndexOrder();
+        const VArray<std::string>& keys = LinkIndexKeys();
+        for (int32_t k = 2; k <= LinkCount; ++k)
+            if (keys(order(k)) == keys(order(k - 1)) && (k == 2 || keys(order(k - 2)) != keys(order(k)))) {
+                problemName_ = LinkNames(order(k));
+                Problem(kBasReadDuplicateLink);
+            }
+    }
     return result;
 }
 
@@ -717,6 +742,7 @@ int32_t BasReader::Read() {
     }
     if (!ReadXYFile()) return 2000;
     ReadPxyFile();
+    coordTaken_.assign(std::size_t(CoordRecordCount) + 1, false);
 
     NodeCount = JunctionCount = LinkCount = PumpCount = HydrantCount = TankCount = ValveCount = 0;
     MapXMin = MapYMin = 1E20;
@@ -733,10 +759,16 @@ int32_t BasReader::Read() {
     IndexNodes();
     try {
         int32_t err = 0;
-        if (!ReadSectionText(SectionFilePath(files.Path(), fileName_), text_, &err)) {
-            Problem(kOther);
-            // Nothing can be read from a file that cannot be opened.
+        BadLine bad;
+        if (!ReadSectionText(SectionFilePath(files.Path(), fileName_), text_, &err, &bad)) {
+            // Nothing can be read from a file that cannot be opened; a zero byte or a line too
+            // long is named as its line's error.
+            if (bad.number > 0)
+                ReportUnreadSectionFile(files.BASfile, err, bad, 1661, 1665);
+            else
+                Problem(kOther);
             SetProgressVisible(false, "");
+            Ui().SetMousePointer(vbDefault);
             return kBasReadCancelledOther;
         }
         total_ = int32_t(lines_.size());
@@ -746,12 +778,12 @@ int32_t BasReader::Read() {
         // the arrays grow in place.
         ReserveNodeArrays(total_);
         ReserveLinkArrays(total_);
+        // Lines before the first head (a line whose first word holds "[") are passed over.
         bool pending = false;
-        while (Next())
+        while (!pending && Next())
             if (line_.find('[') != std::string_view::npos) {
                 Split();
-                pending = true;
-                break;
+                pending = IsHead();
             }
         while (pending) {
             const std::string_view w1 = W(1);
@@ -770,11 +802,22 @@ int32_t BasReader::Read() {
                 pending = InOrder(5) ? PumpsOrHydrants(true) : SkipSection();
             else if (WordHasHead(w1, "[Valv"))
                 pending = InOrder(6) ? ValvesSection() : SkipSection();
-            else
+            else if (WordHasHead(w1, "[End"))
                 break;
+            else {
+                // A section of no known kind: said, and its lines passed over; the sections
+                // after it are read (it never ends the data unseen).
+                SetProgressVisible(false, "");
+                Problem(2012, kReasonUnknownSection);
+                pending = SkipSection();
+            }
         }
         // Every line is read: the text goes before the link index is built beside the model.
         text_ = SectionText();
+        // No line is current now: a later problem names no word of the text given back.
+        line_ = {};
+        w1_ = {};
+        count_ = 0;
         const int32_t result = AfterSections();
         Ui().SetMousePointer(vbDefault);
         return result;

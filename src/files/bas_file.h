@@ -11,18 +11,24 @@ namespace pelmo {
 enum : int32_t {
     kBasReadOk = -1,            // read; problems the user let pass are in the log (InputErrorsLogged)
     kBasReadNoCoordinates = 0,  // read, but no node got coordinates (reported)
-    // 2000 .. 2012: the open must stop. 2000 also when the coordinates file is missing or was
+    // 2000 .. 2014: the open must stop. 2000 also when the coordinates file is missing or was
     // refused; a Cancel gives the code of the problem answered, kBasReadCancelledOther for a
     // failure without code (a number that cannot be read, a file that cannot be read).
     kBasReadCancelledOther = 2011,
+    // A node named as one read before it (not kept), a link named as another (both kept: the
+    // calculation refuses the network until one is renamed).
+    kBasReadDuplicateNode = 2013,
+    kBasReadDuplicateLink = 2014,
 };
 inline bool BasReadStopsOpen(int32_t result) {
-    return result >= 2000 && result <= 2012;
+    return result >= 2000 && result <= 2014;
 }
 
 // Reads the basic-data file fileName (a bare name in the project folder) with the coordinates
 // and PXY files. Every problem is a numbered message with Yes (log it and go on), No (log it
-// and all later ones silently) or Cancel (stop: the open must not go on). An element whose
+// and all later ones silently) or Cancel (stop: the open must not go on). A section head of
+// no known kind is such a problem (its lines are passed over, the sections after it read);
+// only "[END]" ends the data. An element whose
 // end nodes or coordinates cannot be found is not kept, so the arrays always hold whole
 // elements; the link index is built whenever reading reaches the end.
 int32_t ReadBasFile(const std::string& fileName);

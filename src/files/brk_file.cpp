@@ -1,14 +1,15 @@
 #include "files/brk_file.h"
 
-#include "model/sections.h"
 #include "files/file_paths.h"
 #include "files/project.h"
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/object_model.h"
+#include "model/sections.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -59,9 +60,7 @@ bool ReadBrkFile(const std::vector<std::string>& lines) {
 bool ReadBrkFile() {
     const clsFiles& files = AppObject().Files();
     std::vector<std::string> lines;
-    int32_t err = 0;
-    if (!ReadSectionLines(SectionFilePath(files.Path(), files.BRKfile), lines, &err))
-        throw RunTimeError(err, ErrorDescription(err));
+    if (!ReadSectionFileLines(files.BRKfile, lines, 1661, 1669)) return false;
     return ReadBrkFile(lines);
 }
 

@@ -6,6 +6,7 @@
 #include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -39,9 +40,8 @@ int32_t ReadConFile() {
     const clsFiles& files = AppObject().Files();
     if (!SectionFileExists(files.Path(), files.CONfile)) return 0;
     std::vector<std::string> lines;
-    int32_t err = 0;
-    if (!ReadSectionLines(SectionFilePath(files.Path(), files.CONfile), lines, &err))
-        throw RunTimeError(err, ErrorDescription(err));
+    // A file that cannot be read is reported, naming it (and the line at fault).
+    if (!ReadSectionFileLines(files.CONfile, lines, 1083, 1770)) return kConFileUnread;
     Ui().SetMousePointer(vbHourglass);
     const int32_t total = int32_t(lines.size());
     VArray<std::string> words(0, 2);

@@ -10,8 +10,10 @@ namespace pelmo {
 // Gives 0 when the file was read whole (also for a missing file). After a reported bad line
 // (also a colour that is no number or beyond a Long) it gives kConFileBadLine, keeping the
 // lines read before it: the file was not read whole and must not be saved over. A file that
-// cannot be read throws for the caller.
+// cannot be read is reported (naming it, and the line at a zero byte or a line too long) and
+// gives kConFileUnread.
 inline constexpr int32_t kConFileBadLine = 1;
+inline constexpr int32_t kConFileUnread = 2;
 int32_t ReadConFile();
 // Writes ContourLines() through tempName (normally "~TMP.CON"), backup "CONTOUR.BAK".
 // False after a reported failure.

@@ -86,6 +86,21 @@ double DecimalValue(float value) {
     return Val(std::string_view(buf, std::size_t(result.ptr - buf)));
 }
 
+std::string SingleMaskedText(float value, int minDecimals, int maxDecimals) {
+    const double decimal = DecimalValue(value);
+    std::string text = MaskedNumberText(decimal, minDecimals, maxDecimals);
+    if (!std::isfinite(value)) return text;
+    for (int more = 1; !ReadsBackAsSingle(text, value); ++more) {
+        if (more > 12) return ShortNumberText(value);
+        text = MaskedNumberText(decimal, minDecimals, maxDecimals + more);
+    }
+    return text;
+}
+
+std::string SingleTextOr(const std::string& preferred, float value) {
+    return ReadsBackAsSingle(preferred, value) || !std::isfinite(value) ? preferred : ShortNumberText(value);
+}
+
 std::string RightAligned(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }

@@ -36,6 +36,14 @@ double RoundToSignificant(double value, int digits);
 // 0.100000001490116). Masks and rounding applied to Singles start from it, so that they do
 // not show digits the Single never held.
 double DecimalValue(float value);
+// The text of a Single in a digit mask (MaskedNumberText of its DecimalValue) when it reads
+// back as the same Single; else the mask with as many more decimals as that takes, and for a
+// value that even twelve more cannot show, its short number text. A save then never changes
+// a stored value, and a value that fits the mask is written as the mask writes it.
+std::string SingleMaskedText(float value, int minDecimals, int maxDecimals);
+// preferred (a writer's rounded text of the Single) when it reads back as the Single; else
+// the Single's short number text.
+std::string SingleTextOr(const std::string& preferred, float value);
 // The text right-aligned in a field of `width` characters; a longer text is kept whole.
 std::string RightAligned(const std::string& text, std::size_t width);
 

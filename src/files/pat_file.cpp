@@ -38,9 +38,9 @@ bool CountPatterns(const std::vector<std::string>& lines) {
         PatternRuns runs = CountPatternRuns(lines, kHeads, kTimes, kHourPatterns, lineNo);
         HourPatternCount = runs.count;
         HourPatternMaxLength = runs.maxLength;
-    } catch (const std::exception&) {
-        SetProgressVisible(false, "");
-        ReportLineError(lineNo, 1661, 1662, AppObject().Files().PATfile, lines[std::size_t(lineNo - 1)]);
+    } catch (const std::exception& e) {
+        ReportLineRefusal(lineNo, 1661, 1662, AppObject().Files().PATfile, lines[std::size_t(lineNo - 1)],
+                          RefusalReason(e));
         SetStatusText(Str(1440), 0);
         return false;
     }
@@ -55,8 +55,9 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
     HourPatternNumbers.ReDim(1, slots);
     HourPatternLengths.ReDim(1, slots);
     HourPatternComments.ReDim(1, slots);
-    // Sized once from the counting pass, which sees the runs the way this reader does.
-    HourPatternValues.ReDim(0, slots, 0, HourPatternMaxLength);
+    // The slots from the counting pass, which sees the runs the way this reader does; each
+    // holds its own pattern's values, whatever the longest.
+    HourPatternValues.ReDim(0, slots, 0, 0);
     DayPatternValues.ReDim(0, 7, 0, 0);
     DayPatternNumbers.ReDim(0, 0);
     DayPatternComments.ReDim(0, 0);
@@ -68,7 +69,9 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
 
     PatternTimeUnit = 2;
     int state = kTimes;
-    int16_t slot = 0, previous = 0, highest = 0;
+    int32_t slot = 0;
+    // No pattern before the first: one numbered 0 at the start has a slot of its own too.
+    int16_t previous = -1, highest = 0;
     int32_t position = 0;
     int growthToggle = 0;
     // A growth entry's years line whose percentages line has not come yet.
@@ -76,13 +79,17 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
     SetStatusText(Str(1828), 0);
 
     SectionLineReader in(lines, kHeads);
-    auto refuseLine = [&](int32_t number, const std::string& line) {
-        SetProgressVisible(false, "");
-        ReportLineError(number, 1661, 1662, AppObject().Files().PATfile, line);
+    auto refuseLine = [&](int32_t number, const std::string& line, int32_t reason) {
+        ReportLineRefusal(number, 1661, 1662, AppObject().Files().PATfile, line, reason);
         SetStatusText(Str(1663), 1);
         return false;
     };
-    auto refuse = [&] { return refuseLine(std::max<int32_t>(1, in.LineNumber()), in.Line()); };
+    auto refuse = [&](int32_t reason) {
+        return refuseLine(std::max<int32_t>(1, in.LineNumber()), in.Line(), reason);
+    };
+    auto refuseYearless = [&] {
+        return refuseLine(waitingLine, lines[std::size_t(waitingLine - 1)], kReasonYearlessGrowth);
+    };
     // The writer passes over a growth entry whose years add up to 0: one that ends with its
     // years line is refused there, as one with both lines is at its percentages line.
     auto yearlessEntryLeft = [&] {
@@ -95,7 +102,7 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
     try {
         while (in.Next()) {
             if (in.Head() != kNoHead) {
-                if (yearlessEntryLeft()) return refuseLine(waitingLine, lines[std::size_t(waitingLine - 1)]);
+                if (yearlessEntryLeft()) return refuseYearless();
                 waitingLine = 0;
                 state = in.Head();
                 highest = 0;
@@ -105,11 +112,11 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
             const int32_t count = in.Count();
             const std::string_view comment = in.Comment();
 
-            bool accepted = true;
+            int32_t refusal = 0;
             switch (state) {
                 case kTimes:
                     if (count < 3) {
-                        accepted = false;
+                        refusal = kReasonWordCount;
                     } else if (UCase(in.Word(2)) == "TIMESTEP") {
                         PatternTimeStep = in.Long(3);
                         std::string unit = UCase(in.Word(4));
@@ -119,23 +126,22 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                     break;
                 case kHourPatterns: {
                     if (count < 2) {
-                        accepted = false;
+                        refusal = kReasonWordCount;
                         break;
                     }
                     int16_t number = in.Integer(1);
                     // The writer passes over negative numbers (patterns the editor removed).
-                    if (number < 0) throw std::out_of_range("pattern number below 0");
+                    if (number < 0) throw LineRefused(kReasonNumberBelowZero);
                     if (number != previous) {
+                        if (slot >= slots) throw LineRefused(kReasonTooManyPatterns);
                         ++slot;
                         HourPatternNumbers(slot) = number;
                         position = 0;
                     }
-                    if (slot > slots) throw std::out_of_range("more patterns than counted");
                     for (int32_t i = 2; i <= count; ++i) {
+                        const float value = in.Single(i);
                         ++position;
-                        if (position > HourPatternValues.UBound(2))
-                            throw std::out_of_range("longer than counted");
-                        HourPatternValues(slot, position) = in.Single(i);
+                        HourPatternValues.Extend(slot, position) = value;
                         HourPatternComments(slot) = comment;
                         HourPatternLengths(slot) = position;
                     }
@@ -143,8 +149,9 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                     break;
                 }
                 case kDayFactors: {
-                    if (count < 2) {
-                        accepted = false;
+                    // One factor for each day of the week at most.
+                    if (count < 2 || count > 8) {
+                        refusal = kReasonWordCount;
                         break;
                     }
                     int32_t n = in.Long(1);
@@ -152,7 +159,7 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                     // the other pattern tables is refused rather than sized for; entry 0 is no
                     // pattern and is never written back.
                     if (n > INT16_MAX) throw std::overflow_error("Overflow");
-                    if (n < 1) throw std::out_of_range("entry 0");
+                    if (n < 1) throw LineRefused(kReasonNumberBelowOne);
                     if (n > DayPatternValues.UBound(2)) {
                         DayPatternValues.ReDimPreserve(7, n);
                         DayPatternNumbers.ReDimPreserve(n);
@@ -171,7 +178,7 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                 case kLeakage:
                 case kCorrection: {
                     if (count != 2) {
-                        accepted = false;
+                        refusal = kReasonWordCount;
                         break;
                     }
                     if (in.Double(1) > highest) highest = in.Integer(1);
@@ -182,21 +189,22 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                     records.ReDimPreserve(upper);
                     defined.ReDimPreserve(upper);
                     int32_t n = in.Long(1);
-                    if (n < 1) throw std::out_of_range("entry 0");  // never written back
+                    if (n < 1) throw LineRefused(kReasonNumberBelowOne);  // never written back
                     records(n).Value = in.Single(2);
                     records(n).Comment = comment;
                     defined(n) = 1;
                     break;
                 }
                 case kGrowth: {
-                    if (count < 2) {
-                        accepted = false;
+                    // Five years, or five percentages, at most.
+                    if (count < 2 || count > 6) {
+                        refusal = kReasonWordCount;
                         break;
                     }
                     if (in.Double(1) > highest) highest = in.Integer(1);
                     GrowthRates.ReDimPreserve(std::max<int32_t>(highest, GrowthRates.UBound()));
                     int32_t n = in.Long(1);
-                    if (n < 1) throw std::out_of_range("entry 0");  // never written back
+                    if (n < 1) throw LineRefused(kReasonNumberBelowOne);  // never written back
                     ++growthToggle;
                     if (growthToggle == 1) {
                         for (int32_t i = 1; i <= count - 1; ++i) GrowthRates(n).Years(i) = in.Long(i + 1);
@@ -206,8 +214,7 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                     } else {
                         // A percentages line of another entry leaves the waiting one without
                         // them; a yearless one would then be lost at the next save.
-                        if (waitingEntry != n && yearlessEntryLeft())
-                            return refuseLine(waitingLine, lines[std::size_t(waitingLine - 1)]);
+                        if (waitingEntry != n && yearlessEntryLeft()) return refuseYearless();
                         waitingLine = 0;
                         for (int32_t i = 1; i <= count - 1; ++i)
                             GrowthRates(n).Percentages(i) = in.Single(i + 1);
@@ -215,19 +222,19 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
                         // The writer passes over an entry whose years add up to 0.
                         int64_t years = 0;
                         for (int32_t y = 1; y <= 5; ++y) years += GrowthRates(n).Years(y);
-                        if (years == 0) throw std::out_of_range("growth entry without years");
+                        if (years == 0) throw LineRefused(kReasonYearlessGrowth);
                     }
                     break;
                 }
                 default:
-                    accepted = false;
+                    refusal = kReasonWordCount;
             }
-            if (!accepted) return refuse();
+            if (refusal != 0) return refuse(refusal);
         }
-    } catch (const std::exception&) {
-        return refuse();
+    } catch (const std::exception& e) {
+        return refuse(RefusalReason(e));
     }
-    if (yearlessEntryLeft()) return refuseLine(waitingLine, lines[std::size_t(waitingLine - 1)]);
+    if (yearlessEntryLeft()) return refuseYearless();
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
     return true;

@@ -8,15 +8,16 @@ namespace pelmo {
 
 // Counting pass before ReadPatFile: sets HourPatternCount (runs of consecutive hour-pattern
 // lines with one number) and HourPatternMaxLength (most multipliers in one run) from the
-// file's lines. False after a line it cannot count (a pattern number that is no Integer, a
-// table too large):
-// the message "Error in line" has then been shown and the status reads "Ready".
+// file's lines. False after a line it cannot count (a pattern number that is no Integer, more
+// patterns or values than the tables hold): the message "Error in line" with the reason has
+// then been shown and the status reads "Ready".
 bool CountPatterns(const std::vector<std::string>& lines);
 
-// Reads the patterns file's lines (without line ends) into the pattern arrays, sized from
-// HourPatternCount. True when the data ended at "[End" or at the last line; false after an
-// unrecognised line, a number that cannot be read or more data than the arrays take, which
-// has been reported ("Error in line ... of pattern file"). What was read before it stays.
+// Reads the patterns file's lines (without line ends) into the pattern arrays: slots from
+// HourPatternCount, each holding its own pattern's multipliers. True when the data ended at
+// "[End" or at the last line; false after an unrecognised line, a number that cannot be read
+// or an entry the arrays cannot hold, which has been reported ("Error in line ... of pattern
+// file" and why). What was read before it stays.
 bool ReadPatFile(const std::vector<std::string>& lines);
 
 // Writes the pattern arrays to the project folder as clsFiles.PATfile through the temporary

@@ -61,7 +61,13 @@ bool ReadPhfFile() {
     PhfFileLoaded = false;
     std::vector<std::string> lines;
     const std::string path = SectionFilePath(files.Path(), files.PHFfile);
-    if (path.empty() || !ReadSectionLines(path, lines)) {
+    int32_t err = 0;
+    BadLine bad;
+    if (path.empty() || !ReadSectionLines(path, lines, &err, &bad)) {
+        if (bad.number > 0) {
+            ReportUnreadSectionFile(files.PHFfile, err, bad, 1083, 1084);
+            return false;
+        }
         SetProgressVisible(false, "");
         Ui().SetMousePointer(vbDefault);
         MsgBox(Str(1773), vbExclamation + vbOKOnly, AppObject().Name);
@@ -165,15 +171,14 @@ void PutCurves(std::string& out, const VArray<PumpCurve>& curves) {
         const int32_t rows = std::min<int32_t>(SafeCInt(curve.RowCount.str()), int32_t(curve.Column1.size()));
         for (int32_t r = 0; r < rows; ++r) {
             const std::size_t k = std::size_t(r);
-            std::string line = RightAligned(MaskedNumberText(DecimalValue(curve.Column1[k]), 2, 2), 16) +
-                               "    " +
-                               RightAligned(MaskedNumberText(DecimalValue(curve.Column2[k]), 2, 2), 16);
+            std::string line = RightAligned(SingleMaskedText(curve.Column1[k], 2, 2), 16) + "    " +
+                               RightAligned(SingleMaskedText(curve.Column2[k], 2, 2), 16);
             if (formula) {
-                line += "    " + RightAligned(MaskedNumberText(DecimalValue(curve.Column3[k]), 0, 8), 16);
+                line += "    " + RightAligned(SingleMaskedText(curve.Column3[k], 0, 8), 16);
                 // The coefficients stand side by side: keep a blank between them even when
                 // one fills its whole field.
                 for (const std::array<float, 100>* column : {&curve.Column4, &curve.Column5}) {
-                    std::string text = MaskedNumberText(DecimalValue((*column)[k]), 0, 8);
+                    std::string text = SingleMaskedText((*column)[k], 0, 8);
                     line += text.size() >= 16 ? " " + text : RightAligned(text, 16);
                 }
             }
@@ -183,7 +188,7 @@ void PutCurves(std::string& out, const VArray<PumpCurve>& curves) {
 }
 
 std::string TankPointText(float value) {
-    return ShortNumberText(float(RoundToDecimals(DecimalValue(value), 2)));
+    return SingleTextOr(ShortNumberText(float(RoundToDecimals(DecimalValue(value), 2))), value);
 }
 
 std::string PhfFileText() {

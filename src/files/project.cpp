@@ -6,7 +6,6 @@
 #include <system_error>
 #include <vector>
 
-#include "model/sections.h"
 #include "files/bas_file.h"
 #include "files/brk_file.h"
 #include "files/con_file.h"
@@ -16,6 +15,7 @@
 #include "files/phf_file.h"
 #include "files/pro_file.h"
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "files/stf_file.h"
 #include "files/wqi_file.h"
 #include "files/xy_file.h"
@@ -24,6 +24,7 @@
 #include "model/model_state.h"
 #include "model/object_model.h"
 #include "model/ranges.h"
+#include "model/sections.h"
 #include "platform/fs.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -100,17 +101,17 @@ void EraseModelArrays() {
           PressureSettings, FlushRules, ControlRules);
     for (int32_t i = StfOptionComments.LBound(); i <= StfOptionComments.UBound(); ++i)
         StfOptionComments(i) = Fixed80();
+    StfKeptInitialLines.clear();
     erase(GrowthRates, CorrectionFactors, LeakageRates, InitialQualities, TankReactions, WallReactions,
           BulkReactions, QualitySources, ConcPatternLengths, ConcPatternValues, ConcPatternNumbers,
           ConcPatternComments, ReliabilityItems);
 }
 
-bool ReadLines(const std::string& storedName, std::vector<std::string>& lines) {
-    const clsFiles& files = AppObject().Files();
-    int32_t err = 0;
-    if (!ReadSectionLines(SectionFilePath(files.Path(), storedName), lines, &err))
-        throw RunTimeError(err, ErrorDescription(err));
-    return true;
+// False when the file cannot be read: the user has been told why, naming the file (and the
+// line at fault, as the reader's own line errors name it).
+bool ReadLines(const std::string& storedName, std::vector<std::string>& lines, int32_t errorInLineId,
+               int32_t fileTextId) {
+    return ReadSectionFileLines(storedName, lines, errorInLineId, fileTextId);
 }
 
 bool Exists(const std::string& storedName) {
@@ -142,6 +143,8 @@ void ClearModel() {
         ProFileLoaded = ControlsLoaded = PatFileLoaded = ConFileLoaded = WqiFileLoaded = false;
         AppObject().Status = 0;
         EraseModelArrays();
+        // Statistics shown instead of a time step belong to the results now closed.
+        NodeStatMode = LinkStatMode = 0;
         Call(hooks.closeResultsFile);
         Call(hooks.closeProjectWindows);
         AppObject().Status = 0;
@@ -169,7 +172,10 @@ bool OpenPatFile() {
     PatFileLoaded = false;
     try {
         std::vector<std::string> lines;
-        ReadLines(AppObject().Files().PATfile, lines);
+        if (!ReadLines(AppObject().Files().PATfile, lines, 1661, 1662)) {
+            SetStatusText(Str(1663), 1);
+            return false;
+        }
         if (!CountPatterns(lines)) return true;
         if (ReadPatFile(lines)) PatFileLoaded = true;
         return true;
@@ -184,7 +190,10 @@ bool OpenStfFile() {
     ControlsLoaded = false;
     try {
         std::vector<std::string> lines;
-        ReadLines(AppObject().Files().STFfile, lines);
+        if (!ReadLines(AppObject().Files().STFfile, lines, 1083, 1774)) {
+            SetStatusText(Str(1663), 1);
+            return false;
+        }
         if (ReadStfFile(lines)) ControlsLoaded = true;
         return true;
     } catch (const std::exception& e) {
@@ -201,7 +210,10 @@ bool OpenWqiFile() {
     try {
         s.Qualflag = 0;
         std::vector<std::string> lines;
-        ReadLines(AppObject().Files().WQIfile, lines);
+        if (!ReadLines(AppObject().Files().WQIfile, lines, 1661, 1668)) {
+            SetStatusText(Str(1440), 0);
+            return false;
+        }
         if (CountWqiEntries(lines) && ReadWqiFile(lines))
             WqiFileLoaded = true;
         else
@@ -356,6 +368,7 @@ void OpenProject() {
     if (!ControlsLoaded) {
         ControlRules.ReDim(0, 0);
         FlushRules.ReDim(0, 0);
+        StfKeptInitialLines.clear();
     }
     if (Exists(files.WQIfile)) {
         OpenWqiFile();

@@ -112,6 +112,18 @@ void SaveProjectSettings(const ProjectViewSettings& view) {
     }
 }
 
+void StartProjectView(ProjectViewSettings& view) {
+    view.nodeLegend = view.linkLegend = true;
+    view.gradientMode = 2;
+    view.aspectRatio = 1;
+    // Colours only once the defaults are known (the shell gives them before every read).
+    if (view.defaultColors == std::array<int32_t, 10>{}) return;
+    for (VArray<int32_t>* colors : {&NodeLegendColors, &LinkLegendColors}) {
+        if (colors->UBound() < 9) colors->ReDim(0, 9);
+        for (int32_t i = 0; i <= 9; ++i) (*colors)(i) = view.defaultColors[std::size_t(i)];
+    }
+}
+
 bool LoadProjectFileSettings(ProjectViewSettings& view) {
     view.aspectRatio = 1;
     if (AppObject().Status == 0) return true;
@@ -120,6 +132,11 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
         return false;
     }
     const std::string path = ProjectSettingsPath();
+    // The previous project's view does not stay on this one, with or without its own file.
+    if (path != view.settingsPath) {
+        StartProjectView(view);
+        view.settingsPath = path;
+    }
     if (!FileExists(path)) return true;
     auto get = [&path](const char* section, const char* key, const char* def) {
         return profile::GetString(path, section, key, def);

@@ -19,6 +19,8 @@ struct ProjectViewSettings {
     double aspectRatio = 1;    // MapAspectRatio
     // The colours a missing or short colour key falls back to.
     std::array<int32_t, 10> defaultColors{};
+    // The settings file of the project these settings belong to (empty before the first).
+    std::string settingsPath;
 };
 
 // The view settings of the open project: the windows that show them keep them here.
@@ -30,11 +32,16 @@ std::string ProjectSettingsPath();
 // Writes section "Map" and, while a controls file is loaded, section "PERIOD". Nothing with no
 // project loaded; with no project file name the error "Projectname is empty" is shown.
 void SaveProjectSettings(const ProjectViewSettings& view);
+// What a project starts from before its settings file is read: both legends shown, gradient
+// mode 2, aspect ratio 1, the default legend colours (view.defaultColors, once given).
+void StartProjectView(ProjectViewSettings& view);
 // Reads the project's settings back into the model (the class limits into the stored
-// limits NodeScaleLimits and LinkScaleLimits) and view: only keys that are present and
-// well formed change anything (the aspect ratio is reset to 1 first). Nothing happens with
-// no project loaded or no settings file; with no project file name "Projectname is missing!"
-// is shown. Gives false after a shown error.
+// limits NodeScaleLimits and LinkScaleLimits) and view: only keys that are present and well
+// formed change anything. Another project than the one the view belongs to starts from
+// StartProjectView, so that nothing of the previous one stays, with or without a settings
+// file; the same project read again (after a calculation) keeps what it shows. Nothing
+// happens with no project loaded; with no project file name "Projectname is missing!" is
+// shown. Gives false after a shown error.
 bool LoadProjectFileSettings(ProjectViewSettings& view);
 
 }  // namespace pelmo

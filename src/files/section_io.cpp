@@ -120,17 +120,19 @@ std::vector<std::string_view> SplitTextLineViews(std::string_view text) {
     return lines;
 }
 
-bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, int32_t* errNumber) {
+bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, int32_t* errNumber,
+                      BadLine* bad) {
     lines.clear();
     SectionText text;
-    if (!ReadSectionText(path, text, errNumber)) return false;
+    if (!ReadSectionText(path, text, errNumber, bad)) return false;
     lines.assign(text.lines.begin(), text.lines.end());
     return true;
 }
 
-bool ReadSectionText(const std::string& path, SectionText& section, int32_t* errNumber) {
+bool ReadSectionText(const std::string& path, SectionText& section, int32_t* errNumber, BadLine* bad) {
     std::vector<std::string_view>& lines = section.lines;
     lines.clear();
+    if (bad) *bad = BadLine();
     auto fail = [&](int32_t number) {
         lines.clear();
         if (errNumber) *errNumber = number;
@@ -154,6 +156,18 @@ bool ReadSectionText(const std::string& path, SectionText& section, int32_t* err
     bool zero = false;
     std::size_t longest = 0;
     SplitLineViews(text, lines, zero, longest);
+    if ((zero || longest > kMaxSectionLineLength) && bad) {
+        // The first line at fault (the one the error number tells of), for the message; the
+        // failure is rare, so it is looked for afresh.
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (zero ? lines[i].find('\0') != std::string_view::npos
+                     : lines[i].size() > kMaxSectionLineLength) {
+                bad->number = int32_t(i + 1);
+                bad->text = std::string(lines[i].substr(0, kMaxShownLineLength + 1));
+                break;
+            }
+        }
+    }
     // A zero byte has no place in a text file; its lines would not survive a save unchanged.
     if (zero) return fail(kErrBadFileMode);
     if (longest > kMaxSectionLineLength) return fail(kErrBadRecordLength);

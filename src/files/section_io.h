@@ -34,13 +34,21 @@ inline constexpr std::size_t kMaxShownLineLength = 200;
 // False when it cannot be read; errNumber then holds the run-time error number of the
 // failure (53 not found, 70 refused, 75 a folder, 54 not a regular file such as a FIFO or a
 // device, 59 a line longer than kMaxSectionLineLength, ...).
-bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, int32_t* errNumber = nullptr);
+// bad, when given, gets the line that made the read fail for a zero byte or a line too long
+// (its number from 1 and its text); number 0 for any other failure.
+struct BadLine {
+    int32_t number = 0;
+    std::string text;
+};
+bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, int32_t* errNumber = nullptr,
+                      BadLine* bad = nullptr);
 // The same, read into one buffer with the lines as views into it: no string per line.
 struct SectionText {
     std::unique_ptr<char[]> bytes;
     std::vector<std::string_view> lines;
 };
-bool ReadSectionText(const std::string& path, SectionText& text, int32_t* errNumber = nullptr);
+bool ReadSectionText(const std::string& path, SectionText& text, int32_t* errNumber = nullptr,
+                     BadLine* bad = nullptr);
 
 // A line as messages show it: cut after kMaxShownLineLength characters, with "...".
 std::string ShownLine(std::string_view line);

@@ -4,10 +4,13 @@
 #include <stdexcept>
 
 #include "files/file_numbers.h"
+#include "files/file_paths.h"
 #include "files/section_io.h"
+#include "model/app_objects.h"
 #include "model/conversions.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
+#include "resources/string_table.h"
 
 namespace pelmo {
 
@@ -76,7 +79,7 @@ PatternRuns CountPatternRuns(const std::vector<std::string>& lines, std::span<co
                              int startState, int patternState, int32_t& lineNumber) {
     PatternRuns runs;
     int state = startState;
-    int16_t previous = 0;
+    int16_t previous = -1;  // below every number: the first line begins a pattern
     int32_t run = 0;
     SectionLineReader in(lines, heads);
     try {
@@ -95,10 +98,10 @@ PatternRuns CountPatternRuns(const std::vector<std::string>& lines, std::span<co
             }
             run += in.Count() - 1;
             runs.maxLength = std::max(runs.maxLength, run);
+            runs.cells += in.Count() - 1;
             previous = number;
-            if (runs.count > kMaxPatternCount ||
-                int64_t(runs.count + 11) * int64_t(runs.maxLength + 1) > kMaxPatternCells)
-                throw std::length_error("pattern table too large");
+            if (runs.count > kMaxPatternCount) throw LineRefused(kReasonTooManyPatterns);
+            if (runs.cells > kMaxPatternCells) throw LineRefused(kReasonTooManyValues);
         }
     } catch (const std::exception&) {
         // Also when the line could not be split: the line is the one being read.
@@ -106,6 +109,60 @@ PatternRuns CountPatternRuns(const std::vector<std::string>& lines, std::span<co
         throw;
     }
     return runs;
+}
+
+int32_t RefusalReason(const std::exception& e) {
+    if (const auto* refused = dynamic_cast<const LineRefused*>(&e)) return refused->ReasonId();
+    if (dynamic_cast<const std::invalid_argument*>(&e)) return kReasonNotANumber;
+    if (dynamic_cast<const std::overflow_error*>(&e) || dynamic_cast<const std::out_of_range*>(&e))
+        return kReasonBeyondField;
+    return 0;
+}
+
+std::string LineRefusalText(int32_t lineNumber, int32_t errorInLineId, int32_t fileTextId,
+                            const std::string& fileName, std::string_view line, int32_t reasonId) {
+    // A zero byte would end the message's text: it shows as a blank.
+    std::string shown(line);
+    std::replace(shown.begin(), shown.end(), '\0', ' ');
+    std::string text = LineErrorText(lineNumber, fileTextId, fileName, shown, errorInLineId);
+    if (reasonId != 0) text += "\r\n" + Str(reasonId);
+    return text;
+}
+
+void ReportLineRefusal(int32_t lineNumber, int32_t errorInLineId, int32_t fileTextId,
+                       const std::string& fileName, std::string_view line, int32_t reasonId) {
+    SetProgressVisible(false, "");
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(LineRefusalText(lineNumber, errorInLineId, fileTextId, fileName, line, reasonId), vbExclamation,
+           DisplayName());
+}
+
+void ReportUnreadSectionFile(const std::string& fileName, int32_t err, const BadLine& bad,
+                             int32_t errorInLineId, int32_t fileTextId) {
+    if (bad.number > 0) {
+        ReportLineRefusal(bad.number, errorInLineId, fileTextId, fileName, bad.text,
+                          err == kErrBadRecordLength ? kReasonLineTooLong : kReasonZeroByte);
+        return;
+    }
+    SetProgressVisible(false, "");
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(Str(kReasonUnreadable) + " " + fileName + "\r\n" + ErrorDescription(err), vbExclamation,
+           DisplayName());
+}
+
+bool ReadSectionFileLinesAt(const std::string& path, const std::string& fileName,
+                            std::vector<std::string>& lines, int32_t errorInLineId, int32_t fileTextId) {
+    int32_t err = kErrFileNotFound;
+    BadLine bad;
+    if (!path.empty() && ReadSectionLines(path, lines, &err, &bad)) return true;
+    ReportUnreadSectionFile(fileName, err, bad, errorInLineId, fileTextId);
+    return false;
+}
+
+bool ReadSectionFileLines(const std::string& storedName, std::vector<std::string>& lines,
+                          int32_t errorInLineId, int32_t fileTextId) {
+    return ReadSectionFileLinesAt(SectionFilePath(AppObject().Files().Path(), storedName), storedName, lines,
+                                  errorInLineId, fileTextId);
 }
 
 std::string RTrimmed(std::string_view text) {

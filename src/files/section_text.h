@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "files/section_io.h"
 #include "model/conversions.h"
 #include "platform/varray.h"
 
@@ -73,19 +75,79 @@ private:
 // The counting pass over the pattern lines of a file, before its reader sizes the pattern
 // arrays: in section patternState (the file starts in startState, as its reader does) every
 // line of two words or more counts; its pattern number (word 1, WordToInteger as the reader
-// reads it) other than the previous line's (0 at the start) begins a new pattern. count is
-// the number of patterns, maxLength the most values of one. "[End" ends the pass. The
-// progress indicator follows the lines. A pattern number that is no Integer, more than
-// kMaxPatternCount patterns, or a table of (count + 11) x (maxLength + 1) beyond
-// kMaxPatternCells throws; lineNumber is then the number of the line (1 or more).
-inline constexpr int32_t kMaxPatternCount = 32000;
+// reads it) other than the previous line's (the first line's always) begins a new pattern. count is
+// the number of patterns, maxLength the most values of one, cells the values of all. "[End"
+// ends the pass. The progress indicator follows the lines. A pattern number that is no
+// Integer, more than kMaxPatternCount patterns or more than kMaxPatternCells values throws
+// (LineRefused with the reason, or the number's own error); lineNumber is then the number of
+// the line (1 or more). The tables hold each pattern in the room of its own values.
+inline constexpr int32_t kMaxPatternCount = 32767;
 inline constexpr int64_t kMaxPatternCells = int64_t(1) << 24;
 struct PatternRuns {
     int32_t count = 0;
     int32_t maxLength = 0;
+    int64_t cells = 0;
 };
 PatternRuns CountPatternRuns(const std::vector<std::string>& lines, std::span<const SectionHead> heads,
                              int startState, int patternState, int32_t& lineNumber);
+
+// Reasons of refusals (string ids): the readers' own, and those of reading a file.
+enum : int32_t {
+    kReasonNotANumber = 2505,
+    kReasonBeyondField = 2506,
+    kReasonWordCount = 2507,
+    kReasonNumberBelowZero = 2508,
+    kReasonNumberBelowOne = 2509,
+    kReasonTooManyPatterns = 2510,
+    kReasonTooManyValues = 2511,
+    kReasonYearlessGrowth = 2512,
+    kReasonUnknownReaction = 2513,
+    kReasonOtherKind = 2514,
+    kReasonZeroByte = 2515,
+    kReasonLineTooLong = 2516,
+    kReasonUnreadable = 2523,
+    kReasonNumberZero = 2524,
+    kReasonUnknownSection = 2517,
+    kReasonDuplicateCoordinates = 2519,
+    kReasonGroundLevelRange = 2520,
+    kReasonCoordinateRange = 2521,
+};
+
+// A line a reader refuses, with the string id of the reason its message gives (0: none).
+class LineRefused : public std::runtime_error {
+public:
+    explicit LineRefused(int32_t reasonId) : std::runtime_error("line refused"), reasonId_(reasonId) {}
+    int32_t ReasonId() const { return reasonId_; }
+
+private:
+    int32_t reasonId_;
+};
+// The reason of a refusal by the exception that ended the line: LineRefused's own, a word
+// that is no number (std::invalid_argument), a number beyond its field (std::overflow_error,
+// std::out_of_range); 0 for any other.
+int32_t RefusalReason(const std::exception& e);
+// The text of ReportLineError's message with the reason (string reasonId; none when 0) on a
+// line of its own after the line; and that message shown as ReportLineError shows it.
+std::string LineRefusalText(int32_t lineNumber, int32_t errorInLineId, int32_t fileTextId,
+                            const std::string& fileName, std::string_view line, int32_t reasonId);
+void ReportLineRefusal(int32_t lineNumber, int32_t errorInLineId, int32_t fileTextId,
+                       const std::string& fileName, std::string_view line, int32_t reasonId);
+
+// Tells the user in a message box that the section file fileName could not be read, with err
+// and bad as ReadSectionText gives them: a zero byte or a line too long as the error of that
+// line (errorInLineId, fileTextId as the reader's own line errors) with its reason, any other
+// failure with its description.
+void ReportUnreadSectionFile(const std::string& fileName, int32_t err, const BadLine& bad,
+                             int32_t errorInLineId, int32_t fileTextId);
+// Reads the section file storedName of the project folder into lines. When it cannot be read
+// the user is told in a message box that names the file: a zero byte or a line too long as
+// the error of that line (errorInLineId, fileTextId as the reader's own line errors) with its
+// reason, any other failure with its description. False then.
+bool ReadSectionFileLines(const std::string& storedName, std::vector<std::string>& lines,
+                          int32_t errorInLineId, int32_t fileTextId);
+// The same for a file the caller has found: path, named in messages as fileName.
+bool ReadSectionFileLinesAt(const std::string& path, const std::string& fileName,
+                            std::vector<std::string>& lines, int32_t errorInLineId, int32_t fileTextId);
 
 // ---------------------------------------------------------------------------------------
 // Writing

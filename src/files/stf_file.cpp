@@ -47,6 +47,9 @@ bool IsKeyword(std::string_view word, std::string_view keyword) {
     return true;
 }
 
+// The kept [INITIAL] lines a message lists.
+constexpr std::size_t kShownKeptLines = 10;
+
 int32_t StatusOf(std::string_view word) {
     return IsKeyword(word, "CLOSED") ? kStatusClosed : kStatusOpen;
 }
@@ -81,6 +84,8 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
     PressureSettings.ReDim(0, 0);
     ControlRules.ReDim(0, 0);
     FlushRules.ReDim(0, 0);
+    StfKeptInitialLines.clear();
+    std::string keptLines;  // for the message, with their numbers
     LastControlTime = -1E20f;
     int section = kInitial;
     int16_t records = 0;  // one counter for the rule, flushing-rule and pressure sections
@@ -110,18 +115,30 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
             const int32_t needed = section == kRules || section == kFlush ? 6 : 2;
             if (count < needed) return refuse();
             switch (section) {
-                case kInitial:
+                case kInitial: {
+                    bool applied = false;
                     if (count == 2) {
                         int32_t link = FindLinkIndex(first);
-                        if (link > 0) LinkStatus(link) = StatusOf(in.Word(2));
+                        applied = link > 0;
+                        if (applied) LinkStatus(link) = StatusOf(in.Word(2));
                     } else if (count == 3) {
                         int32_t from = FindLinkIndex(first), to = FindLinkIndex(in.Word(2));
-                        if (from > 0 && to > 0 && from < to) {
+                        applied = from > 0 && to > 0 && from < to;
+                        if (applied) {
                             int32_t status = StatusOf(in.Word(3));
                             for (int32_t k = from; k <= to; ++k) LinkStatus(k) = status;
                         }
                     }
+                    // A line that sets nothing (a link the network lacks) is kept as it is,
+                    // for the save to write back, and told of below.
+                    if (!applied) {
+                        StfKeptInitialLines.push_back(in.Line());
+                        if (StfKeptInitialLines.size() <= kShownKeptLines)
+                            keptLines += "\r\n" + Str(2527) + ShortNumberText(in.LineNumber()) + ": " +
+                                         ShownLine(in.Line());
+                    }
                     break;
+                }
                 case kRules:
                 case kFlush: {
                     if (records == INT16_MAX) throw std::overflow_error("Overflow");
@@ -186,6 +203,12 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
         return refuse();
     }
     SetProgressVisible(false, "");
+    if (!StfKeptInitialLines.empty()) {
+        if (StfKeptInitialLines.size() > kShownKeptLines) keptLines += "\r\n...";
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(2522) + "\r\n" + AppObject().Files().STFfile + ":" + keptLines, vbExclamation,
+               DisplayName());
+    }
     return true;
 }
 
@@ -496,6 +519,32 @@ void ControlNumbersToLocale(VArray<ControlRecord>& rules) {
 
 namespace {
 
+// True when the basic-data reader gives link k the closed status: a pipe or closable pipe of
+// diameter 1 or less, opened only by its line in [INITIAL].
+bool StartsClosed(int32_t k) {
+    return LinkDiameters.InRange(k) && LinkDiameters(k) <= 1 &&
+           (LinkKinds(k) == kLinkPipe || LinkKinds(k) == kLinkClosablePipe);
+}
+
+// The link named so, 0 when none (looked for without the index, which may be older than the
+// names: the save of a few kept lines can afford it).
+int32_t LinkNamed(std::string_view name) {
+    const std::string wanted = UpperName(std::string(name));
+    for (int32_t k = 1; k <= LinkCount; ++k)
+        if (UpperName(TrimBlanks(LinkNames(k))) == wanted) return k;
+    return 0;
+}
+
+// True when the kept [INITIAL] line would set a status of the network as it is now.
+bool SetsALinkNow(const std::string& line) {
+    LineWords words;  // as the reader splits it
+    words.Split(line);
+    if (words.Count() == 2) return LinkNamed(words.Text(1)) > 0;
+    if (words.Count() != 3) return false;
+    const int32_t from = LinkNamed(words.Text(1)), to = LinkNamed(words.Text(2));
+    return from > 0 && to > 0 && from < to;
+}
+
 // A rule line: the rule in the point form as a 60-character field (longer text whole, so
 // that no number loses digits) and its comment.
 std::string RuleLine(const ControlRecord& rule) {
@@ -513,8 +562,16 @@ std::string StfFileText() {
     AppendLine(out, Str(1848));
     AppendSectionHead(out, "[INITIAL]",
                       {"=", Str(1780), "; " + Str(1975), "; " + Str(1976), "=", "; " + Str(1977), "="});
-    for (int32_t k = 1; k <= LinkCount; ++k)
-        if (LinkStatus(k) == kStatusClosed) AppendLine(out, TrimBlanks(LinkNames(k)) + "  CLOSED ");
+    for (int32_t k = 1; k <= LinkCount; ++k) {
+        if (LinkStatus(k) == kStatusClosed)
+            AppendLine(out, TrimBlanks(LinkNames(k)) + "  CLOSED ");
+        else if (StartsClosed(k))
+            AppendLine(out, TrimBlanks(LinkNames(k)) + "  OPEN ");  // else it reads back closed
+    }
+    // Lines that named links the network lacked, as long as it lacks them: a link of that name
+    // added since has the status the network gives it.
+    for (const std::string& line : StfKeptInitialLines)
+        if (!SetsALinkNow(line)) AppendLine(out, line);
 
     AppendSectionHead(out, "[CONTROLS]",
                       {"=", Str(1780), Str(1781), Str(1782), Str(1783), Str(1784), Str(1785), Str(1786),

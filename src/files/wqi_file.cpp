@@ -46,9 +46,9 @@ bool CountWqiEntries(const std::vector<std::string>& lines) {
         PatternRuns runs = CountPatternRuns(lines, kHeads, kOptions, kPatterns, lineNo);
         ConcPatternCount = runs.count;
         ConcPatternMaxLength = runs.maxLength;
-    } catch (const std::exception&) {
-        SetProgressVisible(false, "");
-        ReportLineError(lineNo, 1661, 1668, AppObject().Files().WQIfile, lines[std::size_t(lineNo - 1)]);
+    } catch (const std::exception& e) {
+        ReportLineRefusal(lineNo, 1661, 1668, AppObject().Files().WQIfile, lines[std::size_t(lineNo - 1)],
+                          RefusalReason(e));
         SetStatusText(Str(1663), 1);
         return false;
     }
@@ -63,15 +63,17 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
     ConcPatternNumbers.ReDim(1, slots);
     ConcPatternComments.ReDim(1, slots);
     ConcPatternLengths.ReDim(1, slots);
-    // Sized once from the counting pass, which sees the runs the way this reader does.
-    ConcPatternValues.ReDim(0, slots, 0, ConcPatternMaxLength);
+    // The slots from the counting pass, which sees the runs the way this reader does; each
+    // holds its own pattern's values.
+    ConcPatternValues.ReDim(0, slots, 0, 0);
     TankReactions.ReDim(0, 0);
     InitialQualities.ReDim(0, 0);
     BulkReactions.ReDim(0, 0);
     WallReactions.ReDim(0, 0);
     QualitySources.ReDim(0, 0);
     int section = kOptions;
-    int16_t slot = 0, step = 0, previous = 0;
+    int32_t slot = 0, step = 0;
+    int16_t previous = -1;
     SetStatusText(Str(1833), 0);
     Diffusivity = 1.21E-9f;
     // A file without a LIMITING POTENTIAL line sets none; a value left from an earlier
@@ -80,10 +82,9 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
     clsSettings& settings = AppObject().Settings();
 
     SectionLineReader in(lines, kHeads);
-    auto refuse = [&] {
-        SetProgressVisible(false, "");
-        ReportLineError(std::max<int32_t>(1, in.LineNumber()), 1661, 1668, AppObject().Files().WQIfile,
-                        in.Line());
+    auto refuse = [&](int32_t reason) {
+        ReportLineRefusal(std::max<int32_t>(1, in.LineNumber()), 1661, 1668, AppObject().Files().WQIfile,
+                          in.Line(), reason);
         SetStatusText(Str(1663), 1);
         return false;
     };
@@ -97,12 +98,13 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
             const int32_t count = in.Count();
             const std::string_view comment = in.Comment();
             const std::string_view first = in.Word(1);
-            if (count < (section == kOptions ? 1 : 2)) return refuse();
+            if (count < (section == kOptions ? 1 : 2)) return refuse(kReasonWordCount);
             switch (section) {
                 case kOptions:
                     // A line the writer cannot write back (another kind's head, three or more words) is
                     // no analysis: the file is of another kind.
-                    if (count > 2 || first.find('[') != std::string_view::npos) return refuse();
+                    if (count > 2 || first.find('[') != std::string_view::npos)
+                        return refuse(kReasonOtherKind);
                     if (count == 1) {
                         const std::string word = UCase(first);
                         if (word == "NONE") {
@@ -167,7 +169,7 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                         LimitingPotentialComment = comment;
                     } else {
                         // A reaction the writer does not know would be lost on the next save.
-                        return refuse();
+                        return refuse(kReasonUnknownReaction);
                     }
                     break;
                 }
@@ -182,18 +184,17 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                 case kPatterns: {
                     const int16_t number = in.Integer(1);
                     // The writer passes over slots numbered 0 (free slots of the editor).
-                    if (number == 0) return refuse();
+                    if (number == 0) return refuse(kReasonNumberZero);
                     if (number != previous) {
-                        if (slot >= slots) throw std::out_of_range("more patterns than counted");
+                        if (slot >= slots) throw LineRefused(kReasonTooManyPatterns);
                         ++slot;
                         ConcPatternNumbers(slot) = number;
                         step = 0;
                     }
                     for (int32_t i = 2; i <= count; ++i) {
-                        if (step >= ConcPatternValues.UBound(2))
-                            throw std::out_of_range("longer than counted");
+                        const float value = in.Single(i);
                         ++step;
-                        ConcPatternValues(slot, step) = in.Single(i);
+                        ConcPatternValues.Extend(slot, step) = value;
                         ConcPatternComments(slot) = comment;
                         ConcPatternLengths(slot) = step;
                     }
@@ -202,8 +203,8 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                 }
             }
         }
-    } catch (const std::exception&) {
-        return refuse();
+    } catch (const std::exception& e) {
+        return refuse(RefusalReason(e));
     }
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
@@ -214,6 +215,11 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
 // Writing
 
 namespace {
+
+// Three significant digits, as the file has them, unless the value holds more.
+std::string ThreeDigitText(float value) {
+    return SingleTextOr(ShortNumberText(float(RoundToSignificant(DecimalValue(value), 3))), value);
+}
 
 std::string NameAndNumber(const Fixed16& name, float value) {
     return NameThenNumber(name.str(), Fixed16::kWidth, ShortNumberText(value));
@@ -261,15 +267,13 @@ std::string WqiFileText() {
         {"=", "; Formats: level (mwk)", ";    GLOBAL BULK bulkcoeff", ";    GLOBAL WALL wallcoeff",
          ";    BULK pipeID bulkcoeff", ";    WALL pipeID wallcoeff", ";    TANK NodeID bulkcoeff",
          ";    LIMITING POTENTIAL waarde", "="});
-    AppendLine(out, "DIFFUSITY " + ShortNumberText(float(RoundToSignificant(DecimalValue(Diffusivity), 3))) +
-                        " ; " + RTrimmed(DiffusivityComment));
+    AppendLine(out, "DIFFUSITY " + ThreeDigitText(Diffusivity) + " ; " + RTrimmed(DiffusivityComment));
     if (GlobalBulkCoeff != 0)
         AppendLine(out,
                    "GLOBAL BULK " + ShortNumberText(GlobalBulkCoeff) + " ; " + TrimBlanks(GlobalBulkComment));
     if (GlobalWallCoeff != 0)
-        AppendLine(out, "GLOBAL WALL " +
-                            ShortNumberText(float(RoundToSignificant(DecimalValue(GlobalWallCoeff), 3))) +
-                            " ; " + TrimBlanks(GlobalWallComment));
+        AppendLine(out,
+                   "GLOBAL WALL " + ThreeDigitText(GlobalWallCoeff) + " ; " + TrimBlanks(GlobalWallComment));
     auto putReactions = [&out](const char* key, const VArray<ReactionRecord>& table, bool skipGlobal,
                                float global) {
         for (int32_t i = 1; i <= table.UBound(); ++i) {
@@ -308,7 +312,9 @@ std::string WqiFileText() {
                 const int32_t last = std::min(firstStep + 5, length);
                 for (int32_t j = firstStep; j <= last; ++j)
                     line +=
-                        ShortNumberText(float(RoundToDecimals(DecimalValue(ConcPatternValues(s, j)), 3))) +
+                        SingleTextOr(
+                            ShortNumberText(float(RoundToDecimals(DecimalValue(ConcPatternValues(s, j)), 3))),
+                            ConcPatternValues(s, j)) +
                         " ";
                 if (last == length) line += " ; " + RTrimmed(ConcPatternComments(s).str());
                 AppendLine(out, line);

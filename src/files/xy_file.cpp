@@ -1,11 +1,13 @@
 #include "files/xy_file.h"
 
+#include <cmath>
 #include <vector>
 
 #include "files/bas_checks.h"
 #include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -35,7 +37,12 @@ bool ReadXYFile() {
     SectionText text;
     const std::vector<std::string_view>& lines = text.lines;
     int32_t err = 0;
-    if (!ReadSectionText(SectionFilePath(files.Path(), files.XYfile), text, &err)) {
+    BadLine bad;
+    if (!ReadSectionText(SectionFilePath(files.Path(), files.XYfile), text, &err, &bad)) {
+        if (bad.number > 0) {
+            ReportUnreadSectionFile(files.XYfile, err, bad, 1661, 1666);
+            return false;
+        }
         // No line to name: the file's own error.
         SetProgressVisible(false, "");
         ShowErrorMessage(err, vbExclamation, files.XYfile);
@@ -45,11 +52,14 @@ bool ReadXYFile() {
     CoordRecords.Storage().reserve(lines.size());
     LineWords words;
     int32_t lineNo = 0;
-    auto fail = [&](std::string_view line) {
-        SetProgressVisible(false, "");
-        ReportLineError(lineNo, 1666, files.XYfile, std::string(line));
+    // The line each record was read from, for a message about it later.
+    std::vector<int32_t> recordLines;
+    recordLines.reserve(lines.size());
+    auto failAt = [&](int32_t number, std::string_view line, int32_t reason) {
+        ReportLineRefusal(number, 1661, 1666, files.XYfile, line, reason);
         return false;
     };
+    auto fail = [&](std::string_view line, int32_t reason = 0) { return failAt(lineNo, line, reason); };
     for (const std::string_view line : lines) {
         ++lineNo;
         SetProgressValue(lineNo, total);
@@ -57,14 +67,15 @@ bool ReadXYFile() {
         const int32_t count = words.Count();
         if (count == 0) continue;
         // A number word beyond a Double, wherever it stands, makes the line bad.
-        if (words.Failed()) return fail(line);
+        if (words.Failed()) return fail(line, kReasonBeyondField);
         const std::string_view name = words.Text(1);
         if (WordHoldsBracket(name)) {
             if (WordHasHead(name, "[Coor")) continue;
             if (WordHasHead(name, "[End")) break;
         }
-        if (count < 3) return fail(line);
+        if (count < 3) return fail(line, kReasonWordCount);
         ++CoordRecordCount;
+        recordLines.push_back(lineNo);
         CoordRecords.Storage().emplace_back();  // one more, as ReDimPreserve(CoordRecordCount)
         if (name.size() > 16) {
             ShowNameTooLong();
@@ -72,15 +83,40 @@ bool ReadXYFile() {
         }
         CoordRecord& r = CoordRecords(CoordRecordCount);
         try {
-            if (!words.Number(2, r.X) || !words.Number(3, r.Y)) return fail(line);
+            if (!words.Number(2, r.X) || !words.Number(3, r.Y)) return fail(line, kReasonNotANumber);
             r.GroundLevel = 0.0;
-            if (count >= 4 && !words.Number(4, r.GroundLevel)) return fail(line);
+            if (count >= 4 && !words.Number(4, r.GroundLevel)) return fail(line, kReasonNotANumber);
         } catch (const std::exception&) {
-            return fail(line);
+            return fail(line, kReasonBeyondField);
         }
+        // What the map and the calculation can hold: a level beyond it would make heads and
+        // pressures overflow, a coordinate the map's extents.
+        if (!(std::fabs(r.X) <= kMaxCoordinate) || !(std::fabs(r.Y) <= kMaxCoordinate))
+            return fail(line, kReasonCoordinateRange);
+        if (!(std::fabs(r.GroundLevel) <= kMaxGroundLevel)) return fail(line, kReasonGroundLevelRange);
         AssignUpperName(r.NodeName, name);
     }
     BuildCoordIndex();
+    // A name on two lines with other values would give both nodes of that name one place, and
+    // a save would write the later at the earlier's: refused at the later line. The same
+    // values twice name one place, and stand.
+    if (CoordIndexSharesKeys()) {
+        const VArray<int32_t>& order = CoordIndexOrder();
+        const VArray<std::string>& keys = CoordIndexKeys();
+        int32_t worst = 0;  // the first line at fault
+        for (int32_t k = 2, first = order(1); k <= CoordRecordCount; ++k) {
+            const int32_t r = order(k);
+            if (keys(r) != keys(first)) {
+                first = r;
+                continue;
+            }
+            const CoordRecord &a = CoordRecords(first), &b = CoordRecords(r);
+            if (a.X == b.X && a.Y == b.Y && a.GroundLevel == b.GroundLevel) continue;
+            const int32_t at = recordLines[std::size_t(r - 1)];
+            if (worst == 0 || at < worst) worst = at;
+        }
+        if (worst > 0) return failAt(worst, lines[std::size_t(worst - 1)], kReasonDuplicateCoordinates);
+    }
     SetProgressVisible(false, "");
     SetStatusText(Str(1440), 0);
     return true;
@@ -132,8 +168,15 @@ void ReadPxyFile() {
     if (files.XYfile.empty() || !SectionFileExists(files.Path(), PxyFileName(files.XYfile))) return;
     SectionText text;
     int32_t err = 0;
-    if (!ReadSectionText(SectionFilePath(files.Path(), PxyFileName(files.XYfile)), text, &err))
-        throw RunTimeError(err, ErrorDescription(err));
+    BadLine bad;
+    if (!ReadSectionText(SectionFilePath(files.Path(), PxyFileName(files.XYfile)), text, &err, &bad)) {
+        // A zero byte or a line too long is a bad line like any other; a file that cannot be
+        // read at all ends the open.
+        if (bad.number == 0) throw RunTimeError(err, ErrorDescription(err));
+        ReportUnreadSectionFile(PxyFileName(files.XYfile), err, bad, 1661, 1666);
+        PxyFileIncomplete = true;
+        return;
+    }
     const int32_t total = int32_t(text.lines.size());
     LineWords words;
     int32_t lineNo = 0;

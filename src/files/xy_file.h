@@ -6,8 +6,12 @@
 namespace pelmo {
 
 // Reads clsFiles.XYfile of the project folder into CoordRecords() and builds the coordinate
-// index. False after a bad line (reported as "Error in line ... of coordinates file"); the
-// records read before it stay.
+// index. False after a bad line (reported as "Error in line ... of coordinates file" with the
+// reason); the records read before it stay. A bad line is also one whose coordinate lies
+// beyond kMaxCoordinate or whose ground level beyond kMaxGroundLevel (either way), and one
+// whose name an earlier line has with other values.
+inline constexpr double kMaxCoordinate = 1E30;
+inline constexpr double kMaxGroundLevel = 1E6;
 bool ReadXYFile();
 // Writes the nodes' coordinates through tempName (normally "~TMP.XY", backup "XY.BAK"),
 // erases CoordRecords() and then writes the PXY file. False after a reported failure (the
@@ -20,8 +24,8 @@ std::string XYFileText();
 std::string PxyFileName(const std::string& xyFileName);
 // Reads the PXY file of the coordinates file into Polylines() (entry 0 spare). A missing
 // file is no error. A bad line (also a coordinate that is no number or beyond a Double, an
-// empty name) is reported and ends the reading, keeping the polylines read. A file that
-// cannot be read throws RunTimeError for the caller.
+// empty name), and a zero byte or a line too long, is reported and ends the reading, keeping
+// the polylines read. A file that cannot be read otherwise throws RunTimeError for the caller.
 void ReadPxyFile();
 // True after ReadPxyFile stopped at a bad line: WritePxyFile then leaves the file alone.
 extern bool PxyFileIncomplete;

@@ -113,7 +113,7 @@ void MagnifierView::PanTo(double x, double y) {
     View.requested = {v.xmin + dx, v.xmax + dx, v.ymin + dy, v.ymax + dy};
 }
 
-NearestElement FindNearestNode(const MapWindow& view, double x, double y) {
+NearestElement FindNearestNode(const MapView& view, double x, double y) {
     const NearestResult r = NearestNode(view, float(x), float(y));
     NearestElement found;
     found.index = r.index;
@@ -121,7 +121,7 @@ NearestElement FindNearestNode(const MapWindow& view, double x, double y) {
     return found;
 }
 
-NearestElement FindNearestLink(const MapWindow& view, double x, double y) {
+NearestElement FindNearestLink(const MapView& view, double x, double y) {
     const NearestResult r = NearestLinkMidpoint(view, float(x), float(y));
     return {r.index, float(r.distance)};
 }

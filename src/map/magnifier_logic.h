@@ -70,7 +70,7 @@ struct NearestElement {
     int32_t index = 0;
     float distance = 0;
 };
-NearestElement FindNearestNode(const MapWindow& view, double x, double y);
-NearestElement FindNearestLink(const MapWindow& view, double x, double y);
+NearestElement FindNearestNode(const MapView& view, double x, double y);
+NearestElement FindNearestLink(const MapView& view, double x, double y);
 
 }  // namespace pelmo

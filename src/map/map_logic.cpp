@@ -9,6 +9,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/run_errors.h"
 #include "platform/regional.h"
 #include "resources/string_table.h"
 #include "shell/shell_state.h"
@@ -122,17 +123,41 @@ double ScaleBarLength(double viewWidth) {
                                       150,   200,    500,    1000,   2000,    5000,    10000,  20000,
                                       50000, 100000, 200000, 500000, 1000000, 2000000, 5000000};
     const float q = float(std::fabs(viewWidth) / 4);
-    const float v = q * 100;
-    double best = 1E10;
-    int32_t chosen = -1;
-    for (int32_t i = 0; i < 23; ++i) {
-        const double d = std::fabs(kTable[i] - double(v));
-        if (d < best) {
-            best = d;
-            chosen = i;
+    const double v = double(float(q * 100));
+    double best = 1E10, chosen = -1;
+    auto consider = [&](double entry) {
+        if (std::fabs(entry - v) < best) {
+            best = std::fabs(entry - v);
+            chosen = entry;
         }
+    };
+    for (double entry : kTable) consider(entry);
+    // Views wider than the table reaches (large coordinates): round lengths on from 100 km.
+    if (v > kTable[22]) {
+        chosen = kTable[22];
+        best = v - chosen;
+        for (double decade = 1E7; decade <= 1E30 && decade / 10 <= v; decade *= 10)
+            for (double m : {1.0, 2.0, 5.0}) consider(m * decade);
     }
-    return chosen < 0 ? 0 : double(float(kTable[chosen] / 100));
+    if (chosen < 0) return 0;
+    // The table's lengths are Singles; the round lengths beyond it stay exact.
+    return chosen <= kTable[22] ? double(float(chosen / 100)) : chosen / 100;
+}
+
+ScaleBarPlace PlaceScaleBar(double xmin, double xmax, double ymin, double ymax, double tw, double th) {
+    ScaleBarPlace p;
+    p.length = ScaleBarLength(std::fabs(xmax - xmin));
+    if (p.length == 0) return p;
+    const double d = std::fabs(ymax - ymin) / 100;
+    p.y0 = ymin + d;
+    p.y1 = p.y0 + d;
+    p.xr = xmax - d;
+    p.x0 = p.xr - p.length;
+    p.tx = p.x0 + (p.length - tw) / 2;
+    if (p.tx + 1.25 * tw > p.xr) p.tx = p.xr - 1.25 * tw;
+    if (p.tx < xmin) p.tx = xmin;
+    p.yt = p.y1 + 1.5 * th;
+    return p;
 }
 
 std::string ScaleBarLabel(double length) {
@@ -147,38 +172,42 @@ std::string ScaleBarLabel(double length) {
     return out + " m";
 }
 
-bool LabelValueSource::LinkInputs(int32_t link, VArray<float>& values) {
-    const int32_t saved = CurrentLinkIndex;
-    try {
-        values.ReDim(0, 5);
-        CurrentLinkIndex = link;
-        ReadLinkInputValues(values);
-        CurrentLinkIndex = saved;
-        return true;
-    } catch (const std::exception&) {
-        CurrentLinkIndex = saved;
-        return false;
-    }
+void StepValues::Reset(int32_t step) {
+    step_ = step;
+    for (Block& b : nodes_) b.state = 0;
+    for (Block& b : links_) b.state = 0;
 }
 
-bool LabelValueSource::LinkStep(int32_t link, int32_t step, VArray<float>& values) {
-    try {
-        values.ReDim(1, 5);
-        ReadLinkStepResults(link, step, values);
-        return true;
-    } catch (const std::exception&) {
-        return false;
+bool StepValues::Read(Block& block, bool node, int32_t quantity) {
+    if (block.state == 0) {
+        const int32_t count = node ? NodeCount : LinkCount;
+        if (block.values.LBound() != 1 || block.values.UBound() != count) block.values.ReDim(1, count);
+        try {
+            if (node)
+                ReadNodeStepValues(quantity, step_, block.values);
+            else
+                ReadLinkStepValues(quantity, step_, block.values);
+            block.state = 1;
+        } catch (const RunTimeError& e) {
+            // The file failed under the pass: every element goes without this quantity. An
+            // index out of range is a fault of the program and goes on to the caller.
+            if (e.Number() == 9) throw;
+            block.state = -1;
+        }
     }
+    return block.state == 1;
 }
 
-bool LabelValueSource::NodeStep(int32_t node, int32_t step, VArray<float>& values) {
-    try {
-        values.ReDim(1, 14);
-        ReadNodeStepResults(node, step, values);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+bool StepValues::Node(int32_t quantity, int32_t node, float& value) {
+    if (quantity < 1 || quantity > 14 || !Read(nodes_[std::size_t(quantity)], true, quantity)) return false;
+    value = nodes_[std::size_t(quantity)].values(node);
+    return true;
+}
+
+bool StepValues::Link(int32_t quantity, int32_t link, float& value) {
+    if (quantity < 1 || quantity > 7 || !Read(links_[std::size_t(quantity)], false, quantity)) return false;
+    value = links_[std::size_t(quantity)].values(link);
+    return true;
 }
 
 LabelValueSource& ResultsLabelSource() {
@@ -207,36 +236,33 @@ std::vector<std::string> LinkLabelLines(int32_t link, LabelValueSource& source) 
     std::vector<std::string> lines;
     const int32_t flags = LinkInfoFlags(link);
     const bool results = AppObject().Status == 2;
-    VArray<float> inputs, step;
-    bool haveInputs = false, haveStep = false;
-    if (AppObject().Status != 1) haveInputs = source.LinkInputs(link, inputs);
+    // A result read when a line needs it (each quantity once per pass, by the source).
+    auto result = [&](int32_t quantity, float& value) {
+        return results && source.LinkResult(link, quantity, value);
+    };
+    // A pump's velocity block holds its power: no velocity or travel time for a pump.
+    const bool pump = LinkKinds.InRange(link) && LinkKinds(link) == kLinkPump;
+    float v = 0;
     if (flags & 0x0200) lines.push_back(CleanString(LinkNames(link), false));
-    if (flags & 0x0008) {
-        if (!results)
-            lines.push_back(ValueLine(2000, LinkRoughness(link), Decimals(LinkParamDecimals, 2)));
-        else if (haveInputs)
-            lines.push_back(ValueLine(2000, inputs(2), Decimals(LinkParamDecimals, 2)));
-    }
+    // The results file holds the roughness the model holds.
+    if (flags & 0x0008) lines.push_back(ValueLine(2000, LinkRoughness(link), Decimals(LinkParamDecimals, 2)));
     if (flags & 0x0100)
         lines.push_back(ValueLine(2001, LinkLocalLosses(link), Decimals(LinkParamDecimals, 3)));
     if (flags & 0x0020) lines.push_back(ValueLine(2002, LinkLengths(link), Decimals(LinkParamDecimals, 1)));
-    if (results) haveStep = source.LinkStep(link, CurrentStep, step);
     if (flags & 0x0010) {
         if (!results)
             lines.push_back(ValueLine(2003, LinkDiameters(link), Decimals(LinkParamDecimals, 0)));
-        else if (haveStep)
-            lines.push_back(ValueLine(2003, step(1), Decimals(LinkParamDecimals, 0)));
+        else if (result(1, v))
+            lines.push_back(ValueLine(2003, v, Decimals(LinkParamDecimals, 0)));
     }
-    if (haveStep) {
-        if (flags & 0x0004)
-            lines.push_back(ValueLine(2004, std::fabs(step(2)), Decimals(LinkParamDecimals, 4)));
-        if (flags & 0x0040) lines.push_back(ValueLine(2005, step(3), Decimals(LinkParamDecimals, 5)));
-        if (flags & 0x0002) lines.push_back(ValueLine(2006, step(5), Decimals(LinkParamDecimals, 7)));
-        // A standing link has no travel time: the line is left out instead of ending the labels.
-        if ((flags & 0x0400) && step(3) != 0)
-            lines.push_back(Str(2007) + "=" +
-                            HoursText(float(LinkLengths(link) / (double(step(3)) * 3600)), false));
-    }
+    if ((flags & 0x0004) && result(2, v))
+        lines.push_back(ValueLine(2004, std::fabs(v), Decimals(LinkParamDecimals, 4)));
+    if ((flags & 0x0040) && !pump && result(3, v))
+        lines.push_back(ValueLine(2005, v, Decimals(LinkParamDecimals, 5)));
+    if ((flags & 0x0002) && result(5, v)) lines.push_back(ValueLine(2006, v, Decimals(LinkParamDecimals, 7)));
+    // A standing link has no travel time: the line is left out instead of ending the labels.
+    if ((flags & 0x0400) && !pump && result(3, v) && v != 0)
+        lines.push_back(Str(2007) + "=" + HoursText(float(LinkLengths(link) / (double(v) * 3600)), false));
     if (results && (flags & 0x0800) && !ReverseFlowLinks.Empty() && ReverseFlowLinks.LBound(1) <= 1 &&
         ReverseFlowLinks.UBound(1) >= 2 && link >= ReverseFlowLinks.LBound(2) &&
         link <= ReverseFlowLinks.UBound(2) && ReverseFlowLinks(1, link) == 3)
@@ -248,13 +274,17 @@ std::vector<std::string> NodeLabelLines(int32_t node, LabelValueSource& source) 
     std::vector<std::string> lines;
     const int32_t flags = NodeInfoFlags(node);
     const bool results = AppObject().Status != 1;
-    VArray<float> r;
-    const bool have = results && source.NodeStep(node, CurrentStep, r);
+    auto result = [&](int32_t quantity, float& value) {
+        return results && source.NodeResult(node, quantity, value);
+    };
+    float v = 0;
     if (flags & 0x0001) lines.push_back(CleanString(NodeNames(node), false));
     if ((flags & 0x4000) && NodeSuppliedPercent.InRange(node))
         lines.push_back(ValueLine(505, NodeSuppliedPercent(node) / 100.0, Decimals(NodeParamDecimals, 2)));
-    if (have && (flags & 0x0008)) lines.push_back(ValueLine(2010, r(13), Decimals(NodeParamDecimals, 5)));
-    if (have && (flags & 0x0010)) lines.push_back(ValueLine(2011, r(12), Decimals(NodeParamDecimals, 4)));
+    if ((flags & 0x0008) && result(13, v))
+        lines.push_back(ValueLine(2010, v, Decimals(NodeParamDecimals, 5)));
+    if ((flags & 0x0010) && result(12, v))
+        lines.push_back(ValueLine(2011, v, Decimals(NodeParamDecimals, 4)));
     if (flags & 0x0004) {
         lines.push_back(ValueLine(2012, NodeX(node), 2));
         lines.push_back(ValueLine(2013, NodeY(node), 2));
@@ -262,22 +292,22 @@ std::vector<std::string> NodeLabelLines(int32_t node, LabelValueSource& source) 
     if (flags & 0x0020) {
         if (!results)
             lines.push_back(ValueLine(2014, NodeZ(node), Decimals(NodeParamDecimals, 3)));
-        else if (have)
-            lines.push_back(ValueLine(2014, r(10), Decimals(NodeParamDecimals, 3)));
+        else if (result(10, v))
+            lines.push_back(ValueLine(2014, v, Decimals(NodeParamDecimals, 3)));
     }
-    if (have) {
-        if (flags & 0x0040) lines.push_back(ValueLine(2015, r(6), Decimals(NodeParamDecimals, 0)));
-        if (flags & 0x0400) lines.push_back(ValueLine(2016, r(7), Decimals(NodeParamDecimals, 1)));
-        if ((flags & 0x1000) && std::fabs(r(6)) > 0)
-            lines.push_back(ValueLine(2015, r(6), Decimals(NodeParamDecimals, 0)));
-        if ((flags & 0x2000) && std::fabs(r(7)) > 0)
-            lines.push_back(ValueLine(2016, r(7), Decimals(NodeParamDecimals, 1)));
-        if (flags & 0x0800) lines.push_back(ValueLine(2015, r(8), Decimals(NodeParamDecimals, 2), "%="));
-        const int32_t q = AppObject().Settings().Qualflag;
-        if (q == 1 && (flags & 0x0100)) lines.push_back(ValueLine(2017, r(14), 2));
-        if (q == 2 && (flags & 0x0200)) lines.push_back(Str(2018) + "=" + HoursText(r(14), true));
-        if (q == 3 && (flags & 0x0080)) lines.push_back("%=" + FormatDecimals(RegionalNumberText(r(14)), 2));
-    }
+    if ((flags & 0x0040) && result(6, v)) lines.push_back(ValueLine(2015, v, Decimals(NodeParamDecimals, 0)));
+    if ((flags & 0x0400) && result(7, v)) lines.push_back(ValueLine(2016, v, Decimals(NodeParamDecimals, 1)));
+    if ((flags & 0x1000) && result(6, v) && std::fabs(v) > 0)
+        lines.push_back(ValueLine(2015, v, Decimals(NodeParamDecimals, 0)));
+    if ((flags & 0x2000) && result(7, v) && std::fabs(v) > 0)
+        lines.push_back(ValueLine(2016, v, Decimals(NodeParamDecimals, 1)));
+    if ((flags & 0x0800) && result(8, v))
+        lines.push_back(ValueLine(2015, v, Decimals(NodeParamDecimals, 2), "%="));
+    const int32_t q = AppObject().Settings().Qualflag;
+    if (q == 1 && (flags & 0x0100) && result(14, v)) lines.push_back(ValueLine(2017, v, 2));
+    if (q == 2 && (flags & 0x0200) && result(14, v)) lines.push_back(Str(2018) + "=" + HoursText(v, true));
+    if (q == 3 && (flags & 0x0080) && result(14, v))
+        lines.push_back("%=" + FormatDecimals(RegionalNumberText(v), 2));
     return lines;
 }
 
@@ -380,6 +410,19 @@ void SetTxtParams() {
     // The kind names come from the string table whenever they are asked for.
 }
 
+void ProjectMapChoices(int32_t& node, int32_t& link) {
+    if (node != 3 && node != 8) node = 3;
+    if (link == 14 || link > 20) link = 14;
+    if (link != 6 && link != 7 && link != 13 && link != 14) link = 6;
+    // Links cannot follow nodes that follow links.
+    if (node == 8 && link == 14) link = 6;
+    if (link == 14) link = 20 + node;
+}
+
+bool ProjectHasValues(bool node, int32_t quantity) {
+    return node ? quantity == 10 : quantity == 1 || quantity == 6;
+}
+
 void FillLinkParamValues() {
     const bool diameter = AppObject().Status == 1 && LinkParamChoice == 6;
     const bool roughness = LinkParamChoice == 7;
@@ -391,10 +434,16 @@ void FillLinkParamValues() {
 }
 
 void UseAutoLimitsWhenEmpty(bool node) {
+    UseAutoLimitsWhenEmpty(node, node ? NodeMapParameter : LinkMapParameter);
+}
+
+void UseAutoLimitsWhenEmpty(bool node, int32_t q) {
     VArray2<float>& limits = node ? NodeClassLimits : LinkClassLimits;
     const VArray2<float>& automatic = node ? NodeAutoClassLimits : LinkAutoClassLimits;
-    const int32_t q = node ? NodeMapParameter : LinkMapParameter;
     if (limits.Empty() || q < limits.LBound(2) || q > limits.UBound(2)) return;
+    // A project has no results to make limits of: its limits of a result stay as they are
+    // (and so are not saved with the project as if they were the results' own).
+    if (AppObject().Status == 1 && !ProjectHasValues(node, q)) return;
     float sum = 0;
     for (int32_t k = 1; k <= 9; ++k) {
         sum += limits(k, q);
@@ -402,6 +451,12 @@ void UseAutoLimitsWhenEmpty(bool node) {
     }
     if (sum != 0 || automatic.Empty() || q > automatic.UBound(2)) return;
     for (int32_t k = 1; k <= 9; ++k) limits(k, q) = automatic(k, q);
+}
+
+void UseAutoLimitsWhereEmpty() {
+    UseAutoLimitsWhenEmpty(true, NodeMapParameter);
+    UseAutoLimitsWhenEmpty(false, LinkMapParameter);
+    if (const int32_t q = NodeQuantityForLinkChoice(LinkParamChoice)) UseAutoLimitsWhenEmpty(true, q);
 }
 
 std::string LegendLimitText(float value) {

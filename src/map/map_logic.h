@@ -55,21 +55,65 @@ std::array<PixelPoint, 4> StatusMarkEnds(PixelPoint m, double dirX, double dirY,
 // (y up).
 std::vector<PixelPoint> FlowArrowPolygon(PixelPoint m, double dirX, double dirY, double a);
 
-// Scale bar length for a view width (0: no bar) and its label.
+// Scale bar length for a view width (0: no bar) and its label. The length is the entry of
+// the table of lengths (0.01 m to 50 km) nearest to a quarter of the width, and beyond the
+// table the round length (1, 2 or 5 times a power of ten) nearest to it, so that the bar
+// spans about a quarter of the view whatever its size.
 double ScaleBarLength(double viewWidth);
 std::string ScaleBarLabel(double length);
 
-// Where the label values of one element come from. The default reads the results file;
-// a reader that fails leaves the element without the lines that need it.
+// Where the scale bar and its label stand in a view (map units, y up), for a label tw wide
+// and th high: the bar d = height / 100 above the bottom and left of the right edge, the
+// label centred over it, moved left when it would pass the bar's right end and right when
+// it would pass the view's left edge, so that it is never cut off.
+struct ScaleBarPlace {
+    double length = 0;                      // 0: no bar
+    double x0 = 0, xr = 0, y0 = 0, y1 = 0;  // the bar: left, right, bottom, top
+    double tx = 0, yt = 0;                  // the label box's left and top (1.25 tw by th)
+};
+ScaleBarPlace PlaceScaleBar(double xmin, double xmax, double ymin, double ymax, double tw, double th);
+
+// The results of one time step as one drawing pass reads them: each quantity is read once,
+// as one block of every node or link, when it is first asked for. A pass starts with
+// Reset: the step, or the results file, may have changed since the last one.
+class StepValues {
+public:
+    void Reset(int32_t step);
+    int32_t Step() const { return step_; }
+    // Node quantity 1 .. 14 of a node, link quantity 1 .. 7 of a link; false when the
+    // block could not be read (the results file failed: a run-time error of the file).
+    bool Node(int32_t quantity, int32_t node, float& value);
+    bool Link(int32_t quantity, int32_t link, float& value);
+
+private:
+    struct Block {
+        int8_t state = 0;  // 0 not read, 1 read, -1 failed
+        VArray<float> values;
+    };
+    bool Read(Block& block, bool node, int32_t quantity);
+    int32_t step_ = -1;
+    std::array<Block, 15> nodes_;
+    std::array<Block, 8> links_;
+};
+
+// Where the label values come from: the results of the pass's step (by default the
+// results file, through StepValues). A value that cannot be read leaves out the lines
+// that need it.
 class LabelValueSource {
 public:
     virtual ~LabelValueSource() = default;
-    // Link input values 0 .. 5 (entry 2 the wall roughness).
-    virtual bool LinkInputs(int32_t link, VArray<float>& values);
-    // Link results 1 .. 5 at the step.
-    virtual bool LinkStep(int32_t link, int32_t step, VArray<float>& values);
-    // Node results 1 .. 14 at the step.
-    virtual bool NodeStep(int32_t node, int32_t step, VArray<float>& values);
+    // A new pass at `step`.
+    virtual void BeginPass(int32_t step) { values_.Reset(step); }
+    // Link result 1 .. 5 and node result 1 .. 14 at the pass's step.
+    virtual bool LinkResult(int32_t link, int32_t quantity, float& value) {
+        return values_.Link(quantity, link, value);
+    }
+    virtual bool NodeResult(int32_t node, int32_t quantity, float& value) {
+        return values_.Node(quantity, node, value);
+    }
+
+private:
+    StepValues values_;
 };
 LabelValueSource& ResultsLabelSource();
 
@@ -101,6 +145,15 @@ std::vector<AnnotationBox> AnnotationBoxes(int32_t qualflag);
 extern std::vector<std::string> NodeVarList, LinkVarList, LinkVarList2;
 void SetTxtParams();
 
+// The colour choices a project without results can show, from stored ones that may name
+// results: nodes by ground level (3) or by their first link (8); links by diameter (6),
+// wall roughness (7), in one grey (13) or by their nodes' classes (14, then the code of
+// the node choice). Any other choice becomes ground level or diameter.
+void ProjectMapChoices(int32_t& nodeChoice, int32_t& linkChoice);
+// True when a project without results has values of the quantity: ground level (node 10),
+// diameter (link 1) and wall roughness (link 6).
+bool ProjectHasValues(bool node, int32_t quantity);
+
 // LinkMapValues from the input arrays for the choices that show input (diameter,
 // roughness).
 void FillLinkParamValues();
@@ -108,6 +161,10 @@ void FillLinkParamValues();
 // Legends: when the running sum of the limits in use of the shown quantity ends at exactly
 // zero, the automatic limits take their place (they then colour the map too).
 void UseAutoLimitsWhenEmpty(bool node);
+void UseAutoLimitsWhenEmpty(bool node, int32_t quantity);
+// The same for every quantity that colours the map now, whether a legend shows it or not:
+// the node quantity, the link quantity and the node quantity links follow.
+void UseAutoLimitsWhereEmpty();
 // A class limit as the legends show it ("0.##": at most two decimals, the regional
 // decimal symbol always written).
 std::string LegendLimitText(float value);

@@ -26,4 +26,66 @@ bool ComputePrintPage(const MapWindow& v, double W, double H, double mL, double 
     return true;
 }
 
+namespace {
+
+bool Overlap(const MapWindow& a, const MapWindow& b) {
+    return a.xmin < b.xmax && b.xmin < a.xmax && a.ymin < b.ymax && b.ymin < a.ymax;
+}
+
+bool Inside(const MapWindow& r, const MapWindow& frame) {
+    return r.xmin >= frame.xmin && r.xmax <= frame.xmax && r.ymin >= frame.ymin && r.ymax <= frame.ymax;
+}
+
+// The window moved by (dx, dy).
+MapWindow Moved(const MapWindow& r, double dx, double dy) {
+    return {r.xmin + dx, r.xmax + dx, r.ymin + dy, r.ymax + dy};
+}
+
+// Moved inside the frame as far as it fits; its top left corner wins when it does not.
+MapWindow Within(const MapWindow& r, const MapWindow& frame) {
+    double dx = 0, dy = 0;
+    if (r.xmax > frame.xmax) dx = frame.xmax - r.xmax;
+    if (r.xmin + dx < frame.xmin) dx = frame.xmin - r.xmin;
+    if (r.ymin < frame.ymin) dy = frame.ymin - r.ymin;
+    if (r.ymax + dy > frame.ymax) dy = frame.ymax - r.ymax;
+    return Moved(r, dx, dy);
+}
+
+}  // namespace
+
+std::vector<MapWindow> PlaceLegends(const MapWindow& frame, const std::vector<MapWindow>& wanted,
+                                    double gap) {
+    std::vector<MapWindow> placed;
+    for (const MapWindow& w : wanted) {
+        const MapWindow here = Within(w, frame);
+        auto free = [&](const MapWindow& r) {
+            if (!Inside(r, frame)) return false;
+            for (const MapWindow& p : placed)
+                if (Overlap(r, p)) return false;
+            return true;
+        };
+        MapWindow chosen = here;
+        if (!free(here)) {
+            bool found = false;
+            for (const MapWindow& p : placed) {
+                if (found) break;
+                const MapWindow candidates[] = {
+                    Within(Moved(here, 0, (p.ymin - gap) - here.ymax), frame),  // below
+                    Moved(here, (p.xmax + gap) - here.xmin, 0),                 // right
+                    Within(Moved(here, 0, (p.ymax + gap) - here.ymin), frame),  // above
+                    Moved(here, (p.xmin - gap) - here.xmax, 0),                 // left
+                };
+                for (const MapWindow& c : candidates)
+                    if (free(c)) {
+                        chosen = c;
+                        found = true;
+                        break;
+                    }
+            }
+        }
+        placed.push_back(chosen);
+    }
+    return placed;
+}
+
 }  // namespace pelmo

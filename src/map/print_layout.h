@@ -2,6 +2,8 @@
 // The geometry of a printed map page: the displayed window centred in the area between the
 // margins with that area's proportions, and the map-unit extents of the whole printable
 // area that the printer's scale spans.
+#include <vector>
+
 #include "map/map_view.h"
 
 namespace pelmo {
@@ -18,5 +20,13 @@ struct PrintPage {
 bool ComputePrintPage(const MapWindow& view, double widthInches, double heightInches, double marginLeft,
                       double marginRight, double marginTop, double marginBottom, double aspect,
                       PrintPage& page);
+
+// Places the printed legends (their frames, as windows in map units) inside the frame of
+// the page's map: each is moved inside it from where it is wanted (the legend box's place on
+// the screen); one that would cover a legend placed before it goes below that one, else to
+// its right, above it or to its left, `gap` apart, where it fits without covering any.
+// Where nothing fits, a legend keeps its place inside the frame (its top left corner stays
+// in the frame when it is larger than the frame).
+std::vector<MapWindow> PlaceLegends(const MapWindow& frame, const std::vector<MapWindow>& wanted, double gap);
 
 }  // namespace pelmo

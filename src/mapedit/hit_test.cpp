@@ -10,12 +10,6 @@ namespace pelmo {
 
 namespace {
 
-double Ratio(const MapWindow& w) {
-    const double h = w.ymax - w.ymin;
-    // A window without height (never shown) measures unscaled.
-    return h > 0 ? (w.xmax - w.xmin) / h : 1.0;
-}
-
 // The candidate rule shared by the three searches.
 void Consider(NearestResult& r, int32_t i, double d, const std::string& name) {
     if (d > r.distance || !PickableName(name)) return;
@@ -58,44 +52,51 @@ double SegmentDistance(double px, double py, double ax, double ay, double bx, do
     return std::sqrt((py - fy) * (py - fy) + (px - fx) * (px - fx));
 }
 
-NearestResult NearestNode(const MapWindow& shown, float x, float y) {
+PickScale PixelScale(const MapView& v) {
+    // The view's units per twip of its picture, at 15 twips a pixel.
+    if (v.unitsPerTwipX == 0 || v.unitsPerTwipY == 0) return {};
+    return {1 / (15 * std::fabs(v.unitsPerTwipX)), 1 / (15 * std::fabs(v.unitsPerTwipY))};
+}
+
+NearestResult NearestNode(const MapView& view, float x, float y) {
     NearestResult r;
     r.distance = kNodeSearchStart;
-    const double ratio = Ratio(shown);
+    const PickScale s = PixelScale(view);
     for (int32_t i = 1; i <= NodeCount; ++i) {
-        const double dx = std::fabs(NodeX(i) - x), dy = std::fabs(NodeY(i) - y);
-        const double d = std::sqrt((dy * ratio) * (dy * ratio) + dx * dx);
+        const double dx = (NodeX(i) - x) * s.x, dy = (NodeY(i) - y) * s.y;
+        const double d = std::sqrt(dx * dx + dy * dy);
         if (d <= r.distance) Consider(r, i, d, NodeNames(i));
     }
     return r;
 }
 
-NearestResult NearestLink(const MapWindow& shown, float x, float y, int32_t excludedLink) {
+NearestResult NearestLink(const MapView& view, float x, float y, int32_t excludedLink) {
     NearestResult r;
     r.distance = kLinkSearchStart;
-    const double ratio = Ratio(shown);
-    const double px = x - shown.xmin, py = (y - shown.ymin) * ratio;
+    const PickScale s = PixelScale(view);
+    const MapWindow& shown = view.view;
+    // Pixels from the view's lower left corner.
+    auto px = [&](double u) { return (u - shown.xmin) * s.x; };
+    auto py = [&](double u) { return (u - shown.ymin) * s.y; };
     for (int32_t i = 1; i <= LinkCount; ++i) {
         if (i == excludedLink || !HasEnds(i)) continue;
         const int32_t a = LinkNode1(i), b = LinkNode2(i);
-        const double d = SegmentDistance(px, py, NodeX(a) - shown.xmin, (NodeY(a) - shown.ymin) * ratio,
-                                         NodeX(b) - shown.xmin, (NodeY(b) - shown.ymin) * ratio);
+        const double d =
+            SegmentDistance(px(x), py(y), px(NodeX(a)), py(NodeY(a)), px(NodeX(b)), py(NodeY(b)));
         if (d <= r.distance) Consider(r, i, d, LinkNames(i));
     }
     return r;
 }
 
-NearestResult NearestLinkMidpoint(const MapWindow& shown, float x, float y) {
+NearestResult NearestLinkMidpoint(const MapView& view, float x, float y) {
     NearestResult r;
     r.distance = kLinkSearchStart;
-    const double ratio = Ratio(shown);
-    const double px = x - shown.xmin, py = (y - shown.ymin) * ratio;
+    const PickScale s = PixelScale(view);
     for (int32_t i = 1; i <= LinkCount; ++i) {
         if (!HasEnds(i)) continue;
         const int32_t a = LinkNode1(i), b = LinkNode2(i);
-        const double mx = ((NodeX(a) - shown.xmin) + (NodeX(b) - shown.xmin)) / 2;
-        const double my = ((NodeY(a) - shown.ymin) * ratio + (NodeY(b) - shown.ymin) * ratio) / 2;
-        const double d = std::sqrt((px - mx) * (px - mx) + (py - my) * (py - my));
+        const double dx = ((NodeX(a) + NodeX(b)) / 2 - x) * s.x, dy = ((NodeY(a) + NodeY(b)) / 2 - y) * s.y;
+        const double d = std::sqrt(dx * dx + dy * dy);
         if (d <= r.distance) Consider(r, i, d, LinkNames(i));
     }
     return r;

@@ -1,9 +1,9 @@
 #pragma once
-// Which node or link a map click means: the nearest qualifying element, however far, in a
-// metric whose y differences are scaled by the displayed window's width-to-height ratio.
-// Elements at exactly the smallest distance are collected for the choice list; the first
-// one found is the answer when nobody chooses. Names beginning "$$" never take part, "$"
-// only while auxiliary elements are shown.
+// Which node or link a map click means: the nearest qualifying element, however far, by its
+// distance on the screen (pixels: a view's units across and up may take different numbers
+// of pixels). Elements at exactly the smallest distance are collected for the choice list;
+// the first one found is the answer when nobody chooses. Names beginning "$$" never take
+// part, "$" only while auxiliary elements are shown.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,11 +26,19 @@ inline constexpr double kLinkSearchStart = 1E8;
 // and "$..." only while the auxiliary elements are shown.
 bool PickableName(const std::string& name);
 
-NearestResult NearestNode(const MapWindow& shown, float x, float y);
+// Pixels per map unit across and up on the picture a view is fitted to (MapView::Fit); a
+// view never fitted measures in map units (1, 1).
+struct PickScale {
+    double x = 1, y = 1;
+};
+PickScale PixelScale(const MapView& view);
+
+// Distances in pixels of the view's picture.
+NearestResult NearestNode(const MapView& view, float x, float y);
 // Measured to the link's straight segment; excludedLink (0 none) is skipped.
-NearestResult NearestLink(const MapWindow& shown, float x, float y, int32_t excludedLink);
+NearestResult NearestLink(const MapView& view, float x, float y, int32_t excludedLink);
 // Measured to the segment's midpoint.
-NearestResult NearestLinkMidpoint(const MapWindow& shown, float x, float y);
+NearestResult NearestLinkMidpoint(const MapView& view, float x, float y);
 
 // Distance of P to the segment AB (all scaled already), by the near-end test and the exact
 // horizontal and vertical cases.

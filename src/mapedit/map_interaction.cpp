@@ -474,20 +474,20 @@ int32_t Resolve(NearestResult r, bool askChoice, bool node, float& distance,
 int32_t MapEditController::FindNearestNode(float x, float y, bool askChoice) {
     MapInteraction& m = MapModes();
     m.LinkChoices.clear();
-    return Resolve(NearestNode(view_.View().view, x, y), askChoice, true, NearestNodeDistance, m.NodeChoices);
+    return Resolve(NearestNode(view_.View(), x, y), askChoice, true, NearestNodeDistance, m.NodeChoices);
 }
 
 int32_t MapEditController::FindNearestLink(float x, float y, int32_t excludedLink, bool askChoice) {
     MapInteraction& m = MapModes();
     m.NodeChoices.clear();
-    return Resolve(NearestLink(view_.View().view, x, y, excludedLink), askChoice, false, NearestLinkDistance,
+    return Resolve(NearestLink(view_.View(), x, y, excludedLink), askChoice, false, NearestLinkDistance,
                    m.LinkChoices);
 }
 
 int32_t MapEditController::FindNearestLinkMidpoint(float x, float y, bool askChoice) {
     MapInteraction& m = MapModes();
     m.NodeChoices.clear();
-    return Resolve(NearestLinkMidpoint(view_.View().view, x, y), askChoice, false, NearestLinkDistance,
+    return Resolve(NearestLinkMidpoint(view_.View(), x, y), askChoice, false, NearestLinkDistance,
                    m.LinkChoices);
 }
 

@@ -55,6 +55,7 @@ float MapFontSize = 0;
 VArray<int16_t> NodeParamDecimals, LinkParamDecimals;
 float DefaultDiameter = 0, DefaultRoughness = 0, DefaultMinorLoss = 0, DefaultElevation = 0;
 int32_t DefaultNumConsumers = 0;
+int32_t DefaultRoughnessFormula = 1;
 
 namespace {
 
@@ -143,6 +144,7 @@ void LoadConfigDefaults() {
     LoadDecimals(LinkParamDecimals, "LinkValuePrecision", 7);
     DefaultDiameter = s.DefDiameter;
     DefaultRoughness = s.DefRoughness;
+    DefaultRoughnessFormula = 1;
     DefaultMinorLoss = 0;
     DefaultNumConsumers = s.DefNumCons;
     DefaultElevation = s.DefElevation;

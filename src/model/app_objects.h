@@ -100,6 +100,9 @@ extern VArray<int16_t> NodeParamDecimals, LinkParamDecimals;
 // What the editors offer for a new link and a new node, copied from the settings.
 extern float DefaultDiameter, DefaultRoughness, DefaultMinorLoss, DefaultElevation;
 extern int32_t DefaultNumConsumers;
+// The head-loss formula code DefaultRoughness was entered under (1, Darcy-Weisbach in mm,
+// for the settings' value): a kept roughness is offered only under a formula of its kind.
+extern int32_t DefaultRoughnessFormula;
 
 // Loads the application object's settings (LoadSettingsFromConfig) and the defaults above
 // from pelmo.cfg, as clearing the model does.

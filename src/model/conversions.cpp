@@ -183,6 +183,22 @@ std::string ShortText(double value, int digits) {
 
 }  // namespace
 
+bool ReadsBackAsSingle(std::string_view text, float value) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    // from_chars takes no 0-less fraction (".5"): read it with its 0.
+    char buf[512];
+    std::size_t n = 0;
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1), buf[n++] = '-';
+    if (!text.empty() && text.front() == '.') buf[n++] = '0';
+    if (text.size() + n > sizeof buf) return false;
+    std::memcpy(buf + n, text.data(), text.size());
+    n += text.size();
+    double read = 0;
+    const auto result = std::from_chars(buf, buf + n, read);
+    return result.ec == std::errc() && result.ptr == buf + n && float(read) == value;
+}
+
 // ---------------------------------------------------------------------------------------
 
 double RoundHalfEvenValue(double x) {
@@ -349,7 +365,14 @@ double Val(std::string_view text) {
 }
 
 std::string ShortNumberText(float value) {
-    return ShortText(double(value), 7);
+    // Seven digits as a rule; more only where seven would read back as another Single (as
+    // the readers read it: the nearest Double, then the nearest Single), so that a save
+    // never changes a stored value. Seventeen digits give the Double itself.
+    std::string text = ShortText(double(value), 7);
+    if (!std::isfinite(value)) return text;
+    for (int digits = 8; !ReadsBackAsSingle(text, value) && digits <= 17; ++digits)
+        text = ShortText(double(value), digits);
+    return text;
 }
 std::string ShortNumberText(double value) {
     return ShortText(value, 15);

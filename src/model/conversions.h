@@ -114,12 +114,17 @@ double Val(std::string_view text);
 
 // Short number text, the form of every number written to a section file: a blank before a
 // value of zero or more and "-" before a negative one, "." as decimal mark, no grouping, no
-// 0 before the point of a value between -1 and 1 (" .5", "-.25"), at most 7 significant
-// digits for a Single and 15 for a Double, exponent form beyond (" 1.234568E+07",
-// " 1E-05"). Whole numbers give " 12" / "-3".
+// 0 before the point of a value between -1 and 1 (" .5", "-.25"), 7 significant digits for
+// a Single (more, up to the 9 a Single may need, only where 7 would read back as another
+// Single) and 15 for a Double, exponent form beyond (" 1.234568E+07", " 1E-05"). Whole
+// numbers give " 12" / "-3".
 std::string ShortNumberText(float value);
 std::string ShortNumberText(double value);
 std::string ShortNumberText(int32_t value);
+// True when the number text (short number text or a plain decimal, "." as decimal mark)
+// reads back as the Single, as the section readers read a number: the nearest Double, then
+// the nearest Single.
+bool ReadsBackAsSingle(std::string_view text, float value);
 
 // Numbers in settings files: written as short number text without the leading blank;
 // read back with "." as decimal mark, the regional form being accepted as well.

@@ -35,7 +35,7 @@ VArray<TankCurve> TankCurves, EditTankCurves;
 int32_t PumpCurveCount = 0, HydrantCurveCount = 0;
 int32_t HourPatternCount = 0, HourPatternMaxLength = 0;
 VArray<int32_t> HourPatternNumbers, HourPatternLengths;
-VArray2<float> HourPatternValues;
+VArrayRows<float> HourPatternValues;
 VArray<Fixed80> HourPatternComments;
 VArray<int32_t> DayPatternNumbers;
 VArray<Fixed80> DayPatternComments;
@@ -61,7 +61,7 @@ std::string QualityOptionsComment, GlobalBulkComment, GlobalWallComment, Diffusi
 int32_t ConcPatternCount = 0, ConcPatternMaxLength = 0;
 VArray<float> ConcPatternNumbers;
 VArray<int32_t> ConcPatternLengths;
-VArray2<float> ConcPatternValues;
+VArrayRows<float> ConcPatternValues;
 VArray<Fixed80> ConcPatternComments;
 Fixed16 TraceNodeName;
 int32_t TraceNodeIndex = 0;
@@ -71,6 +71,7 @@ int32_t ReliabilityItemCount = 0;
 int32_t HeadLossFormula = 0;
 float Density = 0, Viscosity = 0;
 VArray<Fixed80> StfOptionComments;
+std::vector<std::string> StfKeptInitialLines;
 
 // Coordinates, polylines, titles, log.
 VArray<CoordRecord> CoordRecords;
@@ -216,6 +217,7 @@ void ResetModelState() {
     HeadLossFormula = 0;
     Density = Viscosity = 0;
     StfOptionComments.ReDim(0, 4);
+    StfKeptInitialLines.clear();
 
     CoordRecords.ReDim(1, 0);
     CoordRecordCount = CoordSearchPos = 0;

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/fixed_string.h"
 #include "model/keyed_collection.h"
@@ -283,7 +284,7 @@ extern int32_t HourPatternCount;            // hour patterns in the file (counti
 extern int32_t HourPatternMaxLength;        // most multipliers of one hour pattern
 extern VArray<int32_t> HourPatternNumbers;  // 1 .. HourPatternCount + 10; negative: not written back
 extern VArray<int32_t> HourPatternLengths;
-extern VArray2<float> HourPatternValues;  // (slot 0 .., step 0 ..), default 1.0
+extern VArrayRows<float> HourPatternValues;  // (slot 0 .., step 0 ..), each slot as long as its pattern
 extern VArray<Fixed80> HourPatternComments;
 extern VArray<int32_t> DayPatternNumbers;                     // by pattern number: number of day factors read
 extern VArray<Fixed80> DayPatternComments;                    // by pattern number
@@ -316,7 +317,7 @@ extern std::string QualityOptionsComment, GlobalBulkComment, GlobalWallComment, 
 extern int32_t ConcPatternCount, ConcPatternMaxLength;
 extern VArray<float> ConcPatternNumbers;  // 1 .. ConcPatternCount + 10
 extern VArray<int32_t> ConcPatternLengths;
-extern VArray2<float> ConcPatternValues;  // (slot 0 .., step 0 ..)
+extern VArrayRows<float> ConcPatternValues;  // (slot 0 .., step 0 ..), each slot as long as its pattern
 extern VArray<Fixed80> ConcPatternComments;
 extern Fixed16 TraceNodeName;
 extern int32_t TraceNodeIndex;
@@ -329,6 +330,9 @@ extern int32_t ReliabilityItemCount;
 extern int32_t HeadLossFormula;  // 0 Hazen-Williams, 1 D-W iterative, 2 D-W direct, 3 Chezy-Manning
 extern float Density, Viscosity;
 extern VArray<Fixed80> StfOptionComments;  // 0 .. 4
+// Lines of the controls file's [INITIAL] section that set nothing when read (naming a link
+// the network lacks), kept as read so that a save writes them back.
+extern std::vector<std::string> StfKeptInitialLines;
 
 // ---------------------------------------------------------------------------------------
 // Coordinates, polylines, titles, log

@@ -771,6 +771,22 @@ void BuildCoordIndex() {
         kCoordIndex);
 }
 
+namespace {
+bool SharesKeys(const Index& index) {
+    return index.count > 0 && index.table.Serves(index.count) && index.table.anyShared;
+}
+}  // namespace
+
+bool NodeIndexSharesKeys() {
+    return SharesKeys(kNodeIndex);
+}
+bool LinkIndexSharesKeys() {
+    return SharesKeys(kLinkIndex);
+}
+bool CoordIndexSharesKeys() {
+    return SharesKeys(kCoordIndex);
+}
+
 const VArray<std::string>& NodeIndexKeys() {
     EnsureKeys(kNodeIndex);
     return NodeIndexNames;

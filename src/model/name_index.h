@@ -50,6 +50,12 @@ inline int32_t FindLinkIndex(std::string_view name) {
     return SearchLinkIndex(name);
 }
 
+// True when some key of the index, as last built, is several elements' (two elements of one
+// name): then NodeIndexOrder() .. give those elements next to each other.
+bool NodeIndexSharesKeys();
+bool LinkIndexSharesKeys();
+bool CoordIndexSharesKeys();
+
 // The key under which a name is indexed and looked up.
 std::string IndexKey(std::string_view name);
 // UCase of a name: the same text, with ASCII names (the usual case) mapped in line.

@@ -67,15 +67,8 @@ std::string ThreeDigits(int32_t counter) {
 
 template <class Find>
 std::string NewName(const std::string& settingsPrefix, Find find) {
-    std::string prefix = settingsPrefix;
-    int32_t counter = 0;
-    while (true) {
-        if (counter == 999) {
-            prefix = "$" + prefix;
-            counter = 0;
-        }
-        ++counter;
-        std::string candidate = prefix + ThreeDigits(counter);
+    for (int32_t counter = 1;; ++counter) {
+        std::string candidate = settingsPrefix + ThreeDigits(counter);
         if (find(candidate) == 0) return candidate;
     }
 }
@@ -325,6 +318,21 @@ std::string NewNodeName() {
 
 std::string NewLinkName() {
     return NewName(AppObject().Settings().PrefixLink, [](const std::string& n) { return FindLinkIndex(n); });
+}
+
+void MoveLinkSlot(int32_t from, int32_t to) {
+    CheckLinkPosition(from);
+    CheckLinkPosition(to);
+    if (from == to) return;
+    ForEachLinkArray([from, to](auto& a) {
+        CheckArrayReachesCount(a);
+        auto& s = a.Storage();
+        const auto at = [&s, &a](int32_t i) { return s.begin() + (i - a.LBound()); };
+        if (from < to)
+            std::rotate(at(from), at(from + 1), at(to + 1));
+        else
+            std::rotate(at(to), at(from), at(from + 1));
+    });
 }
 
 }  // namespace pelmo

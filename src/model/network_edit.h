@@ -87,6 +87,10 @@ int32_t AddLinkRecord(int16_t kind, bool isClosable, const std::string& name, co
 void InsertLinkSlot(int32_t position);
 // Links position + 1 .. LinkCount move down one place; the counts are the caller's to lower.
 void RemoveLinkSlot(int32_t position);
+// Link `from` takes place `to` (both 1 .. LinkCount) in every link array, the links between
+// them moving one place towards `from`'s old place; each link keeps its own entries. The
+// counts and Valves() are the caller's.
+void MoveLinkSlot(int32_t from, int32_t to);
 
 // Before a node leaves the arrays (counts not yet lowered): removes its tank record, its
 // water-quality records (when an analysis is set) and its pressure setting, then the
@@ -100,8 +104,8 @@ void RemoveLinkReferences(int32_t link);
 // exceptLink left out; no collection for node 0.
 std::optional<KeyedCollection<std::string>> CollectNodeLinks(int32_t node, int32_t exceptLink);
 
-// A free name: the prefix of the settings followed by a three-digit counter (001, 002 ...);
-// after 999 the prefix gets a "$" in front and the counter starts again.
+// A free name: the prefix of the settings followed by a counter of at least three digits
+// (001, 002 ... 999, 1000 ...). No "$" is put in front: such names are hidden on the map.
 std::string NewNodeName();
 std::string NewLinkName();
 

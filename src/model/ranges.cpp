@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "model/nice_scale.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/nice_scale.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -121,7 +121,13 @@ void ComputeAutoClassLimits(const VArray<float>& values) {
         }
     }
     for (int32_t q = 1; q <= 6; ++q) {
-        double low = q == 2 ? values(2 * q + 27) : 0, high = values(2 * q + 28), interval = 0;
+        double low = 0, high = values(2 * q + 28), interval = 0;
+        if (q == 2) {
+            // Links are classed by the size of their flow: the range of |flow|.
+            const double least = values(2 * q + 27), most = values(2 * q + 28);
+            low = least >= 0 ? least : most <= 0 ? -most : 0;
+            high = std::max(std::fabs(least), std::fabs(most));
+        }
         high = low + (high - low) * 0.75;
         NiceScale(low, high, interval);
         double step = q == 4 ? 2.0 : (high - low) / 9;

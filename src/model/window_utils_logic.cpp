@@ -32,6 +32,12 @@ bool IsFileNameForbidden(int16_t key) {
     return key > 0 && key < 256 && std::strchr("\" '<>/\\+=|*,;:.", key) != nullptr;
 }
 
+// Keys that edit nothing: select all (Ctrl+A), copy (Ctrl+C) and Escape, which the box and
+// its dialog handle themselves.
+bool PassesUnfiltered(int16_t keyAscii) {
+    return keyAscii == 1 || keyAscii == 3 || keyAscii == 27;
+}
+
 void Refuse(int16_t& keyAscii) {
     keyAscii = 0;
     Beep();
@@ -48,7 +54,7 @@ void PointToDecimal(int16_t& keyAscii) {
 int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal, bool allowNegative,
                          bool allowExponent, bool fileNameMode) {
     int32_t selStart = box.selStart;
-    if (keyAscii == 3 || keyAscii == 22) return 0;
+    if (PassesUnfiltered(keyAscii) || keyAscii == 22) return 0;
     if (keyAscii == 13) {
         keyAscii = 0;
         return 0;
@@ -99,14 +105,14 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
 }
 
 void FilterDecimalKey(int16_t& keyAscii) {
-    if (keyAscii == 8) return;
+    if (keyAscii == 8 || PassesUnfiltered(keyAscii)) return;
     PointToDecimal(keyAscii);
     const int16_t decimal = int16_t(static_cast<unsigned char>(DecimalSymbol()));
     if (!(IsDigit(keyAscii) || keyAscii == '-' || keyAscii == decimal)) Refuse(keyAscii);
 }
 
 void FilterDigitKey(int16_t& keyAscii) {
-    if (keyAscii == 8) return;
+    if (keyAscii == 8 || PassesUnfiltered(keyAscii)) return;
     if (!IsDigit(keyAscii)) Refuse(keyAscii);
 }
 
@@ -116,7 +122,7 @@ void FilterSignedDecimalKey(int16_t& keyAscii) {
 }
 
 void FilterFloatKey(int16_t& keyAscii) {
-    if (keyAscii == 8) return;
+    if (keyAscii == 8 || PassesUnfiltered(keyAscii)) return;
     PointToDecimal(keyAscii);
     const int16_t decimal = int16_t(static_cast<unsigned char>(DecimalSymbol()));
     if (!(IsDigit(keyAscii) || keyAscii == '-' || keyAscii == decimal || keyAscii == 'E' || keyAscii == 'e'))
@@ -124,7 +130,7 @@ void FilterFloatKey(int16_t& keyAscii) {
 }
 
 void FilterFileNameKey(int16_t& keyAscii) {
-    if (keyAscii == 8) return;
+    if (keyAscii == 8 || PassesUnfiltered(keyAscii)) return;
     if (IsFileNameForbidden(keyAscii)) Refuse(keyAscii);
 }
 

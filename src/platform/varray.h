@@ -142,4 +142,109 @@ private:
     std::vector<T> data_;
 };
 
+// Two dimensions held row by row, (row, column), for tables whose rows differ much in
+// length (patterns of a few steps beside one of a year): each row takes the room of its own
+// columns. It reads as a VArray2 whose every row reaches the second upper bound, the longest
+// row's or the bound given, whichever is higher: a column past a row's end reads as T{} and
+// is made when written. Indexes outside the bounds throw, as VArray2's do.
+template <class T>
+class VArrayRows {
+public:
+    VArrayRows() = default;
+
+    // Fresh rows lo1 .. hi1, no column held yet; the second bound is hi2.
+    void ReDim(int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2) {
+        lo1_ = lo1;
+        lo2_ = lo2;
+        hi2_ = hi2;
+        longest_ = 0;
+        rows_.assign(Size(lo1, hi1), std::vector<T>());
+    }
+    // Keeps every entry whose indexes stay in range; rows beyond the new bounds go.
+    void ReDimPreserve(int32_t hi1, int32_t hi2) {
+        rows_.resize(Size(lo1_, hi1));
+        const std::size_t columns = Size(lo2_, hi2);
+        for (std::vector<T>& row : rows_)
+            if (row.size() > columns) row.resize(columns);
+        hi2_ = hi2;
+        longest_ = std::min(longest_, columns);
+    }
+    void Erase() {
+        rows_.clear();
+        hi2_ = lo2_ - 1;
+        longest_ = 0;
+    }
+    // Room for `columns` in row i before it is filled column by column.
+    void ReserveRow(int32_t i, std::size_t columns) { rows_[Row(i)].reserve(columns); }
+
+    int32_t LBound(int dim) const { return dim == 1 ? lo1_ : lo2_; }
+    int32_t UBound(int dim) const {
+        return dim == 1 ? lo1_ + int32_t(rows_.size()) - 1 : std::max(hi2_, lo2_ + int32_t(longest_) - 1);
+    }
+    bool Empty() const { return rows_.empty() || UBound(2) < lo2_; }
+    // The columns row i holds (from the second lower bound).
+    std::size_t RowSize(int32_t i) const { return rows_[Row(i)].size(); }
+
+    // Entry (i, j); a column past the row's end is made (T{}) up to it.
+    T& operator()(int32_t i, int32_t j) {
+        std::vector<T>& row = rows_[Row(i)];
+        const std::size_t c = std::size_t(int64_t(j) - lo2_);
+        if (c >= row.size()) [[unlikely]]
+            return Grow(row, i, j);
+        return row[c];
+    }
+    const T& operator()(int32_t i, int32_t j) const {
+        const std::vector<T>& row = rows_[Row(i)];
+        const std::size_t c = Column(i, j);
+        if (c >= row.size()) return Blank();
+        return row[c];
+    }
+    // Entry (i, j) made where the row ends; j beyond the second bound widens it.
+    T& Extend(int32_t i, int32_t j) {
+        std::vector<T>& row = rows_[Row(i)];
+        if (int64_t(j) < lo2_) OutOfRange(i, j);
+        const std::size_t c = std::size_t(int64_t(j) - lo2_);
+        if (c >= row.size()) {
+            row.resize(c + 1);
+            longest_ = std::max(longest_, row.size());
+        }
+        return row[c];
+    }
+
+private:
+    static std::size_t Size(int32_t lower, int32_t upper) {
+        return upper < lower ? 0 : std::size_t(int64_t(upper) - lower + 1);
+    }
+    std::size_t Row(int32_t i) const {
+        const std::size_t r = std::size_t(int64_t(i) - lo1_);
+        if (r >= rows_.size()) [[unlikely]]
+            OutOfRange(i, lo2_);
+        return r;
+    }
+    std::size_t Column(int32_t i, int32_t j) const {
+        const std::size_t c = std::size_t(int64_t(j) - lo2_);
+        if (j < lo2_ || j > UBound(2)) [[unlikely]]
+            OutOfRange(i, j);
+        return c;
+    }
+    [[gnu::noinline]] T& Grow(std::vector<T>& row, int32_t i, int32_t j) {
+        const std::size_t c = Column(i, j);
+        row.resize(c + 1);
+        longest_ = std::max(longest_, row.size());
+        return row[c];
+    }
+    static const T& Blank() {
+        static const T blank{};
+        return blank;
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] static void OutOfRange(int32_t i, int32_t j) {
+        throw std::out_of_range("array index (" + std::to_string(i) + "," + std::to_string(j) +
+                                ") out of bounds");
+    }
+
+    int32_t lo1_ = 0, lo2_ = 0, hi2_ = -1;
+    std::size_t longest_ = 0;  // the most columns one row holds
+    std::vector<std::vector<T>> rows_;
+};
+
 }  // namespace pelmo

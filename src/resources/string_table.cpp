@@ -34,6 +34,13 @@ const Entry kEntries[] = {
 #include "resources/strings_editors.inc"
 #include "resources/strings_map.inc"
 #include "resources/strings_mapedit.inc"
+#include "resources/strings_m5edit.inc"
+#include "resources/strings_nodes.inc"
+#include "resources/strings_links.inc"
+#include "resources/strings_m6map.inc"
+#include "resources/strings_graphs.inc"
+#include "resources/strings_m5read.inc"
+#include "resources/strings_tables.inc"
 };
 
 // The texts stay in their UTF-8 source form until asked for: a process asks for few of them,
@@ -68,6 +75,16 @@ std::string LoadResString(int32_t id) {
 }
 
 bool HasResString(int32_t id) { return TheTable().Find(id) != nullptr; }
+
+std::vector<int32_t> DuplicateStringIds() {
+    std::vector<int32_t> ids;
+    for (const Entry& e : kEntries) ids.push_back(e.id);
+    std::sort(ids.begin(), ids.end());
+    std::vector<int32_t> twice;
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        if (ids[i] == ids[i - 1] && (twice.empty() || twice.back() != ids[i])) twice.push_back(ids[i]);
+    return twice;
+}
 
 std::string Str(int32_t id) { return LoadResString(LanguageOffset + id); }
 

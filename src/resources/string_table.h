@@ -3,6 +3,7 @@
 // (at id + 3000). Texts are returned as Windows-1252 bytes.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pelmo {
 // The text stored at an absolute id (language offset included); empty when absent.
@@ -11,6 +12,9 @@ std::string LoadResString(int32_t id);
 std::string Str(int32_t id);
 // True when the table holds the absolute id.
 bool HasResString(int32_t id);
+// Ids that more than one entry of the table gives (the first entry wins): a mistake, since
+// every id names one text.
+std::vector<int32_t> DuplicateStringIds();
 // The language offset: 0 Dutch, 3000 English.
 extern int32_t LanguageOffset;
 }  // namespace pelmo

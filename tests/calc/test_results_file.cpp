@@ -288,6 +288,14 @@ TEST_F(ResultsFileTest, StatisticsGiveThresholdAndClassLimits) {
     f.statistics[29] = -1;     // largest diameter
     std::vector<float> adjusted = f.statistics;
     adjusted[19] = 20, adjusted[28] = 0, adjusted[29] = 250;
+    // The velocity range leaves out the pump (link 2), whose velocity block holds its power
+    // (215 kW, which the file's own maximum takes in): that of pipe P1 over the three steps.
+    f.linkValue = [](int k, int q, int l) {
+        if (q == 3) return l == 2 ? 215.0f : 0.5f + 0.25f * float(k);
+        return F::LinkCode(k, q, l);
+    };
+    f.statistics[32] = 0, f.statistics[33] = 215;
+    adjusted[32] = 0.5f, adjusted[33] = 1.0f;
     const auto expected = limitsOf(f, adjusted);
     ResetModelState();
     ASSERT_EQ(Read(f), kResultsRead);

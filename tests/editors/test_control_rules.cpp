@@ -131,6 +131,19 @@ const CheckCase kCheckCases[] = {
     {"LINK P1 PERCENTAGE 50 NODE P2", 1063, 5},
     {"LINK X9 PERCENTAGE 50 LINK P2", 1050, 2},
     {"LINK P1 PERCENTAGE 50 LINK X9", 1050, 6},
+    {"LINK P1 PERCENTAGE 0{d}5 LINK P2", 0, 0},
+    // Numbers beyond what the controls file can write, and rules its field cannot hold.
+    {"LINK V1 1E400 AT TIME 6", 1051, 3},
+    {"AT TIME 2 LINK V1 -1E400", 1051, 6},
+    {"LINK P1 OPEN AT TIME 1E400", 1055, 6},
+    {"LINK P1 OPEN AT TIME 99999999999:00", 1055, 6},
+    {"LINK P1 CLOSED IF NODE N1 ABOVE 1E400", 1055, 8},
+    {"IF NODE N1 BELOW -1E999 THEN LINK P1 CLOSED", 1055, 5},
+    {"LINK PU1 DYNAMIC ON NODE N1 PRESSURE 1E400", 1055, 8},
+    {"LINK P1 PERCENTAGE 1E400 LINK P2", 1055, 4},
+    {"LINK V1 1E300 AT TIME 6", 0, 0},
+    {"IF NODE N1 BELOW 1E13 THEN LINK V1 1E13", 0, 0},
+    {"IF NODE N1 BELOW 1E14 THEN LINK V1 1E14", 2540, 5},
     // No form.
     {"LINK P1 7 DYNAMIC ON NODE N1 PRESSURE 30", 1059, 99, true},
     {"SET P1 HIGH", 1059, 99, true},
@@ -238,6 +251,8 @@ const char* const kEngineRules[] = {
     "LINK P1 PERCENTAGE 0 LINK P2",
     "LINK P1 PERCENTAGE 0{d}5 LINK P2",
     "LINK P1 PERCENTAGE 50 LINK X9",
+    "LINK V1 1E300 AT TIME 6",
+    "IF NODE N1 BELOW 1E13 THEN LINK V1 1E13",
     // No form.
     "LINK P1 7 DYNAMIC ON NODE N1 PRESSURE 30",
     "SET P1 HIGH",
@@ -253,7 +268,7 @@ TEST_F(ControlRules, EveryRuleTheCheckerAcceptsTheEngineRuns) {
             std::string why;
             const bool taken = EngineTakes(rule, &why);
             // The checker may be stricter (it refuses hours and minutes before a time-first
-            // rule, and reads 0,5 as 0 where a percentage must be positive).
+            // rule).
             EXPECT_TRUE(!checked || taken) << rule << " under " << symbols.decimal << ": " << why;
         }
     }
@@ -261,10 +276,11 @@ TEST_F(ControlRules, EveryRuleTheCheckerAcceptsTheEngineRuns) {
 
 TEST_F(ControlRules, NumbersFollowTheRegionalSymbol) {
     {
-        // 0,5 reads 0 from its start: too small a percentage under a decimal comma.
+        // Under a decimal comma 0,5 is a half, as the engine reads the rule written with a point.
         ScopedRegional regional(CommaSymbols());
         int32_t bad = 0;
-        EXPECT_EQ(RuleMessageId(CheckControlLine("LINK P1 PERCENTAGE 0,5 LINK P2", bad, true)), 1055);
+        EXPECT_EQ(RuleMessageId(CheckControlLine("LINK P1 PERCENTAGE 0,5 LINK P2", bad, true)), 0);
+        EXPECT_EQ(RuleMessageId(CheckControlLine("LINK P1 PERCENTAGE 0,00000001 LINK P2", bad, true)), 1055);
         EXPECT_EQ(bad, 4);
     }
     int32_t bad = 0;
@@ -285,11 +301,19 @@ TEST_F(ControlRules, FailuresAreShownUnlessSilentAndEndTheProgress) {
     r = CheckControlLine("SET P1 HIGH", bad, false);
     ASSERT_EQ(ui_.messages.size(), 2u);
     EXPECT_EQ(ui_.messages[1].prompt, "Too few/many commands.");
-    // A time beyond every range ends the check as a run-time failure of its own.
-    r = CheckControlLine("LINK P1 OPEN AT TIME 99999999999:00", bad, true);
-    EXPECT_EQ(r.number, 6);
-    EXPECT_EQ(bad, 0);
-    EXPECT_EQ(ui_.messages.size(), 2u);
+    // A number beyond every range is refused as any other number, at its word.
+    r = CheckControlLine("LINK P1 CLOSED IF NODE N1 ABOVE 1E400", bad, false);
+    EXPECT_EQ(RuleMessageId(r), 1055);
+    EXPECT_EQ(bad, 8);
+    ASSERT_EQ(ui_.messages.size(), 3u);
+    EXPECT_EQ(ui_.messages[2].prompt, "Enter number.");
+    // A rule too long for the file's field names the rule as the file would hold it.
+    r = CheckControlLine("IF NODE N1 BELOW 1E14 THEN LINK V1 1E14", bad, false);
+    EXPECT_EQ(RuleMessageId(r), kRuleTooLongId);
+    ASSERT_EQ(ui_.messages.size(), 4u);
+    EXPECT_EQ(ui_.messages[3].prompt,
+              "Written to the controls file this rule is longer than 60 characters: "
+              "IF NODE N1 BELOW  100000000000000 THEN LINK V1  100000000000000");
 }
 
 TEST_F(ControlRules, RenameFollowsTheFirstUseInEachRule) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
+#include <vector>
 
+#include "editors/grid_refusals.h"
 #include "editors/pattern_tables.h"
 #include "model/conversions.h"
 #include "platform/recording_ui.h"
@@ -124,6 +127,60 @@ TEST_F(PatternTables, FillShowsMinus99AsZeroAndSlotOrder) {
     EXPECT_EQ(DayPatternValues(3, 2), 0);
 }
 
+TEST_F(PatternTables, NumberedRowsWithoutValuesAreRefusedForEveryKind) {
+    struct Case {
+        int32_t kind, columns;
+        GridRows rows;
+        bool refused;
+    } cases[] = {
+        {kHourPatterns, 4, {{"1", "1", "2", ""}, {"5", "", "", "only a comment"}}, true},
+        {kHourPatterns, 4, {{"5", "0", "0", ""}}, false},
+        {kDayPatterns, 9, {{"2", "", "", "", "", "", "", "", "x"}}, true},
+        {kCorrectionPatterns, 3, {{"4", "", "note"}}, true},
+        {kLeakagePatterns, 3, {{"4", "0", ""}}, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ResetModelState();
+        ui.messages.clear();
+        const GridRefusal r = StorePatternRows(c.kind, c.rows, c.columns);
+        EXPECT_EQ(r.failed, c.refused);
+        if (!c.refused) continue;
+        EXPECT_EQ(r.col, 2);
+        EXPECT_EQ(r.row, int32_t(c.rows.size()));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].prompt, "Pattern " + c.rows.back()[0] + " holds no values.");
+    }
+    // A pattern of zeros keeps its first value.
+    EXPECT_EQ(HourPatternLengths.UBound(), 0);
+    GridRows zeros = {{"5", "0", "0", ""}};
+    ASSERT_FALSE(StorePatternRows(kHourPatterns, zeros, 4).failed);
+    EXPECT_EQ(HourPatternLengths(5), 1);
+    EXPECT_EQ(zeros[0][1], "0");
+    EXPECT_EQ(zeros[0][2], "");
+}
+
+TEST_F(PatternTables, GridRefusalTextsSayWhy) {
+    EXPECT_EQ(CellRefusalReason(GridCellKind::kWholeNumber, 0, 999, 0),
+              "Enter a whole number from 0 to 999.");
+    EXPECT_EQ(CellRefusalReason(GridCellKind::kNumber, -1000, 1000.5, 0),
+              "Enter a number from -1000 to 1000.5.");
+    EXPECT_EQ(CellRefusalReason(GridCellKind::kText, 0, 0, 40), "Enter no more than 40 characters.");
+    PasteRefusal r;
+    r.rowsRefused = 21;
+    r.rowLimit = 99;
+    EXPECT_EQ(PasteRefusalText(r), "Rows not pasted: 21 (the table holds no more than 99 rows).");
+    r.cellsRefused = 2;
+    r.firstRow = 4;
+    r.firstCol = 3;
+    r.firstText = "x";
+    r.reason = NoColumnReason();
+    EXPECT_EQ(
+        PasteRefusalText(r),
+        "Rows not pasted: 21 (the table holds no more than 99 rows).\r\n"
+        "Pasted cells not taken: 2. The first, \"x\" in row 4, column 3: The table has no column there.");
+}
+
 TEST_F(PatternTables, GrowthRowsFollowTheDigitsOfTheUpperBound) {
     for (auto [upper, rows] : {std::pair{0, 99}, {40, 99}, {99, 99}, {100, 999}, {150, 999}, {1000, 9999}})
         EXPECT_EQ(GrowthRowsFor(upper), rows) << upper;
@@ -137,9 +194,15 @@ TEST_F(PatternTables, GrowthRecordsAreRightAligned) {
         std::array<float, 5> pct2;
     } cases[] = {
         {{1990, 2000, 0, 0, 0}, {2, 3, 0, 0, 0}, {0, 0, 0, 1990, 2000}, {0, 0, 0, 2, 3}},
-        {{1990, 2000, 2010, 2020, 0}, {1, 2, 3, 4, 0}, {0, 1990, 2000, 2010, 2020}, {1, 2, 3, 4, 0}},
+        {{1990, 2000, 2010, 2020, 0}, {1, 2, 3, 4, 0}, {0, 1990, 2000, 2010, 2020}, {0, 1, 2, 3, 4}},
         {{1990, 2000, 2010, 0, 0}, {1, 2, 3, 0, 0}, {0, 0, 1990, 2000, 2010}, {0, 0, 1, 2, 3}},
         {{1990, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {0, 0, 0, 1990, 0}, {0, 0, 0, 2, 0}},
+        {{1990, 2000, 2010, 0, 0}, {1, 2, 0, 0, 0}, {0, 0, 1990, 2000, 2010}, {0, 0, 1, 2, 0}},
+        // A percentage given before the first year stays at the left, as read from the file
+        // and as typed.
+        {{0, 2000, 2010, 0, 0}, {2, 0, 0, 0, 0}, {0, 0, 0, 2000, 2010}, {2, 0, 0, 0, 0}},
+        {{0, 0, 0, 2000, 2010}, {2, 0, 0, 0, 0}, {0, 0, 0, 2000, 2010}, {2, 0, 0, 0, 0}},
+        {{0, 2000, 0, 0, 0}, {1, 2, 0, 0, 0}, {0, 0, 0, 2000, 0}, {1, 0, 0, 2, 0}},
     };
     for (auto& c : cases) {
         GrowthRecord g;
@@ -150,6 +213,40 @@ TEST_F(PatternTables, GrowthRecordsAreRightAligned) {
         for (int32_t i = 1; i <= 5; ++i) {
             EXPECT_EQ(g.Years(i), c.years2[i - 1]) << c.years[0] << " " << i;
             EXPECT_FLOAT_EQ(g.Percentages(i), c.pct2[i - 1]) << c.years[0] << " " << i;
+        }
+    }
+}
+
+// Every arrangement of years (rising) and percentages a grid row can hold, written as the
+// patterns file writes it (the columns holding a year or a percentage, in order) and read
+// back: each year keeps its percentage, and the alignment is where a second one leaves it.
+TEST_F(PatternTables, GrowthAlignmentKeepsEachYearWithItsPercentage) {
+    for (int32_t mask = 1; mask < 1 << 10; ++mask) {
+        GrowthRecord typed;
+        for (int32_t i = 1; i <= 5; ++i) {
+            typed.Years(i) = mask >> (i - 1) & 1 ? 1990 + 10 * i : 0;
+            typed.Percentages(i) = mask >> (i + 4) & 1 ? float(i) : 0;
+        }
+        GrowthRecord read;
+        int32_t k = 0;
+        for (int32_t i = 1; i <= 5; ++i)
+            if (typed.Years(i) != 0 || typed.Percentages(i) != 0) {
+                ++k;
+                read.Years(k) = typed.Years(i);
+                read.Percentages(k) = typed.Percentages(i);
+            }
+        RightAlignGrowth(read);
+        std::vector<std::pair<int32_t, float>> before, after;
+        for (int32_t i = 1; i <= 5; ++i) {
+            if (typed.Years(i) != 0) before.emplace_back(typed.Years(i), typed.Percentages(i));
+            if (read.Years(i) != 0) after.emplace_back(read.Years(i), read.Percentages(i));
+        }
+        EXPECT_EQ(after, before) << mask;
+        GrowthRecord again = read;
+        RightAlignGrowth(again);
+        for (int32_t i = 1; i <= 5; ++i) {
+            EXPECT_EQ(again.Years(i), read.Years(i)) << mask;
+            EXPECT_EQ(again.Percentages(i), read.Percentages(i)) << mask;
         }
     }
 }

@@ -40,23 +40,44 @@ TEST_F(QualityTables, TraceSourceIsFoundWhateverTheCaseAndBlanks) {
 TEST_F(QualityTables, ChemicalSettingsAsTyped) {
     ChemicalSettingsText t = CurrentChemicalSettings();
     t.name = " Chlorine";
-    t.bulk = "abc";
+    t.bulk = "-0.5";
     t.wall = "1e-3";
     t.diffusion = "";
     t.limit = "";
     t.bulkComment = "bulk ";
+    ASSERT_EQ(RefusedChemicalBox(t), 0);
     StoreChemicalSettings(t);
     EXPECT_EQ(ChemicalName, " Chlorine");
-    EXPECT_EQ(t.bulk, "0");
     EXPECT_EQ(t.diffusion, "0");
-    EXPECT_FLOAT_EQ(GlobalBulkCoeff, 0);
+    EXPECT_FLOAT_EQ(GlobalBulkCoeff, -0.5f);
     EXPECT_FLOAT_EQ(GlobalWallCoeff, 0.001f);
+    EXPECT_FLOAT_EQ(Diffusivity, 0);
     EXPECT_FLOAT_EQ(LimitingPotential, -99);
     EXPECT_EQ(GlobalBulkComment, "bulk ");
     EXPECT_TRUE(ProjectModified);
-    t.limit = "x";
-    StoreChemicalSettings(t);
-    EXPECT_FLOAT_EQ(LimitingPotential, 0);
+}
+
+TEST_F(QualityTables, ChemicalBoxesThatDoNotReadAsNumbersAreRefused) {
+    struct Case {
+        const char *bulk, *wall, *diffusion, *limit;
+        int32_t refused;
+    } cases[] = {
+        {"abc", "0", "0", "", 1},      {"-0.5-0.7", "0", "0", "", 1}, {"-0.5", "1e39", "0", "", 2},
+        {"1", "2", "1e-400", "", 0},   {"1", "2", "3", "x", 4},       {" -.5 ", "", "", " 4 ", 0},
+        {"1", "2", "0.5.5", "1,5", 3},
+    };
+    for (const Case& c : cases) {
+        ChemicalSettingsText t;
+        t.bulk = c.bulk;
+        t.wall = c.wall;
+        t.diffusion = c.diffusion;
+        t.limit = c.limit;
+        EXPECT_EQ(RefusedChemicalBox(t), c.refused)
+            << c.bulk << " " << c.wall << " " << c.diffusion << " " << c.limit;
+    }
+    ChemicalSettingsText t;
+    t.bulk = "-0.5-0.7";
+    EXPECT_EQ(ChemicalRefusalText(1, t), "Over-all bulk reaction coefficient: \"-0.5-0.7\" is not a number.");
 }
 
 TEST_F(QualityTables, ConcentrationPatternsStoreColumnByColumn) {

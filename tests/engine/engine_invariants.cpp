@@ -24,7 +24,7 @@ std::string At(int64_t t, const HydraulicModel& m, int index, bool node) {
 void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const SolverSettings& s) {
     // Continuity holds after every trial of the method, settled or not, save where the solve
     // says that no heads can balance a zone's demand.
-    if (o.beyond_sources) return;
+    if (o.no_balance) return;
     double through = 0;
     for (const LinkRt& l : m.links)
         if (!m.Closed(l)) through += std::fabs(l.q);
@@ -45,6 +45,9 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
         // An unsettled solve must say so; it may leave links in a state it then warns about.
         return;
     }
+    // A settled solve meets the usual flow test at least: its last trial changed the flows
+    // by no more than the accuracy's part of them.
+    EXPECT_LE(o.sum_dq, s.relative * o.sum_q + 1e-9) << "t=" << ClockText(t) << ": flows still moving";
     for (size_t k = 0; k < m.links.size(); ++k) {
         const LinkRt& l = m.links[k];
         if (const char* why = StateContradiction(m, l, kHeadTol, std::max(s.qacc, 1e-7)))

@@ -373,6 +373,48 @@ namespace {
 // An FCV passes 5 m3/h into J2, which asks 10: no heads balance that through open links, and
 // the iteration settles only with J2 some 10^7 m below every source, the rest drawn through
 // the valve's closed-link conductance. That is a warning and a bounded head, not "balanced".
+// A large demand through one small pipe: 200 m3/h through 1000 m of 100 mm (C 100) costs
+// 10.667 L Q^1.852 / (C^1.852 D^4.871) = 741 m of head, so J stands some 640 m below its one
+// reservoir. That is a legitimate solution, far below the sources as it is: written as
+// computed, balanced, with the negative pressure told, and no "no balance". A second pipe in
+// the middle and a second junction show the same on a longer path.
+TEST(EngineHydraulics, SolutionFarBelowTheSourcesIsWrittenAsComputed) {
+    auto loss = [](double q_m3h, double len, double d_mm, double c) {
+        const double q = q_m3h / 3600, d = d_mm / 1000;
+        return 10.667 * len * std::pow(q, 1.852) / (std::pow(c, 1.852) * std::pow(d, 4.871));
+    };
+    struct Case {
+        double demand;  // m3/h at J
+        bool middle;    // a junction M halfway with a demand of its own
+    };
+    for (const Case& c : {Case{200, false}, Case{160, true}}) {
+        SCOPED_TRACE(c.demand);
+        NetBuilder b;
+        b.Junction("J", 5, c.demand).Reservoir("R", 100);
+        if (c.middle) {
+            b.Junction("M", 5, 20).Pipe("P1", "R", "M", 100, 500, 100).Pipe("P2", "M", "J", 100, 500, 100);
+        } else {
+            b.Pipe("P1", "R", "J", 100, 1000, 100);
+        }
+        b.Formula(Formula::kHazenWilliams);
+        EngineSettings s = Period(0);
+        s.qacc = s.hacc = 0.001;
+        MemoryRun r = RunInMemory(b.Build(), s);
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        const double expected = c.middle
+                                    ? 100 - loss(c.demand + 20, 500, 100, 100) - loss(c.demand, 500, 100, 100)
+                                    : 100 - loss(c.demand, 1000, 100, 100);
+        EXPECT_LT(expected, -400);
+        EXPECT_NEAR(r.Node(0, 13, "J"), expected, 0.01);
+        EXPECT_NEAR(r.Node(0, 7, "J"), c.demand, 1e-3);
+        EXPECT_TRUE(r.ReportHas("negative pressure")) << r.report.Text(0);
+        EXPECT_TRUE(r.ReportHas("balanced after"));
+        EXPECT_FALSE(r.ReportHas("not balanced"));
+        EXPECT_FALSE(r.ReportHas("no balance"));
+        EXPECT_FALSE(r.ReportHas("brought back"));
+    }
+}
+
 TEST(EngineHydraulics, ZoneAskingMoreThanItsValvePassesIsNotBalanced) {
     NetBuilder b;
     b.Junction("J1", 0).Junction("J2", 0, 10).Reservoir("R1", 100);

@@ -174,18 +174,153 @@ TEST(EngineLinkStates, ContradictionsOfEachKindAreNamed) {
               nullptr);
 }
 
-// A condition on a level holds only once the level has passed the value: a node 2.400094 m
-// above ground is not "BELOW 2.4"; 2.3999 m is.
-TEST(EngineRules, ConditionHoldsOnlyPastItsValue) {
-    for (double level : {2.400094, 2.3999}) {
+// Two pumps in parallel lift from S to D, which a pipe joins to R2 (100 m); their shut-off
+// heads are 90 and 70 m. S feeds J (36 m3/h) and is otherwise joined only by a shut pipe to
+// R1. Neither pump can deliver the head and no pump may carry water backwards: both shut,
+// S and J are cut off, J gets no water and is told, and D stands at R2's head.
+TEST(EngineLinkStates, ParallelPumpsThatCannotDeliverTheHeadBothShutAndTheZoneIsCutOff) {
+    NetBuilder b;
+    b.Junction("S", 0).Junction("J", 0, 36).Junction("D", 0).Reservoir("R1", 10).Reservoir("R2", 100);
+    b.Pipe("PS", "R1", "S", 300, 100, 120)
+        .Pipe("PJ", "S", "J", 300, 100, 120)
+        .Pipe("PD", "D", "R2", 300, 100, 120);
+    b.Pump("PA", "S", "D", 1).Pump("PB", "S", "D", 2).Close("PS");
+    b.PumpCurve(1, {{0, 300, -0.0008, 0, 90}}).PumpCurve(2, {{0, 300, -0.001, 0, 70}});
+    b.Formula(Formula::kHazenWilliams);
+    int trials = 0;
+    MemoryRun r = RunInMemory(b.Build(), Period(0), [&](const Simulation& s) { trials = s.Iterations(); });
+    ASSERT_TRUE(r.ok) << r.report.Text(0);
+    for (const char* pump : {"PA", "PB"}) {
+        EXPECT_EQ(r.Link(0, 6, pump), 2.0f) << pump;
+        EXPECT_EQ(r.Link(0, 2, pump), 0.0f) << pump;
+    }
+    EXPECT_NEAR(r.Node(0, 7, "J"), 0, 1e-6);
+    EXPECT_NEAR(r.Node(0, 8, "J"), 0, 1e-6);
+    EXPECT_NEAR(r.Node(0, 13, "D"), 100, 0.001);
+    EXPECT_TRUE(r.ReportHas("1 junction(s) are cut off from every known head and get no water (first: J)"))
+        << r.report.Text(0);
+    EXPECT_TRUE(r.ReportHas("cannot deliver the head"));
+    EXPECT_FALSE(r.ReportHas("reverse flow"));
+    EXPECT_FALSE(r.ReportHas("no convergence"));
+    EXPECT_LE(trials, 10);
+}
+
+// A stub S behind a pressure-reducing valve V (S to A, setting 120 m) whose other pipe, to
+// R3 (80 m), is shut. No water can reach S. Asking none, it stands at the head beyond the
+// open valve, at no flow, and is not told as cut off. With a demand it is cut off: the
+// valve shuts, the stub is told, and its head lies between those around it (the trickle of
+// shut links), not near zero.
+TEST(EngineLinkStates, StubBehindAPressureValveStandsAtTheHeadBeyondItOrIsCutOff) {
+    for (double demand : {0.0, 5.0}) {
+        SCOPED_TRACE(demand);
         NetBuilder b;
-        b.Junction("J", 0, 1).Reservoir("R", 50).Reservoir("T", level);
+        b.Junction("A", 0, 10).Junction("S", 0, demand).Reservoir("R", 100).Reservoir("R3", 80);
+        b.Pipe("P1", "R", "A", 300, 1000, 120).Pipe("PC", "R3", "S", 150, 100, 120).Close("PC");
+        b.Valve("V", "S", "A", LinkKind::kPrv, 150, 120);
+        b.Formula(Formula::kHazenWilliams);
+        MemoryRun r = RunInMemory(b.Build(), Period(0));
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        EXPECT_NEAR(r.Link(0, 2, "V"), 0, 1e-4);  // at most what the shut pipe lets through
+        EXPECT_FALSE(r.ReportHas("no convergence"));
+        const float a = r.Node(0, 13, "A"), s = r.Node(0, 13, "S");
+        if (demand == 0) {
+            EXPECT_EQ(r.Link(0, 6, "V"), 3.0f);
+            EXPECT_NEAR(s, a, 1e-4);
+            EXPECT_FALSE(r.ReportHas("cut off")) << r.report.Text(0);
+        } else {
+            EXPECT_EQ(r.Link(0, 6, "V"), 2.0f);
+            EXPECT_NEAR(r.Node(0, 7, "S"), 0, 1e-6);
+            EXPECT_TRUE(r.ReportHas("(first: S)")) << r.report.Text(0);
+            EXPECT_GT(s, 80.0f);
+            EXPECT_LT(s, a);
+        }
+    }
+}
+
+// Pressure-reducing valves drawn 25.4 m wide (as a converted network draws a valve with no
+// size of its own) between 300 mm mains, each feeding a zone of its own from a main that a
+// pump lifts from a low reservoir. A valve starts with no more flow than the mains beside it
+// carry, so the many valves do not flood the first trial and shut the pump; the run settles
+// with every zone at its valve's setting.
+TEST(EngineLinkStates, ManyWideValvesSettleWithEveryZoneAtItsSetting) {
+    for (int valves : {8, 80}) {
+        SCOPED_TRACE(valves);
+        NetBuilder b;
+        b.Reservoir("R", 10)
+            .Junction("P", 0)
+            .Pump("PU", "R", "P", 1)
+            .PumpCurve(1, {{0, 2000, -0.00001, 0, 110}});
+        for (int i = 0; i < valves; ++i) {
+            const std::string n = std::to_string(i);
+            b.Junction("A" + n, 0).Junction("Z" + n, 0, 2);
+            b.Pipe("M" + n, i == 0 ? "P" : "A" + std::to_string(i - 1), "A" + n, 300, 200, 120);
+            b.Valve("V" + n, "A" + n, "Z" + n, LinkKind::kPrv, 25400, 60 + (i % 7));
+        }
+        b.Formula(Formula::kHazenWilliams);
+        int trials = 0;
+        MemoryRun r =
+            RunInMemory(b.Build(), Period(0), [&](const Simulation& s) { trials = s.Iterations(); });
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        EXPECT_FALSE(r.ReportHas("no convergence")) << r.report.Text(0);
+        EXPECT_LE(trials, 15);
+        EXPECT_NEAR(r.Link(0, 2, "PU"), 2 * valves, 0.01);
+        for (int i = 0; i < valves; ++i) {
+            const std::string n = std::to_string(i);
+            EXPECT_NEAR(r.Node(0, 13, "Z" + n), 60 + (i % 7), 0.001) << n;
+            EXPECT_NEAR(r.Link(0, 2, "V" + n), 2, 1e-3) << n;
+        }
+    }
+}
+
+// A condition on a level holds once the level has passed the value or stands within the
+// level tolerance (0.15 mm) of it, as a tank within it of its top is full: levels and ground
+// levels reach the engine rounded. 2.4002 m above ground is not "BELOW 2.4"; 2.4001 and
+// 2.3999 m are, and likewise mirrored for "ABOVE".
+TEST(EngineRules, ConditionHoldsPastItsValueOrWithinTheLevelTolerance) {
+    struct Case {
+        double level;
+        const char* rule;
+        bool holds;
+    };
+    for (const Case& c :
+         {Case{2.4002, "BELOW", false}, Case{2.4001, "BELOW", true}, Case{2.3999, "BELOW", true},
+          Case{2.3998, "ABOVE", false}, Case{2.3999, "ABOVE", true}, Case{2.4001, "ABOVE", true}}) {
+        NetBuilder b;
+        b.Junction("J", 0, 1).Reservoir("R", 50).Reservoir("T", c.level);
         b.Pipe("P1", "R", "J", 100, 100, 0.1).Pipe("P2", "J", "T", 100, 100, 0.1);
-        b.Rule("LINK P2 CLOSED IF NODE T BELOW 2.4");
+        b.Rule(std::string("LINK P2 CLOSED IF NODE T ") + c.rule + " 2.4");
         MemoryRun r = RunInMemory(b.Build(), Period(0));
         ASSERT_TRUE(r.ok);
-        EXPECT_EQ(r.Link(0, 6, "P2"), level < 2.4 ? 2.0f : 3.0f) << level;
+        EXPECT_EQ(r.Link(0, 6, "P2"), c.holds ? 2.0f : 3.0f) << c.level << " " << c.rule;
     }
+}
+
+// A tank taken out of service by a rule and put back: its links act as shut meanwhile. R2
+// feeds B with R1 through A, and alone feeds C. From 1 h to 2 h R1 feeds A and B alone, C is
+// cut off and told; from 2 h on the flows are those of the start again.
+TEST(EngineRules, TankOutOfServiceAndBack) {
+    NetBuilder b;
+    b.Junction("A", 0, 10).Junction("B", 0, 5).Junction("C", 0, 2).Reservoir("R1", 50).Reservoir("R2", 60);
+    b.Pipe("P1", "R1", "A", 150, 500, 120).Pipe("P2", "A", "B", 150, 500, 120);
+    b.Pipe("P3", "B", "R2", 150, 500, 120).Pipe("P4", "R2", "C", 100, 200, 120);
+    b.Rule("TANK R2 CLOSED AT TIME 1").Rule("TANK R2 OPEN AT TIME 2").Formula(Formula::kHazenWilliams);
+    MemoryRun r = RunInMemory(b.Build(), Period(3));
+    ASSERT_TRUE(r.ok) << r.report.Text(0);
+    ASSERT_EQ(r.records.size(), 4u);
+    for (int k : {0, 2, 3}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(r.Link(k, 6, "P3"), 3.0f);
+        EXPECT_LT(r.Link(k, 2, "P3"), -5.0f);  // R2 gives to B and on to A
+        EXPECT_NEAR(r.Link(k, 2, "P4"), 2, 1e-3);
+        EXPECT_NEAR(r.Node(k, 7, "C"), 2, 1e-3);
+    }
+    EXPECT_EQ(r.Link(1, 6, "P3"), 2.0f);
+    EXPECT_EQ(r.Link(1, 6, "P4"), 2.0f);
+    EXPECT_NEAR(r.Link(1, 2, "P1"), 15, 1e-3);
+    EXPECT_NEAR(r.Link(1, 2, "P2"), 5, 1e-3);
+    EXPECT_NEAR(r.Node(1, 7, "C"), 0, 1e-6);
+    EXPECT_TRUE(r.ReportHas("cut off from every known head and get no water (first: C)")) << r.report.Text(0);
+    EXPECT_NEAR(r.Link(3, 2, "P1"), r.Link(0, 2, "P1"), 1e-3);
 }
 
 // A rule that closes a pump already closed changes no flow: it is not told as acting and

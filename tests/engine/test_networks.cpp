@@ -1,6 +1,7 @@
 // Public networks converted to the workbench's files, run through the program: optional, they
 // skip when the shared networks folder is absent.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -81,11 +82,11 @@ TEST(EngineNetworks, Net1RunsWithBalancedNodesAndTheTankWithinItsLevels) {
     EXPECT_NEAR(change, inflow, 0.1 * std::fabs(inflow) + 50);
 }
 
-// A reference.csv of heads and flows per report time from an independent engine.
+// A reference.csv (or .csv.gz) of heads and flows per report time from an independent engine.
 struct Reference {
     struct NodeRow {
         std::string type;
-        double head;
+        double head, demand;
     };
     struct LinkRow {
         double flow;
@@ -105,9 +106,26 @@ std::vector<std::string> CsvFields(const std::string& line) {
     return f;
 }
 
+// The text of a file, unpacked when its name ends in .gz.
+std::string ReadText(const fs::path& path) {
+    if (path.extension() != ".gz") return pelmo::test::ReadFileBytes(path);
+    std::string text;
+    gzFile f = gzopen(path.string().c_str(), "rb");
+    if (!f) return text;
+    char buf[1 << 16];
+    for (int n; (n = gzread(f, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    gzclose(f);
+    return text;
+}
+
+// The reference beside a network's files, packed or not.
+fs::path ReferencePath(const fs::path& dir) {
+    return fs::exists(dir / "reference.csv") ? dir / "reference.csv" : dir / "reference.csv.gz";
+}
+
 Reference ReadReference(const fs::path& path) {
     Reference r;
-    std::ifstream in(path);
+    std::istringstream in(ReadText(path));
     std::string line;
     std::getline(in, line);
     std::map<std::string, size_t> col;
@@ -120,7 +138,9 @@ Reference ReadReference(const fs::path& path) {
         const int64_t t = std::stoll(f[col["time_s"]]);
         if (!f[col["warn"]].empty() && f[col["warn"]] != "0") r.warned = true;
         if (f[col["elem"]] == "N")
-            r.nodes[t][f[col["name"]]] = {f[col["type"]], std::stod(f[col["head_m"]])};
+            r.nodes[t][f[col["name"]]] = {
+                f[col["type"]], std::stod(f[col["head_m"]]),
+                f[col["demand_m3h"]].empty() ? 0.0 : std::stod(f[col["demand_m3h"]])};
         else
             r.links[t][f[col["name"]]] = {std::stod(f[col["flow_m3h"]]), std::stoi(f[col["status"]])};
     }
@@ -209,16 +229,46 @@ CaseRun RunShared(const std::string& folder) {
     return r;
 }
 
+// Each link's open or closed status at every report time against the reference.
+void CompareStatuses(const OutFile& f, const Reference& ref) {
+    const int N = f.N(), L = f.L();
+    std::map<std::string, int> link;
+    for (int l = 0; l < L; ++l) link[Trimmed(f.Text(1324 + 16 * size_t(N + l), 16))] = l;
+    const float start = f.Single(56), step = f.Single(60);
+    const int steps = int(std::lround(f.Single(68) / step)) + 1;
+    for (int k = 0; k < steps; ++k) {
+        const int64_t t = std::llround((start + k * step) * 3600.0);
+        if (!ref.links.count(t)) continue;
+        for (const auto& [name, row] : ref.links.at(t)) {
+            ASSERT_TRUE(link.count(name)) << name;
+            EXPECT_EQ(int(f.LinkQ(k, 6, link[name] + 1)), row.status)
+                << "link " << name << " at " << t / 3600.0 << " h";
+        }
+    }
+}
+
 // Small projects that each show one behaviour, against the independent engine's results:
 // pumps facing more than their shut-off head shut and the run goes on, short wide pipes
 // converge in a few trials, check valves and pressure valves end in the state their rule
-// asks, a check valve into a zone cut off by a stopped pump reopens.
+// asks, a check valve into a zone cut off by a stopped pump reopens. Where the reference
+// finds no balance (pumprev2: a zone fed only through two parallel pumps that cannot lift
+// to the head beyond them), its heads and flows in the zone mean nothing: the link states
+// are compared, and the zone must be cut off with no pump running backwards.
 TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
     struct Case {
         const char* folder;
         double head_tol, flow_tol;
         std::vector<std::string> skip_links;
-        std::function<void(const OutFile&)> check;
+        std::function<void(const CaseRun&)> check;  // states only, then this
+    };
+    auto pumprev2 = [](const CaseRun& r) {
+        EXPECT_EQ(r.out.LinkQ(0, 2, 4), 0.0f);       // PA
+        EXPECT_EQ(r.out.LinkQ(0, 2, 5), 0.0f);       // PB
+        EXPECT_NEAR(r.out.NodeQ(0, 7, 2), 0, 1e-6);  // J gets no water
+        EXPECT_NE(r.report.find("cut off from every known head and get no water (first: J)"),
+                  std::string::npos)
+            << r.report;
+        EXPECT_EQ(r.report.find("reverse flow"), std::string::npos) << r.report;
     };
     const std::vector<Case> cases = {
         {"engine-cases/pumprj", 0.01, 0.005, {}, nullptr},
@@ -229,6 +279,7 @@ TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
         {"engine-cases/slow2", 0.01, 0.005, {}, nullptr},
         {"engine-cases/jep_dw30", 0.01, 0.005, {}, nullptr},
         {"engine-cases/cvzone3", 0.01, 0.005, {}, nullptr},
+        {"engine-cases/pumprev2", 0.01, 0.005, {}, pumprev2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -240,12 +291,17 @@ TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
         EXPECT_EQ(r.report.find("no convergence"), std::string::npos) << r.report;
         // Where the reference shut a pump that could not deliver the head, so does the engine,
         // with a warning.
-        const Reference ref = ReadReference(r.dir / "reference.csv");
+        const Reference ref = ReadReference(ReferencePath(r.dir));
         EXPECT_EQ(r.out.WarningFlag(), ref.warned ? 1 : 0) << r.report;
         if (ref.warned) {
             EXPECT_NE(r.report.find("cannot deliver the head"), std::string::npos) << r.report;
         }
-        CompareWithReference(r.out, ref, c.head_tol, c.flow_tol);
+        if (c.check) {
+            CompareStatuses(r.out, ref);
+            c.check(r);
+        } else {
+            CompareWithReference(r.out, ref, c.head_tol, c.flow_tol);
+        }
     }
 }
 
@@ -294,6 +350,202 @@ TEST(EngineNetworks, Net1Net3AndKy1AgreeWithTheReferenceAtEveryReportTime) {
         // millimetre apart, where the engines' Hazen-Williams constants tell; heads decide.
         CompareWithReference(r.out, ReadReference(r.dir / "reference.csv"), 0.01,
                              std::string(folder) == "Net3" ? 0.1 : 0.005);
+    }
+}
+
+// How a results file compares with a reference over every report time: heads at the
+// junctions and tanks the reference joins to a source through open links, flows relative to
+// max(|Q|, 1 m3/h), each as its 99th percentile and its largest, with the element and time
+// of the largest.
+struct Agreement {
+    double head_p99 = 0, head_max = 0, flow_p99 = 0, flow_max = 0;
+    std::string worst_head, worst_flow;
+    int times = 0;
+};
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = size_t(std::ceil(p / 100.0 * double(v.size())));
+    return v[std::min(v.size() - 1, i > 0 ? i - 1 : 0)];
+}
+
+// The topology and pipe data of a results file, by name.
+struct OutNetwork {
+    std::map<std::string, int> node, link;
+    std::vector<int> from, to;
+    std::vector<float> length, diameter, roughness;
+    explicit OutNetwork(const OutFile& f) {
+        const int N = f.N(), L = f.L();
+        for (int n = 0; n < N; ++n) node[Trimmed(f.Text(1324 + 16 * size_t(n), 16))] = n;
+        for (int l = 0; l < L; ++l) link[Trimmed(f.Text(1324 + 16 * size_t(N + l), 16))] = l;
+        const size_t e = 1324 + 16 * size_t(N + L);
+        for (int l = 0; l < L; ++l) {
+            from.push_back(f.Long(e + 4 * size_t(l)) - 1);
+            to.push_back(f.Long(e + 4 * size_t(L + l)) - 1);
+            length.push_back(f.Single(e + 4 * size_t(3 * L + l)));
+            diameter.push_back(f.Single(e + 4 * size_t(4 * L + l)));
+            roughness.push_back(f.Single(e + 4 * size_t(5 * L + l)));
+        }
+    }
+};
+
+Agreement Compare(const OutFile& f, const Reference& ref, const std::vector<std::string>& skip_nodes,
+                  const std::vector<std::string>& skip_links) {
+    const OutNetwork net(f);
+    auto skipped = [](const std::vector<std::string>& v, const std::string& n) {
+        return std::find(v.begin(), v.end(), n) != v.end();
+    };
+    Agreement a;
+    std::vector<double> heads, flows;
+    const float start = f.Single(56), step = f.Single(60);
+    const int steps = int(std::lround(f.Single(68) / step)) + 1;
+    const std::string unit = f.Text(1320, 2);
+    const double seconds = unit == "MI" ? 60 : unit == "SE" ? 1 : unit == "DA" ? 86400 : 3600;
+    const size_t N = net.node.size();
+    for (int k = 0; k < steps; ++k) {
+        const int64_t t = std::llround((start + k * step) * seconds);
+        if (!ref.nodes.count(t)) continue;
+        ++a.times;
+        std::vector<std::vector<int>> adj(N);
+        for (const auto& [name, row] : ref.links.at(t)) {
+            if (row.status != 3 || !net.link.count(name)) continue;
+            const int l = net.link.at(name);
+            adj[size_t(net.from[size_t(l)])].push_back(net.to[size_t(l)]);
+            adj[size_t(net.to[size_t(l)])].push_back(net.from[size_t(l)]);
+        }
+        std::vector<char> seen(N, 0);
+        std::vector<int> stack;
+        for (const auto& [name, row] : ref.nodes.at(t))
+            if (row.type != "JUNCTION" && net.node.count(name))
+                seen[size_t(net.node.at(name))] = 1, stack.push_back(net.node.at(name));
+        while (!stack.empty()) {
+            const int n = stack.back();
+            stack.pop_back();
+            for (int o : adj[size_t(n)])
+                if (!seen[size_t(o)]) seen[size_t(o)] = 1, stack.push_back(o);
+        }
+        const std::string at = " at " + std::to_string(t / 3600.0) + " h";
+        for (const auto& [name, row] : ref.nodes.at(t)) {
+            const int n = net.node.at(name);
+            if (row.type == "RESERVOIR" || !seen[size_t(n)] || skipped(skip_nodes, name)) continue;
+            const double d = std::fabs(f.NodeQ(k, 13, n + 1) - row.head);
+            heads.push_back(d);
+            if (d >= a.head_max) a.head_max = d, a.worst_head = "node " + name + at;
+        }
+        for (const auto& [name, row] : ref.links.at(t)) {
+            if (skipped(skip_links, name)) continue;
+            const double q = f.LinkQ(k, 2, net.link.at(name) + 1);
+            const double d = std::fabs(q - row.flow) / std::max(std::fabs(row.flow), 1.0);
+            flows.push_back(d);
+            if (d >= a.flow_max)
+                a.flow_max = d, a.worst_flow = "link " + name + at + ": " + std::to_string(q) + " against " +
+                                               std::to_string(row.flow);
+        }
+    }
+    a.head_p99 = Percentile(heads, 99);
+    a.flow_p99 = Percentile(flows, 99);
+    return a;
+}
+
+// Where the reference itself is not a solution: the flow it leaves unbalanced at a junction
+// (m3/h), and how far a pipe's Hazen-Williams head loss at its flow lies from its heads (m).
+double ReferenceImbalance(const OutFile& f, const Reference& ref, int64_t t, const std::string& node) {
+    const OutNetwork net(f);
+    const int n = net.node.at(node);
+    double s = -ref.nodes.at(t).at(node).demand;
+    for (const auto& [name, row] : ref.links.at(t)) {
+        const int l = net.link.at(name);
+        if (net.to[size_t(l)] == n) s += row.flow;
+        if (net.from[size_t(l)] == n) s -= row.flow;
+    }
+    return std::fabs(s);
+}
+double ReferenceLawGap(const OutFile& f, const Reference& ref, int64_t t, const std::string& pipe) {
+    const OutNetwork net(f);
+    const size_t l = size_t(net.link.at(pipe));
+    const double q = ref.links.at(t).at(pipe).flow / 3600, d = net.diameter[l] / 1000, c = net.roughness[l];
+    const double law =
+        10.667 * net.length[l] * std::pow(std::fabs(q), 1.852) / (std::pow(c, 1.852) * std::pow(d, 4.871));
+    auto head = [&](int n) {
+        for (const auto& [name, i] : net.node)
+            if (i == n) return ref.nodes.at(t).at(name).head;
+        return 0.0;
+    };
+    return std::fabs((q < 0 ? -law : law) - (head(net.from[l]) - head(net.to[l])));
+}
+
+// Every public network with a reference, run through the program: heads within 1 cm at the
+// 99th percentile and 1 m at worst, flows within 5 %, at every report time, with every solve
+// checked by the invariants (continuity, head-loss laws, link rules). The engine solves each
+// to its accuracies; where the reference stopped short of a solution (its flow test allows
+// the flow changes to sum to a thousandth of all flows), the row says where, and the
+// reference's own fault is shown from its numbers.
+TEST(EngineNetworks, PublicNetworksAgreeWithTheReference) {
+    struct Row {
+        const char* folder;
+        double head_p99 = 0.01, head_max = 1.0, flow_p99 = 0.05, flow_max = 0.05;
+        std::vector<std::string> skip_nodes, skip_links;
+        std::function<void(const OutFile&, const Reference&)> reference_fault;
+    };
+    std::vector<Row> rows(8);
+    rows[0].folder = "Net1";
+    rows[1].folder = "Net3";
+    // Loops that carry well under 1 m3/h on heads a fraction of a millimetre apart.
+    rows[1].flow_max = 0.1;
+    rows[2].folder = "ky1";
+    rows[3].folder = "ky9";
+    // Heads far below the reservoir (16.8 m under 200 m). Links 105 to 107 close a loop of
+    // three junctions at one head; the reference sends 0.24 m3/h round it with no head loss.
+    rows[4].folder = "net6848";
+    rows[4].skip_links = {"105", "106", "107"};
+    rows[4].reference_fault = [](const OutFile& f, const Reference& ref) {
+        EXPECT_GT(std::fabs(ref.links.at(0).at("105").flow), 0.2);
+        EXPECT_LT(std::fabs(ref.nodes.at(0).at("36").head - ref.nodes.at(0).at("71").head), 1e-4);
+        (void)f;
+    };
+    // Link 46 (80 mm, 560 m) carries 7.2 m3/h in the reference, which its law turns into
+    // 2.6 m of head where the reference's heads differ by 0.2 m; at those heads it carries
+    // 1.8 m3/h, as here.
+    rows[5].folder = "BAK";
+    rows[5].skip_links = {"46"};
+    rows[5].reference_fault = [](const OutFile& f, const Reference& ref) {
+        EXPECT_GT(ReferenceLawGap(f, ref, 0, "46"), 2.0);
+    };
+    // The reference's active valve 14 passes 0.13 m3/h less than its held node 10 sends on,
+    // so the whole network carries that much less than its demand and its heads stand up to
+    // 8 cm higher.
+    rows[6].folder = "GES4-9";
+    rows[6].head_p99 = rows[6].head_max = 0.1;
+    rows[6].reference_fault = [](const OutFile& f, const Reference& ref) {
+        EXPECT_GT(ReferenceImbalance(f, ref, 0, "10"), 0.1);
+    };
+    // At 06:30 the reference holds J1422 at the setting of V2709, a pressure-reducing valve
+    // whose inlet no water reaches, leaving 2 m3/h unbalanced at J1422: a zone of some forty
+    // junctions stands 20 cm higher there and its flows differ. J8708, behind that valve,
+    // is joined to the rest only through it.
+    rows[7].folder = "PacificCity";
+    rows[7].skip_nodes = {"J8708"};
+    rows[7].flow_max = 1e9;
+    rows[7].reference_fault = [](const OutFile& f, const Reference& ref) {
+        EXPECT_GT(ReferenceImbalance(f, ref, 23400, "J1422"), 1.0);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.folder);
+        CaseRun r = RunShared(row.folder);
+        if (r.dir.empty()) GTEST_SKIP() << "shared networks absent";
+        ASSERT_EQ(r.status, kRunOk) << r.report;
+        EXPECT_NE(r.report.find("Run completed"), std::string::npos);
+        for (const char* bad : {"no convergence", "no balance", "brought back", "*** ERROR"})
+            EXPECT_EQ(r.report.find(bad), std::string::npos) << bad << "\n" << r.report;
+        const Reference ref = ReadReference(ReferencePath(r.dir));
+        const Agreement a = Compare(r.out, ref, row.skip_nodes, row.skip_links);
+        EXPECT_EQ(a.times, int(ref.nodes.size())) << "report times of the reference missing in the results";
+        EXPECT_LE(a.head_p99, row.head_p99);
+        EXPECT_LE(a.head_max, row.head_max) << a.worst_head;
+        EXPECT_LE(a.flow_p99, row.flow_p99);
+        EXPECT_LE(a.flow_max, row.flow_max) << a.worst_flow;
+        if (row.reference_fault) row.reference_fault(r.out, ref);
     }
 }
 

@@ -3,6 +3,9 @@
 // then variants of bad input, each of which must leave a report with a "***" line, no
 // results file and a non-zero status.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -305,7 +308,7 @@ TEST(EngineProgram, BadInputGivesAnErrorLineNoResultsFileAndAFailureStatus) {
         std::function<void(TinyProject&)> change;
         const char* expect;  // a part of the first "***" line
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"a node missing from the coordinates file",
          [](TinyProject& t) {
              t.xy =
@@ -345,6 +348,29 @@ TEST(EngineProgram, BadInputGivesAnErrorLineNoResultsFileAndAFailureStatus) {
          [](TinyProject& t) { t.ini = Replace(t.ini, "STOP      24 HOURS", "STOP      X HOURS"); },
          "QORSIM.INI"},
     };
+    // Settings beyond what the calculation dialog allows: each an error naming its line,
+    // where a run would fill the disk, hang, or quietly take other values.
+    const struct {
+        const char *from, *to, *expect;
+    } settings[] = {
+        {"STOP      24 HOURS", "STOP      1000000000 HOURS", "QORSIM.INI line 4: a time from 0 to 32767"},
+        {"STOP      24 HOURS", "STOP      32768 HOURS", "QORSIM.INI line 4: a time from 0 to 32767"},
+        {"START     0 HOURS", "START     30 HOURS", "QORSIM.INI line 4: the period ends before it starts"},
+        {"TIMESTEP  1 HOURS", "TIMESTEP  -1 HOURS", "QORSIM.INI line 6: a time from 0 to 32767"},
+        {"TIMESTEP  1 HOURS", "TIMESTEP  0", "QORSIM.INI line 6: a time step of at least one second"},
+        {"TRIALS  40", "TRIALS  0", "QORSIM.INI line 7: a number of trials from 1 to 32767"},
+        {"TRIALS  40", "TRIALS  1000000000", "QORSIM.INI line 7: a number of trials from 1 to 32767"},
+        {"ACCURACY  .01    .01", "ACCURACY  0    0", "QORSIM.INI line 8: accuracies above 0"},
+        {"ACCURACY  .01    .01", "ACCURACY  1e-300    1e-300", "QORSIM.INI line 8: accuracies above 0"},
+        {"ACCURACY  .01    .01", "ACCURACY  .01    -1", "QORSIM.INI line 8: accuracies above 0"},
+        {"REPORT TIMESTEP  1 HOURS", "REPORT TIMESTEP  0 HOURS", "QORSIM.INI line 18: a time step"},
+        {"REPORT START     0 HOURS", "REPORT START     25 HOURS",
+         "QORSIM.INI line 17: the results start outside"},
+    };
+    for (const auto& b : settings) {
+        const std::string from = b.from, to = b.to;
+        cases.push_back({b.to, [from, to](TinyProject& t) { t.ini = Replace(t.ini, from, to); }, b.expect});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path dir = pelmo::test::MakeTempDir("bad");
@@ -380,10 +406,17 @@ TEST(EngineProgram, MissingFilesAreReportedAndTheRegionalSettingsComeBack) {
     EXPECT_EQ(pelmo::Regional().decimal, ",");
     pelmo::SetRegional(pelmo::RegionalSymbols{});
 
-    // No project file at all: still a report.
+    // No project file at all: still a report, and the console is told what could not be
+    // opened.
     const fs::path empty = pelmo::test::MakeTempDir("none");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RunTiny(empty, "NONE.PRO"), kRunInputError);
+    const std::string console = testing::internal::GetCapturedStderr();
     EXPECT_NE(pelmo::test::ReadFileBytes(empty / "$").find("*** ERROR the project file"), std::string::npos);
+    EXPECT_NE(console.find("qorsim: the project file " + (empty / "NONE.PRO").string() + " cannot be read"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("the run failed"), std::string::npos) << console;
 
     // A report given with its folder goes there.
     const fs::path other = pelmo::test::MakeTempDir("report");
@@ -490,17 +523,48 @@ TEST(EngineProgram, QualityFromTheHydraulicsOfAnEarlierRun) {
     EXPECT_FALSE(fs::exists(dir / "AGE.OUT"));
 }
 
+// A results file that cannot be written in full (here a limit on the size of the files the
+// run may write, in a child process) fails the run with the reason in the report, leaves
+// no results or hydraulics file behind, and ends the program with its failure status.
+TEST(EngineProgram, ResultsFileThatCannotBeWrittenFailsTheRun) {
+    const fs::path dir = pelmo::test::MakeTempDir("full");
+    TinyProject t = TinyFiles();
+    t.ini = Replace(t.ini, "STOP      24 HOURS", "STOP      500 HOURS");
+    t.ini = Replace(t.ini, "STATUS YES", "STATUS NO");
+    Write(dir, t);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 64 * 1024;  // the results file needs 224 kB
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(RunTiny(dir));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the program did not end by itself (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), kRunFailed);
+    const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+    EXPECT_NE(report.find("*** ERROR cannot write the results file " + (dir / "TINY.OUT").string() +
+                          " (File too large)"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Run failed"), std::string::npos);
+    for (const char* name : {"TINY.OUT", "TINY.OUT.part", "TINY.HBI", "TINY.HBI.part"})
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+}
+
 TEST(EngineSettingsWhole, WholeNumbersRoundHalfToEvenAndHugeValuesStayInRange) {
     EngineSettings s;
     std::string why;
     ASSERT_TRUE(
-        ReadEngineSettings("[GENERAL]\r\nTRIALS 40.5\r\nYEAR 2005.5\r\nTIMESTEP 0.5 SEC\r\n"
+        ReadEngineSettings("[GENERAL]\r\nTRIALS 40.5\r\nYEAR 2005.5\r\nTIMESTEP 2.5 SEC\r\n"
                            "[REPORT]\r\nPAGESIZE 1E30\r\n[QTIMES]\r\nSEGMENTS 101.5\r\n",
                            &s, &why))
         << why;
     EXPECT_EQ(s.trials, 40);
     EXPECT_EQ(s.year, 2006);
-    EXPECT_EQ(s.hydraulic_step, 0);
+    EXPECT_EQ(s.hydraulic_step, 2);
     EXPECT_EQ(s.page_size, 2147483647);
     EXPECT_EQ(s.segments, 102);
 }

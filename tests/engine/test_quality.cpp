@@ -35,6 +35,40 @@ struct QualityRun : MemoryRun {
     size_t segments = 0;
 };
 
+// One of the shared water-quality cases run through the program in a writable copy: its
+// report and results file; `present` is false without the shared networks.
+struct CaseRun {
+    bool present = false;
+    int status = -1;
+    std::string report;
+    OutFile out;
+    int Node(const std::string& name) const {  // 1-based, as the results file counts
+        for (int n = 0; n < out.N(); ++n) {
+            std::string text = out.Text(out.Elements() + 16 * size_t(n), 16);
+            if (text.erase(text.find_last_not_of(' ') + 1) == name) return n + 1;
+        }
+        ADD_FAILURE() << "no node " << name;
+        return 1;
+    }
+};
+
+CaseRun RunCase(const std::string& name) {
+    namespace fs = std::filesystem;
+    CaseRun r;
+    const fs::path from = pelmo::test::NetworksDir() / "engine-cases" / "quality" / name;
+    if (!fs::is_directory(from)) return r;
+    const fs::path dir = pelmo::test::MakeTempDir("quality_" + name);
+    for (const auto& e : fs::directory_iterator(from)) {
+        fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
+        fs::permissions(dir / e.path().filename(), fs::perms::owner_write, fs::perm_options::add);
+    }
+    r.present = true;
+    r.status = RunProgram({"qorsim", (dir / "MINI.PRO").string(), "$", "$$"});
+    r.report = pelmo::test::ReadFileBytes(dir / "$");
+    if (fs::exists(dir / "MINI.OUT")) r.out.bytes = pelmo::test::ReadFileBytes(dir / "MINI.OUT");
+    return r;
+}
+
 QualityRun RunQuality(const Network& net, const EngineSettings& s) {
     QualityRun r;
     static_cast<MemoryRun&>(r) = RunInMemory(net, s, [&](const Simulation& sim) {
@@ -219,6 +253,218 @@ TEST(Quality, FirstOrderDecayAlongAPipeFollowsTheExponential) {
     }
 }
 
+// Towards a limiting concentration the bulk reaction acts only from the side it works on:
+// a decay above the limit, a growth below it. Same pipe as above (T = 3000 s, turbulent
+// wall rate w). On the far side the water keeps its value; when the wall reaction carries
+// the water across the limit, the bulk term joins in or drops out there: C reaches CL at
+// t* along dC/dt = (w - |k|) C + |k| CL, then follows dC/dt = w C for the rest of T.
+TEST(Quality, ReactionTowardsALimitStopsAtTheLimit) {
+    const double T = 3000, length = 30 / (kPi / 4 * 0.04);
+    const double re = 0.01 / (kPi / 4 * 0.04) * 0.2 / 1.31e-6;
+    const double dm = 1.21e-9, sh = 0.0149 * std::pow(re, 0.88) * std::cbrt(1.31e-6 / dm);
+    const double kf = sh * dm / 0.2;
+    auto wall_rate = [&](double wall) {
+        const double kw = std::fabs(wall) / 86400;
+        return (wall < 0 ? -4 : 4) / 0.2 * kw * kf / (kw + kf);
+    };
+    auto crossing = [&](double bulk, double wall, double cl, double c0) {
+        const double w = wall_rate(wall), m = std::fabs(bulk) / 86400;
+        const double alpha = w - m, fixed = -m * cl / alpha;
+        const double t = std::log((cl - fixed) / (c0 - fixed)) / alpha;
+        EXPECT_GT(t, 0);
+        EXPECT_LT(t, T);
+        return cl * std::exp(w * (T - t));
+    };
+    struct Case {
+        double bulk, wall, limit, c0, expected;
+    } cases[] = {
+        {-24.0, 0, 0.4, 0.2, 0.2},                                     // decay below the limit: none
+        {24.0, 0, 0.4, 1.0, 1.0},                                      // growth above it: none
+        {24.0, 0, 1.5, 1.0, 1.5 - 0.5 * std::exp(-24.0 * T / 86400)},  // growth below it
+        {-24.0, -0.3, 0.9, 1.0, crossing(-24.0, -0.3, 0.9, 1.0)},      // decays through the limit
+        {24.0, 0.3, 1.1, 1.0, crossing(24.0, 0.3, 1.1, 1.0)},          // grows through it
+        {-24.0, -0.3, 1.5, 1.0, std::exp(wall_rate(-0.3) * T)},        // below it: the wall alone
+    };
+    for (const Case& c : cases) {
+        Network net = OnePipe(200, length);
+        SetQuality(&net, 1);
+        for (Node& n : net.nodes) n.initial_quality = c.c0;
+        net.quality.limiting = c.limit;
+        net.quality.global_bulk = net.links[0].bulk = c.bulk;
+        net.links[0].wall = c.wall;
+        QualityRun r = RunQuality(net, Period(3));
+        ASSERT_TRUE(r.ok);
+        for (int k = 2; k <= 3; ++k)
+            EXPECT_NEAR(r.Node(k, 14, "J"), c.expected, 1e-6) << c.bulk << " " << c.wall << " " << c.limit;
+        EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-9);
+        if (c.wall == 0 && c.expected == c.c0) {
+            EXPECT_EQ(r.balance.reacted, 0.0);
+        }
+    }
+
+    // A storage tank decaying towards a limit above its water keeps its value.
+    NetBuilder b;
+    b.Junction("J", 0, 36).Reservoir("R", 100).Cylinder("T", 0, 50, 40, 60, 5);
+    b.Valve("V", "R", "T", LinkKind::kFcv, 200, 36).Pipe("P", "T", "J", 150, 100, 0.1);
+    Network net = b.Build();
+    SetQuality(&net, 1);
+    for (Node& n : net.nodes) n.initial_quality = 0.2;
+    net.quality.limiting = 0.5;
+    net.quality.tank_bulk = {{NodeAt(net, "T"), -5.0}};
+    QualityRun r = RunQuality(net, Period(4));
+    ASSERT_TRUE(r.ok);
+    for (int k = 0; k <= 4; ++k) EXPECT_NEAR(r.Node(k, 14, "T"), 0.2, 1e-7) << k;
+    EXPECT_EQ(r.balance.reacted, 0.0);
+    EXPECT_TRUE(r.ReportHas("limiting concentration 0.5 mg/l"));
+}
+
+// The shared cases: R1 -> P1 -> J1 -> P2 -> J2, every node at 0.1 mg/l; a decay towards a
+// limit of 0.5 and a growth towards 0.05 both leave the water at 0.1 all day, and the
+// report's mass balance has nothing reacted.
+TEST(Quality, WaterOnTheFarSideOfTheLimitKeepsItsValueThroughTheProgram) {
+    for (const char* name : {"limiting_below", "limiting_growth_above"}) {
+        const CaseRun r = RunCase(name);
+        if (!r.present) GTEST_SKIP() << "shared networks absent";
+        ASSERT_EQ(r.status, kRunOk) << r.report;
+        for (int k = 0; k <= 24; ++k)
+            for (const char* node : {"J1", "J2"})
+                EXPECT_NEAR(r.out.NodeQ(k, 14, r.Node(node)), 0.1, 1e-6) << name << " " << node << " " << k;
+        EXPECT_NE(r.report.find(", reacted 0, "), std::string::npos) << name << r.report;
+    }
+}
+
+// An external inflow (negative demand) is water from outside: it carries what a source at
+// its node gives, else nothing (new water for the age, 0 % for a trace but at the trace
+// node); the node's initial value is only its state at the start. R (0.2 mg/l) -> P1 ->
+// J1 (inflow 5 m3/h, initial 1.0) -> P2 -> J2 (15 m3/h); P1 holds 8.8357 m3, 0.88357 h at
+// 10 m3/h. J1 mixes 10 parts from P1 with 5 from outside.
+TEST(Quality, AnExternalInflowCarriesItsSourceElseNothing) {
+    const double p1_hours = kPi / 4 * 0.0225 * 500 / 10;
+    struct Case {
+        int kind;
+        std::string trace;
+        double source;  // at J1, < 0 none
+        double expected;
+    } cases[] = {
+        {1, "", -1, 10 * 0.2 / 15},               // clean water
+        {1, "", 0.1, (10 * 0.2 + 5 * 0.1) / 15},  // the source's concentration (below the mix: no boost)
+        {2, "", -1, 10 * p1_hours / 15},          // new water
+        {3, "R", -1, 100.0 * 10 / 15},
+        {3, "J1", -1, 100.0},
+    };
+    for (const Case& c : cases) {
+        NetBuilder b;
+        b.Junction("J1", 0, -5).Junction("J2", 0, 15).Reservoir("R", 50);
+        b.Pipe("P1", "R", "J1", 150, 500, 0.1).Pipe("P2", "J1", "J2", 150, 500, 0.1);
+        Network net = b.Build();
+        SetQuality(&net, c.kind, c.trace);
+        net.nodes[size_t(NodeAt(net, "R"))].initial_quality = 0.2;
+        net.nodes[size_t(NodeAt(net, "J1"))].initial_quality = 1.0;
+        if (c.source >= 0) net.quality.sources = {{NodeAt(net, "J1"), c.source, 0}};
+        QualityRun r = RunQuality(net, Period(6));
+        ASSERT_TRUE(r.ok);
+        if (c.trace.empty()) {
+            EXPECT_EQ(r.Node(0, 14, "J1"), 1.0f) << c.kind;
+        }
+        for (int k = 3; k <= 6; ++k) {
+            EXPECT_NEAR(r.Node(k, 14, "J1"), c.expected, 1e-5) << c.kind << " " << c.source << " " << k;
+            EXPECT_NEAR(r.Node(k, 14, "J2"), c.expected + (c.kind == 2 ? kPi / 4 * 0.0225 * 500 / 15 : 0),
+                        1e-5);
+        }
+        if (c.kind == 1) {
+            EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-9);
+        }
+    }
+
+    // The shared case through the program: 0.1333 mg/l where the initial value used to flow
+    // in for ever (0.4667), and the report's heading says what an inflow carries.
+    const CaseRun r = RunCase("inflow_conc");
+    if (!r.present) GTEST_SKIP() << "shared networks absent";
+    ASSERT_EQ(r.status, kRunOk) << r.report;
+    EXPECT_NEAR(r.out.NodeQ(0, 14, r.Node("J1")), 1.0, 1e-6);
+    for (int k = 2; k <= 6; ++k)
+        for (const char* node : {"J1", "J2"})
+            EXPECT_NEAR(r.out.NodeQ(k, 14, r.Node(node)), 0.13333, 1e-5) << node << k;
+    EXPECT_NE(
+        r.report.find("Inflowing water ...: an external inflow (negative demand) carries its node's source "
+                      "concentration, else 0 mg/l"),
+        std::string::npos)
+        << r.report;
+}
+
+// Wall decay (kw = 0.3 m/day) limited by the transfer to the wall, kf = Sh Dm / D, rate
+// 4/D kw kf / (kw + kf). A short laminar pipe: 50.8 mm, 103.3 m, 0.08 m3/h, nu =
+// 1.021933e-6, Dm = 1.2077e-9: Re = 545, Sc = 846.2, y = D/L Re Sc = 226.8 and the
+// developing-flow Sh = 3.65 + 0.0668 y / (1 + 0.04 y^(2/3)) = 9.73 (3.65 fully developed);
+// over the travel time of 9423 s, C = 0.8513 (0.9391 with 3.65). Still water at a dead end
+// (100 mm): Sh = 2, kf = 2.42e-8 m/s, rate 9.613e-7 /s, C = exp(-rate t).
+TEST(Quality, WallReactionInLaminarFlowUsesTheEntranceLengthAndInStillWaterDiffusion) {
+    NetBuilder b;
+    b.Junction("J", 0, 0.08).Junction("A", 0, 20).Junction("D", 0).Reservoir("R", 50);
+    b.Pipe("P", "R", "J", 50.8, 103.3, 0.1)
+        .Pipe("P1", "R", "A", 200, 500, 0.1)
+        .Pipe("P2", "A", "D", 100, 200, 0.1);
+    Network net = b.Build();
+    net.options.viscosity = 1.021933e-6;
+    SetQuality(&net, 1);
+    net.quality.diffusivity = 1.2077e-9;
+    net.quality.global_wall = -0.3;
+    for (Link& l : net.links) l.wall = -0.3;
+    net.nodes[size_t(NodeAt(net, "R"))].initial_quality = 1;
+    net.nodes[size_t(NodeAt(net, "D"))].initial_quality = 1;
+    QualityRun r = RunQuality(net, Period(9));
+    ASSERT_TRUE(r.ok);
+    ASSERT_NEAR(r.Link(1, 2, "P2"), 0.0, 1e-6);
+    const double kw = 0.3 / 86400, kf = 2 * 1.2077e-9 / 0.1, still = 4 / 0.1 * kw * kf / (kw + kf);
+    for (int k = 3; k <= 9; ++k) {
+        EXPECT_NEAR(r.Node(k, 14, "J"), 0.8513, 2e-4) << k;
+        EXPECT_NEAR(r.Node(k, 14, "D"), std::exp(-still * 3600 * k), 1e-6) << k;
+    }
+
+    // The shared case through the program.
+    const CaseRun c = RunCase("laminar_wall_sherwood");
+    if (!c.present) GTEST_SKIP() << "shared networks absent";
+    ASSERT_EQ(c.status, kRunOk) << c.report;
+    for (int k = 3; k <= 24; ++k) EXPECT_NEAR(c.out.NodeQ(k, 14, c.Node("J1")), 0.8513, 2e-4) << k;
+}
+
+// Plug flow keeps a source's history whole: R's concentration changes every 5 minutes on a
+// pattern of 7 values, and J, 2 h (24 quality steps) down a pipe, shows the value R had
+// 2 h 5 min before each report time (the step ending there drew water that entered in the
+// step starting 2 h earlier). The pipe then holds one parcel per step, 24. With at most
+// 10 parcels the most alike merge: the chemical's mass stays and J stays within the
+// pattern's range.
+TEST(Quality, APipeKeepsTheHistoryOfItsInflowParcelByParcel) {
+    const std::vector<double> m = {1.0, 0.3, 1.7, 0.9, 0.1, 1.4, 0.6};
+    Network net = OnePipe(200, 72 / (kPi / 4 * 0.04));
+    SetQuality(&net, 1);
+    net.patterns.step_seconds = 300;
+    net.quality.patterns = {{1, m}};
+    net.quality.sources = {{NodeAt(net, "R"), 1.0, 1}};
+    EngineSettings s = Period(6);
+    s.report_step = 300;
+    QualityRun r = RunQuality(net, s);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.records.size(), 73u);
+    for (int k = 26; k <= 72; ++k) EXPECT_NEAR(r.Node(k, 14, "J"), m[size_t((k - 25) % 7)], 1e-6) << k;
+    EXPECT_EQ(r.segments, 24u);
+    EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-9);
+
+    s.segments = 10;
+    r = RunQuality(net, s);
+    ASSERT_TRUE(r.ok);
+    EXPECT_LE(r.segments, 10u);
+    EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-9);
+    bool smeared = false;
+    for (int k = 26; k <= 72; ++k) {
+        const double c = r.Node(k, 14, "J");
+        EXPECT_GE(c, 0.1 - 1e-6);
+        EXPECT_LE(c, 1.7 + 1e-6);
+        smeared |= std::fabs(c - m[size_t((k - 25) % 7)]) > 0.01;
+    }
+    EXPECT_TRUE(smeared);
+}
+
 // R, at 2 mg/l on a pattern (1, .5, 1.5) of hourly steps, feeds J over 0.8727 h. J at
 // 2:00 receives water that left R around 1:08 (multiplier .5); at 3:00 water of 2:08
 // (1.5). A booster at J of 2.5 mg/l lifts what falls below it and leaves the rest.
@@ -295,8 +541,8 @@ TEST(Quality, FlowReversalTurnsThePipesContentRound) {
     EngineSettings s = Period(2);
     s.quality_step = 300;
     Report rep;
-    QualityModel q(net, s, &rep);
-    ASSERT_TRUE(q.Prepare({0, 0}));
+    QualityModel q(s, &rep);
+    ASSERT_TRUE(q.Prepare(net, {0, 0}));
     const int J = NodeAt(net, "J");
     auto run = [&](double flow, int64_t t0, int64_t t1) {
         hyd.links[0].q = hyd.links[1].q = flow;

@@ -2,12 +2,12 @@
 // the error paths of both.
 #include <gtest/gtest.h>
 
-#include "model/sections.h"
 #include "files/brk_file.h"
 #include "files/project.h"
 #include "files/section_test_util.h"
 #include "model/name_index.h"
 #include "model/object_model.h"
+#include "model/sections.h"
 
 namespace pelmo::test {
 namespace {
@@ -71,9 +71,31 @@ TEST_F(BrkFileTest, ANameThatIsNoLinkStopsTheReading) {
     EXPECT_FALSE(Model);  // the sections were not determined
 }
 
-TEST_F(BrkFileTest, AnUnreadableFileGoesToTheOpeningCode) {
-    AppObject().Files().BRKfile = "MISSING.BRK";
-    EXPECT_THROW(ReadBrkFile(), RunTimeError);
+TEST_F(BrkFileTest, AnUnreadableFileIsReportedNamingItAndTheLine) {
+    struct Case {
+        const char* name;
+        std::string bytes;  // none: the file is missing
+        std::string message;
+    };
+    const Case cases[] = {
+        {"MISSING.BRK", "", "The file cannot be read: MISSING.BRK\r\nFile not found"},
+        {"NUL.BRK", "PIPE  P1\r\nPIPE  P2" + std::string(1, '\0') + "\r\n",
+         "Error in line 2 of supply sustainability file NUL.BRK:\r\nPIPE  P2 \r\nThe line holds a zero "
+         "byte."},
+        {"LONG.BRK", "; " + std::string(40000, '=') + "\r\n",
+         "Error in line 1 of supply sustainability file LONG.BRK:\r\n; " + std::string(198, '=') +
+             "...\r\nThe line is longer than 32768 characters."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui_.Clear();
+        if (!c.bytes.empty()) WriteFileBytes(PathOf(c.name), c.bytes);
+        AppObject().Files().BRKfile = c.name;
+        EXPECT_FALSE(ReadBrkFile());
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt, c.message);
+        EXPECT_EQ(ui_.messages[0].style, vbExclamation);
+    }
 }
 
 TEST_F(BrkFileTest, WritesSectionsWithTheirClosablePipesAndReadsThemBack) {

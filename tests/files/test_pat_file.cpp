@@ -127,7 +127,10 @@ INSTANTIATE_TEST_SUITE_P(Decimal, PatRoundTrip, ::testing::ValuesIn(BothDecimalS
 TEST_F(PatFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
     CopyFixture("pat/bad_leakage.pat", "NET.PAT");
     EXPECT_FALSE(ReadProjectFile());
-    ExpectLineErrorShown("Error in line 9 of pattern file NET.PAT:\r\n004 2.5 7 ; three fields", true);
+    ExpectLineErrorShown(
+        "Error in line 9 of pattern file NET.PAT:\r\n004 2.5 7 ; three fields\r\n"
+        "The line does not have the number of words its section asks for.",
+        true);
     // The time step, the hour pattern and the first leakage entry were read before.
     EXPECT_EQ(PatternTimeStep, 2);
     EXPECT_EQ(HourPatternNumbers(1), 5);
@@ -153,28 +156,35 @@ TEST_F(PatFileTest, UnrecognisedLinesAreRefused) {
         ui_.Clear();
         EXPECT_FALSE(ReadText(c.lines)) << c.lines.back();
         ASSERT_EQ(ui_.messages.size(), 1u) << c.lines.back();
-        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(c.badLine) +
-                                              " of pattern file NET.PAT:\r\n" + c.lines.back());
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  "Error in line " + std::to_string(c.badLine) + " of pattern file NET.PAT:\r\n" +
+                      c.lines.back() +
+                      "\r\nThe line does not have the number of words its section asks for.");
     }
 }
 
 // A number that cannot be read, or more than the line or the tables may hold, is the line's
 // error too (not a failure shown only in the status bar).
 TEST_F(PatFileTest, RunTimeErrorsAreLineErrors) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"[PATTERNS]", "1 1.0 x"},                   // no number
-        {"[PATTERNS]", "0 1.0"},                     // numbered 0 before any other: no slot
-        {"[DAYFACTORS]", "1 1 1 1 1 1 1 1 1"},       // eight day factors
-        {"[RELATIVE GROWTH]", "1 1 2 3 4 5 6"},      // six years
-        {"[LEAKAGE]", "-1 5"},                       // no entry -1
-        {"[DAYFACTORS]", "2000000000 1"},            // not sized for
-        {"[TIMES]", "PATTERN TIMESTEP 9999999999"},  // beyond a Long
+    const std::string noNumber = "A word of the line is not a number.";
+    const std::string beyond = "A number of the line is beyond what its field can hold.";
+    const std::string words = "The line does not have the number of words its section asks for.";
+    const std::string belowOne = "The number at the start of the line must be 1 or more.";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"[PATTERNS]", "1 1.0 x"}, noNumber},
+        {{"[PATTERNS]", "-1 1.0"}, "The number at the start of the line may not be below 0."},
+        {{"[DAYFACTORS]", "1 1 1 1 1 1 1 1 1"}, words},   // eight day factors
+        {{"[RELATIVE GROWTH]", "1 1 2 3 4 5 6"}, words},  // six years
+        {{"[LEAKAGE]", "-1 5"}, belowOne},                // no entry -1
+        {{"[DAYFACTORS]", "2000000000 1"}, beyond},       // not sized for
+        {{"[TIMES]", "PATTERN TIMESTEP 9999999999"}, beyond},
     };
-    for (const auto& lines : cases) {
+    for (const auto& [lines, reason] : cases) {
         ui_.Clear();
         EXPECT_FALSE(ReadText(lines)) << lines.back();
         ASSERT_EQ(ui_.messages.size(), 1u) << lines.back();
-        EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of pattern file NET.PAT:\r\n" + lines.back());
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  "Error in line 2 of pattern file NET.PAT:\r\n" + lines.back() + "\r\n" + reason);
         EXPECT_EQ(ui_.statusText, "Add...");
     }
 }
@@ -192,7 +202,9 @@ TEST_F(PatFileTest, YearlessGrowthEntryIsRefusedAtItsYearsLine) {
         ui_.Clear();
         EXPECT_FALSE(ReadText(lines)) << lines.back();
         ASSERT_EQ(ui_.messages.size(), 1u) << lines.back();
-        EXPECT_EQ(ui_.messages[0].prompt, "Error in line 4 of pattern file NET.PAT:\r\n" + lines[3]);
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  "Error in line 4 of pattern file NET.PAT:\r\n" + lines[3] +
+                      "\r\nA growth entry without years would be lost at the next save.");
     }
     // Its own percentages line is refused as before; an entry with years stays even when
     // the next line names another entry.
@@ -209,7 +221,9 @@ TEST_F(PatFileTest, MoreSlotsThanCountedAreALineError) {
     for (int i = 1; i <= 12; ++i) lines.push_back(std::to_string(i) + " 1");
     EXPECT_FALSE(ReadPatFile(lines));
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 13 of pattern file NET.PAT:\r\n12 1");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 13 of pattern file NET.PAT:\r\n12 1\r\n"
+              "More patterns than the tables can hold (at most 32767).");
 }
 
 TEST_F(PatFileTest, ReadingRules) {
@@ -254,7 +268,9 @@ TEST_F(PatFileTest, CountingPass) {
     ui_.Clear();
     EXPECT_FALSE(CountPatterns({"[PATTERNS]", "1 1", "40000 1"}));
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of pattern file NET.PAT:\r\n40000 1");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 3 of pattern file NET.PAT:\r\n40000 1\r\n"
+              "A number of the line is beyond what its field can hold.");
     EXPECT_EQ(ui_.statusText, "Ready");
 }
 

@@ -193,14 +193,17 @@ TEST_F(PhfFileTest, NumberMasksOfTheWriter) {
     PumpCurve& c = PumpCurves(1);
     c.CurveNumber = 9;
     c.CurveType = "qh";
-    c.RowCount = "2";
-    c.Column1[0] = 12.346f;
+    c.RowCount = "3";
+    c.Column1[0] = 12.346f;  // more digits than the mask shows: written whole
     c.Column2[0] = 3;
     c.Column3[0] = 0.5f;
     c.Column4[0] = 57.6072f;  // no digits beyond what the Single holds
     c.Column5[0] = -1E16f;    // longer than its field: keeps a blank before it
     c.Column1[1] = 1;
-    c.Column4[1] = 2;  // a whole coefficient has no decimal point
+    c.Column4[1] = 2;             // a whole coefficient has no decimal point
+    c.Column1[2] = 12.35f;        // fits the mask: written as it writes it
+    c.Column4[2] = -0.00536798f;  // eight decimals
+    c.Column5[2] = -5.3679813e-9f;
     TankCurves.ReDim(0, 1);
     TankCurves(1).TankCurveNumber = 2;
     TankCurves(1).RowCount = 1;
@@ -208,17 +211,26 @@ TEST_F(PhfFileTest, NumberMasksOfTheWriter) {
     TankCurves(1).Levels[0] = 2.675f;  // a half in its decimal form
     ASSERT_TRUE(WritePhfFile("~TMP.PHF"));
     std::vector<std::string> lines = FileLines("NET.PHF");
-    EXPECT_EQ(lines.at(8), "9    qh    2     ; ");
-    EXPECT_EQ(lines.at(9), std::string(11, ' ') + "12.35" + std::string(4, ' ') + std::string(12, ' ') +
+    EXPECT_EQ(lines.at(8), "9    qh    3     ; ");
+    EXPECT_EQ(lines.at(9), std::string(10, ' ') + "12.346" + std::string(4, ' ') + std::string(12, ' ') +
                                "3.00" + std::string(4, ' ') + std::string(13, ' ') + "0.5" +
                                std::string(9, ' ') + "57.6072" + " -10000000000000000");
     EXPECT_EQ(lines.at(10), std::string(12, ' ') + "1.00" + std::string(4, ' ') + std::string(12, ' ') +
                                 "0.00" + std::string(4, ' ') + std::string(15, ' ') + "0" +
                                 std::string(15, ' ') + "2" + std::string(15, ' ') + "0");
-    EXPECT_EQ(lines.at(16), "2" + std::string(13, ' ') + " 10" + std::string(4, ' ') + std::string(11, ' ') +
-                                " 2.68" + "     ; ");
+    EXPECT_EQ(lines.at(11), std::string(11, ' ') + "12.35" + std::string(4, ' ') + std::string(12, ' ') +
+                                "0.00" + std::string(4, ' ') + std::string(15, ' ') + "0" +
+                                std::string(5, ' ') + "-0.00536798" + " -0.000000005367981");
+    EXPECT_EQ(lines.at(17), "2" + std::string(9, ' ') + " 10.004" + std::string(4, ' ') +
+                                std::string(10, ' ') + " 2.675" + "     ; ");
     ASSERT_TRUE(ReadPhfFile());
-    EXPECT_FLOAT_EQ(PumpCurves(1).Column5[0], -1E16f);
+    // Every value reads back as the Single it was.
+    EXPECT_EQ(PumpCurves(1).Column5[0], -1E16f);
+    EXPECT_EQ(PumpCurves(1).Column1[0], 12.346f);
+    EXPECT_EQ(PumpCurves(1).Column4[2], -0.00536798f);
+    EXPECT_EQ(PumpCurves(1).Column5[2], -5.3679813e-9f);
+    EXPECT_EQ(TankCurves(1).Volumes[0], 10.004f);
+    EXPECT_EQ(TankCurves(1).Levels[0], 2.675f);
 }
 
 TEST_F(PhfFileTest, FailedWriteLeavesThePreviousFile) {

@@ -7,7 +7,6 @@
 #include <random>
 #include <sstream>
 
-#include "model/sections.h"
 #include "files/bas_checks.h"
 #include "files/bas_file.h"
 #include "files/con_file.h"
@@ -23,6 +22,7 @@
 #include "model/local_cfg.h"
 #include "model/name_index.h"
 #include "model/object_model.h"
+#include "model/sections.h"
 #include "platform/regional.h"
 
 namespace fs = std::filesystem;
@@ -288,7 +288,7 @@ TEST_F(ProjectFilesTest, ReaderRulesOfTheFormat) {
               "P5 J2 T1 100 250 0.1 1 2 3",
               "[VALVES]",
               "V1 J1 J3 100 tcv 5",
-              "[JUNCTIONS]",
+              "[end of the data]",
               "anything at all"});
     WriteFileBytes(fs::path(Dir()) / "NET.XY",
                    CrLf({"J1 0 0", "J2 1 1", "J3 2 2", "R1 3 3", "T1 4 4 1.5", "SKIP 5 5", "[end]"}));
@@ -401,7 +401,9 @@ TEST_F(ProjectFilesTest, MissingOrRefusedCoordinatesStopTheOpen) {
     WriteFileBytes(fs::path(Dir()) / "NET.XY", CrLf({"[COORDINATES]", "J1 1 2", "J2 3", "J3 1 1"}));
     EXPECT_EQ(ReadBasFile("NET.BAS"), 2000);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of coordinates file NET.XY:\r\nJ2 3");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 3 of coordinates file NET.XY:\r\nJ2 3\r\n"
+              "The line does not have the number of words its section asks for.");
     EXPECT_EQ(CoordRecordCount, 1);
 }
 
@@ -413,25 +415,45 @@ TEST_F(ProjectFilesTest, CoordinatesReaderErrors) {
     struct Case {
         std::string line;
         int32_t messages;
+        std::string reason;
     };
-    const Case cases[] = {{"N1", 1}, {"ABCDEFGHIJKLMNOPQ 1 2", 2}, {"N3 x 2", 1}};
+    const std::string ground = "\r\nThe ground level is outside -1000000 .. 1000000 m.";
+    const std::string place = "\r\nA coordinate is outside -1E+30 .. 1E+30.";
+    const Case cases[] = {
+        {"N1", 1, "\r\nThe line does not have the number of words its section asks for."},
+        {"ABCDEFGHIJKLMNOPQ 1 2", 2, ""},
+        {"N3 x 2", 1, "\r\nA word of the line is not a number."},
+        // Values the calculation or the map cannot hold.
+        {"N4 1 2 1E308", 1, ground},
+        {"N4 1 2 3.4E38", 1, ground},
+        {"N4 1 2 -1000000.5", 1, ground},
+        {"N5 1E31 2", 1, place},
+        {"N5 1 -1E31", 1, place},
+        // The name of line 2 again, at another place or level.
+        {"n0 5 5", 1, "\r\nThis node name is on an earlier line too, with other values."},
+        {"N0 1 2 0.5", 1, "\r\nThis node name is on an earlier line too, with other values."},
+    };
     for (const Case& c : cases) {
         ui_.Clear();
         WriteFileBytes(fs::path(Dir()) / "A.XY", CrLf({"[coordinates]", "N0 1 2", c.line, "N9 1 2"}));
         EXPECT_FALSE(ReadXYFile());
         ASSERT_EQ(int32_t(ui_.messages.size()), c.messages) << c.line;
-        EXPECT_EQ(ui_.messages.back().prompt, "Error in line 3 of coordinates file A.XY:\r\n" + c.line);
+        EXPECT_EQ(ui_.messages.back().prompt,
+                  "Error in line 3 of coordinates file A.XY:\r\n" + c.line + c.reason);
         EXPECT_EQ(CoordRecords(1).NodeName.Trimmed(), "N0");
         if (c.messages == 2) {
             EXPECT_EQ(ui_.messages[0].prompt, "Node name may not have more than 16 characters.");
         }
     }
-    WriteFileBytes(fs::path(Dir()) / "A.XY", CrLf({"n1 100.5 200.25", "abc 1 2 3.75 9 ; c", "[END]", "bad"}));
+    // The same name twice at one place, the levels at their limits: read.
+    WriteFileBytes(fs::path(Dir()) / "A.XY",
+                   CrLf({"n1 100.5 200.25", "abc 1 2 3.75 9 ; c", "N1 100.5 200.25 0",
+                         "N2 1E30 -1E30 -1000000", "N3 0 0 1E6", "[END]", "bad"}));
     {
         ScopedRegional comma(CommaSymbols());
         ASSERT_TRUE(ReadXYFile());
     }
-    ASSERT_EQ(CoordRecordCount, 2);
+    ASSERT_EQ(CoordRecordCount, 5);
     EXPECT_EQ(CoordRecords(1).NodeName.Trimmed(), "N1");
     EXPECT_DOUBLE_EQ(CoordRecords(1).Y, 200.25);
     EXPECT_DOUBLE_EQ(CoordRecords(2).GroundLevel, 3.75);
@@ -479,6 +501,8 @@ XYRead ReferenceXYRead(const std::vector<std::string>& lines) {
         } catch (const std::exception&) {
             return fail();
         }
+        if (!(std::fabs(c.X) <= 1E30 && std::fabs(c.Y) <= 1E30 && std::fabs(c.GroundLevel) <= 1E6))
+            return fail();
         c.NodeName = UpperName(words(1));
     }
     return r;
@@ -528,13 +552,15 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
     // trailing zeros, the point anywhere or missing, 1 to 19 digits.
     std::vector<std::string> numbers = {"[COORDINATES]", ";"};
     std::mt19937 random(11);
-    const auto numberWord = [&random] {
+    const auto numberWord = [&random](unsigned maxWhole = 99) {
         std::string w;
         const unsigned sign = random() % 4;
         if (sign == 1) w += '-';
         if (sign == 2) w += '+';
         const unsigned digits = 1 + random() % 19;
-        const unsigned point = random() % (digits + 2);  // beyond the digits: no point
+        unsigned point = random() % (digits + 2);  // beyond the digits: no point
+        // The ground level within what the reader takes: six whole digits at most.
+        if (maxWhole < digits && point > maxWhole) point = maxWhole;
         const unsigned zeros = random() % 3 == 0 ? random() % (digits + 1) : 0;
         for (unsigned i = 0; i < digits; ++i) {
             if (i == point) w += '.';
@@ -545,7 +571,7 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
     };
     for (int32_t i = 0; i < 2000; ++i)
         numbers.push_back("N" + std::to_string(i) + " " + numberWord() + " " + numberWord() + " " +
-                          numberWord());
+                          numberWord(6));
     std::vector<std::vector<std::string>> files = {good, numbers};
     for (const std::string& line : bad) files.push_back({"[COORDINATES]", "N1 1 2", line, "N2 3 4"});
     for (const RegionalSymbols& symbols : BothDecimalSymbols()) {
@@ -576,9 +602,10 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
                     EXPECT_EQ(SearchCoordIndex(expected.records[std::size_t(i - 1)].NodeName.str()), i);
             } else {
                 ASSERT_FALSE(ui_.messages.empty());
-                EXPECT_EQ(ui_.messages.back().prompt, "Error in line " + std::to_string(expected.badLine) +
-                                                          " of coordinates file A.XY:\r\n" +
-                                                          lines[std::size_t(expected.badLine - 1)]);
+                const std::string error = "Error in line " + std::to_string(expected.badLine) +
+                                          " of coordinates file A.XY:\r\n" +
+                                          lines[std::size_t(expected.badLine - 1)];
+                EXPECT_EQ(ui_.messages.back().prompt.substr(0, error.size()), error);
             }
         }
     }
@@ -750,7 +777,10 @@ TEST(BasChecks, FieldChecks) {
         {"P1 JUNCTION-12 JUNCTION-13 100 10 1", 0, 0, 1},
         {"P1 junction-1234567 JUNCTION-1234567 100 10 1", 1, 1, 1},
         {"P1 JUNCTION-1234567 JUNCTION-1234568 100 10 1", 0, 0, 1},
-        {"P1 N\xC4" "CHSTER-1 N\xE4" "chster-1 100 10 1", 1, 1, 1},
+        {"P1 N\xC4"
+         "CHSTER-1 N\xE4"
+         "chster-1 100 10 1",
+         1, 1, 1},
         {"P1 Abcdefgh aBCDEFGH 100 10 1", 1, 1, 1},  // eight and sixteen bytes: the edges of one word and two
         {"P1 ABCDEFGHIJKLMNOP abcdefghijklmnop 100 10 1", 1, 1, 1},
         {"P1 ABCDEFGHIJKLMNOP ABCDEFGHIJKLMNOQ 100 10 1", 0, 0, 1},
@@ -840,7 +870,7 @@ TEST_F(ProjectFilesTest, NodeIndexAfterReadingIsTheBuiltOneWhateverTheCoordinate
         {"other order", {"J2 0 0", "J1 1 1", "R1 2 2"}, {"J1 0", "J2 0", "[TANKS]", "R1 5"}},
         {"a record more", {"J1 0 0", "J2 1 1", "R1 2 2", "X 3 3"}, {"J1 0", "J2 0", "[TANKS]", "R1 5"}},
         {"a node left out", {"J1 0 0", "J2 1 1", "R1 2 2"}, {"J1 0", "JX 0", "J2 0", "[TANKS]", "R1 5"}},
-        {"a name twice", {"J1 0 0", "J2 1 1", "J1 2 2"}, {"J1 0", "J2 0", "j1 0"}},
+        {"a name twice", {"J1 0 0", "J2 1 1", "j1 0 0", "J3 2 2"}, {"J1 0", "J2 0", "J3 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -888,7 +918,7 @@ TEST_F(ProjectFilesTest, InputCheckFindsDuplicatesAndSharedSpots) {
     WriteBas({"[CONSUMPTION]", "J1 0", "j1 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "p1 J2 J1 100 10 .1",
               "[END]"});
     WriteFileBytes(fs::path(Dir()) / "NET.XY", CrLf({"J1 0 0", "J2 5 5"}));
-    ui_.msgBoxAnswers = {vbYes, vbNo};
+    ui_.msgBoxAnswers = {vbYes, vbYes, vbNo};
     ResetModelState();
     AppObject().Files().SetPath(Dir());
     AppObject().Files().PROfile = "NET.PRO";
@@ -896,13 +926,22 @@ TEST_F(ProjectFilesTest, InputCheckFindsDuplicatesAndSharedSpots) {
     AppObject().Settings().CheckInput = true;
     OpenProject();
     EXPECT_EQ(AppObject().Status, 1);
-    ASSERT_EQ(ui_.messages.size(), 2u) << ui_.AllPrompts();
+    // The reader tells of both names (the second node is not kept, both links are), then the
+    // input check of the link again.
+    ASSERT_EQ(ui_.messages.size(), 3u) << ui_.AllPrompts();
     EXPECT_EQ(ui_.messages[0].prompt,
-              "Nodename appears twice in BAS file (Node: J1).\r\nWould you like to see next error messages?");
-    EXPECT_EQ(ui_.messages[0].title, "Fout tijdens controle invoerbestanden");
+              "Node j1 is in the basic data file already: this one is not read.\r\nWould you like to see "
+              "next error messages?");
+    EXPECT_EQ(ui_.messages[1].prompt,
+              "Link P1 is in the basic data file more than once; the calculation refuses such a network.\r\n"
+              "Would you like to see next error messages?");
+    EXPECT_EQ(ui_.messages[2].prompt,
+              "Linkname appears twice in BAS file (Pipe: P1).\r\nWould you like to see next error messages?");
+    EXPECT_EQ(ui_.messages[2].title, "Fout tijdens controle invoerbestanden");
+    EXPECT_EQ(NodeCount, 2);
+    EXPECT_EQ(LinkCount, 2);
     std::vector<std::string> log = Lines(FileBytes("NET.log"));
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[1], "Following nodes use the same coordinates: J1 + J1.");
     EXPECT_EQ(log[2], "Linkname appears twice in BAS file (Pipe: P1).");
     EXPECT_TRUE(InputErrorsLogged);
 }

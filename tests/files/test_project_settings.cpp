@@ -65,6 +65,32 @@ TEST_P(ProjectSettingsTest, WrittenSettingsReadBack) {
     EXPECT_EQ(SkipNullPeriods, 0);
 }
 
+TEST_F(SectionFileTest, AnotherProjectStartsFromTheDefaultsTheSameOneKeepsItsView) {
+    AppObject().Status = 1;
+    AppObject().Files().PROfile = "NET.PRO";
+    ProjectViewSettings view;
+    for (int32_t i = 0; i < 10; ++i) view.defaultColors[std::size_t(i)] = 50 + i;
+    ASSERT_TRUE(LoadProjectFileSettings(view));  // no settings file: the start
+    EXPECT_TRUE(view.nodeLegend);
+    EXPECT_EQ(NodeLegendColors(3), 53);
+    // What this project shows since stays when it is read again (after a calculation) ...
+    view.nodeLegend = false;
+    view.gradientMode = 3;
+    NodeLegendColors(3) = LinkLegendColors(3) = 7;
+    ASSERT_TRUE(LoadProjectFileSettings(view));
+    EXPECT_FALSE(view.nodeLegend);
+    EXPECT_EQ(view.gradientMode, 3);
+    EXPECT_EQ(NodeLegendColors(3), 7);
+    // ... and is gone for another project without a settings file.
+    AppObject().Files().PROfile = "OTHER.PRO";
+    ASSERT_TRUE(LoadProjectFileSettings(view));
+    EXPECT_TRUE(view.nodeLegend);
+    EXPECT_TRUE(view.linkLegend);
+    EXPECT_EQ(view.gradientMode, 2);
+    EXPECT_EQ(NodeLegendColors(3), 53);
+    EXPECT_EQ(LinkLegendColors(3), 53);
+}
+
 INSTANTIATE_TEST_SUITE_P(Decimal, ProjectSettingsTest, ::testing::ValuesIn(BothDecimalSymbols()), SymbolName);
 
 TEST_F(SectionFileTest, ProjectSettingsRefuseMalformedValues) {

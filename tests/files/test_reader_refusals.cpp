@@ -117,6 +117,112 @@ TEST_F(ReaderRefusalTest, SectionOutOfOrderIsRefusedNamingFileAndSection) {
     }
 }
 
+// A head of no known kind is the line's error, and reading goes on with the next known head:
+// it never ends the data unseen.
+TEST_F(ReaderRefusalTest, UnknownSectionIsReportedAndTheSectionsAfterItAreRead) {
+    const std::string why =
+        "\r\nUnknown section: its lines are not read.\r\nWould you like to see next "
+        "error messages?";
+    struct Case {
+        std::vector<std::string> lines;
+        std::string message;  // empty: none
+        int32_t valves;
+    };
+    const Case cases[] = {
+        {{"[CONSUMPTION]", "J1 0", "J2 0", "[REMARKS]", "built in 1990", "[VALVES]", "V1 J1 J2 100 PRV 30 0",
+          "[END]"},
+         "Error in line 4 of basic data file NET.BAS:\r\n[REMARKS]" + why,
+         1},
+        {{"[CONSUMPTION]", "J1 0", "J2 0", "[VALVES]", "V1 J1 J2 100 PRV 30 0", "[junctions] ; at the end",
+          "J9 0"},
+         "Error in line 6 of basic data file NET.BAS:\r\n[junctions] ; at the end" + why,
+         1},
+        // A "[" outside the first word before the data is no head: passed over, as text.
+        {{"; see [1]", "[CONSUMPTION]", "J1 0", "J2 0", "[VALVES]", "V1 J1 J2 100 PRV 30 0"}, "", 1},
+        // "[END]" and any head holding it end the data.
+        {{"[CONSUMPTION]", "J1 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[End of data]", "[VALVES]",
+          "V1 J1 J2 100 PRV 30 0"},
+         "",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines[3]);
+        WriteBas(c.lines);
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbYes};
+        EXPECT_TRUE(Open()) << ui_.AllPrompts();
+        EXPECT_EQ(ValveCount, c.valves);
+        EXPECT_EQ(NodeCount, 2);
+        if (c.message.empty()) {
+            EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+            EXPECT_FALSE(InputErrorsLogged);
+            continue;
+        }
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt, c.message);
+        EXPECT_EQ(ui_.messages[0].style, vbYesNoCancel + vbCritical);
+        EXPECT_TRUE(InputErrorsLogged);
+        ExpectConsistent();
+        // Cancel stops the open.
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbCancel};
+        EXPECT_FALSE(Open());
+        EXPECT_EQ(AppObject().Status, 0);
+    }
+}
+
+// A node named as one read before it is told of and not kept, whatever section either is in;
+// its demand lines are passed over with it. The save then writes each name once, at its own
+// place.
+TEST_F(ReaderRefusalTest, DuplicateNodeNamesAreToldOfAndTheSecondIsNotKept) {
+    const std::string more = "\r\nWould you like to see next error messages?";
+    struct Case {
+        std::vector<std::string> nodes;  // lines after [CONSUMPTION]
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"J1 0", "J2 1", " 5 1 1 0 0 0", "j2 2 ; again", " 6 1 1 0 0 0", " 7 1 1 0 0 0", "J3 0"},
+         "Node j2 is in the basic data file already: this one is not read." + more},
+        {{"J1 0", "J2 0", "J3 0", "[TANKS]", "J2 50 ; a reservoir of a junction's name"},
+         "Reservoir J2 is in the basic data file already: this one is not read." + more},
+        {{"J1 0", "J2 0", "J3 0", "[TANKS]", "R1 50", "r1 60"},
+         "Reservoir r1 is in the basic data file already: this one is not read." + more},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> bas = {"[CONSUMPTION]"};
+        bas.insert(bas.end(), c.nodes.begin(), c.nodes.end());
+        bas.insert(bas.end(), {"[PIPES]", "P1 J1 J2 100 10 .1", "P2 J2 J3 100 10 .1", "[END]"});
+        WriteBas(bas);
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbYes};
+        ASSERT_TRUE(Open()) << ui_.AllPrompts();
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        EXPECT_EQ(ui_.messages[0].prompt, c.message);
+        EXPECT_EQ(ui_.messages[0].title, "Error reading basic file NET.BAS");
+        EXPECT_TRUE(InputErrorsLogged);
+        ExpectConsistent();
+        // Each name once, the first with its own data and place.
+        for (int32_t i = 1; i <= NodeCount; ++i)
+            for (int32_t k = i + 1; k <= NodeCount; ++k)
+                EXPECT_NE(UpperName(NodeNames(i)), UpperName(NodeNames(k)));
+        const int32_t j2 = FindNodeIndex("J2");
+        ASSERT_GT(j2, 0);
+        EXPECT_DOUBLE_EQ(NodeX(j2), -12.5);
+        EXPECT_EQ(NodeKinds(j2), kNodeJunction);
+        if (c.nodes.size() == 7) {
+            EXPECT_EQ(NodeDemandCounts(j2), 1);
+            EXPECT_FLOAT_EQ(NodeDemands(1, j2).AvgDemand, 5.0f);
+            EXPECT_EQ(FindNodeIndex("J3"), 3);  // the lines after the passed-over ones are read
+        }
+        // Cancel stops the open at the name.
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbCancel};
+        EXPECT_FALSE(Open());
+        EXPECT_EQ(AppObject().Status, 0);
+    }
+}
+
 TEST_F(ReaderRefusalTest, BackupKeepsTheFileAsOpenedUntilAWholeProjectIsSaved) {
     // JX has no coordinates: answering Yes opens the project without it.
     WriteBas({"[CONSUMPTION]", "J1 0", "JX 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[END]"});
@@ -322,7 +428,9 @@ TEST_F(ReaderRefusalTest, NumberWordBeyondADoubleIsTheLinesErrorInEveryLineReade
     WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"* 0 ON A", ".1E385 2"}));
     EXPECT_NO_THROW(EXPECT_EQ(ReadConFile(), kConFileBadLine));
     ASSERT_EQ(ui_.messages.size(), 3u) << ui_.AllPrompts();
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of coordinates file N.XY:\r\nJ1 .1E385 2 3");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 2 of coordinates file N.XY:\r\nJ1 .1E385 2 3\r\n"
+              "A number of the line is beyond what its field can hold.");
     EXPECT_EQ(ui_.messages[1].prompt, "Error in line 2 of coordinates file N.PXY:\r\nA .1E385 2");
     EXPECT_EQ(ui_.messages[2].prompt, "Error in line 2 of polylines file P.CON:\r\n.1E385 2");
     // The basic-data reader: the line's error with its choices.
@@ -345,8 +453,15 @@ TEST_F(ReaderRefusalTest, FileHoldingAZeroByteIsRefusedWhole) {
     EXPECT_FALSE(ReadSectionLines(PathOf("N.PXY"), lines, &err));
     EXPECT_EQ(err, kErrBadFileMode);
     EXPECT_TRUE(lines.empty());
+    // The polylines reader names the file and the line, reads none and keeps the file from the
+    // save, as after any bad line of it.
     AppObject().Files().XYfile = "N.XY";
-    EXPECT_THROW(ReadPxyFile(), RunTimeError);
+    ReadPxyFile();
+    EXPECT_TRUE(PxyFileIncomplete);
+    EXPECT_EQ(Polylines.UBound(), 0);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 3 of coordinates file N.PXY:\r\n   ==5== 1 2\r\nThe line holds a zero byte.");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -366,16 +481,18 @@ TEST_F(ReaderRefusalTest, CurveOfAnUnknownTypeIsRefusedNotDroppedOnSave) {
 // Patterns and water-quality files
 
 TEST_F(ReaderRefusalTest, NumberBeyondItsTypeOnTheFirstLineIsThatLinesError) {
+    const std::string beyond = "A number of the line is beyond what its field can hold.";
     struct Case {
         const char* name;
         std::string text;
         std::string message;
     };
     const Case cases[] = {
-        {"NET.PAT", ".1E385\r\n", "Error in line 1 of pattern file NET.PAT:\r\n.1E385"},
-        {"NET.WQI", ".1E385 1\r\n", "Error in line 1 of water quality file NET.WQI:\r\n.1E385 1"},
+        {"NET.PAT", ".1E385\r\n", "Error in line 1 of pattern file NET.PAT:\r\n.1E385\r\n" + beyond},
+        {"NET.WQI", ".1E385 1\r\n",
+         "Error in line 1 of water quality file NET.WQI:\r\n.1E385 1\r\n" + beyond},
         {"NET.WQI", "[QPATTERN]\r\n1 1\r\n70000 1\r\n",
-         "Error in line 3 of water quality file NET.WQI:\r\n70000 1"},
+         "Error in line 3 of water quality file NET.WQI:\r\n70000 1\r\n" + beyond},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -414,14 +531,17 @@ TEST_F(ReaderRefusalTest, FileOfAnotherKindIsRefusedAndKeptFromTheSave) {
 
 TEST_F(ReaderRefusalTest, PatternEntriesTheWriterPassesOverAreRefused) {
     AppObject().Files().PATfile = "NET.PAT";
-    for (const std::vector<std::string>& lines :
-         std::vector<std::vector<std::string>>{{"[PATTERNS]", "-2 1 1"},
-                                               {"[DAYFACTORS]", "0 1 1 1"},
-                                               {"[LEAKAGE]", "0 3"},
-                                               {"[CORRECTION]", "0 1.1 ; summer"},
-                                               {"[RELATIVE GROWTH]", "0 2000"},
-                                               {"[RELATIVE GROWTH]", "1 0 0", "1 5 5"},
-                                               {"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 0 ; no years"}}) {
+    const std::string belowOne = "The number at the start of the line must be 1 or more.";
+    const std::string yearless = "A growth entry without years would be lost at the next save.";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"[PATTERNS]", "-2 1 1"}, "The number at the start of the line may not be below 0."},
+        {{"[DAYFACTORS]", "0 1 1 1"}, belowOne},
+        {{"[LEAKAGE]", "0 3"}, belowOne},
+        {{"[CORRECTION]", "0 1.1 ; summer"}, belowOne},
+        {{"[RELATIVE GROWTH]", "0 2000"}, belowOne},
+        {{"[RELATIVE GROWTH]", "1 0 0", "1 5 5"}, yearless},
+        {{"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 0 ; no years"}, yearless}};
+    for (const auto& [lines, reason] : cases) {
         SCOPED_TRACE(lines[1]);
         ui_.Clear();
         WriteFileBytes(fs::path(PathOf("NET.PAT")), CrLf(lines));
@@ -429,7 +549,8 @@ TEST_F(ReaderRefusalTest, PatternEntriesTheWriterPassesOverAreRefused) {
         EXPECT_FALSE(PatFileLoaded);
         ASSERT_EQ(ui_.messages.size(), 1u);
         EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(lines.size()) +
-                                              " of pattern file NET.PAT:\r\n" + lines.back());
+                                              " of pattern file NET.PAT:\r\n" + lines.back() + "\r\n" +
+                                              reason);
     }
 }
 
@@ -440,32 +561,53 @@ TEST_F(ReaderRefusalTest, AGrowthEntryLeftWithoutYearsBeforeAnotherSectionIsRefu
     EXPECT_TRUE(OpenPatFile());
     EXPECT_FALSE(PatFileLoaded);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of pattern file NET.PAT:\r\n3 0 0 ; kept by no save");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 2 of pattern file NET.PAT:\r\n3 0 0 ; kept by no save\r\n"
+              "A growth entry without years would be lost at the next save.");
 }
 
 TEST_F(ReaderRefusalTest, PatternTablesAreSizedByWhatTheFileHolds) {
-    // Many short patterns and one long one: the reader must not need the product of both.
+    // Many short patterns and one long one: each slot holds its own values, so the file reads
+    // whole (the product of both would be 18 million cells).
     std::string text = "[PATTERNS]\r\n";
     for (int n = 1; n <= 3000; ++n) text += std::to_string(n % 2 + 1) + " 1\r\n";
     for (int line = 0; line < 60; ++line) {
         text += "9";
-        for (int i = 0; i < 100; ++i) text += " 1";
+        for (int i = 0; i < 100; ++i) text += " " + std::to_string(i % 7);
         text += "\r\n";
     }
     WriteFileBytes(fs::path(PathOf("NET.PAT")), text);
     AppObject().Files().PATfile = "NET.PAT";
     EXPECT_TRUE(OpenPatFile());
-    EXPECT_FALSE(PatFileLoaded);
-    ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt.substr(0, 42), "Error in line 3057 of pattern file NET.PAT");
-    // A table of a reasonable size reads whole, sized to the patterns it holds.
+    EXPECT_TRUE(PatFileLoaded) << ui_.AllPrompts();
+    EXPECT_EQ(HourPatternCount, 3001);
+    EXPECT_EQ(HourPatternValues.UBound(2), 6000);
+    EXPECT_EQ(HourPatternValues.RowSize(1), 2u);  // step 0 and its one value
+    EXPECT_EQ(HourPatternValues.RowSize(3001), 6001u);
+    EXPECT_EQ(HourPatternLengths(3001), 6000);
+    EXPECT_FLOAT_EQ(HourPatternValues(3001, 6000), 99 % 7);
+    EXPECT_FLOAT_EQ(HourPatternValues(1, 6000), 0);  // beyond its pattern: nothing held
+    // A pattern numbered 0 at the start has its slot as one later in the file has.
     ui_.Clear();
-    text = "[PATTERNS]\r\n1 1 2 3\r\n2 4\r\n1 5\r\n";
-    WriteFileBytes(fs::path(PathOf("NET.PAT")), text);
+    WriteFileBytes(fs::path(PathOf("NET.PAT")), "[PATTERNS]\r\n0 1 2 3\r\n2 4\r\n0 5\r\n");
     EXPECT_TRUE(OpenPatFile());
     EXPECT_TRUE(PatFileLoaded) << ui_.AllPrompts();
     EXPECT_EQ(HourPatternValues.UBound(2), 3);
+    EXPECT_EQ(HourPatternNumbers(1), 0);
+    EXPECT_EQ(HourPatternLengths(1), 3);
+    EXPECT_EQ(HourPatternNumbers(3), 0);
     EXPECT_EQ(HourPatternLengths(3), 1);
+    // More patterns than the slots can number is refused, saying so.
+    ui_.Clear();
+    text = "[PATTERNS]\r\n";
+    for (int n = 0; n <= 32767; ++n) text += std::to_string(n % 2 + 1) + " 1\r\n";
+    WriteFileBytes(fs::path(PathOf("NET.PAT")), text);
+    EXPECT_TRUE(OpenPatFile());
+    EXPECT_FALSE(PatFileLoaded);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 32769 of pattern file NET.PAT:\r\n2 1\r\n"
+              "More patterns than the tables can hold (at most 32767).");
 }
 
 // ---------------------------------------------------------------------------------------

@@ -139,6 +139,63 @@ TEST_F(StfFileTest, InitialStatus) {
     EXPECT_EQ(TakeStf().status, (std::vector<int32_t>{2, 2, 2, 2}));
 }
 
+// Lines that set nothing when read (a link the network lacks, a reversed range, four words)
+// are kept as they stand, told of once, and written back by the save as long as they still
+// set nothing; a link of such a name added since takes the status the network gives it.
+TEST_F(StfFileTest, InitialLinesThatSetNothingAreKeptToldOfAndWrittenBack) {
+    const std::vector<std::string> kept = {"P3 P1 CLOSED", "PX CLOSED ; gone since", "P1 P2 P3 CLOSED",
+                                           "PY  OPEN"};
+    std::vector<std::string> lines = {"[INITIAL]", "P1 CLOSED"};
+    lines.insert(lines.end(), kept.begin(), kept.end());
+    WriteFileBytes(PathOf("NET.STF"), CrLf(lines));
+    ASSERT_TRUE(ReadProjectFile());
+    EXPECT_EQ(StfKeptInitialLines, kept);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Lines of the controls file name links that are not in the network; they are kept as they "
+              "stand:\r\nNET.STF:\r\nLine 3: P3 P1 CLOSED\r\nLine 4: PX CLOSED ; gone "
+              "since\r\nLine 5: P1 P2 P3 CLOSED\r\nLine 6: PY  OPEN");
+    EXPECT_EQ(ui_.messages[0].style, vbExclamation);
+
+    // P2 renamed to PX: the kept line about PX would now close it, so it goes; the others stay.
+    LinkNames(2) = "PX";
+    ASSERT_TRUE(WriteStfFile());
+    const std::vector<std::string> written = FileLines("NET.STF");
+    auto has = [&written](const std::string& line) {
+        return std::find(written.begin(), written.end(), line) != written.end();
+    };
+    EXPECT_TRUE(has("P1  CLOSED "));
+    EXPECT_TRUE(has("P3 P1 CLOSED"));
+    EXPECT_TRUE(has("P1 P2 P3 CLOSED"));
+    EXPECT_TRUE(has("PY  OPEN"));
+    EXPECT_FALSE(has("PX CLOSED ; gone since"));
+    // Read again, the same lines are kept.
+    LinkNames(2) = "P2";
+    ui_.Clear();
+    ASSERT_TRUE(ReadProjectFile());
+    EXPECT_EQ(StfKeptInitialLines, (std::vector<std::string>{"P3 P1 CLOSED", "P1 P2 P3 CLOSED", "PY  OPEN"}));
+    EXPECT_EQ(TakeStf().status, (std::vector<int32_t>{2, 3, 3, 3}));
+}
+
+// A pipe of diameter 1 or less starts closed when read; opened in [INITIAL], it is written
+// as open, or it would read back closed.
+TEST_F(StfFileTest, APipeTheBasicDataCloseIsWrittenOpenWhenOpened) {
+    LinkDiameters(1) = 1;
+    LinkDiameters(3) = 0.5f;
+    LinkKinds(3) = kLinkClosablePipe;
+    LinkStatus(1) = kStatusOpen;
+    LinkStatus(3) = kStatusClosed;
+    ASSERT_TRUE(WriteStfFile());
+    const std::vector<std::string> written = FileLines("NET.STF");
+    EXPECT_NE(std::find(written.begin(), written.end(), "P1  OPEN "), written.end());
+    EXPECT_NE(std::find(written.begin(), written.end(), "P3  CLOSED "), written.end());
+    LinkStatus(1) = LinkStatus(3) = kStatusClosed;  // as the basic-data reader leaves them
+    ASSERT_TRUE(ReadProjectFile());
+    EXPECT_EQ(LinkStatus(1), kStatusOpen);
+    EXPECT_EQ(LinkStatus(3), kStatusClosed);
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+}
+
 TEST_F(StfFileTest, RulesPressureAndOptions) {
     Density = 0.5f;
     Viscosity = 2e-6f;
@@ -391,11 +448,16 @@ TEST_F(StfFileTest, SharedNetworksReadAndWriteBackToTheSameModel) {
         WriteFileBytes(PathOf("NET.STF"), ReadFileBytes(file));
         ASSERT_TRUE(ReadProjectFile()) << file << ui_.AllPrompts();
         const StfSnapshot first = TakeStf();
+        // The network's own links are not this test's: their [INITIAL] lines are kept.
+        const std::vector<std::string> kept = StfKeptInitialLines;
         ASSERT_TRUE(WriteStfFile("~TMP.STF", false)) << file;
         ASSERT_TRUE(ReadProjectFile()) << file;
         EXPECT_EQ(TakeStf(), first) << file;
+        EXPECT_EQ(StfKeptInitialLines, kept) << file;
     }
-    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    for (const RecordingUi::Message& m : ui_.messages)
+        EXPECT_EQ(m.prompt.rfind("Lines of the controls file name links that are not in the network", 0), 0u)
+            << m.prompt;
 }
 
 }  // namespace

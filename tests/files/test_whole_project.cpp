@@ -50,6 +50,15 @@ public:
         Put(name + ".bounds", std::to_string(a.LBound()) + ".." + std::to_string(a.UBound()));
         for (int32_t i = a.LBound(); i <= a.UBound(); ++i) Put(name + "(" + std::to_string(i) + ")", a(i));
     }
+    // Rows held by their own length: each row's values as far as it holds them.
+    template <class T>
+    void Put(const std::string& name, const VArrayRows<T>& a) {
+        Put(name + ".bounds", std::to_string(a.LBound(1)) + ".." + std::to_string(a.UBound(1)) + "," +
+                                  std::to_string(a.LBound(2)) + ".." + std::to_string(a.UBound(2)));
+        for (int32_t i = a.LBound(1); i <= a.UBound(1); ++i)
+            for (int32_t j = a.LBound(2); j < a.LBound(2) + int32_t(a.RowSize(i)); ++j)
+                Put(name + "(" + std::to_string(i) + "," + std::to_string(j) + ")", a(i, j));
+    }
     template <class T>
     void Put(const std::string& name, const VArray2<T>& a) {
         Put(name + ".bounds", std::to_string(a.LBound(1)) + ".." + std::to_string(a.UBound(1)) + "," +

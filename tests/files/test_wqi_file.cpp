@@ -109,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Decimal, WqiRoundTrip, ::testing::ValuesIn(BothDecimalS
 TEST_F(WqiFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
     CopyFixture("wqi/bad_source.wqi", "NET.WQI");
     EXPECT_FALSE(ReadProjectFile());
-    ExpectLineErrorShown("Error in line 8 of water quality file NET.WQI:\r\nN2", true);
+    ExpectLineErrorShown(
+        "Error in line 8 of water quality file NET.WQI:\r\nN2\r\n"
+        "The line does not have the number of words its section asks for.",
+        true);
     EXPECT_EQ(AppObject().Settings().Qualflag, 2);
     ASSERT_EQ(InitialQualities.UBound(), 1);
     ASSERT_EQ(QualitySources.UBound(), 1);
@@ -121,7 +124,9 @@ TEST_F(WqiFileTest, OneWordLinesAreRefusedOutsideTheOptions) {
         ui_.Clear();
         EXPECT_FALSE(ReadText({head, "X"})) << head;
         ASSERT_EQ(ui_.messages.size(), 1u);
-        EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of water quality file NET.WQI:\r\nX");
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  "Error in line 2 of water quality file NET.WQI:\r\nX\r\n"
+                  "The line does not have the number of words its section asks for.");
     }
 }
 
@@ -150,8 +155,8 @@ TEST_F(WqiFileTest, AnalysisOptions) {
         ui_.Clear();
         EXPECT_FALSE(ReadText({"[QOPTIONS]", line})) << line;
         ASSERT_EQ(ui_.messages.size(), 1u);
-        EXPECT_EQ(ui_.messages[0].prompt,
-                  std::string("Error in line 2 of water quality file NET.WQI:\r\n") + line);
+        EXPECT_EQ(ui_.messages[0].prompt, std::string("Error in line 2 of water quality file NET.WQI:\r\n") +
+                                              line + "\r\nThe line belongs in a file of another kind.");
     }
     ASSERT_TRUE(ReadText({"NONE"}));
     EXPECT_EQ(s.Qualflag, 0);
@@ -180,18 +185,20 @@ TEST_F(WqiFileTest, ReactionsSourcesAndPatterns) {
 
 // A number that cannot be read is the line's error too.
 TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"[QUALITY]", "N1 abc"},
-        {"[REACTIONS]", "GLOBAL BULK"},  // the value is an empty word
-        {"[QPATTERN]", "0 1.0"},         // numbered 0 before any other: no slot
-        {"[SOURCES]", "N1 1 x"},
+    const std::string noNumber = "A word of the line is not a number.";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"[QUALITY]", "N1 abc"}, noNumber},
+        {{"[REACTIONS]", "GLOBAL BULK"}, noNumber},  // the value is an empty word
+        {{"[QPATTERN]", "0 1.0"}, "The number at the start of the line may not be 0."},
+        {{"[REACTIONS]", "DECAY 1 2"}, "A reaction of an unknown kind would be lost at the next save."},
+        {{"[SOURCES]", "N1 1 x"}, noNumber},
     };
-    for (const auto& lines : cases) {
+    for (const auto& [lines, reason] : cases) {
         ui_.Clear();
         EXPECT_FALSE(ReadText(lines)) << lines.back();
         ASSERT_EQ(ui_.messages.size(), 1u) << lines.back();
         EXPECT_EQ(ui_.messages[0].prompt,
-                  "Error in line 2 of water quality file NET.WQI:\r\n" + lines.back());
+                  "Error in line 2 of water quality file NET.WQI:\r\n" + lines.back() + "\r\n" + reason);
     }
 }
 
@@ -201,9 +208,9 @@ TEST_F(WqiFileTest, CountingPass) {
     ASSERT_TRUE(CountWqiEntries(lines));
     EXPECT_EQ(ConcPatternCount, 3);
     EXPECT_EQ(ConcPatternMaxLength, 12);
-    // A pattern numbered 0 first is not counted.
+    // A pattern numbered 0 first is counted as any other (the reader then refuses its line).
     ASSERT_TRUE(CountWqiEntries({"[QPATTERN]", "0 1", "[SOURCES]", "1 2"}));
-    EXPECT_EQ(ConcPatternCount, 0);
+    EXPECT_EQ(ConcPatternCount, 1);
 }
 
 TEST_F(WqiFileTest, AnalysisLineByKind) {
@@ -249,7 +256,9 @@ TEST_F(WqiFileTest, WriterRules) {
     ConcPatternLengths(1) = 3;
     ConcPatternNumbers(2) = 12;
     ConcPatternLengths(2) = 7;
-    for (int32_t j = 1; j <= 7; ++j) ConcPatternValues(2, j) = 1.23456f;
+    for (int32_t j = 1; j <= 6; ++j) ConcPatternValues(2, j) = 1.235f;
+    ConcPatternValues(2, 7) = 1.23456f;  // more decimals than the file's three: kept
+    Diffusivity = 1.21E-9f;
     ConcPatternComments(2) = "seven";
     ASSERT_TRUE(WriteWqiFile("~TMP.WQI"));
     const std::vector<std::string> lines = FileLines("NET.WQI");
@@ -258,7 +267,7 @@ TEST_F(WqiFileTest, WriterRules) {
     };
     // Initial qualities are kept while no analysis is chosen.
     EXPECT_TRUE(has("[QUALITY]"));
-    EXPECT_TRUE(has("GLOBAL WALL  .123 ; "));
+    EXPECT_TRUE(has("GLOBAL WALL  .12345 ; "));
     EXPECT_FALSE(has("GLOBAL BULK  0 ; "));
     EXPECT_TRUE(has("BULK P2                .3 ; "));
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
@@ -268,9 +277,9 @@ TEST_F(WqiFileTest, WriterRules) {
                             [](const std::string& l) { return l.rfind("LIMITING", 0) == 0; }),
               0);
     EXPECT_TRUE(has("12    1.235  1.235  1.235  1.235  1.235  1.235 "));
-    EXPECT_TRUE(has("12    1.235  ; seven"));
+    EXPECT_TRUE(has("12    1.23456  ; seven"));
     EXPECT_FALSE(has("[SOURCES]"));
-    EXPECT_TRUE(has("DIFFUSITY  0 ; "));
+    EXPECT_TRUE(has("DIFFUSITY  1.21E-09 ; "));
 }
 
 TEST_F(WqiFileTest, AFileWithoutLimitingPotentialSetsNoneAndWritesNone) {

@@ -26,6 +26,7 @@ protected:
 };
 
 TEST_F(LegendLogicTest, LegendFallsBackToTheAutomaticLimitsWhenTheSumEndsAtZero) {
+    AppObject().Status = 2;  // results: every quantity has its automatic limits
     NodeMapParameter = 12;
     NodeAutoClassLimits.ReDim(0, 9, 0, 15);
     for (int32_t k = 1; k <= 9; ++k) NodeAutoClassLimits(k, 12) = float(10 * k);
@@ -41,6 +42,45 @@ TEST_F(LegendLogicTest, LegendFallsBackToTheAutomaticLimitsWhenTheSumEndsAtZero)
         UseAutoLimitsWhenEmpty(true);
         EXPECT_EQ(NodeClassLimits(1, 12), c.replaced ? 10.0f : c.limits[0])
             << c.limits[0] << " " << c.limits[1];
+    }
+    // A project has no results: the limits of a result stay empty instead of taking limits
+    // made of nothing; its ground levels, diameters and roughnesses have theirs.
+    AppObject().Status = 1;
+    for (int32_t k = 1; k <= 9; ++k) {
+        NodeAutoClassLimits(k, 10) = float(k);
+        LinkAutoClassLimits(k, 1) = LinkAutoClassLimits(k, 6) = float(k);
+        NodeClassLimits(k, 12) = NodeClassLimits(k, 10) = LinkClassLimits(k, 1) = LinkClassLimits(k, 6) = 0;
+    }
+    UseAutoLimitsWhenEmpty(true, 12);
+    UseAutoLimitsWhenEmpty(true, 10);
+    UseAutoLimitsWhenEmpty(false, 1);
+    UseAutoLimitsWhenEmpty(false, 6);
+    EXPECT_EQ(NodeClassLimits(9, 12), 0);
+    EXPECT_EQ(NodeClassLimits(9, 10), 9);
+    EXPECT_EQ(LinkClassLimits(9, 1), 9);
+    EXPECT_EQ(LinkClassLimits(9, 6), 9);
+}
+
+TEST(ProjectMapChoicesTest, StoredChoicesOfResultsBecomeWhatAProjectShows) {
+    struct Case {
+        int32_t node, link, projectNode, projectLink;
+    } cases[] = {
+        {3, 6, 3, 6},                  // ground level, diameter
+        {8, 7, 8, 7},                  // nodes by their first link, wall roughness
+        {3, 13, 3, 13},                // links in one grey
+        {7, 27, 3, 23},                // water quality on both: ground level, links by it
+        {1, 4, 3, 6},                  // head, flow
+        {5, 5, 3, 6},                  // consumption, velocity
+        {9, 35, 3, 23},                // supply sustainability
+        {2, 14, 3, 23},                // links follow the nodes: then by ground level
+        {8, 14, 8, 6},                 // links cannot follow nodes that follow links
+        {8, 21, 8, 6},  {0, 0, 3, 6},  // nothing stored
+    };
+    for (const Case& c : cases) {
+        int32_t node = c.node, link = c.link;
+        ProjectMapChoices(node, link);
+        EXPECT_EQ(node, c.projectNode) << c.node << " " << c.link;
+        EXPECT_EQ(link, c.projectLink) << c.node << " " << c.link;
     }
 }
 

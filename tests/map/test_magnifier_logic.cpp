@@ -135,8 +135,16 @@ TEST_F(MagnifierLogicTest, ExtentsLeaveTheMapsAloneAndSkipUnplacedNodes) {
     EXPECT_LT(m.View.requested.ymin, m.View.requested.ymax);
 }
 
+// A view of the window fitted to a picture of w x h pixels.
+MapView Fitted(const MapWindow& window, double w, double h) {
+    MapView v;
+    v.requested = window;
+    v.Fit(w * 15, h * 15, 1);
+    return v;
+}
+
 TEST_F(MagnifierLogicTest, NearestNodeAndLink) {
-    const MapWindow square{0, 100, 0, 100};
+    const MapView square = Fitted({0, 100, 0, 100}, 100, 100);  // one pixel a unit
     struct Case {
         const char* what;
         double x, y;
@@ -164,11 +172,14 @@ TEST_F(MagnifierLogicTest, NearestNodeAndLink) {
     const NearestElement on = FindNearestNode(square, 90, 10);
     EXPECT_EQ(on.index, 2);
     EXPECT_EQ(on.distance, 0);
-    // The y differences count by the window's proportions (twice as wide as high).
-    const MapWindow wide{0, 200, 0, 100};
+    // Distances are the picture's pixels: twice as many on a picture twice as large, the
+    // same on a picture twice as wide as high (its window widened across).
     EXPECT_FLOAT_EQ(FindNearestNode(square, 50, 40).distance, std::sqrt(500.0f));
-    EXPECT_FLOAT_EQ(FindNearestNode(wide, 50, 40).distance, std::sqrt(800.0f));
-    EXPECT_FLOAT_EQ(FindNearestLink(wide, 80, 40).distance, 20.0f);  // HY's midpoint (80, 30)
+    const MapView large = Fitted({0, 100, 0, 100}, 200, 200);
+    EXPECT_FLOAT_EQ(FindNearestNode(large, 50, 40).distance, 2 * std::sqrt(500.0f));
+    const MapView wide = Fitted({0, 100, 0, 100}, 200, 100);
+    EXPECT_FLOAT_EQ(FindNearestNode(wide, 50, 40).distance, std::sqrt(500.0f));
+    EXPECT_FLOAT_EQ(FindNearestLink(wide, 80, 40).distance, 10.0f);  // HY's midpoint (80, 30)
     // Nothing to pick.
     for (int32_t i = 1; i <= NodeCount; ++i) NodeNames(i) = "$$N";
     for (int32_t i = 1; i <= LinkCount; ++i) LinkNames(i) = "$$L";

@@ -424,5 +424,36 @@ TEST(PrintPage, WorkedExampleAndATallView) {
     EXPECT_FALSE(ComputePrintPage({0, 0, 0, 0}, 8, 10, 0.1, 0.1, 0.1, 0.1, 1, g));
 }
 
+TEST(PrintPage, LegendsArePlacedInsideTheFrameAndApart) {
+    const MapWindow frame{0, 1000, 0, 1000};
+    struct Case {
+        const char* what;
+        std::vector<MapWindow> wanted, placed;
+    } cases[] = {
+        {"inside and apart: left where they are",
+         {{10, 110, 700, 990}, {10, 110, 380, 670}},
+         {{10, 110, 700, 990}, {10, 110, 380, 670}}},
+        {"past the right and bottom edges: moved in", {{950, 1050, -50, 250}}, {{900, 1000, 0, 300}}},
+        {"the second over the first: below it",
+         {{10, 110, 700, 990}, {10, 110, 500, 790}},
+         {{10, 110, 700, 990}, {10, 110, 400, 690}}},
+        {"no room below: to its right",
+         {{10, 110, 300, 990}, {10, 110, 200, 590}},
+         {{10, 110, 300, 990}, {120, 220, 200, 590}}},
+        {"no room below or right: above",
+         {{890, 1000, 10, 300}, {890, 1000, 10, 300}},
+         {{890, 1000, 10, 300}, {890, 1000, 310, 600}}},
+        {"larger than the frame: its top left corner at the frame's",
+         {{500, 1700, -900, 900}},
+         {{0, 1200, -800, 1000}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MapWindow> placed = PlaceLegends(frame, c.wanted, 10);
+        ASSERT_EQ(placed.size(), c.placed.size()) << c.what;
+        for (std::size_t i = 0; i < placed.size(); ++i)
+            EXPECT_EQ(placed[i], c.placed[i]) << c.what << " " << i;
+    }
+}
+
 }  // namespace
 }  // namespace pelmo

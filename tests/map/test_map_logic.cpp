@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
+#include "map/draw_faults.h"
 #include "map/map_test_util.h"
 #include "model/local_cfg.h"
+#include "model/run_errors.h"
 #include "resources/string_table.h"
 #include "shell/shell_state.h"
 #include "shell/unit_labels.h"
@@ -132,9 +135,19 @@ TEST(MapScaleBarTest, LengthsAndLabels) {
     struct Case {
         double width, length;
         const char* label;
-    } cases[] = {{400, 100, "100 m"}, {5, 1, "1 m"},        {6, 1.5, "2 m"},
-                 {0.2, 0.05, "5 cm"}, {1000, 200, "200 m"}, {20000, 5000, "5,000 m"},
-                 {0.02, 0, ""}};
+    } cases[] = {{400, 100, "100 m"},
+                 {5, 1, "1 m"},
+                 {6, 1.5, "2 m"},
+                 {0.2, 0.05, "5 cm"},
+                 {1000, 200, "200 m"},
+                 {20000, 5000, "5,000 m"},
+                 {0.02, 0, ""},
+                 // Beyond the table's 50 km: round lengths near a quarter of the view.
+                 {200000, 50000, "50,000 m"},
+                 {800000, 200000, "200,000 m"},
+                 {1.6E7, 5E6, "5,000,000 m"},
+                 {4.1E8, 1E8, "100,000,000 m"},
+                 {1E12, 2E11, "200,000,000,000 m"}};
     for (const Case& c : cases) {
         const double l = ScaleBarLength(c.width);
         EXPECT_NEAR(l, c.length, 1e-6) << c.width;
@@ -144,30 +157,48 @@ TEST(MapScaleBarTest, LengthsAndLabels) {
     }
 }
 
+TEST(MapScaleBarTest, TheBarSpansAboutAQuarterOfAnyViewAndItsLabelStaysInside) {
+    for (double width = 0.05; width < 1E15; width *= 1.37) {
+        const double l = ScaleBarLength(width);
+        EXPECT_GE(l, width / 8) << width;
+        EXPECT_LE(l, width / 2) << width;
+    }
+    struct Case {
+        const char* what;
+        double xmin, xmax, tw;
+    } cases[] = {
+        {"a label narrower than the bar stands centred over it", 0, 400, 20},
+        {"a label wider than the bar ends at the bar's right end", 0, 400, 300},
+        {"a label wider than the view starts at its left edge", 0, 400, 500},
+        {"on large coordinates", 4.0E8, 4.16E8, 1.2E6},
+    };
+    for (const Case& c : cases) {
+        const ScaleBarPlace p = PlaceScaleBar(c.xmin, c.xmax, 0, 300, c.tw, 10);
+        ASSERT_GT(p.length, 0) << c.what;
+        EXPECT_NEAR(p.xr - p.x0, p.length, 1e-6 * p.length) << c.what;
+        EXPECT_NEAR(p.y0, 3, 1e-9) << c.what;
+        EXPECT_NEAR(p.y1, 6, 1e-9) << c.what;
+        EXPECT_GE(p.tx, c.xmin) << c.what;
+        if (1.25 * c.tw <= p.xr - c.xmin) {
+            EXPECT_LE(p.tx + 1.25 * c.tw, p.xr) << c.what;
+        }
+        if (c.tw <= p.length / 2) {
+            EXPECT_NEAR(p.tx + c.tw / 2, (p.x0 + p.xr) / 2, 1e-9 * c.xmax) << c.what;
+        }
+        EXPECT_NEAR(p.yt, 6 + 15, 1e-9) << c.what;
+    }
+}
+
 class FakeResults : public LabelValueSource {
 public:
-    bool LinkInputs(int32_t, VArray<float>& v) override {
-        v.ReDim(0, 5);
-        v(2) = 0.25f;
+    bool LinkResult(int32_t, int32_t q, float& v) override {
+        const float values[6] = {0, 150, -12.4f, velocity, 0, 3.5f};
+        v = values[q];
         return true;
     }
-    bool LinkStep(int32_t, int32_t, VArray<float>& v) override {
-        v.ReDim(1, 5);
-        v(1) = 150;
-        v(2) = -12.4f;
-        v(3) = velocity;
-        v(5) = 3.5f;
-        return true;
-    }
-    bool NodeStep(int32_t, int32_t, VArray<float>& v) override {
-        v.ReDim(1, 14);
-        v(6) = 0;
-        v(7) = 2.5f;
-        v(8) = 80;
-        v(10) = 4;
-        v(12) = 30;
-        v(13) = 34;
-        v(14) = 55;
+    bool NodeResult(int32_t, int32_t q, float& v) override {
+        const float values[15] = {0, 0, 0, 0, 0, 0, 0, 2.5f, 80, 0, 4, 0, 30, 34, 55};
+        v = values[q];
         return true;
     }
     float velocity = 0.5f;
@@ -198,6 +229,13 @@ TEST_F(MapLogicTest, LinkLabelLinesInWritingOrder) {
     EXPECT_TRUE(LinkLabelLines(1, fake).empty());
     ReverseFlowLinks(1, 1) = 3;
     EXPECT_EQ(LinkLabelLines(1, fake), (std::vector<std::string>{"RF at 03:00"}));
+    // A pump's velocity block holds its power: neither a velocity nor a travel time.
+    const int32_t pump = FindLinkIndex("PU");
+    LinkInfoFlags(pump) = 0x0004 | 0x0040 | 0x0400;
+    fake.velocity = 215.1f;
+    EXPECT_EQ(LinkLabelLines(pump, fake), (std::vector<std::string>{"Q=12"}));
+    LinkInfoFlags(1) = 0x0040;
+    EXPECT_EQ(LinkLabelLines(1, fake), (std::vector<std::string>{"v=215.10"}));
 }
 
 TEST_F(MapLogicTest, NodeLabelLinesInWritingOrder) {
@@ -314,6 +352,34 @@ TEST_F(MapLogicTest, StartUpDefaultsKeepTheConfiguredEntries) {
     ResetLegendLimits = false;
     InitDefaultColors();
     EXPECT_TRUE(ResetLegendLimits);
+}
+
+TEST(DrawStepTest, WhatDrawingMayMeetIsSkippedAndAFaultIsCounted) {
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        bool fault;
+    };
+    const Case cases[] = {
+        {"the results file ended", [] { throw RunTimeError(62, "Input past end of file"); }, false},
+        {"the results file went", [] { throw RunTimeError(53, "File not found"); }, false},
+        {"a number too large to draw", [] { throw std::overflow_error("Overflow"); }, false},
+        {"a quantity or element out of range", [] { throw RunTimeError(9, "Subscript out of range"); }, true},
+        {"an array index out of range", [] { VArray<int32_t>(1, 2)(3); }, true},
+        {"any other failure", [] { throw std::runtime_error("broken"); }, true},
+    };
+    for (const Case& c : cases) {
+        ResetDrawFaults();
+        bool after = false;
+        EXPECT_FALSE(DrawStep(c.step)) << c.what;
+        DrawStep([&] { after = true; });
+        EXPECT_TRUE(after) << c.what;  // the pass goes on
+        EXPECT_EQ(DrawFaultCount(), c.fault ? 1 : 0) << c.what;
+        if (c.fault) {
+            EXPECT_NE(LastDrawFault().find("test_map_logic.cpp:"), std::string::npos) << LastDrawFault();
+        }
+    }
+    ResetDrawFaults();
 }
 
 }  // namespace

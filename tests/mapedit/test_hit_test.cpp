@@ -1,5 +1,5 @@
 // Which element a click means: the segment distance, ties with and without the choice
-// list, auxiliary names, the scaled metric of the displayed window, midpoint searches.
+// list, auxiliary names, distances in the picture's pixels, midpoint searches.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,15 +108,28 @@ TEST_F(HitFixture, AuxiliaryNamesTakePartOnlyWithTheSetting) {
     EXPECT_FLOAT_EQ(NearestLinkDistance, 1E8f);
 }
 
-TEST_F(HitFixture, YDifferencesCountByTheWindowsShapeAndThereIsNoLimit) {
-    // A window twice as wide as high: N4 10 m above counts 20, N3 10 m aside counts 10.
+TEST_F(HitFixture, DistancesArePixelsOfThePictureAndThereIsNoLimit) {
+    // N3 10 units aside, N4 8 units up from the click; how many pixels a unit takes each way
+    // depends on the picture and the map's aspect ratio, not on the window's proportions.
     NodeX(1) = NodeX(2) = -50;  // out of the way
-    view_.view.view = {0, 20, 0, 10};
-    EXPECT_EQ(edit_.FindNearestNode(0, 0, false), 3);
-    EXPECT_FLOAT_EQ(NearestNodeDistance, 10);
-    view_.view.view = {0, 10, 0, 20};
-    EXPECT_EQ(edit_.FindNearestNode(0, 0, false), 4);
-    EXPECT_FLOAT_EQ(NearestNodeDistance, 5);
+    NodeY(4) = 8;
+    struct Case {
+        const char* what;
+        double width, height, ratio;  // the picture in pixels, the map's aspect ratio
+        int32_t node;
+        float pixels;
+    } cases[] = {
+        {"a wide picture: 10 pixels a unit each way", 200, 100, 1, 4, 80},
+        {"a square picture: the window taller, 5 pixels a unit", 100, 100, 1, 4, 40},
+        {"units up take half the pixels", 200, 100, 2, 4, 40},
+        {"units up take twice the pixels", 200, 100, 0.5, 3, 50},
+    };
+    for (const Case& c : cases) {
+        view_.view.requested = {0, 20, 0, 10};
+        view_.view.Fit(c.width * 15, c.height * 15, c.ratio);
+        EXPECT_EQ(edit_.FindNearestNode(0, 0, false), c.node) << c.what;
+        EXPECT_FLOAT_EQ(NearestNodeDistance, c.pixels) << c.what;
+    }
     // Far outside the network the nearest node is still found.
     EXPECT_EQ(edit_.FindNearestNode(1E6f, 0, false), 3);
 }

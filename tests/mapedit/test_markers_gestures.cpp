@@ -1,13 +1,17 @@
 // Highlight markers and selection sets, the zoom gesture, the pan, the rubber figures, and
-// adding nodes and links on the map with the stand-ins for the editors.
+// adding nodes and links on the map (through the commits of the node editor and of the
+// add-link dialog).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 
+#include "editors/link_edit.h"
+#include "editors/node_edit.h"
 #include "map/map_state.h"
-#include "mapedit/editor_stand_ins.h"
 #include "mapedit/mapedit_test_util.h"
 #include "model/name_index.h"
+#include "model/run_errors.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -200,16 +204,36 @@ TEST_F(MarkerTest, MouseMovesShowTheCoordinates) {
     EXPECT_EQ(view_.coordinates, "X : 1234568     Y : 0,25");
 }
 
-// Adding, with the stand-ins for the editors answering through the input box.
+// Adding: a node or a link as the editors' OK commits it with the name the user typed
+// ("\x01" stands for Cancel; a link without a typed name keeps the name offered). A refused
+// link is told and its slot given back, as the dialog's Cancel after the message does.
 class AddTest : public MarkerTest {
 protected:
     void SetUp() override {
         MarkerTest::SetUp();
-        MapEditHooksOf().nodeForm = [] {
-            if (MapModes().AddNodeMode) AddNodeStandIn();
-        };
-        MapEditHooksOf().addLinkForm = AddLinkStandIn;
+        MapEditHooksOf().nodeForm = [this] { CommitTypedNode(); };
+        MapEditHooksOf().addLinkForm = [this] { CommitTypedLink(); };
     }
+    void CommitTypedLink() {
+        LinkFields fields = NewLinkFields();
+        if (!typedNames_.empty()) {
+            fields.name = typedNames_.front();
+            typedNames_.pop_front();
+        }
+        if (fields.name == "\x01") return DropNewLinkSlot();
+        const LinkCommit commit = StoreNewLink(fields);
+        if (!commit.refusal) return;
+        MsgBox(commit.refusal->message, vbExclamation, DisplayName());
+        DropNewLinkSlot();
+    }
+    void CommitTypedNode() {
+        if (!MapModes().AddNodeMode || typedNames_.empty()) return;
+        NodeFields fields = NewNodeFields(NewNodeX, NewNodeY);
+        fields.name = typedNames_.front();
+        typedNames_.pop_front();
+        if (fields.name != "\x01") StoreNewNode(fields);
+    }
+    std::deque<std::string> typedNames_;
 };
 
 TEST_F(AddTest, AddingANodeAndCancellingIt) {
@@ -220,10 +244,10 @@ TEST_F(AddTest, AddingANodeAndCancellingIt) {
     std::vector<OverlayFigure> open;
     MapEditHooksOf().nodeForm = [&] {
         open = Figures();
-        AddNodeStandIn();
+        CommitTypedNode();
     };
     edit_.StartAddNode();
-    ui_.inputAnswers.push_back("\x01");
+    typedNames_.push_back("\x01");
     edit_.Map_MouseDown(1, 0, 50, 30);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].kind, OverlayFigure::ClickMarker);
@@ -237,7 +261,7 @@ TEST_F(AddTest, AddingANodeAndCancellingIt) {
     EXPECT_EQ(MapXMax, xmax);
     // Added outside the extents: the node, its name label only, the extents widened.
     edit_.StartAddNode();
-    ui_.inputAnswers.push_back("NEW1");
+    typedNames_.push_back("NEW1");
     edit_.Map_MouseDown(1, 0, 120, 30);
     ASSERT_EQ(NodeCount, nodes + 1);
     const int32_t node = FindNodeIndex("NEW1");
@@ -250,10 +274,10 @@ TEST_F(AddTest, AddingANodeAndCancellingIt) {
     EXPECT_DOUBLE_EQ(MapXMax, 120);
     EXPECT_TRUE(ProjectModified);
     EXPECT_FALSE(MapModes().AddNodeMode);
-    // A name in use or with a blank is refused and nothing is added.
-    for (const char* bad : {"NEW1", "A B", "SIXTEEN_CHARS_XX"}) {
+    // A name in use, with a blank or too long for the files is refused and nothing is added.
+    for (const char* bad : {"NEW1", "A B", "SEVENTEEN_CHARS_X"}) {
         edit_.StartAddNode();
-        ui_.inputAnswers.push_back(bad);
+        typedNames_.push_back(bad);
         edit_.Map_MouseDown(1, 0, 40, 30);
         EXPECT_EQ(NodeCount, nodes + 1) << bad;
     }
@@ -287,7 +311,7 @@ TEST_F(AddTest, AddingALinkAndTheCancelCases) {
     // Committed: J1 to T2, half its map length stored, drawn on its own.
     edit_.StartAddLink();
     edit_.Map_MouseDown(1, 0, 11, 11);
-    ui_.inputAnswers.push_back("NEWP");
+    typedNames_.push_back("NEWP");
     Clear();
     edit_.Map_MouseDown(1, 0, 69, 49);
     ASSERT_EQ(LinkCount, links + 1);
@@ -302,7 +326,7 @@ TEST_F(AddTest, AddingALinkAndTheCancelCases) {
     // A later add cancelled in the dialog does not draw the earlier link again.
     edit_.StartAddLink();
     edit_.Map_MouseDown(1, 0, 11, 11);
-    ui_.inputAnswers.push_back("\x01");
+    typedNames_.push_back("\x01");
     Clear();
     FullRedrawNeeded = true;
     edit_.Map_MouseDown(1, 0, 89, 89);

@@ -382,7 +382,8 @@ TEST_F(NetworkEditTest, NewNamesTakeTheFirstFreeNumber) {
     EXPECT_EQ(NewNodeName(), "001");
 }
 
-TEST_F(NetworkEditTest, NewNameAfter999TakesADollar) {
+// After 999 the counter goes on: a "$" in front would hide the new element on the map.
+TEST_F(NetworkEditTest, NewNamesCountOnPast999) {
     std::vector<LinkSpec> links;
     for (int i = 1; i <= 999; ++i) {
         char name[8];
@@ -393,7 +394,7 @@ TEST_F(NetworkEditTest, NewNameAfter999TakesADollar) {
     SetNetwork({}, {}, links);
     BuildLinkIndex();
     AppObject().Settings().PrefixLink = "L";
-    EXPECT_EQ(NewLinkName(), "$L002");
+    EXPECT_EQ(NewLinkName(), "L1000");
 }
 
 // Random adds of every kind, checked after each step; the node index is rebuilt after

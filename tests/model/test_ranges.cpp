@@ -116,7 +116,7 @@ TEST_F(RangesTest, NodeClassLimits) {
     v(1) = 0, v(2) = 40;      // node quantity 1
     v(3) = -5, v(4) = 40;     // node quantity 2: negative minimum
     v(25) = 10, v(26) = 50;   // node quantity 13: low taken as 0
-    v(31) = -20, v(32) = 60;  // link quantity 2 (flow) keeps its minimum
+    v(31) = -20, v(32) = 60;  // link quantity 2 (flow): classed by its size
     v(35) = 3, v(36) = 100;   // link quantity 4 (head loss)
     NodeAutoClassLimits(5, 15) = 123;
     ComputeAutoClassLimits(v);
@@ -134,8 +134,20 @@ TEST_F(RangesTest, NodeClassLimits) {
     // Quantity 13: 0 .. 37.5 rounds to 0 .. 40.
     EXPECT_NEAR(NodeAutoClassLimits(9, 13), 40, 1e-4);
     EXPECT_EQ(NodeAutoClassLimits(5, 15), 123);  // quantity 15 keeps its limits
-    // Link quantity 2: -20 .. 40 rounds to -20 .. 50 (interval 10).
-    EXPECT_NEAR(LinkAutoClassLimits(1, 2), -20 + 70.0 / 9, 1e-4);
+    // Link quantity 2: the links are classed by |flow|, so the limits span |flow|: from 0
+    // when the flow runs both ways, else from the smallest size (0 .. 45 rounds to 0 .. 50).
+    EXPECT_NEAR(LinkAutoClassLimits(1, 2), 50.0 / 9, 1e-4);
+    struct FlowCase {
+        float least, most;
+        double low, high;  // the rounded range of |flow| the nine limits divide
+    } flows[] = {{-20, 60, 0, 50}, {-60, -20, 20, 55}, {10, 60, 10, 50}, {-3111, 4000, 0, 3500}};
+    for (const FlowCase& c : flows) {
+        v(31) = c.least, v(32) = c.most;
+        ComputeAutoClassLimits(v);
+        for (int32_t k = 1; k <= 9; ++k)
+            EXPECT_NEAR(LinkAutoClassLimits(k, 2), c.low + k * (c.high - c.low) / 9, 1e-3)
+                << c.least << " " << k;
+    }
     // Link quantity 4: steps of 2 from the rounded low.
     for (int32_t c = 1; c <= 9; ++c) EXPECT_FLOAT_EQ(LinkAutoClassLimits(c, 4), float(2 * c));
     for (int32_t c = 1; c <= 9; ++c) EXPECT_FLOAT_EQ(LinkAutoClassLimits(c, 7), float(c));

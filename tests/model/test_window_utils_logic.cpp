@@ -64,6 +64,8 @@ TEST(FilterNumericKey, UnderADecimalPoint) {
         {"1", 1, 0, '-', true, false, false, false, 0, 1, "1", 1},
         {"1", 1, 0, 3, true, true, false, false, 3, 0, "1", 1},      // copy
         {"1", 1, 0, 22, false, false, false, false, 22, 0, "1", 1},  // paste passes unchecked
+        {"12", 2, 0, 1, true, true, false, false, 1, 0, "12", 2},    // select all
+        {"12", 2, 0, 27, true, true, false, false, 27, 0, "12", 2},  // Escape reaches the dialog
         {"1", 1, 0, 13, true, true, false, false, 0, 0, "1", 1},     // Enter: swallowed, no beep
         {"a", 1, 0, '.', false, false, false, true, 0, 1, "a", 1},   // file-name mode
         {"a", 1, 0, '/', true, true, false, true, '/', 0, "a", 1},   // ... unless both flags
@@ -90,6 +92,9 @@ TEST(SimpleKeyFilters, PassTheirCharactersOnly) {
     for (auto filter : {FilterDigitKey, FilterDecimalKey, FilterSignedDecimalKey, FilterFloatKey}) {
         EXPECT_EQ(run(filter, 22), 0);  // keyboard paste refused
         EXPECT_EQ(run(filter, 8), 8);   // backspace passes
+        EXPECT_EQ(run(filter, 1), 1);   // select all, copy and Escape pass
+        EXPECT_EQ(run(filter, 3), 3);
+        EXPECT_EQ(run(filter, 27), 27);
     }
     EXPECT_EQ(run(FilterFileNameKey, ':'), 0);
     EXPECT_EQ(run(FilterFileNameKey, 'x'), 'x');

@@ -73,6 +73,8 @@ fs::path FixturesDir() {
     return PELMO_FIXTURES_DIR;
 }
 fs::path NetworksDir() {
+    // A worktree beside the clone's own folders can name the networks itself.
+    if (const char* dir = std::getenv("PELMO_NETWORKS_DIR"); dir && *dir) return dir;
     return PELMO_NETWORKS_DIR;
 }
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 
 #include "editors/control_rule_pick.h"
 #include "editors/qt/editor_widgets.h"
@@ -44,6 +45,8 @@ constexpr int32_t kYellow = 0x00FFFF;  // RGB(255, 255, 0), red in the low byte
 constexpr int32_t kGrey = 0xDCDCDC;
 constexpr int32_t kExtraRows = 12;
 constexpr int32_t kValidationFailed = 1223;
+// The most rules the controls file's reader takes.
+constexpr int32_t kMaxRuleRows = INT16_MAX;
 
 QPointer<CtrlSetForm> theForm;
 
@@ -159,6 +162,12 @@ CtrlSetForm::CtrlSetForm(QWidget* parent) : QDialog(parent) {
         } else if (key > 0 && key < 256) {
             key = int16_t(uint8_t(UCase(std::string(1, char(key)))[0]));
         }
+    };
+    // A paste may add rules below the last row; the new rows get their numbers.
+    TellGridRefusals(grid);
+    grid.SetPasteRowLimit(kMaxRuleRows);
+    grid.Change = [this](int32_t, int32_t row) {
+        if (Grid1->Text(0, row).empty() && row <= 99) SetRowHeaders();
     };
     grid.EditMode = [this](int32_t col, int32_t row, int32_t mode, bool changed) {
         if (mode != 0 || col != 1 || !changed) return;

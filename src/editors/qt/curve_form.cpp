@@ -139,6 +139,8 @@ CurveForm::CurveForm(QWidget* parent, int32_t typeCurve) : QDialog(parent) {
         if (button == 2) Popup(this, "Grid2");
     };
     Grid2->installEventFilter(this);
+    TellGridRefusals(*Grid1);
+    TellGridRefusals(*Grid2);
 
     CenterFormOnMonitor(this);
     ApplyResourceCaptions(this);
@@ -234,22 +236,23 @@ void CurveForm::SetPointsHeaders() {
 }
 
 void CurveForm::FormatPointsGrid() {
-    const int32_t rows = Grid2->MaxRows();
-    if (rows < 1) return;
+    // The types hold for rows a paste adds; a paste grows the grid to the curve's limit.
     GridCellType value = GridCellType::Float(-1000000, 1000000, 2);
     value.hAlign = kAlignRight;
-    Grid2->SetCellType(1, 1, 2, rows, value);
+    Grid2->SetCellType(1, -1, 2, -1, value);
     if (Grid2->MaxCols() == 5) {
         GridCellType coefficient = GridCellType::Float(-1000, 1000, 6);
         coefficient.hAlign = kAlignRight;
-        Grid2->SetCellType(3, 1, 5, rows, coefficient);
+        Grid2->SetCellType(3, -1, 5, -1, coefficient);
     }
+    Grid2->SetPasteRowLimit(CurveRowLimit(Kind()));
 }
 
 void CurveForm::ShowSelectedCurve() {
     showing_ = true;
     const int32_t kind = Kind();
     Grid2->SetMaxRows(0);
+    Grid2->SetPasteRowLimit(0);  // no curve shown: nothing to paste into
     if (currentCurveIndex_ > 0 && currentCurveIndex_ <= EditCurveCount(kind)) {
         if (kind != kTankCurves) {
             // Selecting the option brings the headers in line.
@@ -425,14 +428,9 @@ void CurveForm::Grid2_Advance(bool next) {
     DrawCurveGraph();
 }
 
-void CurveForm::PasteWithGrowth() {
-    Grid2->SetReDraw(false);
-    Grid2->SetMaxRows(Grid2->MaxRows() + 20);
+void CurveForm::PastePoints() {
+    // The grid grows to the curve's limit and tells what it refused beyond it.
     Grid2->ClipboardPaste();
-    // Rows the curve record cannot hold are not kept.
-    Grid2->SetMaxRows(std::min(Grid2->DataRowCnt(), CurveRowLimit(Kind())));
-    FormatPointsGrid();
-    Grid2->SetReDraw(true);
     ProjectModified = true;
 }
 
@@ -447,7 +445,7 @@ bool CurveForm::eventFilter(QObject* watched, QEvent* event) {
         const auto mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         const bool shift = mods == Qt::ShiftModifier, ctrl = mods == Qt::ControlModifier;
         if ((shift && key->key() == Qt::Key_Insert) || (ctrl && key->key() == Qt::Key_V)) {
-            PasteWithGrowth();
+            PastePoints();
             return true;
         }
         if (shift && key->key() == Qt::Key_Delete) {
@@ -463,6 +461,8 @@ bool CurveForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CurveForm::cmdOK_Click() {
+    // A cell still refusing what was typed keeps the window open.
+    if (!Grid1->ConfirmEdits() || !Grid2->ConfirmEdits()) return;
     // The list and the points grid give up what they hold as when the focus leaves them.
     Grid1_LostFocus();
     if (currentCurveIndex_ > 0) StoreCurrentCurve();

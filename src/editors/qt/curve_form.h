@@ -64,7 +64,7 @@ private:
     void ShowSelectedCurve();
     void StoreCurrentCurve();
     void DrawCurveGraph();
-    void PasteWithGrowth();
+    void PastePoints();
     GridRows PointRows() const;
 
     int32_t currentCurveIndex_ = 0;

@@ -4,8 +4,12 @@
 #include <QPushButton>
 #include <string>
 
+#include "editors/grid_refusals.h"
+#include "model/app_objects.h"
 #include "model/qt/window_utils.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/spread_grid.h"
+#include "platform/ui_port.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -27,6 +31,39 @@ QHBoxLayout* NewOkCancelRow(QWidget* form, QPushButton*& ok, QPushButton*& cance
     row->addWidget(ok);
     row->addWidget(cancel);
     return row;
+}
+
+namespace {
+
+std::string ReasonOf(const SpreadGrid& grid, int32_t col, int32_t row) {
+    if (col > grid.MaxCols()) return NoColumnReason();
+    const GridCellType t = grid.CellType(col, row);
+    const GridCellKind kind = t.type == kCellInteger ? GridCellKind::kWholeNumber
+                              : t.type == kCellFloat ? GridCellKind::kNumber
+                                                     : GridCellKind::kText;
+    return CellRefusalReason(kind, t.min, t.max, t.maxLength);
+}
+
+}  // namespace
+
+void TellGridRefusals(SpreadGrid& grid, std::function<void()> show) {
+    SpreadGrid* g = &grid;
+    grid.EditRefused = [g, show](int32_t col, int32_t row, const std::string& text) {
+        if (show) show();
+        MsgBox(TypedRefusalText(text, ReasonOf(*g, col, row)), vbExclamation, AppObject().Name);
+    };
+    grid.PasteRefused = [g, show](const SpreadGrid::PasteOutcome& out) {
+        if (show) show();
+        PasteRefusal r;
+        r.rowsRefused = out.rowsRefused;
+        r.rowLimit = out.rowLimit;
+        r.cellsRefused = out.cellsRefused;
+        r.firstRow = out.firstRow;
+        r.firstCol = out.firstCol;
+        r.firstText = out.firstText;
+        if (out.cellsRefused > 0) r.reason = ReasonOf(*g, out.firstCol, out.firstRow);
+        MsgBox(PasteRefusalText(r), vbExclamation, AppObject().Name);
+    };
 }
 
 }  // namespace pelmo

@@ -104,6 +104,7 @@ PatternsForm::PatternsForm(QWidget* parent) : QDialog(parent) {
         grid->MouseDown = [this, grid](int16_t button, int16_t shift, double, double) {
             RightClick(grid, button, shift);
         };
+        TellGridRefusals(*grid, [this, kind] { tabPatronen->setCurrentIndex(kind - 1); });
         DelRow[std::size_t(kind)] = EditorButton(tab,
                                                  ("Del" +
                                                   std::string(kind == 1   ? "Hour"
@@ -189,6 +190,8 @@ void PatternsForm::FillPatternGrid(int32_t kind) {
     const int32_t columns = PatternGridColumns(kind, hourStepCount_);
     gridRowCount_[std::size_t(kind)] = PatternGridRowCount(kind);
     grid.SetMaxRows(std::max(200, gridRowCount_[std::size_t(kind)]));
+    // A paste grows the grid to as many patterns as the number column can tell apart.
+    grid.SetPasteRowLimit(std::max(kMaxPatternRows, grid.MaxRows()));
     grid.SetMaxCols(columns);
     GridCellType number = GridCellType::Integer(0, 999);
     number.hAlign = kAlignCenter;
@@ -338,7 +341,8 @@ void PatternsForm::cmdSetTime_Click() {
     // The settings are part of the project: closing it must offer to save them.
     ProjectModified = true;
     SetPatternGridHeaders(kHourPatterns);
-    DrawPatternChart(PatGrid[kHourPatterns]->ActiveRow());
+    // With no cell chosen yet the chart keeps the first pattern, as it opened.
+    DrawPatternChart(std::max(1, PatGrid[kHourPatterns]->ActiveRow()));
 }
 
 void PatternsForm::DrawPatternChart(int32_t row) {
@@ -399,6 +403,12 @@ void PatternsForm::RightClick(SpreadGrid* grid, int16_t button, int16_t shift) {
 }
 
 bool PatternsForm::SavePatternsAndClose() {
+    // A cell still refusing what was typed keeps the window open.
+    for (int32_t kind = 1; kind <= 5; ++kind)
+        if (!PatGrid[std::size_t(kind)]->ConfirmEdits()) {
+            patternsChanged_ = true;
+            return false;
+        }
     bool refused = false;
     for (int32_t kind = 1; kind <= 4; ++kind) {
         SpreadGrid& grid = *PatGrid[std::size_t(kind)];

@@ -226,6 +226,15 @@ void SpreadOptionsForm::OK_Click() {
                            FromQ(MaxConc->text()),        FromQ(ChemTextCom->text()),
                            FromQ(GlBulkCoeffCom->text()), FromQ(GlWallCoeffCom->text()),
                            FromQ(DCoeffCom->text()),      FromQ(MaxConcCom->text())};
+    // What does not read as a number is refused where it was typed, never stored as 0.
+    if (const int32_t box = RefusedChemicalBox(t); box != 0) {
+        QLineEdit* boxes[] = {GlBulkCoeff, GlWallCoeff, DiffCoeff, MaxConc};
+        MsgBox(ChemicalRefusalText(box, t), vbExclamation, AppObject().Name);
+        QLineEdit* refused = boxes[box - 1];
+        refused->setFocus();
+        refused->selectAll();
+        return;
+    }
     StoreChemicalSettings(t);
     GlBulkCoeff->setText(ToQ(t.bulk));
     GlWallCoeff->setText(ToQ(t.wall));
@@ -269,6 +278,7 @@ ConcFactForm::ConcFactForm(QWidget* parent) : QDialog(parent) {
     connect(DelColumn, &QPushButton::clicked, this, [this] { DelColumn_Click(); });
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+    TellGridRefusals(*Grid1);
     Grid1->MouseDown = [this](int16_t button, int16_t, double, double) {
         if (button != 2) return;
         PopupSourceForm = this;
@@ -329,6 +339,7 @@ void ConcFactForm::DelColumn_Click() {
 }
 
 void ConcFactForm::OK_Click() {
+    if (!Grid1->ConfirmEdits()) return;
     GridRows rows(std::size_t(Grid1->MaxRows()));
     for (int32_t r = 1; r <= Grid1->MaxRows(); ++r)
         for (int32_t c = 1; c <= Grid1->MaxCols(); ++c) rows[std::size_t(r - 1)].push_back(Grid1->Text(c, r));

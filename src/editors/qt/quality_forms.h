@@ -74,7 +74,7 @@ protected:
 
 private:
     void SetStepColumnType(int32_t col);
-    VArray2<float> valuesAtOpening_;
+    VArrayRows<float> valuesAtOpening_;
 };
 
 void ShowQuaOptionsForm();

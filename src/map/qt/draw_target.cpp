@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPalette>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/qt/units.h"
 
@@ -17,6 +19,7 @@ QColor MapColor(int32_t color) {
 
 DrawTarget::DrawTarget(QPaintDevice* device, bool printer)
     : painter_(own_), printer_(printer), width_(device->width()), height_(device->height()) {
+    if (device->devType() == QInternal::Image) image_ = static_cast<QImage*>(device);
     painter_.begin(device);
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
@@ -148,45 +151,186 @@ void DrawTarget::Circle(double x, double y, double r, int32_t color) {
     CurrentY = y;
 }
 
+bool DrawTarget::PlainImage() const {
+    if (!image_ || InvertMode || painter_.hasClipping() || !painter_.transform().isIdentity()) return false;
+    const QImage::Format format = image_->format();
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
+bool DrawTarget::SmallPolygonOnImage(const QPolygonF& pixels) {
+    // A symbol of a few pixels in one colour (the flow arrow on every link): filled by the
+    // winding rule at the pixel centres and outlined with one-pixel lines, as the painter
+    // draws it, without the painter's path machinery.
+    if (pixels.size() < 3 || FillColor != ForeColor || DrawWidth > 1 || DrawStyle != 0 || !PlainImage())
+        return false;
+    const QRectF box = pixels.boundingRect();
+    if (box.width() > 64 || box.height() > 64) return false;
+    for (const QPointF& p : pixels)
+        if (p.x() != std::floor(p.x()) || p.y() != std::floor(p.y())) return false;
+    const int W = image_->width(), H = image_->height();
+    uchar* bits = image_->bits();
+    const qsizetype stride = image_->bytesPerLine();
+    auto plot = [&](int x, int y, QRgb c) {
+        if (x >= 0 && y >= 0 && x < W && y < H) reinterpret_cast<QRgb*>(bits + y * stride)[x] = c;
+    };
+    const QRgb colour = MapColor(ForeColor).rgb();
+    const int n = int(pixels.size());
+    struct Crossing {
+        double x;
+        int winding;
+    };
+    std::vector<Crossing> crossings;
+    for (int y = int(std::floor(box.top())); y <= int(std::ceil(box.bottom())); ++y) {
+        const double yc = y + 0.5;
+        crossings.clear();
+        for (int i = 0; i < n; ++i) {
+            const QPointF a = pixels[i], b = pixels[(i + 1) % n];
+            if ((a.y() <= yc) == (b.y() <= yc)) continue;
+            crossings.push_back(
+                {a.x() + (yc - a.y()) / (b.y() - a.y()) * (b.x() - a.x()), a.y() < b.y() ? 1 : -1});
+        }
+        std::sort(crossings.begin(), crossings.end(),
+                  [](const Crossing& p, const Crossing& q) { return p.x < q.x; });
+        int winding = 0;
+        for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
+            winding += crossings[k].winding;
+            if (winding == 0) continue;
+            for (int x = int(std::ceil(crossings[k].x - 0.5)); x + 0.5 < crossings[k + 1].x; ++x)
+                plot(x, y, colour);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        int x0 = int(pixels[i].x()), y0 = int(pixels[i].y());
+        const int x1 = int(pixels[(i + 1) % n].x()), y1 = int(pixels[(i + 1) % n].y());
+        const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1,
+                  sy = y0 < y1 ? 1 : -1;
+        for (int err = dx + dy;;) {
+            plot(x0, y0, colour);
+            if (x0 == x1 && y0 == y1) break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) err += dy, x0 += sx;
+            if (e2 <= dx) err += dx, y0 += sy;
+        }
+    }
+    return true;
+}
+
 void DrawTarget::Polygon(const QPolygonF& pixels) {
+    if (SmallPolygonOnImage(pixels)) return;
     ApplyPen(ForeColor);
     ApplyBrush(true, FillColor);
     painter_.drawPolygon(pixels, Qt::WindingFill);
 }
 
-QFont DrawTarget::CurrentFont() const {
-    QFont font(FontName);
-    font.setPointSizeF(FontSize > 0 ? FontSize : 8);
-    font.setBold(FontBold);
-    return font;
+DrawTarget::FontState& DrawTarget::Font() {
+    // A pass prints thousands of labels in one font: it is made, measured and given to the
+    // painter once, and again only when the name, size or weight changes.
+    const double size = FontSize > 0 ? FontSize : 8;
+    if (!font_ || font_->name != FontName || font_->size != size || font_->bold != FontBold) {
+        QFont font(FontName);
+        font.setPointSizeF(size);
+        font.setBold(FontBold);
+        const QFontMetricsF metrics(font, painter_.device());
+        font_ = std::make_unique<FontState>(FontState{
+            FontName, size, FontBold, font, metrics, metrics.ascent(), metrics.height(), false, {}, {}});
+    }
+    return *font_;
+}
+
+const DrawTarget::Glyph& DrawTarget::GlyphOf(FontState& f, QChar c) {
+    const char16_t code = c.unicode();
+    if (code < 256 && f.latin[code]) return *f.latin[code];
+    if (code >= 256)
+        if (auto it = f.others.find(code); it != f.others.end()) return it->second;
+    Glyph g;
+    const QString text(c);
+    const QRectF box = f.metrics.boundingRect(text);
+    const int dx = int(std::floor(box.left())) - 1, dy = int(std::floor(box.top())) - 1;
+    const int w = std::max(1, int(std::ceil(box.right())) - dx + 2);
+    const int h = std::max(1, int(std::ceil(box.bottom())) - dy + 2);
+    QImage shape(w, h, QImage::Format_ARGB32_Premultiplied);
+    shape.setDotsPerMeterX(image_->dotsPerMeterX());
+    shape.setDotsPerMeterY(image_->dotsPerMeterY());
+    shape.fill(Qt::transparent);
+    {
+        // Whole pixels: thousands of labels stay sharp on the map and cost a store each.
+        QFont font = f.font;
+        font.setStyleStrategy(QFont::NoAntialias);
+        QPainter p(&shape);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(-dx, -dy), text);
+    }
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            if (const int a = qAlpha(line[x]); a > 0)
+                g.dots.push_back({int16_t(x + dx), int16_t(y + dy), uint8_t(a)});
+    }
+    g.advance = f.metrics.horizontalAdvance(text);
+    if (code < 256) return *(f.latin[code] = std::make_unique<Glyph>(std::move(g)));
+    return f.others.emplace(code, std::move(g)).first->second;
+}
+
+bool DrawTarget::PrintOnImage(FontState& f, const QString& text, double x, double baseline) {
+    if (!PlainImage()) return false;
+    const QRgb colour = MapColor(ForeColor).rgb();
+    const int r = qRed(colour), g = qGreen(colour), b = qBlue(colour);
+    const int W = image_->width(), H = image_->height();
+    uchar* bits = image_->bits();
+    const qsizetype stride = image_->bytesPerLine();
+    const int y0 = int(std::lround(baseline));
+    double pen = x;
+    for (const QChar c : text) {
+        const Glyph& glyph = GlyphOf(f, c);
+        const int x0 = int(std::lround(pen));
+        pen += glyph.advance;
+        for (const Glyph::Dot& dot : glyph.dots) {
+            const int px = x0 + dot.x, py = y0 + dot.y;
+            if (px < 0 || py < 0 || px >= W || py >= H) continue;
+            QRgb& d = reinterpret_cast<QRgb*>(bits + py * stride)[px];
+            if (const int a = dot.cover; a == 255) {
+                d = colour;
+            } else {
+                const int k = 255 - a;
+                d = qRgb((r * a + qRed(d) * k) / 255, (g * a + qGreen(d) * k) / 255,
+                         (b * a + qBlue(d) * k) / 255);
+            }
+        }
+    }
+    return true;
 }
 
 void DrawTarget::Print(const QString& text) {
     ApplyMode();
-    const QFont font = CurrentFont();
-    painter_.setFont(font);
-    const QFontMetricsF metrics(font, painter_.device());
-    if (penColor_ != ForeColor || penWidth_ != 0) {
-        painter_.setPen(MapColor(ForeColor));
-        penColor_ = ForeColor;
-        penWidth_ = 0;
-        penStyle_ = 0;
-    }
+    FontState& f = Font();
     const double px = PxX(CurrentX), py = PxY(CurrentY);
-    painter_.drawText(QPointF(px, py + metrics.ascent()), text);
-    CurrentY = UnitsY(py + metrics.height());
+    if (!PrintOnImage(f, text, px, py + f.ascent)) {
+        if (!f.applied) {
+            painter_.setFont(f.font);
+            f.applied = true;
+        }
+        if (penColor_ != ForeColor || penWidth_ != 0) {
+            painter_.setPen(MapColor(ForeColor));
+            penColor_ = ForeColor;
+            penWidth_ = 0;
+            penStyle_ = 0;
+        }
+        painter_.drawText(QPointF(px, py + f.ascent), text);
+    }
+    CurrentY = UnitsY(py + f.height);
     CurrentX = ScaleLeft();
 }
 
 double DrawTarget::TextHeight(const QString& text) {
-    const QFontMetricsF metrics(CurrentFont(), painter_.device());
     (void)text;
-    return pixels_ ? metrics.height() : metrics.height() / sy_;
+    const double h = Font().height;
+    return pixels_ ? h : h / sy_;
 }
 
 double DrawTarget::TextWidth(const QString& text) {
-    const QFontMetricsF metrics(CurrentFont(), painter_.device());
-    const double w = metrics.horizontalAdvance(text);
+    const double w = Font().metrics.horizontalAdvance(text);
     return pixels_ ? w : w / sx_;
 }
 

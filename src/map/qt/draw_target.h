@@ -5,12 +5,18 @@
 // and a scale that is either the map's user scale (left, top, right, bottom in map units,
 // y up) or pixels; switching the scale keeps the current point where it is on the surface.
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 class QPaintDevice;
 
@@ -84,7 +90,35 @@ private:
     void ApplyPen(int32_t color);
     void ApplyBrush(bool filled, int32_t color);
     void ApplyMode();
-    QFont CurrentFont() const;
+    // A character of the font as a coverage mask, placed from the pen point on the baseline.
+    struct Glyph {
+        struct Dot {
+            int16_t x, y;  // from the pen point on the baseline
+            uint8_t cover;
+        };
+        std::vector<Dot> dots;  // the pixels the character covers
+        double advance = 0;
+    };
+    // The font of the drawing state, made when it changed; `applied` once the painter has it.
+    struct FontState {
+        QString name;
+        double size;
+        bool bold;
+        QFont font;
+        QFontMetricsF metrics;
+        double ascent, height;
+        bool applied;
+        std::array<std::unique_ptr<Glyph>, 256> latin;  // the usual characters
+        std::unordered_map<char16_t, Glyph> others;
+    };
+    FontState& Font();
+    // Text on an image without a transform, clip or invert mode, from masks made once per
+    // character: a pass writes thousands of labels, which the painter would shape one by one.
+    bool PrintOnImage(FontState& f, const QString& text, double x, double baseline);
+    // The device is an image drawn on without a transform, clip or invert mode.
+    bool PlainImage() const;
+    bool SmallPolygonOnImage(const QPolygonF& pixels);
+    const Glyph& GlyphOf(FontState& f, QChar c);
 
     QPainter own_;
     QPainter& painter_;
@@ -98,6 +132,8 @@ private:
     QHash<qint64, QPen> pens_;  // made once per colour, width and style of a pass
     int32_t brushColor_ = -1;
     bool brushFilled_ = false, brushSet_ = false, invertSet_ = false;
+    std::unique_ptr<FontState> font_;
+    QImage* image_ = nullptr;  // the device when it is an image
 };
 
 }  // namespace pelmo

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "files/section_io.h"
+#include "map/draw_faults.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
 #include "map/qt/draw_target.h"
@@ -37,15 +38,6 @@ namespace pelmo {
 namespace {
 
 QPointer<MagnifierForm> theMagnifier;
-
-// Runs one drawing step; a step that fails leaves the rest of the picture to be drawn.
-template <class F>
-void Try(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
 
 int32_t SchemeFore() {
     return SchemeForeColors.InRange(MapColorScheme) ? SchemeForeColors(MapColorScheme) : 0;
@@ -154,7 +146,8 @@ void MagnifierForm::Magnify(float x, float y, double xmin, double ymin, double x
 }
 
 void MagnifierForm::ScaleMap(double ratio) {
-    Loupe.View.Fit(picMap->width(), picMap->height(), ratio);
+    // In twips, as the map's own view: the picks measure in the picture's pixels.
+    Loupe.View.Fit(picMap->width() * 15.0, picMap->height() * 15.0, ratio);
 }
 
 void MagnifierForm::RestoreScale(DrawTarget& t) const {
@@ -189,11 +182,12 @@ void MagnifierForm::DrawMap() {
         // Links in the classes of their end nodes go through the map's own routine.
         MapRenderer byNodeClasses(Loupe.View);
         byNodeClasses.LinkDrawWidth = RoundHalfEven(LinkPixelWidth);
+        byNodeClasses.BeginPass();
         const int32_t savedNodeParameter = NodeMapParameter;
         if (LinkParamChoice >= 21)
             if (int32_t q = NodeQuantityForLinkChoice(LinkParamChoice)) NodeMapParameter = q;
         for (int32_t i = 1; i <= LinkCount; ++i) {
-            Try([&] { DrawLink(t, i, byNodeClasses); });
+            DrawStep([&] { DrawLink(t, i, byNodeClasses); });
             t.DrawWidth = 1;
             t.FillSolid = false;
         }
@@ -214,7 +208,7 @@ void MagnifierForm::DrawMap() {
         };
         if (NodeSymbolSize > 0)
             for (int32_t i = 1; i <= JunctionCount; ++i)
-                Try([&] {
+                DrawStep([&] {
                     if (!place(i)) return;
                     const int32_t color = ColorElements(i, first);
                     t.ForeColor = t.FillColor = color;
@@ -231,7 +225,7 @@ void MagnifierForm::DrawMap() {
                 });
         if (LinkSymbolSize >= 1)
             for (int32_t i = JunctionCount + 1; i <= NodeCount; ++i)
-                Try([&] {
+                DrawStep([&] {
                     if (!place(i)) return;
                     t.ForeColor = SchemeFore();
                     t.FillColor = ColorElements(i, first);
@@ -263,8 +257,8 @@ void MagnifierForm::DrawLink(DrawTarget& t, int32_t link, MapRenderer& byNodeCla
     if (LinkSymbolSize > 0) {
         t.ForeColor = SchemeFore();
         t.FillColor = color;
-        Try([&] { DrawLinkSymbol(t, link); });
-        Try([&] { DrawLinkStatusMarks(t, link); });
+        DrawStep([&] { DrawLinkSymbol(t, link); });
+        DrawStep([&] { DrawLinkStatusMarks(t, link); });
     }
 }
 
@@ -294,7 +288,7 @@ void MagnifierForm::DrawLinkSymbol(DrawTarget& t, int32_t link) {
     t.SetPixelScale();
     const PixelPoint m{t.CurrentX, t.CurrentY};
     t.FillSolid = true;
-    Try([&] {
+    DrawStep([&] {
         switch (LinkKinds(link)) {
             case kLinkCheckValvePipe: {
                 t.Polygon(ToPolygon(CheckValvePolygon(m, w, u, s)));
@@ -365,7 +359,7 @@ void MagnifierForm::DrawLinkStatusMarks(DrawTarget& t, int32_t link) {
     const PixelPoint m{t.CurrentX, t.CurrentY};
     t.DrawWidth = 2;
     const int32_t fore = SchemeFore();
-    Try([&] {
+    DrawStep([&] {
         for (const PixelPoint& e : StatusMarkEnds(m, w, u, SymbolScale)) t.Line(m.x, m.y, e.x, e.y, fore);
     });
     t.DrawWidth = savedWidth;
@@ -376,7 +370,7 @@ void MagnifierForm::DrawReservoirSymbol(DrawTarget& t, double cx, double cy, boo
     const double s = SymbolRadius;
     const int32_t fore = t.ForeColor;
     t.DrawWidth = 1;
-    Try([&] {
+    DrawStep([&] {
         t.Line(cx - 1.5 * s, cy - s, cx - 1.5 * s, cy + s, fore);
         t.LineTo(cx + 1.5 * s, cy + s, fore);
         t.LineTo(cx + 1.5 * s, cy - s, fore);
@@ -390,7 +384,7 @@ void MagnifierForm::DrawReservoirSymbol(DrawTarget& t, double cx, double cy, boo
 // Markers and the zoom box, inverted onto the picture
 
 void MagnifierForm::DrawSelectionMarker(bool show) {
-    Try([&] {
+    DrawStep([&] {
         DrawTarget t(&Image);
         RestoreScale(t);
         t.CurrentX = MarkerX;
@@ -430,7 +424,7 @@ void MagnifierForm::Hilitelink() {
 }
 
 void MagnifierForm::DrawZoomBox() {
-    Try([&] {
+    DrawStep([&] {
         DrawTarget t(&Image);
         RestoreScale(t);
         t.ForeColor = 0xFFFFFF;
@@ -468,7 +462,7 @@ void MagnifierForm::picMap_MouseDown(Qt::MouseButton button, Qt::KeyboardModifie
 }
 
 void MagnifierForm::picMap_MouseMove(const QPointF& p) {
-    Try([&] {
+    DrawStep([&] {
         double x, y;
         MapPointOf(p, x, y);
         if (Loupe.View.zoomState == 2) {
@@ -531,10 +525,10 @@ void MagnifierForm::ShowPopups(double x, double y) {
     MDIMain* main = MainWindow();
     HighlightNodeIndex = 0;
     HighlightLinkIndex = 0;
-    const NearestElement node = FindNearestNode(Loupe.View.view, x, y);
+    const NearestElement node = FindNearestNode(Loupe.View, x, y);
     HighlightNodeIndex = node.index;
     if (node.index > 0) NearestNodeDistance = node.distance;
-    const NearestElement link = FindNearestLink(Loupe.View.view, x, y);
+    const NearestElement link = FindNearestLink(Loupe.View, x, y);
     HighlightLinkIndex = link.index;
     NearestLinkDistance = link.distance;
     if (status == 2 && main) {

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -92,8 +93,9 @@ ParamForm::ParamForm(QWidget* parent) : QDialog(parent) {
     // Which options the loaded results allow.
     const int32_t status = AppObject().Status;
     if (status == 1) {
+        // A project has no flows, velocities, gradients or reversals to colour by.
         for (int i = 1; i <= 8; ++i) Option1[std::size_t(i)]->setEnabled(i == 2 || i == 8);
-        for (int i : {0, 1, 4, 7}) Option2[std::size_t(i)]->setEnabled(i == 0);
+        for (int i : {0, 1, 4, 7}) Option2[std::size_t(i)]->setEnabled(false);
         for (int i : {5, 2, 3, 6}) Option2[std::size_t(i)]->setEnabled(true);
     } else {
         for (int i = 1; i <= 8; ++i) Option1[std::size_t(i)]->setEnabled(true);
@@ -185,11 +187,9 @@ LegendForm::LegendForm(int32_t legendKind, QWidget* parent) : QDialog(parent), L
     // One column of colours, class 10 at the top; each limit beside the border of its two
     // classes.
     for (int k = 9; k >= 0; --k) {
-        auto* bar = new QPushButton(this);
+        auto* bar = new ColourBar(this);
         bar->setObjectName(QString("colorbar%1").arg(k));
         bar->setFixedSize(40, 18);
-        bar->setFlat(true);
-        bar->setAutoFillBackground(true);
         colorbar[std::size_t(k)] = bar;
         grid->addWidget(bar, 2 * (9 - k), 0, 2, 1);
         connect(bar, &QPushButton::clicked, this, [this, k] { colorbar_Click(k); });
@@ -207,9 +207,17 @@ LegendForm::LegendForm(int32_t legendKind, QWidget* parent) : QDialog(parent), L
     auto* side = new QVBoxLayout;
     txtGrens = new QLineEdit("0", this);
     txtGrootte = new QLineEdit("50", this);
-    side->addWidget(new QLabel(S(211), this));
+    Label2 = new QLabel(S(211), this);
+    Label2->setObjectName("Label2");
+    Label2->setBuddy(txtGrens);
+    Label1 = new QLabel(S(215), this);
+    Label1->setObjectName("Label1");
+    Label1->setBuddy(txtGrootte);
+    txtGrens->setObjectName("txtGrens");
+    txtGrootte->setObjectName("txtGrootte");
+    side->addWidget(Label2);
     side->addWidget(txtGrens);
-    side->addWidget(new QLabel(S(215), this));
+    side->addWidget(Label1);
     side->addWidget(txtGrootte);
     DefLevels = new QPushButton(S(214), this);
     DefColors = new QPushButton(S(213), this);
@@ -262,13 +270,32 @@ LegendForm::~LegendForm() {
     if (PresetsAvailable && !saved_) SaveCurrentPreset(CurrentPreset);
 }
 
+ColourBar::ColourBar(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ColourBar::SetColour(int32_t colour) {
+    colour_ = colour;
+    setToolTip(ToQColor(colour).name());
+    update();
+}
+
+void ColourBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect box = rect().adjusted(0, 0, -1, -1);
+    p.fillRect(box, ToQColor(colour_));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawRect(box);
+    if (hasFocus()) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        p.drawRect(box.adjusted(2, 2, -2, -2));
+    }
+}
+
 void LegendForm::SetColour(int k, int32_t colour) {
     colours_[std::size_t(k)] = colour;
-    QPalette palette = colorbar[std::size_t(k)]->palette();
-    palette.setColor(QPalette::Button, ToQColor(colour));
-    palette.setColor(QPalette::Window, ToQColor(colour));
-    colorbar[std::size_t(k)]->setPalette(palette);
-    colorbar[std::size_t(k)]->setStyleSheet(QString("background-color: %1").arg(ToQColor(colour).name()));
+    colorbar[std::size_t(k)]->SetColour(colour);
 }
 
 void LegendForm::Fill(const std::array<float, 9>& limits, const std::array<int32_t, 10>& colours) {
@@ -355,7 +382,7 @@ void LegendForm::LoadPresetList() {
 void LegendForm::LoadPresetInto(int32_t n) {
     const LegendPreset preset = LoadPreset(LegendKind, n);
     for (std::size_t i = 0; i < preset.limits.size(); ++i)
-        ScaleBox[i]->setText(ToQ(RegionalNumberText(double(preset.limits[i]))));
+        ScaleBox[i]->setText(LimitBoxText(preset.limits[i]));
     for (std::size_t i = 0; i < preset.colours.size(); ++i) SetColour(int(i), preset.colours[i]);
 }
 

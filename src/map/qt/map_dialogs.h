@@ -2,6 +2,7 @@
 // The dialogs the map's display commands open: the colour-coding choice (ParamForm), the
 // legend and colour-scale editor with its presets (LegendForm) and the global annotation
 // options (MapOptions2). Each is shown modally through ExecModal.
+#include <QAbstractButton>
 #include <QDialog>
 #include <array>
 #include <cstdint>
@@ -35,6 +36,22 @@ private:
     int32_t savedNode_ = 0, savedLink_ = 0;
 };
 
+// A colour box of the legend editor: a button that shows its colour (a flat push button
+// coloured by a style sheet is not painted by every style).
+class ColourBar : public QAbstractButton {
+public:
+    explicit ColourBar(QWidget* parent = nullptr);
+    int32_t Colour() const { return colour_; }
+    void SetColour(int32_t colour);
+    QSize sizeHint() const override { return {40, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int32_t colour_ = 0;
+};
+
 class LegendForm : public QDialog {
 public:
     // Kind 1 the node legend, 0 the link legend.
@@ -42,9 +59,11 @@ public:
     ~LegendForm() override;
     int32_t LegendKind;
     std::array<QLineEdit*, 9> ScaleBox{};
-    std::array<QPushButton*, 10> colorbar{};
+    std::array<ColourBar*, 10> colorbar{};
     QLineEdit* txtGrens = nullptr;
     QLineEdit* txtGrootte = nullptr;
+    QLabel* Label2 = nullptr;  // "Lower limit", the accelerator of txtGrens
+    QLabel* Label1 = nullptr;  // "Step size", of txtGrootte
     QPushButton* DefLevels = nullptr;
     QPushButton* DefColors = nullptr;
     QPushButton* cmdGradient = nullptr;

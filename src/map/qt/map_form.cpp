@@ -21,6 +21,7 @@
 #include "files/project.h"
 #include "files/project_settings.h"
 #include "files/section_io.h"
+#include "map/draw_faults.h"
 #include "map/legend_logic.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
@@ -55,14 +56,6 @@ namespace {
 QPointer<MapForm> theMapForm;
 
 constexpr double kTwips = 15.0;  // twips per pixel of the control geometry the Parts give
-
-template <class F>
-void Try(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
 
 QAction* MainItem(const char* name) {
     MDIMain* main = MainWindow();
@@ -414,7 +407,7 @@ void MapForm::Form_Load() {
     SetTxtParams();
     EnsureMapTables();
     if (app.Status == 2) {
-        Try([] { LoadFlowDirections(0); });
+        DrawStep([] { LoadFlowDirections(0); });
         CurrentNodeIndex = CurrentLinkIndex = 1;
     }
     // The stored limits of the project are put in use before the legends renew themselves,
@@ -447,10 +440,13 @@ void MapForm::Form_Load() {
         // As the time bar reads them: wall roughness from the element section, reverse
         // flows from the scan.
         if (app.Status == 2) ReadStepValues(CurrentStep);
-        Try([] { ReadLinkStatus(CurrentStep, LinkStatus); });
+        DrawStep([] { ReadLinkStatus(CurrentStep, LinkStatus); });
     } else {
+        // Stored choices of results (the output choices stored for the input map too) have
+        // nothing to show in a project: they become what it can show.
         NodeParamChoice = NodeInputParam;
         LinkParamChoice = LinkInputParam;
+        ProjectMapChoices(NodeParamChoice, LinkParamChoice);
         InitMapParameter();
         LinkMapValues.ReDim(1, LinkCount);
         for (int32_t k = 1; k <= LinkCount; ++k) LinkMapValues(k) = LinkDiameters(k);
@@ -468,6 +464,8 @@ void MapForm::Form_Load() {
         if (LegendChecked(0)) LegendNode();
         if (LegendChecked(1)) LegendLink();
     }
+    // The limits that colour the map, whether a legend shows them or not.
+    UseAutoLimitsWhereEmpty();
     View.zoomState = 0;
     LayoutReady = false;
     ComputeSymbolSizes();
@@ -583,10 +581,10 @@ void MapForm::SetMapScale() {
 void MapForm::UpdateScrollBars() {
     const bool enabled = ScrollEventsEnabled;
     ScrollEventsEnabled = false;
-    Try([this] {
+    DrawStep([this] {
         MapHScroll->setPageStep(View.HorizontalLargeChange(MapHScroll->maximum() - MapHScroll->minimum()));
     });
-    Try([this] {
+    DrawStep([this] {
         MapVScroll->setPageStep(View.VerticalLargeChange(MapVScroll->maximum() - MapVScroll->minimum()));
     });
     ScrollEventsEnabled = enabled;
@@ -681,7 +679,7 @@ void MapForm::Map_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, 
 
 void MapForm::Map_MouseMove(const QPointF& p) {
     // Shift and Ctrl held: the magnifier follows the mouse.
-    if (MagnifierKeysHeld()) Try([&] { MagnifyOnMap(*this, p); });
+    if (MagnifierKeysHeld()) DrawStep([&] { MagnifyOnMap(*this, p); });
     double x, y;
     MapPointOf(p, x, y);
     Edit->Controller().Map_MouseMove(0, ShiftOf(QGuiApplication::keyboardModifiers()), float(x), float(y));
@@ -721,7 +719,7 @@ void MapForm::DrawMap() {
         const bool full = FullRedrawNeeded || t.BackColor() != SchemeBack();
         if (full) t.SetBackColor(SchemeBack());
         Renderer.RestoreScale(t);
-        Try([&] { Renderer.DrawLayers(t, full); });
+        DrawStep([&] { Renderer.DrawLayers(t, full); });
     }
     SetProgressVisible(false, "");
     if (MapOptionFlags(20) != 0) MapOptionFlags(20) = ~MapOptionFlags(20);
@@ -783,7 +781,7 @@ void MapForm::PaintLegend(int index, QWidget* box) {
     t.ForeColor = SchemeFore();
     const bool node = index == 0;
     const int32_t titleId = node ? NodeLegendTitleId() : LinkLegendTitleId();
-    Try([&] {
+    DrawStep([&] {
         t.FontName = "MS Sans Serif";
         t.FontSize = 8.25;
         t.CurrentX = 100 / kTwips;
@@ -798,7 +796,7 @@ void MapForm::PaintLegend(int index, QWidget* box) {
     t.FontName = "Arial";
     t.FontSize = 7;
     for (int k = 1; k <= 9; ++k) {
-        Try([&] {
+        DrawStep([&] {
             const int i = k - 1;
             const float value = node ? NodeClassLimits(k, NodeMapParameter) : LinkLegendLimit(k);
             const QString text = ToQ(LegendLimitText(value));
@@ -814,7 +812,7 @@ void MapForm::PaintLegend(int index, QWidget* box) {
         });
     }
     for (int i = 0; i < 10; ++i) {
-        Try([&] {
+        DrawStep([&] {
             if (node) {
                 const int32_t c = NodeLegendColors(i);
                 t.FillSolid = true;
@@ -951,6 +949,7 @@ void MapForm::ParamColor() {
             SetLegendChecked(0, true);
             LegendNode();
         }
+        UseAutoLimitsWhereEmpty();
     }
     if (AppObject().Status != 0 && (NodeMapParameter != 0 || LinkMapParameter != 0)) {
         FullRedrawNeeded = true;

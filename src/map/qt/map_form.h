@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "map/map_view.h"
+#include "map/qt/map_print.h"
 #include "map/qt/map_render.h"
 
 class QCheckBox;
@@ -124,7 +125,8 @@ public:
     bool ZoomByGesture = false;
     bool ScrollEventsEnabled = false;
     double LegendDragOffsetX = 0, LegendDragOffsetY = 0;
-    int DrawCount = 0;  // full or partial passes so far (tests)
+    int DrawCount = 0;            // full or partial passes so far (tests)
+    PrintedPage LastPrintedPage;  // the frame and legends of the last page printed
 
     void Form_Load();
     void SetMapCaption();

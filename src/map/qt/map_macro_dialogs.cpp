@@ -153,7 +153,15 @@ int32_t ReadWorkspaceFile(MapForm& form, const std::string& fileName, int32_t* s
     int32_t error = 0;
     const WorkspaceRead read = ParseWorkspaceFile(bytes, NodeCount, LinkCount, ws, error);
     if (read == WorkspaceRead::NotWorkspace) return 0;
-    // The records before a fault take effect, as windows opened from them stay open.
+    // The file is read whole before any window changes: a damaged file changes none and says
+    // which file it is.
+    if (read == WorkspaceRead::Damaged) {
+        std::string text = Str(2575);
+        text.replace(text.find("%File"), 5, BareFileName(fileName));
+        text.replace(text.find("%Why"), 4, ErrorDescription(error));
+        MsgBox(text, vbExclamation, AppObject().Name);
+        return error;
+    }
     for (const WorkspaceRecord& rec : ws.records) {
         if (rec.kind != WorkspaceRecord::Map) {
             if (skipped) ++*skipped;
@@ -174,10 +182,6 @@ int32_t ReadWorkspaceFile(MapForm& form, const std::string& fileName, int32_t* s
                 p.height > 0 && p.width < 1e7 && p.height < 1e7)
                 w->setGeometry(px(p.left, tx), px(p.top, ty), px(p.width, tx), px(p.height, ty));
         }
-    }
-    if (read == WorkspaceRead::Damaged) {
-        ShowErrorMessage(error, vbExclamation, "");
-        return error;
     }
     return 0;
 }
@@ -202,16 +206,14 @@ void ReadMacroDialog(MapForm& form) {
         return;
     }
     const std::string workspace = WorkspaceFileNameFor(MacroFileName, AppObject().Status);
-    if (FileExists(workspace)) {
-        Placed(form)->showNormal();
-        ReadWorkspaceFile(form, workspace);
-    }
+    if (FileExists(workspace)) ReadWorkspaceFile(form, workspace);
     form.SetMapScale();
     if (AppObject().Status != 1) {
         if (NodeMapParameter != 15) NodeMapValues.ReDim(1, NodeCount);
         LinkMapValues.ReDim(1, LinkCount);
         ReadStepValues(CurrentStep);
     }
+    UseAutoLimitsWhereEmpty();
     FullRedrawNeeded = true;
     form.DrawMap();
     if (Checked("mnuViewLegendNode"))

@@ -22,7 +22,9 @@ int32_t ReadMacroFile(MapForm& form, const std::string& fileName);
 // list); 0, or the error number after the failure was reported.
 int32_t WriteWorkspaceFile(MapForm& form, const std::string& fileName);
 // Places the map window as the file says. Graph and table records are read and passed
-// over; the number passed over is returned through `skipped`.
+// over; the number passed over is returned through `skipped`. The file is read whole
+// first: a damaged one (cut short, an element out of range) changes no window; its name
+// and the fault are shown and its error number returned.
 int32_t ReadWorkspaceFile(MapForm& form, const std::string& fileName, int32_t* skipped = nullptr);
 
 void ReadMacroDialog(MapForm& form);

@@ -8,6 +8,7 @@
 
 #include "calc/results_readers.h"
 #include "calc/results_times.h"
+#include "map/draw_faults.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
 #include "map/print_layout.h"
@@ -31,14 +32,6 @@ namespace pelmo {
 namespace {
 
 constexpr int32_t kBlack = 0;
-
-template <class F>
-void Step(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
 
 // What a page changes of the map's colours, put back however the page ends.
 class PageColours {
@@ -91,24 +84,46 @@ int32_t PrintedLinkTitleId() {
     return q >= 1 && q <= 6 ? kByQuantity[q] : 0;
 }
 
-// The steps both printed legends share; `swatch` draws colour index k at the write position.
-template <class Swatch>
-void PrintLegend(MapForm& form, DrawTarget& t, double s, int index, const std::string& title, double swatchDx,
-                 float (*limit)(int32_t), Swatch swatch) {
+// A printed legend measured before it is drawn: the measures of its font and its frame.
+struct LegendMeasures {
+    double h = 0, e = 0, q = 0, w1 = 0;  // text height, small step, swatch height, line height
+    double width = 0, height = 0;        // the frame (W + w1 by H)
+};
+
+// The measures of a legend of this title and limits at a font size.
+LegendMeasures MeasureLegend(DrawTarget& t, double s, double fontSize, const std::string& title,
+                             float (*limit)(int32_t), bool boxSwatches) {
     t.FontName = "Arial";
-    t.FontSize = 8;
+    t.FontSize = fontSize;
     t.FontBold = false;
-    const double h = std::fabs(t.TextHeight("I"));
-    const double e = h / 8, q = h / (4 * s), w1 = h / s;
-    const QWidget* box = form.LegendBoxes[std::size_t(index)];
-    double left = 0, top = 0;
-    form.MapPointOf(QPointF(box->x(), box->y()), left, top);
+    LegendMeasures m;
+    m.h = std::fabs(t.TextHeight("I"));
+    m.e = m.h / 8, m.q = m.h / (4 * s), m.w1 = m.h / s;
+    double w = std::max(0.0, t.TextWidth(ToQ(title)));
+    for (int32_t k = 9; k >= 1; --k) w = std::max(w, t.TextWidth(ToQ(LegendLimitText(limit(k)))) + m.w1);
+    w = std::max(w, 3 * m.w1);
+    m.width = w + m.w1;
+    // From the top: 2q to the title, its line, e, nine rows of 2e and a line, e, then 4e. A
+    // box swatch leaves the write position at its lower edge, q further down each time.
+    const double drop = boxSwatches ? m.q : 0;
+    m.height = 2 * m.q + m.h + m.e + 9 * (2 * m.e + m.h + drop) + m.e + drop + 4 * m.e;
+    return m;
+}
+
+// The steps both printed legends share, with (left, top) the corner of the legend box;
+// `swatch` draws colour index k at the write position.
+template <class Swatch>
+void PrintLegendAt(DrawTarget& t, const LegendMeasures& m, double fontSize, double left, double top,
+                   const std::string& title, double swatchDx, float (*limit)(int32_t), Swatch swatch) {
+    t.FontName = "Arial";
+    t.FontSize = fontSize;
+    t.FontBold = false;
+    const double e = m.e, q = m.q, w1 = m.w1;
     const double x0 = left + 2 * q, y0 = top - 2 * q;
     t.CurrentX = x0;
     t.CurrentY = y0;
     t.ForeColor = kBlack;
     t.Print(ToQ(title));
-    double w = std::max(0.0, t.TextWidth(ToQ(title)));
     t.CurrentY -= e;
     t.FillSolid = true;
     for (int32_t k = 9; k >= 1; --k) {
@@ -117,19 +132,14 @@ void PrintLegend(MapForm& form, DrawTarget& t, double s, int index, const std::s
         swatch(k, q, w1);
         t.CurrentX = x0 + w1 + q;
         t.CurrentY -= e;
-        const QString label = ToQ(LegendLimitText(limit(k)));
         t.ForeColor = kBlack;
-        t.Print(label);
-        w = std::max(w, t.TextWidth(label) + w1);
+        t.Print(ToQ(LegendLimitText(limit(k))));
     }
-    w = std::max(w, 3 * w1);
     t.CurrentX = x0 + swatchDx * q;
     t.CurrentY -= e;
     swatch(0, q, w1);
     t.FillSolid = false;
-    const double yb = t.CurrentY;
-    const double height = (top - yb) + 4 * e;
-    t.Box(left + q, top - q, left + q + w + w1, top - q - height, kBlack);
+    t.Box(left + q, top - q, left + q + m.width, top - q - m.height, kBlack);
 }
 
 float NodeLimit(int32_t k) {
@@ -152,28 +162,99 @@ std::string WithUnit(int32_t titleId, const std::string& unit) {
 
 }  // namespace
 
-void PrintNodeLegend(MapForm& form, DrawTarget& t, double scale) {
-    const std::string title = WithUnit(NodeLegendTitleId(), UnitOf(UnitLabels, NodeMapParameter));
-    PrintLegend(form, t, scale, 0, title, 1, NodeLimit, [&t](int32_t k, double q, double) {
-        t.FillColor = NodeLegendColors(k);
-        t.Circle(t.CurrentX, t.CurrentY, q, kBlack);
-    });
+namespace {
+
+// One legend of the page: what it shows and how its swatches are drawn.
+struct PageLegend {
+    int index = 0;  // 0 nodes, 1 links
+    std::string title;
+    double swatchDx = 0;
+    float (*limit)(int32_t) = nullptr;
+};
+
+PageLegend NodePageLegend() {
+    return {0, WithUnit(NodeLegendTitleId(), UnitOf(UnitLabels, NodeMapParameter)), 1, NodeLimit};
 }
 
-void PrintLinkLegend(MapForm& form, DrawTarget& t, double scale) {
+PageLegend LinkPageLegend() {
     const bool followsNode = LinkParamChoice >= 21 && LinkParamChoice <= 23;
     const std::string unit =
         followsNode ? UnitOf(UnitLabels, NodeMapParameter) : UnitOf(LinkUnitLabels, LinkMapParameter);
-    const std::string title = WithUnit(PrintedLinkTitleId(), unit);
-    PrintLegend(form, t, scale, 1, title, 0, LinkLimit, [&t](int32_t k, double q, double w1) {
-        const int32_t c = LinkLegendColors(k);
-        t.FillColor = c;
-        t.Box(t.CurrentX, t.CurrentY, t.CurrentX + w1, t.CurrentY - q, c);
-    });
+    return {1, WithUnit(PrintedLinkTitleId(), unit), 0, LinkLimit};
 }
 
-void DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double heightInches,
-                 const MapPageOptions& o) {
+void PrintPageLegend(DrawTarget& t, const PageLegend& l, const LegendMeasures& m, double fontSize,
+                     double left, double top) {
+    if (l.index == 0) {
+        PrintLegendAt(t, m, fontSize, left, top, l.title, l.swatchDx, l.limit,
+                      [&t](int32_t k, double q, double) {
+                          t.FillColor = NodeLegendColors(k);
+                          t.Circle(t.CurrentX, t.CurrentY, q, kBlack);
+                      });
+    } else {
+        PrintLegendAt(t, m, fontSize, left, top, l.title, l.swatchDx, l.limit,
+                      [&t](int32_t k, double q, double w1) {
+                          const int32_t c = LinkLegendColors(k);
+                          t.FillColor = c;
+                          t.Box(t.CurrentX, t.CurrentY, t.CurrentX + w1, t.CurrentY - q, c);
+                      });
+    }
+}
+
+// The legend box's top left corner on the map.
+void BoxCorner(MapForm& form, int index, double& left, double& top) {
+    const QWidget* box = form.LegendBoxes[std::size_t(index)];
+    form.MapPointOf(QPointF(box->x(), box->y()), left, top);
+}
+
+}  // namespace
+
+void PrintNodeLegend(MapForm& form, DrawTarget& t, double scale) {
+    const PageLegend l = NodePageLegend();
+    double left = 0, top = 0;
+    BoxCorner(form, 0, left, top);
+    PrintPageLegend(t, l, MeasureLegend(t, scale, 8, l.title, l.limit, l.index == 1), 8, left, top);
+}
+
+void PrintLinkLegend(MapForm& form, DrawTarget& t, double scale) {
+    const PageLegend l = LinkPageLegend();
+    double left = 0, top = 0;
+    BoxCorner(form, 1, left, top);
+    PrintPageLegend(t, l, MeasureLegend(t, scale, 8, l.title, l.limit, l.index == 1), 8, left, top);
+}
+
+static std::vector<MapWindow> PrintLegends(MapForm& form, DrawTarget& t, const MapWindow& frame) {
+    std::vector<PageLegend> legends;
+    if (!form.LegendBoxes[0]->isHidden()) legends.push_back(NodePageLegend());
+    if (!form.LegendBoxes[1]->isHidden()) legends.push_back(LinkPageLegend());
+    if (legends.empty()) return {};
+    // A frame too small for the legends at 8 points takes them smaller, down to 4 points.
+    double fontSize = 8;
+    for (const PageLegend& l : legends) {
+        const LegendMeasures m = MeasureLegend(t, 1, 8, l.title, l.limit, l.index == 1);
+        const double fit =
+            std::min((frame.ymax - frame.ymin) / m.height, (frame.xmax - frame.xmin) / m.width);
+        fontSize = std::min(fontSize, std::max(4.0, 8 * fit * 0.95));
+    }
+    std::vector<LegendMeasures> measures;
+    std::vector<MapWindow> wanted;
+    for (const PageLegend& l : legends) {
+        const LegendMeasures m = MeasureLegend(t, 1, fontSize, l.title, l.limit, l.index == 1);
+        double left = 0, top = 0;
+        BoxCorner(form, l.index, left, top);
+        measures.push_back(m);
+        wanted.push_back({left + m.q, left + m.q + m.width, top - m.q - m.height, top - m.q});
+    }
+    const std::vector<MapWindow> placed = PlaceLegends(frame, wanted, measures.front().h / 2);
+    for (std::size_t i = 0; i < legends.size(); ++i) {
+        const double q = measures[i].q;
+        PrintPageLegend(t, legends[i], measures[i], fontSize, placed[i].xmin - q, placed[i].ymax + q);
+    }
+    return placed;
+}
+
+PrintedPage DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double heightInches,
+                        const MapPageOptions& o) {
     const MapWindow v = form.View.view;
     PrintPage g;
     if (!ComputePrintPage(v, widthInches, heightInches, o.marginLeft, o.marginRight, o.marginTop,
@@ -181,6 +262,7 @@ void DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double height
         throw std::domain_error("no room between the margins");
     PageColours colours(o.colour);
     MapRenderer& r = form.Renderer;
+    r.BeginPass();
     const QString printerFont = t.FontName;
     const bool printerBold = t.FontBold;
     r.PrintWindow = g.page;
@@ -204,14 +286,14 @@ void DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double height
     t.ForeColor = kBlack;
     t.Print(header);
 
-    if (o.showContours && ConFileLoaded) Step([&] { r.DrawContours(t); });
+    if (o.showContours && ConFileLoaded) DrawStep([&] { r.DrawContours(t); });
     const bool results = AppObject().Status == 2;
-    if (results) Step([&] { ReadLinkStatus(CurrentStep, LinkStatus); });
-    Step([&] { MapQualityParameter(); });
+    if (results) DrawStep([&] { ReadLinkStatus(CurrentStep, LinkStatus); });
+    DrawStep([&] { MapQualityParameter(); });
     const int32_t savedNodeParameter = NodeMapParameter;
     const int32_t grey = GreyLegendColors(6);
     for (int32_t i = 1; i <= LinkCount; ++i) {
-        Step([&] { r.DrawLinkOfPass(t, i); });
+        DrawStep([&] { r.DrawLinkOfPass(t, i); });
         t.DrawWidth = 1;
     }
     NodeMapParameter = savedNodeParameter;
@@ -221,10 +303,10 @@ void DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double height
     const bool project = AppObject().Status == 1;
     if (!project) {
         r.NodeStepDemands.ReDim(1, NodeCount);
-        Step([&] { ReadNodeStepValues(6, CurrentStep, r.NodeStepDemands); });
+        DrawStep([&] { ReadNodeStepValues(6, CurrentStep, r.NodeStepDemands); });
     }
     for (int32_t i = first; i <= NodeCount; ++i) {
-        Step([&] {
+        DrawStep([&] {
             if (IsPointOutsideView(v, NodeX(i), NodeY(i))) return;
             if (HiddenByName(NodeNames(i))) return;
             const bool greyNode = LinkParamChoice == 13 && (!project || NodeParamChoice == 8);
@@ -235,13 +317,15 @@ void DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double height
     }
     if (LinkSymbolSize >= 1) {
         for (int32_t i = 1; i <= LinkCount; ++i)
-            if (LinkKinds(i) != kLinkPipe) Step([&] { r.DrawLinkSymbol(t, i); });
+            if (LinkKinds(i) != kLinkPipe) DrawStep([&] { r.DrawLinkSymbol(t, i); });
         for (int32_t i = 1; i <= LinkCount; ++i)
             if (LinkStatus.InRange(i) && LinkStatus(i) == kStatusClosed)
-                Step([&] { r.DrawLinkStatusMarks(t, i); });
+                DrawStep([&] { r.DrawLinkStatusMarks(t, i); });
     }
-    if (!form.LegendBoxes[0]->isHidden()) PrintNodeLegend(form, t, 1.0);
-    if (!form.LegendBoxes[1]->isHidden()) PrintLinkLegend(form, t, 1.0);
+    // The legends where they stand on the map, inside the frame and apart.
+    PrintedPage page;
+    page.frame = v;
+    page.legends = PrintLegends(form, t, v);
     r.DrawScaleBarAndTime(t);
     if (AppObject().Status != 0 && DataPointsLoaded) r.DrawDataFilePoints(t);
     t.FontName = ToQ(MapFontName);
@@ -266,6 +350,7 @@ void DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double height
     t.FontSize = MapFontSize > 0 ? MapFontSize : 8;
     t.FontName = printerFont;
     t.FontBold = printerBold;
+    return page;
 }
 
 bool PrintMap(MapForm& form, const MapPageOptions& options) {
@@ -287,7 +372,7 @@ bool PrintMap(MapForm& form, const MapPageOptions& options) {
         if (!painter) throw std::runtime_error("the printer did not start");
         {
             DrawTarget t(*painter, true);
-            DrawMapPage(form, t, w, h, options);
+            form.LastPrintedPage = DrawMapPage(form, t, w, h, options);
         }
         if (!printer.EndDoc()) throw std::runtime_error("the printer did not take the page");
     } catch (const std::exception&) {

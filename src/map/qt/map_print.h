@@ -5,6 +5,9 @@
 // links, nodes, symbols, the two legends as they stand on the map, the scale bar and time,
 // data points, labels, the statistics caption and the extra text lines below the frame.
 #include <string>
+#include <vector>
+
+#include "map/map_view.h"
 
 namespace pelmo {
 
@@ -20,12 +23,19 @@ struct MapPageOptions {
     bool showContours = false;  // View > Polylines is checked
 };
 
+// What a page holds: the frame (the displayed window) and the frames of the legends
+// printed, in map units.
+struct PrintedPage {
+    MapWindow frame;
+    std::vector<MapWindow> legends;  // the node legend first, when both are printed
+};
 // Draws the page on a target of widthInches x heightInches (the printable area). The map
 // colours and colour scheme are put back afterwards, also when a step threw. Throws
 // std::domain_error when the margins leave no page.
-void DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double heightInches,
-                 const MapPageOptions& options);
-// The printed legends with their top left corner at the legend box's place on the map.
+PrintedPage DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double heightInches,
+                        const MapPageOptions& options);
+// One printed legend with its top left corner at the legend box's place on the map. The
+// page places its legends itself: inside the frame and apart (print_layout.h).
 void PrintNodeLegend(MapForm& form, DrawTarget& t, double scale);
 void PrintLinkLegend(MapForm& form, DrawTarget& t, double scale);
 

@@ -4,7 +4,7 @@
 
 #include "calc/results_readers.h"
 #include "calc/results_times.h"
-#include "model/sections.h"
+#include "map/draw_faults.h"
 #include "map/map_state.h"
 #include "map/qt/draw_target.h"
 #include "model/app_objects.h"
@@ -12,6 +12,7 @@
 #include "model/name_index.h"
 #include "model/object_model.h"
 #include "model/ranges.h"
+#include "model/sections.h"
 #include "platform/qt/qtext.h"
 #include "resources/string_table.h"
 #include "shell/main_logic.h"
@@ -23,15 +24,6 @@ namespace {
 constexpr int32_t kBlue = 0xFF0000;
 constexpr int32_t kRed = 0x0000FF;
 constexpr int32_t kWhite = 0xFFFFFF;
-
-// Runs one step of a pass; a step that fails counts as done.
-template <class F>
-void Step(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
 
 int32_t SchemeFore() {
     return SchemeForeColors.InRange(MapColorScheme) ? SchemeForeColors(MapColorScheme) : 0;
@@ -103,24 +95,30 @@ void MapRenderer::DrawLinkOfPass(DrawTarget& t, int32_t i) {
     }
 }
 
+void MapRenderer::BeginPass() {
+    Values.Reset(CurrentStep);
+    (LabelSource ? *LabelSource : ResultsLabelSource()).BeginPass(CurrentStep);
+}
+
 void MapRenderer::DrawLayers(DrawTarget& t, bool full) {
+    BeginPass();
     if (full) {
         t.Clear();
-        Step([&] {
+        DrawStep([&] {
             if (ShowContours && ConFileLoaded) DrawContours(t);
         });
-        if (AppObject().Status == 2) Step([&] { ReadLinkStatus(CurrentStep, LinkStatus); });
-        Step([&] { MapQualityParameter(); });
+        if (AppObject().Status == 2) DrawStep([&] { ReadLinkStatus(CurrentStep, LinkStatus); });
+        DrawStep([&] { MapQualityParameter(); });
         const int32_t savedNodeParameter = NodeMapParameter;
         if (LinkLineWidth >= 1 || DynamicLineWidth) {
             for (int32_t i = 1; i <= LinkCount; ++i) {
-                Step([&] { DrawLinkOfPass(t, i); });
+                DrawStep([&] { DrawLinkOfPass(t, i); });
                 t.DrawWidth = 1;
             }
         }
         if (SyncWithData)
             for (const std::string& name : DataLinks)
-                Step([&] {
+                DrawStep([&] {
                     if (int32_t link = FindLinkIndex(name)) DrawLink(t, link, kBlue, true, 6);
                 });
         NodeMapParameter = savedNodeParameter;
@@ -131,11 +129,11 @@ void MapRenderer::DrawLayers(DrawTarget& t, bool full) {
             if (NodeParamChoice == 8) firstLinks = FirstLinkOfEachNode();
             if (!project) {
                 NodeStepDemands.ReDim(1, NodeCount);
-                Step([&] { ReadNodeStepValues(6, CurrentStep, NodeStepDemands); });
+                DrawStep([&] { ReadNodeStepValues(6, CurrentStep, NodeStepDemands); });
             }
             const int32_t grey = GreyLegendColors(6);
             for (int32_t i = first; i <= NodeCount; ++i) {
-                Step([&] {
+                DrawStep([&] {
                     if (!project && IsPointOutsideView(view_.view, NodeX(i), NodeY(i))) return;
                     if (HiddenByName(NodeNames(i))) return;
                     int32_t color;
@@ -149,14 +147,14 @@ void MapRenderer::DrawLayers(DrawTarget& t, bool full) {
         }
         if (LinkSymbolSize >= 1) {
             for (int32_t i = 1; i <= LinkCount; ++i)
-                if (LinkKinds(i) != kLinkPipe) Step([&] { DrawLinkSymbol(t, i); });
+                if (LinkKinds(i) != kLinkPipe) DrawStep([&] { DrawLinkSymbol(t, i); });
             for (int32_t i = 1; i <= LinkCount; ++i)
                 if (LinkStatus.InRange(i) && LinkStatus(i) == kStatusClosed)
-                    Step([&] { DrawLinkStatusMarks(t, i); });
+                    DrawStep([&] { DrawLinkStatusMarks(t, i); });
         }
         if (SyncWithData)
             for (const std::string& name : DataNodes)
-                Step([&] {
+                DrawStep([&] {
                     const int32_t node = FindNodeIndex(name);
                     if (!node) return;
                     const int32_t savedSize = NodeDrawSize;
@@ -167,15 +165,15 @@ void MapRenderer::DrawLayers(DrawTarget& t, bool full) {
                     NodeDrawSize = savedSize;
                     ShowDemandNodes = savedDemand;
                 });
-        if (ShowLocationMark) Step([&] { ShowCoordinate(SearchX, SearchY, t); });
-        Step([&] { DrawScaleBarAndTime(t); });
-        if (AppObject().Status != 0 && DataPointsLoaded) Step([&] { DrawDataFilePoints(t); });
+        if (ShowLocationMark) DrawStep([&] { ShowCoordinate(SearchX, SearchY, t); });
+        DrawStep([&] { DrawScaleBarAndTime(t); });
+        if (AppObject().Status != 0 && DataPointsLoaded) DrawStep([&] { DrawDataFilePoints(t); });
     }
     t.FontName = ToQ(MapFontName);
     t.FontSize = MapFontSize;
-    Step([&] { DrawLinkLabels(t, 0, 1); });
-    Step([&] { DrawNodeLabels(t, 0, 1); });
-    if (NodeStatMode >= 1 || LinkStatMode >= 1) Step([&] { DrawStatisticsCaption(t); });
+    DrawStep([&] { DrawLinkLabels(t, 0, 1); });
+    DrawStep([&] { DrawNodeLabels(t, 0, 1); });
+    if (NodeStatMode >= 1 || LinkStatMode >= 1) DrawStep([&] { DrawStatisticsCaption(t); });
 }
 
 void MapRenderer::DrawStatisticsCaption(DrawTarget& t) {
@@ -214,14 +212,14 @@ bool MapRenderer::SetLinkEnds(int32_t link) {
 
 void MapRenderer::DrawLink(DrawTarget& t, int32_t link, int32_t color, bool draw, int32_t width,
                            int32_t style) {
-    Step([&] { SetLinkEnds(link); });
-    Step([&] {
+    DrawStep([&] { SetLinkEnds(link); });
+    DrawStep([&] {
         if (LinkMapLengths.InRange(link))
             LinkMapLengths(link) = float(Distance(LinkX2 - LinkX1, LinkY2 - LinkY1) / 2);
     });
     if (!CheckLineLocation(view_.view, LinkX1, LinkY1, LinkX2, LinkY2)) return;
     if (SectionSelected) {
-        Step([&] {
+        DrawStep([&] {
             const std::string& name = LinkNames(link);
             std::shared_ptr<CSection> own;
             if (Model && Model->Sections().Exists(SelectedSectionName))
@@ -238,38 +236,33 @@ void MapRenderer::DrawLink(DrawTarget& t, int32_t link, int32_t color, bool draw
                 DrawSegment(t, 0, true, LinkX1, LinkY1, LinkX2, LinkY2, 1, 2);
         });
     } else {
-        Step([&] { DrawSegment(t, color, draw, LinkX1, LinkY1, LinkX2, LinkY2, width, style); });
+        DrawStep([&] { DrawSegment(t, color, draw, LinkX1, LinkY1, LinkX2, LinkY2, width, style); });
     }
     t.DrawWidth = 1;
 }
 
 void MapRenderer::DrawLinkByNodeClasses(DrawTarget& t, int32_t link) {
-    Step([&] { SetLinkEnds(link); });
+    DrawStep([&] { SetLinkEnds(link); });
     double x1 = LinkX1, y1 = LinkY1, x2 = LinkX2, y2 = LinkY2;
     if (!CheckLineLocation(view_.view, x1, y1, x2, y2)) return;
     double v1 = 0, v2 = 0;
-    Step([&] {
+    DrawStep([&] {
         const int32_t n1 = LinkNode1(link), n2 = LinkNode2(link);
         if (AppObject().Status == 1) {
-            v1 = NodeZ(n1);
-            v2 = NodeZ(n2);
+            // A project has only its ground levels: the links classed as their nodes are.
+            v1 = NodeMapParameter == 10 ? NodeZ(n1) : 0;
+            v2 = NodeMapParameter == 10 ? NodeZ(n2) : 0;
         } else if (NodeMapParameter != 15) {
-            VArray<float> values(1, 14);
-            Step([&] {
-                ReadNodeStepResults(n1, CurrentStep, values);
-                v1 = values(NodeMapParameter);
-            });
-            Step([&] {
-                ReadNodeStepResults(n2, CurrentStep, values);
-                v2 = values(NodeMapParameter);
-            });
+            float value = 0;
+            if (Values.Node(NodeMapParameter, n1, value)) v1 = value;
+            if (Values.Node(NodeMapParameter, n2, value)) v2 = value;
         } else {
             v1 = NodeSuppliedPercent(n1);
             v2 = NodeSuppliedPercent(n2);
         }
     });
     t.DrawWidth = LinkDrawWidth;
-    Step([&] {
+    DrawStep([&] {
         const int32_t c1 = GetLegendClass(NodeMapParameter, v1);
         const int32_t c2 = GetLegendClass(NodeMapParameter, v2);
         if (LinkLineWidth < 1) return;
@@ -353,7 +346,7 @@ void MapRenderer::DrawLinkSymbol(DrawTarget& t, int32_t link) {
 
 void MapRenderer::DrawCheckValveSymbol(DrawTarget& t) {
     BeginSymbol(t);
-    Step([&] {
+    DrawStep([&] {
         const double s = SymbolDrawSize * (t.IsPrinter() ? 5 : 1);
         const PixelPoint m{SymbolX, SymbolY};
         t.Polygon(ToPolygon(CheckValvePolygon(m, SymbolDirX, SymbolDirY, s), true));
@@ -366,7 +359,7 @@ void MapRenderer::DrawCheckValveSymbol(DrawTarget& t) {
 
 void MapRenderer::DrawPumpSymbol(DrawTarget& t) {
     BeginSymbol(t);
-    Step([&] {
+    DrawStep([&] {
         const double s = SymbolDrawSize * (t.IsPrinter() ? 5 : 1);
         const PixelPoint m{SymbolX, SymbolY};
         const std::vector<PixelPoint> outlet = PumpPolygon(m, SymbolDirX, SymbolDirY, s);
@@ -378,7 +371,7 @@ void MapRenderer::DrawPumpSymbol(DrawTarget& t) {
 
 void MapRenderer::DrawHydrantSymbol(DrawTarget& t) {
     BeginSymbol(t);
-    Step([&] {
+    DrawStep([&] {
         const double r = 2.0 * SymbolDrawSize * (t.IsPrinter() ? 5 : 1);
         SymbolRadius = r;
         const double cx = SymbolX, cy = SymbolY - r / 2;
@@ -392,7 +385,7 @@ void MapRenderer::DrawHydrantSymbol(DrawTarget& t) {
 
 void MapRenderer::DrawValveSymbol(DrawTarget& t) {
     BeginSymbol(t);
-    Step([&] {
+    DrawStep([&] {
         const double s = SymbolDrawSize * (t.IsPrinter() ? 5 : 1);
         const auto triangles = ValvePolygons({SymbolX, SymbolY}, SymbolDirX, SymbolDirY, s);
         t.Polygon(ToPolygon(triangles[0], false));
@@ -403,7 +396,7 @@ void MapRenderer::DrawValveSymbol(DrawTarget& t) {
 
 void MapRenderer::DrawBarSymbol(DrawTarget& t) {
     BeginSymbol(t);
-    Step([&] {
+    DrawStep([&] {
         if (MapOptionFlags(34) == 0) return;
         const double s = SymbolDrawSize * (t.IsPrinter() ? 5 : 1);
         t.DrawWidth = 2;
@@ -419,7 +412,7 @@ void MapRenderer::DrawLinkStatusMarks(DrawTarget& t, int32_t link) {
     if (kind == kLinkPipe || kind == kLinkPump || kind == kLinkHydrant || kind == kLinkClosablePipe) {
         SetLinkEnds(link);
         if (!CheckLineLocation(view_.view, LinkX1, LinkY1, LinkX2, LinkY2)) return;
-        Step([&] {
+        DrawStep([&] {
             float h = float(Distance(LinkX2 - LinkX1, LinkY2 - LinkY1) / 2);
             if (h == 0) h = 1;
             if (LinkMapLengths.InRange(link)) LinkMapLengths(link) = h;
@@ -451,7 +444,7 @@ void MapRenderer::DrawLinkStatusMarks(DrawTarget& t, int32_t link) {
 
 void MapRenderer::DrawFlowArrow(DrawTarget& t) {
     BeginSymbol(t);
-    Step([&] {
+    DrawStep([&] {
         const double a = ArrowDrawSize * (t.IsPrinter() ? 5 : 1);
         t.ForeColor = SchemeFore();
         t.FillColor = t.ForeColor;
@@ -465,7 +458,7 @@ void MapRenderer::DrawFlowArrow(DrawTarget& t) {
 // Nodes
 
 void MapRenderer::DrawNode(DrawTarget& t, int32_t node, int32_t color) {
-    Step([&] {
+    DrawStep([&] {
         SymbolX = NodeX(node);
         SymbolY = NodeY(node);
         if (SymbolX == kNoCoordinate || SymbolY == kNoCoordinate) return;
@@ -505,7 +498,7 @@ void MapRenderer::DrawNode(DrawTarget& t, int32_t node, int32_t color) {
 }
 
 void MapRenderer::DrawNodeShape(DrawTarget& t, bool fixedHead) {
-    Step([&] {
+    DrawStep([&] {
         const double r = 2.0 * SymbolDrawSize * (t.IsPrinter() ? 5 : 1);
         SymbolRadius = r;
         SymbolX = t.CurrentX;
@@ -593,32 +586,28 @@ void MapRenderer::ShowCoordinate(double x, double y, DrawTarget& t) {
 
 void MapRenderer::DrawScaleBarAndTime(DrawTarget& t) {
     const MapWindow& w = view_.view;
-    const double width = std::fabs(w.xmax - w.xmin), height = std::fabs(w.ymax - w.ymin);
-    const double l = ScaleBarLength(width);
+    t.FontName = "Arial";
+    t.FontSize = 8;
+    const double l = ScaleBarLength(std::fabs(w.xmax - w.xmin));
     if (l == 0) return;
+    const QString label = ToQ(ScaleBarLabel(l));
+    const double tw = std::fabs(t.TextWidth(label)), th = std::fabs(t.TextHeight(label));
+    // On the page too the label stands just above the bar (not dozens of lines above it).
+    const ScaleBarPlace p = PlaceScaleBar(w.xmin, w.xmax, w.ymin, w.ymax, tw, th);
     const int32_t fore = MapColorScheme == 0 ? GreyLegendColors(6) : 0;
-    const double d = height / 100;
-    const double y0 = w.ymin + d, y1 = y0 + d, xr = w.xmax - d, x0 = xr - l;
     t.ForeColor = fore;
     t.FillSolid = true;
     const int32_t blank = t.IsPrinter() ? kWhite : t.BackColor();
     t.FillColor = blank;
-    t.Box(x0, y1, xr, y0, fore);
+    t.Box(p.x0, p.y1, p.xr, p.y0, fore);
     t.FillColor = fore;
-    t.Box(x0, y1, x0 + l / 4, y0, fore);
-    t.Box(x0 + l / 2, y1, x0 + 3 * l / 4, y0, fore);
-    t.FontName = "Arial";
-    t.FontSize = 8;
-    const QString label = ToQ(ScaleBarLabel(l));
-    const double tw = std::fabs(t.TextWidth(label)), th = std::fabs(t.TextHeight(label));
-    const double tx = x0 + (l - tw) / 2;
-    // On the page too the label stands just above the bar (not dozens of lines above it).
-    const double yt = y1 + 1.5 * th;
+    t.Box(p.x0, p.y1, p.x0 + l / 4, p.y0, fore);
+    t.Box(p.x0 + l / 2, p.y1, p.x0 + 3 * l / 4, p.y0, fore);
     t.ForeColor = t.FillColor = blank;
-    t.Box(tx, yt, tx + 1.25 * tw, yt - th, blank);
+    t.Box(p.tx, p.yt, p.tx + 1.25 * tw, p.yt - th, blank);
     t.ForeColor = fore;
-    t.CurrentX = tx;
-    t.CurrentY = yt;
+    t.CurrentX = p.tx;
+    t.CurrentY = p.yt;
     t.Print(label);
     if (t.IsPrinter() && AppObject().Status == 2) {
         t.CurrentX = w.xmax - 0.1 * (w.xmax - w.xmin);
@@ -654,6 +643,7 @@ void MapRenderer::DrawLinkLabels(DrawTarget& t, int32_t index, int32_t show) {
         double lh = -1;  // measured at the first labelled link
         t.ForeColor = LabelColor();
         LabelValueSource& source = LabelSource ? *LabelSource : ResultsLabelSource();
+        if (index != 0) BeginPass();  // one element drawn outside a pass
         const int32_t from = index == 0 ? 1 : index, to = index == 0 ? LinkCount : index;
         for (int32_t i = from; i <= to; ++i) {
             if (!LinkInfoFlags.InRange(i) || LinkInfoFlags(i) == 0) continue;
@@ -706,6 +696,7 @@ void MapRenderer::DrawNodeLabels(DrawTarget& t, int32_t index, int32_t show) {
         double lh = -1;  // measured at the first labelled node
         t.ForeColor = LabelColor();
         LabelValueSource& source = LabelSource ? *LabelSource : ResultsLabelSource();
+        if (index != 0) BeginPass();
         const int32_t from = index == 0 ? 1 : index, to = index == 0 ? NodeCount : index;
         for (int32_t i = from; i <= to; ++i) {
             if (!NodeInfoFlags.InRange(i) || NodeInfoFlags(i) == 0) continue;

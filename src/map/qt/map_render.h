@@ -32,6 +32,10 @@ public:
 
     // Where the label values come from (the results file unless a test says otherwise).
     LabelValueSource* LabelSource = nullptr;
+    // The results of the pass's step that the links following their nodes' classes read.
+    StepValues Values;
+    // Starts a pass at the current step: every result is read again, once, when first needed.
+    void BeginPass();
 
     // Entered demand of every node at the current step (results only).
     VArray<float> NodeStepDemands;

@@ -12,7 +12,6 @@
 #include "map/map_state.h"
 #include "map/qt/draw_target.h"
 #include "map/qt/map_form.h"
-#include "mapedit/editor_stand_ins.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/ranges.h"
@@ -228,11 +227,6 @@ void InstallMapEditWindows() {
     MapEditHooks& hooks = MapEditHooksOf();
     const bool nodeEditor = bool(hooks.nodeForm);
     if (!hooks.chooseElement) hooks.chooseElement = ChooseElement;
-    if (!hooks.nodeForm)
-        hooks.nodeForm = [] {
-            if (MapModes().AddNodeMode) AddNodeStandIn();
-        };
-    if (!hooks.addLinkForm) hooks.addLinkForm = AddLinkStandIn;
     if (!hooks.handlers["UncheckToolkitItems"])
         hooks.handlers["UncheckToolkitItems"] = [](const ClickArgs&) { UncheckToolkitItems(); };
     auto& c = Shell().commands;

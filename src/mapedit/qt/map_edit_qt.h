@@ -59,7 +59,8 @@ public:
 MapEditController* TheMapEdit();
 
 // Registers the mode starters (Edit > Node / Link, toolbox buttons), the choice list and,
-// while the editors are not there, the stand-ins for adding. Called once at start-up.
+// while the add-link dialog is not there, the stand-in for adding a link. Called once at
+// start-up, after the editors.
 void InstallMapEditWindows();
 
 }  // namespace pelmo

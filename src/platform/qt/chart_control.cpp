@@ -76,6 +76,11 @@ std::string NumberLabel(double v, double step) {
     return FromQ(text);
 }
 
+// Where an X label of width w centred on x starts: kept inside a chart of that width.
+double LabelLeft(double x, double w, double width) {
+    return std::clamp(x - w / 2 - 2, 0.0, std::max(0.0, width - w - 4));
+}
+
 }  // namespace
 
 struct ChartControl::Layout {
@@ -270,8 +275,8 @@ ChartControl::Layout ChartControl::LayoutFor(const QSize& size) const {
         xMin = yMin = 0;
         xMax = yMax = 1;
     }
-    auto settle = [](const Axis& a, double& lo, double& hi, double& step, std::vector<double>& ticks,
-                     bool time) {
+    // An axis' range from the data and its own limits; a range of one value is widened.
+    auto limits = [](const Axis& a, double& lo, double& hi) {
         if (!a.autoMin) lo = a.min;
         if (!a.autoMax) hi = a.max;
         if (hi < lo) std::swap(lo, hi);
@@ -280,32 +285,23 @@ ChartControl::Layout ChartControl::LayoutFor(const QSize& size) const {
             if (a.autoMin) lo -= pad;
             if (a.autoMax || hi == lo) hi += pad;
         }
-        if (time) {
-            const double unit = UnitSeconds(a.timeUnit);
-            const double span = (hi - lo) * unit;
-            static const double steps[] = {1,   2,    5,    10,   15,    30,    60,    120,   300,    600,
-                                           900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800};
-            double chosen = steps[std::size(steps) - 1];
-            for (double s : steps)
-                if (span / s <= 8) {
-                    chosen = s;
-                    break;
-                }
-            step = chosen / unit;
-        } else {
-            step = NiceStep(hi - lo, 5);
-            if (a.autoMin) lo = std::floor(lo / step + 1e-9) * step;
-            if (a.autoMax) hi = std::ceil(hi / step - 1e-9) * step;
-        }
+    };
+    auto ticksOf = [](double lo, double hi, double step, std::vector<double>& ticks) {
         ticks.clear();
         for (double t = std::ceil(lo / step - 1e-9) * step; t <= hi + step * 1e-9 && ticks.size() < 200;
              t += step)
             ticks.push_back(t);
     };
-    settle(axisX_, xMin, xMax, l.xStep, l.xTicks, axisX_.annotation == kAnnotateTimeLabels);
-    settle(axisY_, yMin, yMax, l.yStep, l.yTicks, false);
-    l.xMin = xMin;
-    l.xMax = xMax;
+    // A value axis: a step of about `wanted` intervals, the automatic ends on whole steps.
+    auto valueSteps = [&ticksOf](const Axis& a, double& lo, double& hi, double& step,
+                                 std::vector<double>& ticks, int wanted) {
+        step = NiceStep(hi - lo, wanted);
+        if (a.autoMin) lo = std::floor(lo / step + 1e-9) * step;
+        if (a.autoMax) hi = std::ceil(hi / step - 1e-9) * step;
+        ticksOf(lo, hi, step, ticks);
+    };
+    limits(axisY_, yMin, yMax);
+    valueSteps(axisY_, yMin, yMax, l.yStep, l.yTicks, 5);
     l.yMin = yMin;
     l.yMax = yMax;
 
@@ -324,7 +320,65 @@ ChartControl::Layout ChartControl::LayoutFor(const QSize& size) const {
     if (!axisX_.title.empty()) bottom += lineH + 4;
     l.plot = QRectF(left, top, std::max(10.0, size.width() - left - right),
                     std::max(10.0, size.height() - top - bottom));
+
+    // The X labels, centred on their ticks, stand apart: the step is chosen from the room.
+    const bool time = axisX_.annotation == kAnnotateTimeLabels;
+    auto labelsFit = [&](double lo, double hi, double step, const std::vector<double>& ticks) {
+        if (!(hi > lo)) return true;
+        double end = -1e9;  // where the label before ends
+        for (double t : ticks) {
+            const double w = fm.horizontalAdvance(ToQ(time ? TimeLabel(t) : NumberLabel(t, step)));
+            const double left =
+                LabelLeft(l.plot.left() + (t - lo) / (hi - lo) * l.plot.width(), w, size.width());
+            if (left < end + 6) return false;
+            end = left + w + 4;
+        }
+        return true;
+    };
+    limits(axisX_, xMin, xMax);
+    if (time) {
+        const double unit = UnitSeconds(axisX_.timeUnit);
+        const double span = (xMax - xMin) * unit;
+        static const double steps[] = {1,      2,       5,       10,      15,      30,      60,
+                                       120,    300,     600,     900,     1800,    3600,    7200,
+                                       10800,  21600,   43200,   86400,   172800,  259200,  345600,
+                                       604800, 1209600, 2419200, 4838400, 9676800, 31536000};
+        // At most eight intervals, fewer when their labels need the room.
+        std::size_t k = 0;
+        while (k + 1 < std::size(steps) && span / steps[k] > 8) ++k;
+        for (;; ++k) {
+            l.xStep = steps[k] / unit;
+            ticksOf(xMin, xMax, l.xStep, l.xTicks);
+            if (k + 1 == std::size(steps) || labelsFit(xMin, xMax, l.xStep, l.xTicks)) break;
+        }
+    } else {
+        const double lo = xMin, hi = xMax;
+        for (int wanted = 5; wanted >= 1; --wanted) {
+            xMin = lo;
+            xMax = hi;
+            valueSteps(axisX_, xMin, xMax, l.xStep, l.xTicks, wanted);
+            if (labelsFit(xMin, xMax, l.xStep, l.xTicks)) break;
+        }
+    }
+    l.xMin = xMin;
+    l.xMax = xMax;
     return l;
+}
+
+std::vector<ChartControl::XLabel> ChartControl::LabelsX(const QSize& size) const {
+    const Layout l = LayoutFor(size);
+    const QFontMetricsF fm(font());
+    std::vector<XLabel> labels;
+    for (double t : l.xTicks) {
+        XLabel label;
+        label.value = t;
+        label.text = axisX_.annotation == kAnnotateTimeLabels ? TimeLabel(t) : NumberLabel(t, l.xStep);
+        const double w = fm.horizontalAdvance(ToQ(label.text));
+        label.rect =
+            QRectF(LabelLeft(l.Map(t, l.yMin).x(), w, size.width()), l.plot.bottom() + 5, w + 4, fm.height());
+        labels.push_back(std::move(label));
+    }
+    return labels;
 }
 
 QPointF ChartControl::PixelOf(const QSize& size, double x, double y) const {
@@ -374,8 +428,8 @@ QImage ChartControl::Render(const QSize& size) const {
         p.drawLine(QPointF(at.x(), l.plot.bottom()), QPointF(at.x(), l.plot.bottom() + 4));
         const QString label = ToQ(time ? TimeLabel(t) : NumberLabel(t, l.xStep));
         const double w = fm.horizontalAdvance(label);
-        p.drawText(QRectF(at.x() - w / 2 - 2, l.plot.bottom() + 5, w + 4, fm.height()), Qt::AlignCenter,
-                   label);
+        p.drawText(QRectF(LabelLeft(at.x(), w, size.width()), l.plot.bottom() + 5, w + 4, fm.height()),
+                   Qt::AlignCenter, label);
     }
     // Axes: Y at the left; X at the bottom, or at zero when asked and zero lies in range.
     p.setPen(axisColor);

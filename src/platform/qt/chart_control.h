@@ -6,6 +6,7 @@
 //
 // Series and points are numbered from 1. Colours hold red in the low byte.
 #include <QImage>
+#include <QRectF>
 #include <QWidget>
 #include <cstdint>
 #include <string>
@@ -112,6 +113,14 @@ public:
 
     // The label text of a time axis for an X value (exposed for the windows and tests).
     std::string TimeLabel(double x) const;
+    // The X values labelled at that size, their labels and where the labels stand: centred on
+    // their ticks, kept inside the chart, the step leaving room between neighbours.
+    struct XLabel {
+        double value = 0;
+        std::string text;
+        QRectF rect;
+    };
+    std::vector<XLabel> LabelsX(const QSize& size) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <charconv>
@@ -199,6 +200,12 @@ public:
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         auto* line = static_cast<QLineEdit*>(editor);
+        // A cell edited again after a refusal starts from what was typed.
+        if (grid_->reopenText_) {
+            line->setText(ToQ(*grid_->reopenText_));
+            line->setCursorPosition(line->text().size());
+            return;
+        }
         line->setText(ToQ(grid_->Text(index.column() + 1, index.row() + 1)));
         if (!grid_->editModeReplace_) line->deselect();
     }
@@ -206,14 +213,21 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
         auto* line = static_cast<QLineEdit*>(editor);
         if (line->text() == editor->property("startText").toString()) return;
-        if (grid_->CommitUserText(index.column() + 1, index.row() + 1, FromQ(line->text())))
-            editor->setProperty("changed", true);
+        const int32_t col = index.column() + 1, row = index.row() + 1;
+        const std::string text = FromQ(line->text());
+        if (grid_->Editable(col, row) && !grid_->Fits(col, row, text)) {
+            grid_->NoteRefusedEdit(col, row, text);
+            return;
+        }
+        if (grid_->CommitUserText(col, row, text)) editor->setProperty("changed", true);
     }
 
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
         const bool changed = editor->property("changed").toBool();
         QStyledItemDelegate::destroyEditor(editor, index);
         if (grid_->EditMode) grid_->EditMode(index.column() + 1, index.row() + 1, 0, changed);
+        // The refusal once the view has finished closing the editor (and moved on).
+        if (grid_->refusedEdit_) QTimer::singleShot(0, grid_, [grid = grid_] { grid->GiveRefusedEdit(); });
     }
 
 protected:
@@ -697,27 +711,63 @@ void SpreadGrid::ClipboardCut() {
     if (any) changeMade_ = true;
 }
 
-void SpreadGrid::ClipboardPaste() {
-    if (!Clipboard().HasText()) return;
+bool SpreadGrid::Fits(int32_t col, int32_t row, const std::string& text) const {
+    const GridCellType t = CellType(col, row);
+    if (t.type == kCellEdit) return t.maxLength <= 0 || int32_t(text.size()) <= t.maxLength;
+    if (t.type != kCellFloat && t.type != kCellInteger) return true;
+    bool ok = true;
+    FormatForCell(col, row, text, ok);
+    double v = 0;
+    if (ok && ParseNumber(text, v) && (v < t.min || v > t.max)) ok = false;
+    return ok;
+}
+
+SpreadGrid::PasteOutcome SpreadGrid::ClipboardPaste() {
+    PasteOutcome out;
+    if (!Clipboard().HasText()) return out;
     const int32_t col = std::max(ActiveCol(), 1), row = std::max(ActiveRow(), 1);
     std::vector<std::string> rows = SplitRows(Clipboard().GetText());
-    for (size_t i = 0; i < rows.size() && row + int32_t(i) <= rowCount(); ++i) {
+    // Empty lines at the end (a copied block's last line end) are no rows to paste.
+    while (!rows.empty() && Trimmed(rows.back()).empty()) rows.pop_back();
+    out.rowLimit = std::max(rowCount(), pasteRowLimit_);
+    const int32_t wanted = row - 1 + int32_t(rows.size());
+    if (wanted > rowCount()) SetMaxRows(std::min(wanted, out.rowLimit));
+    auto refuse = [&out](int32_t c, int32_t r, const std::string& text) {
+        if (out.cellsRefused++ > 0) return;
+        out.firstCol = c;
+        out.firstRow = r;
+        out.firstText = text;
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int32_t r = row + int32_t(i);
+        if (r > rowCount()) {
+            if (!Trimmed(rows[i]).empty()) ++out.rowsRefused;
+            continue;
+        }
+        ++out.rowsPasted;
         std::vector<std::string> cells = SplitCells(rows[i]);
-        for (size_t j = 0; j < cells.size() && col + int32_t(j) <= columnCount(); ++j) {
-            const int32_t c = col + int32_t(j), r = row + int32_t(i);
+        for (size_t j = 0; j < cells.size(); ++j) {
+            const int32_t c = col + int32_t(j);
+            if (c > columnCount()) {
+                if (!Trimmed(cells[j]).empty()) refuse(c, r, cells[j]);
+                continue;
+            }
             if (!Editable(c, r)) continue;
-            bool ok = true;
-            FormatForCell(c, r, cells[j], ok);
-            const GridCellType t = CellType(c, r);
-            double v = 0;
-            if (ok && (t.type == kCellFloat || t.type == kCellInteger) && ParseNumber(cells[j], v) &&
-                (v < t.min || v > t.max))
-                ok = false;
-            if (!ok) continue;
+            if (!Fits(c, r, cells[j])) {
+                refuse(c, r, cells[j]);
+                continue;
+            }
             SetText(c, r, cells[j]);
             UserEdited(c, r);
         }
     }
+    if (out.Refused()) {
+        if (PasteRefused)
+            PasteRefused(out);
+        else
+            pelmo::Beep();
+    }
+    return out;
 }
 
 void SpreadGrid::Action(int32_t code, int32_t col, int32_t row) {
@@ -753,14 +803,7 @@ void SpreadGrid::Action(int32_t code, int32_t col, int32_t row) {
 
 bool SpreadGrid::CommitUserText(int32_t col, int32_t row, const std::string& text) {
     if (!Editable(col, row)) return false;
-    bool ok = true;
-    FormatForCell(col, row, text, ok);
-    const GridCellType t = CellType(col, row);
-    double v = 0;
-    if (ok && (t.type == kCellFloat || t.type == kCellInteger) && ParseNumber(text, v) &&
-        (v < t.min || v > t.max))
-        ok = false;
-    if (!ok) {
+    if (!Fits(col, row, text)) {
         pelmo::Beep();
         return false;
     }
@@ -768,6 +811,38 @@ bool SpreadGrid::CommitUserText(int32_t col, int32_t row, const std::string& tex
     SetText(col, row, text);
     UserEdited(col, row);
     return true;
+}
+
+void SpreadGrid::NoteRefusedEdit(int32_t col, int32_t row, const std::string& text) {
+    refusedEdit_ = RefusedEdit{col, row, text};
+}
+
+bool SpreadGrid::GiveRefusedEdit() {
+    if (!refusedEdit_) return false;
+    const RefusedEdit refused = *refusedEdit_;
+    refusedEdit_.reset();
+    if (EditRefused)
+        EditRefused(refused.col, refused.row, refused.text);
+    else
+        pelmo::Beep();
+    // A grid no longer shown (its window closed, its tab left) is not edited again.
+    if (!isVisible() || refused.row > rowCount() || refused.col > columnCount()) return true;
+    SetActiveCell(refused.col, refused.row);
+    setFocus();
+    reopenText_ = refused.text;
+    QAbstractItemView::edit(model()->index(refused.row - 1, refused.col - 1));
+    reopenText_.reset();
+    return true;
+}
+
+bool SpreadGrid::ConfirmEdits() {
+    // An editor still open gives up its text as when the cell is left.
+    for (QLineEdit* editor : viewport()->findChildren<QLineEdit*>()) {
+        if (!editor->isVisible()) continue;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    return !GiveRefusedEdit();
 }
 
 void SpreadGrid::UserEdited(int32_t col, int32_t row) {

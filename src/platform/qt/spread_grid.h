@@ -121,9 +121,30 @@ public:
     // The selected cells to the clipboard as text (tabs and CR LF); cut also empties them.
     void ClipboardCopy();
     void ClipboardCut();
-    // Clipboard text into the cells from the active cell on, within the grid; locked and
-    // static cells are passed over, numbers that do not fit a cell leave it unchanged.
-    void ClipboardPaste();
+    // What a paste refused: clipboard rows beyond the most rows the grid may hold, and cells
+    // that do not fit (no number, beyond the cell's limits or length, past the last column).
+    struct PasteOutcome {
+        int32_t rowsPasted = 0;
+        int32_t rowsRefused = 0;  // rows holding text beyond the limit
+        int32_t rowLimit = 0;
+        int32_t cellsRefused = 0;
+        int32_t firstCol = 0, firstRow = 0;  // the first refused cell, where it would have gone
+        std::string firstText;
+        bool Refused() const { return rowsRefused > 0 || cellsRefused > 0; }
+    };
+    // Clipboard text into the cells from the active cell on. The grid grows as far as the
+    // paste row limit to hold the rows pasted; locked and static cells are passed over; a
+    // cell that does not fit is left unchanged. What was refused goes to PasteRefused.
+    PasteOutcome ClipboardPaste();
+    // The most rows a paste may grow the grid to; 0 (the default): a paste adds no rows.
+    void SetPasteRowLimit(int32_t rows) { pasteRowLimit_ = rows; }
+    int32_t PasteRowLimit() const { return pasteRowLimit_; }
+    // Whether a text typed or pasted fits the cell: a number of the cell's kind within its
+    // limits in a number cell, no more than the cell's length in a text cell.
+    bool Fits(int32_t col, int32_t row, const std::string& text) const;
+    // Ends the editing of a cell still open; false when what was typed was refused (the
+    // refusal given through EditRefused and the cell edited again on that text).
+    bool ConfirmEdits();
     // The action codes of the windows: 0 make the active cell (col, row) active, 4 delete
     // column col, 5 delete row row, 6 insert column, 7 insert row, 22 copy, 24 paste, 25 cut.
     void Action(int32_t code, int32_t col, int32_t row);
@@ -156,6 +177,11 @@ public:
     std::function<void()> GotFocus;
     std::function<void()> LostFocus;
     std::function<void(int32_t col, int32_t row, bool& show, std::string& tip)> TextTipFetch;
+    // A text typed into a cell that does not fit it: the handler says why (unset: a beep);
+    // afterwards the cell is edited again on that text.
+    std::function<void(int32_t col, int32_t row, const std::string& text)> EditRefused;
+    // After a paste that refused rows or cells (unset: a beep).
+    std::function<void(const PasteOutcome& outcome)> PasteRefused;
 
     // Used by the cell editor.
     bool CommitUserText(int32_t col, int32_t row, const std::string& text);
@@ -186,6 +212,13 @@ private:
     void StoreCell(int32_t col, int32_t row, const std::string& text, const std::string& value);
     void OnCurrentCellChanged(int currentRow, int currentColumn, int previousRow, int previousColumn);
     void UserEdited(int32_t col, int32_t row);
+    // A typed text the cell refused, given once the cell's editor has closed.
+    struct RefusedEdit {
+        int32_t col = 0, row = 0;
+        std::string text;
+    };
+    void NoteRefusedEdit(int32_t col, int32_t row, const std::string& text);
+    bool GiveRefusedEdit();
 
     std::vector<CellFormat> colFormats_;                             // index = column (0 unused)
     std::map<std::pair<int32_t, int32_t>, CellFormat> cellFormats_;  // (row, col) overrides
@@ -201,6 +234,9 @@ private:
     int32_t tipBack_ = -1;
     int32_t tipFore_ = -1;
     int32_t shadowColor_ = -1;
+    int32_t pasteRowLimit_ = 0;
+    std::optional<RefusedEdit> refusedEdit_;
+    std::optional<std::string> reopenText_;  // the text a cell edited again starts from
 };
 
 }  // namespace pelmo

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -53,6 +54,32 @@ QPointer<QWidget> PopupSourceForm;
 namespace {
 
 MDIMain* theMainWindow = nullptr;
+
+// A status-bar text that never widens the window: its minimum is `least` pixels and a text
+// longer than the room it gets is shown cut, with "..." at its end (the full text stays the
+// label's text and its tooltip).
+class StatusLabel : public QLabel {
+public:
+    StatusLabel(int least, QWidget* parent) : QLabel(parent), least_(least) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    QSize minimumSizeHint() const override { return {least_, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override {
+        return {std::max(least_, QLabel::sizeHint().width()), QLabel::sizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect room = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        style()->drawItemText(&p, room, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+        if (const QString tip = shown == text() ? QString() : text(); toolTip() != tip) setToolTip(tip);
+    }
+
+private:
+    int least_;
+};
 
 // Menu items and their caption ids.
 struct Caption {
@@ -596,7 +623,7 @@ void MDIMain::BuildStatusBar() {
     picStatusText_->setObjectName("picStatusText");
     picStatusText_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
     picStatusText_->setVisible(false);
-    lblStatusText_ = new QLabel(statusBar_);
+    lblStatusText_ = new StatusLabel(0, statusBar_);
     lblStatusText_->setObjectName("lblStatusText");
     progressBar_ = new QProgressBar(statusBar_);
     progressBar_->setObjectName("ProgressBar1");
@@ -604,9 +631,8 @@ void MDIMain::BuildStatusBar() {
     progressBar_->setFixedWidth(133);  // 2000 twips
     progressBar_->setTextVisible(false);
     progressBar_->setVisible(false);
-    lblCoordinates_ = new QLabel(statusBar_);
+    lblCoordinates_ = new StatusLabel(112, statusBar_);  // 1680 twips
     lblCoordinates_->setObjectName("lblCoordinates");
-    lblCoordinates_->setMinimumWidth(112);  // 1680 twips
     lblCoordinates_->setVisible(false);
     statusBar_->addWidget(picStatusText_);
     statusBar_->addWidget(lblStatusText_, 1);

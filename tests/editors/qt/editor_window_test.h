@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <cstdlib>
 #include <filesystem>
@@ -17,9 +21,52 @@
 #include <vector>
 
 #include "platform/qt/qtext.h"
+#include "platform/qt/spread_grid.h"
 #include "support/workbench_test.h"
 
 namespace pelmo::test {
+
+// Answers the next message box with `answer` (vbOK, vbYes, vbNo, vbCancel) and keeps its
+// text in `messages`.
+inline void PushMessageAnswer(std::vector<std::string>& messages, int32_t answer = vbOK) {
+    ModalScript::Push([&messages, answer](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        messages.push_back(box ? FromQ(box->text()) : "not a message box");
+        if (box)
+            for (QAbstractButton* b : box->buttons())
+                if ((answer == vbYes && box->buttonRole(b) == QMessageBox::YesRole) ||
+                    (answer == vbNo && box->buttonRole(b) == QMessageBox::NoRole) ||
+                    (answer == vbCancel && box->buttonRole(b) == QMessageBox::RejectRole) ||
+                    (answer == vbOK && box->buttonRole(b) == QMessageBox::AcceptRole))
+                    return b->click();
+        d->accept();
+    });
+}
+
+// A key pressed and released in the widget, through its key filters.
+inline void SendKey(QWidget* w, int key, const QString& text = {},
+                    Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+// Types the text key by key over the whole text of the box, as after a click that selected it.
+inline void TypeOverText(QLineEdit* box, const std::string& text) {
+    box->selectAll();
+    for (char c : text) {
+        int key = Qt::Key_unknown;
+        if (c >= 'a' && c <= 'z') key = Qt::Key_A + (c - 'a');
+        if (c >= 'A' && c <= 'Z') key = Qt::Key_A + (c - 'A');
+        if (c >= '0' && c <= '9') key = Qt::Key_0 + (c - '0');
+        if (c == '.') key = Qt::Key_Period;
+        if (c == ',') key = Qt::Key_Comma;
+        if (c == '-') key = Qt::Key_Minus;
+        if (c == ' ') key = Qt::Key_Space;
+        SendKey(box, key, QString(QChar(c)));
+    }
+}
 
 class EditorWindowTest : public WorkbenchTest {
 protected:
@@ -48,19 +95,49 @@ protected:
     }
 
     // Answers the next message box with `answer` and keeps its text.
-    void ExpectMessage(int32_t answer = vbOK) {
-        ModalScript::Push([this, answer](QDialog* d) {
-            auto* box = qobject_cast<QMessageBox*>(d);
-            messages_.push_back(box ? FromQ(box->text()) : "not a message box");
-            if (box)
-                for (QAbstractButton* b : box->buttons())
-                    if ((answer == vbYes && box->buttonRole(b) == QMessageBox::YesRole) ||
-                        (answer == vbNo && box->buttonRole(b) == QMessageBox::NoRole) ||
-                        (answer == vbCancel && box->buttonRole(b) == QMessageBox::RejectRole) ||
-                        (answer == vbOK && box->buttonRole(b) == QMessageBox::AcceptRole))
-                        return b->click();
-            d->accept();
-        });
+    void ExpectMessage(int32_t answer = vbOK) { PushMessageAnswer(messages_, answer); }
+
+    // The cell editor open in the grid once the calls queued by closing an editor have run
+    // (a refusal opens the cell again), or null.
+    static QLineEdit* OpenEditorOf(SpreadGrid* grid) {
+        QLineEdit* found = nullptr;
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) found = e;
+        return found;
+    }
+    static void Key(QWidget* w, int key, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &press);
+    }
+    static int KeyOf(char c) {
+        if (c >= 'a' && c <= 'z') return Qt::Key_A + (c - 'a');
+        if (c >= 'A' && c <= 'Z') return Qt::Key_A + (c - 'A');
+        if (c >= '0' && c <= '9') return Qt::Key_0 + (c - '0');
+        if (c == ' ') return Qt::Key_Space;
+        if (c == '.') return Qt::Key_Period;
+        if (c == ',') return Qt::Key_Comma;
+        if (c == '-') return Qt::Key_Minus;
+        return Qt::Key_unknown;
+    }
+    // Types into a cell through its editor, key by key, and ends the editing with Enter
+    // unless told not to.
+    static void TypeKeys(SpreadGrid* grid, int32_t col, int32_t row, const std::string& text,
+                         bool enter = true) {
+        grid->SetActiveCell(col, row);
+        grid->setFocus();
+        static_cast<QAbstractItemView*>(grid)->edit(grid->model()->index(row - 1, col - 1));
+        QLineEdit* editor = OpenEditorOf(grid);
+        ASSERT_TRUE(editor) << col << "," << row;
+        editor->selectAll();
+        for (char c : text) Key(editor, KeyOf(c), QString(QChar(c)));
+        if (!enter) return;
+        Key(editor, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
 
     std::vector<std::string> messages_;

@@ -46,38 +46,9 @@ protected:
     void OpenEditor(std::function<void(CtrlSetForm&)> work) {
         OpenFromMenu<CtrlSetForm>({"mnuEdit"}, "mnuEditControls", work);
     }
-    static QLineEdit* OpenEditorOf(SpreadGrid* grid) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QLineEdit* found = nullptr;
-        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>()) found = e;
-        return found;
-    }
-    static void Key(QWidget* w, int key, const QString& text = {}) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(w, &press);
-    }
-    static int KeyOf(char c) {
-        if (c >= 'a' && c <= 'z') return Qt::Key_A + (c - 'a');
-        if (c >= 'A' && c <= 'Z') return Qt::Key_A + (c - 'A');
-        if (c >= '0' && c <= '9') return Qt::Key_0 + (c - '0');
-        if (c == ' ') return Qt::Key_Space;
-        if (c == '.') return Qt::Key_Period;
-        if (c == ',') return Qt::Key_Comma;
-        return Qt::Key_unknown;
-    }
     // Types into a cell through its editor, key by key, and ends the editing with Enter.
     static void Type(SpreadGrid* grid, int32_t col, int32_t row, const std::string& text) {
-        grid->SetActiveCell(col, row);
-        grid->setFocus();
-        static_cast<QAbstractItemView*>(grid)->edit(grid->model()->index(row - 1, col - 1));
-        QLineEdit* editor = OpenEditorOf(grid);
-        ASSERT_TRUE(editor) << col << "," << row;
-        editor->selectAll();
-        for (char c : text) Key(editor, KeyOf(c), QString(QChar(c)));
-        Key(editor, Qt::Key_Return);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        TypeKeys(grid, col, row, text);
     }
     static void TypeInPreview(QTextEdit* preview, const std::string& text) {
         preview->setFocus();
@@ -226,6 +197,82 @@ TEST_F(CtrlSetFormTest, TypingUsesTheRegionalDecimalSymbol) {
     main_->Item("mnuFileSave")->trigger();
     EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.STF").find("LINK P01  2.5 AT TIME  1.5"), std::string::npos)
         << test::ReadFileBytes(dir_ / "TOWN.STF");
+}
+
+TEST_F(CtrlSetFormTest, NumberTheControlsFileCannotHoldNeverReachesFileSave) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    struct Case {
+        const char* rule;
+        const char* message;
+    } cases[] = {
+        {"link prv1 1e400 at time 6", "Enter CLOSED, OPEN or value"},
+        {"link pump1 closed if node tower above 1e400", "Enter number."},
+        {"if node tower below 1e14 then link prv1 1e14",
+         "Written to the controls file this rule is longer than 60 characters: "
+         "IF NODE TOWER BELOW  100000000000000 THEN LINK PRV1  100000000000000"},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        OpenEditor([this, &c](CtrlSetForm& form) {
+            SpreadGrid* grid = form.Grid1;
+            // Refused when the cell is left, with the cell open again on what was typed.
+            ExpectMessage();
+            Type(grid, 1, 4, c.rule);
+            ASSERT_EQ(messages_.size(), 1u) << c.rule;
+            EXPECT_EQ(messages_[0], c.message);
+            EXPECT_TRUE(OpenEditorOf(grid));
+            EXPECT_EQ(grid->ActiveRow(), 4);
+            // OK refuses it too; corrected, the rule goes through.
+            grid->setFocus();
+            ExpectMessage();
+            form.OK->click();
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(messages_.size(), 2u);
+            Type(grid, 1, 4, "link prv1 40 at time 6");
+            form.OK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        EXPECT_EQ(ModalScript::UnscriptedCount(), 0) << c.rule;
+        ASSERT_EQ(ControlRules.UBound(), 4);
+        EXPECT_EQ(Rule(4), "LINK PRV1 40 AT TIME 6");
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileSave")->trigger();
+        EXPECT_FALSE(ProjectModified);
+        const std::string stf = test::ReadFileBytes(dir_ / "TOWN.STF");
+        EXPECT_NE(stf.find("LINK PRV1  40 AT TIME  6"), std::string::npos) << stf;
+        EXPECT_EQ(stf.find("1E4"), std::string::npos) << stf;
+        EXPECT_EQ(stf.find("INF"), std::string::npos) << stf;
+        EXPECT_EQ(stf.find("100000000000000"), std::string::npos) << stf;
+        ControlRules.ReDimPreserve(3);
+    }
+}
+
+TEST_F(CtrlSetFormTest, PercentageWithADecimalCommaIsTakenSavedAndRunByTheEngine) {
+    SetRegional({",", ".", ",", "."});
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    OpenEditor([](CtrlSetForm& form) {
+        Type(form.Grid1, 1, 4, "link p12 percentage 0.5 link p11");
+        EXPECT_EQ(form.Grid1->Text(1, 4), "LINK P12 PERCENTAGE 0,5 LINK P11");
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+    ASSERT_EQ(ControlRules.UBound(), 4);
+    EXPECT_EQ(Rule(4), "LINK P12 PERCENTAGE 0,5 LINK P11");
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.STF").find("LINK P12 PERCENTAGE  .5 LINK P11"),
+              std::string::npos)
+        << test::ReadFileBytes(dir_ / "TOWN.STF");
+    ASSERT_NO_FATAL_FAILURE(test::RunEngineAndOpenResults(main_, dir_));
+    // The pipe carries half a percent of the other's flow.
+    VArray<float> flow(1, LinkCount);
+    ReadLinkStepValues(2, 0, flow);
+    const float q11 = flow(FindLinkIndex("P11")), q12 = flow(FindLinkIndex("P12"));
+    ASSERT_GT(std::fabs(q11), 1e-3);
+    EXPECT_NEAR(q12 / q11, 0.005, 1e-4);
 }
 
 TEST_F(CtrlSetFormTest, RowsAreInsertedAndDeletedWithTheQuestion) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +18,7 @@
 #include "files/project.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "platform/clipboard.h"
 #include "platform/qt/chart_control.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
@@ -121,6 +124,77 @@ TEST_F(CurveFormTest, CancelLeavesTheLibrariesAndFormulaBreaksAreReported) {
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "Values Qmin and Qmax do not fit together");
     EXPECT_EQ(PumpCurves(1).RowCount.Trimmed(), "1");
+}
+
+TEST_F(CurveFormTest, PastedPointsAreKeptUpToTheKindsLimitAndTheRestIsTold) {
+    struct Case {
+        int32_t kind;  // the list's index: pumps, hydrants, reservoirs
+        int32_t pasted, kept;
+        const char* message;
+    } cases[] = {
+        {0, 30, 30, nullptr},
+        {0, 120, 99, "Rows not pasted: 21 (the table holds no more than 99 rows)."},
+        {1, 99, 99, nullptr},
+        {1, 100, 99, "Rows not pasted: 1 (the table holds no more than 99 rows)."},
+        {2, 15, 10, "Rows not pasted: 5 (the table holds no more than 10 rows)."},
+    };
+    ScopedMemoryClipboard clipboard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + ": " + std::to_string(c.pasted));
+        messages_.clear();
+        std::string points;
+        for (int32_t i = 1; i <= c.pasted; ++i)
+            points += std::to_string(i) + "\t" + std::to_string(200 - i) + ".25\r\n";
+        Clipboard().SetText(points);
+        OpenEditor([this, &c](CurveForm& form) {
+            form.cboTypeCurve->setCurrentIndex(c.kind);
+            form.cmdAdd->click();
+            Type(form.Grid1, 1, form.Grid1->MaxRows(), "77");
+            form.Grid1_LostFocus();
+            if (c.kind != 2) form.optTypePoints[1]->setChecked(true);
+            // Ctrl+V in the points grid, at its first cell.
+            form.Grid2->setFocus();
+            form.Grid2->SetActiveCell(1, 1);
+            if (c.message) ExpectMessage();
+            QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, "\x16");
+            QApplication::sendEvent(form.Grid2, &paste);
+            EXPECT_EQ(form.Grid2->DataRowCnt(), c.kept);
+            EXPECT_EQ(form.Grid2->Text(2, c.kept), std::to_string(200 - c.kept) + ".25");
+            form.cmdOK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        if (c.message) {
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0], c.message);
+        } else {
+            EXPECT_TRUE(messages_.empty());
+        }
+        EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+        // File > Save, and the library read back from disk.
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileSave")->trigger();
+        EXPECT_FALSE(ProjectModified);
+        PumpCurves.ReDim(0, 0);
+        HydrantCurves.ReDim(0, 0);
+        TankCurves.ReDim(0, 0);
+        ASSERT_TRUE(ReadPhfFile());
+        if (c.kind == 2) {
+            const TankCurve& t = TankCurves(TankCurves.UBound());
+            EXPECT_EQ(t.TankCurveNumber, 77);
+            EXPECT_EQ(t.RowCount, c.kept);
+        } else {
+            const VArray<PumpCurve>& curves = c.kind == 0 ? PumpCurves : HydrantCurves;
+            const PumpCurve& p = curves(curves.UBound());
+            EXPECT_EQ(p.CurveNumber, 77);
+            EXPECT_EQ(p.RowCount.Trimmed(), std::to_string(c.kept));
+            EXPECT_FLOAT_EQ(p.Column1[std::size_t(c.kept - 1)], float(c.kept));
+            EXPECT_FLOAT_EQ(p.Column2[std::size_t(c.kept - 1)], 200.25f - float(c.kept));
+        }
+        // The next case starts from the sample's library again.
+        fs::copy_file(SampleCopy("curves-again") / "TOWN.PHF", dir_ / "TOWN.PHF",
+                      fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(ReadPhfFile());
+    }
 }
 
 TEST_F(CurveFormTest, OpenedForAKindPreselectsTheCurveToShow) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/app_windows.h"
 #include "calc/results_engine_util.h"
 #include "calc/results_file.h"
 #include "calc/results_readers.h"
@@ -21,6 +24,7 @@
 #include "files/project.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "platform/clipboard.h"
 #include "platform/qt/chart_control.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
@@ -28,7 +32,6 @@
 #include "platform/qt/spread_grid.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
-#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_test_util.h"
 #include "support/test_env.h"
@@ -53,6 +56,23 @@ protected:
         grid->SetActiveCell(col, row);
         ASSERT_TRUE(grid->CommitUserText(col, row, text)) << col << "," << row << " " << text;
         grid->SetActiveCell(col + 1 <= grid->MaxCols() ? col + 1 : 1, row);
+    }
+    // Ctrl+V in a grid at a cell, as a user pastes.
+    static void PasteAt(SpreadGrid* grid, int32_t col, int32_t row) {
+        grid->setFocus();
+        grid->SetActiveCell(col, row);
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, "\x16");
+        QApplication::sendEvent(grid, &paste);
+    }
+    // File > Save, then the patterns file as the reader takes it from disk.
+    void SaveAndReadBack() {
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileSave")->trigger();
+        EXPECT_FALSE(ProjectModified);
+        const auto lines = Lines(dir_ / "TOWN.PAT");
+        ResetModelState();
+        ASSERT_TRUE(CountPatterns(lines));
+        ASSERT_TRUE(ReadPatFile(lines));
     }
     static std::vector<std::string> Lines(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -164,7 +184,13 @@ TEST_F(PatternsFormTest, TimeStepAndHourColumns) {
     main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
     ASSERT_TRUE(main_);
     OpenEditor([this](PatternsForm& form) {
-        form.txtTime->setText("15");
+        // Ctrl+A selects the step; the digits typed replace it.
+        form.txtTime->setFocus();
+        QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, "\x01");
+        QApplication::sendEvent(form.txtTime, &selectAll);
+        EXPECT_EQ(FromQ(form.txtTime->selectedText()), "1");
+        for (char k : std::string("15")) Key(form.txtTime, KeyOf(k), QString(QChar(k)));
+        EXPECT_EQ(FromQ(form.txtTime->text()), "15");
         form.cboTimeUnit->setCurrentIndex(1);
         form.TimeCom->setText("quarters");
         form.cmdSetTime->click();
@@ -173,6 +199,8 @@ TEST_F(PatternsFormTest, TimeStepAndHourColumns) {
         EXPECT_EQ(PatternTimeComment, "quarters");
         EXPECT_EQ(form.PatGrid[1]->Text(3, 0), "00:15");
         EXPECT_EQ(form.Graph1->AxisX().timeUnit, ChartControl::kTimeMinutes);
+        // No cell was chosen: the chart still shows the first pattern.
+        EXPECT_FLOAT_EQ(float(form.Graph1->Y(1, 2)), 0.4f);
         // An empty box keeps the step.
         form.txtTime->setText("");
         form.cboTimeUnit->setCurrentIndex(2);
@@ -238,6 +266,220 @@ TEST_F(PatternsFormTest, GrowthPatternTypedInTheGridIsSavedAndReadBack) {
     OpenEditor([](PatternsForm& form) {
         EXPECT_EQ(form.PatGrid[5]->Text(5, 3), "2010");
         EXPECT_EQ(form.PatGrid[5]->Text(4, 3), "2000");
+        form.Cancel->click();
+    });
+}
+
+TEST_F(PatternsFormTest, PastedPatternsBeyondRow200AreKeptUpToTheGridsLimit) {
+    ScopedMemoryClipboard clipboard;
+    struct Case {
+        int32_t at, rows;  // pasted at row `at`, numbered as their rows
+        int32_t refused;
+    } cases[] = {{3, 313, 0}, {3, 1100, 103}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at) + ": " + std::to_string(c.rows));
+        messages_.clear();
+        main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
+        ASSERT_TRUE(main_);
+        std::string text;
+        for (int32_t r = c.at; r < c.at + c.rows; ++r) {
+            text += std::to_string(r);
+            for (int32_t step = 1; step <= 24; ++step) text += "\t" + std::to_string(r % 7 + step) + ".5";
+            text += "\tpasted\r\n";
+        }
+        Clipboard().SetText(text);
+        const int32_t kept = c.rows - c.refused;
+        OpenEditor([this, &c, kept](PatternsForm& form) {
+            SpreadGrid* hours = form.PatGrid[1];
+            if (c.refused > 0) ExpectMessage();
+            PasteAt(hours, 1, c.at);
+            EXPECT_EQ(hours->DataRowCnt(), c.at + kept - 1);
+            EXPECT_EQ(hours->Text(1, c.at + kept - 1), std::to_string(c.at + kept - 1));
+            EXPECT_EQ(hours->Text(26, c.at + kept - 1), "pasted");
+            // The rows between the sample's two patterns and the pasted ones get a pattern.
+            for (int32_t r = 3; r < c.at; ++r) {
+                hours->SetText(1, r, std::to_string(r));
+                hours->SetText(2, r, "1");
+            }
+            form.OK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        if (c.refused > 0) {
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0], "Rows not pasted: " + std::to_string(c.refused) +
+                                        " (the table holds no more than 999 rows).");
+        } else {
+            EXPECT_TRUE(messages_.empty());
+        }
+        EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+        ASSERT_NO_FATAL_FAILURE(SaveAndReadBack());
+        EXPECT_EQ(HourPatternCount, c.at + kept - 1);
+        const int32_t last = HourPatternCount;
+        EXPECT_EQ(HourPatternNumbers(last), c.at + kept - 1);
+        EXPECT_EQ(HourPatternLengths(last), 24);
+        EXPECT_FLOAT_EQ(HourPatternValues(last, 24), float(last % 7 + 24) + 0.5f);
+        main_.reset();
+        CopySample("patterns");
+    }
+}
+
+TEST_F(PatternsFormTest, BadCellsAreRefusedWithAMessageAndStayInEditMode) {
+    main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
+    ASSERT_TRUE(main_);
+    struct Case {
+        int32_t kind, col, row;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {1, 3, 1, "abc", "\"abc\" does not fit this cell. Enter a number from -10000000000 to 10000000000."},
+        {1, 3, 1, "99999999999999",
+         "\"99999999999999\" does not fit this cell. Enter a number from -10000000000 to 10000000000."},
+        {1, 1, 2, "1000", "\"1000\" does not fit this cell. Enter a whole number from 0 to 999."},
+        {2, 1, 1, "1.5", "\"1.5\" does not fit this cell. Enter a whole number from 0 to 999."},
+        {3, 2, 1, "x", "\"x\" does not fit this cell. Enter a number from -10000000000 to 10000000000."},
+    };
+    OpenEditor([this, &cases](PatternsForm& form) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            messages_.clear();
+            form.tabPatronen->setCurrentIndex(c.kind - 1);
+            SpreadGrid* grid = form.PatGrid[std::size_t(c.kind)];
+            const std::string before = grid->Text(c.col, c.row);
+            ExpectMessage();
+            TypeKeys(grid, c.col, c.row, c.typed);
+            QLineEdit* again = OpenEditorOf(grid);
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0], c.message);
+            ASSERT_TRUE(again);
+            EXPECT_EQ(FromQ(again->text()), c.typed);
+            EXPECT_EQ(grid->ActiveCol(), c.col);
+            EXPECT_EQ(grid->ActiveRow(), c.row);
+            Key(again, Qt::Key_Escape);
+            EXPECT_EQ(grid->Text(c.col, c.row), before);
+        }
+        // OK with a refused text still open keeps the window open on the cell.
+        form.tabPatronen->setCurrentIndex(0);
+        messages_.clear();
+        TypeKeys(form.PatGrid[1], 4, 2, "1e99", false);
+        ExpectMessage();
+        form.OK->click();
+        EXPECT_TRUE(form.isVisible());
+        ASSERT_EQ(messages_.size(), 1u);
+        QLineEdit* again = OpenEditorOf(form.PatGrid[1]);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(FromQ(again->text()), "1e99");
+        again->setText("2");
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+    EXPECT_FLOAT_EQ(HourPatternValues(2, 3), 2);
+    EXPECT_FLOAT_EQ(HourPatternValues(1, 2), 0.4f);
+}
+
+TEST_F(PatternsFormTest, APatternWithoutValuesIsRefusedOnOkAndOneOfZerosKept) {
+    ScopedMemoryClipboard clipboard;
+    main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
+    ASSERT_TRUE(main_);
+    OpenEditor([this](PatternsForm& form) {
+        SpreadGrid* hours = form.PatGrid[1];
+        // Every value of the pasted pattern is refused: the paste says so ...
+        Clipboard().SetText("7\tabc\tdef\tnight\r\n");
+        ExpectMessage();
+        PasteAt(hours, 1, 3);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0],
+                  "Pasted cells not taken: 3. The first, \"abc\" in row 3, column 2: "
+                  "Enter a number from -10000000000 to 10000000000.");
+        EXPECT_EQ(hours->Text(1, 3), "7");
+        // ... and OK does not let the pattern without values go.
+        ExpectMessage();
+        form.OK->click();
+        EXPECT_TRUE(form.isVisible());
+        ASSERT_EQ(messages_.size(), 2u);
+        EXPECT_EQ(messages_[1], "Pattern 7 holds no values.");
+        EXPECT_EQ(form.tabPatronen->currentIndex(), 0);
+        EXPECT_EQ(hours->ActiveRow(), 3);
+        EXPECT_EQ(hours->ActiveCol(), 2);
+        // A pattern of zeros is a pattern.
+        Type(hours, 2, 3, "0");
+        Type(hours, 3, 3, "0");
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadBack());
+    ASSERT_EQ(HourPatternCount, 3);
+    EXPECT_EQ(HourPatternNumbers(3), 7);
+    EXPECT_EQ(HourPatternLengths(3), 1);
+    EXPECT_FLOAT_EQ(HourPatternValues(3, 1), 0);
+}
+
+TEST_F(PatternsFormTest, GrowthPercentagesStayInTheirColumnsAfterSaveAndReopen) {
+    // Cells typed into growth rows 3 and 4 (columns 1-5 years, 7-11 percentages).
+    struct Case {
+        std::vector<std::pair<int32_t, const char*>> cells;
+    } cases[] = {
+        {{{4, "2000"}, {5, "2010"}, {7, "2"}}},  // "% yr 1-2" with years in year 4 and 5 only
+        {{{4, "2000"}, {5, "2010"}, {10, "2"}, {11, "1.5"}}},
+        {{{2, "1990"}, {3, "2000"}, {4, "2010"}, {5, "2020"}, {8, "1"}, {9, "2"}, {10, "3"}, {11, "4"}}},
+        {{{3, "2000"}, {4, "2010"}, {5, "2020"}, {7, "0.5"}, {11, "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cells.size());
+        main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
+        ASSERT_TRUE(main_);
+        OpenEditor([&c](PatternsForm& form) {
+            form.tabPatronen->setCurrentIndex(4);
+            for (auto [col, text] : c.cells) Type(form.PatGrid[5], col, 3, text);
+            form.OK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileSave")->trigger();
+        EXPECT_FALSE(ProjectModified);
+        // Opened again, the row shows what was typed, where it was typed.
+        main_.reset();
+        main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
+        ASSERT_TRUE(main_);
+        OpenEditor([&c](PatternsForm& form) {
+            SpreadGrid* growth = form.PatGrid[5];
+            for (int32_t col = 1; col <= 11; ++col) {
+                if (col == 6) continue;
+                double expected = 0, shown = 0;
+                for (auto [typedCol, text] : c.cells)
+                    if (typedCol == col) expected = std::stod(text);
+                growth->NumberAt(col, 3, shown);
+                EXPECT_DOUBLE_EQ(shown, expected) << "column " << col;
+            }
+            form.Cancel->click();
+        });
+        main_.reset();
+        CopySample("patterns");
+    }
+}
+
+TEST_F(PatternsFormTest, ChartTimeLabelsOfAWeekOfHoursStandApart) {
+    main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
+    ASSERT_TRUE(main_);
+    OpenEditor([](PatternsForm& form) {
+        // A week of hourly steps: labels with the day, the pattern drawn over all of them.
+        while (form.HourStepCount() < 168) form.AddHourCol->click();
+        form.cmdSetTime->click();
+        ChartControl& chart = *form.Graph1;
+        ASSERT_EQ(chart.NumPoints(1), 168);
+        EXPECT_EQ(chart.AxisX().timeFormat, "%H:%M (dag %d)");
+        const QSize size = chart.size();
+        ASSERT_GT(size.width(), 100);
+        const auto labels = chart.LabelsX(size);
+        ASSERT_GE(labels.size(), 2u);
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_GE(labels[i].rect.left(), 0) << labels[i].text;
+            EXPECT_LE(labels[i].rect.right(), size.width()) << labels[i].text;
+            if (i > 0) {
+                EXPECT_GT(labels[i].rect.left(), labels[i - 1].rect.right()) << labels[i].text;
+            }
+        }
         form.Cancel->click();
     });
 }

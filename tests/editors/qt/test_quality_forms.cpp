@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
+#include "platform/regional.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/startup_qt.h"
@@ -151,6 +154,67 @@ TEST_F(QualityFormsTest, ConcentrationPatternsOkAndCancel) {
     EXPECT_FLOAT_EQ(ConcPatternValues(2, 4), 4);
     EXPECT_EQ(ConcPatternComments(2).Trimmed(), "new");
     EXPECT_FALSE(DialogCancelled);
+}
+
+TEST_F(QualityFormsTest, ChemicalSettingsRefuseWhatIsNoNumberAndKeepWhatWasTyped) {
+    struct Case {
+        const char* decimal;
+        const char* box;
+        const char* typed;  // as keys; "." is the decimal key
+        const char* message;
+        const char* saved;  // the file's line once corrected
+    } cases[] = {
+        {".", "GlBulkCoeff", "-0.5-0.7", "Over-all bulk reaction coefficient: \"-0.5-0.7\" is not a number.",
+         "GLOBAL BULK -.5"},
+        {",", "GlBulkCoeff", "-0.5-0.7", "Over-all bulk reaction coefficient: \"-0,5-0,7\" is not a number.",
+         "GLOBAL BULK -.5"},
+        {".", "GlWallCoeff", "1e39", "Over-all wall reaction coefficient: \"1e39\" is not a number.",
+         "GLOBAL WALL -.5"},
+        {",", "MaxConc", "1.2.3", "Limiting Potential: \"1,2,3\" is not a number.",
+         "LIMITING POTENTIAL  2.5"},
+    };
+    const RegionalSymbols saved = Regional();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed + " under " + c.decimal);
+        SetRegional({c.decimal, std::string(c.decimal) == "," ? "." : ",", c.decimal, ","});
+        messages_.clear();
+        Open<QuaOptionsForm>("mnuEditQualOptions", [this, &c](QuaOptionsForm& form) {
+            ModalScript::Push([this, &c](QDialog* d) {
+                auto* chemical = dynamic_cast<SpreadOptionsForm*>(d);
+                ASSERT_TRUE(chemical);
+                auto* box = chemical->findChild<QLineEdit*>(c.box);
+                ASSERT_TRUE(box);
+                box->setFocus();
+                // Ctrl+A selects what the box holds; the keys typed replace it.
+                QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, "\x01");
+                QApplication::sendEvent(box, &selectAll);
+                EXPECT_EQ(box->selectedText(), box->text());
+                for (const char* k = c.typed; *k; ++k) Key(box, KeyOf(*k), QString(QChar(*k)));
+                const QString typed = box->text();
+                ExpectMessage();
+                chemical->OK->click();
+                EXPECT_TRUE(chemical->isVisible());
+                EXPECT_EQ(box->text(), typed);
+                EXPECT_EQ(box->selectedText(), typed);
+                QApplication::sendEvent(box, &selectAll);
+                for (char k : std::string(std::string(c.box) == "MaxConc" ? "2.5" : "-0.5"))
+                    Key(box, KeyOf(k), QString(QChar(k)));
+                chemical->OK->click();
+                EXPECT_FALSE(chemical->isVisible());
+            });
+            form.Option1[1]->setChecked(true);
+            form.OK->click();
+        });
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], c.message);
+        EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileSave")->trigger();
+        EXPECT_FALSE(ProjectModified);
+        const std::string wqi = test::ReadFileBytes(dir_ / "TOWN.WQI");
+        EXPECT_NE(wqi.find(c.saved), std::string::npos) << wqi;
+    }
+    SetRegional(saved);
 }
 
 }  // namespace

@@ -393,6 +393,7 @@ TEST_F(MagnifierWindowTest, ResultPopupsShowTheChartItemsOnlyForAnExtendedRun) {
     Open();
     MagnifierForm* loupe = Loupe();
     AppObject().Status = 2;
+    NodeMapValues.ReDim(1, NodeCount);  // as results give them
     struct Case {
         float duration;
         bool chart;

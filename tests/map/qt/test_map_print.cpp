@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "map/qt/draw_target.h"
 #include "map/qt/map_form.h"
 #include "map/qt/map_print.h"
+#include "map/workspace_file.h"
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
@@ -124,17 +126,38 @@ TEST_F(MapPrintTest, PageByItsPixels) {
         o.marginLeft = o.marginRight = o.marginTop = o.marginBottom = 0.1f;
         o.colour = colour;
         DrawTarget t(&page, true);
-        DrawMapPage(*form_, t, 8, 10, o);
-        // The printed legends' frames stand q inside their boxes' corners.
+        const PrintedPage printed = DrawMapPage(*form_, t, 8, 10, o);
+        // The node legend's frame stands q inside its box's corner; the link legend's box
+        // lies where the node legend prints, so it goes below it. Both frames are drawn where
+        // the page says, inside the map's frame and apart.
         t.FontName = "Arial";
         t.FontSize = 8;
         const double q = std::fabs(t.TextHeight("I")) / 4;
-        for (int i = 0; i < 2; ++i) {
-            double left = 0, top = 0;
-            form_->MapPointOf(QPointF(form_->LegendBoxes[std::size_t(i)]->pos()), left, top);
-            const QPoint corner(int(std::lround(t.PxX(left + q))), int(std::lround(t.PxY(top - q))));
+        EXPECT_EQ(printed.legends.size(), 2u);
+        double left = 0, top = 0;
+        form_->MapPointOf(QPointF(form_->LegendBoxes[0]->pos()), left, top);
+        if (!printed.legends.empty()) {
+            EXPECT_NEAR(printed.legends[0].xmin, left + q, 1e-9 * std::fabs(left));
+            EXPECT_NEAR(printed.legends[0].ymax, top - q, 1e-9 * std::fabs(top));
+        }
+        for (std::size_t i = 0; i < printed.legends.size(); ++i) {
+            const MapWindow& l = printed.legends[i];
+            const QPoint corner(int(std::lround(t.PxX(l.xmin))), int(std::lround(t.PxY(l.ymax))));
             EXPECT_TRUE(BlackNear(page, corner.x() + 4, corner.y(), false)) << "legend " << i;
             EXPECT_TRUE(BlackNear(page, corner.x(), corner.y() + 4, true)) << "legend " << i;
+            EXPECT_TRUE(l.xmin >= printed.frame.xmin && l.xmax <= printed.frame.xmax &&
+                        l.ymin >= printed.frame.ymin && l.ymax <= printed.frame.ymax)
+                << "legend " << i;
+        }
+        if (printed.legends.size() == 2) {
+            EXPECT_LT(printed.legends[1].ymax, printed.legends[0].ymin);  // below, apart
+            // The link legend's rows end inside its frame: nothing of it just below.
+            const MapWindow& l = printed.legends[1];
+            int ink = 0;
+            for (int y = int(t.PxY(l.ymin)) + 3; y < int(t.PxY(l.ymin)) + 15; ++y)
+                for (int x = int(t.PxX(l.xmin)) + 2; x < int(t.PxX(l.xmax)) - 2; ++x)
+                    if (ColourOf(page.pixel(x, y)) != 0xFFFFFF) ++ink;
+            EXPECT_EQ(ink, 0);
         }
         return page;
     };
@@ -182,6 +205,65 @@ TEST_F(MapPrintTest, PageByItsPixels) {
     NodeMapParameter = 15;
     LinkMapParameter = 7;
     EXPECT_NO_THROW(render(true));
+}
+
+// The legends of a printed page lie inside the map's frame and apart.
+void ExpectLegendsInsideAndApart(const PrintedPage& page, std::size_t count) {
+    ASSERT_EQ(page.legends.size(), count);
+    const MapWindow& f = page.frame;
+    for (const MapWindow& l : page.legends)
+        EXPECT_TRUE(l.xmin >= f.xmin && l.xmax <= f.xmax && l.ymin >= f.ymin && l.ymax <= f.ymax)
+            << l.xmin << " " << l.xmax << " " << l.ymin << " " << l.ymax << " in " << f.xmin << " " << f.xmax
+            << " " << f.ymin << " " << f.ymax;
+    for (std::size_t i = 0; i < page.legends.size(); ++i)
+        for (std::size_t j = i + 1; j < page.legends.size(); ++j) {
+            const MapWindow &a = page.legends[i], &b = page.legends[j];
+            EXPECT_FALSE(a.xmin < b.xmax && b.xmin < a.xmax && a.ymin < b.ymax && b.ymin < a.ymax)
+                << i << " " << j;
+        }
+}
+
+TEST_F(MapPrintTest, PrintedLegendsStayInsideTheFrameAndApart) {
+    PrinterPort::Current().SetOutputFileName((dir_ / "legends.pdf").string());
+    auto print = [this] {
+        ModalScript::Push([](QDialog* d) {
+            auto* page = qobject_cast<PageForm*>(d);
+            ASSERT_NE(page, nullptr);
+            page->txtNumCopies->setText("1");
+            page->cmdOK_Click();
+        });
+        Menu("mnuFile", "mnuFilePrint");
+        EXPECT_EQ(ModalScript::Pending(), 0);
+    };
+    // The boxes where the map opens them, the link legend's box below the node legend's.
+    print();
+    ExpectLegendsInsideAndApart(form_->LastPrintedPage, 2);
+    // The node legend dragged to the bottom right corner of the map, the link legend onto it.
+    auto drag = [this](int index, QPoint to) {
+        QWidget* box = form_->LegendBoxes[std::size_t(index)];
+        const QPointF grab(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, grab, box->mapToGlobal(grab), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &press);
+        const QPointF there = box->mapFromParent(QPointF(to) + grab);
+        QMouseEvent move(QEvent::MouseMove, there, box->mapToGlobal(there), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, there, box->mapToGlobal(there), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &release);
+    };
+    const QPoint corner(form_->Map->width() - 30, form_->Map->height() - 30);
+    drag(0, corner);
+    drag(1, corner - QPoint(20, 20));
+    ASSERT_EQ(form_->LegendBoxes[0]->pos(), corner);
+    print();
+    ExpectLegendsInsideAndApart(form_->LastPrintedPage, 2);
+    // One legend alone keeps to the frame as well.
+    Menu("mnuView", "mnuViewLegendLink");
+    ASSERT_TRUE(form_->LegendBoxes[1]->isHidden());
+    print();
+    ExpectLegendsInsideAndApart(form_->LastPrintedPage, 1);
 }
 
 TEST_F(MapPrintTest, FilePrintWritesAOnePagePdf) {
@@ -371,6 +453,45 @@ TEST_F(MapPrintTest, WorkspaceSavedAndOpenedThroughTheFileMenu) {
     Menu("mnuFile", "mnuFileWorkSpaceOpen");
     EXPECT_TRUE(DialogCancelled);
     EXPECT_EQ(NodeInfoFlags(1), 0x0002);
+}
+
+TEST_F(MapPrintTest, ADamagedWorkspaceBesideAGoodMacroLeavesTheWindowAsItWasAndIsNamed) {
+    const fs::path macro = dir_ / "kept.mci";
+    ModalScript::PushFileName(macro.string());
+    Menu("mnuFile", "mnuFileWorkSpaceSave");
+    ASSERT_TRUE(fs::exists(dir_ / "kept.wci"));
+    const std::string good = test::ReadFileBytes(dir_ / "kept.wci");
+    // A graph record of a node the network does not have, after the map's record.
+    Workspace far;
+    WorkspaceRecord map, graph;
+    map.placement = {0, 100, 100, 2000, 3000};
+    graph.kind = WorkspaceRecord::Graph;
+    graph.graphKind = 8;
+    graph.item = NodeCount + 1;
+    far.records = {map, graph};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"cut short", good.substr(0, 20), "Input past end of file"},
+        {"an element the network has not", WorkspaceFileBytes(far), "Subscript out of range"},
+    };
+    QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(form_->parentWidget());
+    ASSERT_TRUE(sub);
+    for (const Case& c : cases) {
+        test::WriteFileBytes(dir_ / "kept.wci", c.bytes);
+        sub->showMaximized();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(sub->isMaximized());
+        ModalScript::PushFileName(macro.string());
+        CaptureMessage();
+        Menu("mnuFile", "mnuFileWorkSpaceOpen");
+        EXPECT_EQ(ModalScript::Pending(), 0) << c.what;
+        EXPECT_TRUE(sub->isMaximized()) << c.what;
+        EXPECT_NE(message_.find("kept.wci"), std::string::npos) << c.what << ": " << message_;
+        EXPECT_NE(message_.find(c.why), std::string::npos) << c.what << ": " << message_;
+    }
 }
 
 TEST_F(MapPrintTest, WorkspaceThatCannotBeWrittenIsReportedAndLeavesNothing) {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <cmath>
 
+#include "map/draw_faults.h"
 #include "map/map_test_util.h"
 #include "map/qt/draw_target.h"
 #include "map/qt/map_render.h"
@@ -217,6 +218,26 @@ TEST_F(MapRenderTest, ScaleBarSegmentsAlternate) {
     EXPECT_EQ(at(x0 + 12.5), qRgb(0, 0, 0));
     EXPECT_EQ(at(x0 + 17.5), qRgb(255, 255, 255));
     EXPECT_EQ(at(x0 - 1), qRgb(255, 255, 255));  // nothing left of the bar
+}
+
+TEST_F(MapRenderTest, AFaultInAStepIsCountedAndThePassStillFinishes) {
+    // Results whose file is gone: the statuses and demands cannot be read, which a pass may
+    // meet and skips without a word.
+    AppObject().Status = 2;
+    AppObject().Files().OUTfile = "GONE.OUT";
+    NodeMapValues.ReDim(1, NodeCount);
+    Draw();
+    EXPECT_EQ(DrawFaultCount(), 0) << LastDrawFault();
+    EXPECT_EQ(At(50, 10), LinkLegendColors(0));
+    // A node quantity without a column is a fault of the program: every node's step fails,
+    // each is counted, and the links and the scale bar are drawn all the same.
+    AppObject().Status = 1;
+    NodeMapParameter = 99;
+    Draw();
+    EXPECT_EQ(DrawFaultCount(), 6);  // the drawn nodes; "$$HID" is left out before it is coloured
+    EXPECT_NE(LastDrawFault().find("map_render.cpp"), std::string::npos) << LastDrawFault();
+    EXPECT_EQ(At(50, 10), LinkLegendColors(0));
+    ResetDrawFaults();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -18,6 +19,8 @@
 #include <filesystem>
 #include <set>
 
+#include "app/app_windows.h"
+#include "calc/qt/hydr_form.h"
 #include "calc/results_engine_util.h"
 #include "calc/results_file.h"
 #include "calc/results_readers.h"
@@ -29,6 +32,7 @@
 #include "map/qt/map_dialogs.h"
 #include "map/qt/map_form.h"
 #include "model/app_objects.h"
+#include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "model/ranges.h"
 #include "platform/common_dialog.h"
@@ -40,7 +44,6 @@
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/page_setup_form.h"
-#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
@@ -246,6 +249,13 @@ TEST_F(MapResultsTest, ResultsMapPrintsAndItsViewSavesAsAResultsWorkspace) {
     ASSERT_TRUE(fs::exists(dir / "step.pdf"));
     EXPECT_EQ(test::ReadFileBytes(dir / "step.pdf").substr(0, 5), "%PDF-");
     EXPECT_EQ(CurrentStep, 2);
+    // Both legends on the page, inside the frame and apart.
+    const PrintedPage& page = form_->LastPrintedPage;
+    ASSERT_EQ(page.legends.size(), 2u);
+    for (const MapWindow& l : page.legends)
+        EXPECT_TRUE(l.xmin >= page.frame.xmin && l.xmax <= page.frame.xmax && l.ymin >= page.frame.ymin &&
+                    l.ymax <= page.frame.ymax);
+    EXPECT_LT(page.legends[1].ymax, page.legends[0].ymin);
 
     // With results loaded the view is a results workspace (.mco beside .wco).
     NodeInfoFlags(3) = 0x0001;
@@ -261,6 +271,130 @@ TEST_F(MapResultsTest, ResultsMapPrintsAndItsViewSavesAsAResultsWorkspace) {
     EXPECT_EQ(NodeInfoFlags(3), 0x0001);
     EXPECT_GT(form_->DrawCount, draws);
     EXPECT_EQ(CurrentStep, 2);
+}
+
+TEST_F(MapResultsTest, VelocityAndFlowClassesComeFromWhatIsClassed) {
+    OpenResultsThroughMenu();
+    // Over all steps: the largest velocity of a link that is not a pump, the largest number
+    // in a pump's velocity block (its power), the largest size of a flow.
+    float velocity = 0, power = 0, flow = 0;
+    int32_t pump = 0, pipe = 1;
+    VArray<float> v(1, LinkCount);
+    for (int32_t k = 0; k <= main_->TimeScroll()->maximum(); ++k) {
+        ReadLinkStepValues(3, k, v);
+        for (int32_t l = 1; l <= LinkCount; ++l) {
+            if (LinkKinds(l) == kLinkPump) {
+                pump = l;
+                power = std::max(power, v(l));
+            } else {
+                velocity = std::max(velocity, v(l));
+            }
+        }
+        ReadLinkStepValues(2, k, v);
+        for (int32_t l = 1; l <= LinkCount; ++l) flow = std::max(flow, std::fabs(v(l)));
+    }
+    ASSERT_GT(pump, 0);
+    ASSERT_GT(power, 2 * velocity);  // a pump would stretch the velocity classes
+    auto linksBy = [this](int option) {
+        ModalScript::Push([option](QDialog* d) {
+            auto* form = dynamic_cast<ParamForm*>(d);
+            ASSERT_NE(form, nullptr);
+            form->Option2[std::size_t(option)]->setChecked(true);
+            form->cmdOK->click();
+        });
+        main_->ApplyMenuState("mnuView");
+        main_->Item("mnuViewParamColor")->trigger();
+        EXPECT_EQ(ModalScript::Pending(), 0);
+    };
+    // Velocity: the legend's classes span the velocities of the pipes, so that the top
+    // classes can appear.
+    linksBy(1);
+    ASSERT_EQ(LinkMapParameter, 3);
+    EXPECT_GT(LinkClassLimits(1, 3), 0);
+    EXPECT_LE(LinkClassLimits(9, 3), velocity);
+    // Flow: classed by its size, the limits are sizes too, none negative.
+    linksBy(0);
+    ASSERT_EQ(LinkMapParameter, 2);
+    EXPECT_GE(LinkClassLimits(1, 2), 0);
+    EXPECT_LE(LinkClassLimits(9, 2), flow);
+
+    // Info > Nodes/Links with the velocity ticked: every link gets it but the pump.
+    ModalScript::Push([](QDialog* d) {
+        auto* form = dynamic_cast<MapOptions2*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Check2[2]->setChecked(true);
+        form->cmdOK->click();
+    });
+    main_->ApplyMenuState("mnuInfo");
+    main_->Item("mnuInfoNodesLinks")->trigger();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_NE(LinkInfoFlags(pump) & 0x0040, 0);
+    ResultsLabelSource().BeginPass(CurrentStep);
+    auto velocityLines = [](int32_t link) {
+        int n = 0;
+        for (const std::string& line : LinkLabelLines(link, ResultsLabelSource()))
+            if (line.rfind("v=", 0) == 0) ++n;
+        return n;
+    };
+    EXPECT_EQ(velocityLines(pump), 0);
+    EXPECT_EQ(velocityLines(pipe), 1);
+}
+
+// The output choices stored for the input map as well (a water quality the project does not
+// calculate, links following it) and legends that only the results can fill.
+TEST_F(MapResultsTest, StoredChoicesOfResultsLeaveTheProjectMapAndTheResultsLegendFollowsTheResults) {
+    struct StoredChoices {
+        StoredChoices() { Write("7", "27", "7", "27"); }
+        ~StoredChoices() { Write("3", "6", "1", "4"); }
+        static void Write(const char* nodeIn, const char* linkIn, const char* nodeOut, const char* linkOut) {
+            WriteLocalCfg("Map settings", "NodeInputPar", nodeIn, "pelmo.cfg");
+            WriteLocalCfg("Map settings", "LinkInputPar", linkIn, "pelmo.cfg");
+            WriteLocalCfg("Map settings", "NodeOutputPar", nodeOut, "pelmo.cfg");
+            WriteLocalCfg("Map settings", "LinkOutputPar", linkOut, "pelmo.cfg");
+        }
+    } stored;
+    const fs::path dir = SampleCopy("stored-choices");
+    fs::remove(dir / "TOWN.WQI");  // no water quality
+    StartOn(dir / "TOWN.PRO");
+    form_ = TheMapForm();
+    ASSERT_TRUE(form_);
+    ASSERT_EQ(AppObject().Status, 1);
+    // The project shows its ground levels, the links by them, under the ground-level legend.
+    EXPECT_EQ(NodeParamChoice, 3);
+    EXPECT_EQ(NodeMapParameter, 10);
+    EXPECT_EQ(LinkParamChoice, 23);
+    EXPECT_TRUE(form_->LegendBoxes[0]->isVisible());
+    EXPECT_EQ(NodeLegendTitleId(), 1318);
+    for (int32_t k = 1; k <= 9; ++k) {
+        EXPECT_EQ(NodeClassLimits(k, 10), NodeAutoClassLimits(k, 10)) << k;
+        EXPECT_EQ(NodeClassLimits(k, 12), 0) << k;  // no legend of heads made of nothing
+    }
+    auto [matching, colours] = NodesInTheirColour();
+    EXPECT_GE(matching, NodeCount * 3 / 4);
+    EXPECT_GE(colours, 2);
+
+    // Calculate > Start: the results map shows the heads (the stored water quality has no
+    // analysis) in the classes the results give them.
+    ModalScript::Push([](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText("24");
+        form->OK->click();
+    });
+    main_->ApplyMenuState("mnuCalc");
+    ASSERT_TRUE(main_->Item("mnuCalcStandard")->isEnabled());
+    main_->Item("mnuCalcStandard")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(AppObject().Status, 2);
+    form_ = TheMapForm();
+    ASSERT_TRUE(form_);
+    EXPECT_EQ(NodeMapParameter, 12);
+    for (int32_t k = 1; k <= 9; ++k) EXPECT_EQ(NodeClassLimits(k, 12), NodeAutoClassLimits(k, 12)) << k;
+    std::tie(matching, colours) = NodesInTheirColour();
+    EXPECT_GE(matching, NodeCount * 3 / 4);
+    EXPECT_GE(colours, 2);
 }
 
 }  // namespace

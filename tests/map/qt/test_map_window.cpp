@@ -8,26 +8,35 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <tuple>
 
+#include "app/app_windows.h"
 #include "files/project.h"
 #include "map/legend_logic.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
+#include "map/qt/draw_target.h"
 #include "map/qt/map_dialogs.h"
 #include "map/qt/map_form.h"
 #include "map/qt/map_window_test_util.h"
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
+#include "model/model_test_util.h"
 #include "model/name_index.h"
 #include "platform/clipboard.h"
 #include "platform/qt/modal_script.h"
@@ -37,11 +46,17 @@
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/project_form.h"
-#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
 #include "support/test_env.h"
+
+// The platform's entry for key events, as the window system delivers them (shortcuts and
+// accelerators go through it).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+QT_END_NAMESPACE
 
 namespace fs = std::filesystem;
 
@@ -267,19 +282,113 @@ TEST_F(MapWindowTest, LegendDialogPrefillOkAndCancel) {
     EXPECT_EQ(LoadPreset(1, 0).limits.at(8), 50);
 }
 
+TEST_F(MapWindowTest, LegendDialogShowsItsColoursAndItsAccelerators) {
+    QString focusAfterL, focusAfterP;          // the field that has the keys after Alt+L, Alt+P
+    std::vector<std::pair<QRgb, QRgb>> shown;  // each box: its colour on the screen, its class's
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = static_cast<LegendForm*>(d);
+        QCoreApplication::processEvents();
+        const QImage picture = form->grab().toImage();
+        for (int k = 0; k < 10; ++k) {
+            const QWidget* bar = form->colorbar[std::size_t(k)];
+            const QPoint centre = bar->mapTo(form, bar->rect().center());
+            shown.emplace_back(picture.pixel(centre), MapColor(NodeLegendColors(k)).rgb());
+        }
+        // The labels' accelerators take the keys to their fields.
+        EXPECT_EQ(form->Label2->buddy(), form->txtGrens);
+        EXPECT_EQ(form->Label1->buddy(), form->txtGrootte);
+        QWindow* w = form->windowHandle();
+        EXPECT_TRUE(w);
+        if (w) {
+            form->activateWindow();
+            form->cmdOK->setFocus();
+            QCoreApplication::processEvents();
+            for (auto [key, text, focus] : {std::tuple{int(Qt::Key_L), "l", &focusAfterL},
+                                            std::tuple{int(Qt::Key_P), "p", &focusAfterP}}) {
+                qt_handleKeyEvent(w, QEvent::KeyPress, key, Qt::AltModifier, text, false, 1);
+                qt_handleKeyEvent(w, QEvent::KeyRelease, key, Qt::AltModifier, text, false, 1);
+                QCoreApplication::processEvents();
+                if (QWidget* f = QApplication::focusWidget()) *focus = f->objectName();
+            }
+        }
+        form->cmdCancel->click();
+    });
+    // The right button released over the node legend opens its dialog.
+    QWidget* box = form_->LegendBoxes[0];
+    const QPointF p(10, 10);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, box->mapToGlobal(p), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &release);
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(shown.size(), 10u);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(shown[std::size_t(k)].first, shown[std::size_t(k)].second) << k;
+    EXPECT_EQ(focusAfterL, "txtGrens");
+    EXPECT_EQ(focusAfterP, "txtGrootte");
+}
+
+TEST_F(MapWindowTest, AReloadedPresetShowsItsLimitsAsTheLegendDoes) {
+    NodeMapParameter = 10;
+    struct Case {
+        bool comma;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {false, "0.78", "0.78"}, {true, "0,78", "0,78"}, {false, "12.5", "12.5"}, {false, "1000", "1000."}};
+    for (const Case& c : cases) {
+        std::optional<test::ScopedRegional> regional;
+        if (c.comma) regional.emplace(test::CommaSymbols());
+        // OK keeps the boxes in the selected preset ("Custom").
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = static_cast<LegendForm*>(d);
+            form->ScaleBox[0]->setText(c.typed);
+            form->cmdOK->click();
+        });
+        form_->ColorsNode();
+        // The preset chosen again in the list shows the limit as the legend does.
+        std::string shown;
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = static_cast<LegendForm*>(d);
+            form->ScaleBox[0]->setText("7");
+            form->cboPresets->activated(0);
+            shown = FromQ(form->ScaleBox[0]->text());
+            form->cmdCancel->click();
+        });
+        form_->ColorsNode();
+        EXPECT_EQ(shown, c.shown) << c.typed;
+    }
+}
+
 TEST_F(MapWindowTest, ColourCodingDialog) {
-    bool groundEnabled = false, flowEnabled = true;
+    // With only a project the dialog offers heads above ground level, ground levels and
+    // nodes by their links; diameters, roughnesses, no colour and links by their nodes.
+    const bool nodesOffered[9] = {true, false, true, false, false, false, false, false, true};
+    const bool linksOffered[8] = {false, false, true, true, false, true, true, false};
+    // Limits of the heads (kept with the project from a calculation) that would split the
+    // ground levels into several classes.
+    for (int32_t k = 1; k <= 9; ++k) NodeScaleLimits(k, 12) = NodeClassLimits(k, 10);
     ModalScript::Push([&](QDialog* d) {
         auto* form = static_cast<ParamForm*>(d);
-        groundEnabled = form->Option1[2]->isEnabled();
-        flowEnabled = form->Option2[0]->isEnabled() && form->Option2[1]->isEnabled();
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(form->Option1[std::size_t(i)]->isEnabled(), nodesOffered[i]) << i;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(form->Option2[std::size_t(i)]->isEnabled(), linksOffered[i]) << i;
         form->Option1[0]->setChecked(true);  // head above ground level
         form->Option2[6]->setChecked(true);  // links follow the nodes
         form->cmdOK->click();
     });
     Menu("mnuView", "mnuViewParamColor");
-    EXPECT_TRUE(groundEnabled);
-    EXPECT_FALSE(flowEnabled);  // with only a project: no velocity
+    // A project has no heads: every node and every pipe is in the class of 0 under the
+    // legend of the heads, none in a class of its ground level.
+    std::set<QRgb> pipes;
+    for (int32_t l = 1; l <= LinkCount; ++l) {
+        if (LinkKinds(l) != kLinkPipe || LinkStatus(l) == kStatusClosed) continue;  // no symbol or mark
+        const double x = (NodeX(LinkNode1(l)) + NodeX(LinkNode2(l))) / 2;
+        const double y = (NodeY(LinkNode1(l)) + NodeY(LinkNode2(l))) / 2;
+        const QPointF p = form_->PixelOf(x, y);
+        const QRgb c = form_->Imap.pixel(int(p.x()), int(p.y()));
+        if (c != form_->Imap.pixel(0, 0)) pipes.insert(c);
+    }
+    EXPECT_EQ(pipes, (std::set<QRgb>{MapColor(NodeLegendColors(GetLegendClass(12, 0) - 1)).rgb()}));
     EXPECT_EQ(NodeParamChoice, 1);
     EXPECT_EQ(LinkParamChoice, 21);
     EXPECT_FALSE(form_->LegendBoxes[1]->isVisible());  // links in node classes: no link legend
@@ -481,6 +590,109 @@ TEST_F(MapWindowTest, ReadOnlyProjectKeepsItsSettingsFileOnClose) {
     EXPECT_FALSE(TheMapForm());
     EXPECT_FALSE(fs::exists(dir_ / "TOWN.ini"));
     ProjectLockedByOther = false;
+}
+
+// The program started on the copy with large coordinates and long title lines.
+class LargeCoordinatesTest : public test::MapWindowTest {
+protected:
+    void SetUp() override {
+        test::WorkbenchTest::SetUp();
+        MapServices() = MapServiceHooks();
+        dir_ = test::LargeCoordinatesCopy("large");
+        StartOn(dir_ / "TOWN.PRO");
+        form_ = TheMapForm();
+        ASSERT_TRUE(form_);
+    }
+};
+
+TEST_F(LargeCoordinatesTest, NothingShownWidensTheMainWindowAndTheMapOpensFitted) {
+    // The status bar shows the eight title lines.
+    ASSERT_NE(main_->StatusText().find("Title line 8"), std::string::npos) << main_->StatusText();
+    const int screen = main_->screen()->availableGeometry().width();
+    EXPECT_LE(main_->minimumSizeHint().width(), screen);
+    // The coordinates of the mouse on the map, in the status bar too.
+    const QPointF centre(form_->Map->width() / 2.0, form_->Map->height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, centre, form_->Map->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(form_->Map, &move);
+    ASSERT_TRUE(main_->lblCoordinates()->isVisible());
+    EXPECT_TRUE(main_->lblCoordinates()->text().startsWith("X")) << FromQ(main_->lblCoordinates()->text());
+    const int minimum = main_->minimumSizeHint().width();
+    EXPECT_LE(minimum, screen);
+    // However long the status text, the window keeps the width it is given.
+    for (const int width : {screen, 640}) {
+        main_->resize(width, 480);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(main_->width(), std::max(width, minimum)) << width;
+    }
+    EXPECT_LE(minimum, 640);
+    const std::string shown = main_->StatusText();
+    SetStatusText(shown + shown, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main_->minimumSizeHint().width(), minimum);
+    EXPECT_EQ(main_->StatusText(), shown + shown);  // elided on the screen only
+
+    // A map window opened again fits the work area and shows the whole network.
+    main_->resize(1000, 700);
+    QCoreApplication::processEvents();
+    ShowMapWindow();
+    QCoreApplication::processEvents();
+    const QRect area = main_->MdiArea()->viewport()->rect();
+    EXPECT_TRUE(area.contains(Sub()->geometry())) << Sub()->geometry().width() << " in " << area.width();
+    EXPECT_EQ(form_->Imap.size(), form_->Map->size());
+    for (int32_t i = 1; i <= NodeCount; ++i)
+        EXPECT_FALSE(IsPointOutsideView(form_->View.view, NodeX(i), NodeY(i))) << NodeNames(i);
+    // Fitted: the network's window widened one way only, to the picture's shape.
+    const MapWindow& v = form_->View.view;
+    const MapWindow& f = form_->View.full;
+    const bool widenedAcross = v.ymin == f.ymin && v.ymax == f.ymax;
+    const bool widenedUp = v.xmin == f.xmin && v.xmax == f.xmax;
+    EXPECT_TRUE(widenedAcross || widenedUp);
+    EXPECT_NEAR((v.ymax - v.ymin) / (v.xmax - v.xmin), double(form_->Map->height()) / form_->Map->width(),
+                0.01);
+}
+
+TEST_F(LargeCoordinatesTest, TheScaleBarSpansAQuarterOfTheViewWithItsUnitInside) {
+    Menu("mnuView", "mnuViewRedraw");  // View > Zoom all
+    const MapWindow& w = form_->View.view;
+    const double l = ScaleBarLength(w.xmax - w.xmin);
+    ASSERT_GT(l, (w.xmax - w.xmin) / 8);
+    ASSERT_LT(l, (w.xmax - w.xmin) / 2);
+    const std::string label = ScaleBarLabel(l);
+    EXPECT_EQ(label.substr(label.size() - 2), " m");
+    // Where the bar and its label stand, with the label measured as the map measures it.
+    QImage scratch = form_->Imap.copy();
+    double tw = 0, th = 0;
+    {
+        DrawTarget t(&scratch);
+        form_->Renderer.RestoreScale(t);
+        t.FontName = "Arial";
+        t.FontSize = 8;
+        tw = std::fabs(t.TextWidth(ToQ(label)));
+        th = std::fabs(t.TextHeight(ToQ(label)));
+    }
+    const ScaleBarPlace p = PlaceScaleBar(w.xmin, w.xmax, w.ymin, w.ymax, tw, th);
+    auto pixel = [this](double x, double y) {
+        const QPointF q = form_->PixelOf(x, y);
+        return form_->Imap.pixel(int(q.x()), int(q.y()));
+    };
+    const double middle = (p.y0 + p.y1) / 2;
+    EXPECT_EQ(pixel(p.x0 + l / 8, middle), qRgb(0, 0, 0));  // dark, light, dark, light quarters
+    EXPECT_EQ(pixel(p.x0 + 3 * l / 8, middle), form_->Imap.pixel(0, 0));
+    EXPECT_EQ(pixel(p.x0 + 5 * l / 8, middle), qRgb(0, 0, 0));
+    EXPECT_EQ(pixel(p.x0 + 7 * l / 8, middle), form_->Imap.pixel(0, 0));
+    // The label's box lies inside the picture, above the bar, and holds dark text.
+    const QPointF topLeft = form_->PixelOf(p.tx, p.yt),
+                  bottomRight = form_->PixelOf(p.tx + 1.25 * tw, p.yt - th);
+    EXPECT_GE(topLeft.x(), 0);
+    EXPECT_LE(bottomRight.x(), form_->Imap.width());
+    EXPECT_GE(topLeft.y(), 0);
+    EXPECT_LT(bottomRight.y(), form_->PixelOf(p.x0, p.y1).y());
+    int dark = 0;
+    for (int x = int(topLeft.x()); x < int(bottomRight.x()); ++x)
+        for (int y = int(topLeft.y()); y < int(bottomRight.y()); ++y)
+            if (qGray(form_->Imap.pixel(x, y)) < 100) ++dark;
+    EXPECT_GT(dark, 20);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // The map's interaction modes through the real window: the sample project opened by the
 // real start-up, commands reached through the opened Edit menu, mouse events sent to the
-// picture, input boxes and the choice list answered by ModalScript.
+// picture, the node editor, the add-link dialog, input boxes and the choice list answered by
+// ModalScript.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWindow>
@@ -17,15 +21,19 @@
 
 #include "editors/control_rule_pick.h"
 #include "editors/qt/ctrl_set_form.h"
+#include "editors/qt/link_frm2.h"
+#include "editors/qt/node_form.h"
 #include "files/project.h"
 #include "map/map_state.h"
 #include "map/qt/magnifier_form.h"
 #include "map/qt/map_form.h"
+#include "mapedit/hit_test.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "mapedit/qt/map_edit_window_test_util.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/sections.h"
 #include "platform/qt/combo_control.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
@@ -73,6 +81,25 @@ protected:
                             mods, ++time_);
         QCoreApplication::processEvents();
     }
+    // The node editor of an add-node click answered with a name and OK.
+    static void PushNewNodeName(const std::string& name) {
+        ModalScript::Push([name](QDialog* d) {
+            auto* form = dynamic_cast<NodeForm*>(d);
+            ASSERT_TRUE(form) << "not the node editor";
+            form->NodeName->setText(ToQ(name));
+            form->OK->click();
+        });
+    }
+    // The add-link dialog answered with a name and OK; a refusal's message is answered and
+    // the dialog then cancelled.
+    static void PushNewLinkName(const std::string& name) {
+        ModalScript::Push([name](QDialog* d) {
+            auto* form = dynamic_cast<LinkFrm2*>(d);
+            ASSERT_TRUE(form) << "not the add-link dialog";
+            form->LinkName->setText(ToQ(name));
+            form->OK->click();
+        });
+    }
     int time_ = 1000;
 };
 
@@ -85,7 +112,7 @@ TEST_F(MapEditWindowTest, AddANodeFromTheEditMenu) {
     const QPointF p(form_->Map->width() - 12, 12);
     double x, y;
     form_->MapPointOf(p, x, y);
-    ModalScript::PushInputText("hydr1");
+    PushNewNodeName("hydr1");
     const QRgb before = form_->Imap.pixel(p.toPoint());
     Click(p);
     EXPECT_EQ(ModalScript::Pending(), 0);
@@ -116,8 +143,9 @@ TEST_F(MapEditWindowTest, AddALinkBetweenTwoPickedNodes) {
     const QImage start = Visible();
     Send(QEvent::MouseMove, (At(1) + At(2)) / 2, Qt::NoButton);
     EXPECT_NE(Visible(), start);
-    ModalScript::PushInputText("NEWPIPE");
+    PushNewLinkName("NEWPIPE");
     Click(At(2));
+    EXPECT_EQ(ModalScript::Pending(), 0);
     ASSERT_EQ(LinkCount, links + 1);
     const int32_t link = FindLinkIndex("NEWPIPE");
     ASSERT_GE(link, 1);
@@ -126,11 +154,24 @@ TEST_F(MapEditWindowTest, AddALinkBetweenTwoPickedNodes) {
     EXPECT_FALSE(MapModes().AddLinkMode);
     EXPECT_TRUE(form_->Edit->Controller().Overlay().Figures().empty());
     EXPECT_EQ(main_->StatusText(), "Pelmo input file");
-    // The same node twice: refused by the dialog, nothing added.
+    // The same node twice: refused by the dialog, nothing added once it is cancelled.
     Menu("mnuEdit", "mnuEditLinkAdd");
     Click(At(1));
-    ModalScript::PushMsgBoxAnswer(vbOK);
+    std::string refused;
+    ModalScript::Push([&refused](QDialog* d) {
+        auto* form = dynamic_cast<LinkFrm2*>(d);
+        ASSERT_TRUE(form) << "not the add-link dialog";
+        ModalScript::Push([&refused](QDialog* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            refused = message ? FromQ(message->text()) : "not a message box";
+            box->accept();
+        });
+        form->OK->click();
+        EXPECT_TRUE(form->isVisible());
+        form->Cancel->click();
+    });
     Click(At(1));
+    EXPECT_EQ(refused, "Start node name = End node name.");
     EXPECT_EQ(LinkCount, links + 1);
     // Another Edit command ends the mode between the two clicks.
     Menu("mnuEdit", "mnuEditLinkAdd");
@@ -157,7 +198,7 @@ TEST_F(MapEditWindowTest, ALinkKeepsItsFirstNodeWhenTheMagnifierPicksAnotherBetw
     QApplication::sendEvent(loupe->picMap, &press);
     EXPECT_EQ(CurrentNodeIndex, 3);
     MoveWithKeys(At(2), Qt::NoModifier);
-    ModalScript::PushInputText("NEWPIPE");
+    PushNewLinkName("NEWPIPE");
     Click(At(2));
     const int32_t link = FindLinkIndex("NEWPIPE");
     ASSERT_GE(link, 1);
@@ -172,7 +213,7 @@ TEST_F(MapEditWindowTest, TheMagnifiersFullViewTakesInANodeAddedWhileItWasOpen) 
     MagnifierForm* loupe = TheMagnifier();
     ASSERT_TRUE(loupe);
     Menu("mnuEdit", "mnuEditNodeAdd");
-    ModalScript::PushInputText("far1");
+    PushNewNodeName("far1");
     Click(QPointF(form_->Map->width() - 12, 12));  // beyond the network
     const int32_t node = FindNodeIndex("FAR1");
     ASSERT_GE(node, 1);
@@ -225,7 +266,7 @@ TEST_F(MapEditWindowTest, AnAddedLinkIsDrawnAsWideAsTheRedrawDrawsIt) {
     ASSERT_GT(form_->Renderer.LinkDrawWidth, 2);
     Menu("mnuEdit", "mnuEditLinkAdd");
     Click(At(1));
-    ModalScript::PushInputText("WIDE");
+    PushNewLinkName("WIDE");
     Click(At(4));
     ASSERT_GE(FindLinkIndex("WIDE"), 1);
     // Around the middle of the new link the incremental drawing and a full redraw agree.
@@ -388,6 +429,63 @@ TEST_F(MapEditWindowTest, TheControlRuleEditorPicksAPipeOnTheMap) {
     EXPECT_EQ(picked, CleanString(LinkNames(1), false));
     EXPECT_EQ(CurrentLinkIndex, 1);
     EXPECT_FALSE(ControlRuleLinkPick);
+}
+
+TEST_F(MapEditWindowTest, APickTakesTheLinkNearestOnTheScreen) {
+    // A map window much wider than high: its window's units take the same pixels each way,
+    // while its width is several times its height.
+    auto* sub = qobject_cast<QMdiSubWindow*>(form_->parentWidget());
+    ASSERT_TRUE(sub);
+    sub->showNormal();
+    sub->setGeometry(0, 0, 900, 260);
+    QCoreApplication::processEvents();
+    const MapWindow& w = form_->View.view;
+    const double ratio = (w.xmax - w.xmin) / (w.ymax - w.ymin);
+    ASSERT_GT(ratio, 2);
+    // A point where the link nearest in pixels is not the one nearest when differences up
+    // count `ratio` times: the old metric's fault.
+    auto nearest = [&](QPointF p, bool onScreen, double& best, double& second) {
+        int32_t found = 0;
+        best = second = 1E300;
+        double x, y;
+        form_->MapPointOf(p, x, y);
+        for (int32_t l = 1; l <= LinkCount; ++l) {
+            const int32_t a = LinkNode1(l), b = LinkNode2(l);
+            double d;
+            if (onScreen) {
+                const QPointF pa = form_->PixelOf(NodeX(a), NodeY(a)),
+                              pb = form_->PixelOf(NodeX(b), NodeY(b));
+                d = SegmentDistance(p.x(), p.y(), pa.x(), pa.y(), pb.x(), pb.y());
+            } else {
+                d = SegmentDistance(x, y * ratio, NodeX(a), NodeY(a) * ratio, NodeX(b), NodeY(b) * ratio);
+            }
+            if (d < best) {
+                second = best;
+                best = d;
+                found = l;
+            } else if (d < second) {
+                second = d;
+            }
+        }
+        return found;
+    };
+    QPointF spot;
+    int32_t expected = 0;
+    for (int y = 10; y < form_->Map->height() - 10 && !expected; y += 3)
+        for (int x = 10; x < form_->Map->width() - 10 && !expected; x += 3) {
+            double best, second, oldBest, oldSecond;
+            const int32_t onScreen = nearest(QPointF(x, y), true, best, second);
+            const int32_t weighted = nearest(QPointF(x, y), false, oldBest, oldSecond);
+            if (onScreen != weighted && best < 25 && second - best > 4) {
+                spot = QPointF(x, y);
+                expected = onScreen;
+            }
+        }
+    ASSERT_GT(expected, 0) << "no point where the two metrics differ";
+    // Ctrl and the right button: the link is picked and selected.
+    Click(spot, Qt::RightButton, Qt::ControlModifier);
+    EXPECT_EQ(CurrentLinkIndex, expected) << LinkNames(expected);
+    EXPECT_TRUE(InCollection(CleanString(LinkNames(expected), false), SelectedLinks));
 }
 
 }  // namespace

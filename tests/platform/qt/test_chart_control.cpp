@@ -137,6 +137,49 @@ TEST(ChartControl, TimeLabelsCountFromTheTimeBase) {
     EXPECT_EQ(chart.TimeLabel(24 * 60 + 1), "1-3-2024 01");  // 2024 is a leap year
 }
 
+// Neighbouring X labels, centred on their ticks, leave room between them at any width.
+TEST(ChartControl, XLabelsNeverOverlap) {
+    struct Case {
+        int32_t unit;
+        const char* format;
+        double step;  // between points, in the unit
+        int32_t points;
+        bool time;
+    } cases[] = {
+        {ChartControl::kTimeMinutes, "%H:%M (dag %d)", 15, 96 * 3, true},
+        {ChartControl::kTimeHours, "%H:%M (dag %d)", 1, 168, true},
+        {ChartControl::kTimeMinutes, "%H:%M", 15, 96, true},
+        {ChartControl::kTimeSeconds, "%H:%M:%S", 30, 100, true},
+        {0, "", 123456.789, 50, false},
+    };
+    for (const Case& c : cases) {
+        for (int width : {160, 260, 420, 900}) {
+            SCOPED_TRACE(std::string(c.format) + " at " + std::to_string(width));
+            ChartControl chart;
+            ChartControl::Axis& x = chart.AxisX();
+            if (c.time) {
+                x.annotation = ChartControl::kAnnotateTimeLabels;
+                x.timeUnit = c.unit;
+                x.timeFormat = c.format;
+            }
+            std::vector<std::pair<double, double>> points;
+            for (int32_t i = 0; i < c.points; ++i) points.emplace_back(c.step * i, i % 5);
+            Fill(chart, points);
+            const QSize size(width, 200);
+            const auto labels = chart.LabelsX(size);
+            // A narrow chart may keep room for one label only; a wide one labels several steps.
+            ASSERT_GE(labels.size(), width >= 420 ? 3u : 1u);
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                EXPECT_GE(labels[i].rect.left(), 0) << labels[i].text;
+                EXPECT_LE(labels[i].rect.right(), width) << labels[i].text;
+                if (i > 0) {
+                    EXPECT_GT(labels[i].rect.left(), labels[i - 1].rect.right()) << labels[i].text;
+                }
+            }
+        }
+    }
+}
+
 TEST(ChartControl, CopiesItsImageToTheClipboard) {
     ScopedMemoryClipboard clipboard;
     ChartControl chart;

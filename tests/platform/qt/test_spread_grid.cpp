@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "platform/clipboard.h"
+#include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
 #include "platform/recording_ui.h"
 #include "platform/regional.h"
@@ -105,22 +106,93 @@ TEST(SpreadGrid, TypingReplacesTheCellText) {
     EXPECT_EQ(grid->Value(2, 1), "7");
 }
 
-TEST(SpreadGrid, RefusesNumbersOutsideTheLimitsAndText) {
+// The editor open on a cell once the calls queued by closing an editor have run, or null.
+QLineEdit* OpenEditor(SpreadGrid& grid) {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) return e;
+    return nullptr;
+}
+
+TEST(SpreadGrid, RefusedTextIsGivenAndTheCellEditedAgainOnIt) {
+    struct Case {
+        int32_t col;
+        const char* typed;
+    } cases[] = {
+        {1, "1000"},            // above 999
+        {1, "2.5"},             // no whole number
+        {2, "abc"},             // no number
+        {2, "99999999999999"},  // above 1E10
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ScopedRecordingUi ui;
+        auto grid = PatternGrid();
+        std::vector<std::string> refused;
+        grid->EditRefused = [&refused](int32_t col, int32_t row, const std::string& text) {
+            refused.push_back(std::to_string(col) + "," + std::to_string(row) + " " + text);
+        };
+        grid->SetText(c.col, 1, "5");
+        const std::string before = grid->Text(c.col, 1);
+        grid->SetActiveCell(c.col, 1);
+        TypeIntoActiveCell(*grid, c.typed);
+        QLineEdit* again = OpenEditor(*grid);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0], std::to_string(c.col) + ",1 " + c.typed);
+        EXPECT_EQ(ui.beepCount, 0);
+        ASSERT_TRUE(again) << "the cell is not edited again";
+        EXPECT_EQ(FromQ(again->text()), c.typed);
+        EXPECT_EQ(grid->ActiveRow(), 1);
+        EXPECT_EQ(grid->ActiveCol(), c.col);
+        // Escape gives up the edit: the cell keeps what it held.
+        Key(again, Qt::Key_Escape);
+        EXPECT_EQ(OpenEditor(*grid), nullptr);
+        EXPECT_EQ(grid->Text(c.col, 1), before);
+        EXPECT_FALSE(grid->ChangeMade());
+        EXPECT_EQ(refused.size(), 1u);
+    }
+}
+
+TEST(SpreadGrid, WithoutAHandlerARefusalBeeps) {
     ScopedRecordingUi ui;
     auto grid = PatternGrid();
     grid->SetText(1, 1, "5");
     grid->SetActiveCell(1, 1);
-    TypeIntoActiveCell(*grid, "1000");  // above 999
+    TypeIntoActiveCell(*grid, "1000");
+    QLineEdit* again = OpenEditor(*grid);
+    ASSERT_TRUE(again);
+    Key(again, Qt::Key_Escape);
     EXPECT_EQ(grid->Text(1, 1), "5");
-    grid->SetActiveCell(2, 1);
-    TypeIntoActiveCell(*grid, "abc");
-    EXPECT_EQ(grid->Text(2, 1), "");
-    EXPECT_EQ(ui.beepCount, 2);
-    EXPECT_FALSE(grid->ChangeMade());
+    EXPECT_EQ(ui.beepCount, 1);
     // Integer cells take whole numbers only; code may set them, within their form.
     EXPECT_FALSE(grid->CommitUserText(1, 1, "2.5"));
+    EXPECT_EQ(ui.beepCount, 2);
     grid->SetText(1, 3, "12");
     EXPECT_EQ(grid->Text(1, 3), "12");
+}
+
+TEST(SpreadGrid, ConfirmEditsEndsTheOpenEditAndTellsARefusal) {
+    ScopedRecordingUi ui;
+    auto grid = PatternGrid();
+    int refusals = 0;
+    grid->EditRefused = [&refusals](int32_t, int32_t, const std::string&) { ++refusals; };
+    grid->SetActiveCell(2, 3);
+    Key(grid.get(), Qt::Key_X, "x");
+    ASSERT_TRUE(OpenEditor(*grid));
+    EXPECT_FALSE(grid->ConfirmEdits());
+    EXPECT_EQ(refusals, 1);
+    QLineEdit* again = OpenEditor(*grid);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(FromQ(again->text()), "x");
+    again->setText("2.5");
+    EXPECT_TRUE(grid->ConfirmEdits());
+    EXPECT_EQ(grid->Value(2, 3), "2.5");
+    EXPECT_TRUE(grid->ChangeMade());
+    EXPECT_TRUE(grid->ConfirmEdits());  // nothing open
+    EXPECT_EQ(refusals, 1);
 }
 
 TEST(SpreadGrid, StaticAndLockedCellsDoNotOpenForEditing) {
@@ -209,6 +281,74 @@ TEST(SpreadGrid, CopyAndPasteThroughTheClipboard) {
     grid->Action(25, 0, 0);  // cut
     EXPECT_EQ(Clipboard().GetText(), "6\r\n");
     EXPECT_EQ(grid->Text(1, 5), "");
+}
+
+TEST(SpreadGrid, PasteGrowsToItsLimitAndTellsWhatItRefused) {
+    ScopedMemoryClipboard clipboard;
+    ScopedRecordingUi ui;
+    struct Case {
+        int32_t limit;  // 0: the grid does not grow
+        int32_t at;     // the row pasted at
+        int32_t rows;   // clipboard rows
+        int32_t maxRows, pasted, refusedRows;
+    } cases[] = {
+        {0, 1, 4, 6, 4, 0},     {0, 4, 5, 6, 3, 2},      {30, 1, 25, 25, 25, 0},
+        {30, 3, 28, 30, 28, 0}, {30, 3, 40, 30, 28, 12}, {5, 1, 8, 6, 6, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limit) + " at " + std::to_string(c.at) + ": " + std::to_string(c.rows));
+        auto grid = PatternGrid();
+        grid->SetPasteRowLimit(c.limit);
+        std::vector<SpreadGrid::PasteOutcome> told;
+        grid->PasteRefused = [&told](const SpreadGrid::PasteOutcome& o) { told.push_back(o); };
+        std::string text;
+        for (int32_t r = 1; r <= c.rows; ++r) text += std::to_string(r) + "\t" + std::to_string(r) + ".5\r\n";
+        Clipboard().SetText(text + "\r\n");  // an empty last line refuses nothing
+        grid->SetActiveCell(1, c.at);
+        const SpreadGrid::PasteOutcome out = grid->ClipboardPaste();
+        EXPECT_EQ(grid->MaxRows(), c.maxRows);
+        EXPECT_EQ(out.rowsPasted, c.pasted);
+        EXPECT_EQ(out.rowsRefused, c.refusedRows);
+        EXPECT_EQ(out.cellsRefused, 0);
+        EXPECT_EQ(out.rowLimit, std::max(6, c.limit));
+        // Every row that reached the grid is there, in its row, with its type.
+        EXPECT_EQ(grid->Text(1, c.at + c.pasted - 1), std::to_string(c.pasted));
+        EXPECT_EQ(grid->Value(2, c.at + c.pasted - 1), std::to_string(c.pasted) + ".5");
+        EXPECT_EQ(grid->CellType(2, c.maxRows).type, kCellFloat);
+        EXPECT_EQ(told.size(), c.refusedRows > 0 ? 1u : 0u);
+    }
+}
+
+TEST(SpreadGrid, PastedCellsThatDoNotFitAreCountedWithTheFirst) {
+    ScopedMemoryClipboard clipboard;
+    ScopedRecordingUi ui;
+    auto grid = PatternGrid();
+    grid->SetText(2, 2, "7");
+    std::vector<SpreadGrid::PasteOutcome> told;
+    grid->PasteRefused = [&told](const SpreadGrid::PasteOutcome& o) { told.push_back(o); };
+    // Row 2: a letter in a value cell; row 3: a number above 999, a cell past the last
+    // column; row 4 fits whole; row 5: a comment longer than its 40 characters, not cut.
+    Clipboard().SetText(
+        "1\t0.5\t1\tnote\r\n2\tabc\t2\r\n1000\t1\t1\tnote\textra\r\n4\t4\t4\r\n"
+        "5\t5\t5\ta comment of more than forty characters pasted\r\n");
+    grid->SetActiveCell(1, 1);
+    const SpreadGrid::PasteOutcome out = grid->ClipboardPaste();
+    EXPECT_EQ(out.rowsPasted, 5);
+    EXPECT_EQ(out.cellsRefused, 4);
+    EXPECT_EQ(grid->Text(4, 5), "");
+    EXPECT_EQ(out.firstCol, 2);
+    EXPECT_EQ(out.firstRow, 2);
+    EXPECT_EQ(out.firstText, "abc");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(grid->Text(2, 2), "7.0000");  // unchanged
+    EXPECT_EQ(grid->Text(1, 3), "");
+    EXPECT_EQ(grid->Text(4, 3), "note");
+    EXPECT_EQ(grid->Text(3, 4), "4.0000");
+    EXPECT_EQ(ui.beepCount, 0);
+    // Without a handler the refusal beeps.
+    grid->PasteRefused = nullptr;
+    grid->ClipboardPaste();
+    EXPECT_EQ(ui.beepCount, 1);
 }
 
 TEST(SpreadGrid, LeaveCellCanKeepTheActiveCell) {

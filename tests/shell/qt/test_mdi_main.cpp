@@ -545,7 +545,12 @@ TEST_F(MainWindowTest, PopupMenus) {
     PopupNodeName = "N12 Node";
     main->NodePopupOut_Click();
     EXPECT_EQ(Text("CapPopNodeOut"), "N12 Node");
-    EXPECT_FALSE(main->Item("mnuPopNodeChart")->isEnabled());  // no graph window yet
+    EXPECT_TRUE(main->Item("mnuPopNodeChart")->isEnabled());  // the program's graph windows
+    const auto graphs = WindowFactories().graph;
+    WindowFactories().graph = nullptr;
+    main->NodePopupOut_Click();
+    EXPECT_FALSE(main->Item("mnuPopNodeChart")->isEnabled());  // no graph window
+    WindowFactories().graph = graphs;
 
     // The chart items add the element to the selection only while the graph is built.
     NodeNames.ReDim(0, 2);

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -20,11 +21,13 @@
 #include <filesystem>
 
 #include "app/app_windows.h"
+#include "calc/results_engine_util.h"
 #include "files/model_clip.h"
 #include "files/model_text.h"
 #include "files/pro_file.h"
 #include "files/project.h"
 #include "files/project_settings.h"
+#include "map/qt/map_dialogs.h"
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
@@ -505,6 +508,52 @@ TEST_F(ProjectWindowsTest, DisplaySettingsAreWrittenOnCloseAndReadIntoTheStoredL
     EXPECT_FLOAT_EQ(NodeScaleLimits(3, 12), 30.5f);
     // The map window puts the stored limits in use when it opens.
     EXPECT_FLOAT_EQ(NodeClassLimits(3, 12), 30.5f);
+}
+
+TEST_F(ProjectWindowsTest, AProjectWithoutSettingsStartsFromTheDefaultsNotFromTheOneBefore) {
+    // A results file shown by its maxima, with its own legend colours, switches and gradient.
+    const fs::path calculated = test::CalculatedSample("viewstats");
+    ASSERT_TRUE(fs::exists(calculated / "TOWN.OUT"));
+    main_ = StartWorkbench("");
+    ASSERT_TRUE(main_);
+    ModalScript::PushFileName((calculated / "TOWN.OUT").string());
+    Choose("mnuFile", "mnuFileOpen");
+    ASSERT_EQ(AppObject().Status, 2);
+    ModalScript::Push([](QDialog* d) {
+        auto* form = dynamic_cast<ParamForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->cboShowExtremesNode->setCurrentIndex(2);
+        form->cmdOK->click();
+    });
+    Choose("mnuView", "mnuViewParamColor");
+    ASSERT_EQ(NodeStatMode, 2);
+    const std::array<int32_t, 10> defaults = ProjectView().defaultColors;
+    ASSERT_NE(defaults[3], 0x123456);
+    NodeLegendColors(3) = LinkLegendColors(3) = 0x123456;
+    ProjectView().gradientMode = 3;
+    Choose("mnuView", "mnuViewLegendNode");
+    ASSERT_FALSE(main_->Item("mnuViewLegendNode")->isChecked());
+
+    // The next project has no settings file: nothing of the one before stays.
+    ASSERT_FALSE(fs::exists(dir_ / "TOWN.ini"));
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    EXPECT_EQ(NodeStatMode, 0);
+    EXPECT_EQ(LinkStatMode, 0);
+    EXPECT_EQ(NodeLegendColors(3), defaults[3]);
+    EXPECT_EQ(LinkLegendColors(3), defaults[3]);
+    EXPECT_EQ(ProjectView().gradientMode, 2);
+    EXPECT_TRUE(main_->Item("mnuViewLegendNode")->isChecked());
+    EXPECT_TRUE(ProjectView().nodeLegend);
+    // ... nor is it written into the settings file this project gets when it is closed.
+    Choose("mnuFile", "mnuFileClose");
+    ASSERT_EQ(AppObject().Status, 0);
+    std::string colours;
+    for (int32_t i = 0; i < 10; ++i) colours += (i ? "," : "") + std::to_string(defaults[std::size_t(i)]);
+    EXPECT_EQ(Ini(dir_ / "TOWN.ini", "Map", "NodeColors"), colours);
+    EXPECT_EQ(Ini(dir_ / "TOWN.ini", "Map", "LinkColors"), colours);
+    EXPECT_EQ(Ini(dir_ / "TOWN.ini", "Map", "NodeLegend"), "-1");
+    EXPECT_EQ(Ini(dir_ / "TOWN.ini", "Map", "GradientSetPoints"), "2");
 }
 
 TEST_F(ProjectWindowsTest, AreaRemovalTakesRemovedPipesOutOfTheReliabilitySelection) {

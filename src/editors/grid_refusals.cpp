@@ -1,0 +1,53 @@
+#include "editors/grid_refusals.h"
+
+#include <initializer_list>
+#include <utility>
+
+#include "model/conversions.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+namespace {
+
+std::string Filled(int32_t id, std::initializer_list<std::pair<const char*, std::string>> values) {
+    std::string text = Str(id);
+    for (const auto& [key, value] : values)
+        if (const std::size_t at = text.find(key); at != std::string::npos)
+            text.replace(at, std::char_traits<char>::length(key), value);
+    return text;
+}
+
+}  // namespace
+
+std::string CellRefusalReason(GridCellKind kind, double min, double max, int32_t maxLength) {
+    if (kind == GridCellKind::kText) return Filled(2543, {{"%Max", std::to_string(maxLength)}});
+    return Filled(kind == GridCellKind::kWholeNumber ? 2541 : 2542,
+                  {{"%Min", RegionalNumberText(min)}, {"%Max", RegionalNumberText(max)}});
+}
+
+std::string TypedRefusalText(const std::string& typed, const std::string& reason) {
+    return Filled(2545, {{"%Text", typed}, {"%Why", reason}});
+}
+
+std::string NoColumnReason() {
+    return Str(2544);
+}
+
+std::string PasteRefusalText(const PasteRefusal& r) {
+    std::string text;
+    if (r.rowsRefused > 0)
+        text =
+            Filled(2546, {{"%Rows", std::to_string(r.rowsRefused)}, {"%Limit", std::to_string(r.rowLimit)}});
+    if (r.cellsRefused > 0) {
+        if (!text.empty()) text += "\r\n";
+        text += Filled(2547, {{"%Cells", std::to_string(r.cellsRefused)},
+                              {"%Text", r.firstText},
+                              {"%Row", std::to_string(r.firstRow)},
+                              {"%Col", std::to_string(r.firstCol)},
+                              {"%Why", r.reason}});
+    }
+    return text;
+}
+
+}  // namespace pelmo

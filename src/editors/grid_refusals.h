@@ -1,0 +1,30 @@
+#pragma once
+// The texts that tell a user why an editor's grid did not take what was typed or pasted.
+#include <cstdint>
+#include <string>
+
+namespace pelmo {
+
+// What a cell takes: text of a length, a number or a whole number within limits.
+enum class GridCellKind { kText, kNumber, kWholeNumber };
+
+// Why a cell of the kind refuses a text ("Enter a number from -1000 to 1000.").
+std::string CellRefusalReason(GridCellKind kind, double min, double max, int32_t maxLength);
+// A typed text the cell refused, with the reason.
+std::string TypedRefusalText(const std::string& typed, const std::string& reason);
+
+// What a paste refused: rows beyond the table's limit and cells that did not fit, the first
+// of them (its text, row and column) with the reason it was refused.
+struct PasteRefusal {
+    int32_t rowsRefused = 0;
+    int32_t rowLimit = 0;
+    int32_t cellsRefused = 0;
+    int32_t firstRow = 0, firstCol = 0;
+    std::string firstText;
+    std::string reason;
+};
+std::string PasteRefusalText(const PasteRefusal& refusal);
+// The reason of a pasted cell that lies past the table's last column.
+std::string NoColumnReason();
+
+}  // namespace pelmo

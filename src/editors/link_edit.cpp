@@ -1,0 +1,735 @@
+#include "editors/link_edit.h"
+
+#include <cfloat>
+#include <cmath>
+#include <stdexcept>
+
+#include "editors/control_rules_check.h"
+#include "editors/named_records.h"
+#include "editors/node_edit.h"
+#include "map/map_state.h"
+#include "mapedit/map_interaction.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "model/network_edit.h"
+#include "resources/string_table.h"
+#include "shell/unit_labels.h"
+
+namespace pelmo {
+
+namespace {
+
+using namespace named;
+
+constexpr std::size_t kLinkNameWidth = 15;
+// Usual wall roughness values of the formulas whose values are not millimetres.
+constexpr float kHazenWilliamsC = 120;
+constexpr float kManningN = 0.012f;
+
+std::string Single(float v) {
+    return RegionalNumberText(v, 7);
+}
+
+int32_t Qualflag() {
+    return AppObject().Settings().Qualflag;
+}
+
+bool IsPipeType(int32_t t) {
+    return t == kLinkCheckValvePipe || t == kLinkPipe;
+}
+bool IsValveType(int32_t t) {
+    return t >= kLinkPRV && t <= kLinkTCV;
+}
+bool IsPumpType(int32_t t) {
+    return t == kLinkPump || t == kLinkHydrant;
+}
+
+// 0 Hazen-Williams, 3 Manning, 1 for both Darcy-Weisbach codes: roughness values of one
+// kind mean the same.
+int32_t FormulaKind(int32_t formula) {
+    return formula == 0 || formula == 3 ? formula : 1;
+}
+
+// The texts the quality boxes show for a link without reaction records.
+struct QualityTexts {
+    std::string bulk, bulkComment, wall, wallComment;
+};
+QualityTexts GlobalQualityTexts() {
+    QualityTexts q;
+    if (GlobalBulkCoeff != 0) {
+        q.bulk = Single(GlobalBulkCoeff);
+        q.bulkComment = GlobalBulkComment;
+    }
+    if (GlobalWallCoeff != 0) {
+        q.wall = Single(GlobalWallCoeff);
+        q.wallComment = GlobalWallComment;
+    }
+    return q;
+}
+
+// ---------------------------------------------------------------------------------------
+// Checks
+
+enum class NumberRead { kOk, kNotNumber, kTooLarge };
+
+// The text as a single-precision number in the regional format.
+NumberRead ReadSingle(const std::string& text, float& value) {
+    double v = 0;
+    try {
+        if (!ParseRegionalNumber(text, v)) return NumberRead::kNotNumber;
+    } catch (const std::overflow_error&) {
+        return NumberRead::kTooLarge;
+    }
+    if (!(std::fabs(v) <= double(FLT_MAX))) return NumberRead::kTooLarge;
+    value = float(v);
+    return NumberRead::kOk;
+}
+
+std::string FieldCaption(LinkField field) {
+    int32_t id = 0;
+    switch (field) {
+        case LinkField::kDiameter:
+            id = 224;
+            break;
+        case LinkField::kLength:
+            id = 228;
+            break;
+        case LinkField::kRoughness:
+            id = 220;
+            break;
+        case LinkField::kPipeLoss:
+        case LinkField::kValveLoss:
+            id = 225;
+            break;
+        case LinkField::kSetting:
+            id = 226;
+            break;
+        case LinkField::kBulk:
+            id = 221;
+            break;
+        case LinkField::kWall:
+            id = 236;
+            break;
+        default:
+            id = 230;
+            break;
+    }
+    std::string text = Str(id);
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    return text;
+}
+
+LinkRefusal Refusal(int32_t id, LinkField field) {
+    LinkRefusal r;
+    r.messageId = id;
+    r.message = Str(id);
+    r.field = field;
+    return r;
+}
+
+LinkRefusal FieldRefusal(int32_t id, LinkField field) {
+    LinkRefusal r = Refusal(id, field);
+    ReplaceAll(r.message, "%Field", FieldCaption(field));
+    return r;
+}
+
+// A number box: its own message when the text is no number or below `lowest` (`lowest`
+// itself passes unless `aboveLowest`), one naming the field when the number is beyond the
+// single-precision range.
+std::optional<LinkRefusal> CheckNumber(const std::string& text, LinkField field, int32_t id, float lowest,
+                                       bool aboveLowest = false) {
+    float v = 0;
+    const NumberRead read = ReadSingle(text, v);
+    if (read == NumberRead::kTooLarge) return FieldRefusal(2684, field);
+    if (read == NumberRead::kNotNumber || v < lowest || (aboveLowest && v == lowest))
+        return Refusal(id, field);
+    return std::nullopt;
+}
+
+// A box that takes any number; empty text counts as 0 when `emptyIsZero`.
+std::optional<LinkRefusal> CheckAnyNumber(const std::string& text, LinkField field, bool emptyIsZero) {
+    if (emptyIsZero && Clean(text).empty()) return std::nullopt;
+    float v = 0;
+    const NumberRead read = ReadSingle(text, v);
+    if (read == NumberRead::kOk) return std::nullopt;
+    return FieldRefusal(read == NumberRead::kTooLarge ? 2684 : 2683, field);
+}
+
+std::optional<LinkRefusal> CheckName(const std::string& name, bool changed) {
+    if (name.empty()) return Refusal(1183, LinkField::kName);
+    if (changed && !StorableElementName(name, kLinkNameWidth)) {
+        LinkRefusal r = Refusal(2685, LinkField::kName);
+        ReplaceAll(r.message, "%Name", name);
+        return r;
+    }
+    if (changed && FindLinkIndex(name) > 0) return Refusal(1184, LinkField::kName);
+    return std::nullopt;
+}
+
+// The end nodes; `stored` (the link editor's link) puts a refused name back.
+std::optional<LinkRefusal> CheckNodes(const LinkFields& f, int32_t stored) {
+    if (FindNodeIndex(f.node1) == 0) {
+        LinkRefusal r = Refusal(1185, LinkField::kNode1);
+        if (stored) r.node1Shown = Clean(LinkNode1Names(stored));
+        return r;
+    }
+    if (FindNodeIndex(f.node2) == 0) {
+        LinkRefusal r = Refusal(1186, LinkField::kNode2);
+        if (stored) r.node2Shown = Clean(LinkNode2Names(stored));
+        return r;
+    }
+    if (NameKey(f.node1) == NameKey(f.node2)) return Refusal(1187, LinkField::kNode1);
+    return std::nullopt;
+}
+
+std::optional<LinkRefusal> CheckPipeValues(const LinkFields& f) {
+    if (auto r = CheckNumber(f.length, LinkField::kLength, 1190, 0)) return r;
+    if (auto r = CheckNumber(f.roughness, LinkField::kRoughness, 1191, 0)) return r;
+    return CheckNumber(f.pipeLoss, LinkField::kPipeLoss, 1192, 0);
+}
+
+std::optional<LinkRefusal> CheckSetting(const LinkFields& f) {
+    if (auto r = CheckAnyNumber(f.setting, LinkField::kSetting, false)) {
+        r->beep = true;
+        return r;
+    }
+    return std::nullopt;
+}
+
+std::optional<LinkRefusal> CheckCurve(const LinkFields& f, int32_t t) {
+    const std::string wanted = Clean(f.curve);
+    if (wanted.empty()) return Refusal(t == kLinkPump ? 1194 : 1195, LinkField::kCurve);
+    for (const std::string& item : f.curveItems)
+        if (Clean(item) == wanted) return std::nullopt;
+    if (AppObject().Files().PHFfile.empty()) {
+        LinkRefusal r = Refusal(1116, LinkField::kCurve);
+        r.message = Str(1116) + "\r\n" + Str(1117);
+        return r;
+    }
+    LinkRefusal r = Refusal(t == kLinkPump ? 1196 : 1197, LinkField::kCurve);
+    r.message += "\r\n" + Str(1198);
+    r.openCurveEditor = true;
+    return r;
+}
+
+std::optional<LinkRefusal> CheckQuality(const LinkFields& f) {
+    if (Qualflag() != 1) return std::nullopt;
+    if (auto r = CheckAnyNumber(f.bulk, LinkField::kBulk, true)) return r;
+    return CheckAnyNumber(f.wall, LinkField::kWall, true);
+}
+
+// The checks of both windows in their order. `stored` is the edited link (0 for a new one):
+// the edit checks every diameter but a pump's or hydrant's and the pipe values before the
+// valve setting; a new pipe may have the diameter 0 (it is closed).
+std::optional<LinkRefusal> CheckFields(const LinkFields& f, const std::string& name, bool changed,
+                                       int32_t stored, int32_t& t) {
+    if (auto r = CheckName(name, changed)) return r;
+    if (auto r = CheckNodes(f, stored)) return r;
+    t = LinkTypeCode(f.type);
+    if (t < 0) return Refusal(1188, LinkField::kType);
+    const bool pipe = IsPipeType(t), valve = IsValveType(t);
+    if (valve || (stored && pipe)) {
+        if (auto r = CheckNumber(f.diameter, LinkField::kDiameter, 1189, 0, true)) return r;
+    } else if (pipe) {
+        if (auto r = CheckNumber(f.diameter, LinkField::kDiameter, 2682, 0)) return r;
+    }
+    if (valve && !stored)
+        if (auto r = CheckSetting(f)) return r;
+    // A check valve's pipe values are pipe values: they get the checks of a pipe.
+    if (pipe)
+        if (auto r = CheckPipeValues(f)) return r;
+    if (valve)
+        if (auto r = CheckNumber(f.valveLoss, LinkField::kValveLoss, 1192, 0)) return r;
+    if (valve && stored)
+        if (auto r = CheckSetting(f)) return r;
+    if (IsPumpType(t))
+        if (auto r = CheckCurve(f, t)) return r;
+    return CheckQuality(f);
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+// A number already checked; 0 for a text no check looked at.
+float Value(const std::string& text) {
+    float v = 0;
+    return ReadSingle(text, v) == NumberRead::kOk ? v : 0.0f;
+}
+
+int32_t& GroupCount(LinkGroup g) {
+    static int32_t none = 0;
+    switch (g) {
+        case LinkGroup::kPump:
+            return PumpCount;
+        case LinkGroup::kHydrant:
+            return HydrantCount;
+        case LinkGroup::kValve:
+            return ValveCount;
+        default:
+            none = 0;
+            return none;
+    }
+}
+
+// The end of group g, from the counts as they are.
+int32_t GroupEnd(LinkGroup g) {
+    switch (g) {
+        case LinkGroup::kPipe:
+            return LinkCount - PumpCount - HydrantCount - ValveCount;
+        case LinkGroup::kPump:
+            return LinkCount - HydrantCount - ValveCount;
+        case LinkGroup::kHydrant:
+            return LinkCount - ValveCount;
+        default:
+            return LinkCount;
+    }
+}
+
+// An index kept elsewhere follows the link moved from `from` to `to`.
+void FollowMove(int32_t& index, int32_t from, int32_t to) {
+    if (index == from)
+        index = to;
+    else if (from < to && index > from && index <= to)
+        --index;
+    else if (to < from && index >= to && index < from)
+        ++index;
+}
+
+// Every field of link p from the window's fields: the link arrays, its record and, for a
+// valve, its valve record. Only the values its type uses are kept; the others are 0.
+void WriteLink(int32_t p, const LinkFields& f, int32_t t, const std::string& name) {
+    const int32_t n1 = FindNodeIndex(f.node1), n2 = FindNodeIndex(f.node2);
+    const LinkGroup g = GroupOfType(t);
+    const bool pipe = g == LinkGroup::kPipe, valve = g == LinkGroup::kValve;
+    LinkNames(p) = name;
+    LinkNode1(p) = n1;
+    LinkNode2(p) = n2;
+    LinkNode1Names(p) = NodeNames(n1);
+    LinkNode2Names(p) = NodeNames(n2);
+    const double dx = NodeX(n2) - NodeX(n1), dy = NodeY(n2) - NodeY(n1);
+    LinkMapLengths(p) = float(0.5 * std::sqrt(dx * dx + dy * dy));
+    const float diameter = pipe || valve ? Value(f.diameter) : 0.0f;
+    const float length = pipe ? Value(f.length) : 0.0f;
+    const float roughness = pipe ? Value(f.roughness) : 0.0f;
+    const float loss = pipe ? Value(f.pipeLoss) : valve ? Value(f.valveLoss) : 0.0f;
+    LinkCurveNumbers(p) = IsPumpType(t) ? SafeCLng(Clean(f.curve)) : 0;
+    LinkDiameters(p) = diameter;
+    LinkLengths(p) = length;
+    LinkRoughness(p) = roughness;
+    LinkKinds(p) = t == kLinkPipe && f.closable ? kLinkClosablePipe : t;
+    LinkMapValues(p) = LinkParamChoice == 7 ? roughness : diameter;
+    LinkLocalLosses(p) = loss;
+    LinkRecord& rec = LinkRecords(p);
+    rec.Node1Name = NodeNames(n1);
+    rec.Node2Name = NodeNames(n2);
+    rec.Diameter = diameter;
+    rec.Length = length;
+    rec.Roughness = roughness;
+    rec.LocalLoss = loss;
+    rec.KindCode = float(t);
+    rec.Comment = f.comment;
+    if (!valve) return;
+    ValveRecord& v = Valves(ValveCount - (LinkCount - p));
+    v.ValveName = name;
+    v.Node1Name = NodeNames(n1);
+    v.Node2Name = NodeNames(n2);
+    v.Diameter = diameter;
+    v.KindCode = float(t);
+    v.Setting = Value(f.setting);
+    v.LocalLoss = loss;
+    v.Comment = f.comment;
+}
+
+// The link's bulk and wall reaction records under its name: a record is updated when there
+// is one; a new one is added only when the value or comment differs from the global one
+// the link takes without a record, so that OK on a link does not pin the global values.
+void WriteReactions(const std::string& name, const LinkFields& f) {
+    if (Qualflag() != 1) return;
+    const QualityTexts global = GlobalQualityTexts();
+    const auto write = [&name](VArray<ReactionRecord>& table, const std::string& value,
+                               const std::string& comment, const std::string& globalValue,
+                               const std::string& globalComment) {
+        const float v = Value(value);
+        const bool differs = v != Value(globalValue) || Clean(comment) != Clean(globalComment);
+        Upsert(table, name, &ReactionRecord::ElementName, differs, [&](ReactionRecord& r) {
+            r.Coefficient = v;
+            r.Comment = comment;
+        });
+    };
+    write(BulkReactions, f.bulk, f.bulkComment, global.bulk, global.bulkComment);
+    write(WallReactions, f.wall, f.wallComment, global.wall, global.wallComment);
+}
+
+// The names kept by link name in the model besides the link's own: the reliability
+// selection, whose reader refuses a name that is no link.
+void RenameInNetwork(const std::string& oldKey, const std::string& newName) {
+    for (int32_t i = std::max(ReliabilityItems.LBound(), 1); i <= ReliabilityItems.UBound(); ++i)
+        if (SameName(ReliabilityItems(i).Name.str(), oldKey)) ReliabilityItems(i).Name = newName;
+}
+
+void Finish(int32_t p, LinkCommit& commit) {
+    LinkInfoMask = 0;
+    AddedLinkIndex = p;
+    CurrentLinkIndex = p;
+    BuildLinkIndex();
+    ProjectModified = true;
+    DialogCancelled = false;
+    commit.link = p;
+}
+
+LinkCommit Refused(LinkRefusal r) {
+    LinkCommit commit;
+    commit.refusal = std::move(r);
+    return commit;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Types, lists and units
+
+int32_t LinkTypeCode(const std::string& typeText) {
+    static constexpr int32_t kIds[] = {1905, 1902, 1903, 1904, 1906, 1907, 1908, 1909, 1910};
+    for (int32_t code = 0; code <= 8; ++code)
+        if (typeText == Str(kIds[code])) return code;
+    return -1;
+}
+
+LinkGroup GroupOfType(int32_t t) {
+    return t == kLinkPump      ? LinkGroup::kPump
+           : t == kLinkHydrant ? LinkGroup::kHydrant
+           : IsValveType(t)    ? LinkGroup::kValve
+                               : LinkGroup::kPipe;
+}
+
+LinkGroup GroupOfLink(int32_t link) {
+    if (link <= GroupEnd(LinkGroup::kPipe)) return LinkGroup::kPipe;
+    if (link <= GroupEnd(LinkGroup::kPump)) return LinkGroup::kPump;
+    if (link <= GroupEnd(LinkGroup::kHydrant)) return LinkGroup::kHydrant;
+    return LinkGroup::kValve;
+}
+
+std::string CurveItemText(int32_t number) {
+    return (number >= 0 ? " " : "") + std::to_string(number);
+}
+
+std::vector<std::string> CurveItemsOf(int32_t t) {
+    std::vector<std::string> items;
+    if (!IsPumpType(t)) return items;
+    const VArray<PumpCurve>& curves = t == kLinkPump ? PumpCurves : HydrantCurves;
+    for (int32_t i = 1; i <= curves.UBound(); ++i) items.push_back(CurveItemText(curves(i).CurveNumber));
+    return items;
+}
+
+std::string CurveItemOf(int32_t link, const std::vector<std::string>& items) {
+    const int32_t n = LinkCurveNumbers(link);
+    if (n != 0) {
+        for (const std::string& item : items)
+            if (SafeCLng(item) == n) return item;
+        return std::string();
+    }
+    const int32_t kind = LinkKinds(link);
+    const bool library = (kind == kLinkPump && PumpCurves.UBound() >= 1) ||
+                         (kind == kLinkHydrant && HydrantCurves.UBound() >= 1);
+    return library && !items.empty() ? items.front() : std::string();
+}
+
+std::string ValveSettingUnit(int32_t t, const std::string& pressureUnit) {
+    switch (t) {
+        case kLinkPRV:
+        case kLinkPSV:
+            return Str(1171) + " " + Str(1747);
+        case kLinkPBV:
+            return pressureUnit;
+        case kLinkFCV: {
+            const int32_t q = AppObject().Settings().QUnits;
+            return FlowUnitLabels.InRange(q) ? FlowUnitLabels(q) : std::string();
+        }
+        default:
+            return std::string();
+    }
+}
+
+std::string RoughnessUnit() {
+    return HeadLossFormula == 0 ? Str(2680) : HeadLossFormula == 3 ? Str(2681) : Str(401);
+}
+
+float OfferedRoughness() {
+    const int32_t kind = FormulaKind(HeadLossFormula);
+    if (kind == FormulaKind(DefaultRoughnessFormula)) return DefaultRoughness;
+    if (kind == 0) return kHazenWilliamsC;
+    if (kind == 3) return kManningN;
+    const float setting = AppObject().Settings().DefRoughness;
+    return setting > 0 ? setting : 0.1f;
+}
+
+// ---------------------------------------------------------------------------------------
+// Showing
+
+LinkFields NewLinkFields() {
+    LinkFields f;
+    const int32_t n = LinkCount;
+    if (n < 1) throw std::out_of_range("no link slot prepared");
+    f.name = NewLinkName();
+    f.type = LinkKindNames(kLinkPipe);
+    f.node1 = Clean(LinkNode1Names(n));
+    f.node2 = Clean(LinkNode2Names(n));
+    f.closed = LinkStatus(n) == kStatusClosed;
+    f.closedShown = ControlsLoaded;
+    const int32_t a = LinkNode1(n), b = LinkNode2(n);
+    double distance = 0;
+    if (NodeX.InRange(a) && NodeX.InRange(b)) distance = std::hypot(NodeX(a) - NodeX(b), NodeY(a) - NodeY(b));
+    f.length = FormatDecimals(RegionalNumberText(distance), 1);
+    f.diameter = Single(DefaultDiameter);
+    f.roughness = Single(OfferedRoughness());
+    f.pipeLoss = Single(DefaultMinorLoss);
+    const QualityTexts q = GlobalQualityTexts();
+    f.bulk = q.bulk;
+    f.bulkComment = q.bulkComment;
+    f.wall = q.wall;
+    f.wallComment = q.wallComment;
+    return f;
+}
+
+LinkFields LinkFieldsOf(int32_t i) {
+    if (i < 1 || i > LinkCount) throw std::out_of_range("link " + std::to_string(i));
+    LinkFields f;
+    const int32_t kind = LinkKinds(i);
+    f.name = Clean(LinkNames(i));
+    f.type = LinkKindNames(kind == kLinkClosablePipe ? kLinkPipe : kind);
+    f.closable = kind == kLinkClosablePipe;
+    const bool pipe = kind == kLinkPipe || kind == kLinkClosablePipe;
+    f.closed = pipe && LinkStatus(i) == kStatusClosed;
+    f.closedShown = pipe && ControlsLoaded;
+    f.comment = Clean(LinkRecords(i).Comment.str());
+    f.node1 = Clean(LinkNode1Names(i));
+    f.node2 = Clean(LinkNode2Names(i));
+    if (IsValveKind(kind)) {
+        const int32_t v = ValveCount + i - LinkCount;
+        if (v >= 1 && v <= ValveCount && v <= Valves.UBound()) {
+            const ValveRecord& r = Valves(v);
+            f.node1 = Clean(r.Node1Name.str());
+            f.node2 = Clean(r.Node2Name.str());
+            f.diameter = Single(r.Diameter);
+            f.setting = Single(r.Setting);
+            f.valveLoss = Single(r.LocalLoss);
+        }
+    } else if (IsPumpType(kind)) {
+        f.curveItems = CurveItemsOf(kind);
+        f.curve = CurveItemOf(i, f.curveItems);
+        // A number the library does not hold is shown as it is, not hidden: OK then says so.
+        if (f.curve.empty() && LinkCurveNumbers(i) != 0) f.curve = std::to_string(LinkCurveNumbers(i));
+    } else {
+        // The values the basic-data file is written from.
+        f.diameter = Single(LinkDiameters(i));
+        f.length = Single(LinkLengths(i));
+        f.roughness = Single(LinkRoughness(i));
+        f.pipeLoss = Single(LinkLocalLosses(i));
+    }
+    if (Qualflag() == 1) {
+        const QualityTexts q = GlobalQualityTexts();
+        f.bulk = q.bulk;
+        f.bulkComment = q.bulkComment;
+        f.wall = q.wall;
+        f.wallComment = q.wallComment;
+        const std::string key = NameKey(LinkNames(i));
+        if (int32_t r = FirstNamed(BulkReactions, key, &ReactionRecord::ElementName)) {
+            f.bulk = Single(BulkReactions(r).Coefficient);
+            f.bulkComment = Clean(BulkReactions(r).Comment.str());
+        }
+        if (int32_t r = FirstNamed(WallReactions, key, &ReactionRecord::ElementName)) {
+            f.wall = Single(WallReactions(r).Coefficient);
+            f.wallComment = Clean(WallReactions(r).Comment.str());
+        }
+    }
+    return f;
+}
+
+void ApplyLinkType(int32_t i, int32_t t, LinkFields& f) {
+    if (i < 1 || i > LinkCount) return;
+    f.type = t >= 0 ? LinkKindNames(t) : f.type;
+    switch (GroupOfType(t)) {
+        case LinkGroup::kPipe: {
+            const float d = LinkDiameters(i), l = LinkLengths(i), r = LinkRoughness(i);
+            f.diameter = Single(d == 0 ? DefaultDiameter : d);
+            f.length = l == 0 ? "25" : Single(l);
+            f.roughness = Single(r == 0 ? OfferedRoughness() : r);
+            f.pipeLoss = Single(LinkLocalLosses(i));
+            break;
+        }
+        case LinkGroup::kPump:
+        case LinkGroup::kHydrant:
+            f.curveItems = CurveItemsOf(t);
+            f.curve = CurveItemOf(i, f.curveItems);
+            break;
+        case LinkGroup::kValve: {
+            f.setting = "0";
+            f.valveLoss = "0";
+            f.diameter = Single(LinkDiameters(i));
+            const std::string key = NameKey(LinkNames(i));
+            for (int32_t v = 1; v <= ValveCount && v <= Valves.UBound(); ++v) {
+                const ValveRecord& r = Valves(v);
+                if (!SameName(r.ValveName.str(), key)) continue;
+                f.node1 = Clean(r.Node1Name.str());
+                f.node2 = Clean(r.Node2Name.str());
+                f.diameter = Single(r.Diameter);
+                f.setting = Single(r.Setting);
+                f.valveLoss = Single(r.LocalLoss);
+                break;
+            }
+            break;
+        }
+    }
+}
+
+RepairedLinkName RepairLinkName(const std::string& text, bool signBlank) {
+    RepairedLinkName r{text, {}};
+    for (std::size_t at = r.text.find_first_of(" \t"); at != std::string::npos;
+         at = r.text.find_first_of(" \t", at)) {
+        r.messages.push_back(Str(1180));
+        r.text.erase(at, 1);
+    }
+    if (Clean(r.text).size() > kLinkNameWidth) {
+        r.messages.push_back(Str(1181) + " " + (signBlank ? " " : "") + std::to_string(kLinkNameWidth) + " " +
+                             Str(1182));
+        r.text.resize(kLinkNameWidth);
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------
+// Group moves and status
+
+int32_t MoveLinkToGroup(int32_t i, LinkGroup to) {
+    if (i < 1 || i > LinkCount) throw std::out_of_range("link " + std::to_string(i));
+    const LinkGroup from = GroupOfLink(i);
+    if (from == to) return i;
+    if (from == LinkGroup::kValve) {
+        // Its valve record goes; the records behind it move down with their links.
+        const int32_t k = i - (LinkCount - ValveCount);
+        for (int32_t j = k; j < ValveCount; ++j) Valves(j) = Valves(j + 1);
+    }
+    --GroupCount(from);
+    ++GroupCount(to);
+    const int32_t final = GroupEnd(to);
+    MoveLinkSlot(i, final);
+    if (from == LinkGroup::kValve) Valves.ReDimPreserve(1, ValveCount);
+    if (to == LinkGroup::kValve) {
+        Valves.ReDimPreserve(1, ValveCount);
+        Valves(ValveCount) = ValveRecord{};
+    }
+    return final;
+}
+
+int32_t LinkStatusAfterOk(int32_t t, const std::string& diameter, bool closedShown, bool closed,
+                          int32_t kept) {
+    if (IsPumpType(t)) return kept ? kept : kStatusOpen;
+    if (Value(diameter) <= 1) return kStatusClosed;
+    if (closedShown) return closed ? kStatusClosed : kStatusOpen;
+    return kept ? kept : kStatusOpen;
+}
+
+// ---------------------------------------------------------------------------------------
+// Renames
+
+bool LinkUsedInQualityData(const std::string& name) {
+    const std::string key = NameKey(name);
+    return FirstNamed(BulkReactions, key, &ReactionRecord::ElementName) ||
+           FirstNamed(WallReactions, key, &ReactionRecord::ElementName);
+}
+
+void RenameLinkInQualityData(const std::string& oldName, const std::string& newName) {
+    const std::string key = NameKey(oldName);
+    RenameAll(BulkReactions, key, newName, &ReactionRecord::ElementName);
+    RenameAll(WallReactions, key, newName, &ReactionRecord::ElementName);
+}
+
+// ---------------------------------------------------------------------------------------
+// Commits
+
+LinkCommit StoreNewLink(LinkFields f) {
+    const int32_t n = LinkCount;
+    if (n < 1) throw std::out_of_range("no link slot prepared");
+    const std::string name = NameKey(f.name);
+    int32_t t = -1;
+    if (auto r = CheckFields(f, name, true, 0, t)) return Refused(*r);
+
+    const LinkGroup g = GroupOfType(t);
+    const int32_t p = g == LinkGroup::kValve ? n : GroupEnd(g);
+    ++GroupCount(g);
+    // Nothing of an earlier link stays in the slot.
+    ForEachLinkArray([n](auto& a) { a(n) = {}; });
+    MoveLinkSlot(n, p);
+    if (g == LinkGroup::kValve) {
+        Valves.ReDimPreserve(1, ValveCount);
+        Valves(ValveCount) = ValveRecord{};
+    }
+    WriteLink(p, f, t, name);
+    LinkInfoFlags(p) = 0;
+    WriteReactions(name, f);
+    LinkStatus(p) = LinkStatusAfterOk(t, f.diameter, f.closedShown, f.closed);
+    FollowMove(HighlightLinkIndex, n, p);
+    // What the next new link offers.
+    float v = 0;
+    if (ReadSingle(f.diameter, v) == NumberRead::kOk) DefaultDiameter = v;
+    if (ReadSingle(f.roughness, v) == NumberRead::kOk) {
+        DefaultRoughness = v;
+        DefaultRoughnessFormula = HeadLossFormula;
+    }
+    if (ReadSingle(f.pipeLoss, v) == NumberRead::kOk) DefaultMinorLoss = v;
+    FullRedrawNeeded = true;
+    LinkCommit commit;
+    Finish(p, commit);
+    return commit;
+}
+
+void DropNewLinkSlot() {
+    if (LinkCount >= 1) {
+        --LinkCount;
+        ResizeLinkArrays(LinkCount);
+    }
+    DialogCancelled = true;
+}
+
+LinkCommit StoreModifiedLink(int32_t i, LinkFields f, const LinkQuestion& ask) {
+    if (i < 1 || i > LinkCount) throw std::out_of_range("link " + std::to_string(i));
+    const std::string newName = NameKey(f.name);
+    const std::string oldName = NameKey(LinkNames(i));
+    const bool changed = newName != oldName;
+    int32_t t = -1;
+    if (auto r = CheckFields(f, newName, changed, i, t)) return Refused(*r);
+    if (changed && ControlsLoaded)
+        if (const int32_t rule = RuleOverflowingAfterRename(oldName, newName, 1, true)) {
+            LinkRefusal r = Refusal(2646, LinkField::kName);
+            ReplaceAll(r.message, "%Number", std::to_string(rule));
+            ReplaceAll(r.message, "%Rule", ControlRules(rule).RuleText.Trimmed());
+            return Refused(r);
+        }
+
+    // The questions come before the first change, so that nothing is half written.
+    const bool renameRules = changed && ControlsLoaded && IsUsedInControls(oldName, 1) && ask && ask(1199);
+    const bool renameQuality = changed && WqiFileLoaded && LinkUsedInQualityData(oldName) && ask && ask(1200);
+
+    if (changed) RenameInNetwork(oldName, newName);
+    // Every use after LINK, also a second one in one rule: none is left naming no link.
+    for (int32_t pass = 0; renameRules && pass < 8 && IsUsedInControls(oldName, 1); ++pass)
+        RenameInControls(oldName, newName, 1);
+    if (renameQuality) RenameLinkInQualityData(oldName, newName);
+
+    const LinkGroup to = GroupOfType(t);
+    const bool staying = GroupOfLink(i) == to;
+    // A status the controls file gives and the window offers no box for stays.
+    const int32_t kept = staying && ControlsLoaded && !f.closedShown ? LinkStatus(i) : 0;
+    const int32_t p = MoveLinkToGroup(i, to);
+    WriteLink(p, f, t, newName);
+    WriteReactions(newName, f);
+    LinkStatus(p) = LinkStatusAfterOk(t, f.diameter, f.closedShown, f.closed, kept);
+    FollowMove(HighlightLinkIndex, i, p);
+    LinkCommit commit;
+    Finish(p, commit);
+    return commit;
+}
+
+}  // namespace pelmo

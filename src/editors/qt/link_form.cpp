@@ -1,0 +1,110 @@
+#include "editors/qt/link_form.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "map/map_state.h"
+#include "mapedit/map_interaction.h"
+#include "mapedit/qt/map_edit_qt.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "model/qt/window_utils.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qtext.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/shell_state.h"
+#include "shell/unit_labels.h"
+
+namespace pelmo {
+
+LinkForm::LinkForm(QWidget* parent) : LinkWindow(parent, false) {
+    setObjectName("LinkForm");
+    CenterFormOnMonitor(this);
+    SetCaptions();
+    EditedLinkIndex = CurrentLinkIndex;
+    const LinkFields f = LinkFieldsOf(EditedLinkIndex);
+    ShowFields(f);
+    const int32_t kind = LinkKinds(EditedLinkIndex);
+    LayOut(kind == kLinkClosablePipe ? kLinkPipe : kind);
+    loading_ = false;
+}
+
+int32_t LinkForm::CaptionOfType(int32_t t) const {
+    return t == kLinkPump ? 238 : t == kLinkHydrant ? 239 : t >= kLinkPRV && t <= kLinkTCV ? 1202 : 227;
+}
+
+std::string LinkForm::PbvUnit() const {
+    const int32_t h = AppObject().Settings().HUnits;
+    return PressureUnitLabels.InRange(h) ? PressureUnitLabels(h) : std::string();
+}
+
+void LinkForm::TypeBox_Click() {
+    const int32_t t = GetLinkType();
+    LayOut(t);
+    LinkFields f = Fields();
+    ApplyLinkType(EditedLinkIndex, t, f);
+    if (t == kLinkPump || t == kLinkHydrant) {
+        FillCurveNumberList();
+        SelectCurveNumber();
+    } else if (t >= kLinkPRV && t <= kLinkTCV) {
+        Name1->setText(ToQ(f.node1));
+        Name2->setText(ToQ(f.node2));
+        Diam->setText(ToQ(f.diameter));
+        VSet->setText(ToQ(f.setting));
+        Vpv->setText(ToQ(f.valveLoss));
+    } else {
+        Diam->setText(ToQ(f.diameter));
+        Lgth->setText(ToQ(f.length));
+        Rc->setText(ToQ(f.roughness));
+        PVc->setText(ToQ(f.pipeLoss));
+    }
+}
+
+void LinkForm::SelectCurveNumber() {
+    std::vector<std::string> items;
+    for (int i = 0; i < PumpID->count(); ++i) items.push_back(FromQ(PumpID->itemText(i)));
+    const std::string item = CurveItemOf(EditedLinkIndex, items);
+    if (item.empty()) return;
+    PumpID->setCurrentIndex(PumpID->findText(ToQ(item)));
+}
+
+void LinkForm::OK_Click() {
+    const LinkCommit commit = StoreModifiedLink(EditedLinkIndex, Fields(), [](int32_t question) {
+        return MsgBox(Str(question), vbYesNo + vbQuestion, AppObject().Name) == vbYes;
+    });
+    if (commit.refusal) return ShowRefusal(*commit.refusal);
+    accept();
+    AfterClosing();
+}
+
+void LinkForm::Cancel_Click() {
+    reject();
+}
+
+void LinkForm::reject() {
+    DialogCancelled = true;
+    QDialog::reject();
+    AfterClosing();
+}
+
+void ShowLinkForm() {
+    DialogCancelled = true;
+    if (CurrentLinkIndex < 1 || CurrentLinkIndex > LinkCount) return;
+    LinkForm form(MainWindow());
+    ExecModal(&form);
+}
+
+void mnuPopEL_Click() {
+    CurrentLinkIndex = HighlightLinkIndex;
+    ShowLinkForm();
+    if (!DialogCancelled) {
+        FullRedrawNeeded = true;
+        if (Shell().drawMap) Shell().drawMap();
+    }
+    HighlightLinkIndex = 0;
+    if (MapEditController* edit = TheMapEdit()) edit->Hilitelink();
+}
+
+}  // namespace pelmo

@@ -1,0 +1,331 @@
+#include "graphs/graph_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "calc/results_readers.h"
+#include "calc/results_stream.h"
+#include "calc/results_times.h"
+#include "graphs/pump_curve.h"
+#include "map/map_logic.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "model/run_errors.h"
+#include "platform/fs.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/main_logic.h"
+#include "shell/shell_state.h"
+#include "shell/unit_labels.h"
+
+namespace pelmo {
+
+std::vector<float> GraphData::SeriesRow(int32_t s, bool absolute) const {
+    std::vector<float> row;
+    if (SeriesValues.Empty() || s < SeriesValues.LBound(1) || s > SeriesValues.UBound(1)) return row;
+    const int32_t last = std::min(PointCount, SeriesValues.UBound(2));
+    for (int32_t j = 1; j <= last; ++j)
+        row.push_back(absolute ? std::fabs(SeriesValues(s, j)) : SeriesValues(s, j));
+    return row;
+}
+
+namespace {
+
+std::vector<float> Points(const VArray<float>& values, int32_t count) {
+    std::vector<float> points;
+    for (int32_t j = 1; j <= count && values.InRange(j); ++j) points.push_back(values(j));
+    return points;
+}
+
+// Item p of a quantity name list (empty outside it).
+std::string VarName(const std::vector<std::string>& list, int32_t p) {
+    return p >= 0 && std::size_t(p) < list.size() ? list[std::size_t(p)] : std::string();
+}
+
+std::string NodeName(int32_t node) {
+    return node >= 1 && node <= NodeCount && NodeNames.InRange(node) ? CleanString(NodeNames(node), false)
+                                                                     : "";
+}
+std::string LinkName(int32_t link) {
+    return link >= 1 && link <= LinkCount && LinkNames.InRange(link) ? CleanString(LinkNames(link), false)
+                                                                     : "";
+}
+
+// Copies the working buffer into series row s.
+void StoreRow(GraphData& g, int32_t s, float sign = 1) {
+    for (int32_t j = 1; j <= g.PointCount; ++j) g.SeriesValues(s, j) = sign * g.YValues(j);
+}
+
+// The trapezoid total of the working buffer, in flow unit x hours for results in seconds or
+// minutes (hours and days are summed as they are).
+float StepTotal(const GraphData& g) {
+    const int32_t unit = TimeUnitOfName(ResultTimeUnitName);
+    float total = 0;
+    for (int32_t j = 1; j <= g.PointCount - 1; ++j) {
+        float term = (g.YValues(j) + g.YValues(j + 1)) * TimeStepLength / 2;
+        if (unit == 4)
+            term = term / 3600;
+        else if (unit == 3)
+            term = term / 60;
+        total = total + term;
+    }
+    return total;
+}
+
+float RoundToThousandths(float value) {
+    return float(RoundHalfEvenValue(double(value) * 1000) / 1000);
+}
+
+}  // namespace
+
+std::vector<float> GraphData::XPoints() const {
+    return Points(XValues, PointCount);
+}
+std::vector<float> GraphData::YPoints() const {
+    return Points(YValues, PointCount);
+}
+
+bool InitGraph(GraphData& g) {
+    g.DataFileName.clear();
+    g.DataFileLoaded = false;
+    g.GraphSort = GraphKind;
+    g.SelectedItems.clear();
+    g.ItemNames.clear();
+    switch (GraphKind) {
+        case kGraphNodeSeries:
+            for (int32_t i = 1; i <= SelectedNodes.Count(); ++i)
+                if (int32_t n = FindNodeIndex(SelectedNodes.Item(i)); n >= 1 && n <= NodeCount)
+                    g.SelectedItems.push_back(n);
+            g.ParamType = NodeGraphParameter;
+            break;
+        case kGraphLinkSeries:
+            for (int32_t i = 1; i <= SelectedLinks.Count(); ++i)
+                if (int32_t l = FindLinkIndex(SelectedLinks.Item(i)); l >= 1 && l <= LinkCount)
+                    g.SelectedItems.push_back(l);
+            g.ParamType = LinkGraphParameter;
+            break;
+        case kGraphCurve:
+            if (CurrentLinkIndex > 0 && CurrentLinkIndex <= LinkCount)
+                g.SelectedItems.push_back(CurrentLinkIndex);
+            g.ParamType = 0;
+            break;
+        case kGraphDemand:
+            if (CurrentNodeIndex > 0 && CurrentNodeIndex <= NodeCount)
+                g.SelectedItems.push_back(CurrentNodeIndex);
+            g.ParamType = NodeGraphParameter;
+            break;
+        default:
+            break;
+    }
+    if (g.SelectedItems.empty()) {
+        DialogCancelled = true;
+        return false;
+    }
+    const bool links = GraphKind == kGraphLinkSeries || GraphKind == kGraphCurve;
+    for (int32_t item : g.SelectedItems) g.ItemNames.push_back(links ? LinkName(item) : NodeName(item));
+    if (GraphKind == kGraphCurve) {
+        const int32_t link = g.SelectedItems.front();
+        const int32_t curve = LinkCurveNumbers.InRange(link) ? LinkCurveNumbers(link) : 0;
+        // A graph without a curve is not shown.
+        if (InitPumpCurve2(g, curve) != CurveOutcome::kShown) DialogCancelled = true;
+    } else {
+        InitTimeSeries(g);
+    }
+    return !DialogCancelled;
+}
+
+double TimeAxisInterval(float xmin, float xmax, float step) {
+    if (!(step > 0) || !std::isfinite(step)) return 1;
+    double interval = 0;
+    do {
+        interval += step;
+    } while ((double(xmax) - double(xmin)) / interval > 12);
+    return interval;
+}
+
+void FindNodeRange(GraphData& g, int32_t node) {
+    g.TankLevelMax = -1E10f;
+    g.TankLevelMin = 1E10f;
+    const std::string name = NodeName(node);
+    for (int32_t k = 1; k <= Tanks.UBound(); ++k) {
+        if (EqualsNoCase(name, CleanString(Tanks(k).NodeName.str(), false))) {
+            g.TankLevelMin = Tanks(k).MinLevel;
+            g.TankLevelMax = Tanks(k).MaxLevel;
+            return;
+        }
+    }
+}
+
+void GetMinMax(const VArray<float>& values, float& smallest, float& largest) {
+    smallest = 1E10f;
+    largest = -1E10f;
+    for (int32_t i = 1; i <= values.UBound(); ++i) {
+        if (values(i) > largest) largest = values(i);
+        if (values(i) < smallest) smallest = values(i);
+    }
+}
+
+void InitTimeSeries(GraphData& g) {
+    const int32_t kind = GraphKind;
+    if (kind != kGraphNodeSeries && kind != kGraphLinkSeries && kind != kGraphDemand) return;
+    const std::string path = ResultsFilePath();
+    if (!FileExists(path)) {
+        MsgBox(Str(1144) + ": " + path, vbExclamation, DisplayName());
+        Ui().SetMousePointer(vbDefault);
+        return;
+    }
+    struct Pointer {
+        Pointer() { Ui().SetMousePointer(vbHourglass); }
+        ~Pointer() { Ui().SetMousePointer(vbDefault); }
+    } pointer;
+    try {
+        ResultsStream file(path);
+        const int32_t first = 0, last = TimeScrollMaximum();
+        const int64_t points = int64_t(last) - first + 1;
+        if (points > 32767 || points < 1) throw RunTimeError(6, "");
+        const int32_t items = int32_t(g.SelectedItems.size());
+        if (items > kMaxGraphSeries) throw RunTimeError(9, "");
+        g.PointCount = int32_t(points);
+        g.XValues.ReDim(1, g.PointCount);
+        g.YValues.ReDim(1, g.PointCount);
+        g.XValues(1) = ResultStartTime + TimeStepLength * float(first);
+        for (int32_t j = 2; j <= g.PointCount; ++j) g.XValues(j) = g.XValues(j - 1) + TimeStepLength;
+        // Rows for the elements, and room for the two tank lines or the demand series.
+        const int32_t rows = std::max(items, 3);
+        g.SeriesValues.ReDim(1, rows, 1, g.PointCount);
+        g.SeriesMin.ReDim(1, rows);
+        g.SeriesMax.ReDim(1, rows);
+        g.SeriesTotals.ReDim(1, 3);
+        g.SeriesCount = 0;
+        g.SingleTank = false;
+        std::string title;
+        const int32_t qualflag = AppObject().Settings().Qualflag;
+
+        if (kind == kGraphNodeSeries) {
+            const int32_t p = NodeGraphParameter;
+            g.Caption = Str(1085) + " " + VarName(NodeVarList, p);
+            title = VarName(NodeVarList, p);
+            if (!UnitLabels(p).empty() && qualflag != 3) title += " (" + UnitLabels(p) + ")";
+            for (int32_t node : g.SelectedItems) {
+                ++g.SeriesCount;
+                ReadNodeSeries(node, int16_t(p), first, last, g.YValues, file);
+                StoreRow(g, g.SeriesCount);
+                if (NodeKinds(node) != kNodeTank || items != 1) continue;
+                const int32_t k = node - JunctionCount;
+                if (!Tanks.InRange(k) || k < 1) continue;
+                const int32_t type = Tanks(k).TankType;
+                if (type == kTankVolumeCurve)
+                    ReadTankLevelRange(g, Tanks(k).CurveID);
+                else if (type == kTankCylindrical)
+                    FindNodeRange(g, node);
+                // Lines only for a level range that was found: a missing curve would put
+                // them at +-1E10 and flatten the graph.
+                if ((type != kTankVolumeCurve && type != kTankCylindrical) ||
+                    !(g.TankLevelMin <= g.TankLevelMax))
+                    continue;
+                if (p == 12) {
+                    ReadNodeSeries(node, 10, first, first, g.YValues, file);
+                    g.TankLevelMin -= g.YValues(1);
+                    g.TankLevelMax -= g.YValues(1);
+                }
+                for (int32_t j = 1; j <= g.PointCount; ++j) {
+                    g.SeriesValues(2, j) = g.TankLevelMin;
+                    g.SeriesValues(3, j) = g.TankLevelMax;
+                }
+                g.SeriesCount = 3;
+                g.SingleTank = true;
+            }
+        } else if (kind == kGraphDemand) {
+            NodeGraphParameter = 6;
+            title = Str(378) + " (" + UnitLabels(6) + ")";
+            const int32_t node = g.SelectedItems.front();
+            g.Caption = Str(1086) + " " + Str(1087) + " " + NodeName(node);
+            ReadNodeSeries(node, 6, first, last, g.YValues, file);
+            StoreRow(g, 1);
+            const float entered = StepTotal(g);
+            NodeGraphParameter = 7;
+            ReadNodeSeries(node, 7, first, last, g.YValues, file);
+            StoreRow(g, 2);
+            const float calculated = StepTotal(g);
+            g.SeriesCount = 2;
+            g.SeriesTotals(1) = entered;
+            g.SeriesTotals(2) = calculated;
+            g.SeriesTotals(3) = entered == 0 ? 100.0f : std::fabs(calculated / entered) * 100;
+        } else {
+            const int32_t p = LinkGraphParameter;
+            const std::string name = VarName(LinkVarList, p);
+            auto unit = [](int32_t q) {
+                const std::string& u = LinkUnitLabels(q);
+                return u.empty() ? std::string() : " (" + u + ")";
+            };
+            const int32_t firstKind = LinkKinds(g.SelectedItems.front());
+            if (firstKind == kLinkPump && p == 3) {
+                g.Caption = Str(1089);
+                title = Str(1088) + " (kW)";
+            } else if (firstKind == kLinkPump && p == 5) {
+                g.Caption = Str(1091);
+                title = Str(1090) + unit(5);
+            } else {
+                g.Caption = Str(1085) + " " + LCase(name);
+                title = name + unit(p);
+            }
+            for (int32_t link : g.SelectedItems) {
+                ++g.SeriesCount;
+                ReadLinkSeries(link, int16_t(p), first, last, g.YValues, file);
+                StoreRow(g, g.SeriesCount);
+            }
+            const int32_t lastLink = g.SelectedItems.back();
+            const int32_t lastKind = LinkKinds(lastLink);
+            if (lastKind == kLinkPump && p == 4) {
+                title = Str(1092) + " (" + UnitLabels(10) + ")";
+                StoreRow(g, g.SeriesCount, -1);
+            } else if (lastKind > kLinkPump && p == 4) {
+                title = Str(1090) + " " + LinkName(lastLink) + " (" + UnitLabels(10) + ")";
+            }
+        }
+
+        CGraphAxis& x = g.Xaxis;
+        x.AxisType = 1;
+        x.Min = RoundToThousandths(ResultStartTime);
+        x.Max = RoundToThousandths(float(last) * TimeStepLength + ResultStartTime);
+        x.Interval = TimeStepLength;
+        x.AutomaticScale = false;
+        g.XMin = float(x.Min);
+        g.XMax = float(x.Max);
+        x.Interval = TimeAxisInterval(g.XMin, g.XMax, TimeStepLength);
+        x.ShowGrid = true;
+        x.NumberFormat = TimeStepLength < 1 ? "0.##" : "0.";
+        x.Title = Str(1093) + " (" + TimeUnitHour + ")";
+
+        g.YMin = 1E20f;
+        g.YMax = -1E20f;
+        for (int32_t s = 1; s <= g.SeriesCount; ++s) {
+            g.SeriesMin(s) = 1E20f;
+            g.SeriesMax(s) = -1E20f;
+            for (int32_t j = 1; j <= g.PointCount; ++j) {
+                const float v = g.SeriesValues(s, j);
+                g.YMin = std::min(g.YMin, v);
+                g.SeriesMin(s) = std::min(g.SeriesMin(s), v);
+                g.YMax = std::max(g.YMax, v);
+                g.SeriesMax(s) = std::max(g.SeriesMax(s), v);
+            }
+        }
+        CGraphAxis& y = g.Yaxis;
+        y.AxisType = 2;
+        y.Min = g.YMin;
+        y.Max = g.YMax;
+        y.Interval = 0;
+        y.AutomaticScale = true;
+        y.ShowGrid = true;
+        y.NumberFormat = "Standard";
+        y.Title = title;
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorNumberOf(e), vbCritical, path);
+    }
+}
+
+}  // namespace pelmo

@@ -1,0 +1,179 @@
+#include "graphs/graph_printing.h"
+
+#include <cmath>
+#include <exception>
+
+#include "graphs/graph_drawing.h"
+#include "graphs/graph_text.h"
+#include "graphs/plot_funcs.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+void PrintBox(PlotTarget& p, double x1, double y1, double x2, double y2, int32_t color) {
+    p.Line(x1, y1, x1, y2, color);
+    p.Line(x1, y2, x2, y2, color);
+    p.Line(x2, y2, x2, y1, color);
+    p.Line(x2, y1, x1, y1, color);
+}
+
+void PrintGraphLegend(const GraphData& g, PlotTarget& p, bool colour) {
+    const double l = g.PrintLeft, r = g.PrintRight, t = g.PrintTop, b = g.PrintBottom;
+    p.SetTwipsScale();
+    const double wf = 1 - l - r, hf = 1 - t - b;
+    if (!(wf > 0) || !(hf > 0)) return;
+    const double w = 1775 / wf, h = 1400 / hf;
+    p.SetScale(-200 - w * l, h * t + 1200, w * (l + r) + 1775, -1400 - h * (t + b));
+    const double th = std::fabs(p.TextHeight("["));
+    const int32_t kind = g.GraphSort;
+    if (kind == kGraphCurve) return;
+    const double sw = p.ScaleWidth();
+    const int32_t headerId = kind == kGraphNodeSeries ? 1087 : kind == kGraphDemand ? 1103 : 1902;
+    p.PrintAt(sw - 765, 1000 - 0.5 * th, Str(headerId));
+    const std::string minText = Str(97);
+    // The min column moves left when the max values would run into it.
+    const double minRight = MinColumnRight(g, p, sw - 465, sw - 385);
+    p.CurrentX = minRight - p.TextWidth(minText);
+    p.CurrentY = 1000 - 0.5 * th;
+    p.Print(minText);
+    p.PrintRightAligned(sw - 385, 1000 - 0.5 * th, Str(143));
+    p.DrawStyle = kStyleSolid;
+    p.DrawWidth = 2;
+
+    auto value = [](const VArray<float>& a, int32_t i) { return a.InRange(i) ? a(i) : 0.0f; };
+    // The sample line of row i: false when its colour or line style does not exist, which
+    // ends the legend there without its frame.
+    auto sample = [&](int32_t i) {
+        const int32_t style = colour ? kStyleSolid : i - 1;
+        const int32_t c = colour ? PaletteColor(i) : PaletteColor(0);
+        if (c < 0 || style < kStyleSolid || style > kStyleInsideSolid) return false;
+        const double x = sw - 765, y = 1000 - (2 * i + 1) * th;
+        p.DrawWidth = 4;
+        p.DrawStyle = style;
+        p.Line(x, y, x + 100, y, c);
+        p.DrawWidth = 2;
+        return true;
+    };
+    auto row = [&](int32_t i, const std::string& label, float minimum, float maximum) {
+        const double y = 1000 - 2 * i * th;
+        p.PrintAt(sw - 765, y, label);
+        p.PrintRightAligned(minRight, y, FormatGraphNumber(minimum, "0.0"));
+        p.PrintRightAligned(sw - 385, y, FormatGraphNumber(maximum, "0.0"));
+    };
+
+    if (kind == kGraphNodeSeries || kind == kGraphLinkSeries) {
+        int32_t i = 1;
+        for (const std::string& name : g.ItemNames) {
+            if (i > g.SeriesCount) return;
+            row(i, name, value(g.SeriesMin, i), value(g.SeriesMax, i));
+            if (!sample(i)) return;
+            ++i;
+            if (i == g.SeriesCount + 1) {
+                p.DrawStyle = kStyleSolid;
+                PrintBox(p, sw - 800, 1000, sw - 350, p.CurrentY - 50, PaletteColor(0));
+                return;
+            }
+        }
+    } else if (kind == kGraphDemand && g.SeriesCount >= 2) {
+        for (std::size_t e = 0; e < g.ItemNames.size(); ++e) {
+            // Series 1 is the demand entered, series 2 the calculated consumption: the rows
+            // carry the screen's labels for them.
+            for (int32_t i = 1; i <= 2; ++i) {
+                row(i, Str(i == 1 ? 1104 : 1097), value(g.SeriesMin, i), value(g.SeriesMax, i));
+                if (!sample(i)) return;
+            }
+            const int32_t labels[] = {1099, 1100, 1101};
+            double supplied = 0;
+            for (int32_t k = 1; k <= 3; ++k) {
+                const double y = 1000 - (4 + 2 * k) * th;
+                p.PrintAt(sw - 765, y, FixedField(Str(labels[k - 1]), 16));
+                p.PrintRightAligned(sw - 385, y, FormatGraphNumber(value(g.SeriesTotals, k), "0.0"));
+                supplied = y;
+            }
+            if (g.SeriesCount == 2) {
+                p.DrawStyle = kStyleSolid;
+                PrintBox(p, sw - 800, 1000, sw - 350, supplied - 50, PaletteColor(0));
+                return;
+            }
+        }
+    }
+}
+
+void PrintGraphPage(GraphData& g, PlotTarget& page, const GraphPrintOptions& o) {
+    const int32_t savedKind = GraphKind;
+    GraphKind = g.GraphSort;
+    PrintStep([&] {
+        g.Xaxis.Min = g.XMin;
+        g.Xaxis.Max = g.XMax;
+    });
+    PrintStep([&] {
+        if (!g.Yaxis.AutomaticScale) return;
+        g.Yaxis.Min = g.YMin;
+        g.Yaxis.Max = g.YMax;
+        if (g.DataFileLoaded) {
+            if (g.DataYMin < float(g.Yaxis.Min)) g.Yaxis.Min = g.DataYMin;
+            if (g.DataYMax > float(g.Yaxis.Max)) g.Yaxis.Max = g.DataYMax;
+        }
+    });
+    page.Font = PlotFont{"Arial", 10, false};
+    PrintStep([&] {
+        SetPrintArea(o.margins[1], o.margins[2], o.margins[3], o.margins[4]);
+        g.PrintLeft = o.margins[1];
+        g.PrintRight = o.margins[2];
+        g.PrintTop = o.margins[3];
+        g.PrintBottom = o.margins[4];
+    });
+    PrintStep([&] { PrintAxes(page, true, o.header, g.Xaxis, g.Yaxis); });
+    PrintStep([&] {
+        const std::vector<float> x = g.XPoints();
+        if (g.GraphSort == kGraphCurve) {
+            const std::vector<float> y = g.YPoints();
+            const std::size_t n = std::min(x.size(), y.size());
+            PrintSeries(page, std::span<const float>(x.data(), n), std::span<const float>(y.data(), n),
+                        kStyleSolid, 1, "");
+            return;
+        }
+        for (int32_t s = 1; s <= g.SeriesCount; ++s) {
+            const std::vector<float> y = g.SeriesRow(s);
+            const std::size_t n = std::min(x.size(), y.size());
+            const std::span<const float> xs(x.data(), n), ys(y.data(), n);
+            if (o.colour)
+                PrintSeries(page, xs, ys, kStyleSolid, s, "");
+            else
+                PrintSeries(page, xs, ys, s - 1, 1, "");
+        }
+    });
+    PrintStep([&] {
+        if (!g.DataFileLoaded || g.DataPointCount < 1) return;
+        std::vector<float> dx, dy;
+        for (int32_t j = 1; j <= g.DataPointCount && g.DataX.InRange(j) && g.DataY.InRange(j); ++j) {
+            dx.push_back(g.DataX(j));
+            dy.push_back(g.DataY(j));
+        }
+        const bool bold = page.Font.bold;
+        page.Font.bold = true;
+        PrintSeries(page, dx, dy, kStyleNone, 4, "x");
+        page.Font.bold = bold;
+    });
+    PrintStep([&] { PrintGraphLegend(g, page, o.colour); });
+    GraphKind = savedKind;
+}
+
+bool PrintGraphCopies(GraphData& g, GraphPrinter& printer, const GraphPrintOptions& o) {
+    const int32_t copies = std::max(1, o.copies);
+    bool printed = false;
+    for (int32_t copy = 1; copy <= copies; ++copy) {
+        Ui().SetMousePointer(vbHourglass);
+        printer.Repaint();
+        PlotTarget* page = printer.BeginDoc();
+        if (!page) break;
+        PrintGraphPage(g, *page, o);
+        printer.EndDoc();
+        printed = true;
+    }
+    Ui().SetMousePointer(vbDefault);
+    return printed;
+}
+
+}  // namespace pelmo

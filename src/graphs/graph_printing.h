@@ -1,0 +1,46 @@
+#pragma once
+// Printing a graph: one page per copy with the frame, axes, the header text as title,
+// every series, the extra data set and a framed legend, in colour or in black with line
+// styles. The horizontal axis is reset to the prepared range before every copy, and the
+// automatic vertical range to the range of the series (never absolute values); both stay so
+// afterwards.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "graphs/graph_data.h"
+#include "graphs/plot_target.h"
+
+namespace pelmo {
+
+struct GraphPrintOptions {
+    std::string header;
+    // Left, right, top, bottom (1 .. 4) as fractions of the printable page.
+    std::array<float, 5> margins{};
+    bool colour = true;
+    int32_t copies = 1;
+};
+
+// Where the pages go: each copy is a document of its own.
+class GraphPrinter {
+public:
+    virtual ~GraphPrinter() = default;
+    // Starts a document and gives its page; nullptr when it cannot start.
+    virtual PlotTarget* BeginDoc() = 0;
+    // Ends the document and sends it to the printer.
+    virtual void EndDoc() = 0;
+    // The window draws its graph again before each copy.
+    virtual void Repaint() {}
+};
+
+// Prints options.copies pages (at least one); false when no document could be started.
+bool PrintGraphCopies(GraphData& graph, GraphPrinter& printer, const GraphPrintOptions& options);
+// One page: axes, series, extra data set and legend on `page`.
+void PrintGraphPage(GraphData& graph, PlotTarget& page, const GraphPrintOptions& options);
+// The legend on paper, in its own scale from the margins kept in the graph (PrintLeft ..).
+void PrintGraphLegend(const GraphData& graph, PlotTarget& page, bool colour);
+// The four sides of a rectangle as separate lines: (x1,y1)-(x1,y2), (x1,y2)-(x2,y2),
+// (x2,y2)-(x2,y1), (x2,y1)-(x1,y1).
+void PrintBox(PlotTarget& page, double x1, double y1, double x2, double y2, int32_t color);
+
+}  // namespace pelmo

@@ -1,0 +1,16 @@
+#pragma once
+// Number and label texts of the graphs, in the user's regional format.
+#include <string>
+
+namespace pelmo {
+
+// The value as a format text of the graphs asks: "0." a whole number; "0.#" and "0.##" at
+// most one or two decimals; "0.0", "0.00" .. exactly that many; "0.0%" the value times 100
+// with one decimal and "%"; "Standard" grouped thousands and two decimals. Halves round
+// away from zero; the regional decimal and grouping symbols are used. Any other format
+// gives the number as regional text.
+std::string FormatGraphNumber(double value, const std::string& format);
+// The text cut to `width` characters or filled with blanks on the right.
+std::string FixedField(const std::string& text, std::size_t width);
+
+}  // namespace pelmo

@@ -1,0 +1,109 @@
+#include "tables/table_filter.h"
+
+#include <vector>
+
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "platform/text1252.h"
+#include "resources/string_table.h"
+#include "tables/result_tables.h"
+
+namespace pelmo {
+
+namespace {
+
+template <class T>
+bool Compare(const T& cell, const T& value, int32_t op) {
+    switch (op) {
+        case 0:
+            return cell < value;
+        case 1:
+            return cell <= value;
+        case 2:
+            return cell == value;
+        case 3:
+            return cell >= value;
+        case 4:
+            return value < cell;
+        case 5:
+            return !(cell == value);
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+const char* FilterOperatorText(int32_t op) {
+    static constexpr const char* texts[kFilterOperatorCount] = {"<", "<=", "=", ">=", ">", "<>"};
+    return op >= 0 && op < kFilterOperatorCount ? texts[op] : "";
+}
+
+bool FilterNumberPasses(float cell, float value, int32_t op) {
+    return Compare(cell, value, op);
+}
+
+bool FilterTextPasses(const std::string& cellUpper, const std::string& valueUpper, int32_t op) {
+    // std::string compares its bytes as unsigned characters: the character codes.
+    return Compare(cellUpper, valueUpper, op);
+}
+
+bool FilterComparesText(int32_t column, int32_t tableKind) {
+    return column < 3 && (tableKind == kPipesAtTime || tableKind == kLinkForPeriod);
+}
+
+int32_t FilterRows(ResultTable& table, int32_t column, int32_t op, const std::string& value,
+                   int32_t tableKind) {
+    const int32_t rows = table.Rows();
+    if (column < 1 || column > table.Cols()) return rows;
+    std::vector<uint8_t> keep(std::size_t(rows), 1);
+    // Reservoirs and tanks leave these columns empty: they are no answer to a demand, a
+    // percentage or a threshold, wherever earlier filters left them.
+    const bool withoutTanks = tableKind == kNodesAtTime && (column <= 6 || column == 8 || column == 11);
+    if (withoutTanks && table.elementKind == 1)
+        for (int32_t r = 0; r < rows; ++r) {
+            const int32_t node = table.rowElements[std::size_t(r)];
+            if (NodeKinds.InRange(node) && NodeKinds(node) == kNodeTank) keep[std::size_t(r)] = 0;
+        }
+    if (FilterComparesText(column, tableKind)) {
+        const std::string wanted = UCase(value);
+        for (int32_t r = 0; r < rows; ++r)
+            if (keep[std::size_t(r)] && !FilterTextPasses(UCase(table.Text(column, r + 1)), wanted, op))
+                keep[std::size_t(r)] = 0;
+    } else {
+        const float wanted = SafeCSng(value);
+        for (int32_t r = 0; r < rows; ++r)
+            if (keep[std::size_t(r)] && !FilterNumberPasses(SafeCSng(table.Text(column, r + 1)), wanted, op))
+                keep[std::size_t(r)] = 0;
+    }
+    table.KeepRows(keep);
+    return table.Rows();
+}
+
+int32_t FilterParameterRows(ResultTable& table, int32_t op, const std::string& value) {
+    const int32_t rows = table.Rows();
+    const float wanted = SafeCSng(value);
+    std::vector<uint8_t> keep(std::size_t(rows), 0);
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 1; c <= table.Cols(); ++c)
+            if (FilterNumberPasses(SafeCSng(table.Text(c, r + 1)), wanted, op)) {
+                keep[std::size_t(r)] = 1;
+                break;
+            }
+    table.KeepRows(keep);
+    return table.Rows();
+}
+
+std::string FilterValueRefusal(const std::string& value, const std::string& heading) {
+    if (IsRegionalNumber(value)) return {};
+    std::string text = Str(2751);
+    if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, value);
+    if (const std::size_t at = text.find("%2"); at != std::string::npos) text.replace(at, 2, heading);
+    return text;
+}
+
+std::string ItemsFoundText(int32_t rows) {
+    return "(" + Str(1757) + " " + std::to_string(rows) + ")";
+}
+
+}  // namespace pelmo

@@ -1,0 +1,548 @@
+// The node editor the way a user reaches it: Edit > Node > Edit and a click on the node, the
+// node popup's Edit, Edit > Node > Add and a click on the map; the window's fields, its
+// refusals, OK or Cancel; File > Save and the bytes on disk; the engine run on the saved
+// project. And the total-demand window after a pick on a map of results.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "calc/results_engine_util.h"
+#include "calc/results_readers.h"
+#include "editor_map_test.h"
+#include "editor_window_test.h"
+#include "editors/qt/curve_form.h"
+#include "editors/qt/demand_form.h"
+#include "editors/qt/node_form.h"
+#include "engine_results.h"
+#include "mapedit/map_interaction.h"
+#include "mapedit/qt/map_edit_window_test_util.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qtext.h"
+#include "platform/qt/spread_grid.h"
+#include "platform/regional.h"
+#include "shell/qt/mdi_main.h"
+#include "support/test_env.h"
+
+namespace pelmo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NodeFormTest : public test::EditorMapTest {
+protected:
+    // The next modal dialog, which must be the node editor, handed to `work`.
+    void OnNodeForm(std::function<void(NodeForm&)> work) { OnForm<NodeForm>(std::move(work)); }
+    static void Key(QWidget* w, int key, const QString& text = {},
+                    Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        test::SendKey(w, key, text, mods);
+    }
+    // Types the text key by key into an emptied box, through its key filter.
+    static void Type(QLineEdit* box, const std::string& text) {
+        box->clear();
+        TypeOver(box, text);
+    }
+    // Types over the whole text of the box, as after a click that selected it.
+    static void TypeOver(QLineEdit* box, const std::string& text) { test::TypeOverText(box, text); }
+    static std::string Text(const QLineEdit* box) { return FromQ(box->text()); }
+    static bool Red(const QLineEdit* box) {
+        return box->palette().color(QPalette::Base) == QColor(255, 0, 0);
+    }
+    // Edit > Node > Edit, then a click on the node; the editor handed to `work`.
+    void EditFromMenu(const char* name, std::function<void(NodeForm&)> work) {
+        const int32_t node = FindNodeIndex(name);
+        ASSERT_GT(node, 0);
+        Menu("mnuEdit", "mnuEditNodeModify");
+        EXPECT_TRUE(ChangeNodeMode);
+        OnNodeForm(std::move(work));
+        Click(At(node));
+    }
+    // The node popup's Edit on the node.
+    void EditFromPopup(const char* name, std::function<void(NodeForm&)> work) {
+        HighlightNodeIndex = FindNodeIndex(name);
+        ASSERT_GT(HighlightNodeIndex, 0);
+        main_->NodePopup_Click();
+        ASSERT_TRUE(main_->Item("mnuPopEN")->isEnabled());
+        OnNodeForm(std::move(work));
+        main_->Item("mnuPopEN")->trigger();
+    }
+    static VArray<float> NodeResults(const char* name, int32_t step) {
+        VArray<float> v(1, 14);
+        const int32_t node = FindNodeIndex(name);
+        EXPECT_GT(node, 0) << name;
+        if (node > 0) ReadNodeStepResults(node, step, v);
+        return v;
+    }
+};
+
+TEST_F(NodeFormTest, AJunctionEditedFromTheEditMenuIsSavedAndCalculated) {
+    EditFromMenu("J27", [this](NodeForm& form) {
+        EXPECT_EQ(FromQ(form.windowTitle()), "Edit node menu");
+        EXPECT_EQ(Text(form.NodeName), "J27");
+        EXPECT_EQ(FromQ(form.TypeBox->currentText()), "Node");
+        EXPECT_EQ(Text(form.NdMV), "1.5");
+        EXPECT_EQ(FromQ(form.NdMVUnit->text()), "m (+MSL)");
+        EXPECT_EQ(Text(form.DemandNum), "2");
+        EXPECT_EQ(Text(form.Demand[1]), "3.5");
+        EXPECT_EQ(Text(form.Hrs[1]), "2");
+        EXPECT_TRUE(form.Demand[1]->isEnabled());
+        EXPECT_FALSE(form.Demand[2]->isEnabled());
+        EXPECT_EQ(Text(form.Comment), "dairy");
+        EXPECT_TRUE(form.tabKnoop->isTabEnabled(1));
+        EXPECT_FALSE(form.tabKnoop->isTabEnabled(2));
+        EXPECT_TRUE(form.tabKnoop->isTabEnabled(3));  // a chemical is calculated
+        EXPECT_EQ(FromQ(form.IniQuaSrt->text()), "conc.");
+        EXPECT_FALSE(form.TankRcoef->isEnabled());
+        EXPECT_TRUE(form.PressSet->isEnabled());  // a controls file is loaded
+        EXPECT_EQ(Text(form.PressSet), "0");
+        // Typed: the letters come out in capitals, the blank and the full stop are refused.
+        Type(form.NodeName, "da.iry x");
+        EXPECT_EQ(Text(form.NodeName), "DAIRYX");
+        Type(form.DemandNum, "1");
+        EXPECT_FALSE(form.Demand[1]->isEnabled());
+        Type(form.Demand[0], "2,5");  // a typed comma is the decimal point here
+        EXPECT_EQ(Text(form.Demand[0]), "2.5");
+        Type(form.PressSet, "12");
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(shown_, 1);
+    EXPECT_TRUE(messages_.empty());
+    const int32_t node = FindNodeIndex("DAIRYX");
+    ASSERT_GT(node, 0);
+    EXPECT_EQ(CurrentNodeIndex, node);
+    EXPECT_EQ(NodeDemandCounts(node), 1);
+    EXPECT_FALSE(DialogCancelled);
+    EXPECT_FALSE(ChangeNodeMode);
+    EXPECT_EQ(FindNodeIndex("J27"), 0);
+    EXPECT_EQ(CleanString(LinkNode2Names(FindLinkIndex("P42")), false), "DAIRYX");
+
+    Save();
+    const std::string bas = File("TOWN.BAS");
+    EXPECT_NE(bas.find("DAIRYX  1 ; dairy\r\n 2.5            1    0    0    0    0"), std::string::npos)
+        << bas;
+    EXPECT_NE(bas.find("P42 J26 DAIRYX"), std::string::npos);
+    EXPECT_NE(File("TOWN.XY").find("DAIRYX"), std::string::npos);
+    EXPECT_NE(File("TOWN.STF").find("DAIRYX"), std::string::npos) << File("TOWN.STF");
+
+    ASSERT_NO_FATAL_FAILURE(test::RunEngineAndOpenResults(main_, dir_));
+    const VArray<float> v = NodeResults("DAIRYX", 0);
+    EXPECT_FLOAT_EQ(v(2), 0);  // the second category is gone
+    EXPECT_NEAR(v(1), 2.5 * 0.5, 1e-4);
+    EXPECT_FLOAT_EQ(v(11), 12);  // its pressure threshold
+}
+
+TEST_F(NodeFormTest, ATowerRenamedAndMadeAFixedHeadThroughThePopupRenamesItsRules) {
+    EditFromPopup("TOWER", [this](NodeForm& form) {
+        EXPECT_EQ(FromQ(form.windowTitle()), "Edit Tank menu");
+        EXPECT_FALSE(form.tabKnoop->isTabEnabled(1));
+        EXPECT_TRUE(form.tabKnoop->isTabEnabled(2));
+        EXPECT_TRUE(form.Option1[1]->isChecked());
+        EXPECT_TRUE(form.Max->isEnabled());
+        EXPECT_EQ(Text(form.InitialP), "3");
+        EXPECT_EQ(Text(form.Max), "6");
+        EXPECT_EQ(Text(form.Diam), "12");
+        EXPECT_EQ(FromQ(form.InitialPUnit->text()), "m head (+MSL)");
+        EXPECT_FALSE(form.PressSet->isEnabled());
+        EXPECT_TRUE(form.TankRcoef->isEnabled());
+        EXPECT_EQ(Text(form.Comment), "water tower");
+        SavePicture(form, "node-form-tower");
+        form.NodeName->setText("hill");
+        form.Option1[0]->setChecked(true);
+        EXPECT_FALSE(form.Max->isEnabled());
+        form.InitialP->setText("45");
+        Answer(vbYes);  // the control rules name the tower
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(shown_, 1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Do you want to modify the control file?");
+    EXPECT_FALSE(DialogCancelled);
+    EXPECT_EQ(HighlightNodeIndex, 0);
+    EXPECT_EQ(ControlRules(1).RuleText.Trimmed(), "LINK PUMP1 CLOSED IF NODE HILL ABOVE 5.5");
+
+    Save();
+    const std::string bas = File("TOWN.BAS");
+    EXPECT_NE(bas.find("HILL              45; water tower"), std::string::npos) << bas;
+    EXPECT_NE(bas.find("P41 J05 HILL"), std::string::npos);
+    EXPECT_NE(File("TOWN.STF").find("IF NODE HILL ABOVE"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(test::RunEngineAndOpenResults(main_, dir_));
+    for (int32_t step : {0, 5, 12}) EXPECT_NEAR(NodeResults("HILL", step)(13), 45, 1e-4) << step;
+}
+
+TEST_F(NodeFormTest, NodesAddedOnTheMapComeWhereTheyBelongAndKeepTheirValuesForTheNext) {
+    const int32_t nodes = NodeCount, tanks = TankCount;
+    // A reservoir beyond the network.
+    Menu("mnuEdit", "mnuEditNodeAdd");
+    const QPointF p(form_->Map->width() - 12, 12);
+    double x, y;
+    form_->MapPointOf(p, x, y);
+    const QRgb before = form_->Imap.pixel(p.toPoint());
+    OnNodeForm([&](NodeForm& form) {
+        EXPECT_EQ(FromQ(form.windowTitle()), "Add node menu");
+        EXPECT_EQ(Text(form.NodeName), "001");
+        EXPECT_EQ(FromQ(form.NdMVUnit->text()), "m (+GL)");
+        EXPECT_NEAR(SafeCDbl(Text(form.NdX)), x, 1e-3);  // the click point in single precision
+        EXPECT_NEAR(SafeCDbl(Text(form.NdY)), y, 1e-3);
+        EXPECT_EQ(Text(form.DemandNum), "0");
+        EXPECT_FALSE(form.tabKnoop->isTabEnabled(2));
+        form.NodeName->setText("hydr1");
+        form.TypeBox->setCurrentIndex(1);
+        EXPECT_TRUE(form.tabKnoop->isTabEnabled(2));
+        EXPECT_FALSE(form.tabKnoop->isTabEnabled(1));
+        EXPECT_EQ(FromQ(form.windowTitle()), "Add node menu");
+        form.InitialP->setText("30");
+        form.OK->click();
+    });
+    Click(p);
+    ASSERT_EQ(NodeCount, nodes + 1);
+    EXPECT_EQ(TankCount, tanks + 1);
+    const int32_t tank = FindNodeIndex("HYDR1");
+    EXPECT_EQ(tank, NodeCount);
+    EXPECT_EQ(CurrentNodeIndex, tank);
+    EXPECT_FLOAT_EQ(Tanks(TankCount).InitLevel, 30);
+    EXPECT_NE(form_->Imap.pixel(p.toPoint()), before);  // drawn on the map
+    EXPECT_FALSE(MapModes().AddNodeMode);
+    // A junction: before the reservoirs, which move up with their links.
+    Menu("mnuEdit", "mnuEditNodeAdd");
+    OnNodeForm([](NodeForm& form) {
+        EXPECT_EQ(Text(form.NodeName), "001");
+        form.NodeName->setText("J99");
+        Type(form.DemandNum, "1");
+        form.Demand[0]->setText("4");
+        form.Hrs[0]->setText("2");
+        form.NdMV->setText("7");
+        form.OK->click();
+    });
+    Click(QPointF(30, 30));
+    ASSERT_EQ(NodeCount, nodes + 2);
+    EXPECT_EQ(FindNodeIndex("J99"), JunctionCount);
+    EXPECT_EQ(NodeNames(LinkNode1(FindLinkIndex("PUMP1"))), "RIVER");
+    EXPECT_EQ(NodeNames(LinkNode2(FindLinkIndex("P41"))), "TOWER");
+    // The next new node offers what the last one was given; Cancel adds nothing.
+    Menu("mnuEdit", "mnuEditNodeAdd");
+    OnNodeForm([](NodeForm& form) {
+        EXPECT_EQ(Text(form.DemandNum), "1");
+        EXPECT_EQ(Text(form.Demand[0]), "4");
+        EXPECT_EQ(Text(form.Hrs[0]), "2");
+        EXPECT_EQ(Text(form.NdMV), "7");
+        form.Cancel->click();
+    });
+    Click(QPointF(40, 40));
+    EXPECT_EQ(NodeCount, nodes + 2);
+    EXPECT_TRUE(DialogCancelled);
+
+    Save();
+    const std::string bas = File("TOWN.BAS");
+    EXPECT_NE(bas.find("J99  1 ; \r\n 4              2    0    0    0    0"), std::string::npos) << bas;
+    EXPECT_NE(bas.find("HYDR1             30; "), std::string::npos);
+    const std::string xy = File("TOWN.XY");
+    EXPECT_NE(xy.find("J99"), std::string::npos);
+    EXPECT_NE(xy.find("HYDR1"), std::string::npos);
+}
+
+TEST_F(NodeFormTest, RefusedInputSaysWhyKeepsWhatWasTypedAndChangesNothing) {
+    const std::string bas = File("TOWN.BAS");
+    const std::string ready = main_->StatusText();
+    EditFromPopup("J01", [this](NodeForm& form) {
+        EXPECT_EQ(main_->StatusText(), "Modify information");
+        // The name of another node, in small letters.
+        form.NodeName->setText("j02 ");
+        Answer();
+        form.OK->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(Text(form.NodeName), "J02");
+        EXPECT_TRUE(DialogCancelled);
+        form.NodeName->setText("J01");
+        // A ground level out of range: red on leaving, and OK says why.
+        form.NdMV->setText("-1001");
+        EXPECT_TRUE(form.Validate(form.NdMV));
+        EXPECT_TRUE(Red(form.NdMV));
+        EXPECT_EQ(main_->StatusText(), "Ground level: enter a number from -1000 to 10000000000.");
+        Answer();
+        form.OK->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(Text(form.NdMV), "-1001");
+        form.NdMV->setText("-1000");
+        EXPECT_FALSE(form.Validate(form.NdMV));
+        EXPECT_FALSE(Red(form.NdMV));
+        // Seven categories: a beep, the message, and no OK until the count is mended.
+        form.tabKnoop->setCurrentIndex(1);
+        Answer();
+        TypeOver(form.DemandNum, "7");
+        EXPECT_TRUE(form.OK->isHidden());
+        EXPECT_TRUE(form.Demand[0]->isEnabled());  // the rows stay as they were
+        TypeOver(form.DemandNum, "2");
+        EXPECT_FALSE(form.OK->isHidden());
+        EXPECT_TRUE(form.Demand[1]->isEnabled());
+        // A pasted pattern number.
+        form.Leak[1]->setText("x");
+        Answer();
+        form.OK->click();
+        EXPECT_TRUE(form.isVisible());
+        // The keys the boxes take: no minus in a diameter, a minus that turns the sign of a level.
+        Type(form.PressSet, "-5");
+        EXPECT_EQ(Text(form.PressSet), "5");
+        Type(form.NdMV, "12-");
+        EXPECT_EQ(Text(form.NdMV), "-12");
+        form.Cancel->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(shown_, 1);
+    ASSERT_EQ(messages_.size(), 4u);
+    EXPECT_EQ(messages_[0], "Node name already exists.");
+    EXPECT_EQ(messages_[1], "Ground level: enter a number from -1000 to 10000000000.");
+    EXPECT_EQ(messages_[2], "The number of consumption categories must be from 0 to 5.");
+    EXPECT_EQ(messages_[3], "Consumption category 2, leak: enter a whole number (digits only).");
+    EXPECT_TRUE(DialogCancelled);
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_EQ(main_->StatusText(), ready);
+    EXPECT_EQ(NodeDemandCounts(1), 1);
+    EXPECT_DOUBLE_EQ(NodeZ(1), 10);
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    EXPECT_EQ(File("TOWN.BAS"), bas);
+}
+
+TEST_F(NodeFormTest, ABoxThatRefusesItsTextKeepsTheFocusButCancelStillLeaves) {
+    EditFromPopup("J01", [](NodeForm& form) {
+        form.show();
+        form.activateWindow();
+        form.NdMV->setFocus();
+        QCoreApplication::processEvents();
+        if (QApplication::focusWidget() != form.NdMV) GTEST_SKIP() << "no keyboard focus on this platform";
+        form.NdMV->setText("-1001");
+        form.NdX->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), form.NdMV);
+        EXPECT_TRUE(Red(form.NdMV));
+        // The name box: the whole name is selected when it gets the focus.
+        form.NdMV->setText("3");
+        form.NodeName->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), form.NodeName);
+        EXPECT_EQ(FromQ(form.NodeName->selectedText()), "J01");
+        // Cancel is reached whatever a box holds.
+        form.NdX->setText("");
+        form.NdX->setFocus();
+        form.Cancel->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), form.Cancel);
+        form.Cancel->click();
+    });
+    EXPECT_EQ(shown_, 1);
+    EXPECT_DOUBLE_EQ(NodeZ(1), 10);
+}
+
+TEST_F(NodeFormTest, TabsByKindAndWaterQualityAndCtrlTabGoesRound) {
+    struct Case {
+        int32_t qualflag;
+        const char* node;
+        bool quality, source, reaction;
+        const char* kindWord;
+    } cases[] = {
+        {0, "J01", false, false, false, ""},     {1, "J01", true, true, false, "conc."},
+        {1, "RIVER", true, true, true, "conc."}, {2, "RIVER", true, false, false, "age"},
+        {3, "J01", true, false, false, "trace"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.qualflag) + c.node);
+        AppObject().Settings().Qualflag = c.qualflag;
+        EditFromPopup(c.node, [&c](NodeForm& form) {
+            EXPECT_EQ(form.tabKnoop->isTabEnabled(3), c.quality);
+            EXPECT_EQ(form.SourceConc->isEnabled(), c.source);
+            EXPECT_EQ(form.TankRcoef->isEnabled(), c.reaction);
+            if (c.quality) {
+                EXPECT_EQ(FromQ(form.IniQuaSrt->text()), c.kindWord);
+            }
+            if (c.qualflag == 1 && std::string(c.node) == "RIVER") {
+                EXPECT_EQ(Text(form.IniQua), "0.8");
+                EXPECT_EQ(Text(form.SourceConc), "0.8");
+            }
+            // Ctrl+Tab: the next tab that can be shown, round to the first.
+            form.show();
+            form.NodeName->setFocus();
+            std::vector<int> seen;
+            for (int i = 0; i < 4; ++i) {
+                Key(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_Tab, "\t", Qt::ControlModifier);
+                seen.push_back(form.tabKnoop->currentIndex());
+            }
+            const int other = std::string(c.node) == "RIVER" ? 2 : 1;
+            const std::vector<int> expected =
+                c.quality ? std::vector<int>{other, 3, 0, other} : std::vector<int>{other, 0, other, 0};
+            EXPECT_EQ(seen, expected);
+            form.Cancel->click();
+        });
+    }
+    EXPECT_EQ(shown_, 5);
+}
+
+TEST_F(NodeFormTest, AVolumeCurveIsChosenFromTheCurvesMadeInTheCurveEditor) {
+    const int32_t curves = TankCurves.UBound();
+    EditFromPopup("TOWER", [this, curves](NodeForm& form) {
+        form.Option1[2]->setChecked(true);
+        EXPECT_TRUE(form.PatNr->isEnabled());  // the project has a library
+        EXPECT_FALSE(form.Diam->isEnabled());
+        // A number the library does not know: the message, then the curve editor.
+        form.PatNr->setEditText("9");
+        Answer();
+        ModalScript::Push([](QDialog* d) {
+            ASSERT_TRUE(dynamic_cast<CurveForm*>(d));
+            d->reject();
+        });
+        form.OK->click();
+        EXPECT_TRUE(form.isVisible());
+        // The curve button: a reservoir curve 4 made there is offered afterwards.
+        test::PushNewCurve(kTankCurves, "4");
+        form.cmdCurves->click();
+        ASSERT_EQ(form.PatNr->count(), curves + 1);
+        EXPECT_EQ(FromQ(form.PatNr->itemText(curves)), " 4");
+        form.PatNr->setCurrentIndex(curves);
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Pattern number not known in tank file.\nGenerating tank curve.");
+    const int32_t tower = FindNodeIndex("TOWER");
+    EXPECT_EQ(Tanks(tower - JunctionCount).TankType, kTankVolumeCurve);
+    EXPECT_EQ(Tanks(tower - JunctionCount).CurveID, 4);
+}
+
+TEST_F(NodeFormTest, AVolumeCurveWithoutALibraryOffersToMakeOne) {
+    PhfFileLoaded = false;
+    AppObject().Files().PHFfile.clear();
+    EditFromPopup("TOWER", [this](NodeForm& form) {
+        // Cancelled: the reservoir stays at a fixed head, without a curve.
+        Answer();
+        ModalScript::PushReject();
+        form.Option1[2]->setChecked(true);
+        EXPECT_TRUE(form.Option1[0]->isChecked());
+        EXPECT_FALSE(form.PatNr->isEnabled());
+        EXPECT_FALSE(PhfFileLoaded);
+        // A library named: the curve list can be used.
+        Answer();
+        ModalScript::PushFileName((dir_ / "TANKS.PHF").string());
+        form.Option1[2]->setChecked(true);
+        EXPECT_TRUE(form.PatNr->isEnabled());
+        EXPECT_TRUE(PhfFileLoaded);
+        EXPECT_EQ(AppObject().Files().PHFfile, "TANKS.PHF");
+        form.Cancel->click();
+    });
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[0],
+              "To store the pattern data, we'll first create a new pump and reservoir library.");
+    EXPECT_EQ(Tanks(2).TankType, kTankCylindrical);
+}
+
+TEST_F(NodeFormTest, NumbersUnderACommaDecimalSymbol) {
+    SetRegional({",", ".", ",", "."});
+    EditFromPopup("J02", [](NodeForm& form) {
+        EXPECT_EQ(Text(form.NdMV), "12,5");
+        EXPECT_EQ(Text(form.Demand[0]), "0,75");
+        Type(form.Demand[0], "1.25");  // a typed point is the decimal comma here
+        EXPECT_EQ(Text(form.Demand[0]), "1,25");
+        form.NdMV->setText("13,25");
+        form.OK->click();
+    });
+    const int32_t node = FindNodeIndex("J02");
+    EXPECT_DOUBLE_EQ(NodeZ(node), 13.25);
+    EXPECT_FLOAT_EQ(NodeDemands(1, node).AvgDemand, 1.25f);
+    Save();
+    EXPECT_NE(File("TOWN.BAS").find(" 1.25           1    1    1    1    0"), std::string::npos);
+    EXPECT_NE(File("TOWN.XY").find("13.25"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------
+// The total-demand window
+
+class DemandFormTest : public test::WorkbenchTest {
+protected:
+    void TearDown() override {
+        WorkbenchTest::TearDown();
+        SetRegional({".", ",", ".", ","});
+    }
+};
+
+TEST_F(DemandFormTest, APickOnTheMapOfResultsListsTheNodesAndTheirTotal) {
+    const fs::path dir = test::CalculatedSample("demandpick");
+    ASSERT_TRUE(fs::exists(dir / "TOWN.OUT"));
+    for (const RegionalSymbols& symbols :
+         {RegionalSymbols{".", ",", ".", ","}, RegionalSymbols{",", ".", ",", "."}}) {
+        SetRegional(symbols);
+        main_ = StartWorkbench("");
+        ASSERT_TRUE(main_);
+        main_->resize(1000, 700);
+        main_->ApplyMenuState("mnuFile");
+        ModalScript::PushFileName((dir / "TOWN.OUT").string());
+        main_->Item("mnuFileOpen")->trigger();
+        ASSERT_EQ(AppObject().Status, 2);
+        MapForm* map = TheMapForm();
+        ASSERT_TRUE(map);
+        CurrentStep = 8;
+        // The pick as Info > Sum demand and the clicks on the nodes leave it (those belong to
+        // the map's picks).
+        SumDemandPick = true;
+        SelectedNodes.Add("J01", "J01");
+        SelectedNodes.Add("J27", "J27");
+        VArray<float> v(1, 14);
+        ReadNodeStepResults(FindNodeIndex("J01"), 8, v);
+        const float j01 = v(7);
+        ReadNodeStepResults(FindNodeIndex("J27"), 8, v);
+        const float j27 = v(7);
+        ASSERT_GT(j01, 0);
+        std::vector<std::vector<std::string>> grid;
+        std::string caption;
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = dynamic_cast<DemandForm*>(d);
+            ASSERT_TRUE(form);
+            caption = FromQ(form->windowTitle());
+            if (const char* dir = std::getenv("PELMO_EDITOR_PNG_DIR"))
+                form->grab().save(QString::fromStdString(std::string(dir) + "/demand-form.png"));
+            for (int32_t r = 0; r < form->DemandGrid->MaxRows() + 1; ++r)
+                grid.push_back({form->DemandGrid->Text(1, r), form->DemandGrid->Text(2, r)});
+            form->OK->click();
+        });
+        const QPointF p(50, 50);
+        QMouseEvent press(QEvent::MouseButtonPress, p, map->Map->mapToGlobal(p), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(map->Map, &press);
+        EXPECT_EQ(caption, "Total calculated consumption at 08:00 hour");
+        const auto shown = [](float value) { return FormatDecimals(RegionalNumberText(value, 7), 2); };
+        ASSERT_EQ(grid.size(), 4u);
+        EXPECT_EQ(grid[0], (std::vector<std::string>{"Node Name", "m3/hr"}));
+        EXPECT_EQ(grid[1], (std::vector<std::string>{"J01", shown(j01)}));
+        EXPECT_EQ(grid[2], (std::vector<std::string>{"J27", shown(j27)}));
+        EXPECT_EQ(grid[3][0], "Total Demand =");
+        EXPECT_EQ(grid[3][1], shown(SafeCSng(shown(j01)) + SafeCSng(shown(j27))));
+        EXPECT_FALSE(SumDemandPick);
+        EXPECT_TRUE(SelectedNodes.Empty());
+        EXPECT_TRUE(SelectionDemandRows.Empty());
+        EXPECT_FALSE(DialogCancelled);
+        Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+        main_.reset();
+    }
+}
+
+}  // namespace
+}  // namespace pelmo

@@ -1,0 +1,61 @@
+// What the workbench's readers refuse, the engine refuses too, saying where: it reads a project
+// through the same readers, so a level it cannot calculate with, a name given twice or a file
+// with a zero byte ends the run with the line named, never with a result of infinities.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "calc/results_engine_util.h"
+#include "engine/model_input.h"
+#include "engine/report.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace qorsim {
+namespace {
+
+// The sample's file `name` with `from` replaced by `to` (the first time it stands there).
+void Replace(const fs::path& dir, const std::string& name, const std::string& from, const std::string& to) {
+    std::string text = pelmo::test::ReadFileBytes(dir / name);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    pelmo::test::WriteFileBytes(dir / name, text);
+}
+
+std::string Joined(const Report& report) {
+    std::string all;
+    for (const std::string& line : report.Body()) all += line + "\n";
+    return all;
+}
+
+TEST(ProjectRefusals, TheEngineStopsAtWhatTheReadersRefuse) {
+    struct Case {
+        const char* file;
+        std::string from, to;
+        std::string expected;  // in the report
+    };
+    const Case cases[] = {
+        {"TOWN.XY", "TOWER ", "TOWER 1 1 3.4E38 ;", "The ground level is outside -1000000 .. 1000000 m."},
+        {"TOWN.XY", "J01 ", "J01 1 1 1E308 ;", "The ground level is outside"},
+        {"TOWN.PAT", "[PATTERNS]", std::string("[PATTERNS]\r\n;") + '\0', "TOWN.PAT: line "},
+        {"TOWN.BAS", "[TANKS]", "J01 0\r\n[TANKS]", "Node J01 is in the basic data file already"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const fs::path dir = pelmo::test::CopyFolder(pelmo::test::SampleFolder(), "refused");
+        ASSERT_FALSE(dir.empty());
+        Replace(dir, c.file, c.from, c.to);
+        ProjectInput in;
+        Report report;
+        EXPECT_FALSE(ReadProject((dir / "TOWN.PRO").string(), &in, &report));
+        EXPECT_GT(report.Errors(), 0);
+        EXPECT_NE(Joined(report).find(c.expected), std::string::npos) << Joined(report);
+    }
+}
+
+}  // namespace
+}  // namespace qorsim

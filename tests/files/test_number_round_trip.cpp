@@ -1,0 +1,81 @@
+// Every number a section file holds reads back, after a save, as the value it was: values
+// whose text needs more digits than the writers' usual forms (seven significant digits, the
+// library's masks, the water-quality file's rounding) are written with as many as it takes,
+// under both decimal symbols.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "calc/results_engine_util.h"
+#include "files/project.h"
+#include "files/section_test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace pelmo::test {
+namespace {
+
+// Singles whose seven-digit text, or the masks' text, reads back as another value.
+const float kAwkward[] = {1234.5678f,  -0.00536798f, 3.1415927f, 12345678.0f,    1.2077e-9f,
+                          7.0000005f,  123456.79f,   12.346f,    -5.3679813e-9f, 0.1f,
+                          0.33333334f, 2.675f,       99999.99f,  16777215.0f};
+
+// A field of the model that a section file holds: where it is in memory.
+struct Field {
+    const char* name;
+    std::function<float&()> at;
+};
+
+std::vector<Field> Fields() {
+    return {
+        {"demand", []() -> float& { return NodeDemands(1, 1).AvgDemand; }},
+        {"pipe length", []() -> float& { return LinkLengths(1); }},
+        {"pipe roughness", []() -> float& { return LinkRoughness(2); }},
+        {"pipe diameter", []() -> float& { return LinkDiameters(3); }},
+        {"tank level", []() -> float& { return Tanks(1).InitLevel; }},
+        {"hour multiplier", []() -> float& { return HourPatternValues(1, 2); }},
+        {"day factor", []() -> float& { return DayPatternValues(3, 1); }},
+        {"leakage", []() -> float& { return LeakageRates(1).Value; }},
+        {"flow from", []() -> float& { return PumpCurves(1).Column2[0]; }},
+        {"coefficient a", []() -> float& { return PumpCurves(1).Column3[0]; }},
+        {"coefficient b", []() -> float& { return PumpCurves(1).Column4[0]; }},
+        {"coefficient c", []() -> float& { return PumpCurves(1).Column5[0]; }},
+        {"diffusivity", []() -> float& { return Diffusivity; }},
+        {"bulk", []() -> float& { return GlobalBulkCoeff; }},
+        {"wall", []() -> float& { return GlobalWallCoeff; }},
+        {"initial quality", []() -> float& { return InitialQualities(1).InitialQuality; }},
+        {"viscosity", []() -> float& { return Viscosity; }},
+    };
+}
+
+class NumberRoundTrip : public SectionFileTest, public ::testing::WithParamInterface<RegionalSymbols> {};
+
+TEST_P(NumberRoundTrip, EveryStoredSingleReadsBackAfterASave) {
+    ScopedRegional regional(GetParam());
+    const fs::path dir = CopyFolder(SampleFolder(), "digits");
+    ASSERT_FALSE(dir.empty());
+    const std::string pro = (dir / "TOWN.PRO").string();
+    for (const float value : kAwkward) {
+        SCOPED_TRACE(value);
+        ResetModelState();
+        ASSERT_TRUE(OpenProjectFile(pro)) << ui_.AllPrompts();
+        ASSERT_TRUE(PatFileLoaded && PhfFileLoaded && WqiFileLoaded && ControlsLoaded);
+        std::vector<Field> fields = Fields();
+        // Each field its own value, so that a value written into another field shows.
+        for (std::size_t i = 0; i < fields.size(); ++i) fields[i].at() = value * float(i + 1);
+        ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
+        ResetModelState();
+        ASSERT_TRUE(OpenProjectFile(pro)) << ui_.AllPrompts();
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(fields[i].at(), value * float(i + 1)) << fields[i].name;
+        EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decimal, NumberRoundTrip, ::testing::ValuesIn(BothDecimalSymbols()), SymbolName);
+
+}  // namespace
+}  // namespace pelmo::test

@@ -1,0 +1,629 @@
+// The graph windows as a user reaches them, on the sample calculated by the real engine:
+// the Graph menu, its dialogs, picks on the map, the window drawn from the results file,
+// the time bar, the window array's slots, and a network that changes under a graph.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "graphs/graph_drawing.h"
+#include "graphs/graph_printing.h"
+#include "graphs/graph_text.h"
+#include "graphs/plot_target.h"
+#include "graphs/qt/graph_options_form.h"
+#include "graphs/qt/graph_window_test.h"
+#include "graphs/qt/graph_windows.h"
+#include "graphs/qt/painter_plot_target.h"
+#include "graphs/qt/series_forms.h"
+#include "model/app_objects.h"
+#include "model/qt/window_utils.h"
+#include "platform/clipboard.h"
+#include "platform/qt/printer_port.h"
+#include "shell/form_arrays.h"
+#include "shell/qt/form_windows.h"
+#include "shell/qt/page_setup_form.h"
+#include "shell/shell_state.h"
+#include "support/test_env.h"
+
+namespace pelmo {
+namespace {
+
+class GraphWindowsTest : public test::GraphWindowTest {};
+
+TEST_F(GraphWindowsTest, NodeSeriesOfNodesPickedOnTheMapThroughTheGraphMenu) {
+    OpenResults();
+    // Nodes Ctrl-clicked on the map are the selection the graph uses.
+    ClickNode("J05", Qt::LeftButton, Qt::ControlModifier);
+    ClickNode("TOWER", Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(SelectedNodes.Count(), 2);
+    bool asked = false;
+    Answer<NodeSerieForm>([&asked](NodeSerieForm& f) {
+        asked = true;
+        // The nodes are selected already: List is chosen and the choice is not offered.
+        EXPECT_TRUE(f.fraSelectionType->isHidden());
+        EXPECT_TRUE(f.Option1[1]->isChecked());
+        EXPECT_TRUE(f.Option2[0]->isChecked());
+        // The sample's chemical names the water-quality option.
+        EXPECT_EQ(AppObject().Settings().Qualflag, 1);
+        EXPECT_EQ(FromQ(f.Option2[5]->text()), "&Water quality (Concentration)");
+        f.Option2[1]->setChecked(true);
+        f.OK->click();
+    });
+    Menu("mnuGraph", "mnuGraphSeriesNode");
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+    ASSERT_EQ(Graphs().size(), 1u);
+    GraphForm* g = LastGraph();
+    const GraphData& d = g->Data();
+    EXPECT_EQ(d.GraphSort, 3);
+    EXPECT_EQ(d.ParamType, 13);
+    EXPECT_EQ(d.SelectedItems, (std::vector<int32_t>{FindNodeIndex("J05"), FindNodeIndex("TOWER")}));
+    EXPECT_EQ(FromQ(g->windowTitle()), "Graph " + NodeVarList[13]);
+    // Every step of each node, as the file holds it.
+    ASSERT_EQ(d.PointCount, TimeScrollMaximum() + 1);
+    for (int32_t s = 1; s <= 2; ++s) {
+        const std::vector<float> expected = NodeSeriesOf(d.SelectedItems[std::size_t(s - 1)], 13);
+        for (int32_t j = 1; j <= d.PointCount; ++j)
+            ASSERT_EQ(d.SeriesValues(s, j), expected[std::size_t(j - 1)]);
+    }
+    // The selection is used up; the kind is back at rest.
+    EXPECT_TRUE(SelectedNodes.Empty());
+    EXPECT_EQ(GraphKind, 0);
+    EXPECT_FALSE(g->chkAbsoluteValues->isVisibleTo(g));
+    // Drawn: the two series in their colours, the legend with both names.
+    QCoreApplication::processEvents();
+    const QImage image = g->picGraph->grab().toImage();
+    EXPECT_GT(PixelsOf(image, PaletteColor(1)), 50);
+    EXPECT_GT(PixelsOf(image, PaletteColor(2)), 50);
+}
+
+TEST_F(GraphWindowsTest, PipeSeriesChosenFromTheListWithARefusedName) {
+    OpenResults();
+    std::string typedAgain;
+    Answer<LinkSerieForm>([](LinkSerieForm& f) {
+        EXPECT_FALSE(f.Frame1->isHidden());
+        f.Option1[1]->setChecked(true);
+        f.Option2[1]->setChecked(true);
+        f.OK->click();
+    });
+    // Until the selection list is there the names are typed; an unknown one is refused
+    // with its reason and the box comes back with the text as typed.
+    ModalScript::PushInputText("P01 nope");
+    ExpectMessage();
+    ModalScript::Push([&typedAgain](QDialog* d) {
+        auto* input = qobject_cast<QInputDialog*>(d);
+        ASSERT_TRUE(input);
+        typedAgain = FromQ(input->textValue());
+        input->setTextValue("P01, PUMP1");
+        input->accept();
+    });
+    Menu("mnuGraph", "mnuGraphSeriesLink");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Unknown pipe: nope");
+    EXPECT_EQ(typedAgain, "P01 nope");
+    GraphForm* g = LastGraph();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Data().GraphSort, 4);
+    EXPECT_EQ(g->Data().ParamType, 3);
+    EXPECT_EQ(g->Data().SeriesCount, 2);
+    EXPECT_TRUE(g->chkAbsoluteValues->isVisibleTo(g));
+    // Absolute values: the automatic scale starts at 0.
+    g->chkAbsoluteValues->setChecked(true);
+    EXPECT_EQ(g->Data().Yaxis.Min, 0);
+    EXPECT_TRUE(SelectedLinks.Empty());
+}
+
+TEST_F(GraphWindowsTest, CancelledDialogsOpenNothing) {
+    OpenResults();
+    for (const char* item : {"mnuGraphSeriesNode", "mnuGraphSeriesLink", "mnuGraphDemand", "mnuGraphCurve"}) {
+        ModalScript::Push([](QDialog* d) { d->reject(); });
+        Menu("mnuGraph", item);
+        EXPECT_TRUE(DialogCancelled) << item;
+        EXPECT_EQ(GraphKind, 0) << item;
+    }
+    // A cancelled list cancels the graph.
+    Answer<NodeSerieForm>([](NodeSerieForm& f) {
+        f.Option1[1]->setChecked(true);
+        f.OK->click();
+    });
+    ModalScript::Push([](QDialog* d) { d->reject(); });
+    Menu("mnuGraph", "mnuGraphSeriesNode");
+    EXPECT_TRUE(Graphs().empty());
+    EXPECT_EQ(MapModes().NodeSeriesPick, 0);
+}
+
+TEST_F(GraphWindowsTest, ListChoiceAsksTheSelectionListForItsPurpose) {
+    OpenResults();
+    // The selection list as another window provides it: it is asked for the purpose of the
+    // graph and answers as the user chose.
+    std::vector<int32_t> purposes;
+    GraphHooksOf().selectionList = [&purposes](int32_t purpose) {
+        purposes.push_back(purpose);
+        DialogCancelled = false;
+        if (purpose == kPurposeNodeSeries) SelectedNodes.Add("J01", "J01");
+        if (purpose == kPurposeLinkSeries) SelectedLinks.Add("P01", "P01");
+        if (purpose == kPurposeCurve) SelectedLinks.Add("PUMP1", "PUMP1");
+        if (purpose == kPurposeDemand) CurrentNodeIndex = FindNodeIndex("J02");
+    };
+    AppObject().Files().PHFfile = "TOWN.PHF";
+    struct Case {
+        const char* item;
+        int32_t purpose, kind;
+        bool tablePickCleared;
+    };
+    for (const Case& c :
+         {Case{"mnuGraphSeriesNode", kPurposeNodeSeries, 3, true},
+          Case{"mnuGraphSeriesLink", kPurposeLinkSeries, 4, true},
+          Case{"mnuGraphCurve", kPurposeCurve, 7, true}, Case{"mnuGraphDemand", kPurposeDemand, 8, false}}) {
+        TablePickMode = 3;
+        const std::size_t before = Graphs().size();
+        ModalScript::Push([](QDialog* d) {
+            // Every one of the dialogs has its List option as Option1_1 and OK.
+            if (auto* list = d->findChild<QRadioButton*>("Option1_1")) list->setChecked(true);
+            if (auto* ok = d->findChild<QPushButton*>("OK")) ok->click();
+        });
+        Menu("mnuGraph", c.item);
+        ASSERT_FALSE(purposes.empty()) << c.item;
+        EXPECT_EQ(purposes.back(), c.purpose) << c.item;
+        ASSERT_EQ(Graphs().size(), before + 1) << c.item;
+        EXPECT_EQ(LastGraph()->Data().GraphSort, c.kind) << c.item;
+        EXPECT_EQ(TablePickMode == 0, c.tablePickCleared) << c.item;
+        SelectedLinks = KeyedCollection<std::string>();
+    }
+    EXPECT_EQ(LastGraph()->Data().ItemNames, (std::vector<std::string>{"J02"}));
+}
+
+TEST_F(GraphWindowsTest, NodeSeriesPickedWithTheMouseAndEndedByARightClick) {
+    OpenResults();
+    Answer<NodeSerieForm>([](NodeSerieForm& f) {
+        EXPECT_TRUE(f.Option1[0]->isChecked());
+        f.OK->click();
+    });
+    Menu("mnuGraph", "mnuGraphSeriesNode");
+    ASSERT_EQ(MapModes().NodeSeriesPick, 1);
+    for (const char* node : {"J05", "J06", "J05", "J07"}) ClickNode(node);
+    // A second click took J05 out again.
+    EXPECT_EQ(SelectedNodes.Count(), 2);
+    EXPECT_TRUE(Graphs().empty());
+    ClickNode("J10", Qt::RightButton);
+    ASSERT_EQ(Graphs().size(), 1u);
+    EXPECT_EQ(LastGraph()->Data().ItemNames, (std::vector<std::string>{"J06", "J07"}));
+    EXPECT_EQ(LastGraph()->Data().ParamType, 12);
+    EXPECT_EQ(MapModes().NodeSeriesPick, 0);
+    EXPECT_TRUE(SelectedNodes.Empty());
+}
+
+TEST_F(GraphWindowsTest, DemandGraphOfTheNodeClickedOnce) {
+    OpenResults();
+    Answer<SelectionTypeForm>([](SelectionTypeForm& f) {
+        f.Option1[0]->setChecked(true);
+        f.OK->click();
+    });
+    Menu("mnuGraph", "mnuGraphDemand");
+    ClickNode("J27");
+    ASSERT_EQ(Graphs().size(), 1u);
+    const GraphData& d = LastGraph()->Data();
+    EXPECT_EQ(d.GraphSort, 8);
+    EXPECT_EQ(FromQ(LastGraph()->windowTitle()), "Consumption node J27");
+    // The totals are the trapezoids of the file's series, in flow units times hours.
+    const int32_t n = FindNodeIndex("J27");
+    for (int16_t q : {6, 7}) {
+        const std::vector<float> v = NodeSeriesOf(n, q);
+        float total = 0;
+        for (std::size_t j = 0; j + 1 < v.size(); ++j) total += (v[j] + v[j + 1]) * TimeStepLength / 2;
+        EXPECT_NEAR(d.SeriesTotals(q - 5), total, std::fabs(total) * 1E-5 + 1E-6) << q;
+    }
+    EXPECT_GT(d.SeriesTotals(1), 0);
+    // One click, one graph.
+    ClickNode("J26");
+    EXPECT_EQ(Graphs().size(), 1u);
+}
+
+TEST_F(GraphWindowsTest, PumpCurveFollowsTheTimeBarForItsOwnPump) {
+    OpenResults();
+    AppObject().Files().PHFfile = "TOWN.PHF";
+    Answer<SelectionTypeForm>([](SelectionTypeForm& f) {
+        f.Option1[1]->setChecked(true);
+        f.OK->click();
+    });
+    ModalScript::PushInputText("PUMP1");
+    Menu("mnuGraph", "mnuGraphCurve");
+    ASSERT_EQ(Graphs().size(), 1u);
+    GraphForm* g = LastGraph();
+    EXPECT_EQ(g->Data().GraphSort, 7);
+    EXPECT_EQ(g->Data().PointCount, 51);
+    EXPECT_EQ(FromQ(g->windowTitle()).rfind("Pump PUMP1 curve at 00:00", 0), 0u) << FromQ(g->windowTitle());
+    QCoreApplication::processEvents();
+    EXPECT_GT(PixelsOf(g->picGraph->grab().toImage(), PaletteColor(1)), 50);
+    // Another link made current meanwhile: the window still shows its own pump.
+    CurrentLinkIndex = FindLinkIndex("P01");
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(g->parentWidget()));
+    main_->TimeScroll()->setValue(3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FromQ(g->windowTitle()).rfind("Pump PUMP1 curve at 03:00", 0), 0u) << FromQ(g->windowTitle());
+    EXPECT_EQ(g->Data().SelectedItems.front(), FindLinkIndex("PUMP1"));
+    EXPECT_EQ(Graphs().size(), 1u);
+
+    // With the mouse: a pipe beeps and keeps the pick armed, the pump opens its curve.
+    Answer<SelectionTypeForm>([](SelectionTypeForm& f) {
+        f.Option1[0]->setChecked(true);
+        f.OK->click();
+    });
+    Menu("mnuGraph", "mnuGraphCurve");
+    ASSERT_EQ(MapModes().CurvePick, 1);
+    ClickLink("P10");
+    EXPECT_EQ(MapModes().CurvePick, 1);
+    EXPECT_EQ(Graphs().size(), 1u);
+    ClickLink("PUMP1");
+    EXPECT_EQ(MapModes().CurvePick, 0);
+    EXPECT_EQ(Graphs().size(), 2u);
+}
+
+TEST_F(GraphWindowsTest, PumpCurveOfAProjectWithoutResults) {
+    dir_ = SampleCopy("graphproject");
+    StartOn(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    // Only the curve is there to graph in a project.
+    main_->ApplyMenuState("mnuGraph");
+    EXPECT_FALSE(main_->Item("mnuGraphSeriesNode")->isEnabled());
+    Answer<SelectionTypeForm>([](SelectionTypeForm& f) {
+        f.Option1[1]->setChecked(true);
+        f.OK->click();
+    });
+    ModalScript::PushInputText("pump1");
+    Menu("mnuGraph", "mnuGraphCurve");
+    ASSERT_EQ(Graphs().size(), 1u);
+    EXPECT_EQ(FromQ(LastGraph()->windowTitle()), "Pump PUMP1");
+    EXPECT_EQ(LastGraph()->Data().PointCount, 51);
+    // A pipe is refused by name, and the box asks again.
+    Answer<SelectionTypeForm>([](SelectionTypeForm& f) {
+        f.Option1[1]->setChecked(true);
+        f.OK->click();
+    });
+    ModalScript::PushInputText("P01");
+    ExpectMessage();
+    ModalScript::Push([](QDialog* d) { d->reject(); });
+    Menu("mnuGraph", "mnuGraphCurve");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "This is neither a pump nor a hydrant: P01");
+    EXPECT_EQ(Graphs().size(), 1u);
+}
+
+TEST_F(GraphWindowsTest, SlotsAreFreedByTheirOwnWindowsOnly) {
+    OpenResults();
+    auto open = [] { return ShowNodeGraph({FindNodeIndex("J01")}, 12); };
+    auto close = [this](int32_t slot) {
+        ASSERT_TRUE(GraphForms.InRange(slot) && GraphForms[slot]);
+        GraphForms[slot]->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    const int32_t a = open(), b = open(), c = open();
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(c, 2);
+    close(a);
+    close(b);
+    const int32_t d = open(), e = open();
+    EXPECT_EQ(d, 0);
+    EXPECT_EQ(e, 1);
+    close(c);
+    EXPECT_EQ(GraphFormUsed[0], -1);
+    EXPECT_EQ(GraphFormUsed[1], -1);
+    EXPECT_EQ(GraphFormUsed[2], 0);
+    for (GraphForm* g : Graphs()) EXPECT_EQ(GraphFormUsed[std::stoi(Tag(g))], -1);
+    EXPECT_EQ(Graphs().size(), 2u);
+    // Nothing to show: no window and the slot stays free.
+    EXPECT_EQ(ShowNodeGraph({}, 12), 0);
+    EXPECT_EQ(Graphs().size(), 2u);
+    EXPECT_EQ(GraphFormUsed[2], 0);
+    // Clearing the model closes them.
+    Menu("mnuFile", "mnuFileClose");
+    EXPECT_TRUE(Graphs().empty());
+}
+
+TEST_F(GraphWindowsTest, AGraphWhoseElementsWentStillPaints) {
+    OpenResults();
+    ShowLinkGraph({FindLinkIndex("P01"), FindLinkIndex("P02")}, 2);
+    AppObject().Files().PHFfile = "TOWN.PHF";
+    ShowCurveGraph(FindLinkIndex("PUMP1"));
+    ASSERT_EQ(Graphs().size(), 2u);
+    const std::string curveTitle = FromQ(LastGraph()->windowTitle());
+    // The network loses its links behind the windows' backs.
+    LinkCount = 0;
+    LinkNames.ReDim(0, 0);
+    LinkCurveNumbers.ReDim(0, 0);
+    for (GraphForm* g : Graphs()) {
+        g->DrawGraph();
+        g->picGraph->repaint();
+        g->InitPumpCurve2(1);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Graphs()[0]->Data().ItemNames, (std::vector<std::string>{"P01", "P02"}));
+    EXPECT_EQ(FromQ(LastGraph()->windowTitle()), curveTitle);
+    EXPECT_EQ(LastGraph()->Data().PointCount, 51);
+}
+
+TEST_F(GraphWindowsTest, CopiedToTheClipboardByMenuKeysAndPopup) {
+    OpenResults();
+    ScopedMemoryClipboard clipboard;
+    ShowNodeGraph({FindNodeIndex("J01"), FindNodeIndex("J02")}, 12);
+    GraphForm* g = LastGraph();
+    ASSERT_TRUE(g);
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(g->parentWidget()));
+    QCoreApplication::processEvents();
+    auto copied = [&clipboard]() { return clipboard.HasImage() ? clipboard.GetImage().width : 0; };
+    Menu("mnuEdit", "mnuEditCopy");
+    EXPECT_EQ(copied(), g->picGraph->width());
+    // Ctrl+C, Ctrl+Insert and Ctrl+Shift+C copy; C alone does not.
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool copies;
+    };
+    for (const Key& k : {Key{Qt::Key_C, Qt::NoModifier, false}, Key{Qt::Key_C, Qt::ControlModifier, true},
+                         Key{Qt::Key_Insert, Qt::ControlModifier, true},
+                         Key{Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, true}}) {
+        clipboard.Clear();
+        QKeyEvent press(QEvent::KeyPress, k.key, k.mods);
+        QApplication::sendEvent(g, &press);
+        EXPECT_EQ(copied() > 0, k.copies) << k.key << " " << int(k.mods);
+    }
+    // A right click on the picture raises the main window's Edit popup for this window.
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(20, 20), g->picGraph->mapToGlobal(QPointF(20, 20)),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(g->picGraph, &right);
+    EXPECT_EQ(PopupSourceKind, "Picture");
+    EXPECT_EQ(PopupSourceForm.data(), g);
+    clipboard.Clear();
+    main_->Item("mnuPopupEditCopy")->trigger();
+    EXPECT_EQ(copied(), g->picGraph->width());
+}
+
+TEST_F(GraphWindowsTest, TwentySeriesOpenAndDrawWithoutAWait) {
+    OpenResults();
+    std::vector<int32_t> links;
+    for (int32_t l = 1; l <= 20; ++l) links.push_back(l);
+    const auto start = std::chrono::steady_clock::now();
+    ShowLinkGraph(links, 2);
+    GraphForm* g = LastGraph();
+    ASSERT_TRUE(g);
+    for (int i = 0; i < 5; ++i) g->picGraph->repaint();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(g->Data().SeriesCount, 20);
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+}
+
+TEST_F(GraphWindowsTest, OptionsMenuOnlyForAGraphWindow) {
+    OpenResults();
+    main_->ApplyMenuState("mnuGraph");
+    EXPECT_FALSE(main_->Item("mnuGraphOptions")->isEnabled());
+    ShowNodeGraph({FindNodeIndex("J01")}, 12);
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(LastGraph()->parentWidget()));
+    main_->ApplyMenuState("mnuGraph");
+    EXPECT_TRUE(main_->Item("mnuGraphOptions")->isEnabled());
+}
+
+TEST_F(GraphWindowsTest, OptionsDialogRefusesWhatItCannotUseAndAppliesTheRest) {
+    OpenResults();
+    ShowNodeGraph({FindNodeIndex("J05")}, 12);
+    GraphForm* g = LastGraph();
+    ASSERT_TRUE(g);
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(g->parentWidget()));
+    const std::filesystem::path data = dir_ = test::MakeTempDir("graphdata");
+    test::WriteFileBytes(data / "measured.dat", "; measured heads\r\n0 30\r\n6 32.5\r\n12 31\r\n");
+    const std::string missing = (data / "none.dat").string();
+    bool stayedOpen = false;
+    std::string keptText;
+    Answer<GraphOptions>([&](GraphOptions& f) {
+        EXPECT_EQ(FromQ(f.cTitleBox->text()), FromQ(g->windowTitle()));
+        EXPECT_TRUE(f.chkYAutoScale->isChecked());
+        EXPECT_FALSE(f.chkXAutoScale->isChecked());
+        // The automatic scale as last drawn.
+        EXPECT_EQ(FromQ(f.MinYBox->text()), FormatGraphNumber(g->Data().Yaxis.Min, "Standard"));
+        // A changed scale box clears its axis's automatic box.
+        f.MinYBox->setText("abc");
+        EXPECT_FALSE(f.chkYAutoScale->isChecked());
+        f.MaxYBox->setText("100");
+        f.OK->click();
+        stayedOpen = f.isVisible();
+        keptText = FromQ(f.MinYBox->text());
+        EXPECT_EQ(f.tabGraphOptions->currentIndex(), 2);
+        f.MinYBox->setText("0");
+        f.TicYBox->clear();
+        f.FileBox->setText(ToQ(missing));
+        f.OK->click();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.tabGraphOptions->currentIndex(), 3);
+        // The browse button puts the chosen file in the box.
+        ModalScript::PushFileName((data / "measured.dat").string());
+        f.FileButton->click();
+        EXPECT_EQ(FromQ(f.FileBox->text()), (data / "measured.dat").string());
+        f.cTitleBox->setText("Head at J05");
+        f.chkGradient->setChecked(true);
+        f.OK->click();
+    });
+    ExpectMessage();
+    ExpectMessage();
+    Menu("mnuGraph", "mnuGraphOptions");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(keptText, "abc");
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[0], "Scale Y axis: This is not a number: abc");
+    EXPECT_EQ(messages_[1], "Cannot open " + missing + " data file");
+    const GraphData& d = g->Data();
+    EXPECT_EQ(FromQ(g->windowTitle()), "Head at J05");
+    EXPECT_FALSE(d.Yaxis.AutomaticScale);
+    EXPECT_EQ(d.Yaxis.Min, 0);
+    EXPECT_EQ(d.Yaxis.Max, 100);
+    EXPECT_EQ(d.Yaxis.Interval, 50);
+    EXPECT_TRUE(d.DataFileLoaded);
+    EXPECT_EQ(d.DataPointCount, 3);
+    EXPECT_TRUE(d.GradientBackground);
+    QCoreApplication::processEvents();
+    const QImage image = g->picGraph->grab().toImage();
+    EXPECT_EQ(image.pixel(2, 2), qRgb(255, 255, 255));
+    EXPECT_NEAR(qBlue(image.pixel(2, image.height() - 2)), 200, 2);
+    EXPECT_EQ(g->palette().color(QPalette::Window), QColor(255, 255, 200));
+
+    // Cancel changes nothing.
+    Answer<GraphOptions>([](GraphOptions& f) {
+        f.cTitleBox->setText("other");
+        f.chkYAutoScale->setChecked(true);
+        f.FileBox->clear();
+        f.Cancel->click();
+    });
+    Menu("mnuGraph", "mnuGraphOptions");
+    EXPECT_EQ(FromQ(g->windowTitle()), "Head at J05");
+    EXPECT_FALSE(d.Yaxis.AutomaticScale);
+    EXPECT_TRUE(d.DataFileLoaded);
+}
+
+TEST_F(GraphWindowsTest, FilePrintWritesTheGraphToAPdfAndResetsTheHorizontalAxis) {
+    OpenResults();
+    ASSERT_TRUE(PrinterPort::Current().SelectPrinter(PrinterPort::kPdfPrinterName));
+    const std::filesystem::path pdf = test::MakeTempDir("graphpdf") / "graph.pdf";
+    PrinterPort::Current().SetOutputFileName(pdf.string());
+    ShowLinkGraph({FindLinkIndex("P01"), FindLinkIndex("P02"), FindLinkIndex("PUMP1")}, 2);
+    GraphForm* g = LastGraph();
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(g->parentWidget()));
+    g->Data().Xaxis.Min = 5;
+    g->Data().Xaxis.Max = 10;
+
+    // Cancelled: nothing printed, nothing changed.
+    Answer<PageForm>([](PageForm& page) { page.cmdCancel_Click(); });
+    Menu("mnuFile", "mnuFilePrint");
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_EQ(g->Data().Xaxis.Min, 5);
+
+    Answer<PageForm>([](PageForm& page) {
+        EXPECT_FALSE(page.ColorPrint->isHidden());
+        page.Text1[0]->setText("Flows");
+        page.txtNumCopies->setText("1");
+        page.cmdOK_Click();
+    });
+    Menu("mnuFile", "mnuFilePrint");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string bytes = test::ReadFileBytes(pdf);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_NE(bytes.rfind("%%EOF"), std::string::npos);
+    EXPECT_GT(bytes.size(), 2000u);
+    EXPECT_EQ(g->Data().Xaxis.Min, g->Data().XMin);
+    EXPECT_EQ(g->Data().Xaxis.Max, g->Data().XMax);
+    EXPECT_GT(g->Data().PrintLeft, 0);
+    EXPECT_EQ(PageFormInstance(), nullptr);
+    PrinterPort::Current().SetOutputFileName("");
+}
+
+}  // namespace
+}  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+// The printed page drawn on an image of an A4 page (100 dots per inch), as the printer
+// gets it; saved to $PELMO_GRAPH_PNG_DIR when that is set, for looking at.
+QImage PrintedPage(GraphForm& g, bool colour, const std::string& name) {
+    QImage page(827, 1169, QImage::Format_RGB32);
+    page.setDotsPerMeterX(3937);
+    page.setDotsPerMeterY(3937);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        PainterPlotTarget target(painter);
+        GraphPrintOptions options;
+        options.header = "Printed graph";
+        options.margins = {0, 0.05f, 0.05f, 0.08f, 0.08f};
+        options.colour = colour;
+        PrintGraphPage(g.Data(), target, options);
+    }
+    if (const char* dir = std::getenv("PELMO_GRAPH_PNG_DIR"))
+        page.save(QString(dir) + "/" + ToQ(name) + ".png");
+    return page;
+}
+
+class GraphPagesTest : public test::GraphWindowTest {};
+
+TEST_F(GraphPagesTest, PrintedPagesShowSeriesLegendAndFrame) {
+    OpenResults();
+    ShowLinkGraph({FindLinkIndex("P01"), FindLinkIndex("P02"), FindLinkIndex("P03")}, 2);
+    GraphForm* g = LastGraph();
+    ASSERT_TRUE(g);
+    const QImage colour = PrintedPage(*g, true, "graph-pipes-colour");
+    EXPECT_GT(TintedPixels(colour, PaletteColor(2)), 100);
+    EXPECT_GT(TintedPixels(colour, PaletteColor(3)), 100);
+    const QImage black = PrintedPage(*g, false, "graph-pipes-black");
+    EXPECT_EQ(TintedPixels(black, PaletteColor(2)), 0);
+    EXPECT_GT(TintedPixels(black, PaletteColor(1)), 100);
+    // Nothing is drawn in the margins.
+    for (int y = 0; y < black.height(); ++y) {
+        ASSERT_EQ(black.pixel(5, y), qRgb(255, 255, 255)) << y;
+        ASSERT_EQ(black.pixel(black.width() - 5, y), qRgb(255, 255, 255)) << y;
+    }
+    ShowDemandGraph(FindNodeIndex("J27"));
+    PrintedPage(*LastGraph(), true, "graph-demand");
+    AppObject().Files().PHFfile = "TOWN.PHF";
+    ShowCurveGraph(FindLinkIndex("PUMP1"));
+    const QImage curve = PrintedPage(*LastGraph(), true, "graph-curve");
+    EXPECT_GT(TintedPixels(curve, PaletteColor(1)), 100);
+}
+
+}  // namespace
+}  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+class LargeNetworkGraphTest : public test::GraphWindowTest {};
+
+// BWSN2 calculated by the engine, its results opened as the user opens them: one node's
+// graph reads one value per step, and twenty pipes open and draw at once.
+TEST_F(LargeNetworkGraphTest, BwsnGraphsOpenWithoutAWait) {
+    const std::filesystem::path folder = test::NetworksDir() / "BWSN_Network_2";
+    if (!std::filesystem::exists(folder / "BWSN2.PRO")) GTEST_SKIP() << "shared networks not found";
+    const std::filesystem::path dir = test::CopyFolder(folder, "graphbwsn");
+    ASSERT_EQ(test::RunEngine(dir / "BWSN2.PRO"), 0) << test::ReadFileBytes(dir / "$");
+    main_ = StartWorkbench("");
+    ASSERT_TRUE(main_);
+    main_->resize(1100, 800);
+    ModalScript::PushFileName((dir / "BWSN2.OUT").string());
+    Menu("mnuFile", "mnuFileOpen");
+    ASSERT_EQ(AppObject().Status, 2);
+    ASSERT_EQ(TimeScrollMaximum(), 48);
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    ShowNodeGraph({FindNodeIndex("TANK-12525")}, 13);
+    const auto one = Clock::now() - start;
+    ASSERT_EQ(Graphs().size(), 1u);
+    EXPECT_EQ(LastGraph()->Data().PointCount, 49);
+    EXPECT_TRUE(LastGraph()->Data().SingleTank);
+    std::vector<int32_t> links;
+    for (int32_t l = 1; l <= 20; ++l) links.push_back(l);
+    const auto before = Clock::now();
+    ShowLinkGraph(links, 2);
+    LastGraph()->picGraph->repaint();
+    const auto twenty = Clock::now() - before;
+    EXPECT_EQ(LastGraph()->Data().SeriesCount, 20);
+    using ms = std::chrono::milliseconds;
+    std::printf("BWSN2: one node %lld ms, twenty pipes drawn %lld ms\n",
+                (long long)std::chrono::duration_cast<ms>(one).count(),
+                (long long)std::chrono::duration_cast<ms>(twenty).count());
+    EXPECT_LT(one, ms(500));
+    EXPECT_LT(twenty, ms(1000));
+}
+
+}  // namespace
+}  // namespace pelmo

@@ -1,0 +1,233 @@
+// Printing graphs on a recording printer: copies, colour and black-and-white styles, the
+// legend on paper with its frame, the axes reset by printing and the margins.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "graphs/graph_printing.h"
+#include "graphs/graph_test_util.h"
+#include "graphs/graph_text.h"
+#include "graphs/plot_funcs.h"
+#include "graphs/recording_target.h"
+#include "model/model_state.h"
+#include "model/model_test_util.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+namespace {
+
+using test::RecordingPrinter;
+using test::RecordingTarget;
+
+class GraphPrintingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetModelState();
+        ResetShellState();
+        LanguageOffset = 3000;
+        SetRegional(test::PointSymbols());
+        SetTimeUnitNames();
+        options_.header = "Header";
+        options_.margins = {0, 0.05f, 0.05f, 0.05f, 0.05f};
+    }
+    // Series s at -s for odd s, s for even s.
+    static GraphData Series(int32_t kind, int32_t series) {
+        return test::SeriesGraph(kind, series, [](int32_t s) { return (s % 2 ? -1.0f : 1.0f) * float(s); });
+    }
+    // The series lines on the page: width 4, across more than 200 plot units.
+    static std::vector<RecordingTarget::LineOp> SeriesLines(const RecordingTarget& page) {
+        std::vector<RecordingTarget::LineOp> found;
+        for (const auto& l : page.lines)
+            if (l.width == 4 && std::fabs(l.x2 - l.x1) > 200) found.push_back(l);
+        return found;
+    }
+    // The legend's sample lines: width 4, 100 units long.
+    static std::vector<RecordingTarget::LineOp> Samples(const RecordingTarget& page) {
+        std::vector<RecordingTarget::LineOp> found;
+        for (const auto& l : page.lines)
+            if (l.width == 4 && std::fabs(l.x2 - l.x1 - 100) < 1E-6 && l.y1 == l.y2) found.push_back(l);
+        return found;
+    }
+    // The sides of the legend frame (black lines from and to x SW - 800 or SW - 350) and
+    // its lowest y.
+    static int FrameSides(const RecordingTarget& page, double& bottom) {
+        const double sw = page.ScaleWidth();
+        int n = 0;
+        bottom = 1E300;
+        for (const auto& l : page.lines) {
+            if (l.color != PaletteColor(0) || l.width == 4) continue;
+            const bool left = std::fabs(l.x1 - (sw - 800)) < 1E-6,
+                       right = std::fabs(l.x1 - (sw - 350)) < 1E-6;
+            if ((left || right) &&
+                (std::fabs(l.x2 - (sw - 800)) < 1E-6 || std::fabs(l.x2 - (sw - 350)) < 1E-6)) {
+                ++n;
+                bottom = std::min({bottom, l.y1, l.y2});
+            }
+        }
+        return n;
+    }
+
+    GraphPrintOptions options_;
+    RecordingPrinter printer_;
+};
+
+TEST_F(GraphPrintingTest, EachCopyIsADocumentOfItsOwnAfterARepaint) {
+    GraphData g = Series(kGraphNodeSeries, 2);
+    options_.copies = 2;
+    ASSERT_TRUE(PrintGraphCopies(g, printer_, options_));
+    ASSERT_EQ(printer_.documents.size(), 2u);
+    EXPECT_EQ(printer_.ended, 2);
+    EXPECT_EQ(printer_.repaints, 2);
+    for (const auto& page : printer_.documents) {
+        EXPECT_TRUE(page->HasText("Header"));
+        EXPECT_TRUE(page->HasText("N2"));
+        EXPECT_EQ(SeriesLines(*page).size(), 8u);
+        EXPECT_EQ(page->TextsOf("Header")[0].font.name, "Arial");
+        EXPECT_EQ(page->TextsOf("Header")[0].font.size, 10);
+    }
+    // A printer that cannot start prints nothing.
+    RecordingPrinter refusing;
+    refusing.refuse = true;
+    EXPECT_FALSE(PrintGraphCopies(g, refusing, options_));
+}
+
+TEST_F(GraphPrintingTest, BlackAndWhiteStylesAndTheFramedLegend) {
+    GraphData g = Series(kGraphLinkSeries, 3);
+    options_.colour = false;
+    ASSERT_TRUE(PrintGraphCopies(g, printer_, options_));
+    const RecordingTarget& page = *printer_.documents[0];
+    for (const auto& l : SeriesLines(page)) EXPECT_EQ(l.color, PaletteColor(1));
+    std::set<int32_t> styles;
+    for (const auto& l : SeriesLines(page)) styles.insert(l.style);
+    EXPECT_EQ(styles, (std::set<int32_t>{0, 1, 2}));
+    const auto samples = Samples(page);
+    ASSERT_EQ(samples.size(), 3u);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(samples[std::size_t(i)].color, PaletteColor(0));
+        EXPECT_EQ(samples[std::size_t(i)].style, i);
+    }
+    EXPECT_TRUE(page.HasText("Pipe"));
+    EXPECT_TRUE(page.HasText("N3"));  // names as they are, not in a field
+    double bottom = 0;
+    EXPECT_EQ(FrameSides(page, bottom), 4);
+    EXPECT_NEAR(bottom, samples[2].y1 - 50, 1E-6);
+
+    // In colour: solid, colour s; samples in colour i.
+    printer_.documents.clear();
+    options_.colour = true;
+    ASSERT_TRUE(PrintGraphCopies(g, printer_, options_));
+    std::set<int32_t> colours;
+    for (const auto& l : SeriesLines(*printer_.documents[0])) {
+        EXPECT_EQ(l.style, kStyleSolid);
+        colours.insert(l.color);
+    }
+    EXPECT_EQ(colours, (std::set<int32_t>{PaletteColor(1), PaletteColor(2), PaletteColor(3)}));
+}
+
+TEST_F(GraphPrintingTest, LegendsWithoutAFrame) {
+    // A single tank: one row for three series, no frame.
+    GraphData tank = Series(kGraphNodeSeries, 3);
+    tank.SelectedItems = {1};
+    tank.ItemNames = {"R1"};
+    ASSERT_TRUE(PrintGraphCopies(tank, printer_, options_));
+    double bottom = 0;
+    EXPECT_EQ(FrameSides(*printer_.documents[0], bottom), 0);
+    EXPECT_EQ(Samples(*printer_.documents[0]).size(), 1u);
+
+    // Black and white with 8 series: series 6 has style 5 (no line), series 8 no style at
+    // all: it is not printed, and its row ends the legend after its name.
+    printer_.documents.clear();
+    GraphData eight = Series(kGraphNodeSeries, 8);
+    options_.colour = false;
+    ASSERT_TRUE(PrintGraphCopies(eight, printer_, options_));
+    EXPECT_EQ(Samples(*printer_.documents[0]).size(), 6u);
+    EXPECT_TRUE(printer_.documents[0]->HasText("N8"));
+    EXPECT_EQ(FrameSides(*printer_.documents[0], bottom), 0);
+    std::set<int32_t> styles;
+    for (const auto& l : SeriesLines(*printer_.documents[0])) styles.insert(l.style);
+    EXPECT_EQ(styles.count(5), 0u);  // style 5 draws no line
+    EXPECT_EQ(styles.size(), 6u);
+
+    // A curve has no legend in either mode, and prints in colour 1.
+    for (bool colour : {true, false}) {
+        printer_.documents.clear();
+        GraphData curve = Series(kGraphCurve, 0);
+        curve.YValues.ReDim(1, 5);
+        for (int32_t j = 1; j <= 5; ++j) curve.YValues(j) = float(j);
+        curve.YMin = 1;
+        curve.YMax = 5;
+        options_.colour = colour;
+        ASSERT_TRUE(PrintGraphCopies(curve, printer_, options_));
+        EXPECT_FALSE(printer_.documents[0]->HasText("min"));
+        EXPECT_EQ(SeriesLines(*printer_.documents[0]).size(), 4u);
+        for (const auto& l : SeriesLines(*printer_.documents[0])) EXPECT_EQ(l.color, PaletteColor(1));
+    }
+}
+
+TEST_F(GraphPrintingTest, DemandLegendOnPaper) {
+    GraphData g = Series(kGraphDemand, 2);
+    g.SelectedItems = {1};
+    g.ItemNames = {"J1"};
+    g.SeriesTotals(3) = 80;
+    ASSERT_TRUE(PrintGraphCopies(g, printer_, options_));
+    const RecordingTarget& page = *printer_.documents[0];
+    // The rows carry the labels of what they show: series 1 the demand entered.
+    EXPECT_TRUE(page.HasText("entered"));
+    EXPECT_TRUE(page.HasText("calc."));
+    EXPECT_FALSE(page.HasText("reduced"));
+    const auto supplied = page.TextsOf(FixedField("% Supplied", 16));
+    ASSERT_EQ(supplied.size(), 1u);
+    double bottom = 0;
+    EXPECT_EQ(FrameSides(page, bottom), 4);
+    EXPECT_NEAR(bottom, supplied[0].y - 50, 1E-6);
+    EXPECT_TRUE(page.HasText("80.0"));
+}
+
+TEST_F(GraphPrintingTest, PrintingResetsTheAxesAndNeverPrintsAbsoluteValues) {
+    GraphData g = Series(kGraphLinkSeries, 1);  // values -1
+    g.Xaxis.Min = 1;
+    g.Xaxis.Max = 2;
+    g.Xaxis.AutomaticScale = false;
+    ASSERT_TRUE(PrintGraphCopies(g, printer_, options_));
+    EXPECT_EQ(g.Xaxis.Min, 0);
+    EXPECT_EQ(g.Xaxis.Max, 4);
+    EXPECT_LE(g.Yaxis.Min, -1);  // the signed range
+    EXPECT_EQ(g.PrintLeft, 0.05f);
+    EXPECT_EQ(g.PrintBottom, 0.05f);
+    for (const auto& l : SeriesLines(*printer_.documents[0])) EXPECT_LT(l.y1, 1000);
+}
+
+TEST_F(GraphPrintingTest, WideNumbersMoveTheMinColumnLeftOfTheMaxColumn) {
+    GraphData g = Series(kGraphNodeSeries, 2);
+    g.SeriesMin(1) = 1;
+    g.SeriesMax(1) = 123456.7f;
+    ASSERT_TRUE(PrintGraphCopies(g, printer_, options_));
+    const RecordingTarget& page = *printer_.documents[0];
+    const auto minText = page.TextsOf("1.0"), maxText = page.TextsOf("123456.7");
+    ASSERT_EQ(minText.size(), 1u);
+    ASSERT_EQ(maxText.size(), 1u);
+    RecordingTarget measure = page;
+    EXPECT_LE(minText[0].x + measure.TextWidth("1.0"), maxText[0].x);
+    // The max column keeps its place.
+    EXPECT_NEAR(maxText[0].x + measure.TextWidth("123456.7"), page.ScaleWidth() - 385, 1E-6);
+}
+
+TEST_F(GraphPrintingTest, WiderMarginsMoveTheLegendRightOnThePage) {
+    GraphData g = Series(kGraphNodeSeries, 1);
+    double at[2];
+    for (int i = 0; i < 2; ++i) {
+        printer_.documents.clear();
+        const float m = i == 0 ? 0.02f : 0.15f;
+        options_.margins = {0, m, m, 0.05f, 0.05f};
+        ASSERT_TRUE(PrintGraphCopies(g, printer_, options_));
+        const RecordingTarget& page = *printer_.documents[0];
+        ASSERT_TRUE(page.HasText("node"));
+        at[i] = page.TwipsX(page.TextsOf("node")[0].x) / page.WidthTwips();
+    }
+    EXPECT_GT(at[1], at[0]);
+}
+
+}  // namespace
+}  // namespace pelmo

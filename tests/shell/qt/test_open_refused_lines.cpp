@@ -1,0 +1,284 @@
+// What the readers make of a project's files, the way a user meets it: File > Open through the
+// file dialog and the project dialog, the messages the open shows, then File > Save and the
+// files on disk. A file or line the readers refuse is told of in a message box that names the
+// file and the line and says why; nothing is dropped without a word, and every number comes
+// back from the save as it was read.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editors/qt/editor_window_test.h"
+#include "files/file_numbers.h"
+#include "files/project.h"
+#include "files/section_io.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qtext.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/project_form.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace pelmo::test {
+namespace {
+
+class OpenRefusedLinesTest : public EditorWindowTest {
+protected:
+    void SetUp() override {
+        EditorWindowTest::SetUp();
+        CurrentUserName = "BEN";
+        CopySample("refused");
+    }
+    // The sample's file with `from` replaced by `to` where it first stands.
+    void Replace(const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = ReadFileBytes(dir_ / file);
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        WriteFileBytes(dir_ / file, text);
+    }
+    // Opens the menu as a user does (its state is applied then) and chooses the item.
+    void Choose(const char* menu, const std::string& name) {
+        emit main_->Menu(menu)->aboutToShow();
+        QAction* item = main_->Item(name);
+        ASSERT_NE(item, nullptr) << name;
+        ASSERT_TRUE(item->isEnabled()) << name;
+        item->trigger();
+    }
+    // The program started without a project; File > Open of the sample through the file dialog
+    // and the project dialog, the message boxes of the open answered in turn (and kept in
+    // messages_).
+    void OpenThroughMenu(std::initializer_list<int32_t> answers = {}) {
+        main_ = ::pelmo::StartWorkbench("");
+        ASSERT_TRUE(main_);
+        ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+        ModalScript::Push([](QDialog* d) {
+            auto* form = qobject_cast<ProjectForm*>(d);
+            ASSERT_NE(form, nullptr);
+            form->cmdOpen_Click();
+        });
+        for (int32_t answer : answers) ExpectMessage(answer);
+        Choose("mnuFile", "mnuFileOpen");
+        EXPECT_EQ(ModalScript::Pending(), 0) << Shown();
+    }
+    // File > Save of a changed project.
+    void Save() {
+        ProjectModified = true;
+        Choose("mnuFile", "mnuFileSave");
+        EXPECT_FALSE(ProjectModified);
+    }
+    std::string Shown() const {
+        std::string all;
+        for (const std::string& m : messages_) all += m + "\n---\n";
+        return all;
+    }
+    std::string File(const std::string& name) const { return ReadFileBytes(dir_ / name); }
+    static bool Holds(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
+    // A message as the box shows it: its lines end in LF.
+    static std::string Lf(std::string text) {
+        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+            text.erase(at, 1);
+        return text;
+    }
+    // The number of the line that begins where `part` first stands in the file.
+    int LineOf(const std::string& file, const std::string& part) const {
+        const std::string text = File(file);
+        const size_t at = text.find(part);
+        EXPECT_NE(at, std::string::npos) << part;
+        return 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n'));
+    }
+};
+
+// An unknown section of the basic-data file is told of, its lines passed over, and the
+// valves after it read and saved.
+TEST_F(OpenRefusedLinesTest, UnknownBasicDataSectionIsToldOfAndTheValvesAfterItAreKept) {
+    Replace("TOWN.BAS", "[VALVES]", "[REMARKS]\r\nbuilt in 1990\r\n\r\n[VALVES]");
+    OpenThroughMenu({vbYes});
+    ASSERT_EQ(AppObject().Status, 1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              Lf("Error in line " + std::to_string(LineOf("TOWN.BAS", "[REMARKS]")) +
+                 " of basic data file TOWN.BAS:\r\n[REMARKS]\r\nUnknown section: its lines are not "
+                 "read.\r\nWould you like to see next error messages?"));
+    EXPECT_GT(FindLinkIndex("PRV1"), 0);
+    Save();
+    EXPECT_TRUE(
+        Holds(File("TOWN.BAS"), "PRV1             J25              J26               110     PRV  25"));
+}
+
+// Controls-file [INITIAL] lines naming a link the network lacks are told of and kept.
+TEST_F(OpenRefusedLinesTest, InitialLinesOfUnknownLinksAreToldOfAndSavedBack) {
+    Replace("TOWN.STF", "P23  CLOSED ", "P23  CLOSED \r\nGONE  CLOSED ; a pipe taken out");
+    OpenThroughMenu({vbOK});
+    ASSERT_EQ(AppObject().Status, 1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              Lf("Lines of the controls file name links that are not in the network; they are kept "
+                 "as they stand:\r\nTOWN.STF:\r\nLine 12: GONE  CLOSED ; a pipe taken out"));
+    Save();
+    EXPECT_TRUE(Holds(File("TOWN.STF"), "P23  CLOSED \r\nGONE  CLOSED ; a pipe taken out\r\n"));
+}
+
+// A patterns file of many short patterns and one of a year (some 220 KB): sized as patterns
+// times the longest it was refused at line 4693; read whole, it is saved with every pattern.
+TEST_F(OpenRefusedLinesTest, ALargePatternsFileReadsWholeAndIsSavedWithEveryPattern) {
+    const char* values[] = {" .85", " 1.1", " 1.25", " .7", " 1", " .95", " 1.05"};
+    std::string patterns;
+    int v = 0;
+    auto line = [&](int number, int count, bool last) {
+        std::string text = ZeroFilledText(number, 3) + "   ";
+        for (int i = 0; i < count; ++i) text += std::string(values[v++ % 7]) + " ";
+        if (last) text += " ; ";
+        patterns += text + "\r\n";
+    };
+    for (int n = 1; n <= 3984; ++n) line(n, 6, true);
+    for (int step = 0; step < 8760; step += 6) line(3985, 6, step + 6 >= 8760);
+    const std::string rule = ";" + std::string(72, '=');
+    const std::string text =
+        ";file with patterns and day multipliers\r\n[TIMES]\r\nPATTERN TIMESTEP  1 HOURS ; "
+        "hourly\r\n\r\n[PATTERNS]\r\n; default : 1.0\r\n" +
+        rule + "\r\n; nr.         multipliers\r\n" + rule + "\r\n" + patterns + "\r\n[END]\r\n";
+    ASSERT_GT(text.size(), 170000u);
+    ASSERT_EQ(SplitTextLines(text)[4692].substr(0, 5), "3985 ");  // line 4693: the year's 700th
+    WriteFileBytes(dir_ / "TOWN.PAT", text);
+    OpenThroughMenu();
+    ASSERT_EQ(AppObject().Status, 1);
+    EXPECT_TRUE(messages_.empty()) << Shown();
+    EXPECT_TRUE(PatFileLoaded);
+    EXPECT_EQ(HourPatternCount, 3985);
+    EXPECT_EQ(HourPatternLengths(3985), 8760);
+    Save();
+    EXPECT_TRUE(Holds(File("TOWN.PAT"), patterns));
+}
+
+// A patterns, water-quality, reliability or polylines file that holds a zero byte or a line
+// longer than the readers take is told of in a message box naming the file, the line and why,
+// and the save leaves it as it is.
+TEST_F(OpenRefusedLinesTest, AFileWithAZeroByteOrALineTooLongIsToldOfAndKept) {
+    struct Case {
+        const char* file;
+        std::string after, insert;
+        std::string message;  // after "Error in line N "
+    };
+    const std::string nul(1, '\0');
+    const std::string wide = "; " + std::string(40000, '-');
+    const Case cases[] = {
+        {"TOWN.PAT", "[TIMES]\r\n", "; a" + nul + "b\r\n",
+         "of pattern file TOWN.PAT:\r\n; a b\r\nThe line holds a zero byte."},
+        {"TOWN.WQI", "[QOPTIONS]\r\n", wide + "\r\n",
+         "of water quality file TOWN.WQI:\r\n; " + std::string(198, '-') +
+             "...\r\nThe line is longer than 32768 characters."},
+        {"TOWN.BRK", "PIPE  P01\r\n", "PIPE  P41" + nul + "\r\n",
+         "of supply sustainability file TOWN.BRK:\r\nPIPE  P41 \r\nThe line holds a zero byte."},
+        {"TOWN.CON", "[LINE]\r\n", wide + "\r\n",
+         "of polylines file TOWN.CON:\r\n; " + std::string(198, '-') +
+             "...\r\nThe line is longer than 32768 characters."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CopySample(c.file);
+        Replace(c.file, c.after, c.after + c.insert);
+        const std::string bytes = File(c.file);
+        const int line = LineOf(c.file, c.after) + int(std::count(c.after.begin(), c.after.end(), '\n'));
+        messages_.clear();
+        OpenThroughMenu({vbOK});
+        ASSERT_EQ(AppObject().Status, 1);
+        ASSERT_EQ(messages_.size(), 1u) << Shown();
+        EXPECT_EQ(messages_[0], Lf("Error in line " + std::to_string(line) + " " + c.message));
+        Save();
+        EXPECT_EQ(File(c.file), bytes);
+        main_.reset();
+    }
+}
+
+// Numbers with more digits than the writers' usual forms come back from a plain save as
+// they were read: a pump curve's coefficients, a flow, a multiplier.
+TEST_F(OpenRefusedLinesTest, APlainSaveKeepsEveryDigitThatMatters) {
+    // Digits the library's masks and seven significant digits would lose.
+    Replace("TOWN.PHF",
+            "            0.00              150.00                   0         -0.0004              45",
+            "            0.00             150.125      -0.00000012345     -0.00536798     45.12345678");
+    Replace("TOWN.PAT", "001    .5 ", "001    1.2345678 ");
+    Replace("TOWN.BAS", "J01  1 ; \r\n .5 ", "J01  1 ; \r\n .1234567890 ");
+    OpenThroughMenu();
+    ASSERT_EQ(AppObject().Status, 1);
+    EXPECT_TRUE(messages_.empty()) << Shown();
+    const float flow = PumpCurves(1).Column2[0], a = PumpCurves(1).Column3[0], b = PumpCurves(1).Column4[0],
+                c = PumpCurves(1).Column5[0];
+    const float multiplier = HourPatternValues(1, 1), demand = NodeDemands(1, 1).AvgDemand;
+    Save();
+    const std::string phf = File("TOWN.PHF");
+    EXPECT_TRUE(Holds(
+        phf, "            0.00             150.125      -0.00000012345     -0.00536798       45.123455"))
+        << phf;
+    EXPECT_TRUE(Holds(File("TOWN.PAT"), "001    1.2345678 "));
+    EXPECT_TRUE(Holds(File("TOWN.BAS"), "J01  1 ; \r\n .12345679 "));
+    // Read again, every value is the one read first.
+    main_.reset();
+    messages_.clear();
+    OpenThroughMenu();
+    EXPECT_EQ(PumpCurves(1).Column2[0], flow);
+    EXPECT_EQ(PumpCurves(1).Column3[0], a);
+    EXPECT_EQ(PumpCurves(1).Column4[0], b);
+    EXPECT_EQ(PumpCurves(1).Column5[0], c);
+    EXPECT_EQ(HourPatternValues(1, 1), multiplier);
+    EXPECT_EQ(NodeDemands(1, 1).AvgDemand, demand);
+}
+
+// A node named twice is told of; the save writes it once, at its own place. Two places for
+// one name in the coordinates file, or a ground level no calculation can hold, stop the open
+// at that line.
+TEST_F(OpenRefusedLinesTest, DuplicateNodesAndLevelsBeyondReasonAreToldOf) {
+    Replace("TOWN.BAS", "J03  1 ;", "J02  0 ; again\r\nJ03  1 ;");
+    Replace("TOWN.XY", "J03 ", "J02              1100            2000            12.5\r\nJ03 ");
+    OpenThroughMenu({vbYes});
+    ASSERT_EQ(AppObject().Status, 1);
+    ASSERT_EQ(messages_.size(), 1u) << Shown();
+    EXPECT_EQ(messages_[0],
+              Lf("Node J02 is in the basic data file already: this one is not read.\r\nWould you "
+                 "like to see next error messages?"));
+    Save();
+    const std::string bas = File("TOWN.BAS"), xy = File("TOWN.XY");
+    EXPECT_FALSE(Holds(bas, "again"));
+    EXPECT_EQ(bas.find("\nJ02 "), bas.rfind("\nJ02 "));
+    EXPECT_EQ(xy.find("\nJ02 "), xy.rfind("\nJ02 "));
+    EXPECT_TRUE(Holds(xy, "J02              1100            2000            12.5"));
+
+    struct Case {
+        std::string line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"J02              5000            5000            12.5",
+         "This node name is on an earlier line too, with other values."},
+        {"J09              1300            2100            1E308",
+         "The ground level is outside -1000000 .. 1000000 m."},
+        {"J09              1300            2100            3.4E38",
+         "The ground level is outside -1000000 .. 1000000 m."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CopySample("levels");
+        Replace("TOWN.XY", "J10 ", c.line + "\r\nJ10 ");
+        main_.reset();
+        messages_.clear();
+        OpenThroughMenu({vbOK});
+        EXPECT_EQ(AppObject().Status, 0);
+        ASSERT_EQ(messages_.size(), 1u) << Shown();
+        EXPECT_EQ(messages_[0],
+                  Lf("Error in line 14 of coordinates file TOWN.XY:\r\n" + c.line + "\r\n" + c.reason));
+    }
+}
+
+}  // namespace
+}  // namespace pelmo::test

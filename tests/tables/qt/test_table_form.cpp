@@ -1,0 +1,490 @@
+// The result table window on the engine's results of the sample, reached the way a user
+// reaches it: Report > Table, the table kinds and quantities from their lists, the element
+// list and the pick on the map, the time bar, the filter row typed into, the column options
+// dialog, File > Print and Edit > Copy.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QWindow>
+#include <filesystem>
+
+#include "model/local_cfg.h"
+#include "model/model_test_util.h"
+#include "platform/clipboard.h"
+#include "platform/qt/printer_port.h"
+#include "shell/qt/page_setup_form.h"
+#include "table_window_test.h"
+#include "tables/qt/table_options_form.h"
+#include "tables/qt/table_windows.h"
+#include "tables/result_table.h"
+#include "tables/table_pick.h"
+
+// The platform's entry for key events, as the window system delivers them.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+QT_END_NAMESPACE
+
+namespace pelmo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using TableFormTest = TableWindowTest;
+
+TEST_F(TableFormTest, ReportTableShowsTheNodesAtTheStepAndFollowsTheTimeBar) {
+    OpenResults();
+    frmTable* table = OpenTable();
+    ASSERT_TRUE(table);
+    // Before any kind is chosen: the nodes at the current step, every column of the mask.
+    EXPECT_EQ(table->cboTableType->ListIndex(), -1);
+    EXPECT_EQ(table->cboTableType->ListCount(), 5);
+    EXPECT_EQ(Caption(table), "Nodes at time Time: 00:00 hr");
+    ASSERT_EQ(table->Grid1->MaxRows(), NodeCount);
+    // The sample's calculation carries a chemical: its column comes last.
+    ASSERT_EQ(table->Grid1->MaxCols(), 14);
+    EXPECT_EQ(Cell(table, 14, 0).rfind("CHLORINE", 0), 0u) << Cell(table, 14, 0);
+    const int32_t tower = Node("TOWER"), j05 = Node("J05");
+    ASSERT_GT(tower, 0);
+    EXPECT_EQ(Cell(table, 0, tower), "Tank TOWER");
+    EXPECT_EQ(Cell(table, 6, tower), "");
+    for (int32_t q : {6, 7, 13}) {
+        const VArray<float> values = NodeValues(q, 0);
+        EXPECT_EQ(Cell(table, q, j05), FixedText(values(j05), 2)) << q;
+    }
+    // The time bar moved while the table is the active window: the table follows.
+    Activate(table);
+    main_->TimeScroll()->setValue(5);
+    EXPECT_EQ(Caption(table), "Nodes at time Time: 05:00 hr");
+    EXPECT_EQ(Cell(table, 13, j05), FixedText(NodeValues(13, 5)(j05), 2));
+    EXPECT_NE(NodeValues(13, 5)(j05), NodeValues(13, 0)(j05));
+
+    // Two tables: only the active one follows.
+    frmTable* second = OpenTable();
+    ASSERT_TRUE(second);
+    Activate(second);
+    main_->TimeScroll()->setValue(7);
+    EXPECT_EQ(Caption(second), "Nodes at time Time: 07:00 hr");
+    EXPECT_EQ(Caption(table), "Nodes at time Time: 05:00 hr");
+
+    // A window closed frees its slot for the next one.
+    const int32_t slot = SafeCLng(Tag(table));
+    table->Frame()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frmTable* third = OpenTable();
+    ASSERT_TRUE(third);
+    EXPECT_EQ(SafeCLng(Tag(third)), slot);
+    EXPECT_EQ(Caption(third), "Nodes at time Time: 07:00 hr");
+}
+
+TEST_F(TableFormTest, EveryKindIsChosenFromItsList) {
+    OpenResults();
+    frmTable* table = OpenTable();
+    ASSERT_TRUE(table);
+    QAction* select = table->Button("Select");
+    EXPECT_FALSE(select->isEnabled());
+
+    // The links at the step: pumps and valves named by their kind.
+    table->cboTableType->SetListIndex(1);
+    EXPECT_EQ(table->TableKind, kPipesAtTime);
+    const int32_t pump = Link("PUMP1"), prv = Link("PRV1");
+    ASSERT_GT(pump, 0);
+    EXPECT_EQ(Cell(table, 0, pump), "Pump PUMP1");
+    EXPECT_EQ(Cell(table, 0, prv), "PRV PRV1");
+    const std::string speed = Cell(table, 5, pump);
+    EXPECT_TRUE(speed == "ON" || speed == "OFF" || speed.rfind("n=", 0) == 0) << speed;
+    EXPECT_NE(Cell(table, 8, pump).find(" kW"), std::string::npos);
+    EXPECT_TRUE(table->Grid1->ColHidden(12));  // "Bulk r.c." under the default mask
+    EXPECT_TRUE(table->chkFilter->isEnabled());
+    EXPECT_FALSE(select->isEnabled());
+
+    // One quantity over the period: the list of quantities appears, the filter waits.
+    table->cboTableType->SetListIndex(2);
+    EXPECT_TRUE(table->ParameterListShown());
+    EXPECT_FALSE(table->chkFilter->isEnabled());
+    EXPECT_EQ(Cell(table, 0, pump), "Pump PUMP1");  // nothing built until a quantity is chosen
+    ASSERT_EQ(table->cboParameter->ListCount(), 18);
+    EXPECT_EQ(table->cboParameter->List(13), "CHLORINE");
+    EXPECT_EQ(table->cboParameter->ItemData(14), 22);
+    table->cboParameter->SetListIndex(12);  // Head +MSL
+    EXPECT_EQ(Caption(table), "Table Single parameter for period: Head +MSL");
+    EXPECT_EQ(table->ElementKind, 1);
+    ASSERT_EQ(table->Grid1->MaxRows(), NodeCount);
+    ASSERT_EQ(table->Grid1->MaxCols(), 25 + 3);
+    EXPECT_EQ(Cell(table, 6, 0), "05:00");
+    EXPECT_EQ(Cell(table, 26, 0), "minimum value");
+    EXPECT_EQ(table->Grid1->Table().Column(26).backColor, 0x00FFFF);
+    const int32_t j05 = Node("J05");
+    EXPECT_EQ(Cell(table, 6, j05), FixedText(NodeValues(13, 5)(j05), 2));
+    float lowest = 1e10f;
+    for (int32_t k = 0; k <= 24; ++k) lowest = std::min(lowest, NodeValues(13, k)(j05));
+    EXPECT_EQ(Cell(table, 26, j05), FixedText(lowest, 2));
+    EXPECT_TRUE(table->chkFilter->isEnabled());
+
+    // One node over the period: the element list, its choice and the pick on the map.
+    table->cboTableType->SetListIndex(3);
+    EXPECT_TRUE(select->isEnabled());
+    ASSERT_EQ(table->lstElements->ListCount(), NodeCount);
+    table->lstElements->SetListIndex(j05 - 1);
+    EXPECT_EQ(CurrentNodeIndex, j05);
+    EXPECT_EQ(Caption(table), "J05 table");
+    ASSERT_EQ(table->Grid1->MaxRows(), 25);
+    EXPECT_EQ(Cell(table, 0, 0), "Time hr");
+    EXPECT_EQ(Cell(table, 13, 6), FixedText(NodeValues(13, 5)(j05), 2) + " ");
+    // A reservoir keeps five columns and the chemical's.
+    table->lstElements->SetListIndex(Node("TOWER") - 1);
+    EXPECT_EQ(table->Grid1->MaxCols(), 6);
+
+    // One link over the period: a pump's six columns.
+    CurrentLinkIndex = 0;
+    table->cboTableType->SetListIndex(4);
+    EXPECT_EQ(table->Grid1->MaxRows(), 25);
+    EXPECT_EQ(Cell(table, 0, 1), "");  // no link yet: headings only
+    table->lstElements->SetListIndex(pump - 1);
+    EXPECT_EQ(table->lstElements->Text(), "Pump PUMP1");
+    EXPECT_EQ(table->Grid1->MaxCols(), 6);
+    EXPECT_EQ(Cell(table, 3, 0), "Speed");
+    EXPECT_EQ(Caption(table), "PUMP1 table");
+}
+
+TEST_F(TableFormTest, TheElementIsPickedOnTheMap) {
+    OpenResults();
+    frmTable* table = OpenTable();
+    ASSERT_TRUE(table);
+    table->cboTableType->SetListIndex(3);
+    MapForm* map = TheMapForm();
+    ASSERT_TRUE(map);
+    table->Button("Select")->trigger();
+    EXPECT_EQ(TablePickMode, 3);
+    EXPECT_TRUE(table->Frame()->isHidden());
+    EXPECT_EQ(map->Map->cursor().shape(), Qt::UpArrowCursor);
+    EXPECT_EQ(main_->StatusText(), "Click the node for the table on the map...");
+    // A right click does not end the pick.
+    const int32_t j10 = Node("J10");
+    const QPointF onNode = map->PixelOf(NodeX(j10), NodeY(j10));
+    auto click = [&](Qt::MouseButton button) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, onNode, map->Map->mapToGlobal(onNode), button,
+                          type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(map->Map, &e);
+        }
+    };
+    click(Qt::RightButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TablePickMode, 3);
+    EXPECT_TRUE(table->Frame()->isHidden());
+    click(Qt::LeftButton);
+    EXPECT_EQ(TablePickMode, 0);
+    EXPECT_FALSE(table->Frame()->isHidden());
+    EXPECT_EQ(CurrentNodeIndex, j10);
+    EXPECT_EQ(table->lstElements->ListIndex(), j10 - 1);
+    EXPECT_EQ(Caption(table), "J10 table");
+    EXPECT_EQ(map->Map->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_NE(main_->StatusText(), "Click the node for the table on the map...");
+
+    // A link table picks links: the pump.
+    table->cboTableType->SetListIndex(4);
+    table->Button("Select")->trigger();
+    EXPECT_EQ(TablePickMode, 4);
+    const int32_t pump = Link("PUMP1");
+    const double mx = (NodeX(LinkNode1(pump)) + NodeX(LinkNode2(pump))) / 2;
+    const double my = (NodeY(LinkNode1(pump)) + NodeY(LinkNode2(pump))) / 2;
+    const QPointF onPump = map->PixelOf(mx, my);
+    QMouseEvent press(QEvent::MouseButtonPress, onPump, map->Map->mapToGlobal(onPump), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(map->Map, &press);
+    EXPECT_EQ(TablePickMode, 0);
+    EXPECT_EQ(table->lstElements->Text(), "Pump PUMP1");
+    EXPECT_EQ(Caption(table), "PUMP1 table");
+
+    // The map's popup for a node's report opens the node over the period.
+    CurrentNodeIndex = j10;
+    const int32_t slot = ShowNodeTable(Node("J11"));
+    frmTable* popup = TableFormAt(slot);
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->cboTableType->ListIndex(), 3);
+    EXPECT_EQ(Caption(popup), "J11 table");
+}
+
+TEST_F(TableFormTest, TheFilterRowKeepsTheRowsThatAnswerAndFollowsTheTimeBar) {
+    OpenResults();
+    frmTable* table = OpenTable();
+    ASSERT_TRUE(table);
+    table->cboTableType->SetListIndex(0);
+    Activate(table);
+    EXPECT_FALSE(table->Plist->isEnabled());
+    table->chkFilter->click();
+    ASSERT_TRUE(table->chkFilter->isChecked());
+    EXPECT_TRUE(table->VText->isEnabled());
+    EXPECT_EQ(FromQ(table->VText->text()), "0");
+    // The column list holds the shown headings.
+    ASSERT_EQ(table->Plist->ListCount(), 14);
+    table->Plist->SetListIndex(table->Plist->FindExact(Cell(table, 12, 0)));  // Head +GL
+    table->Oplist->SetListIndex(0);                                           // <
+    // Keys a number cannot hold are refused, and the status bar says why.
+    table->VText->clear();
+    Type(table->VText, "3x0");
+    EXPECT_EQ(FromQ(table->VText->text()), "30");
+    EXPECT_EQ(main_->StatusText(), "This column holds numbers: only a number can be typed here.");
+    table->cmdFilter->click();
+    const VArray<float> heads = NodeValues(12, 0);
+    std::string expected;
+    int32_t count = 0;
+    for (int32_t n = 1; n <= NodeCount; ++n)
+        if (SafeCSng(FixedText(heads(n), 2)) < 30) {
+            expected += (count ? "," : "") + Cell(table, 0, 0).substr(0, 0) + NodeRowLabel(n);
+            ++count;
+        }
+    ASSERT_GT(count, 0);
+    ASSERT_LT(count, NodeCount);
+    EXPECT_EQ(Rows(table), expected);
+    EXPECT_EQ(FromQ(table->lblNumItems->text()), "(Number of items found is " + std::to_string(count) + ")");
+
+    // The time bar rebuilds the table and the filter answers again for the new step.
+    main_->TimeScroll()->setValue(3);
+    const VArray<float> later = NodeValues(12, 3);
+    int32_t laterCount = 0;
+    for (int32_t n = 1; n <= NodeCount; ++n) laterCount += SafeCSng(FixedText(later(n), 2)) < 30;
+    EXPECT_EQ(table->RowsShown(), laterCount);
+    EXPECT_EQ(FromQ(table->lblNumItems->text()),
+              "(Number of items found is " + std::to_string(laterCount) + ")");
+
+    // A value that is no number is refused with its reason and stays in the box.
+    table->VText->setText("3O");  // the letter O, pasted
+    ExpectMessage();
+    table->cmdFilter->click();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              "\"3O\" is not a number. The column \"Head +GL m head\" holds numbers: enter a number "
+              "to compare with.");
+    EXPECT_EQ(FromQ(table->VText->text()), "3O");
+    EXPECT_EQ(table->RowsShown(), laterCount);
+
+    // Unticked: every row is back.
+    table->chkFilter->click();
+    EXPECT_EQ(table->RowsShown(), NodeCount);
+    EXPECT_FALSE(table->lblNumItems->isVisible());
+
+    // Under a decimal comma a typed point becomes the comma and the value reads as typed.
+    {
+        ScopedRegional comma(CommaSymbols());
+        table->chkFilter->click();
+        table->Plist->SetListIndex(table->Plist->FindExact(Cell(table, 12, 0)));
+        table->Oplist->SetListIndex(0);
+        table->VText->clear();
+        Type(table->VText, "30.5");
+        EXPECT_EQ(FromQ(table->VText->text()), "30,5");
+        table->cmdFilter->click();
+        int32_t below = 0;
+        for (int32_t n = 1; n <= NodeCount; ++n) below += SafeCSng(FixedText(later(n), 2)) < 30.5f;
+        EXPECT_EQ(table->RowsShown(), below);
+        EXPECT_NE(Cell(table, 12, 1).find(','), std::string::npos) << Cell(table, 12, 1);
+        table->chkFilter->click();
+    }
+
+    // The pipes: a start node typed in lower case.
+    table->cboTableType->SetListIndex(1);
+    EXPECT_FALSE(table->chkFilter->isChecked());
+    table->chkFilter->click();
+    table->Plist->SetListIndex(0);   // Start node
+    table->Oplist->SetListIndex(2);  // =
+    table->VText->clear();
+    Type(table->VText, "j02");
+    Key(table->VText, Qt::Key_Return);  // Enter applies the filter
+    int32_t fromJ02 = 0;
+    for (int32_t l = 1; l <= LinkCount; ++l) fromJ02 += CleanString(LinkNode1Names(l), false) == "J02";
+    ASSERT_GT(fromJ02, 0);
+    EXPECT_EQ(table->RowsShown(), fromJ02);
+    for (int32_t r = 1; r <= table->RowsShown(); ++r) EXPECT_EQ(Cell(table, 1, r), "J02");
+
+    // One link over the period: another link has other columns, and the column list follows.
+    table->cboTableType->SetListIndex(4);
+    table->lstElements->SetListIndex(Link("P01") - 1);
+    EXPECT_EQ(table->Plist->ListCount(), 11);
+    table->lstElements->SetListIndex(Link("PUMP1") - 1);
+    EXPECT_EQ(table->Plist->ListCount(), 6);
+    EXPECT_EQ(table->Plist->List(2), "Speed");
+}
+
+TEST_F(TableFormTest, ColumnOptionsOkKeepsTheColumnsCancelLeavesThem) {
+    OpenResults();
+    frmTable* table = OpenTable();
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(table->Grid1->ColHidden(1));
+    bool shown = false;
+    ModalScript::Push([&](QDialog* d) {
+        auto* options = dynamic_cast<frmTableOptions*>(d);
+        ASSERT_TRUE(options);
+        shown = true;
+        EXPECT_EQ(FromQ(options->windowTitle()), "Tabel Opties");
+        if (options->lstColumns->count() != 14) {
+            ADD_FAILURE() << options->lstColumns->count() << " node columns";
+            return options->reject();
+        }
+        for (int i = 0; i < 14; ++i) EXPECT_EQ(options->lstColumns->item(i)->checkState(), Qt::Checked) << i;
+        options->lstColumns->item(0)->setCheckState(Qt::Unchecked);  // Demand Cat. 1
+        // The pipes: all but "Bulk r.c."; a tick there is kept when going back to the nodes.
+        options->cboElemType->SetListIndex(1);
+        if (options->lstColumns->count() != 12) {
+            ADD_FAILURE() << options->lstColumns->count() << " link columns";
+            return options->reject();
+        }
+        EXPECT_EQ(options->lstColumns->item(11)->checkState(), Qt::Unchecked);
+        options->lstColumns->item(11)->setCheckState(Qt::Checked);
+        options->cboElemType->SetListIndex(0);
+        EXPECT_EQ(options->lstColumns->item(0)->checkState(), Qt::Unchecked);
+        options->cmdOK->click();
+    });
+    table->Button("Props")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(table->Grid1->ColHidden(1));
+    EXPECT_EQ(TableNodeColumns, 16382);
+    EXPECT_EQ(TableLinkColumns, 4095);
+    EXPECT_EQ(ReadLocalCfg("Table settings", "ShowNodeColumns", "", "pelmo.cfg"), "16382");
+    EXPECT_EQ(ReadLocalCfg("Table settings", "ShowLinkColumns", "", "pelmo.cfg"), "4095");
+    EXPECT_TRUE(table->isEnabled());
+
+    // Cancel: what was ticked is forgotten, here and in the next window.
+    shown = false;
+    ModalScript::Push([&](QDialog* d) {
+        auto* options = dynamic_cast<frmTableOptions*>(d);
+        ASSERT_TRUE(options);
+        shown = true;
+        options->lstColumns->item(0)->setCheckState(Qt::Checked);
+        options->lstColumns->item(12)->setCheckState(Qt::Unchecked);
+        options->cmdCancel->click();
+    });
+    table->Button("Props")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(TableNodeColumns, 16382);
+    EXPECT_TRUE(table->Grid1->ColHidden(1));
+    EXPECT_FALSE(table->Grid1->ColHidden(13));
+    frmTable* next = OpenTable();
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->Grid1->ColHidden(1));
+    EXPECT_FALSE(next->Grid1->ColHidden(2));
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+
+    // A settings file that cannot be written is told; the columns chosen hold meanwhile.
+    const fs::path cfg = fs::path(GetLocalAppDir()) / "pelmo.cfg";
+    fs::remove(cfg);
+    fs::create_directory(cfg);
+    ModalScript::Push([](QDialog* d) {
+        auto* options = dynamic_cast<frmTableOptions*>(d);
+        if (!options) return d->reject();
+        options->lstColumns->item(1)->setCheckState(Qt::Unchecked);
+        options->cmdOK->click();
+    });
+    ExpectMessage();
+    next->Button("Props")->trigger();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Error saving table options");
+    EXPECT_TRUE(next->Grid1->ColHidden(2));
+    EXPECT_EQ(TableNodeColumns, 16382 - 2);
+    fs::remove(cfg);
+}
+
+int32_t Pages(const std::string& pdf) {
+    int32_t pages = 0;
+    for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos;
+         at = pdf.find("/Type /Page", at + 1))
+        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    return pages;
+}
+
+TEST_F(TableFormTest, FilePrintAndEditCopy) {
+    OpenResults();
+    frmTable* table = OpenTable();
+    ASSERT_TRUE(table);
+    table->cboTableType->SetListIndex(1);
+    Activate(table);
+    ASSERT_TRUE(PrinterPort::Current().SelectPrinter(PrinterPort::kPdfPrinterName));
+    const fs::path pdf = Calculated().parent_path() / "table.pdf";
+    fs::remove(pdf);
+    PrinterPort::Current().SetOutputFileName(pdf.string());
+    ModalScript::Push([](QDialog* d) {
+        auto* page = qobject_cast<PageForm*>(d);
+        ASSERT_NE(page, nullptr);
+        page->txtNumCopies->setText("1");
+        page->cmdOK_Click();
+    });
+    main_->ApplyMenuState("mnuFile");
+    ASSERT_TRUE(main_->Item("mnuFilePrint")->isEnabled());
+    main_->Item("mnuFilePrint")->trigger();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_TRUE(fs::exists(pdf));
+    const std::string bytes = ReadFileBytes(pdf);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    const int32_t pages = Pages(bytes);
+    EXPECT_GE(pages, 1);
+    // A header and wide top and bottom margins leave less room on a page: more pages.
+    fs::remove(pdf);
+    ModalScript::Push([](QDialog* d) {
+        auto* page = qobject_cast<PageForm*>(d);
+        ASSERT_NE(page, nullptr);
+        page->Text1[0]->setText("Pipes of the town");
+        page->Units[1]->setChecked(true);
+        page->Text1[3]->setText("10");
+        page->Text1[4]->setText("8");
+        page->cmdOK_Click();
+    });
+    main_->Item("mnuFilePrint")->trigger();
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(Pages(ReadFileBytes(pdf)), pages);
+    // Cancelled: nothing printed.
+    fs::remove(pdf);
+    ModalScript::Push([](QDialog* d) { qobject_cast<PageForm*>(d)->cmdCancel_Click(); });
+    main_->Item("mnuFilePrint")->trigger();
+    EXPECT_FALSE(fs::exists(pdf));
+    PrinterPort::Current().SetOutputFileName("");
+
+    // Edit > Copy and Ctrl+C take the selected cells; C alone does nothing.
+    ScopedMemoryClipboard clipboard;
+    const int32_t pump = Link("PUMP1");
+    table->Grid1->setFocus();
+    table->Grid1->selectionModel()->select(
+        QItemSelection(table->Grid1->model()->index(pump - 1, 6), table->Grid1->model()->index(pump, 7)),
+        QItemSelectionModel::ClearAndSelect);
+    main_->ApplyMenuState("mnuEdit");
+    main_->Item("mnuEditCopy")->trigger();
+    const std::string copied = Cell(table, 7, pump) + "\t" + Cell(table, 8, pump) + "\r\n" +
+                               Cell(table, 7, pump + 1) + "\t" + Cell(table, 8, pump + 1) + "\r\n";
+    EXPECT_EQ(clipboard.GetText(), copied);
+    clipboard.Clear();
+    // Keys through the window system, where the window's shortcuts are found.
+    auto press = [&](int key, Qt::KeyboardModifiers mods, const QString& text) {
+        QWidget* top = table->Grid1->window();
+        QApplication::setActiveWindow(top);
+        table->Grid1->setFocus();
+        ASSERT_TRUE(top->windowHandle());
+        qt_handleKeyEvent(top->windowHandle(), QEvent::KeyPress, key, mods, text, false, 1);
+        qt_handleKeyEvent(top->windowHandle(), QEvent::KeyRelease, key, mods, text, false, 1);
+        QCoreApplication::processEvents();
+    };
+    press(Qt::Key_C, Qt::NoModifier, "c");
+    EXPECT_EQ(clipboard.GetText(), "");
+    press(Qt::Key_C, Qt::ControlModifier, QString(QChar(3)));
+    EXPECT_EQ(clipboard.GetText(), copied);
+    clipboard.Clear();
+    press(Qt::Key_Insert, Qt::ControlModifier, QString());
+    EXPECT_EQ(clipboard.GetText(), copied);
+    // A whole column comes with its heading.
+    table->Grid1->clearSelection();
+    table->Grid1->selectColumn(6);
+    table->ClipButton_Click();
+    EXPECT_EQ(clipboard.GetText().substr(0, clipboard.GetText().find("\r\n")), Cell(table, 7, 0));
+}
+
+}  // namespace
+}  // namespace pelmo::test
