@@ -533,7 +533,7 @@ TEST(EngineNetworks, PublicNetworksAgreeWithTheReference) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.folder);
         CaseRun r = RunShared(row.folder);
-        if (r.dir.empty()) GTEST_SKIP() << "shared networks absent";
+        if (r.dir.empty()) PELMO_SHARED_MISSING(row.folder);
         ASSERT_EQ(r.status, kRunOk) << r.report;
         EXPECT_NE(r.report.find("Run completed"), std::string::npos);
         for (const char* bad : {"no convergence", "no balance", "brought back", "*** ERROR"})

@@ -221,14 +221,14 @@ TEST(Profile, ManySectionsAndKeysAreListedAndReadInProportionToTheFile) {
         EXPECT_EQ(names.back(), "Section 139999");
         EXPECT_EQ(profile::GetString(path, "SECTION 117000", "KEY", ""), "17000");
     });
-    EXPECT_LT(sections, 1.5);
+    EXPECT_LT(sections, 1.5 * pelmo::test::kBuildSlowdown);
     const double keys = best(32000, false, [](const std::string& path) {
         const std::vector<std::string> names = profile::Keys(path, "big");
         ASSERT_EQ(names.size(), 32000u);
         EXPECT_EQ(names.back(), "Key31999");
         EXPECT_EQ(profile::GetString(path, "Big", "key17000", ""), "17000");
     });
-    EXPECT_LT(keys, 1.5);
+    EXPECT_LT(keys, 1.5 * pelmo::test::kBuildSlowdown);
 }
 
 // The file as read is kept parsed between calls, but every call reads it: a value written

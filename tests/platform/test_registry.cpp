@@ -127,7 +127,7 @@ TEST_F(Registry, AQueryOnALargeHiveTakesTimeInProportionToTheFile) {
         EXPECT_EQ(value.value_or(Value{}).data, std::to_string(12000 + run) + '\0');
         EXPECT_EQ(wide.value_or(std::vector<Value>{}).size(), 16000u);
     }
-    EXPECT_LT(fastest, 1.5);
+    EXPECT_LT(fastest, 1.5 * pelmo::test::kBuildSlowdown);
 }
 
 // Changes are seen at once: one's own and another program's (same size, same moment).
