@@ -1,6 +1,9 @@
 // Hit testing on BWSN2 (about 15,000 links and 12,500 nodes): the searches one map click
 // runs (nearest node, nearest link by segment, by midpoint), each a linear scan, against a
-// bare loop over the same coordinates. Skipped when the shared networks are not there.
+// bare loop over the same coordinates. Then the removals of the map's Delete commands (a node
+// with its links and the neighbours they leave alone, a link with its lone ends) beside the
+// rebuild of both name indexes alone, which each removal ends with. Skipped when the shared
+// networks are not there.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +16,8 @@
 #include "mapedit/hit_test.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "model/name_index.h"
+#include "model/network_delete.h"
 #include "model/ranges.h"
 #include "platform/recording_ui.h"
 
@@ -21,8 +26,9 @@ namespace {
 
 const std::string kProject = std::string(PELMO_NETWORKS_DIR) + "/BWSN_Network_2/BWSN2.PRO";
 
+int opened = -1;
+
 bool Network() {
-    static int opened = -1;
     if (opened >= 0) return opened == 1;
     opened = 0;
     if (!std::filesystem::exists(kProject)) return false;
@@ -91,10 +97,41 @@ void BM_BareLinkLoop(benchmark::State& state) {
     });
 }
 
+// One removal per iteration, spread over the network (it shrinks by under 3 % in the run).
+template <class F>
+void Removals(benchmark::State& state, F&& remove) {
+    opened = -1;  // a fresh copy of the network
+    if (!Network()) {
+        state.SkipWithError("BWSN2 is not in the shared networks");
+        return;
+    }
+    const int32_t nodes = NodeCount, links = LinkCount;
+    int64_t i = 0;
+    for (auto _ : state) remove(i++);
+    state.counters["links"] = double(links);
+    state.counters["nodes"] = double(nodes);
+    opened = -1;
+}
+void BM_RemoveNodeAdherents(benchmark::State& state) {
+    Removals(state, [](int64_t i) { RemoveNodeAdherents(int32_t(1 + (i * 7919) % NodeCount)); });
+}
+void BM_RemoveLinkAdherents(benchmark::State& state) {
+    Removals(state, [](int64_t i) { RemoveLinkAdherents(int32_t(1 + (i * 7919) % LinkCount)); });
+}
+void BM_RebuildBothIndexes(benchmark::State& state) {
+    Removals(state, [](int64_t) {
+        BuildNodeIndex();
+        BuildLinkIndex();
+    });
+}
+
 BENCHMARK(BM_NearestNode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NearestLink)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NearestLinkMidpoint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareLinkLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RemoveNodeAdherents)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_RemoveLinkAdherents)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_RebuildBothIndexes)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace
 }  // namespace pelmo

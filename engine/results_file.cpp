@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/words.h"
+#include "platform/fs.h"
 
 namespace qorsim {
 
@@ -34,10 +35,10 @@ bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& p
     }
     f = nullptr;
     std::error_code ec;
-    if (ok) std::filesystem::rename(temp, path, ec);
+    if (ok) std::filesystem::rename(pelmo::OsPath(temp), pelmo::OsPath(path), ec);
     if (ec) *failure = ec.message();
     if (!ok || ec) {
-        std::filesystem::remove(temp, ec);
+        std::filesystem::remove(pelmo::OsPath(temp), ec);
         return false;
     }
     return true;
@@ -48,7 +49,7 @@ void CloseAndRemove(std::FILE*& f, const std::string& temp) {
     f = nullptr;
     if (!temp.empty()) {
         std::error_code ec;
-        std::filesystem::remove(temp, ec);
+        std::filesystem::remove(pelmo::OsPath(temp), ec);
     }
 }
 }  // namespace
@@ -83,7 +84,7 @@ bool OutWriter::PutHeld() {
 bool OutWriter::Open(const std::string& path, const Network& net, const OutHeader& h) {
     path_ = path;
     temp_ = path + ".part";
-    f_ = std::fopen(temp_.c_str(), "wb");
+    f_ = std::fopen(pelmo::OsPath(temp_).c_str(), "wb");
     if (!f_) return false;
     nodes_ = int(net.nodes.size());
     links_ = int(net.links.size());
@@ -225,7 +226,7 @@ HbiWriter::~HbiWriter() {
 bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSettings& s) {
     path_ = path;
     temp_ = path + ".part";
-    f_ = std::fopen(temp_.c_str(), "wb");
+    f_ = std::fopen(pelmo::OsPath(temp_).c_str(), "wb");
     if (!f_) return false;
     int32_t head[9] = {int32_t(net.nodes.size()),
                        int32_t(net.tanks.size()),
@@ -312,7 +313,7 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
         Close();
         return false;
     };
-    f_ = std::fopen(path.c_str(), "rb");
+    f_ = std::fopen(pelmo::OsPath(path).c_str(), "rb");
     if (!f_) return fail("the hydraulics file " + path + " cannot be opened");
     char magic[4];
     int32_t version = 0, head[6] = {}, formula = 0;

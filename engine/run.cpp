@@ -140,7 +140,7 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     const std::string out_name = ResultsFileName(s, files.project_file);
     const std::string out_path = pelmo::JoinPath(files.directory, out_name);
     std::error_code ec;
-    std::filesystem::remove(out_path, ec);
+    std::filesystem::remove(pelmo::OsPath(out_path), ec);
     if (rep.Errors() > 0) return finish(kRunInputError);
     if (!used_error.empty()) {
         rep.Error(used_error);
@@ -252,7 +252,8 @@ int RunProgram(const std::vector<std::string>& args) {
     ProjectInput input;
     int status = kRunInputError;
     try {
-        ReadProject(project.string(), &input, &report);
+        // The names the project holds are the program's text; the system's are UTF-8.
+        ReadProject(pelmo::FromOsPath(project.string()), &input, &report);
         input.files.report_path = report_path;
         status = RunEngine(std::move(input.net), input.settings, input.files, &report);
     } catch (const std::exception& e) {

@@ -6,8 +6,10 @@
 #include "graphs/qt/graph_windows.h"
 #include "map/qt/map_form.h"
 #include "mapedit/qt/map_edit_qt.h"
+#include "mapedit/qt/map_picks_qt.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/startup_qt.h"
+#include "tables/qt/info_form.h"
 #include "tables/qt/table_windows.h"
 
 namespace pelmo {
@@ -22,6 +24,10 @@ void InstallWindows() {
     // The map's edit commands go last: they are offered only for the editors and click
     // handlers registered before them.
     InstallMapEditWindows();
+    // The picks follow the edit commands: they are offered for the dialogs and windows
+    // registered before them.
+    InstallInfoWindow();
+    InstallMapPickWindows();
 }
 
 std::unique_ptr<MDIMain> StartWorkbench(const std::string& commandLine) {

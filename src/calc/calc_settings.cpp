@@ -47,10 +47,10 @@ int32_t NameTest(const std::string& base) {
     if (NameHoldsRefusedCharacter(base)) return 52;  // bad file name
     const std::string path = JoinPath(AppObject().Files().Path(), base + ".tmp");
     {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        std::ofstream out(OsPath(path), std::ios::binary | std::ios::trunc);
         if (!out) return 75;
     }
-    std::remove(path.c_str());
+    std::remove(OsPath(path).c_str());
     return 0;
 }
 
@@ -145,11 +145,11 @@ SettingsOutcome StoreCalculationSettings(const EngineIniFields& f, const TimeUni
         if (ExpandedControlsWritten && PeriodControl == 1 && files.STFfile.size() >= 3 &&
             UCase(files.STFfile.substr(files.STFfile.size() - 3)) == "STT") {
             const std::string stt = FindFileNoCase(files.Path(), BareFileName(files.STFfile));
-            if (!stt.empty()) std::remove(stt.c_str());
+            if (!stt.empty()) std::remove(OsPath(stt).c_str());
         }
         ExpandedControlsWritten = false;
         const std::string temp = FindFileNoCase(files.Path(), kTempProjectFile);
-        if (!temp.empty()) std::remove(temp.c_str());
+        if (!temp.empty()) std::remove(OsPath(temp).c_str());
     };
     ExpandedControlsWritten = false;
     // A failure while storing cancels the run: the engine must not start on half-written files.

@@ -40,7 +40,7 @@ CalculationServices& CalcServices() {
 std::string ProgramFolder() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : exe.parent_path().string();
+    return ec ? std::string(".") : FromOsPath(exe.parent_path().string());
 }
 
 namespace {
@@ -54,29 +54,18 @@ std::string ProjectFile(const std::string& name) {
 // Deletes the project-folder file when it exists; false when it exists and stays.
 bool DeleteProjectFile(const std::string& name) {
     const std::string path = ProjectFile(name);
-    return path.empty() || std::remove(path.c_str()) == 0;
+    return path.empty() || std::remove(OsPath(path).c_str()) == 0;
 }
 
 // What a file looked like before the run, so that the run can tell a file it wrote from one
 // an earlier run left.
-struct FileStamp {
-    bool exists = false;
-    fs::file_time_type time{};
-    std::uintmax_t size = 0;
-};
-FileStamp StampOf(const std::string& name) {
-    FileStamp stamp;
+FileStamp StampOfProjectFile(const std::string& name) {
     const std::string path = ProjectFile(name);
-    std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec)) return stamp;
-    stamp.exists = true;
-    stamp.time = fs::last_write_time(path, ec);
-    stamp.size = fs::file_size(path, ec);
-    return stamp;
+    return path.empty() || !IsRegularFile(path) ? FileStamp{} : StampOf(path);
 }
 bool WrittenSince(const std::string& name, const FileStamp& before) {
-    const FileStamp now = StampOf(name);
-    return now.exists && (!before.exists || now.time != before.time || now.size != before.size);
+    const FileStamp now = StampOfProjectFile(name);
+    return now.exists && now != before;
 }
 
 std::string Quoted(const std::string& text) {
@@ -137,10 +126,11 @@ int32_t AskSaveSummary() {
             // Cancelling the save keeps both files and lets the run go on.
             if (dlg.ShowSave() == cdlCancel) return 0;
             std::error_code ec;
-            if (!fs::copy_file(report, dlg.FileName, fs::copy_options::overwrite_existing, ec) || ec)
-                result = 1;
+            const bool copied =
+                fs::copy_file(OsPath(report), OsPath(dlg.FileName), fs::copy_options::overwrite_existing, ec);
+            if (!copied || ec) result = 1;
         }
-        if (result == 0 && std::remove(report.c_str()) != 0) result = 1;
+        if (result == 0 && std::remove(OsPath(report).c_str()) != 0) result = 1;
     }
     if (!DeleteProjectFile("$$")) result = 1;
     return result;
@@ -170,8 +160,8 @@ void RunCalculation() {
         MsgBox(Str(1660), vbOKOnly | vbExclamation, DisplayName());
         return;
     }
-    const FileStamp reportBefore = StampOf(files.RPTfile);
-    const FileStamp outBefore = StampOf(files.OUTfile);
+    const FileStamp reportBefore = StampOfProjectFile(files.RPTfile);
+    const FileStamp outBefore = StampOfProjectFile(files.OUTfile);
     const int32_t taskId = RunEngine(command);
     SetProgressVisible(false, Str(1449));
     // A report an earlier run left is no report of this run.

@@ -140,10 +140,10 @@ int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, con
         message += "\n" + Str(1676);
         if (MsgBox(message, vbYesNo | vbExclamation, DisplayName()) == vbNo) return 7;
         result = 6;
-        std::remove(outPath.c_str());
+        std::remove(OsPath(outPath).c_str());
         if (HydraulicMode != 0) {
             const std::string hbiPath = FindFileNoCase(folder, BareFileName(files.HBIfile));
-            if (!hbiPath.empty()) std::remove(hbiPath.c_str());
+            if (!hbiPath.empty()) std::remove(OsPath(hbiPath).c_str());
         }
     }
     Ui().SetMousePointer(vbHourglass);

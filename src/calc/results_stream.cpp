@@ -11,6 +11,7 @@
 #include "files/file_paths.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
+#include "platform/fs.h"
 
 namespace pelmo {
 
@@ -34,7 +35,7 @@ void ResultsStream::Open(const std::string& path) {
     Close();
     path_ = path;
     if (path.empty()) throw RunTimeError(53, ErrorDescription(53));
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         int32_t number = ErrorNumberFromErrno(errno);
         throw RunTimeError(number, ErrorDescription(number));

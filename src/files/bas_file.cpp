@@ -735,7 +735,7 @@ int32_t BasReader::Read() {
     InputErrorsLogged = false;
     const clsFiles& files = AppObject().Files();
     LogFileName = JoinPath(files.Path(), StripPath(files.PROfile, true) + ".log");
-    if (FileExists(LogFileName)) std::remove(LogFileName.c_str());
+    if (FileExists(LogFileName)) std::remove(OsPath(LogFileName).c_str());
     if (!SectionFileExists(files.Path(), files.XYfile)) {
         MsgBox(Str(1536), vbExclamation, DisplayName());
         return 2000;

@@ -11,6 +11,7 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "platform/fs.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -18,7 +19,7 @@
 namespace pelmo {
 
 void WriteLogFile(const std::string& fileName, const std::string& text) {
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    int fd = ::open(OsPath(fileName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) {
         int32_t n = ErrorNumberFromErrno(errno);
         throw RunTimeError(n, ErrorDescription(n));

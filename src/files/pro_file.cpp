@@ -14,6 +14,53 @@
 
 namespace pelmo {
 
+namespace {
+
+// The lines of a project file one by one: the file name a line gives (the text before a
+// ";", when the line holds a word), and the comment of the line (the title of a ";" line).
+class ProFileLines {
+public:
+    bool Next(const std::string& line, std::string& name) {
+        comment_.clear();
+        SplitLine(line, words_, count_, comment_, true);
+        std::string ignored;
+        SplitComment(line, name, ignored);
+        return count_ != 0;
+    }
+    const std::string& Comment() const { return comment_; }
+
+private:
+    VArray<std::string> words_;
+    int32_t count_ = 0;
+    std::string comment_;
+};
+
+}  // namespace
+
+std::vector<std::string> ProFileNames(const std::vector<std::string>& lines) {
+    std::vector<std::string> names;
+    ProFileLines read;
+    for (const std::string& line : lines) {
+        std::string name;
+        if (!read.Next(line, name)) continue;
+        const std::string bare = TrimBlanks(BareFileName(name));
+        if (!bare.empty()) names.push_back(bare);
+    }
+    return names;
+}
+
+std::vector<FolderProject> ProjectsInFolder(const std::string& folder) {
+    std::vector<FolderProject> projects;
+    for (const std::string& name : FolderEntries(folder)) {
+        if (!EqualsNoCaseAscii(GetFileExtension(name), "PRO")) continue;
+        FolderProject project{name, {}};
+        std::vector<std::string> lines;
+        if (ReadSectionLines(JoinPath(folder, name), lines)) project.names = ProFileNames(lines);
+        projects.push_back(std::move(project));
+    }
+    return projects;
+}
+
 int32_t ReadProFile(const std::vector<std::string>& lines) {
     SetStatusText(Str(1829), 0);
     clsFiles& files = AppObject().Files();
@@ -26,17 +73,12 @@ int32_t ReadProFile(const std::vector<std::string>& lines) {
         {"WQI", &clsFiles::WQIfile}, {"BRK", &clsFiles::BRKfile}, {"XY", &clsFiles::XYfile},
         {"PHF", &clsFiles::PHFfile}, {"CON", &clsFiles::CONfile},
     };
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
+    ProFileLines read;
     for (const std::string& line : lines) {
-        comment.clear();
-        SplitLine(line, words, count, comment, true);
-        if (!line.empty() && line[0] == ';') ProjectTitle = comment;
         std::string name;
-        std::string ignored;
-        SplitComment(line, name, ignored);
-        if (count == 0) continue;
+        const bool words = read.Next(line, name);
+        if (!line.empty() && line[0] == ';') ProjectTitle = read.Comment();
+        if (!words) continue;
         const std::string ext = GetFileExtension(name);
         const Kind* kind = nullptr;
         for (const Kind& k : kKinds)
@@ -87,14 +129,9 @@ bool WriteProFile() {
         ShowErrorMessage(kErrBadFileName, vbExclamation, files.PROfile);
         return false;
     }
-    // Replaced as one step: a failed write leaves the previous project file whole.
-    const std::string path = SectionFilePath(files.Path(), name);
-    errno = 0;
-    if (!ReplaceFileContents(path, ProFileText())) {
-        ShowErrorMessage(errno ? ErrorNumberFromErrno(errno) : kErrPathFileAccess, vbExclamation, path);
-        return false;
-    }
-    return true;
+    // Replaced as one step with the section files of the save: a failed write leaves the
+    // previous project file whole. The project file has no backup.
+    return SaveSectionFile(files.Path(), "~TMP.PRO", name, "", ProFileText());
 }
 
 }  // namespace pelmo

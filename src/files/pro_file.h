@@ -13,6 +13,16 @@ namespace pelmo {
 // otherwise its kind's name is emptied ("Basic data file not present" for the basic-data
 // file). Gives 0.
 int32_t ReadProFile(const std::vector<std::string>& lines);
+// The bare names of the section files the lines of a project file give (any kind, whether
+// the files exist or not), in their order.
+std::vector<std::string> ProFileNames(const std::vector<std::string>& lines);
+// Every project file of the folder (extension PRO in any case) with the section file names it
+// gives; a project file that cannot be read gives no names.
+struct FolderProject {
+    std::string proName;
+    std::vector<std::string> names;
+};
+std::vector<FolderProject> ProjectsInFolder(const std::string& folder);
 // Reads clsFiles.PROfile of the project folder; sets ProFileLoaded. A file that cannot be
 // read gives "Cannot open project file." and leaves ProFileLoaded as it was.
 void OpenProFile();
@@ -21,8 +31,9 @@ void OpenProFile();
 // basic-data, pattern, control, water-quality, reliability, coordinates, library and
 // polylines files (empty lines for names not set).
 std::string ProFileText();
-// Writes the project file whole to clsFiles.Path + PROfile (no backup). False after a
-// failure, which has been reported through ShowErrorMessage.
+// Writes the project file whole to clsFiles.Path + PROfile (no backup), through
+// SaveSectionFile: a save collecting its files (SectionWriteCapture) gets it among them.
+// False after a failure, which has been reported through ShowErrorMessage.
 bool WriteProFile();
 
 }  // namespace pelmo

@@ -1,9 +1,11 @@
 #include "files/project.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "files/bas_file.h"
@@ -43,47 +45,92 @@ void Call(const std::function<F>& hook, A&&... args) {
     if (hook) hook(std::forward<A>(args)...);
 }
 
+// What the save must know of the files as they were read.
+struct KindFiles {
+    SectionKind kind;
+    std::string clsFiles::*name;  // nullptr: the PXY file, named after the coordinates file
+    const char* temp;
+    const char* backup;
+    bool (*write)();  // the kind's writer (the PXY file's is the coordinates writer)
+};
+constexpr KindFiles kKinds[] = {
+    {SectionKind::kBas, &clsFiles::BASfile, "~TMP.BAS", "BAS.BAK", [] { return WriteBasFile("~TMP.BAS"); }},
+    {SectionKind::kXy, &clsFiles::XYfile, "~TMP.XY", "XY.BAK", [] { return WriteXYFile("~TMP.XY"); }},
+    {SectionKind::kPxy, nullptr, "~TMP.PXY", "PXY.BAK", nullptr},
+    {SectionKind::kPat, &clsFiles::PATfile, "~TMP.PAT", "PAT.BAK", [] { return WritePatFile("~TMP.PAT"); }},
+    {SectionKind::kStf, &clsFiles::STFfile, "~TMP.STF", "STF.BAK",
+     [] { return WriteStfFile("~TMP.STF", false); }},
+    {SectionKind::kWqi, &clsFiles::WQIfile, "~TMP.WQI", "WQI.BAK", [] { return WriteWqiFile("~TMP.WQI"); }},
+    {SectionKind::kBrk, &clsFiles::BRKfile, "~TMP.BRK", "BRK.BAK",
+     [] { return Hooks().writeBrkFile ? Hooks().writeBrkFile("~TMP.BRK") : WriteBrkFile("~TMP.BRK"); }},
+    {SectionKind::kPhf, &clsFiles::PHFfile, "~TMP.PHF", "PHF.BAK", [] { return WritePhfFile("~TMP.PHF"); }},
+    {SectionKind::kCon, &clsFiles::CONfile, "~TMP.CON", "CONTOUR.BAK",
+     [] { return WriteConFile("~TMP.CON"); }},
+};
+constexpr std::size_t kKindCount = std::size(kKinds);
+
+const KindFiles& KindOf(SectionKind kind) {
+    return kKinds[std::size_t(kind)];
+}
+
+// The stored name of the kind's file in the project now named ("" when it has none).
+std::string KindFileName(SectionKind kind) {
+    const clsFiles& files = AppObject().Files();
+    if (kind == SectionKind::kPxy) return files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile);
+    return files.*(KindOf(kind).name);
+}
+
 // A section file that could not be read whole when the project was opened: its data in
-// memory is not the file's, so a save never writes it from memory. The path is where the
-// file was read, so that a save under other names can copy it as it stands.
+// memory is not the file's, so a save never writes it from memory without asking. The path
+// is where the file was read, so that a save under other names can copy it as it stands;
+// openText is what the writer made of the data right after the open, so that a save can
+// tell whether that data changed since.
 struct UnreadFile {
     bool failed = false;
     std::string path;
+    bool haveOpenText = false;
+    std::string openText;
 };
-struct FailedReads {
-    UnreadFile pat, stf, wqi, brk, phf, con, pxy;
+struct ProjectFileState {
+    std::array<UnreadFile, kKindCount> unread;
+    // The basic data was read with elements left out: the basic-data and coordinates files
+    // are not replaced without asking, the first time.
+    bool networkPartial = false;
+    std::vector<std::string> networkPaths;
+    // After that first save, the backups in that folder hold the files as opened and stay.
+    bool keepBackups = false;
+    std::string keepBackupsFolder;
+    bool keptTold = false;
+    // Each project file as it was when read or last written, by path.
+    std::map<std::string, FileStamp> stamps;
 };
-FailedReads& Failed() {
-    static FailedReads failed;
-    return failed;
+ProjectFileState& State() {
+    static ProjectFileState state;
+    return state;
 }
 
-void NoteUnread(UnreadFile& unread, const std::string& storedName) {
+UnreadFile& Unread(SectionKind kind) {
+    return State().unread[std::size_t(kind)];
+}
+
+void NoteUnread(SectionKind kind) {
+    UnreadFile& unread = Unread(kind);
     unread.failed = true;
-    unread.path = SectionFilePath(AppObject().Files().Path(), storedName);
+    unread.path = SectionFilePath(AppObject().Files().Path(), KindFileName(kind));
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
+    const FileStamp x = StampOf(a), y = StampOf(b);
+    return x.exists && y.exists && x.device == y.device && x.inode == y.inode;
 }
 
-// A file not read whole stays as it is when the project is saved under its own names, and is
-// copied unchanged when saved under new ones, so that the new project file names no file
-// that is missing. False after a reported failure.
-bool KeepUnreadFile(UnreadFile& unread, const std::string& storedName, const std::string& tempName,
-                    const std::string& backupName) {
-    const std::string& folder = AppObject().Files().Path();
-    const std::string target = SectionFilePath(folder, storedName);
-    if (target.empty() || SameFile(unread.path, target)) return true;
-    std::string contents;
-    if (!ReadFileContents(unread.path, contents)) {
-        ShowErrorMessage(53, vbExclamation, BareFileName(unread.path));
-        return false;
-    }
-    if (!SaveSectionFile(folder, tempName, storedName, backupName, contents)) return false;
-    unread.path = SectionFilePath(folder, storedName);
-    return true;
+// A file named by the project that is there but is no regular file: said once, and never read.
+bool ReadableSectionFile(const std::string& storedName) {
+    const std::string path = SectionFilePath(AppObject().Files().Path(), storedName);
+    if (path.empty() || !FileExists(path) || IsRegularFile(path)) return true;
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(BareFileName(storedName) + " " + Str(2470) + "\r\n" + Str(2471), vbExclamation, DisplayName());
+    return false;
 }
 
 constexpr double kNoCoordinate = -1E10;
@@ -155,8 +202,7 @@ void ClearModel() {
     // The object model and the sections picked on it describe the network just erased.
     Model.reset();
     SelectedSections = std::make_shared<ColSection>();
-    Failed() = FailedReads{};
-    SetKeepSectionBackups(false);
+    State() = ProjectFileState{};
     PxyFileIncomplete = false;
     SetStatusText("", 0);
     Ui().SetMousePointer(vbDefault);
@@ -304,17 +350,85 @@ void StopOpen(const std::string& message) {
     AppObject().Status = 0;
 }
 
+// What the kind's writer would write now, collected without writing; false after a failure
+// it reported, or a failure it threw (reported here).
+bool CollectKind(SectionKind kind, std::vector<SectionFileWrite>& writes) {
+    const clsFiles& files = AppObject().Files();
+    const std::string name = KindFileName(kind);
+    if (name.empty()) return true;
+    if (kind == SectionKind::kPxy) {
+        // Written by the coordinates writer unless it was read in part; asked for on its own.
+        writes.push_back({files.Path(), KindOf(kind).temp, name, KindOf(kind).backup, PxyFileText()});
+        return true;
+    }
+    SectionWriteCapture capture;
+    bool ok = false;
+    try {
+        ok = KindOf(kind).write();
+    } catch (const std::exception& e) {
+        // A writer that cannot write what it holds fails the save; it never ends the program.
+        Ui().SetMousePointer(vbDefault);
+        SetProgressVisible(false, "");
+        MsgBox(BareFileName(name) + " " + Str(2484) + " " + e.what() + "\r\n" + Str(2481), vbExclamation,
+               DisplayName());
+        return false;
+    }
+    if (!ok) return false;
+    for (SectionFileWrite& w : capture.writes) writes.push_back(std::move(w));
+    return true;
+}
+
+// The contents the kind's writer gives for its own file now ("" and false when it gives
+// none or fails).
+bool KindText(SectionKind kind, std::string& text) {
+    std::vector<SectionFileWrite> writes;
+    const std::string name = KindFileName(kind);
+    if (!CollectKind(kind, writes)) return false;
+    for (const SectionFileWrite& w : writes)
+        if (EqualsNoCaseAscii(w.fileName, BareFileName(name))) {
+            text = w.contents;
+            return true;
+        }
+    return false;
+}
+
+// Notes each project file as it is now (read, or just written), and what the writers make of
+// the data of the files not read whole.
+void NoteFilesAsRead() {
+    ProjectFileState& state = State();
+    const clsFiles& files = AppObject().Files();
+    state.stamps.clear();
+    auto stamp = [&](const std::string& name) {
+        const std::string path = SectionFilePath(files.Path(), name);
+        if (!path.empty()) state.stamps[path] = StampOf(path);
+    };
+    stamp(files.PROfile);
+    for (const KindFiles& k : kKinds) {
+        stamp(KindFileName(k.kind));
+        UnreadFile& unread = Unread(k.kind);
+        if (unread.failed && !unread.haveOpenText) unread.haveOpenText = KindText(k.kind, unread.openText);
+    }
+}
+
 }  // namespace
 
 void OpenProject() {
     clsPelmo& app = AppObject();
     clsFiles& files = app.Files();
     ProjectHooks& hooks = Hooks();
-    Failed() = FailedReads{};
+    State() = ProjectFileState{};
     app.Status = 1;
     files.OUTfile.clear();
     files.RPTfile.clear();
     files.ASCfile.clear();
+    // The network cannot be read from a folder, FIFO or device.
+    for (const std::string& name :
+         {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)}) {
+        if (!name.empty() && !ReadableSectionFile(name)) {
+            app.Status = 0;
+            return;
+        }
+    }
     int32_t r = kBasReadOk;
     try {
         r = ReadBasFile(files.BASfile);
@@ -333,13 +447,17 @@ void OpenProject() {
         StopOpen(Str(1540) + "\r\n" + Str(1541) + "\r\n" + Str(1542));
         return;
     }
-    // Problems the user let pass dropped elements: the backups keep the files as opened.
-    SetKeepSectionBackups(InputErrorsLogged);
+    // Problems the user let pass dropped elements: the files as opened are not replaced
+    // without asking, and their backups keep them.
+    State().networkPartial = InputErrorsLogged;
+    for (const std::string& name :
+         {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)})
+        if (!name.empty()) State().networkPaths.push_back(SectionFilePath(files.Path(), name));
     if (NodeCount >= 2 && LinkCount == 0) {
         StopOpen(Str(1539));
         return;
     }
-    if (PxyFileIncomplete) NoteUnread(Failed().pxy, PxyFileName(files.XYfile));
+    if (PxyFileIncomplete) NoteUnread(SectionKind::kPxy);
     app.Status = 1;
     FillMapLengths();
     HeadLossFormula = 1;
@@ -347,22 +465,35 @@ void OpenProject() {
     Viscosity = 1.31E-6f;
     Call(hooks.setUnitLabels);
 
-    if (Exists(files.PATfile)) {
+    // An optional file that is there: read unless it is no regular file; noted when not read
+    // whole.
+    auto present = [&](SectionKind kind) {
+        const std::string& name = files.*(KindOf(kind).name);
+        if (!Exists(name)) return false;
+        if (ReadableSectionFile(name)) return true;
+        NoteUnread(kind);
+        return false;
+    };
+    auto read = [&](SectionKind kind, bool loaded) {
+        if (!loaded && !Unread(kind).failed) NoteUnread(kind);
+    };
+    PatFileLoaded = false;
+    if (present(SectionKind::kPat)) {
         OpenPatFile();
-        if (!PatFileLoaded) {
-            NoteUnread(Failed().pat, files.PATfile);
-            DayPatternValues.ReDim(0, 7, 0, 0);
-            LeakageRates.ReDim(0, 0);
-            CorrectionFactors.ReDim(0, 0);
-            GrowthRates.ReDim(0, 0);
-            HourPatternValues.ReDim(0, HourPatternCount + 10, 0, 0);
-        }
+        read(SectionKind::kPat, PatFileLoaded);
+    }
+    if (Unread(SectionKind::kPat).failed) {
+        DayPatternValues.ReDim(0, 7, 0, 0);
+        LeakageRates.ReDim(0, 0);
+        CorrectionFactors.ReDim(0, 0);
+        GrowthRates.ReDim(0, 0);
+        HourPatternValues.ReDim(0, HourPatternCount + 10, 0, 0);
     }
     ControlsLoaded = false;
     PressureSettings.ReDim(0, 0);
-    if (Exists(files.STFfile)) {
+    if (present(SectionKind::kStf)) {
         OpenStfFile();
-        if (!ControlsLoaded) NoteUnread(Failed().stf, files.STFfile);
+        read(SectionKind::kStf, ControlsLoaded);
     }
     // Without rules read, entry 0 stays the spare one and a rule added later is entry 1.
     if (!ControlsLoaded) {
@@ -370,9 +501,10 @@ void OpenProject() {
         FlushRules.ReDim(0, 0);
         StfKeptInitialLines.clear();
     }
-    if (Exists(files.WQIfile)) {
+    WqiFileLoaded = false;
+    if (present(SectionKind::kWqi)) {
         OpenWqiFile();
-        if (!WqiFileLoaded) NoteUnread(Failed().wqi, files.WQIfile);
+        read(SectionKind::kWqi, WqiFileLoaded);
     }
     // Without a water-quality file read, the tables start empty with their spare entry 0,
     // whatever project was open before.
@@ -385,9 +517,9 @@ void OpenProject() {
         QualitySources.ReDim(0, 0);
     }
     BrkFileLoaded = false;
-    if (Exists(files.BRKfile)) {
+    if (present(SectionKind::kBrk)) {
         OpenBrkFile();
-        if (!BrkFileLoaded) NoteUnread(Failed().brk, files.BRKfile);
+        read(SectionKind::kBrk, BrkFileLoaded);
     }
     // An empty selection: nothing of the previous project's stays.
     if (!BrkFileLoaded) {
@@ -396,17 +528,19 @@ void OpenProject() {
     }
     BrkFileLoaded = true;
     PhfFileLoaded = false;
-    if (Exists(files.PHFfile)) {
+    if (present(SectionKind::kPhf)) {
         ReadPhfFile();
-        if (!PhfFileLoaded) NoteUnread(Failed().phf, files.PHFfile);
-    } else {
+        read(SectionKind::kPhf, PhfFileLoaded);
+    }
+    if (!PhfFileLoaded && !Unread(SectionKind::kPhf).failed) {
         TankCurves.ReDim(0, 0);
         PumpCurves.ReDim(0, 0);
         HydrantCurves.ReDim(0, 0);
     }
-    if (Exists(files.CONfile)) {
+    ConFileLoaded = false;
+    if (present(SectionKind::kCon)) {
         OpenConFile();
-        if (!ConFileLoaded) NoteUnread(Failed().con, files.CONfile);
+        read(SectionKind::kCon, ConFileLoaded);
     }
     if (app.Settings().CheckInput) {
         try {
@@ -416,6 +550,7 @@ void OpenProject() {
         }
     }
     if (app.Status == 0) return;
+    NoteFilesAsRead();
     SetStatusText(Str(1550), 0);
     Call(hooks.loadProjectSettings, false);
     Call(hooks.showNetwork);
@@ -436,58 +571,245 @@ bool OpenProjectFile(const std::string& proPath) {
 
 // ---------------------------------------------------------------------------------------
 
-bool SaveProject() {
+namespace {
+
+// One file of a save: what it writes, for which kind (the project file has none).
+struct PlannedWrite {
+    bool project = false;
+    SectionKind kind = SectionKind::kBas;
+    SectionFileWrite write;
+    bool drop = false;  // the file stays as it is on disk
+};
+
+// True when another project of the folder names a file of this one's extension that is not
+// this file: the kind's one backup may then be that project's, and this file's backup is
+// named after the file instead.
+bool BackupShared(const std::vector<FolderProject>& others, const std::string& fileName) {
+    const std::string ext = GetFileExtension(fileName);
+    for (const FolderProject& other : others) {
+        for (const std::string& name : other.names) {
+            std::vector<std::string> own = {name};
+            if (EqualsNoCaseAscii(GetFileExtension(name), "XY")) own.push_back(PxyFileName(name));
+            for (const std::string& n : own)
+                if (EqualsNoCase(GetFileExtension(n), ext) && !EqualsNoCase(n, fileName)) return true;
+        }
+    }
+    return false;
+}
+
+// Reads the file not read whole as it stands, for a copy under a new name.
+bool TakeFileAsRead(const UnreadFile& unread, SectionFileWrite& write) {
+    errno = 0;
+    if (ReadFileContents(unread.path, write.contents)) return true;
+    Ui().SetMousePointer(vbDefault);
+    if (FileExists(unread.path) && !IsRegularFile(unread.path))
+        MsgBox(BareFileName(unread.path) + " " + Str(2470) + "\r\n" + Str(2485), vbExclamation,
+               DisplayName());
+    else
+        ShowErrorMessage(errno ? ErrorNumberFromErrno(errno) : kErrFileNotFound, vbExclamation,
+                         BareFileName(unread.path));
+    return false;
+}
+
+bool SaveProjectFiles() {
     clsPelmo& app = AppObject();
     const clsFiles& files = app.Files();
     ProjectHooks& hooks = Hooks();
+    ProjectFileState& state = State();
+    const std::string& folder = files.Path();
     SetStatusText(Str(1537), 0);
     Ui().SetMousePointer(vbHourglass);
     Call(hooks.lockProjectFiles, false);
-    if (!WriteProFile()) {
-        Call(hooks.lockProjectFiles, true);
-        Ui().SetMousePointer(vbDefault);
-        return false;
+    struct Relock {
+        ~Relock() {
+            Call(Hooks().lockProjectFiles, true);
+            Ui().SetMousePointer(vbDefault);
+        }
+    } relock;
+
+    // 1. Every file the save writes, made before any is written: a writer that fails leaves
+    // every file as it was.
+    std::vector<PlannedWrite> plan;
+    {
+        SectionWriteCapture capture;
+        if (!WriteProFile()) return false;
+        for (SectionFileWrite& w : capture.writes) plan.push_back({true, SectionKind::kBas, std::move(w)});
     }
-    FailedReads& failed = Failed();
-    // Every kind is written even after one failed (each writer reports its own failure);
-    // the project counts as saved only when all were.
-    bool ok = true;
-    auto kind = [&](const std::string& name, UnreadFile& unread, bool loadedSince, const char* temp,
-                    const char* backup, const std::function<bool()>& write) {
-        if (name.empty()) return;
-        if (unread.failed && !loadedSince)
-            ok = KeepUnreadFile(unread, name, temp, backup) && ok;
-        else
-            ok = write() && ok;
+    for (const KindFiles& k : kKinds) {
+        if (k.kind == SectionKind::kPxy && !Unread(k.kind).failed) continue;
+        std::vector<SectionFileWrite> writes;
+        if (!CollectKind(k.kind, writes)) return false;
+        for (SectionFileWrite& w : writes) plan.push_back({false, k.kind, std::move(w)});
+    }
+    auto planned = [&](SectionKind kind, const std::string& name) -> PlannedWrite* {
+        for (PlannedWrite& p : plan)
+            if (!p.project && p.kind == kind && EqualsNoCaseAscii(p.write.fileName, BareFileName(name)))
+                return &p;
+        return nullptr;
     };
-    UnreadFile readWhole;
-    kind(files.BASfile, readWhole, false, "~TMP.BAS", "BAS.BAK", [] { return WriteBasFile("~TMP.BAS"); });
-    kind(files.XYfile, readWhole, false, "~TMP.XY", "XY.BAK", [] { return WriteXYFile("~TMP.XY"); });
-    if (!files.XYfile.empty() && failed.pxy.failed)
-        ok = KeepUnreadFile(failed.pxy, PxyFileName(files.XYfile), "~TMP.PXY", "PXY.BAK") && ok;
-    kind(files.PATfile, failed.pat, PatFileLoaded, "~TMP.PAT", "PAT.BAK",
-         [] { return WritePatFile("~TMP.PAT"); });
-    kind(files.STFfile, failed.stf, ControlsLoaded, "~TMP.STF", "STF.BAK",
-         [] { return WriteStfFile("~TMP.STF", false); });
-    kind(files.WQIfile, failed.wqi, WqiFileLoaded, "~TMP.WQI", "WQI.BAK",
-         [] { return WriteWqiFile("~TMP.WQI"); });
-    kind(files.BRKfile, failed.brk, false, "~TMP.BRK", "BRK.BAK",
-         [&hooks] { return hooks.writeBrkFile ? hooks.writeBrkFile("~TMP.BRK") : WriteBrkFile("~TMP.BRK"); });
-    kind(files.PHFfile, failed.phf, PhfFileLoaded, "~TMP.PHF", "PHF.BAK",
-         [] { return WritePhfFile("~TMP.PHF"); });
-    kind(files.CONfile, failed.con, ConFileLoaded, "~TMP.CON", "CONTOUR.BAK",
-         [] { return WriteConFile("~TMP.CON"); });
+    // The writers said what they made; nothing is written yet.
+    SetStatusText(Str(1537), 0);
+    auto target = [&](const PlannedWrite& p) { return SectionFilePath(folder, p.write.fileName); };
+    // A PXY file of another project under the new names, which the coordinates writer leaves
+    // alone when the network has no polylines, would be read with these coordinates: it gets
+    // the polylines of this one.
+    if (!files.XYfile.empty() && !PxyFileIncomplete) {
+        const std::string pxy = PxyFileName(files.XYfile);
+        const std::string path = SectionFilePath(folder, pxy);
+        bool ours = false;
+        for (const std::string& read : state.networkPaths) ours = ours || SameFile(read, path);
+        if (!planned(SectionKind::kXy, pxy) && FileExists(path) && !ours)
+            plan.push_back({false,
+                            SectionKind::kXy,
+                            {folder, KindOf(SectionKind::kPxy).temp, pxy, KindOf(SectionKind::kPxy).backup,
+                             PxyFileText()}});
+    }
+
+    // 2. Files not read whole: kept, or copied under new names, unless their data changed and
+    // the user lets the save replace them.
+    struct Asked {
+        PlannedWrite* write;
+        const UnreadFile* unread;  // nullptr: a file of a network read in part
+        bool inPlace;
+    };
+    std::vector<Asked> asked;
+    std::string askedLines, keptLines;
+    for (const KindFiles& k : kKinds) {
+        const UnreadFile& unread = Unread(k.kind);
+        const std::string name = KindFileName(k.kind);
+        PlannedWrite* p = unread.failed && !name.empty() ? planned(k.kind, name) : nullptr;
+        if (!p) continue;
+        const bool inPlace = SameFile(unread.path, target(*p));
+        if (!unread.haveOpenText || p->write.contents != unread.openText) {
+            asked.push_back({p, &unread, inPlace});
+            askedLines += "\r\n   " + p->write.fileName + ": " + Str(2475);
+        } else if (inPlace) {
+            p->drop = true;
+            keptLines += "\r\n   " + p->write.fileName;
+        } else if (!TakeFileAsRead(unread, p->write)) {
+            return false;
+        }
+    }
+    bool networkAsked = false;
+    if (state.networkPartial) {
+        for (PlannedWrite& p : plan) {
+            if (p.project || (p.kind != SectionKind::kBas && p.kind != SectionKind::kXy)) continue;
+            bool inPlace = false;
+            for (const std::string& read : state.networkPaths) inPlace = inPlace || SameFile(read, target(p));
+            if (!inPlace) continue;
+            asked.push_back({&p, nullptr, true});
+            askedLines += "\r\n   " + p.write.fileName + ": " + Str(2474);
+            networkAsked = true;
+        }
+    }
+    bool unsaved = false;
+    if (!asked.empty()) {
+        Ui().SetMousePointer(vbDefault);
+        const int32_t answer = MsgBox(Str(2473) + askedLines + "\r\n\r\n" + Str(2476) + "\r\n" + Str(2477),
+                                      vbYesNo + vbQuestion, DisplayName());
+        Ui().SetMousePointer(vbHourglass);
+        if (answer != vbYes) {
+            unsaved = true;
+            for (Asked& a : asked) {
+                if (a.inPlace)
+                    a.write->drop = true;
+                else if (a.unread && !TakeFileAsRead(*a.unread, a.write->write))
+                    return false;
+            }
+        }
+    }
+    if (!keptLines.empty() && !state.keptTold) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(2478) + keptLines, vbInformation, DisplayName());
+        state.keptTold = true;
+    }
+
+    // 3. Backups: the kind's one backup unless another project of the folder has a file of
+    // the kind; kept as they are after a save of a network read in part.
+    std::vector<FolderProject> others = ProjectsInFolder(folder);
+    std::erase_if(others, [&](const FolderProject& o) { return EqualsNoCase(o.proName, files.PROfile); });
+    for (PlannedWrite& p : plan) {
+        if (!p.write.backupName.empty() && BackupShared(others, p.write.fileName))
+            p.write.backupName = p.write.fileName + ".BAK";
+        p.write.keepBackup = state.keepBackups && state.keepBackupsFolder == folder;
+    }
+
+    // 4. Files changed on disk since they were read or written here are not replaced unasked.
+    std::string changedLines;
+    for (const PlannedWrite& p : plan) {
+        if (p.drop) continue;
+        const std::string path = target(p);
+        const auto seen = state.stamps.find(path);
+        if (seen != state.stamps.end() && StampOf(path) != seen->second)
+            changedLines += "\r\n   " + p.write.fileName;
+    }
+    if (!changedLines.empty()) {
+        Ui().SetMousePointer(vbDefault);
+        if (MsgBox(Str(2479) + changedLines + "\r\n\r\n" + Str(2480),
+                   vbYesNo + vbExclamation + vbDefaultButton2, DisplayName()) != vbYes)
+            return false;
+        Ui().SetMousePointer(vbHourglass);
+    }
+
+    // 5. All at once.
+    std::vector<SectionFileWrite> writes;
+    for (const PlannedWrite& p : plan)
+        if (!p.drop) writes.push_back(p.write);
+    if (!SaveSectionFiles(writes)) return false;
+
+    // 6. What the files on disk are now.
+    for (const Asked& a : asked) {
+        if (!a.unread || unsaved) continue;
+        // The file holds the project's data now.
+        Unread(a.write->kind) = UnreadFile{};
+        if (a.write->kind == SectionKind::kPxy) PxyFileIncomplete = false;
+    }
+    for (const KindFiles& k : kKinds) {
+        UnreadFile& unread = Unread(k.kind);
+        const std::string name = KindFileName(k.kind);
+        if (unread.failed && !name.empty()) unread.path = SectionFilePath(folder, name);
+    }
+    if (state.networkPartial && (!networkAsked || !unsaved)) {
+        // Replaced with the user's leave: the backups now hold the files as opened.
+        state.keepBackups = networkAsked;
+        state.keepBackupsFolder = folder;
+        state.networkPartial = false;
+    }
+    NoteFilesAsRead();
     Call(hooks.saveProjectSettings);
     Call(hooks.setMainCaption);
-    Call(hooks.lockProjectFiles, true);
-    Ui().SetMousePointer(vbDefault);
-    // A file that was not written leaves the input unsaved.
-    if (!ok) return false;
-    SetStatusText(Str(1440), 0);
-    ProjectModified = false;
     Call(hooks.updateRecentProjects);
+    SetStatusText(Str(1440), 0);
+    // Changes the user chose not to write leave the input changed.
+    if (unsaved) return true;
+    ProjectModified = false;
     Call(hooks.closeSaveAsDialog);
     return true;
+}
+
+}  // namespace
+
+bool SectionFileNotRead(SectionKind kind) {
+    return AppObject().Status == 1 && Unread(kind).failed && !KindFileName(kind).empty();
+}
+
+bool ReportSectionFileNotRead(SectionKind kind) {
+    if (!SectionFileNotRead(kind)) return false;
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(BareFileName(KindFileName(kind)) + " " + Str(2483), vbExclamation, DisplayName());
+    return true;
+}
+
+bool SaveProject() {
+    try {
+        return SaveProjectFiles();
+    } catch (const std::exception& e) {
+        // Nothing the save meets ends the program: the save fails with the reason.
+        Ui().SetMousePointer(vbDefault);
+        SetProgressVisible(false, "");
+        ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", std::string(e.what()) + "\r\n" + Str(2481));
+        return false;
+    }
 }
 
 }  // namespace pelmo

@@ -68,9 +68,24 @@ void OpenProject();
 bool OpenProjectFile(const std::string& proPath);
 
 // Writes the project file and every section file whose name is set, then the display
-// settings. A kind whose file exists but could not be read when the project was opened, and
-// whose data has not been loaded since, is not written, so that a file the program could not
-// read is never replaced by empty data. True when the project file was written.
+// settings. Every file is made first and all are put in place together: a failure (a writer
+// that cannot write, a file that is no regular file, a full disk) replaces nothing and
+// leaves the input changed. Files that were not read whole when the project was opened (a
+// refused file, or the basic data and coordinates of a network read with elements left out)
+// are never replaced unasked: unchanged data keeps the file as it is (said once), changed
+// data asks first; No keeps the file and the input stays changed. Files changed on disk since
+// they were read or written here are replaced only after the user agrees. True when the files
+// were written (ProjectModified then false unless the user kept changes unsaved).
 bool SaveProject();
+
+// The section files of a project, in the order a save takes them.
+enum class SectionKind { kBas, kXy, kPxy, kPat, kStf, kWqi, kBrk, kPhf, kCon };
+// True when the kind's file is there but was not read whole when the project was opened (and
+// has not been written from the project's data since): its data in the program is not the
+// file's.
+bool SectionFileNotRead(SectionKind kind);
+// The same, telling the user that the file's data cannot be edited: the editors of the kind
+// call it as they open, and take no edits when it is true.
+bool ReportSectionFileNotRead(SectionKind kind);
 
 }  // namespace pelmo

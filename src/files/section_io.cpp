@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -140,7 +142,7 @@ bool ReadSectionText(const std::string& path, SectionText& section, int32_t* err
     };
     // Only a regular file is read: a FIFO would hang the open and a device would never end.
     struct stat st;
-    if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
+    if (!path.empty() && ::stat(OsPath(path).c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return fail(kErrPathFileAccess);
         if (!S_ISREG(st.st_mode)) return fail(kErrBadFileMode);
     }
@@ -148,7 +150,8 @@ bool ReadSectionText(const std::string& path, SectionText& section, int32_t* err
     std::size_t size = 0;
     if (!ReadFileBuffer(path, section.bytes, size)) {
         const int err = errno;
-        return fail(err ? ErrorNumberFromErrno(err) : kErrFileNotFound);
+        // EINVAL: it stopped being a regular file since it was looked at.
+        return fail(err == EINVAL ? kErrBadFileMode : err ? ErrorNumberFromErrno(err) : kErrFileNotFound);
     }
     std::string_view text(section.bytes.get(), size);
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -235,111 +238,279 @@ std::string ExistingOrExact(const std::string& folder, const std::string& name, 
     return exists ? found : JoinPath(folder, name);
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& contents, int& err) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        err = errno;
-        return false;
-    }
+bool WriteAll(int fd, const std::string& contents, int& err) {
     std::size_t done = 0;
     while (done < contents.size()) {
         ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             err = errno;
-            ::close(fd);
             return false;
         }
         done += std::size_t(n);
     }
-    if (::close(fd) != 0) {
-        err = errno;
-        return false;
-    }
     return true;
+}
+
+// The system calls of a save, on program paths.
+bool Lstat(const std::string& path, struct stat& st) {
+    return ::lstat(OsPath(path).c_str(), &st) == 0;
+}
+bool Rename(const std::string& from, const std::string& to) {
+    return ::rename(OsPath(from).c_str(), OsPath(to).c_str()) == 0;
+}
+void Unlink(const std::string& path) {
+    ::unlink(OsPath(path).c_str());
 }
 
 bool IsFolder(const std::string& path) {
     struct stat st;
-    return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(path.empty() ? "." : OsPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The temporary file of a failed save goes; a folder of that name is the user's and stays.
-void RemoveTempFile(const std::string& path) {
-    if (!IsFolder(path)) std::remove(path.c_str());
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name in the folder that no file has: ".~" + base + "." + tag, numbered when taken.
+std::string FreeName(const std::string& folder, const std::string& base, const char* tag) {
+    for (int n = 0;; ++n) {
+        const std::string path =
+            JoinPath(folder, ".~" + base + "." + tag + (n == 0 ? std::string() : std::to_string(n)));
+        struct stat st;
+        // A name the folder cannot hold is given as it is: its use fails and is reported.
+        if (!Lstat(path, st)) return path;
+    }
+}
+
+// Writes a new file that must not exist yet (never through a link), with the mode given
+// (or the usual one for new files when mode is negative).
+bool WriteNewFile(const std::string& path, const std::string& contents, int mode, int& err) {
+    const int fd = ::open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    bool ok = WriteAll(fd, contents, err);
+    if (ok && mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) Unlink(path);
+    return ok;
+}
+
+// One file of a save on its way: what was prepared, and how far putting it in place got.
+struct PreparedFile {
+    std::string temp;    // the new contents, written
+    std::string target;  // where they go (a link followed)
+    bool targetExists = false;
+    bool viaLink = false;
+    std::string backup;  // "" for none
+    bool backupExists = false;
+    bool makeBackup = false;
+    std::string backupCopy;  // a link's previous contents, to become the backup
+    std::string backupStash, targetStash;
+    int stage = 0;
+};
+
+void ReportNotRegular(const std::string& name) {
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(name + " " + Str(2470) + "\r\n" + Str(2472), vbExclamation, DisplayName());
+}
+
+// The path a symbolic link names, also when that file does not exist yet; "" when the link
+// cannot be read.
+std::string LinkTarget(const std::string& link, bool& exists) {
+    const std::string os = OsPath(link);
+    if (char* real = ::realpath(os.c_str(), nullptr)) {
+        const std::string target = FromOsPath(real);
+        ::free(real);
+        exists = true;
+        return target;
+    }
+    exists = false;
+    std::string named(std::size_t(PATH_MAX), '\0');
+    const ssize_t n = ::readlink(os.c_str(), named.data(), named.size());
+    if (n <= 0) return "";
+    named.resize(std::size_t(n));
+    named = FromOsPath(named);
+    return named[0] == '/' ? named : JoinPath(FolderOf(link), named);
+}
+
+bool Prepare(const SectionFileWrite& w, PreparedFile& p) {
+    if (!IsFolder(w.folder)) {
+        ShowErrorMessage(kErrPathNotFound, vbExclamation, w.fileName);
+        return false;
+    }
+    if (w.fileName.empty() || BareFileName(w.fileName) != w.fileName || w.tempName.empty() ||
+        BareFileName(w.tempName) != w.tempName || BareFileName(w.backupName) != w.backupName) {
+        ShowErrorMessage(kErrBadFileName, vbExclamation, w.fileName);
+        return false;
+    }
+    int err = 0;
+    auto fail = [&](int e) {
+        ShowErrorMessage(ErrorNumberFromErrno(e), vbExclamation, w.fileName);
+        return false;
+    };
+    // Where the contents go.
+    bool exists = false;
+    const std::string found = ExistingOrExact(w.folder, w.fileName, exists);
+    int mode = -1;
+    p.target = found;
+    if (exists) {
+        struct stat st;
+        if (!Lstat(found, st)) return fail(errno);
+        if (S_ISLNK(st.st_mode)) {
+            p.viaLink = true;
+            p.target = LinkTarget(found, exists);
+            if (p.target.empty()) return fail(errno ? errno : EINVAL);
+            if (exists && ::stat(OsPath(p.target).c_str(), &st) != 0) return fail(errno);
+        }
+        if (exists && !S_ISREG(st.st_mode)) {
+            // A folder, FIFO or device is never written over, and never read for a backup.
+            ReportNotRegular(w.fileName);
+            return false;
+        }
+        if (exists) mode = int(st.st_mode & 07777);
+    }
+    p.targetExists = exists;
+    // The backup: made only from a previous file.
+    if (!w.backupName.empty()) {
+        p.backup = ExistingOrExact(w.folder, w.backupName, p.backupExists);
+        if (p.backupExists) {
+            struct stat st;
+            if (!Lstat(p.backup, st)) return fail(errno);
+            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return fail(EISDIR);
+        }
+        p.makeBackup = exists && !(w.keepBackup && p.backupExists);
+    }
+    // The new contents, beside the file they replace.
+    if (p.viaLink) {
+        p.temp = FreeName(FolderOf(p.target), NameOf(p.target), "new");
+    } else {
+        bool tempExists = false;
+        const std::string temp = ExistingOrExact(w.folder, w.tempName, tempExists);
+        // A temporary file left behind goes; a folder of that name is the user's and stays.
+        if (tempExists && (IsFolder(temp) || ::unlink(OsPath(temp).c_str()) != 0))
+            return fail(IsFolder(temp) ? EISDIR : errno);
+        p.temp = temp;
+    }
+    if (!WriteNewFile(p.temp, w.contents, mode, err)) {
+        p.temp.clear();
+        return fail(err);
+    }
+    if (p.viaLink && p.makeBackup) {
+        // The link's file stays where it is: the backup is a copy of what it held.
+        std::string previous;
+        errno = 0;
+        if (!ReadFileContents(p.target, previous)) return fail(errno ? errno : EIO);
+        p.backupCopy = FreeName(w.folder, w.backupName, "new");
+        if (!WriteNewFile(p.backupCopy, previous, mode, err)) {
+            p.backupCopy.clear();
+            return fail(err);
+        }
+    }
+    return true;
+}
+
+bool PutInPlace(PreparedFile& p, const SectionFileWrite& w) {
+    if (p.makeBackup && p.backupExists) {
+        p.backupStash = FreeName(w.folder, w.backupName, "old");
+        if (!Rename(p.backup, p.backupStash)) return false;
+    }
+    p.stage = 1;
+    if (p.targetExists) {
+        if (!p.viaLink && p.makeBackup) {
+            if (!Rename(p.target, p.backup)) return false;
+        } else {
+            p.targetStash = FreeName(FolderOf(p.target), NameOf(p.target), "old");
+            if (!Rename(p.target, p.targetStash)) return false;
+        }
+    }
+    p.stage = 2;
+    if (p.viaLink && p.makeBackup && !Rename(p.backupCopy, p.backup)) return false;
+    p.stage = 3;
+    if (!Rename(p.temp, p.target)) return false;
+    p.stage = 4;
+    return true;
+}
+
+// Back to how the file and its backup were before PutInPlace.
+void TakeBack(PreparedFile& p) {
+    if (p.stage >= 4 && !p.targetExists) Unlink(p.target);
+    if (p.stage >= 3 && p.viaLink && p.makeBackup) Unlink(p.backup);
+    if (p.stage >= 2 && p.targetExists) {
+        if (!p.viaLink && p.makeBackup)
+            Rename(p.backup, p.target);
+        else
+            Rename(p.targetStash, p.target);
+    }
+    if (p.stage >= 1 && !p.backupStash.empty()) Rename(p.backupStash, p.backup);
+    p.stage = 0;
+}
+
+SectionWriteCapture*& ActiveCapture() {
+    static SectionWriteCapture* capture = nullptr;
+    return capture;
 }
 
 }  // namespace
 
-namespace {
-bool keepBackups = false;
-}  // namespace
-
-void SetKeepSectionBackups(bool keep) {
-    keepBackups = keep;
+SectionWriteCapture::SectionWriteCapture() : outer_(ActiveCapture()) {
+    ActiveCapture() = this;
 }
 
-bool KeepSectionBackups() {
-    return keepBackups;
+SectionWriteCapture::~SectionWriteCapture() {
+    ActiveCapture() = outer_;
+}
+
+bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes) {
+    std::vector<PreparedFile> prepared(writes.size());
+    // What is not in place is not wanted: the temporary files and backup copies go.
+    auto removeLeftovers = [&] {
+        for (PreparedFile& p : prepared)
+            for (const std::string* path : {&p.temp, &p.backupCopy})
+                if (!path->empty()) Unlink(*path);
+    };
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (!Prepare(writes[i], prepared[i])) {
+            removeLeftovers();
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (PutInPlace(prepared[i], writes[i])) continue;
+        const int err = errno;
+        for (std::size_t k = i + 1; k-- > 0;) TakeBack(prepared[k]);
+        removeLeftovers();
+        ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, writes[i].fileName);
+        return false;
+    }
+    for (PreparedFile& p : prepared)
+        for (const std::string* path : {&p.backupStash, &p.targetStash})
+            if (!path->empty()) Unlink(*path);
+    return true;
 }
 
 bool SaveSectionFile(const std::string& folder, const std::string& tempName, const std::string& fileName,
                      const std::string& backupName, const std::string& contents) {
-    if (!IsFolder(folder)) {
-        ShowErrorMessage(kErrPathNotFound, vbExclamation, fileName);
-        return false;
-    }
-    if (BareFileName(fileName) != fileName || fileName.empty() || BareFileName(tempName) != tempName ||
-        BareFileName(backupName) != backupName) {
-        ShowErrorMessage(kErrBadFileName, vbExclamation, fileName);
-        return false;
-    }
-    bool tempExists = false;
-    const std::string tempPath = ExistingOrExact(folder, tempName, tempExists);
-    int err = 0;
-    if (!WriteWholeFile(tempPath, contents, err)) {
-        RemoveTempFile(tempPath);
-        ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
-        return false;
-    }
-    bool backupExists = false;
-    const std::string backupPath = ExistingOrExact(folder, backupName, backupExists);
-    if (backupExists && KeepSectionBackups()) {
-        // The backup holds the file as it was when a project that dropped elements was
-        // opened: the new version replaces the file and the backup stays.
-        bool previousExists = false;
-        const std::string filePath = ExistingOrExact(folder, fileName, previousExists);
-        if (std::rename(tempPath.c_str(), filePath.c_str()) != 0) {
-            err = errno;
-            std::remove(tempPath.c_str());
-            ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
-            return false;
-        }
+    SectionFileWrite write{folder, tempName, fileName, backupName, contents};
+    if (SectionWriteCapture* capture = ActiveCapture()) {
+        capture->writes.push_back(std::move(write));
         return true;
     }
-    if (backupExists && std::remove(backupPath.c_str()) != 0) {
-        err = errno;
-        RemoveTempFile(tempPath);
-        ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
-        return false;
-    }
-    bool previousExists = false;
-    const std::string filePath = ExistingOrExact(folder, fileName, previousExists);
-    if (previousExists && std::rename(filePath.c_str(), backupPath.c_str()) != 0) {
-        err = errno;
-        RemoveTempFile(tempPath);
-        ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
-        return false;
-    }
-    if (std::rename(tempPath.c_str(), filePath.c_str()) != 0) {
-        err = errno;
-        // Put the previous file back so that the project stays whole.
-        if (previousExists) std::rename(backupPath.c_str(), filePath.c_str());
-        RemoveTempFile(tempPath);
-        ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, fileName);
-        return false;
-    }
-    return true;
+    return SaveSectionFiles({write});
 }
 
 bool WriteSectionFileDirect(const std::string& folder, const std::string& fileName,
@@ -355,7 +526,25 @@ bool WriteSectionFileDirect(const std::string& folder, const std::string& fileNa
     bool exists = false;
     const std::string path = ExistingOrExact(folder, fileName, exists);
     int err = 0;
-    if (!WriteWholeFile(path, contents, err)) {
+    // Never waits on a FIFO, never writes into a device.
+    const int fd = ::open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    struct stat st {};
+    bool ok = fd >= 0 && ::fstat(fd, &st) == 0;
+    if (!ok) err = errno;
+    if (ok && !S_ISREG(st.st_mode)) {
+        ok = false;
+        err = EINVAL;
+    }
+    if (ok && ::ftruncate(fd, 0) != 0) {
+        ok = false;
+        err = errno;
+    }
+    ok = ok && WriteAll(fd, contents, err);
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
         ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, reportName);
         return false;
     }

@@ -88,25 +88,48 @@ std::string NameThenNumber(std::string_view name, std::size_t width, std::string
 // The text without its trailing blanks.
 std::string RTrim(std::string_view text);
 
-// The save step of every section writer, in the project folder:
-//  1. write contents to tempName (normally "~TMP." plus the extension),
-//  2. delete backupName (the kind's one backup, such as "PAT.BAK") when it exists,
-//  3. rename the previous fileName to backupName when it exists,
-//  4. rename tempName to fileName.
-// Existing files are found without regard to case, and the section file keeps the case it
-// has on disk. Any failure is reported through ShowErrorMessage (exclamation, with the
-// file's name) and skips the steps not yet done; a half-written temporary file is removed,
-// and a previous file already moved to the backup is moved back, so the previous file stays
-// in place. contents are written as they stand (writers end their lines with CR LF).
-// fileName and backupName must be bare names. False after a reported failure.
+// One section file as a save writes it: contents go to fileName in the folder through
+// tempName (normally "~TMP." plus the extension), the previous file becoming backupName
+// (the kind's one backup, such as "PAT.BAK"; "" for none). Names are bare names; an existing
+// file is found without regard to case and keeps the case it has on disk. A section file
+// that is a symbolic link is written through to the file it names (the link stays; the
+// backup is then a copy of the previous contents).
+struct SectionFileWrite {
+    std::string folder, tempName, fileName, backupName, contents;
+    // An existing backup stays as it is (after an open that dropped elements it holds the
+    // file as opened); the previous file then goes without a backup.
+    bool keepBackup = false;
+};
+
+// Writes the files as one save: first every temporary file is written and checked (each
+// taking the mode of the file it replaces), and only then are the files put in place: for
+// each, the previous backup goes, the previous file becomes the backup and the temporary
+// file takes its name. A backup is only made from a previous file: a new file leaves an
+// existing backup alone. Any failure is reported through ShowErrorMessage (exclamation,
+// with the file's name) or, for a file that is not a regular one, a message naming it; a
+// failure before the files are put in place replaces nothing, and one while they are put
+// in place puts every previous file and backup back. False after a reported failure.
+bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes);
+
+// The save step of every section writer: SaveSectionFiles of that one file; while a
+// SectionWriteCapture lives, the file is only added to its list (true).
 bool SaveSectionFile(const std::string& folder, const std::string& tempName, const std::string& fileName,
                      const std::string& backupName, const std::string& contents);
 
-// While set (after an open that dropped elements, until the next open), SaveSectionFile
-// leaves an existing backup alone: it holds the file as it was before the partial network
-// was first saved, and a second save must not replace it.
-void SetKeepSectionBackups(bool keep);
-bool KeepSectionBackups();
+// While one lives, SaveSectionFile writes nothing and collects what the writers would
+// write: a save gathers every file this way first, so that no writer replaces a file
+// before all of them are known to be whole.
+class SectionWriteCapture {
+public:
+    SectionWriteCapture();
+    ~SectionWriteCapture();
+    SectionWriteCapture(const SectionWriteCapture&) = delete;
+    SectionWriteCapture& operator=(const SectionWriteCapture&) = delete;
+    std::vector<SectionFileWrite> writes;
+
+private:
+    SectionWriteCapture* outer_;
+};
 
 // Writes contents straight to fileName in the folder (an existing file of that name in any
 // case is replaced), without temporary file or backup: for files the program writes for

@@ -47,6 +47,8 @@ void ResetMapInteraction() {
     SelectionDemandRows.ReDim(0, 0);
     SelectionDemandRowCount = 0;
     HighlightMarker = MarkerRecord();
+    DigitizedPointCount = 0;
+    DigitizedPoints.assign(1, MapPoint{});
     MoveNodeMode = SumDemandPick = ReliabilityDemandPick = DemandGraphPicked = false;
     RightClickFinish = ToolkitStep = GraphKind = TablePickMode = 0;
 }
@@ -194,15 +196,21 @@ void MapEditController::Run(const std::string& name, float x, float y, int32_t s
     if (name == "MapClickToggleLink") return MapClickToggleLink(x, y);
     if (name == "StartPan") return StartPan(x, y);
     if (name == "MapClickDefault") return MapClickDefault();
+    if (RunPick(name, x, y, flag)) return;
     RunMapHandler(name, ClickArgs{x, y, shift, flag});
 }
 
 void MapEditController::Map_MouseDown(int32_t button, int32_t shift, float x, float y) {
     MapInteraction& m = MapModes();
     MapView& v = view_.View();
-    // 1. A plain left click closes a node or link set first.
-    if (button == kLeftButton && shift == 0 && (RightClickFinish == 2 || RightClickFinish == 3))
-        RightButton();
+    // 1. A plain left click closes a node or link set first. The right button would end a
+    // waiting pipe toolkit instead; the click closes only the set then and goes to the tool.
+    if (button == kLeftButton && shift == 0 && (RightClickFinish == 2 || RightClickFinish == 3)) {
+        if (ToolkitStep >= 1 && ToolkitStep <= 6)
+            CloseSetKeepingToolkit();
+        else
+            RightButton();
+    }
     // 2. The right button.
     if (button == kRightButton) {
         if (shift == kAltKey) {
@@ -628,7 +636,7 @@ void MapEditController::ResetSelectedLinks() {
 }
 
 void MapEditController::ResetPolygon() {
-    RunMapHandler("RemovePolygon");
+    if (DigitizedPointCount > 0) RemovePolygon();
     ResetSelectedNodes();
     ResetSelectedLinks();
     RightClickFinish = 0;

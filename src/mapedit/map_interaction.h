@@ -13,6 +13,7 @@
 
 #include "map/map_view.h"
 #include "mapedit/invert_overlay.h"
+#include "mapedit/plane_geometry.h"
 #include "platform/varray.h"
 
 namespace pelmo {
@@ -26,7 +27,10 @@ extern int32_t AddedLinkIndex;     // the link the add-link dialog just created,
 extern double NewNodeX, NewNodeY;  // click point of a node being added
 extern float NearestNodeDistance;  // of the last search that did not ask the user
 extern float NearestLinkDistance;
-extern int32_t DigitizedPointCount;              // polygon vertices; the polygon's own Part keeps them
+// The vertices of a selection polygon or a new polyline at 1 .. DigitizedPointCount;
+// element 0 is never a vertex.
+extern int32_t DigitizedPointCount;
+extern std::vector<MapPoint> DigitizedPoints;
 extern VArray<std::string> SelectionDemandRows;  // 0 .. count, row 0 empty
 extern int32_t SelectionDemandRowCount;
 
@@ -47,6 +51,9 @@ struct MapInteraction {
     std::string LinkStartName;
     bool LinkStartAdded = false;  // the first click put it into SelectedNodes
     bool MoveNodePicked = false;
+    // The node being moved, by number and name (looked up again when numbers changed).
+    int32_t MoveNodeIndex = 0;
+    std::string MoveNodeName;
     int32_t NodeInfoPick = 0, LinkInfoPick = 0;  // 1 = on
     int32_t NodeSeriesPick = 0, LinkSeriesPick = 0, CurvePick = 0;
     bool ZoomGesture = false;  // the box started as a Shift gesture
@@ -102,6 +109,9 @@ public:
     // the mask) and of a link just added.
     virtual void DrawAddedNode(int32_t node, int32_t labelMask) = 0;
     virtual void DrawAddedLink(int32_t link) = 0;
+    // Draws a link over the map in a colour (0xBBGGRR) and width of its own until the next
+    // full redraw (the toolkit's reference pipe).
+    virtual void DrawPickedLink(int32_t /*link*/, int32_t /*color*/, int32_t /*width*/) {}
 };
 
 // ---------------------------------------------------------------------------------------
@@ -175,6 +185,47 @@ public:
     void MapClickCtrlRuleNode(float x, float y);
     void MapClickCtrlRuleLink(float x, float y);
 
+    // Moving and removing nodes and links (network_editing.cpp).
+    void MapClickNodeMove(float x, float y);
+    void MoveNode(int32_t node);
+    void MapClickNodeDrop(float x, float y);
+    void MapClickRemoveNode(float x, float y);
+    void RemoveNode(int32_t node);
+    void MapClickRemoveLink(float x, float y);
+    void RemoveLink(int32_t link);
+    // The pipe toolkit (pipe_toolkit.cpp). MovePipeGeometry is false when the pipes do not fit.
+    void MapClickToolkitPipe(float x, float y, bool quick);
+    void MapClickToolkitStep2(float x, float y);
+    void MapClickToolkitStep4(float x, float y);
+    void MapClickToolkitStep5(float x, float y);
+    void MapClickToolkitStep6(float x, float y);
+    void MapClickSplitPipe(float x, float y);
+    bool MovePipeGeometry(float x, float y, int32_t mode);
+    void SplitPipe(float x, float y);
+    // Polygon selection and polyline digitising (polygon_select.cpp).
+    void StartSelectMode(bool pressed);
+    void MapClickPolygonPoint(float x, float y);
+    void FinishPolygon(int32_t shift);
+    void DrawPolygon();
+    void RemovePolygon();
+    void SelectNodesInPolygon();
+    void SelectLinksInPolygon();
+    // Picks for other windows (map_picks.cpp): annotation and information picks, the
+    // element popups, the demand picks and the supply sections.
+    void SelectNode();
+    void SelectLink();
+    void MapClickNodeInfo(float x, float y);
+    void MapClickLinkInfo(float x, float y);
+    void UpdateInfoSelection(float x, float y);
+    void ShowNodeLinkPopupInput(float x, float y);
+    void ShowNodeLinkPopupOutput(float x, float y);
+    void CalcTotalDemand();
+    void MapClickSumDemand(float x, float y);
+    void MapClickReliabilityDemand(float x, float y);
+    void RLSelectSection(bool stopOnly);
+    void RLCloseSection();
+    void MapClickReliability(float x, float y);
+
     // Gestures.
     void StartZoomWindow(int32_t button, int32_t shift, float x, float y);
     void StartPan(float x, float y);
@@ -194,12 +245,18 @@ public:
 
 private:
     void Run(const std::string& name, float x, float y, int32_t shift, bool flag = false);
+    // The picks above by procedure name; false for another name.
+    bool RunPick(const std::string& name, float x, float y, bool flag);
     void DrawHighlightMarker(bool shown);
     void EraseHighlightMarker();
     void PlaceHighlightMarker(int32_t index, int32_t kind);
     bool AnyPickField() const;
     void SetStatus(int32_t id, int32_t mode);
     void AddLinkCompletion();
+    void ToolkitFirstPick(float x, float y, int32_t width);
+    void QuickPipeInline(float x, float y);
+    void ToolkitSecondPick(float x, float y, int32_t mode, int32_t firstStep);
+    void CloseSetKeepingToolkit();
 
     MapEditView& view_;
     InvertOverlay overlay_;

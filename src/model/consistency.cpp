@@ -131,6 +131,19 @@ std::vector<std::string> CheckModelConsistency(const ConsistencyOptions& options
             "link", LinkCount, LinkIndexKeys(), LinkIndexOrder(), LinkIndexCount,
             [](int32_t i) -> const std::string& { return LinkNames(i); }, p);
     }
+    if (options.namesFound) {
+        for (int32_t i = 1; i <= NodeCount; ++i)
+            if (FindNodeIndex(NodeNames(i)) != i)
+                p.push_back("node " + N(i) + " (" + NodeNames(i) + ") is found as " +
+                            N(FindNodeIndex(NodeNames(i))));
+        for (int32_t l = 1; l <= LinkCount; ++l) {
+            if (FindLinkIndex(LinkNames(l)) != l)
+                p.push_back("link " + N(l) + " (" + LinkNames(l) + ") is found as " +
+                            N(FindLinkIndex(LinkNames(l))));
+            if (LinkNode1(l) < 1 || LinkNode2(l) < 1)
+                p.push_back("link " + N(l) + " (" + LinkNames(l) + ") has an end that is no node");
+        }
+    }
     return p;
 }
 

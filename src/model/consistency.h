@@ -12,6 +12,10 @@ struct ConsistencyOptions {
     // Also check that the node and link name indexes cover the current names in order
     // (they are legitimately stale between a change of names and the rebuild).
     bool indexesBuilt = false;
+    // Also check that FindNodeIndex / FindLinkIndex give every element its own number (so
+    // that no two share a name) and that every link ends at nodes (the indexes must be
+    // current).
+    bool namesFound = false;
 };
 
 // One line per problem found; empty when the model is consistent.

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/fs.h"
+
 namespace pelmo {
 namespace {
 
@@ -44,7 +46,7 @@ void CLogBook::CreateBook(const std::string& fileName) {
     if (fileName.empty()) return;
     if (file_.is_open()) file_.close();
     std::error_code ec;
-    std::filesystem::path path(fileName);
+    std::filesystem::path path(OsPath(fileName));
     if (std::filesystem::exists(path, ec) && !std::filesystem::remove(path, ec)) {
         RaiseError(ErrorNumberOf(ec.value()), "Create");
         return;
@@ -83,7 +85,7 @@ void CLogBook::CloseBook() {
     }
     if (!newEvents_) {
         std::error_code ec;
-        std::filesystem::remove(filename_, ec);
+        std::filesystem::remove(OsPath(filename_), ec);
         if (ec) RaiseError(ec.value() == ENOENT ? kFileNotFound : ErrorNumberOf(ec.value()), "Closebook");
     }
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/fs.h"
 #include "platform/ui_port.h"
 
 namespace pelmo {
@@ -30,10 +31,10 @@ int32_t CommonDialog::ShowFile(bool save) {
     }
     FileName = result.fileName;
     FileTitle = result.fileTitle;
-    if (FileTitle.empty()) FileTitle = std::filesystem::path(FileName).filename().string();
+    if (FileTitle.empty()) FileTitle = BareFileName(FileName);
     if (result.filterIndex > 0) FilterIndex = result.filterIndex;
     if (!(Flags & cdlOFNNoChangeDir)) {
-        std::filesystem::path folder = std::filesystem::path(FileName).parent_path();
+        std::filesystem::path folder = std::filesystem::path(OsPath(FileName)).parent_path();
         std::error_code ec;
         if (!folder.empty()) std::filesystem::current_path(folder, ec);
     }

@@ -13,7 +13,7 @@ namespace pelmo {
 namespace {
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
-    return value ? value : "";
+    return value ? FromOsPath(value) : "";
 }
 
 std::string SettingsSubPath() {
@@ -30,14 +30,14 @@ std::string UserConfigHome() {
     if (!xdg.empty() && xdg[0] == '/') return xdg;  // a relative value is to be ignored
     // The password database only when HOME is not set at all; a HOME set empty names none.
     const char* homeVar = std::getenv("HOME");
-    std::string home = homeVar ? homeVar : "";
+    std::string home = homeVar ? FromOsPath(homeVar) : "";
     if (!homeVar) {
         std::vector<char> buffer(16384);
         passwd pw;
         passwd* result = nullptr;
         if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result &&
             result->pw_dir)
-            home = result->pw_dir;
+            home = FromOsPath(result->pw_dir);
     }
     if (home.empty() || home[0] != '/') return "";
     return JoinPath(home, ".config");

@@ -16,14 +16,64 @@
 
 namespace pelmo {
 
+namespace {
+bool IsAscii(const std::string& text) {
+    unsigned char any = 0;
+    for (const char c : text) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+bool IsUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        std::size_t len = b < 0x80             ? 1
+                          : (b & 0xE0) == 0xC0 ? 2
+                          : (b & 0xF0) == 0xE0 ? 3
+                          : (b & 0xF8) == 0xF0 ? 4
+                                               : 0;
+        if (len == 0 || i + len > text.size() || (len == 2 && b < 0xC2)) return false;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += len;
+    }
+    return true;
+}
+}  // namespace
+
+std::string OsPath(const std::string& path) {
+    return IsAscii(path) ? path : Cp1252ToUtf8(path);
+}
+
+std::string FromOsPath(const std::string& osPath) {
+    if (IsAscii(osPath) || !IsUtf8(osPath)) return osPath;
+    return Utf8ToCp1252(osPath);
+}
+
 bool FileExists(const std::string& path) {
     struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+    return !path.empty() && ::stat(OsPath(path).c_str(), &st) == 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+FileStamp StampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat st;
+    if (path.empty() || ::stat(OsPath(path).c_str(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = uint64_t(st.st_dev);
+    stamp.inode = uint64_t(st.st_ino);
+    stamp.size = uint64_t(st.st_size);
+    stamp.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    return stamp;
 }
 
 bool MakeDirectoryPath(const std::string& path) {
     if (path.empty()) return false;
-    std::string p = path;
+    std::string p = OsPath(path);
     for (char& c : p)
         if (c == '\\') c = '/';
     // Each level in turn; a level that exists already is no error.
@@ -55,17 +105,30 @@ std::string FindFileNoCase(const std::string& folder, const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return "";
     std::string exact = JoinPath(folder, name);
     if (FileExists(exact)) return exact;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    DIR* dir = ::opendir(folder.empty() ? "." : OsPath(folder).c_str());
     if (!dir) return "";
     std::string found;
     while (dirent* entry = ::readdir(dir)) {
-        if (EqualsNoCaseAscii(entry->d_name, name)) {
-            found = JoinPath(folder, entry->d_name);
+        const std::string entryName = FromOsPath(entry->d_name);
+        if (EqualsNoCaseAscii(entryName, name)) {
+            found = JoinPath(folder, entryName);
             break;
         }
     }
     ::closedir(dir);
     return found;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.empty() ? "." : OsPath(folder).c_str());
+    if (!dir) return names;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(FromOsPath(name));
+    }
+    ::closedir(dir);
+    return names;
 }
 
 std::string BareFileName(const std::string& storedName) {
@@ -84,15 +147,18 @@ bool ReadFileBuffer(const std::string& path, std::unique_ptr<char[]>& bytes, std
     size = 0;
     bytes.reset();
     if (path.empty()) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO would otherwise hang the open until a writer comes.
+    const int fd = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
         ::close(fd);
+        errno = folder ? EISDIR : EINVAL;
         return false;
     }
     // One byte over the stated size, so that the end is seen in the first pass.
-    std::size_t room = (S_ISREG(st.st_mode) && st.st_size > 0 ? std::size_t(st.st_size) : 0) + 1;
+    std::size_t room = (st.st_size > 0 ? std::size_t(st.st_size) : 0) + 1;
     bytes.reset(new char[room]);
     for (;;) {
         if (size == room) {
@@ -133,8 +199,8 @@ bool ReadFileContents(const std::string& path, std::string& bytes) {
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     if (path.empty()) return false;
-    std::string target = path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
+    std::string target = OsPath(path);
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
         target = real;
         ::free(real);
     }

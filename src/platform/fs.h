@@ -1,17 +1,32 @@
 #pragma once
 // Small file-system helpers used everywhere. Paths use "/"; names read from stored files
 // may carry "\" or a drive and are reduced with BareFileName before use.
+//
+// A path in the program is Windows-1252 text like every other text; the names on this
+// system are UTF-8. Every call into the system goes through OsPath, and every name the
+// system gives (a folder listing, a resolved link, the environment, the command line)
+// through FromOsPath, so a name with accented letters is the same name on both sides.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pelmo {
+// The system's bytes of a program path, and back. A name that is not UTF-8 comes back as it
+// stands.
+std::string OsPath(const std::string& path);
+std::string FromOsPath(const std::string& osPath);
+
 bool FileExists(const std::string& path);         // file or folder
 bool MakeDirectoryPath(const std::string& path);  // every missing level; "/" or "\" separators
 // An existing file of that name in the folder, found without regard to case when the exact
 // name is absent (case as on disk); "" when none. Gives the path: folder + "/" + the name as
 // found on disk. The name must be a bare name (see BareFileName).
 std::string FindFileNoCase(const std::string& folder, const std::string& name);
+// The names in the folder (no "." or ".."), in no particular order; empty when it cannot be
+// listed.
+std::vector<std::string> FolderEntries(const std::string& folder);
 // The bare file name of a stored name: no drive, no folder part on "\" or "/".
 // "." and ".." are no file names and give "".
 std::string BareFileName(const std::string& storedName);
@@ -21,7 +36,21 @@ bool IsWindowsFileName(const std::string& name);
 // folder + "/" + name, without doubling a "/" that ends the folder; name alone when the
 // folder is empty.
 std::string JoinPath(const std::string& folder, const std::string& name);
-// The whole file as bytes; false when it cannot be read (bytes is then empty).
+// True for an existing regular file, a symbolic link followed (not a folder, FIFO or device).
+bool IsRegularFile(const std::string& path);
+// What tells whether a file changed since it was looked at: its identity, size and time of
+// the last change of its contents (a link followed). Equal stamps of a missing file compare
+// equal.
+struct FileStamp {
+    bool exists = false;
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::string& path);
+// The whole file as bytes; false when it cannot be read (bytes is then empty). Only a
+// regular file is read: a FIFO or a device is refused at once (errno EINVAL), never waited
+// on or read without end.
 bool ReadFileContents(const std::string& path, std::string& bytes);
 // The same into a buffer of the file's own size, read straight into it (no copy, no clearing
 // first); false with errno set when it cannot be read (size is then 0).

@@ -8,10 +8,14 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
+
+#include "platform/fs.h"
 
 extern char** environ;
 
@@ -52,7 +56,34 @@ int WaitPid(pid_t pid, int& status) {
 
 bool IsExecutableFile(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    const std::string os = OsPath(path);
+    return ::stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(os.c_str(), X_OK) == 0;
+}
+
+std::string HostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
+    std::string host = name;
+    // One word, so that the session splits back into its parts.
+    for (char& c : host)
+        if (c == ' ' || c == '\t') c = '_';
+    return host.empty() ? "localhost" : host;
+}
+
+// The start time of a process in clock ticks since boot (field 22 of its stat line); "" when
+// there is no such process.
+std::string ProcessStart(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return "";
+    // The name in parentheses may hold blanks: fields are counted after its end.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return "";
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    for (int k = 3; k <= 22; ++k)
+        if (!(fields >> field)) return "";
+    return field;
 }
 
 }  // namespace
@@ -62,7 +93,7 @@ std::string FindProgram(const std::string& program) {
     if (program.find('/') != std::string::npos) return IsExecutableFile(program) ? program : "";
     // As posix_spawnp searches: an empty entry is the current folder.
     const char* path = std::getenv("PATH");
-    const std::string folders = path ? path : "/bin:/usr/bin";
+    const std::string folders = FromOsPath(path ? path : "/bin:/usr/bin");
     std::size_t start = 0;
     while (start <= folders.size()) {
         std::size_t end = folders.find(':', start);
@@ -78,9 +109,13 @@ std::string FindProgram(const std::string& program) {
 int32_t StartProcess(const std::string& program, const std::vector<std::string>& args, bool wait,
                      int* exitCode) {
     if (program.empty()) return 0;
+    // The program's texts as the started program reads them: UTF-8, like the names on disk.
+    const std::string programOs = OsPath(program);
+    std::vector<std::string> argsOs;
+    for (const std::string& arg : args) argsOs.push_back(OsPath(arg));
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(const_cast<char*>(programOs.c_str()));
+    for (std::string& arg : argsOs) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
     // A name without a folder is looked up on PATH, a path is taken as it stands. The start
@@ -93,8 +128,8 @@ int32_t StartProcess(const std::string& program, const std::vector<std::string>&
 #endif
     pid_t pid = 0;
     int rc = program.find('/') == std::string::npos
-                 ? ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-                 : ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+                 ? ::posix_spawnp(&pid, programOs.c_str(), &actions, nullptr, argv.data(), environ)
+                 : ::posix_spawn(&pid, programOs.c_str(), &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     if (rc != 0 || pid <= 0) return 0;
 
@@ -118,6 +153,24 @@ int32_t StartProcess(const std::string& program, const std::vector<std::string>&
         state->ended.notify_all();
     }).detach();
     return int32_t(pid);
+}
+
+std::string ProcessSession(long pid) {
+    const std::string start = ProcessStart(pid);
+    return start.empty() ? std::string() : HostName() + " " + std::to_string(pid) + " " + start;
+}
+
+std::string ThisProcessSession() {
+    return ProcessSession(long(::getpid()));
+}
+
+bool SessionRunning(const std::string& session) {
+    std::istringstream parts(session);
+    std::string host, start;
+    long pid = 0;
+    if (!(parts >> host >> pid >> start) || pid <= 0) return false;
+    if (host != HostName()) return true;
+    return ProcessStart(pid) == start;
 }
 
 bool WaitForProcessEnd(int32_t pid, int* exitCode) {

@@ -20,4 +20,14 @@ std::string FindProgram(const std::string& program);
 // Waits for a process started by StartProcess without wait; true when it was ours and ended.
 // exitCode (optional) receives its exit status, or -1 when it did not end normally.
 bool WaitForProcessEnd(int32_t pid, int* exitCode = nullptr);
+
+// This running program as a text another process can check: host name, process id and the
+// time the process started ("host 1234 5678").
+std::string ThisProcessSession();
+// The same for another process of this host; "" when there is none of that id.
+std::string ProcessSession(long pid);
+// True when the session names a program still running: on this host, when that process
+// exists and started at that time; on another host always, as it cannot be looked at. An
+// empty or unreadable text is no running session.
+bool SessionRunning(const std::string& session);
 }  // namespace pelmo

@@ -14,6 +14,7 @@ int32_t RecordingUi::MsgBox(const std::string& prompt, int32_t style, const std:
 
 bool RecordingUi::InputBox(const std::string& prompt, const std::string&, std::string& value) {
     inputPrompts.push_back(prompt);
+    inputDefaults.push_back(value);
     if (inputAnswers.empty()) return false;
     std::string answer = inputAnswers.front();
     inputAnswers.pop_front();
@@ -81,6 +82,7 @@ std::string RecordingUi::AllPrompts() const {
 void RecordingUi::Clear() {
     messages.clear();
     inputPrompts.clear();
+    inputDefaults.clear();
     fileDialogs.clear();
     statusTexts.clear();
     progressSteps.clear();

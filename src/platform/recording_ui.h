@@ -42,6 +42,7 @@ public:
     // Record.
     std::vector<Message> messages;
     std::vector<std::string> inputPrompts;
+    std::vector<std::string> inputDefaults;         // the text each input box was offered with
     std::vector<FileDialogRequest> fileDialogs;
     std::vector<std::string> statusTexts;
     std::string statusText;

@@ -40,7 +40,10 @@ const Entry kEntries[] = {
 #include "resources/strings_m6map.inc"
 #include "resources/strings_graphs.inc"
 #include "resources/strings_m5read.inc"
+#include "resources/strings_mapedit2.inc"
 #include "resources/strings_tables.inc"
+#include "resources/strings_m5save.inc"
+#include "resources/strings_picks.inc"
 };
 
 // The texts stay in their UTF-8 source form until asked for: a process asks for few of them,

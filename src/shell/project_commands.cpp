@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "files/file_paths.h"
@@ -10,6 +11,7 @@
 #include "files/project.h"
 #include "files/project_settings.h"
 #include "files/section_io.h"
+#include "files/xy_file.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/local_cfg.h"
@@ -34,6 +36,7 @@ namespace fs = std::filesystem;
 int32_t LockFilesSetting = 0;
 int32_t MaxRecentFiles = 6;
 std::string LockUserName;
+bool LockHeldInOtherWindow = false;
 
 ProjectWindows& ProjectDialogs() {
     static ProjectWindows windows;
@@ -56,20 +59,22 @@ void RenewMenus() {
     if (ProjectDialogs().renewMenuState) ProjectDialogs().renewMenuState();
 }
 
-// The question when another user holds a project.
+// The message when another user, or another window of this user, holds a project.
 std::string HeldByOtherText(const std::string& proName) {
+    if (LockHeldInOtherWindow)
+        return "Project " + StripPath(proName, true) + " " + Str(2482) + " " + LockUserName + ".";
     return "Project " + StripPath(proName, true) + " is already opened exclusively by " + LockUserName + ".";
 }
 
 std::string CurrentDirectory() {
     std::error_code ec;
     std::string dir = fs::current_path(ec).string();
-    return ec ? std::string() : dir;
+    return ec ? std::string() : FromOsPath(dir);
 }
 
 void SetCurrentDirectory(const std::string& dir) {
     std::error_code ec;
-    if (!dir.empty()) fs::current_path(dir, ec);
+    if (!dir.empty()) fs::current_path(OsPath(dir), ec);
 }
 
 // "True"/"False" in any case, or a number (not 0 is true); anything else is a type mismatch.
@@ -80,10 +85,41 @@ bool LockTextToBool(const std::string& text) {
     return SafeCDbl(text) != 0;
 }
 
-bool IsReadOnly(const fs::path& p) {
+bool IsReadOnly(const std::string& path) {
     std::error_code ec;
-    fs::perms perms = fs::status(p, ec).permissions();
+    fs::perms perms = fs::status(OsPath(path), ec).permissions();
     return !ec && (perms & fs::perms::owner_write) == fs::perms::none;
+}
+
+// The write permission each locked file had before the lock took it, by path: the release
+// gives back exactly that.
+std::map<std::string, fs::perms>& WriteBitsBeforeLock() {
+    static std::map<std::string, fs::perms> bits;
+    return bits;
+}
+
+struct ProjectLock {
+    bool held = false;         // by another user, or by another running window of this user
+    bool otherWindow = false;  // this user's other window
+    std::string user;
+};
+// The lock of the project whose settings file is iniPath, as the "LockFiles" section holds
+// it. A "Locked" value that is neither True/False nor a number throws the type mismatch.
+ProjectLock LockOf(const std::string& iniPath) {
+    ProjectLock lock;
+    const std::string locked =
+        CleanString(profile::GetString(iniPath, "LockFiles", "Locked", "False"), false);
+    lock.user = UCase(CleanString(profile::GetString(iniPath, "LockFiles", "UserName", ""), false));
+    if (!LockTextToBool(locked)) return lock;
+    if (!EqualsNoCase(lock.user, CurrentUserName)) {
+        lock.held = true;
+        return lock;
+    }
+    // This user's lock: another running window's keeps the project, one left behind does not.
+    const std::string session = CleanString(profile::GetString(iniPath, "LockFiles", "Session", ""), false);
+    lock.otherWindow = !session.empty() && session != ThisProcessSession() && SessionRunning(session);
+    lock.held = lock.otherWindow;
+    return lock;
 }
 
 }  // namespace
@@ -97,11 +133,10 @@ std::string ProjectIniPath() {
 
 bool ReadProjectLock() {
     ProjectIniFile = ProjectIniPath();
-    std::string locked =
-        CleanString(profile::GetString(ProjectIniFile, "LockFiles", "Locked", "False"), false);
-    std::string user = CleanString(profile::GetString(ProjectIniFile, "LockFiles", "UserName", ""), false);
-    LockUserName = UCase(user);
-    ProjectLockedByOther = LockTextToBool(locked) && !EqualsNoCase(LockUserName, CurrentUserName);
+    const ProjectLock lock = LockOf(ProjectIniFile);
+    LockUserName = lock.user;
+    LockHeldInOtherWindow = lock.otherWindow;
+    ProjectLockedByOther = lock.held;
     return ProjectLockedByOther;
 }
 
@@ -117,6 +152,9 @@ void LockProjectFiles(bool lock) {
     ProjectIniFile = ProjectIniPath();
     profile::WriteString(ProjectIniFile, "LockFiles", "Locked", lock ? "True" : "False");
     profile::WriteString(ProjectIniFile, "LockFiles", "UserName", LockUserName);
+    // Which running program holds it, so that another window of this user sees it; the two
+    // keys above stay as other installations read them.
+    profile::WriteString(ProjectIniFile, "LockFiles", "Session", lock ? ThisProcessSession() : std::string());
     // The reliability selection, the polyline coordinates and the .ini file stay writable.
     const std::string names[] = {files.PROfile, files.BASfile, files.XYfile,  files.CONfile,
                                  files.PATfile, files.PHFfile, files.STFfile, files.WQIfile};
@@ -124,12 +162,23 @@ void LockProjectFiles(bool lock) {
     for (const std::string& name : names) {
         if (name.empty() || !SectionFileExists(files.Path(), name)) continue;
         const std::string path = SectionFilePath(files.Path(), name);
+        const fs::path os = OsPath(path);
         std::error_code ec;
-        // Only the write permission is the lock's; the other mode bits stay the file's own.
-        if (lock)
-            fs::permissions(path, kWrite, fs::perm_options::remove, ec);
-        else
-            fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+        // Only the write permission is the lock's; the other mode bits stay the file's own,
+        // and the release gives back the write permission the file had.
+        if (lock) {
+            const fs::perms had = fs::status(os, ec).permissions() & kWrite;
+            if (!ec) WriteBitsBeforeLock().try_emplace(path, had);
+            fs::permissions(os, kWrite, fs::perm_options::remove, ec);
+        } else {
+            const auto had = WriteBitsBeforeLock().find(path);
+            // A file locked before this program ran (one left behind) gets its owner's back.
+            const fs::perms give = had != WriteBitsBeforeLock().end() && had->second != fs::perms::none
+                                       ? had->second
+                                       : fs::perms::owner_write;
+            fs::permissions(os, give, fs::perm_options::add, ec);
+            if (had != WriteBitsBeforeLock().end()) WriteBitsBeforeLock().erase(had);
+        }
         if (ec) {
             MsgBox(Str(410) + Str(411) + "\r\n\r\n" + Str(412), vbExclamation, Str(409) + " " + name);
             return;
@@ -335,8 +384,8 @@ void FileOpen() {
         }
         // Made absolute before the folder becomes the current one.
         std::error_code ec;
-        fs::path absolute = fs::absolute(GivenFileName, ec);
-        name = ec ? GivenFileName : absolute.lexically_normal().string();
+        fs::path absolute = fs::absolute(OsPath(GivenFileName), ec);
+        name = ec ? GivenFileName : FromOsPath(absolute.lexically_normal().string());
         SetCurrentDirectory(GetFolder(name, true));
     } else {
         SetStatusText(Str(1436), 1);
@@ -664,31 +713,50 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind) {
         const std::string text = TrimBlanks(entries.box[size_t(k)]);
         if (!text.empty()) KindFileName(k) = text + KindExtension(k);
     }
-    // An existing project of the new name that another user holds is not replaced.
-    if (!EqualsNoCase(before.Path() + before.PROfile, files.Path() + files.PROfile) &&
-        SectionFileExists(files.Path(), files.PROfile)) {
-        bool held = true;
+    // The files this save would replace, and every project of the folder that has one of
+    // them: none may be held by another user or another window.
+    std::vector<std::string> replaced;
+    auto note = [&](const std::string& name) {
+        if (!name.empty() && SectionFileExists(files.Path(), name))
+            replaced.push_back(StripPath(SectionFilePath(files.Path(), name), false));
+    };
+    if (ProFileLoaded) note(files.PROfile);
+    for (int32_t k : {kKindBas, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindCon, kKindPhf, kKindXy})
+        note(KindFileName(k));
+    if (!files.XYfile.empty()) note(PxyFileName(files.XYfile));
+    auto replaces = [&](const std::string& name) {
+        return std::any_of(replaced.begin(), replaced.end(),
+                           [&](const std::string& r) { return EqualsNoCase(r, name); });
+    };
+    const std::string ownPro = SectionFilePath(before.Path(), before.PROfile);
+    for (const FolderProject& project : ProjectsInFolder(files.Path())) {
+        const std::string proPath = JoinPath(files.Path(), project.proName);
+        if (EqualsNoCase(proPath, ownPro)) continue;
+        bool uses = replaces(project.proName) || EqualsNoCase(project.proName, files.PROfile);
+        for (const std::string& name : project.names) {
+            uses = uses || replaces(name);
+            if (EqualsNoCase(GetFileExtension(name), "XY")) uses = uses || replaces(PxyFileName(name));
+        }
+        if (!uses) continue;
+        ProjectLock lock;
         try {
-            held = ReadProjectLock();
-            if (held) MsgBox(HeldByOtherText(files.PROfile), vbExclamation, kProductName);
+            lock = LockOf(JoinPath(files.Path(), StripPath(project.proName, true) + ".ini"));
+            if (!lock.held) continue;
+            LockUserName = lock.user;
+            LockHeldInOtherWindow = lock.otherWindow;
+            MsgBox(HeldByOtherText(project.proName), vbExclamation, kProductName);
+            LockHeldInOtherWindow = false;
         } catch (const std::exception& e) {
+            // A lock that cannot be read may be held.
             ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", e.what());
         }
-        if (held) {
-            restore();
-            return SaveAsResult::kRefused;
-        }
+        restore();
+        return SaveAsResult::kRefused;
     }
-    std::string existing;
-    auto note = [&](int32_t kind) {
-        const std::string& name = KindFileName(kind);
-        if (name.empty() || !SectionFileExists(files.Path(), name)) return;
-        existing +=
-            Str(1573) + " " + entries.box[size_t(kind)] + KindExtension(kind) + " " + Str(1574) + " \r\n";
-    };
-    if (ProFileLoaded) note(kKindPro);
-    for (int32_t k : {kKindBas, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindCon, kKindPhf, kKindXy}) note(k);
-    if (!existing.empty()) {
+    if (!replaced.empty()) {
+        std::string existing;
+        for (const std::string& name : replaced)
+            existing += Str(1573) + " " + name + " " + Str(1574) + " \r\n";
         Ui().SetMousePointer(vbDefault);
         if (MsgBox(existing + "\r\n" + Str(1676), vbYesNo + vbExclamation, app.Name) != vbYes) {
             restore();

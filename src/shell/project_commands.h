@@ -18,6 +18,8 @@ namespace pelmo {
 extern int32_t LockFilesSetting;  // 1: a project is locked while it is open
 extern int32_t MaxRecentFiles;    // length of the recent-projects list
 extern std::string LockUserName;  // the user found in, or last written to, the lock
+// The lock read last is this user's, held by another running window of the program.
+extern bool LockHeldInOtherWindow;
 // Reads "MaxMenu" (0 or less gives 6) and "LockProjectFiles" of "General Settings".
 void LoadProjectCommandSettings();
 
@@ -59,13 +61,16 @@ ProjectWindows& ProjectDialogs();
 // clsFiles.Path + the project file's name without extension + ".ini".
 std::string ProjectIniPath();
 // True when the project named in clsFiles is locked by another user (compared without
-// regard to case). Sets ProjectIniFile, LockUserName and ProjectLockedByOther. A "Locked"
-// value that is neither True/False nor a number throws the type-mismatch error (13).
+// regard to case), or by this user in another running window of the program (the lock's
+// "Session": host, process and its start); a lock this user left behind does not count.
+// Sets ProjectIniFile, LockUserName, LockHeldInOtherWindow and ProjectLockedByOther. A
+// "Locked" value that is neither True/False nor a number throws the type-mismatch error (13).
 bool ReadProjectLock();
 // Locks (true) or releases (false) the loaded project: the "LockFiles" section of its .ini
-// file and the write permission of the project file and of its basic-data, coordinates,
-// polylines, pattern, library, control and water-quality files. A project open read-only
-// for another user, or one not locked, is left alone.
+// file (with the session of this program) and the write permission of the project file and
+// of its basic-data, coordinates, polylines, pattern, library, control and water-quality
+// files; the release gives each file back the write permission it had. A project open
+// read-only for another user, or one not locked, is left alone.
 void LockProjectFiles(bool lock);
 // Asks whether to save changed input (with Cancel when withCancel). Gives 2 (Cancel) or 7
 // (go on). Yes goes through the save-as dialog and asks again when that was cancelled.

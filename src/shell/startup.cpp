@@ -35,8 +35,8 @@ void ReadLanguageSetting() {
 }
 
 std::string LogonName() {
-    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) return pw->pw_name;
-    if (const char* user = std::getenv("USER")) return user;
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) return FromOsPath(pw->pw_name);
+    if (const char* user = std::getenv("USER")) return FromOsPath(user);
     return "";
 }
 
@@ -77,7 +77,8 @@ void StartupWait(int32_t milliseconds) {
 std::string JoinCommandLine(int argc, const char* const* argv) {
     std::string line;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i] ? argv[i] : "";
+        // The system's UTF-8 becomes the program's text here.
+        std::string arg = argv[i] ? FromOsPath(argv[i]) : "";
         if (!line.empty()) line += ' ';
         if (arg.find_first_of(" \t") != std::string::npos)
             line += '"' + arg + '"';

@@ -180,10 +180,16 @@ TEST_F(ProjectFilesTest, AFileThatFailedToReadIsNotOverwrittenOnSave) {
     ASSERT_TRUE(SaveProject());
     EXPECT_EQ(FileBytes("NET.PAT"), badPat);
     EXPECT_FALSE(Exists("PAT.BAK"));
-    // Once pattern data is loaded again (by an editor, say), saving writes it.
-    PatFileLoaded = true;
+    // Once pattern data changed (typed in, say), the save asks; Yes writes it over the file,
+    // which becomes the backup.
+    PatternTimeStep = 2;
+    ui_.Clear();
+    ui_.msgBoxAnswers = {vbYes};
     ASSERT_TRUE(SaveProject());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_NE(ui_.messages[0].prompt.find("NET.PAT: it could not be read"), std::string::npos);
     EXPECT_EQ(FileBytes("PAT.BAK"), badPat);
+    EXPECT_NE(FileBytes("NET.PAT").find("PATTERN TIMESTEP  2 HOURS"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -246,3 +246,86 @@ TEST(SectionIo, ReadOnlyFolderReportsPermissionDenied) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].title, Str(1516) + ": A.BAS");
 }
+
+TEST(SectionIo, SavingSeveralFilesPutsNoneInPlaceUnlessAllCanBe) {
+    ScopedRecordingUi ui;
+    AppObject().Name = "Pelmo";
+    const fs::path dir = MakeTempDir("batch");
+    WriteFileBytes(dir / "A.BAS", "old bas\r\n");
+    WriteFileBytes(dir / "BAS.BAK", "older bas\r\n");
+    WriteFileBytes(dir / "A.XY", "old xy\r\n");
+    // The second file's backup cannot be set aside (its name is too long for the stash made
+    // beside it): the first file, already in place, is put back with its backup.
+    const std::string longBackup(250, 'K');
+    WriteFileBytes(dir / longBackup, "kept\r\n");
+    const std::vector<SectionFileWrite> writes = {
+        {dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "new bas\r\n"},
+        {dir.string(), "~TMP.XY", "A.XY", longBackup, "new xy\r\n"},
+    };
+    EXPECT_FALSE(SaveSectionFiles(writes));
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(dir / "A.BAS"), "old bas\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "BAS.BAK"), "older bas\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "A.XY"), "old xy\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / longBackup), "kept\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+
+    // A folder in place of the second file: nothing is written at all.
+    fs::remove(dir / longBackup);
+    fs::remove(dir / "A.XY");
+    fs::create_directory(dir / "A.XY");
+    ui.messages.clear();
+    EXPECT_FALSE(SaveSectionFiles({writes[0], {dir.string(), "~TMP.XY", "A.XY", "XY.BAK", "new xy\r\n"}}));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].prompt.rfind("A.XY is not a regular file", 0), 0u) << ui.messages[0].prompt;
+    EXPECT_EQ(ReadFileBytes(dir / "A.BAS"), "old bas\r\n");
+    EXPECT_FALSE(fs::exists(dir / "~TMP.BAS"));
+    EXPECT_TRUE(fs::is_directory(dir / "A.XY"));
+}
+
+TEST(SectionIo, SaveKeepsModeLinksAndTheBackupsOfOtherFiles) {
+    ScopedRecordingUi ui;
+    const fs::path dir = MakeTempDir("keep");
+    // A new file leaves an existing backup alone: it belongs to another file.
+    WriteFileBytes(dir / "PAT.BAK", "another file's backup\r\n");
+    ASSERT_TRUE(SaveSectionFile(dir.string(), "~TMP.PAT", "NEW.PAT", "PAT.BAK", "n\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir / "PAT.BAK"), "another file's backup\r\n");
+    // The replaced file's mode goes to the new one.
+    fs::permissions(dir / "NEW.PAT", fs::perms(0664));
+    ASSERT_TRUE(SaveSectionFile(dir.string(), "~TMP.PAT", "NEW.PAT", "PAT.BAK", "m\r\n"));
+    EXPECT_EQ(fs::status(dir / "NEW.PAT").permissions(), fs::perms(0664));
+    EXPECT_EQ(ReadFileBytes(dir / "PAT.BAK"), "n\r\n");
+    // A backup kept as it is: the previous file goes without one.
+    SectionFileWrite keep{dir.string(), "~TMP.PAT", "NEW.PAT", "PAT.BAK", "k\r\n"};
+    keep.keepBackup = true;
+    ASSERT_TRUE(SaveSectionFiles({keep}));
+    EXPECT_EQ(ReadFileBytes(dir / "NEW.PAT"), "k\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "PAT.BAK"), "n\r\n");
+    // A link to a file not there yet makes that file; the link stays.
+    fs::create_directory(dir / "shared");
+    fs::create_symlink("shared/LIB.PHF", dir / "LIB.PHF");
+    ASSERT_TRUE(SaveSectionFile(dir.string(), "~TMP.PHF", "LIB.PHF", "PHF.BAK", "lib\r\n"));
+    EXPECT_TRUE(fs::is_symlink(dir / "LIB.PHF"));
+    EXPECT_EQ(ReadFileBytes(dir / "shared" / "LIB.PHF"), "lib\r\n");
+    EXPECT_FALSE(fs::exists(dir / "PHF.BAK"));
+    EXPECT_TRUE(ui.messages.empty());
+    // Nothing of the save stays behind.
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().filename().string().substr(0, 2), ".~") << e.path();
+}
+
+TEST(SectionIo, WritersCollectedWithoutWritingAnything) {
+    const fs::path dir = MakeTempDir("capture");
+    std::vector<SectionFileWrite> writes;
+    {
+        SectionWriteCapture capture;
+        EXPECT_TRUE(SaveSectionFile(dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "a\r\n"));
+        writes = capture.writes;
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].fileName, "A.BAS");
+    EXPECT_EQ(writes[0].contents, "a\r\n");
+    EXPECT_TRUE(SaveSectionFile(dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "a\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir / "A.BAS"), "a\r\n");
+}

@@ -49,6 +49,11 @@ public:
         log.push_back("DrawAddedNode " + std::to_string(node) + " " + std::to_string(mask));
     }
     void DrawAddedLink(int32_t link) override { log.push_back("DrawAddedLink " + std::to_string(link)); }
+    void DrawPickedLink(int32_t link, int32_t color, int32_t width) override {
+        std::ostringstream s;
+        s << "DrawPickedLink " << link << " " << std::hex << color << std::dec << " " << width;
+        log.push_back(s.str());
+    }
 
     MapEditController* controller = nullptr;
     std::string coordinates;

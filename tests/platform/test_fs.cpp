@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/fs.h"
 #include "support/test_env.h"
@@ -73,4 +77,54 @@ TEST(Fs, ReplaceFileContents) {
     EXPECT_FALSE(ReadFileContents(dir, read));
     EXPECT_FALSE(ReadFileContents(dir + "/none", read));
     EXPECT_TRUE(read.empty());
+}
+
+TEST(Fs, OnlyRegularFilesAreReadAndNoneIsWaitedOn) {
+    const std::filesystem::path dir = MakeTempDir("kinds");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero");
+    WriteFileBytes(dir / "file", "text");
+    std::filesystem::create_symlink(dir / "file", dir / "link");
+    std::string bytes;
+    for (const char* name : {"fifo", "zero"}) {
+        errno = 0;
+        EXPECT_FALSE(ReadFileContents((dir / name).string(), bytes)) << name;
+        EXPECT_EQ(errno, EINVAL) << name;
+        EXPECT_FALSE(IsRegularFile((dir / name).string())) << name;
+    }
+    EXPECT_FALSE(IsRegularFile(dir.string()));
+    EXPECT_TRUE(IsRegularFile((dir / "link").string()));
+    ASSERT_TRUE(ReadFileContents((dir / "link").string(), bytes));
+    EXPECT_EQ(bytes, "text");
+    // A stamp changes with the contents, not with the mode.
+    const FileStamp before = StampOf((dir / "file").string());
+    EXPECT_TRUE(before.exists);
+    std::filesystem::permissions(dir / "file", std::filesystem::perms(0444));
+    EXPECT_EQ(StampOf((dir / "file").string()), before);
+    WriteFileBytes(dir / "file", "other text");
+    EXPECT_NE(StampOf((dir / "file").string()), before);
+    EXPECT_FALSE(StampOf((dir / "none").string()).exists);
+}
+
+TEST(Fs, NamesCrossToTheSystemAsUtf8) {
+    // Program text is Windows-1252; names on disk are UTF-8.
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain/NAME.PRO", "plain/NAME.PRO"},
+        {"Caf\xE9.PRO", "Caf\xC3\xA9.PRO"},
+        {"\x80 euro", "\xE2\x82\xAC euro"},
+        {"Zo\xEB/\xC5ngstr\xF6m", "Zo\xC3\xAB/\xC3\x85ngstr\xC3\xB6m"},
+    };
+    for (auto [program, os] : cases) {
+        EXPECT_EQ(OsPath(program), os) << program;
+        EXPECT_EQ(FromOsPath(os), program) << program;
+    }
+    // A name on disk that is not UTF-8 comes back as it stands.
+    EXPECT_EQ(FromOsPath("Caf\xE9"), "Caf\xE9");
+
+    const std::filesystem::path dir = MakeTempDir("utf8");
+    ASSERT_TRUE(ReplaceFileContents((dir / "Caf\xE9.PRO").string(), "x"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Caf\xC3\xA9.PRO"));
+    EXPECT_TRUE(FileExists((dir / "Caf\xE9.PRO").string()));
+    EXPECT_EQ(FindFileNoCase(dir.string(), "caf\xE9.pro"), (dir / "Caf\xE9.PRO").string());
+    EXPECT_EQ(FolderEntries(dir.string()), std::vector<std::string>{"Caf\xE9.PRO"});
 }

@@ -65,6 +65,9 @@ TEST(StartupTexts, CommandLineFromArguments) {
     const char* argv[] = {"pelmo", "/data", "/home/a b/net.pro", "1"};
     EXPECT_EQ(JoinCommandLine(4, argv), "/data \"/home/a b/net.pro\" 1");
     EXPECT_EQ(JoinCommandLine(1, argv), "");
+    // The system's UTF-8 names become the program's text.
+    const char* accented[] = {"pelmo", "/home/zo\xC3\xAB/Caf\xC3\xA9.PRO"};
+    EXPECT_EQ(JoinCommandLine(2, accented), "/home/zo\xEB/Caf\xE9.PRO");
 }
 
 namespace {

@@ -4,18 +4,22 @@
 // and a fresh copy of the sample project to start on.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "calc/results_engine_util.h"
 #include "files/project.h"
 #include "platform/common_dialog.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
+#include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
 #include "app/app_windows.h"
@@ -24,6 +28,23 @@
 #include "shell/shell_test_util.h"
 
 namespace pelmo::test {
+
+// Answers the next message box with `answer` (vbOK, vbYes, vbNo, vbCancel) and keeps its
+// text in `messages`.
+inline void PushMessageAnswer(std::vector<std::string>& messages, int32_t answer = vbOK) {
+    ModalScript::Push([&messages, answer](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        messages.push_back(box ? FromQ(box->text()) : "not a message box");
+        if (box)
+            for (QAbstractButton* b : box->buttons())
+                if ((answer == vbYes && box->buttonRole(b) == QMessageBox::YesRole) ||
+                    (answer == vbNo && box->buttonRole(b) == QMessageBox::NoRole) ||
+                    (answer == vbCancel && box->buttonRole(b) == QMessageBox::RejectRole) ||
+                    (answer == vbOK && box->buttonRole(b) == QMessageBox::AcceptRole))
+                    return b->click();
+        d->accept();
+    });
+}
 
 class WorkbenchTest : public ShellTest {
 protected:

@@ -170,6 +170,13 @@ int32_t ShowDemandGraph(int32_t node) {
     return slot;
 }
 
+// The pick starts from an empty set: a node or link set or an area still marked as open
+// (its members may have gone with a reopened project) would take the first click to close
+// itself and end the pick with it.
+static void EndOpenSet() {
+    if (RightClickFinish >= 2) RightClickFinish = 0;
+}
+
 void NodeSerie() {
     NodeSerieForm form(MainWindow());
     form.Option2[0]->setChecked(true);
@@ -186,6 +193,7 @@ void NodeSerie() {
         }
     } else if (!DialogCancelled) {
         if (MapEditController* map = TheMapEdit()) map->ResetSelectedNodes();
+        EndOpenSet();
         HighlightNodeIndex = 0;
         HiliteNode();
         MapPointer(kPointerUpArrow);
@@ -212,6 +220,7 @@ void LinkSerie() {
         }
     } else if (!DialogCancelled) {
         if (MapEditController* map = TheMapEdit()) map->ResetSelectedLinks();
+        EndOpenSet();
         HighlightLinkIndex = 0;
         Hilitelink();
         MapPointer(kPointerUpArrow);

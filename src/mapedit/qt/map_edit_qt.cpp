@@ -12,6 +12,7 @@
 #include "map/map_state.h"
 #include "map/qt/draw_target.h"
 #include "map/qt/map_form.h"
+#include "mapedit/network_editing.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/ranges.h"
@@ -125,6 +126,15 @@ void MapEditSession::DrawAddedLink(int32_t link) {
         form_.Renderer.DrawLinkStatusMarks(t, link);
 }
 
+void MapEditSession::DrawPickedLink(int32_t link, int32_t color, int32_t width) {
+    if (link < 1 || link > LinkCount) return;
+    DrawTarget t(&form_.Imap);
+    form_.Renderer.RestoreScale(t);
+    t.DrawWidth = width;
+    form_.Renderer.DrawLink(t, link, color, true, width);
+    form_.Map->update();
+}
+
 QImage MapEditSession::VisibleImage() const {
     QImage image = form_.Imap.copy();
     PaintOverlay(image);
@@ -229,7 +239,38 @@ void InstallMapEditWindows() {
     if (!hooks.chooseElement) hooks.chooseElement = ChooseElement;
     if (!hooks.handlers["UncheckToolkitItems"])
         hooks.handlers["UncheckToolkitItems"] = [](const ClickArgs&) { UncheckToolkitItems(); };
+    RegisterNetworkEditHandlers([] { return TheMapEdit(); });
+    hooks.handlers["ReleaseSelectButton"] = [](const ClickArgs&) {
+        if (MDIMain* main = MainWindow())
+            if (QAction* b = main->ToolbarButton("Select")) b->setChecked(false);
+    };
     auto& c = Shell().commands;
+    // The toolkit's items arm their step in the shell; the map shows it is waiting.
+    c["ToolkitPointer"] = [] {
+        if (MapForm* form = TheMapForm(); form && form->Edit) form->Edit->SetPointer(kPointerUpArrow);
+    };
+    c["Select"] = [] {
+        MDIMain* main = MainWindow();
+        QAction* button = main ? main->ToolbarButton("Select") : nullptr;
+        const bool pressed = button && button->isChecked();
+        OnEdit([pressed](MapEditController& e) { e.StartSelectMode(pressed); });
+    };
+    c["mnuPopRN"] = [] { OnEdit([](MapEditController& e) { e.RemoveNode(CurrentNodeIndex); }); };
+    c["mnuPopMN"] = [] {
+        OnEdit([](MapEditController& e) {
+            MoveNodeMode = true;
+            e.MoveNode(CurrentNodeIndex);
+        });
+    };
+    c["mnuPopRL"] = [] {
+        OnEdit([](MapEditController& e) {
+            HighlightLinkIndex = CurrentLinkIndex;
+            e.RemoveLink(CurrentLinkIndex);
+        });
+    };
+    // The split is there to be chosen now that it is built.
+    if (MDIMain* main = MainWindow())
+        if (QAction* split = main->Item("mnuEditToolkitSplitPipe")) split->setVisible(true);
     c["mnuEditNodeAdd"] = [] { OnEdit([](MapEditController& e) { e.StartAddNode(); }); };
     c["mnuEditLinkAdd"] = [] { OnEdit([](MapEditController& e) { e.StartAddLink(); }); };
     // A starter is offered only when what its click opens or does is there.

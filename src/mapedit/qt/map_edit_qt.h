@@ -41,6 +41,7 @@ public:
     void AnnotationNodeLink() override;
     void DrawAddedNode(int32_t node, int32_t labelMask) override;
     void DrawAddedLink(int32_t link) override;
+    void DrawPickedLink(int32_t link, int32_t color, int32_t width) override;
 
 private:
     MapForm& form_;
@@ -58,8 +59,9 @@ public:
 // nullptr while no map window is open.
 MapEditController* TheMapEdit();
 
-// Registers the mode starters (Edit > Node / Link, toolbox buttons), the choice list and,
-// while the add-link dialog is not there, the stand-in for adding a link. Called once at
+// Registers the mode starters (Edit > Node / Link, toolbox buttons), the choice list, the
+// click handlers of moving and removing, the toolkit (Edit > Toolkit) and the selection
+// polygon (the Select button), and the element popups' Move and Remove. Called once at
 // start-up, after the editors.
 void InstallMapEditWindows();
 

@@ -899,7 +899,6 @@ void MDIMain::RebuildChartPopups() {
             QAction* item;
             if (p.pars[i].id == 0) {
                 item = menu->addSeparator();
-                item->setText("-");
             } else {
                 item = menu->addAction(ToQ(Str(p.pars[i].id)));
                 bool node = std::string(p.array) == "mnuPopNodeChartPar";

@@ -11,7 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <fstream>
+#include <cerrno>
 
 #include "files/file_paths.h"
 #include "files/section_io.h"
@@ -170,9 +170,11 @@ bool ProjectForm::InvokeOpenDialog() {
     const clsFiles& files = AppObject().Files();
     const std::string proPath = SectionFilePath(files.Path(), files.PROfile);
     if (proPath.empty() || !FileExists(proPath)) return true;
-    std::ifstream probe(proPath, std::ios::binary);
-    if (!probe) {
-        const int32_t number = ErrorNumberFromErrno(errno);
+    // Read, not only opened: a FIFO or a device in its place is refused without waiting.
+    std::string probe;
+    errno = 0;
+    if (!ReadFileContents(proPath, probe)) {
+        const int32_t number = errno == EINVAL ? kErrBadFileMode : ErrorNumberFromErrno(errno);
         MsgBox("Error " + std::to_string(number) + ": " + ErrorDescription(number), vbExclamation,
                AppObject().Name);
         DialogCancelled = true;

@@ -156,7 +156,7 @@ void SaveFileForm::OK_Click() {
     }
     DialogCancelled = false;
     // The dialog leaves the new file on disk, empty.
-    std::FILE* f = std::fopen(JoinPath(ProjectFolder(), DialogFileName).c_str(), "wb");
+    std::FILE* f = std::fopen(OsPath(JoinPath(ProjectFolder(), DialogFileName)).c_str(), "wb");
     if (!f) {
         DialogCancelled = true;
         return Refuse(1530);
@@ -187,7 +187,7 @@ void SaveMacroForm::OK_Click() {
     }
     // The name must be writable: the test file is made and removed again.
     std::string path = JoinPath(ProjectFolder(), DialogFileName);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = std::fopen(OsPath(path).c_str(), "wb");
     if (!f) {
         int err = errno;
         if (err == EINVAL || err == ENAMETOOLONG || err == ENOENT) return Refuse(1520, false);
@@ -196,7 +196,7 @@ void SaveMacroForm::OK_Click() {
         return;
     }
     std::fclose(f);
-    std::remove(path.c_str());
+    std::remove(OsPath(path).c_str());
     DialogCancelled = false;
     accept();
 }

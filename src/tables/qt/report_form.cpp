@@ -185,7 +185,7 @@ std::string ReportForm::ReportText() const {
 
 void ReportForm::LoadReportFile(const std::string& path) {
     std::error_code ec;
-    if (fs::is_directory(path, ec)) throw RunTimeError(75, ErrorDescription(75));
+    if (fs::is_directory(OsPath(path), ec)) throw RunTimeError(75, ErrorDescription(75));
     std::string bytes;
     if (!ReadFileContents(path, bytes)) throw RunTimeError(53, ErrorDescription(53));
     // Line ends as the box shows them.
@@ -307,9 +307,9 @@ bool ShowReportFile(ReportForm* window, const std::string& caption, const std::s
     if (!window) return false;
     Ui().SetMousePointer(vbHourglass);
     std::error_code ec;
-    const auto size = fs::file_size(path, ec);
+    const auto size = fs::file_size(OsPath(path), ec);
     std::string bytes;
-    if (ec || fs::is_directory(path, ec)) {
+    if (ec || fs::is_directory(OsPath(path), ec)) {
         Ui().SetMousePointer(vbDefault);
         MsgBox(ErrorDescription(53), vbExclamation, DisplayName());
         return false;
@@ -364,7 +364,7 @@ void ReportOpenCommand() {
     SetStatusText(Str(1430), 1);
     CommonDialog& dlg = ComDlg();
     std::error_code ec;
-    dlg.InitDir = fs::current_path(ec).string();
+    dlg.InitDir = FromOsPath(fs::current_path(ec).string());
     dlg.DialogTitle = Str(1435);
     dlg.FileName.clear();
     dlg.Flags = cdlOFNFileMustExist | cdlOFNHideReadOnly;
@@ -387,8 +387,8 @@ void ReportSummaryCommand() {
     // The engine's report belongs to these results when both were written in one hour.
     bool sameHour = false;
     std::error_code e1, e2;
-    const auto t1 = fs::last_write_time(report, e1);
-    const auto t2 = fs::last_write_time(out, e2);
+    const auto t1 = fs::last_write_time(OsPath(report), e1);
+    const auto t2 = fs::last_write_time(OsPath(out), e2);
     if (!e1 && !e2 && !files.OUTfile.empty()) {
         using namespace std::chrono;
         const auto h1 = floor<hours>(fs::file_time_type::clock::to_sys(t1)).time_since_epoch().count();

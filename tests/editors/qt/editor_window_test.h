@@ -26,23 +26,6 @@
 
 namespace pelmo::test {
 
-// Answers the next message box with `answer` (vbOK, vbYes, vbNo, vbCancel) and keeps its
-// text in `messages`.
-inline void PushMessageAnswer(std::vector<std::string>& messages, int32_t answer = vbOK) {
-    ModalScript::Push([&messages, answer](QDialog* d) {
-        auto* box = qobject_cast<QMessageBox*>(d);
-        messages.push_back(box ? FromQ(box->text()) : "not a message box");
-        if (box)
-            for (QAbstractButton* b : box->buttons())
-                if ((answer == vbYes && box->buttonRole(b) == QMessageBox::YesRole) ||
-                    (answer == vbNo && box->buttonRole(b) == QMessageBox::NoRole) ||
-                    (answer == vbCancel && box->buttonRole(b) == QMessageBox::RejectRole) ||
-                    (answer == vbOK && box->buttonRole(b) == QMessageBox::AcceptRole))
-                    return b->click();
-        d->accept();
-    });
-}
-
 // A key pressed and released in the widget, through its key filters.
 inline void SendKey(QWidget* w, int key, const QString& text = {},
                     Qt::KeyboardModifiers mods = Qt::NoModifier) {

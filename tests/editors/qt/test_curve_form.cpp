@@ -170,9 +170,12 @@ TEST_F(CurveFormTest, PastedPointsAreKeptUpToTheKindsLimitAndTheRestIsTold) {
             EXPECT_TRUE(messages_.empty());
         }
         EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
-        // File > Save, and the library read back from disk.
+        // File > Save, and the library read back from disk. After the first case the library
+        // was put back on disk behind the program's back: the save asks before replacing it.
         main_->ApplyMenuState("mnuFile");
+        if (&c != &cases[0]) ModalScript::PushMsgBoxAnswer(vbYes);
         main_->Item("mnuFileSave")->trigger();
+        EXPECT_EQ(ModalScript::Pending(), 0);
         EXPECT_FALSE(ProjectModified);
         PumpCurves.ReDim(0, 0);
         HydrantCurves.ReDim(0, 0);

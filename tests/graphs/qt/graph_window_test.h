@@ -7,10 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -25,6 +27,7 @@
 #include "map/map_state.h"
 #include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
+#include "mapedit/qt/selection_form.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "platform/qt/modal_script.h"
@@ -88,6 +91,18 @@ protected:
             ASSERT_TRUE(form) << "another dialog: " << d->metaObject()->className();
             work(*form);
             if (form->isVisible()) static_cast<QDialog*>(form)->reject();
+        });
+    }
+    // Answers the selection list: each name looked up and marked, then OK.
+    static void ChooseInList(const std::vector<std::string>& names) {
+        ModalScript::Push([names](QDialog* d) {
+            auto* list = dynamic_cast<frmSelection*>(d);
+            ASSERT_TRUE(list) << "another dialog: " << d->metaObject()->className();
+            for (const std::string& name : names) {
+                list->txtLookUpList->setText(ToQ(name));
+                list->cmdSelect->click();
+            }
+            list->OK->click();
         });
     }
     // Answers the next message box with OK and keeps its text.

@@ -26,6 +26,7 @@
 #include "model/app_objects.h"
 #include "model/qt/window_utils.h"
 #include "platform/clipboard.h"
+#include "platform/qt/list_control.h"
 #include "platform/qt/printer_port.h"
 #include "shell/form_arrays.h"
 #include "shell/qt/form_windows.h"
@@ -85,31 +86,29 @@ TEST_F(GraphWindowsTest, NodeSeriesOfNodesPickedOnTheMapThroughTheGraphMenu) {
     EXPECT_GT(PixelsOf(image, PaletteColor(2)), 50);
 }
 
-TEST_F(GraphWindowsTest, PipeSeriesChosenFromTheListWithARefusedName) {
+TEST_F(GraphWindowsTest, PipeSeriesChosenFromTheListWithAnUnknownPastedName) {
     OpenResults();
-    std::string typedAgain;
+    ScopedMemoryClipboard clipboard;
+    Clipboard().SetText("P01\r\nnope\r\nPUMP1\r\n");
     Answer<LinkSerieForm>([](LinkSerieForm& f) {
         EXPECT_FALSE(f.Frame1->isHidden());
         f.Option1[1]->setChecked(true);
         f.Option2[1]->setChecked(true);
         f.OK->click();
     });
-    // Until the selection list is there the names are typed; an unknown one is refused
-    // with its reason and the box comes back with the text as typed.
-    ModalScript::PushInputText("P01 nope");
-    ExpectMessage();
-    ModalScript::Push([&typedAgain](QDialog* d) {
-        auto* input = qobject_cast<QInputDialog*>(d);
-        ASSERT_TRUE(input);
-        typedAgain = FromQ(input->textValue());
-        input->setTextValue("P01, PUMP1");
-        input->accept();
+    // The names pasted into the list: an unknown one is told with its reason, the others
+    // are marked.
+    ModalScript::Push([](QDialog* d) {
+        auto* list = dynamic_cast<frmSelection*>(d);
+        ASSERT_TRUE(list);
+        list->mnuPasteItems->trigger();
+        list->OK->click();
     });
+    ExpectMessage();
     Menu("mnuGraph", "mnuGraphSeriesLink");
     EXPECT_EQ(ModalScript::Pending(), 0);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "Unknown pipe: nope");
-    EXPECT_EQ(typedAgain, "P01 nope");
+    EXPECT_EQ(messages_[0], "1 pasted names belong to no element of the list and were not marked: \"nope\"");
     GraphForm* g = LastGraph();
     ASSERT_TRUE(g);
     EXPECT_EQ(g->Data().GraphSort, 4);
@@ -202,6 +201,32 @@ TEST_F(GraphWindowsTest, NodeSeriesPickedWithTheMouseAndEndedByARightClick) {
     EXPECT_TRUE(SelectedNodes.Empty());
 }
 
+// A node set left open by an earlier pick (Ctrl+click, the find dialog) and emptied by
+// opening the results again must not end the mouse pick at its first click.
+TEST_F(GraphWindowsTest, MousePickAfterANodeSetWasEmptiedByReopeningTheResults) {
+    OpenResults();
+    ClickNode("J05", Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(SelectedNodes.Count(), 1);
+    main_->ApplyMenuState("mnuFile");
+    ModalScript::PushFileName((Calculated() / "TOWN.OUT").string());
+    main_->Item("mnuFileOpen")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(AppObject().Status, 2);
+    map_ = TheMapForm();
+    ASSERT_TRUE(SelectedNodes.Empty());
+    Answer<NodeSerieForm>([](NodeSerieForm& f) {
+        EXPECT_TRUE(f.Option1[0]->isChecked());
+        f.OK->click();
+    });
+    Menu("mnuGraph", "mnuGraphSeriesNode");
+    for (const char* node : {"J06", "J07"}) ClickNode(node);
+    EXPECT_EQ(MapModes().NodeSeriesPick, 1);
+    EXPECT_EQ(SelectedNodes.Count(), 2);
+    ClickNode("J10", Qt::RightButton);
+    ASSERT_EQ(Graphs().size(), 1u);
+    EXPECT_EQ(LastGraph()->Data().ItemNames, (std::vector<std::string>{"J06", "J07"}));
+}
+
 TEST_F(GraphWindowsTest, DemandGraphOfTheNodeClickedOnce) {
     OpenResults();
     Answer<SelectionTypeForm>([](SelectionTypeForm& f) {
@@ -235,7 +260,7 @@ TEST_F(GraphWindowsTest, PumpCurveFollowsTheTimeBarForItsOwnPump) {
         f.Option1[1]->setChecked(true);
         f.OK->click();
     });
-    ModalScript::PushInputText("PUMP1");
+    ChooseInList({"PUMP1"});
     Menu("mnuGraph", "mnuGraphCurve");
     ASSERT_EQ(Graphs().size(), 1u);
     GraphForm* g = LastGraph();
@@ -279,22 +304,30 @@ TEST_F(GraphWindowsTest, PumpCurveOfAProjectWithoutResults) {
         f.Option1[1]->setChecked(true);
         f.OK->click();
     });
-    ModalScript::PushInputText("pump1");
+    ChooseInList({"pump1"});
     Menu("mnuGraph", "mnuGraphCurve");
     ASSERT_EQ(Graphs().size(), 1u);
     EXPECT_EQ(FromQ(LastGraph()->windowTitle()), "Pump PUMP1");
     EXPECT_EQ(LastGraph()->Data().PointCount, 51);
-    // A pipe is refused by name, and the box asks again.
+    // The list holds the pumps and hydrants only: a pipe pasted into it is refused by name,
+    // and a cancelled list opens nothing.
     Answer<SelectionTypeForm>([](SelectionTypeForm& f) {
         f.Option1[1]->setChecked(true);
         f.OK->click();
     });
-    ModalScript::PushInputText("P01");
+    ScopedMemoryClipboard clipboard;
+    Clipboard().SetText("P01");
+    ModalScript::Push([](QDialog* d) {
+        auto* list = dynamic_cast<frmSelection*>(d);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->fplItems->ListCount(), 1);
+        list->mnuPasteItems->trigger();
+        list->Cancel->click();
+    });
     ExpectMessage();
-    ModalScript::Push([](QDialog* d) { d->reject(); });
     Menu("mnuGraph", "mnuGraphCurve");
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "This is neither a pump nor a hydrant: P01");
+    EXPECT_EQ(messages_[0], "1 pasted names belong to no element of the list and were not marked: \"P01\"");
     EXPECT_EQ(Graphs().size(), 1u);
 }
 

@@ -122,8 +122,12 @@ TEST_F(MainWindowTest, StartsWithEnglishMenusAndTheOpenFileStatus) {
     // Every named item of every menu has its caption.
     for (QAction* a : main->findChildren<QAction*>()) {
         std::string name = FromQ(a->objectName());
-        if (name.rfind("mnu", 0) != 0 || a->isSeparator()) continue;
-        EXPECT_FALSE(a->text().isEmpty()) << name;
+        if (name.rfind("mnu", 0) != 0) continue;
+        // A separator with a text is drawn with it beside the line.
+        if (a->isSeparator())
+            EXPECT_TRUE(a->text().isEmpty()) << name;
+        else
+            EXPECT_FALSE(a->text().isEmpty()) << name;
     }
     EXPECT_EQ(FromQ(main->Item("mnuEditNodeMove")->shortcut().toString()), "Ctrl+V");
     EXPECT_EQ(FromQ(main->Item("mnuCalcStandard")->shortcut().toString()), "F5");
@@ -705,7 +709,10 @@ TEST_F(MainWindowTest, ResultsToolbarButtons) {
     pelmo::test::WriteFileBytes(dir / "$", "summary");
     main->ShowToolbars();
     EXPECT_TRUE(main->ToolbarButton("Information")->isEnabled());
-    // A button whose command is not there yet cannot be pressed.
+    // A button whose command is not there cannot be pressed.
+    EXPECT_TRUE(main->ToolbarButton("Select")->isEnabled());
+    Shell().commands.erase("Select");
+    main->ShowToolbars();
     EXPECT_FALSE(main->ToolbarButton("Select")->isEnabled());
 }
 

@@ -43,6 +43,7 @@
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/project_form.h"
 #include "shell/qt/project_windows.h"
+#include "shell/qt/project_windows_test.h"
 #include "shell/qt/save_as_form.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/qt/summary_form.h"
@@ -56,63 +57,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ProjectWindowsTest : public test::WorkbenchTest {
-protected:
-    void SetUp() override {
-        WorkbenchTest::SetUp();
-        ClearRecentFiles();
-        CurrentUserName = "BEN";
-        ProjectView() = ProjectViewSettings();
-        dir_ = SampleCopy("win");
-    }
-    // The item of an open menu by name, the recent projects included.
-    QAction* MenuItem(const char* menu, const std::string& name) {
-        for (QAction* a : main_->Menu(menu)->actions())
-            if (FromQ(a->objectName()) == name) return a;
-        return main_->Item(name);
-    }
-    // Opens the menu as a user does, so that its state is applied, and chooses the item,
-    // which must be enabled.
-    void Choose(const char* menu, const std::string& name) {
-        emit main_->Menu(menu)->aboutToShow();
-        QAction* item = MenuItem(menu, name);
-        ASSERT_NE(item, nullptr) << name;
-        ASSERT_TRUE(item->isEnabled()) << name;
-        item->trigger();
-    }
-    // The project dialog's answer: Open as it is, or after the caller changed it.
-    static ModalScript::Answer ProjectDialog(std::function<void(ProjectForm&)> change = nullptr) {
-        return [change](QDialog* d) {
-            auto* form = qobject_cast<ProjectForm*>(d);
-            ASSERT_NE(form, nullptr);
-            if (change) change(*form);
-            form->cmdOpen_Click();
-        };
-    }
-    // File > Open, the file dialog and the project dialog.
-    void OpenThroughMenu(const fs::path& pro) {
-        ModalScript::PushFileName(pro.string());
-        ModalScript::Push(ProjectDialog());
-        Choose("mnuFile", "mnuFileOpen");
-    }
-    static void HoldByAnna(const fs::path& ini) {
-        profile::WriteString(ini.string(), "LockFiles", "Locked", "True");
-        profile::WriteString(ini.string(), "LockFiles", "UserName", "ANNA");
-    }
-    static bool Writable(const fs::path& p) {
-        return (fs::status(p).permissions() & fs::perms::owner_write) != fs::perms::none;
-    }
-    static std::string Ini(const fs::path& ini, const char* section, const char* key) {
-        return profile::GetString(ini.string(), section, key, "<none>");
-    }
-    // The project in clsFiles, as the Open command leaves it before the dialog.
-    void NameProject(const std::string& pro) {
-        AppObject().Files().SetPath(dir_.string());
-        AppObject().Files().PROfile = pro;
-        OpenProFile();
-    }
-    std::string Text(QLineEdit* box) { return FromQ(box->text()); }
-};
+using test::ProjectWindowsTest;
 
 TEST_F(ProjectWindowsTest, CascadeKeepsTheMapWindowsUsableAndStepsThemDown) {
     StartOn(dir_ / "TOWN.PRO");
@@ -437,6 +382,8 @@ TEST_F(ProjectWindowsTest, AFailedSectionWriteLeavesTheInputUnsaved) {
     Choose("mnuFile", "mnuFileSave");
     EXPECT_TRUE(ProjectModified);
     EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.PAT"), pat);
+    // Nothing was replaced, not even the files written before the patterns.
+    EXPECT_FALSE(fs::exists(dir_ / "BAS.BAK"));
     // Closing asks to save; Cancel keeps the project open.
     ModalScript::ClearShown();
     ModalScript::PushMsgBoxAnswer(vbCancel);

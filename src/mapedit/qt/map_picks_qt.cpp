@@ -1,0 +1,126 @@
+#include "mapedit/qt/map_picks_qt.h"
+
+#include <QAction>
+
+#include "graphs/qt/series_forms.h"
+#include "map/map_state.h"
+#include "map/qt/map_form.h"
+#include "mapedit/map_interaction.h"
+#include "mapedit/map_picks.h"
+#include "mapedit/qt/find_form.h"
+#include "mapedit/qt/map_edit_qt.h"
+#include "mapedit/qt/search_coords_form.h"
+#include "mapedit/qt/selection_form.h"
+#include "model/model_state.h"
+#include "model/object_model.h"
+#include "shell/menu_state.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+
+namespace {
+
+template <class F>
+void OnEdit(F&& f) {
+    if (MapEditController* edit = TheMapEdit()) f(*edit);
+}
+
+QAction* MainAction(const std::string& name) {
+    MDIMain* main = MainWindow();
+    return main ? main->Item(name) : nullptr;
+}
+
+}  // namespace
+
+void InstallMapPickWindows() {
+    ShellHooks& shell = Shell();
+    auto& c = shell.commands;
+    MapEditHooks& map = MapEditHooksOf();
+    MapPickHooks& picks = MapPicks();
+
+    picks.popup = [](const std::string& button) {
+        MDIMain* main = MainWindow();
+        if (!main) return;
+        if (button == "NodePopup")
+            main->NodePopup_Click();
+        else if (button == "LinkPopup")
+            main->LinkPopup_Click();
+        else if (button == "NodePopupOut")
+            main->NodePopupOut_Click();
+        else if (button == "LinkPopupOut")
+            main->LinkPopupOut_Click();
+    };
+    picks.showPeriodGraphItems = [](bool visible) {
+        for (const char* item : {"mnuPopNodeChart", "mnuPopLinkChart"})
+            if (QAction* a = MainAction(item)) a->setVisible(visible);
+    };
+    picks.setChecked = [](const std::string& item, bool checked) {
+        if (QAction* a = MainAction(item)) a->setChecked(checked);
+    };
+
+    // Info: labels on chosen nodes or pipes, through their dialogs.
+    if (map.handlers.count("MapOptions3")) {
+        c["mnuInfoNode"] = [] { OnEdit([](MapEditController& e) { e.SelectNode(); }); };
+        c["mnuPopNodeInfo"] = [] { OnEdit([](MapEditController& e) { e.SelectNode(); }); };
+    }
+    if (map.handlers.count("MapOptions4")) {
+        c["mnuInfoLink"] = [] { OnEdit([](MapEditController& e) { e.SelectLink(); }); };
+        c["mnuPopLinkInfo"] = [] { OnEdit([](MapEditController& e) { e.SelectLink(); }); };
+    }
+    // The sum of demands: nodes already selected are summed at once, else they are clicked.
+    if (map.handlers.count("DemandForm"))
+        c["mnuInfoSumDemand"] = [] {
+            OnEdit(
+                [](MapEditController& e) { SelectedNodes.Empty() ? e.CalcTotalDemand() : e.RightButton(); });
+        };
+    if (map.handlers.count("DemandLZform"))
+        c["mnuReliabilityDemand"] = [] {
+            OnEdit([](MapEditController& e) {
+                if (!SelectedNodes.Empty()) {
+                    RunMapHandler("DemandLZform");
+                    return;
+                }
+                e.RightButton();
+                ReliabilityDemandPick = true;
+                e.CalcTotalDemand();
+            });
+        };
+
+    // Supply sections. The click has turned Close Section's check mark over already: the
+    // command sets it itself.
+    c["mnuReliabilitySetSection"] = [] {
+        OnEdit([](MapEditController& e) { e.RLSelectSection(SectionSelectMode); });
+    };
+    c["mnuReliabilityCloseSection"] = [] {
+        if (QAction* a = MainAction("mnuReliabilityCloseSection")) a->setChecked(!a->isChecked());
+        OnEdit([](MapEditController& e) { e.RLCloseSection(); });
+    };
+    auto earlierState = shell.fillReliabilityState;
+    shell.fillReliabilityState = [earlierState](MenuStateInput& in) {
+        if (earlierState) earlierState(in);
+        in.modelPresent = Model && Model->Sections().Count() > 0;
+        in.sectionSelectMode = SectionSelectMode;
+        in.selectedSectionName = SelectedSectionName;
+        in.selectedSectionClosed = SectionClosed(SelectedSectionName);
+    };
+
+    // The "List" way of choosing the elements of a graph.
+    GraphHooksOf().selectionList = RunSelectionList;
+
+    // Find, location and data points.
+    MapServices().showFindDialog = ShowFindDialog;
+    c["ShowLocation"] = [] {
+        QAction* button = MainWindow() ? MainWindow()->ToolbarButton("ShowLocation") : nullptr;
+        if (button && button->isChecked())
+            ShowLocationDown();
+        else
+            ShowLocationUp();
+    };
+    map.handlers["CoordinatePicked"] = [](const ClickArgs&) {
+        if (frmSearchCoords* dialog = TheSearchCoords()) dialog->CoordinatesPicked();
+    };
+    c["mnuViewDatafile"] = [] { ViewDataFile(); };
+}
+
+}  // namespace pelmo

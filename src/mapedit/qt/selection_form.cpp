@@ -1,0 +1,154 @@
+#include "mapedit/qt/selection_form.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <cmath>
+
+#include "model/model_state.h"
+#include "model/qt/window_utils.h"
+#include "model/run_errors.h"
+#include "platform/clipboard.h"
+#include "platform/qt/list_control.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qtext.h"
+#include "platform/qt/units.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/qt/mdi_main.h"
+
+namespace pelmo {
+
+namespace {
+
+QRect Twips(const QWidget* w, double left, double top, double width, double height) {
+    const double tx = TwipsPerPixelX(w), ty = TwipsPerPixelY(w);
+    return QRect(int(std::lround(left / tx)), int(std::lround(top / ty)), int(std::lround(width / tx)),
+                 int(std::lround(height / ty)));
+}
+
+}  // namespace
+
+frmSelection::frmSelection(QWidget* parent) : QDialog(parent) {
+    setObjectName("frmSelection");
+    txtLookUpList = new QLineEdit(this);
+    txtLookUpList->setObjectName("txtLookUpList");
+    cmdSelect = new QPushButton("+/-", this);
+    cmdSelect->setObjectName("cmdSelect");
+    fplItems = new ListControl(this);
+    fplItems->setObjectName("fplItems");
+    OK = new QPushButton(this);
+    OK->setObjectName("OK");
+    Cancel = new QPushButton(this);
+    Cancel->setObjectName("Cancel");
+    // No default button: Enter in the look-up box toggles the mark of the current item.
+    for (QPushButton* b : {cmdSelect, OK, Cancel}) b->setAutoDefault(false);
+    txtLookUpList->setGeometry(Twips(this, 120, 120, 2055, 285));
+    cmdSelect->setGeometry(Twips(this, 2280, 120, 375, 285));
+    fplItems->setGeometry(Twips(this, 120, 480, 2535, 3375));
+    OK->setGeometry(Twips(this, 120, 3960, 1215, 375));
+    Cancel->setGeometry(Twips(this, 1440, 3960, 1215, 375));
+    setFixedSize(Twips(this, 0, 0, 2775, 4455).size());
+    mnuPaste = new QMenu(this);
+    mnuPaste->setObjectName("mnuPaste");
+    mnuPasteItems = mnuPaste->addAction(QString());
+    mnuPasteItems->setObjectName("mnuPasteItems");
+
+    connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
+    connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+    connect(cmdSelect, &QPushButton::clicked, this, [this] { cmdSelect_Click(); });
+    connect(txtLookUpList, &QLineEdit::textChanged, this, [this](const QString& t) { LookUpItem(FromQ(t)); });
+    connect(txtLookUpList, &QLineEdit::returnPressed, this, [this] { cmdSelect_Click(); });
+    connect(mnuPasteItems, &QAction::triggered, this, [this] { PasteItems(); });
+    fplItems->KeyDown = [this](int16_t& keyCode, int16_t shift) {
+        if ((shift == 1 && keyCode == 45) || (shift == 2 && keyCode == 86)) {
+            keyCode = 0;
+            PasteItems();
+        }
+    };
+    fplItems->MouseDown = [this](int16_t button, int16_t, double, double) {
+        if (button == 2) mnuPaste->popup(QCursor::pos());
+    };
+
+    // Form_Load.
+    CenterFormOnMonitor(this);
+    ListKind = ListKindOf(SelectionPurpose);
+    setWindowTitle(ToQ(Str(SelectionCaptionId(SelectionPurpose))));
+    fplItems->SetMultiSelect(SingleChoice(SelectionPurpose) ? ListControl::kSelectSingle
+                                                            : ListControl::kSelectSimple);
+    SetCaptions();
+    fplItems->Clear();
+    items_ = SelectionListItems(ListKind);
+    for (const std::string& item : items_) fplItems->AddItem(item);
+    lookUp_ = std::make_unique<ItemLookUp>(items_);
+    fplItems->SetListIndex(-1);
+}
+
+frmSelection::~frmSelection() = default;
+
+void frmSelection::SetCaptions() {
+    OK->setText(ToQ(Str(10)));
+    Cancel->setText(ToQ(Str(3)));
+    mnuPasteItems->setText(ToQ(Str(741)));
+}
+
+void frmSelection::LookUpItem(const std::string& text) {
+    if (fplItems->ListCount() == 0) return;
+    const int32_t found = lookUp_->Find(text);
+    fplItems->SetListIndex(found >= 0 ? found : 0);
+}
+
+void frmSelection::cmdSelect_Click() {
+    // A look-up that found nothing marks nothing: the current item is not what was typed.
+    const std::string typed = FromQ(txtLookUpList->text());
+    if (!typed.empty() && lookUp_->Find(typed) < 0) {
+        Beep();
+        txtLookUpList->selectAll();
+        txtLookUpList->setFocus();
+        return;
+    }
+    const int32_t current = fplItems->ListIndex();
+    // In a list of one choice the current item is the one chosen: it stays so.
+    const bool single = fplItems->MultiSelect() == ListControl::kSelectSingle;
+    if (current >= 0) fplItems->SetSelected(current, single || !fplItems->Selected(current));
+    txtLookUpList->selectAll();
+    txtLookUpList->setFocus();
+}
+
+void frmSelection::PasteItems() {
+    const PasteMarks marks = MarksOfPaste(*lookUp_, Clipboard().GetText());
+    // Marks already there stay: a paste never takes a mark away.
+    for (int32_t at : marks.marked) {
+        fplItems->SetSelected(at, true);
+        fplItems->SetListIndex(at);
+    }
+    const std::string refused = PasteRefusalText(marks);
+    if (!refused.empty()) MsgBox(refused, vbExclamation, DisplayName());
+}
+
+void frmSelection::OK_Click() {
+    if (fplItems->ListIndex() < 0) return;
+    std::vector<bool> marked(items_.size(), false);
+    for (std::size_t i = 0; i < items_.size(); ++i) marked[i] = fplItems->Selected(int32_t(i));
+    ApplySelection(ListKind, items_, marked);
+    accept();
+}
+
+void frmSelection::Cancel_Click() {
+    reject();
+}
+
+void frmSelection::reject() {
+    // Escape and the window's close box are Cancel: nothing is chosen.
+    DialogCancelled = true;
+    QDialog::reject();
+}
+
+void RunSelectionList(int32_t purpose) {
+    SelectionPurpose = purpose;
+    frmSelection form(MainWindow());
+    ExecModal(&form);
+}
+
+}  // namespace pelmo

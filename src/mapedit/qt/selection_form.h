@@ -1,0 +1,60 @@
+#pragma once
+// frmSelection: the "List" way of choosing elements. It lists every node, every link, or
+// every pump and hydrant (by SelectionPurpose), lets the user mark one or several of them
+// (by clicking, by the look-up box and "+/-", or by pasting a list of names) and on OK makes
+// the marked elements the node or the link selection set.
+#include <QDialog>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mapedit/selection_list.h"
+
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPushButton;
+
+namespace pelmo {
+
+class ListControl;
+
+class frmSelection : public QDialog {
+public:
+    explicit frmSelection(QWidget* parent = nullptr);
+    ~frmSelection() override;
+
+    int32_t ListKind = kListNodes;
+    QLineEdit* txtLookUpList = nullptr;
+    QPushButton* cmdSelect = nullptr;
+    ListControl* fplItems = nullptr;
+    QPushButton* OK = nullptr;
+    QPushButton* Cancel = nullptr;
+    QMenu* mnuPaste = nullptr;
+    QAction* mnuPasteItems = nullptr;
+
+    void OK_Click();
+    void Cancel_Click();
+    void cmdSelect_Click();
+    // Marks the items the clipboard's names stand for; names that stand for no item are
+    // told in a message.
+    void PasteItems();
+    void LookUpItem(const std::string& text);
+    const std::vector<std::string>& Items() const { return items_; }
+
+protected:
+    void reject() override;
+
+private:
+    void SetCaptions();
+    std::vector<std::string> items_;
+    std::unique_ptr<ItemLookUp> lookUp_;
+};
+
+// Shows the list for the purpose modally (SelectionPurpose is set to it). OK leaves the
+// chosen elements in SelectedNodes or SelectedLinks (and CurrentNodeIndex or
+// CurrentLinkIndex) with DialogCancelled false; Cancel, Escape or closing the window leave
+// DialogCancelled true and the sets as they were.
+void RunSelectionList(int32_t purpose);
+
+}  // namespace pelmo

@@ -1,0 +1,35 @@
+#pragma once
+// Taking nodes and links out of the network arrays while the rest stays consistent: the
+// counts by kind, the valve and tank records, the link end numbers of the nodes that move
+// down, and the references (rules, water-quality records, reliability selection) of what
+// goes. Every operation compacts each array once, however many elements go, and ends with
+// both name indexes rebuilt. None sets ProjectModified or redraws: the callers do.
+// Numbers outside the element ranges are programming errors and throw std::out_of_range.
+#include <cstdint>
+#include <vector>
+
+namespace pelmo {
+
+// Removes the links, then the nodes, in the order given (the references of each are removed
+// in that order while it is still in place, so that questions about its rules come in that
+// order). A number given twice counts once. A link that stays but ended at a removed node
+// gets end number 0 there.
+void DeleteNetworkElements(const std::vector<int32_t>& links, const std::vector<int32_t>& nodes);
+
+// One link; when it was the only one, its name entry is emptied.
+void DeleteLinkFromArrays(int32_t link);
+// One node; the links that ended at it get end number 0 there.
+void DeleteNodeFromArrays(int32_t node);
+
+// When the supply sections have been determined, determines them again over the network as
+// it is now, so that the sections shown and saved with the reliability selection follow an
+// edit of the network. The removals below run it; so does the split of a pipe.
+void RefreshSupplySections();
+
+// The link and each of its end nodes that no other link uses; the status returns to "Ready".
+void RemoveLinkAdherents(int32_t link);
+// Every link at the node, each neighbour that is left without links (each examined once,
+// however many parallel links joined it), then the node.
+void RemoveNodeAdherents(int32_t node);
+
+}  // namespace pelmo

@@ -1,0 +1,127 @@
+#include "tables/qt/info_form.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+#include "mapedit/map_interaction.h"
+#include "mapedit/map_picks.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "model/run_errors.h"
+#include "platform/qt/spread_grid.h"
+#include "platform/qt/units.h"
+#include "platform/ui_port.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/shell_state.h"
+#include "tables/info_grid.h"
+
+namespace pelmo {
+
+int32_t InfoWindowLeft = 0, InfoWindowTop = 0;
+
+namespace {
+
+QPointer<frmInfo> theInfo;
+
+constexpr double kTitleChars = 17, kValueChars = 17;
+
+}  // namespace
+
+frmInfo::frmInfo(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+    setObjectName("frmInfo");
+    setWindowTitle("Info");
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Grid1 = new SpreadGrid(this);
+    Grid1->setObjectName("Grid1");
+    Grid1->SetMaxCols(2);
+    Grid1->SetMaxRows(kInfoRows);
+    Grid1->SetDisplayRowHeaders(false);
+    Grid1->SetDisplayColHeaders(false);
+    Grid1->SetCellType(-1, -1, -1, -1, GridCellType::StaticText());
+    Grid1->SetLock(-1, -1, -1, -1, true);
+    Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid1->SetColWidth(1, kTitleChars);
+    Grid1->SetColWidth(2, kValueChars);
+    Grid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Grid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(Grid1);
+    // A fixed size that holds the two columns and the thirteen rows.
+    const int width = Grid1->columnWidth(0) + Grid1->columnWidth(1) + 2 * Grid1->frameWidth();
+    const int height = Grid1->verticalHeader()->defaultSectionSize() * kInfoRows + 2 * Grid1->frameWidth();
+    setFixedSize(width, height);
+    move(int(std::lround(InfoWindowLeft / TwipsPerPixelX(this))),
+         int(std::lround(InfoWindowTop / TwipsPerPixelY(this))));
+    ShowHeaders(0);
+}
+
+void frmInfo::ShowHeaders(int16_t isLink) {
+    Grid1->ClearText(-1, -1, -1, -1);
+    const InfoGrid g = InfoHeaders(isLink != 0);
+    for (int32_t r = 1; r <= kInfoRows; ++r) Grid1->SetText(1, r, g.titles[std::size_t(r - 1)]);
+    Grid1->SetBackColor(1, 1, 2, g.inputRows, kInfoInputColor);
+    Grid1->SetBackColor(1, g.inputRows + 1, 2, kInfoRows, kInfoResultColor);
+}
+
+void frmInfo::ShowValues(int32_t index, int16_t isLink) {
+    const InfoGrid g = InfoGridOf(index, isLink != 0);
+    for (int32_t r = 1; r <= kInfoRows; ++r) Grid1->SetText(2, r, g.values[std::size_t(r - 1)]);
+}
+
+void frmInfo::SetParam(int32_t index, int16_t isLink) {
+    ShowHeaders(isLink);
+    ShowValues(index, isLink);
+}
+
+void frmInfo::closeEvent(QCloseEvent* event) {
+    // Quick view ends with the window; a set being collected by Ctrl+clicks goes on.
+    if (RightClickFinish == 1) RightClickFinish = 0;
+    InfoWindowLeft = int32_t(std::lround(x() * TwipsPerPixelX(this)));
+    InfoWindowTop = int32_t(std::lround(y() * TwipsPerPixelY(this)));
+    QWidget::closeEvent(event);
+}
+
+frmInfo* TheInfoForm() {
+    return theInfo.data();
+}
+
+frmInfo* ShowInfoWindow() {
+    if (!theInfo) theInfo = new frmInfo(MainWindow());
+    theInfo->show();
+    theInfo->raise();
+    return theInfo;
+}
+
+void UnloadInfoWindow() {
+    if (theInfo) theInfo->close();
+}
+
+void InstallInfoWindow() {
+    ShellHooks& shell = Shell();
+    // The shell has armed the map's pick (RightClickFinish 1) before.
+    shell.commands["mnuInfoQuickView"] = [] { ShowInfoWindow(); };
+    MapPicks().showInfo = [](int32_t index, bool isLink) {
+        frmInfo* info = ShowInfoWindow();
+        try {
+            info->SetParam(index, isLink ? 1 : 0);
+        } catch (const std::exception& e) {
+            // The results file could not be read: the titles and input rows stay.
+            ShowErrorMessage(ErrorNumberOf(e), vbExclamation, AppObject().Files().OUTfile, e.what());
+        }
+    };
+    MapEditHooksOf().handlers["CloseInfoWindow"] = [](const ClickArgs&) { UnloadInfoWindow(); };
+    // What it shows belongs to the project that is closed.
+    auto earlierClose = shell.commands["CloseProjectWindows"];
+    shell.commands["CloseProjectWindows"] = [earlierClose] {
+        UnloadInfoWindow();
+        if (earlierClose) earlierClose();
+    };
+}
+
+}  // namespace pelmo

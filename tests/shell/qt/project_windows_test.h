@@ -1,0 +1,99 @@
+#pragma once
+// The project windows on the offscreen platform: the workbench started the real way on a
+// copy of the sample, menus opened before their items are chosen, dialogs and message boxes
+// answered through ModalScript.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/pro_file.h"
+#include "files/project_settings.h"
+#include "model/app_objects.h"
+#include "platform/profile.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qtext.h"
+#include "shell/project_commands.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/project_form.h"
+#include "support/workbench_test.h"
+
+namespace pelmo::test {
+
+class ProjectWindowsTest : public test::WorkbenchTest {
+protected:
+    void SetUp() override {
+        WorkbenchTest::SetUp();
+        ClearRecentFiles();
+        CurrentUserName = "BEN";
+        ProjectView() = ProjectViewSettings();
+        dir_ = SampleCopy("win");
+    }
+    // The item of an open menu by name, the recent projects included.
+    QAction* MenuItem(const char* menu, const std::string& name) {
+        for (QAction* a : main_->Menu(menu)->actions())
+            if (FromQ(a->objectName()) == name) return a;
+        return main_->Item(name);
+    }
+    // Opens the menu as a user does, so that its state is applied, and chooses the item,
+    // which must be enabled.
+    void Choose(const char* menu, const std::string& name) {
+        emit main_->Menu(menu)->aboutToShow();
+        QAction* item = MenuItem(menu, name);
+        ASSERT_NE(item, nullptr) << name;
+        ASSERT_TRUE(item->isEnabled()) << name;
+        item->trigger();
+    }
+    // The project dialog's answer: Open as it is, or after the caller changed it.
+    static ModalScript::Answer ProjectDialog(std::function<void(ProjectForm&)> change = nullptr) {
+        return [change](QDialog* d) {
+            auto* form = qobject_cast<ProjectForm*>(d);
+            ASSERT_NE(form, nullptr);
+            if (change) change(*form);
+            form->cmdOpen_Click();
+        };
+    }
+    // File > Open, the file dialog and the project dialog.
+    void OpenThroughMenu(const std::filesystem::path& pro) {
+        ModalScript::PushFileName(pro.string());
+        ModalScript::Push(ProjectDialog());
+        Choose("mnuFile", "mnuFileOpen");
+    }
+    static void HoldByAnna(const std::filesystem::path& ini) {
+        profile::WriteString(ini.string(), "LockFiles", "Locked", "True");
+        profile::WriteString(ini.string(), "LockFiles", "UserName", "ANNA");
+    }
+    static bool Writable(const std::filesystem::path& p) {
+        return (std::filesystem::status(p).permissions() & std::filesystem::perms::owner_write) !=
+               std::filesystem::perms::none;
+    }
+    static std::string Ini(const std::filesystem::path& ini, const char* section, const char* key) {
+        return profile::GetString(ini.string(), section, key, "<none>");
+    }
+    // The project in clsFiles, as the Open command leaves it before the dialog.
+    void NameProject(const std::string& pro) {
+        AppObject().Files().SetPath(dir_.string());
+        AppObject().Files().PROfile = pro;
+        OpenProFile();
+    }
+    std::string Text(QLineEdit* box) { return FromQ(box->text()); }
+    // Answers the next message box and keeps its text in messages_.
+    void AnswerMessage(int32_t answer) { PushMessageAnswer(messages_, answer); }
+    // Every message kept so far, for test output.
+    std::string Messages() const {
+        std::string all;
+        for (const std::string& m : messages_) all += m + "\n---\n";
+        return all;
+    }
+
+    std::vector<std::string> messages_;
+};
+
+}  // namespace pelmo::test

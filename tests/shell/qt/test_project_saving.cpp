@@ -1,0 +1,590 @@
+// Saving a project the way a user does (File > Open through its dialogs, edits, File > Save
+// or Save As, the files on disk afterwards): files that are no regular files, files not read
+// whole, writers that cannot write, projects held by others or by another window, files
+// changed on disk, the files' modes, links and names with accented letters.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "calc/engine_run.h"
+#include "calc/qt/hydr_form.h"
+#include "files/model_clip.h"
+#include "files/model_text.h"
+#include "files/project.h"
+#include "model/app_objects.h"
+#include "model/local_cfg.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "platform/clipboard.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/qt/modal_script.h"
+#include "platform/qt/qtext.h"
+#include "shell/project_commands.h"
+#include "shell/qt/mdi_main.h"
+#include "shell/qt/project_windows_test.h"
+#include "shell/qt/save_as_form.h"
+#include "support/test_env.h"
+
+using namespace pelmo;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every regular file of the folder with its bytes.
+std::map<std::string, std::string> FolderFiles(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) files[e.path().filename().string()] = test::ReadFileBytes(e.path());
+    return files;
+}
+
+std::vector<std::string> NamesEndingIn(const fs::path& dir, const std::string& end) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+// The text without the lines that hold the word.
+std::string WithoutLinesHolding(const std::string& text, const std::string& word) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find("\r\n", at);
+        end = end == std::string::npos ? text.size() : end + 2;
+        const std::string line = text.substr(at, end - at);
+        if (line.find(word) == std::string::npos) out += line;
+        at = end;
+    }
+    return out;
+}
+
+class ProjectSavingTest : public test::ProjectWindowsTest {
+protected:
+    void TearDown() override {
+        ProjectModified = false;
+        ProjectWindowsTest::TearDown();
+    }
+    void StartEmpty() {
+        main_ = StartWorkbench("");
+        ASSERT_TRUE(main_);
+    }
+    bool Has(const std::string& text) const { return Messages().find(text) != std::string::npos; }
+    // The save-as dialog's answer: the folder, the project name (the other names follow it
+    // when rename), then OK with the messages the save shows answered by `answers`.
+    ModalScript::Answer SaveAsDialog(const QString& folder, const QString& project, bool rename,
+                                     std::vector<int32_t> answers = {}, bool* saved = nullptr) {
+        return [this, folder, project, rename, answers, saved](QDialog* d) {
+            auto* form = qobject_cast<ProjectOutForm*>(d);
+            ASSERT_NE(form, nullptr);
+            form->CurDirec->setText(folder);
+            form->ProjectBox->setText(project);
+            if (rename) {
+                ModalScript::PushMsgBoxAnswer(vbYes);
+                form->ProjectBox_Validate();
+            }
+            for (int32_t answer : answers) AnswerMessage(answer);
+            form->OK_Click();
+            if (saved) *saved = form->Saved();
+            if (form->isVisible()) form->Cancel_Click();
+        };
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Files that are no regular files
+
+TEST_F(ProjectSavingTest, AFolderFifoOrDeviceInPlaceOfASectionFileIsNeitherReadNorReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::function<bool(const fs::path&)> stillThere;
+    };
+    const Case cases[] = {
+        {"TOWN.WQI", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         [](const fs::path& p) { return fs::is_fifo(p); }},
+        {"TOWN.PHF", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         [](const fs::path& p) { return fs::is_symlink(p) && fs::read_symlink(p) == "/dev/zero"; }},
+        {"TOWN.PAT", [](const fs::path& p) { fs::create_directory(p); },
+         [](const fs::path& p) { return fs::is_directory(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_ = SampleCopy("odd");
+        fs::remove(dir_ / c.name);
+        c.make(dir_ / c.name);
+        messages_.clear();
+        StartEmpty();
+        ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+        ModalScript::Push(ProjectDialog());
+        AnswerMessage(vbOK);
+        Choose("mnuFile", "mnuFileOpen");
+        ASSERT_EQ(AppObject().Status, 1);
+        ASSERT_FALSE(messages_.empty());
+        EXPECT_EQ(messages_[0].rfind(std::string(c.name) + " is not a regular file", 0), 0u) << Messages();
+
+        // The save finishes, says once that the file stays, and leaves it as it is.
+        const std::string bas = test::ReadFileBytes(dir_ / "TOWN.BAS");
+        TitleLines(3) = "changed";
+        ProjectModified = true;
+        AnswerMessage(vbOK);
+        Choose("mnuFile", "mnuFileSave");
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        EXPECT_TRUE(Has("kept as they are on disk:\n   " + std::string(c.name))) << Messages();
+        EXPECT_FALSE(ProjectModified);
+        EXPECT_TRUE(c.stillThere(dir_ / c.name));
+        EXPECT_EQ(test::ReadFileBytes(dir_ / "BAS.BAK"), bas);
+
+        // Saved under new names it cannot be copied: nothing is written there.
+        const fs::path target = test::MakeTempDir("odd-copy");
+        messages_.clear();
+        ModalScript::Push(SaveAsDialog(ToQ(target.string()), "CITY", true, {vbOK}));
+        Choose("mnuFile", "mnuFileSaveAs");
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        EXPECT_TRUE(Has(std::string(c.name) + " is not a regular file")) << Messages();
+        EXPECT_TRUE(Has("It cannot be copied under the new names; nothing was saved."));
+        EXPECT_TRUE(fs::is_empty(target));
+        EXPECT_EQ(AppObject().Files().PROfile, "TOWN.PRO");
+        main_.reset();
+    }
+}
+
+TEST_F(ProjectSavingTest, ASectionFileThatIsALinkIsWrittenThroughAndStaysALink) {
+    // The library lives in a folder of its own, shared through a link.
+    const fs::path library = test::MakeTempDir("library");
+    fs::rename(dir_ / "TOWN.PHF", library / "TOWN.PHF");
+    fs::permissions(library / "TOWN.PHF", fs::perms(0664));
+    fs::create_symlink(library / "TOWN.PHF", dir_ / "TOWN.PHF");
+    const std::string before = test::ReadFileBytes(library / "TOWN.PHF");
+    StartEmpty();
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_TRUE(PhfFileLoaded);
+    ASSERT_GE(PumpCurveCount, 1);
+    PumpCurves(1).Comment = "changed through the link";
+    ProjectModified = true;
+    Choose("mnuFile", "mnuFileSave");
+    EXPECT_FALSE(ProjectModified);
+    ASSERT_TRUE(fs::is_symlink(dir_ / "TOWN.PHF"));
+    EXPECT_EQ(fs::read_symlink(dir_ / "TOWN.PHF"), library / "TOWN.PHF");
+    EXPECT_NE(test::ReadFileBytes(library / "TOWN.PHF").find("changed through the link"), std::string::npos);
+    EXPECT_EQ(fs::status(library / "TOWN.PHF").permissions(), fs::perms(0664));
+    // The backup is a file of the project folder holding the library as it was.
+    ASSERT_FALSE(fs::is_symlink(dir_ / "PHF.BAK"));
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "PHF.BAK"), before);
+    EXPECT_TRUE(NamesEndingIn(library, ".new").empty());
+    EXPECT_TRUE(NamesEndingIn(library, ".old").empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// A save that cannot finish replaces nothing
+
+TEST_F(ProjectSavingTest, AWriterThatCannotWriteItsDataFailsTheSaveAndReplacesNothing) {
+    StartEmpty();
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_TRUE(ControlsLoaded);
+    ASSERT_GE(ControlRules.UBound(), 1);
+    const auto before = FolderFiles(dir_);
+    // A number the control file cannot hold; the basic data, written first, changed too.
+    ControlRules(1).RuleText = "LINK PRV1 1E400 AT TIME 6";
+    TitleLines(3) = "changed";
+    ProjectModified = true;
+    AnswerMessage(vbOK);
+    Choose("mnuFile", "mnuFileSave");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("TOWN.STF could not be written: ", 0), 0u) << Messages();
+    EXPECT_NE(messages_[0].find("The project was not saved; no file was replaced."), std::string::npos);
+    EXPECT_TRUE(ProjectModified);
+    EXPECT_EQ(FolderFiles(dir_), before);
+    // The program goes on: a mended rule saves.
+    ControlRules(1).RuleText = "LINK PRV1 30 AT TIME 6";
+    Choose("mnuFile", "mnuFileSave");
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.STF").find("LINK PRV1  30 AT TIME  6"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------
+// A network read with elements left out
+
+TEST_F(ProjectSavingTest, ANetworkReadInPartIsReplacedOnlyWhenAskedAndItsBackupKeepsTheFileAsOpened) {
+    struct Case {
+        const char* what;
+        const char* file;  // the file cut
+        std::function<std::string(const std::string&)> cut;
+        const char* lost;  // what the partial network lacks
+    };
+    const Case cases[] = {
+        {"coordinates end before J21", "TOWN.XY",
+         [](const std::string& xy) {
+             std::string out = xy;
+             for (const char* n : {"J21", "J22", "J23", "J24", "J25", "J26", "J27"})
+                 out = WithoutLinesHolding(out, std::string(n) + " ");
+             return out;
+         },
+         "J21 "},
+        {"pumps after valves", "TOWN.BAS",
+         [](const std::string& bas) {
+             const std::string pumps = "[PUMPS]\r\nPUMP1 RIVER J01  1 ; river pump\r\n\r\n";
+             std::string out = bas;
+             out.erase(out.find(pumps), pumps.size());
+             return out.insert(out.find("[END]"), pumps);
+         },
+         "PUMP1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir_ = SampleCopy("part");
+        test::WriteFileBytes(dir_ / c.file, c.cut(test::ReadFileBytes(dir_ / c.file)));
+        test::WriteFileBytes(dir_ / "BAS.BAK", "an older backup\r\n");
+        const std::string bas = test::ReadFileBytes(dir_ / "TOWN.BAS");
+        ASSERT_NE(bas.find(c.lost), std::string::npos);
+        StartEmpty();
+        messages_.clear();
+        ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+        ModalScript::Push(ProjectDialog());
+        AnswerMessage(vbNo);  // no further messages: the elements are left out
+        Choose("mnuFile", "mnuFileOpen");
+        ASSERT_EQ(AppObject().Status, 1);
+        ASSERT_TRUE(InputErrorsLogged) << Messages();
+
+        // No: both files stay as opened, and the changes stay unsaved.
+        TitleLines(3) = "changed";
+        ProjectModified = true;
+        AnswerMessage(vbNo);
+        Choose("mnuFile", "mnuFileSave");
+        ASSERT_EQ(messages_.size(), 2u) << Messages();
+        EXPECT_NE(messages_[1].find("TOWN.BAS: elements were left out (see the log file)"), std::string::npos)
+            << messages_[1];
+        EXPECT_NE(messages_[1].find("TOWN.XY: elements were left out"), std::string::npos);
+        EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.BAS"), bas);
+        EXPECT_EQ(test::ReadFileBytes(dir_ / "BAS.BAK"), "an older backup\r\n");
+        EXPECT_TRUE(ProjectModified);
+
+        // Yes: the network as it is now; the file as opened is the backup, and stays it.
+        AnswerMessage(vbYes);
+        Choose("mnuFile", "mnuFileSave");
+        EXPECT_EQ(messages_.size(), 3u);
+        EXPECT_FALSE(ProjectModified);
+        EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.BAS").find(c.lost), std::string::npos);
+        EXPECT_EQ(test::ReadFileBytes(dir_ / "BAS.BAK"), bas);
+        TitleLines(3) = "changed again";
+        ProjectModified = true;
+        Choose("mnuFile", "mnuFileSave");
+        EXPECT_EQ(messages_.size(), 3u) << Messages();
+        EXPECT_EQ(test::ReadFileBytes(dir_ / "BAS.BAK"), bas);
+        EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.BAS").find("changed again"), std::string::npos);
+        main_.reset();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Files refused when the project was opened
+
+TEST_F(ProjectSavingTest, TheEditorOfARefusedFileSaysItWasNotReadAndOpensNot) {
+    struct Case {
+        const char* file;
+        const char* bytes;
+        SectionKind kind;
+        const char* item;
+        bool offered;  // the menu offers the editor (else its item is off)
+    };
+    const Case cases[] = {
+        {"TOWN.PAT", "[PATTERNS]\r\n1 1.0 1.2\r\n7\r\n", SectionKind::kPat, "mnuEditDemand", true},
+        {"TOWN.STF", "[CONTROLS]\r\nLINK P01 OPEN AT\r\n", SectionKind::kStf, "mnuEditControls", true},
+        {"TOWN.WQI", "[OPTIONS]\r\nQUALITY CHEMICAL\r\n[QUALITY]\r\nJ01 x\r\n", SectionKind::kWqi,
+         "mnuEditQualOptions", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir_ = SampleCopy("refused");
+        test::WriteFileBytes(dir_ / c.file, c.bytes);
+        StartEmpty();
+        OpenThroughMenu(dir_ / "TOWN.PRO");
+        ASSERT_EQ(AppObject().Status, 1);
+        ASSERT_EQ(ModalScript::Pending(), 0);
+        ASSERT_TRUE(SectionFileNotRead(c.kind));
+        if (!c.offered) {
+            emit main_->Menu("mnuEdit")->aboutToShow();
+            EXPECT_FALSE(main_->Item(c.item)->isEnabled());
+            main_.reset();
+            continue;
+        }
+        messages_.clear();
+        ModalScript::ClearShown();
+        AnswerMessage(vbOK);
+        Choose("mnuEdit", c.item);
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0],
+                  std::string(c.file) +
+                      " could not be read when the project was opened; its data cannot be edited "
+                      "until the project is opened again with the file mended.");
+        // The message box was the only dialog: no editor opened.
+        EXPECT_EQ(ModalScript::Shown().size(), 1u);
+        EXPECT_EQ(test::ReadFileBytes(dir_ / c.file), c.bytes);
+        main_.reset();
+    }
+}
+
+TEST_F(ProjectSavingTest, DataAddedToAKindWhoseFileWasRefusedIsWrittenOnlyWhenAsked) {
+    ScopedMemoryClipboard clipboard;
+    const std::string refused = "[CONTROLS]\r\nLINK P01 OPEN AT\r\n";
+    test::WriteFileBytes(dir_ / "TOWN.STF", refused);
+    StartEmpty();
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    ASSERT_FALSE(ControlsLoaded);
+    // A rule reaches the project by a paste; the save asks before replacing the file.
+    PutModelOnClipboard(
+        "<MODEL>\r\n<CONTROL><CONTROLTEXT>LINK P01 OPEN AT TIME 1</CONTROLTEXT>"
+        "<COMMENT></COMMENT></CONTROL>\r\n</MODEL>");
+    PasteModelFromClipboard();
+    ASSERT_TRUE(ProjectModified);
+    AnswerMessage(vbNo);
+    Choose("mnuFile", "mnuFileSave");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("TOWN.STF: it could not be read"), std::string::npos) << messages_[0];
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.STF"), refused);
+    EXPECT_FALSE(fs::exists(dir_ / "STF.BAK"));
+    // Not every change was written: closing asks to save.
+    EXPECT_TRUE(ProjectModified);
+    AnswerMessage(vbCancel);
+    Choose("mnuFile", "mnuFileClose");
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[1], "Do you want to save the changes you made to TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    // Yes writes the rule; the refused file becomes the backup.
+    AnswerMessage(vbYes);
+    Choose("mnuFile", "mnuFileSave");
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.STF").find("LINK P01 OPEN AT TIME  1"), std::string::npos);
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "STF.BAK"), refused);
+}
+
+// ---------------------------------------------------------------------------------------
+// Other projects and other windows
+
+TEST_F(ProjectSavingTest, SaveAsNeverReplacesFilesOfAProjectAnotherUserHolds) {
+    StartEmpty();
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    const fs::path anna = SampleCopy("anna");
+    HoldByAnna(anna / "TOWN.ini");
+    const auto before = FolderFiles(anna);
+    // A new project name, the section names those of her project.
+    bool saved = true;
+    ModalScript::Push(SaveAsDialog(ToQ(anna.string()), "NEWP", false, {vbOK}, &saved));
+    Choose("mnuFile", "mnuFileSaveAs");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Project TOWN is already opened exclusively by ANNA.");
+    EXPECT_EQ(FolderFiles(anna), before);
+    EXPECT_EQ(AppObject().Files().PROfile, "TOWN.PRO");
+    EXPECT_EQ(AppObject().Files().Path(), dir_.string() + "/");
+
+    // Released, the question names every file the save replaces, the PXY file too.
+    profile::WriteString((anna / "TOWN.ini").string(), "LockFiles", "Locked", "False");
+    ModalScript::Push(SaveAsDialog(ToQ(anna.string()), "NEWP", false, {vbNo}, &saved));
+    Choose("mnuFile", "mnuFileSaveAs");
+    ASSERT_EQ(messages_.size(), 2u);
+    for (const char* name : {"TOWN.BAS", "TOWN.XY", "TOWN.PXY", "TOWN.STF", "TOWN.PHF"})
+        EXPECT_NE(messages_[1].find(std::string("File ") + name + " Already exists"), std::string::npos)
+            << name << "\n"
+            << messages_[1];
+    EXPECT_FALSE(saved);
+}
+
+TEST_F(ProjectSavingTest, SavingAnotherProjectInTheFolderLeavesTheFirstProjectsBackups) {
+    StartEmpty();
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    TitleLines(3) = "first";
+    Choose("mnuFile", "mnuFileSave");
+    const std::vector<std::string> backups = NamesEndingIn(dir_, ".BAK");
+    ASSERT_GE(backups.size(), 8u);
+    std::map<std::string, std::string> kept;
+    for (const std::string& b : backups) kept[b] = test::ReadFileBytes(dir_ / b);
+    const std::string firstBas = test::ReadFileBytes(dir_ / "TOWN.BAS");
+
+    // Saved as CITY in the same folder, then saved again: TOWN's backups stay.
+    ModalScript::Push(SaveAsDialog(ToQ(dir_.string()), "CITY", true));
+    Choose("mnuFile", "mnuFileSaveAs");
+    ASSERT_EQ(AppObject().Files().PROfile, "CITY.PRO");
+    TitleLines(3) = "city";
+    ProjectModified = true;
+    Choose("mnuFile", "mnuFileSave");
+    EXPECT_FALSE(ProjectModified);
+    for (const auto& [name, bytes] : kept) EXPECT_EQ(test::ReadFileBytes(dir_ / name), bytes) << name;
+    // CITY's own backups are named after its files.
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "CITY.BAS.BAK"), firstBas);
+    EXPECT_TRUE(fs::exists(dir_ / "CITY.XY.BAK"));
+}
+
+TEST_F(ProjectSavingTest, AProjectOpenInAnotherWindowOfTheSameUserIsOfferedReadOnly) {
+    WriteLocalCfg("General Settings", "LockProjectFiles", "1", kConfigFileName);
+    struct Case {
+        const char* what;
+        std::string session;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"another running window", ProcessSession(long(::getppid())), true},
+        {"a window that ended",
+         ThisProcessSession().substr(0, ThisProcessSession().find(' ')) + " 99999999 1", false},
+        {"no session (another installation)", "", false},
+    };
+    ASSERT_FALSE(cases[0].session.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir_ = SampleCopy("twice");
+        const fs::path ini = dir_ / "TOWN.ini";
+        StartEmpty();
+        const std::string user = CurrentUserName;
+        profile::WriteString(ini.string(), "LockFiles", "Locked", "True");
+        profile::WriteString(ini.string(), "LockFiles", "UserName", user);
+        if (!c.session.empty()) profile::WriteString(ini.string(), "LockFiles", "Session", c.session);
+        messages_.clear();
+        ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+        if (c.asked) AnswerMessage(vbYes);
+        ModalScript::Push(ProjectDialog());
+        Choose("mnuFile", "mnuFileOpen");
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        ASSERT_EQ(AppObject().Status, 1);
+        EXPECT_EQ(ProjectLockedByOther, c.asked);
+        if (c.asked) {
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0], "Project TOWN is already open in another Pelmo window of " + user +
+                                        ".\nDo you want to open it READ-ONLY?");
+            // Read-only: nothing saved, and the other window's lock stays as it was.
+            emit main_->Menu("mnuFile")->aboutToShow();
+            EXPECT_FALSE(main_->Item("mnuFileSave")->isEnabled());
+            EXPECT_EQ(Ini(ini, "LockFiles", "Session"), c.session);
+        } else {
+            EXPECT_TRUE(messages_.empty()) << Messages();
+            // This window holds it now, under the keys other installations read.
+            EXPECT_EQ(Ini(ini, "LockFiles", "Locked"), "True");
+            EXPECT_EQ(Ini(ini, "LockFiles", "UserName"), user);
+            EXPECT_EQ(Ini(ini, "LockFiles", "Session"), ThisProcessSession());
+        }
+        main_.reset();
+        ProjectLockedByOther = false;
+    }
+}
+
+TEST_F(ProjectSavingTest, AFileChangedOnDiskSinceItWasReadIsReplacedOnlyWhenAsked) {
+    StartEmpty();
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    // Another window removed the tower and saved.
+    const std::string theirs = WithoutLinesHolding(test::ReadFileBytes(dir_ / "TOWN.BAS"), "TOWER ");
+    test::WriteFileBytes(dir_ / "TOWN.BAS", theirs);
+    ASSERT_NE(FindNodeIndex("TOWER"), 0);
+    TitleLines(3) = "mine";
+    ProjectModified = true;
+    AnswerMessage(vbNo);
+    Choose("mnuFile", "mnuFileSave");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              "These files were changed on disk since the project was opened (by another program or another "
+              "Pelmo window):\n   TOWN.BAS\n\nReplace them with the project as it is here?");
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.BAS"), theirs);
+    EXPECT_FALSE(fs::exists(dir_ / "BAS.BAK"));
+    EXPECT_TRUE(ProjectModified);
+    AnswerMessage(vbYes);
+    Choose("mnuFile", "mnuFileSave");
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "BAS.BAK"), theirs);
+    EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.BAS").find("TOWER "), std::string::npos);
+    // What this window wrote itself is no change on disk.
+    ProjectModified = true;
+    Choose("mnuFile", "mnuFileSave");
+    EXPECT_EQ(messages_.size(), 2u) << Messages();
+}
+
+// ---------------------------------------------------------------------------------------
+// The files' modes and names
+
+TEST_F(ProjectSavingTest, LockingGivesEveryFileItsOwnModeBack) {
+    WriteLocalCfg("General Settings", "LockProjectFiles", "1", kConfigFileName);
+    const char* const names[] = {"TOWN.PRO", "TOWN.BAS", "TOWN.XY", "TOWN.PAT", "TOWN.STF"};
+    for (const fs::perms mode : {fs::perms(0664), fs::perms(0644), fs::perms(0660)}) {
+        SCOPED_TRACE(int(mode));
+        dir_ = SampleCopy("modes");
+        for (const char* name : names) fs::permissions(dir_ / name, mode);
+        StartEmpty();
+        OpenThroughMenu(dir_ / "TOWN.PRO");
+        ASSERT_EQ(AppObject().Status, 1);
+        for (const char* name : names)
+            EXPECT_EQ(fs::status(dir_ / name).permissions(), mode & ~fs::perms(0222)) << name;
+        // A save writes new files, locked again; the close gives the modes back.
+        TitleLines(3) = "saved";
+        ProjectModified = true;
+        Choose("mnuFile", "mnuFileSave");
+        EXPECT_FALSE(ProjectModified);
+        for (const char* name : names)
+            EXPECT_EQ(fs::status(dir_ / name).permissions(), mode & ~fs::perms(0222)) << name;
+        Choose("mnuFile", "mnuFileClose");
+        ASSERT_EQ(AppObject().Status, 0);
+        for (const char* name : names) EXPECT_EQ(fs::status(dir_ / name).permissions(), mode) << name;
+        main_.reset();
+    }
+}
+
+TEST_F(ProjectSavingTest, AccentedNamesAreUtf8NamesOnDiskAndReachTheEngine) {
+    StartEmpty();
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    // A folder and a project named with accented letters, typed into the dialog.
+    const fs::path target = test::MakeTempDir("accent") / "Zo\xC3\xAB";
+    fs::create_directory(target);
+    ModalScript::Push(
+        SaveAsDialog(QString::fromStdString(target.string()), QString::fromUtf8("Caf\xC3\xA9"), true));
+    Choose("mnuFile", "mnuFileSaveAs");
+    ASSERT_EQ(AppObject().Files().PROfile, "Caf\xE9.PRO");
+    // On disk the names are UTF-8; in the project file, as the program keeps its text.
+    for (const char* ext : {".PRO", ".BAS", ".XY", ".PXY", ".PAT", ".STF"})
+        EXPECT_TRUE(fs::exists(target / (std::string("Caf\xC3\xA9") + ext))) << ext;
+    EXPECT_FALSE(fs::exists(target / "Caf\xE9.PRO"));
+    EXPECT_NE(test::ReadFileBytes(target / "Caf\xC3\xA9.PRO").find("\r\nCaf\xE9.BAS\r\n"), std::string::npos);
+    // The recent list shows the name as it is, and opens it again.
+    emit main_->Menu("mnuFile")->aboutToShow();
+    EXPECT_EQ(MenuItem("mnuFile", "mnuFileArray1")->text(),
+              "&1 " + QString::fromStdString(target.string()) + QString::fromUtf8("/Caf\xC3\xA9.PRO"));
+    Choose("mnuFile", "mnuFileClose");
+    ASSERT_EQ(AppObject().Status, 0);
+    Choose("mnuFile", "mnuFileArray1");
+    ASSERT_EQ(AppObject().Status, 1);
+    EXPECT_EQ(AppObject().Files().BASfile, "Caf\xE9.BAS");
+
+    // The engine finds the project and writes its results beside it.
+    if (!fs::exists(fs::path(ProgramFolder()) / "qorsim"))
+        GTEST_SKIP() << "qorsim not built beside the tests";
+    ModalScript::Push([](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText("24");
+        form->OK->click();
+    });
+    main_->ApplyMenuState("mnuCalc");
+    ASSERT_TRUE(main_->Item("mnuCalcStandard")->isEnabled());
+    main_->Item("mnuCalcStandard")->trigger();
+    EXPECT_TRUE(fs::exists(target / "Caf\xC3\xA9.OUT"));
+    EXPECT_EQ(AppObject().Status, 2);
+    EXPECT_EQ(NodeCount, 29);
+}
+
+}  // namespace
