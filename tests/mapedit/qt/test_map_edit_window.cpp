@@ -312,6 +312,15 @@ TEST_F(MapEditWindowTest, CtrlClickTwiceLeavesThePictureAsItWas) {
 TEST_F(MapEditWindowTest, TheToolkitIsOfferedOnceItIsThereAndCtrlClickSelectsWhileItIsArmed) {
     const char* const toolkit[] = {"mnuEditToolkit", "mnuEditToolkitPipeInline", "mnuEditToolkitNodeInline",
                                    "mnuEditToolkitPerpend"};
+    // The toolkit's command and its first step's handler taken away, as before anyone had
+    // registered them, and given back at the end.
+    auto& commands = Shell().commands;
+    auto& handlers = MapEditHooksOf().handlers;
+    const auto toolkitCommand = commands.count(kToolkitCommand) ? commands[kToolkitCommand] : nullptr;
+    const auto pipeStep = handlers.count("MapClickToolkitPipe") ? handlers["MapClickToolkitPipe"] : nullptr;
+    commands.erase(kToolkitCommand);
+    handlers.erase("MapClickToolkitPipe");
+
     // No toolkit yet: Edit > Toolkit and its items cannot be chosen; the other submenus can.
     emit main_->Menu("mnuEdit")->aboutToShow();
     for (const char* item : toolkit) EXPECT_FALSE(main_->Item(item)->isEnabled()) << item;
@@ -339,7 +348,10 @@ TEST_F(MapEditWindowTest, TheToolkitIsOfferedOnceItIsThereAndCtrlClickSelectsWhi
     Click(At(3), Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(SelectedNodes.Count(), 1);
     EXPECT_EQ(clicks, (std::vector<std::pair<int32_t, bool>>{{kCtrlKey, true}}));
-    Shell().commands.erase(kToolkitCommand);
+    commands.erase(kToolkitCommand);
+    handlers.erase("MapClickToolkitPipe");
+    if (toolkitCommand) commands[kToolkitCommand] = toolkitCommand;
+    if (pipeStep) handlers["MapClickToolkitPipe"] = pipeStep;
 }
 
 TEST_F(MapEditWindowTest, EquallyNearNodesAreOfferedInTheChoiceList) {
