@@ -141,34 +141,6 @@ double DemandModel::Category(int n, int c, int64_t t) const {
     return q;
 }
 
-int DemandModel::CategoryValues(int n, int64_t t, double* out) const {
-    if (n < 0 || size_t(n) + 1 >= cat_start_.size()) return 0;
-    if (t != factors_time_) FactorsAt(t);
-    const int first = cat_start_[size_t(n)], count = std::min(cat_start_[size_t(n) + 1] - first, 5);
-    for (int c = 0; c < count; ++c) {
-        const Cat& cat = cats_[size_t(first + c)];
-        double q = cat.base;
-        if (cat.hour >= 0) q *= hour_now_[size_t(cat.hour)];
-        if (cat.day >= 0) q *= day_now_[size_t(cat.day)];
-        out[c] = q;
-    }
-    return count;
-}
-
-double DemandModel::Junction(int n, int64_t t) const {
-    if (t != factors_time_) FactorsAt(t);
-    double q = 0;
-    const Cat* cat_end = cats_.data() + cat_start_[size_t(n) + 1];
-    for (const Cat* c = cats_.data() + cat_start_[size_t(n)]; c != cat_end; ++c) {
-        const Cat& cat = *c;
-        double v = cat.base;
-        if (cat.hour >= 0) v *= hour_now_[size_t(cat.hour)];
-        if (cat.day >= 0) v *= day_now_[size_t(cat.day)];
-        q += v;
-    }
-    return q;
-}
-
 int64_t DemandModel::NextChange(int64_t t) const {
     int64_t next = INT64_MAX;
     if (any_hour_) next = (t / step_ + 1) * step_;

@@ -1,6 +1,7 @@
 #pragma once
 // Demand formation: the required demand of a consumption category at a clock time,
 //   Q = A * M_hour(t) * F_day(t) * C_corr * (1 + L_leak / 100) * G_growth(year).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,5 +55,35 @@ private:
     mutable int64_t factors_time_ = INT64_MIN;
     mutable std::vector<double> hour_now_, day_now_;
 };
+
+// In the header: asked for every junction at every solve and report time, where the call
+// cost as much as the work.
+inline int DemandModel::CategoryValues(int n, int64_t t, double* out) const {
+    if (n < 0 || size_t(n) + 1 >= cat_start_.size()) return 0;
+    if (t != factors_time_) FactorsAt(t);
+    const int first = cat_start_[size_t(n)], count = std::min(cat_start_[size_t(n) + 1] - first, 5);
+    for (int c = 0; c < count; ++c) {
+        const Cat& cat = cats_[size_t(first + c)];
+        double q = cat.base;
+        if (cat.hour >= 0) q *= hour_now_[size_t(cat.hour)];
+        if (cat.day >= 0) q *= day_now_[size_t(cat.day)];
+        out[c] = q;
+    }
+    return count;
+}
+
+inline double DemandModel::Junction(int n, int64_t t) const {
+    if (t != factors_time_) FactorsAt(t);
+    double q = 0;
+    const Cat* cat_end = cats_.data() + cat_start_[size_t(n) + 1];
+    for (const Cat* c = cats_.data() + cat_start_[size_t(n)]; c != cat_end; ++c) {
+        const Cat& cat = *c;
+        double v = cat.base;
+        if (cat.hour >= 0) v *= hour_now_[size_t(cat.hour)];
+        if (cat.day >= 0) v *= day_now_[size_t(cat.day)];
+        q += v;
+    }
+    return q;
+}
 
 }  // namespace qorsim

@@ -1,6 +1,7 @@
 #pragma once
 // Head-loss laws of the link kinds, curve evaluation and tank geometry. Everything here
 // works in SI: flow in m3/s, heads and lengths in m, diameters in m.
+#include <array>
 #include <cmath>
 
 #include "engine/network.h"
@@ -15,6 +16,15 @@ struct LossSlope {
     double h = 0, g = 0;
 };
 
+// Binomial coefficients of (1 + e)^0.852: kHw[i] multiplies e^i.
+inline constexpr int kHwTerms = 10;
+inline constexpr auto kHw = [] {
+    std::array<double, kHwTerms> c{};
+    c[0] = 1.0;
+    for (int i = 1; i < kHwTerms; ++i) c[size_t(i)] = c[size_t(i) - 1] * (0.852 - (i - 1)) / i;
+    return c;
+}();
+
 // Friction of a pipe: h = r(Q) with the formula's law; roughness in mm (D-W), C (H-W)
 // or n (C-M). The slope is the true derivative (0 at Q = 0 for the power laws).
 struct PipeFriction {
@@ -24,18 +34,21 @@ struct PipeFriction {
     LossSlope Eval(double q) const;
     // Eval for a flow close to one evaluated before: the Hazen-Williams power is expanded
     // around the remembered |Q| (*aq_ref) and its r|Q|^0.852 (*t_ref) when the flow moved
-    // by less than 1 %, which the iteration's later trials nearly always do; otherwise it
+    // by at most 10 %, which the iteration's later trials nearly always do; otherwise it
     // is computed and remembered. Relative error below 1e-12.
     LossSlope EvalNear(double q, double* aq_ref, double* t_ref) const {
         if (formula != Formula::kHazenWilliams) return Eval(q);
         const double aq = std::fabs(q), a0 = *aq_ref;
         double t;
-        if (a0 > 0 && std::fabs(aq - a0) <= 0.01 * a0) {
+        const double e = a0 > 0 ? aq / a0 - 1.0 : 1.0, ae = std::fabs(e);
+        if (ae <= 0.01) {
             // (1 + e)^0.852 by its binomial series; the first term left out is below 1e-12.
-            constexpr double c1 = 0.852, c2 = c1 * (c1 - 1) / 2, c3 = c2 * (c1 - 2) / 3,
-                             c4 = c3 * (c1 - 3) / 4;
-            const double e = aq / a0 - 1.0;
-            t = *t_ref * (1.0 + e * (c1 + e * (c2 + e * (c3 + e * c4))));
+            t = *t_ref * (1.0 + e * (kHw[1] + e * (kHw[2] + e * (kHw[3] + e * kHw[4]))));
+        } else if (ae <= 0.1) {
+            // Further out more terms: the first left out stays below 1e-12 up to 10 %.
+            double s = kHw[kHwTerms - 1];
+            for (int i = kHwTerms - 2; i >= 1; --i) s = kHw[i] + e * s;
+            t = *t_ref * (1.0 + e * s);
         } else {
             t = aq > 0 ? hw_r * std::exp(0.852 * std::log(aq)) : 0.0;
             *aq_ref = aq;

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/words.h"
 #include "platform/fs.h"
@@ -67,6 +70,43 @@ OutWriter::~OutWriter() {
     Abort();
 }
 
+void BlockRange(const float* x, size_t count, float* lo, float* hi) {
+    // Eight lanes side by side; a lane takes a value only when it is below (above) what the
+    // lane holds, so a NaN never enters, as in the scalar tail.
+    constexpr size_t kLanes = 8;
+    float a[kLanes], b[kLanes];
+    const float* end = x + count;
+#if defined(__SSE2__)
+    // The compiler leaves the lanes scalar: packed by hand (minps and maxps keep their
+    // second operand on a NaN, the lane's value).
+    __m128 a0 = _mm_set1_ps(*lo), a1 = a0, b0 = _mm_set1_ps(*hi), b1 = b0;
+    for (; end - x >= std::ptrdiff_t(kLanes); x += kLanes) {
+        const __m128 x0 = _mm_loadu_ps(x), x1 = _mm_loadu_ps(x + 4);
+        a0 = _mm_min_ps(x0, a0);
+        a1 = _mm_min_ps(x1, a1);
+        b0 = _mm_max_ps(x0, b0);
+        b1 = _mm_max_ps(x1, b1);
+    }
+    _mm_storeu_ps(a, a0);
+    _mm_storeu_ps(a + 4, a1);
+    _mm_storeu_ps(b, b0);
+    _mm_storeu_ps(b + 4, b1);
+#else
+    for (size_t i = 0; i < kLanes; ++i) a[i] = *lo, b[i] = *hi;
+    for (; end - x >= std::ptrdiff_t(kLanes); x += kLanes)
+        for (size_t i = 0; i < kLanes; ++i) {
+            a[i] = x[i] < a[i] ? x[i] : a[i];
+            b[i] = b[i] < x[i] ? x[i] : b[i];
+        }
+#endif
+    for (; x != end; ++x) {
+        a[0] = std::min(a[0], *x);
+        b[0] = std::max(b[0], *x);
+    }
+    for (size_t i = 1; i < kLanes; ++i) a[0] = std::min(a[0], a[i]), b[0] = std::max(b[0], b[i]);
+    *lo = a[0], *hi = b[0];
+}
+
 bool OutWriter::Put(const void* data, size_t n) {
     if (!f_) return false;
     errno = 0;
@@ -77,7 +117,8 @@ bool OutWriter::Put(const void* data, size_t n) {
 
 bool OutWriter::PutHeld() {
     const bool ok = Put(held_.data(), held_.size());
-    held_ = std::string();
+    // Swapped out: assigning an empty string would keep the buffer (the short one is copied).
+    std::string().swap(held_);
     return ok;
 }
 
@@ -173,28 +214,9 @@ bool OutWriter::Open(const std::string& path, const Network& net, const OutHeade
 bool OutWriter::Record(const std::vector<float>& v) {
     if (!f_) return false;
     const size_t N = size_t(nodes_), L = size_t(links_);
-    // Each block's range in locals: the stores would otherwise alias the record.
-    // Eight lanes side by side, which the compiler turns into packed compares.
-    auto range = [&](size_t from, size_t count, float* lo, float* hi) {
-        constexpr size_t kLanes = 8;
-        float a[kLanes], b[kLanes];
-        for (size_t i = 0; i < kLanes; ++i) a[i] = *lo, b[i] = *hi;
-        const float* x = v.data() + from;
-        const float* end = x + count;
-        for (; end - x >= std::ptrdiff_t(kLanes); x += kLanes)
-            for (size_t i = 0; i < kLanes; ++i) {
-                a[i] = x[i] < a[i] ? x[i] : a[i];
-                b[i] = b[i] < x[i] ? x[i] : b[i];
-            }
-        for (; x != end; ++x) {
-            a[0] = std::min(a[0], *x);
-            b[0] = std::max(b[0], *x);
-        }
-        for (size_t i = 1; i < kLanes; ++i) a[0] = std::min(a[0], a[i]), b[0] = std::max(b[0], b[i]);
-        *lo = a[0], *hi = b[0];
-    };
-    for (size_t q = 0; q < 14; ++q) range(q * N, N, &stats_[2 * q], &stats_[2 * q + 1]);
-    for (size_t q = 0; q < 5; ++q) range(14 * N + q * L, L, &stats_[28 + 2 * q], &stats_[29 + 2 * q]);
+    for (size_t q = 0; q < 14; ++q) BlockRange(v.data() + q * N, N, &stats_[2 * q], &stats_[2 * q + 1]);
+    for (size_t q = 0; q < 5; ++q)
+        BlockRange(v.data() + 14 * N + q * L, L, &stats_[28 + 2 * q], &stats_[29 + 2 * q]);
     ++records_;
     if (Put(v.data(), v.size() * sizeof(float))) return true;
     Abort();
@@ -259,10 +281,10 @@ bool HbiWriter::State(const HydraulicState& st) {
     const size_t nn = size_t(m.nn), nl = m.links.size();
     buf_.resize(2 * nn + 3 * nl);
     float* b = buf_.data();
-    for (size_t n = 0; n < nn; ++n) {
-        b[n] = float(m.head[n]);
-        b[nn + n] = float((n < size_t(m.nj) ? m.supply[n] : m.NetInflow(int(n))) * kSecondsPerHour);
-    }
+    const size_t nj = size_t(m.nj);
+    for (size_t n = 0; n < nn; ++n) b[n] = float(m.head[n]);
+    for (size_t n = 0; n < nj; ++n) b[nn + n] = float(m.supply[n] * kSecondsPerHour);
+    for (size_t n = nj; n < nn; ++n) b[nn + n] = float(m.NetInflow(int(n)) * kSecondsPerHour);
     b += 2 * nn;
     for (size_t k = 0; k < nl; ++k) {
         const LinkRt& l = m.links[k];

@@ -29,6 +29,9 @@ struct OutHeader {
 // gives the word and the unit's length in seconds.
 void ChooseTimeUnit(int64_t report_step, std::string* word, double* seconds);
 
+// Widens [*lo, *hi] to the lowest and highest of x[0 .. count-1]; NaN values are passed over.
+void BlockRange(const float* x, size_t count, float* lo, float* hi);
+
 class OutWriter {
 public:
     ~OutWriter();

@@ -644,9 +644,14 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     rec->resize(size);
     const double hu = head_factor_;
     // Net inflow of every node, in one pass over the links.
+    // Which links are closed, taken once for both passes.
     inflow_.assign(size_t(N), 0.0);
-    for (const LinkRt& l : model_.links) {
-        if (model_.Closed(l)) continue;
+    closed_.resize(size_t(L));
+    for (int k = 0; k < L; ++k) {
+        const LinkRt& l = model_.links[size_t(k)];
+        const bool closed = model_.Closed(l);
+        closed_[size_t(k)] = closed;
+        if (closed) continue;
         inflow_[size_t(l.to)] += l.q;
         inflow_[size_t(l.from)] -= l.q;
     }
@@ -691,7 +696,7 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     for (int b = 1; b <= 7; ++b) lb[b] = rec->data() + LinkValue(N, L, b, 0);
     for (int k = 0; k < L; ++k) {
         const LinkRt& l = model_.links[size_t(k)];
-        const bool closed = model_.Closed(l);
+        const bool closed = closed_[size_t(k)];
         const double q = closed ? 0.0 : l.q;
         const double dh = head[l.from] - head[l.to];
         const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);

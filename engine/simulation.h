@@ -120,6 +120,7 @@ private:
     bool unconverged_ = false;
     std::vector<char> was_full_, was_empty_;
     mutable std::vector<double> inflow_;   // FillRecord's net inflow of each node
+    mutable std::vector<char> closed_;     // FillRecord's closed links
     std::vector<double> initial_quality_;  // per node, the value recorded without a quality model
     std::unique_ptr<QualityModel> quality_;
     HbiReader* hbi_ = nullptr;

@@ -9,6 +9,7 @@
 #include "mapedit/qt/map_picks_qt.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/startup_qt.h"
+#include "tables/qt/data_form.h"
 #include "tables/qt/info_form.h"
 #include "tables/qt/table_windows.h"
 
@@ -21,6 +22,7 @@ void InstallWindows() {
     InstallMapWindows();
     InstallGraphWindows();
     InstallTableWindows();
+    InstallDataWindow();
     // The map's edit commands go last: they are offered only for the editors and click
     // handlers registered before them.
     InstallMapEditWindows();

@@ -42,6 +42,7 @@ const Entry kEntries[] = {
 #include "resources/strings_m5read.inc"
 #include "resources/strings_mapedit2.inc"
 #include "resources/strings_tables.inc"
+#include "resources/strings_data.inc"
 #include "resources/strings_m5save.inc"
 #include "resources/strings_picks.inc"
 };

@@ -187,6 +187,7 @@ void LockProjectFiles(bool lock) {
 }
 
 int32_t AskSaveChanges(bool withCancel) {
+    if (Shell().keepWindowEdits && Shell().keepWindowEdits(withCancel) == vbCancel) return vbCancel;
     while (true) {
         if (!ProjectModified || ProjectLockedByOther) return vbNo;
         int32_t answer = MsgBox(Str(1406) + " " + AppObject().Files().PROfile,

@@ -76,6 +76,10 @@ struct ShellHooks {
     // Asks to save changed input (withCancel adds a Cancel button); returns the answer
     // (2 Cancel, 7 otherwise). Without the hook nothing is asked and 7 is returned.
     std::function<int32_t(bool)> askSaveChanges;
+    // Asked first by the save question: a window holding edits not yet in the model (the
+    // network data overview) offers to keep them (withCancel adds a Cancel button); 2
+    // Cancel stops the command that asked.
+    std::function<int32_t(bool)> keepWindowEdits;
     // Writes the recent-projects list (part of saving the toolbar settings at exit).
     std::function<void()> saveRecentFiles;
     // Ends whatever the map window is doing (a right click on the map).

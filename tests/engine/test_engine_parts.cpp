@@ -2,12 +2,14 @@
 // settings file, the rule forms and the report.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <random>
 
 #include "engine/demand.h"
 #include "engine/elements.h"
 #include "engine/report.h"
+#include "engine/results_file.h"
 #include "engine/rules.h"
 #include "engine/settings.h"
 #include "engine/sparse.h"
@@ -121,16 +123,51 @@ TEST(EngineFriction, FactorsFollowTheirLaws) {
 }
 
 // The remembered evaluation of the pipe law agrees with the exact one along a sequence of
-// flows that creeps, jumps, changes sign and passes through zero, for every formula.
+// flows that creeps, jumps, changes sign and passes through zero, and moves by up to a tenth
+// and just past it (the long expansion and its edge), for every formula.
 TEST(EngineFriction, NearEvaluationFollowsTheExactLaw) {
     for (Formula f : {Formula::kHazenWilliams, Formula::kChezyManning, Formula::kColebrook}) {
         const PipeFriction p = MakeFriction(f, 800, 0.25, f == Formula::kHazenWilliams ? 110 : 0.1, 1e-6);
         double aq = 0, t = 0;
-        for (double q : {0.05, 0.0502, 0.0509, 0.051, 0.08, 0.0799, -0.0799, -0.0795, 0.0, 1e-7, 1.0000001e-7,
-                         0.2, 0.2019, 0.1981}) {
+        for (double q :
+             {0.05, 0.0502, 0.0509, 0.051,  0.08,   0.0799, -0.0799, -0.0795, 0.0,    1e-7,   1.0000001e-7,
+              0.2,  0.2019, 0.1981, 0.2195, 0.1805, 0.22,   0.18,    0.2201,  0.1985, 0.2421, 0.2427}) {
             const LossSlope a = p.EvalNear(q, &aq, &t), b = p.Eval(q);
             EXPECT_NEAR(a.h, b.h, 1e-12 * std::fabs(b.h) + 1e-300) << int(f) << " " << q;
             EXPECT_NEAR(a.g, b.g, 1e-12 * std::fabs(b.g) + 1e-300) << int(f) << " " << q;
+        }
+    }
+}
+
+// A block's range in the results file: the lowest and highest value wherever it stands (in
+// a full group of eight, in the tail after the groups, first or last), widening the range
+// of the records before, with NaN passed over.
+TEST(EngineResults, BlockRangeFindsTheExtremesAnywhere) {
+    const float nan = std::nanf("");
+    for (size_t count : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(16), size_t(23)}) {
+        for (size_t at = 0; at < std::max<size_t>(count, 1); ++at) {
+            std::vector<float> v(count);
+            for (size_t i = 0; i < count; ++i) v[i] = float(i % 5) - 2.0f;
+            if (count > 0) v[at] = -50.0f, v[count - 1 - at] = 70.0f;
+            if (count > 3) v[(at + 2) % count] = nan;
+            float want_lo = FLT_MAX, want_hi = -FLT_MAX;
+            for (float x : v)
+                if (x == x) want_lo = std::min(want_lo, x), want_hi = std::max(want_hi, x);
+            float lo = FLT_MAX, hi = -FLT_MAX;
+            BlockRange(v.data(), count, &lo, &hi);
+            EXPECT_EQ(lo, want_lo) << count << " " << at;
+            EXPECT_EQ(hi, want_hi) << count << " " << at;
+            // A range already wider stays; a narrower one widens.
+            float wide_lo = -100.0f, wide_hi = 100.0f;
+            BlockRange(v.data(), count, &wide_lo, &wide_hi);
+            EXPECT_EQ(wide_lo, -100.0f);
+            EXPECT_EQ(wide_hi, 100.0f);
+            if (count > 0) {
+                float mid_lo = -10.0f, mid_hi = 10.0f;
+                BlockRange(v.data(), count, &mid_lo, &mid_hi);
+                EXPECT_EQ(mid_lo, std::min(-10.0f, want_lo)) << count << " " << at;
+                EXPECT_EQ(mid_hi, std::max(10.0f, want_hi)) << count << " " << at;
+            }
         }
     }
 }

@@ -3,7 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ENGINE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_TEST_ASAN 1
+#endif
+#endif
 
+#include "engine/results_file.h"
 #include "engine/run.h"
 #include "engine_test_util.h"
 #include "support/test_env.h"
@@ -62,6 +73,32 @@ RunFiles TinyFiles(const std::filesystem::path& dir) {
     f.xy_file = "TINY.XY";
     f.phf_file = "TINY.PHF";
     return f;
+}
+
+// The header and element section are gathered in memory and written at once; that memory
+// goes before the records come (a large network's run would otherwise carry it to the end).
+TEST(EngineRun, ResultsFileLetsItsHeaderBufferGoOnceWritten) {
+#if defined(__GLIBC__) && !defined(ENGINE_TEST_ASAN)
+    Network net;
+    const int n = 40000;  // 640 kB of names alone
+    net.nodes.resize(size_t(n));
+    for (int i = 0; i < n; ++i) net.nodes[size_t(i)].name = "J" + std::to_string(i);
+    net.junctions = n;
+    auto dir = pelmo::test::MakeTempDir("held");
+    // In use from the heap and in blocks of their own (a large buffer is one).
+    auto in_use = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const size_t before = in_use();
+    OutWriter out;
+    ASSERT_TRUE(out.Open((dir / "BIG.OUT").string(), net, OutHeader{}));
+    const size_t after = in_use();
+    EXPECT_LT(after, before + 100000) << "bytes still held after the header was written: " << after - before;
+    out.Abort();
+#else
+    GTEST_SKIP() << "needs glibc's allocation counts without a sanitizer";
+#endif
 }
 
 TEST(EngineRun, TinyNetworkResultsFileReadsBackFieldByField) {

@@ -1,0 +1,686 @@
+#include "tables/data_overview.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <unordered_set>
+
+#include "files/xy_file.h"
+#include "map/map_logic.h"
+#include "map/map_view.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "model/ranges.h"
+#include "platform/regional.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "tables/data_texts.h"
+
+namespace pelmo {
+
+namespace {
+
+struct ColumnDef {
+    const char* name;
+    int16_t type;
+    int32_t size;
+};
+
+constexpr ColumnDef kGeoColumns[] = {{"naam", kFieldText, 16},
+                                     {"x", kFieldDouble, 20},
+                                     {"y", kFieldDouble, 20},
+                                     {"mv", kFieldDouble, 20},
+                                     {"commentaar", kFieldText, 80}};
+constexpr ColumnDef kDemandColumns[] = {{"naam", kFieldText, 16},
+                                        {"verbruik", kFieldSingle, 20},
+                                        {"uurpatroon", kFieldInteger, 20},
+                                        {"dagpatroon", kFieldInteger, 20},
+                                        {"correctiefactor", kFieldInteger, 20},
+                                        {"lekverlies", kFieldInteger, 20},
+                                        {"groeiprognose", kFieldInteger, 20}};
+constexpr ColumnDef kPipeColumns[] = {{"naam", kFieldText, 16},
+                                      {"knoop1", kFieldText, 16},
+                                      {"knoop2", kFieldText, 16},
+                                      {"diameter", kFieldSingle, 20},
+                                      {"lengte", kFieldSingle, 20},
+                                      {"wandruwheid", kFieldSingle, 20},
+                                      {"lokaalverlies", kFieldSingle, 20},
+                                      {"commentaar", kFieldText, 80}};
+
+std::pair<const ColumnDef*, int32_t> Columns(DataKind kind) {
+    switch (kind) {
+        case kDataDemand:
+            return {kDemandColumns, int32_t(std::size(kDemandColumns))};
+        case kDataPipes:
+            return {kPipeColumns, int32_t(std::size(kPipeColumns))};
+        default:
+            return {kGeoColumns, int32_t(std::size(kGeoColumns))};
+    }
+}
+
+const ColumnDef& Column(DataKind kind, int32_t field) {
+    auto [defs, count] = Columns(kind);
+    return defs[std::clamp(field, 0, count - 1)];
+}
+
+std::string Clean(std::string_view text) {
+    return CleanString(text, false);
+}
+
+// A pattern number as the model holds it (a short text): blank means none (0); a text
+// that is no whole number from 0 to 999 gives no value.
+FieldValue PatternValue(const Fixed3& pattern) {
+    const std::string text = Clean(pattern.str());
+    if (text.empty()) return int32_t(0);
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return FieldValue{};
+    return int32_t(std::stoi(text));
+}
+
+FieldValue Coordinate(double v) {
+    if (v == kNoCoordinate) return FieldValue{};
+    return v;
+}
+
+bool IsValveLink(int32_t kind) {
+    return IsValveKind(kind);
+}
+
+// The valve record of link l (valves are the last ValveCount links, in Valves() order).
+int32_t ValveRecordOf(int32_t l) {
+    const int32_t v = ValveCount - (LinkCount - l);
+    return v >= 1 && v <= ValveCount && v <= Valves.UBound() ? v : 0;
+}
+
+// The Tanks() record of a reservoir node, by name; 0 when there is none.
+int32_t TankRecordOfNode(int32_t node) {
+    const std::string key = UCase(Clean(NodeNames(node)));
+    const int32_t t = node - JunctionCount;
+    auto same = [&](int32_t k) { return UCase(Clean(Tanks(k).NodeName.str())) == key; };
+    if (t >= 1 && t <= TankCount && t <= Tanks.UBound() && same(t)) return t;
+    for (int32_t k = std::min(TankCount, Tanks.UBound()); k >= 1; --k)
+        if (same(k)) return k;
+    return 0;
+}
+
+void AppendGeo(DataRecords& d, int32_t i) {
+    d.records->Append({Clean(NodeNames(i)), Coordinate(NodeX(i)), Coordinate(NodeY(i)), NodeZ(i),
+                       Clean(NodeDemands(1, i).Comment.str())});
+    d.rows.push_back({i, 0, -1});
+}
+
+void AppendDemand(DataRecords& d, int32_t i) {
+    const int32_t count = std::clamp(NodeDemandCounts(i), 0, 5);
+    for (int32_t c = 1; c <= count; ++c) {
+        const NodeDemand& n = NodeDemands(c, i);
+        d.records->Append({Clean(NodeNames(i)), n.AvgDemand, PatternValue(n.HourPattern),
+                           PatternValue(n.DayPattern), PatternValue(n.CorrPattern),
+                           PatternValue(n.LeakPattern), PatternValue(n.GrowthPattern)});
+        d.rows.push_back({i, c, -1});
+    }
+}
+
+void AppendLink(DataRecords& d, int32_t l) {
+    const int32_t kind = LinkKinds(l);
+    FieldValue diameter, length, roughness, loss;
+    if (IsPipeKind(kind)) {
+        diameter = LinkDiameters(l);
+        length = LinkLengths(l);
+        roughness = LinkRoughness(l);
+        loss = LinkLocalLosses(l);
+    } else if (IsValveLink(kind)) {
+        // What the basic-data file is written from.
+        if (const int32_t v = ValveRecordOf(l)) {
+            diameter = Valves(v).Diameter;
+            loss = Valves(v).LocalLoss;
+        } else {
+            diameter = LinkDiameters(l);
+            loss = LinkLocalLosses(l);
+        }
+    }
+    d.records->Append({Clean(LinkNames(l)), Clean(LinkNode1Names(l)), Clean(LinkNode2Names(l)), diameter,
+                       length, roughness, loss, Clean(LinkRecords(l).Comment.str())});
+    d.rows.push_back({l, 0, kind});
+}
+
+std::string Num(double v) {
+    return RegionalNumberText(v, 15);
+}
+
+}  // namespace
+
+std::string DataKindEntry(DataKind kind) {
+    return Str(kind == kDataPipes ? 284 : 283) + " (" + Str(kind == kDataDemand ? 312 : 311) + ")";
+}
+
+void AddDataColumns(clsRsInMem& builder, DataKind kind) {
+    auto [defs, count] = Columns(kind);
+    for (int32_t i = 0; i < count; ++i) builder.AddColumn(defs[i].name, defs[i].type, defs[i].size, true);
+}
+
+int32_t DataFieldCount(DataKind kind) {
+    return Columns(kind).second;
+}
+
+DataRecords LoadNetworkRecordset(DataKind kind, clsRsInMem& builder) {
+    DataRecords d;
+    d.kind = kind;
+    if (builder.Count() == 0) AddDataColumns(builder, kind);
+    d.records = builder.Create();
+    Ui().SetMousePointer(vbHourglass);
+    SetProgressVisible(true, Str(kind == kDataGeo ? 2451 : kind == kDataDemand ? 2453 : 2452));
+    const bool nodes = kind != kDataPipes;
+    const KeyedCollection<std::string>& selection = nodes ? SelectedNodes : SelectedLinks;
+    auto append = [&](int32_t element) {
+        if (kind == kDataGeo)
+            AppendGeo(d, element);
+        else if (kind == kDataDemand)
+            AppendDemand(d, element);
+        else
+            AppendLink(d, element);
+    };
+    if (kind != kDataDemand)
+        d.records->Reserve(selection.Count() > 0 ? selection.Count()
+                           : kind == kDataGeo    ? NodeCount
+                                                 : LinkCount);
+    if (selection.Count() > 0) {
+        const int32_t total = selection.Count();
+        int32_t done = 0;
+        selection.ForEach([&](const std::string& item) {
+            const std::string name = Clean(item);
+            const int32_t element = nodes ? FindNodeIndex(name) : FindLinkIndex(name);
+            if (element >= 1 && element <= (nodes ? NodeCount : LinkCount))
+                append(element);
+            else
+                d.missing.push_back(name);
+            SetProgressValue(++done, total);
+        });
+    } else {
+        int32_t last = kind == kDataGeo ? NodeCount : JunctionCount;
+        if (kind == kDataPipes) {
+            PipeCount = LinkCount - PumpCount - HydrantCount - ValveCount;
+            last = PipeCount;
+        }
+        for (int32_t i = 1; i <= last; ++i) {
+            append(i);
+            SetProgressValue(i, last);
+        }
+    }
+    Ui().SetMousePointer(vbDefault);
+    SetProgressVisible(false, "");
+    return d;
+}
+
+// ---------------------------------------------------------------------------------------
+// Filter and adjustment rows
+
+int32_t ChangeFieldOf(DataKind kind, int32_t position) {
+    return position + (kind == kDataPipes ? 3 : 1);
+}
+
+bool ChangeableField(DataKind kind, int32_t field) {
+    return field >= (kind == kDataPipes ? 3 : 1) && field < DataFieldCount(kind);
+}
+
+bool IsTextField(DataKind kind, int32_t field) {
+    return Column(kind, field).type == kFieldText;
+}
+
+KeyRule FilterKeyRule(DataKind kind, int32_t field) {
+    if (IsTextField(kind, field)) return KeyRule::kAnything;
+    if (kind == kDataPipes) return KeyRule::kDecimal;
+    if (kind == kDataDemand && field >= kDemHour) return KeyRule::kDigits;
+    return KeyRule::kSignedDecimal;
+}
+
+KeyRule ChangeKeyRule(DataKind kind, int32_t field) {
+    return FilterKeyRule(kind, field);
+}
+
+bool ReadTypedNumber(const std::string& text, double& value) {
+    const std::string t = Clean(text);
+    if (t.empty()) return false;
+    const RegionalSymbols& r = Regional();
+    if (!r.grouping.empty() && r.grouping != r.decimal && t.find(r.grouping) != std::string::npos)
+        return false;
+    try {
+        return ParseRegionalNumber(t, value) && std::isfinite(value);
+    } catch (const std::overflow_error&) {
+        return false;
+    }
+}
+
+namespace {
+
+std::string NotANumber(const std::string& text) {
+    return DataText(2905, {"\"" + text + "\"", Regional().decimal});
+}
+
+// The value typed between single quotes, without them (an inner '' is one quote).
+std::string Unquoted(const std::string& value) {
+    const std::string t = Clean(value);
+    if (t.size() < 2 || t.front() != '\'' || t.back() != '\'') return t;
+    std::string inner;
+    for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+        inner += t[i];
+        if (t[i] == '\'' && i + 2 < t.size() && t[i + 1] == '\'') ++i;
+    }
+    return inner;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+// Whether the criteria hold OR outside quotes and brackets.
+bool HoldsTopLevelOr(const std::string& criteria) {
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < criteria.size(); ++i) {
+        const char c = criteria[i];
+        if (c == '\'') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (depth == 0 && i + 2 <= criteria.size() && (c == 'O' || c == 'o') &&
+            (criteria[i + 1] == 'R' || criteria[i + 1] == 'r')) {
+            const bool before = i == 0 || criteria[i - 1] == ' ' || criteria[i - 1] == ')';
+            const bool after = i + 2 == criteria.size() || criteria[i + 2] == ' ' || criteria[i + 2] == '(';
+            if (before && after) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+FilterClause BuildFilterClause(DataKind kind, int32_t field, const std::string& op,
+                               const std::string& value) {
+    FilterClause result;
+    const ColumnDef& column = Column(kind, field);
+    std::string written;
+    if (column.type == kFieldText) {
+        written = Quoted(Unquoted(value));
+    } else {
+        double number = 0;
+        if (!ReadTypedNumber(value, number)) {
+            result.reason = NotANumber(Clean(value));
+            return result;
+        }
+        written = ShortNumberText(number);
+        // A leading zero for the reader: " 0.5", not " .5".
+        const std::size_t point = written.find('.');
+        if (point != std::string::npos &&
+            (point == 0 || written[point - 1] == '-' || written[point - 1] == ' '))
+            written.insert(point, "0");
+    }
+    std::replace(written.begin(), written.end(), '*', '%');
+    if (written.find('%') != std::string::npos && op == "=")
+        result.clause = std::string(column.name) + " LIKE " + written;
+    else
+        result.clause = std::string(column.name) + " " + op + " " + written;
+    return result;
+}
+
+std::string JoinFilterClause(const std::string& applied, const std::string& clause) {
+    if (Clean(applied).empty()) return clause;
+    if (clause.empty()) return applied;
+    return (HoldsTopLevelOr(applied) ? "(" + applied + ")" : applied) + " AND " + clause;
+}
+
+// ---------------------------------------------------------------------------------------
+// Values
+
+FieldLimits DataFieldLimits(DataKind kind, int32_t field) {
+    FieldLimits l;
+    const ColumnDef& column = Column(kind, field);
+    if (column.type == kFieldText) {
+        l.maxLength = column.size;
+        return l;
+    }
+    l.number = true;
+    switch (kind) {
+        case kDataGeo:
+            // A ground level beyond kMaxGroundLevel would not read back from the coordinates file.
+            l.min = field == kGeoZ ? -kMaxGroundLevel : -1E9;
+            l.max = field == kGeoZ ? kMaxGroundLevel : 1E9;
+            break;
+        case kDataDemand:
+            if (field == kDemDemand) {
+                l.min = -1E9;
+                l.max = 1E9;
+            } else {
+                l.min = 0;
+                l.max = 999;
+                l.whole = true;
+            }
+            break;
+        case kDataPipes:
+            l.min = 0;
+            l.max = 1E9;
+            l.aboveMin = field == kPipeDiameter;
+            break;
+    }
+    return l;
+}
+
+std::string LimitsText(const FieldLimits& l) {
+    if (l.whole) return DataText(2915, {Num(l.min), Num(l.max)});
+    if (l.aboveMin) return DataText(2916, {Num(l.min), Num(l.max)});
+    return DataText(2914, {Num(l.min), Num(l.max)});
+}
+
+bool FieldAppliesTo(DataKind kind, const DataRow& row, int32_t field) {
+    if (kind != kDataPipes || field <= kPipeNode2 || field == kPipeComment) return true;
+    if (IsPipeKind(row.linkKind)) return true;
+    if (IsValveLink(row.linkKind)) return field == kPipeDiameter || field == kPipeLoss;
+    return false;
+}
+
+bool FieldEditable(DataKind kind, const DataRow& row, int32_t field) {
+    if (field == 0 || (kind == kDataPipes && (field == kPipeNode1 || field == kPipeNode2))) return false;
+    return FieldAppliesTo(kind, row, field);
+}
+
+namespace {
+
+bool WithinLimits(const FieldLimits& l, double v) {
+    if (!(v >= l.min && v <= l.max)) return false;
+    if (l.aboveMin && v <= l.min) return false;
+    if (l.whole && v != std::floor(v)) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckCellText(DataKind kind, int32_t field, const std::string& text,
+                                         FieldValue& value) {
+    const FieldLimits l = DataFieldLimits(kind, field);
+    if (!l.number) {
+        const std::string t = CleanString(text, false);
+        if (l.maxLength > 0 && int32_t(t.size()) > l.maxLength)
+            return DataText(2911, {std::to_string(l.maxLength), std::to_string(t.size())});
+        value = t;
+        return std::nullopt;
+    }
+    double v = 0;
+    if (!ReadTypedNumber(text, v)) {
+        const std::string t = Clean(text);
+        return t.empty() ? LimitsText(l) : NotANumber(t) + "\r\n" + LimitsText(l);
+    }
+    if (!WithinLimits(l, v)) return LimitsText(l);
+    try {
+        value = ConvertToField(FieldDef{Column(kind, field).name, Column(kind, field).type, 20, true}, v);
+    } catch (const RecordSetError& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+int32_t DataFieldDecimals(DataKind kind, int32_t field) {
+    auto decimals = [](const VArray<int16_t>& a, int32_t i) -> int32_t {
+        return a.InRange(i) ? std::clamp<int32_t>(a(i), 0, 6) : 2;
+    };
+    switch (kind) {
+        case kDataGeo:
+            return field >= kGeoX && field <= kGeoZ ? decimals(NodeParamDecimals, 3) : -1;
+        case kDataDemand:
+            return field == kDemDemand ? decimals(NodeParamDecimals, 0) : -1;
+        case kDataPipes:
+            return field >= kPipeDiameter && field <= kPipeLoss
+                       ? decimals(LinkParamDecimals, field - kPipeDiameter)
+                       : -1;
+    }
+    return -1;
+}
+
+std::string DataCellText(DataKind kind, int32_t field, const FieldValue& value) {
+    if (IsNull(value)) return {};
+    const int32_t decimals = DataFieldDecimals(kind, field);
+    if (decimals < 0 || std::holds_alternative<std::string>(value)) return TextOf(value);
+    return FormatDecimals(TextOf(value), int16_t(decimals));
+}
+
+// ---------------------------------------------------------------------------------------
+// Adjustment
+
+AdjustmentResult ApplyGlobalAdjustment(DataRecords& data, int32_t field, const std::string& op,
+                                       const std::string& value) {
+    AdjustmentResult result;
+    RecordSet& rs = *data.records;
+    const FieldLimits limits = DataFieldLimits(data.kind, field);
+    const std::string fieldName = Column(data.kind, field).name;
+    if (!limits.number) {
+        if (op != "=") {
+            result.message = Str(2908);
+            return result;
+        }
+    } else if (Clean(value).empty()) {
+        result.message = Str(2906);
+        return result;
+    }
+    double number = 0;
+    if (limits.number && !ReadTypedNumber(value, number)) {
+        result.message = NotANumber(Clean(value));
+        return result;
+    }
+    if (op == "/" && number == 0) {
+        result.message = Str(2907);
+        return result;
+    }
+    if (op != "=" && op != "+" && op != "-" && op != "*" && op != "/") return result;
+    const std::string text = CleanString(value, false);
+    if (!limits.number && limits.maxLength > 0 && int32_t(text.size()) > limits.maxLength) {
+        result.message = DataText(2911, {std::to_string(limits.maxLength), std::to_string(text.size())});
+        return result;
+    }
+    // Every new value first: nothing is written when one of them is refused.
+    std::vector<std::pair<int32_t, FieldValue>> writes;
+    writes.reserve(std::size_t(rs.RecordCount()));
+    const FieldDef& def = rs.Field(field);
+    for (int32_t row = 0; row < rs.RecordCount(); ++row) {
+        const int32_t record = rs.ViewRecord(row);
+        if (!FieldAppliesTo(data.kind, data.rows[std::size_t(record)], field)) {
+            ++result.skipped;
+            continue;
+        }
+        if (!limits.number) {
+            writes.emplace_back(record, text);
+            continue;
+        }
+        const FieldValue& present = rs.Value(record, field);
+        const std::string name = TextOf(rs.Value(record, 0));
+        if (op != "=" && IsNull(present)) {
+            result.message = DataText(2913, {name, fieldName});
+            return result;
+        }
+        const double p = NumberOf(present);
+        double v = number;
+        if (op == "+") v = p + number;
+        if (op == "-") v = p - number;
+        if (op == "*") v = p * number;
+        if (op == "/") v = p / number;
+        if (def.type == kFieldSingle && std::isfinite(v) && std::fabs(v) <= double(FLT_MAX))
+            v = double(float(v));
+        if (!(v >= limits.min && v <= limits.max) || (limits.aboveMin && v <= limits.min)) {
+            result.message = DataText(2909, {name, fieldName, Num(v), Num(limits.min), Num(limits.max)});
+            return result;
+        }
+        if (limits.whole && v != std::floor(v)) {
+            result.message = DataText(2910, {name, fieldName, Num(v)});
+            return result;
+        }
+        if (def.type == kFieldInteger)
+            writes.emplace_back(record, int32_t(v));
+        else
+            writes.emplace_back(record, v);
+    }
+    for (const auto& [record, v] : writes) rs.SetValue(record, field, v);
+    result.done = true;
+    result.changed = int32_t(writes.size());
+    if (result.skipped > 0) result.message = DataText(2912, {std::to_string(result.skipped), fieldName});
+    rs.Requery();
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Write-back
+
+namespace {
+
+float SingleOf(const FieldValue& v) {
+    return float(NumberOf(v));
+}
+
+std::string PatternText(const FieldValue& v) {
+    return std::to_string(int32_t(NumberOf(v)));
+}
+
+void RenewLinkMapLengths() {
+    if (LinkMapLengths.LBound() != 1 || LinkMapLengths.UBound() < LinkCount)
+        LinkMapLengths.ReDimPreserve(1, LinkCount);
+    for (int32_t l = 1; l <= LinkCount; ++l) {
+        const int32_t a = LinkNode1(l), b = LinkNode2(l);
+        if (a < 1 || b < 1 || a > NodeCount || b > NodeCount) continue;
+        const double xa = NodeX(a), ya = NodeY(a), xb = NodeX(b), yb = NodeY(b);
+        if (xa == kNoCoordinate || ya == kNoCoordinate || xb == kNoCoordinate || yb == kNoCoordinate)
+            continue;
+        LinkMapLengths(l) = float(0.5 * std::sqrt((xb - xa) * (xb - xa) + (yb - ya) * (yb - ya)));
+    }
+}
+
+// Writes the changed fields of one record; false when its element (or category) is gone or
+// no longer carries a changed field.
+bool StoreRecord(const DataRecords& d, int32_t record, StoreResult& result) {
+    const RecordSet& rs = *d.records;
+    const std::string name = Clean(TextOf(rs.Value(record, 0)));
+    auto changed = [&](int32_t field) { return rs.Changed(record, field); };
+    if (d.kind == kDataGeo) {
+        const int32_t i = FindNodeIndex(name);
+        if (i < 1 || i > NodeCount) return false;
+        for (int32_t f : {kGeoX, kGeoY, kGeoZ}) {
+            if (!changed(f) || IsNull(rs.Value(record, f))) continue;
+            const double v = NumberOf(rs.Value(record, f));
+            (f == kGeoX ? NodeX(i) : f == kGeoY ? NodeY(i) : NodeZ(i)) = v;
+            if (f != kGeoZ) result.coordinates = true;
+        }
+        if (changed(kGeoComment)) {
+            const std::string comment = TextOf(rs.Value(record, kGeoComment));
+            NodeDemands(1, i).Comment = comment;
+            // A reservoir's comment is written to the file from its tank record.
+            if (i > JunctionCount)
+                if (const int32_t t = TankRecordOfNode(i)) Tanks(t).Comment = comment;
+        }
+        return true;
+    }
+    if (d.kind == kDataDemand) {
+        const int32_t i = FindNodeIndex(name);
+        const int32_t c = d.rows[std::size_t(record)].category;
+        if (i < 1 || i > NodeCount || c < 1 || c > NodeDemandCounts(i)) return false;
+        NodeDemand& n = NodeDemands(c, i);
+        if (changed(kDemDemand) && !IsNull(rs.Value(record, kDemDemand)))
+            n.AvgDemand = SingleOf(rs.Value(record, kDemDemand));
+        const std::pair<int32_t, Fixed3 NodeDemand::*> patterns[] = {
+            {kDemHour, &NodeDemand::HourPattern},
+            {kDemDay, &NodeDemand::DayPattern},
+            {kDemCorr, &NodeDemand::CorrPattern},
+            {kDemLeak, &NodeDemand::LeakPattern},
+            {kDemGrowth, &NodeDemand::GrowthPattern}};
+        for (const auto& [f, member] : patterns)
+            if (changed(f) && !IsNull(rs.Value(record, f))) n.*member = PatternText(rs.Value(record, f));
+        return true;
+    }
+    const int32_t l = FindLinkIndex(name);
+    if (l < 1 || l > LinkCount) return false;
+    DataRow present;
+    present.linkKind = LinkKinds(l);
+    for (int32_t f = kPipeDiameter; f <= kPipeLoss; ++f)
+        if (changed(f) && !FieldAppliesTo(kDataPipes, present, f)) return false;
+    LinkRecord& rec = LinkRecords(l);
+    const int32_t v = IsValveLink(present.linkKind) ? ValveRecordOf(l) : 0;
+    auto number = [&](int32_t f, float& value) {
+        if (!changed(f) || IsNull(rs.Value(record, f))) return false;
+        value = SingleOf(rs.Value(record, f));
+        return true;
+    };
+    float value = 0;
+    if (number(kPipeDiameter, value)) {
+        LinkDiameters(l) = rec.Diameter = value;
+        if (v) Valves(v).Diameter = value;
+        result.links = true;
+    }
+    if (number(kPipeLength, value)) {
+        LinkLengths(l) = rec.Length = value;
+        result.links = true;
+    }
+    if (number(kPipeRoughness, value)) {
+        LinkRoughness(l) = rec.Roughness = value;
+        result.links = true;
+    }
+    if (number(kPipeLoss, value)) {
+        LinkLocalLosses(l) = rec.LocalLoss = value;
+        if (v) Valves(v).LocalLoss = value;
+        result.links = true;
+    }
+    if (changed(kPipeComment)) {
+        const std::string comment = TextOf(rs.Value(record, kPipeComment));
+        rec.Comment = comment;
+        if (v) Valves(v).Comment = comment;
+    }
+    return true;
+}
+
+}  // namespace
+
+StoreResult StoreNetworkRecordset(const std::vector<DataRecords*>& sets) {
+    StoreResult result;
+    for (DataRecords* d : sets) {
+        if (!d || !d->records) continue;
+        RecordSet& rs = *d->records;
+        for (int32_t r = 0; r < rs.TotalCount(); ++r) {
+            if (!rs.RecordChanged(r)) continue;
+            if (StoreRecord(*d, r, result)) {
+                ++result.written;
+            } else {
+                std::string name = Clean(TextOf(rs.Value(r, 0)));
+                if (d->kind == kDataDemand)
+                    name += " (" + std::to_string(d->rows[std::size_t(r)].category) + ")";
+                result.notWritten.push_back(name);
+            }
+            // Told once: a record that could not be written is not offered again.
+            rs.AcceptChanges(r);
+        }
+    }
+    if (result.coordinates) {
+        RenewLinkMapLengths();
+        UpdateNodeExtents();
+    }
+    if (result.links) FillLinkParamValues();
+    if (result.written > 0) ProjectModified = true;
+    return result;
+}
+
+bool HasUnwrittenChanges(const std::vector<const DataRecords*>& sets) {
+    for (const DataRecords* d : sets)
+        if (d && d->records && d->records->AnyChanged()) return true;
+    return false;
+}
+
+std::vector<std::string> ViewNames(const RecordSet& records) {
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+    for (int32_t row = 0; row < records.RecordCount(); ++row) {
+        std::string name = Clean(TextOf(records.Value(records.ViewRecord(row), 0)));
+        if (seen.insert(UCase(name)).second) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,174 @@
+#pragma once
+// frmData: the network data overview. The nodes with their coordinates, ground level and
+// comment, the consumption categories of the nodes, or the pipes, as a table the user edits,
+// filters and adjusts in bulk; the edits reach the network arrays on OK, Apply, or Yes when
+// the window is closed otherwise. The table is a view over the record set's filtered rows
+// (DataTableModel), not a widget per cell. The window-free logic is tables/data_overview.h.
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QTableView>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "tables/data_overview.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace pelmo {
+
+// The rows of a record set's view as a Qt table: one column per field, headed by the field
+// name; an edit is checked and written into the record set, a refused one reported through
+// `refused`.
+class DataTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataTableModel(QObject* parent = nullptr);
+    // The record set shown (null: none); the view is read again.
+    void SetData(DataRecords* data);
+    DataRecords* Data() const { return data_; }
+    // The view changed (a filter, an adjustment): read again.
+    void Refresh();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    // A typed value was refused: why, and the text typed.
+    void refused(const QModelIndex& index, const QString& text, const QString& reason);
+    void edited();
+
+private:
+    DataRecords* data_ = nullptr;
+};
+
+// The grid: a table view that can end the edit of a cell, keeping what was typed.
+class DataGrid : public QTableView {
+public:
+    using QTableView::QTableView;
+    // Writes the open cell editor's text (checked as a typed cell) and closes it.
+    void EndEdit();
+    bool Editing() const { return state() == EditingState; }
+};
+
+class frmData : public QWidget {
+public:
+    explicit frmData(QWidget* parent = nullptr);
+    ~frmData() override;
+
+    // Controls, by their design names.
+    QLabel* lblShow = nullptr;
+    QComboBox* cboData = nullptr;
+    QCheckBox* chkSyncWithMap = nullptr;
+    DataGrid* grdData = nullptr;
+    QFrame* fraControls = nullptr;
+    QCheckBox* chkFilter = nullptr;
+    QComboBox* cboFilter = nullptr;
+    QComboBox* cboOperator = nullptr;
+    QLineEdit* txtFilter = nullptr;
+    QToolButton* cmdAddFilter = nullptr;
+    QLineEdit* txtAppliedFilter = nullptr;
+    QToolButton* cmdFilter = nullptr;
+    QCheckBox* chkChange = nullptr;
+    QComboBox* cboChange = nullptr;
+    QComboBox* cboGAOperator = nullptr;
+    QLineEdit* txtChange = nullptr;
+    QToolButton* cmdChange = nullptr;
+    QLabel* lblNumRecords = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdApply = nullptr;
+
+    DataTableModel* Model() const { return model_; }
+    // The record set of a kind, null until the kind was first chosen.
+    DataRecords* Records(DataKind kind) {
+        return sets_[std::size_t(kind)].records ? &sets_[std::size_t(kind)] : nullptr;
+    }
+    // The chosen kind, -1 before one was chosen.
+    int32_t Kind() const { return kind_; }
+    bool FilterActive() const { return filterActive_; }
+    bool MapSynced() const { return mapSynced_; }
+    const std::string& AppliedFilter() const { return appliedFilter_; }
+    // Edits not yet written into the network arrays.
+    bool ChangesMade() const;
+    // The window is closing because the model goes (a project closed or opened, the program
+    // ending): it closes without a question; the save question asked before has offered to
+    // keep its edits (KeepEdits).
+    void ForceUnload();
+    // The save question's first step: offers to keep the edits not yet written. The answer
+    // (6 Yes, 7 No, 2 Cancel); 7 at once without edits.
+    int32_t KeepEdits(bool withCancel);
+
+    // Handlers and operations.
+    void cboData_Click();
+    void cmdAddFilter_Click();
+    void cmdFilter_Click();
+    void cmdChange_Click();
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    void cmdApply_Click();
+    void chkSyncWithMap_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void SetCaptions();
+    void FillDataCombo();
+    void ShowRecordset();
+    void FormatGridColumns();
+    void FillFieldCombos();
+    void EnableFilterControls(bool enabled);
+    void EnableChangeControls(bool enabled);
+    bool AddFilterClause();
+    void ApplyFilterText();
+    bool ApplyFilter(const std::string& criteria);
+    void ClearFilter();
+    void ResetFilter();
+    void chkFilter_Click(bool ticked);
+    void ShowCount();
+    void FilterMessage(const std::string& reason);
+    // Writes every edit into the network arrays; says what could not be written.
+    void StoreNetworkRecordset();
+    // 6 Yes, 7 No, 2 Cancel; with mode 6 stores without asking.
+    int32_t SaveChanges(int32_t mode);
+    void SyncWithMapIfChecked();
+    void SyncSelectionWithMap();
+    void ClearMapSync();
+    void CellRefused(const QModelIndex& index, const QString& text, const QString& reason);
+    void Form_Resize();
+    bool CloseFrame();
+
+    DataTableModel* model_ = nullptr;
+    std::array<clsRsInMem, 3> builders_;
+    std::array<DataRecords, 3> sets_;
+    int32_t kind_ = -1;
+    bool filterActive_ = false;
+    bool mapSynced_ = false;
+    std::string appliedFilter_;
+    bool accepted_ = false;  // OK pressed: the close writes without asking
+    bool forced_ = false;    // closed because the model goes
+    bool resetting_ = false;
+};
+
+// The overview window, null when it is not open.
+frmData* TheDataWindow();
+// Edit > Network data: shows the one overview window, made on first use.
+void ShowDataWindow();
+// Registers Edit > Network data, the overview's part of the save question and its closing
+// when the model goes. Called once at start-up.
+void InstallDataWindow();
+
+}  // namespace pelmo

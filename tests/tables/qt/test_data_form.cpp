@@ -1,0 +1,397 @@
+// The network data overview reached the way a user reaches it: Edit > Network data on a copy
+// of the sample, the filter and adjustment rows through their controls, the cells typed
+// through the grid's editor, OK, Cancel, Apply and the close box, File > Save and the files
+// on disk, and the engine run on what was saved.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QToolButton>
+#include <tuple>
+
+#include "editors/qt/editor_window_test.h"
+#include "editors/qt/engine_results.h"
+#include "files/project.h"
+#include "map/qt/map_form.h"
+#include "model/consistency.h"
+#include "model/model_state.h"
+#include "model/model_test_util.h"
+#include "model/name_index.h"
+#include "tables/qt/data_form.h"
+
+namespace pelmo::test {
+namespace {
+
+class DataFormTest : public EditorWindowTest {
+protected:
+    void Start(const char* folder) {
+        CopySample(folder);
+        StartWorkbench();
+        ASSERT_TRUE(main_);
+        main_->resize(1100, 800);
+        QCoreApplication::processEvents();
+    }
+    // Edit > Network data, the menu opened first.
+    frmData* Open() {
+        main_->ApplyMenuState("mnuEdit");
+        EXPECT_TRUE(main_->Item("mnuEditData")->isEnabled());
+        main_->Item("mnuEditData")->trigger();
+        QCoreApplication::processEvents();
+        frmData* w = TheDataWindow();
+        EXPECT_TRUE(w && w->isVisible());
+        return w;
+    }
+    static void Choose(QComboBox* box, const std::string& text) {
+        const int i = box->findText(ToQ(text));
+        ASSERT_GE(i, 0) << text;
+        box->setCurrentIndex(i);
+    }
+    static std::string Count(const frmData* w) { return FromQ(w->lblNumRecords->text()); }
+    static int Rows(const frmData* w) { return w->Model()->rowCount(); }
+    static std::string Cell(const frmData* w, int row, int col) {
+        return FromQ(w->Model()->data(w->Model()->index(row, col), Qt::DisplayRole).toString());
+    }
+    // Types into a cell through the grid's editor and ends the edit with Enter.
+    static void TypeCell(frmData* w, int row, int col, const std::string& text) {
+        const QModelIndex at = w->Model()->index(row, col);
+        w->grdData->setFocus();
+        w->grdData->setCurrentIndex(at);
+        w->grdData->edit(at);
+        QLineEdit* editor = OpenEditor(w);
+        ASSERT_TRUE(editor) << row << "," << col;
+        editor->selectAll();
+        for (char c : text) Key(editor, KeyOf(c), QString(QChar(c)));
+        Key(editor, Qt::Key_Return);
+        // The edit is written, and a refusal reported, by the calls queued on closing.
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+    static QLineEdit* OpenEditor(frmData* w) {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        for (QLineEdit* e : w->grdData->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    }
+    // The filter row: field, operator and value typed, then the add button.
+    static void AddFilter(frmData* w, const std::string& field, const std::string& op,
+                          const std::string& value) {
+        if (!w->chkFilter->isChecked()) w->chkFilter->click();
+        Choose(w->cboFilter, field);
+        Choose(w->cboOperator, op);
+        TypeOverText(w->txtFilter, value);
+        w->cmdAddFilter->click();
+    }
+    static void Adjust(frmData* w, const std::string& field, const std::string& op,
+                       const std::string& value) {
+        if (!w->chkChange->isChecked()) w->chkChange->click();
+        Choose(w->cboChange, field);
+        Choose(w->cboGAOperator, op);
+        TypeOverText(w->txtChange, value);
+        w->cmdChange->click();
+    }
+    static QMdiSubWindow* Frame(frmData* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
+    static std::vector<std::string> PipeNamesWhere(const std::function<bool(int32_t)>& keep) {
+        std::vector<std::string> names;
+        for (int32_t l = 1; l <= LinkCount; ++l)
+            if (IsPipeKind(LinkKinds(l)) && keep(l)) names.push_back(CleanString(LinkNames(l), false));
+        return names;
+    }
+};
+
+TEST_F(DataFormTest, FilterAdjustApplySaveAndRunUnderADecimalComma) {
+    ScopedRegional regional(CommaSymbols());
+    Start("data-flow");
+    frmData* w = Open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(FromQ(w->windowTitle()), "Overview network data");
+    EXPECT_FALSE(w->chkFilter->isEnabled());
+    Choose(w->cboData, "Pipes (Geo)");
+    const int32_t pipes = LinkCount - PumpCount - HydrantCount - ValveCount;
+    EXPECT_EQ(Rows(w), pipes);
+    EXPECT_EQ(Count(w), "Number of elements: " + std::to_string(pipes));
+    EXPECT_EQ(FromQ(w->Model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString()), "diameter");
+
+    // A filter on the diameter, typed key by key: letters are refused by the number filter.
+    AddFilter(w, "diameter", ">", "1x50");
+    EXPECT_EQ(FromQ(w->txtAppliedFilter->text()), "diameter >  150");
+    const std::vector<std::string> wide = PipeNamesWhere([](int32_t l) { return LinkDiameters(l) > 150; });
+    ASSERT_FALSE(wide.empty());
+    ASSERT_LT(int(wide.size()), pipes);
+    EXPECT_EQ(Rows(w), int(wide.size()));
+
+    std::map<std::string, float> before;
+    for (int32_t l = 1; l <= LinkCount; ++l) before[CleanString(LinkNames(l), false)] = LinkDiameters(l);
+    // Multiplied by 1,5 (the regional decimal symbol): the model waits for Apply.
+    Adjust(w, "diameter", "*", "1,5");
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(LinkDiameters(FindLinkIndex(wide[0])), before[wide[0]]);
+    // Division by zero changes nothing and says so; the typed value stays.
+    ExpectMessage();
+    Adjust(w, "diameter", "/", "0");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Division by zero: nothing was changed.");
+    EXPECT_EQ(FromQ(w->txtChange->text()), "0");
+
+    ProjectModified = false;
+    w->cmdApply->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(ProjectModified);
+    for (const auto& [name, diameter] : before) {
+        const bool adjusted = std::find(wide.begin(), wide.end(), name) != wide.end();
+        EXPECT_EQ(LinkDiameters(FindLinkIndex(name)), adjusted ? diameter * 1.5f : diameter) << name;
+    }
+    EXPECT_EQ(CheckModelConsistency(), std::vector<std::string>{});
+    // Nothing left to keep: Cancel closes without a question.
+    w->cmdCancel->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(TheDataWindow());
+    EXPECT_EQ(messages_.size(), 1u);
+
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    EXPECT_FALSE(ProjectModified);
+    // The saved files carry the new diameters and the engine takes them.
+    ResetModelState();
+    ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string()));
+    EXPECT_EQ(LinkDiameters(FindLinkIndex(wide[0])), before[wide[0]] * 1.5f);
+    RunEngineAndOpenResults(main_, dir_);
+}
+
+// How the window goes: whether a cell was edited, the way out, the answer to the question
+// (0: no question expected), and whether the edit then is in the model and the window open.
+struct UnloadCase {
+    const char* name;
+    bool edit;
+    const char* way;  // "ok", "cancel", "close box", "apply"
+    int32_t answer;
+    bool written;
+    bool open;
+};
+
+TEST_F(DataFormTest, UnloadTable) {
+    const UnloadCase cases[] = {
+        {"cancel without edits", false, "cancel", 0, false, false},
+        {"close box without edits", false, "close box", 0, false, false},
+        {"ok writes without asking", true, "ok", 0, true, false},
+        {"apply writes and stays", true, "apply", 0, true, true},
+        {"cancel, yes", true, "cancel", vbYes, true, false},
+        {"cancel, no", true, "cancel", vbNo, false, false},
+        {"cancel, cancel", true, "cancel", vbCancel, false, true},
+        {"close box, yes", true, "close box", vbYes, true, false},
+        {"close box, no", true, "close box", vbNo, false, false},
+        {"close box, cancel", true, "close box", vbCancel, false, true},
+    };
+    Start("data-unload");
+    int n = 0;
+    for (const UnloadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmData* w = Open();
+        ASSERT_TRUE(w);
+        Choose(w->cboData, "Nodes (Geo)");
+        const int32_t node =
+            FindNodeIndex(FromQ(w->Model()->data(w->Model()->index(0, 0), Qt::DisplayRole).toString()));
+        ASSERT_GT(node, 0);
+        const double z = NodeZ(node);
+        const double typed = 500 + (++n);
+        if (c.edit) TypeCell(w, 0, kGeoZ, std::to_string(int(typed)));
+        EXPECT_EQ(NodeZ(node), z);
+        messages_.clear();
+        if (c.answer) ExpectMessage(c.answer);
+        const std::string way = c.way;
+        if (way == "ok") w->cmdOK->click();
+        if (way == "cancel") w->cmdCancel->click();
+        if (way == "apply") w->cmdApply->click();
+        if (way == "close box") Frame(w)->close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages_.size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(messages_[0],
+                      "When you click the 'Yes' button, the changes are saved only in memory. Save "
+                      "the project to disk to keep the changes permanently.");
+        }
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        EXPECT_EQ(NodeZ(node), c.written ? typed : z);
+        EXPECT_EQ(bool(TheDataWindow()), c.open);
+        if (c.open) {
+            // Still open as it was: the edit is kept in the grid.
+            EXPECT_EQ(TheDataWindow()->Kind(), kDataGeo);
+            EXPECT_EQ(Cell(TheDataWindow(), 0, kGeoZ).substr(0, 3), std::to_string(int(typed)));
+            // Gone without keeping anything more.
+            if (TheDataWindow()->ChangesMade()) ExpectMessage(vbNo);
+            TheDataWindow()->cmdCancel->click();
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(TheDataWindow());
+        }
+        EXPECT_EQ(CheckModelConsistency(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(DataFormTest, ClosingTheProjectOffersToKeepTheEditsFirst) {
+    Start("data-close");
+    frmData* w = Open();
+    ASSERT_TRUE(w);
+    Choose(w->cboData, "Nodes (Demand)");
+    ASSERT_GT(Rows(w), 0);
+    TypeCell(w, 0, kDemDemand, "77");
+    ProjectModified = false;
+    // Cancel to the keep question: the project stays, and the window with its edit.
+    ExpectMessage(vbCancel);
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileClose")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(AppObject().Status, 1);
+    ASSERT_TRUE(TheDataWindow());
+    EXPECT_TRUE(TheDataWindow()->ChangesMade());
+    // Yes: the edit goes into the model, so the project's own save question follows.
+    messages_.clear();
+    ExpectMessage(vbYes);
+    ExpectMessage(vbNo);
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileClose")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_NE(messages_[0].find("saved only in memory"), std::string::npos);
+    EXPECT_NE(messages_[1].find("TOWN.PRO"), std::string::npos) << messages_[1];
+    EXPECT_FALSE(TheDataWindow());
+}
+
+TEST_F(DataFormTest, EndingTheProgramOffersToKeepTheEditsFirst) {
+    Start("data-exit");
+    frmData* w = Open();
+    ASSERT_TRUE(w);
+    Choose(w->cboData, "Nodes (Geo)");
+    TypeCell(w, 0, kGeoComment, "checked");
+    ProjectModified = false;
+    // Cancel: the program stays, the window with its edit.
+    ExpectMessage(vbCancel);
+    main_->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(main_->isVisible());
+    ASSERT_TRUE(TheDataWindow());
+    EXPECT_TRUE(TheDataWindow()->ChangesMade());
+    // No: the edit is dropped as asked, nothing else is asked, the program ends.
+    messages_.clear();
+    ExpectMessage(vbNo);
+    main_->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("saved only in memory"), std::string::npos);
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_FALSE(TheDataWindow());
+}
+
+TEST_F(DataFormTest, RefusedInputSaysWhyAndKeepsWhatWasTyped) {
+    Start("data-refused");
+    frmData* w = Open();
+    ASSERT_TRUE(w);
+    Choose(w->cboData, "Pipes (Geo)");
+    const std::string shown = Cell(w, 0, kPipeDiameter);
+    // A cell: the message, then the cell edited again on the typed text.
+    ExpectMessage();
+    TypeCell(w, 0, kPipeDiameter, "0");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Type a number above 0, up to 1000000000.");
+    QLineEdit* editor = OpenEditor(w);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(FromQ(editor->text()), "0");
+    Key(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Cell(w, 0, kPipeDiameter), shown);
+    EXPECT_FALSE(w->ChangesMade());
+
+    // A criteria text typed by hand that cannot be read: the message says why, the text
+    // stays, the view is as it was.
+    messages_.clear();
+    w->chkFilter->click();
+    w->txtAppliedFilter->setText("knoop1 = N1");
+    ExpectMessage();
+    w->cmdFilter->click();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].substr(0, 16), "Error in filter!");
+    EXPECT_NE(messages_[0].find("A value is expected after ="), std::string::npos) << messages_[0];
+    EXPECT_EQ(FromQ(w->txtAppliedFilter->text()), "knoop1 = N1");
+    const int32_t pipes = LinkCount - PumpCount - HydrantCount - ValveCount;
+    EXPECT_EQ(Rows(w), pipes);
+    // An unknown field is named.
+    messages_.clear();
+    w->txtAppliedFilter->setText("kleur = 'rood'");
+    ExpectMessage();
+    w->cmdFilter->click();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("Unknown field: kleur"), std::string::npos) << messages_[0];
+    // Typed with its quotes the end node works.
+    const std::string node1 = Cell(w, 0, kPipeNode1);
+    w->txtAppliedFilter->setText(ToQ("knoop1 = '" + node1 + "'"));
+    w->cmdFilter->click();
+    EXPECT_GE(Rows(w), 1);
+    EXPECT_LT(Rows(w), pipes);
+    for (int r = 0; r < Rows(w); ++r) EXPECT_EQ(Cell(w, r, kPipeNode1), node1);
+    // The filter box cleared: every row again, the text kept; ticked again: applied again.
+    const int filtered = Rows(w);
+    w->chkFilter->click();
+    EXPECT_EQ(Rows(w), pipes);
+    EXPECT_EQ(FromQ(w->txtAppliedFilter->text()), "knoop1 = '" + node1 + "'");
+    w->chkFilter->click();
+    EXPECT_EQ(Rows(w), filtered);
+    w->cmdCancel->click();
+}
+
+TEST_F(DataFormTest, KindsKeepTheirFilterAndTheMapMarksTheView) {
+    Start("data-kinds");
+    MapForm* map = TheMapForm();
+    ASSERT_TRUE(map);
+    frmData* w = Open();
+    ASSERT_TRUE(w);
+    Choose(w->cboData, "Pipes (Geo)");
+    w->chkSyncWithMap->click();
+    EXPECT_TRUE(map->Renderer.SyncWithData);
+    AddFilter(w, "diameter", ">=", "200");
+    std::set<std::string> expected;
+    for (int r = 0; r < Rows(w); ++r) expected.insert(Cell(w, r, kPipeName));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(map->Renderer.DataLinks, expected);
+    EXPECT_TRUE(w->MapSynced());
+    const int filtered = Rows(w);
+
+    // Another kind shows all its rows and no filter; the pipes' filter comes back with them.
+    Choose(w->cboData, "Nodes (Geo)");
+    EXPECT_EQ(Rows(w), NodeCount);
+    EXPECT_FALSE(w->chkFilter->isChecked());
+    EXPECT_EQ(FromQ(w->txtAppliedFilter->text()), "");
+    EXPECT_TRUE(map->Renderer.DataLinks.empty());
+    Choose(w->cboData, "Pipes (Geo)");
+    EXPECT_TRUE(w->chkFilter->isChecked());
+    EXPECT_EQ(FromQ(w->txtAppliedFilter->text()), "diameter >=  200");
+    EXPECT_EQ(Rows(w), filtered);
+    EXPECT_EQ(map->Renderer.DataLinks, expected);
+
+    // Consumption rows mark each node once.
+    Choose(w->cboData, "Nodes (Demand)");
+    AddFilter(w, "verbruik", ">=", "0");
+    std::set<std::string> nodes;
+    for (int r = 0; r < Rows(w); ++r) nodes.insert(Cell(w, r, kDemName));
+    EXPECT_EQ(map->Renderer.DataNodes, nodes);
+    // The sync box cleared removes the marks; closing the window turns the marking off.
+    w->chkSyncWithMap->click();
+    EXPECT_TRUE(map->Renderer.DataNodes.empty());
+    EXPECT_FALSE(w->MapSynced());
+    w->chkSyncWithMap->click();
+    EXPECT_FALSE(map->Renderer.DataNodes.empty());
+    w->cmdOK->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(TheDataWindow());
+    EXPECT_FALSE(map->Renderer.SyncWithData);
+    EXPECT_TRUE(map->Renderer.DataNodes.empty());
+}
+
+}  // namespace
+}  // namespace pelmo::test
