@@ -1,7 +1,11 @@
 // Opening and saving a whole project on the largest shared network (BWSN2: about 12,500
-// junctions and 14,800 pipes). Skipped when the shared networks are not there.
+// junctions and 14,800 pipes): the first open in a fresh process and the repeated open.
+// Skipped when the shared networks are not there.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,14 +40,56 @@ double ModelArrayMegabytes() {
     ForEachNodeArray([&](auto& a) { bytes += ArrayBytes(a.Storage()); });
     ForEachLinkArray([&](auto& a) { bytes += ArrayBytes(a.Storage()); });
     for (int32_t n = 1; n <= NodeCount; ++n)
-        for (int32_t c = 1; c <= 5; ++c)
-            bytes += sizeof(NodeDemand) + NodeDemands(c, n).Comment.HeapBytes();
+        for (int32_t c = 1; c <= 5; ++c) bytes += sizeof(NodeDemand) + NodeDemands(c, n).Comment.HeapBytes();
     for (int32_t l = 1; l <= LinkCount; ++l) {
         const LinkRecord& r = LinkRecords(l);
         bytes += r.Comment.HeapBytes() + r.Node1Name.HeapBytes() + r.Node2Name.HeapBytes();
     }
     return double(bytes) / (1024.0 * 1024.0);
 }
+
+// The open a user meets: the first in a fresh program. Each measurement is made in a child
+// process forked from this one before it has opened anything, so that the model's arrays
+// start from memory never touched (the repeated open below reuses what the last one left).
+void BM_OpenLargestProjectFirstTime(benchmark::State& state) {
+    if (!std::filesystem::exists(kProject)) {
+        state.SkipWithError("shared networks not found");
+        return;
+    }
+    for (auto _ : state) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            RecordingUi quiet;
+            InstallUi(&quiet);
+            ResetModelState();
+            ResetAppObject();
+            const auto start = std::chrono::steady_clock::now();
+            const bool opened = OpenProjectFile(kProject) && quiet.messages.empty();
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!opened) seconds = -1;
+            const ssize_t written = ::write(fds[1], &seconds, sizeof seconds);
+            ::_exit(written == sizeof seconds ? 0 : 1);
+        }
+        ::close(fds[1]);
+        double seconds = -1;
+        const ssize_t got = child > 0 ? ::read(fds[0], &seconds, sizeof seconds) : 0;
+        ::close(fds[0]);
+        if (child > 0) ::waitpid(child, nullptr, 0);
+        if (got != sizeof seconds || seconds < 0) {
+            state.SkipWithError("the open in a fresh process failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+// First, while this process has opened nothing yet.
+BENCHMARK(BM_OpenLargestProjectFirstTime)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_OpenLargestProject(benchmark::State& state) {
     if (!std::filesystem::exists(kProject)) {

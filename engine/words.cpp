@@ -81,10 +81,6 @@ bool NameFinder::Same(std::string_view a, std::string_view b) {
     return pelmo::EqualsNoCase(a, b);
 }
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && pelmo::EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 bool ContainsNoCase(const std::string& text, const std::string& part) {
     return pelmo::UCase(text).find(pelmo::UCase(part)) != std::string::npos;
 }

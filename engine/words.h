@@ -62,7 +62,6 @@ private:
     std::vector<int> slots_;
     std::vector<int> repeated_;
 };
-bool StartsWithNoCase(const std::string& text, const std::string& prefix);
 bool ContainsNoCase(const std::string& text, const std::string& part);
 
 }  // namespace qorsim

@@ -198,7 +198,9 @@ void RunCalculation() {
     now.OUTfile = keptOut;
     now.RPTfile = keptRpt;
     now.SetPath(keptPath);
-    if (ProjectDialogs().openResults) ProjectDialogs().openResults();
+    // The results of a run are the project's, not a file the user opened: the recent list
+    // keeps the project.
+    if (ProjectDialogs().openResults) ProjectDialogs().openResults(false);
     if (AppObject().Warnflag && CalcServices().showSummaryWindow)
         CalcServices().showSummaryWindow(reportPath);
 }

@@ -49,10 +49,11 @@ bool StartsWithDollars(std::string_view word) {
     return word.size() >= 2 && word[0] == '$' && word[1] == '$';
 }
 
-// The next capacity of arrays that grow while a file is read: steps of 510 that widen with
-// the network, so that a large network is not copied over and over.
+// The next capacity of arrays that grow while a file is read. They have room for a record
+// on every line (ReserveNodeArrays), so a step copies nothing: short steps leave little made
+// and filled beyond the last element (memory a fresh program pays for as it first fills it).
 int32_t NextCapacity(int32_t capacity) {
-    return capacity + 510 * std::max(1, capacity / 2040);
+    return capacity + 512;
 }
 
 class BasReader {

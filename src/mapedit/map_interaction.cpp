@@ -66,6 +66,12 @@ bool RunMapHandler(const std::string& name, const ClickArgs& args) {
     return true;
 }
 
+bool HasMapHandler(const std::string& name) {
+    auto& handlers = MapEditHooksOf().handlers;
+    auto it = handlers.find(name);
+    return it != handlers.end() && it->second;
+}
+
 MapWindow PannedWindow(const MapWindow& shown, double x1, double y1, double x2, double y2) {
     return {x1 - x2 + shown.xmin, x1 - x2 + shown.xmax, y1 - y2 + shown.ymin, y1 - y2 + shown.ymax};
 }
@@ -82,6 +88,27 @@ bool ValidNode(int32_t node) {
 
 bool ValidLink(int32_t link) {
     return link >= 1 && link <= LinkCount;
+}
+
+// The toolkit's click handler for its step; nullptr for none.
+const char* ToolkitClickHandler(int32_t step) {
+    switch (step) {
+        case 1:
+        case 3:
+            return "MapClickToolkitPipe";
+        case 2:
+            return "MapClickToolkitStep2";
+        case 4:
+            return "MapClickToolkitStep4";
+        case 5:
+            return "MapClickToolkitStep5";
+        case 6:
+            return "MapClickToolkitStep6";
+        case 7:
+            return "MapClickSplitPipe";
+        default:
+            return nullptr;
+    }
 }
 
 // The name as the sets hold it.
@@ -256,19 +283,12 @@ void MapEditController::Map_MouseDown(int32_t button, int32_t shift, float x, fl
             handler = "MapClickCtrlRuleNode";
         else if (ControlRuleLinkPick)
             handler = "MapClickCtrlRuleLink";
-        else if (ToolkitStep == 1 || ToolkitStep == 3) {
-            handler = "MapClickToolkitPipe";
+        else if (const char* toolkit = ToolkitClickHandler(ToolkitStep); toolkit && HasMapHandler(toolkit)) {
+            // A toolkit step whose handler nobody registered claims no click: Ctrl-click
+            // selection and the plain click go on as without it.
+            handler = toolkit;
             flag = shift == kCtrlKey && ToolkitStep == 1;
-        } else if (ToolkitStep == 2)
-            handler = "MapClickToolkitStep2";
-        else if (ToolkitStep == 4)
-            handler = "MapClickToolkitStep4";
-        else if (ToolkitStep == 5)
-            handler = "MapClickToolkitStep5";
-        else if (ToolkitStep == 6)
-            handler = "MapClickToolkitStep6";
-        else if (ToolkitStep == 7)
-            handler = "MapClickSplitPipe";
+        }
         if (handler) return Run(handler, x, y, shift, flag);
     }
     // 6. What no mode claimed.
@@ -577,18 +597,6 @@ void MapEditController::Hilitelink() {
             DrawHighlightMarker(true);
         }
     }
-}
-
-void MapEditController::HighlightNode() {
-    HighlightLinkIndex = 0;
-    Hilitelink();
-    HiliteNode();
-}
-
-void MapEditController::HighlightLink() {
-    HighlightNodeIndex = 0;
-    HiliteNode();
-    Hilitelink();
 }
 
 void MapEditController::RestoreHighlights() {

@@ -138,6 +138,7 @@ struct MapEditHooks {
 MapEditHooks& MapEditHooksOf();
 // Runs a named handler; false when none is registered.
 bool RunMapHandler(const std::string& name, const ClickArgs& args = {});
+bool HasMapHandler(const std::string& name);
 
 // ---------------------------------------------------------------------------------------
 // The controller of the one map window
@@ -167,8 +168,6 @@ public:
     // Highlight markers and selection sets.
     void HiliteNode();
     void Hilitelink();
-    void HighlightNode();
-    void HighlightLink();
     void RestoreHighlights();
     void ResetSelectedNodes();
     void ResetSelectedLinks();

@@ -278,11 +278,6 @@ inline constexpr double Pi() {
     return 3.141592654;
 }
 
-template <class T>
-bool IsArrayDimensioned(const VArray<T>& a) {
-    return !a.Empty();
-}
-
 // ---------------------------------------------------------------------------------------
 // Regional settings
 

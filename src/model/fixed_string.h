@@ -4,6 +4,7 @@
 // the width, so reading a field gives its full width and every comparison trims it first.
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -36,7 +37,8 @@ public:
     static constexpr std::size_t kWidth = N;
     // A field no wider than a string object keeps its characters in place: never larger than
     // the string, and no allocation per name (tens of thousands of link end names a project).
-    // Wider fields (comments) are mostly blank, and a blank string owns nothing.
+    // Wider fields (comments) are mostly blank: one pointer, owning nothing while blank, so
+    // that the records (five consumption categories a node) stay small to make and fill.
     static constexpr bool kInline = N <= sizeof(std::string);
 
     // A wide blank field holds no text of its own until it is set, so that arrays of records
@@ -73,7 +75,7 @@ public:
         if constexpr (kInline)
             return {text_.chars, N};
         else
-            return text_.empty() ? std::string_view(Blank()) : std::string_view(text_);
+            return text_.Get() ? std::string_view(text_.Get(), N) : std::string_view(Blank());
     }
     operator std::string_view() const { return str(); }  // NOLINT: reads like the field itself
     // The field without leading and trailing blanks: the form every comparison uses.
@@ -81,13 +83,12 @@ public:
 
     bool operator==(const FixedString& other) const { return str() == other.str(); }
 
-    // Heap bytes the field owns: none when held in place, while blank, or when the text fits
-    // in the string itself.
+    // Heap bytes the field owns: none when held in place or while blank.
     std::size_t HeapBytes() const {
         if constexpr (kInline)
             return 0;
         else
-            return text_.capacity() > 15 ? text_.capacity() + 1 : 0;
+            return text_.Get() ? N : 0;
     }
 
 private:
@@ -130,19 +131,19 @@ private:
             if (c != ' ') {
                 // The full width made once (one allocation), then filled in place; the text
                 // may be this field's own.
-                if (text_.size() != N) {
-                    // A blank field: its text is no view into it. Made at the exact width
-                    // (growing a string in place would double its room).
-                    std::string field(N, ' ');
-                    std::memcpy(field.data(), text.data(), text.size());
-                    text_ = std::move(field);
+                if (!text_.Get()) {
+                    // A blank field: its text is no view into it.
+                    char* field = new char[N];
+                    std::memcpy(field, text.data(), text.size());
+                    std::memset(field + text.size(), ' ', N - text.size());
+                    text_.Reset(field);
                     return;
                 }
-                std::memmove(text_.data(), text.data(), text.size());
-                std::memset(text_.data() + text.size(), ' ', N - text.size());
+                std::memmove(text_.Get(), text.data(), text.size());
+                std::memset(text_.Get() + text.size(), ' ', N - text.size());
                 return;
             }
-        text_.clear();  // blank: read as the blank field
+        text_.Reset(nullptr);  // blank: read as the blank field
     }
     static const std::string& Blank() {
         static const std::string blank(N, ' ');
@@ -151,7 +152,30 @@ private:
     struct Chars {
         char chars[N];
     };
-    std::conditional_t<kInline, Chars, std::string> text_;
+    // The N characters of a wide field that is not blank, on the heap; none while blank.
+    class Owned {
+    public:
+        Owned() = default;
+        Owned(const Owned& other) : text_(Copy(other.Get())) {}
+        Owned(Owned&&) noexcept = default;
+        Owned& operator=(const Owned& other) {
+            if (this != &other) text_.reset(Copy(other.Get()));
+            return *this;
+        }
+        Owned& operator=(Owned&&) noexcept = default;
+        char* Get() const { return text_.get(); }
+        void Reset(char* text) { text_.reset(text); }
+
+    private:
+        static char* Copy(const char* from) {
+            if (!from) return nullptr;
+            char* to = new char[N];
+            std::memcpy(to, from, N);
+            return to;
+        }
+        std::unique_ptr<char[]> text_;
+    };
+    std::conditional_t<kInline, Chars, Owned> text_;
 };
 
 }  // namespace pelmo

@@ -236,8 +236,4 @@ void BuildModel() {
     }
 }
 
-void ConnectModel(const std::string& linkName, const std::string& node1Name, const std::string& node2Name) {
-    Connect(*Model->Links().Item(linkName), *Model->Nodes().Item(node1Name), *Model->Nodes().Item(node2Name));
-}
-
 }  // namespace pelmo

@@ -269,9 +269,5 @@ extern std::shared_ptr<cModel> Model;
 // caller with Model partly built: a duplicate node or link name (std::invalid_argument),
 // a link whose end node number is 0 (std::out_of_range).
 void BuildModel();
-// Records in Model that the link joins the two nodes: their labels in the link's Nodes,
-// the link's label in each node's Links. Names not in the model give blank elements, and
-// what is recorded on them is lost.
-void ConnectModel(const std::string& linkName, const std::string& node1Name, const std::string& node2Name);
 
 }  // namespace pelmo

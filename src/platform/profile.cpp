@@ -1,6 +1,12 @@
 #include "platform/profile.h"
 
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
 #include "platform/fs.h"
+#include "platform/parsed_file_cache.h"
 #include "platform/text1252.h"
 
 namespace pelmo::profile {
@@ -27,6 +33,23 @@ struct IniFile {
     int SectionEnd(int s) const;
     // Index of the first key line of that name in the section at s, or -1.
     int FindKey(int s, const std::string& key) const;
+
+    // The index of the lines as read: each section name (upper case) to its first section
+    // line, each key name of a section line to its first key line there. Made once per
+    // content (see Parse); the copy a write changes does not use it.
+    void BuildIndex();
+    struct KeyOf {
+        int section;
+        std::string name;
+        bool operator==(const KeyOf&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const KeyOf& k) const {
+            return std::hash<std::string>()(k.name) ^ (std::size_t(k.section) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_map<std::string, int> sectionIndex;
+    std::unordered_map<KeyOf, int, KeyHash> keyIndex;
 };
 
 // A CR that ends no line is trimmed like a blank: whether it stays a CR depends on the line
@@ -35,29 +58,34 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-std::string Trim(const std::string& text) {
+std::string_view TrimView(std::string_view text) {
     std::size_t b = 0, e = text.size();
     while (b < e && IsBlank(text[b])) ++b;
     while (e > b && IsBlank(text[e - 1])) --e;
     return text.substr(b, e - b);
 }
 
+std::string Trim(const std::string& text) {
+    return std::string(TrimView(text));
+}
+
 Line ParseLine(std::string text, std::string eol) {
     Line line;
     line.text = std::move(text);
     line.eol = std::move(eol);
-    std::string t = Trim(line.text);
+    const std::string_view t = TrimView(line.text);
     if (t.empty() || t[0] == ';') return line;
     if (t[0] == '[') {
         std::size_t close = t.find(']');
         line.kind = Kind::Section;
-        line.name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        line.name =
+            TrimView(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
         return line;
     }
     std::size_t eq = t.find('=');
-    if (eq == std::string::npos) return line;
+    if (eq == std::string_view::npos) return line;
     line.kind = Kind::Key;
-    line.name = Trim(t.substr(0, eq));
+    line.name = TrimView(t.substr(0, eq));
     return line;
 }
 
@@ -69,15 +97,15 @@ std::string LineValue(const Line& line) {
     return value;
 }
 
-IniFile Load(const std::string& path) {
+IniFile Parse(const std::string& contents) {
     IniFile file;
-    std::string bytes;
-    if (!ReadFileContents(path, bytes)) return file;
     file.exists = true;
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    std::string_view bytes = contents;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         file.bom = bytes.substr(0, 3);
-        bytes.erase(0, 3);
+        bytes.remove_prefix(3);
     }
+    file.lines.reserve(std::size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     bool styleFound = false;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
@@ -86,44 +114,80 @@ IniFile Load(const std::string& path) {
             // A last line ended by a lone CR: the CR ends the line, it is not in the value.
             const bool cr = bytes.back() == '\r';
             file.lines.push_back(
-                ParseLine(bytes.substr(pos, bytes.size() - pos - (cr ? 1 : 0)), cr ? "\r" : ""));
+                ParseLine(std::string(bytes.substr(pos, bytes.size() - pos - (cr ? 1 : 0))), cr ? "\r" : ""));
             break;
         }
         bool crlf = nl > pos && bytes[nl - 1] == '\r';
         std::size_t end = crlf ? nl - 1 : nl;
-        file.lines.push_back(ParseLine(bytes.substr(pos, end - pos), crlf ? "\r\n" : "\n"));
+        file.lines.push_back(ParseLine(std::string(bytes.substr(pos, end - pos)), crlf ? "\r\n" : "\n"));
         if (!styleFound) {
             file.eol = file.lines.back().eol;
             styleFound = true;
         }
         pos = nl + 1;
     }
+    file.BuildIndex();
     return file;
 }
 
+ParsedFileCache<IniFile>& Cache() {
+    static ParsedFileCache<IniFile> cache;
+    return cache;
+}
+
+// The file as it is on disk now: parsed again only when its bytes changed since the last use.
+std::shared_ptr<const IniFile> Load(const std::string& path) {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    if (!ReadFileBuffer(path, bytes, size)) {
+        static const auto missing = std::make_shared<const IniFile>();
+        return missing;
+    }
+    return Cache().Get(path, std::string_view(bytes.get(), size), Parse);
+}
+
+void IniFile::BuildIndex() {
+    sectionIndex.clear();
+    keyIndex.clear();
+    keyIndex.reserve(lines.size());
+    int section = -1;
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const Line& line = lines[std::size_t(i)];
+        if (line.kind == Kind::Section) {
+            section = i;
+            sectionIndex.try_emplace(UCase(line.name), i);
+        } else if (line.kind == Kind::Key && section >= 0) {
+            keyIndex.try_emplace(KeyOf{section, UCase(line.name)}, i);
+        }
+    }
+}
+
 int IniFile::FindSection(const std::string& section) const {
-    for (int i = 0; i < int(lines.size()); ++i)
-        if (lines[i].kind == Kind::Section && EqualsNoCase(lines[i].name, section)) return i;
-    return -1;
+    auto it = sectionIndex.find(UCase(section));
+    return it == sectionIndex.end() ? -1 : it->second;
 }
 
 int IniFile::SectionEnd(int s) const {
     int i = s + 1;
-    while (i < int(lines.size()) && lines[i].kind != Kind::Section) ++i;
+    while (i < int(lines.size()) && lines[std::size_t(i)].kind != Kind::Section) ++i;
     return i;
 }
 
 int IniFile::FindKey(int s, const std::string& key) const {
-    int end = SectionEnd(s);
-    for (int i = s + 1; i < end; ++i)
-        if (lines[i].kind == Kind::Key && EqualsNoCase(lines[i].name, key)) return i;
-    return -1;
+    auto it = keyIndex.find(KeyOf{s, UCase(key)});
+    return it == keyIndex.end() ? -1 : it->second;
 }
 
 bool Save(const std::string& path, const IniFile& file) {
     std::string bytes = file.bom;
     for (const Line& line : file.lines) bytes += line.text + line.eol;
-    return ReplaceFileContents(path, bytes);
+    if (!ReplaceFileContents(path, bytes)) {
+        Cache().Forget(path);
+        return false;
+    }
+    auto parsed = std::make_shared<const IniFile>(Parse(bytes));
+    Cache().Put(path, std::move(bytes), std::move(parsed));
+    return true;
 }
 
 // Names that would change the layout of the file when written are refused.
@@ -150,20 +214,20 @@ void AppendLine(IniFile& file, std::size_t at, const std::string& text) {
 
 std::string GetString(const std::string& path, const std::string& section, const std::string& key,
                       const std::string& def) {
-    IniFile file = Load(path);
-    int s = file.FindSection(Trim(section));
+    const auto file = Load(path);
+    int s = file->FindSection(Trim(section));
     if (s < 0) return def;
-    int k = file.FindKey(s, Trim(key));
+    int k = file->FindKey(s, Trim(key));
     if (k < 0) return def;
-    std::string value = LineValue(file.lines[k]);
+    std::string value = LineValue(file->lines[std::size_t(k)]);
     if (value.size() > kMaxValueLength) value.resize(kMaxValueLength);
     return value;
 }
 
 bool HasKey(const std::string& path, const std::string& section, const std::string& key) {
-    IniFile file = Load(path);
-    int s = file.FindSection(Trim(section));
-    return s >= 0 && file.FindKey(s, Trim(key)) >= 0;
+    const auto file = Load(path);
+    int s = file->FindSection(Trim(section));
+    return s >= 0 && file->FindKey(s, Trim(key)) >= 0;
 }
 
 bool WriteString(const std::string& path, const std::string& section, const std::string& key,
@@ -174,62 +238,75 @@ bool WriteString(const std::string& path, const std::string& section, const std:
     if (v.find_first_of("\r\n") != std::string::npos) return false;
     std::string sec = Trim(section), k = Trim(key);
 
-    IniFile file = Load(path);
-    int s = file.FindSection(sec);
+    const auto read = Load(path);
+    IniFile file = *read;
+    int s = read->FindSection(sec);
     if (s < 0) {
         std::size_t at = file.lines.size();
         if (at > 0 && !Trim(file.lines[at - 1].text).empty()) AppendLine(file, at++, "");
         AppendLine(file, at++, "[" + sec + "]");
         AppendLine(file, at, k + "=" + v);
-    } else if (int line = file.FindKey(s, k); line >= 0) {
+    } else if (int line = read->FindKey(s, k); line >= 0) {
         // In place: the key keeps its spelling in the file, only its value changes.
-        file.lines[line].text = file.lines[line].name + "=" + v;
+        Line& l = file.lines[std::size_t(line)];
+        l.text = l.name + "=" + v;
     } else {
         // After the section's last non-blank line, so blank lines between sections stay.
         int at = file.SectionEnd(s);
-        while (at > s + 1 && Trim(file.lines[at - 1].text).empty()) --at;
+        while (at > s + 1 && Trim(file.lines[std::size_t(at - 1)].text).empty()) --at;
         AppendLine(file, std::size_t(at), k + "=" + v);
     }
     return Save(path, file);
 }
 
 bool DeleteKey(const std::string& path, const std::string& section, const std::string& key) {
-    IniFile file = Load(path);
-    int s = file.FindSection(Trim(section));
+    const auto read = Load(path);
+    int s = read->FindSection(Trim(section));
     if (s < 0) return true;
-    int k = file.FindKey(s, Trim(key));
+    int k = read->FindKey(s, Trim(key));
     if (k < 0) return true;
+    IniFile file = *read;
     file.lines.erase(file.lines.begin() + k);
     return Save(path, file);
 }
 
 bool DeleteSection(const std::string& path, const std::string& section) {
-    IniFile file = Load(path);
-    bool changed = false;
-    for (int s; (s = file.FindSection(Trim(section))) >= 0;) {
-        file.lines.erase(file.lines.begin() + s, file.lines.begin() + file.SectionEnd(s));
-        changed = true;
+    const auto read = Load(path);
+    if (read->FindSection(Trim(section)) < 0) return true;
+    // Every section of the name goes, with its lines.
+    IniFile file = *read;
+    const std::string name = Trim(section);
+    std::vector<Line> kept;
+    kept.reserve(file.lines.size());
+    bool dropping = false;
+    for (Line& line : file.lines) {
+        if (line.kind == Kind::Section) dropping = EqualsNoCase(line.name, name);
+        if (!dropping) kept.push_back(std::move(line));
     }
-    return changed ? Save(path, file) : true;
+    file.lines = std::move(kept);
+    return Save(path, file);
 }
 
 std::vector<std::string> Sections(const std::string& path) {
-    IniFile file = Load(path);
+    const auto file = Load(path);
     std::vector<std::string> names;
-    for (int i = 0; i < int(file.lines.size()); ++i)
-        if (file.lines[i].kind == Kind::Section && file.FindSection(file.lines[i].name) == i)
-            names.push_back(file.lines[i].name);
+    for (int i = 0; i < int(file->lines.size()); ++i) {
+        const Line& line = file->lines[std::size_t(i)];
+        if (line.kind == Kind::Section && file->FindSection(line.name) == i) names.push_back(line.name);
+    }
     return names;
 }
 
 std::vector<std::string> Keys(const std::string& path, const std::string& section) {
-    IniFile file = Load(path);
+    const auto file = Load(path);
     std::vector<std::string> names;
-    int s = file.FindSection(Trim(section));
+    int s = file->FindSection(Trim(section));
     if (s < 0) return names;
-    for (int i = s + 1; i < file.SectionEnd(s); ++i)
-        if (file.lines[i].kind == Kind::Key && file.FindKey(s, file.lines[i].name) == i)
-            names.push_back(file.lines[i].name);
+    const int end = file->SectionEnd(s);
+    for (int i = s + 1; i < end; ++i) {
+        const Line& line = file->lines[std::size_t(i)];
+        if (line.kind == Kind::Key && file->FindKey(s, line.name) == i) names.push_back(line.name);
+    }
     return names;
 }
 

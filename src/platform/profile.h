@@ -5,8 +5,10 @@
 // LF; a rewritten file keeps its line ends (a new file gets CR LF). Text is Windows-1252.
 // Reading trims a value and removes one pair of enclosing quotes; lines starting with ";"
 // are comments. A write that would change the layout (a line break in the value, "=" in the
-// key, "]" in the section, an empty name) is refused. Every call reads the file; a write
-// replaces it as one step (see ReplaceFileContents).
+// key, "]" in the section, an empty name) is refused. Every call reads the file, and finds
+// its section and key through an index made when the file's bytes were last new to it (so a
+// file of many sections or keys is not searched line by line); a write replaces the file as
+// one step (see ReplaceFileContents).
 #include <string>
 #include <vector>
 

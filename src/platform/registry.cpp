@@ -1,9 +1,13 @@
 #include "platform/registry.h"
 
 #include <cstdio>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/folders.h"
 #include "platform/fs.h"
+#include "platform/parsed_file_cache.h"
 #include "platform/text1252.h"
 
 namespace pelmo::registry {
@@ -16,16 +20,32 @@ struct Key {
 
 struct HiveData {
     std::vector<Key> keys;  // in the order they were made
+    // Each key's path (upper case) to its place in keys: made once per content (see Parse)
+    // and kept up to date by AddKey; a change that removes keys builds it again.
+    std::unordered_map<std::string, std::size_t> index;
 
     Key* Find(const std::string& path) {
-        for (Key& key : keys)
-            if (EqualsNoCase(key.path, path)) return &key;
-        return nullptr;
+        auto it = index.find(UCase(path));
+        return it == index.end() ? nullptr : &keys[it->second];
+    }
+    const Key* Find(const std::string& path) const {
+        auto it = index.find(UCase(path));
+        return it == index.end() ? nullptr : &keys[it->second];
+    }
+    Key& AddKey(const std::string& path) {
+        index.emplace(UCase(path), keys.size());
+        keys.push_back({path, {}});
+        return keys.back();
+    }
+    void BuildIndex() {
+        index.clear();
+        for (std::size_t i = 0; i < keys.size(); ++i) index.try_emplace(UCase(keys[i].path), i);
     }
     bool HasSubKeys(const std::string& path) const {
         std::string prefix = path + "\\";
         for (const Key& key : keys)
-            if (key.path.size() > prefix.size() && EqualsNoCase(key.path.substr(0, prefix.size()), prefix))
+            if (key.path.size() > prefix.size() &&
+                EqualsNoCase(std::string_view(key.path).substr(0, prefix.size()), prefix))
                 return true;
         return false;
     }
@@ -175,11 +195,11 @@ std::optional<Value> ParseValue(const std::string& line) {
     return value;
 }
 
-HiveData Load(Hive hive) {
+HiveData Parse(const std::string& bytes) {
     HiveData data;
-    std::string bytes;
-    if (!ReadFileContents(HiveFile(hive), bytes)) return data;
     Key* current = nullptr;
+    // The current key's values by name (upper case), for a name given twice.
+    std::unordered_map<std::string, std::size_t> named;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         std::size_t nl = bytes.find('\n', pos);
@@ -191,26 +211,42 @@ HiveData Load(Hive hive) {
             std::size_t close = line.rfind(']');
             auto path = NormalPath(line.substr(1, close == std::string::npos || close == 0 ? 0 : close - 1));
             current = nullptr;
+            named.clear();
             if (!path || close == std::string::npos) continue;  // a damaged line is passed over
             current = data.Find(*path);
-            if (!current) {
-                data.keys.push_back({*path, {}});
-                current = &data.keys.back();
-            }
+            if (!current) current = &data.AddKey(*path);
+            for (std::size_t i = 0; i < current->values.size(); ++i)
+                named.try_emplace(UCase(current->values[i].name), i);
             continue;
         }
         if (!current) continue;
         auto value = ParseValue(line);
         if (!value) continue;
-        bool replaced = false;
-        for (Value& v : current->values)
-            if (EqualsNoCase(v.name, value->name)) {
-                v = *value;
-                replaced = true;
-            }
-        if (!replaced) current->values.push_back(*value);
+        auto [at, added] = named.try_emplace(UCase(value->name), current->values.size());
+        if (added)
+            current->values.push_back(std::move(*value));
+        else
+            current->values[at->second] = std::move(*value);
     }
     return data;
+}
+
+ParsedFileCache<HiveData>& Cache() {
+    static ParsedFileCache<HiveData> cache;
+    return cache;
+}
+
+// The hive as its file holds it now: parsed again only when the file's bytes changed since
+// the last use.
+std::shared_ptr<const HiveData> Load(Hive hive) {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    const std::string file = HiveFile(hive);
+    if (file.empty() || !ReadFileBuffer(file, bytes, size)) {
+        static const auto empty = std::make_shared<const HiveData>();
+        return empty;
+    }
+    return Cache().Get(file, std::string_view(bytes.get(), size), Parse);
 }
 
 bool Save(Hive hive, const HiveData& data) {
@@ -223,7 +259,13 @@ bool Save(Hive hive, const HiveData& data) {
         bytes += "\n[" + key.path + "]\n";
         for (const Value& value : key.values) bytes += FormatValue(value) + "\n";
     }
-    return ReplaceFileContents(file, bytes);
+    if (!ReplaceFileContents(file, bytes)) {
+        Cache().Forget(file);
+        return false;
+    }
+    auto parsed = std::make_shared<const HiveData>(Parse(bytes));
+    Cache().Put(file, std::move(bytes), std::move(parsed));
+    return true;
 }
 
 // Adds the key and every missing level above it.
@@ -232,7 +274,7 @@ Key& MakeKey(HiveData& data, const std::string& path) {
     for (;;) {
         pos = path.find('\\', pos);
         std::string level = path.substr(0, pos);
-        if (!data.Find(level)) data.keys.push_back({level, {}});
+        if (!data.Find(level)) data.AddKey(level);
         if (pos == std::string::npos) break;
         ++pos;
     }
@@ -250,15 +292,15 @@ std::string HiveFile(Hive hive) {
 bool KeyExists(Hive hive, const std::string& keyPath) {
     auto path = NormalPath(keyPath);
     if (!path) return false;
-    HiveData data = Load(hive);
-    return data.Find(*path) != nullptr;
+    return Load(hive)->Find(*path) != nullptr;
 }
 
 bool CreateKey(Hive hive, const std::string& keyPath) {
     auto path = NormalPath(keyPath);
     if (!path || path->empty()) return false;
-    HiveData data = Load(hive);
-    if (data.Find(*path)) return true;
+    const auto read = Load(hive);
+    if (read->Find(*path)) return true;
+    HiveData data = *read;
     MakeKey(data, *path);
     return Save(hive, data);
 }
@@ -266,8 +308,8 @@ bool CreateKey(Hive hive, const std::string& keyPath) {
 std::optional<Value> QueryValue(Hive hive, const std::string& keyPath, const std::string& name) {
     auto path = NormalPath(keyPath);
     if (!path) return std::nullopt;
-    HiveData data = Load(hive);
-    Key* key = data.Find(*path);
+    const auto data = Load(hive);
+    const Key* key = data->Find(*path);
     if (!key) return std::nullopt;
     for (const Value& value : key->values)
         if (EqualsNoCase(value.name, name)) return value;
@@ -277,7 +319,7 @@ std::optional<Value> QueryValue(Hive hive, const std::string& keyPath, const std
 bool SetValue(Hive hive, const std::string& keyPath, const Value& value) {
     auto path = NormalPath(keyPath);
     if (!path || path->empty()) return false;
-    HiveData data = Load(hive);
+    HiveData data = *Load(hive);
     Key& key = MakeKey(data, *path);
     bool replaced = false;
     for (Value& v : key.values)
@@ -298,12 +340,14 @@ bool SetString(Hive hive, const std::string& keyPath, const std::string& name, c
 bool DeleteValue(Hive hive, const std::string& keyPath, const std::string& name) {
     auto path = NormalPath(keyPath);
     if (!path) return false;
-    HiveData data = Load(hive);
-    Key* key = data.Find(*path);
-    if (!key) return false;
-    for (auto it = key->values.begin(); it != key->values.end(); ++it)
-        if (EqualsNoCase(it->name, name)) {
-            key->values.erase(it);
+    const auto read = Load(hive);
+    const Key* found = read->Find(*path);
+    if (!found) return false;
+    for (std::size_t i = 0; i < found->values.size(); ++i)
+        if (EqualsNoCase(found->values[i].name, name)) {
+            HiveData data = *read;
+            Key* key = data.Find(*path);
+            key->values.erase(key->values.begin() + std::ptrdiff_t(i));
             return Save(hive, data);
         }
     return false;
@@ -314,21 +358,24 @@ bool DeleteSubKey(Hive hive, const std::string& parentPath, const std::string& s
     auto sub = NormalPath(subKey);
     if (!parent || !sub || sub->empty()) return false;
     std::string path = parent->empty() ? *sub : *parent + "\\" + *sub;
-    HiveData data = Load(hive);
-    if ((!parent->empty() && !data.Find(*parent)) || !data.Find(path) || data.HasSubKeys(path)) return false;
+    const auto read = Load(hive);
+    if ((!parent->empty() && !read->Find(*parent)) || !read->Find(path) || read->HasSubKeys(path))
+        return false;
+    HiveData data = *read;
     for (auto it = data.keys.begin(); it != data.keys.end(); ++it)
         if (EqualsNoCase(it->path, path)) {
             data.keys.erase(it);
             break;
         }
+    data.BuildIndex();
     return Save(hive, data);
 }
 
 std::optional<std::vector<Value>> Values(Hive hive, const std::string& keyPath) {
     auto path = NormalPath(keyPath);
     if (!path) return std::nullopt;
-    HiveData data = Load(hive);
-    Key* key = data.Find(*path);
+    const auto data = Load(hive);
+    const Key* key = data->Find(*path);
     if (!key) return std::nullopt;
     return key->values;
 }

@@ -438,7 +438,7 @@ void FileOpen() {
     } else if (ext == "OUT") {
         now.Files().SetPath(GetFolder(name, false));
         now.Files().OUTfile = StripPath(name, false);
-        if (ProjectDialogs().openResults) ProjectDialogs().openResults();
+        if (ProjectDialogs().openResults) ProjectDialogs().openResults(true);
     } else {
         return;
     }

@@ -43,9 +43,10 @@ struct ProjectWindows {
     // Renews the state of the menus and toolbar buttons after a project was opened, closed or
     // saved under new names, so that no shortcut keeps the state of the previous project.
     std::function<void()> renewMenuState;
-    // Opens a results file (clsFiles.OUTfile in clsFiles.Path) as the current results and
-    // puts it on the recent list. Unset: a results file is not opened.
-    std::function<void()> openResults;
+    // Opens a results file (clsFiles.OUTfile in clsFiles.Path) as the current results, and
+    // puts it on the recent list when asked (File > Open does, a calculation's own results
+    // do not). Unset: a results file is not opened.
+    std::function<void(bool addToRecent)> openResults;
     // The calculation settings dialog (modal; Cancel sets DialogCancelled) and the run of
     // the engine with the loading of its results. Calculate > Start is offered once both
     // are set (InstallCalculationCommand).

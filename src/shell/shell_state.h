@@ -101,6 +101,9 @@ struct ShellHooks {
     // whose command nobody has registered is disabled.
     std::map<std::string, std::function<void()>> commands;
 };
+// The command that arms the map toolkit (Edit > Toolkit): its items are offered once it is
+// registered.
+inline constexpr const char* kToolkitCommand = "ToolkitPointer";
 // True when a command is registered under the name.
 bool HasCommand(const std::string& name);
 // Runs the registered command; false when there is none.

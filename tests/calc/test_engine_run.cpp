@@ -82,7 +82,8 @@ protected:
         CalcServices().readSimulationFiles = [this](const std::string& out) {
             return StandInCheck((dir_ / out).string());
         };
-        ProjectDialogs().openResults = [this] {
+        ProjectDialogs().openResults = [this](bool addToRecent) {
+            EXPECT_FALSE(addToRecent);
             ++resultsOpened_;
             bool warning = false;
             StandInCheck((dir_ / "TOWN.OUT").string(), &warning);

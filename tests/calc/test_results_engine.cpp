@@ -129,7 +129,7 @@ TEST_F(ResultsEngineTest, TheSampleProjectRoundTrips) {
 
 TEST_F(ResultsEngineTest, Net1RoundTrips) {
     const fs::path dir = CopyFolder(NetworksDir() / "Net1", "net1");
-    if (dir.empty()) GTEST_SKIP() << "shared networks absent";
+    if (dir.empty()) PELMO_SHARED_MISSING("Net1");
     ASSERT_EQ(RunEngine(dir / "NET1.PRO"), 0) << ReadFileBytes(dir / "$");
     ReadBack(dir, "NET1.OUT");
     EXPECT_EQ(NodeCount, 11);

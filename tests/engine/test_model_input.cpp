@@ -490,7 +490,11 @@ TEST(ModelInputProject, ProjectNetworksAreBuiltAsBefore) {
         {samples / "Town" / "TOWN.PRO", 29, 7289229574394410591ull},
         {pelmo::test::NetworksDir() / "BWSN_Network_2" / "BWSN2.PRO", 12527, 4946460841487660910ull}};
     for (const auto& c : cases) {
-        if (!std::filesystem::exists(c.project)) continue;
+        if (!std::filesystem::exists(c.project)) {
+            // The sample is always there; a shared network only when they are.
+            if (c.nodes != 12527 || pelmo::test::SharedRequired()) ADD_FAILURE() << "missing: " << c.project;
+            continue;
+        }
         ProjectInput in;
         Report report;
         ASSERT_TRUE(ReadProject(c.project.string(), &in, &report)) << c.project;

@@ -36,7 +36,7 @@ fs::path CopyNetwork(const std::string& folder) {
 
 TEST(EngineNetworks, Net1RunsWithBalancedNodesAndTheTankWithinItsLevels) {
     const fs::path dir = CopyNetwork("Net1");
-    if (dir.empty()) GTEST_SKIP() << "shared networks absent";
+    if (dir.empty()) PELMO_SHARED_MISSING("Net1");
     ASSERT_EQ(RunProgram({"qorsim", (dir / "NET1.PRO").string(), "$", "$$"}), kRunOk)
         << pelmo::test::ReadFileBytes(dir / "$");
     EXPECT_NE(pelmo::test::ReadFileBytes(dir / "$").find("Run completed"), std::string::npos);
@@ -284,7 +284,7 @@ TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         CaseRun r = RunShared(c.folder);
-        if (r.dir.empty()) GTEST_SKIP() << "shared networks absent";
+        if (r.dir.empty()) PELMO_SHARED_MISSING(c.folder);
         ASSERT_EQ(r.status, kRunOk) << r.report;
         EXPECT_NE(r.report.find("Run completed"), std::string::npos);
         // A solve that did not settle has no place in these cases.
@@ -311,7 +311,7 @@ TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
 // of 10 m, cannot pass water forward: it shuts and the reservoirs' heads stand at its ends.
 TEST(EngineNetworks, PressureBreakerWithLessHeadThanItsSettingShuts) {
     CaseRun r = RunShared("engine-cases/pbv1");
-    if (r.dir.empty()) GTEST_SKIP() << "shared networks absent";
+    if (r.dir.empty()) PELMO_SHARED_MISSING("engine-cases/pbv1");
     ASSERT_EQ(r.status, kRunOk) << r.report;
     const OutFile& f = r.out;
     EXPECT_NEAR(f.NodeQ(0, 13, 1), 100.0, 0.001);  // A, at R1's head
@@ -327,7 +327,7 @@ TEST(EngineNetworks, PressureBreakerWithLessHeadThanItsSettingShuts) {
 // opens it here, and the flows are those of the loop without a check valve.
 TEST(EngineNetworks, CheckValveOnAForwardHeadBelowTheToleranceOpens) {
     CaseRun r = RunShared("engine-cases/slow2cv");
-    if (r.dir.empty()) GTEST_SKIP() << "shared networks absent";
+    if (r.dir.empty()) PELMO_SHARED_MISSING("engine-cases/slow2cv");
     ASSERT_EQ(r.status, kRunOk) << r.report;
     const OutFile& f = r.out;
     EXPECT_EQ(f.LinkQ(0, 6, 2), 3.0f);
@@ -344,7 +344,7 @@ TEST(EngineNetworks, Net1Net3AndKy1AgreeWithTheReferenceAtEveryReportTime) {
     for (const char* folder : {"Net1", "Net3", "ky1"}) {
         SCOPED_TRACE(folder);
         CaseRun r = RunShared(folder);
-        if (r.dir.empty()) GTEST_SKIP() << "shared networks absent";
+        if (r.dir.empty()) PELMO_SHARED_MISSING(folder);
         ASSERT_EQ(r.status, kRunOk) << r.report;
         // Flows: Net3 has loops that carry well under 1 m3/h on heads a fraction of a
         // millimetre apart, where the engines' Hazen-Williams constants tell; heads decide.
@@ -533,7 +533,7 @@ TEST(EngineNetworks, PublicNetworksAgreeWithTheReference) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.folder);
         CaseRun r = RunShared(row.folder);
-        if (r.dir.empty()) GTEST_SKIP() << "shared networks absent";
+        if (r.dir.empty()) PELMO_SHARED_MISSING(row.folder);
         ASSERT_EQ(r.status, kRunOk) << r.report;
         EXPECT_NE(r.report.find("Run completed"), std::string::npos);
         for (const char* bad : {"no convergence", "no balance", "brought back", "*** ERROR"})
@@ -553,7 +553,7 @@ TEST(EngineNetworks, Net3AndKy1RunToCompletion) {
     for (const auto& [folder, project] : {std::pair{"Net3", "NET3.PRO"}, std::pair{"ky1", "KY1.PRO"}}) {
         SCOPED_TRACE(folder);
         const fs::path dir = CopyNetwork(folder);
-        if (dir.empty()) GTEST_SKIP() << "shared networks absent";
+        if (dir.empty()) PELMO_SHARED_MISSING(folder);
         const int status = RunProgram({"qorsim", (dir / project).string(), "$", "$$"});
         const std::string report = pelmo::test::ReadFileBytes(dir / "$");
         EXPECT_EQ(status, kRunOk) << report;

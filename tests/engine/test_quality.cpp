@@ -324,7 +324,7 @@ TEST(Quality, ReactionTowardsALimitStopsAtTheLimit) {
 TEST(Quality, WaterOnTheFarSideOfTheLimitKeepsItsValueThroughTheProgram) {
     for (const char* name : {"limiting_below", "limiting_growth_above"}) {
         const CaseRun r = RunCase(name);
-        if (!r.present) GTEST_SKIP() << "shared networks absent";
+        if (!r.present) PELMO_SHARED_MISSING(std::string("engine-cases/quality/") + name);
         ASSERT_EQ(r.status, kRunOk) << r.report;
         for (int k = 0; k <= 24; ++k)
             for (const char* node : {"J1", "J2"})
@@ -379,7 +379,7 @@ TEST(Quality, AnExternalInflowCarriesItsSourceElseNothing) {
     // The shared case through the program: 0.1333 mg/l where the initial value used to flow
     // in for ever (0.4667), and the report's heading says what an inflow carries.
     const CaseRun r = RunCase("inflow_conc");
-    if (!r.present) GTEST_SKIP() << "shared networks absent";
+    if (!r.present) PELMO_SHARED_MISSING("engine-cases/quality/inflow_conc");
     ASSERT_EQ(r.status, kRunOk) << r.report;
     EXPECT_NEAR(r.out.NodeQ(0, 14, r.Node("J1")), 1.0, 1e-6);
     for (int k = 2; k <= 6; ++k)
@@ -423,7 +423,7 @@ TEST(Quality, WallReactionInLaminarFlowUsesTheEntranceLengthAndInStillWaterDiffu
 
     // The shared case through the program.
     const CaseRun c = RunCase("laminar_wall_sherwood");
-    if (!c.present) GTEST_SKIP() << "shared networks absent";
+    if (!c.present) PELMO_SHARED_MISSING("engine-cases/quality/laminar_wall_sherwood");
     ASSERT_EQ(c.status, kRunOk) << c.report;
     for (int k = 3; k <= 24; ++k) EXPECT_NEAR(c.out.NodeQ(k, 14, c.Node("J1")), 0.8513, 2e-4) << k;
 }
@@ -730,7 +730,7 @@ TEST(Quality, AgeFromASavedHydraulicsFileMatchesAFullRun) {
 // and stays between 0 and the source strength; age and trace stay in their ranges.
 TEST(Quality, Net3KeepsTheBalanceAndTheRanges) {
     const std::string path = (pelmo::test::NetworksDir() / "Net3" / "NET3.PRO").string();
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "shared networks absent";
+    if (!std::filesystem::exists(path)) PELMO_SHARED_MISSING(path);
     ProjectInput in;
     Report read;
     ASSERT_TRUE(ReadProject(path, &in, &read));

@@ -339,7 +339,7 @@ TEST_F(PatFileTest, FailedWriteLeavesThePreviousFile) {
 
 TEST_F(PatFileTest, SharedNetworksReadAndWriteBackUnchanged) {
     const auto files = SharedNetworkFiles("PAT");
-    if (files.empty()) GTEST_SKIP() << "no shared networks";
+    if (files.empty()) PELMO_SHARED_MISSING("*.PAT");
     for (const auto& file : files) {
         const std::string original = ReadFileBytes(file);
         WriteFileBytes(PathOf("NET.PAT"), original);

@@ -276,7 +276,7 @@ TEST_F(PhfFileTest, EnsurePumpLibrary) {
 // the same curves and is written again unchanged.
 TEST_F(PhfFileTest, SharedNetworksReadAndWriteBackToTheSameCurves) {
     const auto files = SharedNetworkFiles("PHF");
-    if (files.empty()) GTEST_SKIP() << "no shared networks";
+    if (files.empty()) PELMO_SHARED_MISSING("*.PHF");
     for (const auto& file : files) {
         WriteFileBytes(PathOf("NET.PHF"), ReadFileBytes(file));
         ASSERT_TRUE(ReadPhfFile()) << file << ui_.AllPrompts();

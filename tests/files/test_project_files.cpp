@@ -1060,7 +1060,7 @@ TEST_F(ProjectFilesTest, ClearModelReleasesTheObjectModelEvenWithNothingLoaded) 
 
 TEST_F(ProjectFilesTest, SampleProjectOpensCleanly) {
     fs::path sample = fs::path(PELMO_FIXTURES_DIR).parent_path().parent_path() / "samples" / "Town";
-    if (!fs::exists(sample / "TOWN.PRO")) GTEST_SKIP() << "no sample project";
+    ASSERT_TRUE(fs::exists(sample / "TOWN.PRO")) << sample;
     for (const auto& entry : fs::directory_iterator(sample))
         fs::copy_file(entry.path(), fs::path(Dir()) / entry.path().filename());
     ResetModelState();
@@ -1080,7 +1080,7 @@ TEST_F(ProjectFilesTest, SampleProjectOpensCleanly) {
 
 TEST_F(ProjectFilesTest, SharedNetworkReadsWithoutMessages) {
     fs::path net = NetworksDir() / "Net1";
-    if (!fs::exists(net / "NET1.PRO")) GTEST_SKIP() << "no shared networks";
+    if (!fs::exists(net / "NET1.PRO")) PELMO_SHARED_MISSING("Net1/NET1.PRO");
     ASSERT_TRUE(OpenProjectFile((net / "NET1.PRO").string())) << ui_.AllPrompts();
     EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
     EXPECT_GT(LinkCount, 10);

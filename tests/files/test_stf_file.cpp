@@ -443,7 +443,7 @@ TEST_F(StfFileTest, RuleWordsKeptAtAnyLengthAndSpacing) {
 
 TEST_F(StfFileTest, SharedNetworksReadAndWriteBackToTheSameModel) {
     const auto files = SharedNetworkFiles("STF");
-    if (files.empty()) GTEST_SKIP() << "no shared networks";
+    if (files.empty()) PELMO_SHARED_MISSING("*.STF");
     for (const auto& file : files) {
         WriteFileBytes(PathOf("NET.STF"), ReadFileBytes(file));
         ASSERT_TRUE(ReadProjectFile()) << file << ui_.AllPrompts();

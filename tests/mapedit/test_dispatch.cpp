@@ -26,6 +26,7 @@ TEST_F(MapEditTest, DispatchTableOfArmedFlagsButtonsAndKeys) {
     MapView& v = view_.view;
     bool quick = false;
     MapEditHooksOf().handlers["MapClickToolkitPipe"] = [&](const ClickArgs& a) { quick = quick || a.flag; };
+    MapEditHooksOf().handlers["MapClickSplitPipe"] = [](const ClickArgs&) {};
     const DispatchCase cases[] = {
         {"plain left, nothing armed", [] {}, 1, 0, "MapClickDefault"},
         {"middle button, nothing armed", [] {}, 4, 0, "MapClickDefault"},
@@ -61,6 +62,9 @@ TEST_F(MapEditTest, DispatchTableOfArmedFlagsButtonsAndKeys) {
         {"split pipe", [&] { ToolkitStep = 7; }, 1, 0, "MapClickSplitPipe"},
         {"toolkit first pick with Ctrl is the quick mode", [&] { ToolkitStep = 1; }, 1, 2,
          "MapClickToolkitPipe"},
+        {"a toolkit step nobody handles leaves Ctrl+left its node toggle", [&] { ToolkitStep = 5; }, 1, 2,
+         "MapClickToggleNode"},
+        {"and the plain left its default", [&] { ToolkitStep = 5; }, 1, 0, "MapClickDefault"},
         {"Alt+left pans", [] {}, 1, 4, "StartPan"},
         {"Ctrl+left toggles a node", [] {}, 1, 2, "MapClickToggleNode"},
         {"Ctrl+right toggles a link and never runs RightButton", [] {}, 2, 2, "MapClickToggleLink"},

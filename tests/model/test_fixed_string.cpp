@@ -61,8 +61,8 @@ TEST(FixedStringTest, InPlaceFieldsStoreEveryLengthPadded) {
     ExpectEveryLengthStoresPadded<32>();
 }
 
-// Narrow fields hold their characters in place, wide ones in a string of their own: both
-// must read, copy and account alike.
+// Narrow fields hold their characters in place, wide ones on the heap once set: both must
+// read, copy and account alike.
 TEST(FixedStringTest, WideFieldsReadLikeNarrowOnesAndOwnHeapOnlyWhenSet) {
     using F40 = FixedString<40>;
     static_assert(F5::kInline && FixedString<16>::kInline && !F40::kInline);
@@ -86,6 +86,20 @@ TEST(FixedStringTest, WideFieldsReadLikeNarrowOnesAndOwnHeapOnlyWhenSet) {
     w = "";  // blanked again: reads blank, as a field never set
     EXPECT_EQ(w, F40());
     EXPECT_EQ(w.str(), std::string(40, ' '));
+
+    // A wide field is one pointer in its record; copies own their text apart, a field copied
+    // onto itself keeps it, a field moved away from reads blank.
+    static_assert(sizeof(F40) == sizeof(void*));
+    F40 first = "first";
+    F40 second = first;
+    second = "second";
+    EXPECT_EQ(first.Trimmed(), "first");
+    const F40& alias = first;
+    first = alias;
+    EXPECT_EQ(first.Trimmed(), "first");
+    F40 moved = std::move(second);
+    EXPECT_EQ(moved.Trimmed(), "second");
+    EXPECT_EQ(second.str(), std::string(40, ' '));  // NOLINT: read after the move on purpose
 }
 
 TEST(FixedStringTest, FieldsCopyAcrossWidthsAndOntoThemselves) {

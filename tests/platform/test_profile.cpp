@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/profile.h"
@@ -186,4 +189,63 @@ TEST(Profile, SymbolicLinkAndPermissionsSurviveAWrite) {
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
               2);
+}
+
+// Many sections and many keys: listing and reading take time in proportion to the file,
+// not to the square of what it holds (3,000 sections were listed in 47 ms and 30,000 keys
+// in 3.5 s when every name was looked for again from the top; these sizes took 3 to 4 s
+// then). The bound is generous, for a loaded machine and the sanitizer build; each measure
+// is the best of a few, on files the settings have not seen.
+TEST(Profile, ManySectionsAndKeysAreListedAndReadInProportionToTheFile) {
+    using Clock = std::chrono::steady_clock;
+    int files = 0;
+    // The best time of a few of `use` on a fresh file of `count` numbered entries.
+    auto best = [&](int count, bool sections, const std::function<void(const std::string&)>& use) {
+        std::string text = sections ? "" : "[Big]\r\n";
+        for (int i = 0; i < count; ++i)
+            text += sections
+                        ? "[Section " + std::to_string(100000 + i) + "]\r\nkey=" + std::to_string(i) + "\r\n"
+                        : "Key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+        double fastest = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const std::string path = MakeFile(text, "f" + std::to_string(++files) + ".ini");
+            const auto start = Clock::now();
+            use(path);
+            fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        return fastest;
+    };
+    const double sections = best(40000, true, [](const std::string& path) {
+        const std::vector<std::string> names = profile::Sections(path);
+        ASSERT_EQ(names.size(), 40000u);
+        EXPECT_EQ(names.back(), "Section 139999");
+        EXPECT_EQ(profile::GetString(path, "SECTION 117000", "KEY", ""), "17000");
+    });
+    EXPECT_LT(sections, 1.5 * pelmo::test::kBuildSlowdown);
+    const double keys = best(32000, false, [](const std::string& path) {
+        const std::vector<std::string> names = profile::Keys(path, "big");
+        ASSERT_EQ(names.size(), 32000u);
+        EXPECT_EQ(names.back(), "Key31999");
+        EXPECT_EQ(profile::GetString(path, "Big", "key17000", ""), "17000");
+    });
+    EXPECT_LT(keys, 1.5 * pelmo::test::kBuildSlowdown);
+}
+
+// The file as read is kept parsed between calls, but every call reads it: a value written
+// here, and one changed by another program (same size, same moment), read back at once.
+TEST(Profile, ChangesReadBackAtOnce) {
+    std::string text = "[Big]\r\n";
+    for (int i = 0; i < 1000; ++i) text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    const std::string path = MakeFile(text);
+    EXPECT_EQ(profile::GetString(path, "Big", "Key500", ""), "500");
+    ASSERT_TRUE(profile::WriteString(path, "BIG", "KEY500", "changed"));
+    EXPECT_EQ(profile::GetString(path, "Big", "Key500", ""), "changed");
+    EXPECT_EQ(profile::GetString(path, "Big", "Key501", ""), "501");
+    std::string edited = ReadFileBytes(path);
+    edited.replace(edited.find("Key600=600"), 10, "Key600=601");
+    WriteFileBytes(path, edited);
+    EXPECT_EQ(profile::GetString(path, "Big", "Key600", ""), "601");
+    EXPECT_EQ(profile::Keys(path, "Big").size(), 1000u);
+    ASSERT_TRUE(profile::DeleteKey(path, "Big", "Key0"));
+    EXPECT_EQ(profile::Keys(path, "Big").front(), "Key1");
 }

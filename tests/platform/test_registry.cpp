@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -100,4 +101,47 @@ TEST_F(Registry, DamagedLinesArePassedOver) {
         "\"d\"=hex(3):0\r\n[broken\r\n\"e\"=sz:\"5\"\r\n");
     EXPECT_EQ(Names(Hive::Users, ".default\\k"), std::vector<std::string>{"a"});
     EXPECT_EQ(QueryValue(Hive::Users, ".DEFAULT\\K", "A")->data, std::string("1\0", 2));
+}
+
+// A hive of many keys, and a key of many values: a query finds its key through an index
+// instead of searching the hive from the top for every key it reads (19 ms a query at 3,000
+// keys when each did; this hive took 4 s then). The bound is generous, for a loaded machine
+// and the sanitizer build; the measure is the best of a few, on hives not seen before.
+TEST_F(Registry, AQueryOnALargeHiveTakesTimeInProportionToTheFile) {
+    using Clock = std::chrono::steady_clock;
+    std::filesystem::create_directories(std::filesystem::path(HiveFile(Hive::CurrentUser)).parent_path());
+    double fastest = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        std::string hive = "; Pelmo registry hive\n";
+        for (int i = 0; i < 24000; ++i)
+            hive += "\n[Software\\Co\\Key" + std::to_string(100000 + i) + "]\n\"Name\"=sz:\"" +
+                    std::to_string(i + run) + "\"\n";
+        hive += "\n[Software\\Co\\Wide]\n";
+        for (int i = 0; i < 16000; ++i)
+            hive += "\"V" + std::to_string(i) + "\"=dword:0000000" + std::to_string(i % 10) + "\n";
+        WriteFileBytes(HiveFile(Hive::CurrentUser), hive);
+        const auto start = Clock::now();
+        auto value = QueryValue(Hive::CurrentUser, "software\\co\\KEY112000", "name");
+        auto wide = Values(Hive::CurrentUser, "Software\\Co\\Wide");
+        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
+        EXPECT_EQ(value.value_or(Value{}).data, std::to_string(12000 + run) + '\0');
+        EXPECT_EQ(wide.value_or(std::vector<Value>{}).size(), 16000u);
+    }
+    EXPECT_LT(fastest, 1.5 * pelmo::test::kBuildSlowdown);
+}
+
+// Changes are seen at once: one's own and another program's (same size, same moment).
+TEST_F(Registry, ChangesAreSeenAtOnce) {
+    ASSERT_TRUE(SetString(Hive::CurrentUser, "Software\\Co\\Key7", "Name", "7"));
+    ASSERT_TRUE(SetString(Hive::CurrentUser, "Software\\Co\\Key8", "Name", "8"));
+    EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Co\\Key7", "Name")->data, std::string("7\0", 2));
+    ASSERT_TRUE(SetString(Hive::CurrentUser, "Software\\Co\\Key7", "Name", "seven"));
+    EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Co\\Key7", "Name")->data, std::string("seven\0", 6));
+    std::string edited = ReadFileBytes(HiveFile(Hive::CurrentUser));
+    edited.replace(edited.find("\"Name\"=sz:\"8\""), 13, "\"Name\"=sz:\"9\"");
+    WriteFileBytes(HiveFile(Hive::CurrentUser), edited);
+    EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Co\\Key8", "Name")->data, std::string("9\0", 2));
+    ASSERT_TRUE(DeleteSubKey(Hive::CurrentUser, "Software\\Co", "Key8"));
+    EXPECT_FALSE(KeyExists(Hive::CurrentUser, "Software\\Co\\Key8"));
+    EXPECT_TRUE(KeyExists(Hive::CurrentUser, "Software\\Co\\Key7"));
 }

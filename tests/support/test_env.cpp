@@ -78,4 +78,11 @@ fs::path NetworksDir() {
     return PELMO_NETWORKS_DIR;
 }
 
+bool SharedRequired() {
+    const char* required = std::getenv("PELMO_REQUIRE_SHARED");
+    if (required && std::string(required) == "1") return true;
+    std::error_code ec;
+    return fs::is_directory(NetworksDir(), ec);
+}
+
 }  // namespace pelmo::test

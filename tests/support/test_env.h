@@ -1,6 +1,8 @@
 #pragma once
 // Test environment: every test program runs with HOME, the per-user settings folder and
 // the machine folder inside a fresh temporary folder, never the real home folder.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,4 +25,35 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 // The folder of hand-made fixtures, and the folder of large public networks (may be absent).
 std::filesystem::path FixturesDir();
 std::filesystem::path NetworksDir();
+// How many times slower than an optimised build this one runs: the time bounds of tests are
+// multiplied by it (sanitizers, unoptimised code).
+#if defined(__SANITIZE_ADDRESS__)
+#define PELMO_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELMO_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(PELMO_TEST_SANITIZED)
+inline constexpr double kBuildSlowdown = 8;
+#elif !defined(__OPTIMIZE__)
+inline constexpr double kBuildSlowdown = 4;
+#else
+inline constexpr double kBuildSlowdown = 1;
+#endif
+// Whether the shared networks must be there: when PELMO_REQUIRE_SHARED=1 (CI, where they
+// always lie beside the clone) or when their folder is present. A network, file or case a
+// test needs that is missing then fails the test instead of skipping it.
+bool SharedRequired();
 }  // namespace pelmo::test
+
+// Ends a test that needs something of the shared networks (`what` names it) that is not
+// there: a failure when they are required (see SharedRequired), else a skip.
+#define PELMO_SHARED_MISSING(what)                                                                      \
+    do {                                                                                                \
+        if (::pelmo::test::SharedRequired())                                                            \
+            GTEST_FAIL() << "missing from the shared networks " << ::pelmo::test::NetworksDir() << ": " \
+                         << (what);                                                                     \
+        else                                                                                            \
+            GTEST_SKIP() << "shared networks absent: " << (what);                                       \
+    } while (false)

@@ -76,7 +76,7 @@ void ShowResultsTimeBar() {
 
 void InstallResultsWindows() {
     ProjectWindows& dialogs = ProjectDialogs();
-    if (!dialogs.openResults) dialogs.openResults = [] { OpenResults(true); };
+    if (!dialogs.openResults) dialogs.openResults = [](bool addToRecent) { OpenResults(addToRecent); };
     // After File > Open and after a calculation alike.
     if (!ResultsOpenedHook()) ResultsOpenedHook() = [] { ShowResultsTimeBar(); };
 

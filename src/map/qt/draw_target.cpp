@@ -59,10 +59,6 @@ void DrawTarget::SetPixelScale() {
     CurrentY = py;
 }
 
-void DrawTarget::RestoreUserScale() {
-    SetScale(left_, top_, right_, bottom_);
-}
-
 void DrawTarget::SetBackColor(int32_t color) {
     back_ = color;
     Clear();

@@ -42,8 +42,7 @@ public:
 
     // Scale.
     void SetScale(double left, double top, double right, double bottom);
-    void SetPixelScale();     // keeps the current point on the surface
-    void RestoreUserScale();  // back to the last user scale, current point kept
+    void SetPixelScale();  // keeps the current point on the surface
     bool InPixels() const { return pixels_; }
     double ScaleLeft() const { return pixels_ ? 0 : left_; }
     double ScaleTop() const { return pixels_ ? 0 : top_; }

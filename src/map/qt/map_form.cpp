@@ -36,6 +36,7 @@
 #include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/qt/window_utils.h"
 #include "model/ranges.h"
 #include "platform/clipboard.h"
 #include "platform/qt/modal_script.h"
@@ -1168,34 +1169,6 @@ void MapForm::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------------------------------
 // Opening, closing and the commands of the main window
 
-namespace {
-
-// Makes the sub-window active once its area is enabled again, then goes.
-class ActivateOnEnable : public QObject {
-public:
-    ActivateOnEnable(QMdiArea* area, QMdiSubWindow* sub) : QObject(sub), area_(area), sub_(sub) {
-        area->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == area_ && e->type() == QEvent::EnabledChange && area_->isEnabled()) {
-            area_->removeEventFilter(this);
-            area_->setActiveSubWindow(sub_);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    QPointer<QMdiArea> area_;
-    QMdiSubWindow* sub_;
-};
-
-void ActivateWhenEnabled(QMdiArea* area, QMdiSubWindow* sub) {
-    new ActivateOnEnable(area, sub);
-}
-
-}  // namespace
-
 void ShowMapWindow() {
     MDIMain* main = MainWindow();
     if (!main) return;
@@ -1223,10 +1196,9 @@ void ShowMapWindow() {
     if (sub) {
         sub->setGeometry(QRect(QPoint(0, 0), main->MdiArea()->viewport()->size()));
         sub->show();
-        main->MdiArea()->setActiveSubWindow(sub);
-        // A command that disabled the main window while it opened the map (File > Open)
-        // leaves no window active; the time bar redraws only the active map.
-        if (main->MdiArea()->activeSubWindow() != sub) ActivateWhenEnabled(main->MdiArea(), sub);
+        // Active, also after a command that disabled the main window while it opened the map
+        // (File > Open): the time bar redraws only the active map.
+        ActivateSubWindow(sub);
     }
     form->show();
     form->Map->setFocus();

@@ -148,7 +148,6 @@ public:
     void ShowLegend(int index);  // 0 nodes, 1 links: shown by its quantity and its switch
     void ColorsNode();
     void ColorsLink();
-    void SetLegendSymbolColors() {}  // the swatches take their colours when painted
     void Clipbutton_Click();
     void Form_KeyDown(int keyCode, int shift);
     void Form_KeyUp();
@@ -185,7 +184,6 @@ private:
     void MapHScroll_Change();
     void MapVScroll_Change();
     void ScrollMap(bool horizontal);
-    void SyncMenuState();
     bool LegendChecked(int index) const;
     void SetLegendChecked(int index, bool checked);
     bool closing_ = false;

@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -266,6 +268,47 @@ void AttachNumericKeyFilter(QLineEdit* box, bool allowDecimal, bool allowNegativ
 
 void AttachKeyFilter(QLineEdit* box, void (*filter)(int16_t& keyAscii)) {
     OnKeyPress(box, [filter](int16_t& key) { filter(key); });
+}
+
+namespace {
+
+// The window to make active once the area is enabled again.
+class PendingActivation : public QObject {
+public:
+    explicit PendingActivation(QMdiArea* area) : QObject(area), area_(area) {
+        setObjectName("PendingActivation");
+        area->installEventFilter(this);
+    }
+    QPointer<QMdiSubWindow> window;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == area_ && event->type() == QEvent::EnabledChange && area_->isEnabled() && window) {
+            QMdiSubWindow* w = window;
+            window = nullptr;
+            area_->setActiveSubWindow(w);
+        }
+        return false;
+    }
+
+private:
+    QMdiArea* area_;
+};
+
+}  // namespace
+
+void ActivateSubWindow(QMdiSubWindow* window) {
+    QMdiArea* area = window ? window->mdiArea() : nullptr;
+    if (!area) return;
+    window->raise();
+    area->setActiveSubWindow(window);
+    auto* pending = area->findChild<PendingActivation*>("PendingActivation", Qt::FindDirectChildrenOnly);
+    if (area->activeSubWindow() == window) {
+        if (pending) pending->window = nullptr;
+        return;
+    }
+    if (!pending) pending = new PendingActivation(area);
+    pending->window = window;
 }
 
 }  // namespace pelmo

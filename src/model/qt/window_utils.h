@@ -5,6 +5,8 @@
 // window-free logic is in model/window_utils_logic.h.
 #include <QLineEdit>
 #include <QWidget>
+
+class QMdiSubWindow;
 #include <cstdint>
 #include <string>
 
@@ -42,6 +44,11 @@ void ApplyResourceCaptions(QWidget* form);
 // Enables or disables the container and the controls directly inside it (matched by the
 // container's object name, so all containers of that name count).
 void EnableContainerControls(QWidget* container, bool enabled);
+
+// Brings a window of the main window's area to the front and makes it the active one. While
+// a command has the area disabled (File > Open), the window becomes active when the area is
+// enabled again; of several asked for meanwhile, the last one asked for.
+void ActivateSubWindow(QMdiSubWindow* window);
 
 // The key filters on a line edit: its text and selection as the filters see them.
 TextBoxState TextBoxStateOf(const QLineEdit* box);

@@ -19,7 +19,9 @@
 #include <QStyle>
 #include <QToolBar>
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <stdexcept>
 
 #include "files/project.h"
 #include "files/section_io.h"
@@ -256,26 +258,10 @@ const ItemRun kItemRuns[] = {
 
 // Items the shell carries out itself (no hook needed).
 const char* const kShellItems[] = {
-    "mnuFileExit",
-    "mnuViewToolbarView0",
-    "mnuViewToolbarView1",
-    "mnuViewToolbarView2",
-    "mnuViewToolbarView3",
-    "mnuViewStatusbar",
-    "mnuViewContour",
-    "mnuEditToolkitPipeInline",
-    "mnuEditToolkitNodeInline",
-    "mnuEditToolkitPerpend",
-    "mnuEditToolkitSplitPipe",
-    "mnuGraphOptions",
-    "mnuToolsAddins",
-    "mnuHelpAbout",
-    "mnuWindowTileVertical",
-    "mnuWindowTileHorizontal",
-    "mnuWindowCascade",
-    "mnuWindowArrangeIcons",
-    "mnuPopupEditCopy",
-    "mnuPopupEditPaste",
+    "mnuFileExit",         "mnuViewToolbarView0",   "mnuViewToolbarView1",   "mnuViewToolbarView2",
+    "mnuViewToolbarView3", "mnuViewStatusbar",      "mnuViewContour",        "mnuGraphOptions",
+    "mnuToolsAddins",      "mnuHelpAbout",          "mnuWindowTileVertical", "mnuWindowTileHorizontal",
+    "mnuWindowCascade",    "mnuWindowArrangeIcons", "mnuPopupEditCopy",      "mnuPopupEditPaste",
 };
 
 // Toolbar buttons: toolbar, key, image, tooltip id, check button, and the command it runs.
@@ -1010,24 +996,37 @@ void MDIMain::EndMapAction() {
 // ---------------------------------------------------------------------------------------
 // Menu state and commands
 
+namespace {
+
+template <class Map>
+typename Map::mapped_type Named(const Map& map, const std::string& name, const char* what) {
+    auto it = map.find(name);
+    if (it == map.end())
+        throw std::logic_error(std::string("the main window has no ") + what + " \"" + name + "\"");
+    return it->second;
+}
+
+}  // namespace
+
 QAction* MDIMain::Item(const std::string& name) const {
+    return Named(items_, name, "menu item");
+}
+
+QAction* MDIMain::FindItem(const std::string& name) const {
     auto it = items_.find(name);
     return it == items_.end() ? nullptr : it->second;
 }
 
 QMenu* MDIMain::Menu(const std::string& name) const {
-    auto it = menus_.find(name);
-    return it == menus_.end() ? nullptr : it->second;
+    return Named(menus_, name, "menu");
 }
 
 QToolBar* MDIMain::Toolbar(const std::string& name) const {
-    auto it = toolbars_.find(name);
-    return it == toolbars_.end() ? nullptr : it->second;
+    return Named(toolbars_, name, "toolbar");
 }
 
 QAction* MDIMain::ToolbarButton(const std::string& key) const {
-    auto it = buttons_.find(key);
-    return it == buttons_.end() ? nullptr : it->second;
+    return Named(buttons_, key, "toolbar button");
 }
 
 int32_t MDIMain::LoadedWindowCount() const {
@@ -1054,6 +1053,8 @@ bool MDIMain::CommandAvailable(const std::string& item) const {
     if (item == "mnuPopNodeRap" || item == "mnuPopLinkRap") return bool(WindowFactories().table);
     // The recent projects open through the Open command.
     if (item.rfind("mnuFileArray", 0) == 0) return bool(Shell().fileOpen);
+    // The toolkit's items arm it; they are offered once the toolkit is there to be armed.
+    if (item.rfind("mnuEditToolkit", 0) == 0) return HasCommand(kToolkitCommand);
     for (const char* shell : kShellItems)
         if (item == shell) return true;
     return HasCommand(item);
@@ -1077,31 +1078,42 @@ void MDIMain::ApplyMenuState(const std::string& menu) {
                 break;
         }
     }
-    // Commands that no part of the program carries out yet cannot be chosen; an item the
-    // state rules leave alone is enabled again once its command is there.
-    if (QMenu* m = Menu(menu)) {
-        std::vector<QMenu*> pending{m};
-        while (!pending.empty()) {
-            QMenu* current = pending.back();
-            pending.pop_back();
-            for (QAction* a : current->actions()) {
-                if (a->isSeparator()) continue;
-                if (a->menu()) {
-                    pending.push_back(a->menu());
-                    continue;
-                }
-                std::string name = FromQ(a->objectName());
-                if (name.empty() || name.rfind("mnuViewToolbarView", 0) == 0) continue;
-                if (!CommandAvailable(name)) {
-                    a->setEnabled(false);
-                    a->setProperty("noCommand", true);
-                } else if (a->property("noCommand").toBool()) {
-                    a->setProperty("noCommand", false);
-                    if (!touched.count(a)) a->setEnabled(true);
-                }
-            }
+    // Commands that no part of the program carries out yet cannot be chosen, nor a submenu
+    // none of whose items has its command; an item the state rules leave alone is enabled
+    // again once its command is there.
+    auto mark = [&touched](QAction* a, bool available) {
+        if (!available) {
+            a->setEnabled(false);
+            a->setProperty("noCommand", true);
+        } else if (a->property("noCommand").toBool()) {
+            a->setProperty("noCommand", false);
+            if (!touched.count(a)) a->setEnabled(true);
         }
-    }
+    };
+    // True when some item of the menu has its command.
+    std::function<bool(QMenu*)> apply = [&](QMenu* current) {
+        bool any = false;
+        for (QAction* a : current->actions()) {
+            if (a->isSeparator()) continue;
+            if (a->menu()) {
+                const bool available = apply(a->menu());
+                mark(a, available);
+                any = any || available;
+                continue;
+            }
+            std::string name = FromQ(a->objectName());
+            // The window list's items and the toolbar switches are the window's own.
+            if (name.empty() || name.rfind("mnuViewToolbarView", 0) == 0) {
+                any = true;
+                continue;
+            }
+            const bool available = CommandAvailable(name);
+            mark(a, available);
+            any = any || available;
+        }
+        return any;
+    };
+    apply(Menu(menu));
 }
 
 void MDIMain::UpdateToolbar_Click() {
@@ -1133,7 +1145,7 @@ void MDIMain::ToolkitToggle(const std::string& item, int32_t step) {
     if (a->isChecked()) {
         ToolkitStep = step;
         SetStatusText(Str(1292), 1);
-        RunCommand("ToolkitPointer");
+        RunCommand(kToolkitCommand);
     } else {
         ToolkitStep = 0;
     }

@@ -47,11 +47,17 @@ public:
     void MDIInitresources();
 
     // A menu item or submenu's item by its control name ("mnuFileSave", "mnuEditNode",
-    // "mnuViewToolbarView2", "mnuPopNodeChartPar3"); nullptr when there is none.
+    // "mnuViewToolbarView2", "mnuPopNodeChartPar3"). A name the window does not have is a
+    // fault of the caller's: std::logic_error naming it, so that a misspelt name cannot
+    // pass unnoticed. FindItem gives nullptr instead, for names that come and go (the
+    // recent projects, the window list).
     QAction* Item(const std::string& name) const;
-    // A menu by its name ("mnuFile", "NodePop", "mnuPopupEdit").
+    QAction* FindItem(const std::string& name) const;
+    // A menu by its name ("mnuFile", "NodePop", "mnuPopupEdit"); std::logic_error for a name
+    // that is not one.
     QMenu* Menu(const std::string& name) const;
-    // A toolbar ("tlbStandard" ..) and a button of it by key ("Open", "ZoomIn").
+    // A toolbar ("tlbStandard" ..) and a button of it by key ("Open", "ZoomIn");
+    // std::logic_error for a name or key that is not one.
     QToolBar* Toolbar(const std::string& name) const;
     QAction* ToolbarButton(const std::string& key) const;
 

@@ -140,7 +140,11 @@ SaveFileForm::SaveFileForm(QWidget* parent) : SaveNameForm(parent, "SaveFileForm
 
 void SaveFileForm::OK_Click() {
     DialogFileName = FromQ(Fname->text());
-    if (int32_t refusal = CheckBitmapFileName(DialogFileName)) return Refuse(refusal);
+    if (int32_t refusal = CheckBitmapFileName(DialogFileName)) {
+        // A name no file can have is refused as a file that cannot be made: not chosen.
+        if (refusal == 1530) DialogCancelled = true;
+        return Refuse(refusal);
+    }
     if (!IsBareName(DialogFileName)) {
         DialogCancelled = true;
         return Refuse(1530);

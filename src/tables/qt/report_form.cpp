@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/qt/window_utils.h"
 #include "platform/app_info.h"
 #include "platform/clipboard.h"
 #include "platform/common_dialog.h"
@@ -34,6 +36,13 @@ namespace pelmo {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The keys that copy the report's selection.
+bool IsCopyKey(const QKeyEvent& key) {
+    const QKeyCombination k = key.keyCombination();
+    return k == QKeyCombination(Qt::CTRL, Qt::Key_C) || k == QKeyCombination(Qt::CTRL, Qt::Key_Insert) ||
+           k == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_C);
+}
 
 // A report beyond this is more than the report box is meant to hold.
 constexpr std::uintmax_t kLargestReport = 64u * 1024u * 1024u;
@@ -96,7 +105,9 @@ ReportForm::ReportForm(QWidget* parent) : QWidget(parent) {
     connect(cboFontSize, &QComboBox::currentTextChanged, this, [this] { cboFontSize_Change(); });
     connect(rtbReport, &QPlainTextEdit::cursorPositionChanged, this, [this] { rtbReport_SelChange(); });
     connect(rtbReport, &QPlainTextEdit::selectionChanged, this, [this] { rtbReport_SelChange(); });
-    // Copy takes the report's selection wherever the focus is in the window.
+    // Copy takes the report's selection wherever the focus is in the window: the Find box
+    // would take the copy keys for its own text first.
+    txtZoek->installEventFilter(this);
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert),
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}) {
@@ -105,6 +116,15 @@ ReportForm::ReportForm(QWidget* parent) : QWidget(parent) {
         connect(shortcut, &QShortcut::activated, this, [this] { ClipButton_Click(); });
     }
     Form_Load();
+}
+
+bool ReportForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtZoek && event->type() == QEvent::ShortcutOverride &&
+        IsCopyKey(*static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;  // not the box's: the window's copy shortcut takes the key
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportForm::Form_Load() {
@@ -138,6 +158,12 @@ void ReportForm::ShowWindow() {
     else
         frame->show();
     show();
+    // The report just opened is the one to read: in front of the map and active (the input
+    // log after an open would otherwise stay behind the map opened before it).
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
+        ActivateSubWindow(sub);
+    else
+        frame->raise();
 }
 
 void ReportForm::SetCaption(const std::string& caption) {

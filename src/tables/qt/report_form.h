@@ -49,6 +49,9 @@ public:
 
     ReportSearchState search;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Form_Load();
     void rtbReport_SelChange();

@@ -6,12 +6,14 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
+#include "app/app_windows.h"
 #include "calc/calc_test_util.h"
 #include "calc/engine_run.h"
 #include "calc/qt/hydr_form.h"
@@ -22,7 +24,6 @@
 #include "shell/form_arrays.h"
 #include "shell/qt/form_windows.h"
 #include "shell/qt/mdi_main.h"
-#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "tables/qt/report_form.h"
 
@@ -66,6 +67,15 @@ protected:
         main_->ApplyMenuState("mnuCalc");
         ASSERT_TRUE(main_->Item("mnuCalcStandard")->isEnabled());
         main_->Item("mnuCalcStandard")->trigger();
+    }
+    // The recent projects as the opened File menu lists them.
+    std::vector<std::string> RecentItems() {
+        emit main_->Menu("mnuFile")->aboutToShow();
+        std::vector<std::string> items;
+        for (QAction* a : main_->Menu("mnuFile")->actions())
+            if (a->objectName().startsWith("mnuFileArray") && !a->isSeparator())
+                items.push_back(FromQ(a->text()));
+        return items;
     }
     ReportForm* OpenReport() {
         for (int32_t slot = 0; slot <= ReportFormCount; ++slot)
@@ -185,9 +195,11 @@ std::string WithoutNames(std::string bytes) {
 }
 
 TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnTheSample) {
-    if (!fs::exists(fs::path(ProgramFolder()) / "qorsim"))
-        GTEST_SKIP() << "qorsim not built beside the tests";
+    ASSERT_TRUE(fs::exists(fs::path(ProgramFolder()) / "qorsim")) << "qorsim is built beside the tests";
     OpenProgram(dir_ / "TOWN.PRO");
+    const std::vector<std::string> recent = RecentItems();
+    ASSERT_EQ(recent.size(), 1u);
+    EXPECT_EQ(recent[0].substr(recent[0].size() - 8), "TOWN.PRO");
     ModalScript::Push([](QDialog* d) {
         auto* form = qobject_cast<HydrForm*>(d);
         ASSERT_NE(form, nullptr);
@@ -198,6 +210,8 @@ TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnTheSample) {
     });
     StartFromMenu();
     EXPECT_EQ(ModalScript::Pending(), 0);
+    // The run's results do not join the recent projects: the project stays the one listed.
+    EXPECT_EQ(RecentItems(), recent);
     EXPECT_FALSE(DialogCancelled);
     EXPECT_NE(ReadFileBytes(dir_ / "QORSIM.INI").find("STOP     24 HOURS\r\n"), std::string::npos);
     ASSERT_TRUE(fs::exists(dir_ / "TOWN.OUT"));
@@ -237,8 +251,7 @@ TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnTheSample) {
 }
 
 TEST_F(HydrFormTest, PeriodicRulesReachTheEngineThroughTheTemporaryProjectFile) {
-    if (!fs::exists(fs::path(ProgramFolder()) / "qorsim"))
-        GTEST_SKIP() << "qorsim not built beside the tests";
+    ASSERT_TRUE(fs::exists(fs::path(ProgramFolder()) / "qorsim")) << "qorsim is built beside the tests";
     OpenProgram(dir_ / "TOWN.PRO");
     ASSERT_TRUE(ControlsLoaded);
     PeriodControl = 1;
@@ -267,9 +280,8 @@ TEST_F(HydrFormTest, PeriodicRulesReachTheEngineThroughTheTemporaryProjectFile) 
 
 TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnNet1) {
     const fs::path net1 = NetworksDir() / "Net1";
-    if (!fs::exists(net1 / "NET1.PRO")) GTEST_SKIP() << "Net1 not present";
-    if (!fs::exists(fs::path(ProgramFolder()) / "qorsim"))
-        GTEST_SKIP() << "qorsim not built beside the tests";
+    if (!fs::exists(net1 / "NET1.PRO")) PELMO_SHARED_MISSING("Net1/NET1.PRO");
+    ASSERT_TRUE(fs::exists(fs::path(ProgramFolder()) / "qorsim")) << "qorsim is built beside the tests";
     const fs::path dir = MakeTempDir("net1");
     for (const char* ext : {"BAS", "PAT", "PHF", "PRO", "STF", "XY"})
         fs::copy_file(net1 / ("NET1." + std::string(ext)), dir / ("NET1." + std::string(ext)));

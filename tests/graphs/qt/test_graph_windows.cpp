@@ -625,7 +625,7 @@ class LargeNetworkGraphTest : public test::GraphWindowTest {};
 // graph reads one value per step, and twenty pipes open and draw at once.
 TEST_F(LargeNetworkGraphTest, BwsnGraphsOpenWithoutAWait) {
     const std::filesystem::path folder = test::NetworksDir() / "BWSN_Network_2";
-    if (!std::filesystem::exists(folder / "BWSN2.PRO")) GTEST_SKIP() << "shared networks not found";
+    if (!std::filesystem::exists(folder / "BWSN2.PRO")) PELMO_SHARED_MISSING("BWSN_Network_2/BWSN2.PRO");
     const std::filesystem::path dir = test::CopyFolder(folder, "graphbwsn");
     ASSERT_EQ(test::RunEngine(dir / "BWSN2.PRO"), 0) << test::ReadFileBytes(dir / "$");
     main_ = StartWorkbench("");

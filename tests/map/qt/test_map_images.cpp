@@ -203,7 +203,7 @@ TEST(MapImageTest, SampleProject) {
 
 TEST(MapImageTest, LargestSharedNetwork) {
     const fs::path folder = test::NetworksDir() / "BWSN_Network_2";
-    if (!fs::exists(folder / "BWSN2.PRO")) GTEST_SKIP() << "shared networks not found";
+    if (!fs::exists(folder / "BWSN2.PRO")) PELMO_SHARED_MISSING("BWSN_Network_2/BWSN2.PRO");
     RecordingUi ui;
     InstallUi(&ui);
     ASSERT_TRUE(OpenCopy(folder, "BWSN2.PRO")) << ui.AllPrompts();

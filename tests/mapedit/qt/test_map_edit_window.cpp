@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -306,6 +307,51 @@ TEST_F(MapEditWindowTest, CtrlClickTwiceLeavesThePictureAsItWas) {
     form_->DrawMap();
     EXPECT_TRUE(form_->Edit->Controller().Overlay().Figures().empty());
     EXPECT_FALSE(HighlightMarker.Shown);
+}
+
+TEST_F(MapEditWindowTest, TheToolkitIsOfferedOnceItIsThereAndCtrlClickSelectsWhileItIsArmed) {
+    const char* const toolkit[] = {"mnuEditToolkit", "mnuEditToolkitPipeInline", "mnuEditToolkitNodeInline",
+                                   "mnuEditToolkitPerpend"};
+    // The toolkit's command and its first step's handler taken away, as before anyone had
+    // registered them, and given back at the end.
+    auto& commands = Shell().commands;
+    auto& handlers = MapEditHooksOf().handlers;
+    const auto toolkitCommand = commands.count(kToolkitCommand) ? commands[kToolkitCommand] : nullptr;
+    const auto pipeStep = handlers.count("MapClickToolkitPipe") ? handlers["MapClickToolkitPipe"] : nullptr;
+    commands.erase(kToolkitCommand);
+    handlers.erase("MapClickToolkitPipe");
+
+    // No toolkit yet: Edit > Toolkit and its items cannot be chosen; the other submenus can.
+    emit main_->Menu("mnuEdit")->aboutToShow();
+    for (const char* item : toolkit) EXPECT_FALSE(main_->Item(item)->isEnabled()) << item;
+    for (const char* item : {"mnuEditNode", "mnuEditNodeAdd", "mnuEditLink", "mnuEditRemoveArea"})
+        EXPECT_TRUE(main_->Item(item)->isEnabled()) << item;
+
+    // A toolkit that arms but handles no click of its step: Ctrl-click still selects.
+    int armed = 0;
+    Shell().commands[kToolkitCommand] = [&] { ++armed; };
+    emit main_->Menu("mnuEdit")->aboutToShow();
+    for (const char* item : toolkit) EXPECT_TRUE(main_->Item(item)->isEnabled()) << item;
+    Menu("mnuEdit", "mnuEditToolkitPipeInline");
+    EXPECT_EQ(armed, 1);
+    const std::string third = CleanString(NodeNames(3), false);
+    Click(At(3), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(ToolkitStep, 1);
+    ASSERT_EQ(SelectedNodes.Count(), 1);
+    EXPECT_EQ(SelectedNodes.Item(1), third);
+
+    // Once the step has its handler, the click is the toolkit's, the Ctrl key its flag.
+    std::vector<std::pair<int32_t, bool>> clicks;
+    MapEditHooksOf().handlers["MapClickToolkitPipe"] = [&](const ClickArgs& a) {
+        clicks.emplace_back(a.shift, a.flag);
+    };
+    Click(At(3), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(SelectedNodes.Count(), 1);
+    EXPECT_EQ(clicks, (std::vector<std::pair<int32_t, bool>>{{kCtrlKey, true}}));
+    commands.erase(kToolkitCommand);
+    handlers.erase("MapClickToolkitPipe");
+    if (toolkitCommand) commands[kToolkitCommand] = toolkitCommand;
+    if (pipeStep) handlers["MapClickToolkitPipe"] = pipeStep;
 }
 
 TEST_F(MapEditWindowTest, EquallyNearNodesAreOfferedInTheChoiceList) {

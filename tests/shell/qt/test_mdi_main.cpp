@@ -21,6 +21,7 @@
 #include <functional>
 #include <set>
 
+#include "app/app_windows.h"
 #include "files/section_io.h"
 #include "model/local_cfg.h"
 #include "model/qt/window_utils.h"
@@ -34,13 +35,13 @@
 #include "resources/string_table.h"
 #include "shell/add_ins.h"
 #include "shell/form_arrays.h"
+#include "shell/menu_state.h"
 #include "shell/qt/about_form.h"
 #include "shell/qt/add_ins_form.h"
 #include "shell/qt/form_windows.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/project_form.h"
 #include "shell/qt/save_as_form.h"
-#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/qt/unshown_forms.h"
 #include "shell/shell_state.h"
@@ -369,6 +370,9 @@ TEST_F(MainWindowTest, CommandsRunTheirHooksAroundTheShellsOwnSteps) {
     EXPECT_EQ(main->StatusText(), "Ready");
 
     // Toolkit items toggle their own check mark; unchecking clears the step.
+    int armed = 0;
+    Shell().commands[kToolkitCommand] = [&] { ++armed; };
+    OpenMenu("mnuEdit");
     main->Item("mnuEditToolkitPipeInline")->trigger();
     main->Item("mnuEditToolkitPerpend")->trigger();
     EXPECT_EQ(ToolkitStep, 5);
@@ -376,10 +380,68 @@ TEST_F(MainWindowTest, CommandsRunTheirHooksAroundTheShellsOwnSteps) {
     EXPECT_EQ(main->StatusText(), "Indicate pipe");
     main->Item("mnuEditToolkitPipeInline")->trigger();
     EXPECT_EQ(ToolkitStep, 0);
+    EXPECT_EQ(armed, 2);
 
     // The status bar item shows and hides the bar.
     main->Item("mnuViewStatusbar")->trigger();
     EXPECT_FALSE(main->StatusBar1()->isVisibleTo(main.get()));
+}
+
+TEST_F(MainWindowTest, AnUnknownNameIsAnErrorThatNamesIt) {
+    ASSERT_TRUE(Start());
+    // Misspelt names of each kind: an error that says which name, never a silent nothing.
+    const std::pair<std::function<void()>, std::string> lookups[] = {
+        {[&] { main->Item("mnuFileSav"); }, "mnuFileSav"},
+        {[&] { main->Item("mnuEditToolKit"); }, "mnuEditToolKit"},
+        {[&] { main->Menu("mnuFil"); }, "mnuFil"},
+        {[&] { main->Toolbar("tlbStandart"); }, "tlbStandart"},
+        {[&] { main->ToolbarButton("Opne"); }, "Opne"},
+        {[&] { main->ApplyMenuState("mnuHlp"); }, "mnuHlp"},
+    };
+    for (const auto& [lookup, name] : lookups) {
+        try {
+            lookup();
+            ADD_FAILURE() << name << " was taken for a name of the window";
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find("\"" + name + "\""), std::string::npos) << e.what();
+        }
+    }
+    // The look-up for names that come and go says none instead.
+    EXPECT_EQ(main->FindItem("mnuFileArray1"), nullptr);
+    EXPECT_EQ(main->FindItem("mnuFileSave"), main->Item("mnuFileSave"));
+
+    // Every item the menu state names, in states that name each of them, is an item of the
+    // window: applying the state finds them all.
+    MenuStateInput full;
+    full.status = 1;
+    full.runflag = true;
+    full.patFile = full.stfFile = full.phfFile = full.conFile = full.wqiFile = full.rptFile = "X";
+    full.editorExists = true;
+    full.qualflag = 1;
+    full.phfLoaded = full.conLoaded = full.brkLoaded = full.controlsLoaded = true;
+    full.nodeMapParameter = full.linkMapParameter = 1;
+    full.simulationDuration = 24;
+    full.modelPresent = full.reliabilityCalculated = full.sectionSelectMode = true;
+    full.selectedSectionName = "S1";
+    full.printerCount = 1;
+    full.loadedWindowCount = 3;
+    full.hasActiveChild = true;
+    MenuStateInput results = full;
+    results.status = 2;
+    results.nodeParamChoice = results.linkParamChoice = 8;
+    results.activeChildIsGraph = true;
+    MenuStateInput minimised = full;
+    minimised.activeChildMinimised = true;
+    minimised.selectedSectionClosed = true;
+    size_t named = 0;
+    for (const MenuStateInput& in : {MenuStateInput(), full, results, minimised})
+        for (const char* menu : {"mnuFile", "mnuEdit", "mnuView", "mnuCalc", "mnuInfo", "mnuGraph",
+                                 "mnuReport", "mnuReliability", "mnuTools", "mnuWindow"})
+            for (const MenuChange& change : MenuState(menu, in)) {
+                EXPECT_NE(main->FindItem(change.item), nullptr) << menu << ": " << change.item;
+                ++named;
+            }
+    EXPECT_GT(named, 100u);
 }
 
 TEST_F(MainWindowTest, StatusAndProgressThroughThePort) {

@@ -112,6 +112,35 @@ TEST_F(ProjectWindowsTest, FileOpenShowsTheProjectDialogAndListsTheProject) {
     EXPECT_TRUE(ModalScript::Shown().empty());
 }
 
+TEST_F(ProjectWindowsTest, AnOpenWithInputErrorsShowsTheLogInFrontOfTheMap) {
+    // A pipe to a node the file does not have: told, let pass (Yes), and logged.
+    std::string bas = test::ReadFileBytes(dir_ / "TOWN.BAS");
+    bas.replace(bas.find("P03 J03 J04"), 11, "P03 J03 J99");
+    test::WriteFileBytes(dir_ / "TOWN.BAS", bas);
+    main_ = StartWorkbench("");
+    ASSERT_TRUE(main_);
+    main_->resize(1000, 700);
+    main_->show();
+    ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+    ModalScript::Push(ProjectDialog());
+    ModalScript::PushMsgBoxAnswer(vbYes);
+    Choose("mnuFile", "mnuFileOpen");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(AppObject().Status, 1);
+    QCoreApplication::processEvents();
+    // The log is the active window, above the map, and shows whole.
+    QMdiSubWindow* active = main_->MdiArea()->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(FromQ(active->windowTitle()), "Logbook errors");
+    const QList<QMdiSubWindow*> stack = main_->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_GE(stack.size(), 2);
+    EXPECT_EQ(stack.back(), active);
+    EXPECT_TRUE(active->isVisible());
+    auto* text = active->findChild<QPlainTextEdit*>("rtbReport");
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(FromQ(text->toPlainText()).find("J99"), std::string::npos);
+}
+
 TEST_F(ProjectWindowsTest, ProgramStartOpensTheCommandLineProject) {
     main_ = StartWorkbench((dir_ / "MISSING.PRO").string());
     ASSERT_TRUE(main_);

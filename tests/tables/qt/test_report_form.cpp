@@ -2,9 +2,11 @@
 // question at the end, font size, copy and printing to the PDF printer.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTextCursor>
+#include <QWindow>
 #include <filesystem>
 #include <string>
 
@@ -21,6 +23,12 @@
 #include "shell/shell_state.h"
 #include "support/test_env.h"
 #include "tables/qt/report_form.h"
+
+// The platform's entry for key presses, as the window system delivers them (shortcuts first).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+QT_END_NAMESPACE
 
 namespace pelmo::test {
 namespace {
@@ -134,6 +142,40 @@ TEST_F(ReportFormTest, FontSizeCopyAndPrint) {
     EXPECT_GT(fs::file_size(pdf), 500u);
     EXPECT_EQ(ReadFileBytes(pdf).substr(0, 5), "%PDF-");
     EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+}
+
+TEST_F(ReportFormTest, TheCopyKeysInTheFindBoxCopyTheReportsLines) {
+    ReportForm* form = ReportFormAt(NewReportWindow(report_.string(), "r"));
+    ASSERT_NE(form, nullptr);
+    QApplication::setActiveWindow(form);
+    form->txtZoek->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), form->txtZoek);
+    // Two whole lines of the report selected, the search text selected in the Find box.
+    QTextCursor lines(form->rtbReport->document());
+    lines.setPosition(14);
+    lines.setPosition(51, QTextCursor::KeepAnchor);
+    form->rtbReport->setTextCursor(lines);
+    form->txtZoek->setText("WARNING");
+    form->txtZoek->selectAll();
+    auto press = [&](int key, Qt::KeyboardModifiers mods, const QString& text = QString()) {
+        qt_handleKeyEvent(form->windowHandle(), QEvent::KeyPress, key, mods, text, false, 1);
+        qt_handleKeyEvent(form->windowHandle(), QEvent::KeyRelease, key, mods, text, false, 1);
+    };
+    const std::pair<int, Qt::KeyboardModifiers> copyKeys[] = {
+        {Qt::Key_C, Qt::ControlModifier},
+        {Qt::Key_Insert, Qt::ControlModifier},
+        {Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier},
+    };
+    for (const auto& [key, mods] : copyKeys) {
+        Clipboard().SetText("before");
+        press(key, mods);
+        EXPECT_EQ(Clipboard().GetText(), "00:00 balanced\r\n*** WARNING tank full\r\n") << key;
+        EXPECT_EQ(FromQ(form->txtZoek->text()), "WARNING");
+    }
+    // Typing still goes into the box.
+    press(Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(FromQ(form->txtZoek->text()), "x");
 }
 
 TEST_F(ReportFormTest, GeneratedSummary) {
