@@ -12,25 +12,19 @@
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/recording_ui.h"
+#include "bench_network.h"
 #include "tables/data_overview.h"
 
 namespace pelmo {
 namespace {
 
-const std::string kProject =
-    std::string(std::getenv("PELMO_NETWORKS_DIR") ? std::getenv("PELMO_NETWORKS_DIR") : PELMO_NETWORKS_DIR) +
-    "/BWSN_Network_2/BWSN2.PRO";
+const std::string kProject = bench::SharedNetwork("BWSN_Network_2/BWSN2.PRO");
 
 bool Network() {
     static int opened = -1;
     if (opened >= 0) return opened == 1;
     opened = 0;
-    if (!std::filesystem::exists(kProject)) return false;
-    static RecordingUi quiet;
-    InstallUi(&quiet);
-    ResetModelState();
-    ResetAppObject();
-    if (!OpenProjectFile(kProject)) return false;
+    if (!bench::OpenQuietly(kProject)) return false;
     opened = 1;
     return true;
 }

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench_network.h"
 #include "files/bas_file.h"
 #include "files/project.h"
 #include "files/xy_file.h"
@@ -24,7 +25,7 @@
 namespace pelmo {
 namespace {
 
-const std::string kProject = std::string(PELMO_NETWORKS_DIR) + "/BWSN_Network_2/BWSN2.PRO";
+const std::string kProject = bench::SharedNetwork("BWSN_Network_2/BWSN2.PRO");
 
 // Bytes the model's element arrays hold (entries and the text they own on the heap): the
 // yardstick of the engine's peak memory.

@@ -15,25 +15,18 @@
 #include "model/name_index.h"
 #include "model/network_edit.h"
 #include "platform/recording_ui.h"
+#include "bench_network.h"
 
 namespace pelmo {
 namespace {
 
-// The shared networks beside the checkout, or where PELMO_NETWORKS_DIR says.
-const std::string kProject =
-    std::string(std::getenv("PELMO_NETWORKS_DIR") ? std::getenv("PELMO_NETWORKS_DIR") : PELMO_NETWORKS_DIR) +
-    "/BWSN_Network_2/BWSN2.PRO";
+const std::string kProject = bench::SharedNetwork("BWSN_Network_2/BWSN2.PRO");
 
 bool Network() {
     static int opened = -1;
     if (opened >= 0) return opened == 1;
     opened = 0;
-    if (!std::filesystem::exists(kProject)) return false;
-    static RecordingUi quiet;
-    InstallUi(&quiet);
-    ResetModelState();
-    ResetAppObject();
-    if (!OpenProjectFile(kProject)) return false;
+    if (!bench::OpenQuietly(kProject)) return false;
     // A pump curve, so that a pipe can become a pump.
     if (PumpCurves.UBound() < 1) {
         PumpCurves.ReDim(0, 1);

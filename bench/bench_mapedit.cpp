@@ -20,23 +20,19 @@
 #include "model/network_delete.h"
 #include "model/ranges.h"
 #include "platform/recording_ui.h"
+#include "bench_network.h"
 
 namespace pelmo {
 namespace {
 
-const std::string kProject = std::string(PELMO_NETWORKS_DIR) + "/BWSN_Network_2/BWSN2.PRO";
+const std::string kProject = bench::SharedNetwork("BWSN_Network_2/BWSN2.PRO");
 
 int opened = -1;
 
 bool Network() {
     if (opened >= 0) return opened == 1;
     opened = 0;
-    if (!std::filesystem::exists(kProject)) return false;
-    static RecordingUi quiet;
-    InstallUi(&quiet);
-    ResetModelState();
-    ResetAppObject();
-    if (!OpenProjectFile(kProject)) return false;
+    if (!bench::OpenQuietly(kProject)) return false;
     UpdateNodeExtents();
     opened = 1;
     return true;

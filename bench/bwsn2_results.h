@@ -8,18 +8,13 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_network.h"
 #include "calc/results_file.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/process.h"
 
 namespace pelmo::bench {
-
-// The shared networks: $PELMO_NETWORKS_DIR, else the folder beside the clone.
-inline std::filesystem::path NetworksDir() {
-    if (const char* dir = std::getenv("PELMO_NETWORKS_DIR"); dir && *dir) return dir;
-    return PELMO_NETWORKS_DIR;
-}
 
 // The folder of the calculated copy; empty when the network or the engine is missing.
 inline const std::filesystem::path& Bwsn2ResultsFolder() {
