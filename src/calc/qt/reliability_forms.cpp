@@ -339,15 +339,7 @@ void DemandLZform::Form_Load() {
     chkFilter->setText(ToQ(Str(709)));
     OK->setText(ToQ(Str(10)));
     txtConversion->setText(ToQ(LoadConversionFactor()));
-    // At the right edge of the screen, as high above its bottom as the map window is tall.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->availableGeometry();
-        const MapForm* map = TheMapForm();
-        const int mapHeight = map ? map->height() : height();
-        const int top =
-            std::clamp(s.bottom() + 1 - mapHeight, s.top(), std::max(s.top(), s.bottom() + 1 - height()));
-        move(s.right() + 1 - width(), top);
-    }
+    PlaceRightAsHighAsTheMap(*this);
     BuildDemandRows(SelectedNodes, TimeScrollMaximum() + 1);
     for (const char* op : kFilterOperators) Oplist->addItem(op);
     FillFilterLists();

@@ -1,9 +1,7 @@
 #include "editors/qt/demand_form.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -45,15 +43,7 @@ void DemandForm::SetCaptions() {
 
 void DemandForm::Form_Load() {
     SetCaptions();
-    // At the right edge of the screen, as high above its bottom as the map window is tall.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->availableGeometry();
-        const MapForm* map = TheMapForm();
-        const int mapHeight = map ? map->height() : height();
-        const int top =
-            std::clamp(s.bottom() + 1 - mapHeight, s.top(), std::max(s.top(), s.bottom() + 1 - height()));
-        move(s.right() + 1 - width(), top);
-    }
+    PlaceRightAsHighAsTheMap(*this);
     setWindowTitle(ToQ(DemandTotalCaption()));
     const DemandTotal total = DemandTotalOf(SelectionDemandRows);
     const int32_t n = int32_t(total.rows.size());

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolBar>
+#include <algorithm>
 #include <cmath>
 
 #include "calc/results_readers.h"
@@ -78,6 +79,17 @@ constexpr int kLinkSymbolY[10] = {1811, 1642, 1473, 1304, 1135, 966, 797, 628, 4
 
 MapForm* TheMapForm() {
     return theMapForm.data();
+}
+
+void PlaceRightAsHighAsTheMap(QWidget& window) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect s = screen->availableGeometry();
+    const MapForm* map = TheMapForm();
+    const int mapHeight = map ? map->height() : window.height();
+    const int top =
+        std::clamp(s.bottom() + 1 - mapHeight, s.top(), std::max(s.top(), s.bottom() + 1 - window.height()));
+    window.move(s.right() + 1 - window.width(), top);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -193,6 +193,9 @@ private:
 
 // The map window while it exists.
 MapForm* TheMapForm();
+// Places a window at the right edge of the screen, as high above its bottom as the map
+// window is tall (the windows of node sums read beside the map).
+void PlaceRightAsHighAsTheMap(QWidget& window);
 // Opens the map window for the loaded network (loading it again when it is open).
 void ShowMapWindow();
 // Closes the map window without asking (the model is being cleared).
