@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "editors/demand_total.h"
 #include "editors/qt/editor_widgets.h"
