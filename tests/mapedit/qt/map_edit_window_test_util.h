@@ -1,6 +1,9 @@
 #pragma once
 // The map window through the real start-up, with the map's edit hooks and interaction state
 // reset before it starts and after it goes: no editor or handler of an earlier test is left.
+#include <QApplication>
+#include <QMouseEvent>
+
 #include "map/qt/map_window_test_util.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_qt.h"
@@ -20,6 +23,21 @@ protected:
         MapWindowTest::TearDown();
         MapEditHooksOf() = MapEditHooks();
         ResetMapInteraction();
+    }
+    // A mouse event on the map picture, as the window system delivers it.
+    void Send(QEvent::Type type, QPointF p, Qt::MouseButton button,
+              Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        const Qt::MouseButtons buttons =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent e(type, p, form_->Map->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : button,
+                      buttons, mods);
+        QApplication::sendEvent(form_->Map, &e);
+    }
+    // A press and its release.
+    void Click(QPointF p, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        Send(QEvent::MouseButtonPress, p, button, mods);
+        Send(QEvent::MouseButtonRelease, p, button, mods);
     }
     // Where node's symbol stands in the map picture.
     QPointF At(int32_t node) const { return form_->PixelOf(NodeX(node), NodeY(node)); }

@@ -38,19 +38,6 @@ protected:
             ASSERT_TRUE(form_);
         }
     }
-    void Send(QEvent::Type type, QPointF p, Qt::MouseButton button,
-              Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        const Qt::MouseButtons buttons =
-            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-        QMouseEvent e(type, p, form_->Map->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      buttons, mods);
-        QApplication::sendEvent(form_->Map, &e);
-    }
-    void Click(QPointF p, Qt::MouseButton button = Qt::LeftButton,
-               Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        Send(QEvent::MouseButtonPress, p, button, mods);
-        Send(QEvent::MouseButtonRelease, p, button, mods);
-    }
     // The middle of a link on the picture.
     QPointF Middle(int32_t link) const { return (At(LinkNode1(link)) + At(LinkNode2(link))) / 2; }
     // A key pressed and released on a widget (the press goes up to its parents when the

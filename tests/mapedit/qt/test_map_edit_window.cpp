@@ -56,19 +56,6 @@ namespace {
 
 class MapEditWindowTest : public test::MapEditWindowBase {
 protected:
-    void Send(QEvent::Type type, QPointF p, Qt::MouseButton button,
-              Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        const Qt::MouseButtons buttons =
-            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-        QMouseEvent e(type, p, form_->Map->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      buttons, mods);
-        QApplication::sendEvent(form_->Map, &e);
-    }
-    void Click(QPointF p, Qt::MouseButton button = Qt::LeftButton,
-               Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        Send(QEvent::MouseButtonPress, p, button, mods);
-        Send(QEvent::MouseButtonRelease, p, button, mods);
-    }
     QImage Visible() const { return form_->Edit->VisibleImage(); }
     // A mouse move with keys held, through the window system's path (which keeps the
     // modifier state the way a real move does).
