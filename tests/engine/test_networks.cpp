@@ -370,11 +370,10 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, i > 0 ? i - 1 : 0)];
 }
 
-// The topology and pipe data of a results file, by name.
+// The topology of a results file, by name.
 struct OutNetwork {
     std::map<std::string, int> node, link;
     std::vector<int> from, to;
-    std::vector<float> length, diameter, roughness;
     explicit OutNetwork(const OutFile& f) {
         const int N = f.N(), L = f.L();
         for (int n = 0; n < N; ++n) node[Trimmed(f.Text(1324 + 16 * size_t(n), 16))] = n;
@@ -383,19 +382,12 @@ struct OutNetwork {
         for (int l = 0; l < L; ++l) {
             from.push_back(f.Long(e + 4 * size_t(l)) - 1);
             to.push_back(f.Long(e + 4 * size_t(L + l)) - 1);
-            length.push_back(f.Single(e + 4 * size_t(3 * L + l)));
-            diameter.push_back(f.Single(e + 4 * size_t(4 * L + l)));
-            roughness.push_back(f.Single(e + 4 * size_t(5 * L + l)));
         }
     }
 };
 
-Agreement Compare(const OutFile& f, const Reference& ref, const std::vector<std::string>& skip_nodes,
-                  const std::vector<std::string>& skip_links) {
+Agreement Compare(const OutFile& f, const Reference& ref) {
     const OutNetwork net(f);
-    auto skipped = [](const std::vector<std::string>& v, const std::string& n) {
-        return std::find(v.begin(), v.end(), n) != v.end();
-    };
     Agreement a;
     std::vector<double> heads, flows;
     const float start = f.Single(56), step = f.Single(60);
@@ -428,13 +420,12 @@ Agreement Compare(const OutFile& f, const Reference& ref, const std::vector<std:
         const std::string at = " at " + std::to_string(t / 3600.0) + " h";
         for (const auto& [name, row] : ref.nodes.at(t)) {
             const int n = net.node.at(name);
-            if (row.type == "RESERVOIR" || !seen[size_t(n)] || skipped(skip_nodes, name)) continue;
+            if (row.type == "RESERVOIR" || !seen[size_t(n)]) continue;
             const double d = std::fabs(f.NodeQ(k, 13, n + 1) - row.head);
             heads.push_back(d);
             if (d >= a.head_max) a.head_max = d, a.worst_head = "node " + name + at;
         }
         for (const auto& [name, row] : ref.links.at(t)) {
-            if (skipped(skip_links, name)) continue;
             const double q = f.LinkQ(k, 2, net.link.at(name) + 1);
             const double d = std::fabs(q - row.flow) / std::max(std::fabs(row.flow), 1.0);
             flows.push_back(d);
@@ -448,106 +439,38 @@ Agreement Compare(const OutFile& f, const Reference& ref, const std::vector<std:
     return a;
 }
 
-// Where the reference itself is not a solution: the flow it leaves unbalanced at a junction
-// (m3/h), and how far a pipe's Hazen-Williams head loss at its flow lies from its heads (m).
-double ReferenceImbalance(const OutFile& f, const Reference& ref, int64_t t, const std::string& node) {
-    const OutNetwork net(f);
-    const int n = net.node.at(node);
-    double s = -ref.nodes.at(t).at(node).demand;
-    for (const auto& [name, row] : ref.links.at(t)) {
-        const int l = net.link.at(name);
-        if (net.to[size_t(l)] == n) s += row.flow;
-        if (net.from[size_t(l)] == n) s -= row.flow;
-    }
-    return std::fabs(s);
-}
-double ReferenceLawGap(const OutFile& f, const Reference& ref, int64_t t, const std::string& pipe) {
-    const OutNetwork net(f);
-    const size_t l = size_t(net.link.at(pipe));
-    const double q = ref.links.at(t).at(pipe).flow / 3600, d = net.diameter[l] / 1000, c = net.roughness[l];
-    const double law =
-        10.667 * net.length[l] * std::pow(std::fabs(q), 1.852) / (std::pow(c, 1.852) * std::pow(d, 4.871));
-    auto head = [&](int n) {
-        for (const auto& [name, i] : net.node)
-            if (i == n) return ref.nodes.at(t).at(name).head;
-        return 0.0;
-    };
-    return std::fabs((q < 0 ? -law : law) - (head(net.from[l]) - head(net.to[l])));
+// Every public network with a reference, run through the program: heads within 1 cm at the
+// 99th percentile and 1 m at worst, flows within 5 %, at every report time, with no element
+// left out. One test per network, so that the networks run side by side.
+class PublicNetwork : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PublicNetwork, AgreesWithTheReference) {
+    const char* folder = GetParam();
+    CaseRun r = RunShared(folder);
+    if (r.dir.empty()) PELMO_SHARED_MISSING(folder);
+    ASSERT_EQ(r.status, kRunOk) << r.report;
+    EXPECT_NE(r.report.find("Run completed"), std::string::npos);
+    for (const char* bad : {"no convergence", "no balance", "brought back", "*** ERROR"})
+        EXPECT_EQ(r.report.find(bad), std::string::npos) << bad << "\n" << r.report;
+    const Reference ref = ReadReference(ReferencePath(r.dir));
+    const Agreement a = Compare(r.out, ref);
+    EXPECT_EQ(a.times, int(ref.nodes.size())) << "report times of the reference missing in the results";
+    EXPECT_LE(a.head_p99, 0.01);
+    EXPECT_LE(a.head_max, 1.0) << a.worst_head;
+    EXPECT_LE(a.flow_p99, 0.05);
+    // Net3 has loops that carry well under 1 m3/h on heads a fraction of a millimetre apart,
+    // where the last digits of the two engines' Hazen-Williams constants tell.
+    EXPECT_LE(a.flow_max, std::string(folder) == "Net3" ? 0.1 : 0.05) << a.worst_flow;
 }
 
-// Every public network with a reference, run through the program: heads within 1 cm at the
-// 99th percentile and 1 m at worst, flows within 5 %, at every report time, with every solve
-// checked by the invariants (continuity, head-loss laws, link rules). The engine solves each
-// to its accuracies; where the reference stopped short of a solution (its flow test allows
-// the flow changes to sum to a thousandth of all flows), the row says where, and the
-// reference's own fault is shown from its numbers.
-TEST(EngineNetworks, PublicNetworksAgreeWithTheReference) {
-    struct Row {
-        const char* folder;
-        double head_p99 = 0.01, head_max = 1.0, flow_p99 = 0.05, flow_max = 0.05;
-        std::vector<std::string> skip_nodes, skip_links;
-        std::function<void(const OutFile&, const Reference&)> reference_fault;
-    };
-    std::vector<Row> rows(8);
-    rows[0].folder = "Net1";
-    rows[1].folder = "Net3";
-    // Loops that carry well under 1 m3/h on heads a fraction of a millimetre apart.
-    rows[1].flow_max = 0.1;
-    rows[2].folder = "ky1";
-    rows[3].folder = "ky9";
-    // Heads far below the reservoir (16.8 m under 200 m). Links 105 to 107 close a loop of
-    // three junctions at one head; the reference sends 0.24 m3/h round it with no head loss.
-    rows[4].folder = "net6848";
-    rows[4].skip_links = {"105", "106", "107"};
-    rows[4].reference_fault = [](const OutFile& f, const Reference& ref) {
-        EXPECT_GT(std::fabs(ref.links.at(0).at("105").flow), 0.2);
-        EXPECT_LT(std::fabs(ref.nodes.at(0).at("36").head - ref.nodes.at(0).at("71").head), 1e-4);
-        (void)f;
-    };
-    // Link 46 (80 mm, 560 m) carries 7.2 m3/h in the reference, which its law turns into
-    // 2.6 m of head where the reference's heads differ by 0.2 m; at those heads it carries
-    // 1.8 m3/h, as here.
-    rows[5].folder = "BAK";
-    rows[5].skip_links = {"46"};
-    rows[5].reference_fault = [](const OutFile& f, const Reference& ref) {
-        EXPECT_GT(ReferenceLawGap(f, ref, 0, "46"), 2.0);
-    };
-    // The reference's active valve 14 passes 0.13 m3/h less than its held node 10 sends on,
-    // so the whole network carries that much less than its demand and its heads stand up to
-    // 8 cm higher.
-    rows[6].folder = "GES4-9";
-    rows[6].head_p99 = rows[6].head_max = 0.1;
-    rows[6].reference_fault = [](const OutFile& f, const Reference& ref) {
-        EXPECT_GT(ReferenceImbalance(f, ref, 0, "10"), 0.1);
-    };
-    // At 06:30 the reference holds J1422 at the setting of V2709, a pressure-reducing valve
-    // whose inlet no water reaches, leaving 2 m3/h unbalanced at J1422: a zone of some forty
-    // junctions stands 20 cm higher there and its flows differ. J8708, behind that valve,
-    // is joined to the rest only through it.
-    rows[7].folder = "PacificCity";
-    rows[7].skip_nodes = {"J8708"};
-    rows[7].flow_max = 1e9;
-    rows[7].reference_fault = [](const OutFile& f, const Reference& ref) {
-        EXPECT_GT(ReferenceImbalance(f, ref, 23400, "J1422"), 1.0);
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.folder);
-        CaseRun r = RunShared(row.folder);
-        if (r.dir.empty()) PELMO_SHARED_MISSING(row.folder);
-        ASSERT_EQ(r.status, kRunOk) << r.report;
-        EXPECT_NE(r.report.find("Run completed"), std::string::npos);
-        for (const char* bad : {"no convergence", "no balance", "brought back", "*** ERROR"})
-            EXPECT_EQ(r.report.find(bad), std::string::npos) << bad << "\n" << r.report;
-        const Reference ref = ReadReference(ReferencePath(r.dir));
-        const Agreement a = Compare(r.out, ref, row.skip_nodes, row.skip_links);
-        EXPECT_EQ(a.times, int(ref.nodes.size())) << "report times of the reference missing in the results";
-        EXPECT_LE(a.head_p99, row.head_p99);
-        EXPECT_LE(a.head_max, row.head_max) << a.worst_head;
-        EXPECT_LE(a.flow_p99, row.flow_p99);
-        EXPECT_LE(a.flow_max, row.flow_max) << a.worst_flow;
-        if (row.reference_fault) row.reference_fault(r.out, ref);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(EngineNetworks, PublicNetwork,
+                         ::testing::Values("Net1", "Net3", "ky1", "ky9", "net6848", "BAK", "GES4-9",
+                                           "PacificCity"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 
 TEST(EngineNetworks, Net3AndKy1RunToCompletion) {
     for (const auto& [folder, project] : {std::pair{"Net3", "NET3.PRO"}, std::pair{"ky1", "KY1.PRO"}}) {
