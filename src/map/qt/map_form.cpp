@@ -144,6 +144,8 @@ int KeyCodeOf(int key) {
     switch (key) {
         case Qt::Key_Insert:
             return 0x2D;
+        case Qt::Key_Escape:
+            return 0x1B;
         case Qt::Key_Alt:
             return 0x12;
         case Qt::Key_Shift:
@@ -1036,6 +1038,11 @@ void MapForm::Clipbutton_Click() {
 }
 
 void MapForm::Form_KeyDown(int key, int shift) {
+    if (key == 0x1B) {
+        // Escape ends whatever the map waits for, handing nothing on.
+        if (Edit) Edit->Controller().EndAllModes(true);
+        return;
+    }
     if ((shift & 2) && (key == 0x43 || key == 0x2D)) {
         ClipButton->click();
     } else if (shift == 4) {
@@ -1260,6 +1267,14 @@ void InstallMapWindows() {
     ProjectHooks& project = Hooks();
     InstallMapFileCommands();
     project.showNetwork = [] { ShowMapWindow(); };
+    // The map's caption names the project file: it follows a save under another name.
+    project.setMainCaption = [previous = project.setMainCaption] {
+        if (previous)
+            previous();
+        else
+            SetMainCaption();
+        OnMap([](MapForm& m) { m.SetMapCaption(); });
+    };
     shell.drawMap = [] { OnMap([](MapForm& m) { m.DrawMap(); }); };
     if (!shell.endMapAction) shell.endMapAction = [] { OnMap([](MapForm& m) { m.RightButton(); }); };
     // The map settings of pelmo.cfg follow the start-up defaults; after a project has been

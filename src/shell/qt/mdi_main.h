@@ -168,6 +168,9 @@ private:
     QWidget* picTimeScroll_ = nullptr;
     QScrollBar* timeScroll_ = nullptr;
     QLabel* lblTime_ = nullptr;
+    // The step the views show; a step that cannot be read puts the bar back on it.
+    int32_t shownStep_ = 0;
+    bool checkingStep_ = false;
     QAction* windowListSeparator_ = nullptr;
     bool loaded_ = false;
     bool exitDone_ = false;
