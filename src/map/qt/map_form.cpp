@@ -1137,6 +1137,11 @@ void MapForm::Splitter1_Resize(bool flag) {
     SplitterResizing = false;
 }
 
+void MapForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) return Form_KeyDown(0x1B, ShiftOf(event->modifiers()));
+    QWidget::keyPressEvent(event);
+}
+
 void MapForm::focusInEvent(QFocusEvent*) {
     if (AppObject().Status == 2 && CurrentStep != StepAtFocusLoss) DrawMap();
 }
@@ -1300,6 +1305,8 @@ void InstallMapWindows() {
     };
     auto& c = shell.commands;
     c["mnuViewZoomIn"] = [] { OnMap([](MapForm& m) { m.StartZoomIn(); }); };
+    // Escape in the main window where no other window takes it.
+    c["MapEscape"] = [] { OnMap([](MapForm& m) { m.Form_KeyDown(0x1B, 0); }); };
     c["mnuViewZoomOut"] = [] { OnMap([](MapForm& m) { m.ZoomOut(); }); };
     c["mnuViewRedraw"] = [] { OnMap([](MapForm& m) { m.ZoomAll(); }); };
     c["mnuViewClear"] = [] {

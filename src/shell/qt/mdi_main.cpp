@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -992,6 +993,11 @@ void MDIMain::resizeEvent(QResizeEvent* event) {
 void MDIMain::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     if (loaded_ && !exitDone_ && isVisible()) SaveAppWindow(this);
+}
+
+void MDIMain::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && RunCommand("MapEscape")) return;
+    QMainWindow::keyPressEvent(event);
 }
 
 void MDIMain::EndMapAction() {

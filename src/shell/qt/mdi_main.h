@@ -132,6 +132,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape no window took ends what the map waits for.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QMenu* AddMenu(QMenu* parent, const std::string& name);

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -76,9 +77,11 @@ QPoint frmInfo::FirstPlace() const {
     if (!area) return {0, 0};
     constexpr int kMargin = 8;
     // The window's frame (moved to the point, title bar included) inside the area's top
-    // right corner.
+    // right corner, below the title bar of the map window there.
     const QPoint topLeft = area->mapToGlobal(QPoint(0, 0));
-    return {std::max(topLeft.x(), topLeft.x() + area->width() - width() - kMargin), topLeft.y() + kMargin};
+    const int titleBar = main->MdiArea()->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return {std::max(topLeft.x(), topLeft.x() + area->width() - width() - kMargin),
+            topLeft.y() + titleBar + kMargin};
 }
 
 void frmInfo::ShowHeaders(int16_t isLink) {

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <cstdio>
@@ -22,9 +23,11 @@
 #include "editors/qt/link_frm2.h"
 #include "editors/qt/node_form.h"
 #include "map/map_state.h"
+#include "map/qt/draw_target.h"
 #include "map/qt/map_form.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "mapedit/qt/pick_window_test_util.h"
+#include "mapedit/qt/search_coords_form.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -119,13 +122,16 @@ TEST_F(MapModesTest, EachModeSaysWhatItWaitsForAndEscapeEndsIt) {
         {"mnuEdit", "mnuEditToolkitPipeInline", "Indicate pipe", [] { return ToolkitStep == 1; }},
         {"mnuEdit", "mnuEditToolkitPerpend", "Indicate pipe", [] { return ToolkitStep == 5; }},
     };
+    bool toPicture = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         Menu(c.menu, c.item);
         EXPECT_TRUE(c.armed());
         EXPECT_EQ(main_->StatusText(), c.status);
         EXPECT_EQ(form_->Map->cursor().shape(), Qt::UpArrowCursor);
-        Escape();
+        // Escape on the map's picture, or where no window takes it: the main window.
+        Key(toPicture ? static_cast<QWidget*>(form_->Map) : main_.get(), Qt::Key_Escape);
+        toPicture = !toPicture;
         EXPECT_FALSE(c.armed());
         EXPECT_FALSE(AnyModeArmed());
         EXPECT_EQ(main_->StatusText(), Ready());
@@ -161,6 +167,27 @@ TEST_F(MapModesTest, EscapeTakesAwayTheFiguresOfTheModeItEnds) {
     EXPECT_EQ(DigitizedPointCount, 0);
     EXPECT_FALSE(main_->ToolbarButton("Select")->isChecked());
     EXPECT_EQ(form_->Edit->VisibleImage(), image);
+}
+
+// A window hidden while it waits for a map click comes back on Escape, with nothing picked.
+TEST_F(MapModesTest, EscapeGivesBackAWindowWaitingForAPick) {
+    ModalScript::Push([](QDialog* d) {
+        auto* f = dynamic_cast<frmSearchCoords*>(d);
+        ASSERT_TRUE(f);
+        f->cmdGetCoordinates->click();
+    });
+    main_->ToolbarButton("ShowLocation")->trigger();
+    ASSERT_TRUE(CoordinatePickMode);
+    frmSearchCoords* f = TheSearchCoords();
+    ASSERT_TRUE(f);
+    ASSERT_FALSE(f->isVisible());
+    const QString x = f->txtXcoord->text();
+    Escape();
+    EXPECT_FALSE(CoordinatePickMode);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->txtXcoord->text(), x);
+    EXPECT_EQ(form_->Map->cursor().shape(), Qt::ArrowCursor);
+    delete f;
 }
 
 // A zoom box dragged while a mode waits leaves the mode armed and said.
@@ -347,6 +374,7 @@ TEST_F(MapModesTest, AnAddedNodeIsDrawnInItsOwnLegendColour) {
         ModalScript::Push([](QDialog* d) {
             auto* form = dynamic_cast<NodeForm*>(d);
             ASSERT_TRUE(form);
+            form->NdMV->setText("24");  // high ground: the top class, not the last one
             form->OK->click();
         });
         Menu("mnuEdit", "mnuEditNodeAdd");
@@ -356,6 +384,9 @@ TEST_F(MapModesTest, AnAddedNodeIsDrawnInItsOwnLegendColour) {
         FullRedrawNeeded = true;
         form_->DrawMap();
         EXPECT_EQ(added.pixel(p.toPoint()), form_->Imap.pixel(p.toPoint()));
+        if (parameter == 10) {
+            EXPECT_NE(added.pixel(p.toPoint()), MapColor(NodeLegendColors(9)).rgb());
+        }
     }
 }
 
