@@ -87,6 +87,27 @@ int32_t FailureList::AddPickedLink(int32_t link) {
     return CurrentRow;
 }
 
+bool FailureList::DropLinks(const std::vector<std::string>& names) {
+    if (names.empty()) return false;
+    int32_t kept = 0;
+    const int32_t n = Count();
+    for (int32_t i = 1; i <= n; ++i) {
+        const std::string name = TrimmedName(i);
+        bool gone = false;
+        for (const std::string& g : names) gone = gone || EqualsNoCase(name, g);
+        if (gone) {
+            if (CurrentRow == i - 1) CurrentRow = -1;
+            continue;
+        }
+        if (CurrentRow == i - 1) CurrentRow = kept;
+        ++kept;
+        if (kept != i) Items(kept) = Items(i);
+    }
+    if (kept == n) return false;
+    Items.ReDimPreserve(0, kept);
+    return true;
+}
+
 void FailureList::DeleteCurrentRow() {
     const int32_t n = Count();
     if (n < 1 || CurrentRow < 0 || CurrentRow >= n) return;

@@ -4,6 +4,7 @@
 // rows and calls these.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/model_state.h"
 #include "platform/varray.h"
@@ -43,6 +44,9 @@ public:
     // A link picked on the map: the row of its entry, the link added at the end as Pipe when
     // it is not listed. -1 (nothing added) when no link was picked.
     int32_t AddPickedLink(int32_t link);
+    // The entries that name one of the links (removed from the network) go, as they went
+    // from the stored list; true when any did. No row stays current when its entry went.
+    bool DropLinks(const std::vector<std::string>& names);
     // Removes the entry of CurrentRow (nothing without a current row); the row before it
     // becomes current, row 0 when it was the first and entries remain, none when the list
     // is empty.

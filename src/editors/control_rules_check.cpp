@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <initializer_list>
+#include <utility>
 
 #include "editors/control_rule_pick.h"
 #include "files/section_io.h"
@@ -276,23 +277,41 @@ std::size_t FirstUse(const std::vector<std::string>& words, const std::string& n
 }  // namespace
 
 bool IsUsedInControls(const std::string& name, int16_t kind) {
+    return !RulesUsingInControls(name, kind).empty();
+}
+
+std::vector<int32_t> RulesUsingInControls(const std::string& name, int16_t kind) {
+    std::vector<int32_t> rules;
     for (int32_t i = 1; i <= ControlRules.UBound(); ++i)
-        if (FirstUse(RuleWords(ControlRules(i).RuleText), name, kind) != 0) return true;
-    return false;
+        if (FirstUse(RuleWords(ControlRules(i).RuleText), name, kind) != 0) rules.push_back(i);
+    return rules;
+}
+
+std::string RenamedRuleText(std::string_view ruleText, const std::string& oldName, const std::string& newName,
+                            int16_t kind, bool everyUse) {
+    std::string text(ruleText);
+    LineWords words;
+    words.Split(text, true);
+    // Where the uses stand in the text, so that nothing else of it changes: not the blanks
+    // between the words, not a comment after ";".
+    std::vector<std::pair<std::size_t, std::size_t>> uses;
+    for (int32_t j = 2; j <= words.Count(); ++j) {
+        const std::string_view before = words.Text(j - 1), word = words.Text(j);
+        const bool names = kind == 0 ? EqualsNoCase(before, "TANK") || EqualsNoCase(before, "NODE")
+                                     : EqualsNoCase(before, "LINK");
+        if (!names || !EqualsNoCase(word, oldName)) continue;
+        uses.emplace_back(std::size_t(word.data() - text.data()), word.size());
+        if (!everyUse) break;
+    }
+    for (auto use = uses.rbegin(); use != uses.rend(); ++use) text.replace(use->first, use->second, newName);
+    return std::string(RTrim(text));
 }
 
 void RenameInControls(const std::string& oldName, const std::string& newName, int16_t kind) {
     for (int32_t i = 1; i <= ControlRules.UBound(); ++i) {
-        std::vector<std::string> words = RuleWords(ControlRules(i).RuleText);
-        const std::size_t j = FirstUse(words, oldName, kind);
-        if (j == 0) continue;
-        words[j] = newName;
-        std::string joined;
-        for (std::size_t k = 1; k < words.size(); ++k) {
-            if (k > 1) joined += ' ';
-            joined += words[k];
-        }
-        ControlRules(i).RuleText = joined;
+        const std::string text(ControlRules(i).RuleText.str());
+        const std::string renamed = RenamedRuleText(text, oldName, newName, kind, false);
+        if (renamed != RTrim(text)) ControlRules(i).RuleText = renamed;
     }
 }
 

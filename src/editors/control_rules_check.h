@@ -86,8 +86,15 @@ private:
 // True when a rule of ControlRules() names the element: kind 0 a node (the word after TANK
 // or NODE), any other kind a link (the word after LINK); names compared without regard to case.
 bool IsUsedInControls(const std::string& name, int16_t kind);
-// In every rule, the first word IsUsedInControls would match for oldName becomes newName;
-// such a rule is re-joined with single blanks into its 60-character field.
+// The numbers in ControlRules() of the rules IsUsedInControls finds.
+std::vector<int32_t> RulesUsingInControls(const std::string& name, int16_t kind);
+// The rule text with the first word naming the element oldName (as IsUsedInControls finds
+// it), or every such word, replaced by newName; every other character of the text stays,
+// a "; comment" included. Trailing blanks are dropped.
+std::string RenamedRuleText(std::string_view ruleText, const std::string& oldName, const std::string& newName,
+                            int16_t kind, bool everyUse);
+// In every rule, the first word IsUsedInControls would match for oldName becomes newName
+// (RenamedRuleText); nothing else of the rule changes.
 void RenameInControls(const std::string& oldName, const std::string& newName, int16_t kind);
 
 // The largest time in hours of the element-first time rules among the texts (word 5 TIME,

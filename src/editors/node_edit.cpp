@@ -5,6 +5,7 @@
 
 #include "editors/control_rules_check.h"
 #include "editors/named_records.h"
+#include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/name_index.h"
@@ -609,21 +610,10 @@ void RenameNodeInQualityData(const std::string& oldName, const std::string& newN
 int32_t RuleOverflowingAfterRename(const std::string& oldName, const std::string& newName, int16_t kind,
                                    bool everyUse) {
     for (int32_t i = 1; i <= ControlRules.UBound(); ++i) {
-        const std::vector<std::string> words = RuleWords(ControlRules(i).RuleText.str());
-        // The rule as RenameInControls writes it: the first word naming the element (after
-        // NODE or TANK, or after LINK) replaced, or every such word, the words joined by
-        // single blanks.
-        std::size_t length = words.size() > 1 ? words.size() - 2 : 0;
-        bool named = false;
-        for (std::size_t j = 1; j < words.size(); ++j) {
-            const bool after = j >= 2 && (kind == 0 ? EqualsNoCase(words[j - 1], "NODE") ||
-                                                          EqualsNoCase(words[j - 1], "TANK")
-                                                    : EqualsNoCase(words[j - 1], "LINK"));
-            const bool use = (everyUse || !named) && after && EqualsNoCase(words[j], oldName);
-            named = named || use;
-            length += use ? newName.size() : words[j].size();
-        }
-        if (named && length > std::size_t(Fixed60::kWidth)) return i;
+        // The rule as RenameInControls writes it.
+        const std::string text(ControlRules(i).RuleText.str());
+        const std::string renamed = RenamedRuleText(text, oldName, newName, kind, everyUse);
+        if (renamed != RTrim(text) && renamed.size() > std::size_t(Fixed60::kWidth)) return i;
     }
     return 0;
 }

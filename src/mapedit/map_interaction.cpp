@@ -7,6 +7,7 @@
 #include "editors/control_rule_pick.h"
 #include "map/map_state.h"
 #include "mapedit/hit_test.h"
+#include "mapedit/map_picks.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -53,6 +54,19 @@ void ResetMapInteraction() {
     RightClickFinish = ToolkitStep = GraphKind = TablePickMode = 0;
 }
 
+bool NetworkEditable() {
+    return AppObject().Status == 1;
+}
+
+void EndMapModes() {
+    ResetMapInteraction();
+    RemoveAreaInside = RemoveAreaOutside = false;
+    SelectedNodes = KeyedCollection<std::string>();
+    SelectedLinks = KeyedCollection<std::string>();
+    RunMapHandler("UncheckToolkitItems");
+    RunMapHandler("ReleaseSelectButton");
+}
+
 MapEditHooks& MapEditHooksOf() {
     static MapEditHooks hooks;
     return hooks;
@@ -76,8 +90,21 @@ MapWindow PannedWindow(const MapWindow& shown, double x1, double y1, double x2, 
     return {x1 - x2 + shown.xmin, x1 - x2 + shown.xmax, y1 - y2 + shown.ymin, y1 - y2 + shown.ymax};
 }
 
+namespace {
+
+// Seven significant digits as a plain number: a coordinate of eight digits or more keeps
+// every whole digit instead of an exponent ("408123456", not "4.081235E+08").
+std::string CoordinateNumber(float v) {
+    std::string text = RegionalNumberText(v, 7);
+    if (std::isfinite(v) && std::fabs(v) >= 1 && text.find('E') != std::string::npos)
+        text = FormatDecimals(RegionalNumberText(v, 15), 0);
+    return text;
+}
+
+}  // namespace
+
 std::string CoordinateText(float x, float y) {
-    return "X : " + RegionalNumberText(x, 7) + "     Y : " + RegionalNumberText(y, 7);
+    return "X : " + CoordinateNumber(x) + "     Y : " + CoordinateNumber(y);
 }
 
 namespace {
@@ -88,6 +115,13 @@ bool ValidNode(int32_t node) {
 
 bool ValidLink(int32_t link) {
     return link >= 1 && link <= LinkCount;
+}
+
+// A mode that changes the network waits for a click.
+bool AnyEditMode() {
+    const MapInteraction& m = MapModes();
+    return m.AddNodeMode || m.AddLinkMode || ChangeNodeMode || ChangeLinkMode || RemoveNodeMode ||
+           RemoveLinkMode || MoveNodeMode || ToolkitStep != 0 || RemoveAreaInside || RemoveAreaOutside;
 }
 
 // The toolkit's click handler for its step; nullptr for none.
@@ -201,6 +235,9 @@ void MapEditController::Run(const std::string& name, float x, float y, int32_t s
 }
 
 void MapEditController::Map_MouseDown(int32_t button, int32_t shift, float x, float y) {
+    // A mode that changes the network never serves a click on results: it belonged to a
+    // view that has gone.
+    if (!NetworkEditable() && AnyEditMode()) EndAllModes(false);
     MapInteraction& m = MapModes();
     MapView& v = view_.View();
     // 1. A plain left click closes a node or link set first. The right button would end a
@@ -321,6 +358,7 @@ void MapEditController::MapClickDefault() {
 // Mode starters
 
 void MapEditController::StartAddNode() {
+    if (!NetworkEditable()) return;
     MapModes().AddNodeMode = true;
     MapModes().AddLinkMode = false;
     SetStatus(1257, 1);
@@ -328,6 +366,7 @@ void MapEditController::StartAddNode() {
 }
 
 void MapEditController::StartAddLink() {
+    if (!NetworkEditable()) return;
     MapModes().AddLinkMode = true;
     MapModes().AddNodeMode = false;
     SetStatus(1291, 1);
@@ -335,6 +374,7 @@ void MapEditController::StartAddLink() {
 }
 
 void MapEditController::ChangeNode() {
+    if (!NetworkEditable()) return;
     ChangeNodeMode = true;
     ChangeLinkMode = false;
     SetStatus(1315, 1);
@@ -342,6 +382,7 @@ void MapEditController::ChangeNode() {
 }
 
 void MapEditController::ChangeLink() {
+    if (!NetworkEditable()) return;
     ChangeLinkMode = true;
     ChangeNodeMode = false;
     SetStatus(1292, 1);
@@ -349,6 +390,7 @@ void MapEditController::ChangeLink() {
 }
 
 void MapEditController::StartRemoveNode() {
+    if (!NetworkEditable()) return;
     RemoveNodeMode = true;
     RemoveLinkMode = false;
     SetStatus(1269, 1);
@@ -356,6 +398,7 @@ void MapEditController::StartRemoveNode() {
 }
 
 void MapEditController::StartRemoveLink() {
+    if (!NetworkEditable()) return;
     RemoveLinkMode = true;
     RemoveNodeMode = false;
     SetStatus(1306, 1);
@@ -363,6 +406,7 @@ void MapEditController::StartRemoveLink() {
 }
 
 void MapEditController::StartMoveNode() {
+    if (!NetworkEditable()) return;
     MoveNodeMode = true;
     SetStatus(1268, 1);
     view_.SetPointer(kPointerUpArrow);
@@ -457,6 +501,91 @@ void MapEditController::RightButton() {
     }
     view_.SetPointer(kPointerDefault);
     SetStatus(1440, 0);
+}
+
+void MapEditController::EndAllModes(bool giveBack) {
+    MapInteraction& m = MapModes();
+    // Windows hidden while they wait for a pick, and what stands on the map for a mode.
+    const bool rulePick = ControlRuleNodePick || ControlRuleLinkPick;
+    const bool coordinatePick = CoordinatePickMode;
+    const bool pipePick = ReliabilityPipePick;
+    const bool polyline = ToolkitStep == 8;
+    const bool referenceDrawn = ToolkitStep == 2 || ToolkitStep == 4 || ToolkitStep == 6;
+    const bool sectionsShown = SectionSelectMode;
+    if (m.NodeInfoPick == 1) Run("CloseMapOptions3", 0, 0, 0);
+    if (m.LinkInfoPick == 1) Run("CloseMapOptions4", 0, 0, 0);
+    EndMapModes();
+    view_.View().zoomState = 0;
+    if (giveBack) {
+        // The markers, the rubber line, the box and the polygon go; the toolkit's blue
+        // reference pipe and the sections are in the image itself.
+        if (sectionsShown) {
+            Run("RLSelectSection", 0, 0, 0, true);
+        } else if (referenceDrawn) {
+            FullRedrawNeeded = true;
+            view_.DrawMap();
+        } else {
+            view_.BlitMapImage();
+        }
+    } else {
+        overlay_.Clear();
+        // The sections shown belong to the view that goes.
+        SectionSelected = false;
+        SelectedSectionName.clear();
+        if (MapPicks().setChecked)
+            for (const char* item : {"mnuReliabilitySetSection", "mnuReliabilityCloseSection"})
+                MapPicks().setChecked(item, false);
+    }
+    view_.SetPointer(kPointerDefault);
+    SetStatus(1440, 0);
+    if (!giveBack) return;
+    // Last, as each of these windows may be modal: the state is at rest by then.
+    if (rulePick && ControlRulePickDelivered) ControlRulePickDelivered();
+    if (coordinatePick) RunMapHandler("CoordinatePicked");
+    if (pipePick) {
+        // Shown from its command while a pick waits, the failure list ends the pick itself.
+        ReliabilityPipePick = true;
+        RunCommand("mnuReliabilitySelect");
+        ReliabilityPipePick = false;
+    }
+    if (polyline) RunMapHandler("ShowContourForm");
+}
+
+int32_t MapEditController::ArmedModeStatusId() const {
+    const MapInteraction& m = MapModes();
+    if (PolygonDrawing) return 1953;
+    if (SumDemandPick || ReliabilityDemandPick) return 1286;
+    if (SectionSelectMode) return 973;
+    if (ReliabilityPipePick) return 1285;
+    if (ChangeNodeMode) return 1315;
+    if (ChangeLinkMode) return 1292;
+    if (m.AddNodeMode) return 1257;
+    if (m.AddLinkMode) return m.LinkStartPicked ? 1312 : 1291;
+    if (RemoveNodeMode) return 1269;
+    if (RemoveLinkMode) return 1306;
+    if (MoveNodeMode) return m.MoveNodePicked ? 1246 : 1268;
+    switch (ToolkitStep) {
+        case 1:
+        case 3:
+        case 5:
+        case 7:
+            return 1292;
+        case 2:
+        case 4:
+        case 6:
+            return 1483;
+        default:
+            return 0;
+    }
+}
+
+void MapEditController::ShowReadyOrArmedMode() {
+    const int32_t id = ArmedModeStatusId();
+    if (id == 0) {
+        SetStatus(1440, 0);
+        return;
+    }
+    SetStatus(id, 1);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -789,7 +918,7 @@ void MapEditController::AddLinkCompletion() {
         FullRedrawNeeded = true;
         view_.DrawMap();
     }
-    SetStatus(1245, 0);
+    SetStatus(1440, 0);  // the tool has ended
     MapModes().AddLinkMode = false;
 }
 
@@ -906,9 +1035,10 @@ void MapEditController::Map_MouseUp(int32_t, int32_t, float x, float y) {
     MapInteraction& m = MapModes();
     if (v.zoomState == 2) {
         if (overlay_.Shows(BoxFigure(v.zoomRectangle))) DrawRubberBandBox();
-        if (AnyPickField() || m.AddLinkMode || m.AddNodeMode || ReliabilityPipePick || SectionSelectMode ||
-            ReliabilityDemandPick || SumDemandPick) {
+        // A mode that waits for a click is said again.
+        if (AnyPickField() || ArmedModeStatusId() != 0) {
             view_.SetPointer(kPointerUpArrow);
+            if (ArmedModeStatusId() != 0) ShowReadyOrArmedMode();
         } else {
             view_.SetPointer(kPointerDefault);
             SetStatus(1440, 0);
@@ -923,7 +1053,7 @@ void MapEditController::Map_MouseUp(int32_t, int32_t, float x, float y) {
             try {
                 mnuRemoveAreaIn2(r.xmin, r.xmax, r.ymin, r.ymax);
             } catch (const AreaRemovalError& e) {
-                MsgBox(e.what(), vbExclamation, "");  // the network is left as it was
+                MsgBox(e.what(), vbExclamation, AppObject().Name);  // the network is left as it was
             }
             m.MoveNodePicked = false;
             UpdateNodeExtents();
@@ -961,10 +1091,10 @@ void MapEditController::Map_MouseUp(int32_t, int32_t, float x, float y) {
 void MapEditController::Map_LostFocus() {
     MapView& v = view_.View();
     MapInteraction& m = MapModes();
-    if (v.zoomState > 0) SetStatus(1440, 0);
+    if (v.zoomState > 0) ShowReadyOrArmedMode();
     if (v.zoomState == 2 && overlay_.Shows(BoxFigure(v.zoomRectangle))) DrawRubberBandBox();
     if (m.AddLinkMode && m.LinkStartPicked && overlay_.Shows(LineFigure(m))) DrawRubberBandLine();
-    view_.SetPointer(kPointerDefault);
+    view_.SetPointer(ArmedModeStatusId() != 0 ? kPointerUpArrow : kPointerDefault);
     v.zoomState = 0;
     m.ZoomGesture = false;
 }

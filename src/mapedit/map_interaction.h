@@ -66,6 +66,12 @@ struct MapInteraction {
 MapInteraction& MapModes();
 // Puts the state above (and the flags of shell_state.h that the map arms) back to rest.
 void ResetMapInteraction();
+// The network may be changed on the map: a project is open, not results.
+bool NetworkEditable();
+// Every mode, pick and collection of the map back to rest (ResetMapInteraction, the area
+// removal, the selection sets, the sections shown), the toolkit's check marks and the Select
+// button released: what EndAllModes does to the state, also without a map window.
+void EndMapModes();
 
 // Mouse arguments as the map receives them.
 enum : int32_t { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
@@ -155,6 +161,18 @@ public:
 
     // Finishes or cancels the running activity.
     void RightButton();
+    // Ends every mode, pick and collection armed on the map and hands nothing on: the edit
+    // modes, the toolkit, the selection polygon, the annotation, graph, demand, table and
+    // section picks, the zoom box, the area removal and the selection sets. With giveBack
+    // (Escape) the map is redrawn and a window hidden while it waits for a pick (the
+    // control-rule editor, the coordinate search, the failure list, the polyline editor)
+    // is shown again without one; without it (the map's view changes: a project or
+    // results opened or closed, a calculation) only the state goes back to rest.
+    void EndAllModes(bool giveBack);
+    // The status text (string id) of the mode that waits for a click, 0 when none.
+    int32_t ArmedModeStatusId() const;
+    // The text of the mode that waits for a click, else "Ready".
+    void ShowReadyOrArmedMode();
     void MapClickDefault();
     // Mode starters of the Edit menu and the toolbox.
     void StartAddNode();

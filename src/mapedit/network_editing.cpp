@@ -1,11 +1,14 @@
 #include "mapedit/network_editing.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "editors/node_edit.h"
 #include "map/map_state.h"
 #include "model/app_objects.h"
+#include "model/control_rules.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -98,6 +101,7 @@ int32_t SplitPipeAt(int32_t link, const std::string& nodeName, const std::string
     LinkMapLengths(added) = halfOnMap(n, LinkNode2(added));
     BuildLinkIndex();
     RefreshSupplySections();
+    RunNetworkRenumberedHooks();
     return added;
 }
 
@@ -112,7 +116,7 @@ void MapEditController::MapClickNodeMove(float x, float y) {
 }
 
 void MapEditController::MoveNode(int32_t node) {
-    if (!ValidNode(node)) return;
+    if (!ValidNode(node) || !NetworkEditable()) return;
     HighlightNodeIndex = CurrentNodeIndex = node;
     HiliteNode();
     MapInteraction& m = MapModes();
@@ -162,18 +166,21 @@ void MapEditController::MapClickRemoveNode(float x, float y) {
 }
 
 void MapEditController::RemoveNode(int32_t node) {
-    if (!ValidNode(node)) return;
+    if (!ValidNode(node) || !NetworkEditable()) return;
     CurrentLinkIndex = 0;
     CurrentNodeIndex = HighlightNodeIndex = node;
     HiliteNode();
     if (MsgBox(RemoveNodeQuestion(node), vbYesNo + vbExclamation, AppObject().Name) == vbYes) {
         view_.SetPointer(kPointerHourglass);
+        const std::vector<std::string> danglingBefore = RulesNamingMissingElements();
         RemoveNodeAdherents(node);
         UpdateNodeExtents();
         CurrentNodeIndex = 0;  // it has gone
         FullRedrawNeeded = true;
         view_.DrawMap();
         ProjectModified = true;
+        // Rules kept by a No to the control-file question name what has gone.
+        TellRulesNamingMissingElements(danglingBefore);
     }
     HighlightNodeIndex = 0;
     HiliteNode();
@@ -185,7 +192,7 @@ void MapEditController::MapClickRemoveLink(float x, float y) {
     HighlightLinkIndex = 0;
     HighlightLinkIndex = FindNearestLink(x, y, 0, true);
     if (HighlightLinkIndex < 1) {
-        SetStatus(1440, 0);
+        ShowReadyOrArmedMode();  // the mode stays armed
         return;
     }
     RemoveLink(HighlightLinkIndex);
@@ -193,16 +200,18 @@ void MapEditController::MapClickRemoveLink(float x, float y) {
 }
 
 void MapEditController::RemoveLink(int32_t link) {
-    if (!ValidLink(link)) return;
+    if (!ValidLink(link) || !NetworkEditable()) return;
     CurrentLinkIndex = link;
     Hilitelink();
     if (MsgBox(RemoveLinkQuestion(link), vbYesNo + vbExclamation, AppObject().Name) == vbYes) {
         view_.SetPointer(kPointerHourglass);
+        const std::vector<std::string> danglingBefore = RulesNamingMissingElements();
         RemoveLinkAdherents(link);  // rebuilds the link name index too
         CurrentLinkIndex = 0;       // it has gone
         FullRedrawNeeded = true;
         view_.DrawMap();
         ProjectModified = true;
+        TellRulesNamingMissingElements(danglingBefore);
     }
     HighlightLinkIndex = 0;
     Hilitelink();

@@ -6,14 +6,54 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/name_index.h"
+#include "platform/regional.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
+namespace {
 
-void RemoveCtrlRow(int32_t element, int16_t kind, bool ask) {
-    if (!ControlsLoaded) return;
+std::string ReplacedCount(std::string text, int32_t count) {
+    const std::string key = "%Count";
+    if (const std::size_t at = text.find(key); at != std::string::npos)
+        text.replace(at, key.size(), std::to_string(count));
+    return text;
+}
+
+// The rule as the controls editor shows it.
+std::string ShownRule(int32_t rule) {
+    return std::string(TrimBlanks(ControlRules(rule).RuleText.str()));
+}
+
+// The rules one a line, the first kMaxListedRules of them, then how many more there are.
+std::string RuleLines(const std::vector<std::string>& rules) {
+    std::string text;
+    const int32_t count = int32_t(rules.size());
+    for (int32_t i = 0; i < count && i < kMaxListedRules; ++i) text += "\n" + rules[std::size_t(i)];
+    if (count > kMaxListedRules) text += "\n" + ReplacedCount(Str(2826), count - kMaxListedRules);
+    return text;
+}
+
+// A name of a rule is that of an element: as it stands, or with the regional decimal symbol
+// read as the point the controls file holds ("1,5" in memory is "1.5" in the file).
+template <class Find>
+bool Names(std::string_view word, Find find) {
+    if (find(std::string(word)) > 0) return true;
+    const std::string& decimal = Regional().decimal;
+    if (decimal == "." || decimal.empty()) return false;
+    std::string point(word);
+    for (std::size_t at = point.find(decimal); at != std::string::npos; at = point.find(decimal, at + 1))
+        point.replace(at, decimal.size(), ".");
+    return point != word && find(point) > 0;
+}
+
+}  // namespace
+
+std::vector<int32_t> RulesNamingElement(int32_t element, int16_t kind) {
+    std::vector<int32_t> rules;
+    if (!ControlsLoaded) return rules;
     std::vector<std::string> needles;
     if (kind == kCtrlLink) {
         needles.push_back("LINK " + UCase(TrimBlanks(LinkNames(element))) + " ");
@@ -24,22 +64,75 @@ void RemoveCtrlRow(int32_t element, int16_t kind, bool ask) {
     }
     // The rule texts are blank-padded to their width; the added blank also lets a name that
     // ends a rule of the full width match.
-    auto names = [&needles](const ControlRecord& rule) {
-        std::string text = UCase(rule.RuleText.str()) + " ";
+    for (int32_t i = 1; i <= ControlRules.UBound(); ++i) {
+        const std::string text = UCase(ControlRules(i).RuleText.str()) + " ";
         for (const std::string& n : needles)
-            if (text.find(n) != std::string::npos) return true;
-        return false;
-    };
-    int32_t upper = ControlRules.UBound();
-    bool any = false;
-    for (int32_t i = 1; i <= upper && !any; ++i) any = names(ControlRules(i));
-    if (!any) return;
-    if (ask && MsgBox(Str(1199), vbYesNo + vbQuestion, AppObject().Name) != vbYes) return;
+            if (text.find(n) != std::string::npos) {
+                rules.push_back(i);
+                break;
+            }
+    }
+    return rules;
+}
+
+void RemoveCtrlRow(int32_t element, int16_t kind, bool ask) {
+    const std::vector<int32_t> named = RulesNamingElement(element, kind);
+    if (named.empty()) return;
+    if (ask && MsgBox(ControlFileQuestion(named), vbYesNo + vbQuestion, AppObject().Name) != vbYes) return;
     std::vector<ControlRecord> kept;
-    for (int32_t i = 1; i <= upper; ++i)
-        if (!names(ControlRules(i))) kept.push_back(ControlRules(i));
+    std::size_t next = 0;
+    for (int32_t i = 1; i <= ControlRules.UBound(); ++i) {
+        if (next < named.size() && named[next] == i) {
+            ++next;
+            continue;
+        }
+        kept.push_back(ControlRules(i));
+    }
     ControlRules.ReDim(0, int32_t(kept.size()));
     for (std::size_t i = 0; i < kept.size(); ++i) ControlRules(int32_t(i) + 1) = kept[i];
+}
+
+std::string ControlFileQuestion(const std::vector<int32_t>& rules) {
+    std::vector<std::string> shown;
+    for (int32_t r : rules)
+        if (ControlRules.InRange(r)) shown.push_back(ShownRule(r));
+    if (shown.empty()) return Str(1199);
+    return Str(1199) + "\n\n" + Str(2825) + RuleLines(shown);
+}
+
+std::vector<std::string> RulesNamingMissingElements() {
+    std::vector<std::string> rules;
+    if (!ControlsLoaded) return rules;
+    LineWords words;
+    for (int32_t i = 1; i <= ControlRules.UBound(); ++i) {
+        const std::string text(ControlRules(i).RuleText.str());
+        words.Split(text, true);
+        std::string missing;
+        for (int32_t w = 2; w <= words.Count(); ++w) {
+            const std::string_view before = words.Text(w - 1), name = words.Text(w);
+            const bool node = EqualsNoCase(before, "NODE") || EqualsNoCase(before, "TANK");
+            if (!node && !EqualsNoCase(before, "LINK")) continue;
+            const bool found = node ? Names(name, [](const std::string& n) { return FindNodeIndex(n); })
+                                    : Names(name, [](const std::string& n) { return FindLinkIndex(n); });
+            if (!found) missing += (missing.empty() ? "" : ", ") + std::string(name);
+        }
+        if (!missing.empty()) rules.push_back(ShownRule(i) + "   (" + missing + ")");
+    }
+    return rules;
+}
+
+std::string MissingElementRulesText(int32_t leadId, const std::vector<std::string>& rules) {
+    return Str(leadId) + "\n" + RuleLines(rules);
+}
+
+void TellRulesNamingMissingElements(const std::vector<std::string>& before) {
+    std::vector<std::string> now;
+    for (std::string& rule : RulesNamingMissingElements()) {
+        bool known = false;
+        for (const std::string& b : before) known = known || b == rule;
+        if (!known) now.push_back(std::move(rule));
+    }
+    if (!now.empty()) MsgBox(MissingElementRulesText(2827, now), vbExclamation, AppObject().Name);
 }
 
 }  // namespace pelmo

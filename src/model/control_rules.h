@@ -1,18 +1,44 @@
 #pragma once
-// Keeping the control rules in step when an element leaves the network.
+// Keeping the control rules in step when an element leaves the network or is renamed, and
+// telling the user of rules that name an element the network no longer holds (the engine
+// stops on such a rule).
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace pelmo {
 
 // Element kinds of RemoveCtrlRow.
 enum : int16_t { kCtrlLink = 1, kCtrlNode = 2 };
 
-// Removes from ControlRules() every rule that names the element: for a link (kind 1) a rule
-// holding "LINK " + the link's name + a blank, for a node (any other kind) "NODE " or
-// "TANK " + the node's name + a blank, compared without regard to case. With ask, the user
-// is asked first ("Do you want to modify the control file?", Yes/No) and No keeps the
-// rules. Does nothing when no controls file is loaded or no rule names the element. Does
-// not set ProjectModified: the caller does.
+// The numbers in ControlRules() of the rules that name the element: for a link (kind 1) a
+// rule holding "LINK " + the link's name + a blank, for a node (any other kind) "NODE " or
+// "TANK " + the node's name + a blank, compared without regard to case. None when no
+// controls file is loaded.
+std::vector<int32_t> RulesNamingElement(int32_t element, int16_t kind);
+
+// Removes from ControlRules() every rule that names the element (RulesNamingElement). With
+// ask, the user is asked first ("Do you want to modify the control file?", Yes/No, with the
+// rules concerned) and No keeps the rules. Does nothing when no controls file is loaded or
+// no rule names the element. Does not set ProjectModified: the caller does.
 void RemoveCtrlRow(int32_t element, int16_t kind, bool ask);
+
+// "Do you want to modify the control file?" followed by the rules it concerns, one a line
+// as the controls editor shows them (the first kMaxListedRules, then how many more).
+inline constexpr int32_t kMaxListedRules = 12;
+std::string ControlFileQuestion(const std::vector<int32_t>& rules);
+
+// The rules that name a node (after NODE or TANK) or a link (after LINK) the network does
+// not hold, each as its text followed by the missing names in brackets; none when no
+// controls file is loaded. The name indexes must be current.
+std::vector<std::string> RulesNamingMissingElements();
+
+// The message that lists rules naming missing elements: `leadId`'s text, then the rules.
+std::string MissingElementRulesText(int32_t leadId, const std::vector<std::string>& rules);
+
+// After an edit that may leave rules naming an element that is gone (a rename or removal
+// whose rules were kept): tells, in one message, the rules of RulesNamingMissingElements()
+// that `before` (the list taken before the edit) did not hold. Nothing when there are none.
+void TellRulesNamingMissingElements(const std::vector<std::string>& before);
 
 }  // namespace pelmo

@@ -73,9 +73,11 @@ void DeleteNetworkElements(const std::vector<int32_t>& links, const std::vector<
     std::vector<bool> linkGoes(std::size_t(oldLinks) + 1, false), nodeGoes(std::size_t(oldNodes) + 1, false);
     std::vector<bool> valveGoes(std::size_t(std::max(oldValves, 0)) + 1, false);
     int32_t pumps = 0, hydrants = 0, valves = 0;
+    std::vector<std::string> goneLinks;
     for (int32_t l : links) {
         if (linkGoes[std::size_t(l)]) continue;
         linkGoes[std::size_t(l)] = true;
+        goneLinks.emplace_back(TrimBlanks(LinkNames(l)));
         RemoveLinkReferences(l);
         const int32_t kind = LinkKinds(l);
         if (kind == kLinkPump) {
@@ -152,10 +154,21 @@ void DeleteNetworkElements(const std::vector<int32_t>& links, const std::vector<
     BuildNodeIndex();
     BuildLinkIndex();
     RefreshSupplySections();
+    RunNetworkRenumberedHooks(goneLinks);
 }
 
 void RefreshSupplySections() {
     if (!Model) return;
+    // The nodes of each closed section, by name: sections are labelled after a node, which
+    // may be the one that went.
+    std::vector<std::vector<std::string>> closed;
+    if (SelectedSections)
+        for (const auto& section : *SelectedSections) {
+            if (!section) continue;
+            std::vector<std::string>& names = closed.emplace_back();
+            for (const auto& node : section->Nodes())
+                if (node) names.push_back(node->Label());
+        }
     try {
         BuildModel();
     } catch (const std::exception&) {
@@ -163,6 +176,24 @@ void RefreshSupplySections() {
         return;
     }
     DetermineSections();
+    if (!Model) return;
+    ColSection& sections = Model->Sections();
+    for (const std::vector<std::string>& names : closed)
+        for (const std::string& name : names) {
+            const std::string label = sections.GetSectionName(name);
+            if (!label.empty() && !SelectedSections->Exists(label))
+                SelectedSections->AddClass(sections.Item(label));
+        }
+}
+
+std::map<std::string, NetworkRenumberedHook>& NetworkRenumberedHooks() {
+    static std::map<std::string, NetworkRenumberedHook> hooks;
+    return hooks;
+}
+
+void RunNetworkRenumberedHooks(const std::vector<std::string>& goneLinks) {
+    for (const auto& [name, hook] : NetworkRenumberedHooks())
+        if (hook) hook(goneLinks);
 }
 
 void DeleteLinkFromArrays(int32_t link) {

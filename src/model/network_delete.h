@@ -6,6 +6,9 @@
 // both name indexes rebuilt. None sets ProjectModified or redraws: the callers do.
 // Numbers outside the element ranges are programming errors and throw std::out_of_range.
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace pelmo {
@@ -23,8 +26,17 @@ void DeleteNodeFromArrays(int32_t node);
 
 // When the supply sections have been determined, determines them again over the network as
 // it is now, so that the sections shown and saved with the reliability selection follow an
-// edit of the network. The removals below run it; so does the split of a pipe.
+// edit of the network. The closed sections stay closed: each section that holds a node of
+// a closed one is closed again. The removals below run it; so does the split of a pipe.
 void RefreshSupplySections();
+
+// Windows that show an element by its number or name, by the window's name: run after
+// elements have left the network or moved in its arrays (every removal and the split of a
+// pipe), so that each shows its element again by name, or without it when it has gone. The
+// argument names the links that went (trimmed), none for a split.
+using NetworkRenumberedHook = std::function<void(const std::vector<std::string>& goneLinks)>;
+std::map<std::string, NetworkRenumberedHook>& NetworkRenumberedHooks();
+void RunNetworkRenumberedHooks(const std::vector<std::string>& goneLinks = {});
 
 // The link and each of its end nodes that no other link uses; the status returns to "Ready".
 void RemoveLinkAdherents(int32_t link);

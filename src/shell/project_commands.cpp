@@ -13,6 +13,7 @@
 #include "files/section_io.h"
 #include "files/xy_file.h"
 #include "model/app_objects.h"
+#include "model/control_rules.h"
 #include "model/conversions.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
@@ -199,7 +200,7 @@ int32_t AskSaveChanges(bool withCancel) {
             if (!saved) continue;
         }
         ProjectModified = false;
-        return vbNo;
+        return answer == vbYes ? vbYes : vbNo;
     }
 }
 
@@ -786,7 +787,18 @@ void RunSimulation() {
 }
 
 void StartCalculation() {
-    AskSaveChanges(false);
+    const bool modified = ProjectModified;
+    const int32_t saved = AskSaveChanges(false);
+    // The engine stops on a rule that names an element the network does not hold. What it
+    // reads is what the model holds, unless changes were left unsaved.
+    if (!modified || saved == vbYes) {
+        const std::vector<std::string> dangling = RulesNamingMissingElements();
+        if (!dangling.empty()) {
+            MsgBox(MissingElementRulesText(2828, dangling), vbExclamation, AppObject().Name);
+            SetStatusText(Str(1440), 0);
+            return;
+        }
+    }
     SetStatusText(Str(1418), 1);
     clsFiles& files = AppObject().Files();
     const bool remember = PeriodControl == 1 && !files.STFfile.empty();

@@ -72,8 +72,9 @@ bool ReadProjectLock();
 // files; the release gives each file back the write permission it had. A project open
 // read-only for another user, or one not locked, is left alone.
 void LockProjectFiles(bool lock);
-// Asks whether to save changed input (with Cancel when withCancel). Gives 2 (Cancel) or 7
-// (go on). Yes goes through the save-as dialog and asks again when that was cancelled.
+// Asks whether to save changed input (with Cancel when withCancel). Gives 2 (Cancel), 6
+// (saved) or 7 (go on: nothing to save, or No). Yes goes through the save-as dialog and asks
+// again when that was cancelled.
 int32_t AskSaveChanges(bool withCancel);
 
 // ---------------------------------------------------------------------------------------

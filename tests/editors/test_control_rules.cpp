@@ -316,10 +316,12 @@ TEST_F(ControlRules, FailuresAreShownUnlessSilentAndEndTheProgress) {
               "IF NODE N1 BELOW  100000000000000 THEN LINK V1  100000000000000");
 }
 
+// A rename changes the name and nothing else of the rule: its blanks and a note after ";"
+// (a name in the note included) stay.
 TEST_F(ControlRules, RenameFollowsTheFirstUseInEachRule) {
     SetRules({"TANK T1 CLOSED IF NODE T1 ABOVE 5", "LINK P2 PERCENTAGE 50 LINK P1",
               "LINK  P1   OPEN AT TIME 2", "LINK P9 OPEN IF NODE N1 BELOW 2",
-              "LINK P1 OPEN AT TIME 2 ; night"});
+              "LINK p1 OPEN AT TIME 2 ; night: P1 stays shut"});
     struct Use {
         const char* name;
         int16_t kind;
@@ -334,13 +336,20 @@ TEST_F(ControlRules, RenameFollowsTheFirstUseInEachRule) {
     EXPECT_TRUE(IsUsedInControls("T1", 0));
     RenameInControls("P1", "PIPE1", 1);
     EXPECT_EQ(TrimBlanks(Rule(2)), "LINK P2 PERCENTAGE 50 LINK PIPE1");
-    EXPECT_EQ(TrimBlanks(Rule(3)), "LINK PIPE1 OPEN AT TIME 2");  // single blanks
+    EXPECT_EQ(TrimBlanks(Rule(3)), "LINK  PIPE1   OPEN AT TIME 2");
     EXPECT_EQ(TrimBlanks(Rule(4)), "LINK P9 OPEN IF NODE N1 BELOW 2");
-    EXPECT_EQ(TrimBlanks(Rule(5)), "LINK PIPE1 OPEN AT TIME 2");  // the comment goes
+    EXPECT_EQ(TrimBlanks(Rule(5)), "LINK PIPE1 OPEN AT TIME 2 ; night: P1 stays shut");
     EXPECT_FALSE(IsUsedInControls("P1", 1));
     // A rule made longer than its field is cut at 60 characters.
     RenameInControls("P9", std::string(40, 'Q'), 1);
     EXPECT_EQ(Rule(4), "LINK " + std::string(40, 'Q') + " OPEN IF NODE N");
+    // Every use, as a link's rename takes them.
+    EXPECT_EQ(RenamedRuleText("LINK P2 OPEN IF LINK  P2 BELOW 3 ; P2", "p2", "Q2", 1, true),
+              "LINK Q2 OPEN IF LINK  Q2 BELOW 3 ; P2");
+    EXPECT_EQ(RenamedRuleText("LINK P2 OPEN IF LINK P2 BELOW 3   ", "P2", "Q2", 1, false),
+              "LINK Q2 OPEN IF LINK P2 BELOW 3");
+    EXPECT_EQ(RenamedRuleText("LINK P2 OPEN IF NODE P2 BELOW 3", "P2", "Q2", 0, true),
+              "LINK P2 OPEN IF NODE Q2 BELOW 3");
     // With no rules nothing happens.
     ::pelmo::ControlRules.ReDim(0, 0);
     EXPECT_FALSE(IsUsedInControls("P1", 1));

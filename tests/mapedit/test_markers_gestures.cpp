@@ -297,7 +297,7 @@ TEST_F(AddTest, AddingALinkAndTheCancelCases) {
     EXPECT_EQ(ui_.messages.back().prompt, "Start node name = End node name.");
     EXPECT_EQ(Log(), "DrawMap full");
     EXPECT_FALSE(MapModes().AddLinkMode);
-    EXPECT_EQ(ui_.statusText, "Pelmo input file");
+    EXPECT_EQ(ui_.statusText, "Ready");
     EXPECT_TRUE(SelectedNodes.Empty());
     // A right click between the two clicks: no slot, line and marker erased.
     edit_.StartAddLink();
@@ -322,7 +322,7 @@ TEST_F(AddTest, AddingALinkAndTheCancelCases) {
     EXPECT_EQ(NodeNames(LinkNode2(link)), "T2");
     EXPECT_FLOAT_EQ(LinkMapLengths(link), float(std::hypot(60.0, 40.0) / 2));
     EXPECT_EQ(Log(), "DrawAddedLink " + std::to_string(link) + ",Blit");
-    EXPECT_EQ(ui_.statusText, "Pelmo input file");
+    EXPECT_EQ(ui_.statusText, "Ready");
     // A later add cancelled in the dialog does not draw the earlier link again.
     edit_.StartAddLink();
     edit_.Map_MouseDown(1, 0, 11, 11);

@@ -27,6 +27,7 @@
 #include "model/name_index.h"
 #include "model/network_delete.h"
 #include "model/network_edit.h"
+#include "shell/project_area.h"
 #include "shell/shell_state.h"
 #include "snapshots.h"
 #include "support/test_env.h"
@@ -271,7 +272,7 @@ TEST_F(NetworkPropertyTest, RandomEditingKeepsTheModelWholeAndSavesWhatItHolds) 
         // Every message was a question of the removals, answered Yes.
         for (const auto& m : ui_.messages)
             EXPECT_TRUE(m.prompt.rfind("Remove ", 0) == 0 ||
-                        m.prompt == "Do you want to modify the control file?")
+                        m.prompt.rfind("Do you want to modify the control file?", 0) == 0)
                 << m.prompt;
         ui_.Clear();
 
@@ -302,6 +303,97 @@ TEST_F(NetworkPropertyTest, RandomEditingKeepsTheModelWholeAndSavesWhatItHolds) 
         for (const auto& [name, bytes] : saved) EXPECT_EQ(FirstDifference(again.at(name), bytes), "") << name;
     }
     EXPECT_GT(steps, 200);
+}
+
+// Edit > Remove Area at random, by a node selection or a rectangle, inside or outside: each
+// removal is made whole, through the removal every other path uses, or refused whole when
+// the program could not open the network again (fewer than two nodes, or nodes without a
+// pipe). After each the model is consistent and holds what an account by names says; the
+// saved project reopens without a word to the same model, and saves again to the same bytes.
+TEST_F(NetworkPropertyTest, RandomAreaRemovalsAreMadeWholeOrRefusedWhole) {
+    int made = 0, refused = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto pick = [&rng](int32_t from, int32_t to) {
+            return std::uniform_int_distribution<int32_t>(from, to)(rng);
+        };
+        dir_ = test::CopyFolder(test::SampleFolder(), "area");
+        ui_.Clear();
+        ASSERT_NO_FATAL_FAILURE(Open());
+        AppObject().Name = "Pelmo";
+        for (int step = 0; step < 4; ++step) {
+            const Account before = AccountOfModel();
+            const bool inside = pick(0, 1) == 1, bySelection = pick(0, 1) == 1;
+            std::set<std::string> selected;
+            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+            if (bySelection) {
+                SelectedNodes = KeyedCollection<std::string>();
+                for (int32_t k = pick(0, NodeCount); k > 0; --k) {
+                    const std::string name = Clean(NodeNames(pick(1, NodeCount)));
+                    if (selected.insert(name).second) SelectedNodes.Add(name, name);
+                }
+            } else {
+                x1 = pick(-200, 2500);
+                x2 = pick(-200, 2500);
+                y1 = pick(-200, 2500);
+                y2 = pick(-200, 2500);
+            }
+            // Which nodes go, decided apart from the program's own test.
+            auto goes = [&](const std::string& name, const NodeInfo& n) {
+                if (bySelection) return inside == (selected.count(name) > 0);
+                const double xmin = std::min(x1, x2), xmax = std::max(x1, x2), ymin = std::min(y1, y2),
+                             ymax = std::max(y1, y2);
+                if (inside) return xmin < n.x && n.x < xmax && ymin < n.y && n.y < ymax;
+                return !(xmin <= n.x && n.x <= xmax && ymin <= n.y && n.y <= ymax);
+            };
+            Account expected;
+            for (const auto& [name, n] : before.nodes)
+                if (!goes(name, n)) expected.nodes[name] = n;
+            for (const auto& [name, l] : before.links)
+                if (expected.nodes.count(l.end1) && expected.nodes.count(l.end2)) expected.links[name] = l;
+            const bool refuse = expected.nodes.size() < 2 || expected.links.empty();
+
+            ui_.Clear();
+            RemoveAreaInside = inside;
+            RemoveAreaOutside = !inside;
+            bool threw = false;
+            try {
+                if (bySelection)
+                    RemoveArea();
+                else
+                    mnuRemoveAreaIn2(x1, x2, y1, y2);
+            } catch (const AreaRemovalError&) {
+                threw = true;
+            }
+            const std::string what = std::string(bySelection ? "selection " : "rectangle ") +
+                                     (inside ? "inside" : "outside") + " step " + std::to_string(step);
+            EXPECT_EQ(threw, refuse) << what;
+            EXPECT_FALSE(RemoveAreaInside || RemoveAreaOutside) << what;
+            EXPECT_TRUE(ui_.messages.empty()) << what << "\n" << ui_.AllPrompts();  // no rule asked about
+            ASSERT_EQ(Problems(), "") << what;
+            const Account actual = AccountOfModel();
+            ASSERT_TRUE(actual == (refuse ? before : expected))
+                << what << "\nexpected:\n"
+                << Describe(refuse ? before : expected) << "actual:\n"
+                << Describe(actual);
+            ++(refuse ? refused : made);
+        }
+        SelectedNodes = KeyedCollection<std::string>();
+        ui_.Clear();
+        ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
+        ui_.Clear();
+        const std::map<std::string, std::string> saved = SavedFiles();
+        const std::string snapshot = Snapshot();
+        ASSERT_NO_FATAL_FAILURE(Open());
+        EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+        EXPECT_EQ(FirstDifference(Snapshot(), snapshot), "");
+        ASSERT_TRUE(SaveProject());
+        for (const auto& [name, bytes] : SavedFiles())
+            EXPECT_EQ(FirstDifference(bytes, saved.at(name)), "") << name;
+    }
+    EXPECT_GE(made, 10);
+    EXPECT_GE(refused, 3);
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ TEST_F(NetworkDeleteTest, TheRulesOfEverythingACascadeRemovesGoAfterTheirQuestio
         ui_.msgBoxAnswers.assign(c.answers.begin(), c.answers.end());
         RemoveNodeAdherents(1);
         EXPECT_EQ(ui_.messages.size(), 4u) << c.what << "\n" << ui_.AllPrompts();
-        for (const auto& m : ui_.messages) EXPECT_EQ(m.prompt, Str(1199)) << c.what;
+        for (const auto& m : ui_.messages) EXPECT_EQ(m.prompt.rfind(Str(1199) + "\n\n", 0), 0u) << c.what;
         EXPECT_EQ(RuleTexts(), c.rules) << c.what;
         EXPECT_EQ(NodeList(), (Names{"KEEP"})) << c.what;
         EXPECT_EQ(Checked(), "") << c.what;

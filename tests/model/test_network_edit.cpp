@@ -307,7 +307,10 @@ TEST_F(NetworkEditTest, ControlRulesNamingALinkGoAfterTheQuestion) {
         ui.msgBoxAnswers = {vbNo};
         RemoveCtrlRow(1, kCtrlLink, true);
         ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(ui.messages[0].prompt, Str(1199));
+        // The question names the rules it concerns.
+        EXPECT_EQ(ui.messages[0].prompt, Str(1199) +
+                                             "\n\nThe control rules concerned:\n"
+                                             "LINK P1 OPEN IF NODE A BELOW 10\nlink p1 closed at time 5");
         EXPECT_EQ(ui.messages[0].style, vbYesNo + vbQuestion);
         EXPECT_EQ(ui.messages[0].title, "Title");
         EXPECT_EQ(RuleTexts().size(), 4u);
@@ -333,6 +336,34 @@ TEST_F(NetworkEditTest, AreaRemovalRemovesRulesWithoutAsking) {
     RemoveNodeReferences(3);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(RuleTexts(), (std::vector<std::string>{"LINK Z OPEN IF NODE N2 BELOW 3"}));
+}
+
+// Rules that name a node (after NODE or TANK) or a link (after LINK) the network does not
+// hold, each with the names that are missing; a note after ";" names nothing, and under a
+// decimal comma the rule's "1,5" is the node the file calls "1.5". Told once, only the rules
+// an edit has added to the list.
+TEST_F(NetworkEditTest, RulesNamingMissingElementsAreListedAndToldOnce) {
+    SetNetwork({"A", "1.5"}, {"T"}, {{"P1", kLinkPipe, "A", "T"}});
+    BuildNodeIndex();
+    BuildLinkIndex();
+    ControlsLoaded = true;
+    test::ScopedRegional comma(test::CommaSymbols());
+    SetRules({"LINK P1 OPEN IF NODE A BELOW 10", "LINK GONE OPEN IF NODE LOST BELOW 2 ; NODE X",
+              "TANK T OPEN AT TIME 2", "LINK P1 OPEN IF NODE 1,5 BELOW 2", "link p1 open if tank t above 1"});
+    const std::vector<std::string> before = RulesNamingMissingElements();
+    EXPECT_EQ(before,
+              (std::vector<std::string>{"LINK GONE OPEN IF NODE LOST BELOW 2 ; NODE X   (GONE, LOST)"}));
+    ScopedRecordingUi ui;
+    TellRulesNamingMissingElements(before);
+    EXPECT_TRUE(ui.messages.empty());
+    SetNetwork({"A", "1.5"}, {}, {{"P1", kLinkPipe, "A", "A"}});
+    BuildNodeIndex();
+    TellRulesNamingMissingElements(before);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].prompt,
+              Str(2827) + "\n\nTANK T OPEN AT TIME 2   (T)\nlink p1 open if tank t above 1   (t)");
+    ControlsLoaded = false;
+    EXPECT_TRUE(RulesNamingMissingElements().empty());
 }
 
 TEST_F(NetworkEditTest, RulesStayWithoutALoadedControlsFile) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/app_objects.h"
 #include "model/consistency.h"
 #include "model/model_state.h"
 #include "model/model_test_util.h"
@@ -50,7 +51,8 @@ TEST_F(AreaRemovalTest, RectangleInsideAndOutside) {
         {true, 20, 35, 0, 100, {"J1", "J2", "J4", "T1"}, {"P1", "PU", "V2"}, 1, 1, 1},
         // ... and with Outside; X inside but Y outside counts as outside.
         {false, 20, 45, 0, 70, {"J2", "J3"}, {"P2"}, 1, 0, 0},
-        // Outside of a rectangle holding one node: fewer than two would stay, nothing goes.
+        // Outside of a rectangle holding one node: fewer than two would stay, nothing goes
+        // and the refusal says why.
         {false,
          25,
          35,
@@ -66,8 +68,14 @@ TEST_F(AreaRemovalTest, RectangleInsideAndOutside) {
         SetUp();
         RemoveAreaInside = c.inside;
         RemoveAreaOutside = !c.inside;
-        mnuRemoveAreaIn2(c.x1, c.x2, c.y1, c.y2);
         SCOPED_TRACE(c.x1);
+        std::string refusal;
+        try {
+            mnuRemoveAreaIn2(c.x1, c.x2, c.y1, c.y2);
+        } catch (const AreaRemovalError& e) {
+            refusal = e.what();
+        }
+        EXPECT_EQ(refusal.empty(), c.nodes.size() < 5) << refusal;
         EXPECT_EQ(Names(NodeNames, NodeCount), c.nodes);
         EXPECT_EQ(Names(LinkNames, LinkCount), c.links);
         EXPECT_EQ(PipeCount, c.pipes);
@@ -102,6 +110,7 @@ TEST_F(AreaRemovalTest, SelectionKeepsRecordsWithTheirElements) {
     // the selection is emptied and the map redrawn.
     SelectedNodes.Clear();
     SelectedNodes.Add("T1", "T1");
+    AppObject().Status = 1;  // a project's network, not results
     int draws = 0;
     Shell().drawMap = [&] { ++draws; };
     RemoveAreaCommand(true);

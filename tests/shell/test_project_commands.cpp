@@ -286,7 +286,7 @@ TEST_F(ProjectCommandsTest, AskSaveChangesGoesThroughTheSaveAsDialog) {
     ProjectDialogs().showSaveAsDialog = [&] { return ++dialogs == 2; };
     // Yes, dialog cancelled: asked again; Yes, dialog saved.
     ui_.msgBoxAnswers = {vbYes, vbYes};
-    EXPECT_EQ(AskSaveChanges(false), vbNo);
+    EXPECT_EQ(AskSaveChanges(false), vbYes);
     EXPECT_EQ(dialogs, 2);
     ASSERT_EQ(ui_.messages.size(), 2u);
     EXPECT_EQ(ui_.messages[0].style, vbYesNo + vbQuestion);

@@ -27,6 +27,7 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/network_delete.h"
 #include "model/qt/window_utils.h"
 #include "model/run_errors.h"
 #include "model/sections.h"
@@ -467,6 +468,11 @@ void InstallReliabilityWindows() {
     // The map's pick for the failure list has set CurrentLinkIndex; the demand table opens
     // at the end of the map's node pick.
     map.handlers["frmReliability"] = [](const ClickArgs&) { ReliabilityPickDelivered(); };
+    // A pipe removed on the map leaves the open list too, as it left the stored one.
+    NetworkRenumberedHooks()["frmReliability"] = [](const std::vector<std::string>& goneLinks) {
+        if (frmReliability* form = TheReliabilityForm(); form && form->list.DropLinks(goneLinks))
+            form->ShowItems();
+    };
     map.handlers["DemandLZform"] = [](const ClickArgs&) { ShowDemandLZform(); };
 }
 

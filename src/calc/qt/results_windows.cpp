@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QToolBar>
 #include <exception>
+#include <string>
 
 #include "calc/results_file.h"
 #include "calc/results_readers.h"
@@ -17,6 +18,7 @@
 #include "model/model_state.h"
 #include "platform/qt/qtext.h"
 #include "platform/ui_port.h"
+#include "resources/string_table.h"
 #include "shell/main_logic.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
@@ -53,6 +55,26 @@ void SetTimeBarShown(MDIMain* main, int32_t maximum, bool visible) {
     for (QToolBar* bar : main->findChildren<QToolBar*>())
         for (QAction* action : bar->actions())
             if (bar->widgetForAction(action) == main->picTimeScroll()) action->setVisible(visible);
+}
+
+// Why the step's record cannot be read from the results file, "" when it can: the file is
+// there and holds the whole record.
+std::string StepUnreadable(int32_t step) {
+    const std::string path = ResultsFilePath();
+    try {
+        ResultsStream in(path);
+        const int64_t record = (14 * int64_t(NodeCount) + 7 * int64_t(LinkCount)) * 4;
+        if (record > 0) {
+            char last = 0;
+            in.Read(OutStepsOffset + (int64_t(step) + 1) * record - 1, &last, 1);
+        }
+        return "";
+    } catch (const std::exception& e) {
+        std::string text = Str(2831);
+        text.replace(text.find("%File"), 5, path);
+        text.replace(text.find("%Reason"), 7, e.what());
+        return text;
+    }
 }
 
 void ShowTimeLabel() {
@@ -111,6 +133,7 @@ void InstallResultsWindows() {
         };
     if (!shell.copyReverseFlowValues) shell.copyReverseFlowValues = [](int32_t) { CopyReverseFlowValues(); };
     if (!shell.showTimeLabel) shell.showTimeLabel = [] { ShowTimeLabel(); };
+    if (!shell.stepUnreadable) shell.stepUnreadable = [](int32_t step) { return StepUnreadable(step); };
     if (!shell.askTimeStep) shell.askTimeStep = [](const std::string& text) { return AskTimeStep(text); };
 
     // The map's statistic modes and reverse-flow colouring scan the results file.

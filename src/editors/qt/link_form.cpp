@@ -3,10 +3,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "editors/control_rules_check.h"
 #include "map/map_state.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "model/app_objects.h"
+#include "model/control_rules.h"
+#include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
 #include "platform/qt/modal_script.h"
@@ -71,12 +74,19 @@ void LinkForm::SelectCurveNumber() {
 }
 
 void LinkForm::OK_Click() {
-    const LinkCommit commit = StoreModifiedLink(EditedLinkIndex, Fields(), [](int32_t question) {
-        return MsgBox(Str(question), vbYesNo + vbQuestion, AppObject().Name) == vbYes;
+    // The questions come before any change: the link still has its old name then.
+    const std::string oldName = CleanString(LinkNames(EditedLinkIndex), false);
+    const std::vector<std::string> danglingBefore = RulesNamingMissingElements();
+    const LinkCommit commit = StoreModifiedLink(EditedLinkIndex, Fields(), [&oldName](int32_t question) {
+        const std::string text =
+            question == 1199 ? ControlFileQuestion(RulesUsingInControls(oldName, 1)) : Str(question);
+        return MsgBox(text, vbYesNo + vbQuestion, AppObject().Name) == vbYes;
     });
     if (commit.refusal) return ShowRefusal(*commit.refusal);
     accept();
     AfterClosing();
+    // Rules kept under the old name by a No name a link that is gone.
+    TellRulesNamingMissingElements(danglingBefore);
 }
 
 void LinkForm::Cancel_Click() {

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "editors/control_rules_check.h"
 #include "editors/curve_tables.h"
 #include "editors/qt/curve_form.h"
 #include "editors/qt/editor_widgets.h"
@@ -25,6 +26,7 @@
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "model/app_objects.h"
+#include "model/control_rules.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
@@ -779,9 +781,15 @@ void NodeForm::FocusField(NodeField field, int32_t row) {
 
 void NodeForm::OK_Click() {
     const NodeFields f = Fields();
-    const NodeCommit r = addMode_ ? StoreNewNode(f) : StoreModifiedNode(node_, f, [](int32_t question) {
-        return MsgBox(Caption(question), vbYesNo + vbQuestion, AppObject().Name) == vbYes;
-    });
+    // The questions come before any change: the node still has its old name then.
+    const std::string oldName = addMode_ ? std::string() : CleanString(NodeNames(node_), false);
+    const std::vector<std::string> danglingBefore = RulesNamingMissingElements();
+    const NodeCommit r =
+        addMode_ ? StoreNewNode(f) : StoreModifiedNode(node_, f, [&oldName](int32_t question) {
+            const std::string text =
+                question == 1199 ? ControlFileQuestion(RulesUsingInControls(oldName, 0)) : Caption(question);
+            return MsgBox(text, vbYesNo + vbQuestion, AppObject().Name) == vbYes;
+        });
     if (r.refusal) {
         const NodeRefusal& no = *r.refusal;
         MsgBox(no.message, vbExclamation, AppObject().Name);
@@ -793,6 +801,8 @@ void NodeForm::OK_Click() {
     }
     accept();
     SetStatusText(Caption(1440), 0);
+    // Rules kept under the old name by a No name a node that is gone.
+    TellRulesNamingMissingElements(danglingBefore);
 }
 
 void NodeForm::Cancel_Click() {

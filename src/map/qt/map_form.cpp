@@ -144,6 +144,8 @@ int KeyCodeOf(int key) {
     switch (key) {
         case Qt::Key_Insert:
             return 0x2D;
+        case Qt::Key_Escape:
+            return 0x1B;
         case Qt::Key_Alt:
             return 0x12;
         case Qt::Key_Shift:
@@ -1036,6 +1038,11 @@ void MapForm::Clipbutton_Click() {
 }
 
 void MapForm::Form_KeyDown(int key, int shift) {
+    if (key == 0x1B) {
+        // Escape ends whatever the map waits for, handing nothing on.
+        if (Edit) Edit->Controller().EndAllModes(true);
+        return;
+    }
     if ((shift & 2) && (key == 0x43 || key == 0x2D)) {
         ClipButton->click();
     } else if (shift == 4) {
@@ -1128,6 +1135,11 @@ void MapForm::Splitter1_Resize(bool flag) {
     SplitterResizing = !flag;
     Form_Resize();
     SplitterResizing = false;
+}
+
+void MapForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) return Form_KeyDown(0x1B, ShiftOf(event->modifiers()));
+    QWidget::keyPressEvent(event);
 }
 
 void MapForm::focusInEvent(QFocusEvent*) {
@@ -1260,6 +1272,14 @@ void InstallMapWindows() {
     ProjectHooks& project = Hooks();
     InstallMapFileCommands();
     project.showNetwork = [] { ShowMapWindow(); };
+    // The map's caption names the project file: it follows a save under another name.
+    project.setMainCaption = [previous = project.setMainCaption] {
+        if (previous)
+            previous();
+        else
+            SetMainCaption();
+        OnMap([](MapForm& m) { m.SetMapCaption(); });
+    };
     shell.drawMap = [] { OnMap([](MapForm& m) { m.DrawMap(); }); };
     if (!shell.endMapAction) shell.endMapAction = [] { OnMap([](MapForm& m) { m.RightButton(); }); };
     // The map settings of pelmo.cfg follow the start-up defaults; after a project has been
@@ -1285,6 +1305,8 @@ void InstallMapWindows() {
     };
     auto& c = shell.commands;
     c["mnuViewZoomIn"] = [] { OnMap([](MapForm& m) { m.StartZoomIn(); }); };
+    // Escape in the main window where no other window takes it.
+    c["MapEscape"] = [] { OnMap([](MapForm& m) { m.Form_KeyDown(0x1B, 0); }); };
     c["mnuViewZoomOut"] = [] { OnMap([](MapForm& m) { m.ZoomOut(); }); };
     c["mnuViewRedraw"] = [] { OnMap([](MapForm& m) { m.ZoomAll(); }); };
     c["mnuViewClear"] = [] {

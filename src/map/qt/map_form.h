@@ -178,6 +178,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape reaches the map also when its picture has not the focus.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Form_Resize();

@@ -122,28 +122,14 @@ void MapRenderer::DrawLayers(DrawTarget& t, bool full) {
                     if (int32_t link = FindLinkIndex(name)) DrawLink(t, link, kBlue, true, 6);
                 });
         NodeMapParameter = savedNodeParameter;
-        const int32_t first = NodeMapParameter == 0 ? JunctionCount + 1 : 1;
         if (NodeSymbolSize >= 1 || LinkSymbolSize >= 1) {
-            const bool project = AppObject().Status == 1;
             std::vector<int32_t> firstLinks;
             if (NodeParamChoice == 8) firstLinks = FirstLinkOfEachNode();
-            if (!project) {
+            if (AppObject().Status != 1) {
                 NodeStepDemands.ReDim(1, NodeCount);
                 DrawStep([&] { ReadNodeStepValues(6, CurrentStep, NodeStepDemands); });
             }
-            const int32_t grey = GreyLegendColors(6);
-            for (int32_t i = first; i <= NodeCount; ++i) {
-                DrawStep([&] {
-                    if (!project && IsPointOutsideView(view_.view, NodeX(i), NodeY(i))) return;
-                    if (HiddenByName(NodeNames(i))) return;
-                    int32_t color;
-                    if (LinkParamChoice == 13 && (!project || NodeParamChoice == 8))
-                        color = grey;
-                    else
-                        color = ColorElements(i, NodeParamChoice == 8 ? &firstLinks : nullptr);
-                    DrawNode(t, i, color);
-                });
-            }
+            for (int32_t i = 1; i <= NodeCount; ++i) DrawNodeOfPass(t, i, &firstLinks);
         }
         if (LinkSymbolSize >= 1) {
             for (int32_t i = 1; i <= LinkCount; ++i)
@@ -456,6 +442,23 @@ void MapRenderer::DrawFlowArrow(DrawTarget& t) {
 
 // ---------------------------------------------------------------------------------------
 // Nodes
+
+void MapRenderer::DrawNodeOfPass(DrawTarget& t, int32_t node, const std::vector<int32_t>* firstLinks) {
+    if (NodeSymbolSize < 1 && LinkSymbolSize < 1) return;
+    // Without a node quantity only the reservoirs are drawn.
+    if (NodeMapParameter == 0 && node <= JunctionCount) return;
+    DrawStep([&] {
+        const bool project = AppObject().Status == 1;
+        if (!project && IsPointOutsideView(view_.view, NodeX(node), NodeY(node))) return;
+        if (HiddenByName(NodeNames(node))) return;
+        int32_t color;
+        if (LinkParamChoice == 13 && (!project || NodeParamChoice == 8))
+            color = GreyLegendColors(6);
+        else
+            color = ColorElements(node, NodeParamChoice == 8 ? firstLinks : nullptr);
+        DrawNode(t, node, color);
+    });
+}
 
 void MapRenderer::DrawNode(DrawTarget& t, int32_t node, int32_t color) {
     DrawStep([&] {

@@ -54,6 +54,10 @@ public:
     // of 0, else drawn in its class colour (or by the classes of its nodes, or grey). The
     // node quantity the link follows stays set for the caller to put back.
     void DrawLinkOfPass(DrawTarget& t, int32_t link);
+    // One node of the node pass: drawn as the pass draws it (in its class colour, grey, or
+    // not at all: a junction while no node quantity is shown, a hidden name, no symbols).
+    // firstLinks: FirstLinkOfEachNode() while nodes follow their first link, else nullptr.
+    void DrawNodeOfPass(DrawTarget& t, int32_t node, const std::vector<int32_t>* firstLinks);
     void DrawLinkSymbol(DrawTarget& t, int32_t link);
     void DrawLinkStatusMarks(DrawTarget& t, int32_t link);
     void DrawFlowArrow(DrawTarget& t);

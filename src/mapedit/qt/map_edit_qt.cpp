@@ -2,10 +2,10 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -31,8 +31,8 @@ namespace pelmo {
 // The session of one map window
 
 MapEditSession::MapEditSession(MapForm& form) : form_(form) {
-    // The pick, zoom and pan fields belong to the window: a new map window starts at rest.
-    MapModes() = MapInteraction();
+    // A new map window is a new view: no mode armed on an earlier one survives.
+    EndMapModes();
 }
 
 MapView& MapEditSession::View() {
@@ -109,7 +109,8 @@ void MapEditSession::AnnotationNodeLink() {
 void MapEditSession::DrawAddedNode(int32_t node, int32_t labelMask) {
     DrawTarget t(&form_.Imap);
     form_.Renderer.RestoreScale(t);
-    form_.Renderer.DrawNode(t, node, NodeLegendColors.InRange(9) ? NodeLegendColors(9) : 0);
+    // As the next full redraw draws it: in its class colour.
+    form_.Renderer.DrawNodeOfPass(t, node, nullptr);
     t.FontName = ToQ(MapFontName);
     t.FontSize = MapFontSize;
     form_.Renderer.DrawNodeLabels(t, node, labelMask);
@@ -249,9 +250,21 @@ void InstallMapEditWindows() {
             if (QAction* b = main->ToolbarButton("Select")) b->setChecked(false);
     };
     auto& c = Shell().commands;
-    // The toolkit's items arm their step in the shell; the map shows it is waiting.
+    // The toolkit's items arm their step in the shell; the map shows it is waiting, and
+    // for what.
     c["ToolkitPointer"] = [] {
-        if (MapForm* form = TheMapForm(); form && form->Edit) form->Edit->SetPointer(kPointerUpArrow);
+        if (MapForm* form = TheMapForm(); form && form->Edit) {
+            form->Edit->SetPointer(kPointerUpArrow);
+            form->Edit->Controller().ShowReadyOrArmedMode();
+        }
+    };
+    // The map's view goes with the project or results it showed: no mode armed on it stays.
+    c["CloseProjectWindows"] = [earlierClose = c["CloseProjectWindows"]] {
+        if (MapEditController* edit = TheMapEdit())
+            edit->EndAllModes(false);
+        else
+            EndMapModes();
+        if (earlierClose) earlierClose();
     };
     c["Select"] = [] {
         MDIMain* main = MainWindow();

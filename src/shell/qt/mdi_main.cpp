@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -57,11 +58,12 @@ MDIMain* theMainWindow = nullptr;
 
 // A status-bar text that never widens the window: its minimum is `least` pixels and a text
 // longer than the room it gets is shown cut, with "..." at its end (the full text stays the
-// label's text and its tooltip).
+// label's text and its tooltip). A label with a least width asks for its text's width, so
+// that it is read whole where the window has the room; the one without takes what is left.
 class StatusLabel : public QLabel {
 public:
     StatusLabel(int least, QWidget* parent) : QLabel(parent), least_(least) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setSizePolicy(least > 0 ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
     QSize minimumSizeHint() const override { return {least_, QLabel::minimumSizeHint().height()}; }
     QSize sizeHint() const override {
@@ -678,7 +680,11 @@ void MDIMain::ConnectCommands() {
     on("mnuEditToolkitPipeInline", [this] { ToolkitToggle("mnuEditToolkitPipeInline", 1); });
     on("mnuEditToolkitNodeInline", [this] { ToolkitToggle("mnuEditToolkitNodeInline", 3); });
     on("mnuEditToolkitPerpend", [this] { ToolkitToggle("mnuEditToolkitPerpend", 5); });
-    on("mnuEditToolkitSplitPipe", [] { ToolkitStep = 7; });
+    on("mnuEditToolkitSplitPipe", [] {
+        ToolkitStep = 7;
+        SetStatusText(Str(1292), 1);
+        RunCommand(kToolkitCommand);
+    });
     for (int i = 0; i < 4; ++i)
         on("mnuViewToolbarView" + std::to_string(i), [this, i] { mnuViewToolbarView_Click(i); });
     on("mnuViewStatusbar", [this] { statusBar_->setVisible(Item("mnuViewStatusbar")->isChecked()); });
@@ -987,6 +993,11 @@ void MDIMain::resizeEvent(QResizeEvent* event) {
 void MDIMain::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     if (loaded_ && !exitDone_ && isVisible()) SaveAppWindow(this);
+}
+
+void MDIMain::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && RunCommand("MapEscape")) return;
+    QMainWindow::keyPressEvent(event);
 }
 
 void MDIMain::EndMapAction() {
@@ -1405,11 +1416,34 @@ void MDIMain::SetTimeBar(int32_t maximum, bool visible) {
     QSignalBlocker block(timeScroll_);
     timeScroll_->setRange(0, std::max(0, maximum));
     timeScroll_->setValue(0);
+    shownStep_ = 0;
     picTimeScroll_->setVisible(visible);
 }
 
 void MDIMain::TimeScroll_Change() {
     int32_t value = timeScroll_->value();
+    // A step a message box's events deliver while the last one is told is not taken.
+    if (checkingStep_) return;
+    if (Shell().stepUnreadable) {
+        const std::string unreadable = Shell().stepUnreadable(value);
+        if (!unreadable.empty()) {
+            // The bar stops: an arrow held down (whose release the message box would take)
+            // repeats no more, and every view stays at the step it shows.
+            checkingStep_ = true;
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(timeScroll_, &release);
+            {
+                QSignalBlocker block(timeScroll_);
+                timeScroll_->setValue(shownStep_);
+            }
+            SetCurrentStep(shownStep_);
+            MsgBox(unreadable, vbExclamation, AppObject().Name);
+            checkingStep_ = false;
+            return;
+        }
+    }
+    shownStep_ = value;
     SetCurrentStep(value);
     QMdiSubWindow* active = mdiArea_->activeSubWindow();
     QWidget* child = active ? active->widget() : nullptr;

@@ -132,6 +132,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape no window took ends what the map waits for.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QMenu* AddMenu(QMenu* parent, const std::string& name);
@@ -168,6 +170,9 @@ private:
     QWidget* picTimeScroll_ = nullptr;
     QScrollBar* timeScroll_ = nullptr;
     QLabel* lblTime_ = nullptr;
+    // The step the views show; a step that cannot be read puts the bar back on it.
+    int32_t shownStep_ = 0;
+    bool checkingStep_ = false;
     QAction* windowListSeparator_ = nullptr;
     bool loaded_ = false;
     bool exitDone_ = false;

@@ -3,15 +3,21 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QMdiArea>
 #include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include "mapedit/map_interaction.h"
 #include "mapedit/map_picks.h"
 #include "model/app_objects.h"
+#include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/name_index.h"
+#include "model/network_delete.h"
 #include "model/run_errors.h"
 #include "platform/qt/spread_grid.h"
 #include "platform/qt/units.h"
@@ -23,6 +29,7 @@
 namespace pelmo {
 
 int32_t InfoWindowLeft = 0, InfoWindowTop = 0;
+bool InfoWindowPlaced = false;
 
 namespace {
 
@@ -56,9 +63,25 @@ frmInfo::frmInfo(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOn
     const int width = Grid1->columnWidth(0) + Grid1->columnWidth(1) + 2 * Grid1->frameWidth();
     const int height = Grid1->verticalHeader()->defaultSectionSize() * kInfoRows + 2 * Grid1->frameWidth();
     setFixedSize(width, height);
-    move(int(std::lround(InfoWindowLeft / TwipsPerPixelX(this))),
-         int(std::lround(InfoWindowTop / TwipsPerPixelY(this))));
+    if (InfoWindowPlaced)
+        move(int(std::lround(InfoWindowLeft / TwipsPerPixelX(this))),
+             int(std::lround(InfoWindowTop / TwipsPerPixelY(this))));
+    else
+        move(FirstPlace());
     ShowHeaders(0);
+}
+
+QPoint frmInfo::FirstPlace() const {
+    MDIMain* main = MainWindow();
+    QWidget* area = main && main->MdiArea() ? main->MdiArea()->viewport() : nullptr;
+    if (!area) return {0, 0};
+    constexpr int kMargin = 8;
+    // The window's frame (moved to the point, title bar included) inside the area's top
+    // right corner, below the title bar of the map window there.
+    const QPoint topLeft = area->mapToGlobal(QPoint(0, 0));
+    const int titleBar = main->MdiArea()->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return {std::max(topLeft.x(), topLeft.x() + area->width() - width() - kMargin),
+            topLeft.y() + titleBar + kMargin};
 }
 
 void frmInfo::ShowHeaders(int16_t isLink) {
@@ -76,7 +99,22 @@ void frmInfo::ShowValues(int32_t index, int16_t isLink) {
 
 void frmInfo::SetParam(int32_t index, int16_t isLink) {
     ShowHeaders(isLink);
+    shownIsLink_ = isLink != 0;
+    shownName_.clear();
+    if (isLink ? index >= 1 && index <= LinkCount : index >= 1 && index <= NodeCount)
+        shownName_ = CleanString(isLink ? LinkNames(index) : NodeNames(index), false);
     ShowValues(index, isLink);
+}
+
+void frmInfo::ShowAgainByName() {
+    if (shownName_.empty()) return;
+    const int32_t index = shownIsLink_ ? FindLinkIndex(shownName_) : FindNodeIndex(shownName_);
+    if (index < 1) {
+        shownName_.clear();
+        ShowHeaders(shownIsLink_ ? 1 : 0);
+        return;
+    }
+    SetParam(index, shownIsLink_ ? 1 : 0);
 }
 
 void frmInfo::closeEvent(QCloseEvent* event) {
@@ -84,6 +122,7 @@ void frmInfo::closeEvent(QCloseEvent* event) {
     if (RightClickFinish == 1) RightClickFinish = 0;
     InfoWindowLeft = int32_t(std::lround(x() * TwipsPerPixelX(this)));
     InfoWindowTop = int32_t(std::lround(y() * TwipsPerPixelY(this)));
+    InfoWindowPlaced = true;
     QWidget::closeEvent(event);
 }
 
@@ -116,6 +155,16 @@ void InstallInfoWindow() {
         }
     };
     MapEditHooksOf().handlers["CloseInfoWindow"] = [](const ClickArgs&) { UnloadInfoWindow(); };
+    // A removal or a split changes the numbers of the elements; the one shown may be gone.
+    NetworkRenumberedHooks()["frmInfo"] = [](const std::vector<std::string>&) {
+        frmInfo* info = TheInfoForm();
+        if (!info) return;
+        try {
+            info->ShowAgainByName();
+        } catch (const std::exception& e) {
+            ShowErrorMessage(ErrorNumberOf(e), vbExclamation, AppObject().Files().OUTfile, e.what());
+        }
+    };
     // What it shows belongs to the project that is closed.
     auto earlierClose = shell.commands["CloseProjectWindows"];
     shell.commands["CloseProjectWindows"] = [earlierClose] {

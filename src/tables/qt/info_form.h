@@ -5,13 +5,17 @@
 // the map's pick; each click on the map then shows the nearest element.
 #include <QWidget>
 #include <cstdint>
+#include <string>
 
 namespace pelmo {
 
 class SpreadGrid;
 
-// Where the window was when it closed last (screen coordinates in twips); 0 at start-up.
+// Where the window was when it closed last (screen coordinates in twips), once
+// InfoWindowPlaced: until then it opens at the top right of the main window's document
+// area, clear of the menus and of the middle of the map.
 extern int32_t InfoWindowLeft, InfoWindowTop;
+extern bool InfoWindowPlaced;
 
 class frmInfo : public QWidget {
 public:
@@ -23,12 +27,23 @@ public:
     void SetParam(int32_t index, int16_t isLink);
     // Every cell emptied, the node (isLink 0) or pipe titles written, the rows coloured.
     void ShowHeaders(int16_t isLink);
+    // The element shown is looked up again by its name after the network changed: shown
+    // at its new number, or only the titles when it has gone.
+    void ShowAgainByName();
+    // The name of the element shown ("" when none) and whether it is a link.
+    const std::string& ShownName() const { return shownName_; }
+    bool ShownIsLink() const { return shownIsLink_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void ShowValues(int32_t index, int16_t isLink);
+    // Where it opens the first time: the top right of the document area.
+    QPoint FirstPlace() const;
+
+    std::string shownName_;
+    bool shownIsLink_ = false;
 };
 
 // The window while it is loaded (nullptr otherwise).

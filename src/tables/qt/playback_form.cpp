@@ -223,6 +223,16 @@ void frmVCR::hscTime_Change() {
             hscTime->setRange(bar->minimum(), bar->maximum());
         }
         bar->setValue(hscTime->value());
+        if (bar->value() != hscTime->value()) {
+            // The time bar could not show the step (it has told why): the playback stops
+            // where the views are.
+            Timer1->stop();
+            ShowPlayImage();
+            QSignalBlocker block(hscTime);
+            hscTime->setValue(bar->value());
+            moving_ = false;
+            return;
+        }
     }
     moving_ = false;
     CurrentStep = hscTime->value();

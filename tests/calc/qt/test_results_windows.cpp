@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/app_windows.h"
 #include "calc/results_engine_util.h"
 #include "calc/results_file.h"
 #include "calc/results_readers.h"
@@ -24,7 +25,6 @@
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
-#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_test_util.h"
 #include "shell/unit_labels.h"
@@ -165,6 +165,7 @@ TEST_F(ResultsWindowsTest, ABadResultsFileIsToldAndNothingIsLeftHalfOpen) {
     EXPECT_EQ(RecentFileCount(), 0);
 }
 
+// The move is told once, naming the file, and the bar stays at the step the views show.
 TEST_F(ResultsWindowsTest, AResultsFileThatGoesWhileOpenIsToldOncePerMove) {
     const fs::path dir = test::CopyFolder(Calculated(), "gone");
     main_ = StartWorkbench("");
@@ -176,9 +177,11 @@ TEST_F(ResultsWindowsTest, AResultsFileThatGoesWhileOpenIsToldOncePerMove) {
     fs::remove(dir / "TOWN.OUT");
     ExpectMessage();
     main_->TimeScroll()->setValue(3);
-    EXPECT_EQ(messages_.size(), 1u);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find((dir / "TOWN.OUT").string()), std::string::npos) << messages_[0];
     EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
-    EXPECT_EQ(Label(), "Time: 03:00 hr");
+    EXPECT_EQ(Label(), "Time: 00:00 hr");
+    EXPECT_EQ(main_->TimeScroll()->value(), 0);
 }
 
 }  // namespace

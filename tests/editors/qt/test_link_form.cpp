@@ -365,7 +365,9 @@ TEST_F(LinkFormTest, AValveChangedOnTheMapIntoAPipeMovesToThePipesAndIsCalculate
         EXPECT_FALSE(form.isVisible());
     });
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "Do you want to modify the control file?");
+    EXPECT_EQ(messages_[0],
+              "Do you want to modify the control file?\n\nThe control rules concerned:\n"
+              "LINK PUMP1 CLOSED IF NODE TOWER ABOVE 5.5\nLINK PUMP1 OPEN IF NODE TOWER BELOW 1.5");
     EXPECT_EQ(HighlightLinkIndex, 0);
 
     Save();

@@ -177,7 +177,9 @@ TEST_F(NodeFormTest, ATowerRenamedAndMadeAFixedHeadThroughThePopupRenamesItsRule
     });
     EXPECT_EQ(shown_, 1);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "Do you want to modify the control file?");
+    EXPECT_EQ(messages_[0],
+              "Do you want to modify the control file?\n\nThe control rules concerned:\n"
+              "LINK PUMP1 CLOSED IF NODE TOWER ABOVE 5.5\nLINK PUMP1 OPEN IF NODE TOWER BELOW 1.5");
     EXPECT_FALSE(DialogCancelled);
     EXPECT_EQ(HighlightNodeIndex, 0);
     EXPECT_EQ(ControlRules(1).RuleText.Trimmed(), "LINK PUMP1 CLOSED IF NODE HILL ABOVE 5.5");

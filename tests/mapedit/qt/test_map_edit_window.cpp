@@ -38,6 +38,7 @@
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
+#include "shell/main_logic.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
@@ -140,7 +141,7 @@ TEST_F(MapEditWindowTest, AddALinkBetweenTwoPickedNodes) {
     EXPECT_EQ(LinkNode2(link), 2);
     EXPECT_FALSE(MapModes().AddLinkMode);
     EXPECT_TRUE(form_->Edit->Controller().Overlay().Figures().empty());
-    EXPECT_EQ(main_->StatusText(), "Pelmo input file");
+    EXPECT_EQ(main_->StatusText(), GetProjectTitle());  // "Ready", as the status line shows it
     // The same node twice: refused by the dialog, nothing added once it is cancelled.
     Menu("mnuEdit", "mnuEditLinkAdd");
     Click(At(1));

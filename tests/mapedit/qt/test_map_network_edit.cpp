@@ -116,8 +116,9 @@ TEST_F(NetworkEditWindowTest, EditLinkDeleteTakesTheRulesThatNameThePipe) {
     Answer(vbYes);
     Answer(vbYes);
     Click(Middle("P12"));
-    EXPECT_EQ(messages_,
-              (std::vector<std::string>{"Remove Pipe P12?", "Do you want to modify the control file?"}));
+    EXPECT_EQ(messages_, (std::vector<std::string>{"Remove Pipe P12?",
+                                                   "Do you want to modify the control file?\n\nThe control "
+                                                   "rules concerned:\nLINK P12 OPEN AT TIME 6 HOURS"}));
     EXPECT_EQ(LinkCount, links - 1);
     EXPECT_EQ(NodeCount, nodes);  // both ends keep other pipes
     EXPECT_FALSE(RemoveLinkMode);

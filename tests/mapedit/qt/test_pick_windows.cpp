@@ -54,6 +54,7 @@ protected:
     void TearDown() override {
         UnloadInfoWindow();
         InfoWindowLeft = InfoWindowTop = 0;
+        InfoWindowPlaced = false;
         if (frmSearchCoords* d = TheSearchCoords()) delete d;
         CoordinatePickMode = false;
         ShowLocationMark = false;
@@ -94,10 +95,9 @@ TEST_F(PickWindowTest, QuickViewShowsEachClickedElementUntilItsWindowCloses) {
     EXPECT_TRUE(info->isVisible());
     EXPECT_TRUE(info->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(info->parentWidget(), main_.get());
-    // A new window: node titles, no values, at the screen's corner.
+    // A new window: node titles, no values.
     EXPECT_EQ(Cell(1, 1), "Node Name");
     EXPECT_EQ(Cell(2, 1), "");
-    EXPECT_EQ(info->pos(), QPoint(0, 0));
     const int32_t j05 = FindNodeIndex("J05"), p01 = FindLinkIndex("P01");
     Click(At(j05));
     EXPECT_EQ(Cell(2, 1), "J05");

@@ -655,6 +655,7 @@ TEST_F(MainWindowTest, TimeBarReadsTheStepAndRedrawsTheMap) {
     };
     Shell().drawMap = [&] { calls.push_back("draw"); };
     Shell().askTimeStep = [](const std::string& text) { return float(std::atof(text.c_str())); };
+    Shell().stepUnreadable = [](int32_t) { return std::string(); };  // every step can be read
     AppObject().Status = 2;
     NodeMapParameter = 12;
     LinkMapParameter = 2;
