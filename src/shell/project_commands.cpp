@@ -806,6 +806,9 @@ void StartCalculation() {
     DialogCancelled = false;
     if (ProjectDialogs().showCalculationSettings) ProjectDialogs().showCalculationSettings();
     if (!DialogCancelled) RunSimulation();
+    // A No leaves the edits in memory: while no results replaced them (the settings were
+    // cancelled, or the run failed) they are still unsaved, and a later close must ask.
+    if (modified && saved != vbYes && AppObject().Status == 1) ProjectModified = true;
     if (remember) {
         // The run loaded a new application object; the names go to the one now current.
         AppObject().Files().PROfile = proBefore;

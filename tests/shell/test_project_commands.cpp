@@ -638,6 +638,22 @@ TEST_F(ProjectCommandsTest, CalculationRestoresTheProjectNamesWithPeriodicRules)
     StartCalculation();
     EXPECT_TRUE(steps.empty());
     PeriodControl = 0;
+
+    // Edits not saved before a run that did not take place are still unsaved afterwards, and
+    // so are they after a run that failed (the input is still loaded).
+    for (bool cancelled : {true, false}) {
+        ProjectModified = true;
+        ui_.msgBoxAnswers = {vbNo};
+        ProjectDialogs().showCalculationSettings = [&] { DialogCancelled = cancelled; };
+        ProjectDialogs().runCalculation = [] {};
+        StartCalculation();
+        EXPECT_TRUE(ProjectModified) << cancelled;
+    }
+    // A run that loaded its results leaves nothing unsaved: the model holds the results.
+    ui_.msgBoxAnswers = {vbNo};
+    ProjectDialogs().runCalculation = [] { AppObject().Status = 2; };
+    StartCalculation();
+    EXPECT_FALSE(ProjectModified);
 }
 
 // ---------------------------------------------------------------------------------------
