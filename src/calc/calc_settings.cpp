@@ -1,8 +1,10 @@
 #include "calc/calc_settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "calc/engine_run.h"
 #include "calc/periodic_controls.h"
@@ -36,25 +38,45 @@ std::string TwoLines(int32_t a, int32_t b) {
     return Str(a) + "\n\r" + Str(b);
 }
 
-// Characters a name typed into a name box can never hold (the key filter drops them).
+// A character the name boxes refuse: the engine's settings file reads a name as one word
+// up to a blank, a tab, a comma or a ";".
+bool RefusedNameCharacter(char c) {
+    return (unsigned char)c < 0x20 || std::string_view("\" '<>/\\+=|*,;:").find(c) != std::string_view::npos;
+}
+
 bool NameHoldsRefusedCharacter(const std::string& name) {
-    return name.find_first_of(std::string("\" '<>/\\+=|*,;:\0", 15)) != std::string::npos;
+    return std::any_of(name.begin(), name.end(), RefusedNameCharacter);
 }
 
 // Whether a file of that base name can be made in the project folder: made and removed
-// again. 0 or the run-time error number.
-int32_t NameTest(const std::string& base) {
-    if (NameHoldsRefusedCharacter(base)) return 52;  // bad file name
+// again. False after the refusal was shown, naming the file.
+bool NameTest(const std::string& base, const std::string& extension) {
+    if (NameHoldsRefusedCharacter(base)) {
+        std::string text = Str(2961);
+        text.replace(text.find("%Name"), 5, base + extension);
+        MsgBox(text, vbCritical, DisplayName());
+        return false;
+    }
     const std::string path = JoinPath(AppObject().Files().Path(), base + ".tmp");
     {
         std::ofstream out(OsPath(path), std::ios::binary | std::ios::trunc);
-        if (!out) return 75;
+        if (!out) {
+            ShowErrorMessage(75, vbCritical, path);
+            return false;
+        }
     }
     std::remove(OsPath(path).c_str());
-    return 0;
+    return true;
 }
 
 }  // namespace
+
+std::string EngineFileBaseName(const std::string& projectBase) {
+    std::string name = projectBase;
+    for (char& c : name)
+        if (RefusedNameCharacter(c) || c == '.') c = '_';
+    return name;
+}
 
 int32_t CalculationKindOf(EngineIniFields& f) {
     if (f.HStart.empty() && f.HFinish.empty()) return kOptionNone;
@@ -133,8 +155,7 @@ SettingsOutcome StoreCalculationSettings(const EngineIniFields& f, const TimeUni
     HydraulicMode = f.option == kOptionFrom ? 2 : f.option == kOptionTime ? 1 : 0;
     for (const std::string* name : {&f.HOutput, &f.Boutput}) {
         DialogCancelled = false;
-        if (const int32_t error = NameTest(*name)) {
-            ShowErrorMessage(error, vbCritical, kProductName);
+        if (!NameTest(*name, name == &f.HOutput ? ".HBI" : ".OUT")) {
             DialogCancelled = true;
             if (focusField) *focusField = name == &f.HOutput ? "HOutput" : "Boutput";
             return SettingsOutcome::kStayOpen;

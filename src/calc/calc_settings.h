@@ -8,6 +8,11 @@
 
 namespace pelmo {
 
+// The results and hydraulics names proposed for a project: its base name with each
+// character the engine's settings file cannot hold in a name (a blank, a point, a
+// separator, a control character) made "_", so that any project name calculates.
+std::string EngineFileBaseName(const std::string& projectBase);
+
 // The option the fields call for: None when start and end are both empty, From when their
 // whole-number values differ, else Time (Tijdstip then takes the start, RStart the single
 // time and Combo2 the unit of Combo1).

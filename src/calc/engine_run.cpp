@@ -1,12 +1,8 @@
 #include "calc/engine_run.h"
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <system_error>
 
 #include "calc/engine_settings.h"
@@ -16,11 +12,11 @@
 #include "files/project.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
+#include "model/console.h"
 #include "model/model_state.h"
 #include "platform/app_info.h"
 #include "platform/common_dialog.h"
 #include "platform/fs.h"
-#include "platform/process.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -75,12 +71,9 @@ std::string Quoted(const std::string& text) {
 // Starts the engine and lets the windows run while it works; the main window is disabled by
 // the caller. Gives the process id, 0 when it could not be started.
 int32_t RunEngine(const EngineCommand& command) {
-    const int32_t pid = StartProcess(command.program, command.args, false);
-    if (pid == 0) return 0;
-    auto ended = std::async(std::launch::async, [pid] { return WaitForProcessEnd(pid); });
-    SetProgressVisible(true, Str(1449));
-    int32_t tick = 0;
-    while (ended.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    int32_t tick = -1;
+    return Console().SuperShell(command.program, command.args, vbNormalFocus, true, [&tick] {
+        if (tick < 0) SetProgressVisible(true, Str(1449));
         // The engine tells nothing of its progress: the indicator only shows it is alive.
         tick = (tick + 1) % 100;
         Ui().ShowProgress(true, tick);
@@ -88,9 +81,7 @@ int32_t RunEngine(const EngineCommand& command) {
             CalcServices().letWindowsPaint();
         else
             DoEvents();
-    }
-    ended.get();
-    return pid;
+    });
 }
 
 }  // namespace

@@ -169,6 +169,26 @@ void GetMinMax(const VArray<float>& values, float& smallest, float& largest) {
     }
 }
 
+std::string SeriesCaption(const GraphData& g) {
+    const int32_t p = g.ParamType;
+    switch (g.GraphSort) {
+        case kGraphNodeSeries:
+            return Str(1085) + " " + VarName(NodeVarList, p);
+        case kGraphDemand:
+            return Str(1086) + " " + Str(1087) + " " +
+                   (g.ItemNames.empty() ? std::string() : g.ItemNames.front());
+        case kGraphLinkSeries: {
+            const int32_t first = g.SelectedItems.empty() ? 0 : g.SelectedItems.front();
+            const bool pump = LinkKinds.InRange(first) && LinkKinds(first) == kLinkPump;
+            if (pump && p == 3) return Str(1089);
+            if (pump && p == 5) return Str(1091);
+            return Str(1085) + " " + LCase(VarName(LinkVarList, p));
+        }
+        default:
+            return g.Caption;
+    }
+}
+
 void InitTimeSeries(GraphData& g) {
     const int32_t kind = GraphKind;
     if (kind != kGraphNodeSeries && kind != kGraphLinkSeries && kind != kGraphDemand) return;
@@ -204,10 +224,10 @@ void InitTimeSeries(GraphData& g) {
         g.SingleTank = false;
         std::string title;
         const int32_t qualflag = AppObject().Settings().Qualflag;
+        g.Caption = SeriesCaption(g);
 
         if (kind == kGraphNodeSeries) {
             const int32_t p = NodeGraphParameter;
-            g.Caption = Str(1085) + " " + VarName(NodeVarList, p);
             title = VarName(NodeVarList, p);
             if (!UnitLabels(p).empty() && qualflag != 3) title += " (" + UnitLabels(p) + ")";
             for (int32_t node : g.SelectedItems) {
@@ -243,7 +263,6 @@ void InitTimeSeries(GraphData& g) {
             NodeGraphParameter = 6;
             title = Str(378) + " (" + UnitLabels(6) + ")";
             const int32_t node = g.SelectedItems.front();
-            g.Caption = Str(1086) + " " + Str(1087) + " " + NodeName(node);
             ReadNodeSeries(node, 6, first, last, g.YValues, file);
             StoreRow(g, 1);
             const float entered = StepTotal(g);
@@ -264,13 +283,10 @@ void InitTimeSeries(GraphData& g) {
             };
             const int32_t firstKind = LinkKinds(g.SelectedItems.front());
             if (firstKind == kLinkPump && p == 3) {
-                g.Caption = Str(1089);
                 title = Str(1088) + " (kW)";
             } else if (firstKind == kLinkPump && p == 5) {
-                g.Caption = Str(1091);
                 title = Str(1090) + unit(5);
             } else {
-                g.Caption = Str(1085) + " " + LCase(name);
                 title = name + unit(p);
             }
             for (int32_t link : g.SelectedItems) {

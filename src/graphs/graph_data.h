@@ -67,6 +67,9 @@ bool InitGraph(GraphData& graph);
 // tank lines, the caption and both axes. A missing results file or a read failure is
 // reported; the graph then stays without series.
 void InitTimeSeries(GraphData& graph);
+// The caption of a time-series or demand graph (kinds 3, 4 and 8) in the interface's
+// language, from its kind, quantity and elements; other kinds keep theirs.
+std::string SeriesCaption(const GraphData& graph);
 // The level range of the reservoir at `node` from its tank record (start values 1E10 and
 // -1E10 remain when there is none).
 void FindNodeRange(GraphData& graph, int32_t node);

@@ -1,6 +1,7 @@
 #include "map/workspace_file.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "map/binary_fields.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 constexpr std::size_t kTextField = 40;
 
-void PutPlacement(FieldWriter& w, const WindowPlacement& p) {
+void PutPlacement(FieldWriter& w, const WorkspacePlacement& p) {
     w.Long(p.state);
     for (float v : {p.left, p.top, p.height, p.width}) w.Single(v);
 }
@@ -23,8 +24,8 @@ void PutAxis(FieldWriter& w, const AxisSettings& a) {
     w.Integer(a.automatic);
 }
 
-WindowPlacement GetPlacement(FieldReader& r, int32_t version) {
-    WindowPlacement p;
+WorkspacePlacement GetPlacement(FieldReader& r, int32_t version) {
+    WorkspacePlacement p;
     if (version >= 4) p.state = r.Long();
     p.left = r.Single();
     p.top = r.Single();
@@ -52,6 +53,13 @@ struct OutOfRange {
 };
 
 }  // namespace
+
+bool WorkspacePlacement::Usable() const {
+    constexpr float kFar = 1e7f;  // twips: some 10 km of screen
+    for (float v : {left, top, height, width})
+        if (!std::isfinite(v) || std::fabs(v) >= kFar) return false;
+    return state == 0 && width > 0 && height > 0;
+}
 
 std::string WorkspaceFileBytes(const Workspace& ws) {
     FieldWriter w;

@@ -9,10 +9,13 @@
 
 namespace pelmo {
 
-struct WindowPlacement {
+struct WorkspacePlacement {
     int32_t state = 0;                               // 0 normal, 1 minimised, 2 maximised
     float left = 0, top = 0, height = 0, width = 0;  // twips in the main window's client area
-    bool operator==(const WindowPlacement&) const = default;
+    bool operator==(const WorkspacePlacement&) const = default;
+    // A normal window whose position and size a screen can take (a damaged or foreign file
+    // may hold any number): only then does a window take the stored place.
+    bool Usable() const;
 };
 
 struct AxisSettings {
@@ -25,7 +28,7 @@ struct AxisSettings {
 struct WorkspaceRecord {
     enum Kind : int32_t { Map = 1, Graph = 2, Table = 3 };
     int32_t kind = Map;
-    WindowPlacement placement;
+    WorkspacePlacement placement;
     // Graph: its kind (3 node series, 4 link series, 7 curve, 8 demand); the series'
     // quantity and element numbers, caption and axes; the one element of kinds 7 and 8.
     int32_t graphKind = 0, parameter = 0, item = 0;

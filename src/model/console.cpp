@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 
 #include "platform/process.h"
 
@@ -41,16 +43,23 @@ bool clsConsole::sEndText(const std::string& text) {
 }
 
 int32_t clsConsole::SuperShell(const std::string& program, const std::vector<std::string>& args,
-                               int32_t /*windowStyle*/, bool wait) {
+                               int32_t /*windowStyle*/, bool wait,
+                               const std::function<void()>& whileWaiting) {
     // A program that cannot be started gives 0 and no wait.
     int32_t taskId = StartProcess(program, args, false);
-    if (wait && taskId != 0) WaitForProcess(taskId);
+    if (wait && taskId != 0) WaitForProcess(taskId, whileWaiting);
     return taskId;
 }
 
-void clsConsole::WaitForProcess(int32_t taskId) {
+void clsConsole::WaitForProcess(int32_t taskId, const std::function<void()>& whileWaiting) {
     // A process that is not ours to wait for is not waited for.
-    WaitForProcessEnd(taskId);
+    if (!whileWaiting) {
+        WaitForProcessEnd(taskId);
+        return;
+    }
+    auto ended = std::async(std::launch::async, [taskId] { return WaitForProcessEnd(taskId); });
+    while (ended.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) whileWaiting();
+    ended.get();
 }
 
 clsConsole& Console() {

@@ -2,6 +2,7 @@
 // clsConsole: starts another program (the calculation engine) and can wait for its end;
 // also a text console for the program's own output.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,16 +32,17 @@ public:
     bool OpenConsole();
     // Writes the text and CR LF to the open console; true when written.
     bool sEndText(const std::string& text);
-    // Starts program with its arguments (no shell: each argument arrives as given). With wait,
-    // returns after the program has ended. Returns the task (process) id, or 0 at once when
-    // the program cannot be started.
+    // Starts program with its arguments (no shell: each argument arrives as given, whatever
+    // blanks or quotes it holds). With wait, returns after the program has ended; while it
+    // runs, `whileWaiting` (when given) is called about every 50 ms, so that windows can
+    // repaint. Returns the task (process) id, or 0 at once when the program cannot be started.
     int32_t SuperShell(const std::string& program, const std::vector<std::string>& args, int32_t windowStyle,
-                       bool wait);
+                       bool wait, const std::function<void()>& whileWaiting = {});
 
     int32_t ConsoleHandle = 0;  // the open console output; 0 when none
 
 private:
-    void WaitForProcess(int32_t taskId);
+    void WaitForProcess(int32_t taskId, const std::function<void()>& whileWaiting);
 };
 
 // The one instance, made on first use.

@@ -347,7 +347,7 @@ TEST(WorkspaceFile, OlderVersionsAndUnknownKinds) {
         int32_t error = 0;
         ASSERT_EQ(ParseWorkspaceFile(p.b, 5, 3, ws, error), WorkspaceRead::Read) << version;
         ASSERT_EQ(ws.records.size(), 3u);
-        EXPECT_EQ(ws.records[0].placement, (WindowPlacement{0, 15, 30, 45, 60}));
+        EXPECT_EQ(ws.records[0].placement, (WorkspacePlacement{0, 15, 30, 45, 60}));
         EXPECT_EQ(ws.records[1].items, (std::vector<int32_t>{1, 2}));
         EXPECT_EQ(ws.records[1].parameter, 2);
         EXPECT_EQ(ws.records[1].placement.width, 4.f);

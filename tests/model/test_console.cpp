@@ -31,6 +31,15 @@ TEST(Console, SuperShellStartsAndWaits) {
     EXPECT_GT(id, 0);
     EXPECT_EQ(test::ReadFileBytes(dir + "/waited"), "12:net work.PRO\n2:$$\n");
 
+    // Waiting while the caller's windows repaint: back only when the program has ended, the
+    // caller's work done in between.
+    int calls = 0;
+    id = console.SuperShell(PELMO_ARGV_ECHO, {dir + "/painted", "300", "0", "a b.PRO"}, vbNormalFocus, true,
+                            [&calls] { ++calls; });
+    EXPECT_GT(id, 0);
+    EXPECT_GE(calls, 2);
+    EXPECT_EQ(test::ReadFileBytes(dir + "/painted"), "7:a b.PRO\n");
+
     // Not waiting: back at once while the program keeps running.
     start = Clock::now();
     id = console.SuperShell(PELMO_ARGV_ECHO, {dir + "/later", "400", "0"}, vbHide, false);

@@ -307,7 +307,7 @@ void HydrForm::Form_Load() {
         Combo[size_t(i)]->setCurrentIndex(-1);
         Combo[size_t(i)]->setCurrentText("");
     }
-    const std::string base = StripPath(AppObject().Files().PROfile, true);
+    const std::string base = EngineFileBaseName(StripPath(AppObject().Files().PROfile, true));
     HOutput->setText(ToQ(base));
     Boutput->setText(ToQ(base));
     if (HHStep->text().isEmpty()) HHStep->setText("1");

@@ -96,6 +96,9 @@ CurveForm::CurveForm(QWidget* parent, int32_t typeCurve) : QDialog(parent) {
     Graph1 = new ChartControl(this);
     Graph1->setObjectName("Graph1");
     Graph1->setMinimumSize(320, 240);
+    graph_.SetContainer(Graph1);
+    graph_.GraphType = ChartControl::kChartLines;
+    graph_.SetShowBorder(true);
     Graph1->installEventFilter(this);
     layout->addWidget(Graph1, 0, 4, 3, 1);
 
@@ -298,27 +301,20 @@ void CurveForm::DrawCurveGraph() {
     Ui().SetMousePointer(vbHourglass);
     const int32_t kind = Kind();
     const auto points = FormulaToPoints(kind, Formula(), PointRows());
-    ChartControl& chart = *Graph1;
-    chart.SetHoldUpdates(true);
-    chart.SetChartType(ChartControl::kChartLines);
-    chart.SetBorderType(1);
-    chart.SetNumSeries(1);
-    chart.SetMarker(1, ChartControl::Marker{});
     if (kind == kTankCurves) {
-        chart.AxisX().title = "V (m3)";
-        chart.AxisY().title = "H (m)";
+        graph_.AxisX().Title = "V (m3)";
+        graph_.AxisY().Title = "H (m)";
     } else {
         const int32_t q = AppObject().Settings().QUnits;
         const std::string flow = FlowUnitLabels.InRange(q) ? FlowUnitLabels(q) : std::string();
-        chart.AxisX().title = "Q (" + flow + ")";
-        chart.AxisY().title = "dH (" + (UnitLabels.InRange(12) ? UnitLabels(12) : std::string()) + ")";
+        graph_.AxisX().Title = "Q (" + flow + ")";
+        graph_.AxisY().Title = "dH (" + (UnitLabels.InRange(12) ? UnitLabels(12) : std::string()) + ")";
     }
-    chart.SetNumPoints(1, int32_t(points.size()));
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        chart.SetX(1, int32_t(i) + 1, points[i].first);
-        chart.SetY(1, int32_t(i) + 1, points[i].second);
-    }
-    chart.SetHoldUpdates(false);
+    ColGraphSeries& series = graph_.Series();
+    series.RemoveAll();
+    ColGraphPoints& line = series.add()->Points();
+    for (const auto& [px, py] : points) line.add(px, py);
+    graph_.Draw();
     Ui().SetMousePointer(vbDefault);
 }
 

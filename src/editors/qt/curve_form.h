@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "editors/curve_tables.h"
+#include "model/qt/cgraph.h"
 
 class QComboBox;
 class QLabel;
@@ -69,6 +70,7 @@ private:
 
     int32_t currentCurveIndex_ = 0;
     bool showing_ = false;
+    CGraph graph_;  // the chart of the curve chosen, drawn on Graph1
 };
 
 // Shows the curve editor modally over the main window; typeCurve as for CurveForm.

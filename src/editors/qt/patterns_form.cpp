@@ -120,6 +120,9 @@ PatternsForm::PatternsForm(QWidget* parent) : QDialog(parent) {
             Graph1 = new ChartControl(tab);
             Graph1->setObjectName("Graph1");
             Graph1->setMinimumSize(260, 200);
+            graph_.SetContainer(Graph1);
+            graph_.GraphType = ChartControl::kChartLines;
+            graph_.SetShowBorder(true);
             layout->addWidget(grid, 0, 0, 1, 4);
             layout->addWidget(Graph1, 0, 4, 1, 3);
             Label1 = new QLabel(tab);
@@ -354,12 +357,9 @@ void PatternsForm::DrawPatternChart(int32_t row) {
     for (int32_t c = 2; c <= steps + 1 && row >= 1; ++c)
         if (grid.Text(c, row) != cells[std::size_t(c - 1)]) grid.SetText(c, row, cells[std::size_t(c - 1)]);
 
+    // The time labels and the low end of the values are the chart's own settings; the
+    // pattern goes to it through the graph.
     ChartControl& chart = *Graph1;
-    chart.SetHoldUpdates(true);
-    chart.SetBorderType(1);
-    chart.SetChartType(ChartControl::kChartLines);
-    chart.SetNumSeries(1);
-    chart.SetMarker(1, ChartControl::Marker{});
     const int32_t n = int32_t(points.size());
     ChartControl::Axis& x = chart.AxisX();
     x.annotation = ChartControl::kAnnotateTimeLabels;
@@ -377,12 +377,11 @@ void PatternsForm::DrawPatternChart(int32_t row) {
     for (auto [px, py] : points) low = std::min(low, py);
     y.autoMin = false;
     y.min = low;
-    chart.SetNumPoints(1, n);
-    for (int32_t i = 1; i <= n; ++i) {
-        chart.SetX(1, i, points[std::size_t(i - 1)].first);
-        chart.SetY(1, i, points[std::size_t(i - 1)].second);
-    }
-    chart.SetHoldUpdates(false);
+    ColGraphSeries& series = graph_.Series();
+    series.RemoveAll();
+    ColGraphPoints& line = series.add()->Points();
+    for (auto [px, py] : points) line.add(px, py);
+    graph_.Draw();
 }
 
 bool PatternsForm::eventFilter(QObject* watched, QEvent* event) {

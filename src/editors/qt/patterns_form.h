@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editors/pattern_tables.h"
+#include "model/qt/cgraph.h"
 
 class QComboBox;
 class QLabel;
@@ -70,6 +71,7 @@ private:
     double headingTimeStep_ = 1;
     std::string headingTimeUnit_;
     std::array<int32_t, 6> gridRowCount_{};
+    CGraph graph_;  // the chart of the hour pattern chosen, drawn on Graph1
 };
 
 // Shows the pattern editor modally over the main window.

@@ -32,6 +32,7 @@
 #include "shell/project_printer.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/page_setup_form.h"
+#include "shell/qt/printer_commands.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -65,19 +66,6 @@ private:
     std::unique_ptr<PainterPlotTarget> page_;
     bool failed_ = false;
 };
-
-// The print options the page set-up shows (made as the map's print command makes them).
-void EnsurePrinterSettings() {
-    if (PrinterSettings) return;
-    PrinterPort& port = PrinterPort::Current();
-    PrinterFacts facts;
-    facts.installed = true;
-    facts.deviceName = port.DeviceName();
-    facts.colorMode = port.ColorMode();
-    facts.copies = port.Copies();
-    facts.orientation = port.Orientation();
-    CreatePrinterSettings(facts, AppObject().Status == 2 ? FormatTimeLabel() : std::string());
-}
 
 }  // namespace
 
@@ -127,6 +115,7 @@ GraphForm::GraphForm(QWidget* parent) : QWidget(parent) {
 
     if (!InitGraph(data_)) return;
     Label1->setText(QString::number(GraphKind));
+    builtCaption_ = data_.Caption;
     ShowCaption();
 }
 
@@ -179,7 +168,26 @@ void GraphForm::InitPumpCurve2(int) {
     if (link < 1 || link > LinkCount) return;
     data_.SelectedItems.front() = link;
     pelmo::InitPumpCurve2(data_, LinkCurveNumbers.InRange(link) ? LinkCurveNumbers(link) : 0);
+    builtCaption_ = data_.Caption;
     ShowCaption();
+}
+
+void GraphForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) RenewTexts();
+}
+
+void GraphForm::RenewTexts() {
+    chkAbsoluteValues->setText(ToQ(Str(249)));
+    chkAbsoluteValues->adjustSize();
+    if (data_.Caption != builtCaption_) return;
+    if (data_.GraphSort == kGraphCurve) {
+        InitPumpCurve2(0);
+    } else {
+        data_.Caption = builtCaption_ = SeriesCaption(data_);
+        ShowCaption();
+    }
+    DrawGraph();
 }
 
 void GraphForm::chkAbsoluteValues_Click() {
@@ -248,7 +256,7 @@ void GraphForm::picGraph_MouseDown(int32_t button) {
 }
 
 void GraphForm::PrintButton_Click() {
-    EnsurePrinterSettings();
+    EnsurePrinterSettings(this, FormatTimeLabel());
     GraphPrintOptions options;
     if (!SetPrintOptions(true, options.header, options.margins)) {
         UnloadPageForm();

@@ -78,16 +78,20 @@ protected:
     void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class GraphPicture;
     void Form_Resize();
     void ShowCaption();
     void SetBackground(int32_t color);
+    // After a language switch: the caption (unless the user gave one) and the check box.
+    void RenewTexts();
 
     GraphData data_;
     QImage image_;
     bool shownOnce_ = false;
+    std::string builtCaption_;  // the caption as the graph made it; another is the user's
 };
 
 }  // namespace pelmo

@@ -36,8 +36,8 @@ void MapPointer(int32_t pointer) {
 }
 
 // Opens a graph of the kind on a selection set filled for it alone; the set is put back.
-int32_t OpenOn(int32_t kind, KeyedCollection<std::string>& set, const std::vector<int32_t>& items,
-               bool nodes) {
+int32_t OpenOn(int32_t kind, KeyedCollection<std::string>& set, const std::vector<int32_t>& items, bool nodes,
+               const GraphPlace& place) {
     KeyedCollection<std::string> saved = set;
     set = KeyedCollection<std::string>();
     for (int32_t item : items) {
@@ -46,7 +46,7 @@ int32_t OpenOn(int32_t kind, KeyedCollection<std::string>& set, const std::vecto
         if (!name.empty() && !set.Exists(name)) set.Add(name, name);
     }
     GraphKind = kind;
-    const int32_t slot = OpenChartWindow(0, 0, 0, 0);
+    const int32_t slot = OpenChartWindow(place.left, place.top, place.height, place.width);
     set = saved;
     return slot;
 }
@@ -142,30 +142,30 @@ void MapClickDemandGraph(float x, float y) {
 
 }  // namespace
 
-int32_t ShowNodeGraph(const std::vector<int32_t>& nodes, int32_t parameter) {
+int32_t ShowNodeGraph(const std::vector<int32_t>& nodes, int32_t parameter, const GraphPlace& place) {
     NodeGraphParameter = parameter;
-    return OpenOn(kGraphNodeSeries, SelectedNodes, nodes, true);
+    return OpenOn(kGraphNodeSeries, SelectedNodes, nodes, true, place);
 }
 
-int32_t ShowLinkGraph(const std::vector<int32_t>& links, int32_t parameter) {
+int32_t ShowLinkGraph(const std::vector<int32_t>& links, int32_t parameter, const GraphPlace& place) {
     LinkGraphParameter = parameter;
-    return OpenOn(kGraphLinkSeries, SelectedLinks, links, false);
+    return OpenOn(kGraphLinkSeries, SelectedLinks, links, false, place);
 }
 
-int32_t ShowCurveGraph(int32_t link) {
+int32_t ShowCurveGraph(int32_t link, const GraphPlace& place) {
     const int32_t saved = CurrentLinkIndex;
     CurrentLinkIndex = link;
     GraphKind = kGraphCurve;
-    const int32_t slot = OpenChartWindow(0, 0, 0, 0);
+    const int32_t slot = OpenChartWindow(place.left, place.top, place.height, place.width);
     CurrentLinkIndex = saved;
     return slot;
 }
 
-int32_t ShowDemandGraph(int32_t node) {
+int32_t ShowDemandGraph(int32_t node, const GraphPlace& place) {
     const int32_t saved = CurrentNodeIndex;
     CurrentNodeIndex = node;
     GraphKind = kGraphDemand;
-    const int32_t slot = OpenChartWindow(0, 0, 0, 0);
+    const int32_t slot = OpenChartWindow(place.left, place.top, place.height, place.width);
     CurrentNodeIndex = saved;
     return slot;
 }
@@ -278,6 +278,7 @@ void DemandSerie() {
 
 void InstallGraphWindows() {
     WindowFactories().graph = []() -> QWidget* { return new GraphForm(); };
+    InstallGraphWorkspace();
     ShellHooks& shell = Shell();
     shell.commands["mnuGraphSeriesNode"] = [] { NodeSerie(); };
     shell.commands["mnuGraphSeriesLink"] = [] { LinkSerie(); };

@@ -1,5 +1,6 @@
 #include "map/qt/draw_target.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPaintDevice>
@@ -221,6 +222,12 @@ void DrawTarget::Polygon(const QPolygonF& pixels) {
     ApplyPen(ForeColor);
     ApplyBrush(true, FillColor);
     painter_.drawPolygon(pixels, Qt::WindingFill);
+}
+
+double InstalledFontSize(const QPaintDevice& device, const QString& name, double points) {
+    QFont font(name);
+    font.setPointSizeF(points);
+    return QFontInfo(QFont(font, &device)).pointSizeF();
 }
 
 DrawTarget::FontState& DrawTarget::Font() {

@@ -25,6 +25,11 @@ namespace pelmo {
 // A colour value of the program (red in the low byte; 0x8000000F the button face) as Qt's.
 QColor MapColor(int32_t color);
 
+// The size in points that the font of that name and size has on the device, as the map
+// draws it: the nearest size the installed font offers (a scalable font in whole pixels of
+// the device; a name not installed stands for the font the system gives in its place).
+double InstalledFontSize(const QPaintDevice& device, const QString& name, double points);
+
 class DrawTarget {
 public:
     // Draws on the device; `printer` marks the printer (symbol sizes are multiplied).

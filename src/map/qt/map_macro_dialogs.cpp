@@ -1,6 +1,7 @@
 #include "map/qt/map_macro_dialogs.h"
 
 #include <QAction>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <cerrno>
 #include <cmath>
@@ -72,6 +73,24 @@ bool PrepareDialog(CommonDialog& dlg) {
     return status == 1 || status == 2;
 }
 
+// A window's frame in the file's terms: its state, position and size in twips.
+WorkspacePlacement PlacementOfFrame(const QWidget* w) {
+    WorkspacePlacement p;
+    p.state = w->isMinimized() ? 1 : w->isMaximized() ? 2 : 0;
+    const double tx = TwipsPerPixelX(w), ty = TwipsPerPixelY(w);
+    p.left = float(w->x() * tx);
+    p.top = float(w->y() * ty);
+    p.height = float(w->height() * ty);
+    p.width = float(w->width() * tx);
+    return p;
+}
+
+void PlaceFrame(QWidget* w, const WorkspacePlacement& p) {
+    const double tx = TwipsPerPixelX(w), ty = TwipsPerPixelY(w);
+    const auto px = [](double twips, double per) { return int(std::lround(twips / per)); };
+    w->setGeometry(px(p.left, tx), px(p.top, ty), px(p.width, tx), px(p.height, ty));
+}
+
 void ZoomFromMacro(MapForm& form, const MapMacro& macro) {
     form.View.Reset(MapXMin, MapXMax, MapYMin, MapYMax);
     form.SetMapScale();
@@ -124,25 +143,45 @@ int32_t ReadMacroFile(MapForm& form, const std::string& fileName) {
     return 0;
 }
 
+std::map<int32_t, WorkspaceWindowHooks>& WorkspaceWindows() {
+    static std::map<int32_t, WorkspaceWindowHooks> hooks;
+    return hooks;
+}
+
 int32_t WriteWorkspaceFile(MapForm& form, const std::string& fileName) {
     Workspace ws;
-    WorkspaceRecord map;
-    QWidget* w = Placed(form);
-    map.placement.state = w->isMinimized() ? 1 : w->isMaximized() ? 2 : 0;
-    const double tx = TwipsPerPixelX(w), ty = TwipsPerPixelY(w);
-    map.placement.left = float(w->x() * tx);
-    map.placement.top = float(w->y() * ty);
-    map.placement.height = float(w->height() * ty);
-    map.placement.width = float(w->width() * tx);
-    ws.records.push_back(map);
+    const auto mapRecord = [&form] {
+        WorkspaceRecord map;
+        map.placement = PlacementOfFrame(Placed(form));
+        return map;
+    };
+    QMdiSubWindow* mapFrame = SubOf(form);
+    QMdiArea* area = mapFrame ? mapFrame->mdiArea() : nullptr;
+    if (!area) ws.records.push_back(mapRecord());
+    // The windows in the order they were opened, as the file lists them.
+    const QList<QMdiSubWindow*> frames =
+        area ? area->subWindowList(QMdiArea::CreationOrder) : QList<QMdiSubWindow*>();
+    for (QMdiSubWindow* frame : frames) {
+        if (frame == mapFrame) {
+            ws.records.push_back(mapRecord());
+            continue;
+        }
+        for (const auto& [kind, hooks] : WorkspaceWindows()) {
+            WorkspaceRecord rec;
+            if (!hooks.describe || !hooks.describe(frame->widget(), rec)) continue;
+            rec.kind = kind;
+            rec.placement = PlacementOfFrame(frame);
+            ws.records.push_back(std::move(rec));
+            break;
+        }
+    }
     if (ReplaceFileContents(fileName, WorkspaceFileBytes(ws))) return 0;
     const int32_t number = ErrorNumberFromErrno(errno);
     ShowErrorMessage(number, vbExclamation, fileName);
     return number;
 }
 
-int32_t ReadWorkspaceFile(MapForm& form, const std::string& fileName, int32_t* skipped) {
-    if (skipped) *skipped = 0;
+int32_t ReadWorkspaceFile(MapForm& form, const std::string& fileName) {
     std::string bytes;
     if (!ReadFileContents(fileName, bytes)) {
         const int32_t number = ErrorNumberFromErrno(errno);
@@ -164,23 +203,19 @@ int32_t ReadWorkspaceFile(MapForm& form, const std::string& fileName, int32_t* s
     }
     for (const WorkspaceRecord& rec : ws.records) {
         if (rec.kind != WorkspaceRecord::Map) {
-            if (skipped) ++*skipped;
+            const auto hooks = WorkspaceWindows().find(rec.kind);
+            if (hooks != WorkspaceWindows().end() && hooks->second.open) hooks->second.open(rec, ws.version);
             continue;
         }
         QWidget* w = Placed(form);
-        const WindowPlacement& p = rec.placement;
+        const WorkspacePlacement& p = rec.placement;
         if (p.state == 1) {
             w->showMinimized();
         } else if (p.state == 2) {
             w->showMaximized();
         } else {
             w->showNormal();
-            const double tx = TwipsPerPixelX(w), ty = TwipsPerPixelY(w);
-            const auto px = [](double twips, double per) { return int(std::lround(twips / per)); };
-            if (std::isfinite(p.left) && std::isfinite(p.top) && std::isfinite(p.width) &&
-                std::isfinite(p.height) && std::fabs(p.left) < 1e7 && std::fabs(p.top) < 1e7 && p.width > 0 &&
-                p.height > 0 && p.width < 1e7 && p.height < 1e7)
-                w->setGeometry(px(p.left, tx), px(p.top, ty), px(p.width, tx), px(p.height, ty));
+            if (p.Usable()) PlaceFrame(w, p);
         }
     }
     return 0;

@@ -25,6 +25,7 @@
 #include "shell/project_printer.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/page_setup_form.h"
+#include "shell/qt/printer_commands.h"
 #include "shell/unit_labels.h"
 
 namespace pelmo {
@@ -386,18 +387,7 @@ bool PrintMap(MapForm& form, const MapPageOptions& options) {
 
 void PrintButton_Click(MapForm& form) {
     try {
-        if (!PrinterSettings) {
-            PrinterPort& port = PrinterPort::Current();
-            PrinterFacts facts;
-            facts.installed = true;
-            facts.deviceName = port.DeviceName();
-            facts.colorMode = port.ColorMode();
-            facts.copies = port.Copies();
-            facts.orientation = port.Orientation();
-            CreatePrinterSettings(facts, AppObject().Status == 2 ? FormatTimeLabel() : std::string());
-            // The print options live as long as the map window; printer.cfg keeps them.
-            QObject::connect(&form, &QObject::destroyed, [] { ReleasePrinterSettings(); });
-        }
+        EnsurePrinterSettings(&form, FormatTimeLabel());
         MapPageOptions options;
         std::array<float, 5> margins{};
         if (SetPrintOptions(true, options.header, margins)) {

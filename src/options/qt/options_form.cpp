@@ -22,8 +22,11 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <stdexcept>
 
+#include "map/map_logic.h"
 #include "map/map_state.h"
+#include "map/qt/draw_target.h"
 #include "map/qt/map_form.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -48,6 +51,9 @@ namespace {
 QString S(int32_t id) {
     return ToQ(Str(id));
 }
+
+// Font sizes beyond this (points) are no map font's: the size box leaves them as typed.
+constexpr double kLargestFontSize = 1000;
 
 QGroupBox* Frame(QWidget* parent, const char* name) {
     auto* box = new QGroupBox(parent);
@@ -301,10 +307,34 @@ ucOptMap::ucOptMap(QWidget* parent) : OptionPage(parent) {
     cboFontType->addItems(families);
     cboFontType->setCurrentIndex(f.fontName ? cboFontType->findText(ToQ(*f.fontName), Qt::MatchExactly) : -1);
     txtFontSize->setText(ToQ(f.fontSize));
+    ShowInstalledFontSize(MapFontSize);
+    txtFontSize->installEventFilter(this);
     AspRat->setText(ToQ(f.aspect));
     FillParameterLists();
     const std::array<int32_t, 4> codes = f.codes;
     for (int i = 0; i < 4; ++i) lists[i]->setCurrentIndex(codes[i] < 0 ? -1 : StartupItemIndex(i, codes[i]));
+}
+
+void ucOptMap::ShowInstalledFontSize(float size) {
+    MapForm* map = TheMapForm();
+    if (!(size > 0 && size <= kLargestFontSize) || AppObject().Status == 0 || !map) return;
+    const QString name = cboFontType->currentIndex() >= 0 ? cboFontType->currentText() : ToQ(MapFontName);
+    txtFontSize->setText(ToQ(RegionalNumberText(InstalledFontSize(map->Imap, name, size), 7)));
+}
+
+bool ucOptMap::eventFilter(QObject* watched, QEvent* event) {
+    // Leaving the size box: a size that reads as a number other than 0 becomes the nearest
+    // the font offers; anything else stays as typed, for the store to refuse.
+    if (watched == txtFontSize && event->type() == QEvent::FocusOut) {
+        double size = 0;
+        try {
+            if (ParseRegionalNumber(TextOf(txtFontSize), size) && size > 0 && size <= kLargestFontSize)
+                ShowInstalledFontSize(float(size));
+        } catch (const std::overflow_error&) {
+            // Beyond any font: left as typed.
+        }
+    }
+    return OptionPage::eventFilter(watched, event);
 }
 
 void ucOptMap::FillParameterLists() {
@@ -1055,7 +1085,10 @@ void RenewWindowTexts() {
         for (LegendBox* legend : map->LegendBoxes)
             if (legend) legend->update();
     }
-    // Windows that build their texts themselves take them again on this event.
+    // The quantity names the tables and graphs take their headings and captions from.
+    SetTxtParams();
+    // Windows that build their texts themselves take them again on this event (it reaches
+    // the windows inside the main window through it).
     for (QWidget* window : QApplication::topLevelWidgets()) {
         QEvent change(QEvent::LanguageChange);
         QApplication::sendEvent(window, &change);

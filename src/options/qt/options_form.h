@@ -73,8 +73,14 @@ public:
     QLineEdit* AspRat = nullptr;
     std::array<QRadioButton*, 3> MapColor{};  // 0 black, 1 grey, 2 white
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FillParameterLists();
+    // While a project or results are loaded, the size box shows the size the map's font
+    // has at the size asked for: the nearest the chosen font offers.
+    void ShowInstalledFontSize(float size);
     std::array<QLabel*, 4> listLabels_{};
     QLabel *lblFontLabels_ = nullptr, *lblFontType_ = nullptr, *lblFontSize_ = nullptr, *lblRatio_ = nullptr,
            *lblMapBackColor_ = nullptr;

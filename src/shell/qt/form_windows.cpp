@@ -2,9 +2,11 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <cmath>
 
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
+#include "platform/qt/units.h"
 #include "shell/form_arrays.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
@@ -14,8 +16,6 @@ namespace pelmo {
 VArray<QPointer<QWidget>> ReportForms, TableForms, GraphForms;
 
 namespace {
-
-constexpr double kTwipsPerPixel = 15.0;
 
 // Puts the window into the main window's document area (when there is one) and frees its
 // slot when it goes.
@@ -34,10 +34,12 @@ QWidget* Adopt(QWidget* form, VArray<QPointer<QWidget>>& forms, VArray<int32_t>&
     return form;
 }
 
+// Twips as the screen has them, as every placement is written.
 void Place(QWidget* frame, float left, float top, float height, float width) {
-    if (width != 0 && height != 0)
-        frame->setGeometry(int(left / kTwipsPerPixel), int(top / kTwipsPerPixel), int(width / kTwipsPerPixel),
-                           int(height / kTwipsPerPixel));
+    if (width == 0 || height == 0) return;
+    const double tx = TwipsPerPixelX(frame), ty = TwipsPerPixelY(frame);
+    frame->setGeometry(int(std::lround(left / tx)), int(std::lround(top / ty)), int(std::lround(width / tx)),
+                       int(std::lround(height / ty)));
 }
 
 void Unload(VArray<QPointer<QWidget>>& forms, VArray<int32_t>& used, int32_t& count) {

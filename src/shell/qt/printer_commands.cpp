@@ -9,6 +9,7 @@
 #include "platform/qt/printer_port.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
+#include "shell/project_printer.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
 
@@ -22,6 +23,19 @@ void PressHiddenButton(QWidget* window, const char* name) {
 }
 
 }  // namespace
+
+void EnsurePrinterSettings(QObject* owner, const std::string& timeLabel) {
+    if (PrinterSettings) return;
+    PrinterPort& port = PrinterPort::Current();
+    PrinterFacts facts;
+    facts.installed = true;
+    facts.deviceName = port.DeviceName();
+    facts.colorMode = port.ColorMode();
+    facts.copies = port.Copies();
+    facts.orientation = port.Orientation();
+    CreatePrinterSettings(facts, AppObject().Status == 2 ? timeLabel : std::string());
+    if (owner) QObject::connect(owner, &QObject::destroyed, [] { ReleasePrinterSettings(); });
+}
 
 QWidget* ActiveChildWindow() {
     MDIMain* main = MainWindow();

@@ -167,8 +167,21 @@ void ReportForm::ShowWindow() {
 }
 
 void ReportForm::SetCaption(const std::string& caption) {
+    captionId_ = 0;
     setWindowTitle(ToQ(caption));
     FrameOf(this)->setWindowTitle(ToQ(caption));
+}
+
+void ReportForm::SetCaption(int32_t stringId) {
+    SetCaption(Str(stringId));
+    captionId_ = stringId;
+}
+
+void ReportForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) return;
+    lblZoek->setText(ToQ(Str(550)));
+    if (captionId_ != 0) SetCaption(captionId_);
 }
 
 void ReportForm::SetReportText(const std::string& text) {
@@ -303,6 +316,12 @@ ReportForm* ReportFormAt(int32_t slot) {
     return qobject_cast<ReportForm*>(ReportForms[slot].data());
 }
 
+bool ShowReportFile(ReportForm* window, int32_t captionId, const std::string& path) {
+    const bool shown = ShowReportFile(window, Str(captionId), path);
+    if (shown) window->SetCaption(captionId);
+    return shown;
+}
+
 bool ShowReportFile(ReportForm* window, const std::string& caption, const std::string& path) {
     if (!window) return false;
     Ui().SetMousePointer(vbHourglass);
@@ -345,6 +364,11 @@ void FindReportMarker(ReportForm* window) {
     // Pressed in code: the main window (and so the button) may be disabled while a run ends.
     window->cmdZoek_Click();
     window->txtZoek->clear();
+}
+
+void BuildSummaryReport(ReportForm* window, int32_t captionId) {
+    BuildSummaryReport(window, Str(captionId));
+    if (window) window->SetCaption(captionId);
 }
 
 void BuildSummaryReport(ReportForm* window, const std::string& caption) {
@@ -397,9 +421,9 @@ void ReportSummaryCommand() {
     }
     ReportForm* window = ReportFormAt(NewReportFormSlot());
     if (sameHour)
-        ShowReportFile(window, Str(1672), report);
+        ShowReportFile(window, 1672, report);
     else
-        BuildSummaryReport(window, Str(1871));
+        BuildSummaryReport(window, 1871);
     SetStatusText(Str(1440), 0);
 }
 
@@ -417,7 +441,7 @@ void InstallReportWindows() {
     if (!CalcServices().showSummaryWindow)
         CalcServices().showSummaryWindow = [](const std::string& reportPath) {
             ReportForm* window = ReportFormAt(NewReportFormSlot());
-            if (ShowReportFile(window, Str(1672), reportPath)) FindReportMarker(window);
+            if (ShowReportFile(window, 1672, reportPath)) FindReportMarker(window);
         };
 }
 

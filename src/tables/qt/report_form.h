@@ -25,8 +25,10 @@ public:
     void LoadReportFile(const std::string& path);
     void SetReportText(const std::string& text);
     std::string ReportText() const;
-    // The report's caption as its window shows it.
+    // The report's caption as its window shows it; a string-table text given by its number
+    // is shown in the new language after a language switch.
     void SetCaption(const std::string& caption);
+    void SetCaption(int32_t stringId);
     // Shows the window in the main window's state for reports.
     void ShowWindow();
 
@@ -51,11 +53,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Form_Load();
     void rtbReport_SelChange();
     bool loading_ = false;
+    int32_t captionId_ = 0;  // the caption's string-table number, 0 for a text of its own
 };
 
 // The window a slot holds (nullptr when it holds none or another kind).
@@ -66,10 +70,12 @@ int32_t NewReportWindow(const std::string& path, const std::string& caption);
 // Loads the file into a prepared window and shows it; failures are reported (the window
 // stays hidden). True when shown.
 bool ShowReportFile(ReportForm* window, const std::string& caption, const std::string& path);
+bool ShowReportFile(ReportForm* window, int32_t captionId, const std::string& path);
 // Selects the first "***" of the window's report.
 void FindReportMarker(ReportForm* window);
 // The generated summary of the loaded calculation in the window.
 void BuildSummaryReport(ReportForm* window, const std::string& caption);
+void BuildSummaryReport(ReportForm* window, int32_t captionId);
 
 // Report > Any File and Report > Summary Output.
 void ReportOpenCommand();

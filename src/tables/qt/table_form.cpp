@@ -39,6 +39,7 @@
 #include "shell/qt/form_windows.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/page_setup_form.h"
+#include "shell/qt/printer_commands.h"
 #include "shell/shell_state.h"
 #include "tables/qt/result_grid.h"
 #include "tables/qt/table_options_form.h"
@@ -49,6 +50,10 @@
 namespace pelmo {
 
 namespace {
+
+// The table types of the type list, in its order (the last three only for results over a
+// period).
+constexpr int32_t kTableTypeTexts[] = {80, 83, 1407, 1408, 1409};
 
 // The time bar's range: the main window's bar, or the steps of the loaded results.
 void TimeBarRange(int32_t& first, int32_t& last) {
@@ -212,28 +217,69 @@ bool frmTable::ParameterListShown() const {
     return parameterPlace_->isVisible();
 }
 
-void frmTable::Form_Load() {
-    FillFilterOperators();
+void frmTable::SetToolTips() {
     Button("FilterOn")->setToolTip(ToQ(Str(709)));
     Button("FilterOff")->setToolTip(ToQ(Str(710)));
     Button("Print")->setToolTip(ToQ(Str(1942)));
     Button("Select")->setToolTip(ToQ(Str(1950)));
     cmdFilter->setToolTip(ToQ(Str(2766)));
+}
+
+void frmTable::Form_Load() {
+    FillFilterOperators();
+    SetToolTips();
     // Nothing to pick on the map until a table of one element is chosen.
     Button("Select")->setEnabled(false);
     ReadTableColumnMasks();
     chkFilter->setEnabled(false);
     EnableTableFilter(false);
-    cboTableType->AddItem(Str(80));
-    cboTableType->AddItem(Str(83));
-    if (SimulationDuration > 0) {
-        cboTableType->AddItem(Str(1407));
-        cboTableType->AddItem(Str(1408));
-        cboTableType->AddItem(Str(1409));
+    for (int32_t id : kTableTypeTexts) {
+        if (cboTableType->ListCount() == 2 && SimulationDuration <= 0) break;
+        cboTableType->AddItem(Str(id));
     }
     for (const auto& [text, code] : ParameterEntries()) cboParameter->AddItem(text, code);
     ShowParameterList(false);
     lstElements->hide();
+}
+
+void frmTable::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) RenewTexts();
+}
+
+void frmTable::RenewTexts() {
+    SetToolTips();
+    chkFilter->setText(ToQ(Str(709)));
+    // New texts in the lists change no choice (and so build nothing).
+    for (int32_t i = 0; i < cboTableType->ListCount(); ++i)
+        cboTableType->setItemText(i, ToQ(Str(kTableTypeTexts[i])));
+    const auto parameters = ParameterEntries();
+    for (int32_t i = 0; i < cboParameter->ListCount() && std::size_t(i) < parameters.size(); ++i)
+        cboParameter->setItemText(i, ToQ(parameters[std::size_t(i)].first));
+    for (int32_t op = 0; op < Oplist->ListCount(); ++op) Oplist->setItemText(op, ToQ(FilterOperatorText(op)));
+    if (cboTableType->ListIndex() < 0 || (ParameterListShown() && cboParameter->ListIndex() < 0)) {
+        SetCaption(Str(1755));
+        return;
+    }
+    // The filters name their columns by heading: they follow their columns to the new ones.
+    const bool parameterTable = cboTableType->ListIndex() == 2;
+    std::vector<int32_t> columns;
+    for (const AppliedFilter& filter : applied_) {
+        int32_t column = 0;
+        for (int32_t c = 1; c <= Grid1->MaxCols() && column == 0 && !parameterTable; ++c)
+            if (!Grid1->ColHidden(c) && Grid1->Text(c, 0) == filter.heading) column = c;
+        columns.push_back(column);
+    }
+    std::vector<AppliedFilter> kept;
+    kept.swap(applied_);
+    DoTable();
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        kept[k].heading = parameterTable ? cboParameter->Text() : Grid1->Text(columns[k], 0);
+    for (int32_t i = 0; i < Plist->ListCount(); ++i)
+        Plist->setItemText(i,
+                           ToQ(parameterTable ? cboParameter->Text() : Grid1->Text(Plist->ItemData(i), 0)));
+    applied_ = std::move(kept);
+    ApplyFiltersAgain();
 }
 
 void frmTable::FillFilterOperators() {
@@ -332,7 +378,7 @@ void frmTable::DoTable() {
     TableRequest request;
     request.kind = TableKind;
     TimeBarRange(request.firstStep, request.lastStep);
-    request.step = CurrentStep;
+    request.step = ShownStep = CurrentStep;
     request.node = CurrentNodeIndex;
     request.link = CurrentLinkIndex;
     request.nodeMask = TableNodeColumns;
@@ -418,17 +464,7 @@ void frmTable::SelectTheMapForThePick() {
 
 void frmTable::PrintButton_Click() {
     try {
-        if (!PrinterSettings) {
-            PrinterPort& port = PrinterPort::Current();
-            PrinterFacts facts;
-            facts.installed = true;
-            facts.deviceName = port.DeviceName();
-            facts.colorMode = port.ColorMode();
-            facts.copies = port.Copies();
-            facts.orientation = port.Orientation();
-            CreatePrinterSettings(facts, AppObject().Status == 2 ? FormatTimeLabel() : std::string());
-            connect(this, &QObject::destroyed, [] { ReleasePrinterSettings(); });
-        }
+        EnsurePrinterSettings(this, FormatTimeLabel());
         std::string header;
         std::array<float, 5> margins{};
         if (!SetPrintOptions(true, header, margins)) return;

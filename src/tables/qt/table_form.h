@@ -42,6 +42,7 @@ public:
     std::string FilterValue;
     int32_t FilterOperator = 0;
     int32_t FilterColumn = 0;
+    int32_t ShownStep = 0;  // the time step the table was last built for
 
     QToolBar* tlbFilter = nullptr;
     ComboControl* cboTableType = nullptr;
@@ -88,9 +89,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Form_Load();
+    void SetToolTips();
+    // After a language switch: the lists, the tips, and the table with its caption and
+    // headings built again, keeping the filters applied to their columns.
+    void RenewTexts();
     void ShowParameterList(bool shown);
     void SetCaption(const std::string& caption);
     void SelectTheMapForThePick();

@@ -66,6 +66,7 @@ int32_t ShowLinkTable(int32_t link) {
 void InstallTableWindows() {
     FormFactories& factories = WindowFactories();
     if (!factories.table) factories.table = [] { return static_cast<QWidget*>(new frmTable); };
+    InstallTableWorkspace();
     ShellHooks& shell = Shell();
     if (!shell.commands.count("mnuReportTable"))
         shell.commands["mnuReportTable"] = [] { OpenTableWindow(0, 0, 0, 0); };

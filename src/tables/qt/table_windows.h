@@ -17,5 +17,7 @@ int32_t ShowLinkTable(int32_t link);
 // handler is not there, the map click that picks for a table. Called once at start-up,
 // before the map's edit commands.
 void InstallTableWindows();
+// How a workspace file writes a table window and opens one again.
+void InstallTableWorkspace();
 
 }  // namespace pelmo

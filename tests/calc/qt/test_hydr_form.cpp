@@ -18,6 +18,7 @@
 #include "calc/engine_run.h"
 #include "calc/qt/hydr_form.h"
 #include "files/project.h"
+#include "platform/fs.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
@@ -25,6 +26,7 @@
 #include "shell/qt/form_windows.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/startup_qt.h"
+#include "shell/startup.h"
 #include "tables/qt/report_form.h"
 
 namespace pelmo::test {
@@ -167,6 +169,80 @@ TEST_F(HydrFormTest, RefusedOkStaysOpenAndCancelWritesNothing) {
     EXPECT_FALSE(fs::exists(dir_ / "QORSIM.INI"));
     EXPECT_FALSE(fs::exists(dir_ / "$"));
     EXPECT_TRUE(main_->menuBar()->isEnabled());
+}
+
+TEST_F(HydrFormTest, CalculateStartRunsForAnyProjectAndFolderName) {
+    ASSERT_TRUE(fs::exists(fs::path(ProgramFolder()) / "qorsim")) << "qorsim is built beside the tests";
+    // The project's own name, the folder it lies in, and the results file the dialog
+    // proposes: the engine's settings file takes no blank, separator or point in a name.
+    struct Case {
+        const char* folder;
+        const char* project;
+        const char* results;
+    } cases[] = {
+        {"plain", "a b.PRO", "a_b.OUT"},
+        {"with blanks, and; more", "x,y;z'q (2).PRO", "x_y_z_q_(2).OUT"},
+        {"v1.2 \xc3\xa9t\xc3\xa9", "r\xc3\xa9seau v1.2.PRO", "r\xe9seau_v1_2.OUT"},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = MakeTempDir("names") / fs::u8path(c.folder);
+        fs::create_directories(dir);
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.is_regular_file() && e.path().extension() != ".PRO")
+                fs::copy_file(e.path(), dir / e.path().filename());
+        fs::copy_file(dir_ / "TOWN.PRO", dir / fs::u8path(c.project));
+        // Started on it as the system starts the program: the path is one argument.
+        const std::string path = (dir / fs::u8path(c.project)).string();
+        const char* argv[] = {"pelmo", path.c_str()};
+        main_ = StartWorkbench(JoinCommandLine(2, argv));
+        ASSERT_TRUE(main_);
+        ASSERT_EQ(AppObject().Status, 1) << c.project;
+        std::vector<std::string> shown;
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = qobject_cast<HydrForm*>(d);
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(Text(form->Boutput) + ".OUT", c.results) << c.project;
+            form->Option1[0]->click();
+            form->HStart->setText("0");
+            form->HFinish->setText("24");
+            form->OK->click();
+        });
+        ModalScript::ClearShown();
+        StartFromMenu();
+        EXPECT_EQ(ModalScript::Pending(), 0) << c.project;
+        EXPECT_EQ(AppObject().Status, 2)
+            << c.project << ": " << ::testing::PrintToString(ModalScript::Shown());
+        EXPECT_EQ(AppObject().Files().OUTfile, c.results);
+        EXPECT_TRUE(fs::exists(dir / OsPath(c.results))) << c.project;
+        EXPECT_EQ(NodeCount, 29);
+        main_.reset();
+    }
+}
+
+TEST_F(HydrFormTest, AResultsNameTheEngineCannotTakeIsRefusedNamingIt) {
+    OpenProgram(dir_ / "TOWN.PRO");
+    std::vector<std::string> messages;
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText("24");
+        form->Boutput->setText("two words");  // pasted: the keys themselves are refused
+        ModalScript::Push([&](QDialog* box) {
+            messages.push_back(FromQ(box->property("text").toString()));
+            box->accept();
+        });
+        form->OK->click();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(Text(form->Boutput), "two words");
+        form->Cancel->click();
+    });
+    StartFromMenu();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("two words.OUT"), std::string::npos) << messages[0];
+    EXPECT_FALSE(fs::exists(dir_ / "QORSIM.INI"));
+    EXPECT_EQ(AppObject().Status, 1);
 }
 
 // Runs the engine itself on a copy of the project: the bytes of its results, but for the

@@ -24,11 +24,13 @@
 #include "graphs/qt/painter_plot_target.h"
 #include "graphs/qt/series_forms.h"
 #include "model/app_objects.h"
+#include "model/local_cfg.h"
 #include "model/qt/window_utils.h"
 #include "platform/clipboard.h"
 #include "platform/qt/list_control.h"
 #include "platform/qt/printer_port.h"
 #include "shell/form_arrays.h"
+#include "shell/project_printer.h"
 #include "shell/qt/form_windows.h"
 #include "shell/qt/page_setup_form.h"
 #include "shell/shell_state.h"
@@ -558,6 +560,19 @@ TEST_F(GraphWindowsTest, FilePrintWritesTheGraphToAPdfAndResetsTheHorizontalAxis
     EXPECT_GT(g->Data().PrintLeft, 0);
     EXPECT_EQ(PageFormInstance(), nullptr);
     PrinterPort::Current().SetOutputFileName("");
+
+    // The print options the graph's print made go to printer.cfg when the graph closes, as
+    // those of the map and the tables do with theirs.
+    ASSERT_TRUE(PrinterSettings);
+    const std::filesystem::path cfg = std::filesystem::path(GetLocalAppDir()) / "printer.cfg";
+    std::filesystem::remove(cfg);
+    qobject_cast<QMdiSubWindow*>(g->parentWidget())->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(PrinterSettings);
+    ASSERT_TRUE(std::filesystem::exists(cfg));
+    EXPECT_NE(test::ReadFileBytes(cfg).find("DeviceName=" + PrinterPort::Current().DeviceName()),
+              std::string::npos)
+        << test::ReadFileBytes(cfg);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "platform/common_dialog.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/units.h"
 #include "shell/project_printer.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/page_setup_form.h"
@@ -412,7 +413,15 @@ TEST_F(MapPrintTest, WorkspaceSavedAndOpenedThroughTheFileMenu) {
     Menu("mnuFile", "mnuFileWorkSpaceSave");
     ASSERT_TRUE(fs::exists(macro));
     EXPECT_EQ(fs::file_size(macro), std::uintmax_t(436 + 20 * (NodeCount + LinkCount)));
-    EXPECT_EQ(fs::file_size(dir_ / "view.wci"), 36u);
+    // The project's map is the one window open: its record alone, with its place.
+    Workspace saved;
+    int32_t error = 0;
+    ASSERT_EQ(ParseWorkspaceFile(test::ReadFileBytes(dir_ / "view.wci"), NodeCount, LinkCount, saved, error),
+              WorkspaceRead::Read);
+    ASSERT_EQ(saved.records.size(), 1u);
+    EXPECT_EQ(saved.records[0].kind, WorkspaceRecord::Map);
+    EXPECT_EQ(saved.records[0].placement.state, 0);
+    EXPECT_FLOAT_EQ(saved.records[0].placement.width, float(placed.width() * TwipsPerPixelX(sub)));
 
     // Another view, other labels, another place.
     NodeInfoFlags(1) = 0;

@@ -25,23 +25,29 @@
 #include "calc/results_file.h"
 #include "calc/results_readers.h"
 #include "files/project.h"
+#include "graphs/qt/graph_form.h"
+#include "graphs/qt/graph_windows.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
 #include "map/map_view.h"
 #include "map/qt/draw_target.h"
 #include "map/qt/map_dialogs.h"
 #include "map/qt/map_form.h"
+#include "map/workspace_file.h"
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "model/ranges.h"
 #include "platform/common_dialog.h"
+#include "platform/qt/combo_control.h"
+#include "platform/qt/list_control.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
 #include "platform/ui_port.h"
 #include "shell/project_commands.h"
+#include "shell/qt/form_windows.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/page_setup_form.h"
 #include "shell/qt/startup_qt.h"
@@ -49,6 +55,7 @@
 #include "shell/shell_test_util.h"
 #include "support/test_env.h"
 #include "support/workbench_test.h"
+#include "tables/qt/table_form.h"
 
 namespace fs = std::filesystem;
 
@@ -271,6 +278,135 @@ TEST_F(MapResultsTest, ResultsMapPrintsAndItsViewSavesAsAResultsWorkspace) {
     EXPECT_EQ(NodeInfoFlags(3), 0x0001);
     EXPECT_GT(form_->DrawCount, draws);
     EXPECT_EQ(CurrentStep, 2);
+}
+
+TEST_F(MapResultsTest, WorkspaceBringsBackTheGraphAndTableWindowsBesideTheMap) {
+    OpenResultsThroughMenu();
+    main_->show();
+    const fs::path dir = test::MakeTempDir("mapout-workspace");
+    auto menu = [this](const char* bar, const char* item) {
+        main_->ApplyMenuState(bar);
+        ASSERT_TRUE(main_->Item(item)->isEnabled()) << item;
+        main_->Item(item)->trigger();
+        QCoreApplication::processEvents();
+    };
+    auto frameOf = [](QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); };
+    int32_t pump = 0;
+    for (int32_t l = 1; l <= LinkCount && pump == 0; ++l)
+        if (LinkKinds(l) == kLinkPump) pump = l;
+    ASSERT_GT(pump, 0);
+
+    // A series graph of two nodes, its caption and vertical axis the user's own, at a place
+    // of its own; a pipe series, a demand graph and a pump curve, the curve minimised.
+    auto graph = [](int32_t slot) { return qobject_cast<GraphForm*>(GraphForms[slot].data()); };
+    GraphForm* heads = graph(ShowNodeGraph({2, 5}, 12));
+    ASSERT_TRUE(heads);
+    heads->Data().Caption = "Heads at two nodes";
+    heads->setWindowTitle("Heads at two nodes");
+    heads->Data().Yaxis.AutomaticScale = false;
+    heads->Data().Yaxis.Min = 10;
+    heads->Data().Yaxis.Max = 50;
+    heads->Data().Yaxis.Title = "Head (m)";
+    frameOf(heads)->showNormal();
+    frameOf(heads)->setGeometry(30, 40, 420, 300);
+    GraphForm* flows = graph(ShowLinkGraph({1, 3}, 2));
+    ASSERT_TRUE(flows);
+    ASSERT_TRUE(graph(ShowDemandGraph(4)));
+    GraphForm* curve = graph(ShowCurveGraph(pump));
+    ASSERT_TRUE(curve);
+    frameOf(curve)->showMinimized();
+    // Three tables through Report > Table: the nodes at step 3, one quantity over the period,
+    // one link over the period.
+    main_->TimeScroll()->setValue(3);
+    QCoreApplication::processEvents();
+    std::vector<frmTable*> tables;
+    for (const auto& [type, setting] : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {2, 3}, {4, 5}}) {
+        menu("mnuReport", "mnuReportTable");
+        frmTable* table = qobject_cast<frmTable*>(main_->MdiArea()->activeSubWindow()->widget());
+        ASSERT_TRUE(table);
+        table->cboTableType->SetListIndex(type);
+        if (type == 2) table->cboParameter->SetListIndex(setting);
+        if (type == 4) table->lstElements->SetListIndex(setting);
+        tables.push_back(table);
+    }
+    frameOf(tables[1])->showNormal();
+    frameOf(tables[1])->setGeometry(200, 60, 500, 320);
+    const QRect headsPlace = frameOf(heads)->geometry(), tablePlace = frameOf(tables[1])->geometry();
+
+    ModalScript::PushFileName((dir / "all.mco").string());
+    menu("mnuFile", "mnuFileWorkSpaceSave");
+    ASSERT_TRUE(fs::exists(dir / "all.wco"));
+    Workspace saved;
+    int32_t error = 0;
+    ASSERT_EQ(ParseWorkspaceFile(test::ReadFileBytes(dir / "all.wco"), NodeCount, LinkCount, saved, error),
+              WorkspaceRead::Read);
+    // In the order the windows were opened, the map first.
+    std::vector<std::pair<int32_t, int32_t>> kinds;
+    for (const WorkspaceRecord& r : saved.records)
+        kinds.emplace_back(r.kind, r.kind == WorkspaceRecord::Graph ? r.graphKind : r.tableType);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{1, 0}, {2, 3}, {2, 4}, {2, 8},
+                                                               {2, 7}, {3, 0}, {3, 2}, {3, 4}};
+    ASSERT_EQ(kinds, expected);
+    EXPECT_EQ(saved.records[1].items, (std::vector<int32_t>{2, 5}));
+    EXPECT_EQ(saved.records[1].parameter, 12);
+    EXPECT_EQ(saved.records[1].caption, "Heads at two nodes");
+    EXPECT_EQ(saved.records[4].placement.state, 1);
+    EXPECT_EQ(saved.records[5].setting, 3);
+    EXPECT_EQ(saved.records[6].setting, 3);
+    EXPECT_EQ(saved.records[7].setting, 5);
+    // 36 for the map, 216 and 216 for the two series of two elements, 32 and 32 for the
+    // demand graph and the curve, 32 for each table.
+    EXPECT_EQ(fs::file_size(dir / "all.wco"), std::uintmax_t(36 + 216 + 216 + 32 + 32 + 3 * 32));
+
+    // Every window closed, another step: the workspace brings them back.
+    UnloadAllFormArrays();
+    QCoreApplication::processEvents();
+    main_->TimeScroll()->setValue(0);
+    QCoreApplication::processEvents();
+    ModalScript::PushFileName((dir / "all.mco").string());
+    menu("mnuFile", "mnuFileWorkSpaceOpen");
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0)
+        << (ModalScript::Shown().empty() ? "" : ModalScript::Shown().back());
+    std::vector<GraphForm*> graphs;
+    std::vector<frmTable*> opened;
+    for (QMdiSubWindow* frame : main_->MdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+        if (auto* g = qobject_cast<GraphForm*>(frame->widget())) graphs.push_back(g);
+        if (auto* t = qobject_cast<frmTable*>(frame->widget())) opened.push_back(t);
+    }
+    ASSERT_EQ(graphs.size(), 4u);
+    ASSERT_EQ(opened.size(), 3u);
+    const GraphData& back = graphs[0]->Data();
+    EXPECT_EQ(back.GraphSort, 3);
+    EXPECT_EQ(back.SelectedItems, (std::vector<int32_t>{2, 5}));
+    EXPECT_EQ(back.ParamType, 12);
+    EXPECT_EQ(back.Caption, "Heads at two nodes");
+    EXPECT_EQ(FromQ(frameOf(graphs[0])->windowTitle()), "Heads at two nodes");
+    EXPECT_FALSE(back.Yaxis.AutomaticScale);
+    EXPECT_EQ(back.Yaxis.Min, 10);
+    EXPECT_EQ(back.Yaxis.Max, 50);
+    EXPECT_EQ(back.Yaxis.Title, "Head (m)");
+    EXPECT_EQ(frameOf(graphs[0])->geometry(), headsPlace);
+    EXPECT_EQ(graphs[1]->Data().GraphSort, 4);
+    EXPECT_EQ(graphs[1]->Data().SelectedItems, (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(graphs[1]->Data().ParamType, 2);
+    EXPECT_EQ(graphs[2]->Data().GraphSort, 8);
+    EXPECT_EQ(graphs[2]->Data().SelectedItems, std::vector<int32_t>{4});
+    EXPECT_EQ(graphs[3]->Data().GraphSort, 7);
+    EXPECT_EQ(graphs[3]->Data().SelectedItems, std::vector<int32_t>{pump});
+    // Stored minimised, the curve opens at its default place, not minimised.
+    EXPECT_FALSE(frameOf(graphs[3])->isMinimized());
+    EXPECT_EQ(opened[0]->cboTableType->ListIndex(), 0);
+    EXPECT_EQ(opened[1]->cboTableType->ListIndex(), 2);
+    EXPECT_EQ(opened[1]->cboParameter->ListIndex(), 3);
+    EXPECT_EQ(frameOf(opened[1])->geometry(), tablePlace);
+    EXPECT_EQ(opened[2]->cboTableType->ListIndex(), 4);
+    EXPECT_EQ(opened[2]->lstElements->ListIndex(), 5);
+    // The table of a time step moved the whole program to its step.
+    EXPECT_EQ(main_->TimeScroll()->value(), 3);
+    EXPECT_EQ(CurrentStep, 3);
+    EXPECT_EQ(opened[0]->ShownStep, 3);
+    // The user's selection is left as it was.
+    EXPECT_EQ(SelectedNodes.Count(), 0);
 }
 
 TEST_F(MapResultsTest, VelocityAndFlowClassesComeFromWhatIsClassed) {

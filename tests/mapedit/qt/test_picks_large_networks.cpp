@@ -1,6 +1,6 @@
 // The find dialog, the selection list and the information window on the large public
-// networks (copies of PacificCity and BWSN2; skipped without them): a name found among
-// thousands, and no wait the user would see.
+// networks (copies of PacificCity and BWSN2; a missing one fails where the shared networks
+// are required): a name found among thousands, and no wait the user would see.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -22,6 +22,7 @@
 #include "platform/qt/list_control.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/spread_grid.h"
+#include "support/test_env.h"
 #include "tables/qt/info_form.h"
 
 namespace pelmo {
@@ -50,7 +51,8 @@ protected:
 constexpr qint64 kNoVisibleWait = 500;
 
 TEST_F(LargeNetworkPickTest, FindReachesANodeAmongPacificCitysThousands) {
-    if (!StartOnNetwork("PacificCity", "PACIFICCITY.PRO")) GTEST_SKIP() << "PacificCity is not there";
+    if (!StartOnNetwork("PacificCity", "PACIFICCITY.PRO"))
+        PELMO_SHARED_MISSING("PacificCity/PACIFICCITY.PRO");
     ASSERT_GT(NodeCount, 8000);
     QElapsedTimer clock;
     qint64 opened = -1, typed = -1;
@@ -83,7 +85,7 @@ TEST_F(LargeNetworkPickTest, FindReachesANodeAmongPacificCitysThousands) {
 }
 
 TEST_F(LargeNetworkPickTest, BwsnTwoFindListAndInformationWithoutAWait) {
-    if (!StartOnNetwork("BWSN_Network_2", "BWSN2.PRO")) GTEST_SKIP() << "BWSN2 is not there";
+    if (!StartOnNetwork("BWSN_Network_2", "BWSN2.PRO")) PELMO_SHARED_MISSING("BWSN_Network_2/BWSN2.PRO");
     ASSERT_GT(NodeCount, 12000);
     QElapsedTimer clock;
     qint64 opened = -1;

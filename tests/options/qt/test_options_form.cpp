@@ -4,22 +4,35 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTreeWidget>
+#include <cmath>
 
+#include "calc/results_engine_util.h"
+#include "calc/results_times.h"
 #include "editors/qt/editor_window_test.h"
+#include "graphs/qt/graph_form.h"
+#include "graphs/qt/graph_windows.h"
+#include "map/map_logic.h"
 #include "map/map_state.h"
 #include "map/qt/map_form.h"
+#include "model/conversions.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "model/model_test_util.h"
 #include "options/qt/options_form.h"
+#include "platform/qt/combo_control.h"
 #include "platform/qt/printer_port.h"
 #include "resources/string_table.h"
+#include "shell/qt/form_windows.h"
+#include "tables/qt/report_form.h"
+#include "tables/qt/table_form.h"
 
 namespace pelmo::test {
 namespace {
@@ -187,6 +200,41 @@ TEST_F(OptionsFormTest, LanguageSwitchRenewsTheTreeTheMenusAndThePdfDialogAtOnce
     EXPECT_EQ(FromQ(main_->Item("mnuToolsOptions")->text()), englishCaption);
 }
 
+TEST_F(OptionsFormTest, MapFontSizeBoxShowsTheSizeTheMapFontHasWhenLeft) {
+    ScopedRegional regional(CommaSymbols());
+    MapForm* map = TheMapForm();
+    ASSERT_TRUE(map);
+    // The screen font draws in whole pixels: 10 points are 13 pixels at 96 dots an inch,
+    // which are 9.75 points.
+    const double dpi = map->Imap.logicalDpiY();
+    auto drawn = [dpi](double points) {
+        return RegionalNumberText(std::round(points * dpi / 72) * 72 / dpi, 7);
+    };
+    MapFontSize = 10;
+    Options([&](frmOptions& form) {
+        Choose(form, "Map");
+        QLineEdit* size = form.Map->txtFontSize;
+        EXPECT_EQ(Text(size), drawn(10));
+        form.activateWindow();
+        QCoreApplication::processEvents();
+        struct Case {
+            const char* typed;
+            std::string shown;  // once the box is left
+        } cases[] = {{"7,1", drawn(7.1)}, {"0", "0"}, {",", ","}, {"12", drawn(12)}, {"10.3", drawn(10.3)}};
+        for (const Case& c : cases) {
+            Type(size, c.typed);
+            QCoreApplication::processEvents();
+            form.Map->AspRat->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Text(size), c.shown) << c.typed;
+        }
+        Press(form.cmdOK);
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_FLOAT_EQ(MapFontSize, float(std::round(10.3 * dpi / 72) * 72 / dpi));
+    EXPECT_NE(Config().find("FontSize= 10.5"), std::string::npos) << Config();
+}
+
 TEST_F(OptionsFormTest, ValueNotationBoxAndLineWidthTableThroughTheirControls) {
     Options([&](frmOptions& form) {
         Choose(form, "Precision");
@@ -245,6 +293,63 @@ TEST_F(OptionsFormTest, EscapeAndEnterDoNotCloseTheDialog) {
         EXPECT_FALSE(form.isVisible());
     });
     EXPECT_EQ(Config().find("[Calculation settings]"), std::string::npos);
+}
+
+// The language switched with a results table, a graph and a report window open beside the map.
+class OptionsOverResultsTest : public EditorWindowTest {
+protected:
+    void TearDown() override {
+        LanguageOffset = 3000;
+        EditorWindowTest::TearDown();
+    }
+};
+
+TEST_F(OptionsOverResultsTest, LanguageSwitchRenewsTheCaptionsOfOpenTablesGraphsAndReports) {
+    static const std::filesystem::path calculated = CalculatedSample("options-results");
+    main_ = ::pelmo::StartWorkbench("");
+    ASSERT_TRUE(main_);
+    main_->ApplyMenuState("mnuFile");
+    ModalScript::PushFileName((calculated / "TOWN.OUT").string());
+    main_->Item("mnuFileOpen")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(AppObject().Status, 2);
+    auto menu = [this](const char* bar, const char* item) {
+        main_->ApplyMenuState(bar);
+        ASSERT_TRUE(main_->Item(item)->isEnabled()) << item;
+        main_->Item(item)->trigger();
+        QCoreApplication::processEvents();
+    };
+    auto caption = [](QWidget* w) { return FromQ(w->parentWidget()->windowTitle()); };
+    menu("mnuReport", "mnuReportTable");
+    auto* table = qobject_cast<frmTable*>(main_->MdiArea()->activeSubWindow()->widget());
+    ASSERT_TRUE(table);
+    table->cboTableType->SetListIndex(0);
+    const std::string englishTable = caption(table);
+    auto* heads = qobject_cast<GraphForm*>(GraphForms[ShowNodeGraph({1, 2}, 12)].data());
+    auto* flows = qobject_cast<GraphForm*>(GraphForms[ShowLinkGraph({1}, 2)].data());
+    ASSERT_TRUE(heads && flows);
+    const std::string englishGraph = caption(heads);
+    // A caption the user gave stays as given.
+    flows->Data().Caption = "My flows";
+    flows->setWindowTitle("My flows");
+    menu("mnuReport", "mnuReportSummary");
+    auto* report = qobject_cast<ReportForm*>(main_->MdiArea()->activeSubWindow()->widget());
+    ASSERT_TRUE(report);
+    const std::string englishReport = caption(report);
+
+    OpenFromMenu<frmOptions>({"mnuTools"}, "mnuToolsOptions", [](frmOptions& form) {
+        form.Common->cboLanguage->setCurrentRow(0);
+        form.cmdOK->click();
+    });
+    ASSERT_EQ(LanguageOffset, 0);
+    EXPECT_EQ(caption(table), Str(1638) + " " + FormatTimeLabel());
+    EXPECT_NE(caption(table), englishTable);
+    EXPECT_EQ(table->cboTableType->List(0), Str(80));
+    EXPECT_EQ(caption(heads), Str(1085) + " " + NodeVarList[12]);
+    EXPECT_NE(caption(heads), englishGraph);
+    EXPECT_EQ(caption(flows), "My flows");
+    EXPECT_EQ(caption(report), Str(englishReport == "Output summary" ? 1672 : 1871));
+    EXPECT_NE(caption(report), englishReport);
 }
 
 }  // namespace
