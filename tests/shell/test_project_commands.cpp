@@ -634,6 +634,8 @@ TEST_F(ProjectCommandsTest, CalculationRestoresTheProjectNamesWithPeriodicRules)
     // Cancelled settings: no run; without periodic rules the names stay as the dialog left them.
     steps.clear();
     PeriodControl = 0;
+    // The No above left the edits unsaved; this run is not about them.
+    ProjectModified = false;
     ProjectDialogs().showCalculationSettings = [&] { DialogCancelled = true; };
     StartCalculation();
     EXPECT_TRUE(steps.empty());
@@ -644,7 +646,7 @@ TEST_F(ProjectCommandsTest, CalculationRestoresTheProjectNamesWithPeriodicRules)
     for (bool cancelled : {true, false}) {
         ProjectModified = true;
         ui_.msgBoxAnswers = {vbNo};
-        ProjectDialogs().showCalculationSettings = [&] { DialogCancelled = cancelled; };
+        ProjectDialogs().showCalculationSettings = [cancelled] { DialogCancelled = cancelled; };
         ProjectDialogs().runCalculation = [] {};
         StartCalculation();
         EXPECT_TRUE(ProjectModified) << cancelled;

@@ -11,7 +11,9 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
     const fs::path& root = pelmo::test::TempRoot();
-    for (const char* sub : {"home", "config", "machine"}) fs::create_directories(root / sub);
+    for (const char* sub : {"home", "config", "machine", "cwd"}) fs::create_directories(root / sub);
+    // A relative name a test forgets to anchor lands here, never in the source or build tree.
+    fs::current_path(root / "cwd");
     setenv("HOME", (root / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("PELMO_MACHINE_DIR", (root / "machine").c_str(), 1);
