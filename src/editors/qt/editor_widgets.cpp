@@ -10,6 +10,7 @@
 #include "model/qt/window_utils.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
+#include "platform/regional.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 
@@ -46,8 +47,11 @@ std::string ReasonOf(const SpreadGrid& grid, int32_t col, int32_t row, const std
                                                      : GridCellKind::kText;
     const std::string limits = CellRefusalReason(kind, t.min, t.max, t.maxLength);
     if (kind == GridCellKind::kText) return limits;
-    const std::string notNumber = TypedNumberRefusal(text);
-    return notNumber.empty() ? limits : notNumber + " " + limits;
+    // Grouping or a number too large is said as well: the limits alone would not tell it.
+    double v = 0;
+    const TypedNumberFault fault = ParseTypedNumber(text, v);
+    if (fault != TypedNumberFault::kGrouping && fault != TypedNumberFault::kTooLarge) return limits;
+    return TypedNumberRefusal(text) + " " + limits;
 }
 
 }  // namespace

@@ -504,7 +504,7 @@ TEST_F(LinkFormTest, PastedNumbersReadAsTypedUnderBothNotationsAndTheEngineLimit
             Answer();
             Paste(form.PVc, "1.234,5");
             EXPECT_EQ(Text(form.PVc), "0");
-            // A length of 0 is refused at OK: the engine takes no pipe without length.
+            // A diameter of 0 is refused at OK: the engine takes no such pipe.
             test::TypeOverText(form.Diam, "0");
             Answer();
             form.OK->click();
@@ -521,11 +521,10 @@ TEST_F(LinkFormTest, PastedNumbersReadAsTypedUnderBothNotationsAndTheEngineLimit
             Answer();
             form.OK->click();
             EXPECT_TRUE(form.isVisible());
-            Paste(form.Rc, "0");
+            // Pasted, a roughness of 0 is refused at once; the box keeps its value.
             Answer();
-            form.Lgth->setText("75");
-            form.OK->click();
-            EXPECT_TRUE(form.isVisible());
+            Paste(form.Rc, "0");
+            EXPECT_EQ(Text(form.Rc), "0,1");
             form.Cancel->click();
         });
         // A new pipe's diameter pasted with a point.

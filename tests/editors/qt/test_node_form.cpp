@@ -40,6 +40,7 @@
 #include "model/model_state.h"
 #include "model/model_test_util.h"
 #include "model/name_index.h"
+#include "platform/clipboard.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
@@ -335,7 +336,7 @@ TEST_F(NodeFormTest, ABoxThatRefusesItsTextKeepsTheFocusButCancelStillLeaves) {
         form.NdMV->setFocus();
         QCoreApplication::processEvents();
         if (QApplication::focusWidget() != form.NdMV) GTEST_SKIP() << "no keyboard focus on this platform";
-        form.NdMV->setText("-1001");
+        form.NdMV->setText("-1000001");
         form.NdX->setFocus();
         QCoreApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), form.NdMV);
@@ -536,7 +537,7 @@ TEST_F(NodeFormTest, PastesGoThroughTheChecksOfTypingAndSayWhatTheyRefused) {
               "-1000000 to 1000000.");
     EXPECT_EQ(messages_[1].rfind("Number of Consumption Categories: enter a number from 0 to 5", 0), 0u)
         << messages_[1];
-    EXPECT_EQ(messages_[2], "Consumption category 2, hour: enter a whole number (digits only).");
+    EXPECT_EQ(messages_[2], "Consumption category 2, hr: enter a whole number (digits only).");
     EXPECT_EQ(messages_[3],
               "Comment: no more than 80 characters; with the paste it would hold 95. Nothing was "
               "pasted.");
@@ -661,7 +662,7 @@ TEST_F(DemandFormTest, AResultsFileThatCannotBeReadIsToldAndShowsNoValue) {
         for (int32_t r = 0; r < form->DemandGrid->MaxRows() + 1; ++r)
             grid.push_back({form->DemandGrid->Text(1, r), form->DemandGrid->Text(2, r)});
         test::PushMessageAnswer(messages);
-        QGuiApplication::clipboard()->setText("12\t5");
+        Clipboard().SetText("12\t5");
         form->DemandGrid->SetActiveCell(2, 1);
         form->DemandGrid->ClipboardPaste();
         form->OK->click();
