@@ -181,13 +181,6 @@ NodeCommit Refused(NodeRefusal r) {
 void WriteCategories(int32_t n, const NodeFields& f) {
     const int32_t count = std::clamp(SafeCLng(f.demandCount), 0, 5);
     NodeDemandCounts(n) = count;
-    // The categories beyond the count hold nothing, as a reopen gives them (the first keeps
-    // the node's comment).
-    for (int32_t c = count + 1; c <= 5; ++c) {
-        const Fixed80 comment = NodeDemands(c, n).Comment;
-        NodeDemands(c, n) = NodeDemand{};
-        if (c == 1) NodeDemands(c, n).Comment = comment;
-    }
     for (int32_t c = 1; c <= count; ++c) {
         const NodeCategoryTexts& t = f.categories[std::size_t(c - 1)];
         NodeDemand& d = NodeDemands(c, n);

@@ -188,6 +188,18 @@ std::string OutsideLimits() {
 std::string Snapshot() {
     std::string s = fuzz::NetworkSnapshot() + fuzz::ControlSnapshot() + fuzz::QualitySnapshot() +
                     fuzz::ReliabilitySnapshot() + fuzz::ContourSnapshot();
+    // A junction without categories keeps the values of its first one unused (the editor
+    // keeps unused categories); only its comment is in the files.
+    for (int32_t n = 1; n <= JunctionCount; ++n) {
+        if (NodeDemandCounts(n) != 0) continue;
+        const std::string head = "node|" + Clean(NodeNames(n)) + "|0|0|";
+        const std::size_t at = s.find(head);
+        if (at == std::string::npos) continue;
+        const std::size_t line = s.find('\n', at) + 1, end = s.find('\n', line);
+        const std::size_t comment = s.rfind('|', s.rfind('|', end - 1) - 1);
+        if (s.compare(line, 8, " demand|") == 0 && comment > line)
+            s.replace(line, comment - line, " demand|0|0|0|0|0");
+    }
     // An open link (a new pipe) and one whose file gave no initial status are written alike.
     const std::string open = "status|3|", none = "status|0|";
     for (std::size_t at = s.find(open); at != std::string::npos; at = s.find(open, at))
