@@ -69,8 +69,7 @@ std::string SplitLinkRefusal(int32_t link) {
     if (!ValidNode(LinkNode1(link)) || !ValidNode(LinkNode2(link)) || LinkNode1(link) == LinkNode2(link))
         return Replaced(Str(2821), name);
     // Each half takes half the length: a half the engine would not take is no split.
-    if (!WithinRange(ValueField::kPipeLength, LinkLengths(link) / 2))
-        return Replaced(Str(2076), name) + " " + RangeText(ValueField::kPipeLength);
+    if (!WithinRange(ValueField::kPipeLength, LinkLengths(link) / 2)) return Replaced(Str(2076), name);
     return "";
 }
 
