@@ -1,6 +1,6 @@
 // Model text pasted into the sample network: the clipboard's bytes (input starting with the
-// clipboard header) or the model text itself. A paste that refused nothing must save and
-// reopen as it stands.
+// clipboard header) or the model text itself. What the paste took, refused elements told
+// and left out, must save and reopen as it stands.
 #include "files/bas_file.h"
 #include "files/model_clip.h"
 #include "files/model_text.h"
@@ -20,16 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ProjectModified = false;
     GetXML_Model(text);
     fuzz::CheckConsistent("after the paste");
-    if (fuzz::MessagesShown() != 0 || !ProjectModified) return 0;
-    // The model takes a 0 where the basic-data reader's field check warns (a pipe without
-    // length, a pump without curve): such a network reopens only with that warning.
-    for (int32_t l = 1; l <= LinkCount; ++l) {
-        const int32_t k = LinkKinds(l);
-        const bool pipe = k == kLinkPipe || k == kLinkCheckValvePipe || k == kLinkClosablePipe;
-        if ((pipe && (LinkDiameters(l) == 0 || LinkLengths(l) == 0 || LinkRoughness(l) == 0)) ||
-            ((k == kLinkPump || k == kLinkHydrant) && LinkCurveNumbers(l) == 0))
-            return 0;
-    }
+    // Whatever the paste took (a refused element is told, the others are kept) must save and
+    // reopen without a word: the paste refuses every value the readers would refuse.
+    if (!ProjectModified) return 0;
+    fuzz::ClearMessages();
     fuzz::CheckSaveAndReopen({{"BASE.BAS", "BASE.XY"},
                               [] { return fuzz::NetworkSnapshot(); },
                               [] { return WriteBasFile() && WriteXYFile(); },

@@ -9,6 +9,7 @@ namespace pelmo {
 
 DemandTotal DemandTotalOf(const VArray<std::string>& pickRows) {
     DemandTotal t;
+    bool complete = true;
     VArray<std::string> words;
     for (int32_t i = std::max(1, pickRows.LBound()); i <= pickRows.UBound(); ++i) {
         int32_t count = 0;
@@ -17,10 +18,12 @@ DemandTotal DemandTotalOf(const VArray<std::string>& pickRows) {
         SplitLine(pickRows(i), words, count, comment, true);
         std::string name = count >= 1 ? words(1) : std::string();
         std::string value = count >= 2 ? words(2) : std::string();
+        if (value.empty()) complete = false;
         t.total += SafeCSng(value);
         t.rows.emplace_back(std::move(name), std::move(value));
     }
-    t.totalText = FormatDecimals(RegionalNumberText(t.total, 7), 2);
+    // A row without a value (its result could not be read) leaves the total without one.
+    t.totalText = complete ? FormatDecimals(RegionalNumberText(t.total, 7), 2) : std::string();
     return t;
 }
 

@@ -18,7 +18,8 @@ struct DemandTotal {
 
 // The rows 1 .. UBound of a pick (entry 0 carries none): the first and second word of each
 // (a decimal comma stays in its word), the total of the second words read as regional
-// numbers (a row without a number adds 0).
+// numbers. A row without a value (a result that could not be read) leaves the total text
+// empty: a total of the others would pass for the whole.
 DemandTotal DemandTotalOf(const VArray<std::string>& pickRows);
 
 // The window's caption: "Total calculated consumption at", the current result time as

@@ -34,6 +34,10 @@ std::string NoColumnReason() {
     return Str(2544);
 }
 
+std::string ReadOnlyCellReason() {
+    return Str(2067);
+}
+
 std::string PasteRefusalText(const PasteRefusal& r) {
     std::string text;
     if (r.rowsRefused > 0)

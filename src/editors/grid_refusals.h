@@ -26,5 +26,7 @@ struct PasteRefusal {
 std::string PasteRefusalText(const PasteRefusal& refusal);
 // The reason of a pasted cell that lies past the table's last column.
 std::string NoColumnReason();
+// The reason of a pasted cell that cannot be changed (a table that only shows values).
+std::string ReadOnlyCellReason();
 
 }  // namespace pelmo

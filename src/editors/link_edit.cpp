@@ -13,7 +13,9 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/network_delete.h"
 #include "model/network_edit.h"
+#include "model/value_limits.h"
 #include "resources/string_table.h"
 #include "shell/unit_labels.h"
 
@@ -72,19 +74,11 @@ QualityTexts GlobalQualityTexts() {
 // ---------------------------------------------------------------------------------------
 // Checks
 
-enum class NumberRead { kOk, kNotNumber, kTooLarge };
-
-// The text as a single-precision number in the regional format.
-NumberRead ReadSingle(const std::string& text, float& value) {
+// A number typed into a box, read as every window reads one; 0 for a text that is none.
+float Value(const std::string& text) {
     double v = 0;
-    try {
-        if (!ParseRegionalNumber(text, v)) return NumberRead::kNotNumber;
-    } catch (const std::overflow_error&) {
-        return NumberRead::kTooLarge;
-    }
-    if (!(std::fabs(v) <= double(FLT_MAX))) return NumberRead::kTooLarge;
-    value = float(v);
-    return NumberRead::kOk;
+    if (!ReadTypedNumber(text, v) || !(std::fabs(v) <= double(FLT_MAX))) return 0.0f;
+    return float(v);
 }
 
 std::string FieldCaption(LinkField field) {
@@ -129,32 +123,33 @@ LinkRefusal Refusal(int32_t id, LinkField field) {
     return r;
 }
 
-LinkRefusal FieldRefusal(int32_t id, LinkField field) {
-    LinkRefusal r = Refusal(id, field);
-    ReplaceAll(r.message, "%Field", FieldCaption(field));
+// What a number box of the type takes (the files' and the engine's limits).
+ValueField LimitsOf(LinkField field, int32_t t) {
+    switch (field) {
+        case LinkField::kDiameter:
+            return IsValveType(t) ? ValueField::kValveDiameter : ValueField::kPipeDiameter;
+        case LinkField::kLength:
+            return ValueField::kPipeLength;
+        case LinkField::kRoughness:
+            return ValueField::kPipeRoughness;
+        case LinkField::kPipeLoss:
+        case LinkField::kValveLoss:
+            return ValueField::kLocalLoss;
+        case LinkField::kSetting:
+            return ValueField::kValveSetting;
+        default:
+            return ValueField::kQualityValue;
+    }
+}
+
+// A number box checked against the values the readers and the engine take for its field:
+// the message names the box and says why ("Length: Type a number above 0.").
+std::optional<LinkRefusal> CheckNumber(const std::string& text, LinkField field, int32_t t) {
+    const std::string why = LinkBoxRefusal(field, t, text);
+    if (why.empty()) return std::nullopt;
+    LinkRefusal r = Refusal(kValueRefused, field);
+    r.message = why;
     return r;
-}
-
-// A number box: its own message when the text is no number or below `lowest` (`lowest`
-// itself passes unless `aboveLowest`), one naming the field when the number is beyond the
-// single-precision range.
-std::optional<LinkRefusal> CheckNumber(const std::string& text, LinkField field, int32_t id, float lowest,
-                                       bool aboveLowest = false) {
-    float v = 0;
-    const NumberRead read = ReadSingle(text, v);
-    if (read == NumberRead::kTooLarge) return FieldRefusal(2684, field);
-    if (read == NumberRead::kNotNumber || v < lowest || (aboveLowest && v == lowest))
-        return Refusal(id, field);
-    return std::nullopt;
-}
-
-// A box that takes any number; empty text counts as 0 when `emptyIsZero`.
-std::optional<LinkRefusal> CheckAnyNumber(const std::string& text, LinkField field, bool emptyIsZero) {
-    if (emptyIsZero && Clean(text).empty()) return std::nullopt;
-    float v = 0;
-    const NumberRead read = ReadSingle(text, v);
-    if (read == NumberRead::kOk) return std::nullopt;
-    return FieldRefusal(read == NumberRead::kTooLarge ? 2684 : 2683, field);
 }
 
 std::optional<LinkRefusal> CheckName(const std::string& name, bool changed) {
@@ -184,14 +179,14 @@ std::optional<LinkRefusal> CheckNodes(const LinkFields& f, int32_t stored) {
     return std::nullopt;
 }
 
-std::optional<LinkRefusal> CheckPipeValues(const LinkFields& f) {
-    if (auto r = CheckNumber(f.length, LinkField::kLength, 1190, 0)) return r;
-    if (auto r = CheckNumber(f.roughness, LinkField::kRoughness, 1191, 0)) return r;
-    return CheckNumber(f.pipeLoss, LinkField::kPipeLoss, 1192, 0);
+std::optional<LinkRefusal> CheckPipeValues(const LinkFields& f, int32_t t) {
+    if (auto r = CheckNumber(f.length, LinkField::kLength, t)) return r;
+    if (auto r = CheckNumber(f.roughness, LinkField::kRoughness, t)) return r;
+    return CheckNumber(f.pipeLoss, LinkField::kPipeLoss, t);
 }
 
-std::optional<LinkRefusal> CheckSetting(const LinkFields& f) {
-    if (auto r = CheckAnyNumber(f.setting, LinkField::kSetting, false)) {
+std::optional<LinkRefusal> CheckSetting(const LinkFields& f, int32_t t) {
+    if (auto r = CheckNumber(f.setting, LinkField::kSetting, t)) {
         r->beep = true;
         return r;
     }
@@ -216,13 +211,14 @@ std::optional<LinkRefusal> CheckCurve(const LinkFields& f, int32_t t) {
 
 std::optional<LinkRefusal> CheckQuality(const LinkFields& f) {
     if (Qualflag() != 1) return std::nullopt;
-    if (auto r = CheckAnyNumber(f.bulk, LinkField::kBulk, true)) return r;
-    return CheckAnyNumber(f.wall, LinkField::kWall, true);
+    if (auto r = CheckNumber(f.bulk, LinkField::kBulk, 0)) return r;
+    return CheckNumber(f.wall, LinkField::kWall, 0);
 }
 
 // The checks of both windows in their order. `stored` is the edited link (0 for a new one):
-// the edit checks every diameter but a pump's or hydrant's and the pipe values before the
-// valve setting; a new pipe may have the diameter 0 (it is closed).
+// the edit checks the pipe values before the valve setting, the add dialog after it. Every
+// diameter but a pump's or hydrant's is checked: a pipe or valve of diameter 0 (or below) is
+// one the engine refuses to calculate.
 std::optional<LinkRefusal> CheckFields(const LinkFields& f, const std::string& name, bool changed,
                                        int32_t stored, int32_t& t) {
     if (auto r = CheckName(name, changed)) return r;
@@ -230,20 +226,17 @@ std::optional<LinkRefusal> CheckFields(const LinkFields& f, const std::string& n
     t = LinkTypeCode(f.type);
     if (t < 0) return Refusal(1188, LinkField::kType);
     const bool pipe = IsPipeType(t), valve = IsValveType(t);
-    if (valve || (stored && pipe)) {
-        if (auto r = CheckNumber(f.diameter, LinkField::kDiameter, 1189, 0, true)) return r;
-    } else if (pipe) {
-        if (auto r = CheckNumber(f.diameter, LinkField::kDiameter, 2682, 0)) return r;
-    }
+    if (pipe || valve)
+        if (auto r = CheckNumber(f.diameter, LinkField::kDiameter, t)) return r;
     if (valve && !stored)
-        if (auto r = CheckSetting(f)) return r;
+        if (auto r = CheckSetting(f, t)) return r;
     // A check valve's pipe values are pipe values: they get the checks of a pipe.
     if (pipe)
-        if (auto r = CheckPipeValues(f)) return r;
+        if (auto r = CheckPipeValues(f, t)) return r;
     if (valve)
-        if (auto r = CheckNumber(f.valveLoss, LinkField::kValveLoss, 1192, 0)) return r;
+        if (auto r = CheckNumber(f.valveLoss, LinkField::kValveLoss, t)) return r;
     if (valve && stored)
-        if (auto r = CheckSetting(f)) return r;
+        if (auto r = CheckSetting(f, t)) return r;
     if (IsPumpType(t))
         if (auto r = CheckCurve(f, t)) return r;
     return CheckQuality(f);
@@ -251,12 +244,6 @@ std::optional<LinkRefusal> CheckFields(const LinkFields& f, const std::string& n
 
 // ---------------------------------------------------------------------------------------
 // Writing
-
-// A number already checked; 0 for a text no check looked at.
-float Value(const std::string& text) {
-    float v = 0;
-    return ReadSingle(text, v) == NumberRead::kOk ? v : 0.0f;
-}
 
 int32_t& GroupCount(LinkGroup g) {
     static int32_t none = 0;
@@ -374,6 +361,8 @@ void Finish(int32_t p, LinkCommit& commit) {
     AddedLinkIndex = p;
     CurrentLinkIndex = p;
     BuildLinkIndex();
+    // The supply sections follow a link's new name, kind or place, as after a removal.
+    RefreshSupplySections();
     ProjectModified = true;
     DialogCancelled = false;
     commit.link = p;
@@ -386,6 +375,21 @@ LinkCommit Refused(LinkRefusal r) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Boxes
+
+std::string LinkFieldCaption(LinkField field) {
+    return FieldCaption(field);
+}
+
+std::string LinkBoxRefusal(LinkField field, int32_t typeCode, const std::string& text) {
+    const double zero = 0;
+    const bool emptyIsZero = field == LinkField::kBulk || field == LinkField::kWall;
+    const FieldNumber n =
+        ReadFieldNumber(LimitsOf(field, typeCode), text, FieldCaption(field), emptyIsZero ? &zero : nullptr);
+    return n.ok ? std::string() : n.reason;
+}
 
 // ---------------------------------------------------------------------------------------
 // Types, lists and units
@@ -458,7 +462,10 @@ std::string RoughnessUnit() {
 
 float OfferedRoughness() {
     const int32_t kind = FormulaKind(HeadLossFormula);
-    if (kind == FormulaKind(DefaultRoughnessFormula)) return DefaultRoughness;
+    // A kept value no pipe may hold (none kept yet) is no default.
+    if (kind == FormulaKind(DefaultRoughnessFormula) &&
+        WithinRange(ValueField::kPipeRoughness, DefaultRoughness))
+        return DefaultRoughness;
     if (kind == 0) return kHazenWilliamsC;
     if (kind == 3) return kManningN;
     const float setting = AppObject().Settings().DefRoughness;
@@ -482,7 +489,10 @@ LinkFields NewLinkFields() {
     double distance = 0;
     if (NodeX.InRange(a) && NodeX.InRange(b)) distance = std::hypot(NodeX(a) - NodeX(b), NodeY(a) - NodeY(b));
     f.length = FormatDecimals(RegionalNumberText(distance), 1);
-    f.diameter = Single(DefaultDiameter);
+    const float setting = AppObject().Settings().DefDiameter;
+    f.diameter = Single(WithinRange(ValueField::kPipeDiameter, DefaultDiameter) ? DefaultDiameter
+                        : setting > 0                                           ? setting
+                                                                                : 100.0f);
     f.roughness = Single(OfferedRoughness());
     f.pipeLoss = Single(DefaultMinorLoss);
     const QualityTexts q = GlobalQualityTexts();
@@ -671,14 +681,15 @@ LinkCommit StoreNewLink(LinkFields f) {
     WriteReactions(name, f);
     LinkStatus(p) = LinkStatusAfterOk(t, f.diameter, f.closedShown, f.closed);
     FollowMove(HighlightLinkIndex, n, p);
-    // What the next new link offers.
-    float v = 0;
-    if (ReadSingle(f.diameter, v) == NumberRead::kOk) DefaultDiameter = v;
-    if (ReadSingle(f.roughness, v) == NumberRead::kOk) {
-        DefaultRoughness = v;
+    // What the next new link offers: the values typed where they are ones a link may hold.
+    double v = 0;
+    if (ReadTypedNumber(f.diameter, v) && WithinRange(ValueField::kPipeDiameter, v))
+        DefaultDiameter = float(v);
+    if (ReadTypedNumber(f.roughness, v) && WithinRange(ValueField::kPipeRoughness, v)) {
+        DefaultRoughness = float(v);
         DefaultRoughnessFormula = HeadLossFormula;
     }
-    if (ReadSingle(f.pipeLoss, v) == NumberRead::kOk) DefaultMinorLoss = v;
+    if (ReadTypedNumber(f.pipeLoss, v) && WithinRange(ValueField::kLocalLoss, v)) DefaultMinorLoss = float(v);
     FullRedrawNeeded = true;
     LinkCommit commit;
     Finish(p, commit);

@@ -73,13 +73,14 @@ std::string ValveSettingUnit(int32_t typeCode, const std::string& pressureUnit);
 // Darcy-Weisbach, the C value of Hazen-Williams, the n value of Manning.
 std::string RoughnessUnit();
 // The roughness offered for a pipe that has none: the kept default when it was entered
-// under the project's formula (the settings' value counts as Darcy-Weisbach, in mm),
-// otherwise a usual value of the formula.
+// under the project's formula (the settings' value counts as Darcy-Weisbach, in mm) and is
+// one a pipe may hold, otherwise a usual value of the formula.
 float OfferedRoughness();
 
 // The texts of the link drawn on the map, the slot at LinkCount: a free name, the type
 // Pipe, the end nodes, the straight node distance as the length (one decimal), the kept
-// defaults, the global reaction coefficients.
+// defaults (a diameter no pipe may hold is none: the settings' value, else 100), the global
+// reaction coefficients.
 LinkFields NewLinkFields();
 // The texts of link `link` (1 .. LinkCount) for the link editor: its type (a closable
 // pipe as Pipe with the shut-off box ticked), its values, its valve record, its reaction
@@ -99,6 +100,18 @@ struct RepairedLinkName {
     std::vector<std::string> messages;
 };
 RepairedLinkName RepairLinkName(const std::string& text, bool signBlank);
+
+// The message id of a refused number box: the message names the box and says why (a text
+// that is no number, a value the files or the engine do not take, value_limits.h).
+inline constexpr int32_t kValueRefused = 2683;
+
+// The caption that names a field in a message, without its "&".
+std::string LinkFieldCaption(LinkField field);
+// Why a number box's text is refused (a paste into it is checked so, and OK checks it the
+// same way): no number as every window reads one, or a value the files and the engine do not
+// take for the field under the type `typeCode` (model/value_limits.h); the bulk and wall
+// boxes take an empty text as 0. "" when the text is taken.
+std::string LinkBoxRefusal(LinkField field, int32_t typeCode, const std::string& text);
 
 // Why OK was refused, and where the user is to look.
 struct LinkRefusal {

@@ -1,6 +1,7 @@
 #include "editors/node_edit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "editors/control_rules_check.h"
@@ -9,8 +10,10 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/name_index.h"
+#include "model/network_delete.h"
 #include "model/network_edit.h"
 #include "model/ranges.h"
+#include "model/value_limits.h"
 #include "model/window_utils_logic.h"
 #include "platform/text1252.h"
 #include "resources/string_table.h"
@@ -69,25 +72,12 @@ std::string FieldLabel(NodeField field, int32_t row) {
 }
 
 // The check of leaving a field, run again for OK: the text becomes what leaving the field
-// makes of it; a refusal says which field and what it takes.
+// makes of it; a refusal says which field and why.
 std::optional<NodeRefusal> CheckValue(std::string& text, NodeField field, int32_t row = -1) {
-    const NodeFieldRule& rule = RuleOfNodeField(field);
-    if (rule.kind == 0) {
-        const std::string t = Clean(text);
-        if (t.size() <= 3 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            text = t;
-            return std::nullopt;
-        }
-    } else {
-        TextBoxState box;
-        box.text = text;
-        if (!ValidateNumericTextBox(box, rule.kind, rule.lowest, rule.highest)) {
-            text = box.text;
-            return std::nullopt;
-        }
-    }
-    NodeRefusal r = Refusal(rule.kind == 0 ? 2648 : 2647, field, row);
-    r.message = NodeValueRefusalText(field, row);
+    const std::string why = CheckNodeFieldText(field, row, text);
+    if (why.empty()) return std::nullopt;
+    NodeRefusal r = Refusal(RuleOfNodeField(field).kind == 0 ? 2648 : 2647, field, row);
+    r.message = why;
     return r;
 }
 
@@ -123,6 +113,11 @@ std::optional<NodeRefusal> CheckValues(NodeFields& f) {
             check(f.maxLevel, NodeField::kMaxLevel);
             check(f.diameter, NodeField::kDiameter);
             check(f.minVolume, NodeField::kMinVolume);
+            // The engine refuses a reservoir whose maximum level lies below its minimum.
+            if (!r && SafeCDbl(f.maxLevel) < SafeCDbl(f.minLevel)) {
+                r = Refusal(2068, NodeField::kMaxLevel);
+                r->message = NodeFieldCaption(NodeField::kMaxLevel) + ": " + Str(2068);
+            }
         }
     }
     if (Qualflag() != 0) check(f.initQuality, NodeField::kInitQuality);
@@ -289,6 +284,8 @@ void EnsureNodeInfoFlags() {
 // elsewhere that name nodes.
 void FinishCommit(int32_t n, NodeCommit& commit) {
     BuildNodeIndex();
+    // The supply sections follow a node's new name or kind.
+    RefreshSupplySections();
     const double x = NodeX(n), y = NodeY(n);
     if (x == MapXMin || x == MapXMax || y == MapYMin || y == MapYMax)
         UpdateNodeExtents();
@@ -338,17 +335,18 @@ void Restore(int32_t i, const SavedNode& s) {
 // Field rules and captions
 
 const NodeFieldRule& RuleOfNodeField(NodeField field) {
-    static const NodeFieldRule groundLevel{true, true, false, 5, -1000, 1e10};
-    static const NodeFieldRule coordinate{true, true, false, 5, -1e10, 1e10};
-    static const NodeFieldRule pressure{true, false, false, 5, -1e10, 1e10};
-    static const NodeFieldRule count{false, false, false, 2, 0, 5};
-    static const NodeFieldRule demand{true, true, false, 4, -1e10, 1e10};
+    static const NodeFieldRule groundLevel{true, true, false, 5, ValueField::kGroundLevel};
+    static const NodeFieldRule coordinate{true, true, false, 5, ValueField::kCoordinate};
+    static const NodeFieldRule pressure{true, false, false, 5, ValueField::kPressureThreshold};
+    static const NodeFieldRule count{false, false, false, 2};
+    static const NodeFieldRule demand{true, true, false, 4, ValueField::kDemand};
     static const NodeFieldRule digits{};
-    static const NodeFieldRule level{true, true, false, 4, -1e10, 1e10};
-    static const NodeFieldRule size{true, false, false, 4, -1e10, 1e10};
-    static const NodeFieldRule initQuality{true, false, true, 5, 0, 1e10};
-    static const NodeFieldRule source{true, false, true, 5, -1e10, 1e10};
-    static const NodeFieldRule reaction{true, true, true, 5, -1e10, 1e10};
+    static const NodeFieldRule level{true, true, false, 4, ValueField::kTankLevel};
+    static const NodeFieldRule diameter{true, false, false, 4, ValueField::kTankDiameter};
+    static const NodeFieldRule volume{true, false, false, 4, ValueField::kTankVolume};
+    static const NodeFieldRule initQuality{true, false, true, 5, ValueField::kInitialQuality};
+    static const NodeFieldRule source{true, false, true, 5, ValueField::kQualityValue};
+    static const NodeFieldRule reaction{true, true, true, 5, ValueField::kQualityValue};
     switch (field) {
         case NodeField::kGroundLevel:
             return groundLevel;
@@ -366,8 +364,9 @@ const NodeFieldRule& RuleOfNodeField(NodeField field) {
         case NodeField::kMaxLevel:
             return level;
         case NodeField::kDiameter:
+            return diameter;
         case NodeField::kMinVolume:
-            return size;
+            return volume;
         case NodeField::kInitQuality:
             return initQuality;
         case NodeField::kSourceConc:
@@ -457,13 +456,38 @@ std::string NodeFieldCaption(NodeField field) {
     return text;
 }
 
-std::string NodeValueRefusalText(NodeField field, int32_t row) {
+std::string CheckNodeFieldText(NodeField field, int32_t row, std::string& text) {
     const NodeFieldRule& rule = RuleOfNodeField(field);
-    std::string text = Str(rule.kind == 0 ? 2648 : 2647);
-    ReplaceAll(text, "%Field", FieldLabel(field, row));
-    ReplaceAll(text, "%Low", RegionalNumberText(rule.lowest, 15));
-    ReplaceAll(text, "%High", RegionalNumberText(rule.highest, 15));
-    return text;
+    const std::string label = FieldLabel(field, row);
+    if (rule.kind == 0) {
+        // A pattern number: up to three digits, or nothing.
+        const std::string t = Clean(text);
+        if (t.size() <= 3 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            text = t;
+            return {};
+        }
+        std::string why = Str(2648);
+        ReplaceAll(why, "%Field", label);
+        return why;
+    }
+    if (rule.kind == 2) {
+        // The number of categories: one digit, 0 to 5.
+        double v = 0;
+        if (ReadTypedNumber(text, v) && v >= 0 && v <= 5 && v == std::floor(v)) {
+            text = std::to_string(int32_t(v));
+            return {};
+        }
+        std::string why = Str(2647);
+        ReplaceAll(why, "%Field", label);
+        ReplaceAll(why, "%Low", "0");
+        ReplaceAll(why, "%High", "5");
+        return why;
+    }
+    const FieldNumber n = ReadFieldNumber(rule.limits, text, label);
+    if (!n.ok) return n.reason;
+    // What was read, shown as the field keeps it: a Single field holds a Single.
+    text = rule.kind == 4 ? RegionalNumberText(float(n.value), 7) : RegionalNumberText(n.value, 15);
+    return {};
 }
 
 bool StorableElementName(const std::string& name, std::size_t maxLength) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/model_state.h"
+#include "model/value_limits.h"
 #include "platform/varray.h"
 
 namespace pelmo {
@@ -44,19 +45,23 @@ enum class NodeField {
     kTankReaction,
 };
 
-// How a number field is typed and checked when it is left: the keys its filter lets pass
-// and the kind and range of ValidateNumericTextBox (kind 0: digits only, no range).
+// How a number field is typed and checked when it is left: the keys its filter lets pass,
+// its kind (2 the category count, 4 a Single, 5 a Double; 0 pattern-number digits) and the
+// values it takes (value_limits.h).
 struct NodeFieldRule {
     bool decimal = false, minus = false, exponent = false;
-    int16_t kind = 0;  // 2 Integer, 4 Single, 5 Double; 0 pattern-number digits
-    double lowest = 0, highest = 0;
+    int16_t kind = 0;
+    ValueField limits = ValueField::kDemand;
 };
 const NodeFieldRule& RuleOfNodeField(NodeField field);
 // The caption that names the field in a message, without its "&".
 std::string NodeFieldCaption(NodeField field);
-// What a refused value of the field is told: the field (with its category row, 0 .. 4, for
-// a category field) and what it takes.
-std::string NodeValueRefusalText(NodeField field, int32_t row = -1);
+// The check of a field's text when the field is left and again at OK: a number read as every
+// window reads one and within what the files and the engine take for the field, a pattern
+// number of up to three digits. A text taken becomes what was read ("2.5" shows as "2,5"
+// under a decimal comma, "007" as "7"); a refusal names the field (with its category row,
+// 0 .. 4, for a category field) and says why; "" when the text is taken.
+std::string CheckNodeFieldText(NodeField field, int32_t row, std::string& text);
 
 // The texts of one consumption category row.
 struct NodeCategoryTexts {

@@ -5,6 +5,7 @@
 
 #include "files/section_io.h"
 #include "model/conversions.h"
+#include "model/value_limits.h"
 #include "platform/bytes8.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -24,15 +25,16 @@ struct ArrayWords {
     bool Number(int32_t i, double& value) const { return ParseRegionalNumber(Text(i), value); }
 };
 
-// True when the word is a number other than 0 (its value in *value). In line: a pipe line
-// has three.
+// True when the word is a number the field may hold (value_limits.h; its value in *value).
+// In line: a pipe line has three.
 template <class Words>
-[[gnu::always_inline]] inline bool NonZeroNumber(const Words& words, int32_t i, double* value = nullptr) {
+[[gnu::always_inline]] inline bool HeldNumber(const Words& words, int32_t i, ValueField field,
+                                              double* value = nullptr) {
     double v = 0;
     try {
-        const bool nonZero = words.Number(i, v) && v != 0;
+        const bool held = words.Number(i, v) && WithinRange(field, v);
         if (value) *value = v;
-        return nonZero;
+        return held;
     } catch (const std::exception&) {
         return false;
     }
@@ -63,8 +65,10 @@ int32_t PipeFields(const Words& words, int32_t count, double* numbers, bool* rea
     if (read) *read = false;
     if (count < 3) return 0;
     if (SameEnds(words)) return 1;
+    static constexpr ValueField kFields[] = {ValueField::kPipeDiameter, ValueField::kPipeLength,
+                                             ValueField::kPipeRoughness};
     for (int32_t i = 4; i <= 6; ++i)
-        if (!NonZeroNumber(words, i, numbers ? numbers + (i - 4) : nullptr)) return 1;
+        if (!HeldNumber(words, i, kFields[i - 4], numbers ? numbers + (i - 4) : nullptr)) return 2;
     if (read) *read = numbers != nullptr;
     return 0;
 }
@@ -73,14 +77,19 @@ template <class Words>
 int32_t LinkFields(const Words& words, int32_t count) {
     if (count < 3) return 0;
     if (SameEnds(words)) return 1;
-    return NonZeroNumber(words, 4) ? 0 : 1;
+    double v = 0;
+    try {
+        if (words.Number(4, v) && v != 0) return 0;
+    } catch (const std::exception&) {
+    }
+    return 2;
 }
 
 template <class Words>
 int32_t ValveFields(const Words& words, int32_t count) {
     if (count < 3) return 0;
     if (SameEnds(words)) return 1;
-    if (!NonZeroNumber(words, 4)) return 1;
+    if (!HeldNumber(words, 4, ValueField::kValveDiameter)) return 2;
     return ValveKindOfWord(words.Text(5)) ? 0 : 1;
 }
 

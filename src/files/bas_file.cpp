@@ -16,6 +16,7 @@
 #include "model/name_index.h"
 #include "model/network_edit.h"
 #include "model/ranges.h"
+#include "model/value_limits.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -189,6 +190,7 @@ private:
     const std::string_view* next_ = nullptr;
     const std::string_view* end_ = nullptr;
     int32_t lineNo_ = 0;
+    int32_t lineReported_ = 0;  // the last line told of with "Error in line"
     int32_t total_ = 0;
     std::string_view line_;
     LineWords words_;
@@ -218,6 +220,12 @@ private:
 };
 
 void BasReader::Problem(int32_t code, int32_t reasonId) {
+    // One "Error in line" a line: a value its field check refused and then its conversion too
+    // is one fault.
+    if (code == 2012) {
+        if (lineNo_ == lineReported_) return;
+        lineReported_ = lineNo_;
+    }
     Ui().SetMousePointer(vbDefault);
     const std::string title = Str(900) + fileName_;
     std::string message;
@@ -546,7 +554,8 @@ bool BasReader::Pipes() {
         if (StartsWithDollars(W(1))) continue;
         double numbers[3];
         bool read = false;
-        if (CheckPipeFields(words_, count_, numbers, &read) > 0) Problem(2012);
+        if (const int32_t fault = CheckPipeFields(words_, count_, numbers, &read))
+            Problem(2012, fault == 2 ? kReasonLinkValue : 0);
         if (count_ < 6) {
             ShortLine();
             continue;
@@ -590,6 +599,7 @@ bool BasReader::Pipes() {
             PlainSingleTo(loss, 7);
             kind = EqualsNoCase(w8, "CV") ? kLinkCheckValvePipe : kLinkClosablePipe;
         }
+        if (!WithinRange(ValueField::kLocalLoss, loss)) Problem(2012, kReasonLocalLoss);
         LinkKinds(l) = kind;
         LinkLocalLosses(l) = loss;
         single(diameter, 4);
@@ -620,7 +630,8 @@ bool BasReader::PumpsOrHydrants(bool hydrants) {
     while (Next()) {
         Split();
         if (IsHead()) return true;
-        if (CheckLinkFields(words_, count_) > 0) Problem(2012);
+        if (const int32_t fault = CheckLinkFields(words_, count_))
+            Problem(2012, fault == 2 ? kReasonLinkValue : 0);
         if (count_ < 4) {
             ShortLine();
             continue;
@@ -650,7 +661,8 @@ bool BasReader::ValvesSection() {
     while (Next()) {
         Split();
         if (IsHead()) return true;
-        if (CheckValveFields(words_, count_) > 0) Problem(2012);
+        if (const int32_t fault = CheckValveFields(words_, count_))
+            Problem(2012, fault == 2 ? kReasonLinkValue : 0);
         if (count_ < 6) {
             ShortLine();
             continue;
@@ -673,6 +685,7 @@ bool BasReader::ValvesSection() {
         LinkKinds(l) = kind;
         float loss = 0;
         if (count_ >= 7) PlainSingleTo(loss, 7);
+        if (!WithinRange(ValueField::kLocalLoss, loss)) Problem(2012, kReasonLocalLoss);
         LinkLocalLosses(l) = loss;
         LinkRecord& rec = LinkRecords(l);
         rec = LinkRecord{};

@@ -1,6 +1,8 @@
 #include "files/con_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "files/file_numbers.h"
@@ -143,12 +145,27 @@ std::string ConFileText() {
             if (pt.X > 1E+20)
                 AppendLine(out, "*");
             else
-                AppendLine(out, ShortNumberText(pt.X) + " " + ShortNumberText(pt.Y));
+                // The reader keeps a point as a single: written as one, it reads back the same.
+                AppendLine(out, ShortNumberText(float(pt.X)) + " " + ShortNumberText(float(pt.Y)));
         }
     }
     AppendLine(out, "");
     AppendLine(out, "[END]");
     return out;
+}
+
+std::string ConLabelRefusal(const std::string& label) {
+    const bool oneWord = std::none_of(label.begin(), label.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ' ' || c == ',' || c == ';' ||
+               c == '.';
+    });
+    if (!label.empty() && label.size() <= kMaxConLabelLength && oneWord && FirstNonCp1252Byte(label).empty())
+        return {};
+    std::string why = Str(2072);
+    for (const auto& [mark, value] :
+         {std::pair<const char*, std::string>{"%1", label}, {"%2", std::to_string(kMaxConLabelLength)}})
+        if (const std::size_t at = why.find(mark); at != std::string::npos) why.replace(at, 2, value);
+    return why;
 }
 
 bool WriteConFile(const std::string& tempName) {

@@ -1,6 +1,7 @@
 #pragma once
 // The polylines file (.CON): lines drawn on the map behind the network, each with a colour,
 // a shown state, a label and its points.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,5 +20,14 @@ int32_t ReadConFile();
 // False after a reported failure.
 bool WriteConFile(const std::string& tempName = "~TMP.CON");
 std::string ConFileText();
+
+// Why the polylines file cannot hold a label so that it reads back the same: the label is
+// the last word of its line, so it must be one word (no blank, tab, comma or ";", which
+// separate words or start the comment, no control character), hold no "." (a word with a
+// point is read as a number), no byte that is no Windows-1252 character, and be 1 to
+// kMaxConLabelLength characters (an empty label reads back as the polyline's number). ""
+// when the file holds it.
+inline constexpr std::size_t kMaxConLabelLength = 80;
+std::string ConLabelRefusal(const std::string& label);
 
 }  // namespace pelmo

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/bas_checks.h"
@@ -13,8 +15,10 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/network_delete.h"
 #include "model/network_edit.h"
 #include "model/ranges.h"
+#include "model/value_limits.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -87,11 +91,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A number beyond a single would be saved as "INF", which no reader takes back.
-float NumberValue(const std::string& text) {
-    const float value = float(Val(text));
-    if (!std::isfinite(value)) throw std::overflow_error("Overflow");
-    return value;
+// Whether the text is a number as the writer writes one ("." as decimal mark, no grouping),
+// or empty (a field left out, which stands for 0).
+bool WrittenNumber(std::string_view text) {
+    text = TrimBlanksView(text);
+    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    bool digits = false;
+    auto run = [&] {
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, digits = true;
+    };
+    run();
+    if (i < text.size() && text[i] == '.') ++i, run();
+    if (digits && i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        const std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == from) return false;
+    }
+    return i == text.size() && (digits || text.empty());
 }
 // A whole number written as such ("12", "-3"); anything else is a type mismatch.
 double WholeValue(const std::string& text) {
@@ -132,6 +150,23 @@ std::string WithName(int32_t messageId, const std::string& placeholder, const st
     return text;
 }
 
+// The value of a tag as the element's field may hold it: a number the section readers read
+// back without a line error and the engine takes (model/value_limits.h); anything else
+// refuses the element, naming it, the tag and what the field takes.
+float LimitedValue(const std::string& line, const char* tag, ValueField field, const std::string& name) {
+    const std::string text = TrimBlanks(GetXMLValue(line, tag));
+    const bool number = WrittenNumber(text);
+    const double v = number ? Val(text) : 0;
+    if (number && WithinRange(field, v) && std::isfinite(float(v))) return float(v);
+    std::string why = Str(2075);
+    for (const auto& [mark, fill] : {std::pair<const char*, std::string>{"%1", TrimBlanks(name)},
+                                     {"%2", text},
+                                     {"%3", UCase(tag)},
+                                     {"%4", RangeText(field)}})
+        if (const std::size_t at = why.find(mark); at != std::string::npos) why.replace(at, 2, fill);
+    throw PasteRefusal(why);
+}
+
 // State of the paste under way.
 struct PasteState {
     enum Family { kNone, kNodes, kLinks } last = kNone;
@@ -156,6 +191,13 @@ void CheckStorableName(const std::string& name) {
         std::string shown = name;
         std::replace_if(shown.begin(), shown.end(), IsControl, '?');
         throw PasteRefusal(WithName(2984, "%Name", shown));
+    }
+    // A byte of another encoding would not come back as the same character.
+    if (const std::string byte = FirstNonCp1252Byte(name); !byte.empty()) {
+        std::string shown = name;
+        for (char& c : shown)
+            if (!FirstNonCp1252Byte(std::string_view(&c, 1)).empty()) c = '?';
+        throw PasteRefusal(WithName(2984, "%Name", shown) + " " + OutsideCodePageText("", byte));
     }
     const std::string stored = CleanString(UCase(name), false);
     VArray<std::string> words;
@@ -233,6 +275,8 @@ void AddLinkElement(const std::string& line, int16_t kind, int32_t titleId, int3
         CheckLinkName(name, messageId, "%Linkname");
         std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
         const int16_t curve = IntegerValue(GetXMLValue(line, "CurveID"));
+        // The basic-data reader takes no pump or hydrant without a curve number.
+        if (curve == 0) throw PasteRefusal(TrimBlanks(name) + ": CURVEID: " + Str(2073));
         CheckEndNodes(name, node1, node2);
         AddLinkRecord(kind, false, StoredLinkName(name), node1, node2, 0, 0, 0, 0, curve, kStatusOpen, 0, "");
         LinkAdded(name);
@@ -447,9 +491,10 @@ void GetXML_Node(const std::string& line) {
     Reading(2366, [&] {
         const std::string name = TrimBlanks(GetXMLValue(line, "Label"));
         CheckNodeName(name, 2368);
-        const int32_t n =
-            AddNodeRecord(name, NumberValue(GetXMLValue(line, "XCoord")),
-                          NumberValue(GetXMLValue(line, "YCoord")), NumberValue(GetXMLValue(line, "ZCoord")));
+        const float x = LimitedValue(line, "XCoord", ValueField::kCoordinate, name);
+        const float y = LimitedValue(line, "YCoord", ValueField::kCoordinate, name);
+        const float z = LimitedValue(line, "ZCoord", ValueField::kGroundLevel, name);
+        const int32_t n = AddNodeRecord(name, x, y, z);
         NodeAdded(name);
         NodeDemands(1, n).Comment = CommentValue(line);
     });
@@ -470,20 +515,36 @@ void GetXML_Demand(const std::string& line) {
         const std::string& first = categories.at(0);
         const std::string name = TrimBlanks(GetXMLValue(first, "NodeID"));
         CheckNodeName(name, 2361);
-        const int32_t n = AddNodeRecord(name, NumberValue(GetXMLValue(first, "XCoord")),
-                                        NumberValue(GetXMLValue(first, "YCoord")),
-                                        NumberValue(GetXMLValue(first, "ZCoord")));
+        // Every value first: a refused one adds nothing of the junction.
+        struct Category {
+            float demand;
+            std::string hour, day, corr, leak, growth;
+        };
+        std::vector<Category> read;
+        auto pattern = [&name](const std::string& c, const char* tag) {
+            const std::string text = PatternText(GetXMLValue(c, tag));
+            if (!text.empty()) LimitedValue(c, tag, ValueField::kPatternNumber, name);
+            return text;
+        };
+        for (const std::string& c : categories)
+            read.push_back({LimitedValue(c, "AvgDemand", ValueField::kDemand, name), pattern(c, "HourPat"),
+                            pattern(c, "DayPat"), pattern(c, "CorrPat"), pattern(c, "LeakPat"),
+                            pattern(c, "GrowthPat")});
+        const float x = LimitedValue(first, "XCoord", ValueField::kCoordinate, name);
+        const float y = LimitedValue(first, "YCoord", ValueField::kCoordinate, name);
+        const float z = LimitedValue(first, "ZCoord", ValueField::kGroundLevel, name);
+        const int32_t n = AddNodeRecord(name, x, y, z);
         NodeAdded(name);
-        for (std::size_t k = 1; k <= categories.size(); ++k) {
-            const std::string& c = categories[k - 1];
+        for (std::size_t k = 1; k <= read.size(); ++k) {
+            const Category& c = read[k - 1];
             NodeDemandCounts(n) = int32_t(k);
             NodeDemand& d = NodeDemands(int32_t(k), n);
-            d.AvgDemand = NumberValue(GetXMLValue(c, "AvgDemand"));
-            d.HourPattern = PatternText(GetXMLValue(c, "HourPat"));
-            d.DayPattern = PatternText(GetXMLValue(c, "DayPat"));
-            d.CorrPattern = PatternText(GetXMLValue(c, "CorrPat"));
-            d.LeakPattern = PatternText(GetXMLValue(c, "LeakPat"));
-            d.GrowthPattern = PatternText(GetXMLValue(c, "GrowthPat"));
+            d.AvgDemand = c.demand;
+            d.HourPattern = c.hour;
+            d.DayPattern = c.day;
+            d.CorrPattern = c.corr;
+            d.LeakPattern = c.leak;
+            d.GrowthPattern = c.growth;
         }
     });
 }
@@ -492,29 +553,42 @@ void GetXML_Tank(const std::string& line) {
     Reading(2362, [&] {
         const std::string name = TrimBlanks(GetXMLValue(line, "NodeID"));
         CheckNodeName(name, 2365);
-        const float x = NumberValue(GetXMLValue(line, "XCoord")),
-                    y = NumberValue(GetXMLValue(line, "YCoord")),
-                    z = NumberValue(GetXMLValue(line, "ZCoord"));
+        const float x = LimitedValue(line, "XCoord", ValueField::kCoordinate, name),
+                    y = LimitedValue(line, "YCoord", ValueField::kCoordinate, name),
+                    z = LimitedValue(line, "ZCoord", ValueField::kGroundLevel, name);
         const int16_t type = IntegerValue(GetXMLValue(line, "Type"));
         // The tank line's layout gives the type on reopen: another number would come back
         // as one of the three.
         if (type != kTankFixedHead && type != kTankCylindrical && type != kTankVolumeCurve)
             throw RunTimeError(kErrInvalidCall, ErrorDescription(kErrInvalidCall));
+        const float initLevel = LimitedValue(line, "InitLevel", ValueField::kTankLevel, name);
+        const float minVolume = LimitedValue(line, "MinVolume", ValueField::kTankVolume, name);
+        float diameter = 0, minLevel = 0, maxLevel = 0;
+        int16_t curve = 0;
+        if (type == kTankCylindrical) {
+            diameter = LimitedValue(line, "Diameter", ValueField::kTankDiameter, name);
+            minLevel = LimitedValue(line, "MinLevel", ValueField::kTankLevel, name);
+            maxLevel = LimitedValue(line, "MaxLevel", ValueField::kTankLevel, name);
+            // The engine takes no reservoir whose maximum lies below its minimum.
+            if (maxLevel < minLevel) throw PasteRefusal(TrimBlanks(name) + ": MAXLEVEL: " + Str(2068));
+        } else if (type == kTankVolumeCurve) {
+            curve = IntegerValue(GetXMLValue(line, "CurveID"));
+        }
         // The reader gives a tank its name in capitals, as the node list has it.
         const int32_t n = AddTankRecord(type, UCase(name), x, y, z, 0, 0, 0, 0, 0, 0, "");
         NodeAdded(name);
         TankRecord& t = Tanks(n - JunctionCount);
         t.TankType = type;
-        t.InitLevel = NumberValue(GetXMLValue(line, "InitLevel"));
-        t.MinVolume = NumberValue(GetXMLValue(line, "MinVolume"));
+        t.InitLevel = initLevel;
+        t.MinVolume = minVolume;
         t.Comment = CommentValue(line);
         NodeDemands(1, n).Comment = t.Comment;  // a node's comment lives in its first category too
         if (type == kTankCylindrical) {
-            t.Diameter = NumberValue(GetXMLValue(line, "Diameter"));
-            t.MinLevel = NumberValue(GetXMLValue(line, "MinLevel"));
-            t.MaxLevel = NumberValue(GetXMLValue(line, "MaxLevel"));
+            t.Diameter = diameter;
+            t.MinLevel = minLevel;
+            t.MaxLevel = maxLevel;
         } else if (type == kTankVolumeCurve) {
-            t.CurveID = IntegerValue(GetXMLValue(line, "CurveID"));
+            t.CurveID = curve;
         }
     });
 }
@@ -524,10 +598,10 @@ void GetXML_Link(const std::string& line) {
         const std::string name = TrimBlanks(GetXMLValue(line, "Label"));
         CheckLinkName(name, 2371, "%Linkname");
         std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
-        const float diameter = NumberValue(GetXMLValue(line, "Diameter"));
-        const float length = NumberValue(GetXMLValue(line, "Length"));
-        const float roughness = NumberValue(GetXMLValue(line, "Roughness"));
-        const float localLoss = NumberValue(GetXMLValue(line, "Localloss"));
+        const float diameter = LimitedValue(line, "Diameter", ValueField::kPipeDiameter, name);
+        const float length = LimitedValue(line, "Length", ValueField::kPipeLength, name);
+        const float roughness = LimitedValue(line, "Roughness", ValueField::kPipeRoughness, name);
+        const float localLoss = LimitedValue(line, "Localloss", ValueField::kLocalLoss, name);
         const bool cv = TruthValue(GetXMLValue(line, "CV"));
         const bool closable = !cv && TruthValue(GetXMLValue(line, "Closable"));
         CheckEndNodes(name, node1, node2);
@@ -567,11 +641,12 @@ void GetXML_Valve(const std::string& line) {
         words(3) = node2;
         words(4) = diameter;
         words(5) = type;
-        if (CheckValveFields(words, 5) > 0 || NumberValue(diameter) == 0)
-            throw PasteRefusal(WithName(2379, "%Nodename", name));
-        AddLinkRecord(kind, false, StoredLinkName(name), node1, node2, NumberValue(diameter), 0, 0,
-                      NumberValue(GetXMLValue(line, "Localloss")), 0, kStatusOpen,
-                      NumberValue(GetXMLValue(line, "Setting")), CommentValue(line));
+        if (CheckValveFields(words, 5) == 1) throw PasteRefusal(WithName(2379, "%Nodename", name));
+        const float d = LimitedValue(line, "Diameter", ValueField::kValveDiameter, name);
+        const float loss = LimitedValue(line, "Localloss", ValueField::kLocalLoss, name);
+        const float setting = LimitedValue(line, "Setting", ValueField::kValveSetting, name);
+        AddLinkRecord(kind, false, StoredLinkName(name), node1, node2, d, 0, 0, loss, 0, kStatusOpen, setting,
+                      CommentValue(line));
         LinkAdded(name);
     });
 }
@@ -638,6 +713,8 @@ void GetXML_Model(const std::string& text) {
         SetProgressVisible(false, "");
         BuildNodeIndex();
         BuildLinkIndex();
+        // The supply sections take in the pasted pipes.
+        if (paste.added) RefreshSupplySections();
         UpdateNodeExtents();
         if (LinkParamChoice == 6 && AppObject().Status == 1)
             for (int32_t l = 1; l <= LinkCount; ++l) LinkMapValues(l) = LinkDiameters(l);

@@ -111,6 +111,8 @@ enum : int32_t {
     kReasonDuplicateCoordinates = 2519,
     kReasonGroundLevelRange = 2520,
     kReasonCoordinateRange = 2521,
+    kReasonLinkValue = 2073,
+    kReasonLocalLoss = 2074,
 };
 
 // A line a reader refuses, with the string id of the reason its message gives (0: none).

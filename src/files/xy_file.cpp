@@ -12,6 +12,7 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/value_limits.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -91,9 +92,9 @@ bool ReadXYFile() {
         }
         // What the map and the calculation can hold: a level beyond it would make heads and
         // pressures overflow, a coordinate the map's extents.
-        if (!(std::fabs(r.X) <= kMaxCoordinate) || !(std::fabs(r.Y) <= kMaxCoordinate))
+        if (!WithinRange(ValueField::kCoordinate, r.X) || !WithinRange(ValueField::kCoordinate, r.Y))
             return fail(line, kReasonCoordinateRange);
-        if (!(std::fabs(r.GroundLevel) <= kMaxGroundLevel)) return fail(line, kReasonGroundLevelRange);
+        if (!WithinRange(ValueField::kGroundLevel, r.GroundLevel)) return fail(line, kReasonGroundLevelRange);
         AssignUpperName(r.NodeName, name);
     }
     BuildCoordIndex();

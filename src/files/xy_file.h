@@ -7,11 +7,9 @@ namespace pelmo {
 
 // Reads clsFiles.XYfile of the project folder into CoordRecords() and builds the coordinate
 // index. False after a bad line (reported as "Error in line ... of coordinates file" with the
-// reason); the records read before it stay. A bad line is also one whose coordinate lies
-// beyond kMaxCoordinate or whose ground level beyond kMaxGroundLevel (either way), and one
-// whose name an earlier line has with other values.
-inline constexpr double kMaxCoordinate = 1E30;
-inline constexpr double kMaxGroundLevel = 1E6;
+// reason); the records read before it stay. A bad line is also one whose coordinates or
+// ground level lie beyond what a node may hold (model/value_limits.h), and one whose name an
+// earlier line has with other values.
 bool ReadXYFile();
 // Writes the nodes' coordinates through tempName (normally "~TMP.XY", backup "XY.BAK"),
 // erases CoordRecords() and then writes the PXY file. False after a reported failure (the

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "calc/results_readers.h"
+#include "calc/results_stream.h"
 #include "editors/control_rule_pick.h"
 #include "map/map_state.h"
 #include "mapedit/hit_test.h"
@@ -14,6 +15,7 @@
 #include "model/name_index.h"
 #include "model/network_edit.h"
 #include "model/ranges.h"
+#include "model/run_errors.h"
 #include "model/sections.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -171,11 +173,12 @@ void DropLinkStart(MapInteraction& m) {
     m.LinkStartAdded = false;
 }
 
-// A row of the total-demand window: the name in 10 characters, the value "0.00" right in 15.
+// A row of the total-demand window: the name in 10 characters, the value "0.00" right in 15;
+// no value for one that could not be read (NaN).
 std::string DemandRow(const std::string& name, float value) {
     std::string left = name.substr(0, 10);
     left.resize(10, ' ');
-    std::string number = FormatDecimals(RegionalNumberText(value, 7), 2);
+    std::string number = std::isnan(value) ? std::string() : FormatDecimals(RegionalNumberText(value, 7), 2);
     if (number.size() > 15)
         number.resize(15);
     else
@@ -428,6 +431,7 @@ void MapEditController::RightButton() {
         SelectionDemandRows.ReDim(0, 0);
         if (SumDemandPick) {
             VArray<float> values(1, 14);
+            int32_t failure = 0;  // the first read that failed, told once as the tables tell it
             for (int32_t i = 1; i <= SelectedNodes.Count(); ++i) {
                 const std::string name = SelectedNodes.Item(i);
                 const int32_t node = FindNodeIndex(name);
@@ -437,12 +441,18 @@ void MapEditController::RightButton() {
                         ReadNodeStepResults(node, CurrentStep, values);
                         value = values(7);
                     }
-                } catch (const std::exception&) {
-                    value = 0;  // no results to read: the row shows 0.00
+                } catch (const std::exception& e) {
+                    // A value that could not be read is shown as none, not as 0.
+                    value = std::nanf("");
+                    if (!failure) failure = ErrorNumberOf(e);
                 }
                 ++SelectionDemandRowCount;
                 SelectionDemandRows.ReDimPreserve(0, SelectionDemandRowCount);
                 SelectionDemandRows(SelectionDemandRowCount) = DemandRow(CleanString(name, false), value);
+            }
+            if (failure) {
+                const std::string path = ResultsFilePath();
+                ShowErrorMessage(failure, vbExclamation, path, ErrorDescription(failure) + ": " + path);
             }
             Run("DemandForm", 0, 0, 0);
             SumDemandPick = false;

@@ -15,6 +15,7 @@
 #include "model/network_delete.h"
 #include "model/network_edit.h"
 #include "model/ranges.h"
+#include "model/value_limits.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/shell_state.h"
@@ -70,6 +71,8 @@ std::string SplitLinkRefusal(int32_t link) {
     if (!IsPipeKind(LinkKinds(link))) return Replaced(Str(2820), LinkKindNames(LinkKinds(link)) + " " + name);
     if (!ValidNode(LinkNode1(link)) || !ValidNode(LinkNode2(link)) || LinkNode1(link) == LinkNode2(link))
         return Replaced(Str(2821), name);
+    // Each half takes half the length: a half the engine would not take is no split.
+    if (!WithinRange(ValueField::kPipeLength, LinkLengths(link) / 2)) return Replaced(Str(2076), name);
     return "";
 }
 

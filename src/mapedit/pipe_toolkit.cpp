@@ -12,6 +12,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/network_edit.h"
+#include "model/value_limits.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/shell_state.h"
@@ -39,6 +40,12 @@ std::string AskNewName(const char* title, const char* prompt, bool node) {
     std::string typed;
     for (;;) {
         if (!Ui().InputBox(prompt, title, typed)) return "";
+        // A character the files cannot hold is refused, not kept as "?".
+        if (const std::string outside = Ui().InputOutsideCodePage(); !outside.empty()) {
+            MsgBox(OutsideCodePageText(CleanString(Str(node ? 1900 : 1902), false), outside), vbExclamation,
+                   AppObject().Name);
+            continue;
+        }
         std::string name = CleanString(typed, false);
         if (name.empty()) return "";
         if (node) name = UCase(name);
@@ -143,6 +150,11 @@ bool MapEditController::MovePipeGeometry(float x, float y, int32_t mode) {
     // Parallel pipes share both nodes: moving one far end would move the other pipe too.
     // The half lengths are those drawn now, whatever was stored before the last move.
     if (f == g || !PipeGeometryPoint(mode, F, S, G, HalfDistance(F, S), HalfDistance(G, S), moved)) {
+        SetStatus(2823, 0);
+        return false;
+    }
+    // A place beyond what the coordinates file holds would not open again.
+    if (!WithinRange(ValueField::kCoordinate, moved.X) || !WithinRange(ValueField::kCoordinate, moved.Y)) {
         SetStatus(2823, 0);
         return false;
     }

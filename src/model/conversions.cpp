@@ -279,6 +279,45 @@ bool ParseRegionalNumber(std::string_view text, double& value) {
     return true;
 }
 
+bool ReadTypedNumber(std::string_view text, double& value, std::string* why) {
+    double v = 0;
+    const TypedNumberFault fault = ParseTypedNumber(text, v);
+    if (fault == TypedNumberFault::kNone) {
+        value = v;
+        return true;
+    }
+    if (!why) return false;
+    const std::string quoted = "\"" + std::string(TrimBlanksView(text)) + "\"";
+    std::string reason;
+    switch (fault) {
+        case TypedNumberFault::kEmpty:
+            reason = Str(2063);
+            break;
+        case TypedNumberFault::kGrouping:
+            reason = Str(2061);
+            break;
+        case TypedNumberFault::kTooLarge:
+            reason = Str(2062);
+            break;
+        default:
+            reason = Str(2060);
+            break;
+    }
+    for (const auto& [mark, fill] :
+         {std::pair<const char*, std::string>{"%1", quoted}, {"%2", "\"" + Regional().decimal + "\""}})
+        for (std::size_t at = reason.find(mark); at != std::string::npos;
+             at = reason.find(mark, at + fill.size()))
+            reason.replace(at, 2, fill);
+    *why = reason;
+    return false;
+}
+
+std::string TypedNumberRefusal(std::string_view text) {
+    double v = 0;
+    std::string why;
+    return ReadTypedNumber(text, v, &why) ? std::string() : why;
+}
+
 double SafeCDbl(std::string_view text) {
     double v = 0;
     return ParseRegionalNumber(text, v) ? v : 0.0;

@@ -47,6 +47,13 @@ bool IsRegionalNumber(std::string_view text);
 // std::overflow_error when it is a number beyond the range of a Double.
 bool ParseRegionalNumber(std::string_view text, double& value);
 
+// A number the user typed or pasted, read by ParseTypedNumber (platform/regional.h), the one
+// reading of every window. False when it is none, with the reason in *why: the text quoted
+// and what is wrong with it (no number, digit grouping or two decimal marks, too large).
+bool ReadTypedNumber(std::string_view text, double& value, std::string* why = nullptr);
+// The reason alone; "" when the text is a number.
+std::string TypedNumberRefusal(std::string_view text);
+
 // The safe conversions: the value when the text is a regional number, else 0.
 double SafeCDbl(std::string_view text);
 float SafeCSng(std::string_view text);

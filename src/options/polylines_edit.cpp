@@ -121,7 +121,9 @@ std::vector<int32_t> StorePolylineRows(int32_t line, const std::vector<PolylineG
             continue;
         }
         const ContourPoint* before = old.InRange(r) && r >= 1 ? &old(r) : nullptr;
-        kept.push_back({value(row.x, before, true), value(row.y, before, false)});
+        // The polylines file keeps its points as singles: the point is what a reopen gives.
+        kept.push_back(
+            {double(float(value(row.x, before, true))), double(float(value(row.y, before, false)))});
     }
     VArray<ContourPoint>& points = PointsOf(line);
     points.ReDim(0, int32_t(kept.size()));
@@ -134,7 +136,8 @@ void SetPolylinePoints(int32_t line, const std::vector<std::pair<double, double>
     VArray<ContourPoint>& to = PointsOf(line);
     const int32_t last = points.empty() ? 0 : int32_t(points.size()) - 1;
     to.ReDim(0, last);
-    for (int32_t p = 1; p <= last; ++p) to(p) = {points[std::size_t(p)].first, points[std::size_t(p)].second};
+    for (int32_t p = 1; p <= last; ++p)
+        to(p) = {double(float(points[std::size_t(p)].first)), double(float(points[std::size_t(p)].second))};
 }
 
 void SetAllPolylinesVisible(bool visible) {

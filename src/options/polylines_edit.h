@@ -46,11 +46,12 @@ inline constexpr int32_t kPolylineGridDecimals = 2;
 inline constexpr double kPolylineCoordinateLimit = 1E20;
 // Stores the rows into polyline `line`: rows with both cells empty are dropped (their
 // numbers given back, highest first, so that the window deletes them in that order), an
-// empty cell of a kept row stores 0.
+// empty cell of a kept row stores 0. Points are kept as singles, as the polylines file
+// gives them back.
 std::vector<int32_t> StorePolylineRows(int32_t line, const std::vector<PolylineGridRow>& rows);
 
 // The points digitised on the map (points 1 .. n of `points`, element 0 spare) become the
-// points of polyline `line`; nothing for a line that does not exist.
+// points of polyline `line`, as singles; nothing for a line that does not exist.
 void SetPolylinePoints(int32_t line, const std::vector<std::pair<double, double>>& points);
 
 // Sets Visible of every polyline.

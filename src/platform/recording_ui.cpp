@@ -1,5 +1,7 @@
 #include "platform/recording_ui.h"
 
+#include "platform/text1252.h"
+
 namespace pelmo {
 
 int32_t RecordingUi::MsgBox(const std::string& prompt, int32_t style, const std::string& title) {
@@ -15,10 +17,16 @@ int32_t RecordingUi::MsgBox(const std::string& prompt, int32_t style, const std:
 bool RecordingUi::InputBox(const std::string& prompt, const std::string&, std::string& value) {
     inputPrompts.push_back(prompt);
     inputDefaults.push_back(value);
+    inputOutside_.clear();
     if (inputAnswers.empty()) return false;
     std::string answer = inputAnswers.front();
     inputAnswers.pop_front();
     if (answer == "\x01") return false;
+    if (!answer.empty() && answer[0] == '\x02') {
+        answer.erase(0, 1);
+        inputOutside_ = FirstOutsideCp1252(answer);
+        answer = Utf8ToCp1252(answer);
+    }
     value = answer;
     return true;
 }

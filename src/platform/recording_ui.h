@@ -21,6 +21,7 @@ public:
 
     int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) override;
     bool InputBox(const std::string& prompt, const std::string& title, std::string& value) override;
+    std::string InputOutsideCodePage() const override { return inputOutside_; }
     void ShowStatusText(const std::string& text, int32_t mode) override;
     void ShowProgress(bool visible, int32_t percent) override;
     void DoEvents() override { ++doEventsCount; }
@@ -33,16 +34,18 @@ public:
 
     // Script.
     std::deque<int32_t> msgBoxAnswers;
-    std::deque<std::string> inputAnswers;           // an entry "\x01" answers Cancel
+    // An entry "\x01" answers Cancel; one starting with "\x02" is the rest typed as UTF-8
+    // (characters without a Windows-1252 form come as "?", as the windows give them).
+    std::deque<std::string> inputAnswers;
     std::deque<FileDialogResult> fileDialogAnswers;
     std::deque<std::string> folderAnswers;
-    std::deque<int32_t> colorAnswers;               // a negative entry answers Cancel
-    std::deque<int32_t> printerDialogAnswers;       // copies chosen; 0 or less answers Cancel
+    std::deque<int32_t> colorAnswers;          // a negative entry answers Cancel
+    std::deque<int32_t> printerDialogAnswers;  // copies chosen; 0 or less answers Cancel
 
     // Record.
     std::vector<Message> messages;
     std::vector<std::string> inputPrompts;
-    std::vector<std::string> inputDefaults;         // the text each input box was offered with
+    std::vector<std::string> inputDefaults;  // the text each input box was offered with
     std::vector<FileDialogRequest> fileDialogs;
     std::vector<std::string> statusTexts;
     std::string statusText;
@@ -53,9 +56,13 @@ public:
     int doEventsCount = 0;
     int32_t mousePointer = vbDefault;
     int beepCount = 0;
-    std::vector<std::string> folderRequests;        // start folders asked for
+    std::vector<std::string> folderRequests;  // start folders asked for
     std::vector<PrinterDialogRequest> printerDialogs;
 
+private:
+    std::string inputOutside_;
+
+public:
     // The prompts of every message box so far, joined by "\n---\n" (for test output).
     std::string AllPrompts() const;
     void Clear();

@@ -2,7 +2,9 @@
 
 #include <langinfo.h>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 
 #include "platform/text1252.h"
@@ -66,6 +68,75 @@ void LoadRegionalFromSystem() {
     }
     std::setlocale(LC_ALL, saved.c_str());
     SetRegional(symbols);
+}
+
+TypedNumberFault ParseTypedNumber(std::string_view text, double& value) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (text.empty()) return TypedNumberFault::kEmpty;
+    const RegionalSymbols& r = Current();
+    auto at = [&text](std::size_t i, const std::string& symbol) {
+        return !symbol.empty() && text.substr(i, symbol.size()) == symbol;
+    };
+    // The number as the C library reads it: "-digits.digitsE-digits".
+    std::string plain;
+    std::size_t i = 0;
+    if (text[0] == '+' || text[0] == '-') {
+        if (text[0] == '-') plain += '-';
+        ++i;
+    }
+    bool digits = false, mark = false, grouping = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            plain += c;
+            digits = true;
+            continue;
+        }
+        const bool decimal = at(i, r.decimal);
+        if (decimal || c == '.' || c == ',') {
+            // A second mark: the text groups its digits (or is no number at all).
+            if (mark) grouping = true;
+            mark = true;
+            plain += '.';
+            if (decimal) i += r.decimal.size() - 1;
+            continue;
+        }
+        if (!r.grouping.empty() && r.grouping != r.decimal && at(i, r.grouping)) {
+            grouping = true;
+            i += r.grouping.size() - 1;
+            continue;
+        }
+        break;
+    }
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e') && digits) {
+        plain += 'e';
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) plain += text[j++];
+        const std::size_t first = j;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9') plain += text[j++];
+        if (j == first) return TypedNumberFault::kNotNumber;
+        i = j;
+    }
+    if (i < text.size() || !digits)
+        return grouping && digits ? TypedNumberFault::kGrouping : TypedNumberFault::kNotNumber;
+    if (grouping) return TypedNumberFault::kGrouping;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), v);
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond a Double, or so small it reads as 0.
+        const std::size_t e = plain.find('e');
+        if (e != std::string::npos && plain.find('-', e) == e + 1) {
+            value = plain[0] == '-' ? -0.0 : 0.0;
+            return TypedNumberFault::kNone;
+        }
+        return TypedNumberFault::kTooLarge;
+    }
+    if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(v))
+        return TypedNumberFault::kNotNumber;
+    value = v;
+    return TypedNumberFault::kNone;
 }
 
 }  // namespace pelmo

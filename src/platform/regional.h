@@ -3,6 +3,7 @@
 // "." or "," itself so that number text can be checked under both.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pelmo {
 struct RegionalSymbols {
@@ -30,4 +31,20 @@ void LoadRegionalFromSystem();
 RegionalSymbols RegionalFromLocale(const std::string& decimal, const std::string& grouping,
                                    const std::string& currencyDecimal, const std::string& currencyGrouping,
                                    const RegionalSymbols& present);
+
+// A number the user typed or pasted, read the one way every window reads it: blanks
+// around it, an optional sign, digits with at most one decimal mark, an optional exponent
+// (E or e, an optional sign, digits). The decimal mark is the regional decimal symbol, "."
+// or "," (a typed "." or "," becomes the decimal symbol, so a paste reads as typing does).
+// Digit grouping is not read: a grouping symbol, two marks ("1,234.5", "1.234.567") or a
+// mark between digits of a group make the text refused, never a number a factor of ten or
+// a thousand off.
+enum class TypedNumberFault {
+    kNone,
+    kEmpty,      // nothing but blanks
+    kNotNumber,  // a character no number holds
+    kGrouping,   // digit grouping or more than one decimal mark
+    kTooLarge,   // beyond the range of a Double
+};
+TypedNumberFault ParseTypedNumber(std::string_view text, double& value);
 }  // namespace pelmo

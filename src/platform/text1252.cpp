@@ -1,16 +1,17 @@
 #include "platform/text1252.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/bytes8.h"
 
 namespace pelmo {
 namespace {
 // Code points of 0x80..0x9F; 0 where the code page leaves the byte undefined.
-const char32_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+const char32_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                            0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -42,6 +43,35 @@ std::string Cp1252ToUtf8(const std::string& text) {
     return out;
 }
 
+std::string FirstOutsideCp1252(const std::string& utf8) {
+    const std::string text = Cp1252ToUtf8(Utf8ToCp1252(utf8));
+    if (text == utf8) return {};
+    // The first character that did not come back: decoded from where the two part.
+    std::size_t i = 0;
+    while (i < text.size() && i < utf8.size() && text[i] == utf8[i]) ++i;
+    while (i > 0 && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) --i;
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    const std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k)
+        c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", unsigned(c));
+    return name;
+}
+
+std::string FirstNonCp1252Byte(std::string_view cp1252) {
+    for (const char ch : cp1252) {
+        const unsigned char b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] == 0) {
+            char name[8];
+            std::snprintf(name, sizeof name, "0x%02X", unsigned(b));
+            return name;
+        }
+    }
+    return {};
+}
+
 std::string Utf8ToCp1252(const std::string& text) {
     // Plain ASCII (most texts) reads the same in both.
     unsigned char any = 0;
@@ -53,24 +83,52 @@ std::string Utf8ToCp1252(const std::string& text) {
         unsigned char b = text[i];
         char32_t c;
         std::size_t len;
-        if (b < 0x80) { c = b; len = 1; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; len = 2; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
-        else { out += '?'; ++i; continue; }
-        if (i + len > text.size()) { out += '?'; break; }
+        if (b < 0x80) {
+            c = b;
+            len = 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            len = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            len = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            len = 4;
+        } else {
+            out += '?';
+            ++i;
+            continue;
+        }
+        if (i + len > text.size()) {
+            out += '?';
+            break;
+        }
         bool ok = true;
         for (std::size_t k = 1; k < len; ++k) {
             unsigned char cb = text[i + k];
-            if ((cb & 0xC0) != 0x80) { ok = false; break; }
+            if ((cb & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
             c = (c << 6) | (cb & 0x3F);
         }
-        if (!ok) { out += '?'; ++i; continue; }
+        if (!ok) {
+            out += '?';
+            ++i;
+            continue;
+        }
         i += len;
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) { out += char(c); continue; }
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out += char(c);
+            continue;
+        }
         char mapped = '?';
         for (int k = 0; k < 32; ++k)
-            if (kHigh[k] == c) { mapped = char(0x80 + k); break; }
+            if (kHigh[k] == c) {
+                mapped = char(0x80 + k);
+                break;
+            }
         out += mapped;
     }
     return out;

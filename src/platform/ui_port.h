@@ -10,9 +10,19 @@ namespace pelmo {
 
 // Message-box button sets, icons and default buttons (added together as a style).
 enum : int32_t {
-    vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4, vbRetryCancel = 5,
-    vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64,
-    vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512,
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton1 = 0,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
 };
 // Message-box answers.
 enum : int32_t { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
@@ -25,13 +35,13 @@ int32_t DefaultAnswer(int32_t style);
 // The common file dialog, as callers set it up and read it back.
 struct FileDialogRequest {
     std::string title;
-    std::string fileName;     // initial name
-    std::string filter;       // "Text (*.txt)|*.txt|All (*.*)|*.*"
+    std::string fileName;  // initial name
+    std::string filter;    // "Text (*.txt)|*.txt|All (*.*)|*.*"
     int32_t filterIndex = 1;
     std::string initDir;
     int32_t flags = 0;
-    bool save = false;        // save dialog instead of open dialog
-    std::string defaultExt;   // added to a typed name without extension ("txt")
+    bool save = false;       // save dialog instead of open dialog
+    std::string defaultExt;  // added to a typed name without extension ("txt")
 };
 struct FileDialogResult {
     bool cancelled = true;
@@ -55,6 +65,10 @@ public:
     virtual int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) = 0;
     // Returns false when cancelled; value holds the default on entry and the answer on exit.
     virtual bool InputBox(const std::string& prompt, const std::string& title, std::string& value) = 0;
+    // The first character of the last input box's answer that has no Windows-1252 form (the
+    // answer holds "?" for it), as "U+0141"; "" when it had none. A caller that keeps the
+    // answer refuses it then, naming the character.
+    virtual std::string InputOutsideCodePage() const { return {}; }
     // The status-bar text panel: mode 1 shows the panel, other modes hide it.
     virtual void ShowStatusText(const std::string& text, int32_t mode) = 0;
     // The progress indicator: shown or hidden, at a percentage 0..100.

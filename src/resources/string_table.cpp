@@ -14,39 +14,40 @@ int32_t LanguageOffset = 3000;
 namespace {
 struct Entry {
     int32_t id;
-    const char* dutch;    // UTF-8 in the source
+    const char* dutch;  // UTF-8 in the source
     const char* english;
 };
 
 // One file of entries per area of the program; each line is {id, "Dutch", "English"}.
 const Entry kEntries[] = {
+#include "resources/strings_calc.inc"
 #include "resources/strings_common.inc"
-#include "resources/strings_model.inc"
+#include "resources/strings_data.inc"
+#include "resources/strings_editors.inc"
 #include "resources/strings_files.inc"
 #include "resources/strings_files2.inc"
-#include "resources/strings_window.inc"
-#include "resources/strings_shell.inc"
-#include "resources/strings_projects.inc"
-#include "resources/strings_objmodel.inc"
-#include "resources/strings_calc.inc"
-#include "resources/strings_results.inc"
-#include "resources/strings_readers.inc"
-#include "resources/strings_editors.inc"
+#include "resources/strings_graphs.inc"
+#include "resources/strings_links.inc"
+#include "resources/strings_m5edit.inc"
+#include "resources/strings_m5read.inc"
+#include "resources/strings_m5save.inc"
+#include "resources/strings_m6map.inc"
 #include "resources/strings_map.inc"
 #include "resources/strings_mapedit.inc"
-#include "resources/strings_m5edit.inc"
-#include "resources/strings_nodes.inc"
-#include "resources/strings_links.inc"
-#include "resources/strings_m6map.inc"
-#include "resources/strings_graphs.inc"
-#include "resources/strings_m5read.inc"
 #include "resources/strings_mapedit2.inc"
-#include "resources/strings_tables.inc"
-#include "resources/strings_reliab.inc"
-#include "resources/strings_data.inc"
+#include "resources/strings_model.inc"
+#include "resources/strings_nodes.inc"
+#include "resources/strings_objmodel.inc"
 #include "resources/strings_options.inc"
-#include "resources/strings_m5save.inc"
 #include "resources/strings_picks.inc"
+#include "resources/strings_projects.inc"
+#include "resources/strings_readers.inc"
+#include "resources/strings_reliab.inc"
+#include "resources/strings_results.inc"
+#include "resources/strings_shell.inc"
+#include "resources/strings_tables.inc"
+#include "resources/strings_values.inc"
+#include "resources/strings_window.inc"
 };
 
 // The texts stay in their UTF-8 source form until asked for: a process asks for few of them,
@@ -80,7 +81,9 @@ std::string LoadResString(int32_t id) {
     return text ? Utf8ToCp1252(text) : std::string();
 }
 
-bool HasResString(int32_t id) { return TheTable().Find(id) != nullptr; }
+bool HasResString(int32_t id) {
+    return TheTable().Find(id) != nullptr;
+}
 
 std::vector<int32_t> DuplicateStringIds() {
     std::vector<int32_t> ids;
@@ -92,6 +95,8 @@ std::vector<int32_t> DuplicateStringIds() {
     return twice;
 }
 
-std::string Str(int32_t id) { return LoadResString(LanguageOffset + id); }
+std::string Str(int32_t id) {
+    return LoadResString(LanguageOffset + id);
+}
 
 }  // namespace pelmo

@@ -239,23 +239,10 @@ KeyRule ChangeKeyRule(DataKind kind, int32_t field) {
     return FilterKeyRule(kind, field);
 }
 
-bool ReadTypedNumber(const std::string& text, double& value) {
-    const std::string t = Clean(text);
-    if (t.empty()) return false;
-    const RegionalSymbols& r = Regional();
-    if (!r.grouping.empty() && r.grouping != r.decimal && t.find(r.grouping) != std::string::npos)
-        return false;
-    try {
-        return ParseRegionalNumber(t, value) && std::isfinite(value);
-    } catch (const std::overflow_error&) {
-        return false;
-    }
-}
-
 namespace {
 
 std::string NotANumber(const std::string& text) {
-    return DataText(2905, {"\"" + text + "\"", Regional().decimal});
+    return TypedNumberRefusal(text);
 }
 
 // The value typed between single quotes, without them (an inner '' is one quote).
@@ -348,33 +335,25 @@ FieldLimits DataFieldLimits(DataKind kind, int32_t field) {
     l.number = true;
     switch (kind) {
         case kDataGeo:
-            // A ground level beyond kMaxGroundLevel would not read back from the coordinates file.
-            l.min = field == kGeoZ ? -kMaxGroundLevel : -1E9;
-            l.max = field == kGeoZ ? kMaxGroundLevel : 1E9;
+            l.values = field == kGeoZ ? ValueField::kGroundLevel : ValueField::kCoordinate;
             break;
         case kDataDemand:
-            if (field == kDemDemand) {
-                l.min = -1E9;
-                l.max = 1E9;
-            } else {
-                l.min = 0;
-                l.max = 999;
-                l.whole = true;
-            }
+            l.values = field == kDemDemand ? ValueField::kDemand : ValueField::kPatternNumber;
             break;
         case kDataPipes:
-            l.min = 0;
-            l.max = 1E9;
-            l.aboveMin = field == kPipeDiameter;
+            // A valve's diameter and loss take what a pipe's do.
+            l.values = field == kPipeDiameter    ? ValueField::kPipeDiameter
+                       : field == kPipeLength    ? ValueField::kPipeLength
+                       : field == kPipeRoughness ? ValueField::kPipeRoughness
+                                                 : ValueField::kLocalLoss;
             break;
     }
+    l.whole = RangeOf(l.values).whole;
     return l;
 }
 
 std::string LimitsText(const FieldLimits& l) {
-    if (l.whole) return DataText(2915, {Num(l.min), Num(l.max)});
-    if (l.aboveMin) return DataText(2916, {Num(l.min), Num(l.max)});
-    return DataText(2914, {Num(l.min), Num(l.max)});
+    return RangeText(l.values);
 }
 
 bool FieldAppliesTo(DataKind kind, const DataRow& row, int32_t field) {
@@ -388,17 +367,6 @@ bool FieldEditable(DataKind kind, const DataRow& row, int32_t field) {
     if (field == 0 || (kind == kDataPipes && (field == kPipeNode1 || field == kPipeNode2))) return false;
     return FieldAppliesTo(kind, row, field);
 }
-
-namespace {
-
-bool WithinLimits(const FieldLimits& l, double v) {
-    if (!(v >= l.min && v <= l.max)) return false;
-    if (l.aboveMin && v <= l.min) return false;
-    if (l.whole && v != std::floor(v)) return false;
-    return true;
-}
-
-}  // namespace
 
 std::optional<std::string> CheckCellText(DataKind kind, int32_t field, const std::string& text,
                                          FieldValue& value) {
@@ -415,7 +383,7 @@ std::optional<std::string> CheckCellText(DataKind kind, int32_t field, const std
         const std::string t = Clean(text);
         return t.empty() ? LimitsText(l) : NotANumber(t) + "\r\n" + LimitsText(l);
     }
-    if (!WithinLimits(l, v)) return LimitsText(l);
+    if (!WithinRange(l.values, v)) return LimitsText(l);
     try {
         value = ConvertToField(FieldDef{Column(kind, field).name, Column(kind, field).type, 20, true}, v);
     } catch (const RecordSetError& e) {
@@ -509,12 +477,12 @@ AdjustmentResult ApplyGlobalAdjustment(DataRecords& data, int32_t field, const s
         if (op == "/") v = p / number;
         if (def.type == kFieldSingle && std::isfinite(v) && std::fabs(v) <= double(FLT_MAX))
             v = double(float(v));
-        if (!(v >= limits.min && v <= limits.max) || (limits.aboveMin && v <= limits.min)) {
-            result.message = DataText(2909, {name, fieldName, Num(v), Num(limits.min), Num(limits.max)});
+        if (limits.whole && std::isfinite(v) && v != std::floor(v)) {
+            result.message = DataText(2910, {name, fieldName, Num(v)});
             return result;
         }
-        if (limits.whole && v != std::floor(v)) {
-            result.message = DataText(2910, {name, fieldName, Num(v)});
+        if (!WithinRange(limits.values, v)) {
+            result.message = DataText(2909, {name, fieldName, Num(v)}) + " " + LimitsText(limits);
             return result;
         }
         if (def.type == kFieldInteger)

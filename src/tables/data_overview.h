@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "model/value_limits.h"
 #include "tables/record_set.h"
 
 namespace pelmo {
@@ -78,14 +79,9 @@ enum class KeyRule { kAnything, kSignedDecimal, kDecimal, kDigits };
 KeyRule FilterKeyRule(DataKind kind, int32_t field);
 KeyRule ChangeKeyRule(DataKind kind, int32_t field);
 
-// A number typed by the user in the regional format: blanks around it, no digit grouping
-// (a grouping symbol makes it no number, so "1.5" under a decimal comma is refused rather
-// than read as 15).
-bool ReadTypedNumber(const std::string& text, double& value);
-
 // A clause of the filter built from the field, the operator and the value typed: text
 // values between single quotes with an embedded quote doubled (a value typed between
-// quotes is taken without them), numbers read in the regional format and written with a
+// quotes is taken without them), numbers read as every window reads one and written with a
 // point and a leading blank when not negative; "*" stands for "%", and "=" with a "%" in the
 // value becomes LIKE. `reason` says why no clause could be built.
 struct FilterClause {
@@ -98,15 +94,16 @@ std::string JoinFilterClause(const std::string& applied, const std::string& clau
 
 // ---- Values of the fields
 
+// What a field takes: a number within the values the files and the engine take for it
+// (value_limits.h), or text of a length.
 struct FieldLimits {
     bool number = false;
-    double min = 0, max = 0;
-    bool aboveMin = false;  // min itself is refused (a diameter)
-    bool whole = false;     // pattern numbers
-    int32_t maxLength = 0;  // text fields
+    ValueField values = ValueField::kDemand;  // number fields
+    bool whole = false;                       // pattern numbers
+    int32_t maxLength = 0;                    // text fields
 };
 FieldLimits DataFieldLimits(DataKind kind, int32_t field);
-// The text that tells the field's limits ("Type a number from -1E9 to 1E9.").
+// The text that tells the field's limits ("Type a number above 0.").
 std::string LimitsText(const FieldLimits& limits);
 // Whether the row's element carries the field (pumps and hydrants carry only their comment,
 // valves their diameter, local loss and comment).

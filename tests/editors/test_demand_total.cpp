@@ -34,8 +34,9 @@ TEST_F(DemandTotalTest, RowsAndTotalUnderBothDecimalSymbols) {
          {"K001                12,50", "K002                 3,25"},
          {{"K001", "12,50"}, {"K002", "3,25"}},
          "15,75"},
-        // A row without a number shows as it is and adds nothing.
-        {PointSymbols(), {"K003", "K004      -1.5"}, {{"K003", ""}, {"K004", "-1.5"}}, "-1.50"},
+        // A row without a value (its result could not be read) shows none, and so does the
+        // total: a sum of the others would pass for the whole.
+        {PointSymbols(), {"K003", "K004      -1.5"}, {{"K003", ""}, {"K004", "-1.5"}}, ""},
     };
     for (const Case& c : cases) {
         ScopedRegional regional(c.symbols);

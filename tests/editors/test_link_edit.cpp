@@ -537,34 +537,36 @@ TEST_F(LinkEditTest, RefusedNewLinksSayWhyPointAtTheFieldAndChangeNothing) {
              f.type = "PRV";
              f.diameter = "0";
          },
-         1189, LinkField::kDiameter},
+         kValueRefused, LinkField::kDiameter},
         {"a setting that is no number",
          [](LinkFields& f) {
              f.type = "FCV";
              f.setting = "x";
              f.length = "-1";  // the setting is checked before the pipe values here
          },
-         2683, LinkField::kSetting},
-        {"a negative length", [](LinkFields& f) { f.length = "-1"; }, 1190, LinkField::kLength},
-        {"an empty length", [](LinkFields& f) { f.length = ""; }, 1190, LinkField::kLength},
+         kValueRefused, LinkField::kSetting},
+        {"a negative length", [](LinkFields& f) { f.length = "-1"; }, kValueRefused, LinkField::kLength},
+        {"an empty length", [](LinkFields& f) { f.length = ""; }, kValueRefused, LinkField::kLength},
         {"a check valve's empty length",
          [](LinkFields& f) {
              f.type = "Checkvalve";
              f.length = "";
          },
-         1190, LinkField::kLength},
-        {"a negative roughness", [](LinkFields& f) { f.roughness = "-0.1"; }, 1191, LinkField::kRoughness},
-        {"a local loss that is no number", [](LinkFields& f) { f.pipeLoss = ","; }, 1192,
+         kValueRefused, LinkField::kLength},
+        {"a negative roughness", [](LinkFields& f) { f.roughness = "-0.1"; }, kValueRefused,
+         LinkField::kRoughness},
+        {"a local loss that is no number", [](LinkFields& f) { f.pipeLoss = ","; }, kValueRefused,
          LinkField::kPipeLoss},
-        {"a pipe diameter that is no number", [](LinkFields& f) { f.diameter = ""; }, 2682,
+        {"a pipe diameter that is no number", [](LinkFields& f) { f.diameter = ""; }, kValueRefused,
          LinkField::kDiameter},
-        {"a length beyond a single", [](LinkFields& f) { f.length = "1E+39"; }, 2684, LinkField::kLength},
+        {"a length beyond a single", [](LinkFields& f) { f.length = "1E+39"; }, kValueRefused,
+         LinkField::kLength},
         {"a valve loss below 0",
          [](LinkFields& f) {
              f.type = "TCV";
              f.valveLoss = "-1";
          },
-         1192, LinkField::kValveLoss},
+         kValueRefused, LinkField::kValveLoss},
         {"no pump number", [](LinkFields& f) { f.type = "Pump"; }, 1194, LinkField::kCurve},
         {"no hydrant number", [](LinkFields& f) { f.type = "Hydrant"; }, 1195, LinkField::kCurve},
         {"a pump number not in the list",
@@ -574,7 +576,8 @@ TEST_F(LinkEditTest, RefusedNewLinksSayWhyPointAtTheFieldAndChangeNothing) {
              f.curve = "07";
          },
          1196, LinkField::kCurve},
-        {"a bulk coefficient that is no number", [](LinkFields& f) { f.bulk = "-"; }, 2683, LinkField::kBulk},
+        {"a bulk coefficient that is no number", [](LinkFields& f) { f.bulk = "-"; }, kValueRefused,
+         LinkField::kBulk},
     };
     TwelveLinks();
     AppObject().Settings().Qualflag = 1;
@@ -605,10 +608,15 @@ TEST_F(LinkEditTest, RefusedNewLinksSayWhyPointAtTheFieldAndChangeNothing) {
               "Hydrant number not known in hydrant curve file\r\nFirst prepare the pump curve.");
     f.type = "Pipe";
     f.length = "1E+39";
-    EXPECT_EQ(StoreNewLink(f).refusal->message, "Length: the number is too large.");
-    // A pipe of diameter 0 passes, closed.
+    EXPECT_EQ(StoreNewLink(f).refusal->message, "Length: \"1E+39\" is too large a number.");
+    // A length or diameter of 0 is refused with the reason: the engine takes no such pipe.
     f.length = "0";
+    EXPECT_EQ(StoreNewLink(f).refusal->message, "Length: Type a number above 0.");
+    f.length = "10";
     f.diameter = "0";
+    EXPECT_EQ(StoreNewLink(f).refusal->message, "Diameter: Type a number above 0.");
+    // A pipe of diameter 1 or less passes, closed.
+    f.diameter = "0.5";
     const LinkCommit r = StoreNewLink(f);
     ASSERT_FALSE(r.refusal) << r.refusal->message;
     EXPECT_EQ(LinkStatus(r.link), kStatusClosed);
@@ -627,19 +635,19 @@ TEST_F(LinkEditTest, RefusedEditsSayWhyPutBackANodeNameAndChangeNothing) {
         {"a start node that is none", 1, [](LinkFields& f) { f.node1 = "Q"; }, 1185, LinkField::kNode1},
         {"an end node that is none", 4, [](LinkFields& f) { f.node2 = "Q"; }, 1186, LinkField::kNode2},
         {"one node twice", 1, [](LinkFields& f) { f.node1 = "j2"; }, 1187, LinkField::kNode1},
-        {"a check valve of diameter 0", 2, [](LinkFields& f) { f.diameter = "0"; }, 1189,
+        {"a check valve of diameter 0", 2, [](LinkFields& f) { f.diameter = "0"; }, kValueRefused,
          LinkField::kDiameter},
-        {"a check valve with an empty length", 2, [](LinkFields& f) { f.length = ""; }, 1190,
+        {"a check valve with an empty length", 2, [](LinkFields& f) { f.length = ""; }, kValueRefused,
          LinkField::kLength},
-        {"a pipe with a negative length", 1, [](LinkFields& f) { f.length = "-1"; }, 1190,
+        {"a pipe with a negative length", 1, [](LinkFields& f) { f.length = "-1"; }, kValueRefused,
          LinkField::kLength},
         {"a valve loss below 0", 10,
          [](LinkFields& f) {
              f.valveLoss = "-1";
              f.setting = "";  // the loss is checked before the setting here
          },
-         1192, LinkField::kValveLoss},
-        {"an empty setting", 10, [](LinkFields& f) { f.setting = ""; }, 2683, LinkField::kSetting},
+         kValueRefused, LinkField::kValveLoss},
+        {"an empty setting", 10, [](LinkFields& f) { f.setting = ""; }, kValueRefused, LinkField::kSetting},
         {"an empty pump number", 4, [](LinkFields& f) { f.curve = " "; }, 1194, LinkField::kCurve},
         {"an empty hydrant number", 7, [](LinkFields& f) { f.curve = ""; }, 1195, LinkField::kCurve},
         {"07 is not  7", 4, [](LinkFields& f) { f.curve = "07"; }, 1196, LinkField::kCurve},

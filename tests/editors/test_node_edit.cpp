@@ -420,8 +420,30 @@ TEST_F(NodeEditTest, RefusedInputSaysWhyPointsAtTheFieldAndChangesNothing) {
              f.curveItems.clear();
          },
          1467, NodeField::kCurve, -1, ""},
-        {"ground level below -1000", [](NodeFields& f) { f.groundLevel = "-1001"; }, 2647,
-         NodeField::kGroundLevel, -1, "Ground level: enter a number from -1000 to 10000000000."},
+        // What the coordinates file holds: a ground level beyond it would not reopen.
+        {"ground level beyond the file", [](NodeFields& f) { f.groundLevel = "-1000001"; }, 2647,
+         NodeField::kGroundLevel, -1, "Ground level: Type a number from -1000000 to 1000000."},
+        {"ground level grouped", [](NodeFields& f) { f.groundLevel = "1,000.5"; }, 2647,
+         NodeField::kGroundLevel, -1,
+         "Ground level: \"1,000.5\" is not read as a number: type it without digit grouping and with one "
+         "decimal mark (\".\", or a point or comma). Type a number from -1000000 to 1000000."},
+        {"a reservoir without diameter",
+         [](NodeFields& f) {
+             f.kind = "Reservoir";
+             f.tankType = kTankCylindrical;
+             f.maxLevel = "5";
+             f.diameter = "0";
+         },
+         2647, NodeField::kDiameter, -1, "Diameter: Type a number above 0."},
+        {"a reservoir whose maximum lies below its minimum",
+         [](NodeFields& f) {
+             f.kind = "Reservoir";
+             f.tankType = kTankCylindrical;
+             f.diameter = "10";
+             f.minLevel = "3";
+             f.maxLevel = "2";
+         },
+         2068, NodeField::kMaxLevel, -1, "Max. level: the maximum level lies below the minimum level."},
         {"x not a number", [](NodeFields& f) { f.x = "east"; }, 2647, NodeField::kX, -1, ""},
         {"seven categories", [](NodeFields& f) { f.demandCount = "7"; }, 2647, NodeField::kDemandCount, -1,
          ""},
@@ -430,8 +452,7 @@ TEST_F(NodeEditTest, RefusedInputSaysWhyPointsAtTheFieldAndChangesNothing) {
              f.demandCount = "2";
              f.categories[1].demand = "";
          },
-         2647, NodeField::kDemand, 1,
-         "Consumption category 2, average demand: enter a number from -10000000000 to 10000000000."},
+         2647, NodeField::kDemand, 1, "Consumption category 2, average demand: Type a number."},
         {"pasted pattern number",
          [](NodeFields& f) {
              f.demandCount = "1";
@@ -465,12 +486,12 @@ TEST_F(NodeEditTest, RefusedInputSaysWhyPointsAtTheFieldAndChangesNothing) {
     // What leaving the field accepts passes OK as well.
     SixNodes();
     const NodeCommit r = Edit(2, [](NodeFields& f) {
-        f.groundLevel = "-1000";
+        f.groundLevel = "-1000000";
         f.initQuality = "1e3";
         f.name = "j2";
     });
     ASSERT_FALSE(r.refusal) << r.refusal->message;
-    EXPECT_EQ(NodeZ(2), -1000);
+    EXPECT_EQ(NodeZ(2), -1000000);
     EXPECT_EQ(InitialQualities(1).InitialQuality, 1000);
     EXPECT_EQ(NodeNames(2), "J2");
 }

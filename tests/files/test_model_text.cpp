@@ -60,6 +60,8 @@ protected:
         Tanks(2).Diameter = 12;
         Tanks(3).TankType = kTankVolumeCurve;
         Tanks(3).CurveID = 4;
+        // Every pipe a pipe the engine calculates: diameter, length and roughness above 0.
+        LinkRoughness(1) = LinkRoughness(3) = 0.2f;
         LinkRoughness(2) = 0.1f;
         LinkLocalLosses(2) = 2;
         LinkCurveNumbers(4) = 7;
@@ -159,13 +161,13 @@ TEST_F(ModelTextTest, WritesEveryElementKind) {
         "T3</COMMENT></TANK>",
         "<LINK><LABEL>CV1</LABEL><NODE1>J1</NODE1><NODE2>J2</NODE2><DIAMETER>101</DIAMETER><LENGTH>10</"
         "LENGTH>"
-        "<ROUGHNESS>0</ROUGHNESS><LOCALLOSS>0</LOCALLOSS><CV>True</CV><CLOSABLE>False</CLOSABLE>"
+        "<ROUGHNESS>.2</ROUGHNESS><LOCALLOSS>0</LOCALLOSS><CV>True</CV><CLOSABLE>False</CLOSABLE>"
         "<COMMENT>link CV1</COMMENT></LINK>",
         "<LINK><LABEL>P1</LABEL><NODE1>J2</NODE1><NODE2>J3</NODE2><DIAMETER>102</DIAMETER><LENGTH>20</LENGTH>"
         "<ROUGHNESS>.1</ROUGHNESS><LOCALLOSS>2</LOCALLOSS><CV>False</CV><CLOSABLE>False</CLOSABLE>"
         "<COMMENT>link P1</COMMENT></LINK>",
         "<LINK><LABEL>S1</LABEL><NODE1>J3</NODE1><NODE2>T1</NODE2><DIAMETER>103</DIAMETER><LENGTH>30</LENGTH>"
-        "<ROUGHNESS>0</ROUGHNESS><LOCALLOSS>0</LOCALLOSS><CV>False</CV><CLOSABLE>True</CLOSABLE>"
+        "<ROUGHNESS>.2</ROUGHNESS><LOCALLOSS>0</LOCALLOSS><CV>False</CV><CLOSABLE>True</CLOSABLE>"
         "<COMMENT>link S1</COMMENT></LINK>",
         "<PUMP><LABEL>PU1</LABEL><NODE1>T1</NODE1><NODE2>J1</NODE2><CURVEID>7</CURVEID>"
         "<COMMENT>link PU1</COMMENT></PUMP>",
@@ -293,11 +295,14 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
         "TANK>\r\n"
         "<TANK><NODEID>T4</NODEID><XCOORD>3</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><TYPE>4</TYPE></"
         "TANK>\r\n"
-        "<LINK><LABEL>L1</LABEL><NODE1>A</NODE1><NODE2>B</NODE2><DIAMETER>100</DIAMETER><CV>False</CV>"
-        "<CLOSABLE>False</CLOSABLE><COMMENT>has <NODE> inside</COMMENT></LINK>\r\n"
-        "<LINK><LABEL>L2</LABEL><NODE1>A</NODE1><NODE2>B</NODE2><CLOSABLE>False</CLOSABLE></LINK>\r\n"
-        "<LINK><LABEL>L3</LABEL><NODE1>A</NODE1><NODE2>NOWHERE</NODE2><CV>0</CV><CLOSABLE>1</CLOSABLE></"
-        "LINK>\r\n"
+        "<LINK><LABEL>L1</LABEL><NODE1>A</NODE1><NODE2>B</NODE2><DIAMETER>100</DIAMETER><LENGTH>10</LENGTH>"
+        "<ROUGHNESS>.1</ROUGHNESS><CV>False</CV><CLOSABLE>False</CLOSABLE><COMMENT>has <NODE> "
+        "inside</COMMENT>"
+        "</LINK>\r\n"
+        "<LINK><LABEL>L2</LABEL><NODE1>A</NODE1><NODE2>B</NODE2><DIAMETER>100</DIAMETER><LENGTH>10</LENGTH>"
+        "<ROUGHNESS>.1</ROUGHNESS><CLOSABLE>False</CLOSABLE></LINK>\r\n"
+        "<LINK><LABEL>L3</LABEL><NODE1>A</NODE1><NODE2>NOWHERE</NODE2><DIAMETER>100</DIAMETER><LENGTH>10"
+        "</LENGTH><ROUGHNESS>.1</ROUGHNESS><CV>0</CV><CLOSABLE>1</CLOSABLE></LINK>\r\n"
         "<VALVE><LABEL>V1</LABEL><TYPE>prv</TYPE><NODE1>A</NODE1><NODE2>B</NODE2></VALVE>\r\n"
         "<VALVE><LABEL>V2</LABEL><TYPE>TCV</TYPE><NODE1>B</NODE1><NODE2>A</NODE2><DIAMETER>150</DIAMETER>"
         "<SETTING>5</SETTING></VALVE>\r\n"
@@ -314,6 +319,18 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
         "<ROUGHNESS>1</ROUGHNESS><CV>False</CV><CLOSABLE>False</CLOSABLE><COMMENT>\x01 cr\rnul" +
         std::string(1, '\0') +
         "tab\tend</COMMENT></LINK>\r\n"
+        // Values the section readers would refuse on reopen, or the engine in a run.
+        "<NODE><LABEL>HIGH</LABEL><XCOORD>5</XCOORD><YCOORD>0</YCOORD><ZCOORD>2000000</ZCOORD></NODE>\r\n"
+        "<DEMAND><NODEID>D1</NODEID><XCOORD>1</XCOORD><YCOORD>1</YCOORD><ZCOORD>0</ZCOORD><AVGDEMAND>1"
+        "</AVGDEMAND><HOURPAT>1000</HOURPAT></DEMAND>\r\n"
+        "<TANK><NODEID>TT</NODEID><XCOORD>4</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><TYPE>2</TYPE>"
+        "<INITLEVEL>1</INITLEVEL><MINLEVEL>3</MINLEVEL><MAXLEVEL>2</MAXLEVEL><DIAMETER>5</DIAMETER></"
+        "TANK>\r\n"
+        "<LINK><LABEL>L5</LABEL><NODE1>A</NODE1><NODE2>B</NODE2><DIAMETER>100</DIAMETER><LENGTH>0</LENGTH>"
+        "<ROUGHNESS>1</ROUGHNESS><CV>False</CV><CLOSABLE>False</CLOSABLE></LINK>\r\n"
+        "<LINK><LABEL>L6</LABEL><NODE1>A</NODE1><NODE2>B</NODE2><DIAMETER>100</DIAMETER><LENGTH>1,5</LENGTH>"
+        "<ROUGHNESS>1</ROUGHNESS><CV>False</CV><CLOSABLE>False</CLOSABLE></LINK>\r\n"
+        "<PUMP><LABEL>PU9</LABEL><NODE1>A</NODE1><NODE2>B</NODE2><CURVEID>0</CURVEID></PUMP>\r\n"
         "<CONTROL><CONTROLTEXT></CONTROLTEXT><COMMENT>x</COMMENT></CONTROL>\r\n"
         "<CONTROL><CONTROLTEXT>" +
         std::string(70, 'R') +
@@ -322,22 +339,31 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
     ui_.msgBoxAnswers = {vbNo};
     GetXML_Model(text);
     EXPECT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(FileLines("NET.log"),
-              (std::vector<std::string>{
-                  "- Node a already exists, so node can not be added.",
-                  "- Type mismatch",
-                  "- Invalid procedure call or argument",
-                  "- Type mismatch",
-                  "- End node of L3 not found, so link can not be added.",
-                  "- Valve V1 can not be added to the model.",
-                  "- Valve V3 can not be added to the model.",
-                  "- Valve V4 can not be added to the model.",
-                  "- Overflow",
-                  "- Name C?D cannot be kept in the files: at most 16 characters, no blank, comma, "
-                  "semicolon or [, not starting with $$.",
-                  "- Control text is empty.",
-                  "- A rule longer than 60 characters can not be added: " + std::string(70, 'R'),
-              }));
+    EXPECT_EQ(
+        FileLines("NET.log"),
+        (std::vector<std::string>{
+            "- Node a already exists, so node can not be added.",
+            "- Type mismatch",
+            "- Invalid procedure call or argument",
+            "- Type mismatch",
+            "- End node of L3 not found, so link can not be added.",
+            "- Valve V1 can not be added to the model.",
+            "- V3: the value \"0\" of DIAMETER cannot be taken. Type a number above 0.",
+            "- V4: the value \"\" of DIAMETER cannot be taken. Type a number above 0.",
+            "- BIG: the value \"1e39\" of XCOORD cannot be taken. Type a number from -1E+30 to 1E+30.",
+            "- Name C?D cannot be kept in the files: at most 16 characters, no blank, comma, "
+            "semicolon or [, not starting with $$.",
+            "- HIGH: the value \"2000000\" of ZCOORD cannot be taken. Type a number from -1000000 to "
+            "1000000.",
+            "- D1: the value \"1000\" of HOURPAT cannot be taken. Type a whole number from 0 to 999.",
+            "- TT: MAXLEVEL: the maximum level lies below the minimum level.",
+            "- L5: the value \"0\" of LENGTH cannot be taken. Type a number above 0.",
+            "- L6: the value \"1,5\" of LENGTH cannot be taken. Type a number above 0.",
+            "- PU9: CURVEID: A value the calculation does not take: a pipe's diameter, length and "
+            "roughness and a valve's diameter are above 0, a pump's or hydrant's curve number is not 0.",
+            "- Control text is empty.",
+            "- A rule longer than 60 characters can not be added: " + std::string(70, 'R'),
+        }));
     // The tanks with a missing or unknown type and the node beyond a single were never added;
     // the link with "<NODE>" in its comment stayed a link.
     EXPECT_EQ(NodeCount, 2);

@@ -4,6 +4,7 @@
 // under both decimal symbols.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,14 +28,15 @@ const float kAwkward[] = {1234.5678f,  -0.00536798f, 3.1415927f, 12345678.0f,   
 struct Field {
     const char* name;
     std::function<float&()> at;
+    bool positive = false;  // a field the readers take above 0 only
 };
 
 std::vector<Field> Fields() {
     return {
         {"demand", []() -> float& { return NodeDemands(1, 1).AvgDemand; }},
-        {"pipe length", []() -> float& { return LinkLengths(1); }},
-        {"pipe roughness", []() -> float& { return LinkRoughness(2); }},
-        {"pipe diameter", []() -> float& { return LinkDiameters(3); }},
+        {"pipe length", []() -> float& { return LinkLengths(1); }, true},
+        {"pipe roughness", []() -> float& { return LinkRoughness(2); }, true},
+        {"pipe diameter", []() -> float& { return LinkDiameters(3); }, true},
         {"tank level", []() -> float& { return Tanks(1).InitLevel; }},
         {"hour multiplier", []() -> float& { return HourPatternValues(1, 2); }},
         {"day factor", []() -> float& { return DayPatternValues(3, 1); }},
@@ -65,12 +67,16 @@ TEST_P(NumberRoundTrip, EveryStoredSingleReadsBackAfterASave) {
         ASSERT_TRUE(PatFileLoaded && PhfFileLoaded && WqiFileLoaded && ControlsLoaded);
         std::vector<Field> fields = Fields();
         // Each field its own value, so that a value written into another field shows.
-        for (std::size_t i = 0; i < fields.size(); ++i) fields[i].at() = value * float(i + 1);
+        auto wanted = [&](std::size_t i) {
+            const float v = value * float(i + 1);
+            return fields[i].positive ? std::fabs(v) : v;
+        };
+        for (std::size_t i = 0; i < fields.size(); ++i) fields[i].at() = wanted(i);
         ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
         ResetModelState();
         ASSERT_TRUE(OpenProjectFile(pro)) << ui_.AllPrompts();
         for (std::size_t i = 0; i < fields.size(); ++i)
-            EXPECT_EQ(fields[i].at(), value * float(i + 1)) << fields[i].name;
+            EXPECT_EQ(fields[i].at(), wanted(i)) << fields[i].name;
         EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
     }
 }

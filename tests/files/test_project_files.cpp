@@ -323,19 +323,21 @@ TEST_F(ProjectFilesTest, ReaderRulesOfTheFormat) {
 }
 
 TEST_F(ProjectFilesTest, PipeNumberFieldsAndTheirErrors) {
-    // A number beyond a Single passes the field check but not the conversion; a zero length
-    // fails the check and is still read: one message each, the pipes kept.
+    // A number beyond a Single and a zero length fail the field check, with the reason, and
+    // are still read: one message each, the pipes kept.
     WriteBas({"[CONSUMPTION]", "J1 0", "J2 0", "J3 0", "[PIPES]", "P1 J1 J2 152.4 73.8226 140",
               "P2 J2 J3 1E39 10 .1", "P3 J1 J3 100 0 .1", "[END]"});
     ui_.msgBoxAnswers = {vbYes, vbYes};
     ASSERT_TRUE(Open()) << ui_.AllPrompts();
     ASSERT_EQ(ui_.messages.size(), 2u) << ui_.AllPrompts();
     EXPECT_EQ(ui_.messages[0].prompt,
-              "Error in line 7 of basic data file NET.BAS:\r\nP2 J2 J3 1E39 10 .1\r\n"
-              "Would you like to see next error messages?");
-    EXPECT_EQ(ui_.messages[1].prompt,
-              "Error in line 8 of basic data file NET.BAS:\r\nP3 J1 J3 100 0 .1\r\n"
-              "Would you like to see next error messages?");
+              "Error in line 7 of basic data file NET.BAS:\r\nP2 J2 J3 1E39 10 .1\r\n" + Str(2073) +
+                  "\r\nWould you like to see next error messages?");
+    EXPECT_EQ(
+        ui_.messages[1].prompt,
+        "Error in line 8 of basic data file NET.BAS:\r\nP3 J1 J3 100 0 .1\r\nA value the calculation does "
+        "not take: a pipe's diameter, length and roughness and a valve's diameter are above 0, a pump's or "
+        "hydrant's curve number is not 0.\r\nWould you like to see next error messages?");
     ASSERT_EQ(LinkCount, 3);
     EXPECT_EQ(LinkDiameters(1), 152.4f);
     EXPECT_EQ(LinkLengths(1), 73.8226f);
@@ -773,11 +775,15 @@ TEST(BasChecks, FieldChecks) {
         {"P1 A", 0, 0, 0},
         {"P1 A a 100 10 1", 1, 1, 1},
         {"P1 A B 100 10 1", 0, 0, 1},
-        {"P1 A B 100 10", 1, 0, 1},
-        {"P1 A B 0 10 1", 1, 1, 1},
-        {"P1 A B -5 10 x", 1, 0, 1},
-        {"V1 A B 100 prv 1", 1, 0, 0},
-        {"V1 A B 100 XYZ 1", 1, 0, 1},
+        // A value no pipe, pump or valve may hold is told apart (2) from a line of another
+        // kind (1): a diameter, length or roughness of 0 or below, a curve number 0.
+        {"P1 A B 100 10", 2, 0, 1},
+        {"P1 A B 0 10 1", 2, 2, 2},
+        {"P1 A B -5 10 x", 2, 0, 2},
+        {"P1 A B 100 -10 1", 2, 0, 1},
+        {"P1 A B 100 10 -0.1", 2, 0, 1},
+        {"V1 A B 100 prv 1", 2, 0, 0},
+        {"V1 A B 100 XYZ 1", 2, 0, 1},
         // Ends that share a long prefix, the same or not in any case, Windows letters too.
         {"P1 JUNCTION-12a JUNCTION-12A 100 10 1", 1, 1, 1},
         {"P1 JUNCTION-12 JUNCTION-13 100 10 1", 0, 0, 1},

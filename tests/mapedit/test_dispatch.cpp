@@ -144,6 +144,7 @@ TEST_F(MapEditTest, RightButtonRunsTheFirstBranchThatApplies) {
              m.AddNodeMode = true;
          },
          [&] { return v.zoomState == 0 && m.AddNodeMode; }, "RightButton", true},
+        // Without results to read, a row shows no value (and the failure is told once).
         {"the sum-demand collection: rows, the window, the set emptied, pointer and status kept",
          [&] {
              SumDemandPick = true;
@@ -151,7 +152,7 @@ TEST_F(MapEditTest, RightButtonRunsTheFirstBranchThatApplies) {
          },
          [&] {
              return !SumDemandPick && SelectedNodes.Empty() && SelectionDemandRowCount == 2 &&
-                    SelectionDemandRows(1) == "J1                   0.00" && SelectionDemandRows(0).empty();
+                    SelectionDemandRows(1) == "J1" + std::string(23, ' ') && SelectionDemandRows(0).empty();
          },
          "RightButton,DemandForm", false},
         {"the reliability demand collection",

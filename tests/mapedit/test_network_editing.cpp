@@ -460,6 +460,16 @@ TEST_F(NetworkEditingTest, SplittingAPipeHalvesItWithANewNodeInTheMiddle) {
     EXPECT_EQ(Consistency(), "");
 }
 
+// Each half of a split takes half the length: a pipe whose halves would be of no length (a
+// length the engine does not take) is not split.
+TEST_F(NetworkEditingTest, APipeWhoseHalvesWouldHaveNoLengthIsNotSplit) {
+    const int32_t p1 = FindLinkIndex("P1");
+    ASSERT_GT(p1, 0);
+    EXPECT_EQ(SplitLinkRefusal(p1), "");
+    LinkLengths(p1) = 1e-45f;
+    EXPECT_EQ(SplitLinkRefusal(p1), "Pipe P1 cannot be split: its halves would be too short.");
+}
+
 TEST_F(NetworkEditingTest, ASplitRefusesNamesTheFilesCouldNotKeepAndLinksThatAreNoPipes) {
     struct Case {
         const char* what;
@@ -479,6 +489,20 @@ TEST_F(NetworkEditingTest, ASplitRefusesNamesTheFilesCouldNotKeepAndLinksThatAre
          "Link name \"ABCDEFGHIJKLMNOP\"",
          false},
         {"a link name with a comma", {"N1", "L,1", "\x01"}, "Link name \"L,1\"", false},
+        // Typed with a letter the code page has not: refused by name, not kept as "?".
+        {"a node name outside the code page",
+         {"\x02N\xC5\x81"
+          "1",
+          "\x01"},
+         "Node: the character U+0141 cannot be kept in the project's files",
+         false},
+        {"a link name outside the code page",
+         {"N1",
+          "\x02L\xE2\x80\x8E"
+          "1",
+          "\x01"},
+         "Pipe: the character U+200E cannot be kept",
+         false},
         {"16 and 15 characters", {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNO"}, "", true},
         {"the node box cancelled", {"\x01"}, "", false},
         {"the link box left empty", {"N1", ""}, "", false},

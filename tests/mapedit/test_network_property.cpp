@@ -1,14 +1,23 @@
-// Random networks and random editing sequences: the sample project, opened by its own open
-// operation, grown with reservoirs, pumps, valves, parallel pipes and isolated nodes, then
-// edited at random by the map's remove, move and split operations. After every step the
-// model must be consistent and must hold exactly what an independent account by names says
-// it should; after the sequence, a save and a reopen must give the same model and a second
-// save the same bytes.
+// Random networks and random editing sequences through every window that changes the
+// network or its files, each by the work its OK does: the map's remove, move and split, the
+// node and link editors (edits, renames, kind changes, new elements), the data overview's
+// cell edits and adjustments, the polylines editor, the pipe toolkit and the model-text
+// paste, with values drawn from the edges (0, limits, blanks, separators, numbers in both
+// notations, names the files cannot hold). After every step the model is consistent, holds
+// only values the readers and the engine take, and what an account by names says of the
+// steps that keep one; after every save the project reopens without a word, the model read
+// back equals the one saved, and a second save gives the same bytes.
+//
+// An operation is one entry of the table in RunSteps; a new window that changes the network
+// adds its entry there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -17,6 +26,10 @@
 #include <vector>
 
 #include "calc/results_engine_util.h"
+#include "editors/link_edit.h"
+#include "editors/node_edit.h"
+#include "files/con_file.h"
+#include "files/model_text.h"
 #include "files/project.h"
 #include "mapedit/mapedit_test_util.h"
 #include "mapedit/network_editing.h"
@@ -24,13 +37,18 @@
 #include "model/consistency.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/model_test_util.h"
 #include "model/name_index.h"
 #include "model/network_delete.h"
 #include "model/network_edit.h"
+#include "model/value_limits.h"
+#include "options/polylines_edit.h"
+#include "platform/text1252.h"
 #include "shell/project_area.h"
 #include "shell/shell_state.h"
 #include "snapshots.h"
 #include "support/test_env.h"
+#include "tables/data_overview.h"
 
 namespace fs = std::filesystem;
 
@@ -74,9 +92,12 @@ Account AccountOfModel() {
 
 std::string Describe(const Account& a) {
     std::ostringstream s;
-    for (const auto& [n, i] : a.nodes) s << "node " << n << " " << i.kind << " " << i.x << " " << i.y << "\n";
+    s.precision(17);
+    for (const auto& [n, i] : a.nodes)
+        s << "node " << n << " " << i.kind << " " << i.x << " " << i.y << " " << i.z << "\n";
     for (const auto& [n, i] : a.links)
-        s << "link " << n << " " << i.kind << " " << i.end1 << "-" << i.end2 << " " << i.length << "\n";
+        s << "link " << n << " " << i.kind << " " << i.end1 << "-" << i.end2 << " " << i.diameter << " "
+          << i.length << "\n";
     return s.str();
 }
 
@@ -99,9 +120,87 @@ std::string Problems() {
     return all;
 }
 
+// A name the section files give back as it is: one word of at most 16 characters as their
+// readers split it, no section head, not passed over as "$$", no byte of another encoding.
+bool KeptByTheFiles(const std::string& name) {
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    SplitLine(name, words, count, comment, false);
+    return !name.empty() && name.size() <= 16 && count == 1 && words(1) == name && comment.empty() &&
+           name.find('[') == std::string::npos && name.rfind("$$", 0) != 0 &&
+           FirstNonCp1252Byte(name).empty() && std::none_of(name.begin(), name.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x20;
+           });
+}
+
+// Every value the model holds is one the readers read back and the engine takes: what the
+// windows refuse never gets in.
+std::string OutsideLimits() {
+    std::ostringstream s;
+    auto check = [&s](ValueField field, double v, const std::string& what) {
+        if (!WithinRange(field, v)) s << what << " = " << v << "\n";
+    };
+    for (int32_t i = 1; i <= NodeCount; ++i) {
+        const std::string name = Clean(NodeNames(i));
+        if (!KeptByTheFiles(name)) s << "node name \"" << name << "\"\n";
+        check(ValueField::kCoordinate, NodeX(i), name + " x");
+        check(ValueField::kCoordinate, NodeY(i), name + " y");
+        check(ValueField::kGroundLevel, NodeZ(i), name + " ground level");
+        for (int32_t c = 1; i <= JunctionCount && c <= NodeDemandCounts(i); ++c) {
+            const NodeDemand& d = NodeDemands(c, i);
+            check(ValueField::kDemand, d.AvgDemand, name + " demand");
+            for (const auto* p :
+                 {&d.HourPattern, &d.DayPattern, &d.LeakPattern, &d.CorrPattern, &d.GrowthPattern}) {
+                const std::string t = p->Trimmed();
+                if (t.size() > 3 || t.find_first_not_of("0123456789") != std::string::npos)
+                    s << name << " pattern \"" << t << "\"\n";
+            }
+        }
+    }
+    for (int32_t t = 1; t <= TankCount && t <= Tanks.UBound(); ++t) {
+        const TankRecord& r = Tanks(t);
+        if (r.TankType != kTankCylindrical) continue;
+        check(ValueField::kTankDiameter, r.Diameter, r.NodeName.Trimmed() + " diameter");
+        if (r.MaxLevel < r.MinLevel) s << r.NodeName.Trimmed() << " maximum below minimum\n";
+    }
+    for (int32_t l = 1; l <= LinkCount; ++l) {
+        const std::string name = Clean(LinkNames(l));
+        if (!KeptByTheFiles(name)) s << "link name \"" << name << "\"\n";
+        const int32_t k = LinkKinds(l);
+        if (IsPipeKind(k)) {
+            check(ValueField::kPipeDiameter, LinkDiameters(l), name + " diameter");
+            check(ValueField::kPipeLength, LinkLengths(l), name + " length");
+            check(ValueField::kPipeRoughness, LinkRoughness(l), name + " roughness");
+            check(ValueField::kLocalLoss, LinkLocalLosses(l), name + " local loss");
+        } else if (k == kLinkPump || k == kLinkHydrant) {
+            if (LinkCurveNumbers(l) == 0) s << name << " without a curve\n";
+        } else {
+            check(ValueField::kValveDiameter, LinkDiameters(l), name + " diameter");
+            check(ValueField::kLocalLoss, LinkLocalLosses(l), name + " local loss");
+        }
+    }
+    for (int32_t k = 1; !ContourLines.Empty() && k <= ContourLines.UBound(); ++k)
+        if (!ConLabelRefusal(ContourLines(k).Label).empty())
+            s << "polyline label \"" << ContourLines(k).Label << "\"\n";
+    return s.str();
+}
+
 std::string Snapshot() {
     std::string s = fuzz::NetworkSnapshot() + fuzz::ControlSnapshot() + fuzz::QualitySnapshot() +
-                    fuzz::ReliabilitySnapshot();
+                    fuzz::ReliabilitySnapshot() + fuzz::ContourSnapshot();
+    // A junction without categories keeps the values of its first one unused (the editor
+    // keeps unused categories); only its comment is in the files.
+    for (int32_t n = 1; n <= JunctionCount; ++n) {
+        if (NodeDemandCounts(n) != 0) continue;
+        const std::string head = "node|" + Clean(NodeNames(n)) + "|0|0|";
+        const std::size_t at = s.find(head);
+        if (at == std::string::npos) continue;
+        const std::size_t line = s.find('\n', at) + 1, end = s.find('\n', line);
+        const std::size_t comment = s.rfind('|', s.rfind('|', end - 1) - 1);
+        if (s.compare(line, 8, " demand|") == 0 && comment > line)
+            s.replace(line, comment - line, " demand|0|0|0|0|0");
+    }
     // An open link (a new pipe) and one whose file gave no initial status are written alike.
     const std::string open = "status|3|", none = "status|0|";
     for (std::size_t at = s.find(open); at != std::string::npos; at = s.find(open, at))
@@ -109,13 +208,39 @@ std::string Snapshot() {
     return s;
 }
 
+// The first line where two texts differ, for a short failure message.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::istringstream sa(a), sb(b);
+    std::string la, lb;
+    for (int line = 1;; ++line) {
+        const bool ea = !std::getline(sa, la), eb = !std::getline(sb, lb);
+        if (ea && eb) return "";
+        if (ea != eb || la != lb) return "line " + std::to_string(line) + ": \"" + la + "\" / \"" + lb + "\"";
+    }
+}
+
+// The text between <TAG> and </TAG> of a model-text line replaced.
+void SetTag(std::string& line, const std::string& tag, const std::string& value) {
+    const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+    const std::size_t at = line.find(open);
+    if (at == std::string::npos) return;
+    const std::size_t from = at + open.size(), to = line.find(close, from);
+    if (to != std::string::npos) line.replace(from, to - from, value);
+}
+
 class NetworkPropertyTest : public test::ShellTest {
 protected:
+    using Rng = std::mt19937;
+
     void SetUp() override {
         ShellTest::SetUp();
         MapEditHooksOf() = MapEditHooks();
         ResetMapInteraction();
         RegisterNetworkEditHandlers([this] { return &edit_; });
+        // Two elements at one place: the first of the choice list is taken.
+        MapEditHooksOf().chooseElement = [](const std::vector<std::string>& choices, int32_t) {
+            return choices.front();
+        };
         view_.controller = &edit_;
         view_.view.view = {-1E6, 1E6, -1E6, 1E6};
     }
@@ -124,158 +249,429 @@ protected:
         ResetMapInteraction();
         ShellTest::TearDown();
     }
+
     void Open() {
         ClearModel();
-        ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string())) << ui_.AllPrompts();
+        ASSERT_TRUE(OpenProjectFile((dir_ / project_).string())) << ui_.AllPrompts();
+        AppObject().Name = "Pelmo";
     }
     // The section files and the project file as saved.
     std::map<std::string, std::string> SavedFiles() const {
         std::map<std::string, std::string> files;
+        const std::string stem = fs::path(project_).stem().string();
         for (const auto& e : fs::directory_iterator(dir_))
-            if (e.path().stem() == "TOWN" && e.path().extension() != ".ini")
+            if (e.path().stem() == stem && e.path().extension() != ".ini" && e.path().extension() != ".log")
                 files[e.path().filename().string()] = test::ReadFileBytes(e.path());
         return files;
     }
-    // The first line where two texts differ, for a short failure message.
-    static std::string FirstDifference(const std::string& a, const std::string& b) {
-        std::istringstream sa(a), sb(b);
-        std::string la, lb;
-        for (int line = 1;; ++line) {
-            const bool ea = !std::getline(sa, la), eb = !std::getline(sb, lb);
-            if (ea && eb) return "";
-            if (ea != eb || la != lb)
-                return "line " + std::to_string(line) + ": \"" + la + "\" / \"" + lb + "\"";
-        }
+
+    int32_t Pick(int32_t from, int32_t to) { return std::uniform_int_distribution<int32_t>(from, to)(rng_); }
+    bool Chance(int32_t percent) { return Pick(1, 100) <= percent; }
+    template <class T>
+    const T& OneOf(const std::vector<T>& items) {
+        return items[std::size_t(Pick(0, int32_t(items.size()) - 1))];
     }
 
-    ScopedRecordingUi ui_;
-    test::RecordingMapView view_;
-    MapEditController edit_{view_};
-    fs::path dir_;
-};
+    // A number box's text from the edges: zero, the limits of the fields, blanks, grouping,
+    // text that is no number, and ordinary values in either notation.
+    std::string EdgeNumber() {
+        static const std::vector<std::string> edges = {
+            "0",       "-0",        "0.0",      "0,0",     "",        " ",      "-1",   "1E-45",
+            "0.001",   "2.5",       "2,5",      "1,234.5", "1.234,5", "1 000",  "abc",  "12abc",
+            "1000000", "1000000.5", "-1000000", "1E30",    "-2E30",   "3.4E38", "1E39", "999",
+            "1000",    "7.5",       "-.5",      "1.2.3",   "1e-400",  "5.",     "+3",   "150,5"};
+        if (Chance(60)) return OneOf(edges);
+        std::string text = std::to_string(Pick(1, 5000)) + "." + std::to_string(Pick(0, 99));
+        if (Chance(50)) std::replace(text.begin(), text.end(), '.', ',');
+        return text;
+    }
+    // A name from the edges: blanks, separators, a full stop, lengths 15 to 17, "$$", a head,
+    // letters of the code page beyond ASCII, and ordinary new names.
+    std::string EdgeName() {
+        static const std::vector<std::string> edges = {"A B",
+                                                       "A;B",
+                                                       "A.B",
+                                                       "A,B",
+                                                       "",
+                                                       "  ",
+                                                       "$$X",
+                                                       "[X",
+                                                       "N234567890123456",
+                                                       "N2345678901234567",
+                                                       "L23456789012345",
+                                                       "\xC4\xD6\xDF",
+                                                       "x:y",
+                                                       "q\"t",
+                                                       "P1",
+                                                       "J1",
+                                                       "j1"};
+        if (Chance(40)) return OneOf(edges);
+        return std::string(Chance(50) ? "NX" : "LX") + std::to_string(++fresh_);
+    }
 
-TEST_F(NetworkPropertyTest, RandomEditingKeepsTheModelWholeAndSavesWhatItHolds) {
-    int steps = 0;
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        std::mt19937 rng(seed);
-        auto pick = [&rng](int32_t from, int32_t to) {
-            return std::uniform_int_distribution<int32_t>(from, to)(rng);
-        };
-        dir_ = test::CopyFolder(test::SampleFolder(), "property");
-        ui_.Clear();
-        ASSERT_NO_FATAL_FAILURE(Open());
-        AppObject().Name = "Pelmo";
+    // ---- Steps
 
-        // Grow the sample: reservoirs with pumps, valves, parallel pipes, isolated nodes.
-        const int32_t junctions = JunctionCount;
-        auto junction = [&] { return NodeNames(pick(1, junctions)); };
-        for (int32_t r = 1; r <= pick(1, 3); ++r) {
-            const std::string name = "RZ" + std::to_string(r);
-            AddTankRecord(kTankFixedHead, name, pick(0, 2000), pick(0, 2000), pick(0, 30), 5, 10, 0, 0, 0, 0,
-                          "new");
-            BuildNodeIndex();
-            AddLinkRecord(kLinkPump, false, "PZ" + std::to_string(r), name, junction(), 0, 0, 0, 0, 1,
-                          kStatusOpen, 0, "");
-            if (pick(0, 1))
-                AddLinkRecord(kLinkPipe, false, "PRZ" + std::to_string(r), junction(), name, 150, 80, 0.1f, 0,
-                              0, kStatusOpen, 0, "");
+    void EditNode(Account& expected) {
+        const int32_t n = Pick(1, NodeCount);
+        NodeFields f = NodeFieldsOf(n);
+        if (Chance(30)) f.name = EdgeName();
+        if (Chance(15)) f.kind = NodeKindNames(IsReservoirKindText(f.kind) ? 0 : 1);
+        for (std::string* box : {&f.groundLevel, &f.x, &f.y})
+            if (Chance(30)) *box = EdgeNumber();
+        if (Chance(20)) f.demandCount = OneOf<std::string>({"0", "1", "2", "5", "6", "", "x"});
+        for (NodeCategoryTexts& c : f.categories) {
+            if (Chance(20)) c.demand = EdgeNumber();
+            for (std::string* p : {&c.hour, &c.day, &c.leak, &c.corr, &c.growth})
+                if (Chance(10)) *p = OneOf<std::string>({"0", "7", "999", "1000", "1.5", "", "-1", "x"});
         }
-        for (int32_t i = 1; i <= pick(0, 3); ++i)
-            AddNodeRecord("ISO" + std::to_string(i), pick(0, 2000), pick(0, 2000), 3);
-        BuildNodeIndex();
-        for (int32_t v = 1; v <= pick(1, 3); ++v) {
-            const std::string a = junction(), b = junction();
-            if (a != b)
-                AddLinkRecord(int16_t(pick(kLinkPRV, kLinkTCV)), false, "VZ" + std::to_string(v), a, b, 100,
-                              0, 0, 0.2f, 0, kStatusOpen, 10, "");
+        if (IsReservoirKindText(f.kind)) {
+            if (Chance(30)) f.tankType = Pick(1, 3);
+            f.curveItems = TankCurveItems();
+            if (!f.curveItems.empty()) f.curve = OneOf(f.curveItems);
+            for (std::string* box : {&f.initLevel, &f.minLevel, &f.maxLevel, &f.diameter, &f.minVolume})
+                if (Chance(30)) *box = EdgeNumber();
         }
-        for (int32_t p = 1; p <= pick(1, 4); ++p) {
-            const int32_t l = pick(1, LinkCount);
-            // Copies: the link arrays move while a link is added.
-            const std::string a = LinkNode1Names(l), b = LinkNode2Names(l);
-            AddLinkRecord(kLinkPipe, pick(0, 1) == 1, "PAR" + std::to_string(p), a, b, 90, 40, 0.1f, 0, 0,
-                          kStatusOpen, 0, "");
+        const std::string before = Snapshot();
+        const NodeCommit r = StoreModifiedNode(n, f, [](int32_t) { return true; });
+        if (r.refusal) {
+            ASSERT_FALSE(r.refusal->message.empty());
+            ASSERT_EQ(FirstDifference(Snapshot(), before), "") << "a refused node edit changed the model";
         }
-        BuildLinkIndex();
-        ASSERT_EQ(Problems(), "");
+        expected = AccountOfModel();
+    }
 
-        int32_t splits = 0;
-        for (int step = 0; step < 30 && NodeCount > 0; ++step, ++steps) {
-            Account expected = AccountOfModel();
-            std::string what;
-            const int op = pick(0, 4);
-            if (op == 0) {  // remove a node, its links and the neighbours left alone
-                const int32_t n = pick(1, NodeCount);
-                const std::string name = Clean(NodeNames(n));
-                what = "remove node " + name;
-                std::set<std::string> links;
-                std::vector<std::string> neighbours;
-                for (const auto& [l, info] : expected.links)
-                    if (info.end1 == name || info.end2 == name) {
-                        links.insert(l);
-                        neighbours.push_back(info.end1 == name ? info.end2 : info.end1);
-                    }
-                neighbours.push_back(name);
-                RemoveLinksAndLeftNodes(expected, links, neighbours);
-                expected.nodes.erase(name);
-                edit_.RemoveNode(n);
-            } else if (op == 1 && LinkCount > 0) {  // remove a link and the ends left alone
-                const int32_t l = pick(1, LinkCount);
-                const std::string name = Clean(LinkNames(l));
-                what = "remove link " + name;
-                const LinkInfo info = expected.links[name];
-                RemoveLinksAndLeftNodes(expected, {name}, {info.end1, info.end2});
-                HighlightLinkIndex = l;
-                edit_.RemoveLink(l);
-            } else if (op == 2 && LinkCount > 0) {  // a link alone, its nodes stay
-                const int32_t l = pick(1, LinkCount);
-                what = "delete link " + Clean(LinkNames(l));
-                expected.links.erase(Clean(LinkNames(l)));
-                DeleteLinkFromArrays(l);
-            } else if (op == 3) {  // move a node with the map's two clicks
-                const int32_t n = pick(1, NodeCount);
-                const float x = float(pick(-500, 2500)), y = float(pick(-500, 2500));
-                what = "move " + Clean(NodeNames(n));
-                expected.nodes[Clean(NodeNames(n))].x = x;
-                expected.nodes[Clean(NodeNames(n))].y = y;
-                MoveNodeMode = true;
-                edit_.MoveNode(n);
-                edit_.Map_MouseDown(kLeftButton, 0, x, y);
-            } else {  // split a pipe
-                std::vector<int32_t> pipes;
-                for (int32_t l = 1; l <= LinkCount; ++l)
-                    if (SplitLinkRefusal(l).empty()) pipes.push_back(l);
-                if (pipes.empty()) continue;
-                const int32_t l = pipes[std::size_t(pick(0, int32_t(pipes.size()) - 1))];
-                const std::string name = Clean(LinkNames(l));
-                const std::string node = "SN" + std::to_string(++splits),
-                                  link = "SL" + std::to_string(splits);
-                what = "split " + name;
-                LinkInfo& p = expected.links[name];
-                const NodeInfo& a = expected.nodes[p.end1];
-                const NodeInfo& b = expected.nodes[p.end2];
-                expected.nodes[node] = {kNodeJunction, double(float((a.x + b.x) / 2)),
-                                        double(float((a.y + b.y) / 2)), double(float((a.z + b.z) / 2))};
-                expected.links[link] = {kLinkPipe, node, p.end2, p.diameter, p.length / 2};
-                p.end2 = node;
-                p.length /= 2;
-                ASSERT_EQ(SplitNameRefusal(node, true), "");
-                SplitPipeAt(l, node, link);
+    void AddNode(Account& expected) {
+        MapEditHooksOf().nodeForm = [this] {
+            NodeFields f = NewNodeFields(NewNodeX, NewNodeY);
+            f.name = Chance(70) ? "NX" + std::to_string(++fresh_) : EdgeName();
+            if (Chance(30)) f.groundLevel = EdgeNumber();
+            if (Chance(20)) {
+                f.kind = NodeKindNames(1);
+                f.tankType = kTankCylindrical;
+                f.diameter = EdgeNumber();
+                f.maxLevel = EdgeNumber();
             }
+            const NodeCommit r = StoreNewNode(f);
+            if (r.refusal) DialogCancelled = true;  // the window's Cancel after the message
+        };
+        edit_.MapClickAddNode(float(Pick(0, 2000)), float(Pick(0, 2000)));
+        MapEditHooksOf().nodeForm = nullptr;
+        expected = AccountOfModel();
+    }
+
+    void EditLink(Account& expected) {
+        const int32_t l = Pick(1, LinkCount);
+        LinkFields f = LinkFieldsOf(l);
+        if (Chance(20)) {
+            const int32_t t = Pick(0, 8);
+            ApplyLinkType(l, t, f);
+            f.curveItems = CurveItemsOf(t);
+            f.curve = f.curveItems.empty() ? "" : OneOf(f.curveItems);
+        }
+        if (Chance(25)) f.name = EdgeName();
+        for (std::string* box : {&f.diameter, &f.length, &f.roughness, &f.pipeLoss, &f.setting, &f.valveLoss})
+            if (Chance(25)) *box = EdgeNumber();
+        if (Chance(10)) f.curve = OneOf<std::string>({"", "07", " 99"});
+        const std::string before = Snapshot();
+        const LinkCommit r = StoreModifiedLink(l, f, [](int32_t) { return true; });
+        if (r.refusal) {
+            ASSERT_FALSE(r.refusal->message.empty());
+            ASSERT_EQ(FirstDifference(Snapshot(), before), "") << "a refused link edit changed the model";
+        }
+        expected = AccountOfModel();
+    }
+
+    void AddLink(Account& expected) {
+        const int32_t a = Pick(1, NodeCount), b = Pick(1, NodeCount);
+        MapEditHooksOf().addLinkForm = [this] {
+            LinkFields f = NewLinkFields();
+            f.name = Chance(70) ? "LX" + std::to_string(++fresh_) : EdgeName();
+            const int32_t t = Chance(70) ? kLinkPipe : Pick(0, 8);
+            f.type = LinkKindNames(t);
+            f.curveItems = CurveItemsOf(t);
+            if (!f.curveItems.empty()) f.curve = OneOf(f.curveItems);
+            for (std::string* box : {&f.diameter, &f.length, &f.roughness, &f.setting})
+                if (Chance(30)) *box = EdgeNumber();
+            const LinkCommit r = StoreNewLink(f);
+            if (r.refusal) DropNewLinkSlot();  // the dialog's Cancel after the message
+        };
+        edit_.MapClickAddLink(float(NodeX(a)), float(NodeY(a)));
+        edit_.MapClickAddLink(float(NodeX(b)), float(NodeY(b)));
+        MapEditHooksOf().addLinkForm = nullptr;
+        expected = AccountOfModel();
+    }
+
+    void DataOverview(Account& expected) {
+        const DataKind kind = DataKind(Pick(0, 2));
+        clsRsInMem builder;
+        DataRecords data = LoadNetworkRecordset(kind, builder);
+        RecordSet& rs = *data.records;
+        if (rs.RecordCount() == 0) return;
+        for (int32_t edits = Pick(0, 4); edits > 0; --edits) {
+            const int32_t record = rs.ViewRecord(Pick(0, rs.RecordCount() - 1));
+            const int32_t field = Pick(1, DataFieldCount(kind) - 1);
+            if (!FieldEditable(kind, data.rows[std::size_t(record)], field)) continue;
+            const std::string text = IsTextField(kind, field) ? EdgeName() : EdgeNumber();
+            FieldValue v;
+            if (!CheckCellText(kind, field, text, v)) rs.SetValue(record, field, v);
+        }
+        if (Chance(50)) {
+            const int32_t field = Pick(1, DataFieldCount(kind) - 1);
+            if (ChangeableField(kind, field))
+                ApplyGlobalAdjustment(data, field, OneOf<std::string>({"=", "+", "-", "*", "/"}),
+                                      IsTextField(kind, field) ? EdgeName() : EdgeNumber());
+        }
+        StoreNetworkRecordset({&data});
+        expected = AccountOfModel();
+    }
+
+    void Polylines() {
+        const int32_t count = PolylineCount();
+        const int32_t what = Pick(0, 9);
+        if (what <= 3 || count == 0) {
+            const int32_t line = AddPolylineEntry();
+            const std::string label = Chance(50) ? EdgeName() : "Contour_" + std::to_string(++fresh_);
+            // The editor takes a label only when the file gives it back the same.
+            if (ConLabelRefusal(label).empty()) ContourLines(line).Label = label;
+            ContourLines(line).ColorCode = Pick(0, 0xFFFFFF);
+            ContourLines(line).Visible = Chance(50);
+        } else if (what <= 7) {
+            std::vector<PolylineGridRow> rows;
+            for (int32_t r = Pick(0, 5); r > 0; --r) {
+                PolylineGridRow row;
+                double v = 0;
+                // The grid keeps a cell that reads as a number within its limits.
+                for (std::optional<double>* cell : {&row.x, &row.y})
+                    if (ReadTypedNumber(EdgeNumber(), v) && std::fabs(v) <= kPolylineCoordinateLimit)
+                        *cell = v;
+                rows.push_back(row);
+            }
+            StorePolylineRows(Pick(1, count), rows);
+        } else if (what == 8) {
+            DeletePolylineEntry(Pick(1, count));
+        } else {
+            while (PolylineCount() > 0) DeletePolylineEntry(1);
+        }
+        ProjectModified = true;
+    }
+
+    // The toolkit's split of the pipe clicked, the names asked for from the edges, one of
+    // them holding a letter the code page has not (typed as UTF-8: refused, asked again).
+    void ToolkitSplit(Account& expected) {
+        const int32_t l = Pick(1, LinkCount);
+        const int32_t a = LinkNode1(l), b = LinkNode2(l);
+        ui_.inputAnswers.clear();
+        if (Chance(30))
+            ui_.inputAnswers.push_back(
+                "\x02N\xC5\x81"
+                "1");
+        for (int k = 0; k < 3; ++k)
+            ui_.inputAnswers.push_back(Chance(60) ? "SX" + std::to_string(++fresh_) : EdgeName());
+        ui_.inputAnswers.push_back("\x01");
+        ToolkitStep = 7;
+        edit_.SplitPipe(float((NodeX(a) + NodeX(b)) / 2), float((NodeY(a) + NodeY(b)) / 2));
+        ToolkitStep = 0;
+        ui_.inputAnswers.clear();
+        expected = AccountOfModel();
+    }
+
+    // The toolkit's move: a pipe picked as reference, then a pipe that meets it.
+    void ToolkitMove(Account& expected) {
+        const int32_t r = Pick(1, LinkCount);
+        for (int32_t q = 1; q <= LinkCount; ++q) {
+            if (q == r) continue;
+            const int32_t a1 = LinkNode1(r), a2 = LinkNode2(r), b1 = LinkNode1(q), b2 = LinkNode2(q);
+            if (a1 != b1 && a1 != b2 && a2 != b1 && a2 != b2) continue;
+            auto middle = [](int32_t link, bool x) {
+                return float(x ? (NodeX(LinkNode1(link)) + NodeX(LinkNode2(link))) / 2
+                               : (NodeY(LinkNode1(link)) + NodeY(LinkNode2(link))) / 2);
+            };
+            ToolkitStep = 1;
+            edit_.MapClickToolkitPipe(middle(r, true), middle(r, false), false);
+            const int32_t mode = Pick(0, 2);
+            if (mode == 0) edit_.MapClickToolkitStep2(middle(q, true), middle(q, false));
+            if (mode == 1) edit_.MapClickToolkitStep4(middle(q, true), middle(q, false));
+            if (mode == 2) edit_.MapClickToolkitStep6(middle(q, true), middle(q, false));
+            ToolkitStep = 0;
+            break;
+        }
+        expected = AccountOfModel();
+    }
+
+    // A model text of elements like those of the network, renamed, with values from the
+    // edges (the text's own notation, a point, and the other), pasted.
+    void PasteModel(Account& expected) {
+        std::string text = "<MODEL>\r\n";
+        for (int32_t k = Pick(1, 4); k > 0; --k) {
+            const std::string name = Chance(70) ? "PX" + std::to_string(++fresh_) : EdgeName();
+            auto value = [this]() { return Chance(50) ? EdgeNumber() : std::to_string(Pick(1, 900)); };
+            std::string line;
+            switch (Pick(0, 3)) {
+                case 0: {
+                    line = MakeXML_Node(Pick(1, NodeCount));
+                    SetTag(line, "LABEL", name);
+                    for (const char* tag : {"XCOORD", "YCOORD", "ZCOORD"})
+                        if (Chance(40)) SetTag(line, tag, value());
+                    break;
+                }
+                case 1: {
+                    const int32_t n = Pick(1, JunctionCount);
+                    line = MakeXML_Demand(n);
+                    if (line.empty()) line = "<DEMAND><NODEID></NODEID></DEMAND>";
+                    SetTag(line, "NODEID", name);
+                    for (const char* tag : {"ZCOORD", "AVGDEMAND", "HOURPAT"})
+                        if (Chance(40)) SetTag(line, tag, value());
+                    break;
+                }
+                case 2: {
+                    const int32_t pipes = LinkCount - PumpCount - HydrantCount - ValveCount;
+                    if (pipes < 1) continue;
+                    line = MakeXML_Link(Pick(1, pipes));
+                    SetTag(line, "LABEL", name);
+                    for (const char* tag : {"DIAMETER", "LENGTH", "ROUGHNESS", "LOCALLOSS"})
+                        if (Chance(40)) SetTag(line, tag, value());
+                    break;
+                }
+                default: {
+                    line = "<TANK><NODEID>" + name + "</NODEID><XCOORD>" + value() + "</XCOORD><YCOORD>" +
+                           value() + "</YCOORD><ZCOORD>" + value() + "</ZCOORD><TYPE>2</TYPE><INITLEVEL>" +
+                           value() + "</INITLEVEL><MINLEVEL>" + value() + "</MINLEVEL><MAXLEVEL>" + value() +
+                           "</MAXLEVEL><DIAMETER>" + value() +
+                           "</DIAMETER><MINVOLUME>0</MINVOLUME><COMMENT>" + "</COMMENT></TANK>";
+                    break;
+                }
+            }
+            text += line + "\r\n";
+        }
+        text += "</MODEL>";
+        GetXML_Model(text);
+        expected = AccountOfModel();
+    }
+
+    // ---- The sequence
+
+    // `steps` random steps, a save and a reopen after every `saveEvery` and at the end.
+    void RunSteps(uint32_t seed, int32_t steps, int32_t saveEvery) {
+        rng_.seed(seed);
+        Account expected = AccountOfModel();
+        int32_t splits = 0;
+        struct Operation {
+            const char* name;
+            int weight;
+            std::function<void(Account&, std::string&)> run;
+        };
+        // The map's removals, moves and splits keep the account by names; the windows' steps
+        // are checked by the model's own invariants and take the account from the model.
+        const std::vector<Operation> operations = {
+            {"remove node", 2,
+             [&](Account& e, std::string& what) {
+                 const int32_t n = Pick(1, NodeCount);
+                 const std::string name = Clean(NodeNames(n));
+                 what += " " + name;
+                 std::set<std::string> links;
+                 std::vector<std::string> neighbours;
+                 for (const auto& [l, info] : e.links)
+                     if (info.end1 == name || info.end2 == name) {
+                         links.insert(l);
+                         neighbours.push_back(info.end1 == name ? info.end2 : info.end1);
+                     }
+                 neighbours.push_back(name);
+                 RemoveLinksAndLeftNodes(e, links, neighbours);
+                 e.nodes.erase(name);
+                 edit_.RemoveNode(n);
+             }},
+            {"remove link", 2,
+             [&](Account& e, std::string& what) {
+                 const int32_t l = Pick(1, LinkCount);
+                 const std::string name = Clean(LinkNames(l));
+                 what += " " + name;
+                 const LinkInfo info = e.links[name];
+                 RemoveLinksAndLeftNodes(e, {name}, {info.end1, info.end2});
+                 HighlightLinkIndex = l;
+                 edit_.RemoveLink(l);
+             }},
+            {"delete link", 1,
+             [&](Account& e, std::string& what) {
+                 const int32_t l = Pick(1, LinkCount);
+                 what += " " + Clean(LinkNames(l));
+                 e.links.erase(Clean(LinkNames(l)));
+                 DeleteLinkFromArrays(l);
+             }},
+            {"move node", 2,
+             [&](Account& e, std::string& what) {
+                 const int32_t n = Pick(1, NodeCount);
+                 const float x = float(Pick(-500, 2500)), y = float(Pick(-500, 2500));
+                 what += " " + Clean(NodeNames(n));
+                 e.nodes[Clean(NodeNames(n))].x = x;
+                 e.nodes[Clean(NodeNames(n))].y = y;
+                 MoveNodeMode = true;
+                 edit_.MoveNode(n);
+                 edit_.Map_MouseDown(kLeftButton, 0, x, y);
+             }},
+            {"split pipe", 2,
+             [&](Account& e, std::string& what) {
+                 std::vector<int32_t> pipes;
+                 for (int32_t l = 1; l <= LinkCount; ++l)
+                     if (SplitLinkRefusal(l).empty()) pipes.push_back(l);
+                 if (pipes.empty()) return;
+                 const int32_t l = OneOf(pipes);
+                 const std::string name = Clean(LinkNames(l));
+                 const std::string node = "SN" + std::to_string(++splits),
+                                   link = "SL" + std::to_string(splits);
+                 what += " " + name;
+                 LinkInfo& p = e.links[name];
+                 const NodeInfo& a = e.nodes[p.end1];
+                 const NodeInfo& b = e.nodes[p.end2];
+                 const NodeInfo added{kNodeJunction, double(float((a.x + b.x) / 2)),
+                                      double(float((a.y + b.y) / 2)), double(float((a.z + b.z) / 2))};
+                 e.nodes[node] = added;
+                 e.links[link] = {kLinkPipe, node, p.end2, p.diameter, p.length / 2};
+                 p.end2 = node;
+                 p.length /= 2;
+                 ASSERT_EQ(SplitNameRefusal(node, true), "");
+                 SplitPipeAt(l, node, link);
+             }},
+            {"node editor", 4, [&](Account& e, std::string&) { EditNode(e); }},
+            {"new node", 2, [&](Account& e, std::string&) { AddNode(e); }},
+            {"link editor", 4, [&](Account& e, std::string&) { EditLink(e); }},
+            {"new link", 2, [&](Account& e, std::string&) { AddLink(e); }},
+            {"data overview", 3, [&](Account& e, std::string&) { DataOverview(e); }},
+            {"polylines", 2, [&](Account&, std::string&) { Polylines(); }},
+            {"toolkit split", 1, [&](Account& e, std::string&) { ToolkitSplit(e); }},
+            {"toolkit move", 1, [&](Account& e, std::string&) { ToolkitMove(e); }},
+            {"model-text paste", 2, [&](Account& e, std::string&) { PasteModel(e); }},
+        };
+        int total = 0;
+        for (const Operation& o : operations) total += o.weight;
+        for (int32_t step = 1; step <= steps && NodeCount > 1 && LinkCount > 1; ++step) {
+            int chosen = Pick(1, total);
+            const Operation* op = &operations.front();
+            for (const Operation& o : operations)
+                if ((chosen -= o.weight) <= 0) {
+                    op = &o;
+                    break;
+                }
+            std::string what = op->name;
+            op->run(expected, what);
+            steps_ += "  " + what + "\n";
+            ++opsRun_[op->name];
             ASSERT_EQ(Problems(), "") << what;
+            ASSERT_EQ(OutsideLimits(), "") << what;
             const Account actual = AccountOfModel();
             ASSERT_TRUE(actual == expected) << what << "\nexpected:\n"
                                             << Describe(expected) << "actual:\n"
                                             << Describe(actual);
+            if (step % saveEvery == 0 || step == steps) {
+                ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
+                expected = AccountOfModel();
+            }
         }
-        // Every message was a question of the removals, answered Yes.
-        for (const auto& m : ui_.messages)
-            EXPECT_TRUE(m.prompt.rfind("Remove ", 0) == 0 ||
-                        m.prompt.rfind("Do you want to modify the control file?", 0) == 0)
-                << m.prompt;
-        ui_.Clear();
+    }
 
+    // File > Save, the project opened again: no word, the model read back equals the one
+    // saved, and a second save writes the same bytes.
+    void SaveAndReopen() {
+        ui_.Clear();
         ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
         // The reliability selection may name a section the edits left without closable pipes.
         for (const auto& m : ui_.messages)
@@ -286,9 +682,9 @@ TEST_F(NetworkPropertyTest, RandomEditingKeepsTheModelWholeAndSavesWhatItHolds) 
         const std::string before = Snapshot();
         const Account held = AccountOfModel();
         ASSERT_NO_FATAL_FAILURE(Open());
-        EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
-        EXPECT_EQ(FirstDifference(Snapshot(), before), "");
-        EXPECT_EQ(Problems(), "");
+        ASSERT_TRUE(ui_.messages.empty()) << ui_.AllPrompts() << "\nafter\n" << steps_;
+        ASSERT_EQ(FirstDifference(Snapshot(), before), "") << "after\n" << steps_;
+        ASSERT_EQ(Problems(), "");
         // Coordinates and values as the files keep them.
         const Account reread = AccountOfModel();
         ASSERT_EQ(reread.nodes.size(), held.nodes.size());
@@ -297,12 +693,95 @@ TEST_F(NetworkPropertyTest, RandomEditingKeepsTheModelWholeAndSavesWhatItHolds) 
             EXPECT_NEAR(reread.nodes.at(name).y, info.y, 1e-3 * (1 + std::fabs(info.y))) << name;
         }
         for (const auto& [name, info] : held.links) EXPECT_EQ(reread.links.at(name).end2, info.end2) << name;
-        ASSERT_TRUE(SaveProject());
+        ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
         const std::map<std::string, std::string> again = SavedFiles();
         ASSERT_EQ(again.size(), saved.size());
-        for (const auto& [name, bytes] : saved) EXPECT_EQ(FirstDifference(again.at(name), bytes), "") << name;
+        for (const auto& [name, bytes] : saved)
+            EXPECT_EQ(FirstDifference(again.at(name), bytes), "") << name << " after\n" << steps_;
+        ++saves_;
+        steps_.clear();
+        ui_.Clear();
     }
-    EXPECT_GT(steps, 200);
+
+    // Grows the sample: reservoirs with pumps, valves, parallel pipes, isolated nodes.
+    void GrowNetwork() {
+        const int32_t junctions = JunctionCount;
+        auto junction = [&] { return NodeNames(Pick(1, junctions)); };
+        for (int32_t r = 1; r <= Pick(1, 3); ++r) {
+            const std::string name = "RZ" + std::to_string(r);
+            AddTankRecord(kTankFixedHead, name, Pick(0, 2000), Pick(0, 2000), Pick(0, 30), 5, 10, 0, 0, 0, 0,
+                          "new");
+            BuildNodeIndex();
+            AddLinkRecord(kLinkPump, false, "PZ" + std::to_string(r), name, junction(), 0, 0, 0, 0, 1,
+                          kStatusOpen, 0, "");
+            if (Chance(50))
+                AddLinkRecord(kLinkPipe, false, "PRZ" + std::to_string(r), junction(), name, 150, 80, 0.1f, 0,
+                              0, kStatusOpen, 0, "");
+        }
+        for (int32_t i = 1; i <= Pick(0, 3); ++i)
+            AddNodeRecord("ISO" + std::to_string(i), Pick(0, 2000), Pick(0, 2000), 3);
+        BuildNodeIndex();
+        for (int32_t v = 1; v <= Pick(1, 3); ++v) {
+            const std::string a = junction(), b = junction();
+            if (a != b)
+                AddLinkRecord(int16_t(Pick(kLinkPRV, kLinkTCV)), false, "VZ" + std::to_string(v), a, b, 100,
+                              0, 0, 0.2f, 0, kStatusOpen, 10, "");
+        }
+        for (int32_t p = 1; p <= Pick(1, 4); ++p) {
+            const int32_t l = Pick(1, LinkCount);
+            // Copies: the link arrays move while a link is added.
+            const std::string a = LinkNode1Names(l), b = LinkNode2Names(l);
+            AddLinkRecord(kLinkPipe, Chance(50), "PAR" + std::to_string(p), a, b, 90, 40, 0.1f, 0, 0,
+                          kStatusOpen, 0, "");
+        }
+        BuildLinkIndex();
+    }
+
+    ScopedRecordingUi ui_;
+    test::RecordingMapView view_;
+    MapEditController edit_{view_};
+    fs::path dir_;
+    std::string project_ = "TOWN.PRO";
+    Rng rng_;
+    int32_t fresh_ = 0;
+    int saves_ = 0;
+    std::string steps_;  // the steps since the last save, for a failure's message
+    std::map<std::string, int> opsRun_;
+};
+
+TEST_F(NetworkPropertyTest, RandomEditingThroughEveryWindowKeepsTheModelWholeAndSavesWhatItHolds) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        // Both notations: the windows read every number the one way under either.
+        test::ScopedRegional regional(seed % 2 ? test::PointSymbols() : test::CommaSymbols());
+        dir_ = test::CopyFolder(test::SampleFolder(), "property");
+        ui_.Clear();
+        ASSERT_NO_FATAL_FAILURE(Open());
+        rng_.seed(seed * 7919);
+        GrowNetwork();
+        ASSERT_EQ(Problems(), "");
+        ASSERT_NO_FATAL_FAILURE(RunSteps(seed, 40, 10));
+    }
+    // Every kind of step ran, and the sequences saved and reopened often.
+    for (const char* op : {"node editor", "new node", "link editor", "new link", "data overview", "polylines",
+                           "toolkit split", "toolkit move", "model-text paste", "remove node", "split pipe"})
+        EXPECT_GT(opsRun_[op], 3) << op;
+    EXPECT_GE(saves_, 48);
+}
+
+// One sequence on BWSN_Network_2 (12,523 nodes): the same steps on a network of the size a
+// utility keeps, three saves and reopens.
+TEST_F(NetworkPropertyTest, RandomEditingOnALargeNetworkSavesWhatItHolds) {
+    const fs::path from = test::NetworksDir() / "BWSN_Network_2";
+    if (!fs::exists(from / "BWSN2.PRO")) PELMO_SHARED_MISSING("BWSN_Network_2/BWSN2.PRO");
+    const auto start = std::chrono::steady_clock::now();
+    dir_ = test::CopyFolder(from, "property-bwsn2");
+    project_ = "BWSN2.PRO";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(RunSteps(2024, 24, 8));
+    EXPECT_EQ(saves_, 3);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 50 * test::kBuildSlowdown);
 }
 
 // Edit > Remove Area at random, by a node selection or a rectangle, inside or outside: each

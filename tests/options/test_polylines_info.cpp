@@ -90,7 +90,9 @@ TEST_F(PolylinesTest, RowCommandsKeepRowAndPointNumbersTogether) {
 
 TEST_F(PolylinesTest, StoringTheGridDropsEmptyRowsAndKeepsUnchangedPrecision) {
     MakePolylines("AB");
-    ContourLines(2).Points(1) = {123.456789, 7.0};
+    // A point as the polylines file gives it: a single.
+    const double stored = double(123.456789f);
+    ContourLines(2).Points(1) = {stored, 7.0};
     const std::vector<PolylineGridRow> rows{
         {123.46, 7.0},  // as shown with two decimals: the full value is kept
         {std::nullopt, std::nullopt},
@@ -99,12 +101,12 @@ TEST_F(PolylinesTest, StoringTheGridDropsEmptyRowsAndKeepsUnchangedPrecision) {
     };
     EXPECT_EQ(StorePolylineRows(2, rows), (std::vector<int32_t>{4, 2}));
     ASSERT_EQ(ContourLines(2).Points.UBound(), 2);
-    EXPECT_DOUBLE_EQ(ContourLines(2).Points(1).X, 123.456789);
+    EXPECT_EQ(ContourLines(2).Points(1).X, stored);
     EXPECT_DOUBLE_EQ(ContourLines(2).Points(2).X, 5.0);
     EXPECT_DOUBLE_EQ(ContourLines(2).Points(2).Y, 0.0);
-    // A changed cell takes the typed value.
-    StorePolylineRows(2, {{124.0, 7.0}, {5.0, 1.0}});
-    EXPECT_DOUBLE_EQ(ContourLines(2).Points(1).X, 124.0);
+    // A changed cell takes the typed value, as the file will give it back: a single.
+    StorePolylineRows(2, {{124.1, 7.0}, {5.0, 1.0}});
+    EXPECT_EQ(ContourLines(2).Points(1).X, double(124.1f));
 }
 
 TEST_F(PolylinesTest, CancelPutsBackADeepCopyOfEverything) {

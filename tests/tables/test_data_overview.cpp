@@ -108,8 +108,10 @@ TEST_F(DataOverviewTest, BuildFilterClauseTable) {
         {kDataGeo, kGeoX, "=", "12.5", false, "x =  12.5"},
         {kDataGeo, kGeoX, "=", "12,5", true, "x =  12.5"},
         {kDataGeo, kGeoX, "<=", "-3,25", true, "x <= -3.25"},
-        // A grouping symbol is not taken for a decimal mark.
-        {kDataGeo, kGeoX, "=", "12.5", true, ""},
+        // Either mark is the decimal mark, as typed; grouping is refused, never dropped.
+        {kDataGeo, kGeoX, "=", "12.5", true, "x =  12.5"},
+        {kDataGeo, kGeoX, "=", "1.234,5", true, ""},
+        {kDataGeo, kGeoX, "=", "1,234.5", false, ""},
         {kDataGeo, kGeoY, ">", "-", false, ""},
         {kDataGeo, kGeoZ, ">", "abc", false, ""},
         {kDataGeo, kGeoName, "=", "A*", false, "naam LIKE 'A%'"},
@@ -134,8 +136,9 @@ TEST_F(DataOverviewTest, BuildFilterClauseTable) {
         EXPECT_EQ(built.reason.empty(), *c.clause != 0) << built.reason;
     }
     ScopedRegional regional(CommaSymbols());
-    EXPECT_EQ(BuildFilterClause(kDataGeo, kGeoX, ">", "1.5").reason,
-              "\"1.5\" is not a number (decimal symbol ,).");
+    EXPECT_EQ(BuildFilterClause(kDataGeo, kGeoX, ">", "1.234,5").reason,
+              "\"1.234,5\" is not read as a number: type it without digit grouping and with one decimal mark "
+              "(\",\", or a point or comma).");
     // Clauses join with AND; criteria holding OR are bracketed first.
     EXPECT_EQ(JoinFilterClause("x >  100", "naam LIKE 'A%'"), "x >  100 AND naam LIKE 'A%'");
     EXPECT_EQ(JoinFilterClause("", "naam = 'A'"), "naam = 'A'");

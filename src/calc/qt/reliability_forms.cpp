@@ -290,6 +290,8 @@ DemandLZform::DemandLZform(QWidget* parent) : QDialog(parent) {
     layout->addLayout(top);
     DemandGrid = new SpreadGrid(this);
     DemandGrid->setObjectName("DemandGrid");
+    // A paste into the shown values says that it changed none of them.
+    TellGridRefusals(*DemandGrid);
     layout->addWidget(DemandGrid, 1);
     fraFilter = new QGroupBox(this);
     fraFilter->setObjectName("fraFilter");

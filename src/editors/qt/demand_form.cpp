@@ -23,6 +23,8 @@ DemandForm::DemandForm(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     DemandGrid = new SpreadGrid(this);
     DemandGrid->setObjectName("DemandGrid");
+    // A paste into the shown values says that it changed none of them.
+    TellGridRefusals(*DemandGrid);
     layout->addWidget(DemandGrid);
     auto* row = new QHBoxLayout;
     row->addStretch(1);

@@ -6,9 +6,11 @@
 
 #include "editors/grid_refusals.h"
 #include "model/app_objects.h"
+#include "model/conversions.h"
 #include "model/qt/window_utils.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
+#include "platform/regional.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 
@@ -35,13 +37,21 @@ QHBoxLayout* NewOkCancelRow(QWidget* form, QPushButton*& ok, QPushButton*& cance
 
 namespace {
 
-std::string ReasonOf(const SpreadGrid& grid, int32_t col, int32_t row) {
+// Why the cell refused the text: no number as every window reads one (with what is wrong
+// with it), or beyond what the cell takes.
+std::string ReasonOf(const SpreadGrid& grid, int32_t col, int32_t row, const std::string& text) {
     if (col > grid.MaxCols()) return NoColumnReason();
     const GridCellType t = grid.CellType(col, row);
     const GridCellKind kind = t.type == kCellInteger ? GridCellKind::kWholeNumber
                               : t.type == kCellFloat ? GridCellKind::kNumber
                                                      : GridCellKind::kText;
-    return CellRefusalReason(kind, t.min, t.max, t.maxLength);
+    const std::string limits = CellRefusalReason(kind, t.min, t.max, t.maxLength);
+    if (kind == GridCellKind::kText) return limits;
+    // Grouping or a number too large is said as well: the limits alone would not tell it.
+    double v = 0;
+    const TypedNumberFault fault = ParseTypedNumber(text, v);
+    if (fault != TypedNumberFault::kGrouping && fault != TypedNumberFault::kTooLarge) return limits;
+    return TypedNumberRefusal(text) + " " + limits;
 }
 
 }  // namespace
@@ -50,7 +60,7 @@ void TellGridRefusals(SpreadGrid& grid, std::function<void()> show) {
     SpreadGrid* g = &grid;
     grid.EditRefused = [g, show](int32_t col, int32_t row, const std::string& text) {
         if (show) show();
-        MsgBox(TypedRefusalText(text, ReasonOf(*g, col, row)), vbExclamation, AppObject().Name);
+        MsgBox(TypedRefusalText(text, ReasonOf(*g, col, row, text)), vbExclamation, AppObject().Name);
     };
     grid.PasteRefused = [g, show](const SpreadGrid::PasteOutcome& out) {
         if (show) show();
@@ -61,7 +71,9 @@ void TellGridRefusals(SpreadGrid& grid, std::function<void()> show) {
         r.firstRow = out.firstRow;
         r.firstCol = out.firstCol;
         r.firstText = out.firstText;
-        if (out.cellsRefused > 0) r.reason = ReasonOf(*g, out.firstCol, out.firstRow);
+        if (out.cellsRefused > 0)
+            r.reason = out.firstReadOnly ? ReadOnlyCellReason()
+                                         : ReasonOf(*g, out.firstCol, out.firstRow, out.firstText);
         MsgBox(PasteRefusalText(r), vbExclamation, AppObject().Name);
     };
 }

@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "editors/curve_tables.h"
 #include "editors/qt/curve_form.h"
@@ -226,6 +228,41 @@ void LinkWindow::ConnectFields() {
     for (QLineEdit* b : {LinkName, Name1, Name2, Diam, Lgth, Rc, PVc, VSet, Vpv, Comment, BulkCoeff,
                          BulkCoeffCom, WallCoeff, WallCoeffCom})
         b->installEventFilter(this);
+    // What is pasted goes through the checks OK makes (and no character the files cannot
+    // hold gets in, typed or pasted); the name box's own rule runs on every change.
+    auto caption = [](int32_t id) {
+        std::string text = Str(id);
+        text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+        return text;
+    };
+    for (auto [box, id] : std::initializer_list<std::pair<QLineEdit*, int32_t>>{{LinkName, 230},
+                                                                                {Name1, 235},
+                                                                                {Name2, 231},
+                                                                                {Comment, 222},
+                                                                                {BulkCoeffCom, 222},
+                                                                                {WallCoeffCom, 222}})
+        GuardTextBox(box, caption(id));
+    for (auto [box, field] :
+         std::initializer_list<std::pair<QLineEdit*, LinkField>>{{Diam, LinkField::kDiameter},
+                                                                 {Lgth, LinkField::kLength},
+                                                                 {Rc, LinkField::kRoughness},
+                                                                 {PVc, LinkField::kPipeLoss},
+                                                                 {VSet, LinkField::kSetting},
+                                                                 {Vpv, LinkField::kValveLoss},
+                                                                 {BulkCoeff, LinkField::kBulk},
+                                                                 {WallCoeff, LinkField::kWall}})
+        GuardTextBox(box, LinkFieldCaption(field), [this, field](const std::string& text) {
+            return LinkBoxRefusal(field, LinkTypeCode(FromQ(TypeBox->currentText())), text);
+        });
+    if (!addDialog_)
+        GuardTextBox(PumpID->lineEdit(), caption(234), [caption](const std::string& text) {
+            const std::string t = CleanString(text, false);
+            if (std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return std::string();
+            std::string why = Str(2648);
+            why.replace(why.find("%Field"), 6, caption(234));
+            return why;
+        });
     connect(LinkName, &QLineEdit::textChanged, this, [this] {
         if (!loading_) LinkName_Change();
     });

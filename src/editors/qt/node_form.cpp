@@ -16,9 +16,11 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "editors/control_rules_check.h"
 #include "editors/curve_tables.h"
+#include "editors/node_edit.h"
 #include "editors/qt/curve_form.h"
 #include "editors/qt/editor_widgets.h"
 #include "files/phf_file.h"
@@ -28,6 +30,7 @@
 #include "model/app_objects.h"
 #include "model/control_rules.h"
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
 #include "platform/qt/key_press.h"
@@ -60,6 +63,13 @@ QLineEdit* NewBox(QWidget* parent, const std::string& name, const char* text = "
 
 std::string Caption(int32_t id) {
     return Str(id);
+}
+
+// A caption without its access-key "&", to name a box in a message.
+std::string CleanCaption(int32_t id) {
+    std::string text = Str(id);
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    return text;
 }
 
 std::string HeadUnit() {
@@ -377,6 +387,26 @@ void NodeForm::ConnectFields() {
     }
     for (QLineEdit* b : {Comment, IniQuaCom, SourceConcCom, TankRcoefCom}) b->installEventFilter(this);
     OnKeyPress(PatNr->lineEdit(), [](int16_t& key) { FilterDigitKey(key); });
+    // A paste goes through the checks of leaving the box (the key filters see no paste key),
+    // and no character the files cannot hold gets in, typed or pasted.
+    GuardTextBox(NodeName, NodeFieldCaption(NodeField::kName), [](const std::string& text) {
+        const std::string name = CleanString(UCase(text), false);
+        if (name.empty() || StorableElementName(name, 16)) return std::string();
+        std::string why = Caption(2645);
+        why.replace(why.find("%Name"), 5, name);
+        return why;
+    });
+    for (auto& [box, field] : fieldOf_)
+        GuardTextBox(const_cast<QLineEdit*>(box), NodeFieldCaption(field.first),
+                     [f = field](const std::string& text) {
+                         std::string copy = text;
+                         return CheckNodeFieldText(f.first, f.second, copy);
+                     });
+    for (QLineEdit* b : {Comment, IniQuaCom, SourceConcCom, TankRcoefCom}) {
+        // Each comment is kept in a field of 80 characters.
+        b->setMaxLength(Fixed80::kWidth);
+        GuardTextBox(b, CleanCaption(354));
+    }
     connect(TypeBox, &QComboBox::currentIndexChanged, this, [this] {
         if (!loading_) TypeBox_Click();
     });
@@ -689,14 +719,20 @@ void NodeForm::Form_KeyDown(int16_t keyCode, int16_t shift) {
 }
 
 bool NodeForm::Validate(QLineEdit* box) {
-    if (box == NodeName) return ValidateNumericTextBox(box, 8, 0, 0);
+    // The name is checked by OK, which says why a name cannot be kept.
     const auto it = fieldOf_.find(box);
     if (it == fieldOf_.end()) return false;
-    const NodeFieldRule& rule = RuleOfNodeField(it->second.first);
-    if (rule.kind == 0) return false;
-    const bool refused = ValidateNumericTextBox(box, rule.kind, rule.lowest, rule.highest);
-    if (refused) SetStatusText(NodeValueRefusalText(it->second.first, it->second.second), 0);
-    return refused;
+    std::string text = FromQ(box->text());
+    const std::string why = CheckNodeFieldText(it->second.first, it->second.second, text);
+    // A refused text stays as typed, on red, and the status bar says why.
+    TextBoxState state = TextBoxStateOf(box);
+    if (why.empty()) state.text = text;
+    state.selStart = std::min<int32_t>(state.selStart, int32_t(state.text.size()));
+    state.selLength = 0;
+    state.backColor = why.empty() ? kTextBoxWhite : kTextBoxRed;
+    ApplyTextBoxState(box, state);
+    if (!why.empty()) SetStatusText(why, 0);
+    return !why.empty();
 }
 
 bool NodeForm::eventFilter(QObject* watched, QEvent* event) {

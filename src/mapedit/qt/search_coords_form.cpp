@@ -21,6 +21,7 @@
 #include "model/conversions.h"
 #include "model/qt/window_utils.h"
 #include "model/run_errors.h"
+#include "model/value_limits.h"
 #include "platform/common_dialog.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
@@ -34,37 +35,29 @@ namespace {
 
 QPointer<frmSearchCoords> theDialog;
 
-void Replace(std::string& text, const std::string& placeholder, const std::string& value) {
-    for (std::size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + value.size()))
-        text.replace(at, placeholder.size(), value);
-}
-
 // A caption without its access-key marks.
 std::string Plain(std::string caption) {
     caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
     return caption;
 }
 
-// The coordinate a box holds: an empty box or a lone "-" is 0; any other text must read as
-// a number. False, after a message that names the box, when it does not.
+// Why a box's text is no coordinate: an empty box or a lone "-" is 0; any other text must
+// read as a number, as every window reads one, within what a node's coordinate may be. ""
+// when it is one (its value in *value).
+std::string CoordinateRefusal(int32_t captionId, const std::string& typed, float* value = nullptr) {
+    const std::string text = CleanString(typed, false);
+    if (value) *value = 0;
+    if (text.empty() || text == "-") return {};
+    const FieldNumber n = ReadFieldNumber(ValueField::kCoordinate, text, Plain(Str(captionId)));
+    if (n.ok && value) *value = float(n.value);
+    return n.reason;
+}
+
+// The coordinate a box holds; false, after a message that names the box and says why, when
+// it holds none.
 bool ReadCoordinate(QLineEdit* box, int32_t captionId, float& value) {
-    const std::string text = CleanString(FromQ(box->text()), false);
-    value = 0;
-    if (text.empty() || text == "-") return true;
-    std::string why;
-    if (!IsNumericText(text)) {
-        why = Str(2549);
-    } else {
-        try {
-            value = SafeCSng(text);
-            return true;
-        } catch (const std::exception&) {
-            why = Str(2792);  // beyond what a coordinate holds
-        }
-    }
-    Replace(why, "%Name", Plain(Str(captionId)));
-    Replace(why, "%Text", text);
+    const std::string why = CoordinateRefusal(captionId, FromQ(box->text()), &value);
+    if (why.empty()) return true;
     MsgBox(why, vbExclamation, DisplayName());
     box->setFocus();
     box->selectAll();
@@ -120,6 +113,10 @@ frmSearchCoords::frmSearchCoords(QWidget* parent) : QDialog(parent) {
     AttachKeyFilter(txtXcoord, FilterSignedDecimalKey);
     AttachKeyFilter(txtYcoord, FilterSignedDecimalKey);
     for (QLineEdit* box : {txtXcoord, txtYcoord}) box->installEventFilter(this);
+    // A paste is taken when the box then holds a coordinate, and told why not otherwise.
+    for (auto [box, id] : {std::pair<QLineEdit*, int32_t>{txtXcoord, 47}, {txtYcoord, 48}})
+        GuardTextBox(box, Plain(Str(id)),
+                     [id](const std::string& text) { return CoordinateRefusal(id, text); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdGetCoordinates, &QPushButton::clicked, this, [this] { cmdGetCoordinates_Click(); });
     ShowSearchValues();

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -11,19 +13,25 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <stdexcept>
 
+#include "model/app_objects.h"
 #include "model/run_errors.h"
+#include "model/value_limits.h"
 #include "platform/qt/key_press.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/units.h"
+#include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 
@@ -268,6 +276,110 @@ void AttachNumericKeyFilter(QLineEdit* box, bool allowDecimal, bool allowNegativ
 
 void AttachKeyFilter(QLineEdit* box, void (*filter)(int16_t& keyAscii)) {
     OnKeyPress(box, [filter](int16_t& key) { filter(key); });
+}
+
+namespace {
+
+class TextBoxGuard : public QObject {
+public:
+    TextBoxGuard(QLineEdit* box, std::string caption, std::function<std::string(const std::string&)> check)
+        : QObject(box), box_(box), caption_(std::move(caption)), check_(std::move(check)) {
+        box->installEventFilter(this);
+        lastGood_ = box->text();
+        connect(box, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (FirstOutsideCp1252(text.toStdString()).empty()) lastGood_ = text;
+        });
+        // Whatever way a character reached the box (a drop, an input method, the context
+        // menu's control characters), one the files cannot hold goes again.
+        connect(box, &QLineEdit::textEdited, this, [this](const QString& text) {
+            const std::string outside = FirstOutsideCp1252(text.toStdString());
+            if (outside.empty()) return;
+            box_->setText(lastGood_);
+            QTimer::singleShot(0, this, [this, outside] { Tell(OutsideCodePageText(caption_, outside)); });
+        });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress: {
+                auto* key = static_cast<QKeyEvent*>(event);
+                if (key->matches(QKeySequence::Paste)) {
+                    Paste(QClipboard::Clipboard);
+                    return true;
+                }
+                const std::string outside = FirstOutsideCp1252(key->text().toStdString());
+                if (outside.empty()) return false;
+                Tell(OutsideCodePageText(caption_, outside));
+                return true;
+            }
+            case QEvent::ContextMenu: {
+                // The box's own menu, its Paste going through the same checks.
+                QMenu* menu = box_->createStandardContextMenu();
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                if (auto* paste = menu->findChild<QAction*>("edit-paste")) {
+                    disconnect(paste, &QAction::triggered, nullptr, nullptr);
+                    connect(paste, &QAction::triggered, this, [this] { Paste(QClipboard::Clipboard); });
+                }
+                menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+                return true;
+            }
+            case QEvent::MouseButtonRelease:
+                if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+                    QGuiApplication::clipboard()->supportsSelection()) {
+                    Paste(QClipboard::Selection);
+                    return true;
+                }
+                return false;
+            default:
+                return false;
+        }
+    }
+
+private:
+    void Tell(const std::string& text) { MsgBox(text, vbExclamation, AppObject().Name); }
+
+    void Paste(QClipboard::Mode mode) {
+        if (box_->isReadOnly() || !box_->isEnabled()) return;
+        QString pasted = QGuiApplication::clipboard()->text(mode);
+        // A copied cell or line brings its line end along.
+        while (pasted.endsWith('\n') || pasted.endsWith('\r')) pasted.chop(1);
+        if (pasted.contains('\n') || pasted.contains('\r')) return Tell(caption_ + ": " + Str(2071));
+        const std::string outside = FirstOutsideCp1252(pasted.toStdString());
+        if (!outside.empty()) return Tell(OutsideCodePageText(caption_, outside));
+        // The box's text as the paste would leave it.
+        QString after = box_->text();
+        const int start = box_->hasSelectedText() ? box_->selectionStart() : box_->cursorPosition();
+        const int length = box_->hasSelectedText() ? int(box_->selectedText().size()) : 0;
+        after.replace(start, length, pasted);
+        if (after.size() > box_->maxLength()) {
+            std::string why = Str(2070);
+            ReplaceText(why, "%1", std::to_string(box_->maxLength()));
+            ReplaceText(why, "%2", std::to_string(after.size()));
+            return Tell(caption_ + ": " + why);
+        }
+        if (check_) {
+            const std::string why = check_(FromQ(after));
+            if (!why.empty()) return Tell(why);
+        }
+        box_->insert(pasted);
+    }
+
+    static void ReplaceText(std::string& text, const char* mark, const std::string& value) {
+        if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
+    }
+
+    QLineEdit* box_;
+    std::string caption_;
+    std::function<std::string(const std::string&)> check_;
+    QString lastGood_;
+};
+
+}  // namespace
+
+void GuardTextBox(QLineEdit* box, const std::string& caption,
+                  std::function<std::string(const std::string& text)> check) {
+    new TextBoxGuard(box, caption, std::move(check));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 class QMdiSubWindow;
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "model/window_utils_logic.h"
@@ -60,5 +61,16 @@ bool ValidateNumericTextBox(QLineEdit* box, int16_t kind, double minimum, double
 void AttachNumericKeyFilter(QLineEdit* box, bool allowDecimal, bool allowNegative, bool allowExponent,
                             bool fileNameMode);
 void AttachKeyFilter(QLineEdit* box, void (*filter)(int16_t& keyAscii));
+
+// What is typed and pasted into the box, beyond its key filter. A character without a
+// Windows-1252 form (the files hold no other), typed, pasted or given by an input method, is
+// refused with a message naming it. A paste (Ctrl+V, Shift+Insert, the context menu, the
+// middle button) is taken only when the box's whole text after it passes `check` ("" when
+// it is taken, else why not) and fits the box's length; otherwise it is refused with a
+// message saying why, and the box keeps its text. The key filter sees no paste key then, so
+// a box whose filter takes digits alone still takes a paste of digits. `caption` names the
+// box in the messages. Install it after the box's key filters.
+void GuardTextBox(QLineEdit* box, const std::string& caption,
+                  std::function<std::string(const std::string& text)> check = {});
 
 }  // namespace pelmo

@@ -9,19 +9,25 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "files/con_file.h"
 #include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
+#include "model/value_limits.h"
 #include "options/polylines_edit.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
 #include "platform/qt/units.h"
+#include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/qt/mdi_main.h"
@@ -35,6 +41,13 @@ QString S(int32_t id) {
     return ToQ(Str(id));
 }
 
+// A caption without its access-key "&", to name a box in a message.
+std::string Caption(int32_t id) {
+    std::string text = Str(id);
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    return text;
+}
+
 void RedrawMapReady() {
     if (Shell().drawMap) Shell().drawMap();
     SetStatusText(Str(1440), 0);
@@ -42,6 +55,51 @@ void RedrawMapReady() {
 
 const GridCellType kCoordinateCell =
     GridCellType::Float(-kPolylineCoordinateLimit, kPolylineCoordinateLimit, kPolylineGridDecimals);
+
+// Why a label typed in the tree cannot be kept: a character the files cannot hold, or a label
+// the polylines file would not give back the same; "" when it can.
+std::string LabelRefusal(const QString& typed) {
+    if (const std::string outside = FirstOutsideCp1252(typed.toStdString()); !outside.empty())
+        return OutsideCodePageText(Caption(777), outside);
+    return ConLabelRefusal(FromQ(typed));
+}
+
+// The tree's label editor: a refused label is told with the reason and edited again on what
+// was typed; only a label the file gives back the same reaches the polyline.
+class LabelDelegate : public QStyledItemDelegate {
+public:
+    LabelDelegate(QTreeWidget* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* box = qobject_cast<QLineEdit*>(editor);
+        if (box && !pending_.isNull()) {
+            box->setText(pending_);
+            pending_ = QString();
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        auto* box = qobject_cast<QLineEdit*>(editor);
+        if (!box) return QStyledItemDelegate::setModelData(editor, model, index);
+        const QString typed = box->text();
+        const std::string why = LabelRefusal(typed);
+        if (why.empty()) return QStyledItemDelegate::setModelData(editor, model, index);
+        // Told once the editor has closed, then edited again on the typed text.
+        const QPersistentModelIndex at(index);
+        QPointer<QTreeWidget> tree = tree_;
+        QTimer::singleShot(0, tree_, [this, tree, at, typed, why] {
+            MsgBox(why, vbExclamation, Str(46));
+            if (!tree || !at.isValid() || !tree->isVisible()) return;
+            pending_ = typed;
+            tree->edit(at);
+        });
+    }
+
+private:
+    QTreeWidget* tree_;
+    mutable QString pending_;
+};
 
 }  // namespace
 
@@ -54,6 +112,7 @@ ContourForm::ContourForm(QWidget* parent) : QDialog(parent) {
     TreeView1->setHeaderHidden(true);
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     TreeView1->installEventFilter(this);
+    TreeView1->setItemDelegate(new LabelDelegate(TreeView1));
     Grid1 = new SpreadGrid(this);
     Grid1->setObjectName("Grid1");
     Grid1->SetMaxCols(2);
@@ -94,6 +153,7 @@ ContourForm::ContourForm(QWidget* parent) : QDialog(parent) {
     lblColor->setObjectName("lblColor");
     Comment = new QLineEdit(this);
     Comment->setObjectName("Comment");
+    GuardTextBox(Comment, Caption(41));
     auto* label1 = new QLabel(S(41), this);
     label1->setObjectName("Label1");
     label1->setBuddy(Comment);
@@ -360,8 +420,9 @@ bool ContourForm::eventFilter(QObject* watched, QEvent* event) {
 
 void ContourForm::OK_Click() {
     StoreGridPoints();
-    // The comment is written with the polylines file: an edit of it is kept too.
-    PolylineFileComment = FromQ(Comment->text());
+    // The comment is written with the polylines file: an edit of it is kept too, as the
+    // file gives it back (trimmed).
+    PolylineFileComment = CleanString(FromQ(Comment->text()), false);
     RedrawMapReady();
     ProjectModified = true;
     DialogCancelled = false;

@@ -19,6 +19,7 @@
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/units.h"
+#include "platform/text1252.h"
 
 namespace pelmo {
 namespace {
@@ -163,8 +164,11 @@ bool QtUi::InputBox(const std::string& prompt, const std::string& title, std::st
     dialog.setLabelText(PlainLines(prompt));
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextValue(ToQ(value));
+    inputOutside_.clear();
     if (ExecModal(&dialog) != QDialog::Accepted) return false;
-    value = FromQ(dialog.textValue());
+    const QString answer = dialog.textValue();
+    inputOutside_ = FirstOutsideCp1252(answer.toStdString());
+    value = FromQ(answer);
     return true;
 }
 

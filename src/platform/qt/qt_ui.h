@@ -26,6 +26,7 @@ class QtUi : public UserInterface {
 public:
     int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) override;
     bool InputBox(const std::string& prompt, const std::string& title, std::string& value) override;
+    std::string InputOutsideCodePage() const override { return inputOutside_; }
     void ShowStatusText(const std::string& text, int32_t mode) override;
     void ShowProgress(bool visible, int32_t percent) override;
     void DoEvents() override;
@@ -53,6 +54,7 @@ private:
     QPointer<QWidget> parent_;
     StatusSink* sink_ = nullptr;
     std::string statusText_;
+    std::string inputOutside_;
     int32_t statusMode_ = 0;
     bool progressVisible_ = false;
     int32_t progressPercent_ = 0;

@@ -61,30 +61,9 @@ std::string Trimmed(const std::string& text) {
     return text.substr(a, b - a + 1);
 }
 
-// A number typed or pasted in the regional format; a "." is taken as the decimal mark too,
-// so that numbers written by files and other programs paste as well.
+// A number typed or pasted, read as every window reads one (ParseTypedNumber).
 bool ParseNumber(const std::string& raw, double& value) {
-    std::string text = Trimmed(raw);
-    if (text.empty()) return false;
-    const RegionalSymbols& r = Regional();
-    std::string plain;
-    for (size_t i = 0; i < text.size();) {
-        if (!r.decimal.empty() && text.compare(i, r.decimal.size(), r.decimal) == 0) {
-            plain += '.';
-            i += r.decimal.size();
-        } else if (!r.grouping.empty() && r.grouping != r.decimal && r.grouping != "." &&
-                   text.compare(i, r.grouping.size(), r.grouping) == 0) {
-            i += r.grouping.size();
-        } else {
-            plain += text[i++];
-        }
-    }
-    if (!plain.empty() && plain[0] == '+') plain.erase(0, 1);
-    double v = 0;
-    auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), v);
-    if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(v)) return false;
-    value = v;
-    return true;
+    return ParseTypedNumber(raw, value) == TypedNumberFault::kNone;
 }
 
 std::string WithRegionalDecimal(std::string text, bool grouping) {
@@ -752,7 +731,14 @@ SpreadGrid::PasteOutcome SpreadGrid::ClipboardPaste() {
                 if (!Trimmed(cells[j]).empty()) refuse(c, r, cells[j]);
                 continue;
             }
-            if (!Editable(c, r)) continue;
+            if (!Editable(c, r)) {
+                // A cell that cannot change keeps its text; a different one is refused.
+                if (Trimmed(cells[j]) != Trimmed(Text(c, r))) {
+                    if (out.cellsRefused == 0) out.firstReadOnly = true;
+                    refuse(c, r, cells[j]);
+                }
+                continue;
+            }
             if (!Fits(c, r, cells[j])) {
                 refuse(c, r, cells[j]);
                 continue;

@@ -130,17 +130,20 @@ public:
         int32_t cellsRefused = 0;
         int32_t firstCol = 0, firstRow = 0;  // the first refused cell, where it would have gone
         std::string firstText;
+        bool firstReadOnly = false;  // ... a cell that cannot be changed
         bool Refused() const { return rowsRefused > 0 || cellsRefused > 0; }
     };
     // Clipboard text into the cells from the active cell on. The grid grows as far as the
-    // paste row limit to hold the rows pasted; locked and static cells are passed over; a
-    // cell that does not fit is left unchanged. What was refused goes to PasteRefused.
+    // paste row limit to hold the rows pasted; locked and static cells keep their text (a
+    // different text pasted over one is refused); a cell that does not fit is left
+    // unchanged. What was refused goes to PasteRefused.
     PasteOutcome ClipboardPaste();
     // The most rows a paste may grow the grid to; 0 (the default): a paste adds no rows.
     void SetPasteRowLimit(int32_t rows) { pasteRowLimit_ = rows; }
     int32_t PasteRowLimit() const { return pasteRowLimit_; }
     // Whether a text typed or pasted fits the cell: a number of the cell's kind within its
-    // limits in a number cell, no more than the cell's length in a text cell.
+    // limits in a number cell (read by ParseTypedNumber, as every window reads a number), no
+    // more than the cell's length in a text cell.
     bool Fits(int32_t col, int32_t row, const std::string& text) const;
     // Ends the editing of a cell still open; false when what was typed was refused (the
     // refusal given through EditRefused and the cell edited again on that text).

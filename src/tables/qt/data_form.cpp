@@ -21,9 +21,11 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
+#include "model/value_limits.h"
 #include "platform/qt/key_press.h"
 #include "platform/qt/qtext.h"
 #include "platform/regional.h"
+#include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/qt/mdi_main.h"
@@ -134,6 +136,11 @@ bool DataTableModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!data_ || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
     RecordSet& rs = *data_->records;
     const int32_t record = rs.ViewRecord(index.row());
+    // A character the files cannot hold is refused, not kept as "?".
+    if (const std::string outside = FirstOutsideCp1252(value.toString().toStdString()); !outside.empty()) {
+        emit refused(index, value.toString(), ToQ(OutsideCodePageText("", outside)));
+        return false;
+    }
     const std::string text = FromQ(value.toString());
     // Text that did not change leaves the value as it was (no rounding through the display).
     if (text == TextOf(rs.Value(record, index.column()))) return true;
@@ -286,6 +293,9 @@ frmData::frmData(QWidget* parent) : QWidget(parent) {
     };
     keyFilter(txtFilter, cboFilter, false);
     keyFilter(txtChange, cboChange, true);
+    // No character the files cannot hold gets into a value box, typed or pasted.
+    GuardTextBox(txtFilter, Str(2459));
+    GuardTextBox(txtChange, Str(2458));
 }
 
 frmData::~frmData() = default;

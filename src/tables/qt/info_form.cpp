@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 
+#include "editors/qt/editor_widgets.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/map_picks.h"
 #include "model/app_objects.h"
@@ -54,6 +55,8 @@ frmInfo::frmInfo(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOn
     Grid1->SetCellType(-1, -1, -1, -1, GridCellType::StaticText());
     Grid1->SetLock(-1, -1, -1, -1, true);
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A paste into the shown values says that it changed none of them.
+    TellGridRefusals(*Grid1);
     Grid1->SetColWidth(1, kTitleChars);
     Grid1->SetColWidth(2, kValueChars);
     Grid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -7,7 +7,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -30,6 +32,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/model_test_util.h"
 #include "model/name_index.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
@@ -420,9 +423,9 @@ TEST_F(LinkFormTest, RefusalsSayWhyKeepWhatWasTypedAndChangeNothing) {
     });
     EXPECT_EQ(shown_, 1);
     EXPECT_EQ(messages_, (std::vector<std::string>{
-                             "Length >= 0.", "Start node name does not exist.", "Pipe name already exists.",
-                             "Blanks are not allowed in a name!", "Blanks are not allowed in a name!",
-                             "Length of link name >  15 characters"}));
+                             "Length: Type a number above 0.", "Start node name does not exist.",
+                             "Pipe name already exists.", "Blanks are not allowed in a name!",
+                             "Blanks are not allowed in a name!", "Length of link name >  15 characters"}));
     EXPECT_TRUE(DialogCancelled);
     EXPECT_FALSE(ProjectModified);
     main_->ApplyMenuState("mnuFile");
@@ -478,6 +481,92 @@ TEST_F(LinkFormTest, TheCurveButtonWithoutALibraryOffersToMakeOne) {
     ASSERT_EQ(messages_.size(), 2u);
     EXPECT_EQ(messages_[0],
               "To store the pattern data, we'll first create a new pump and reservoir library.");
+}
+
+// Ctrl+V into a box of the link windows: the clipboard's text, its line end dropped.
+void Paste(QLineEdit* box, const QString& text) {
+    QGuiApplication::clipboard()->setText(text + "\r\n");
+    box->setFocus();
+    box->selectAll();
+    test::SendKey(box, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+}
+
+// A number pasted into the link windows reads as it reads typed, under a decimal comma and
+// a decimal point: never ten times larger, a grouped number refused with the reason, and a
+// length or roughness of 0 refused at OK; what is taken is saved as read, reopens and is
+// calculated.
+TEST_F(LinkFormTest, PastedNumbersReadAsTypedUnderBothNotationsAndTheEngineLimitsHold) {
+    {
+        test::ScopedRegional comma(test::CommaSymbols());
+        EditFromPopup("P10", [this](LinkForm& form) {
+            Paste(form.Lgth, "2.5");
+            EXPECT_EQ(Text(form.Lgth), "2.5");
+            Paste(form.Rc, "0.25");
+            // Grouped, the paste is refused and the box keeps its text.
+            Answer();
+            Paste(form.PVc, "1.234,5");
+            EXPECT_EQ(Text(form.PVc), "0");
+            // A diameter of 0 is refused at OK: the engine takes no such pipe.
+            test::TypeOverText(form.Diam, "0");
+            Answer();
+            form.OK->click();
+            EXPECT_TRUE(form.isVisible());
+            test::TypeOverText(form.Diam, "150");
+            form.OK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        const int32_t p10 = FindLinkIndex("P10");
+        EXPECT_FLOAT_EQ(LinkLengths(p10), 2.5f);
+        EXPECT_FLOAT_EQ(LinkRoughness(p10), 0.25f);
+        EditFromPopup("P11", [this](LinkForm& form) {
+            test::TypeOverText(form.Lgth, "0");
+            Answer();
+            form.OK->click();
+            EXPECT_TRUE(form.isVisible());
+            // Pasted, a roughness of 0 is refused at once; the box keeps its value.
+            Answer();
+            Paste(form.Rc, "0");
+            EXPECT_EQ(Text(form.Rc), "0,1");
+            form.Cancel->click();
+        });
+        // A new pipe's diameter pasted with a point.
+        AddFromMenu("J01", "J27", [](LinkFrm2& form) {
+            form.LinkName->setText("NEWP");
+            Paste(form.Diam, "150.5");
+            form.OK->click();
+        });
+        EXPECT_FLOAT_EQ(LinkDiameters(FindLinkIndex("NEWP")), 150.5f);
+    }
+    {
+        test::ScopedRegional point(test::PointSymbols());
+        EditFromPopup("P12", [](LinkForm& form) {
+            Paste(form.Lgth, "1,5");
+            form.OK->click();
+        });
+        EXPECT_FLOAT_EQ(LinkLengths(FindLinkIndex("P12")), 1.5f);
+    }
+    ASSERT_EQ(messages_.size(), 4u);
+    EXPECT_EQ(messages_[0],
+              "Additional losses: \"1.234,5\" is not read as a number: type it without digit "
+              "grouping and with one decimal mark (\",\", or a point or comma). Type a number of 0 "
+              "or more.");
+    EXPECT_EQ(messages_[1], "Diameter: Type a number above 0.");
+    EXPECT_EQ(messages_[2], "Length: Type a number above 0.");
+    EXPECT_EQ(messages_[3], "Wall r.c.: Type a number above 0.");
+    Save();
+    const std::string pipes = Section("TOWN.BAS", "[PIPES]");
+    EXPECT_NE(pipes.find("P10 J12 J13 150     2.5     .25"), std::string::npos) << pipes;
+    EXPECT_NE(pipes.find("P12 J14 J15 110     1.5 "), std::string::npos) << pipes;
+    EXPECT_NE(pipes.find("NEWP J01 J27 150.5"), std::string::npos) << pipes;
+    // The project opens again without a word, and the engine calculates it.
+    main_.reset();
+    const int unanswered = ModalScript::UnscriptedCount();
+    StartOn(dir_ / "TOWN.PRO");
+    form_ = TheMapForm();
+    EXPECT_EQ(ModalScript::UnscriptedCount(), unanswered);
+    EXPECT_FLOAT_EQ(LinkLengths(FindLinkIndex("P10")), 2.5f);
+    ASSERT_NO_FATAL_FAILURE(test::RunEngineAndOpenResults(main_, dir_));
+    EXPECT_GT(std::fabs(Flow("NEWP", 8)), 0.001f);
 }
 
 TEST_F(LinkFormTest, NumbersUnderACommaDecimalSymbol) {

@@ -6,9 +6,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +38,9 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/model_test_util.h"
 #include "model/name_index.h"
+#include "platform/clipboard.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
@@ -277,15 +281,15 @@ TEST_F(NodeFormTest, RefusedInputSaysWhyKeepsWhatWasTypedAndChangesNothing) {
         EXPECT_EQ(Text(form.NodeName), "J02");
         EXPECT_TRUE(DialogCancelled);
         form.NodeName->setText("J01");
-        // A ground level out of range: red on leaving, and OK says why.
-        form.NdMV->setText("-1001");
+        // A ground level the coordinates file cannot hold: red on leaving, and OK says why.
+        form.NdMV->setText("2000000");
         EXPECT_TRUE(form.Validate(form.NdMV));
         EXPECT_TRUE(Red(form.NdMV));
-        EXPECT_EQ(main_->StatusText(), "Ground level: enter a number from -1000 to 10000000000.");
+        EXPECT_EQ(main_->StatusText(), "Ground level: Type a number from -1000000 to 1000000.");
         Answer();
         form.OK->click();
         EXPECT_TRUE(form.isVisible());
-        EXPECT_EQ(Text(form.NdMV), "-1001");
+        EXPECT_EQ(Text(form.NdMV), "2000000");
         form.NdMV->setText("-1000");
         EXPECT_FALSE(form.Validate(form.NdMV));
         EXPECT_FALSE(Red(form.NdMV));
@@ -314,7 +318,7 @@ TEST_F(NodeFormTest, RefusedInputSaysWhyKeepsWhatWasTypedAndChangesNothing) {
     EXPECT_EQ(shown_, 1);
     ASSERT_EQ(messages_.size(), 4u);
     EXPECT_EQ(messages_[0], "Node name already exists.");
-    EXPECT_EQ(messages_[1], "Ground level: enter a number from -1000 to 10000000000.");
+    EXPECT_EQ(messages_[1], "Ground level: Type a number from -1000000 to 1000000.");
     EXPECT_EQ(messages_[2], "The number of consumption categories must be from 0 to 5.");
     EXPECT_EQ(messages_[3], "Consumption category 2, leak: enter a whole number (digits only).");
     EXPECT_TRUE(DialogCancelled);
@@ -334,7 +338,7 @@ TEST_F(NodeFormTest, ABoxThatRefusesItsTextKeepsTheFocusButCancelStillLeaves) {
         form.NdMV->setFocus();
         QCoreApplication::processEvents();
         if (QApplication::focusWidget() != form.NdMV) GTEST_SKIP() << "no keyboard focus on this platform";
-        form.NdMV->setText("-1001");
+        form.NdMV->setText("-1000001");
         form.NdX->setFocus();
         QCoreApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), form.NdMV);
@@ -475,6 +479,89 @@ TEST_F(NodeFormTest, NumbersUnderACommaDecimalSymbol) {
     EXPECT_NE(File("TOWN.XY").find("13.25"), std::string::npos);
 }
 
+// Ctrl+V into a box: the clipboard's text, its line end dropped, over the box's whole text.
+void Paste(QLineEdit* box, const QString& text) {
+    QGuiApplication::clipboard()->setText(text + "\r\n");
+    box->setFocus();
+    box->selectAll();
+    test::SendKey(box, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+}
+
+// Ctrl+V in the node window goes through the checks of typing and of leaving the box: a
+// pattern number, the category count and a ground level in the other notation are taken;
+// what a box refuses, a comment longer than its 80 characters and a letter the files cannot
+// hold (typed or pasted) are refused with the reason, the box keeping its text. What was
+// taken is saved as read and the project reopens without a word.
+TEST_F(NodeFormTest, PastesGoThroughTheChecksOfTypingAndSayWhatTheyRefused) {
+    test::ScopedRegional comma(test::CommaSymbols());
+    EditFromPopup("J27", [this](NodeForm& form) {
+        Paste(form.NdMV, "2.5");
+        EXPECT_EQ(Text(form.NdMV), "2.5");
+        EXPECT_FALSE(form.Validate(form.NdMV));
+        EXPECT_EQ(Text(form.NdMV), "2,5");  // as read, in the user's notation
+        Answer();
+        Paste(form.NdMV, "1.000,5");
+        EXPECT_EQ(Text(form.NdMV), "2,5");
+        form.tabKnoop->setCurrentIndex(1);
+        Paste(form.DemandNum, "3");
+        EXPECT_EQ(Text(form.DemandNum), "3");
+        EXPECT_TRUE(form.Demand[2]->isEnabled());
+        Answer();
+        Paste(form.DemandNum, "7");
+        EXPECT_EQ(Text(form.DemandNum), "3");
+        Paste(form.Hrs[0], "12");
+        EXPECT_EQ(Text(form.Hrs[0]), "12");
+        Answer();
+        Paste(form.Hrs[1], "1a");
+        EXPECT_EQ(Text(form.Hrs[1]), "2");
+        Paste(form.Demand[2], "0.5");
+        form.tabKnoop->setCurrentIndex(0);
+        Answer();
+        Paste(form.Comment, QString(95, QChar('c')));
+        EXPECT_EQ(Text(form.Comment), "dairy");
+        // A letter without a Windows-1252 form, typed and pasted.
+        Answer();
+        Key(form.NodeName, Qt::Key_unknown, QString::fromUtf8("\xC5\x81"));
+        Answer();
+        Paste(form.NodeName, QString::fromUtf8("N\xC5\x81"
+                                               "1"));
+        EXPECT_EQ(Text(form.NodeName), "J27");
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    const std::string outside =
+        ": the character U+0141 cannot be kept in the project's files, which hold the characters of "
+        "Windows-1252 only.";
+    ASSERT_EQ(messages_.size(), 6u);
+    EXPECT_EQ(messages_[0],
+              "Ground level: \"1.000,5\" is not read as a number: type it without digit grouping "
+              "and with one decimal mark (\",\", or a point or comma). Type a number from "
+              "-1000000 to 1000000.");
+    EXPECT_EQ(messages_[1].rfind("Number of Consumption Categories: enter a number from 0 to 5", 0), 0u)
+        << messages_[1];
+    EXPECT_EQ(messages_[2], "Consumption category 2, hr: enter a whole number (digits only).");
+    EXPECT_EQ(messages_[3],
+              "Comment: no more than 80 characters; with the paste it would hold 95. Nothing was "
+              "pasted.");
+    EXPECT_EQ(messages_[4], "Name" + outside);
+    EXPECT_EQ(messages_[5], "Name" + outside);
+    const int32_t node = FindNodeIndex("J27");
+    EXPECT_DOUBLE_EQ(NodeZ(node), 2.5);
+    EXPECT_EQ(NodeDemandCounts(node), 3);
+    EXPECT_EQ(NodeDemands(1, node).HourPattern.Trimmed(), "12");
+    EXPECT_FLOAT_EQ(NodeDemands(3, node).AvgDemand, 0.5f);
+    Save();
+    EXPECT_NE(File("TOWN.BAS").find("J27  3 ; dairy\r\n .8             12"), std::string::npos);
+    EXPECT_NE(File("TOWN.XY").find("J27              1600            2500            2.5"),
+              std::string::npos);
+    main_.reset();
+    const int unanswered = ModalScript::UnscriptedCount();
+    StartOn(dir_ / "TOWN.PRO");
+    form_ = TheMapForm();
+    EXPECT_EQ(ModalScript::UnscriptedCount(), unanswered);
+    EXPECT_EQ(NodeDemandCounts(FindNodeIndex("J27")), 3);
+}
+
 // ---------------------------------------------------------------------------------------
 // The total-demand window
 
@@ -544,6 +631,58 @@ TEST_F(DemandFormTest, APickOnTheMapOfResultsListsTheNodesAndTheirTotal) {
         Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
         main_.reset();
     }
+}
+
+// Info > Summarize Demand when the results can no longer be read: the failure is told once,
+// as the tables tell it, and the window shows no value for the nodes nor a total. A paste
+// into the window's grid says that it changed none of the shown values.
+TEST_F(DemandFormTest, AResultsFileThatCannotBeReadIsToldAndShowsNoValue) {
+    const fs::path dir = test::CalculatedSample("demandgone");
+    main_ = StartWorkbench("");
+    ASSERT_TRUE(main_);
+    main_->resize(1000, 700);
+    main_->ApplyMenuState("mnuFile");
+    ModalScript::PushFileName((dir / "TOWN.OUT").string());
+    main_->Item("mnuFileOpen")->trigger();
+    ASSERT_EQ(AppObject().Status, 2);
+    MapForm* map = TheMapForm();
+    ASSERT_TRUE(map);
+    main_->ApplyMenuState("mnuInfo");
+    ASSERT_TRUE(main_->Item("mnuInfoSumDemand")->isEnabled());
+    main_->Item("mnuInfoSumDemand")->trigger();
+    ASSERT_TRUE(SumDemandPick);
+    SelectedNodes.Add("J01", "J01");
+    SelectedNodes.Add("J27", "J27");
+    // The results go while they are shown.
+    fs::resize_file(dir / "TOWN.OUT", 64);
+    std::vector<std::string> messages;
+    test::PushMessageAnswer(messages);
+    std::vector<std::vector<std::string>> grid;
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = dynamic_cast<DemandForm*>(d);
+        ASSERT_TRUE(form);
+        for (int32_t r = 0; r < form->DemandGrid->MaxRows() + 1; ++r)
+            grid.push_back({form->DemandGrid->Text(1, r), form->DemandGrid->Text(2, r)});
+        test::PushMessageAnswer(messages);
+        Clipboard().SetText("12\t5");
+        form->DemandGrid->SetActiveCell(2, 1);
+        form->DemandGrid->ClipboardPaste();
+        form->OK->click();
+    });
+    const QPointF p(50, 50);
+    QMouseEvent press(QEvent::MouseButtonPress, p, map->Map->mapToGlobal(p), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(map->Map, &press);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("TOWN.OUT"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[1].rfind("Pasted cells not taken: 2.", 0), 0u) << messages[1];
+    EXPECT_NE(messages[1].find("This cell shows a value and cannot be changed."), std::string::npos);
+    ASSERT_EQ(grid.size(), 4u);
+    EXPECT_EQ(grid[1], (std::vector<std::string>{"J01", ""}));
+    EXPECT_EQ(grid[2], (std::vector<std::string>{"J27", ""}));
+    EXPECT_EQ(grid[3], (std::vector<std::string>{"Total Demand =", ""}));
+    Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+    main_.reset();
 }
 
 }  // namespace

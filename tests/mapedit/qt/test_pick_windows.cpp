@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -367,6 +370,27 @@ TEST_F(PickWindowTest, TheLocationButtonTakesTypedOrClickedCoordinatesAndMarksTh
     EXPECT_EQ(ModalScript::Pending(), 0);
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(FromQ(f->txtYcoord->text()), "12-3");
+    // Ctrl+V goes through the checks of typing: a coordinate written with a point is taken
+    // under a decimal comma, text that is no coordinate is refused with the reason and the
+    // box keeps its text.
+    {
+        test::ScopedRegional regional(test::CommaSymbols());
+        auto paste = [f](const char* text) {
+            QGuiApplication::clipboard()->setText(text);
+            f->txtYcoord->setFocus();
+            f->txtYcoord->selectAll();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+            QApplication::sendEvent(f->txtYcoord, &press);
+        };
+        paste("1500.25");
+        EXPECT_EQ(FromQ(f->txtYcoord->text()), "1500.25");
+        std::vector<std::string> told;
+        test::PushMessageAnswer(told);
+        paste("12abc");
+        EXPECT_EQ(FromQ(f->txtYcoord->text()), "1500.25");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], "Y coordinate: \"12abc\" is not a number. Type a number from -1E+30 to 1E+30.");
+    }
     // Typed with a comma as decimal symbol: "." becomes it, a letter is refused.
     {
         test::ScopedRegional regional(test::CommaSymbols());

@@ -1,6 +1,8 @@
 // Edit > Polylines on the sample project: the tree and the grid through their controls, OK
 // with File > Save and the polylines file on disk, and Cancel putting everything back.
 #include <QAction>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -89,6 +91,94 @@ TEST_F(ContourFormTest, EditsThroughTheTreeAndGridReachThePolylinesFile) {
     EXPECT_NE(con.find("20m"), std::string::npos) << con;
     EXPECT_NE(con.find("1500"), std::string::npos) << con;
     EXPECT_EQ(con.find("ON "), std::string::npos) << con;
+}
+
+// The label editor of the tree, open on polyline i, or null.
+QLineEdit* LabelEditor(ContourForm& form) {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    for (QLineEdit* e : form.TreeView1->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) return e;
+    return nullptr;
+}
+
+// F2 on polyline i, the text typed over the label, Enter.
+void Rename(ContourForm& form, QTreeWidgetItem* item, const QString& text) {
+    form.TreeView1->setCurrentItem(item);
+    form.TreeView1->editItem(item);
+    QLineEdit* editor = LabelEditor(form);
+    ASSERT_TRUE(editor);
+    editor->setText(text);
+    SendKey(editor, Qt::Key_Return);
+    for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+}
+
+// A label the polylines file cannot give back the same (a blank or ";" would break the file,
+// a point turns the word into a number, a letter outside the code page into "?") is refused
+// at entry with the reason and edited again on what was typed; the label taken is saved and
+// comes back the same after a reopen.
+TEST_F(ContourFormTest, ALabelIsRefusedAtEntryUnlessTheFileGivesItBackTheSame) {
+    Polylines([&](ContourForm& form) {
+        for (const QString& bad : {QString("North boundary"), QString("a;b"), QString("a.b"), QString(""),
+                                   QString::fromUtf8("N\xC5\x81")}) {
+            ExpectMessage();
+            Rename(form, Node(form, 1), bad);
+            EXPECT_EQ(ContourLines(1).Label, "20m");
+            QLineEdit* again = LabelEditor(form);
+            ASSERT_TRUE(again) << "edited again on the typed text";
+            EXPECT_EQ(again->text(), bad);
+            SendKey(again, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+        }
+        Rename(form, Node(form, 1), "North_boundary");
+        EXPECT_EQ(ContourLines(1).Label, "North_boundary");
+        form.cmdOK->click();
+    });
+    ASSERT_EQ(messages_.size(), 5u);
+    EXPECT_EQ(messages_[0],
+              "Label \"North boundary\" cannot be kept in the polylines file: 1 to 80 characters, "
+              "no blank, comma, semicolon or full stop.");
+    EXPECT_EQ(messages_[1].rfind("Label \"a;b\" cannot be kept", 0), 0u) << messages_[1];
+    EXPECT_EQ(messages_[2].rfind("Label \"a.b\" cannot be kept", 0), 0u) << messages_[2];
+    EXPECT_EQ(messages_[3].rfind("Label \"\" cannot be kept", 0), 0u) << messages_[3];
+    EXPECT_EQ(messages_[4],
+              "Rename polyline: the character U+0141 cannot be kept in the project's files, which hold "
+              "the characters of Windows-1252 only.");
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    EXPECT_NE(ReadFileBytes(dir_ / "TOWN.CON").find("*    32768  ON  North_boundary\r\n"), std::string::npos);
+    main_.reset();
+    const int unanswered = ModalScript::UnscriptedCount();
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), unanswered);
+    ASSERT_EQ(PolylineCount(), 1);
+    EXPECT_EQ(ContourLines(1).Label, "North_boundary");
+}
+
+// Every polyline deleted and saved: the file holds none, and a reopen shows none.
+TEST_F(ContourFormTest, DeletingEveryPolylineSavesAFileWithoutThem) {
+    Polylines([&](ContourForm& form) {
+        Popup(form, "mnuPopupAddLine");
+        while (form.TreeView1->topLevelItem(0)->childCount() > 0) {
+            form.SelectNode(1);
+            Popup(form, "mnuPopupDelLine");
+        }
+        form.cmdOK->click();
+    });
+    EXPECT_EQ(PolylineCount(), 0);
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    EXPECT_FALSE(ProjectModified);
+    const std::string con = ReadFileBytes(dir_ / "TOWN.CON");
+    EXPECT_EQ(con.find("\r\n*"), std::string::npos) << con;
+    main_.reset();
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    EXPECT_TRUE(ConFileLoaded);
+    EXPECT_EQ(PolylineCount(), 0);
 }
 
 TEST_F(ContourFormTest, CancelPutsBackWhatTheWindowFound) {

@@ -351,6 +351,48 @@ TEST(SpreadGrid, PastedCellsThatDoNotFitAreCountedWithTheFirst) {
     EXPECT_EQ(ui.beepCount, 1);
 }
 
+// A pasted number reads as it reads typed, under either notation: never a factor of ten off,
+// digit grouping refused. A cell that only shows a value keeps it: a different text pasted
+// over it is refused, the same text is no refusal.
+TEST(SpreadGrid, PastedNumbersReadAsTypedAndShownValuesAreNotPastedOver) {
+    ScopedMemoryClipboard clipboard;
+    ScopedRecordingUi ui;
+    for (std::string decimal : {".", ","}) {
+        SCOPED_TRACE(decimal);
+        Regional1252 regional(decimal);
+        auto grid = PatternGrid();
+        std::vector<SpreadGrid::PasteOutcome> told;
+        grid->PasteRefused = [&told](const SpreadGrid::PasteOutcome& o) { told.push_back(o); };
+        Clipboard().SetText("1\t2.5\t1,5\r\n2\t1.234,5\t0,25\r\n");
+        grid->SetActiveCell(1, 1);
+        SpreadGrid::PasteOutcome out = grid->ClipboardPaste();
+        double v = 0;
+        ASSERT_TRUE(grid->NumberAt(2, 1, v));
+        EXPECT_DOUBLE_EQ(v, 2.5);
+        ASSERT_TRUE(grid->NumberAt(3, 1, v));
+        EXPECT_DOUBLE_EQ(v, 1.5);
+        ASSERT_TRUE(grid->NumberAt(3, 2, v));
+        EXPECT_DOUBLE_EQ(v, 0.25);
+        EXPECT_EQ(grid->Text(2, 2), "");
+        EXPECT_EQ(out.cellsRefused, 1);
+        EXPECT_EQ(out.firstText, "1.234,5");
+        EXPECT_FALSE(out.firstReadOnly);
+        EXPECT_FALSE(grid->Fits(2, 1, "1,234.5"));
+        EXPECT_TRUE(grid->Fits(2, 1, "-1" + decimal + "5E2"));
+
+        grid->SetCellType(4, -1, 4, -1, GridCellType::StaticText());
+        grid->SetText(4, 1, "shown");
+        Clipboard().SetText("shown\r\nother\r\n");
+        grid->SetActiveCell(4, 1);
+        out = grid->ClipboardPaste();
+        EXPECT_EQ(out.cellsRefused, 1);
+        EXPECT_TRUE(out.firstReadOnly);
+        EXPECT_EQ(out.firstRow, 2);
+        EXPECT_EQ(grid->Text(4, 2), "");
+        EXPECT_EQ(told.size(), 2u);
+    }
+}
+
 TEST(SpreadGrid, LeaveCellCanKeepTheActiveCell) {
     auto grid = PatternGrid();
     grid->SetActiveCell(1, 1);

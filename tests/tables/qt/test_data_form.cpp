@@ -3,7 +3,9 @@
 // through the grid's editor, OK, Cancel, Apply and the close box, File > Save and the files
 // on disk, and the engine run on what was saved.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -19,6 +21,7 @@
 #include "model/model_state.h"
 #include "model/model_test_util.h"
 #include "model/name_index.h"
+#include "platform/recording_ui.h"
 #include "tables/qt/data_form.h"
 
 namespace pelmo::test {
@@ -299,7 +302,7 @@ TEST_F(DataFormTest, RefusedInputSaysWhyAndKeepsWhatWasTyped) {
     ExpectMessage();
     TypeCell(w, 0, kPipeDiameter, "0");
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "Type a number above 0, up to 1000000000.");
+    EXPECT_EQ(messages_[0], "Type a number above 0.");
     QLineEdit* editor = OpenEditor(w);
     ASSERT_TRUE(editor);
     EXPECT_EQ(FromQ(editor->text()), "0");
@@ -343,6 +346,62 @@ TEST_F(DataFormTest, RefusedInputSaysWhyAndKeepsWhatWasTyped) {
     w->chkFilter->click();
     EXPECT_EQ(Rows(w), filtered);
     w->cmdCancel->click();
+}
+
+// A length or roughness of 0, typed in a cell or made by an adjustment, is refused with the
+// reason (the engine takes no such pipe, and the saved project would not open again); a
+// factor pasted in the other notation reads as typed. What Apply writes saves, reopens
+// without a word and is calculated.
+TEST_F(DataFormTest, NoCellOrAdjustmentMakesAPipeTheFilesOrTheEngineRefuse) {
+    ScopedRegional regional(CommaSymbols());
+    Start("data-limits");
+    frmData* w = Open();
+    ASSERT_TRUE(w);
+    Choose(w->cboData, "Pipes (Geo)");
+    const std::string first = Cell(w, 0, kPipeName);
+    const float length = LinkLengths(FindLinkIndex(first));
+    ExpectMessage();
+    TypeCell(w, 0, kPipeLength, "0");
+    QLineEdit* editor = OpenEditor(w);
+    ASSERT_TRUE(editor);
+    Key(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    for (const char* field : {"lengte", "wandruwheid"}) {
+        ExpectMessage();
+        Adjust(w, field, "*", "0");
+    }
+    ExpectMessage();
+    Adjust(w, "lengte", "-", "1000000");
+    ASSERT_EQ(messages_.size(), 4u);
+    EXPECT_EQ(messages_[0], "Type a number above 0.");
+    EXPECT_EQ(messages_[1], first + ": lengte would become 0. Nothing was changed. Type a number above 0.");
+    EXPECT_EQ(messages_[2],
+              first + ": wandruwheid would become 0. Nothing was changed. Type a number above 0.");
+    EXPECT_EQ(messages_[3].rfind(first + ": lengte would become -", 0), 0u) << messages_[3];
+    EXPECT_FALSE(w->ChangesMade());
+    // A factor pasted with a point: read as typed, 2.5, not 25.
+    if (!w->chkChange->isChecked()) w->chkChange->click();
+    Choose(w->cboChange, "lengte");
+    Choose(w->cboGAOperator, "*");
+    QGuiApplication::clipboard()->setText("2.5");
+    w->txtChange->setFocus();
+    w->txtChange->selectAll();
+    SendKey(w->txtChange, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+    EXPECT_EQ(FromQ(w->txtChange->text()), "2.5");
+    w->cmdChange->click();
+    ASSERT_EQ(messages_.size(), 4u);
+    w->cmdOK->click();
+    QCoreApplication::processEvents();
+    EXPECT_FLOAT_EQ(LinkLengths(FindLinkIndex(first)), length * 2.5f);
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    EXPECT_FALSE(ProjectModified);
+    ResetModelState();
+    ScopedRecordingUi quiet;
+    ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string()));
+    EXPECT_TRUE(quiet.messages.empty()) << quiet.AllPrompts();
+    EXPECT_FLOAT_EQ(LinkLengths(FindLinkIndex(first)), length * 2.5f);
+    RunEngineAndOpenResults(main_, dir_);
 }
 
 TEST_F(DataFormTest, KindsKeepTheirFilterAndTheMapMarksTheView) {

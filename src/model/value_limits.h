@@ -1,0 +1,60 @@
+#pragma once
+// The values a field of the network may hold: what the section readers read back without a
+// line error and the engine takes without refusing the network. The readers check a value
+// against this table, and every window that takes a value (the node and link editors, the
+// data overview, the toolkit, pastes of model text) refuses what the table refuses, with
+// the reason, so that nothing a window accepts makes a project the program will not open
+// again or calculate.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pelmo {
+
+enum class ValueField : int32_t {
+    kCoordinate,     // node X and Y (coordinates file)
+    kGroundLevel,    // node ground level (coordinates file)
+    kDemand,         // a consumption category's average demand
+    kPatternNumber,  // the five pattern numbers of a category
+    kPipeDiameter,   // pipes of every kind (with a check valve, closable)
+    kPipeLength,
+    kPipeRoughness,
+    kLocalLoss,  // a pipe's or valve's local-loss coefficient
+    kValveDiameter,
+    kValveSetting,
+    kTankLevel,          // a reservoir's initial, minimum and maximum level
+    kTankDiameter,       // a cylindrical reservoir's diameter
+    kTankVolume,         // its minimum volume
+    kPressureThreshold,  // a junction's pressure threshold (controls file)
+    kInitialQuality,     // a node's initial quality: a concentration, age or percentage
+    kQualityValue,       // a source concentration, a reaction coefficient
+};
+
+struct ValueRange {
+    double low = 0, high = 0;
+    bool lowIncluded = true;  // false: the value must lie above `low`
+    bool whole = false;       // whole numbers only
+};
+const ValueRange& RangeOf(ValueField field);
+// Whether the value lies within the field's range (NaN never does).
+bool WithinRange(ValueField field, double value);
+// What the field takes, told to the user: "Type a number above 0.", "Type a whole number
+// from 0 to 999." ... (the regional decimal symbol in the numbers).
+std::string RangeText(ValueField field);
+
+// A number typed or pasted into a field: read by ParseTypedNumber (platform/regional.h) and
+// checked against the field's range. Empty text is refused unless `emptyIs` names the value
+// it stands for. The reason of a refusal names the field by `caption` when it is not empty.
+struct FieldNumber {
+    bool ok = false;
+    double value = 0;
+    std::string reason;  // why the text was refused
+};
+FieldNumber ReadFieldNumber(ValueField field, std::string_view text, const std::string& caption = {},
+                            const double* emptyIs = nullptr);
+
+// A character the project's files cannot hold (they hold Windows-1252 text only), named by
+// its code point ("U+0141"), refused in the field or box `caption` names.
+std::string OutsideCodePageText(const std::string& caption, const std::string& character);
+
+}  // namespace pelmo

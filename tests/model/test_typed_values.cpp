@@ -1,0 +1,170 @@
+// A number typed or pasted, read the one way every window reads it, under a decimal point
+// and a decimal comma; the limits of the network's values and the reasons a window gives.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "model/conversions.h"
+#include "model/model_test_util.h"
+#include "model/value_limits.h"
+#include "platform/regional.h"
+#include "platform/text1252.h"
+#include "resources/string_table.h"
+
+namespace pelmo::test {
+namespace {
+
+class TypedValuesTest : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        LanguageOffset = 3000;
+    }
+};
+
+TEST_F(TypedValuesTest, ANumberReadsTheSameUnderBothNotationsOrIsRefusedWithItsFault) {
+    constexpr double kNone = NAN;
+    struct Case {
+        const char* text;
+        double value;  // NaN: refused with `fault`
+        TypedNumberFault fault;
+    } cases[] = {
+        // Either mark is the decimal mark, as a typed "." or "," is: a paste reads as typing.
+        {"2.5", 2.5, TypedNumberFault::kNone},
+        {"2,5", 2.5, TypedNumberFault::kNone},
+        {"0.25", 0.25, TypedNumberFault::kNone},
+        {"150.5", 150.5, TypedNumberFault::kNone},
+        {" -3 ", -3, TypedNumberFault::kNone},
+        {"+7", 7, TypedNumberFault::kNone},
+        {".5", 0.5, TypedNumberFault::kNone},
+        {"-,25", -0.25, TypedNumberFault::kNone},
+        {"5.", 5, TypedNumberFault::kNone},
+        {"1,5E3", 1500, TypedNumberFault::kNone},
+        {"2e-3", 0.002, TypedNumberFault::kNone},
+        {"1E-400", 0, TypedNumberFault::kNone},
+        // Grouping is never dropped: two marks, or a grouped number, are refused.
+        {"1,234.5", kNone, TypedNumberFault::kGrouping},
+        {"1.234,5", kNone, TypedNumberFault::kGrouping},
+        {"1.234.567", kNone, TypedNumberFault::kGrouping},
+        {"1,5,", kNone, TypedNumberFault::kGrouping},
+        // What is no number at all.
+        {"", kNone, TypedNumberFault::kEmpty},
+        {"   ", kNone, TypedNumberFault::kEmpty},
+        {"12abc", kNone, TypedNumberFault::kNotNumber},
+        {"1 234", kNone, TypedNumberFault::kNotNumber},
+        {"-", kNone, TypedNumberFault::kNotNumber},
+        {".", kNone, TypedNumberFault::kNotNumber},
+        {"E5", kNone, TypedNumberFault::kNotNumber},
+        {"5E", kNone, TypedNumberFault::kNotNumber},
+        {"0x10", kNone, TypedNumberFault::kNotNumber},
+        {"1e400", kNone, TypedNumberFault::kTooLarge},
+    };
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("\"") + c.text + "\" under " + symbols.decimal);
+            double v = 12345;
+            EXPECT_EQ(ParseTypedNumber(c.text, v), c.fault);
+            if (std::isnan(c.value))
+                EXPECT_EQ(v, 12345) << "a refused text leaves the value alone";
+            else
+                EXPECT_DOUBLE_EQ(v, c.value);
+        }
+    }
+    // A grouping symbol of the locale other than "." or "," is grouping too.
+    ScopedRegional swiss({".", "'", ".", "'"});
+    double v = 0;
+    EXPECT_EQ(ParseTypedNumber("1'234.5", v), TypedNumberFault::kGrouping);
+}
+
+TEST_F(TypedValuesTest, TheReasonQuotesTheTextAndSaysWhatIsWrong) {
+    ScopedRegional regional(CommaSymbols());
+    EXPECT_EQ(TypedNumberRefusal("2,5"), "");
+    EXPECT_EQ(TypedNumberRefusal("1.234,5"),
+              "\"1.234,5\" is not read as a number: type it without digit grouping and with one decimal mark "
+              "(\",\", or a point or comma).");
+    EXPECT_EQ(TypedNumberRefusal(" x1 "), "\"x1\" is not a number.");
+    EXPECT_EQ(TypedNumberRefusal("1e999"), "\"1e999\" is too large a number.");
+    EXPECT_EQ(TypedNumberRefusal(""), "Enter a number.");
+}
+
+TEST_F(TypedValuesTest, FieldsTakeWhatTheReadersAndTheEngineTake) {
+    struct Case {
+        ValueField field;
+        double value;
+        bool held;
+    } cases[] = {
+        {ValueField::kPipeLength, 0, false},
+        {ValueField::kPipeLength, 1e-6, true},
+        {ValueField::kPipeLength, -1, false},
+        {ValueField::kPipeRoughness, 0, false},
+        {ValueField::kPipeDiameter, 0, false},
+        {ValueField::kValveDiameter, 0, false},
+        {ValueField::kLocalLoss, 0, true},
+        {ValueField::kLocalLoss, -0.1, false},
+        {ValueField::kPipeLength, double(FLT_MAX), true},
+        {ValueField::kPipeLength, 1e39, false},
+        {ValueField::kGroundLevel, 1e6, true},
+        {ValueField::kGroundLevel, -1e6, true},
+        {ValueField::kGroundLevel, 1000000.5, false},
+        {ValueField::kCoordinate, 1e30, true},
+        {ValueField::kCoordinate, -2e30, false},
+        {ValueField::kPatternNumber, 999, true},
+        {ValueField::kPatternNumber, 1000, false},
+        {ValueField::kPatternNumber, 2.5, false},
+        {ValueField::kTankDiameter, 0, false},
+        {ValueField::kDemand, -5, true},
+        {ValueField::kDemand, NAN, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithinRange(c.field, c.value), c.held) << int(c.field) << " " << c.value;
+}
+
+TEST_F(TypedValuesTest, AFieldNumberIsRefusedWithTheFieldAndWhatItTakes) {
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        const std::string d = symbols.decimal;
+        FieldNumber n = ReadFieldNumber(ValueField::kPipeLength, "2.5", "Length");
+        EXPECT_TRUE(n.ok);
+        EXPECT_DOUBLE_EQ(n.value, 2.5);
+        n = ReadFieldNumber(ValueField::kPipeLength, "0", "Length");
+        EXPECT_FALSE(n.ok);
+        EXPECT_EQ(n.reason, "Length: Type a number above 0.");
+        n = ReadFieldNumber(ValueField::kPipeRoughness, "1,234.5", "Roughness");
+        EXPECT_EQ(n.reason,
+                  "Roughness: \"1,234.5\" is not read as a number: type it without digit grouping and "
+                  "with one decimal mark (\"" +
+                      d + "\", or a point or comma). Type a number above 0.");
+        n = ReadFieldNumber(ValueField::kGroundLevel, "2E6", "Ground level");
+        EXPECT_EQ(n.reason, "Ground level: Type a number from -1000000 to 1000000.");
+        n = ReadFieldNumber(ValueField::kPatternNumber, "7" + d + "5", "Hour");
+        EXPECT_EQ(n.reason, "Hour: Type a whole number from 0 to 999.");
+        n = ReadFieldNumber(ValueField::kLocalLoss, "1E39", "Local loss");
+        EXPECT_EQ(n.reason, "Local loss: \"1E39\" is too large a number.");
+        n = ReadFieldNumber(ValueField::kValveSetting, "-1E38");
+        EXPECT_TRUE(n.ok);
+        // An empty box that stands for a value.
+        const double zero = 0;
+        EXPECT_TRUE(ReadFieldNumber(ValueField::kQualityValue, " ", "Bulk", &zero).ok);
+        EXPECT_EQ(ReadFieldNumber(ValueField::kQualityValue, " ", "Bulk").reason, "Bulk: Type a number.");
+    }
+}
+
+TEST_F(TypedValuesTest, CharactersOutsideTheCodePageAreNamedByTheirCodePoint) {
+    EXPECT_EQ(FirstOutsideCp1252("N\xC5\x81"
+                                 "1"),
+              "U+0141");                                            // NŁ1
+    EXPECT_EQ(FirstOutsideCp1252("caf\xC3\xA9 \xE2\x82\xAC"), "");  // "café €": all in the code page
+    EXPECT_EQ(FirstOutsideCp1252("a\xE2\x80\x8E"), "U+200E");       // a left-to-right mark
+    EXPECT_EQ(FirstOutsideCp1252("\xF0\x9F\x98\x80"), "U+1F600");   // beyond the first plane
+    EXPECT_EQ(FirstNonCp1252Byte("P\x81Q"), "0x81");
+    EXPECT_EQ(FirstNonCp1252Byte("caf\xE9 \x80"), "");
+    EXPECT_EQ(OutsideCodePageText("Name", "U+0141"),
+              "Name: the character U+0141 cannot be kept in the project's files, which hold the characters "
+              "of Windows-1252 only.");
+}
+
+}  // namespace
+}  // namespace pelmo::test
