@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "model/conversions.h"
 #include "platform/bytes8.h"
 #include "platform/text1252.h"
@@ -62,9 +63,9 @@ template <class Words>
 int32_t PipeFields(const Words& words, int32_t count, double* numbers, bool* read) {
     if (read) *read = false;
     if (count < 3) return 0;
-    if (SameEnds(words)) return 1;
+    if (SameEnds(words)) return kReasonSameEnds;
     for (int32_t i = 4; i <= 6; ++i)
-        if (!NonZeroNumber(words, i, numbers ? numbers + (i - 4) : nullptr)) return 1;
+        if (!NonZeroNumber(words, i, numbers ? numbers + (i - 4) : nullptr)) return kReasonZeroField;
     if (read) *read = numbers != nullptr;
     return 0;
 }
@@ -72,16 +73,16 @@ int32_t PipeFields(const Words& words, int32_t count, double* numbers, bool* rea
 template <class Words>
 int32_t LinkFields(const Words& words, int32_t count) {
     if (count < 3) return 0;
-    if (SameEnds(words)) return 1;
-    return NonZeroNumber(words, 4) ? 0 : 1;
+    if (SameEnds(words)) return kReasonSameEnds;
+    return NonZeroNumber(words, 4) ? 0 : kReasonZeroField;
 }
 
 template <class Words>
 int32_t ValveFields(const Words& words, int32_t count) {
     if (count < 3) return 0;
-    if (SameEnds(words)) return 1;
-    if (!NonZeroNumber(words, 4)) return 1;
-    return ValveKindOfWord(words.Text(5)) ? 0 : 1;
+    if (SameEnds(words)) return kReasonSameEnds;
+    if (!NonZeroNumber(words, 4)) return kReasonZeroField;
+    return ValveKindOfWord(words.Text(5)) ? 0 : kReasonValveKind;
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 
 namespace pelmo {
 
-// 0 when the line passes or has fewer than three words; 1 when words 2 and 3 (the end nodes)
-// are equal without regard to case, or when a number field is 0 or no number (an empty word
+// 0 when the line passes or has fewer than three words; else the reason (a string id of
+// section_text.h): kReasonSameEnds when words 2 and 3 (the end nodes) are equal without
+// regard to case, kReasonZeroField when a number field is 0 or no number (an empty word
 // included): pipe: diameter, length, roughness (words 4-6); pump or hydrant: the curve
-// number (word 4); valve: the diameter (word 4), and word 5 must be PSV, PRV, TCV, PBV or FCV.
+// number (word 4); valve: the diameter (word 4); and kReasonValveKind when a valve's word 5
+// is not PSV, PRV, TCV, PBV or FCV.
 // With `numbers`, a pipe line whose three number fields were all read gives their values
 // there (diameter, length, roughness) and sets *read, so that the reader converts no word twice.
 int32_t CheckPipeFields(const VArray<std::string>& words, int32_t count, double* numbers = nullptr,
