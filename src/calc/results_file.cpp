@@ -200,6 +200,9 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
         c.nodeNames = e.Names(c.nodes, true);
         SetProgressValue(25, 100);
         c.linkNames = e.Names(c.links, true);
+        // Element names are held in capitals, as the network's readers hold them.
+        for (auto* names : {&c.nodeNames, &c.linkNames})
+            for (std::string& name : *names) name = UCase(name);
         c.node1 = e.Longs(c.links);
         c.node2 = e.Longs(c.links);
         c.kinds = e.Longs(c.links);

@@ -85,6 +85,27 @@ TEST_F(ResultsFileTest, HeaderAndElementsReachTheModel) {
     EXPECT_TRUE(CheckModelConsistency({true}).empty());
 }
 
+// Names written in small letters (an accented one among them) are held in capitals, as the
+// network's readers hold them: the tank record, the link ends and the look-ups agree.
+TEST_F(ResultsFileTest, NamesInSmallLettersAreHeldInCapitals) {
+    F f;
+    f.nodes = {
+        "j\xEA"
+        "1",
+        "J2", "r1"};
+    f.links = {"p1", "PU1"};
+    ASSERT_EQ(Read(f), kResultsRead);
+    EXPECT_EQ(NodeNames(1),
+              "J\xCA"
+              "1");
+    EXPECT_EQ(NodeNames(3), "R1");
+    EXPECT_EQ(LinkNames(1), "P1");
+    EXPECT_EQ(LinkNode1Names(2), "R1");
+    EXPECT_EQ(Tanks(1).NodeName.Trimmed(), "R1");
+    EXPECT_EQ(FindNodeIndex("r1"), 3);
+    EXPECT_TRUE(CheckModelConsistency({true}).empty());
+}
+
 TEST_F(ResultsFileTest, EveryReaderFindsItsCodedValues) {
     F f;
     ASSERT_EQ(Read(f), kResultsRead);
