@@ -650,8 +650,13 @@ TEST_F(ProjectSavingTest, LockingGivesEveryFileItsOwnModeBack) {
         EXPECT_FALSE(ProjectModified);
         for (const char* name : names)
             EXPECT_EQ(fs::status(dir_ / name).permissions(), mode & ~fs::perms(0222)) << name;
-        Choose("mnuFile", "mnuFileClose");
+        // Closed, or the program ended by File > Exit: either gives the modes back.
+        const bool exit = (unsigned(mode) & 0222) == 0;
+        Choose("mnuFile", exit ? "mnuFileExit" : "mnuFileClose");
         ASSERT_EQ(AppObject().Status, 0);
+        if (exit) {
+            EXPECT_FALSE(main_->isVisible());
+        }
         for (const char* name : names) EXPECT_EQ(fs::status(dir_ / name).permissions(), mode) << name;
         main_.reset();
     }
