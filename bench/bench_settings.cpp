@@ -1,5 +1,6 @@
-// Settings files with many sections, keys and registry keys: listing a file and reading
-// one value from it, on a file the settings have seen (kept parsed) and on one they have not.
+// Settings files with many sections, keys and registry keys: listing a file, reading one
+// value from it and reading all its keys one by one, on a file the settings have seen (kept
+// parsed) and on one they have not.
 // The fitted complexity shows how the time grows with the number of entries.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -59,6 +61,29 @@ void BM_ProfileKeys(benchmark::State& state) {
 BENCHMARK(BM_ProfileKeys)
     ->RangeMultiplier(4)
     ->Range(1000, 64000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// Every key of one section read one by one, as a settings dialog reads its values: after
+// the first read of the file each look-up goes by its key alone, so the whole read grows
+// with the number of keys, not with its square.
+void BM_ProfileKeyByKey(benchmark::State& state) {
+    const std::string path = (Folder() / "key-by-key.ini").string();
+    Write(path, ManyKeys(state.range(0)));
+    std::vector<std::string> keys;
+    for (int64_t i = 0; i < state.range(0); ++i) keys.push_back("key" + std::to_string(i));
+    for (auto _ : state)
+        for (const std::string& key : keys)
+            benchmark::DoNotOptimize(profile::GetString(path, "Big", key, ""));
+    state.SetComplexityN(state.range(0));
+    state.counters["per key"] = benchmark::Counter(
+        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ProfileKeyByKey)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Arg(64000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 

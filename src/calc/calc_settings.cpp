@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -31,6 +32,17 @@ std::string Trim(const std::string& text) {
 // A field's seconds: its whole-number value times its unit's seconds.
 int64_t Seconds(const std::string& text, const std::string& unit, const TimeUnitNames& names) {
     return int64_t(SafeCInt(Trim(text))) * UnitSeconds(unit, names);
+}
+
+// A time field's whole-number value as the dialog reads it (SafeCInt), or nothing when the
+// text is a number that does not fit 0 .. 32767.
+std::optional<int16_t> FieldTime(const std::string& text) {
+    try {
+        const int16_t value = SafeCInt(Trim(text));
+        if (value >= 0) return value;
+    } catch (const std::overflow_error&) {
+    }
+    return std::nullopt;
 }
 
 // Two strings of one message: line feed, carriage return between them.
@@ -80,7 +92,9 @@ std::string EngineFileBaseName(const std::string& projectBase) {
 
 int32_t CalculationKindOf(EngineIniFields& f) {
     if (f.HStart.empty() && f.HFinish.empty()) return kOptionNone;
-    if (SafeCInt(Trim(f.HStart)) != SafeCInt(Trim(f.HFinish))) return kOptionFrom;
+    // A time beyond the field is no single time: the period is offered, and OK says why.
+    const std::optional<int16_t> start = FieldTime(f.HStart), finish = FieldTime(f.HFinish);
+    if (!start || !finish || *start != *finish) return kOptionFrom;
     f.Tijdstip = f.HStart;
     f.RStart = f.Tijdstip;
     f.combo[2] = f.combo[1];
@@ -98,6 +112,21 @@ SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames
         r.reportTab = reportTab;
         return r;
     };
+    // A time of the calculation beyond what its field holds (0 .. 32767 of its unit, as the
+    // engine takes it) is refused first: the checks below compare the times.
+    const std::pair<const std::string*, const char*> times[] = {
+        {&f.HStart, "HStart"}, {&f.HFinish, "HFinish"}, {&f.Tijdstip, "Tijdstip"}, {&f.HHStep, "HHStep"},
+        {&f.RStart, "RStart"}, {&f.RStep, "RStep"},     {&f.TimeStp, "TimeStp"},   {&f.MinRtime, "MinRtime"}};
+    for (const auto& [text, field] : times) {
+        const std::string name = field;
+        const bool used = name == "HStart" || name == "HFinish"     ? f.option == kOptionFrom
+                          : name == "Tijdstip"                      ? f.option == kOptionTime
+                          : name == "HHStep"                        ? f.option != kOptionNone
+                          : name == "TimeStp" || name == "MinRtime" ? wqiLoaded
+                                                                    : true;
+        if (used && !FieldTime(*text))
+            return refuse(10, Str(2618), vbExclamation, name, name[0] == 'R', true);
+    }
     // Each check is one statement whose failure to evaluate (a value beyond the whole-number
     // range) skips it.
     auto attempt = [](auto&& test) {

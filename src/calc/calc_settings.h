@@ -20,7 +20,9 @@ int32_t CalculationKindOf(EngineIniFields& fields);
 
 // The field that gets the focus after a refused OK, and whether the Report tab is selected.
 struct SettingsRefusal {
-    int32_t check = 0;  // 0: every check passed; else the number of the failed check (1 .. 9)
+    // 0: every check passed; else the number of the failed check (1 .. 9, and 10 for a time
+    // beyond 0 .. 32767 of its unit, checked first)
+    int32_t check = 0;
     std::string field;  // "RStart", "HOutput", "Combo4", "PagSize" ...
     bool reportTab = false;
 };

@@ -1,10 +1,12 @@
 #include "calc/engine_settings.h"
 
+#include <cfloat>
 #include <stdexcept>
 
 #include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/setting_values.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -182,6 +184,22 @@ int32_t ReadEngineIni(const std::string& contents, EngineIniFields& f, const Tim
         Ui().SetMousePointer(vbDefault);
         SetStatusText(Str(1440), 0);
     };
+    // A value the dialog's field cannot hold (a time beyond 0 .. 32767 of its unit, trials
+    // beyond 1 .. 32767, an accuracy that is no Single above 0, a whole number beyond an
+    // Integer) is told once, and the field keeps what it showed: the dialog shows what its OK
+    // will write.
+    static const char* const kSectionNames[] = {"", "General", "Solution", "Report", "Qtimes"};
+    auto take = [&](std::string& field, const std::string& text, const std::string& key, double low,
+                    double high, bool whole) {
+        const SettingKey where{"QORSIM.INI", kSectionNames[section], key};
+        if (text.empty() || SettingHolds(where, text, low, high, whole, field)) field = text;
+    };
+    auto time = [&](std::string& field, const std::string& text, const std::string& key) {
+        take(field, text, key, 0, INT16_MAX, true);
+    };
+    auto whole = [&](std::string& field, const std::string& text, const std::string& key) {
+        take(field, text, key, INT16_MIN, INT16_MAX, true);
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         SplitLine(line, w, count, comment, false);
@@ -207,18 +225,18 @@ int32_t ReadEngineIni(const std::string& contents, EngineIniFields& f, const Tim
         const std::string key = UCase(first);
         if (section == 1) {
             if (key == "START" || key == "STOP") {
-                (key == "START" ? f.HStart : f.HFinish) = w[2];
+                time(key == "START" ? f.HStart : f.HFinish, w[2], key);
                 if (count == 3) f.combo[1] = UnitNameOfWord(w[3], names);
             } else if (key == "YEAR") {
-                f.HYear = w[2];
+                whole(f.HYear, w[2], key);
             } else if (key == "TIMESTEP") {
-                f.HHStep = w[2];
+                time(f.HHStep, w[2], key);
                 if (count == 3) f.combo[3] = UnitNameOfWord(w[3], names);
             } else if (key == "TRIALS") {
-                f.MaxIt = w[2];
+                take(f.MaxIt, w[2], key, 1, INT16_MAX, true);
             } else if (key == "ACCURACY") {
-                f.Qacc = w[2];
-                f.Hacc = w[3];
+                take(f.Qacc, w[2], key, FLT_MIN, FLT_MAX, false);
+                take(f.Hacc, w[3], key, FLT_MIN, FLT_MAX, false);
             }
         } else if (section == 2 && count >= 3) {
             // The hydraulics line: the dialog takes its names from the project.
@@ -229,24 +247,24 @@ int32_t ReadEngineIni(const std::string& contents, EngineIniFields& f, const Tim
                 if (v == "YES") f.statusInfo = 1;
                 if (v == "FULL") f.statusInfo = 2;
             } else if (key == "PAGESIZE") {
-                f.PagSize = w[2];
+                whole(f.PagSize, w[2], key);
             } else if (key == "REPORT") {
                 const std::string which = UCase(w[2]);
                 if (which == "START") {
-                    f.RStart = w[3];
+                    time(f.RStart, w[3], "REPORT START");
                     if (count == 4) f.combo[4] = UnitNameOfWord(w[4], names);
                 } else if (which == "TIMESTEP") {
-                    f.RStep = w[3];
+                    time(f.RStep, w[3], "REPORT TIMESTEP");
                     if (count == 4) f.combo[5] = UnitNameOfWord(w[4], names);
                 }
             }
         } else if (section == 4 && count >= 2) {
             if (key == "QUALITY" || key == "MINIMUM") {
                 std::string& field = key == "QUALITY" ? f.TimeStp : f.MinRtime;
-                field = count >= 3 ? w[3] : std::string();
+                time(field, count >= 3 ? w[3] : std::string(), key + " " + UCase(w[2]));
                 if (count == 4) f.combo[key == "QUALITY" ? 6 : 7] = UnitNameOfWord(w[4], names);
             } else if (key == "SEGMENTS") {
-                f.MaxSeg = w[2];
+                whole(f.MaxSeg, w[2], key);
             }
         } else {
             SetProgressVisible(false, "");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "calc/results_stream.h"
 #include "files/file_paths.h"
@@ -12,6 +13,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/ranges.h"
+#include "platform/fs.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -97,24 +99,27 @@ int32_t ResultTimeUnitOfWord(const std::string& word) {
 int32_t ReadResultsContents(const std::string& path, const std::string& resultsFolder, ResultsContents& c) {
     c = ResultsContents{};
     int32_t lastSignature = 0;
-    auto failed = [&] { return lastSignature == kOlderResultsSignature ? kResultsOlder : kResultsInvalid; };
+    auto failed = [&](int32_t reasonId) {
+        c.fault = Str(reasonId);
+        return lastSignature == kOlderResultsSignature ? kResultsOlder : kResultsInvalid;
+    };
     try {
         ResultsStream file(path);
         const int64_t length = file.Length();
-        if (length / 4 < 21) return kResultsInvalid;
+        if (length / 4 < 21) return failed(2620);
         SetProgressVisible(true, Str(1859));
 
         // The trailer first: a file cut short loses it before anything else.
         const int32_t warning = file.ReadLong(length - 8);
         lastSignature = file.ReadLong(length - 4);
-        if (!SignatureAccepted(lastSignature)) return failed();
+        if (!SignatureAccepted(lastSignature)) return failed(2621);
         lastSignature = file.ReadLong(0);
         if (!SignatureAccepted(lastSignature))
             return lastSignature == kOlderResultsSignature ? kResultsOlder : kResultsIncompatible;
         if (file.ReadLong(4) < kResultsMinimumVersion)
             return lastSignature == kOlderResultsSignature ? kResultsOlder : kResultsIncompatible;
 
-        if (length < kResultsHeaderSize + kResultsStatisticsSize + kResultsTrailerSize) return failed();
+        if (length < kResultsHeaderSize + kResultsStatisticsSize + kResultsTrailerSize) return failed(2620);
         std::vector<char> header(static_cast<std::size_t>(kResultsHeaderSize));
         file.Read(0, header.data(), header.size());
         Fields h(header);
@@ -139,6 +144,12 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
         c.qualityUnit = CleanString(h.Text(4), false);
         c.timeUnitWord = CleanString(h.Text(4), false);
 
+        // The times the time bar counts with: numbers, a step and a period not below 0.
+        auto timesHold = [&c] {
+            return std::isfinite(c.start) && std::isfinite(c.step) && std::isfinite(c.duration) &&
+                   c.step >= 0 && c.duration >= 0;
+        };
+        if (!timesHold()) return failed(2626);
         // A word of no known unit keeps the unit of the results read before.
         c.timeUnit = ResultTimeUnitOfWord(c.timeUnitWord);
         if (c.timeUnit == 0) c.timeUnit = ResultTimeUnit;
@@ -151,6 +162,7 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
             ++c.timeUnit;
             c.timeUnitName = TimeUnitWordOf(c.timeUnit);
         }
+        if (!timesHold()) return failed(2626);
 
         c.proFile = StripPath(proText, false);
         c.conFile = StripPath(conText, false);
@@ -160,21 +172,27 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
         // name is looked for, in the folder of the results.
         if (SectionFileExists(resultsFolder, xyText)) c.xyFile = StripPath(xyText, false);
         c.warning = warning == 1;
-        if (c.unitSystem != 3) MsgBox(Str(99), vbOKOnly, AppObject().Name);
 
         // Counts that cannot describe this file end the reading before anything is sized
         // by them.
         const int64_t N = c.nodes, T = c.tanks, L = c.links, P = c.pumps, H = c.hydrants, V = c.valves;
-        if (N < 0 || T < 0 || L < 0 || P < 0 || H < 0 || V < 0 || T > N || P + H + V > L) return failed();
-        if (c.traceNode < 0 || c.traceNode > c.nodes) return failed();
+        if (N < 0 || T < 0 || L < 0 || P < 0 || H < 0 || V < 0 || T > N || P + H + V > L) return failed(2622);
+        if (c.traceNode < 0 || c.traceNode > c.nodes) return failed(2623);
         const int64_t elements = 16 * (N + L + P + H) + 4 * (9 * L + 6 * T);
         const int64_t record = 4 * (14 * N + 7 * L);
         const int64_t room = length - kResultsHeaderSize - kResultsStatisticsSize - kResultsTrailerSize;
-        if (elements > room) return failed();
+        if (elements > room) return failed(2624);
         if (c.step == 0) c.step = 1;
-        const int64_t steps = int64_t(LastResultStep(c.duration, c.step)) + 1;
-        if (record > 0 && steps > (room - elements) / record) return failed();
+        const int32_t lastStep = LastResultStep(c.duration, c.step);
+        const int64_t steps = int64_t(lastStep) + 1;
+        // The file holds a record for every step of the time bar, and nothing more; only a
+        // period too long for the time bar may leave records beyond its last step.
+        const int64_t recordRoom = room - elements;
+        if (record > 0 && (lastStep < 32767 ? recordRoom != steps * record : recordRoom < steps * record))
+            return failed(2625);
+        if (record == 0 && recordRoom != 0) return failed(2625);
         c.stepsOffset = kResultsHeaderSize + elements;
+        if (c.unitSystem != 3) MsgBox(Str(99), vbOKOnly, AppObject().Name);
 
         std::vector<char> section(static_cast<std::size_t>(elements));
         file.Read(kResultsHeaderSize, section.data(), section.size());
@@ -182,13 +200,28 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
         c.nodeNames = e.Names(c.nodes, true);
         SetProgressValue(25, 100);
         c.linkNames = e.Names(c.links, true);
+        // Element names are held in capitals, as the network's readers hold them.
+        for (auto* names : {&c.nodeNames, &c.linkNames})
+            for (std::string& name : *names) name = UCase(name);
         c.node1 = e.Longs(c.links);
         c.node2 = e.Longs(c.links);
         c.kinds = e.Longs(c.links);
         for (int32_t i = 0; i < c.links; ++i)
             if (!NodeNumberFits(c.node1[std::size_t(i)], c.nodes) ||
                 !NodeNumberFits(c.node2[std::size_t(i)], c.nodes))
-                return failed();
+                return failed(2627);
+        // The links come as the model holds them: pipes, then the header's pumps, hydrants and
+        // valves; a count that disagrees would read every value of the blocks off its link.
+        const int64_t pipes = L - P - H - V;
+        for (int64_t i = 0; i < L; ++i) {
+            const int32_t kind = c.kinds[std::size_t(i)];
+            const bool fits =
+                i < pipes ? kind == kLinkPipe || kind == kLinkCheckValvePipe || kind == kLinkClosablePipe
+                : i < pipes + P     ? kind == kLinkPump
+                : i < pipes + P + H ? kind == kLinkHydrant
+                                    : kind >= kLinkPRV && kind <= kLinkTCV;
+            if (!fits) return failed(2628);
+        }
         c.lengths = e.Singles(c.links);
         c.diameters = e.Singles(c.links);
         c.roughness = e.Singles(c.links);
@@ -197,8 +230,12 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
         SetProgressValue(50, 100);
         c.wall = e.Singles(c.links);
         c.tankNodes = e.Longs(c.tanks);
-        for (int32_t n : c.tankNodes)
-            if (!NodeNumberFits(n, c.nodes)) return failed();
+        // The tanks are the last nodes, each with one record.
+        std::vector<bool> tankSeen(std::size_t(T), false);
+        for (int32_t n : c.tankNodes) {
+            if (n <= N - T || n > N || tankSeen[std::size_t(n - (N - T) - 1)]) return failed(2629);
+            tankSeen[std::size_t(n - (N - T) - 1)] = true;
+        }
         c.tankDiameters = e.Singles(c.tanks);
         c.tankMinLevels = e.Singles(c.tanks);
         c.tankMaxLevels = e.Singles(c.tanks);
@@ -208,10 +245,14 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
         c.hydrantCurves = e.Names(c.hydrants, false);
         // Curve numbers that do not fit a whole number end the reading, as they would in the
         // model's own conversion.
-        for (const std::string& t : c.pumpCurves) SafeCInt(t);
-        for (const std::string& t : c.hydrantCurves) SafeCInt(t);
-        for (float d : c.tankDiameters)
-            if (d < 0) RoundHalfEven(-double(d));
+        try {
+            for (const std::string& t : c.pumpCurves) SafeCInt(t);
+            for (const std::string& t : c.hydrantCurves) SafeCInt(t);
+            for (float d : c.tankDiameters)
+                if (d < 0) RoundHalfEven(-double(d));
+        } catch (const std::exception&) {
+            return failed(2630);
+        }
         SetProgressValue(75, 100);
         std::vector<char> statistics(static_cast<std::size_t>(kResultsStatisticsSize));
         file.Read(length - kResultsStatisticsSize - kResultsTrailerSize, statistics.data(),
@@ -219,7 +260,7 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
         std::memcpy(c.statistics.data(), statistics.data(), statistics.size());
         // A pump's velocity block holds its power: the velocity range the class limits are
         // made from is that of the other links, over every step.
-        if (std::find(c.kinds.begin(), c.kinds.end(), int32_t(kLinkPump)) != c.kinds.end()) {
+        if (P > 0) {
             float low = 0, high = 0;
             bool any = false;
             std::vector<float> velocities(static_cast<std::size_t>(L));
@@ -239,9 +280,15 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
             }
         }
         return kResultsRead;
-    } catch (const std::exception&) {
-        return failed();
+    } catch (const std::exception& e) {
+        const int32_t r = failed(2631);
+        c.fault += std::string(": ") + e.what();
+        return r;
     }
+}
+
+std::string InvalidResultsText(const std::string& fileName, const std::string& fault) {
+    return Str(1419) + "\r\n" + fileName + (fault.empty() ? std::string() : ": " + fault) + ".";
 }
 
 void StoreResultsContents(const ResultsContents& c) {
@@ -397,6 +444,53 @@ std::function<void()>& ResultsOpenedHook() {
     return hook;
 }
 
+namespace {
+
+// What CheckResultsBeforeOpen read, for the open that follows it.
+struct PendingResults {
+    std::string path;
+    FileStamp stamp;
+    ResultsContents contents;
+};
+std::optional<PendingResults>& Pending() {
+    static std::optional<PendingResults> pending;
+    return pending;
+}
+
+// The message of a file that does not open ("" when it opens), by the reading's outcome.
+std::string ResultsRefusal(int32_t outcome, const std::string& fileName, const ResultsContents& contents,
+                           bool coordinatesKnown) {
+    switch (outcome) {
+        case kResultsRead:
+            // Without its map the results are not opened: nothing of them reaches the model.
+            return contents.xyFile.empty() && !coordinatesKnown ? Str(1536) : std::string();
+        case kResultsIncompatible:
+            return Str(1421);
+        case kResultsOlder:
+            return Str(1251) + " \r\n" + Str(1252) + " \r\n\r\n" + Str(1424) + " \r\n" + Str(1254);
+        default:
+            return InvalidResultsText(fileName, contents.fault);
+    }
+}
+
+}  // namespace
+
+bool CheckResultsBeforeOpen(const std::string& path) {
+    Pending().reset();
+    PendingResults pending{path, StampOf(path), {}};
+    const std::string folder = GetFolder(path, false);
+    const int32_t outcome = ReadResultsContents(path, folder, pending.contents);
+    const std::string refusal = ResultsRefusal(outcome, BareFileName(path), pending.contents, false);
+    if (!refusal.empty()) {
+        SetProgressVisible(false, "");
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(refusal, vbExclamation, AppObject().Name);
+        return false;
+    }
+    Pending() = std::move(pending);
+    return true;
+}
+
 void OpenResults(bool addToRecent) {
     struct Ending {
         ~Ending() {
@@ -422,19 +516,19 @@ void OpenResults(bool addToRecent) {
     enable(false);
     try {
         const std::string folder = app.Files().Path();
+        const std::string path = SectionFilePath(folder, app.Files().OUTfile);
         ResultsContents contents;
-        switch (ReadResultsContents(SectionFilePath(folder, app.Files().OUTfile), folder, contents)) {
-            case kResultsRead:
-                break;
-            case kResultsIncompatible:
-                return fail(Str(1421));
-            case kResultsOlder:
-                return fail(Str(1251) + " \r\n" + Str(1252) + " \r\n\r\n" + Str(1424) + " \r\n" + Str(1254));
-            default:
-                return fail(Str(1419));
-        }
-        // Without its map the results are not opened: nothing of them reaches the model.
-        if (contents.xyFile.empty() && app.Files().XYfile.empty()) return fail(Str(1536));
+        int32_t outcome = kResultsRead;
+        // The file looked at just before, unchanged since, is not read again.
+        std::optional<PendingResults> pending = std::move(Pending());
+        Pending().reset();
+        if (pending && pending->path == path && pending->stamp == StampOf(path) && pending->stamp.exists)
+            contents = std::move(pending->contents);
+        else
+            outcome = ReadResultsContents(path, folder, contents);
+        const std::string refusal =
+            ResultsRefusal(outcome, app.Files().OUTfile, contents, !app.Files().XYfile.empty());
+        if (!refusal.empty()) return fail(refusal);
         StoreResultsContents(contents);
         SetProgressValue(100, 100);
         app.Status = 2;

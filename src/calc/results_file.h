@@ -51,6 +51,8 @@ struct ResultsContents {
     std::vector<float> tankDiameters, tankMinLevels, tankMaxLevels, tankMinVolumes, tankReactions;
     std::array<float, 38> statistics{};
     int64_t stepsOffset = 0;  // 0-based offset of step record 0
+    // What is wrong with a file that was not read ("" when read).
+    std::string fault;
 };
 
 // Time unit code of a results time-unit word by its first two letters: "da" 1, "ho" and
@@ -63,6 +65,8 @@ int32_t ResultTimeUnitOfWord(const std::string& word);
 // unit system other than SI, string 99.
 int32_t ReadResultsContents(const std::string& path, const std::string& resultsFolder,
                             ResultsContents& contents);
+// "Invalid output file." with the file's name and what is wrong with it, as the opening says.
+std::string InvalidResultsText(const std::string& fileName, const std::string& fault);
 // Puts checked contents into the model: counts, arrays, tanks, reactions, header values,
 // file names (the coordinates file only when found), offsets, class limits, name indexes
 // and unit captions.
@@ -73,6 +77,11 @@ void StoreResultsContents(const ResultsContents& contents);
 // release. On any other result than 0 the model is as it was.
 int32_t ReadSimulationFiles(const std::string& outFile);
 
+// Looks at the results file at path as OpenResults would open it: a file that would not
+// open is told as OpenResults tells it (false); one that would is kept as read for the
+// OpenResults that follows, while it stays unchanged on disk. File > Open looks at a
+// results file this way before it closes what was open.
+bool CheckResultsBeforeOpen(const std::string& path);
 // Makes clsFiles.Path + clsFiles.OUTfile the current results (callers clear the model and
 // set those two names first). Reports every failure; Status is 2 when opened, else 0, and
 // a failed open leaves the model as it was.

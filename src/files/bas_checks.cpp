@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "model/conversions.h"
 #include "model/value_limits.h"
 #include "platform/bytes8.h"
@@ -64,11 +65,12 @@ template <class Words>
 int32_t PipeFields(const Words& words, int32_t count, double* numbers, bool* read) {
     if (read) *read = false;
     if (count < 3) return 0;
-    if (SameEnds(words)) return 1;
+    if (SameEnds(words)) return kReasonSameEnds;
     static constexpr ValueField kFields[] = {ValueField::kPipeDiameter, ValueField::kPipeLength,
                                              ValueField::kPipeRoughness};
     for (int32_t i = 4; i <= 6; ++i)
-        if (!HeldNumber(words, i, kFields[i - 4], numbers ? numbers + (i - 4) : nullptr)) return 2;
+        if (!HeldNumber(words, i, kFields[i - 4], numbers ? numbers + (i - 4) : nullptr))
+            return kReasonLinkValue;
     if (read) *read = numbers != nullptr;
     return 0;
 }
@@ -76,21 +78,21 @@ int32_t PipeFields(const Words& words, int32_t count, double* numbers, bool* rea
 template <class Words>
 int32_t LinkFields(const Words& words, int32_t count) {
     if (count < 3) return 0;
-    if (SameEnds(words)) return 1;
+    if (SameEnds(words)) return kReasonSameEnds;
     double v = 0;
     try {
         if (words.Number(4, v) && v != 0) return 0;
     } catch (const std::exception&) {
     }
-    return 2;
+    return kReasonLinkValue;
 }
 
 template <class Words>
 int32_t ValveFields(const Words& words, int32_t count) {
     if (count < 3) return 0;
-    if (SameEnds(words)) return 1;
-    if (!HeldNumber(words, 4, ValueField::kValveDiameter)) return 2;
-    return ValveKindOfWord(words.Text(5)) ? 0 : 1;
+    if (SameEnds(words)) return kReasonSameEnds;
+    if (!HeldNumber(words, 4, ValueField::kValveDiameter)) return kReasonLinkValue;
+    return ValveKindOfWord(words.Text(5)) ? 0 : kReasonValveKind;
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 
 namespace pelmo {
 
-// 0 when the line passes or has fewer than three words; 1 when words 2 and 3 (the end nodes)
-// are equal without regard to case, or (a valve) word 5 is not PSV, PRV, TCV, PBV or FCV; 2
-// when a number field is no number (an empty word included) or a value the field may not
-// hold (model/value_limits.h): pipe: diameter, length, roughness (words 4-6), each above 0;
-// pump or hydrant: the curve number (word 4), not 0; valve: the diameter (word 4), above 0.
+// 0 when the line passes or has fewer than three words; else the reason (a string id of
+// section_text.h): kReasonSameEnds when words 2 and 3 (the end nodes) are equal without
+// regard to case; kReasonLinkValue when a number field is no number (an empty word included)
+// or a value the field may not hold (model/value_limits.h): pipe: diameter, length,
+// roughness (words 4-6), each above 0; pump or hydrant: the curve number (word 4), not 0;
+// valve: the diameter (word 4), above 0; and kReasonValveKind when a valve's word 5 is not
+// PSV, PRV, TCV, PBV or FCV.
 // With `numbers`, a pipe line whose three number fields were all read gives their values
 // there (diameter, length, roughness) and sets *read, so that the reader converts no word twice.
 int32_t CheckPipeFields(const VArray<std::string>& words, int32_t count, double* numbers = nullptr,

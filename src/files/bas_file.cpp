@@ -79,7 +79,7 @@ private:
         if (words_.Failed()) {
             // A number word beyond a Double: the line's error; the line holds nothing then.
             count_ = 0;
-            Problem(2012);
+            Problem(2012, kReasonBeyondField);
         }
     }
     // Keeps the node the consumption messages name. A word of the file's text stays a view
@@ -104,25 +104,25 @@ private:
     void ShortLine() {
         if (count_ == 0) return;
         SetProgressVisible(false, "");
-        Problem(2012);
+        Problem(2012, kReasonWordCount);
     }
     // Plain conversions of word i: a word that is no number is a problem, one beyond the
     // type a bad line; the value stays as it was.
     template <class T, class F>
     [[gnu::always_inline]] void Plain(T& target, const LineWords& words, int32_t i, F convert) {
-        int32_t code = -1;
+        int32_t code = -1, reason = 0;
         try {
             double value = 0;
             if (words.Number(i, value))
                 target = convert(value);
             else
-                code = kOther;
+                code = kOther, reason = kReasonNotANumber;
         } catch (const std::overflow_error&) {
-            code = 2012;
+            code = 2012, reason = kReasonBeyondField;
         } catch (const std::exception&) {
-            code = kOther;
+            code = kOther, reason = kReasonNotANumber;
         }
-        if (code >= 0) Problem(code);
+        if (code >= 0) Problem(code, reason);
     }
     static float ToSingle(double v) { return SafeCSng(v); }
     static int32_t ToLong(double v) { return RoundHalfEven(v); }
@@ -151,7 +151,7 @@ private:
         } catch (const std::exception&) {
             bad = true;
         }
-        if (bad) Problem(2012);
+        if (bad) Problem(2012, kReasonBeyondField);
         return bad ? 0 : result;
     }
     // The block a section's elements go to, in the writer's order; 0 for the title. A section
@@ -268,8 +268,10 @@ void BasReader::Problem(int32_t code, int32_t reasonId) {
                       ".\r\n" + Str(2983);
             break;
         case 2012:
+        case kOther:
+            // The line and why it is refused (a failure without a code of its own too).
             message = Str(1661) + ShortNumberText(lineNo_) + " " + Str(1665) + " " +
-                      AppObject().Files().BASfile + ":\r\n" + std::string(line_);
+                      AppObject().Files().BASfile + ":\r\n" + ShownLine(line_);
             if (reasonId != 0) message += "\r\n" + Str(reasonId);
             boxTitle = DisplayName();
             break;
@@ -449,7 +451,7 @@ bool BasReader::Consumption() {
             if (!Next()) break;
             demand_.Split(line_);
             if (demand_.Failed()) {
-                Problem(2012);  // a number word beyond a Double: the line's error
+                Problem(2012, kReasonBeyondField);  // a number word beyond a Double: the line's error
                 continue;
             }
             const int32_t demandCount = demand_.Count();
@@ -459,7 +461,7 @@ bool BasReader::Consumption() {
                 Problem(2009);
             if (k > 5) {
                 // Categories beyond the fifth do not exist.
-                Problem(kOther);
+                Problem(kOther, kReasonTooManyCategories);
                 continue;
             }
             // The lines of a junction not kept are read into a record nobody reads.
@@ -554,8 +556,7 @@ bool BasReader::Pipes() {
         if (StartsWithDollars(W(1))) continue;
         double numbers[3];
         bool read = false;
-        if (const int32_t fault = CheckPipeFields(words_, count_, numbers, &read))
-            Problem(2012, fault == 2 ? kReasonLinkValue : 0);
+        if (const int32_t why = CheckPipeFields(words_, count_, numbers, &read)) Problem(2012, why);
         if (count_ < 6) {
             ShortLine();
             continue;
@@ -572,7 +573,7 @@ bool BasReader::Pipes() {
             } catch (const std::overflow_error&) {
                 beyond = true;
             }
-            if (beyond) Problem(2012);
+            if (beyond) Problem(2012, kReasonBeyondField);
         };
         float& length = LinkLengths(l);
         float& roughness = LinkRoughness(l);
@@ -630,8 +631,7 @@ bool BasReader::PumpsOrHydrants(bool hydrants) {
     while (Next()) {
         Split();
         if (IsHead()) return true;
-        if (const int32_t fault = CheckLinkFields(words_, count_))
-            Problem(2012, fault == 2 ? kReasonLinkValue : 0);
+        if (const int32_t why = CheckLinkFields(words_, count_)) Problem(2012, why);
         if (count_ < 4) {
             ShortLine();
             continue;
@@ -661,8 +661,7 @@ bool BasReader::ValvesSection() {
     while (Next()) {
         Split();
         if (IsHead()) return true;
-        if (const int32_t fault = CheckValveFields(words_, count_))
-            Problem(2012, fault == 2 ? kReasonLinkValue : 0);
+        if (const int32_t why = CheckValveFields(words_, count_)) Problem(2012, why);
         if (count_ < 6) {
             ShortLine();
             continue;
@@ -776,10 +775,7 @@ int32_t BasReader::Read() {
         if (!ReadSectionText(SectionFilePath(files.Path(), fileName_), text_, &err, &bad)) {
             // Nothing can be read from a file that cannot be opened; a zero byte or a line too
             // long is named as its line's error.
-            if (bad.number > 0)
-                ReportUnreadSectionFile(files.BASfile, err, bad, 1661, 1665);
-            else
-                Problem(kOther);
+            ReportUnreadSectionFile(files.BASfile, err, bad, 1661, 1665);
             SetProgressVisible(false, "");
             Ui().SetMousePointer(vbDefault);
             return kBasReadCancelledOther;

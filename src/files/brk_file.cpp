@@ -41,7 +41,7 @@ bool ReadBrkFile(const std::vector<std::string>& lines) {
         const std::string name = CleanString(words(2), false);
         if (FindLinkIndex(name) < 1) {
             SetProgressVisible(false, "");
-            ReportLineError(lineNumber, 1669, AppObject().Files().BRKfile, line);
+            ReportLineRefusal(lineNumber, 1661, 1669, AppObject().Files().BRKfile, line, kReasonUnknownLink);
             SetStatusText(Str(1663), 1);
             return false;
         }

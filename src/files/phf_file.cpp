@@ -7,6 +7,7 @@
 
 #include "files/file_numbers.h"
 #include "files/file_paths.h"
+#include "files/project.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "model/app_objects.h"
@@ -28,19 +29,21 @@ constexpr SectionHead kHeads[] = {{"[PUMP", kPumps}, {"[HYDRANT", kHydrants}, {"
 constexpr int16_t kMaxCurveRows = 99;
 constexpr int32_t kMaxTankPoints = 10;
 
-// An error in the library file: reported on the last line read.
-struct PhfLineError {};
+// An error in the library file: reported on the last line read, with its reason.
+struct PhfLineError {
+    int32_t reason;
+};
 
 // Takes `rows` lines of at least `minWords` words after a curve head, passing over shorter
 // lines; with columns, stores their first words as the curve's rows.
 void ReadCurveRows(SectionLineReader& in, PumpCurve* curve, int16_t rows, int32_t minWords) {
     int32_t row = 0;
     for (int16_t taken = 0; taken < rows;) {
-        if (!in.NextLine()) throw PhfLineError{};  // the file ends inside a curve
+        if (!in.NextLine()) throw PhfLineError{kReasonCurveEnds};
         if (in.Count() < minWords) continue;
         ++taken;
         if (!curve) continue;
-        if (row >= int32_t(curve->Column1.size())) throw PhfLineError{};
+        if (row >= int32_t(curve->Column1.size())) throw PhfLineError{kReasonTooManyRows};
         std::array<float, 100>* columns[] = {&curve->Column1, &curve->Column2, &curve->Column3,
                                              &curve->Column4, &curve->Column5};
         for (int32_t c = 0; c < minWords; ++c) (*columns[c])[std::size_t(row)] = in.Single(c + 1);
@@ -48,9 +51,10 @@ void ReadCurveRows(SectionLineReader& in, PumpCurve* curve, int16_t rows, int32_
     }
 }
 
-void ReportPhfLineError(const SectionLineReader& in) {
+void ReportPhfLineError(const SectionLineReader& in, int32_t reason) {
     SetProgressVisible(false, "");
-    ReportLineError(in.LineNumber(), 1083, 1084, AppObject().Files().PHFfile, in.Line());
+    ReportLineRefusal(std::max<int32_t>(1, in.LineNumber()), 1083, 1084, AppObject().Files().PHFfile,
+                      in.Line(), reason);
     SetProgressVisible(false, "");
 }
 
@@ -109,46 +113,47 @@ bool ReadPhfFile() {
                 curve.RowCount = in.Word(3).size() <= 2 ? std::string(in.Word(3)) : std::to_string(rows);
                 // The row count is kept as two characters: a longer count could not be
                 // written back as read.
-                if (rows > kMaxCurveRows) throw PhfLineError{};
+                if (rows > kMaxCurveRows) throw PhfLineError{kReasonTooManyRows};
                 const std::string type = UCase(in.Word(2));
                 if (type == "QH") {
                     ReadCurveRows(in, &curve, rows, 5);
                 } else if (type == "P") {
-                    if (rows < 2) throw PhfLineError{};
+                    if (rows < 2) throw PhfLineError{kReasonTooFewRows};
                     ReadCurveRows(in, &curve, rows, 2);
                 } else {
                     // A curve of a type the library cannot hold would be dropped by the next
                     // save: refused on its head line.
-                    throw PhfLineError{};
+                    throw PhfLineError{kReasonCurveType};
                 }
             } else if (state == kTanks && count == 3) {
                 const int16_t number = in.Integer(1);
                 if (number != previousTank) {
                     if (tanks == INT16_MAX) throw std::overflow_error("Overflow");
                     ++tanks;
-                    if (tanks > 1 && TankCurves(tanks - 1).RowCount == 1) throw PhfLineError{};
+                    if (tanks > 1 && TankCurves(tanks - 1).RowCount == 1)
+                        throw PhfLineError{kReasonTooFewRows};
                     TankCurves.ReDimPreserve(tanks);
                     TankCurves(tanks).TankCurveNumber = number;
                     TankCurves(tanks).Comment = in.Comment();
                     TankCurves(tanks).RowCount = 0;
                 }
                 TankCurve& table = TankCurves(tanks);
-                if (table.RowCount >= kMaxTankPoints) throw PhfLineError{};
+                if (table.RowCount >= kMaxTankPoints) throw PhfLineError{kReasonTooManyRows};
                 const int32_t point = table.RowCount + 1;
                 table.Volumes[std::size_t(point - 1)] = in.Single(2);
                 table.Levels[std::size_t(point - 1)] = in.Single(3);
                 table.RowCount = point;
                 previousTank = number;
             } else {
-                throw PhfLineError{};
+                throw PhfLineError{kReasonWordCount};
             }
         }
-    } catch (const PhfLineError&) {
-        ReportPhfLineError(in);
+    } catch (const PhfLineError& e) {
+        ReportPhfLineError(in, e.reason);
         return false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A word that is no number, or a number beyond its field: an error in the file too.
-        ReportPhfLineError(in);
+        ReportPhfLineError(in, RefusalReason(e));
         return false;
     }
     SetProgressVisible(false, "");
@@ -232,6 +237,8 @@ bool WritePhfFile(const std::string& tempName) {
 
 int32_t EnsurePumpLibrary() {
     clsPelmo& app = AppObject();
+    // The project's own library was refused: no other takes its place unasked.
+    if (ReportSectionFileNotRead(SectionKind::kPhf)) return kDialogCancelled;
     MsgBox(Str(94), vbExclamation + vbOKOnly, app.Name);
     FileDialogRequest request;
     request.title = Str(93);

@@ -21,7 +21,9 @@ bool WritePhfFile(const std::string& tempName = "~TMP.PHF");
 // made and asks for its name in a save dialog. Gives 0 when a name was chosen
 // (clsFiles.PHFfile is set, PhfFileLoaded true; the file itself is written by the next save)
 // and a non-zero value otherwise: kDialogCancelled when the dialog was cancelled,
-// kDialogFailed when it gave no usable name (nothing is changed then either).
+// kDialogFailed when it gave no usable name (nothing is changed then either). A project whose
+// library file was refused when it was opened is told so, and nothing is asked or changed
+// (kDialogCancelled).
 inline constexpr int32_t kDialogCancelled = 32755;
 inline constexpr int32_t kDialogFailed = 5;
 int32_t EnsurePumpLibrary();

@@ -120,6 +120,8 @@ void NoteUnread(SectionKind kind) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
+    // One name is one file, also when it is a link that leads nowhere.
+    if (!a.empty() && a == b) return true;
     const FileStamp x = StampOf(a), y = StampOf(b);
     return x.exists && y.exists && x.device == y.device && x.inode == y.inode;
 }
@@ -607,8 +609,10 @@ bool TakeFileAsRead(const UnreadFile& unread, SectionFileWrite& write) {
         MsgBox(BareFileName(unread.path) + " " + Str(2470) + "\r\n" + Str(2485), vbExclamation,
                DisplayName());
     else
-        ShowErrorMessage(errno ? ErrorNumberFromErrno(errno) : kErrFileNotFound, vbExclamation,
-                         BareFileName(unread.path));
+        MsgBox(Str(kReasonUnreadable) + " " + BareFileName(unread.path) + "\r\n" +
+                   ReadFailureText(unread.path, errno ? ErrorNumberFromErrno(errno) : kErrFileNotFound) +
+                   "\r\n" + Str(2485),
+               vbExclamation, DisplayName());
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "files/project_settings.h"
 
+#include <cfloat>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/setting_values.h"
 #include "platform/fs.h"
 #include "platform/profile.h"
 #include "platform/ui_port.h"
@@ -61,16 +63,34 @@ std::string Colors(const VArray<int32_t>& colors) {
     return out;
 }
 
-void ReadColors(const std::string& value, const std::array<int32_t, 10>& defaults, VArray<int32_t>& colors) {
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
-    std::string defaultText;
-    for (int32_t i = 0; i < 10; ++i) defaultText += (i ? "," : "") + std::to_string(defaults[std::size_t(i)]);
-    SplitLine(value.empty() ? defaultText : value, words, count, comment, false);
-    if (count < 10) SplitLine(defaultText, words, count, comment, false);
+// The words of a list value: separated by commas, blanks and tabs, taken as they stand.
+std::vector<std::string> ListWords(const std::string& value) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : value + ",") {
+        if (c == ',' || c == ' ' || c == '\t') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// Ten colours, each a whole number from 0 to &HFFFFFF (a word that is no number too); one the
+// file cannot give is told and takes its default.
+void ReadColors(const SettingKey& where, const std::string& value, const std::array<int32_t, 10>& defaults,
+                VArray<int32_t>& colors) {
+    const std::vector<std::string> words = ListWords(value);
     if (colors.UBound() < 9) colors.ReDim(0, 9);
-    for (int32_t i = 0; i <= 9; ++i) colors(i) = WordToLong(words(i + 1));
+    for (int32_t i = 0; i <= 9; ++i) {
+        const int32_t def = defaults[std::size_t(i)];
+        double value = def;
+        if (words.size() >= 10)
+            SettingHolds(where, words[std::size_t(i)], 0, 0xFFFFFF, true, std::to_string(def), &value);
+        colors(i) = int32_t(value);
+    }
 }
 
 }  // namespace
@@ -141,47 +161,52 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
     auto get = [&path](const char* section, const char* key, const char* def) {
         return profile::GetString(path, section, key, def);
     };
+    // A value the file cannot give is told once (naming the file and the key) and the
+    // default taken: the rest of the settings are read all the same.
+    const std::string file = BareFileName(path);
+    auto where = [&file](const char* section, const std::string& key) {
+        return SettingKey{file, section, key};
+    };
     try {
         for (auto [key, target] :
              {std::pair{"NodeLegend", &view.nodeLegend}, std::pair{"LinkLegend", &view.linkLegend}}) {
+            // -1 shows the legend, 0 hides it; any other value of an Integer changes nothing,
+            // one beyond it is told.
             const std::string v = get(kMap, key, "0");
-            if (v.empty()) continue;
-            double n = 0;
-            if (!ParseRegionalNumber(v, n)) continue;
+            if (!IsSettingNumber(v)) continue;
+            const double n = SettingNumber(where(kMap, key), v, 1, INT16_MIN, INT16_MAX);
             if (n == -1) *target = true;
             if (n == 0) *target = false;
         }
-        ReadColors(get(kMap, "NodeColors", ""), view.defaultColors, NodeLegendColors);
-        ReadColors(get(kMap, "LinkColors", ""), view.defaultColors, LinkLegendColors);
-        std::string g = get(kMap, "GradientSetPoints", "2");
-        view.gradientMode = RoundHalfEven(ParseStoredNumber(g.empty() ? "2" : g));
+        ReadColors(where(kMap, "NodeColors"), get(kMap, "NodeColors", ""), view.defaultColors,
+                   NodeLegendColors);
+        ReadColors(where(kMap, "LinkColors"), get(kMap, "LinkColors", ""), view.defaultColors,
+                   LinkLegendColors);
+        view.gradientMode =
+            SettingWhole(where(kMap, "GradientSetPoints"), get(kMap, "GradientSetPoints", ""), 2);
         const bool quality = AppObject().Settings().Qualflag != 0;
-        VArray<std::string> words;
-        int32_t count = 0;
-        std::string comment;
         for (const char* name : kReadOrder) {
             const ScaleKey* k = nullptr;
             for (const ScaleKey& s : kWriteOrder)
                 if (std::string(s.key) == name) k = &s;
             if (k->node && k->quantity == 14 && !quality) continue;
-            const std::string v = get(kMap, name, "0");
+            const std::string v = get(kMap, name, "");
             if (v.empty()) continue;
-            SplitLine(v, words, count, comment, false);
-            if (count != 9) continue;
-            for (int32_t cls = 1; cls <= 9; ++cls) StoredLimit(*k, cls) = SafeCSng(words(cls));
+            const std::vector<std::string> words = ListWords(v);
+            if (words.size() != 9) continue;
+            for (int32_t cls = 1; cls <= 9; ++cls)
+                StoredLimit(*k, cls) = SettingSingle(where(kMap, name), words[std::size_t(cls - 1)],
+                                                     StoredLimit(*k, cls), -FLT_MAX, FLT_MAX);
         }
         for (int32_t cls = 1; cls <= 9; ++cls) LinkScaleLimits(cls, 7) = LinkAutoClassLimits(cls, 7);
-        const std::string asp = get(kMap, "AspRatio", "1");
-        if (!asp.empty()) {
-            double ratio = ParseStoredNumber(asp);
-            if (ratio == 0) ratio = 1;
-            if (ratio > 100 || ratio < -100) ratio = 1;
-            view.aspectRatio = ratio;
-        }
+        // A ratio of 0, or beyond 100 either way, means none (1).
+        const double ratio =
+            SettingNumber(where(kMap, "AspRatio"), get(kMap, "AspRatio", "1"), 1, -DBL_MAX, DBL_MAX);
+        view.aspectRatio = ratio == 0 || ratio > 100 || ratio < -100 ? 1 : ratio;
         for (auto [key, def, target] :
-             {std::tuple{"PERIODCTRL", "0", &PeriodControl}, std::tuple{"SKIPNULL", "1", &SkipNullPeriods}}) {
-            const std::string v = get(kPeriod, key, def);
-            if (!v.empty()) *target = SafeCInt(CleanString(v, false)) == 1 ? 1 : 0;
+             {std::tuple{"PERIODCTRL", 0, &PeriodControl}, std::tuple{"SKIPNULL", 1, &SkipNullPeriods}}) {
+            const std::string v = CleanString(get(kPeriod, key, def ? "1" : "0"), false);
+            if (!v.empty()) *target = SettingWhole(where(kPeriod, key), v, def, INT16_MIN, INT16_MAX) == 1;
         }
     } catch (const std::exception& e) {
         ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "Error getting Pelmo settings", e.what());

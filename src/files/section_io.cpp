@@ -178,6 +178,20 @@ bool ReadSectionText(const std::string& path, SectionText& section, int32_t* err
     return true;
 }
 
+std::string ReadFailureText(const std::string& path, int32_t errNumber) {
+    struct stat st;
+    if (errNumber == kErrFileNotFound && !path.empty() && ::lstat(OsPath(path).c_str(), &st) == 0 &&
+        S_ISLNK(st.st_mode)) {
+        std::string named(std::size_t(PATH_MAX), '\0');
+        const ssize_t n = ::readlink(OsPath(path).c_str(), named.data(), named.size());
+        if (n > 0) {
+            named.resize(std::size_t(n));
+            return Str(2601) + " " + FromOsPath(named) + ", " + Str(2642);
+        }
+    }
+    return ErrorDescription(errNumber);
+}
+
 std::string ShownLine(std::string_view line) {
     if (line.size() <= kMaxShownLineLength) return std::string(line);
     return std::string(line.substr(0, kMaxShownLineLength)) + "...";
@@ -310,19 +324,92 @@ bool WriteNewFile(const std::string& path, const std::string& contents, int mode
     return ok;
 }
 
+// Writes contents over an existing regular file, which keeps its identity (and so every
+// other name it has), its mode and its owner: from the start, then cut to their length.
+bool WriteInPlace(const std::string& path, const std::string& contents, int& err) {
+    const int fd = ::open(OsPath(path).c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) err = errno;
+    if (ok && !S_ISREG(st.st_mode)) {
+        ok = false;
+        err = EINVAL;
+    }
+    ok = ok && WriteAll(fd, contents, err);
+    if (ok && ::ftruncate(fd, off_t(contents.size())) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    return ok;
+}
+
 // One file of a save on its way: what was prepared, and how far putting it in place got.
 struct PreparedFile {
     std::string temp;    // the new contents, written
     std::string target;  // where they go (a link followed)
     bool targetExists = false;
     bool viaLink = false;
+    // The file has other names (hard links): its new contents are written into it, so that
+    // every name keeps showing them; `previous` holds what it held, to put back.
+    bool inPlace = false;
+    std::string previous;
     std::string backup;  // "" for none
     bool backupExists = false;
     bool makeBackup = false;
-    std::string backupCopy;  // a link's previous contents, to become the backup
+    // The previous contents of a file that stays where it is: its backup to be, or (written
+    // in place without a backup) their copy until the file is whole.
+    std::string backupCopy;
+    bool keepCopy = false;  // the copy holds what a file written in place could not get back
     std::string backupStash, targetStash;
     int stage = 0;
 };
+
+// Why a write failed, by its errno, as the save's messages say it.
+std::string WriteFailureReason(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR:
+            return Str(2602);
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return Str(2603);
+        case ENOSPC:
+#ifdef EDQUOT
+        case EDQUOT:
+#endif
+            return Str(2604);
+        case EFBIG:
+            return Str(2605);
+        case ENAMETOOLONG:
+        case EILSEQ:
+            return Str(2606);
+        case EISDIR:
+            return Str(2607);
+        case EIO:
+            return Str(2608);
+        default:
+            return std::strerror(err);
+    }
+}
+
+// The one message of a failed save: the file, what is wrong, and that nothing was replaced.
+void ReportWriteFailure(const std::string& name, const std::string& reason) {
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(name + " " + Str(2484) + " " + reason + ".\r\n" + Str(2472), vbExclamation, DisplayName());
+}
 
 void ReportNotRegular(const std::string& name) {
     Ui().SetMousePointer(vbDefault);
@@ -349,23 +436,25 @@ std::string LinkTarget(const std::string& link, bool& exists) {
 }
 
 bool Prepare(const SectionFileWrite& w, PreparedFile& p) {
-    if (!IsFolder(w.folder)) {
-        ShowErrorMessage(kErrPathNotFound, vbExclamation, w.fileName);
-        return false;
-    }
-    if (w.fileName.empty() || BareFileName(w.fileName) != w.fileName || w.tempName.empty() ||
-        BareFileName(w.tempName) != w.tempName || BareFileName(w.backupName) != w.backupName) {
-        ShowErrorMessage(kErrBadFileName, vbExclamation, w.fileName);
-        return false;
-    }
-    int err = 0;
+    // The name the messages give: the file's, and for a link where it leads.
+    std::string shown = w.fileName;
     auto fail = [&](int e) {
-        ShowErrorMessage(ErrorNumberFromErrno(e), vbExclamation, w.fileName);
+        ReportWriteFailure(shown, WriteFailureReason(e));
         return false;
     };
+    if (!IsFolder(w.folder)) return fail(ENOENT);
+    if (w.fileName.empty() || BareFileName(w.fileName) != w.fileName || w.tempName.empty() ||
+        BareFileName(w.tempName) != w.tempName || BareFileName(w.backupName) != w.backupName)
+        return fail(ENAMETOOLONG);
+    int err = 0;
     // Where the contents go.
     bool exists = false;
     const std::string found = ExistingOrExact(w.folder, w.fileName, exists);
+    if (!exists) {
+        // A link that leads nowhere is no file for FindFileNoCase, but it is there.
+        struct stat st;
+        if (Lstat(found, st)) exists = true;
+    }
     int mode = -1;
     p.target = found;
     if (exists) {
@@ -373,91 +462,136 @@ bool Prepare(const SectionFileWrite& w, PreparedFile& p) {
         if (!Lstat(found, st)) return fail(errno);
         if (S_ISLNK(st.st_mode)) {
             p.viaLink = true;
+            errno = 0;
             p.target = LinkTarget(found, exists);
             if (p.target.empty()) return fail(errno ? errno : EINVAL);
+            shown = w.fileName + " (" + Str(2601) + " " + p.target + ")";
             if (exists && ::stat(OsPath(p.target).c_str(), &st) != 0) return fail(errno);
+            // A link to a file not there yet makes that file, in a folder that must be there.
+            if (!exists && !IsFolder(FolderOf(p.target))) return fail(ENOENT);
         }
         if (exists && !S_ISREG(st.st_mode)) {
             // A folder, FIFO or device is never written over, and never read for a backup.
-            ReportNotRegular(w.fileName);
+            ReportNotRegular(shown);
             return false;
         }
-        if (exists) mode = int(st.st_mode & 07777);
+        if (exists) {
+            mode = int(st.st_mode & 07777);
+            p.inPlace = st.st_nlink > 1;
+        }
     }
     p.targetExists = exists;
     // The backup: made only from a previous file.
     if (!w.backupName.empty()) {
         p.backup = ExistingOrExact(w.folder, w.backupName, p.backupExists);
+        struct stat st;
+        if (!p.backupExists && Lstat(p.backup, st)) p.backupExists = true;
         if (p.backupExists) {
-            struct stat st;
             if (!Lstat(p.backup, st)) return fail(errno);
-            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return fail(EISDIR);
+            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+                ReportNotRegular(BareFileName(p.backup));
+                return false;
+            }
         }
         p.makeBackup = exists && !(w.keepBackup && p.backupExists);
     }
     // The new contents, beside the file they replace.
-    if (p.viaLink) {
+    if (p.viaLink || p.inPlace) {
         p.temp = FreeName(FolderOf(p.target), NameOf(p.target), "new");
     } else {
         bool tempExists = false;
         const std::string temp = ExistingOrExact(w.folder, w.tempName, tempExists);
-        // A temporary file left behind goes; a folder of that name is the user's and stays.
-        if (tempExists && (IsFolder(temp) || ::unlink(OsPath(temp).c_str()) != 0))
-            return fail(IsFolder(temp) ? EISDIR : errno);
+        struct stat st;
+        // A temporary file left behind goes; anything else of that name is the user's and stays.
+        if (tempExists && Lstat(temp, st) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            ReportNotRegular(BareFileName(temp));
+            return false;
+        }
+        if (tempExists && ::unlink(OsPath(temp).c_str()) != 0) return fail(errno);
         p.temp = temp;
     }
+    // Written whole before anything is replaced: a write that fails (a full disk, a limit on
+    // the size of files) leaves every file as it was.
     if (!WriteNewFile(p.temp, w.contents, mode, err)) {
         p.temp.clear();
         return fail(err);
     }
-    if (p.viaLink && p.makeBackup) {
-        // The link's file stays where it is: the backup is a copy of what it held.
-        std::string previous;
+    if ((p.viaLink || p.inPlace) && exists) {
+        // The file stays where it is: the backup is a copy of what it held.
         errno = 0;
-        if (!ReadFileContents(p.target, previous)) return fail(errno ? errno : EIO);
-        p.backupCopy = FreeName(w.folder, w.backupName, "new");
-        if (!WriteNewFile(p.backupCopy, previous, mode, err)) {
-            p.backupCopy.clear();
-            return fail(err);
+        if (!ReadFileContents(p.target, p.previous)) return fail(errno ? errno : EIO);
+        // A file written in place has its previous contents on disk until it is whole again.
+        if (p.makeBackup || p.inPlace) {
+            p.backupCopy = FreeName(w.folder, p.makeBackup ? w.backupName : w.fileName, "new");
+            if (!WriteNewFile(p.backupCopy, p.previous, mode, err)) {
+                p.backupCopy.clear();
+                return fail(err);
+            }
         }
     }
     return true;
 }
 
-bool PutInPlace(PreparedFile& p, const SectionFileWrite& w) {
+bool PutInPlace(PreparedFile& p, const SectionFileWrite& w, int& err) {
+    auto failed = [&] {
+        err = errno;
+        return false;
+    };
     if (p.makeBackup && p.backupExists) {
         p.backupStash = FreeName(w.folder, w.backupName, "old");
-        if (!Rename(p.backup, p.backupStash)) return false;
+        if (!Rename(p.backup, p.backupStash)) return failed();
     }
     p.stage = 1;
-    if (p.targetExists) {
-        if (!p.viaLink && p.makeBackup) {
-            if (!Rename(p.target, p.backup)) return false;
+    const bool copied = p.viaLink || p.inPlace;
+    if (p.targetExists && !p.inPlace) {
+        if (!copied && p.makeBackup) {
+            if (!Rename(p.target, p.backup)) return failed();
         } else {
             p.targetStash = FreeName(FolderOf(p.target), NameOf(p.target), "old");
-            if (!Rename(p.target, p.targetStash)) return false;
+            if (!Rename(p.target, p.targetStash)) return failed();
         }
     }
     p.stage = 2;
-    if (p.viaLink && p.makeBackup && !Rename(p.backupCopy, p.backup)) return false;
+    if (copied && p.makeBackup && !Rename(p.backupCopy, p.backup)) return failed();
     p.stage = 3;
-    if (!Rename(p.temp, p.target)) return false;
+    if (p.inPlace) {
+        // The new contents are known to fit: they were written whole beside the file.
+        if (!WriteInPlace(p.target, w.contents, err)) return false;
+        Unlink(p.temp);
+    } else if (!Rename(p.temp, p.target)) {
+        return failed();
+    }
     p.stage = 4;
     return true;
 }
 
-// Back to how the file and its backup were before PutInPlace.
-void TakeBack(PreparedFile& p) {
+// Back to how the file and its backup were before PutInPlace. False when a file written in
+// place could not get its previous contents back.
+bool TakeBack(PreparedFile& p) {
+    bool whole = true;
+    if (p.inPlace && p.stage >= 3) {
+        int err = 0;
+        whole = WriteInPlace(p.target, p.previous, err);
+    }
     if (p.stage >= 4 && !p.targetExists) Unlink(p.target);
-    if (p.stage >= 3 && p.viaLink && p.makeBackup) Unlink(p.backup);
-    if (p.stage >= 2 && p.targetExists) {
-        if (!p.viaLink && p.makeBackup)
+    const bool copied = p.viaLink || p.inPlace;
+    // A backup copy stays when it is all that holds the file's previous contents.
+    if (p.stage >= 3 && copied && p.makeBackup && whole) Unlink(p.backup);
+    if (p.stage >= 2 && p.targetExists && !p.inPlace) {
+        if (!copied && p.makeBackup)
             Rename(p.backup, p.target);
         else
             Rename(p.targetStash, p.target);
     }
-    if (p.stage >= 1 && !p.backupStash.empty()) Rename(p.backupStash, p.backup);
+    if (p.stage >= 1 && !p.backupStash.empty() && whole) Rename(p.backupStash, p.backup);
+    p.keepCopy = !whole;
     p.stage = 0;
+    return whole;
+}
+
+// Where the previous contents of a file that could not get them back now are.
+std::string PreviousContentsAt(const PreparedFile& p) {
+    return p.makeBackup && !p.backupCopy.empty() && !FileExists(p.backupCopy) ? p.backup : p.backupCopy;
 }
 
 SectionWriteCapture*& ActiveCapture() {
@@ -479,9 +613,10 @@ bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes) {
     std::vector<PreparedFile> prepared(writes.size());
     // What is not in place is not wanted: the temporary files and backup copies go.
     auto removeLeftovers = [&] {
-        for (PreparedFile& p : prepared)
-            for (const std::string* path : {&p.temp, &p.backupCopy})
-                if (!path->empty()) Unlink(*path);
+        for (PreparedFile& p : prepared) {
+            if (!p.temp.empty()) Unlink(p.temp);
+            if (!p.backupCopy.empty() && !p.keepCopy) Unlink(p.backupCopy);
+        }
     };
     for (std::size_t i = 0; i < writes.size(); ++i) {
         if (!Prepare(writes[i], prepared[i])) {
@@ -490,16 +625,27 @@ bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes) {
         }
     }
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (PutInPlace(prepared[i], writes[i])) continue;
-        const int err = errno;
-        for (std::size_t k = i + 1; k-- > 0;) TakeBack(prepared[k]);
+        int err = 0;
+        if (PutInPlace(prepared[i], writes[i], err)) continue;
+        std::vector<std::string> notBack;
+        for (std::size_t k = i + 1; k-- > 0;)
+            if (!TakeBack(prepared[k]))
+                notBack.push_back(writes[k].fileName + ": " + NameOf(PreviousContentsAt(prepared[k])));
         removeLeftovers();
-        ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, writes[i].fileName);
+        ReportWriteFailure(writes[i].fileName, WriteFailureReason(err));
+        if (!notBack.empty()) {
+            // Said plainly: where the previous contents of a file written in place now are.
+            std::string lines;
+            for (const std::string& line : notBack) lines += "\r\n   " + line;
+            MsgBox(Str(2609) + lines, vbExclamation, DisplayName());
+        }
         return false;
     }
-    for (PreparedFile& p : prepared)
+    for (PreparedFile& p : prepared) {
         for (const std::string* path : {&p.backupStash, &p.targetStash})
             if (!path->empty()) Unlink(*path);
+        if (!p.makeBackup && !p.backupCopy.empty()) Unlink(p.backupCopy);
+    }
     return true;
 }
 

@@ -50,6 +50,10 @@ struct SectionText {
 bool ReadSectionText(const std::string& path, SectionText& text, int32_t* errNumber = nullptr,
                      BadLine* bad = nullptr);
 
+// Why the file at path could not be read, as messages say it: the description of the
+// run-time error, or for a symbolic link that leads nowhere, where it leads.
+std::string ReadFailureText(const std::string& path, int32_t errNumber);
+
 // A line as messages show it: cut after kMaxShownLineLength characters, with "...".
 std::string ShownLine(std::string_view line);
 // The message of a bad line in a section file: string errorInLineId ("Error in line"), the

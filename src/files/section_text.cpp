@@ -138,7 +138,7 @@ void ReportLineRefusal(int32_t lineNumber, int32_t errorInLineId, int32_t fileTe
 }
 
 void ReportUnreadSectionFile(const std::string& fileName, int32_t err, const BadLine& bad,
-                             int32_t errorInLineId, int32_t fileTextId) {
+                             int32_t errorInLineId, int32_t fileTextId, const std::string& path) {
     if (bad.number > 0) {
         ReportLineRefusal(bad.number, errorInLineId, fileTextId, fileName, bad.text,
                           err == kErrBadRecordLength ? kReasonLineTooLong : kReasonZeroByte);
@@ -146,7 +146,7 @@ void ReportUnreadSectionFile(const std::string& fileName, int32_t err, const Bad
     }
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
-    MsgBox(Str(kReasonUnreadable) + " " + fileName + "\r\n" + ErrorDescription(err), vbExclamation,
+    MsgBox(Str(kReasonUnreadable) + " " + fileName + "\r\n" + ReadFailureText(path, err), vbExclamation,
            DisplayName());
 }
 
@@ -155,7 +155,7 @@ bool ReadSectionFileLinesAt(const std::string& path, const std::string& fileName
     int32_t err = kErrFileNotFound;
     BadLine bad;
     if (!path.empty() && ReadSectionLines(path, lines, &err, &bad)) return true;
-    ReportUnreadSectionFile(fileName, err, bad, errorInLineId, fileTextId);
+    ReportUnreadSectionFile(fileName, err, bad, errorInLineId, fileTextId, path);
     return false;
 }
 

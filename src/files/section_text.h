@@ -113,6 +113,18 @@ enum : int32_t {
     kReasonCoordinateRange = 2521,
     kReasonLinkValue = 2073,
     kReasonLocalLoss = 2074,
+    kReasonNameTooLong = 2600,
+    kReasonTooManyCategories = 2619,
+    kReasonSameEnds = 2632,
+    kReasonZeroField = 2633,
+    kReasonValveKind = 2634,
+    kReasonCurveEnds = 2635,
+    kReasonTooManyRows = 2636,
+    kReasonTooFewRows = 2637,
+    kReasonCurveType = 2638,
+    kReasonRuleTime = 2639,
+    kReasonRuleTooLong = 2640,
+    kReasonUnknownLink = 2641,
 };
 
 // A line a reader refuses, with the string id of the reason its message gives (0: none).
@@ -138,9 +150,10 @@ void ReportLineRefusal(int32_t lineNumber, int32_t errorInLineId, int32_t fileTe
 // Tells the user in a message box that the section file fileName could not be read, with err
 // and bad as ReadSectionText gives them: a zero byte or a line too long as the error of that
 // line (errorInLineId, fileTextId as the reader's own line errors) with its reason, any other
-// failure with its description.
+// failure with its description (ReadFailureText of path, when given: a link that leads
+// nowhere is said so).
 void ReportUnreadSectionFile(const std::string& fileName, int32_t err, const BadLine& bad,
-                             int32_t errorInLineId, int32_t fileTextId);
+                             int32_t errorInLineId, int32_t fileTextId, const std::string& path = "");
 // Reads the section file storedName of the project folder into lines. When it cannot be read
 // the user is told in a message box that names the file: a zero byte or a line too long as
 // the error of that line (errorInLineId, fileTextId as the reader's own line errors) with its

@@ -93,10 +93,10 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
 
     SectionLineReader in(lines, kHeads);
     std::string text;  // a rule's text
-    auto refuse = [&] {
+    auto refuse = [&](int32_t reason) {
         SetProgressVisible(false, "");
-        ReportLineError(std::max<int32_t>(1, in.LineNumber()), 1083, 1774, AppObject().Files().STFfile,
-                        in.Line());
+        ReportLineRefusal(std::max<int32_t>(1, in.LineNumber()), 1083, 1774, AppObject().Files().STFfile,
+                          in.Line(), reason);
         SetStatusText(Str(1663), 1);
         return false;
     };
@@ -113,7 +113,7 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
             const std::string_view first = in.Word(1);
 
             const int32_t needed = section == kRules || section == kFlush ? 6 : 2;
-            if (count < needed) return refuse();
+            if (count < needed) return refuse(kReasonWordCount);
             switch (section) {
                 case kInitial: {
                     bool applied = false;
@@ -159,12 +159,13 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                                 time /= 3600;
                         }
                         // A time beyond any clock cannot be run.
-                        if (!(std::fabs(time) <= kMaxRuleHours)) return refuse();
+                        if (!(std::fabs(time) <= kMaxRuleHours)) return refuse(kReasonRuleTime);
                         if (time > LastControlTime) LastControlTime = time;
                     }
                     // The rule field would cut a longer rule and change what it says.
                     RuleTextOf(in, text);
-                    if (std::string_view(text).find_last_not_of(' ') + 1 > Fixed60::kWidth) return refuse();
+                    if (std::string_view(text).find_last_not_of(' ') + 1 > Fixed60::kWidth)
+                        return refuse(kReasonRuleTooLong);
                     rules(records).RuleText = text;
                     rules(records).Comment = comment;
                     break;
@@ -199,8 +200,8 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                 }
             }
         }
-    } catch (const std::exception&) {
-        return refuse();
+    } catch (const std::exception& e) {
+        return refuse(RefusalReason(e));
     }
     SetProgressVisible(false, "");
     if (!StfKeptInitialLines.empty()) {

@@ -34,6 +34,13 @@ T& AddEntry(VArray<T>& entries) {
     return entries(next);
 }
 
+// A name for a 16-character field: a longer one would be cut without a word and not come
+// back after a save, so its line is refused.
+std::string_view NameOfField(std::string_view name) {
+    if (name.size() > 16) throw LineRefused(kReasonNameTooLong);
+    return name;
+}
+
 }  // namespace
 
 bool CountWqiEntries(const std::vector<std::string>& lines) {
@@ -119,7 +126,7 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                         }
                     } else if (count == 2) {
                         settings.Qualflag = 3;
-                        TraceNodeName = in.Word(2);
+                        TraceNodeName = NameOfField(in.Word(2));
                         const std::string wanted = UCase(TraceNodeName.Trimmed());
                         for (int32_t i = 1; i <= NodeCount; ++i) {
                             if (UCase(TrimBlanks(NodeNames(i))) == wanted) {
@@ -132,7 +139,7 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                     break;
                 case kQuality: {
                     InitialQuality& entry = AddEntry(InitialQualities);
-                    entry.NodeName = first;
+                    entry.NodeName = NameOfField(first);
                     entry.InitialQuality = in.Single(2);
                     entry.Comment = comment;
                     break;
@@ -161,7 +168,7 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                                                         : key == "WALL" ? WallReactions
                                                                         : TankReactions;
                         ReactionRecord& entry = AddEntry(table);
-                        entry.ElementName = in.Word(2);
+                        entry.ElementName = NameOfField(in.Word(2));
                         entry.Coefficient = in.Single(3);
                         entry.Comment = comment;
                     } else if (key == "LIMITING") {
@@ -175,7 +182,7 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                 }
                 case kSources: {
                     QualitySource& entry = AddEntry(QualitySources);
-                    entry.NodeName = first;
+                    entry.NodeName = NameOfField(first);
                     entry.Concentration = in.Single(2);
                     entry.PatternNumber = count == 3 ? in.Long(3) : 0;
                     entry.Comment = comment;

@@ -80,7 +80,7 @@ bool ReadXYFile() {
         CoordRecords.Storage().emplace_back();  // one more, as ReDimPreserve(CoordRecordCount)
         if (name.size() > 16) {
             ShowNameTooLong();
-            return fail(line);
+            return fail(line, kReasonNameTooLong);
         }
         CoordRecord& r = CoordRecords(CoordRecordCount);
         try {
@@ -182,9 +182,9 @@ void ReadPxyFile() {
     LineWords words;
     int32_t lineNo = 0;
     bool inSection = false;
-    auto fail = [&](std::string_view line) {
+    auto fail = [&](std::string_view line, int32_t reason) {
         SetProgressVisible(false, "");
-        ReportLineError(lineNo, 1666, PxyFileName(files.XYfile), std::string(line));
+        ReportLineRefusal(lineNo, 1661, 1666, PxyFileName(files.XYfile), line, reason);
         PxyFileIncomplete = true;
     };
     for (const std::string_view line : text.lines) {
@@ -192,7 +192,7 @@ void ReadPxyFile() {
         SetProgressValue(lineNo, total);
         words.Split(line);
         // A number word beyond a Double: a bad line like any other.
-        if (words.Failed()) return fail(line);
+        if (words.Failed()) return fail(line, kReasonBeyondField);
         const int32_t count = words.Count();
         if (count == 0) continue;
         const std::string_view name = words.Text(1);
@@ -206,17 +206,22 @@ void ReadPxyFile() {
             ShowNameTooLong();
             tooLong = true;
         }
-        if (!inSection || count < 3 || tooLong) return fail(line);
+        if (!inSection) return fail(line, kReasonOtherKind);
+        if (count < 3) return fail(line, kReasonWordCount);
+        if (tooLong) return fail(line, kReasonNameTooLong);
         std::string id = UCase(CleanString(name, false));
         // Convert first, so that a failing line adds no point; a number that cannot be read
         // and a name that is empty once cleaned are bad lines like any other.
         double x = 0, y = 0;
+        int32_t reason = id.empty() ? kReasonNotANumber : 0;
         try {
-            if (!words.Number(2, x) || !words.Number(3, y)) id.clear();
+            if (!words.Number(2, x) || !words.Number(3, y)) reason = kReasonNotANumber;
+        } catch (const std::overflow_error&) {
+            reason = kReasonBeyondField;
         } catch (const std::exception&) {
-            id.clear();
+            reason = kReasonNotANumber;
         }
-        if (id.empty()) return fail(line);
+        if (reason != 0) return fail(line, reason);
         int32_t n = Polylines.UBound();
         if (!EqualsNoCase(id, Polylines(n).PolylineId)) {
             ++n;

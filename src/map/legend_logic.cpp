@@ -9,6 +9,7 @@
 #include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "model/ranges.h"
+#include "model/setting_values.h"
 #include "platform/fs.h"
 #include "platform/profile.h"
 #include "resources/string_table.h"
@@ -135,7 +136,7 @@ std::vector<std::string> LoadPresetNames(int32_t kind, int32_t& presetIndex) {
             names.push_back(Str(261) + "...");
     }
     const std::string index = ReadLocalCfg(section, "PresetIndex", "", kPresetsFile);
-    presetIndex = IsNumericText(index) ? SafeCInt(index) : 0;
+    presetIndex = SettingWhole({kPresetsFile, section, "PresetIndex"}, index, 0, INT16_MIN, INT16_MAX);
     if (presetIndex < 0 || presetIndex >= int32_t(names.size())) presetIndex = 0;
     return names;
 }
@@ -143,14 +144,17 @@ std::vector<std::string> LoadPresetNames(int32_t kind, int32_t& presetIndex) {
 LegendPreset LoadPreset(int32_t kind, int32_t n) {
     const std::string section = PresetSection(kind);
     LegendPreset preset;
-    const auto range = Words(ReadLocalCfg(section, "RangePreset" + std::to_string(n), "", kPresetsFile));
-    for (std::size_t i = 0; i < range.size() && i < 9; ++i) preset.limits.push_back(float(Val(range[i])));
-    const auto colours = Words(ReadLocalCfg(section, "ColorPreset" + std::to_string(n), "", kPresetsFile));
-    for (std::size_t i = 0; i < colours.size() && i < 10; ++i) {
-        // A colour word that is not a whole number reads as black instead of stopping the editor.
-        double v = Val(colours[i]);
-        preset.colours.push_back(v >= 0 && v <= 0xFFFFFF ? int32_t(v) : 0);
-    }
+    // A word the preset cannot hold is told and reads as 0 (a colour: black) instead of
+    // stopping the editor.
+    const std::string rangeKey = "RangePreset" + std::to_string(n),
+                      colourKey = "ColorPreset" + std::to_string(n);
+    const auto range = Words(ReadLocalCfg(section, rangeKey, "", kPresetsFile));
+    for (std::size_t i = 0; i < range.size() && i < 9; ++i)
+        preset.limits.push_back(SettingSingle({kPresetsFile, section, rangeKey}, range[i], 0));
+    const auto colours = Words(ReadLocalCfg(section, colourKey, "", kPresetsFile));
+    for (std::size_t i = 0; i < colours.size() && i < 10; ++i)
+        preset.colours.push_back(
+            SettingWhole({kPresetsFile, section, colourKey}, colours[i], 0, 0, 0xFFFFFF));
     return preset;
 }
 

@@ -7,6 +7,7 @@
 #include "model/fixed_string.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
+#include "model/setting_values.h"
 #include "platform/text1252.h"
 
 namespace pelmo {
@@ -51,14 +52,6 @@ void DefaultLineWidthClasses() {
     }
 }
 
-int32_t WholeNumber(const std::string& text) {
-    try {
-        return RoundHalfEven(Val(text));
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
 // "True", "False" or a number, non-zero being true; anything else keeps the value.
 void ReadFlag(const std::string& text, bool& flag) {
     const std::string t = UCase(TrimBlanks(text));
@@ -66,8 +59,13 @@ void ReadFlag(const std::string& text, bool& flag) {
         flag = true;
     else if (t == "FALSE")
         flag = false;
-    else if (IsNumericText(text))
-        flag = SafeCDbl(text) != 0;
+    else if (IsNumericText(text)) {
+        try {
+            flag = SafeCDbl(text) != 0;
+        } catch (const std::overflow_error&) {
+            flag = true;  // a number beyond a Double is not 0
+        }
+    }
 }
 
 }  // namespace
@@ -98,35 +96,40 @@ void InitMapDefaults() {
 
 void ReadMapSettings() {
     EnsureMapTables();
-    auto get = [](const char* key, const char* def) {
+    auto get = [](const std::string& key, const char* def) {
         return TrimBlanks(ReadLocalCfg("Map settings", key, def, "pelmo.cfg"));
     };
-    LinkSymbolSize = WholeNumber(get("SymbolSize", "5"));
-    NodeSymbolSize = WholeNumber(get("NodeSize", "3"));
-    LinkLineWidth = WholeNumber(get("LinkSize", "1"));
-    if (int32_t scheme = WholeNumber(get("Backcolor", "2")); scheme >= 0 && scheme <= 2) {
-        MapColorScheme = scheme;
-    }
-    if (int32_t h = WholeNumber(get("Highlighting", "1")); h == 0 || h == 1) HighlightStyle = h;
-    DynamicLineWidth = WholeNumber(get("Dynamic Linewidth", "0")) == 1;
+    // A value beyond what its field holds (a Long, or an Integer) is told and takes the
+    // default; one of no known meaning keeps what was set.
+    auto whole = [&get](const std::string& key, int32_t def, int32_t low = INT32_MIN,
+                        int32_t high = INT32_MAX) {
+        return SettingWhole({"pelmo.cfg", "Map settings", key}, get(key, ""), def, low, high);
+    };
+    LinkSymbolSize = whole("SymbolSize", 5);
+    NodeSymbolSize = whole("NodeSize", 3);
+    LinkLineWidth = whole("LinkSize", 1);
+    if (const int32_t scheme = whole("Backcolor", 2); scheme >= 0 && scheme <= 2) MapColorScheme = scheme;
+    if (const int32_t h = whole("Highlighting", 1); h == 0 || h == 1) HighlightStyle = h;
+    DynamicLineWidth = whole("Dynamic Linewidth", 0) == 1;
     if (DynamicLineWidth) {
         // The generator's step and start are Singles: 12.5 stays 12.5.
-        DlwInterval = float(Val(get("DLWInterval", "50")));
-        DlwMinimumValue = float(Val(get("DLWMinimumVal", "0")));
+        DlwInterval = SettingSingle({"pelmo.cfg", "Map settings", "DLWInterval"}, get("DLWInterval", ""), 50);
+        DlwMinimumValue =
+            SettingSingle({"pelmo.cfg", "Map settings", "DLWMinimumVal"}, get("DLWMinimumVal", ""), 0);
         for (int32_t n = 0; n <= 10; ++n)
-            LineWidthClasses(n).LineWidth = WholeNumber(
-                get(("DLWArrayLinewidth" + std::to_string(n)).c_str(), std::to_string(n).c_str()));
+            LineWidthClasses(n).LineWidth =
+                whole("DLWArrayLinewidth" + std::to_string(n), n, INT16_MIN, INT16_MAX);
         for (int32_t n = 0; n <= 9; ++n)
-            LineWidthClasses(n).DiameterLimit = WholeNumber(
-                get(("DLWArrayDiameter" + std::to_string(n)).c_str(), std::to_string((n - 1) * 50).c_str()));
+            LineWidthClasses(n).DiameterLimit =
+                whole("DLWArrayDiameter" + std::to_string(n), (n - 1) * 50, INT16_MIN, INT16_MAX);
     }
-    if (int32_t v = WholeNumber(get("Show Valve Symbol", "1")); v == 0 || v == 1) MapOptionFlags(34) = v;
+    if (const int32_t v = whole("Show Valve Symbol", 1); v == 0 || v == 1) MapOptionFlags(34) = v;
     ReadFlag(get("Show Demand Nodes", "False"), ShowDemandNodes);
     ReadFlag(get("Show Virtual Pipes", "False"), ShowAuxiliaryElements);
-    NodeInputParam = SafeCInt(get("NodeInputPar", "3"));
-    NodeOutputParam = SafeCInt(get("NodeOutputPar", "1"));
-    LinkInputParam = SafeCInt(get("LinkInputPar", "6"));
-    LinkOutputParam = SafeCInt(get("LinkOutputPar", "4"));
+    NodeInputParam = whole("NodeInputPar", 3, INT16_MIN, INT16_MAX);
+    NodeOutputParam = whole("NodeOutputPar", 1, INT16_MIN, INT16_MAX);
+    LinkInputParam = whole("LinkInputPar", 6, INT16_MIN, INT16_MAX);
+    LinkOutputParam = whole("LinkOutputPar", 4, INT16_MIN, INT16_MAX);
 }
 
 }  // namespace pelmo

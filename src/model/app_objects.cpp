@@ -1,5 +1,6 @@
 #include "model/app_objects.h"
 
+#include <cfloat>
 #include <climits>
 #include <cstdint>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 #include "model/conversions.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
+#include "model/setting_values.h"
 
 namespace pelmo {
 namespace {
@@ -14,11 +16,6 @@ namespace {
 std::unique_ptr<clsPelmo>& Instance() {
     static std::unique_ptr<clsPelmo> instance;
     return instance;
-}
-
-// A switch of pelmo.cfg is on only when its number is exactly 1 ("1", "1.0").
-bool IsOne(const std::string& text) {
-    return ParseStoredNumber(text) == 1;
 }
 
 }  // namespace
@@ -63,47 +60,32 @@ std::string CfgText(const std::string& section, const std::string& key, const st
     return ReadLocalCfg(section, key, def, kConfigFileName);
 }
 
-// A value that is not a number reads as 0, as the safe conversions give; one out of its
-// type's range takes the default.
-double CfgNumber(const char* section, const char* key, const char* def) {
-    try {
-        return ParseStoredNumber(CfgText(section, key, def));
-    } catch (const std::overflow_error&) {
-        return ParseStoredNumber(def);
-    }
+SettingKey CfgKey(const char* section, const std::string& key) {
+    return {kConfigFileName, section, key};
+}
+// A value the setting cannot hold (no number, or one outside its range) is told, naming the
+// key, and takes the default.
+double CfgNumber(const char* section, const char* key, double def, double low, double high) {
+    return SettingNumber(CfgKey(section, key), CfgText(section, key, ""), def, low, high);
 }
 int32_t CfgWhole(const char* section, const char* key, int32_t def, int32_t low, int32_t high) {
-    const double value = CfgNumber(section, key, std::to_string(def).c_str());
-    try {
-        const int32_t whole = RoundHalfEven(value);
-        return whole >= low && whole <= high ? whole : def;
-    } catch (const std::overflow_error&) {
-        return def;
-    }
+    return SettingWhole(CfgKey(section, key), CfgText(section, key, ""), def, low, high);
 }
-int32_t CfgLong(const char* section, const char* key, int32_t def) {
-    return CfgWhole(section, key, def, INT32_MIN, INT32_MAX);
+// A Single above 0 (an accuracy, a diameter, a roughness, a font size).
+float CfgPositive(const char* section, const char* key, float def) {
+    return SettingPositive(CfgKey(section, key), CfgText(section, key, ""), def);
 }
-float ToSingle(double value, const char* def) {
-    try {
-        return SafeCSng(value);
-    } catch (const std::overflow_error&) {
-        return SafeCSng(ParseStoredNumber(def));
-    }
-}
-float CfgSingle(const char* section, const char* key, const char* def) {
-    return ToSingle(CfgNumber(section, key, def), def);
+// A switch is on only when its number is exactly 1 ("1", "1.0").
+bool CfgSwitch(const char* section, const char* key) {
+    return CfgNumber(section, key, 0, -DBL_MAX, DBL_MAX) == 1;
 }
 
 void LoadDecimals(VArray<int16_t>& decimals, const char* section, int32_t last) {
     decimals.ReDim(0, last);
-    for (int32_t i = 0; i <= last; ++i) {
-        try {
-            decimals(i) = SafeCInt(CfgText(section, "Param" + std::to_string(i), "2"));
-        } catch (const std::overflow_error&) {
-            decimals(i) = 2;
-        }
-    }
+    // An Integer each (text that is no number gives no decimals).
+    for (int32_t i = 0; i <= last; ++i)
+        decimals(i) =
+            int16_t(CfgWhole(section, ("Param" + std::to_string(i)).c_str(), 2, INT16_MIN, INT16_MAX));
 }
 
 }  // namespace
@@ -111,12 +93,13 @@ void LoadDecimals(VArray<int16_t>& decimals, const char* section, int32_t last) 
 void LoadSettingsFromConfig(clsSettings& s) {
     const char* calc = "Calculation settings";
     const char* input = "Input settings";
-    s.SaveSummary = IsOne(CfgText(calc, "SavePrevSummary", "0"));
-    s.SaveHBI = IsOne(CfgText(calc, "KeepHBIfile", "0"));
-    s.StatusInfo = CfgLong(calc, "StatusInfo", 1);
-    s.NumIter = CfgLong(calc, "NumIter", 40);
-    s.Qacc = CfgSingle(calc, "Qacc", "0.01");
-    s.Hacc = CfgSingle(calc, "Hacc", "0.01");
+    s.SaveSummary = CfgSwitch(calc, "SavePrevSummary");
+    s.SaveHBI = CfgSwitch(calc, "KeepHBIfile");
+    // Each value within the range of its field; the accuracies above 0, as the engine takes them.
+    s.StatusInfo = CfgWhole(calc, "StatusInfo", 1, INT32_MIN, INT32_MAX);
+    s.NumIter = CfgWhole(calc, "NumIter", 40, INT32_MIN, INT32_MAX);
+    s.Qacc = CfgPositive(calc, "Qacc", 0.01f);
+    s.Hacc = CfgPositive(calc, "Hacc", 0.01f);
     s.QUnits = 3;
     s.HUnits = Density == 9.81f ? 0 : 1;
     // The system's opener of text files stands in for the platform's own editor; the user
@@ -124,14 +107,15 @@ void LoadSettingsFromConfig(clsSettings& s) {
     s.Editor = CfgText("General Settings", "Editor", "xdg-open");
     s.PrefixNode = CfgText(input, "Prefix_Node", "");
     s.PrefixLink = CfgText(input, "Prefix_Link", "");
-    const double categories = CfgNumber(input, "Default_NumConsumption", "0");
+    // Outside 0 .. 5 categories, and a diameter or roughness not above 0, take the defaults.
+    const double categories = CfgNumber(input, "Default_NumConsumption", 0, -DBL_MAX, DBL_MAX);
     s.DefNumCons = categories < 0 || categories > 5 ? 0 : RoundHalfEvenInt16(categories);
-    const double diameter = CfgNumber(input, "Default_Diameter", "100");
-    s.DefDiameter = diameter <= 0 ? 100.0f : ToSingle(diameter, "100");
-    const double roughness = CfgNumber(input, "Default_Roughness", "0.1");
-    s.DefRoughness = roughness <= 0 ? 0.1f : ToSingle(roughness, "0.1");
-    s.DefElevation = CfgSingle(input, "Default_Elevation", "0");
-    s.CheckInput = IsOne(CfgText(input, "CheckInput", "0"));
+    const double diameter = CfgNumber(input, "Default_Diameter", 100, -FLT_MAX, FLT_MAX);
+    s.DefDiameter = diameter <= 0 ? 100.0f : float(diameter);
+    const double roughness = CfgNumber(input, "Default_Roughness", 0.1, -FLT_MAX, FLT_MAX);
+    s.DefRoughness = roughness <= 0 ? 0.1f : float(roughness);
+    s.DefElevation = float(CfgNumber(input, "Default_Elevation", 0, -FLT_MAX, FLT_MAX));
+    s.CheckInput = CfgSwitch(input, "CheckInput");
 }
 
 void LoadConfigDefaults() {
@@ -139,7 +123,7 @@ void LoadConfigDefaults() {
     LoadSettingsFromConfig(s);
     EnginePageSize = CfgWhole("Calculation settings", "PageSize", 55, INT16_MIN, INT16_MAX);
     MapFontName = CleanString(CfgText("Map settings", "FontType", "MS Sans Serif"), false);
-    MapFontSize = CfgSingle("Map settings", "FontSize", "8.25");
+    MapFontSize = CfgPositive("Map settings", "FontSize", 8.25f);
     LoadDecimals(NodeParamDecimals, "NodeValuePrecision", 5);
     LoadDecimals(LinkParamDecimals, "LinkValuePrecision", 7);
     DefaultDiameter = s.DefDiameter;

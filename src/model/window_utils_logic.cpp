@@ -1,14 +1,17 @@
 #include "model/window_utils_logic.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/local_cfg.h"
+#include "model/setting_values.h"
 #include "platform/regional.h"
 #include "platform/ui_port.h"
+#include "resources/string_table.h"
 
 namespace pelmo {
 
@@ -262,21 +265,28 @@ std::vector<std::string> ReadAppWindowPosition() {
 
 std::optional<int32_t> ReadAppWindowState() {
     const std::string text = ReadLocalCfg("StartUp", "AppWindowsState", "2", kConfigFileName);
-    double value = 0;
-    if (!ParseRegionalNumber(text, value)) return std::nullopt;
-    try {
-        return RoundHalfEven(value);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    if (!IsRegionalNumber(text)) return std::nullopt;
+    // A number beyond a Long is told and the window shows maximised, as by default.
+    return SettingWhole({kConfigFileName, "StartUp", "AppWindowsState"}, text, 2);
 }
 
 std::optional<WindowPlacement> ParseAppWindowPosition(const std::vector<std::string>& entries) {
     if (entries.size() != 4) return std::nullopt;
     double v[4];
     for (size_t i = 0; i < 4; ++i) {
-        if (!ParseRegionalNumber(entries[i], v[i])) throw std::invalid_argument("Type mismatch");
-        v[i] = RoundHalfEven(v[i]);  // throws std::overflow_error beyond a Long
+        if (!IsRegionalNumber(entries[i])) throw std::invalid_argument("Type mismatch");
+        // A number beyond a Long is told; the window keeps its own placement then.
+        bool held = false;
+        try {
+            held = ParseRegionalNumber(entries[i], v[i]) && std::abs(RoundHalfEvenValue(v[i])) <= INT32_MAX;
+        } catch (const std::overflow_error&) {
+        }
+        if (!held) {
+            TellUnusableSetting({kConfigFileName, "StartUp", "AppWindowPosition"}, entries[i], Str(2615),
+                                Str(2616));
+            return std::nullopt;
+        }
+        v[i] = RoundHalfEvenValue(v[i]);
     }
     return WindowPlacement{v[0], v[1], v[2], v[3]};
 }

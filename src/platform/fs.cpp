@@ -23,30 +23,89 @@ bool IsAscii(const std::string& text) {
     return any < 0x80;
 }
 
-bool IsUtf8(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        std::size_t len = b < 0x80             ? 1
-                          : (b & 0xE0) == 0xC0 ? 2
-                          : (b & 0xF0) == 0xE0 ? 3
-                          : (b & 0xF8) == 0xF0 ? 4
-                                               : 0;
-        if (len == 0 || i + len > text.size() || (len == 2 && b < 0xC2)) return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += len;
+// The length of the UTF-8 sequence at text[i] and its code point; 0 when the bytes there are
+// no whole, shortest UTF-8 sequence.
+std::size_t Utf8Sequence(const std::string& text, std::size_t i, char32_t& c) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    const std::size_t len = b < 0x80             ? 1
+                            : (b & 0xE0) == 0xC0 ? 2
+                            : (b & 0xF0) == 0xE0 ? 3
+                            : (b & 0xF8) == 0xF0 ? 4
+                                                 : 0;
+    if (len == 0 || i + len > text.size()) return 0;
+    c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+    for (std::size_t k = 1; k < len; ++k) {
+        const unsigned char cb = static_cast<unsigned char>(text[i + k]);
+        if ((cb & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (cb & 0x3F);
     }
-    return true;
+    static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    return len;
+}
+
+// A byte of a system name that program text cannot hold (not UTF-8, or a character without a
+// Windows-1252 form) is kept as kEscape and its two hexadecimal digits: the byte is undefined
+// in Windows-1252, so no text of the program holds it otherwise, and the name goes back to
+// the system byte for byte.
+constexpr char kEscape = '\x81';
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
 }
 }  // namespace
 
 std::string OsPath(const std::string& path) {
-    return IsAscii(path) ? path : Cp1252ToUtf8(path);
+    if (IsAscii(path)) return path;
+    if (path.find(kEscape) == std::string::npos) return Cp1252ToUtf8(path);
+    std::string os, run;
+    os.reserve(path.size() * 2);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == kEscape && i + 2 < path.size() && HexValue(path[i + 1]) >= 0 &&
+            HexValue(path[i + 2]) >= 0) {
+            os += Cp1252ToUtf8(run);
+            run.clear();
+            os += char(HexValue(path[i + 1]) * 16 + HexValue(path[i + 2]));
+            i += 2;
+        } else {
+            run += path[i];
+        }
+    }
+    return os + Cp1252ToUtf8(run);
 }
 
 std::string FromOsPath(const std::string& osPath) {
-    if (IsAscii(osPath) || !IsUtf8(osPath)) return osPath;
-    return Utf8ToCp1252(osPath);
+    if (IsAscii(osPath)) return osPath;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(osPath.size());
+    for (std::size_t i = 0; i < osPath.size();) {
+        char32_t c = 0;
+        std::size_t len = Utf8Sequence(osPath, i, c);
+        if (len != 0) {
+            const std::string character = osPath.substr(i, len);
+            const std::string program = Utf8ToCp1252(character);
+            // Only a character that comes back as the same bytes is taken as text.
+            if (program.size() == 1 && program[0] != kEscape && Cp1252ToUtf8(program) == character) {
+                text += program;
+                i += len;
+                continue;
+            }
+        } else {
+            len = 1;
+        }
+        for (std::size_t k = 0; k < len; ++k) {
+            const unsigned char b = static_cast<unsigned char>(osPath[i + k]);
+            text += kEscape;
+            text += kHex[b >> 4];
+            text += kHex[b & 15];
+        }
+        i += len;
+    }
+    return text;
 }
 
 bool FileExists(const std::string& path) {

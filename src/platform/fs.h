@@ -13,8 +13,10 @@
 #include <vector>
 
 namespace pelmo {
-// The system's bytes of a program path, and back. A name that is not UTF-8 comes back as it
-// stands.
+// The system's bytes of a program path, and back. A byte of a system name that program text
+// cannot hold (no UTF-8, or a character without a Windows-1252 form) comes back as the byte
+// 0x81, undefined in Windows-1252, and its two hexadecimal digits, which OsPath turns back
+// into that byte: OsPath(FromOsPath(name)) is the name, whatever its bytes.
 std::string OsPath(const std::string& path);
 std::string FromOsPath(const std::string& osPath);
 

@@ -135,15 +135,12 @@ ParsedFileCache<IniFile>& Cache() {
     return cache;
 }
 
-// The file as it is on disk now: parsed again only when its bytes changed since the last use.
+// The file as it is on disk now: read again only when its stamp changed since the last use,
+// parsed again only when its bytes did.
 std::shared_ptr<const IniFile> Load(const std::string& path) {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-    if (!ReadFileBuffer(path, bytes, size)) {
-        static const auto missing = std::make_shared<const IniFile>();
-        return missing;
-    }
-    return Cache().Get(path, std::string_view(bytes.get(), size), Parse);
+    if (std::shared_ptr<const IniFile> file = Cache().Get(path, Parse)) return file;
+    static const auto missing = std::make_shared<const IniFile>();
+    return missing;
 }
 
 void IniFile::BuildIndex() {

@@ -5,10 +5,11 @@
 // LF; a rewritten file keeps its line ends (a new file gets CR LF). Text is Windows-1252.
 // Reading trims a value and removes one pair of enclosing quotes; lines starting with ";"
 // are comments. A write that would change the layout (a line break in the value, "=" in the
-// key, "]" in the section, an empty name) is refused. Every call reads the file, and finds
-// its section and key through an index made when the file's bytes were last new to it (so a
-// file of many sections or keys is not searched line by line); a write replaces the file as
-// one step (see ReplaceFileContents).
+// key, "]" in the section, an empty name) is refused. Every call looks at the file's stamp
+// and reads the file only when it changed (ParsedFileCache), and finds its section and key
+// through an index made when the file's bytes were last new to it: a look-up by key costs
+// the same however many keys the file holds. A write replaces the file as one step (see
+// ReplaceFileContents).
 #include <string>
 #include <vector>
 

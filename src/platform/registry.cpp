@@ -236,17 +236,12 @@ ParsedFileCache<HiveData>& Cache() {
     return cache;
 }
 
-// The hive as its file holds it now: parsed again only when the file's bytes changed since
-// the last use.
+// The hive as its file holds it now: read again only when the file's stamp changed since
+// the last use, parsed again only when its bytes did.
 std::shared_ptr<const HiveData> Load(Hive hive) {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-    const std::string file = HiveFile(hive);
-    if (file.empty() || !ReadFileBuffer(file, bytes, size)) {
-        static const auto empty = std::make_shared<const HiveData>();
-        return empty;
-    }
-    return Cache().Get(file, std::string_view(bytes.get(), size), Parse);
+    if (std::shared_ptr<const HiveData> data = Cache().Get(HiveFile(hive), Parse)) return data;
+    static const auto empty = std::make_shared<const HiveData>();
+    return empty;
 }
 
 bool Save(Hive hive, const HiveData& data) {

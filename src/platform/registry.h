@@ -5,8 +5,9 @@
 //   local machine  <machine folder>/registry.ini
 //   users          <machine folder>/users-registry.ini (its keys start with ".DEFAULT\")
 // (folders: see folders.h). Key paths use "\" and are found without regard to case, like
-// value names. Every call reads the file (and finds its keys through an index made when
-// the file's bytes were last new to it); every change writes it again as one step.
+// value names. Every call looks at the file's stamp and reads it only when it changed
+// (ParsedFileCache), and finds its keys through an index made when the file's bytes were
+// last new to it; every change writes it again as one step.
 //
 // File layout, one key per section, values in order:
 //   [Software\Dovu Tervaline\Pelmo\1.0\AddIns]

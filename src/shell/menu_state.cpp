@@ -1,5 +1,6 @@
 #include "shell/menu_state.h"
 
+#include "files/project.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/process.h"
@@ -34,6 +35,9 @@ MenuStateInput CurrentMenuStateInput() {
     in.editorExists = !FindProgram(settings.Editor).empty();
     in.qualflag = settings.Qualflag;
     in.phfLoaded = PhfFileLoaded;
+    in.phfNotRead = SectionFileNotRead(SectionKind::kPhf);
+    in.wqiNotRead = SectionFileNotRead(SectionKind::kWqi);
+    in.wqiLoaded = WqiFileLoaded;
     in.conLoaded = ConFileLoaded;
     in.brkLoaded = BrkFileLoaded;
     in.controlsLoaded = ControlsLoaded;
@@ -83,8 +87,9 @@ MenuChanges EditMenuState(const MenuStateInput& in) {
     b.Enable("mnuEditQual", e && !in.wqiFile.empty());
     b.Enable("mnuEditCopy", in.status != 0);
     b.Enable("mnuEditEditor", in.editorExists);
-    b.Enable("mnuEditConcPatterns", in.qualflag == 1 && !in.wqiFile.empty());
-    b.Enable("mnuEditCurve", in.status == 1 && in.phfLoaded);
+    b.Enable("mnuEditQualOptions", e && (in.wqiLoaded || in.wqiNotRead));
+    b.Enable("mnuEditConcPatterns", (in.qualflag == 1 || in.wqiNotRead) && !in.wqiFile.empty());
+    b.Enable("mnuEditCurve", in.status == 1 && (in.phfLoaded || in.phfNotRead));
     return b.changes;
 }
 

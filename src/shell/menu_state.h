@@ -27,6 +27,10 @@ struct MenuStateInput {
     bool editorExists = false;  // the external text editor of the settings exists
     int32_t qualflag = 0;
     bool phfLoaded = false, conLoaded = false, brkLoaded = false, controlsLoaded = false;
+    // The project's library or water-quality file was refused when it was opened: its editors
+    // stay offered, to say so.
+    bool phfNotRead = false, wqiNotRead = false;
+    bool wqiLoaded = false;
     int32_t nodeMapParameter = 0, linkMapParameter = 0;
     int32_t nodeParamChoice = 0, linkParamChoice = 0;
     float simulationDuration = 0;

@@ -1,6 +1,7 @@
 #include "shell/project_commands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "model/reg_settings.h"
+#include "model/setting_values.h"
 #include "platform/app_info.h"
 #include "platform/common_dialog.h"
 #include "platform/fs.h"
@@ -45,9 +47,14 @@ ProjectWindows& ProjectDialogs() {
 }
 
 void LoadProjectCommandSettings() {
-    int32_t maxMenu = SafeCLng(ReadLocalCfg("General Settings", "MaxMenu", "6", kConfigFileName));
+    auto read = [](const char* key, int32_t def, int32_t low, int32_t high) {
+        return SettingWhole({kConfigFileName, "General Settings", key},
+                            ReadLocalCfg("General Settings", key, "", kConfigFileName), def, low, high);
+    };
+    // Whole numbers of a Long: 0 or less recent projects gives 6, locking is on at 1.
+    const int32_t maxMenu = read("MaxMenu", 6, INT32_MIN, INT32_MAX);
     MaxRecentFiles = maxMenu <= 0 ? 6 : maxMenu;
-    LockFilesSetting = SafeCLng(ReadLocalCfg("General Settings", "LockProjectFiles", "0", kConfigFileName));
+    LockFilesSetting = read("LockProjectFiles", 0, INT32_MIN, INT32_MAX);
 }
 
 namespace {
@@ -83,7 +90,11 @@ bool LockTextToBool(const std::string& text) {
     if (EqualsNoCase(text, "True")) return true;
     if (EqualsNoCase(text, "False")) return false;
     if (!IsNumericText(text)) throw RunTimeError(13, ErrorDescription(13));
-    return SafeCDbl(text) != 0;
+    try {
+        return SafeCDbl(text) != 0;
+    } catch (const std::overflow_error&) {
+        return true;  // a number beyond a Double is not 0
+    }
 }
 
 bool IsReadOnly(const std::string& path) {
@@ -92,11 +103,39 @@ bool IsReadOnly(const std::string& path) {
     return !ec && (perms & fs::perms::owner_write) == fs::perms::none;
 }
 
-// The write permission each locked file had before the lock took it, by path: the release
-// gives back exactly that.
-std::map<std::string, fs::perms>& WriteBitsBeforeLock() {
-    static std::map<std::string, fs::perms> bits;
-    return bits;
+// The mode each locked file had before the lock took its write permission, by path: the
+// release gives back exactly that.
+std::map<std::string, fs::perms>& ModesBeforeLock() {
+    static std::map<std::string, fs::perms> modes;
+    return modes;
+}
+
+// The lock's record of a file's mode in the "LockFiles" section (key "Mode" + the kind's
+// extension, value the octal mode and the file's name), so that a lock left behind by a
+// program that ended without releasing it gives the modes back as exactly.
+struct ModeRecord {
+    bool found = false;
+    fs::perms mode = fs::perms::none;
+};
+ModeRecord ReadModeRecord(const std::string& iniPath, const std::string& key, const std::string& name) {
+    ModeRecord record;
+    const std::string text = profile::GetString(iniPath, "LockFiles", key, "");
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string::npos || !EqualsNoCase(text.substr(blank + 1), name)) return record;
+    unsigned mode = 0;
+    for (std::size_t i = 0; i < blank; ++i) {
+        if (text[i] < '0' || text[i] > '7' || mode > 07777) return record;
+        mode = mode * 8 + unsigned(text[i] - '0');
+    }
+    if (blank == 0 || mode > 07777) return record;
+    record.found = true;
+    record.mode = fs::perms(mode);
+    return record;
+}
+std::string ModeRecordText(fs::perms mode, const std::string& name) {
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", unsigned(mode));
+    return std::string(octal) + " " + name;
 }
 
 struct ProjectLock {
@@ -123,6 +162,18 @@ ProjectLock LockOf(const std::string& iniPath) {
     return lock;
 }
 
+// The "LockFiles" section says this user holds the project (in any window, or left behind).
+bool LockedByThisUser(const std::string& iniPath) {
+    try {
+        return LockTextToBool(
+                   CleanString(profile::GetString(iniPath, "LockFiles", "Locked", "False"), false)) &&
+               EqualsNoCase(CleanString(profile::GetString(iniPath, "LockFiles", "UserName", ""), false),
+                            CurrentUserName);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -146,45 +197,86 @@ void LockProjectFiles(bool lock) {
     if (AppObject().Status != 1 || files.PROfile.empty()) return;
     const std::string proPath = SectionFilePath(files.Path(), files.PROfile);
     if (proPath.empty() || !FileExists(proPath)) return;
-    if (!lock && !IsReadOnly(proPath)) return;
     if (ProjectLockedByOther) return;
-    LockUserName = lock ? CurrentUserName : std::string();
     // The lock belongs to the project now named, which a dialog may have renamed.
-    ProjectIniFile = ProjectIniPath();
+    const std::string iniPath = ProjectIniPath();
+    // The reliability selection, the polyline coordinates and the .ini file stay writable.
+    const std::pair<const char*, const std::string*> kinds[] = {
+        {"ModePRO", &files.PROfile}, {"ModeBAS", &files.BASfile}, {"ModeXY", &files.XYfile},
+        {"ModeCON", &files.CONfile}, {"ModePAT", &files.PATfile}, {"ModePHF", &files.PHFfile},
+        {"ModeSTF", &files.STFfile}, {"ModeWQI", &files.WQIfile}};
+    if (!lock) {
+        // Only a lock this program made, or one of this user's left behind, is released:
+        // another file that happens to be read-only is the user's own.
+        bool ours = false;
+        for (const auto& [key, name] : kinds)
+            ours = ours || ModesBeforeLock().count(SectionFilePath(files.Path(), *name)) != 0;
+        if (!ours && !(IsReadOnly(proPath) && LockedByThisUser(iniPath))) return;
+    }
+    // This user's lock left behind by a program that ended without releasing it: its files
+    // lack the write permission the lock took.
+    bool leftBehind = lock && LockedByThisUser(iniPath);
+    for (const auto& [key, name] : kinds)
+        leftBehind = leftBehind && ModesBeforeLock().count(SectionFilePath(files.Path(), *name)) == 0;
+    ProjectIniFile = iniPath;
+    LockUserName = lock ? CurrentUserName : std::string();
+    constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    std::vector<std::pair<std::string, std::string>> records;
+    bool failed = false;
+    std::string failedName;
+    for (const auto& [key, name] : kinds) {
+        if (name->empty() || !SectionFileExists(files.Path(), *name)) continue;
+        const std::string path = SectionFilePath(files.Path(), *name);
+        const fs::path os = OsPath(path);
+        std::error_code ec;
+        const fs::perms now = fs::status(os, ec).permissions() & fs::perms::mask;
+        if (ec) continue;
+        // What the lock left of a mode: the same without its write permission.
+        const ModeRecord record = ReadModeRecord(iniPath, key, BareFileName(*name));
+        const bool recordHolds = record.found && (record.mode & ~kWrite) == now;
+        if (lock) {
+            // A file this program locked already keeps the mode it had; one a lock left behind
+            // took the write permission of gets the mode its record holds (without a record,
+            // as an older program left it, the owner's write permission).
+            const fs::perms had = recordHolds ? record.mode
+                                  : leftBehind && !record.found && (now & kWrite) == fs::perms::none
+                                      ? now | fs::perms::owner_write
+                                      : now;
+            const fs::perms before = ModesBeforeLock().try_emplace(path, had).first->second;
+            records.emplace_back(key, ModeRecordText(before, BareFileName(*name)));
+            if ((now & kWrite) != fs::perms::none)
+                fs::permissions(os, now & ~kWrite, fs::perm_options::replace, ec);
+        } else {
+            const auto held = ModesBeforeLock().find(path);
+            if (held != ModesBeforeLock().end()) {
+                fs::permissions(os, held->second, fs::perm_options::replace, ec);
+                ModesBeforeLock().erase(held);
+            } else if (recordHolds) {
+                fs::permissions(os, record.mode, fs::perm_options::replace, ec);
+            } else if (!record.found && (now & kWrite) == fs::perms::none) {
+                // A lock left behind by a program that kept no record: the owner may write again.
+                fs::permissions(os, fs::perms::owner_write, fs::perm_options::add, ec);
+            }
+            records.emplace_back(key, "");
+        }
+        if (ec && !failed) {
+            failed = true;
+            failedName = *name;
+        }
+    }
     profile::WriteString(ProjectIniFile, "LockFiles", "Locked", lock ? "True" : "False");
     profile::WriteString(ProjectIniFile, "LockFiles", "UserName", LockUserName);
     // Which running program holds it, so that another window of this user sees it; the two
     // keys above stay as other installations read them.
     profile::WriteString(ProjectIniFile, "LockFiles", "Session", lock ? ThisProcessSession() : std::string());
-    // The reliability selection, the polyline coordinates and the .ini file stay writable.
-    const std::string names[] = {files.PROfile, files.BASfile, files.XYfile,  files.CONfile,
-                                 files.PATfile, files.PHFfile, files.STFfile, files.WQIfile};
-    constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    for (const std::string& name : names) {
-        if (name.empty() || !SectionFileExists(files.Path(), name)) continue;
-        const std::string path = SectionFilePath(files.Path(), name);
-        const fs::path os = OsPath(path);
-        std::error_code ec;
-        // Only the write permission is the lock's; the other mode bits stay the file's own,
-        // and the release gives back the write permission the file had.
-        if (lock) {
-            const fs::perms had = fs::status(os, ec).permissions() & kWrite;
-            if (!ec) WriteBitsBeforeLock().try_emplace(path, had);
-            fs::permissions(os, kWrite, fs::perm_options::remove, ec);
-        } else {
-            const auto had = WriteBitsBeforeLock().find(path);
-            // A file locked before this program ran (one left behind) gets its owner's back.
-            const fs::perms give = had != WriteBitsBeforeLock().end() && had->second != fs::perms::none
-                                       ? had->second
-                                       : fs::perms::owner_write;
-            fs::permissions(os, give, fs::perm_options::add, ec);
-            if (had != WriteBitsBeforeLock().end()) WriteBitsBeforeLock().erase(had);
-        }
-        if (ec) {
-            MsgBox(Str(410) + Str(411) + "\r\n\r\n" + Str(412), vbExclamation, Str(409) + " " + name);
-            return;
-        }
+    for (const auto& [key, text] : records) {
+        if (text.empty())
+            profile::DeleteKey(ProjectIniFile, "LockFiles", key);
+        else
+            profile::WriteString(ProjectIniFile, "LockFiles", key, text);
     }
+    if (failed)
+        MsgBox(Str(410) + Str(411) + "\r\n\r\n" + Str(412), vbExclamation, Str(409) + " " + failedName);
 }
 
 int32_t AskSaveChanges(bool withCancel) {
@@ -406,11 +498,13 @@ void FileOpen() {
     }
 
     const bool given = OpenFileGiven;
+    const std::string ext = UCase(GetFileExtension(name));
+    // A results file that would not open leaves what is open as it is.
+    if (ext == "OUT" && ProjectDialogs().checkResults && !ProjectDialogs().checkResults(name)) return;
     ClearModel();
     if (ProjectDialogs().showToolbars) ProjectDialogs().showToolbars();
     ProjectLockedByOther = false;
     ProFileLoaded = true;
-    const std::string ext = UCase(GetFileExtension(name));
     clsPelmo& now = AppObject();  // ClearModel made a new application object
     if (ext == "PRO") {
         OpenProFileNamed(name);

@@ -47,6 +47,10 @@ struct ProjectWindows {
     // puts it on the recent list when asked (File > Open does, a calculation's own results
     // do not). Unset: a results file is not opened.
     std::function<void(bool addToRecent)> openResults;
+    // Looks at a results file before File > Open closes what is open: false (after telling
+    // why) for a file that would not open, which leaves the open project or results as they
+    // are. Unset: the file is opened without a look first.
+    std::function<bool(const std::string& path)> checkResults;
     // The calculation settings dialog (modal; Cancel sets DialogCancelled) and the run of
     // the engine with the loading of its results. Calculate > Start is offered once both
     // are set (InstallCalculationCommand).

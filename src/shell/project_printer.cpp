@@ -1,5 +1,6 @@
 #include "shell/project_printer.h"
 
+#include <cfloat>
 #include <cmath>
 #include <stdexcept>
 
@@ -8,9 +9,11 @@
 #include "model/conversions.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
+#include "model/setting_values.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
+#include "resources/string_table.h"
 
 namespace pelmo {
 
@@ -26,20 +29,47 @@ std::string Read(const std::string& key, const std::string& def) {
     return ReadLocalCfg(kSection, key, def, kPrinterFile);
 }
 
+// A value the file cannot give is told (naming the key) and the default taken; the other
+// settings are read all the same.
+SettingKey Where(const std::string& key) {
+    return {kPrinterFile, kSection, key};
+}
+
+// "True", "False" or a number (not 0 is true).
+bool TruthOf(const std::string& text, bool& value) {
+    if (EqualsNoCase(text, "True") || EqualsNoCase(text, "False")) {
+        value = EqualsNoCase(text, "True");
+        return true;
+    }
+    if (text.empty() || !IsNumericText(text)) return false;
+    try {
+        value = Val(text) != 0;
+    } catch (const std::overflow_error&) {
+        value = true;  // a number beyond a Double is not 0
+    }
+    return true;
+}
+
 bool ReadBool(const std::string& key, const std::string& def) {
     const std::string text = Read(key, def);
-    if (EqualsNoCase(text, "True")) return true;
-    if (EqualsNoCase(text, "False")) return false;
-    if (text.empty() || !IsNumericText(text)) throw RunTimeError(13, ErrorDescription(13));
-    return Val(text) != 0;
+    bool value = false, fallback = false;
+    if (TruthOf(text, value)) return value;
+    TruthOf(def, fallback);
+    TellUnusableSetting(Where(key), text, Str(2617), fallback ? "True" : "False");
+    return fallback;
 }
 
 int16_t ReadInt(const std::string& key, const std::string& def) {
-    const std::string text = Read(key, def);
-    if (TrimBlanks(text).empty()) throw RunTimeError(13, ErrorDescription(13));
-    const double v = Val(text);
-    if (v < -32768 || v > 32767) throw RunTimeError(6, ErrorDescription(6));
-    return RoundHalfEvenInt16(v);
+    int32_t fallback = 0;
+    try {
+        fallback = RoundHalfEvenInt16(Val(def));
+    } catch (const std::exception&) {
+    }
+    return int16_t(SettingWhole(Where(key), Read(key, def), fallback, INT16_MIN, INT16_MAX));
+}
+
+float ReadMargin(const std::string& key, float def) {
+    return SettingSingle(Where(key), Read(key, ""), def, 0, FLT_MAX);
 }
 
 void Write(const std::string& key, const std::string& value) {
@@ -75,10 +105,10 @@ void CPrinter::LoadPrinterSettings(const PrinterFacts& printer) {
         }
         WithTextValue = ReadBool("WithTextValue", "False");
         marginSI_ = ReadBool("MarginSI", "-1");
-        MarginLeft = float(Val(Read("MarginLeft", "1.27")));
-        MarginRight = float(Val(Read("MarginRight", "1.27")));
-        MarginTop = float(Val(Read("MarginTop", "2.54")));
-        MarginBottom = float(Val(Read("MarginBottom", "2.54")));
+        MarginLeft = ReadMargin("MarginLeft", 1.27f);
+        MarginRight = ReadMargin("MarginRight", 1.27f);
+        MarginTop = ReadMargin("MarginTop", 2.54f);
+        MarginBottom = ReadMargin("MarginBottom", 2.54f);
     } catch (const std::exception& e) {
         ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "Error loading printer settings", e.what());
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 #include "calc/results_readers.h"
 #include "calc/results_times.h"
@@ -12,6 +13,7 @@
 #include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "model/run_errors.h"
+#include "model/setting_values.h"
 #include "platform/fs.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -112,21 +114,22 @@ bool ColumnShown(int32_t mask, int32_t col) {
     return (bit & mask) != 0 && bit <= mask;
 }
 
-int32_t MaskFromText(const std::string& text, int32_t defaultMask) {
+int32_t MaskFromText(const std::string& text, int32_t defaultMask, const SettingKey* where) {
     try {
         return RoundHalfEven(Val(text));
     } catch (const std::exception&) {
+        if (where) TellUnusableSetting(*where, text, Str(2615), std::to_string(defaultMask));
         return defaultMask;
     }
 }
 
 void ReadTableColumnMasks() {
-    TableNodeColumns = MaskFromText(
-        ReadLocalCfg(kTableSection, "ShowNodeColumns", std::to_string(kDefaultNodeColumns), kConfigFileName),
-        kDefaultNodeColumns);
-    TableLinkColumns = MaskFromText(
-        ReadLocalCfg(kTableSection, "ShowLinkColumns", std::to_string(kDefaultLinkColumns), kConfigFileName),
-        kDefaultLinkColumns);
+    for (auto [key, mask, def] : {std::tuple{"ShowNodeColumns", &TableNodeColumns, kDefaultNodeColumns},
+                                  std::tuple{"ShowLinkColumns", &TableLinkColumns, kDefaultLinkColumns}}) {
+        const SettingKey where{kConfigFileName, kTableSection, key};
+        *mask =
+            MaskFromText(ReadLocalCfg(kTableSection, key, std::to_string(def), kConfigFileName), def, &where);
+    }
 }
 
 bool SaveTableColumnMasks() {

@@ -31,8 +31,10 @@ inline constexpr int32_t kDefaultLinkColumns = 2047;   // link columns 1 to 11
 // exceed the mask, so that a negative mask shows nothing.
 bool ColumnShown(int32_t mask, int32_t col);
 // A mask as pelmo.cfg holds it: the text's leading number rounded to a whole number
-// ("2047abc" gives 2047); the default when the text holds no number or one beyond a Long.
-int32_t MaskFromText(const std::string& text, int32_t defaultMask);
+// ("2047abc" gives 2047); the default when the text holds no number or one beyond a Long,
+// which is told (naming the key `where`) when one is given.
+struct SettingKey;
+int32_t MaskFromText(const std::string& text, int32_t defaultMask, const SettingKey* where = nullptr);
 // Reads both masks from "Table settings" of pelmo.cfg.
 void ReadTableColumnMasks();
 // Writes both masks as decimal text; false when either could not be written.

@@ -4,6 +4,7 @@
 // while it is open.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "calc/results_readers.h"
@@ -81,6 +82,27 @@ TEST_F(ResultsFileTest, HeaderAndElementsReachTheModel) {
     EXPECT_EQ(NodeMapValues.UBound(), 3);
     EXPECT_EQ(LinkMapValues.UBound(), 2);
     EXPECT_EQ(UnitLabels(1), "m3/hr");
+    EXPECT_TRUE(CheckModelConsistency({true}).empty());
+}
+
+// Names written in small letters (an accented one among them) are held in capitals, as the
+// network's readers hold them: the tank record, the link ends and the look-ups agree.
+TEST_F(ResultsFileTest, NamesInSmallLettersAreHeldInCapitals) {
+    F f;
+    f.nodes = {
+        "j\xEA"
+        "1",
+        "J2", "r1"};
+    f.links = {"p1", "PU1"};
+    ASSERT_EQ(Read(f), kResultsRead);
+    EXPECT_EQ(NodeNames(1),
+              "J\xCA"
+              "1");
+    EXPECT_EQ(NodeNames(3), "R1");
+    EXPECT_EQ(LinkNames(1), "P1");
+    EXPECT_EQ(LinkNode1Names(2), "R1");
+    EXPECT_EQ(Tanks(1).NodeName.Trimmed(), "R1");
+    EXPECT_EQ(FindNodeIndex("r1"), 3);
     EXPECT_TRUE(CheckModelConsistency({true}).empty());
 }
 
@@ -261,6 +283,7 @@ TEST_F(ResultsFileTest, TimeUnitWordsAndTheRescalingOfShortSteps) {
         f.step = c.step;
         f.start = 0.25f;
         f.duration = 2 * c.step;
+        f.records = c.step == 0 ? 1 : 3;  // a step of 0 is one of 1: a period of 0, one record
         ASSERT_EQ(Read(f), kResultsRead);
         EXPECT_EQ(ResultTimeUnit, c.unit);
         EXPECT_FLOAT_EQ(TimeStepLength, c.newStep);
@@ -421,6 +444,65 @@ TEST_F(ResultsFileTest, BadFilesGiveTheirCodeAndLeaveTheModelAsItWas) {
     CommandLineText = "1";
     EXPECT_EQ(ReadBytes(with([](F& f) { f.signature = f.trailerSignature = 0x1EC34859; })), kResultsRead);
     EXPECT_EQ(NodeNames(1), "J1");
+}
+
+// A file whose header does not describe its elements or its times is refused with what is
+// wrong: read, it would give every value of a block to another element, or times the time
+// bar cannot count with.
+TEST_F(ResultsFileTest, RefusedFilesSayWhatIsWrongWithThem) {
+    auto with = [](auto change) {
+        F f;
+        change(f);
+        return f.Bytes();
+    };
+    std::string pumpsZero = F{}.Bytes();
+    PutLong(pumpsZero, 20, 0);  // the pump count at byte 20, as an editor of bytes leaves it
+    const float nan = std::nanf("");
+    struct Case {
+        std::string name, bytes, fault;
+    } cases[] = {
+        {"the pump count set to 0", pumpsZero,
+         "its length does not match the counts and time steps in its header"},
+        {"no pump in the header, a pump among the links", with([](F& f) {
+             f.pumps = 0;
+             f.pumpCurves = {};
+         }),
+         "the counts of pumps, hydrants and valves in its header do not match the kinds of its links"},
+        {"a valve in the header where the pump is", with([](F& f) {
+             f.pumps = 0, f.valves = 1;
+             f.pumpCurves = {};
+         }),
+         "the counts of pumps, hydrants and valves in its header do not match the kinds of its links"},
+        {"a pipe among the pumps", with([](F& f) {
+             f.kinds = {1, 1};
+         }),
+         "the counts of pumps, hydrants and valves in its header do not match the kinds of its links"},
+        {"the tank record of a junction", with([](F& f) { f.tankNodes = {1}; }),
+         "the tank records do not name the tanks at the end of the nodes"},
+        {"a NaN time step", with([nan](F& f) { f.step = nan; }),
+         "a time in its header (start, step or duration) is not a number, infinite or negative"},
+        {"an infinite start", with([](F& f) { f.start = INFINITY; }),
+         "a time in its header (start, step or duration) is not a number, infinite or negative"},
+        {"a negative step", with([](F& f) { f.step = -1; }),
+         "a time in its header (start, step or duration) is not a number, infinite or negative"},
+        {"a period beyond a Single once made seconds", with([](F& f) { f.step = 0.5f, f.duration = 3e38f; }),
+         "a time in its header (start, step or duration) is not a number, infinite or negative"},
+        {"a record too many", with([](F& f) { f.records = 4; }),
+         "its length does not match the counts and time steps in its header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui_.Clear();
+        EXPECT_EQ(ReadBytes(c.bytes, "BAD.OUT"), kResultsInvalid);
+        // Through the open, with the file's name.
+        WriteFileBytes(dir_ / "BAD.OUT", c.bytes);
+        AppObject().Files().OUTfile = "BAD.OUT";
+        ui_.Clear();
+        OpenResults(false);
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt, "Invalid output file.\r\nBAD.OUT: " + c.fault + ".");
+        EXPECT_EQ(AppObject().Status, 0);
+    }
 }
 
 TEST_F(ResultsFileTest, AFileThatShrinksOrGoesWhileOpenIsARunTimeError) {

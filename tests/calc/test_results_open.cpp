@@ -54,8 +54,9 @@ TEST_F(ResultsOpenTest, EachFailureIsToldAndNothingIsOpened) {
         std::string bytes;
         std::string message;
     } cases[] = {
-        {"truncated", F{}.Bytes().substr(0, 2000), "Invalid output file."},
-        {"empty", "", "Invalid output file."},
+        {"truncated", F{}.Bytes().substr(0, 2000),
+         "Invalid output file.\r\nTINY.OUT: it does not end with the signature of a results file."},
+        {"empty", "", "Invalid output file.\r\nTINY.OUT: the file is shorter than a results file can be."},
         {"other release",
          [] {
              F f;

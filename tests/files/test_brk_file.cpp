@@ -65,7 +65,9 @@ TEST_F(BrkFileTest, ANameThatIsNoLinkStopsTheReading) {
     EXPECT_FALSE(ReadBrkFile());
     EXPECT_EQ(Items(), (ItemList{{"P1", false}, {"P2", true}}));
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 4 of supply sustainability file NET.BRK:\r\nPIPE GHOST");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 4 of supply sustainability file NET.BRK:\r\nPIPE GHOST\r\nThis link is not in "
+              "the network.");
     EXPECT_EQ(ui_.messages[0].style, vbExclamation);
     EXPECT_EQ(ui_.statusText, "Add...");
     EXPECT_FALSE(Model);  // the sections were not determined

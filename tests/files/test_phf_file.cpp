@@ -92,7 +92,8 @@ TEST_F(PhfFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
     EXPECT_FALSE(ReadPhfFile());
     EXPECT_FALSE(PhfFileLoaded);
     // Table 7 has one point and another table follows it.
-    ExpectLineErrorShown("Error in line 10 of data file NET.PHF:\r\n8 10 1", false);
+    ExpectLineErrorShown(
+        "Error in line 10 of data file NET.PHF:\r\n8 10 1\r\nA curve needs at least two rows.", false);
     ASSERT_EQ(PumpCurveCount, 1);
     EXPECT_FLOAT_EQ(PumpCurves(1).Column3[0], 1.0f);
     ASSERT_EQ(TankCurves.UBound(), 2);
@@ -127,16 +128,21 @@ TEST_F(PhfFileTest, ErrorsInTheFile) {
     };
     std::vector<std::string> twelve = {"[TDATA]"};
     for (int i = 1; i <= 12; ++i) twelve.push_back("4 " + std::to_string(i) + " 1");
+    const std::string words = "\r\nThe line does not have the number of words its section asks for.";
+    const std::string twoRows = "\r\nA curve needs at least two rows.";
+    const std::string tooMany = "\r\nThe curve has more rows than the library can hold.";
     const Case cases[] = {
-        {{"[PUMP CURVE]", "1 QH 2 x"}, "2:\r\n1 QH 2 x"},                   // a head of four fields
-        {{"[PUMP CURVE]", "1 P 1", "0 1"}, "2:\r\n1 P 1"},                  // a point table of one row
-        {{"[PUMP CURVE]", "1 QH 2", "1 2 3 4 5", "", "; c"}, "5:\r\n; c"},  // the file ends inside a curve
-        {{"[HYDRANT CURVE]", "1 QH 1", "1 2 x 4 5"}, "3:\r\n1 2 x 4 5"},    // a value that is no number
-        {{"[PUMP CURVE]", "1 QH 100"}, "2:\r\n1 QH 100"},         // more rows than the count can hold
-        {{"[TDATA]", "5 1 1", "7 1 1", "7 2 2"}, "3:\r\n7 1 1"},  // table 5 has one point
-        {twelve, "12:\r\n4 11 1"},                                // eleven points
-        {{"[TDATA]", "5 1"}, "2:\r\n5 1"},                        // two fields
-        {{"x y"}, "1:\r\nx y"},                                   // no curve head
+        {{"[PUMP CURVE]", "1 QH 2 x"}, "2:\r\n1 QH 2 x" + words},     // a head of four fields
+        {{"[PUMP CURVE]", "1 P 1", "0 1"}, "2:\r\n1 P 1" + twoRows},  // a point table of one row
+        {{"[PUMP CURVE]", "1 QH 2", "1 2 3 4 5", "", "; c"},
+         "5:\r\n; c\r\nThe file ends inside a curve: it has fewer rows than its head says."},
+        {{"[HYDRANT CURVE]", "1 QH 1", "1 2 x 4 5"},
+         "3:\r\n1 2 x 4 5\r\nA word of the line is not a number."},
+        {{"[PUMP CURVE]", "1 QH 100"}, "2:\r\n1 QH 100" + tooMany},  // more rows than the count can hold
+        {{"[TDATA]", "5 1 1", "7 1 1", "7 2 2"}, "3:\r\n7 1 1" + twoRows},  // table 5 has one point
+        {twelve, "12:\r\n4 11 1" + tooMany},                                // eleven points
+        {{"[TDATA]", "5 1"}, "2:\r\n5 1" + words},                          // two fields
+        {{"x y"}, "1:\r\nx y" + words},                                     // no curve head
     };
     for (const Case& c : cases) {
         ui_.Clear();

@@ -16,6 +16,7 @@
 #include "files/pro_file.h"
 #include "files/project.h"
 #include "files/section_test_util.h"
+#include "files/section_text.h"
 #include "files/xy_file.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -200,9 +201,10 @@ TEST_F(ProjectFilesTest, ShortLineIsError2012AndCancelStopsTheOpen) {
     ui_.msgBoxAnswers = {vbCancel};
     EXPECT_FALSE(Open());
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(
-        ui_.messages[0].prompt,
-        "Error in line 5 of basic data file NET.BAS:\r\nJ2\r\nWould you like to see next error messages?");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 5 of basic data file NET.BAS:\r\nJ2\r\n"
+              "The line does not have the number of words its section asks for.\r\nWould you like to see "
+              "next error messages?");
     EXPECT_EQ(ui_.messages[0].style, vbYesNoCancel + vbCritical);
     EXPECT_EQ(AppObject().Status, 0);
     EXPECT_FALSE(InputErrorsLogged);
@@ -356,8 +358,10 @@ TEST_F(ProjectFilesTest, CancelAtAFailureWithoutCodeStopsTheOpenToo) {
     ui_.msgBoxAnswers = {vbCancel};
     EXPECT_FALSE(Open());
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt,
-              "Error reading basic file NET.BAS\r\nWould you like to see next error messages?");
+    EXPECT_EQ(
+        ui_.messages[0].prompt,
+        "Error in line 5 of basic data file NET.BAS:\r\nR1 high\r\nA word of the line is not a number.\r\n"
+        "Would you like to see next error messages?");
     EXPECT_EQ(AppObject().Status, 0);
     ui_.Clear();
     ui_.msgBoxAnswers = {vbYes};
@@ -429,7 +433,8 @@ TEST_F(ProjectFilesTest, CoordinatesReaderErrors) {
     const std::string place = "\r\nA coordinate is outside -1E+30 .. 1E+30.";
     const Case cases[] = {
         {"N1", 1, "\r\nThe line does not have the number of words its section asks for."},
-        {"ABCDEFGHIJKLMNOPQ 1 2", 2, ""},
+        {"ABCDEFGHIJKLMNOPQ 1 2", 2,
+         "\r\nA name of the line is longer than the 16 characters its field holds."},
         {"N3 x 2", 1, "\r\nA word of the line is not a number."},
         // Values the calculation or the map cannot hold.
         {"N4 1 2 1E308", 1, ground},
@@ -634,21 +639,26 @@ TEST_F(ProjectFilesTest, PxyReaderRules) {
     ReadPxyFile();
     ASSERT_EQ(ui_.messages.size(), 1u);
     // The message names the file that holds the line.
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 1 of coordinates file net.PXY:\r\nA 0 0");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 1 of coordinates file net.PXY:\r\nA 0 0\r\nThe line belongs in a file of "
+              "another kind.");
     EXPECT_TRUE(PxyFileIncomplete);
     // A coordinate that is no number is a bad line too, not a failure without file or line.
     WriteFileBytes(fs::path(Dir()) / "net.PXY", CrLf({"[POLYLINES]", "A 0 0", "A 1 y", "A 1E999 0"}));
     ui_.Clear();
     ReadPxyFile();
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of coordinates file net.PXY:\r\nA 1 y");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 3 of coordinates file net.PXY:\r\nA 1 y\r\nA word of the line is not a number.");
     EXPECT_TRUE(PxyFileIncomplete);
     EXPECT_EQ(Polylines.UBound(), 1);
     WriteFileBytes(fs::path(Dir()) / "net.PXY", CrLf({"[POLYLINES]", "A 1E999 0"}));
     ui_.Clear();
     ReadPxyFile();
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of coordinates file net.PXY:\r\nA 1E999 0");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 2 of coordinates file net.PXY:\r\nA 1E999 0\r\n"
+              "A number of the line is beyond what its field can hold.");
 }
 
 TEST_F(ProjectFilesTest, PolylinesReaderRules) {
@@ -802,9 +812,15 @@ TEST(BasChecks, FieldChecks) {
     for (const Case& c : cases) {
         int32_t count = 0;
         VArray<std::string> w = words(c.line, count);
-        EXPECT_EQ(CheckPipeFields(w, count), c.pipe) << c.line;
-        EXPECT_EQ(CheckLinkFields(w, count), c.link) << c.line;
-        EXPECT_EQ(ParseValveKind(w, count), c.valve) << c.line;
+        // Refused or not, and a value no element may hold by its own reason.
+        auto reason = [](int32_t code, int32_t why) {
+            return code == 0   ? why == 0
+                   : code == 2 ? why == kReasonLinkValue
+                               : why != 0 && why != kReasonLinkValue;
+        };
+        EXPECT_TRUE(reason(c.pipe, CheckPipeFields(w, count))) << c.line;
+        EXPECT_TRUE(reason(c.link, CheckLinkFields(w, count))) << c.line;
+        EXPECT_TRUE(reason(c.valve, ParseValveKind(w, count))) << c.line;
     }
     // The checks over LineWords decide as the checks over SplitLine's words, with the same
     // numbers, for words at the edges of the point form under either decimal symbol.

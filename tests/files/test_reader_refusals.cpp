@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "files/bas_file.h"
+#include "files/brk_file.h"
 #include "files/con_file.h"
 #include "files/model_text.h"
 #include "files/pat_file.h"
@@ -14,6 +16,7 @@
 #include "files/pro_file.h"
 #include "files/project.h"
 #include "files/section_test_util.h"
+#include "files/stf_file.h"
 #include "files/wqi_file.h"
 #include "files/xy_file.h"
 #include "model/consistency.h"
@@ -269,6 +272,7 @@ TEST_F(ReaderRefusalTest, WholeNumberBeyondItsTypeIsALineErrorWithTheChoices) {
         ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
         EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(numbers[i]) +
                                               " of basic data file NET.BAS:\r\n" + lines[i] +
+                                              "\r\nA number of the line is beyond what its field can hold."
                                               "\r\nWould you like to see next error messages?");
         EXPECT_EQ(ui_.messages[0].style, vbYesNoCancel + vbCritical);
     }
@@ -431,7 +435,9 @@ TEST_F(ReaderRefusalTest, NumberWordBeyondADoubleIsTheLinesErrorInEveryLineReade
     EXPECT_EQ(ui_.messages[0].prompt,
               "Error in line 2 of coordinates file N.XY:\r\nJ1 .1E385 2 3\r\n"
               "A number of the line is beyond what its field can hold.");
-    EXPECT_EQ(ui_.messages[1].prompt, "Error in line 2 of coordinates file N.PXY:\r\nA .1E385 2");
+    EXPECT_EQ(ui_.messages[1].prompt,
+              "Error in line 2 of coordinates file N.PXY:\r\nA .1E385 2\r\n"
+              "A number of the line is beyond what its field can hold.");
     EXPECT_EQ(ui_.messages[2].prompt, "Error in line 2 of polylines file P.CON:\r\n.1E385 2");
     // The basic-data reader: the line's error with its choices.
     WriteBas({"[CONSUMPTION]", "J1 0", "J2 .1E385", "[END]"});
@@ -473,8 +479,90 @@ TEST_F(ReaderRefusalTest, CurveOfAnUnknownTypeIsRefusedNotDroppedOnSave) {
                    CrLf({"[PUMP CURVE]", "1 QH 1", "1 2 3 4 5", "2 QX 2", "1 2 3 4 5", "6 7 8 9 10"}));
     EXPECT_FALSE(ReadPhfFile());
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 4 of data file NET.PHF:\r\n2 QX 2");
+    EXPECT_EQ(
+        ui_.messages[0].prompt,
+        "Error in line 4 of data file NET.PHF:\r\n2 QX 2\r\nA curve of this type cannot be kept: QH or P is "
+        "expected.");
     EXPECT_FALSE(PhfFileLoaded);
+}
+
+// Every reader's refusal names the file, the line and why it is refused.
+TEST_F(ReaderRefusalTest, EveryRefusalNamesTheLineAndTheReason) {
+    CopyNet();
+    ASSERT_TRUE(Open()) << ui_.AllPrompts();
+    AppObject().Files().PHFfile = "NET.PHF";
+    AppObject().Files().STFfile = "NET.STF";
+    AppObject().Files().BRKfile = "NET.BRK";
+    struct Case {
+        const char* file;
+        std::vector<std::string> lines;
+        std::function<void()> read;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"NET.PHF",
+         {"[PUMP CURVE]", "1 QH 3", "1 2 3 4 5"},
+         [] { ReadPhfFile(); },
+         "Error in line 3 of data file NET.PHF:\r\n1 2 3 4 5\r\n"
+         "The file ends inside a curve: it has fewer rows than its head says."},
+        {"NET.PHF",
+         {"[PUMP CURVE]", "1 P 1", "1 2"},
+         [] { ReadPhfFile(); },
+         "Error in line 2 of data file NET.PHF:\r\n1 P 1\r\nA curve needs at least two rows."},
+        {"NET.PHF",
+         {"[PUMP CURVE]", "1 QH 100"},
+         [] { ReadPhfFile(); },
+         "Error in line 2 of data file NET.PHF:\r\n1 QH 100\r\nThe curve has more rows than the library can "
+         "hold."},
+        {"NET.STF",
+         {"[CONTROLS]", "LINK P1 OPEN AT"},
+         [] { OpenStfFile(); },
+         "Error in line 2 of controls file NET.STF:\r\nLINK P1 OPEN AT\r\n"
+         "The line does not have the number of words its section asks for."},
+        {"NET.STF",
+         {"[CONTROLS]", "LINK P1 OPEN AT TIME 1E12"},
+         [] { OpenStfFile(); },
+         "Error in line 2 of controls file NET.STF:\r\nLINK P1 OPEN AT TIME 1E12\r\n"
+         "The time of the rule lies beyond what a rule can hold."},
+        {"NET.BRK",
+         {"[RELIABILITY]", "PIPE NOWHERE"},
+         [] { OpenBrkFile(); },
+         "Error in line 2 of supply sustainability file NET.BRK:\r\nPIPE NOWHERE\r\nThis link is not in the "
+         "network."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ui_.Clear();
+        WriteFileBytes(fs::path(PathOf(c.file)), CrLf(c.lines));
+        c.read();
+        ASSERT_GE(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt, c.message);
+    }
+    // The basic-data reader, with its choices.
+    const std::string more = "\r\nWould you like to see next error messages?";
+    const std::pair<std::string, std::string> bas[] = {
+        {"R1 high", "A word of the line is not a number."},
+        {"P2 J1 J1 100 10 .1", "The line's start and end node are the same."},
+        {"P2 J1 J2 0 10 .1",
+         "A value the calculation does not take: a pipe's diameter, length and roughness and a valve's "
+         "diameter are above 0, a pump's or hydrant's curve number is not 0."},
+        {"P2 J1 J2 100",
+         "A value the calculation does not take: a pipe's diameter, length and roughness and a valve's "
+         "diameter are above 0, a pump's or hydrant's curve number is not 0."},
+    };
+    for (const auto& [line, reason] : bas) {
+        SCOPED_TRACE(line);
+        const bool tank = line.rfind("R1", 0) == 0;
+        WriteBas({"[CONSUMPTION]", "J1 0", "J2 0", "[TANKS]", tank ? line : "R1 10", "[PIPES]",
+                  "P1 J1 J2 100 10 .1", tank ? "P2 J2 R1 100 10 .1" : line, "[END]"});
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbCancel};
+        EXPECT_FALSE(Open());
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::string(tank ? "5" : "8") +
+                                              " of basic data file NET.BAS:\r\n" + line + "\r\n" + reason +
+                                              more);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -214,13 +214,18 @@ TEST(SectionIo, FailedSaveLeavesThePreviousFile) {
     fs::path dir = MakeTempDir();
     EXPECT_FALSE(SaveSectionFile((dir / "gone").string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "x"));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].prompt.find("'A.BAS'"), std::string::npos);
+    EXPECT_EQ(ui.messages[0].prompt,
+              "A.BAS could not be written: its folder does not exist.\r\n"
+              "It is not replaced; nothing was saved.");
     // A previous file that cannot be replaced because the temporary name is taken by a folder.
     WriteFileBytes(dir / "A.BAS", "keep\r\n");
     fs::create_directory(dir / "~TMP.BAS");
     EXPECT_FALSE(SaveSectionFile(dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "new\r\n"));
     EXPECT_EQ(ReadFileBytes(dir / "A.BAS"), "keep\r\n");
-    EXPECT_EQ(ui.messages.size(), 2u);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].prompt,
+              "~TMP.BAS is not a regular file (it is a folder, a device or a pipe).\r\n"
+              "It is not replaced; nothing was saved.");
     EXPECT_FALSE(fs::exists(dir / "BAS.BAK"));
     EXPECT_TRUE(fs::is_directory(dir / "~TMP.BAS"));  // the folder in the way is not removed
     // A backup name taken by a non-empty folder: the previous file stays, nothing half done.
@@ -234,6 +239,47 @@ TEST(SectionIo, FailedSaveLeavesThePreviousFile) {
     EXPECT_EQ(ui.messages.size(), 4u);
 }
 
+TEST(SectionIo, ALinkThatLeadsNowhereIsNamedWithWhereItLeads) {
+    ScopedRecordingUi ui;
+    AppObject().Name = "Pelmo";
+    const fs::path dir = MakeTempDir("dangling");
+    fs::create_symlink("/no/such/folder/A.CON", dir / "A.CON");
+    EXPECT_FALSE(SaveSectionFile(dir.string(), "~TMP.CON", "A.CON", "CON.BAK", "new\r\n"));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].prompt,
+              "A.CON (a symbolic link to /no/such/folder/A.CON) could not be written: its folder does not "
+              "exist.\r\n"
+              "It is not replaced; nothing was saved.");
+    EXPECT_TRUE(fs::is_symlink(dir / "A.CON"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    // Reading it says where it leads.
+    EXPECT_EQ(ReadFailureText((dir / "A.CON").string(), kErrFileNotFound),
+              "a symbolic link to /no/such/folder/A.CON, which is not there");
+}
+
+TEST(SectionIo, AFileWithOtherNamesIsWrittenInPlaceAndEveryNameShowsTheNewContents) {
+    ScopedRecordingUi ui;
+    const fs::path dir = MakeTempDir("linked");
+    WriteFileBytes(dir / "A.BAS", "old\r\n");
+    fs::permissions(dir / "A.BAS", fs::perms(0640));
+    fs::create_hard_link(dir / "A.BAS", dir / "other.BAS");
+    const auto inode = fs::hard_link_count(dir / "A.BAS");
+    ASSERT_TRUE(SaveSectionFile(dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "new and longer\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir / "other.BAS"), "new and longer\r\n");
+    EXPECT_TRUE(fs::equivalent(dir / "A.BAS", dir / "other.BAS"));
+    EXPECT_EQ(fs::hard_link_count(dir / "A.BAS"), inode);
+    EXPECT_EQ(fs::status(dir / "A.BAS").permissions(), fs::perms(0640));
+    EXPECT_EQ(ReadFileBytes(dir / "BAS.BAK"), "old\r\n");
+    // Shorter contents are cut to their length.
+    ASSERT_TRUE(SaveSectionFile(dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "x\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir / "other.BAS"), "x\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "BAS.BAK"), "new and longer\r\n");
+    EXPECT_TRUE(ui.messages.empty());
+    // Nothing of the save stays behind.
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().filename().string().substr(0, 2), ".~") << e.path();
+}
+
 TEST(SectionIo, ReadOnlyFolderReportsPermissionDenied) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
     ScopedRecordingUi ui;
@@ -244,7 +290,9 @@ TEST(SectionIo, ReadOnlyFolderReportsPermissionDenied) {
     fs::permissions(dir, fs::perms::owner_all);
     EXPECT_EQ(ReadFileBytes(dir / "A.BAS"), "keep\r\n");
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].title, Str(1516) + ": A.BAS");
+    EXPECT_EQ(ui.messages[0].prompt,
+              "A.BAS could not be written: there is no permission to write there.\r\n"
+              "It is not replaced; nothing was saved.");
 }
 
 TEST(SectionIo, SavingSeveralFilesPutsNoneInPlaceUnlessAllCanBe) {

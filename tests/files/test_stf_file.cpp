@@ -104,7 +104,10 @@ INSTANTIATE_TEST_SUITE_P(Decimal, StfRoundTrip, ::testing::ValuesIn(BothDecimalS
 TEST_F(StfFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
     CopyFixture("stf/bad_rule.stf", "NET.STF");
     EXPECT_FALSE(ReadProjectFile());
-    ExpectLineErrorShown("Error in line 7 of controls file NET.STF:\r\nLINK P3 OPEN AT TIME", true);
+    ExpectLineErrorShown(
+        "Error in line 7 of controls file NET.STF:\r\nLINK P3 OPEN AT TIME\r\n"
+        "The line does not have the number of words its section asks for.",
+        true);
     EXPECT_EQ(LinkStatus(2), kStatusClosed);
     ASSERT_EQ(ControlRules.UBound(), 1);
     EXPECT_EQ(Rule(1), "LINK P1 OPEN AT TIME 2");
@@ -124,8 +127,9 @@ TEST_F(StfFileTest, ShortLinesInEverySectionAreRefused) {
         ui_.Clear();
         EXPECT_FALSE(ReadStfFile(lines)) << lines.back();
         ASSERT_EQ(ui_.messages.size(), 1u);
-        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(lines.size()) +
-                                              " of controls file NET.STF:\r\n" + lines.back());
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  "Error in line " + std::to_string(lines.size()) + " of controls file NET.STF:\r\n" +
+                      lines.back() + "\r\nThe line does not have the number of words its section asks for.");
     }
 }
 
@@ -243,21 +247,26 @@ TEST_F(StfFileTest, RulesPressureAndOptions) {
 // A number that cannot be read, a time beyond any clock and a rule longer than its field
 // are the line's error too (not a bare "Overflow" without file or line).
 TEST_F(StfFileTest, RunTimeErrorsAreLineErrors) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"[PRESSURE DEPENDENCE]", "N1 abc"},
-        {"[PRESSURE DEPENDENCE]", "N1 1E999"},
-        {"[CONTROLS]", "LINK P1 OPEN AT TIME soon"},
-        {"[CONTROLS]", "TANK 11 CLOSED AT TIME 3333333333333333333333"},
-        {"[CONTROLS]", "LINK P1 OPEN AT TIME 2000000000 DAY"},
-        {"[CONTROLS]", "LINK PUMPSTATIONNORTH CLOSED IF NODE RESERVOIRNORTH1 ABOVE 5.5"},
-        {"[OPTIONS]", "SPECIFIC GRAVITY"},
-        {"[OPTIONS]", "VISCOSITY x"},
+    const std::string noNumber = "A word of the line is not a number.";
+    const std::string beyond = "A number of the line is beyond what its field can hold.";
+    const std::string time = "The time of the rule lies beyond what a rule can hold.";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"[PRESSURE DEPENDENCE]", "N1 abc"}, noNumber},
+        {{"[PRESSURE DEPENDENCE]", "N1 1E999"}, beyond},
+        {{"[CONTROLS]", "LINK P1 OPEN AT TIME soon"}, noNumber},
+        {{"[CONTROLS]", "TANK 11 CLOSED AT TIME 3333333333333333333333"}, time},
+        {{"[CONTROLS]", "LINK P1 OPEN AT TIME 2000000000 DAY"}, time},
+        {{"[CONTROLS]", "LINK PUMPSTATIONNORTH CLOSED IF NODE RESERVOIRNORTH1 ABOVE 5.5"},
+         "The rule is longer than the 60 characters its field holds."},
+        {{"[OPTIONS]", "SPECIFIC GRAVITY"}, noNumber},
+        {{"[OPTIONS]", "VISCOSITY x"}, noNumber},
     };
-    for (const auto& lines : cases) {
+    for (const auto& [lines, reason] : cases) {
         ui_.Clear();
         EXPECT_FALSE(ReadStfFile(lines)) << lines.back();
         ASSERT_EQ(ui_.messages.size(), 1u) << lines.back();
-        EXPECT_EQ(ui_.messages[0].prompt, "Error in line 2 of controls file NET.STF:\r\n" + lines.back());
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  "Error in line 2 of controls file NET.STF:\r\n" + lines.back() + "\r\n" + reason);
     }
     // A rule of exactly sixty characters is whole in its field.
     const std::string sixty = "LINK PUMPSTATIONNORTH CLOSED IF NODE RESERVOIRNORTH ABOVE 55";

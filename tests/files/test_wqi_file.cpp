@@ -192,6 +192,15 @@ TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
         {{"[QPATTERN]", "0 1.0"}, "The number at the start of the line may not be 0."},
         {{"[REACTIONS]", "DECAY 1 2"}, "A reaction of an unknown kind would be lost at the next save."},
         {{"[SOURCES]", "N1 1 x"}, noNumber},
+        // A name longer than its 16-character field would be cut and not come back after a save.
+        {{"[QOPTIONS]", "TRACE N12345678901234567"},
+         "A name of the line is longer than the 16 characters its field holds."},
+        {{"[QUALITY]", "N12345678901234567 1"},
+         "A name of the line is longer than the 16 characters its field holds."},
+        {{"[REACTIONS]", "BULK P12345678901234567 -0.5"},
+         "A name of the line is longer than the 16 characters its field holds."},
+        {{"[SOURCES]", "N12345678901234567 1"},
+         "A name of the line is longer than the 16 characters its field holds."},
     };
     for (const auto& [lines, reason] : cases) {
         ui_.Clear();

@@ -118,8 +118,45 @@ TEST(Fs, NamesCrossToTheSystemAsUtf8) {
         EXPECT_EQ(OsPath(program), os) << program;
         EXPECT_EQ(FromOsPath(os), program) << program;
     }
-    // A name on disk that is not UTF-8 comes back as it stands.
-    EXPECT_EQ(FromOsPath("Caf\xE9"), "Caf\xE9");
+    // A name on disk that program text cannot hold (no UTF-8, a letter Windows-1252 lacks, the
+    // escape byte itself) keeps its bytes as escapes, and goes back to the system as it came.
+    const std::pair<const char*, const char*> escaped[] = {
+        {"Caf\xE9",
+         "Caf\x81"
+         "E9"},
+        {"\xE9\xFF/TOWN.PRO",
+         "\x81"
+         "E9\x81"
+         "FF/TOWN.PRO"},
+        {"\xE6\xB0\xB4 Caf\xC3\xA9",
+         "\x81"
+         "E6\x81"
+         "B0\x81"
+         "B4 Caf\xE9"},
+        {"\xC2\x81",
+         "\x81"
+         "C2\x81"
+         "81"},
+        {"\xC3",
+         "\x81"
+         "C3"},
+    };
+    for (auto [os, program] : escaped) {
+        EXPECT_EQ(FromOsPath(os), program) << os;
+        EXPECT_EQ(OsPath(program), os) << os;
+    }
+    // A name with such bytes is found and listed as the system holds it.
+    {
+        const std::filesystem::path dir = MakeTempDir("bytes") / "\xE9\xFF";
+        std::filesystem::create_directory(dir);
+        const std::string folder = FromOsPath(dir.string());
+        ASSERT_TRUE(ReplaceFileContents(JoinPath(folder, "TOWN.PRO"), "x"));
+        EXPECT_TRUE(std::filesystem::exists(dir / "TOWN.PRO"));
+        EXPECT_EQ(FindFileNoCase(folder, "town.pro"), JoinPath(folder, "TOWN.PRO"));
+        EXPECT_EQ(FolderEntries(FromOsPath(dir.parent_path().string())), std::vector<std::string>{"\x81"
+                                                                                                  "E9\x81"
+                                                                                                  "FF"});
+    }
 
     const std::filesystem::path dir = MakeTempDir("utf8");
     ASSERT_TRUE(ReplaceFileContents((dir / "Caf\xE9.PRO").string(), "x"));

@@ -7,6 +7,7 @@
 #include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "model/model_test_util.h"
+#include "model/setting_values.h"
 #include "platform/folders.h"
 #include "platform/recording_ui.h"
 #include "shell/project_printer.h"
@@ -93,14 +94,29 @@ TEST_F(PrinterSettingsTest, MarginsMustFitThePage) {
     EXPECT_FALSE(MarginsFitPage({0, 0, 6, 5}, false, 8, 10));
 }
 
-TEST_F(PrinterSettingsTest, UnreadableValueStopsTheLoading) {
+TEST_F(PrinterSettingsTest, AValueTheSettingsCannotHoldIsToldAndTheOthersAreRead) {
+    ForgetToldSettings();
     WriteLocalCfg("Printer", "ColorMode", "", "printer.cfg");
+    WriteLocalCfg("Printer", "Copies", "1e400", "printer.cfg");
+    WriteLocalCfg("Printer", "Orientation", "99999", "printer.cfg");
+    WriteLocalCfg("Printer", "MarginTop", "-2", "printer.cfg");
+    WriteLocalCfg("Printer", "MarginLeft", "1.5", "printer.cfg");
     CPrinter p;
     p.LoadPrinterSettings(PrinterFacts{});
-    ASSERT_EQ(ui_.messages.size(), 1u);
+    ASSERT_EQ(ui_.messages.size(), 4u) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "printer.cfg: [Printer] ColorMode = \r\nThis value cannot be used: True, False or a number is "
+              "expected.\r\nTrue is taken instead.");
+    EXPECT_EQ(ui_.messages[1].prompt.rfind("printer.cfg: [Printer] Copies = 1e400\r\n", 0), 0u);
+    EXPECT_EQ(ui_.messages[2].prompt.rfind("printer.cfg: [Printer] Orientation = 99999\r\n", 0), 0u);
+    EXPECT_EQ(ui_.messages[3].prompt.rfind("printer.cfg: [Printer] MarginTop = -2\r\n", 0), 0u);
     EXPECT_EQ(p.DeviceName, "No printer installed");
-    EXPECT_EQ(p.Copies, 0);
-    EXPECT_FLOAT_EQ(p.MarginLeft, 0.0f);
+    EXPECT_TRUE(p.ColorMode);
+    EXPECT_EQ(p.Copies, 1);
+    EXPECT_EQ(p.Orientation, 1);
+    EXPECT_FLOAT_EQ(p.MarginTop, 2.54f);
+    EXPECT_FLOAT_EQ(p.MarginLeft, 1.5f);
+    ForgetToldSettings();
 }
 
 TEST_F(PrinterSettingsTest, HeaderTextLeavesTheTitleAlone) {

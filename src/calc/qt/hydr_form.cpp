@@ -474,6 +474,9 @@ void HydrForm::FocusField(const std::string& name, bool reportTab) {
     QWidget* field = FieldNamed(name);
     if (!field || !field->isEnabled()) return;
     if (reportTab) tabHydroform->setCurrentIndex(2);
+    // The field's own tab comes forward (a refused water-quality time is on the second one).
+    for (int tab = 0; tab < tabHydroform->count(); ++tab)
+        if (tabHydroform->widget(tab)->isAncestorOf(field)) tabHydroform->setCurrentIndex(tab);
     field->setFocus();
 }
 

@@ -99,6 +99,8 @@ void ShowResultsTimeBar() {
 void InstallResultsWindows() {
     ProjectWindows& dialogs = ProjectDialogs();
     if (!dialogs.openResults) dialogs.openResults = [](bool addToRecent) { OpenResults(addToRecent); };
+    if (!dialogs.checkResults)
+        dialogs.checkResults = [](const std::string& path) { return CheckResultsBeforeOpen(path); };
     // After File > Open and after a calculation alike.
     if (!ResultsOpenedHook()) ResultsOpenedHook() = [] { ShowResultsTimeBar(); };
 

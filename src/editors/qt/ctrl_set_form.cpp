@@ -20,6 +20,7 @@
 
 #include "editors/control_rule_pick.h"
 #include "editors/qt/editor_widgets.h"
+#include "files/project.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/fixed_string.h"
@@ -595,6 +596,7 @@ void CtrlSetForm::cmdSelect_GotFocus(int i) {
 }
 
 void ShowCtrlSetForm() {
+    if (ReportSectionFileNotRead(SectionKind::kStf)) return;
     if (!theForm) theForm = new CtrlSetForm(MainWindow());
     ControlRulePickDelivered = [] {
         if (!theForm || !theForm->PickPending()) return;

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "editors/qt/editor_widgets.h"
+#include "files/project.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -467,6 +468,8 @@ void CurveForm::cmdOK_Click() {
 }
 
 void ShowCurveForm(int32_t typeCurve) {
+    // Whoever asks (the menu, the node or link editor): a library that was not read is not edited.
+    if (ReportSectionFileNotRead(SectionKind::kPhf)) return;
     CurveForm form(MainWindow(), typeCurve);
     ExecModal(&form);
 }

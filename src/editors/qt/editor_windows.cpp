@@ -8,7 +8,6 @@
 #include "editors/qt/node_form.h"
 #include "editors/qt/patterns_form.h"
 #include "editors/qt/quality_forms.h"
-#include "files/project.h"
 #include "mapedit/map_interaction.h"
 #include "shell/shell_state.h"
 
@@ -16,22 +15,13 @@ namespace pelmo {
 
 void InstallEditorWindows() {
     ShellHooks& shell = Shell();
-    // An editor of a kind whose file was not read says so and takes no edits.
-    shell.commands["mnuEditDemand"] = [] {
-        if (!ReportSectionFileNotRead(SectionKind::kPat)) ShowPatternsForm();
-    };
-    shell.commands["mnuEditCurve"] = [] {
-        if (!ReportSectionFileNotRead(SectionKind::kPhf)) ShowCurveForm(0);
-    };
-    shell.commands["mnuEditQualOptions"] = [] {
-        if (!ReportSectionFileNotRead(SectionKind::kWqi)) ShowQuaOptionsForm();
-    };
-    shell.commands["mnuEditConcPatterns"] = [] {
-        if (!ReportSectionFileNotRead(SectionKind::kWqi)) ShowConcFactForm();
-    };
-    shell.commands["mnuEditControls"] = [] {
-        if (!ReportSectionFileNotRead(SectionKind::kStf)) ShowCtrlSetForm();
-    };
+    // An editor of a kind whose file was not read says so and takes no edits (each Show...
+    // checks it, whoever calls).
+    shell.commands["mnuEditDemand"] = [] { ShowPatternsForm(); };
+    shell.commands["mnuEditCurve"] = [] { ShowCurveForm(0); };
+    shell.commands["mnuEditQualOptions"] = [] { ShowQuaOptionsForm(); };
+    shell.commands["mnuEditConcPatterns"] = [] { ShowConcFactForm(); };
+    shell.commands["mnuEditControls"] = [] { ShowCtrlSetForm(); };
     // The node editor from the map: the add-node and change-node clicks and the node popup.
     MapEditHooks& map = MapEditHooksOf();
     map.nodeForm = [] { ShowNodeForm(MapModes().AddNodeMode); };

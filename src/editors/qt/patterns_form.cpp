@@ -14,6 +14,7 @@
 
 #include "editors/qt/editor_widgets.h"
 #include "files/file_numbers.h"
+#include "files/project.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/qt/window_utils.h"
@@ -459,6 +460,7 @@ void PatternsForm::reject() {
 }
 
 void ShowPatternsForm() {
+    if (ReportSectionFileNotRead(SectionKind::kPat)) return;
     PatternsForm form(MainWindow());
     ExecModal(&form);
 }

@@ -13,6 +13,7 @@
 
 #include "editors/qt/editor_widgets.h"
 #include "editors/quality_tables.h"
+#include "files/project.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -361,11 +362,13 @@ void ConcFactForm::reject() {
 }
 
 void ShowQuaOptionsForm() {
+    if (ReportSectionFileNotRead(SectionKind::kWqi)) return;
     QuaOptionsForm form(MainWindow());
     ExecModal(&form);
 }
 
 void ShowConcFactForm() {
+    if (ReportSectionFileNotRead(SectionKind::kWqi)) return;
     ConcFactForm form(MainWindow());
     ExecModal(&form);
 }

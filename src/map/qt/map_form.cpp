@@ -472,8 +472,10 @@ void MapForm::Form_Load() {
             enable("mnuEditControls", ControlsLoaded);
             enable("mnuEditContour", ConFileLoaded);
             enable("mnuViewContour", ConFileLoaded);
-            enable("mnuEditQualOptions", WqiFileLoaded);
-            enable("mnuEditConcPatterns", app.Settings().Qualflag == 1 && WqiFileLoaded);
+            // A water-quality file refused at the open keeps its editors offered, to say so.
+            const bool wqiRefused = SectionFileNotRead(SectionKind::kWqi);
+            enable("mnuEditQualOptions", WqiFileLoaded || wqiRefused);
+            enable("mnuEditConcPatterns", (app.Settings().Qualflag == 1 && WqiFileLoaded) || wqiRefused);
         }
         if (LegendChecked(0)) LegendNode();
         if (LegendChecked(1)) LegendLink();

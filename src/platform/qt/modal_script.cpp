@@ -105,7 +105,7 @@ void ModalScript::PushFileName(const std::string& path) {
     Push([path](QDialog* dialog) {
         // The dialog's own checks (must exist, overwrite) would open boxes of their own that
         // no script answers; the window layer checks the scripted path itself.
-        dialog->setProperty("scriptedPath", ToQ(path));
+        dialog->setProperty("scriptedPath", PathToQ(path));
         dialog->done(QDialog::Accepted);
     });
 }

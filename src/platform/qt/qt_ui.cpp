@@ -221,8 +221,8 @@ FileDialogResult QtUi::FileDialog(const FileDialogRequest& request) {
     while (defaultExt.startsWith(QLatin1Char('*')) || defaultExt.startsWith(QLatin1Char('.')))
         defaultExt.remove(0, 1);
     if (!defaultExt.isEmpty()) dialog.setDefaultSuffix(defaultExt);
-    dialog.setDirectory(request.initDir.empty() ? QDir::currentPath() : ToQ(request.initDir));
-    if (!request.fileName.empty()) dialog.selectFile(ToQ(request.fileName));
+    dialog.setDirectory(request.initDir.empty() ? QDir::currentPath() : PathToQ(request.initDir));
+    if (!request.fileName.empty()) dialog.selectFile(PathToQ(request.fileName));
 
     FileDialogResult result;
     if (ExecModal(&dialog) != QDialog::Accepted) return result;
@@ -234,8 +234,8 @@ FileDialogResult QtUi::FileDialog(const FileDialogRequest& request) {
         info.setFile(info.absoluteFilePath() + QLatin1Char('.') + defaultExt);
     if (mustExist && !info.isFile()) return result;
     result.cancelled = false;
-    result.fileName = FromQ(info.absoluteFilePath());
-    result.fileTitle = FromQ(info.fileName());
+    result.fileName = PathFromQ(info.absoluteFilePath());
+    result.fileTitle = PathFromQ(info.fileName());
     int chosen = filters.indexOf(dialog.selectedNameFilter());
     result.filterIndex = chosen >= 0 ? chosen + 1 : 0;
     return result;
@@ -246,7 +246,7 @@ std::string QtUi::BrowseForFolder(const std::string& title, const std::string& i
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
-    QString start = ToQ(initialFolder);
+    QString start = PathToQ(initialFolder);
     // A start folder that does not exist leaves the dialog where it would open anyway.
     if (!start.isEmpty() && QFileInfo(start).isDir()) dialog.setDirectory(start);
     if (ExecModal(&dialog) != QDialog::Accepted) return {};
@@ -254,7 +254,7 @@ std::string QtUi::BrowseForFolder(const std::string& title, const std::string& i
     if (path.isEmpty()) path = dialog.selectedFiles().value(0);
     if (path.isEmpty()) return {};
     path = QDir::cleanPath(QDir(dialog.directory()).absoluteFilePath(path));
-    return FromQ(path);
+    return PathFromQ(path);
 }
 
 void QtUi::Beep() {

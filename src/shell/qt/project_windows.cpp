@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "files/project_settings.h"
+#include "platform/fs.h"
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
@@ -79,7 +80,10 @@ protected:
 bool OpenDroppedFile(const QMimeData& data) {
     const QList<QUrl> urls = data.urls();
     if (urls.isEmpty() || !urls.first().isLocalFile()) return false;
-    OpenGivenFile(FromQ(urls.first().toLocalFile()));
+    // The path's own bytes, from its percent-encoded form: a name that is not UTF-8 keeps them.
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1());
+    OpenGivenFile(FromOsPath(bytes.toStdString()));
     return true;
 }
 

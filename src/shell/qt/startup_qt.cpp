@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <csignal>
 #include <exception>
 
 #include "files/brk_file.h"
@@ -86,6 +87,9 @@ void dlgSplash::SetStatus(const std::string& text) {
 }
 
 std::unique_ptr<MDIMain> Main(const std::string& commandLine, const std::function<void()>& installWindows) {
+    // A limit on the size of the files written makes a write fail, which the save reports,
+    // rather than end the program with the user's work.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::unique_ptr<dlgSplash> splash;
     try {
         RegSettings().Company(kCompanyName);

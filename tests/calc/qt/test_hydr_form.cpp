@@ -19,6 +19,7 @@
 #include "calc/qt/hydr_form.h"
 #include "files/project.h"
 #include "platform/fs.h"
+#include "model/setting_values.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
@@ -27,6 +28,7 @@
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/startup.h"
+#include "support/workbench_test.h"
 #include "tables/qt/report_form.h"
 
 namespace pelmo::test {
@@ -143,6 +145,59 @@ TEST_F(HydrFormTest, ASettingsFileFillsTheFieldsAndChoosesTheKind) {
     EXPECT_EQ(FromQ(form.Combo[2]->currentText()), "min");
     EXPECT_EQ(Text(form.PagSize), "60");
     EXPECT_EQ(form.cboStatusInfo->currentIndex(), 2);
+}
+
+TEST_F(HydrFormTest, SettingsTheFieldsCannotHoldAreToldAndTheDialogShowsWhatItWrites) {
+    OpenProgram(dir_ / "TOWN.PRO");
+    ForgetToldSettings();
+    WriteFileBytes(dir_ / "QORSIM.INI",
+                   "[GENERAL]\r\nSTART 1e400 HOURS\r\nSTOP 86400 SEC\r\nTRIALS 99999\r\nACCURACY nan .02\r\n"
+                   "[REPORT]\r\nPAGESIZE 60\r\n");
+    std::vector<std::string> messages;
+    for (int i = 0; i < 4; ++i) PushMessageAnswer(messages);
+    bool shown = false;
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        shown = true;
+        // Each field keeps what it showed: that is what OK writes.
+        EXPECT_EQ(Text(form->HStart), "");
+        EXPECT_EQ(Text(form->HFinish), "");
+        EXPECT_EQ(Text(form->MaxIt), "40");
+        EXPECT_EQ(Text(form->Qacc), "0.01");
+        EXPECT_EQ(Text(form->Hacc), "0.02");
+        EXPECT_EQ(Text(form->PagSize), "60");
+        // A time typed beyond the field is refused with the reason; nothing ends.
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText("86400");
+        form->Combo[1]->setCurrentText("sec");
+        PushMessageAnswer(messages);
+        form->OK->click();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->HFinish->hasFocus() || !form->isActiveWindow());
+        form->Cancel->click();
+    });
+    StartFromMenu();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(messages.size(), 5u);
+    EXPECT_EQ(messages[0],
+              "QORSIM.INI: [General] START = 1e400\nThis value cannot be used: a number from 0 to 32767 is "
+              "expected.\nThe field is left empty.");
+    EXPECT_EQ(messages[1].rfind("QORSIM.INI: [General] STOP = 86400\n", 0), 0u) << messages[1];
+    EXPECT_EQ(messages[2].rfind("QORSIM.INI: [General] TRIALS = 99999\n", 0), 0u) << messages[2];
+    EXPECT_NE(messages[2].find("40 is taken instead."), std::string::npos) << messages[2];
+    EXPECT_EQ(messages[3].rfind("QORSIM.INI: [General] ACCURACY = nan\n", 0), 0u) << messages[3];
+    EXPECT_EQ(messages[4], "A time must be a whole number from 0 to 32767 of its unit.");
+    EXPECT_TRUE(DialogCancelled);
+    EXPECT_TRUE(main_->menuBar()->isEnabled());
+    // Told once: the dialog opened again says nothing.
+    messages.clear();
+    ModalScript::PushReject();
+    StartFromMenu();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(HydrFormTest, RefusedOkStaysOpenAndCancelWritesNothing) {

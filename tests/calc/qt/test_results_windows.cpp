@@ -17,6 +17,7 @@
 #include "calc/results_file.h"
 #include "calc/results_readers.h"
 #include "files/project.h"
+#include "map/qt/map_form.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/common_dialog.h"
@@ -157,12 +158,51 @@ TEST_F(ResultsWindowsTest, ABadResultsFileIsToldAndNothingIsLeftHalfOpen) {
     ASSERT_TRUE(main_);
     OpenThroughMenu(dir / "CUT.OUT", true);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "Invalid output file.");
+    EXPECT_EQ(messages_[0],
+              "Invalid output file.\nCUT.OUT: it does not end with the signature of a results file.");
     EXPECT_EQ(AppObject().Status, 0);
     EXPECT_EQ(NodeCount, 0);
     EXPECT_TRUE(main_->picTimeScroll()->isHidden());
     EXPECT_TRUE(main_->menuBar()->isEnabled());
     EXPECT_EQ(RecentFileCount(), 0);
+}
+
+TEST_F(ResultsWindowsTest, ADamagedResultsFileLeavesWhatWasOpenAsItWas) {
+    // The calculated sample's results with the pump count at byte 20 set to 0.
+    const fs::path dir = test::MakeTempDir("damaged");
+    std::string bytes = test::ReadFileBytes(Calculated() / "TOWN.OUT");
+    const int32_t zero = 0;
+    bytes.replace(20, 4, reinterpret_cast<const char*>(&zero), 4);
+    test::WriteFileBytes(dir / "TOWN.OUT", bytes);
+    for (const bool results : {false, true}) {
+        SCOPED_TRACE(results ? "results open" : "project open");
+        // What is open: the project, or the good results.
+        dir_ = SampleCopy("open");
+        if (results)
+            StartOn(Calculated() / "TOWN.OUT");
+        else
+            StartOn(dir_ / "TOWN.PRO");
+        const int32_t status = AppObject().Status, nodes = NodeCount;
+        const std::string project = AppObject().Files().PROfile, out = AppObject().Files().OUTfile;
+        const bool timeBarHidden = main_->picTimeScroll()->isHidden();
+        ASSERT_EQ(status, results ? 2 : 1);
+        messages_.clear();
+        OpenThroughMenu(dir / "TOWN.OUT", true);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(
+            messages_[0],
+            "Invalid output file.\nTOWN.OUT: its length does not match the counts and time steps in its "
+            "header.");
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        EXPECT_EQ(AppObject().Status, status);
+        EXPECT_EQ(NodeCount, nodes);
+        EXPECT_EQ(AppObject().Files().PROfile, project);
+        EXPECT_EQ(AppObject().Files().OUTfile, out);
+        EXPECT_TRUE(TheMapForm());
+        EXPECT_EQ(main_->picTimeScroll()->isHidden(), timeBarHidden);
+        EXPECT_TRUE(main_->menuBar()->isEnabled());
+        main_.reset();
+    }
 }
 
 // The move is told once, naming the file, and the bar stays at the step the views show.

@@ -27,6 +27,7 @@
 #include "editors/qt/link_form.h"
 #include "editors/qt/link_frm2.h"
 #include "engine_results.h"
+#include "files/project.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_window_test_util.h"
 #include "model/app_objects.h"
@@ -38,6 +39,7 @@
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
 #include "platform/regional.h"
+#include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
 #include "support/test_env.h"
 
@@ -449,6 +451,31 @@ TEST_F(LinkFormTest, AnUnknownPumpNumberOpensTheCurveEditorWhoseNewCurveCanThenB
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "Pump number not known in pump curve file\nFirst prepare the pump curve.");
     EXPECT_EQ(LinkCurveNumbers(FindLinkIndex("PUMP1")), 7);
+}
+
+TEST_F(LinkFormTest, TheCurveButtonOfARefusedLibrarySaysSoAndMakesNoOtherOne) {
+    const std::string refused = "[PUMPS]\r\n1 QH 3\r\n0 30\r\n";
+    test::WriteFileBytes(dir_ / "TOWN.PHF", refused);
+    Answer();
+    OpenGivenFile((dir_ / "TOWN.PRO").string());
+    ASSERT_TRUE(SectionFileNotRead(SectionKind::kPhf));
+    messages_.clear();
+    ModalScript::ClearShown();
+    EditFromPopup("PUMP1", [this](LinkForm& form) {
+        Answer();
+        form.cmdCurves->click();
+        EXPECT_FALSE(form.PumpID->isEnabled());
+        form.Cancel->click();
+    });
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("TOWN.PHF could not be read when the project was opened", 0), 0u)
+        << messages_[0];
+    // No file dialog for a new library, no curve editor: the link editor and the message only.
+    EXPECT_EQ(ModalScript::Shown().size(), 2u);
+    EXPECT_EQ(AppObject().Files().PHFfile, "TOWN.PHF");
+    EXPECT_FALSE(PhfFileLoaded);
+    EXPECT_EQ(File("TOWN.PHF"), refused);
 }
 
 TEST_F(LinkFormTest, TheCurveButtonWithoutALibraryOffersToMakeOne) {

@@ -33,6 +33,7 @@
 #include "editors/qt/demand_form.h"
 #include "editors/qt/node_form.h"
 #include "engine_results.h"
+#include "files/project.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_window_test_util.h"
 #include "model/app_objects.h"
@@ -45,6 +46,7 @@
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
 #include "platform/regional.h"
+#include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
 #include "support/test_env.h"
 
@@ -98,6 +100,36 @@ protected:
         return v;
     }
 };
+
+TEST_F(NodeFormTest, TheCurvesOfARefusedLibraryAreNeitherEditedNorReplaced) {
+    // The project opened again with a library it refuses (a curve cut short).
+    const std::string refused = "[PUMPS]\r\n1 QH 3\r\n0 30\r\n";
+    test::WriteFileBytes(dir_ / "TOWN.PHF", refused);
+    Answer();
+    OpenGivenFile((dir_ / "TOWN.PRO").string());
+    ASSERT_EQ(AppObject().Status, 1);
+    ASSERT_TRUE(SectionFileNotRead(SectionKind::kPhf));
+    messages_.clear();
+    ModalScript::ClearShown();
+    EditFromPopup("TOWER", [this](NodeForm& form) {
+        // A volume curve would need the library: said, and the tank keeps a fixed head.
+        Answer();
+        form.Option1[2]->setChecked(true);
+        EXPECT_FALSE(form.PatNr->isEnabled());
+        // The curve button says so too, and opens no curve editor.
+        Answer();
+        form.cmdCurves->click();
+        form.Cancel->click();
+    });
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(messages_.size(), 2u);
+    for (const std::string& m : messages_)
+        EXPECT_EQ(m.rfind("TOWN.PHF could not be read when the project was opened", 0), 0u) << m;
+    // The node editor and the two message boxes, and no other window.
+    EXPECT_EQ(ModalScript::Shown().size(), 3u);
+    EXPECT_EQ(AppObject().Files().PHFfile, "TOWN.PHF");
+    EXPECT_EQ(File("TOWN.PHF"), refused);
+}
 
 TEST_F(NodeFormTest, AJunctionEditedFromTheEditMenuIsSavedAndCalculated) {
     EditFromMenu("J27", [this](NodeForm& form) {

@@ -38,7 +38,10 @@
 #include "model/model_state.h"
 #include "model/model_test_util.h"
 #include "model/name_index.h"
+#include "model/setting_values.h"
 #include "platform/clipboard.h"
+#include "platform/fs.h"
+#include "platform/profile.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
@@ -280,6 +283,41 @@ TEST_F(MapWindowTest, LegendDialogPrefillOkAndCancel) {
     int32_t index = -1;
     EXPECT_EQ(LoadPresetNames(1, index).front(), "Custom...");
     EXPECT_EQ(LoadPreset(1, 0).limits.at(8), 50);
+}
+
+TEST_F(MapWindowTest, LegendPresetsItCannotHoldAreToldOnceAndTheDialogOpens) {
+    ForgetToldSettings();
+    const std::string presets = JoinPath(GetLocalAppDir(), "LegendPresets.cfg");
+    profile::WriteString(presets, "NodePresets", "PresetName0", "Custom...");
+    profile::WriteString(presets, "NodePresets", "PresetIndex", "99999999999");
+    profile::WriteString(presets, "NodePresets", "RangePreset0", "1e400, 12.5");
+    profile::WriteString(presets, "NodePresets", "ColorPreset0", "99999999999, 255");
+    std::vector<std::string> messages;
+    for (int i = 0; i < 3; ++i) test::PushMessageAnswer(messages);
+    bool shown = false;
+    ModalScript::Push([&](QDialog* d) {
+        shown = true;
+        static_cast<LegendForm*>(d)->cmdCancel->click();
+    });
+    form_->ColorsNode();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    // Each value named with its file and key, the default taken, the rest of the preset read.
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].rfind("LegendPresets.cfg: [NodePresets] PresetIndex = 99999999999\n", 0), 0u)
+        << messages[0];
+    EXPECT_EQ(messages[1].rfind("LegendPresets.cfg: [NodePresets] RangePreset0 = 1e400\n", 0), 0u)
+        << messages[1];
+    EXPECT_EQ(messages[2].rfind("LegendPresets.cfg: [NodePresets] ColorPreset0 = 99999999999\n", 0), 0u)
+        << messages[2];
+    EXPECT_TRUE(shown);
+    // The dialog kept the legend shown in its "Custom" preset: opened again, it says nothing.
+    messages.clear();
+    ModalScript::Push([](QDialog* d) { static_cast<LegendForm*>(d)->cmdCancel->click(); });
+    form_->ColorsNode();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(LoadPreset(1, 0).colours.size(), 10u);
+    ModalScript::Clear();
+    std::filesystem::remove(presets);
 }
 
 TEST_F(MapWindowTest, LegendDialogShowsItsColoursAndItsAccelerators) {

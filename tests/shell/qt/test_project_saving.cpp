@@ -3,6 +3,7 @@
 // whole, writers that cannot write, projects held by others or by another window, files
 // changed on disk, the files' modes, links and names with accented letters.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -25,6 +27,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "platform/clipboard.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/qt/modal_script.h"
@@ -33,6 +36,7 @@
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/project_windows_test.h"
 #include "shell/qt/save_as_form.h"
+#include "shell/startup.h"
 #include "support/test_env.h"
 
 using namespace pelmo;
@@ -215,6 +219,112 @@ TEST_F(ProjectSavingTest, AWriterThatCannotWriteItsDataFailsTheSaveAndReplacesNo
     EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.STF").find("LINK PRV1  30 AT TIME  6"), std::string::npos);
 }
 
+TEST_F(ProjectSavingTest, AFileSizeLimitFailsTheSaveWithItsMessageAndLeavesNoTemporaryFile) {
+    StartEmpty();
+    // The start-up ignores the signal of the limit, as the engine does: a write beyond it
+    // fails instead of ending the program (checked first, so that this test cannot end).
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &now), 0);
+    ASSERT_EQ(now.sa_handler, SIG_IGN);
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    const auto before = FolderFiles(dir_);
+    TitleLines(3) = "a title beyond the limit";
+    ProjectModified = true;
+    // As under `ulimit -f 3`: files of up to 1536 bytes (the basic data holds more).
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t soft = limit.rlim_cur;
+    limit.rlim_cur = 3 * 512;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    AnswerMessage(vbOK);
+    Choose("mnuFile", "mnuFileSave");
+    limit.rlim_cur = soft;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(messages_.size(), 1u) << Messages();
+    EXPECT_EQ(
+        messages_[0],
+        "TOWN.BAS could not be written: it would be larger than the limit on the size of files allows.\n"
+        "It is not replaced; nothing was saved.");
+    // Nothing replaced, no temporary file left, the edit still to be saved.
+    EXPECT_TRUE(ProjectModified);
+    EXPECT_EQ(FolderFiles(dir_), before);
+    EXPECT_TRUE(NamesEndingIn(dir_, ".new").empty());
+    // Within the limit again, the same save goes through.
+    Choose("mnuFile", "mnuFileSave");
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.BAS").find("a title beyond the limit"), std::string::npos);
+}
+
+TEST_F(ProjectSavingTest, LinksThatLeadNowhereFifosAndHardLinksAreNamedOrWrittenInPlace) {
+    // A link that leads nowhere for an optional section file: the open names the file and
+    // where it leads; the save keeps it as it is and saves the rest.
+    fs::remove(dir_ / "TOWN.CON");
+    fs::create_symlink("/no/such/folder/TOWN.CON", dir_ / "TOWN.CON");
+    StartEmpty();
+    ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+    ModalScript::Push(ProjectDialog());
+    AnswerMessage(vbOK);
+    Choose("mnuFile", "mnuFileOpen");
+    ASSERT_EQ(AppObject().Status, 1);
+    ASSERT_EQ(messages_.size(), 1u) << Messages();
+    EXPECT_EQ(
+        messages_[0],
+        "The file cannot be read: TOWN.CON\na symbolic link to /no/such/folder/TOWN.CON, which is not there");
+    messages_.clear();
+    TitleLines(3) = "changed";
+    ProjectModified = true;
+    AnswerMessage(vbOK);
+    Choose("mnuFile", "mnuFileSave");
+    ASSERT_EQ(messages_.size(), 1u) << Messages();
+    EXPECT_EQ(
+        messages_[0],
+        "These files were not read whole when the project was opened and are kept as they are on disk:\n"
+        "   TOWN.CON");
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "TOWN.CON"));
+    EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.BAS").find("changed"), std::string::npos);
+    messages_.clear();
+    TitleLines(3) = "changed again";
+    ProjectModified = true;
+
+    // A FIFO named like a backup: named, and left as it is.
+    fs::remove(dir_ / "BAS.BAK");
+    ASSERT_EQ(::mkfifo((dir_ / "BAS.BAK").c_str(), 0644), 0);
+    AnswerMessage(vbOK);
+    Choose("mnuFile", "mnuFileSave");
+    ASSERT_EQ(messages_.size(), 1u) << Messages();
+    EXPECT_EQ(messages_[0],
+              "BAS.BAK is not a regular file (it is a folder, a device or a pipe).\n"
+              "It is not replaced; nothing was saved.");
+    EXPECT_TRUE(fs::is_fifo(dir_ / "BAS.BAK"));
+    EXPECT_TRUE(ProjectModified);
+    fs::remove(dir_ / "BAS.BAK");
+
+    // A section file with a second name: both names show the new contents after the save,
+    // and the backup holds the old ones.
+    const fs::path other = test::MakeTempDir("other") / "TOWN-copy.BAS";
+    fs::create_hard_link(dir_ / "TOWN.BAS", other);
+    const std::string old = test::ReadFileBytes(dir_ / "TOWN.BAS");
+    Choose("mnuFile", "mnuFileSave");
+    EXPECT_EQ(messages_.size(), 1u) << Messages();
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_TRUE(fs::equivalent(dir_ / "TOWN.BAS", other));
+    EXPECT_EQ(fs::hard_link_count(other), 2u);
+    EXPECT_NE(test::ReadFileBytes(other).find("changed again"), std::string::npos);
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "BAS.BAK"), old);
+    EXPECT_TRUE(NamesEndingIn(dir_, ".new").empty());
+    EXPECT_TRUE(NamesEndingIn(dir_, ".old").empty());
+    // Reopened, the project holds what was saved.
+    Choose("mnuFile", "mnuFileClose");
+    ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+    ModalScript::Push(ProjectDialog());
+    AnswerMessage(vbOK);  // the link that leads nowhere, said again
+    Choose("mnuFile", "mnuFileOpen");
+    EXPECT_EQ(TitleLines(3).Trimmed(), "changed again");
+}
+
 // ---------------------------------------------------------------------------------------
 // A network read with elements left out
 
@@ -304,7 +414,10 @@ TEST_F(ProjectSavingTest, TheEditorOfARefusedFileSaysItWasNotReadAndOpensNot) {
         {"TOWN.PAT", "[PATTERNS]\r\n1 1.0 1.2\r\n7\r\n", SectionKind::kPat, "mnuEditDemand", true},
         {"TOWN.STF", "[CONTROLS]\r\nLINK P01 OPEN AT\r\n", SectionKind::kStf, "mnuEditControls", true},
         {"TOWN.WQI", "[OPTIONS]\r\nQUALITY CHEMICAL\r\n[QUALITY]\r\nJ01 x\r\n", SectionKind::kWqi,
-         "mnuEditQualOptions", false},
+         "mnuEditQualOptions", true},
+        {"TOWN.WQI", "[OPTIONS]\r\nCHEMICAL\r\n[QUALITY]\r\nJ01 x\r\n", SectionKind::kWqi,
+         "mnuEditConcPatterns", true},
+        {"TOWN.PHF", "[PUMPS]\r\n1 QH 3\r\n0 30\r\n", SectionKind::kPhf, "mnuEditCurve", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -519,7 +632,9 @@ TEST_F(ProjectSavingTest, AFileChangedOnDiskSinceItWasReadIsReplacedOnlyWhenAske
 TEST_F(ProjectSavingTest, LockingGivesEveryFileItsOwnModeBack) {
     WriteLocalCfg("General Settings", "LockProjectFiles", "1", kConfigFileName);
     const char* const names[] = {"TOWN.PRO", "TOWN.BAS", "TOWN.XY", "TOWN.PAT", "TOWN.STF"};
-    for (const fs::perms mode : {fs::perms(0664), fs::perms(0644), fs::perms(0660)}) {
+    // Write-protected files stay write-protected: the lock gives back what each file had.
+    for (const fs::perms mode :
+         {fs::perms(0664), fs::perms(0644), fs::perms(0660), fs::perms(0444), fs::perms(0400)}) {
         SCOPED_TRACE(int(mode));
         dir_ = SampleCopy("modes");
         for (const char* name : names) fs::permissions(dir_ / name, mode);
@@ -535,9 +650,88 @@ TEST_F(ProjectSavingTest, LockingGivesEveryFileItsOwnModeBack) {
         EXPECT_FALSE(ProjectModified);
         for (const char* name : names)
             EXPECT_EQ(fs::status(dir_ / name).permissions(), mode & ~fs::perms(0222)) << name;
-        Choose("mnuFile", "mnuFileClose");
+        // Closed, or the program ended by File > Exit: either gives the modes back.
+        const bool exit = (unsigned(mode) & 0222) == 0;
+        Choose("mnuFile", exit ? "mnuFileExit" : "mnuFileClose");
         ASSERT_EQ(AppObject().Status, 0);
+        if (exit) {
+            EXPECT_FALSE(main_->isVisible());
+        }
         for (const char* name : names) EXPECT_EQ(fs::status(dir_ / name).permissions(), mode) << name;
+        main_.reset();
+    }
+}
+
+TEST_F(ProjectSavingTest, ALockLeftBehindGivesTheModesBackAndLockingOffTouchesNoMode) {
+    // Files of several modes, one write-protected by the user.
+    const std::pair<const char*, fs::perms> modes[] = {
+        {"TOWN.PRO", fs::perms(0664)}, {"TOWN.BAS", fs::perms(0444)}, {"TOWN.XY", fs::perms(0640)}};
+    for (const auto& [name, mode] : modes) fs::permissions(dir_ / name, mode);
+    WriteLocalCfg("General Settings", "LockProjectFiles", "1", kConfigFileName);
+    StartEmpty();
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    for (const auto& [name, mode] : modes)
+        EXPECT_EQ(fs::status(dir_ / name).permissions(), mode & ~fs::perms(0222)) << name;
+    // The program ends without releasing its lock (as when it is killed).
+    const fs::path ini = dir_ / "TOWN.ini";
+    const std::string locked = test::ReadFileBytes(ini);
+    Choose("mnuFile", "mnuFileClose");
+    main_.reset();
+    test::WriteFileBytes(ini, locked);
+    for (const auto& [name, mode] : modes) fs::permissions(dir_ / name, mode & ~fs::perms(0222));
+    // Opened again, the lock left behind by this user is taken over with the modes its
+    // record holds, and the close gives those back.
+    StartEmpty();
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    Choose("mnuFile", "mnuFileClose");
+    for (const auto& [name, mode] : modes) EXPECT_EQ(fs::status(dir_ / name).permissions(), mode) << name;
+    EXPECT_EQ(Ini(ini, "LockFiles", "Locked"), "False");
+    EXPECT_EQ(Ini(ini, "LockFiles", "ModeBAS"), "<none>");
+    // Without locking, a file the user made read-only stays so through open, save and close.
+    WriteLocalCfg("General Settings", "LockProjectFiles", "0", kConfigFileName);
+    main_.reset();
+    StartEmpty();
+    fs::permissions(dir_ / "TOWN.PRO", fs::perms(0444));
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    TitleLines(3) = "saved";
+    ProjectModified = true;
+    Choose("mnuFile", "mnuFileSave");
+    EXPECT_FALSE(ProjectModified);
+    Choose("mnuFile", "mnuFileClose");
+    EXPECT_EQ(fs::status(dir_ / "TOWN.PRO").permissions(), fs::perms(0444));
+    EXPECT_EQ(fs::status(dir_ / "TOWN.BAS").permissions(), fs::perms(0444));
+}
+
+TEST_F(ProjectSavingTest, AProjectInAFolderWhoseNameIsNotUtf8OpensSavesAndReopens) {
+    // A folder named with bytes that are no UTF-8 (and one with a letter Windows-1252 lacks).
+    for (const std::string& folder : {std::string("\xE9\xFF"), std::string("\xE6\xB0\xB4")}) {
+        SCOPED_TRACE(folder);
+        const fs::path target = test::MakeTempDir("bytes") / folder;
+        fs::create_directory(target);
+        for (const fs::directory_entry& e : fs::directory_iterator(SampleCopy("bytes")))
+            fs::copy_file(e.path(), target / e.path().filename());
+        // As named on the command line.
+        const std::string argument = (target / "TOWN.PRO").string();
+        const char* argv[] = {"pelmo", argument.c_str()};
+        main_ = StartWorkbench(JoinCommandLine(2, argv));
+        ASSERT_TRUE(main_);
+        ASSERT_EQ(AppObject().Status, 1) << Messages();
+        EXPECT_EQ(NodeCount, 29);
+        EXPECT_EQ(OsPath(AppObject().Files().Path()), target.string() + "/");
+        // Saved where it was read.
+        TitleLines(3) = "saved in its folder";
+        ProjectModified = true;
+        Choose("mnuFile", "mnuFileSave");
+        EXPECT_FALSE(ProjectModified);
+        EXPECT_NE(test::ReadFileBytes(target / "TOWN.BAS").find("saved in its folder"), std::string::npos);
+        EXPECT_TRUE(fs::exists(target / "BAS.BAK"));
+        // And opened again from the recent list.
+        Choose("mnuFile", "mnuFileClose");
+        Choose("mnuFile", "mnuFileArray1");
+        ASSERT_EQ(AppObject().Status, 1);
+        EXPECT_EQ(TitleLines(3).Trimmed(), "saved in its folder");
         main_.reset();
     }
 }

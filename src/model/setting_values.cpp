@@ -1,0 +1,155 @@
+#include "model/setting_values.h"
+
+#include <cctype>
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include "model/conversions.h"
+#include "model/fixed_string.h"
+#include "model/run_errors.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+namespace {
+
+std::set<std::string>& Told() {
+    static std::set<std::string> told;
+    return told;
+}
+
+std::string Replaced(std::string text, std::string_view mark, std::string_view value) {
+    const std::size_t at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, mark.size(), value);
+    return text;
+}
+
+// A bound as the message shows it: whole numbers as they are, others with up to 7 digits.
+std::string BoundText(double value) {
+    if (std::abs(value) < 1e15 && value == std::floor(value)) return RegionalNumberText(value, 15);
+    return RegionalNumberText(value, 7);
+}
+
+// A number written with a decimal point, as the program stores them: an optional sign,
+// digits with at most one point, an optional exponent.
+bool IsPointNumber(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0, points = 0;
+    for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'); ++i)
+        (text[i] == '.' ? points : digits) += 1;
+    if (digits == 0 || points > 1) return false;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        if (i == start) return false;
+    }
+    return i == text.size();
+}
+
+// The number of the text as stored numbers are read; false for one beyond a Double, and
+// (strict) for a text that is no number, which otherwise reads as 0, as the safe
+// conversions give.
+bool StoredNumber(std::string_view text, double& value, bool strict) {
+    if (!IsPointNumber(text) && !IsRegionalNumber(text)) {
+        value = 0;
+        return !strict;
+    }
+    try {
+        value = ParseStoredNumber(text);
+        return std::isfinite(value);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The value when the text is one within low .. high (whole: rounded first); else told with
+// def and false.
+bool Holds(const SettingKey& where, std::string_view text, double low, double high, bool whole,
+           std::string_view def, double* value, bool strict) {
+    double v = 0;
+    if (StoredNumber(text, v, strict)) {
+        if (whole) v = RoundHalfEvenValue(v);
+        if (v >= low && v <= high) {
+            if (value) *value = v;
+            return true;
+        }
+    }
+    const std::string expected =
+        Replaced(Replaced(Str(2611), "%Low", BoundText(low)), "%High", BoundText(high));
+    TellUnusableSetting(where, text, expected, def);
+    return false;
+}
+
+}  // namespace
+
+bool IsSettingNumber(std::string_view text) {
+    const std::string_view trimmed = TrimBlanksView(text);
+    return IsPointNumber(trimmed) || IsRegionalNumber(trimmed);
+}
+
+std::string UnusableSettingText(const SettingKey& where, std::string_view text, std::string_view expected,
+                                std::string_view def) {
+    // A long value is shown by its start.
+    std::string shown(text.substr(0, 60));
+    if (text.size() > 60) shown += "...";
+    std::string place = where.file + ": ";
+    if (!where.section.empty()) place += "[" + where.section + "] ";
+    place += where.key + " = " + shown;
+    std::string message = place + "\r\n" + Str(2610) + " " + std::string(expected) + ".\r\n";
+    message += def.empty() ? Str(2613) : Replaced(Str(2612), "%Default", def);
+    return message;
+}
+
+void TellUnusableSetting(const SettingKey& where, std::string_view text, std::string_view expected,
+                         std::string_view def) {
+    const std::string told =
+        UCase(where.file + "\n" + where.section + "\n" + where.key + "\n" + std::string(text));
+    if (!Told().insert(told).second) return;
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(UnusableSettingText(where, text, expected, def), vbExclamation, DisplayName());
+}
+
+void ForgetToldSettings() {
+    Told().clear();
+}
+
+bool SettingHolds(const SettingKey& where, std::string_view text, double low, double high, bool whole,
+                  std::string_view def, double* value) {
+    return Holds(where, text, low, high, whole, def, value, true);
+}
+
+double SettingNumber(const SettingKey& where, std::string_view text, double def, double low, double high) {
+    const std::string_view trimmed = TrimBlanksView(text);
+    double value = def;
+    if (!trimmed.empty()) Holds(where, trimmed, low, high, false, BoundText(def), &value, false);
+    return value;
+}
+
+float SettingSingle(const SettingKey& where, std::string_view text, float def, float low, float high) {
+    return float(SettingNumber(where, text, def, low, high));
+}
+
+float SettingPositive(const SettingKey& where, std::string_view text, float def) {
+    const std::string_view trimmed = TrimBlanksView(text);
+    if (trimmed.empty()) return def;
+    double value = 0;
+    if (StoredNumber(trimmed, value, false) && value >= FLT_MIN && value <= FLT_MAX) return float(value);
+    TellUnusableSetting(where, trimmed, Str(2614), BoundText(def));
+    return def;
+}
+
+int32_t SettingWhole(const SettingKey& where, std::string_view text, int32_t def, int32_t low, int32_t high) {
+    const std::string_view trimmed = TrimBlanksView(text);
+    double value = def;
+    if (!trimmed.empty()) Holds(where, trimmed, low, high, true, std::to_string(def), &value, false);
+    return int32_t(value);
+}
+
+}  // namespace pelmo
