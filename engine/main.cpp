@@ -1,5 +1,6 @@
 // qorsim: the calculation engine program, started by the workbench as
 //   qorsim PROJECTFILE "$" "$$"
+// and by a person also as qorsim --help or qorsim --version.
 #include <string>
 #include <vector>
 
