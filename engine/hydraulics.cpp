@@ -142,6 +142,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     valve_check_ = link_check_ = 0;
     form_seen_.assign(m_->links.size(), -1);
     factor_current_ = false;
+    suspects_.fill(-1);
     open_pipe_.assign(m_->links.size(), 0);
     // The links each state check looks at.
     valves_.clear(), checked_.clear(), at_tanks_.clear(), ruled_.clear();
@@ -362,12 +363,40 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
     l.c = q - l.p * h;
 }
 
+void HydraulicSolver::Suspect(int link) {
+    if (std::find(suspects_.begin(), suspects_.end(), link) != suspects_.end()) return;
+    suspects_[next_suspect_] = link;
+    next_suspect_ = (next_suspect_ + 1) % suspects_.size();
+}
+
 void HydraulicSolver::Assemble() {
     HydraulicModel& m = *m_;
     // Every value of the matrix is set below, the diagonal here and each slot by its first
     // link. With keep_p_ the factor is not made again: the conductances stay those it was
     // made with and only the right side counts.
     const bool matrix = !keep_p_;
+    // The links whose slopes last stopped trials from keeping the factor are looked at
+    // first: on most networks the same few links (small flows on steep laws) do so trial
+    // after trial, and the trial is then known to need a new factor before the rest is
+    // assembled.
+    if (!matrix) {
+        for (const int k : suspects_) {
+            if (k < 0 || size_t(k) >= m.links.size()) continue;
+            LinkRt& l = m.links[size_t(k)];
+            const char form = open_pipe_[size_t(k)];
+            double mismatch;
+            if (form) {
+                mismatch = form == 1 ? PipeLawKeepingSlope(l) : ThrottleLawKeepingSlope(l);
+            } else {
+                Coefficients(l);
+                mismatch = keep_mismatch_;
+            }
+            if (mismatch > kKeepMismatch) {
+                keep_mismatch_ = kKeepMismatch + 1;
+                return;
+            }
+        }
+    }
     {
         // A junction's supply is its demand, or nothing when it is cut off or isolated (the
         // pressure-driven ones are made below).
@@ -419,6 +448,7 @@ void HydraulicSolver::Assemble() {
                 // Past the limit the trial is made again in full: no use going on.
                 if ((form == 1 ? PipeLawKeepingSlope(l) : ThrottleLawKeepingSlope(l)) > kKeepMismatch) {
                     keep_mismatch_ = kKeepMismatch + 1;
+                    Suspect(int(k));
                     return;
                 }
                 if (l.slot >= 0) {
@@ -444,6 +474,10 @@ void HydraulicSolver::Assemble() {
             }
         } else {
             Coefficients(l);
+            if (!matrix && keep_mismatch_ > kKeepMismatch) {
+                Suspect(int(k));
+                return;
+            }
         }
         const bool ff = m.Fixed(l.from), ft = m.Fixed(l.to);
         if (!ff) {

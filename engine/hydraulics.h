@@ -4,6 +4,7 @@
 // its flow, solves the sparse symmetric system for the heads and updates the flows; link
 // states (check valves, pumps, hydrants, control valves, links at full or empty tanks) are
 // re-examined as the solution settles. SI units inside: m3/s, m.
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -239,6 +240,10 @@ private:
     double last_dq_ = 0, reuse_dq_ = 0;
     double rel_acc_ = 0;        // SolverSettings::relative of the solve
     double keep_mismatch_ = 0;  // largest relative slope change against the kept factor
+    // The links whose slopes last stopped trials keeping the factor, the oldest replaced.
+    std::array<int, 8> suspects_{-1, -1, -1, -1, -1, -1, -1, -1};
+    size_t next_suspect_ = 0;
+    void Suspect(int link);
     bool searched_ = false;
     std::vector<int> outside_;  // links changed outside the solver since the last solve began
     std::vector<int> changed_;  // links the state checks changed since the last UpdateCutOff

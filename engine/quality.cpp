@@ -37,11 +37,12 @@ void StepMap(double alpha, double beta, double dt, double* e, double* g) {
 }
 
 // The Sherwood number of the transfer to a pipe's wall at Reynolds number re, Schmidt number
-// sc and diameter over length dl. Laminar flow takes the developing-flow (entrance-length)
-// correlation, which tends to the fully developed 3.65 in long pipes but is well above it
-// in short ones; in nearly still water only diffusion carries the substance to the wall.
-double Sherwood(double re, double sc, double dl) {
-    if (re >= kTurbulentRe) return 0.0149 * std::pow(re, 0.88) * std::cbrt(sc);
+// sc (and its cube root, the same for every pipe) and diameter over length dl. Laminar flow
+// takes the developing-flow (entrance-length) correlation, which tends to the fully
+// developed 3.65 in long pipes but is well above it in short ones; in nearly still water
+// only diffusion carries the substance to the wall.
+double Sherwood(double re, double sc, double cbrt_sc, double dl) {
+    if (re >= kTurbulentRe) return 0.0149 * std::pow(re, 0.88) * cbrt_sc;
     if (re < kStillRe) return 2.0;
     const double y = dl * re * sc;
     return 3.65 + 0.0668 * y / (1 + 0.04 * std::pow(y, 2.0 / 3.0));
@@ -322,7 +323,7 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
 }
 
 void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt) {
-    const double nu = nu_, diff = diffusivity_;
+    const double nu = nu_, diff = diffusivity_, sc = nu / diff, cbrt_sc = std::cbrt(sc);
     for (size_t k = 0; k < q_.size(); ++k) {
         const LinkRt& l = hyd.links[k];
         double q = hyd.Closed(l) ? 0.0 : l.q;
@@ -361,7 +362,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
                 const LinkRt& l = hyd.links[k];
                 const double d = l.diameter, area = kPi * d * d / 4;
                 const double re = std::fabs(q) / area * d / nu;
-                const double kf = Sherwood(re, nu / diff, d / l.length) * diff / d;
+                const double kf = Sherwood(re, sc, cbrt_sc, d / l.length) * diff / d;
                 w.rate = 4.0 / d * w.kw * kf / (std::fabs(w.kw) + kf);
                 alpha += w.rate;
             }
