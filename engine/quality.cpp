@@ -401,6 +401,10 @@ void QualityModel::FlowOrder() {
         flows_[k] = f;
     }
     if (same) return;
+    // The way water runs in link k from flows_, which the loops below read in place of the
+    // flows and the pipes: a few bytes a link rather than a record each.
+    const int8_t* flows = flows_.data();
+    auto way = [flows](int k) { return flows[k] > 2 ? flows[k] - 4 : flows[k]; };
 
     // Upstream nodes first, so that water entering a pipe in a step is there when its
     // downstream node draws from it; a loop of flows is entered at its lowest node.
@@ -425,10 +429,11 @@ void QualityModel::FlowOrder() {
         const int n = order_[next++];
         for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
             const int k = inc_link_[size_t(p)];
-            const double q = q_[size_t(k)];
+            const int w = way(k);
+            if (w == 0) continue;
             const Ends& l = ends_[size_t(k)];
-            if (q == 0 || (q > 0 ? l.from : l.to) != n) continue;
-            const int down = q > 0 ? l.to : l.from;
+            if ((w > 0 ? l.from : l.to) != n) continue;
+            const int down = w > 0 ? l.to : l.from;
             if (--indegree_[size_t(down)] == 0 && !done[size_t(down)]) {
                 order_.push_back(down);
                 done[size_t(down)] = 1;
@@ -444,11 +449,11 @@ void QualityModel::FlowOrder() {
         out_start_.push_back(int(out_.size()));
         for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
             const int k = inc_link_[size_t(p)];
-            const double q = q_[size_t(k)];
-            if (q == 0) continue;
+            const int w = way(k);
+            if (w == 0) continue;
             const Ends& l = ends_[size_t(k)];
-            const int up = q > 0 ? l.from : l.to, down = q > 0 ? l.to : l.from;
-            const bool pipe = has_volume_[size_t(k)] && !pipes_[size_t(k)].instant;
+            const int up = w > 0 ? l.from : l.to, down = w > 0 ? l.to : l.from;
+            const bool pipe = has_volume_[size_t(k)] && flows[k] <= 2;
             if (up == n)
                 out_.push_back(Outflow{k, pipe});
             else if (down == n)
