@@ -4,7 +4,9 @@
 // the shared networks are present. Quality step 5 minutes, at most 100 segments a pipe.
 // BM_Bwsn2QualityProgram runs the qorsim program itself on a copy of BWSN2 with a
 // water-quality file, as a user does, and gives the process's CPU time (user and system)
-// and peak resident memory: the figures to set beside another engine's.
+// and peak resident memory: the figures to set beside another engine's. The peak is read
+// from the program's own status while it runs: the usage wait4 returns would hold the peak
+// of this process, whose memory the spawned program shares until it starts.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -81,6 +84,15 @@ BENCHMARK(BM_Bwsn2Quality)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMil
 
 namespace fs = std::filesystem;
 
+// The peak resident memory (kB) of a running process so far; 0 once it has ended.
+long PeakKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
 // The water-quality file of analysis `kind` for BWSN2, whose first two reservoirs are the
 // sources: the chemical as in WithQuality; age; a trace from the first reservoir.
 std::string Bwsn2Wqi(const Network& net, int kind) {
@@ -142,8 +154,13 @@ void BM_Bwsn2QualityProgram(benchmark::State& state) {
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         rusage use{};
-        if (started != 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+        long peak_kb = 0;
+        pid_t waited = 0;
+        while (started == 0 && (waited = wait4(pid, &status, WNOHANG, &use)) == 0) {
+            peak_kb = std::max(peak_kb, PeakKb(pid));
+            usleep(1000);
+        }
+        if (started != 0 || waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("the run failed");
             break;
         }
@@ -151,7 +168,7 @@ void BM_Bwsn2QualityProgram(benchmark::State& state) {
                            1e-6 * double(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
         state.SetIterationTime(cpu);
         state.counters["cpu_s"] = cpu;
-        state.counters["peak_MB"] = double(use.ru_maxrss) / 1024;
+        state.counters["peak_MB"] = double(peak_kb) / 1024;
     }
     fs::remove_all(dir);
 }

@@ -24,6 +24,8 @@ constexpr int kCheckEvery = 2;
 constexpr int kCheckUntil = 10;
 constexpr int kSettleTrials = 10;
 constexpr int kMaxFlips = 6;  // state changes of one link before its state is held
+// The part of a pump curve's flows, from no flow on, where the pump's slope has a floor.
+constexpr double kPumpLowFlow = 0.05;
 constexpr int kForcedRounds = 3;
 // Active pressure valves up to this many get flows that agree with the heads in each trial;
 // beyond, each costs more than the trials it saves, and their flows lag a trial behind.
@@ -136,8 +138,11 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     zone_mark_.assign(size_t(m_->nj), 0);
     zone_floods_ = zone_base_ = 0;
     closed_seen_.assign(m_->links.size(), 2);
+    shut_check_.assign(m_->links.size(), -2);
+    valve_check_ = link_check_ = 0;
     form_seen_.assign(m_->links.size(), -1);
     factor_current_ = false;
+    suspects_.fill(-1);
     open_pipe_.assign(m_->links.size(), 0);
     // The links each state check looks at.
     valves_.clear(), checked_.clear(), at_tanks_.clear(), ruled_.clear();
@@ -153,10 +158,21 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     }
     searched_ = false;
     ruled_seen_.assign(2 * ruled_.size(), NAN);
-    for (LinkRt& l : m_->links)
+    for (LinkRt& l : m_->links) {
         l.min_slope = IsPipe(l.kind)    ? std::clamp(l.friction.LaminarSlope(), kLeastSlope, kMinSlope)
                       : IsValve(l.kind) ? kSmallR
                                         : kMinSlope;
+        if (l.kind == LinkKind::kPump && l.curve) {
+            const double q1 = kPumpLowFlow * CurveMaxFlow(*l.curve);
+            // The mean slope over the curve's lowest flows, but never above its own slope at
+            // their end: a curve steep there (falling with the flow like a constant power)
+            // needs no floor and gets none in effect.
+            if (q1 > 0) {
+                const CurveValue end = EvalCurve(*l.curve, q1);
+                l.low_slope = std::max(0.0, std::min((EvalCurve(*l.curve, 0).h - end.h) / q1, -end.dh));
+            }
+        }
+    }
 }
 
 void HydraulicSolver::InitialFlows() {
@@ -276,18 +292,25 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
         case LinkKind::kPump: {
             const double s = l.speed;
             if (!l.curve) break;
+            // A curve flat at no flow would make the pump, near it, a source of any flow at
+            // its shut-off head: a pump at no flow would flood the network in the trial after
+            // a link opened, and two in parallel circulate without bound. In that trial, and
+            // against the flow, the slope below the first twentieth of its flows is at least
+            // the curve's mean slope over that part.
+            const double low = s * l.low_slope;
             if (q < 0) {
                 // Below zero flow the curve is not extended (a quadratic would turn over and
                 // its slope change sign): the line through the shut-off head instead, never
                 // rising, so that the iteration heads for the state check that shuts it.
                 const CurveValue c0 = EvalCurve(*l.curve, 0);
-                g = std::max(-s * c0.dh, l.min_slope);
+                g = std::max({-s * c0.dh, low, l.min_slope});
                 h = -s * s * c0.h + g * q;
                 break;
             }
             const CurveValue cv = EvalCurve(*l.curve, q / s);
             h = -s * s * cv.h;
             g = -s * cv.dh;
+            if (restart_ && q < kPumpLowFlow * s * CurveMaxFlow(*l.curve)) g = std::max(g, low);
             break;
         }
         case LinkKind::kHydrant: {
@@ -340,12 +363,40 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
     l.c = q - l.p * h;
 }
 
+void HydraulicSolver::Suspect(int link) {
+    if (std::find(suspects_.begin(), suspects_.end(), link) != suspects_.end()) return;
+    suspects_[next_suspect_] = link;
+    next_suspect_ = (next_suspect_ + 1) % suspects_.size();
+}
+
 void HydraulicSolver::Assemble() {
     HydraulicModel& m = *m_;
     // Every value of the matrix is set below, the diagonal here and each slot by its first
     // link. With keep_p_ the factor is not made again: the conductances stay those it was
     // made with and only the right side counts.
     const bool matrix = !keep_p_;
+    // The links whose slopes last stopped trials from keeping the factor are looked at
+    // first: on most networks the same few links (small flows on steep laws) do so trial
+    // after trial, and the trial is then known to need a new factor before the rest is
+    // assembled.
+    if (!matrix) {
+        for (const int k : suspects_) {
+            if (k < 0 || size_t(k) >= m.links.size()) continue;
+            LinkRt& l = m.links[size_t(k)];
+            const char form = open_pipe_[size_t(k)];
+            double mismatch;
+            if (form) {
+                mismatch = form == 1 ? PipeLawKeepingSlope(l) : ThrottleLawKeepingSlope(l);
+            } else {
+                Coefficients(l);
+                mismatch = keep_mismatch_;
+            }
+            if (mismatch > kKeepMismatch) {
+                keep_mismatch_ = kKeepMismatch + 1;
+                return;
+            }
+        }
+    }
     {
         // A junction's supply is its demand, or nothing when it is cut off or isolated (the
         // pressure-driven ones are made below).
@@ -397,6 +448,7 @@ void HydraulicSolver::Assemble() {
                 // Past the limit the trial is made again in full: no use going on.
                 if ((form == 1 ? PipeLawKeepingSlope(l) : ThrottleLawKeepingSlope(l)) > kKeepMismatch) {
                     keep_mismatch_ = kKeepMismatch + 1;
+                    Suspect(int(k));
                     return;
                 }
                 if (l.slot >= 0) {
@@ -422,6 +474,10 @@ void HydraulicSolver::Assemble() {
             }
         } else {
             Coefficients(l);
+            if (!matrix && keep_mismatch_ > kKeepMismatch) {
+                Suspect(int(k));
+                return;
+            }
         }
         const bool ff = m.Fixed(l.from), ft = m.Fixed(l.to);
         if (!ff) {
@@ -576,6 +632,111 @@ bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt&
     changed->push_back(k);
     return true;
 }
+
+// The state a control valve's own rule gives it at the heads and flow it has now, from
+// state s (pressure valves by the usual head comparisons, PBV and FCV by their settings).
+LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s) {
+    const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
+    const double q = l.q, hs = l.setting;
+    // With a reservoir or tank at the end it would hold, a pressure valve only opens or shuts
+    // by the heads across it.
+    auto at_fixed_head = [&] {
+        const LinkState r =
+            (q < -kQtol || hi < hj - kHtol) ? LinkState::kClosed : (hi > hj + kHtol ? LinkState::kOpen : s);
+        return r == LinkState::kActive ? LinkState::kOpen : r;
+    };
+    switch (l.kind) {
+        case LinkKind::kPrv:
+            if (m.Fixed(l.to)) {
+                s = at_fixed_head();
+            } else if (s == LinkState::kActive) {
+                if (q < -kQtol)
+                    s = LinkState::kClosed;
+                else if (hi < hs - kHtol)
+                    s = LinkState::kOpen;
+            } else if (s == LinkState::kOpen) {
+                if (q < -kQtol)
+                    s = LinkState::kClosed;
+                else if (hj > hs + kHtol)
+                    s = LinkState::kActive;
+            } else {
+                if (hi >= hs + kHtol && hj < hs - kHtol)
+                    s = LinkState::kActive;
+                else if (hi < hs - kHtol && hi > hj + kHtol)
+                    s = LinkState::kOpen;
+            }
+            break;
+        case LinkKind::kPsv:
+            if (m.Fixed(l.from)) {
+                s = at_fixed_head();
+            } else if (s == LinkState::kActive) {
+                if (q < -kQtol)
+                    s = LinkState::kClosed;
+                else if (hj > hs + kHtol)
+                    s = LinkState::kOpen;
+            } else if (s == LinkState::kOpen) {
+                if (q < -kQtol)
+                    s = LinkState::kClosed;
+                else if (hi < hs - kHtol)
+                    s = LinkState::kActive;
+            } else {
+                if (hj >= hs + kHtol && hi > hj + kHtol)
+                    s = LinkState::kOpen;
+                else if (hi >= hs + kHtol && hj < hs - kHtol)
+                    s = LinkState::kActive;
+            }
+            break;
+        case LinkKind::kFcv:
+            if (hi - hj < -kHtol || q < -kQtol)
+                s = LinkState::kOpen;
+            else if (s != LinkState::kActive && q >= hs)
+                s = LinkState::kActive;
+            break;
+        case LinkKind::kPbv:
+            // It breaks the head while the flow runs forward. With less head across it
+            // than its setting it cannot pass water forward and shuts; against a
+            // reverse head it stands open.
+            if (l.setting <= 0)
+                s = LinkState::kOpen;
+            else if (s == LinkState::kActive && q < -kQtol)
+                s = LinkState::kClosed;
+            else if (s == LinkState::kOpen && q > kQtol)
+                s = LinkState::kActive;
+            else if (s == LinkState::kClosed && hi - hj > hs + kHtol)
+                s = LinkState::kActive;
+            else if (s == LinkState::kClosed && hi - hj < -kHtol)
+                s = LinkState::kOpen;
+            break;
+        default:
+            break;
+    }
+    return s;
+}
+
+// The state a check valve, pump or hydrant's own rule gives it from state s, with hj the
+// head seen at its end.
+LinkState OneWayRule(const HydraulicModel& m, const LinkRt& l, LinkState s, double hj) {
+    const double hi = m.head[size_t(l.from)];
+    switch (l.kind) {
+        case LinkKind::kCheckValvePipe:
+            if (s == LinkState::kClosed)
+                return hi - hj > CheckValveOpeningHead(l, kHtol, kQtol) ? LinkState::kOpen : s;
+            return hi - hj < -kHtol || l.q < -kQtol ? LinkState::kClosed : s;
+        case LinkKind::kPump:
+            return CurveLinkState(s, l.speed * l.speed * EvalCurve(*l.curve, 0).h - (hj - hi), l.q);
+        case LinkKind::kHydrant:
+            return CurveLinkState(s, (hi - hj) - (l.curve ? EvalCurve(*l.curve, 0).h : 0.0), l.q);
+        default:
+            return s;
+    }
+}
+
+// Whether a link that passes water one way only carries it backwards while it stands open.
+bool Reversed(const LinkRt& l) {
+    return l.state != LinkState::kClosed && l.q < -kQtol &&
+           (l.kind == LinkKind::kCheckValvePipe || l.kind == LinkKind::kPump ||
+            l.kind == LinkKind::kHydrant || l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv);
+}
 }  // namespace
 
 void HydraulicSolver::NodeChanged(int node) {
@@ -588,37 +749,74 @@ void HydraulicSolver::ClearFlips() {
     flipped_.clear();
 }
 
+bool HydraulicSolver::Feeds(const LinkRt& l, int node) const {
+    const HydraulicModel& m = *m_;
+    if (l.to != node || l.user_closed || l.tank_blocked || l.forced) return false;
+    if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return false;
+    if (!m.Fixed(l.from) && m.cut_off[size_t(l.from)]) return false;
+    switch (l.kind) {
+        case LinkKind::kCheckValvePipe:
+        case LinkKind::kPrv:
+        case LinkKind::kPsv:
+            return true;
+        case LinkKind::kPump:
+            return l.speed > 0 && l.curve;
+        default:
+            return false;
+    }
+}
+
 bool HydraulicSolver::OpenOutOfZone(int node) {
     HydraulicModel& m = *m_;
     int& mark = zone_mark_[size_t(node)];
     if (mark <= zone_base_) {
-        // The zone: the junctions cut off with this one that its open links join.
+        // The zone: the junctions cut off with this one that its open links join. It keeps
+        // its links out shut when it asks water, or when a one-way link into it opens in
+        // this check (the zone cut off, nothing holds that one shut): the zone then takes
+        // its head from that link, and the links out of it are judged by that head.
         const int id = ++zone_floods_;
-        bool asks = false;
+        bool keep_shut = false;
         stack_.clear();
         stack_.push_back(node);
         mark = id;
         while (!stack_.empty()) {
             const int n = stack_.back();
             stack_.pop_back();
-            asks = asks || m.demand[size_t(n)] != 0;
+            keep_shut = keep_shut || m.demand[size_t(n)] != 0;
             for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
                 const int k = m.inc_link[size_t(p)];
-                if (closed_seen_[size_t(k)]) continue;
                 const LinkRt& l = m.links[size_t(k)];
+                if (closed_seen_[size_t(k)]) {
+                    keep_shut = keep_shut || Feeds(l, n);
+                    continue;
+                }
                 const int o = l.from == n ? l.to : l.from;
                 if (m.Fixed(o) || !m.cut_off[size_t(o)] || zone_mark_[size_t(o)] == id) continue;
                 zone_mark_[size_t(o)] = id;
                 stack_.push_back(o);
             }
         }
-        zone_open_.push_back(asks ? 1 : 0);
+        zone_open_.push_back(keep_shut ? 1 : 0);
     }
     // One link out of a zone at a time: through two, water could pass from one to the other.
     char& z = zone_open_[size_t(mark - zone_base_ - 1)];
     if (z) return false;
     z = 1;
     return true;
+}
+
+bool HydraulicSolver::SetState(std::vector<std::string>* log, LinkRt& l, LinkState s) {
+    if (!ChangeState(log, *m_, l, s, &changed_, &flipped_)) return false;
+    if (s == LinkState::kClosed) shut_check_[size_t(&l - m_->links.data())] = CheckOf(l);
+    return true;
+}
+
+bool HydraulicSolver::Reopens(const LinkRt& l, LinkState s, LinkState by_heads) {
+    if (l.state != LinkState::kClosed || s == LinkState::kClosed) return true;
+    if (shut_check_[size_t(&l - m_->links.data())] != CheckOf(l) - 1) return true;
+    if (by_heads != LinkState::kClosed) return true;
+    held_shut_ = true;
+    return false;
 }
 
 bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
@@ -629,100 +827,32 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
         if (!IsValve(l.kind) || l.kind == LinkKind::kTcv || l.user_closed || l.tank_blocked || l.forced)
             continue;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
-        if (!force && l.flips > kMaxFlips) continue;
-        const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
-        const double q = l.q, hs = l.setting;
+        // A valve held after flipping too often still shuts against a reverse flow.
+        if (!force && l.flips > kMaxFlips && !Reversed(l)) continue;
         LinkState s = l.state;
         // Pressure valves pass water only forward. Out of a zone cut off from every source
         // they carry nothing: shut, or open on a zone that asks nothing, whose water then
         // stands at the head beyond the valve, as long as that head leaves it open. Into a
         // zone cut off they open, the zone having no head of its own to hold them shut.
+        // A valve the check before shut opens so only when the heads solved since agree.
         if (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv) {
             const bool cut_from = !m.Fixed(l.from) && m.cut_off[size_t(l.from)];
             const bool cut_to = !m.Fixed(l.to) && m.cut_off[size_t(l.to)];
+            const double hj = m.head[size_t(l.to)], hs = l.setting;
             if (cut_from) {
-                const bool open = l.kind == LinkKind::kPrv ? hj <= hs + kHtol : hj >= hs - kHtol;
-                if (ChangeState(log, m, l,
-                                open && OpenOutOfZone(l.from) ? LinkState::kOpen : LinkState::kClosed,
-                                &changed_, &flipped_))
-                    changed = true;
+                const bool open = (l.kind == LinkKind::kPrv ? hj <= hs + kHtol : hj >= hs - kHtol) &&
+                                  Reopens(l, LinkState::kOpen, ValveRule(m, l, s)) && OpenOutOfZone(l.from);
+                if (SetState(log, l, open ? LinkState::kOpen : LinkState::kClosed)) changed = true;
                 continue;
             }
             if (cut_to && s == LinkState::kClosed) {
-                if (ChangeState(log, m, l, LinkState::kActive, &changed_, &flipped_)) changed = true;
+                if (Reopens(l, LinkState::kActive, ValveRule(m, l, s)) &&
+                    SetState(log, l, LinkState::kActive))
+                    changed = true;
                 continue;
             }
         }
-        switch (l.kind) {
-            case LinkKind::kPrv:
-                if (m.Fixed(l.to)) {
-                    s = (q < -kQtol || hi < hj - kHtol) ? LinkState::kClosed
-                                                        : (hi > hj + kHtol ? LinkState::kOpen : s);
-                    if (s == LinkState::kActive) s = LinkState::kOpen;
-                } else if (s == LinkState::kActive) {
-                    if (q < -kQtol)
-                        s = LinkState::kClosed;
-                    else if (hi < hs - kHtol)
-                        s = LinkState::kOpen;
-                } else if (s == LinkState::kOpen) {
-                    if (q < -kQtol)
-                        s = LinkState::kClosed;
-                    else if (hj > hs + kHtol)
-                        s = LinkState::kActive;
-                } else {
-                    if (hi >= hs + kHtol && hj < hs - kHtol)
-                        s = LinkState::kActive;
-                    else if (hi < hs - kHtol && hi > hj + kHtol)
-                        s = LinkState::kOpen;
-                }
-                break;
-            case LinkKind::kPsv:
-                if (m.Fixed(l.from)) {
-                    s = (q < -kQtol || hi < hj - kHtol) ? LinkState::kClosed
-                                                        : (hi > hj + kHtol ? LinkState::kOpen : s);
-                    if (s == LinkState::kActive) s = LinkState::kOpen;
-                } else if (s == LinkState::kActive) {
-                    if (q < -kQtol)
-                        s = LinkState::kClosed;
-                    else if (hj > hs + kHtol)
-                        s = LinkState::kOpen;
-                } else if (s == LinkState::kOpen) {
-                    if (q < -kQtol)
-                        s = LinkState::kClosed;
-                    else if (hi < hs - kHtol)
-                        s = LinkState::kActive;
-                } else {
-                    if (hj >= hs + kHtol && hi > hj + kHtol)
-                        s = LinkState::kOpen;
-                    else if (hi >= hs + kHtol && hj < hs - kHtol)
-                        s = LinkState::kActive;
-                }
-                break;
-            case LinkKind::kFcv:
-                if (hi - hj < -kHtol || q < -kQtol)
-                    s = LinkState::kOpen;
-                else if (s != LinkState::kActive && q >= hs)
-                    s = LinkState::kActive;
-                break;
-            case LinkKind::kPbv:
-                // It breaks the head while the flow runs forward. With less head across it
-                // than its setting it cannot pass water forward and shuts; against a
-                // reverse head it stands open.
-                if (l.setting <= 0)
-                    s = LinkState::kOpen;
-                else if (s == LinkState::kActive && q < -kQtol)
-                    s = LinkState::kClosed;
-                else if (s == LinkState::kOpen && q > kQtol)
-                    s = LinkState::kActive;
-                else if (s == LinkState::kClosed && hi - hj > hs + kHtol)
-                    s = LinkState::kActive;
-                else if (s == LinkState::kClosed && hi - hj < -kHtol)
-                    s = LinkState::kOpen;
-                break;
-            default:
-                break;
-        }
-        if (ChangeState(log, m, l, s, &changed_, &flipped_)) changed = true;
+        if (SetState(log, l, ValveRule(m, l, s))) changed = true;
     }
     return changed;
 }
@@ -733,48 +863,52 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
     auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
     for (const int k : checked_) {
         LinkRt& l = m.links[size_t(k)];
-        if (l.user_closed || l.tank_blocked || l.forced || (!force && l.flips > kMaxFlips)) continue;
+        if (l.user_closed || l.tank_blocked || l.forced) continue;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
-        double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
-        const double q = l.q;
+        if (l.kind == LinkKind::kPump && (l.speed <= 0 || !l.curve)) continue;
+        // A link held after flipping too often still shuts against a reverse flow.
+        if (!force && l.flips > kMaxFlips && !Reversed(l)) continue;
+        const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
         // A zone that only closed links join to the rest has no head of its own: seen from
-        // a link into it, it stands at the head on the link's other side.
+        // a link into it, it stands at the head on the link's other side. A link the check
+        // before shut (which may have cut the zone off) opens so only when the heads solved
+        // since agree: a closing is undone by the heads, not by the zone's stand-in.
         const bool cut_from = cut(l.from), cut_to = cut(l.to);
         if (cut_from && cut_to) continue;
-        // These links pass water only from their start: out of a zone without water they
-        // carry nothing and shut; a check valve may stand open on a zone that asks nothing.
+        const LinkState by_heads = OneWayRule(m, l, l.state, hj);
+        LinkState s;
         if (cut_from) {
-            const bool open = l.kind == LinkKind::kCheckValvePipe && OpenOutOfZone(l.from);
-            if (ChangeState(log, m, l, open ? LinkState::kOpen : LinkState::kClosed, &changed_, &flipped_))
-                changed = true;
-            continue;
-        }
-        if (cut_to) hj = hi;
-        LinkState s = l.state;
-        if (l.kind == LinkKind::kCheckValvePipe) {
-            const double dh = hi - hj;
-            if (cut_to && s == LinkState::kClosed) {
-                if (ChangeState(log, m, l, LinkState::kOpen, &changed_, &flipped_)) changed = true;
-                continue;
-            }
-            if (s == LinkState::kClosed) {
-                if (dh > CheckValveOpeningHead(l, kHtol, kQtol)) s = LinkState::kOpen;
-            } else if (dh < -kHtol || q < -kQtol) {
-                s = LinkState::kClosed;
-            }
-        } else if (l.kind == LinkKind::kPump) {
-            if (l.speed <= 0 || !l.curve) continue;
-            const double shutoff = l.speed * l.speed * EvalCurve(*l.curve, 0).h;
-            s = CurveLinkState(s, shutoff - (hj - hi), q);
-        } else if (l.kind == LinkKind::kHydrant) {
-            const double c0 = l.curve ? EvalCurve(*l.curve, 0).h : 0.0;
-            s = CurveLinkState(s, (hi - hj) - c0, q);
+            // These links pass water only from their start: out of a zone without water they
+            // carry nothing and shut; a check valve may stand open on a zone that asks nothing.
+            s = l.kind == LinkKind::kCheckValvePipe && Reopens(l, LinkState::kOpen, by_heads) &&
+                        OpenOutOfZone(l.from)
+                    ? LinkState::kOpen
+                    : LinkState::kClosed;
+        } else if (cut_to && l.kind == LinkKind::kCheckValvePipe && l.state == LinkState::kClosed) {
+            s = LinkState::kOpen;
         } else {
-            continue;
+            s = OneWayRule(m, l, l.state, cut_to ? hi : hj);
         }
-        if (ChangeState(log, m, l, s, &changed_, &flipped_)) changed = true;
+        if (!Reopens(l, s, by_heads)) continue;
+        if (SetState(log, l, s)) changed = true;
     }
     return changed;
+}
+
+bool HydraulicSolver::ShutReversed(std::vector<std::string>* log) {
+    bool any = false;
+    for (const std::vector<int>* list : {&checked_, &valves_})
+        for (const int k : *list) {
+            LinkRt& l = m_->links[size_t(k)];
+            if (l.forced || m_->Closed(l) || !Reversed(l)) continue;
+            any = SetState(log, l, LinkState::kClosed) || any;
+        }
+    if (any) {
+        factor_current_ = false;
+        restart_ = true;
+        if (UpdateCutOff(false)) ResetSupply();
+    }
+    return any;
 }
 
 bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
@@ -877,6 +1011,7 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
     }
     factor_kept_ = keep_p_;
     keep_p_ = false;
+    restart_ = false;
     std::vector<double>& x = rhs_;
     // An active pressure valve feeds the flow its held node leaves over into its other end,
     // a flow known only with the heads. The heads are linear in the flows the valves feed,
@@ -1062,6 +1197,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     // and pressure-driven junction keeps the form it had (demands and known heads only
     // change the right side): the heads start from where they settled.
     factor_current_ = factor_current_ && links_same_ && pdd_before_ == pdd_nodes_;
+    restart_ = !links_same_;
     factor_kept_ = false;
     last_dq_ = 0;
     reuse_dq_ = kKeepFactorSteps * st.qacc;
@@ -1072,17 +1208,27 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
             m.supply[size_t(n)] = (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) ? 0.0 : m.demand[size_t(n)];
         else if (m.cut_off[size_t(n)])
             m.supply[size_t(n)] = 0;
+    // The checks of this solve are numbered after those of the last: no closing of that
+    // one counts as the check before. Control valves are looked at in every check, the
+    // other links in every other one early on.
+    valve_check_ += 2;
+    link_check_ += 2;
+    bool moved = false;  // the last check changed a link's state (not only kept one shut)
     auto states_changed = [&](bool links, bool force) {
         zone_base_ = zone_floods_;
         zone_open_.clear();
+        ++valve_check_;
+        link_check_ += links;
+        held_shut_ = false;
         bool changed = ValveStatus(log, force);
         if (links) {
             changed = LinkStatus(log, force) || changed;
             changed = TankStatus(log) || changed;
         }
-        if (changed) factor_current_ = false;
+        if (changed) factor_current_ = false, restart_ = true;
         if (changed && UpdateCutOff(false)) ResetSupply();
-        return changed;
+        moved = changed;
+        return changed || held_shut_;
     };
     auto take = [&](const TrialChange& c) {
         out.max_dh = c.max_dh;
@@ -1118,12 +1264,13 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                 out.converged = true;
                 break;
             }
+            changed_after_trial = true;
+            plain = false;
+            if (!moved) continue;  // a link kept shut: the heads move on first
             if (force) {
                 ++forced_rounds;
                 ClearFlips();
             }
-            changed_after_trial = true;
-            plain = false;
             ResetSupply();
         }
     }
@@ -1147,6 +1294,17 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                 take(change);
                 if (Settled(change, nullptr, st)) break;
             }
+        }
+        // Whatever the trials reached, no link that passes water one way only stands open
+        // carrying it backwards (two pumps circulating water between them, a source filled
+        // back through its pumps): those links shut and the flows follow, until none does.
+        // Each round shuts at least one link for good, so the rounds are few.
+        for (size_t round = 0; round < checked_.size() + valves_.size() && ShutReversed(log); ++round) {
+            if (!Iterate(&change)) {
+                out.failed = true;
+                return out;
+            }
+            take(change);
         }
         // An unsettled solve keeps its heads within what the sources can give.
         double lo, hi;

@@ -4,6 +4,7 @@
 // its flow, solves the sparse symmetric system for the heads and updates the flows; link
 // states (check valves, pumps, hydrants, control valves, links at full or empty tanks) are
 // re-examined as the solution settles. SI units inside: m3/s, m.
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -50,6 +51,7 @@ struct LinkRt {
     double diameter = 0, area = 0, length = 0;  // m, m2, m
     double forced_q = 0;
     const Curve* curve = nullptr;
+    double low_slope = 0;  // pumps: the curve's mean slope over its lowest flows (m per m3/s)
 };
 
 struct SolverSettings {
@@ -176,8 +178,20 @@ private:
     bool LinkStatus(std::vector<std::string>* log, bool force = false);
     bool TankStatus(std::vector<std::string>* log);
     // Whether a one-way link may stand open, at no flow, out of the zone cut off around the
-    // junction: the zone asks no water and no other link out of it was opened in this check.
+    // junction: the zone asks no water, no one-way link into it can open and no other link
+    // out of it was opened in this check.
     bool OpenOutOfZone(int node);
+    // Whether the shut one-way link l could open into the cut-off junction `node` (it is shut
+    // by its own rule only, and water reaches its start).
+    bool Feeds(const LinkRt& l, int node) const;
+    // Moves a link to the state a check found, noting the check that shut it.
+    bool SetState(std::vector<std::string>* log, LinkRt& l, LinkState s);
+    // Whether l may take state s: a link the check before this one shut opens only when
+    // by_heads, its own rule at the heads solved since, opens it too. Otherwise it stays shut
+    // and the solve is not yet settled.
+    bool Reopens(const LinkRt& l, LinkState s, LinkState by_heads);
+    // Shuts the open one-way links that carry water backwards; true when any was.
+    bool ShutReversed(std::vector<std::string>* log);
     void Coefficients(LinkRt& l);
     bool Pdd(int n) const;
     double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
@@ -222,13 +236,25 @@ private:
     bool keep_p_ = false;          // this trial keeps the factored matrix
     bool factor_current_ = false;  // the factor belongs to the present link states
     bool factor_kept_ = false;     // the last trial kept the factor of the one before
+    bool restart_ = false;         // link states changed since the last trial
     double last_dq_ = 0, reuse_dq_ = 0;
     double rel_acc_ = 0;        // SolverSettings::relative of the solve
     double keep_mismatch_ = 0;  // largest relative slope change against the kept factor
+    // The links whose slopes last stopped trials keeping the factor, the oldest replaced.
+    std::array<int, 8> suspects_{-1, -1, -1, -1, -1, -1, -1, -1};
+    size_t next_suspect_ = 0;
+    void Suspect(int link);
     bool searched_ = false;
     std::vector<int> outside_;  // links changed outside the solver since the last solve began
     std::vector<int> changed_;  // links the state checks changed since the last UpdateCutOff
     std::vector<int> flipped_;  // links whose flips count is above 0
+    // The number of the present state check of control valves and of the other links, the
+    // check that last shut each link, and whether the present check kept a link shut that
+    // only a zone's stand-in would open.
+    int valve_check_ = 0, link_check_ = 0;
+    std::vector<int> shut_check_;
+    bool held_shut_ = false;
+    int CheckOf(const LinkRt& l) const { return IsValve(l.kind) ? valve_check_ : link_check_; }
     void ClearFlips();
 };
 

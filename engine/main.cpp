@@ -1,9 +1,24 @@
 // qorsim: the calculation engine program, started by the workbench as
 //   qorsim PROJECTFILE "$" "$$"
+// and by a person also as qorsim --help or qorsim --version.
 #include <string>
 #include <vector>
 
 #include "engine/run.h"
+
+#ifdef QORSIM_STATIC_LINK
+#include <pwd.h>
+
+#include <cerrno>
+
+// Linked with the C library whole, its password lookup would load the shared name-service
+// libraries at run time. The engine never needs it (it names its files from the project's
+// folder; only a configuration folder without HOME would ask): the lookup finds nothing.
+extern "C" int __wrap_getpwuid_r(uid_t, passwd*, char*, size_t, passwd** result) {
+    *result = nullptr;
+    return ENOENT;
+}
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);

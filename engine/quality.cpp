@@ -37,11 +37,12 @@ void StepMap(double alpha, double beta, double dt, double* e, double* g) {
 }
 
 // The Sherwood number of the transfer to a pipe's wall at Reynolds number re, Schmidt number
-// sc and diameter over length dl. Laminar flow takes the developing-flow (entrance-length)
-// correlation, which tends to the fully developed 3.65 in long pipes but is well above it
-// in short ones; in nearly still water only diffusion carries the substance to the wall.
-double Sherwood(double re, double sc, double dl) {
-    if (re >= kTurbulentRe) return 0.0149 * std::pow(re, 0.88) * std::cbrt(sc);
+// sc (and its cube root, the same for every pipe) and diameter over length dl. Laminar flow
+// takes the developing-flow (entrance-length) correlation, which tends to the fully
+// developed 3.65 in long pipes but is well above it in short ones; in nearly still water
+// only diffusion carries the substance to the wall.
+double Sherwood(double re, double sc, double cbrt_sc, double dl) {
+    if (re >= kTurbulentRe) return 0.0149 * std::pow(re, 0.88) * cbrt_sc;
     if (re < kStillRe) return 2.0;
     const double y = dl * re * sc;
     return 3.65 + 0.0668 * y / (1 + 0.04 * std::pow(y, 2.0 / 3.0));
@@ -322,7 +323,7 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
 }
 
 void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt) {
-    const double nu = nu_, diff = diffusivity_;
+    const double nu = nu_, diff = diffusivity_, sc = nu / diff, cbrt_sc = std::cbrt(sc);
     for (size_t k = 0; k < q_.size(); ++k) {
         const LinkRt& l = hyd.links[k];
         double q = hyd.Closed(l) ? 0.0 : l.q;
@@ -361,7 +362,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
                 const LinkRt& l = hyd.links[k];
                 const double d = l.diameter, area = kPi * d * d / 4;
                 const double re = std::fabs(q) / area * d / nu;
-                const double kf = Sherwood(re, nu / diff, d / l.length) * diff / d;
+                const double kf = Sherwood(re, sc, cbrt_sc, d / l.length) * diff / d;
                 w.rate = 4.0 / d * w.kw * kf / (std::fabs(w.kw) + kf);
                 alpha += w.rate;
             }
@@ -400,6 +401,10 @@ void QualityModel::FlowOrder() {
         flows_[k] = f;
     }
     if (same) return;
+    // The way water runs in link k from flows_, which the loops below read in place of the
+    // flows and the pipes: a few bytes a link rather than a record each.
+    const int8_t* flows = flows_.data();
+    auto way = [flows](int k) { return flows[k] > 2 ? flows[k] - 4 : flows[k]; };
 
     // Upstream nodes first, so that water entering a pipe in a step is there when its
     // downstream node draws from it; a loop of flows is entered at its lowest node.
@@ -424,10 +429,11 @@ void QualityModel::FlowOrder() {
         const int n = order_[next++];
         for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
             const int k = inc_link_[size_t(p)];
-            const double q = q_[size_t(k)];
+            const int w = way(k);
+            if (w == 0) continue;
             const Ends& l = ends_[size_t(k)];
-            if (q == 0 || (q > 0 ? l.from : l.to) != n) continue;
-            const int down = q > 0 ? l.to : l.from;
+            if ((w > 0 ? l.from : l.to) != n) continue;
+            const int down = w > 0 ? l.to : l.from;
             if (--indegree_[size_t(down)] == 0 && !done[size_t(down)]) {
                 order_.push_back(down);
                 done[size_t(down)] = 1;
@@ -443,11 +449,11 @@ void QualityModel::FlowOrder() {
         out_start_.push_back(int(out_.size()));
         for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
             const int k = inc_link_[size_t(p)];
-            const double q = q_[size_t(k)];
-            if (q == 0) continue;
+            const int w = way(k);
+            if (w == 0) continue;
             const Ends& l = ends_[size_t(k)];
-            const int up = q > 0 ? l.from : l.to, down = q > 0 ? l.to : l.from;
-            const bool pipe = has_volume_[size_t(k)] && !pipes_[size_t(k)].instant;
+            const int up = w > 0 ? l.from : l.to, down = w > 0 ? l.to : l.from;
+            const bool pipe = has_volume_[size_t(k)] && flows[k] <= 2;
             if (up == n)
                 out_.push_back(Outflow{k, pipe});
             else if (down == n)

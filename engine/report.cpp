@@ -57,7 +57,7 @@ std::string Report::Text(int page_size) const {
     };
     for (const auto& h : heading_) put(h);
     for (const auto& line : body_) {
-        if (page_size >= 11 && on_page >= page_size) {
+        if (page_size >= kLeastPageSize && on_page >= page_size) {
             out += "\f";
             on_page = 0;
             for (const auto& h : heading_) put(h);

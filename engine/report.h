@@ -7,6 +7,9 @@
 
 namespace qorsim {
 
+// The fewest lines a page of the report may hold; a shorter page length means no pages.
+inline constexpr int kLeastPageSize = 11;
+
 // "hh:mm", or "hh:mm:ss" when the seconds are not zero; hours run on past 24.
 std::string ClockText(int64_t seconds);
 
@@ -24,7 +27,7 @@ public:
     int Errors() const { return errors_; }
     int Warnings() const { return warnings_; }
     // The whole report, CR LF lines, the heading repeated after a form feed every
-    // page_size lines (no paging when page_size < 11).
+    // page_size lines (no paging when page_size < kLeastPageSize).
     std::string Text(int page_size) const;
     bool Write(const std::string& path, int page_size) const;
     const std::vector<std::string>& Body() const { return body_; }

@@ -1,5 +1,9 @@
 #include "engine/results_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
@@ -27,8 +31,26 @@ void NoteFailure(std::string* failure) {
     if (failure->empty()) *failure = errno ? std::strerror(errno) : "the write failed";
 }
 
+// Creates (or empties) the temporary file a file is written under. What is not a regular
+// file of that name (a folder, a link) is left alone: the open fails.
+std::FILE* CreateTemporary(const std::string& temp) {
+    const int fd =
+        ::open(pelmo::OsPath(temp).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) ::close(fd);
+    return f;
+}
+
 // Closes a file written under its temporary name and gives it its own name; on any
-// failure the temporary file goes and nothing takes the name.
+// failure the temporary file goes and nothing takes the name. Only a regular file is
+// replaced.
 bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& path, bool ok,
                     std::string* failure) {
     errno = 0;
@@ -38,6 +60,13 @@ bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& p
     }
     f = nullptr;
     std::error_code ec;
+    if (ok) {
+        const std::string why = NotARegularFile(path);
+        if (!why.empty()) {
+            *failure = path + " " + why;
+            ok = false;
+        }
+    }
     if (ok) std::filesystem::rename(pelmo::OsPath(temp), pelmo::OsPath(path), ec);
     if (ec) *failure = ec.message();
     if (!ok || ec) {
@@ -47,15 +76,23 @@ bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& p
     return true;
 }
 
+// Closes and removes a temporary file this writer made; nothing when it made none.
 void CloseAndRemove(std::FILE*& f, const std::string& temp) {
-    if (f) std::fclose(f);
+    if (!f) return;
+    std::fclose(f);
     f = nullptr;
-    if (!temp.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(pelmo::OsPath(temp), ec);
-    }
+    std::error_code ec;
+    std::filesystem::remove(pelmo::OsPath(temp), ec);
 }
 }  // namespace
+
+std::string NotARegularFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(pelmo::OsPath(path).c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+    if (S_ISDIR(st.st_mode)) return "is a folder";
+    if (S_ISLNK(st.st_mode)) return "is a symbolic link";
+    return "is not a regular file";
+}
 
 void ChooseTimeUnit(int64_t step, std::string* word, double* seconds) {
     if (step >= 3600)
@@ -125,7 +162,7 @@ bool OutWriter::PutHeld() {
 bool OutWriter::Open(const std::string& path, const Network& net, const OutHeader& h) {
     path_ = path;
     temp_ = path + ".part";
-    f_ = std::fopen(pelmo::OsPath(temp_).c_str(), "wb");
+    f_ = CreateTemporary(temp_);
     if (!f_) return false;
     nodes_ = int(net.nodes.size());
     links_ = int(net.links.size());
@@ -248,7 +285,7 @@ HbiWriter::~HbiWriter() {
 bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSettings& s) {
     path_ = path;
     temp_ = path + ".part";
-    f_ = std::fopen(pelmo::OsPath(temp_).c_str(), "wb");
+    f_ = CreateTemporary(temp_);
     if (!f_) return false;
     int32_t head[9] = {int32_t(net.nodes.size()),
                        int32_t(net.tanks.size()),
@@ -360,7 +397,9 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
     constexpr double kMaxSeconds = 1e13;
     for (double t : times)
         if (!(std::fabs(t) <= kMaxSeconds)) return fail(damaged + "its period is out of range");
-    if (times[1] < times[0] || times[2] <= 0) return fail(damaged + "its period is out of range");
+    // A steady state (one time) may have been run with no step.
+    if (times[1] < times[0] || times[2] < 0 || (times[2] == 0 && times[1] != times[0]))
+        return fail(damaged + "its period is out of range");
     start_ = std::llround(times[0]), stop_ = std::llround(times[1]), step_ = std::llround(times[2]);
     const long names_at = std::ftell(f_);
     const long records_at = names_at + 16L * long(nodes_ + links_);

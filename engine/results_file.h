@@ -25,6 +25,12 @@ struct OutHeader {
     double head_factor = 1;  // tank levels in the element section
 };
 
+// What stands under a name the run would write its results (or hydraulics) file to, when
+// that is no regular file: "is a folder", "is a symbolic link" or "is not a regular file";
+// "" when the name is free or holds a regular file. Such an entry is never removed or
+// replaced.
+std::string NotARegularFile(const std::string& path);
+
 // The time unit of the report step: HOUR from an hour up, MIN from a minute, else SEC;
 // gives the word and the unit's length in seconds.
 void ChooseTimeUnit(int64_t report_step, std::string* word, double* seconds);

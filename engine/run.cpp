@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <utility>
 
 #include "engine/demand.h"
@@ -85,11 +86,17 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
                 (float(net.options.density) == 9.81f ? "  (heads shown in kPa)" : ""));
     h.push_back("Viscosity .........: " + Num(net.options.viscosity) + " m2/s");
     const int64_t stop = std::max(s.stop, s.start);
-    h.push_back("Period ............: " + ClockText(s.start) + " to " + ClockText(stop) +
-                ", hydraulic step " + ClockText(s.hydraulic_step));
     const ReportTimes rt = MakeReportTimes(s);
-    h.push_back("Report times ......: from " + ClockText(rt.start) + " every " + ClockText(rt.step) + " (" +
-                std::to_string(rt.count) + ")");
+    if (stop == s.start) {
+        // One time: no step is taken, whatever the file gives.
+        h.push_back("Period ............: " + ClockText(s.start) + " only (a steady state)");
+        h.push_back("Report times ......: " + ClockText(rt.start) + " (1)");
+    } else {
+        h.push_back("Period ............: " + ClockText(s.start) + " to " + ClockText(stop) +
+                    ", hydraulic step " + ClockText(s.hydraulic_step));
+        h.push_back("Report times ......: from " + ClockText(rt.start) + " every " + ClockText(rt.step) +
+                    " (" + std::to_string(rt.count) + ")");
+    }
     h.push_back("Trials, accuracy ..: " + std::to_string(s.trials) + ", " + Num(s.qacc) + " m3/h, " +
                 Num(s.hacc) + " m");
     h.push_back("Pressure threshold : " + Num(net.options.global_threshold) + " (nodes without their own)");
@@ -99,6 +106,9 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
     if (net.quality.kind >= 1 && net.quality.kind <= 3)
         h.push_back("Inflowing water ...: " + QualityModel::InflowText(net.quality.kind));
     h.push_back("Demand ............: " + std::string(kDemandFormulaText));
+    h.push_back("Page length .......: " + (s.page_size >= kLeastPageSize
+                                               ? std::to_string(s.page_size) + " lines"
+                                               : std::string("no page breaks")));
     h.push_back(std::string(78, '='));
     return h;
 }
@@ -136,9 +146,21 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
         return status;
     };
     // An old results file must not outlive a failed run: the workbench would take it as
-    // this run's outcome.
+    // this run's outcome. A folder, a link or anything else that is not a regular file under
+    // the name of a file the run writes is refused and left as it is.
     const std::string out_name = ResultsFileName(s, files.project_file);
     const std::string out_path = pelmo::JoinPath(files.directory, out_name);
+    const std::string hbi_name = s.calculate_hydraulics ? pelmo::BareFileName(s.hbi_save) : "";
+    for (const auto& [name, what, key] : {std::tuple{out_name, "results file", "BFILE"},
+                                          std::tuple{hbi_name, "hydraulics file", "HYDRAULICS SAVE"}}) {
+        if (name.empty()) continue;
+        const std::string why = NotARegularFile(pelmo::JoinPath(files.directory, name));
+        if (!why.empty()) {
+            rep.Error(std::string("QORSIM.INI ") + key + ": " + name + " " + why +
+                      "; the run leaves it as it is and writes no " + what + " there: name a file");
+            return finish(kRunInputError);
+        }
+    }
     std::error_code ec;
     std::filesystem::remove(pelmo::OsPath(out_path), ec);
     if (rep.Errors() > 0) return finish(kRunInputError);
@@ -219,13 +241,63 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     return finish(kRunOk);
 }
 
+namespace {
+const char* const kUsage =
+    "usage: qorsim PROJECTFILE [REPORTFILE [LOGFILE]]\n"
+    "       qorsim --help | --version\n"
+    "\n"
+    "Runs the hydraulic (and water-quality) calculation of a Pelmo project, as the\n"
+    "workbench does for Calculate > Start: qorsim PROJECT.PRO \"$\" \"$$\".\n"
+    "\n"
+    "Arguments:\n"
+    "  PROJECTFILE  the project file (.PRO, or P96TMP.PRO of a periodic run); a\n"
+    "               relative name is taken in the current folder\n"
+    "  REPORTFILE   the report, \"$\" when left out; a name without a folder is\n"
+    "               taken in the project's folder\n"
+    "  LOGFILE      a short log of the run, \"$$\" when left out; likewise\n"
+    "\n"
+    "Files read, in the project's folder:\n"
+    "  QORSIM.INI   the run's settings: period, steps, trials and accuracy, report,\n"
+    "               results and hydraulics file names, water-quality times\n"
+    "  the section files the project file names: .BAS and .XY (both needed),\n"
+    "  .PAT, .STF (.STT in a periodic run), .WQI and .PHF; with HYDRAULICS USE in\n"
+    "  QORSIM.INI, the hydraulics file (.HBI) it names instead of a calculation\n"
+    "\n"
+    "Files written, in the project's folder:\n"
+    "  the report and the log, always; the results file (BFILE in QORSIM.INI, else\n"
+    "  the project's name with .OUT) only when the run completes, and the\n"
+    "  hydraulics file of HYDRAULICS SAVE. A results file of an earlier run is\n"
+    "  removed first; a folder or anything else that is not a regular file under\n"
+    "  either name is refused, never removed or replaced.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the run completed (the report may hold warnings, lines with ***)\n"
+    "  1  the input was refused: the project, its section files or QORSIM.INI\n"
+    "     (the report says why, on lines that begin with *** ERROR), or the\n"
+    "     arguments (no file is written)\n"
+    "  2  the run failed: a file could not be written or the calculation stopped\n";
+}  // namespace
+
 int RunProgram(const std::vector<std::string>& args) {
     namespace fs = std::filesystem;
     // A limit on the size of the files written makes a write fail, which the run reports,
     // rather than end the program without a report.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (args.size() < 2 || args[1].empty()) {
-        std::fprintf(stderr, "usage: qorsim PROJECTFILE [REPORTFILE [LOGFILE]]\n");
+    // The options a person types: they write no file.
+    if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return kRunOk;
+    }
+    if (args.size() >= 2 && args[1] == "--version") {
+        std::printf("%s %s, the hydraulic calculation engine of Pelmo\n", kEngineName, kEngineVersion);
+        return kRunOk;
+    }
+    if (args.size() < 2 || args[1].empty() || args[1].compare(0, 2, "--") == 0) {
+        if (args.size() >= 2 && !args[1].empty())
+            std::fprintf(stderr, "qorsim: unknown option %s\n", args[1].c_str());
+        std::fprintf(stderr,
+                     "usage: qorsim PROJECTFILE [REPORTFILE [LOGFILE]]\n"
+                     "       qorsim --help | --version\n");
         return kRunInputError;
     }
     const auto started = std::chrono::steady_clock::now();
@@ -259,7 +331,8 @@ int RunProgram(const std::vector<std::string>& args) {
     } catch (const std::exception& e) {
         // Whatever went wrong, the workbench must find a report that says so.
         report.Error(std::string("the run stopped: ") + e.what());
-        fs::remove(dir / ResultsFileName(input.settings, project.filename().string()), ec);
+        const fs::path out = dir / ResultsFileName(input.settings, project.filename().string());
+        if (NotARegularFile(out.string()).empty()) fs::remove(out, ec);
         report.Line("Run failed");
         report.Write(report_path, input.settings.page_size);
         status = kRunFailed;

@@ -43,7 +43,9 @@ int RunEngine(Network net, const EngineSettings& s, const RunFiles& files, Repor
 // file, "$" and "$$". REPORT and LOG without a folder are taken in the project file's folder
 // (any folder part of a relative name is dropped); a relative project file is taken in the
 // current folder. Reads the project, runs it and writes the report;
-// LOG gets a few lines on the run. Gives the exit status (RunStatus).
+// LOG gets a few lines on the run. Gives the exit status (RunStatus). "--help" and
+// "--version" print the usage or the version and write no file; another "--" option is
+// refused with the short usage.
 int RunProgram(const std::vector<std::string>& args);
 
 }  // namespace qorsim

@@ -63,6 +63,8 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
     int section = 1;
     // The lines of the times that are checked against each other once all are read.
     size_t start_line = 0, stop_line = 0, report_start_line = 0;
+    // Steps of 0 seconds, allowed only in a run of one time (START = STOP).
+    size_t zero_step_line = 0;
     for (size_t ln = 0; ln < lines.size(); ++ln) {
         std::vector<std::string> w = SplitWords(lines[ln]);
         if (w.empty()) continue;
@@ -104,7 +106,8 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
             if (!number(i, &v)) return bad("a time is expected");
             if (!(v >= 0 && v <= kMaxTime)) return bad(time_range);
             *out = UnitSeconds(v, i + 1 < w.size() ? w[i + 1] : "HOURS");
-            if (step && *out <= 0) return bad("a time step of at least one second is expected");
+            // A step of 0 is told once the period is known: a run of one time needs none.
+            if (step && *out <= 0 && !zero_step_line) zero_step_line = ln + 1;
             return true;
         };
         double v = 0;
@@ -152,7 +155,12 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
             } else if (key == "BFILE" && w.size() >= 2) {
                 s->bfile = w[1];
             } else if (key == "PAGESIZE") {
-                if (number(1, &v)) s->page_size = Whole(v);
+                if (number(1, &v)) {
+                    // 0, or fewer lines than a page needs, means no page breaks.
+                    if (!(v > -0.5))
+                        return bad("a page length of 0 (no page breaks) or more lines is expected");
+                    s->page_size = Whole(v);
+                }
             } else if (key == "REPORT" && w.size() >= 3) {
                 const std::string what = Upper(w[1]);
                 if (what == "START") {
@@ -167,7 +175,10 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
             } else if (key == "MINIMUM" && w.size() >= 3) {
                 if (!time(2, &s->minimum_travel, false)) return false;
             } else if (key == "SEGMENTS") {
-                if (number(1, &v)) s->segments = Whole(v);
+                if (number(1, &v)) {
+                    if (!(v >= 0.5)) return bad("a number of segments of at least 1 is expected");
+                    s->segments = Whole(v);
+                }
             }
         }
     }
@@ -182,6 +193,10 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
         if (report_start_line && (s->report_start < s->start || s->report_start > stop))
             return bad_line(report_start_line, "the results start outside the period");
     }
+    // A step of 0 serves a run of one time (a steady state), which takes no step; a period
+    // needs one. Without [GENERAL] the period is the hydraulics file's.
+    if (zero_step_line && (!s->calculate_hydraulics || (s->stop >= 0 && s->stop != s->start)))
+        return bad_line(zero_step_line, "a time step of at least one second is expected");
     (void)start_line;
     return true;
 }

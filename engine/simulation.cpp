@@ -563,22 +563,50 @@ void Simulation::CheckWarnings(int64_t t) {
                                 std::to_string(deficit) +
                                     " junction(s) are supplied below their demand (first: " +
                                     model_.node_names[size_t(first_deficit)] + ")");
-    for (const size_t k : pumps_) {
+    if (pump_shut_.size() != pumps_.size()) {
+        pump_shut_.assign(pumps_.size(), 0);
+        pump_first_shut_.assign(pumps_.size(), 0);
+        pump_idle_.assign(pumps_.size(), 0);
+    }
+    for (size_t i = 0; i < pumps_.size(); ++i) {
+        const size_t k = pumps_[i];
         const LinkRt& l = model_.links[k];
         if (!l.curve) continue;
-        // Shut by its own check, not by the user, a rule or a tank: told once per spell.
+        // Shut by its own check, not by the user, a rule or a tank.
         const bool by_head = l.state == LinkState::kClosed && !l.user_closed && !l.tank_blocked &&
                              l.speed > 0 && !model_.isolated[size_t(l.from)] &&
                              !model_.isolated[size_t(l.to)];
+        // Open at no flow with the head beyond it at its shut-off head (behind a shut check
+        // valve, say): it delivers nothing, told once while it stays so.
+        const double lift = model_.head[size_t(l.to)] - model_.head[size_t(l.from)];
+        const bool idle = !model_.Closed(l) && std::fabs(l.q) * kSecondsPerHour <= 0.01 &&
+                          lift >= l.speed * l.speed * EvalCurve(*l.curve, 0).h - 0.01;
+        if (idle && !pump_idle_[i] && st_.status >= 1)
+            report_->Line("    pump " + model_.link_names[k] +
+                          " stands at its shut-off head and delivers nothing");
+        pump_idle_[i] = idle;
         if (!by_head && model_.Closed(l)) continue;
         if (!by_head && l.q / std::max(l.speed, 1e-9) > CurveMaxFlow(*l.curve) * 1.000001)
             report_->LimitedWarning("curve" + model_.link_names[k], t,
                                     "pump " + model_.link_names[k] + " runs past the end of its curve");
-        if (by_head)
+        if (by_head) {
             report_->LimitedWarning(
                 "xhead" + model_.link_names[k], t,
                 "pump " + model_.link_names[k] + " cannot deliver the head and is closed");
+            if (pump_shut_[i]++ == 0) pump_first_shut_[i] = t;
+        }
     }
+}
+
+void Simulation::ReportShutPumps() {
+    std::string list;
+    for (size_t i = 0; i < pump_shut_.size(); ++i) {
+        if (!pump_shut_[i]) continue;
+        list += (list.empty() ? "" : ", ") + model_.link_names[pumps_[i]] + " (" +
+                std::to_string(pump_shut_[i]) + (pump_shut_[i] == 1 ? " time" : " times") + ", first at " +
+                ClockText(pump_first_shut_[i]) + ")";
+    }
+    if (!list.empty()) report_->Line("Pumps shut because they could not deliver the head: " + list);
 }
 
 int64_t Simulation::NextTime(int64_t t, int64_t report_next) {
@@ -792,6 +820,7 @@ bool Simulation::Replay(const RecordSink& records) {
 
 bool Simulation::Run(const RecordSink& records, const StateSink& states) {
     const bool ok = hbi_ ? Replay(records) : Solve(records, states);
+    ReportShutPumps();
     if (ok && quality_ && !quality_->BalanceText().empty()) report_->Line(quality_->BalanceText());
     return ok;
 }

@@ -95,6 +95,8 @@ private:
     int64_t NextTime(int64_t t, int64_t report_next);
     void FillRecord(int64_t t, std::vector<float>* rec) const;
     void CheckWarnings(int64_t t);
+    // One line naming each pump that its check shut at some time, for the end of the run.
+    void ReportShutPumps();
     std::vector<double> TankVolumes() const;
     bool Solve(const RecordSink& records, const StateSink& states);
     bool Replay(const RecordSink& records);
@@ -111,7 +113,12 @@ private:
     std::vector<size_t> time_rules_;  // the time rules among rules_, by time
     size_t next_time_rule_ = 0;
     std::vector<TankRt> tanks_;
-    std::vector<size_t> pumps_;       // the pumps among the links
+    std::vector<size_t> pumps_;  // the pumps among the links
+    // Per pump: the solves after which it stood shut because it could not deliver the
+    // head, the time of the first, and whether it stood idle at its shut-off head.
+    std::vector<int> pump_shut_;
+    std::vector<int64_t> pump_first_shut_;
+    std::vector<char> pump_idle_;
     std::vector<size_t> tank_links_;  // the links at a reservoir or tank
     std::vector<int> tank_of_node_;
     double head_factor_ = 1;    // output factor of head-type values (9.81 for kPa)

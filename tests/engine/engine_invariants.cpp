@@ -41,6 +41,18 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
             EXPECT_TRUE(std::isfinite(m.head[size_t(n)])) << At(t, m, n, true);
             EXPECT_LE(m.head[size_t(n)], hi + kHeadTol) << At(t, m, n, true) << ": above every source";
         }
+    // Settled or not, no link that passes water one way only stands open carrying it
+    // backwards: no pumps circulating water between them, no source filled back through its
+    // pumps.
+    for (size_t k = 0; k < m.links.size(); ++k) {
+        const LinkRt& l = m.links[k];
+        const bool one_way = l.kind == LinkKind::kCheckValvePipe || l.kind == LinkKind::kPump ||
+                             l.kind == LinkKind::kHydrant || l.kind == LinkKind::kPrv ||
+                             l.kind == LinkKind::kPsv;
+        if (one_way && !m.Closed(l) && !l.forced) {
+            EXPECT_GE(l.q, -3e-6) << At(t, m, int(k), false) << ": open against its flow";
+        }
+    }
     if (!o.converged) {
         // An unsettled solve must say so; it may leave links in a state it then warns about.
         return;

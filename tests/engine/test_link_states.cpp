@@ -3,8 +3,10 @@
 // behind a closed check valve, and solves that reach their trial limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine_test_util.h"
 
@@ -203,6 +205,142 @@ TEST(EngineLinkStates, ParallelPumpsThatCannotDeliverTheHeadBothShutAndTheZoneIs
     EXPECT_FALSE(r.ReportHas("reverse flow"));
     EXPECT_FALSE(r.ReportHas("no convergence"));
     EXPECT_LE(trials, 10);
+}
+
+// Pumps (the caller's) lift from the well W (-20 m), or from S behind the suction pipe PS,
+// into M, which feeds C (20 m3/h) through the check valve CVP and the pipe PN; the pipe PT
+// (pt_length m) joins C to the tank T at `level`. Hazen-Williams.
+NetBuilder BehindACheckValve(double level, double pt_length, bool suction) {
+    NetBuilder b;
+    b.Junction("M", 0).Junction("N", 0).Junction("C", 0, 20).Reservoir("W", -20).Reservoir("T", level);
+    if (suction) b.Junction("S", 0).Pipe("PS", "W", "S", 300, 20, 120);
+    b.Pipe("CVP", "M", "N", 200, 1, 120, LinkKind::kCheckValvePipe);
+    b.Pipe("PN", "N", "C", 300, 500, 120).Pipe("PT", "C", "T", 300, pt_length, 120);
+    b.Formula(Formula::kHazenWilliams);
+    return b;
+}
+
+// Three pumps from `from` into M, shut-off heads 60, 50 and 40 m, the curves flat at no flow.
+void ThreePumpSizes(NetBuilder& b, const std::string& from) {
+    b.Pump("P0", from, "M", 1).Pump("P1", from, "M", 2).Pump("P2", from, "M", 3);
+    b.PumpCurve(1, {{0, 66, -0.02, 0, 60}}).PumpCurve(2, {{0, 134, -0.004, 0, 50}});
+    b.PumpCurve(3, {{0, 54, -0.02, 0, 40}});
+}
+
+// Three pumps in parallel from a well W (-20 m) into M, shut-off heads 60, 50 and 40 m, the
+// curves flat at no flow; M feeds C (20 m3/h) through the check valve CVP, and C is joined
+// to the tank T. Those that cannot lift to the head M needs shut and are named; the others
+// run, forward. With T at 45.9 m none can lift: the check valve shuts, P0 stands at its
+// shut-off head delivering nothing and T feeds C. Taken from a curve flat at no flow, the
+// slope once made P0 and P1 circulate over 15,000 m3/h between them, and the step ended
+// unbalanced.
+TEST(EngineLinkStates, ParallelPumpsSettleWithoutCirculatingAndThoseShutAreNamed) {
+    struct Row {
+        double level;
+        std::vector<std::string> shut;
+    };
+    for (const Row& row : {Row{45.9, {"P1", "P2"}}, Row{30, {"P1", "P2"}}, Row{20, {"P2"}}, Row{0, {}}}) {
+        SCOPED_TRACE(row.level);
+        NetBuilder b = BehindACheckValve(row.level, 500, false);
+        ThreePumpSizes(b, "W");
+        EngineSettings s = Period(0);
+        s.status = 1;
+        MemoryRun r = RunInMemory(b.Build(), s);
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        EXPECT_TRUE(r.ReportHas("balanced after")) << r.report.Text(0);
+        EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+        double pumped = 0;
+        for (const char* pump : {"P0", "P1", "P2"}) {
+            const bool shut = std::find(row.shut.begin(), row.shut.end(), pump) != row.shut.end();
+            EXPECT_EQ(r.Link(0, 6, pump), shut ? 2.0f : 3.0f) << pump;
+            EXPECT_EQ(r.ReportHas(std::string("pump ") + pump + " cannot deliver the head and is closed"),
+                      shut)
+                << pump;
+            EXPECT_GE(r.Link(0, 2, pump), -1e-3f) << pump;
+            pumped += r.Link(0, 2, pump);
+        }
+        EXPECT_NEAR(pumped, r.Link(0, 2, "CVP"), 1e-3);
+        EXPECT_NEAR(r.Link(0, 2, "PT"), r.Link(0, 2, "CVP") - 20, 1e-3);
+        if (!row.shut.empty()) {
+            std::string names;
+            for (const std::string& p : row.shut)
+                names += (names.empty() ? "" : ", ") + p + " (1 time, first at 00:00)";
+            EXPECT_TRUE(r.ReportHas("Pumps shut because they could not deliver the head: " + names))
+                << r.report.Text(0);
+        }
+        if (row.level > 40) {
+            EXPECT_EQ(r.Link(0, 6, "CVP"), 2.0f);
+            EXPECT_NEAR(r.Link(0, 2, "PT"), -20, 1e-3);
+            EXPECT_NEAR(r.Node(0, 13, "M"), 40, 0.01);
+            EXPECT_TRUE(r.ReportHas("pump P0 stands at its shut-off head and delivers nothing"));
+        }
+    }
+}
+
+// Four well pumps in parallel lift from the well W (-20 m) through the suction pipe PS and a
+// check valve CVP towards C (20 m3/h), which the long pipe PT joins to the tank T. With T
+// higher than the pumps can lift, the check valve shuts and no water runs back into the
+// well: the pumps stand at their shut-off head (like the reference with one pump). With one
+// pump weaker than the rest, that one is shut and named, whether or not the others run. The
+// four alike once sent 280 m3/h back into the well, the check valve and each pump open.
+TEST(EngineLinkStates, WellPumpsBehindACheckValveSendNoWaterBackIntoTheWell) {
+    struct Row {
+        double level, p3_shutoff;
+        bool delivers;  // the three alike lift to T
+    };
+    for (const Row& row :
+         {Row{53.2, 60, false}, Row{35, 60, true}, Row{53.2, 45, false}, Row{35, 45, true}}) {
+        SCOPED_TRACE(std::to_string(row.level) + " " + std::to_string(row.p3_shutoff));
+        NetBuilder b = BehindACheckValve(row.level, 2000, true);
+        for (const char* pump : {"P0", "P1", "P2"}) b.Pump(pump, "S", "M", 1);
+        b.Pump("P3", "S", "M", 2);
+        b.PumpCurve(1, {{0, 147, -0.004, 0, 60}}).PumpCurve(2, {{0, 147, -0.004, 0, row.p3_shutoff}});
+        EngineSettings s = Period(0);
+        s.status = 1;
+        MemoryRun r = RunInMemory(b.Build(), s);
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+        EXPECT_GE(r.Link(0, 2, "PS"), -1e-3f);
+        EXPECT_EQ(r.Link(0, 6, "CVP"), row.delivers ? 3.0f : 2.0f);
+        const bool weak = row.p3_shutoff < 60;
+        for (const char* pump : {"P0", "P1", "P2", "P3"}) {
+            const bool shut = weak && std::string(pump) == "P3";
+            EXPECT_EQ(r.Link(0, 6, pump), shut ? 2.0f : 3.0f) << pump;
+            EXPECT_GE(r.Link(0, 2, pump), -1e-3f) << pump;
+            EXPECT_EQ(r.ReportHas(std::string("pump ") + pump + " cannot deliver the head"), shut) << pump;
+            if (!row.delivers && !shut) {
+                EXPECT_TRUE(r.ReportHas(std::string("pump ") + pump + " stands at its shut-off head"));
+            }
+        }
+        EXPECT_EQ(r.ReportHas("Pumps shut because they could not deliver the head: P3"), weak);
+        if (row.delivers) {
+            EXPECT_GT(r.Link(0, 2, "P0"), 10.0f);
+        }
+    }
+}
+
+// Whatever the trial limit, a step never ends with a pump, or the check valve, open against
+// its flow (the invariants watch every solve); given trials enough, the steps of the two
+// cases above balance.
+TEST(EngineLinkStates, NoTrialLimitLeavesAPumpOpenAgainstItsFlow) {
+    NetBuilder b = BehindACheckValve(53.2, 2000, true);
+    ThreePumpSizes(b, "S");
+    const Network net = b.Build();
+    for (int trials = 1; trials <= 40; ++trials) {
+        SCOPED_TRACE(trials);
+        EngineSettings s = Period(0);
+        s.trials = trials;
+        MemoryRun r = RunInMemory(net, s);
+        ASSERT_TRUE(r.ok);
+        for (const char* link : {"CVP", "P0", "P1", "P2"}) {
+            if (r.Link(0, 6, link) == 3.0f) {
+                EXPECT_GE(r.Link(0, 2, link), -1e-3f) << link;
+            }
+        }
+        if (trials >= 20) {
+            EXPECT_FALSE(r.ReportHas("no convergence")) << r.report.Text(0);
+        }
+    }
 }
 
 // A stub S behind a pressure-reducing valve V (S to A, setting 120 m) whose other pipe, to

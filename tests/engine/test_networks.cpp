@@ -155,7 +155,8 @@ std::string Trimmed(const std::string& s) {
 // Compares every report time of a results file with the reference: heads at the junctions
 // and tanks that the reference joins to a reservoir or tank through open links (a zone cut
 // off has no head of its own), and flows relative to max(|Q|, 1 m3/h). Links named in
-// `skip_links` are left out (where the two engines' physics differ on purpose).
+// `skip_links` are left out (where the two engines' physics differ on purpose); a negative
+// head_tol leaves the heads out.
 void CompareWithReference(const OutFile& f, const Reference& ref, double head_tol, double flow_tol,
                           const std::vector<std::string>& skip_links = {}) {
     const int N = f.N(), L = f.L();
@@ -193,7 +194,7 @@ void CompareWithReference(const OutFile& f, const Reference& ref, double head_to
         for (const auto& [name, row] : ref.nodes.at(t)) {
             ASSERT_TRUE(node.count(name)) << name;
             const int n = node[name];
-            if (row.type == "RESERVOIR" || !seen[size_t(n)]) continue;
+            if (row.type == "RESERVOIR" || !seen[size_t(n)] || head_tol < 0) continue;
             EXPECT_NEAR(f.NodeQ(k, 13, n + 1), row.head, head_tol)
                 << "node " << name << " at " << t / 3600.0 << " h";
         }
@@ -253,11 +254,13 @@ void CompareStatuses(const OutFile& f, const Reference& ref) {
 // asks, a check valve into a zone cut off by a stopped pump reopens. Where the reference
 // finds no balance (pumprev2: a zone fed only through two parallel pumps that cannot lift
 // to the head beyond them), its heads and flows in the zone mean nothing: the link states
-// are compared, and the zone must be cut off with no pump running backwards.
+// are compared, and the zone must be cut off with no pump running backwards. Where a head
+// is not determined (pumpcv1: B lies between a pump that delivers nothing and a shut check
+// valve), the step must balance at once with the reference's flows.
 TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
     struct Case {
         const char* folder;
-        double head_tol, flow_tol;
+        double head_tol, flow_tol;  // head_tol < 0: balance and flows only
         std::vector<std::string> skip_links;
         std::function<void(const CaseRun&)> check;  // states only, then this
     };
@@ -280,6 +283,7 @@ TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
         {"engine-cases/jep_dw30", 0.01, 0.005, {}, nullptr},
         {"engine-cases/cvzone3", 0.01, 0.005, {}, nullptr},
         {"engine-cases/pumprev2", 0.01, 0.005, {}, pumprev2},
+        {"engine-cases/pumpcv1", -1, 0.005, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -289,6 +293,7 @@ TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
         EXPECT_NE(r.report.find("Run completed"), std::string::npos);
         // A solve that did not settle has no place in these cases.
         EXPECT_EQ(r.report.find("no convergence"), std::string::npos) << r.report;
+        EXPECT_EQ(r.report.find("not balanced"), std::string::npos) << r.report;
         // Where the reference shut a pump that could not deliver the head, so does the engine,
         // with a warning.
         const Reference ref = ReadReference(ReferencePath(r.dir));

@@ -366,6 +366,9 @@ TEST(EngineProgram, BadInputGivesAnErrorLineNoResultsFileAndAFailureStatus) {
         {"REPORT TIMESTEP  1 HOURS", "REPORT TIMESTEP  0 HOURS", "QORSIM.INI line 18: a time step"},
         {"REPORT START     0 HOURS", "REPORT START     25 HOURS",
          "QORSIM.INI line 17: the results start outside"},
+        {"SEGMENTS    100", "SEGMENTS    -5", "QORSIM.INI line 23: a number of segments of at least 1"},
+        {"SEGMENTS    100", "SEGMENTS    0", "QORSIM.INI line 23: a number of segments of at least 1"},
+        {"PAGESIZE   55", "PAGESIZE   -3", "QORSIM.INI line 16: a page length of 0 (no page breaks) or more"},
     };
     for (const auto& b : settings) {
         const std::string from = b.from, to = b.to;
@@ -390,6 +393,183 @@ TEST(EngineProgram, BadInputGivesAnErrorLineNoResultsFileAndAFailureStatus) {
         // A reader's question to the user has no place in the report.
         EXPECT_EQ(report.find("Would you like"), std::string::npos) << report;
     }
+}
+
+// Settings the run takes, each shown in the report's heading as it is in force: a steady
+// state needs no step (the calculation dialog writes START = STOP, and may write a step of
+// 0); a page length of 0 means no page breaks; the segments read.
+TEST(EngineProgram, RunSettingsThatAreTakenAreShownAsTheyAreInForce) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> changes;
+        std::vector<std::string> heading;  // lines the heading holds
+        int records;
+        bool pages;  // the heading repeats after a form feed
+    };
+    const std::vector<Case> cases = {
+        {"the writer's settings", {}, {"Page length .......: 55 lines", "segments 100"}, 25, true},
+        {"a steady state with a step of 0",
+         {{"STOP      24 HOURS", "STOP      0 HOURS"}, {"TIMESTEP  1 HOURS", "TIMESTEP  0 HOURS"}},
+         {"Period ............: 00:00 only (a steady state)", "Report times ......: 00:00 (1)"},
+         1,
+         false},
+        {"a steady state at noon with no step at all",
+         {{"START     0 HOURS", "START     12 HOURS"},
+          {"STOP      24 HOURS", "STOP      12 HOURS"},
+          {"TIMESTEP  1 HOURS", "TIMESTEP  0 HOURS"},
+          {"REPORT START     0 HOURS", "REPORT START     12 HOURS"},
+          {"REPORT TIMESTEP  1 HOURS", "REPORT TIMESTEP  0 HOURS"}},
+         {"Period ............: 12:00 only (a steady state)", "Report times ......: 12:00 (1)"},
+         1,
+         false},
+        {"a page length of 0",
+         {{"PAGESIZE   55", "PAGESIZE   0"}},
+         {"Page length .......: no page breaks"},
+         25,
+         false},
+        {"a page length below a page's heading",
+         {{"PAGESIZE   55", "PAGESIZE   5"}},
+         {"Page length .......: no page breaks"},
+         25,
+         false},
+        {"twelve segments a pipe", {{"SEGMENTS    100", "SEGMENTS    12"}}, {"segments 12"}, 25, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = pelmo::test::MakeTempDir("taken");
+        TinyProject t = TinyFiles();
+        for (const auto& [from, to] : c.changes) t.ini = Replace(t.ini, from, to);
+        Write(dir, t);
+        ASSERT_EQ(RunTiny(dir), kRunOk) << pelmo::test::ReadFileBytes(dir / "$");
+        const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+        const std::string heading = report.substr(0, report.find(std::string(78, '='), 100));
+        for (const std::string& line : c.heading) EXPECT_NE(heading.find(line), std::string::npos) << heading;
+        EXPECT_EQ(report.find('\f') != std::string::npos, c.pages);
+        EXPECT_EQ(report.find("***"), std::string::npos) << report;
+        OutFile f;
+        f.bytes = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
+        ASSERT_GT(f.bytes.size(), f.Steps());
+        EXPECT_EQ((f.bytes.size() - f.Steps() - 160) / f.RecordSize(), size_t(c.records));
+        EXPECT_EQ(f.Long(52), c.what == std::string("twelve segments a pipe") ? 12 : 100);
+    }
+    // The steady state's values are those of the period's first hour, and its hydraulics
+    // file serves a later run.
+    const fs::path dir = pelmo::test::MakeTempDir("steady");
+    TinyProject t = TinyFiles();
+    t.ini = Replace(Replace(t.ini, "STOP      24 HOURS", "STOP      0 HOURS"), "TIMESTEP  1 HOURS",
+                    "TIMESTEP  0");
+    Write(dir, t);
+    ASSERT_EQ(RunTiny(dir), kRunOk);
+    OutFile f;
+    f.bytes = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
+    EXPECT_NEAR(f.NodeQ(0, 13, 1), 61.115, 0.02);
+    EXPECT_NEAR(f.LinkQ(0, 2, 6), 47.026, 0.05);
+    t.ini = Crlf({"[SOLUTION]", "HYDRAULICS USE   TINY.HBI", "[REPORT]", "BFILE      AGAIN.OUT"});
+    Write(dir, t);
+    ASSERT_EQ(RunTiny(dir), kRunOk) << pelmo::test::ReadFileBytes(dir / "$");
+    OutFile again;
+    again.bytes = pelmo::test::ReadFileBytes(dir / "AGAIN.OUT");
+    ASSERT_EQ(again.bytes.size(), f.bytes.size());
+    EXPECT_EQ(again.NodeQ(0, 13, 1), f.NodeQ(0, 13, 1));
+}
+
+// A results or hydraulics file name that holds a folder, a link or another thing that is no
+// regular file: the run refuses with the reason and leaves it as it is (an empty folder
+// named like the results file was once removed). A folder in the way of the file written
+// under a temporary name fails the run and stays too.
+TEST(EngineProgram, FileNamesThatHoldNoRegularFileAreRefusedAndLeftAlone) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* expect;  // a part of the first "***" line
+        int status;
+        std::vector<std::string> stays;  // what must still be there afterwards
+    };
+    const std::vector<Case> cases = {
+        {"an empty folder named like the results file",
+         [](const fs::path& d) { fs::create_directory(d / "TINY.OUT"); },
+         "QORSIM.INI BFILE: TINY.OUT is a folder; the run leaves it as it is",
+         kRunInputError,
+         {"TINY.OUT"}},
+        {"a folder with a file in it",
+         [](const fs::path& d) {
+             fs::create_directory(d / "TINY.OUT");
+             pelmo::test::WriteFileBytes(d / "TINY.OUT" / "keep.txt", "keep");
+         },
+         "TINY.OUT is a folder",
+         kRunInputError,
+         {"TINY.OUT/keep.txt"}},
+        {"a link to a file",
+         [](const fs::path& d) {
+             pelmo::test::WriteFileBytes(d / "keep.txt", "keep");
+             fs::create_symlink(d / "keep.txt", d / "TINY.OUT");
+         },
+         "TINY.OUT is a symbolic link",
+         kRunInputError,
+         {"TINY.OUT", "keep.txt"}},
+        {"a link that leads nowhere",
+         [](const fs::path& d) { fs::create_symlink(d / "gone.txt", d / "TINY.OUT"); },
+         "TINY.OUT is a symbolic link",
+         kRunInputError,
+         {}},
+        {"a folder named like the hydraulics file",
+         [](const fs::path& d) { fs::create_directory(d / "TINY.HBI"); },
+         "QORSIM.INI HYDRAULICS SAVE: TINY.HBI is a folder",
+         kRunInputError,
+         {"TINY.HBI"}},
+        {"a folder in the way of the results file's temporary name",
+         [](const fs::path& d) { fs::create_directory(d / "TINY.OUT.part"); },
+         "cannot write the results file",
+         kRunFailed,
+         {"TINY.OUT.part"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = pelmo::test::MakeTempDir("notfile");
+        Write(dir, TinyFiles());
+        c.make(dir);
+        EXPECT_EQ(RunTiny(dir), c.status);
+        const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+        const size_t first = report.find("***");
+        ASSERT_NE(first, std::string::npos) << report;
+        EXPECT_NE(report.substr(first, report.find("\r\n", first) - first).find(c.expect), std::string::npos)
+            << report;
+        for (const std::string& name : c.stays) EXPECT_TRUE(fs::exists(dir / name)) << name;
+        EXPECT_TRUE(fs::is_symlink(dir / "TINY.OUT") || !fs::is_regular_file(dir / "TINY.OUT"));
+        if (fs::exists(dir / "keep.txt")) {
+            EXPECT_EQ(pelmo::test::ReadFileBytes(dir / "keep.txt"), "keep");
+        }
+    }
+}
+
+// qorsim --help and --version, as a person types them in any folder: the usage (arguments,
+// the files read and written, the exit codes) or the version on standard output, status 0,
+// and no file written, the report and log least of all. An unknown option is refused alike.
+TEST(EngineProgram, HelpAndVersionPrintAndWriteNothing) {
+    const fs::path dir = pelmo::test::MakeTempDir("help");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    testing::internal::CaptureStdout();
+    const int help = RunProgram({"qorsim", "--help"});
+    const std::string usage = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    const int version = RunProgram({"qorsim", "--version"});
+    const std::string version_text = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStderr();
+    const int unknown = RunProgram({"qorsim", "--verbose"});
+    const std::string refusal = testing::internal::GetCapturedStderr();
+    fs::current_path(before);
+    EXPECT_EQ(help, kRunOk);
+    for (const char* part :
+         {"usage: qorsim PROJECTFILE [REPORTFILE [LOGFILE]]", "Arguments:", "QORSIM.INI", ".BAS and .XY",
+          "Files written", "BFILE", "Exit status:", "  0  ", "  1  ", "  2  "})
+        EXPECT_NE(usage.find(part), std::string::npos) << part << "\n" << usage;
+    EXPECT_EQ(version, kRunOk);
+    EXPECT_EQ(version_text, std::string(kEngineName) + " " + kEngineVersion +
+                                ", the hydraulic calculation engine of Pelmo\n");
+    EXPECT_EQ(unknown, kRunInputError);
+    EXPECT_NE(refusal.find("qorsim: unknown option --verbose"), std::string::npos) << refusal;
+    EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST(EngineProgram, MissingFilesAreReportedAndTheRegionalSettingsComeBack) {
