@@ -161,7 +161,7 @@ TEST_F(NetworkPropertyTest, RandomEditingKeepsTheModelWholeAndSavesWhatItHolds) 
         auto pick = [&rng](int32_t from, int32_t to) {
             return std::uniform_int_distribution<int32_t>(from, to)(rng);
         };
-        dir_ = test::CopyFolder(test::SampleFolder(), "property");
+        dir_ = test::CopySample("property");
         ui_.Clear();
         ASSERT_NO_FATAL_FAILURE(Open());
         AppObject().Name = "Pelmo";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_windows.h"
 #include "calc/results_engine_util.h"
 #include "files/project.h"
 #include "platform/common_dialog.h"
@@ -22,7 +23,6 @@
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
-#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
@@ -67,10 +67,9 @@ protected:
         ProjectDialogs() = ProjectWindows();
         ShellTest::TearDown();
     }
-    // A fresh, writable copy of the sample project in a new folder named after `hint`.
-    static std::filesystem::path SampleCopy(const std::string& hint) {
-        return CopyFolder(SampleFolder(), hint);
-    }
+    // A fresh, writable copy of the sample project's own files in a new folder named after
+    // `hint` (nothing a run of the workbench left in the sample folder comes with it).
+    static std::filesystem::path SampleCopy(const std::string& hint) { return CopySample(hint); }
     // The program started on a project as from its command line, at a fixed size.
     void StartOn(const std::filesystem::path& project) {
         main_ = StartWorkbench(project.string());

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "graphs/graph_drawing.h"
 #include "graphs/graph_printing.h"
@@ -23,9 +24,12 @@
 #include "graphs/qt/graph_windows.h"
 #include "graphs/qt/painter_plot_target.h"
 #include "graphs/qt/series_forms.h"
+#include "graphs/recording_target.h"
 #include "model/app_objects.h"
+#include "model/conversions.h"
 #include "model/qt/window_utils.h"
 #include "platform/clipboard.h"
+#include "platform/qt/combo_control.h"
 #include "platform/qt/list_control.h"
 #include "platform/qt/printer_port.h"
 #include "shell/form_arrays.h"
@@ -33,6 +37,8 @@
 #include "shell/qt/page_setup_form.h"
 #include "shell/shell_state.h"
 #include "support/test_env.h"
+#include "tables/qt/result_grid.h"
+#include "tables/qt/table_form.h"
 
 namespace pelmo {
 namespace {
@@ -119,6 +125,105 @@ TEST_F(GraphWindowsTest, PipeSeriesChosenFromTheListWithAnUnknownPastedName) {
     g->chkAbsoluteValues->setChecked(true);
     EXPECT_EQ(g->Data().Yaxis.Min, 0);
     EXPECT_TRUE(SelectedLinks.Empty());
+}
+
+// Graph > Time Series Node > List: a name typed in the look-up box is the one chosen on OK;
+// a name no element has is told and the list stays; several names pasted into the box are
+// marked as the list's Paste marks them.
+TEST_F(GraphWindowsTest, ANameTypedOrPastedInTheListIsTakenOnOk) {
+    OpenResults();
+    ScopedMemoryClipboard clipboard;
+    auto chooseList = [this] {
+        Answer<NodeSerieForm>([](NodeSerieForm& f) {
+            f.Option1[1]->setChecked(true);
+            f.OK->click();
+        });
+    };
+    struct Case {
+        const char* what;
+        std::function<void(frmSelection&)> work;
+        std::vector<std::string> graphed, told;
+    };
+    const Case cases[] = {
+        {"typed, then OK",
+         [](frmSelection& list) {
+             Type(list.txtLookUpList, "j05");
+             list.OK->click();
+         },
+         {"J05"},
+         {}},
+        {"an unknown name told, then the right one",
+         [this](frmSelection& list) {
+             Type(list.txtLookUpList, "j5x");
+             ExpectMessage();
+             list.OK->click();
+             EXPECT_TRUE(list.isVisible());
+             EXPECT_EQ(FromQ(list.txtLookUpList->selectedText()), "j5x");  // kept, to be typed over
+             Type(list.txtLookUpList, "J27");
+             list.OK->click();
+         },
+         {"J27"},
+         {"\"j5x\" is not in the list: no element has that name."}},
+        {"marked by hand, then toggled off: what the list shows is taken",
+         [](frmSelection& list) {
+             Type(list.txtLookUpList, "J06");
+             Key(list.txtLookUpList, Qt::Key_Return);  // marks it
+             Type(list.txtLookUpList, "J07");
+             Key(list.txtLookUpList, Qt::Key_Return);
+             list.cmdSelect->click();  // and takes J07's mark away again
+             list.OK->click();
+         },
+         {"J06"},
+         {}},
+        {"several names pasted into the box",
+         [this](frmSelection& list) {
+             Clipboard().SetText("J05\r\nJ06\r\nnope\r\n");
+             ExpectMessage();
+             Key(list.txtLookUpList, Qt::Key_V, Qt::ControlModifier);
+             EXPECT_TRUE(list.txtLookUpList->text().isEmpty());
+             list.OK->click();
+         },
+         {"J05", "J06"},
+         {"1 pasted names belong to no element of the list and were not marked: \"nope\""}},
+        {"one name pasted into the box is typed there",
+         [](frmSelection& list) {
+             Clipboard().SetText("J10");
+             Key(list.txtLookUpList, Qt::Key_Insert, Qt::ShiftModifier);
+             EXPECT_EQ(FromQ(list.txtLookUpList->text()), "J10");
+             list.OK->click();
+         },
+         {"J10"},
+         {}},
+        {"nothing marked is told",
+         [this](frmSelection& list) {
+             list.fplItems->SetListIndex(0);
+             ExpectMessage();
+             list.OK->click();
+             EXPECT_TRUE(list.isVisible());
+             list.Cancel->click();
+         },
+         {},
+         {"No element is marked. Mark one or more elements, or type a name."}},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        const std::size_t before = Graphs().size();
+        chooseList();
+        ModalScript::Push([&c](QDialog* d) {
+            auto* list = dynamic_cast<frmSelection*>(d);
+            ASSERT_TRUE(list) << c.what;
+            c.work(*list);
+        });
+        Menu("mnuGraph", "mnuGraphSeriesNode");
+        EXPECT_EQ(ModalScript::Pending(), 0) << c.what;
+        EXPECT_EQ(messages_, c.told) << c.what;
+        if (c.graphed.empty()) {
+            EXPECT_EQ(Graphs().size(), before) << c.what;
+            continue;
+        }
+        ASSERT_EQ(Graphs().size(), before + 1) << c.what;
+        EXPECT_EQ(LastGraph()->Data().ItemNames, c.graphed) << c.what;
+    }
 }
 
 TEST_F(GraphWindowsTest, CancelledDialogsOpenNothing) {
@@ -520,6 +625,99 @@ TEST_F(GraphWindowsTest, OptionsDialogRefusesWhatItCannotUseAndAppliesTheRest) {
     EXPECT_EQ(FromQ(g->windowTitle()), "Head at J05");
     EXPECT_FALSE(d.Yaxis.AutomaticScale);
     EXPECT_TRUE(d.DataFileLoaded);
+}
+
+TEST_F(GraphWindowsTest, OptionsRefuseAnIntervalOfNoLabelsAndShowTheDigitsAValueNeeds) {
+    OpenResults();
+    ShowNodeGraph({FindNodeIndex("J05")}, 12);
+    GraphForm* g = LastGraph();
+    ASSERT_TRUE(g);
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(g->parentWidget()));
+    Answer<GraphOptions>([](GraphOptions& f) {
+        f.MinYBox->setText("0");
+        f.MaxYBox->setText("0.00001");
+        f.TicYBox->setText("0");  // an axis without ticks, labels or grid
+        f.OK->click();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.tabGraphOptions->currentIndex(), 2);
+        EXPECT_EQ(FromQ(f.TicYBox->text()), "0");
+        f.TicYBox->setText("0.000001");
+        f.OK->click();
+    });
+    ExpectMessage();
+    Menu("mnuGraph", "mnuGraphOptions");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Scale Y axis: The tick interval must be greater than 0.");
+    const GraphData& d = g->Data();
+    EXPECT_FALSE(d.Yaxis.AutomaticScale);
+    EXPECT_EQ(float(d.Yaxis.Interval), 0.000001f);
+    // Opened again, the boxes show what the axis holds, and OK as it opened changes nothing.
+    Answer<GraphOptions>([](GraphOptions& f) {
+        EXPECT_EQ(FromQ(f.TicYBox->text()), "0.000001");
+        EXPECT_EQ(FromQ(f.MaxYBox->text()), "0.00001");
+        EXPECT_EQ(FromQ(f.MinYBox->text()), "0.00");
+        f.OK->click();
+    });
+    Menu("mnuGraph", "mnuGraphOptions");
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(float(d.Yaxis.Interval), 0.000001f);
+    EXPECT_EQ(float(d.Yaxis.Max), 0.00001f);
+    // The axis keeps its labels, each with the digits the interval needs.
+    test::RecordingTarget picture;
+    DrawGraph(g->Data(), picture, false);
+    EXPECT_TRUE(picture.HasText("0.000005"));
+    EXPECT_TRUE(picture.HasText("0.00001"));
+}
+
+// A data set made from the program's own table copy: the times it writes (00:00 ...) are the
+// points' x; the heading line is no point and is told with its number.
+TEST_F(GraphWindowsTest, ADataSetCopiedFromATableReadsItsTimesAndTellsTheLinesThatAreNoPoints) {
+    OpenResults();
+    ScopedMemoryClipboard clipboard;
+    main_->ApplyMenuState("mnuReport");
+    main_->Item("mnuReportTable")->trigger();
+    QCoreApplication::processEvents();
+    frmTable* table = nullptr;
+    for (int32_t s = 0; TableForms.InRange(s); ++s)
+        if (TableFormAt(s)) table = TableFormAt(s);
+    ASSERT_TRUE(table);
+    table->cboTableType->SetListIndex(3);  // node data for period
+    table->lstElements->SetListIndex(FindNodeIndex("J05") - 1);
+    table->Grid1->selectAll();
+    table->ClipButton->click();
+    const std::string copied = clipboard.GetText();
+    ASSERT_NE(copied.find("\r\n01:00\t"), std::string::npos) << copied.substr(0, 200);
+    const std::filesystem::path data = test::MakeTempDir("tablecopy") / "j05.dat";
+    test::WriteFileBytes(data, copied + "; measured on site\r\nvalve closed\r\n7\r\n");
+    const int32_t steps = TimeScrollMaximum() + 1;
+
+    ShowNodeGraph({FindNodeIndex("J05")}, 12);
+    GraphForm* g = LastGraph();
+    ASSERT_TRUE(g);
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(g->parentWidget()));
+    Answer<GraphOptions>([&data](GraphOptions& f) {
+        f.FileBox->setText(ToQ(data.string()));
+        f.OK->click();
+    });
+    ExpectMessage();
+    Menu("mnuGraph", "mnuGraphOptions");
+    ASSERT_EQ(messages_.size(), 1u);
+    const std::string lineAfter = std::to_string(steps + 3);  // the comment is no refusal
+    // The message box shows the lines one under the other.
+    EXPECT_EQ(messages_[0], data.string() +
+                                ": 3 lines are not points and were left out (a point is a time or "
+                                "a number, then a number):\nline 1: \"" +
+                                table->Grid1->Text(0, 0) + "\" is not a number\nline " + lineAfter +
+                                ": \"valve\" is not a number\nline " + std::to_string(steps + 4) +
+                                ": only \"7\", a point has two numbers\n" + std::to_string(steps) +
+                                " points were read.");
+    const GraphData& d = g->Data();
+    ASSERT_TRUE(d.DataFileLoaded);
+    ASSERT_EQ(d.DataPointCount, steps);
+    for (int32_t j = 1; j <= steps; ++j) {
+        EXPECT_EQ(d.DataX(j), float(j - 1)) << j;  // hours, as the graph's time axis
+        EXPECT_EQ(d.DataY(j), SafeCSng(table->Grid1->Text(1, j))) << j;
+    }
 }
 
 TEST_F(GraphWindowsTest, FilePrintWritesTheGraphToAPdfAndResetsTheHorizontalAxis) {

@@ -442,7 +442,9 @@ TEST_F(MapPrintTest, WorkspaceSavedAndOpenedThroughTheFileMenu) {
     ModalScript::PushFileName(bad.string());
     CaptureMessage();
     Menu("mnuFile", "mnuFileWorkSpaceOpen");
-    EXPECT_EQ(message_, " Macro is not valid. Please load the projectfile again!");
+    EXPECT_EQ(message_, "Map macro " + bad.string() + " cannot be read: it names " +
+                            std::to_string(NodeCount) + " nodes and " + std::to_string(LinkCount) +
+                            " links, which its 404 bytes do not hold. The map stays as it was.");
     EXPECT_EQ(title_, "Error reading macro file");
     EXPECT_EQ(NodeInfoFlags(1), 0x0002);
     EXPECT_EQ(form_->View.view, before);
