@@ -362,14 +362,15 @@ TEST_F(MapPrintTest, AFailedPageIsReportedAndTheColoursComeBack) {
     EXPECT_EQ(NodeLegendColors(0), first);
     EXPECT_EQ(MapColorScheme, scheme);
 
-    auto printThreeCopies = [this] {
+    auto printThreeCopies = [this](const std::string& pdfName = "") {
         ModalScript::ClearShown();
         ModalScript::Push([](QDialog* d) {
             auto* page = qobject_cast<PageForm*>(d);
-            ASSERT_NE(page, nullptr);
+            ASSERT_NE(page, nullptr) << d->metaObject()->className() << " " << FromQ(d->windowTitle());
             page->txtNumCopies->setText("3");
             page->cmdOK_Click();
         });
+        if (!pdfName.empty()) ModalScript::PushFileName(pdfName);
         Menu("mnuFile", "mnuFilePrint");
     };
     auto shownCount = [](const std::string& title) {
@@ -377,11 +378,24 @@ TEST_F(MapPrintTest, AFailedPageIsReportedAndTheColoursComeBack) {
         for (const std::string& shown : ModalScript::Shown()) n += shown == title;
         return n;
     };
-    // Three copies are three jobs: on a printer that fails, each one fails on its own.
+    // Three copies are the pages of one job: a printer that fails fails once, and a PDF
+    // file's name is asked once for all three.
     PrinterPort::Current().SetOutputFileName((dir_ / "no such folder" / "map.pdf").string());
     printThreeCopies();
-    EXPECT_EQ(shownCount("Error printing"), 3);
+    EXPECT_EQ(shownCount("Error printing"), 1);
     EXPECT_EQ(NodeLegendColors(0), first);
+    PrinterPort::Current().SetOutputFileName("");
+    const fs::path copies = dir_ / "copies.pdf";
+    printThreeCopies(copies.string());
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_EQ(shownCount(Str(2970)), 1);
+    ASSERT_TRUE(fs::exists(copies));
+    const std::string bytes = test::ReadFileBytes(copies);
+    int pages = 0;
+    for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos;
+         at = bytes.find("/Type /Page", at + 1))
+        pages += bytes.compare(at, 12, "/Type /Pages") != 0;
+    EXPECT_EQ(pages, 3);
 
     // Cancelling the PDF file name is no failure: nothing is said, nothing more is asked.
     PrinterPort::Current().SetOutputFileName("");
