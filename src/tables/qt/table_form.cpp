@@ -387,6 +387,10 @@ void frmTable::tlbFilter_ButtonClick(const std::string& key) {
     // Filter and Show All: the filter row on (and its condition applied) or off (every row
     // back), whenever the table has a filter row to switch.
     if (key == "FilterOn" || key == "FilterOff") {
+        // A new window shows the nodes at the step before a kind is chosen: that is the
+        // table the filter then works on.
+        if (!chkFilter->isEnabled() && cboTableType->ListIndex() < 0 && key == "FilterOn")
+            cboTableType->SetListIndex(0);
         if (!chkFilter->isEnabled()) {
             SetStatusText(Str(2264), 0);
             return;

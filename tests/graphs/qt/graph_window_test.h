@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -105,18 +104,6 @@ protected:
             }
             list->OK->click();
         });
-    }
-    // A key pressed and released on a widget, and text typed key by key.
-    static void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
-                    const QString& text = {}) {
-        QKeyEvent press(QEvent::KeyPress, key, mods, text);
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-        QApplication::sendEvent(w, &release);
-    }
-    static void Type(QWidget* w, const std::string& text) {
-        for (char c : text)
-            Key(w, c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c, Qt::NoModifier, QString(QChar::fromLatin1(c)));
     }
     // Answers the next message box with OK and keeps its text.
     void ExpectMessage() {

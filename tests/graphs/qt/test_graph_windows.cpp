@@ -147,29 +147,29 @@ TEST_F(GraphWindowsTest, ANameTypedOrPastedInTheListIsTakenOnOk) {
     const Case cases[] = {
         {"typed, then OK",
          [](frmSelection& list) {
-             Type(list.txtLookUpList, "j05");
+             TypeText(list.txtLookUpList, "j05");
              list.OK->click();
          },
          {"J05"},
          {}},
         {"an unknown name told, then the right one",
          [this](frmSelection& list) {
-             Type(list.txtLookUpList, "j5x");
+             TypeText(list.txtLookUpList, "j5x");
              ExpectMessage();
              list.OK->click();
              EXPECT_TRUE(list.isVisible());
              EXPECT_EQ(FromQ(list.txtLookUpList->selectedText()), "j5x");  // kept, to be typed over
-             Type(list.txtLookUpList, "J27");
+             TypeText(list.txtLookUpList, "J27");
              list.OK->click();
          },
          {"J27"},
          {"\"j5x\" is not in the list: no element has that name."}},
         {"marked by hand, then toggled off: what the list shows is taken",
          [](frmSelection& list) {
-             Type(list.txtLookUpList, "J06");
-             Key(list.txtLookUpList, Qt::Key_Return);  // marks it
-             Type(list.txtLookUpList, "J07");
-             Key(list.txtLookUpList, Qt::Key_Return);
+             TypeText(list.txtLookUpList, "J06");
+             PressKey(list.txtLookUpList, Qt::Key_Return);  // marks it
+             TypeText(list.txtLookUpList, "J07");
+             PressKey(list.txtLookUpList, Qt::Key_Return);
              list.cmdSelect->click();  // and takes J07's mark away again
              list.OK->click();
          },
@@ -179,7 +179,7 @@ TEST_F(GraphWindowsTest, ANameTypedOrPastedInTheListIsTakenOnOk) {
          [this](frmSelection& list) {
              Clipboard().SetText("J05\r\nJ06\r\nnope\r\n");
              ExpectMessage();
-             Key(list.txtLookUpList, Qt::Key_V, Qt::ControlModifier);
+             PressKey(list.txtLookUpList, Qt::Key_V, Qt::ControlModifier);
              EXPECT_TRUE(list.txtLookUpList->text().isEmpty());
              list.OK->click();
          },
@@ -188,7 +188,7 @@ TEST_F(GraphWindowsTest, ANameTypedOrPastedInTheListIsTakenOnOk) {
         {"one name pasted into the box is typed there",
          [](frmSelection& list) {
              Clipboard().SetText("J10");
-             Key(list.txtLookUpList, Qt::Key_Insert, Qt::ShiftModifier);
+             PressKey(list.txtLookUpList, Qt::Key_Insert, Qt::ShiftModifier);
              EXPECT_EQ(FromQ(list.txtLookUpList->text()), "J10");
              list.OK->click();
          },

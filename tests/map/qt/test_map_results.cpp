@@ -93,6 +93,19 @@ protected:
         form_ = TheMapForm();
         ASSERT_TRUE(form_);
     }
+    // Calculate > Start with a day, the results map shown. With `replaced`, the question
+    // about the results there already is answered Yes and its text kept there.
+    void CalculateThroughMenu(std::vector<std::string>* replaced = nullptr) {
+        AnswerCalculationDialog();
+        if (replaced) test::PushMessageAnswer(*replaced, vbYes);
+        main_->ApplyMenuState("mnuCalc");
+        ASSERT_TRUE(main_->Item("mnuCalcStandard")->isEnabled());
+        main_->Item("mnuCalcStandard")->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(AppObject().Status, 2);
+        form_ = TheMapForm();
+        ASSERT_TRUE(form_);
+    }
     // The pixel of the map image at a point of the map.
     QRgb PixelAt(double x, double y) const {
         const MapWindow& w = form_->View.view;
@@ -352,23 +365,6 @@ TEST_F(MapResultsTest, LegendLimitsTheUserSetsStayForTheNextRunAndTheNextOpening
     const fs::path dir = SampleCopy("kept-limits");
     StartOn(dir / "TOWN.PRO");
     ASSERT_EQ(AppObject().Status, 1);
-    auto calculate = [this] {
-        ModalScript::Push([](QDialog* d) {
-            auto* form = qobject_cast<HydrForm*>(d);
-            ASSERT_NE(form, nullptr);
-            form->Option1[0]->click();
-            form->HStart->setText("0");
-            form->HFinish->setText("24");
-            form->OK->click();
-        });
-        main_->ApplyMenuState("mnuCalc");
-        ASSERT_TRUE(main_->Item("mnuCalcStandard")->isEnabled());
-        main_->Item("mnuCalcStandard")->trigger();
-        QCoreApplication::processEvents();
-        ASSERT_EQ(AppObject().Status, 2);
-        form_ = TheMapForm();
-        ASSERT_TRUE(form_);
-    };
     auto open = [this](const fs::path& file, bool project) {
         ModalScript::PushFileName(file.string());
         if (project)
@@ -389,7 +385,7 @@ TEST_F(MapResultsTest, LegendLimitsTheUserSetsStayForTheNextRunAndTheNextOpening
             if (NodeClassLimits(k, 12) != float(23 + k)) return false;
         return true;
     };
-    calculate();
+    CalculateThroughMenu();
     ASSERT_EQ(NodeMapParameter, 12);
     ASSERT_FALSE(userLimits());
     // A right click on the node legend: Head +GL in classes 24 .. 32.
@@ -415,7 +411,11 @@ TEST_F(MapResultsTest, LegendLimitsTheUserSetsStayForTheNextRunAndTheNextOpening
     EXPECT_TRUE(userLimits());
     open(dir / "TOWN.PRO", true);
     ASSERT_EQ(AppObject().Status, 1);
-    calculate();
+    std::vector<std::string> asked;
+    CalculateThroughMenu(&asked);  // the first run's results are replaced
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("TOWN.OUT"), std::string::npos) << asked[0];
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
     ASSERT_EQ(NodeMapParameter, 12);
     EXPECT_TRUE(userLimits());
     EXPECT_EQ(profile::GetString(ini, "Map", "NodeScalePressure", ""), "24, 25, 26, 27, 28, 29, 30, 31, 32");
@@ -493,21 +493,7 @@ TEST_F(MapResultsTest, StoredChoicesOfResultsLeaveTheProjectMapAndTheResultsLege
 
     // Calculate > Start: the results map shows the heads (the stored water quality has no
     // analysis) in the classes the results give them.
-    ModalScript::Push([](QDialog* d) {
-        auto* form = qobject_cast<HydrForm*>(d);
-        ASSERT_NE(form, nullptr);
-        form->Option1[0]->click();
-        form->HStart->setText("0");
-        form->HFinish->setText("24");
-        form->OK->click();
-    });
-    main_->ApplyMenuState("mnuCalc");
-    ASSERT_TRUE(main_->Item("mnuCalcStandard")->isEnabled());
-    main_->Item("mnuCalcStandard")->trigger();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(AppObject().Status, 2);
-    form_ = TheMapForm();
-    ASSERT_TRUE(form_);
+    CalculateThroughMenu();
     EXPECT_EQ(NodeMapParameter, 12);
     for (int32_t k = 1; k <= 9; ++k) EXPECT_EQ(NodeClassLimits(k, 12), NodeAutoClassLimits(k, 12)) << k;
     std::tie(matching, colours) = NodesInTheirColour();

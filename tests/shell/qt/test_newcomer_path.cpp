@@ -20,7 +20,6 @@
 #include <limits>
 #include <string>
 
-#include "calc/qt/hydr_form.h"
 #include "editors/qt/link_form.h"
 #include "graphs/qt/graph_form.h"
 #include "graphs/qt/series_forms.h"
@@ -71,14 +70,7 @@ protected:
     // Calculate > Start with a day in hourly steps; results there already are replaced when
     // the question about them is answered Yes.
     void Calculate(bool replacing = false) {
-        ModalScript::Push([](QDialog* d) {
-            auto* form = qobject_cast<HydrForm*>(d);
-            ASSERT_NE(form, nullptr) << d->metaObject()->className();
-            form->Option1[0]->click();
-            form->HStart->setText("0");
-            form->HFinish->setText("24");
-            form->OK->click();
-        });
+        AnswerCalculationDialog();
         if (replacing) AnswerMessage(vbYes);
         Choose("mnuCalc", "mnuCalcStandard");
         QCoreApplication::processEvents();
@@ -91,15 +83,6 @@ protected:
         for (int32_t s = 0; TableForms.InRange(s); ++s)
             if (frmTable* t = TableFormAt(s); t && t->isVisible()) last = t;
         return last;
-    }
-    static void Type(QWidget* w, const std::string& text) {
-        for (char c : text) {
-            const int code = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(QChar::fromLatin1(c)));
-            QApplication::sendEvent(w, &press);
-            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QString(QChar::fromLatin1(c)));
-            QApplication::sendEvent(w, &release);
-        }
     }
     void ClickOnMap(double x, double y) {
         MapForm* map = TheMapForm();
@@ -173,7 +156,7 @@ TEST_F(NewcomerPathTest, OpenCalculateFindGraphChangeCalculatePrintSaveAndReopen
     ModalScript::Push([&node](QDialog* d) {
         auto* list = dynamic_cast<frmSelection*>(d);
         ASSERT_TRUE(list);
-        Type(list->txtLookUpList, node);
+        TypeText(list->txtLookUpList, node);
         list->OK->click();
     });
     Choose("mnuGraph", "mnuGraphSeriesNode");

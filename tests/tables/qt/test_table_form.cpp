@@ -409,11 +409,13 @@ TEST_F(TableFormTest, TheToolbarFiltersAndThePrintedTableSaysWhatItShows) {
     OpenResults();
     frmTable* table = OpenTable();
     ASSERT_TRUE(table);
-    table->cboTableType->SetListIndex(0);
     Activate(table);
     main_->TimeScroll()->setValue(3);
-    // Filter: the filter row on, its value ready to type over; Filter again applies it.
+    // Filter on the table a new window shows (the nodes at the step): the filter row on, its
+    // value ready to type over; Filter again applies it.
+    ASSERT_LT(table->cboTableType->ListIndex(), 0);
     table->Button("FilterOn")->trigger();
+    EXPECT_EQ(table->cboTableType->ListIndex(), 0);
     ASSERT_TRUE(table->chkFilter->isChecked());
     EXPECT_TRUE(table->VText->isEnabled());
     table->Plist->SetListIndex(table->Plist->FindExact(Cell(table, 12, 0)));  // Head +GL
@@ -465,7 +467,7 @@ TEST_F(TableFormTest, TheToolbarFiltersAndThePrintedTableSaysWhatItShows) {
     table->cboTableType->SetListIndex(2);
     table->Button("FilterOn")->trigger();
     EXPECT_FALSE(table->chkFilter->isChecked());
-    EXPECT_EQ(main_->StatusText(), "This table has no filter; choose a quantity first.");
+    EXPECT_EQ(main_->StatusText(), "This table has a filter once its quantity is chosen.");
 }
 
 // A pump's velocity cell holds its power: a velocity filter leaves pumps out, as a demand
