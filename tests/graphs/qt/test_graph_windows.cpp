@@ -2,6 +2,7 @@
 // the Graph menu, its dialogs, picks on the map, the window drawn from the results file,
 // the time bar, the window array's slots, and a network that changes under a graph.
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <set>
+#include <utility>
 
 #include "graphs/graph_drawing.h"
 #include "graphs/graph_printing.h"
@@ -398,7 +401,7 @@ TEST_F(GraphWindowsTest, PumpCurveFollowsTheTimeBarForItsOwnPump) {
     EXPECT_EQ(Graphs().size(), 2u);
 }
 
-TEST_F(GraphWindowsTest, PumpCurveOfAProjectWithoutResults) {
+TEST_F(GraphWindowsTest, PumpCurveOfAProjectWithoutResultsAndOneNoGraphCanShow) {
     dir_ = SampleCopy("graphproject");
     StartOn(dir_ / "TOWN.PRO");
     ASSERT_EQ(AppObject().Status, 1);
@@ -434,6 +437,24 @@ TEST_F(GraphWindowsTest, PumpCurveOfAProjectWithoutResults) {
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "1 pasted names belong to no element of the list and were not marked: \"P01\"");
     EXPECT_EQ(Graphs().size(), 1u);
+
+    // A library curve of numbers no graph can show is told with its file, pump and line,
+    // and no window opens with overlapping labels and no curve.
+    test::WriteFileBytes(dir_ / "TOWN.PHF",
+                         "[PUMP CURVE]\r\n1 QH 1 ; river pump\r\n 0 1E30 0 -0.0004 45\r\n[END]\r\n");
+    messages_.clear();
+    Answer<SelectionTypeForm>([](SelectionTypeForm& f) {
+        f.Option1[1]->setChecked(true);
+        f.OK->click();
+    });
+    ChooseInList({"pump1"});
+    ExpectMessage();
+    Menu("mnuGraph", "mnuGraphCurve");
+    ASSERT_EQ(messages_.size(), 1u);
+    for (const char* part : {"PUMP1", "TOWN.PHF", "line 3", "cannot be drawn"})
+        EXPECT_NE(messages_[0].find(part), std::string::npos) << part << " in " << messages_[0];
+    EXPECT_EQ(Graphs().size(), 1u);
+    EXPECT_EQ(ModalScript::Pending(), 0);
 }
 
 TEST_F(GraphWindowsTest, SlotsAreFreedByTheirOwnWindowsOnly) {
@@ -502,6 +523,30 @@ TEST_F(GraphWindowsTest, CopiedToTheClipboardByMenuKeysAndPopup) {
     auto copied = [&clipboard]() { return clipboard.HasImage() ? clipboard.GetImage().width : 0; };
     Menu("mnuEdit", "mnuEditCopy");
     EXPECT_EQ(copied(), g->picGraph->width());
+    {
+        // The copy is the picture with the graph's title (the window's caption) written
+        // above it: the rows below the title are the picture's, the top rows gain its text.
+        const QImage& shown = g->Image();
+        const ClipboardImage copy = clipboard.GetImage();
+        ASSERT_EQ(copy.height, shown.height());
+        auto differing = [&](int32_t from, int32_t to) {
+            int32_t n = 0;
+            for (int32_t y = from; y < to; ++y)
+                for (int32_t x = 0; x < copy.width; ++x) {
+                    const uint8_t* px = &copy.rgba[std::size_t(4 * (y * copy.width + x))];
+                    const QRgb c = shown.pixel(x, y);
+                    if (px[0] != qRed(c) || px[1] != qGreen(c) || px[2] != qBlue(c)) ++n;
+                }
+            return n;
+        };
+        const int32_t band = QFontMetrics(g->picGraph->font()).height() * 2;
+        EXPECT_GT(differing(0, band), 20);
+        EXPECT_EQ(differing(band, copy.height), 0);
+        test::RecordingTarget picture;
+        DrawGraph(g->Data(), picture, false, g->Data().Caption);
+        EXPECT_FALSE(g->Data().Caption.empty());
+        EXPECT_TRUE(picture.HasText(g->Data().Caption));
+    }
     // Ctrl+C, Ctrl+Insert and Ctrl+Shift+C copy; C alone does not.
     struct Key {
         int key;
@@ -527,7 +572,7 @@ TEST_F(GraphWindowsTest, CopiedToTheClipboardByMenuKeysAndPopup) {
     EXPECT_EQ(copied(), g->picGraph->width());
 }
 
-TEST_F(GraphWindowsTest, TwentySeriesOpenAndDrawWithoutAWait) {
+TEST_F(GraphWindowsTest, TwentyPipesOpenWithoutAWaitAndEveryOneIsDrawn) {
     OpenResults();
     std::vector<int32_t> links;
     for (int32_t l = 1; l <= 20; ++l) links.push_back(l);
@@ -538,6 +583,25 @@ TEST_F(GraphWindowsTest, TwentySeriesOpenAndDrawWithoutAWait) {
     for (int i = 0; i < 5; ++i) g->picGraph->repaint();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(g->Data().SeriesCount, 20);
+    // Every pipe asked for is drawn, each in a look of its own, and the legend either lists
+    // every pipe or says how many more the graph holds.
+    test::RecordingTarget picture(g->picGraph->width() * 15, g->picGraph->height() * 15);
+    DrawGraph(g->Data(), picture, false);
+    std::set<std::pair<int32_t, int32_t>> looks;
+    int32_t rows = 0;
+    for (int32_t s = 1; s <= 20; ++s) {
+        const SeriesLook look = SeriesLookOf(s);
+        looks.insert({look.colour, look.style});
+        int32_t lines = 0;
+        for (const auto& l : picture.lines)
+            if (l.color == PaletteColor(look.colour) && l.style == look.style) ++lines;
+        EXPECT_GE(lines, 2) << "series " << s;  // its sample in the legend and its line
+        rows += picture.HasText(FixedField(g->Data().ItemNames[std::size_t(s - 1)], 16)) ? 1 : 0;
+    }
+    EXPECT_EQ(looks.size(), 20u);
+    if (rows < 20) {
+        EXPECT_TRUE(picture.HasText("and " + std::to_string(20 - rows) + " more")) << rows;
+    }
     EXPECT_LT(took, std::chrono::milliseconds(1000));
 }
 
@@ -755,6 +819,21 @@ TEST_F(GraphWindowsTest, FilePrintWritesTheGraphToAPdfAndResetsTheHorizontalAxis
     EXPECT_EQ(g->Data().Xaxis.Max, g->Data().XMax);
     EXPECT_GT(g->Data().PrintLeft, 0);
     EXPECT_EQ(PageFormInstance(), nullptr);
+
+    // Two copies to a PDF file whose name is asked: asked once, both copies in the file.
+    const int32_t one = test::PdfPageCount(bytes);
+    const std::filesystem::path copies = pdf.parent_path() / "copies.pdf";
+    PrinterPort::Current().SetOutputFileName("");
+    Answer<PageForm>([](PageForm& page) {
+        page.txtNumCopies->setText("2");
+        page.cmdOK_Click();
+    });
+    ModalScript::PushFileName(copies.string());
+    Menu("mnuFile", "mnuFilePrint");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+    ASSERT_TRUE(std::filesystem::exists(copies));
+    EXPECT_EQ(test::PdfPageCount(test::ReadFileBytes(copies)), 2 * one);
     PrinterPort::Current().SetOutputFileName("");
 }
 

@@ -95,13 +95,6 @@ protected:
         const double h = std::max(v.xmax - v.xmin, v.ymax - v.ymin) / 2;
         v = {cx - h, cx + h, cy - h, cy + h};
     }
-    static int Pages(const std::string& pdf) {
-        int pages = 0;
-        for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos;
-             at = pdf.find("/Type /Page", at + 1))
-            if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
-        return pages;
-    }
 
     QPointer<MapForm> form_;
     std::string message_, title_;
@@ -285,7 +278,7 @@ TEST_F(MapPrintTest, FilePrintWritesAOnePagePdf) {
     const std::string bytes = test::ReadFileBytes(pdf);
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
     EXPECT_NE(bytes.rfind("%%EOF"), std::string::npos);
-    EXPECT_EQ(Pages(bytes), 1);
+    EXPECT_EQ(test::PdfPageCount(bytes), 1);
     // After the command the extra lines are cleared and the page set-up is gone.
     EXPECT_EQ(PrintTextLines(3).str(), std::string(80, '\0'));
     EXPECT_EQ(PageFormInstance(), nullptr);

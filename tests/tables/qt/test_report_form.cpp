@@ -144,14 +144,7 @@ TEST_F(ReportFormTest, FontSizeCopyAndPrint) {
     EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
 
     // Two copies to a PDF file whose name is asked: asked once, both copies in the file.
-    auto pages = [](const std::string& bytes) {
-        int n = 0;
-        for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos;
-             at = bytes.find("/Type /Page", at + 1))
-            n += bytes.compare(at, 12, "/Type /Pages") != 0;
-        return n;
-    };
-    const int one = pages(ReadFileBytes(pdf));
+    const int one = PdfPageCount(ReadFileBytes(pdf));
     const fs::path copies = dir_ / "copies.pdf";
     printer.SetOutputFileName("");
     FileDialogResult chosen;
@@ -163,7 +156,7 @@ TEST_F(ReportFormTest, FontSizeCopyAndPrint) {
     form->PrintButton->click();
     EXPECT_EQ(ui_.fileDialogs.size(), asked + 1);
     ASSERT_TRUE(fs::exists(copies));
-    EXPECT_EQ(pages(ReadFileBytes(copies)), 2 * one);
+    EXPECT_EQ(PdfPageCount(ReadFileBytes(copies)), 2 * one);
     EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
 }
 

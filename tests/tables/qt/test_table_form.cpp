@@ -395,14 +395,6 @@ TEST_F(TableFormTest, ColumnOptionsOkKeepsTheColumnsCancelLeavesThem) {
     fs::remove(cfg);
 }
 
-int32_t Pages(const std::string& pdf) {
-    int32_t pages = 0;
-    for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos;
-         at = pdf.find("/Type /Page", at + 1))
-        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
-    return pages;
-}
-
 // The toolbar's Filter and Show All do what the filter row does; the printed table says its
 // time step, its run and its filter; two copies to a PDF ask once for the file's name.
 TEST_F(TableFormTest, TheToolbarFiltersAndThePrintedTableSaysWhatItShows) {
@@ -451,7 +443,7 @@ TEST_F(TableFormTest, TheToolbarFiltersAndThePrintedTableSaysWhatItShows) {
         main_->Item("mnuFilePrint")->trigger();
         EXPECT_EQ(ModalScript::Pending(), 0);
         EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
-        return fs::exists(pdf) ? Pages(ReadFileBytes(pdf)) : 0;
+        return fs::exists(pdf) ? PdfPageCount(ReadFileBytes(pdf)) : 0;
     };
     const int32_t one = print("1");
     ASSERT_GE(one, 1);
@@ -564,7 +556,7 @@ TEST_F(TableFormTest, FilePrintAndEditCopy) {
     ASSERT_TRUE(fs::exists(pdf));
     const std::string bytes = ReadFileBytes(pdf);
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
-    const int32_t pages = Pages(bytes);
+    const int32_t pages = PdfPageCount(bytes);
     EXPECT_GE(pages, 1);
     // A header and wide top and bottom margins leave less room on a page: more pages.
     fs::remove(pdf);
@@ -579,7 +571,7 @@ TEST_F(TableFormTest, FilePrintAndEditCopy) {
     });
     main_->Item("mnuFilePrint")->trigger();
     ASSERT_TRUE(fs::exists(pdf));
-    EXPECT_GT(Pages(ReadFileBytes(pdf)), pages);
+    EXPECT_GT(PdfPageCount(ReadFileBytes(pdf)), pages);
     // Cancelled: nothing printed.
     fs::remove(pdf);
     ModalScript::Push([](QDialog* d) { qobject_cast<PageForm*>(d)->cmdCancel_Click(); });
