@@ -132,6 +132,21 @@ void SaveProjectSettings(const ProjectViewSettings& view) {
     }
 }
 
+void SaveProjectLegend(bool node, int32_t quantity, const ProjectViewSettings& view) {
+    if (AppObject().Status == 0 || AppObject().Files().PROfile.empty()) return;
+    const ScaleKey* key = nullptr;
+    for (const ScaleKey& k : kWriteOrder)
+        if (k.node == node && k.quantity == quantity) key = &k;
+    if (!key || (node && quantity == 14 && AppObject().Settings().Qualflag < 1)) return;
+    const std::string path = ProjectSettingsPath();
+    std::string value;
+    for (int32_t cls = 1; cls <= 9; ++cls) value += (cls > 1 ? "," : "") + LimitText(Limit(*key, cls));
+    profile::WriteString(path, kMap, key->key, value);
+    profile::WriteString(path, kMap, node ? "NodeColors" : "LinkColors",
+                         Colors(node ? NodeLegendColors : LinkLegendColors));
+    profile::WriteString(path, kMap, "GradientSetPoints", std::to_string(view.gradientMode));
+}
+
 void StartProjectView(ProjectViewSettings& view) {
     view.nodeLegend = view.linkLegend = true;
     view.gradientMode = 2;

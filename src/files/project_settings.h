@@ -32,6 +32,10 @@ std::string ProjectSettingsPath();
 // Writes section "Map" and, while a controls file is loaded, section "PERIOD". Nothing with no
 // project loaded; with no project file name the error "Projectname is empty" is shown.
 void SaveProjectSettings(const ProjectViewSettings& view);
+// Writes one legend the user set: the class limits in use of the quantity (node or link, the
+// quantities of the "Map" keys; others are not kept), the legend's colours and the gradient
+// mode, the file's other keys left as they are. Nothing with no project loaded.
+void SaveProjectLegend(bool node, int32_t quantity, const ProjectViewSettings& view);
 // What a project starts from before its settings file is read: both legends shown, gradient
 // mode 2, aspect ratio 1, the default legend colours (view.defaultColors, once given).
 void StartProjectView(ProjectViewSettings& view);

@@ -13,8 +13,13 @@
 namespace pelmo {
 namespace {
 
-// The legend rows of a node or pipe graph with a colour of their own.
-constexpr int32_t kLegendColours = 14;
+// "and 6 more": the legend row that stands for the series it has no room for.
+std::string MoreSeriesText(int32_t more) {
+    std::string text = Str(2242);
+    if (const std::size_t at = text.find("%Count"); at != std::string::npos)
+        text.replace(at, 6, std::to_string(more));
+    return text;
+}
 
 // Puts GraphKind back when the drawing ends, however it ends.
 struct KindRestore {
@@ -44,31 +49,36 @@ void DrawLegend(const GraphData& g, PlotTarget& p, int32_t kind) {
     p.DrawWidth = 2;
     p.DrawStyle = kStyleSolid;
 
+    const std::string format = LegendNumberFormat(g);
     auto row = [&](int32_t i, const std::string& label, float minimum, float maximum) {
         const double y = top - (2 * i + 2) * h;
         p.PrintAt(sw - 640, y, FixedField(label, 16));
-        p.PrintRightAligned(minRight, y, FormatGraphNumber(minimum, "0.0"));
-        p.PrintRightAligned(sw - 225, y, FormatGraphNumber(maximum, "0.0"));
+        p.PrintRightAligned(minRight, y, FormatGraphNumber(minimum, format));
+        p.PrintRightAligned(sw - 225, y, FormatGraphNumber(maximum, format));
     };
     auto sample = [&](int32_t i) {
-        const int32_t colour = PaletteColor(i);
-        if (colour < 0 || i >= 15) return;
+        const SeriesLook look = SeriesLookOf(i);
         p.CurrentX = 1010;
         p.CurrentY = 1000 - (2 * i + 1) * h;
-        p.Line(p.CurrentX, p.CurrentY, p.CurrentX + 100, p.CurrentY, colour);
+        p.DrawStyle = look.style;
+        p.Line(p.CurrentX, p.CurrentY, p.CurrentX + 100, p.CurrentY, PaletteColor(look.colour));
+        p.DrawStyle = kStyleSolid;
     };
     auto value = [&](const VArray<float>& a, int32_t i) { return a.InRange(i) ? a(i) : 0.0f; };
 
     if (kind == kGraphNodeSeries || kind == kGraphLinkSeries) {
-        // Row i belongs to series i; series without values get no row. Node legends end
-        // after 14 rows; pipe rows beyond them keep their numbers without a sample line,
-        // since their series are not drawn.
-        for (std::size_t e = 0; e < g.ItemNames.size(); ++e) {
-            const int32_t i = int32_t(e) + 1;
-            if (i > g.SeriesCount || (kind == kGraphNodeSeries && i > kLegendColours)) break;
-            row(i, g.ItemNames[e], value(g.SeriesMin, i), value(g.SeriesMax, i));
+        // Row i belongs to series i; series without values get no row. Rows go down to the
+        // foot of the picture; when more series are drawn than rows fit, the last row says
+        // how many more there are.
+        const int32_t series = std::min<int32_t>(g.SeriesCount, int32_t(g.ItemNames.size()));
+        const int32_t fit = h > 0 ? int32_t(std::floor((1000 + 1.5 * h) / (2 * h))) : series;
+        const int32_t shown = LegendSeriesRows(series, fit);
+        for (int32_t i = 1; i <= shown; ++i) {
+            row(i, g.ItemNames[std::size_t(i - 1)], value(g.SeriesMin, i), value(g.SeriesMax, i));
             sample(i);
         }
+        if (shown < series)
+            p.PrintAt(sw - 640, top - (2 * (shown + 1) + 2) * h, MoreSeriesText(series - shown));
     } else if (kind == kGraphDemand && g.SeriesCount >= 2) {
         for (std::size_t e = 0; e < g.ItemNames.size(); ++e) {
             for (int32_t i = 1; i <= 2; ++i) {
@@ -89,9 +99,38 @@ void DrawLegend(const GraphData& g, PlotTarget& p, int32_t kind) {
 
 double MinColumnRight(const GraphData& g, PlotTarget& p, double standard, double maxRight) {
     double widest = p.TextWidth(Str(143));
+    const std::string format = LegendNumberFormat(g);
     for (int32_t s = 1; s <= g.SeriesCount && g.SeriesMax.InRange(s); ++s)
-        widest = std::max(widest, p.TextWidth(FormatGraphNumber(g.SeriesMax(s), "0.0")));
+        widest = std::max(widest, p.TextWidth(FormatGraphNumber(g.SeriesMax(s), format)));
     return std::min(standard, maxRight - widest - p.TextWidth(" "));
+}
+
+SeriesLook SeriesLookOf(int32_t series, bool colour) {
+    static constexpr int32_t kStyles[] = {kStyleSolid, kStyleDash, kStyleDot, kStyleDashDot,
+                                          kStyleDashDotDot};
+    const int32_t k = std::max(series, 1) - 1;
+    if (!colour) return SeriesLook{1, kStyles[k % 5]};
+    return SeriesLook{k % 14 + 1, kStyles[(k / 14) % 5]};
+}
+
+std::string LegendNumberFormat(const GraphData& g) {
+    // The series the legend has rows for: the elements', or the demand graph's two.
+    const int32_t rows = g.GraphSort == kGraphDemand
+                             ? std::min(g.SeriesCount, 2)
+                             : std::min<int32_t>(g.SeriesCount, int32_t(g.ItemNames.size()));
+    double smallest = 0;
+    for (int32_t s = 1; s <= rows && g.SeriesMin.InRange(s) && g.SeriesMax.InRange(s); ++s) {
+        const double change = double(g.SeriesMax(s)) - double(g.SeriesMin(s));
+        if (change > 0 && std::isfinite(change) && (smallest == 0 || change < smallest)) smallest = change;
+    }
+    int32_t decimals = 1;
+    if (smallest > 0) decimals = std::clamp(1 - int32_t(std::floor(std::log10(smallest))), 1, 6);
+    return "0." + std::string(std::size_t(decimals), '0');
+}
+
+int32_t LegendSeriesRows(int32_t series, int32_t fit) {
+    if (series <= std::max(fit, 1)) return std::max(series, 0);
+    return std::max(fit - 1, 0);
 }
 
 int32_t DrawGradient(const GraphData& g, PlotTarget& p) {
@@ -118,7 +157,7 @@ int32_t DrawGradient(const GraphData& g, PlotTarget& p) {
     return kGraphPaleYellow;
 }
 
-int32_t DrawGraph(GraphData& g, PlotTarget& p, bool absoluteValues) {
+int32_t DrawGraph(GraphData& g, PlotTarget& p, bool absoluteValues, const std::string& title) {
     KindRestore kindRestore(g.GraphSort);
     const int32_t kind = g.GraphSort;
     const PlotFont saved = p.Font;
@@ -154,17 +193,18 @@ int32_t DrawGraph(GraphData& g, PlotTarget& p, bool absoluteValues) {
     restored.size = std::round(saved.size);
     p.Font = restored;
 
-    DrawAxes(p, true, "", g.Xaxis, g.Yaxis);
+    DrawAxes(p, true, title, g.Xaxis, g.Yaxis);
     const std::vector<float> x = g.XPoints();
     if (kind != kGraphCurve) {
         for (int32_t s = 1; s <= g.SeriesCount; ++s) {
             const std::vector<float> values = g.SeriesRow(s, absoluteValues);
             const std::size_t n = std::min(x.size(), values.size());
             const std::span<const float> xs(x.data(), n), ys(values.data(), n);
+            const SeriesLook look = SeriesLookOf(s);
             if (kind == kGraphNodeSeries && g.SingleTank && s >= 2)
                 PlotSeries(p, xs, ys, kStyleDash, 1, 0, "");
             else
-                PlotSeries(p, xs, ys, kStyleSolid, 2, s, "");
+                PlotSeries(p, xs, ys, look.style, 2, look.colour, "");
         }
     } else {
         const std::vector<float> values = g.YPoints();

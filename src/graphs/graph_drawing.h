@@ -4,6 +4,7 @@
 // the graph's data; no file is read and the network is not looked at (the legend names are
 // those kept when the graph was prepared).
 #include <cstdint>
+#include <string>
 
 #include "graphs/graph_data.h"
 #include "graphs/plot_target.h"
@@ -15,9 +16,27 @@ inline constexpr int32_t kGraphWhite = 0xFFFFFF;
 inline constexpr int32_t kGraphPaleYellow = 255 | (255 << 8) | (200 << 16);
 
 // Draws the graph; absoluteValues plots the absolute values of the series (the window's
-// check box). GraphKind holds the graph's kind while it draws and is put back afterwards.
-// Returns the background colour the window and its check box take.
-int32_t DrawGraph(GraphData& graph, PlotTarget& picture, bool absoluteValues);
+// check box); a title is written above the plot area (the copied picture). GraphKind holds
+// the graph's kind while it draws and is put back afterwards. Returns the background colour
+// the window and its check box take.
+int32_t DrawGraph(GraphData& graph, PlotTarget& picture, bool absoluteValues, const std::string& title = "");
+
+// The look of series s (from 1): its colour number and line style. In colour the fourteen
+// colours come solid, then again dashed, dotted, dash-dot and dash-dot-dot, so that seventy
+// series each look different; in black and white (colour 1) the five styles in turn. Every
+// series gets a look: none is left undrawn.
+struct SeriesLook {
+    int32_t colour = 1;
+    int32_t style = kStyleSolid;
+};
+SeriesLook SeriesLookOf(int32_t series, bool colour = true);
+// The number format of the legend's minimum and maximum: one decimal, or as many more as the
+// smallest change of a series in the legend needs to show with two digits (at most six), so
+// that 28.21 and 28.43 do not both read 28.2.
+std::string LegendNumberFormat(const GraphData& graph);
+// The legend rows of `series` series where `fit` rows have room: all of them, or fit - 1 and
+// one row that tells how many more the graph draws.
+int32_t LegendSeriesRows(int32_t series, int32_t fit);
 // Where the legend's "min" column ends: at `standard`, or further left when the widest
 // "max" text (right-aligned at maxRight) would otherwise run into it.
 double MinColumnRight(const GraphData& graph, PlotTarget& target, double standard, double maxRight);

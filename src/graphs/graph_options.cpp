@@ -1,8 +1,11 @@
 #include "graphs/graph_options.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "calc/results_times.h"
@@ -27,7 +30,7 @@ std::string Trimmed(const std::string& text) {
 }
 
 std::string LimitText(double value) {
-    return FormatGraphNumber(value, "Standard");
+    return GraphLimitText(value);
 }
 
 // A scale box: empty, a number, or refused.
@@ -54,7 +57,8 @@ std::optional<OptionRefusal> CheckAxis(const std::string& minText, const std::st
     const BoxState ticState = ReadBox(ticText, tick);
     if (ticState == BoxState::kRefused)
         return OptionRefusal{ticBox, frame + Str(2715) + " " + Trimmed(ticText)};
-    if (ticState == BoxState::kNumber && tick < 0) return OptionRefusal{ticBox, frame + Str(2716)};
+    // An interval of 0 leaves the axis without ticks, labels and grid.
+    if (ticState == BoxState::kNumber && !(tick > 0)) return OptionRefusal{ticBox, frame + Str(2716)};
     const bool typed = minState != BoxState::kEmpty || maxState != BoxState::kEmpty;
     if (!automatic && typed && !(float(maximum) > float(minimum)))
         return OptionRefusal{maxBox, frame + Str(2717)};
@@ -119,38 +123,189 @@ void ApplyGraphOptions(GraphData& g, const GraphOptionFields& f) {
     ApplyAxis(g.Yaxis, f.minY, f.maxY, f.ticY, f.yAuto);
 }
 
+namespace {
+
+bool Digits(std::string_view t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "h:mm" or "h:mm:ss" as the tables and graphs write a time (hours run on past 24), in hours.
+bool ReadTimeText(std::string_view word, double& hours) {
+    const bool negative = !word.empty() && word.front() == '-';
+    if (negative) word.remove_prefix(1);
+    const std::size_t first = word.find(':');
+    if (first == std::string_view::npos) return false;
+    const std::string_view h = word.substr(0, first);
+    std::string_view rest = word.substr(first + 1), m = rest, sec;
+    if (const std::size_t second = rest.find(':'); second != std::string_view::npos) {
+        m = rest.substr(0, second);
+        sec = rest.substr(second + 1);
+        if (!Digits(sec) || sec.size() > 2) return false;
+    }
+    if (!Digits(h) || h.size() > 9 || !Digits(m) || m.size() > 2) return false;
+    const double minutes = std::stod(std::string(m)), seconds = sec.empty() ? 0 : std::stod(std::string(sec));
+    if (minutes >= 60 || seconds >= 60) return false;
+    hours = std::stod(std::string(h)) + minutes / 60 + seconds / 3600;
+    if (negative) hours = -hours;
+    return true;
+}
+
+// A number written with a decimal point, or in the regional form of a table's copy.
+bool ReadNumberWord(std::string_view word, double& value) {
+    if (word.empty()) return false;
+    std::string_view plain = word.front() == '+' ? word.substr(1) : word;
+    const char* end = plain.data() + plain.size();
+    const auto [ptr, ec] = std::from_chars(plain.data(), end, value, std::chars_format::general);
+    if (!plain.empty() && ec == std::errc() && ptr == end) return std::isfinite(value);
+    return ParseRegionalNumber(word, value) && std::isfinite(value);
+}
+
+std::string_view TrimmedView(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
+    return t;
+}
+
+// The words of a data line: cells between tabs (a table's copy: a cell may hold a blank or
+// a regional decimal comma), else words between blanks and commas; ";" starts a comment.
+std::vector<std::string_view> DataWords(std::string_view line) {
+    line = line.substr(0, line.find(';'));
+    std::vector<std::string_view> words;
+    if (line.find('\t') != std::string_view::npos) {
+        line = TrimmedView(line);
+        if (line.empty()) return words;
+        for (std::size_t at = 0;;) {
+            const std::size_t tab = line.find('\t', at);
+            words.push_back(TrimmedView(line.substr(at, tab == std::string_view::npos ? tab : tab - at)));
+            if (tab == std::string_view::npos) break;
+            at = tab + 1;
+        }
+        while (!words.empty() && words.back().empty()) words.pop_back();
+        return words;
+    }
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == ',' || line[i] == '\r')) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != ',' && line[i] != '\r') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+void Replace(std::string& text, const char* placeholder, const std::string& value) {
+    const std::string key(placeholder);
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+}
+
+}  // namespace
+
+DataSetParse ParseDataSet(const std::vector<std::string>& lines, float numberFactor, float hourFactor) {
+    DataSetParse r;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::vector<std::string_view> words = DataWords(lines[n]);
+        if (words.empty()) continue;
+        const int32_t lineNumber = int32_t(n + 1);
+        auto refuse = [&](std::string_view word, DataSetFault fault) {
+            r.refused.push_back({lineNumber, std::string(word.substr(0, 40)), fault});
+        };
+        if (words.size() < 2) {
+            refuse(words[0], DataSetFault::kOneNumber);
+            continue;
+        }
+        double x = 0, y = 0, hours = 0;
+        if (ReadTimeText(words[0], hours)) {
+            x = hours * hourFactor;
+        } else if (ReadNumberWord(words[0], x)) {
+            x *= numberFactor;
+        } else {
+            refuse(words[0], DataSetFault::kNotANumber);
+            continue;
+        }
+        if (!ReadNumberWord(words[1], y)) {
+            refuse(words[1], DataSetFault::kNotANumber);
+            continue;
+        }
+        if (std::fabs(x) > double(FLT_MAX) || std::fabs(y) > double(FLT_MAX)) {
+            refuse(std::fabs(x) > double(FLT_MAX) ? words[0] : words[1], DataSetFault::kTooLarge);
+            continue;
+        }
+        if (r.points.size() >= std::size_t(kMaxDataSetPoints)) {
+            r.tooMany = true;
+            break;
+        }
+        r.points.emplace_back(float(x), float(y));
+    }
+    return r;
+}
+
+std::string DataSetRefusalText(const DataSetParse& parse, const std::string& fileName) {
+    if (parse.refused.empty() && !parse.tooMany) return {};
+    std::string text;
+    if (!parse.refused.empty()) {
+        text = Str(2243);
+        Replace(text, "%File", fileName);
+        Replace(text, "%Count", std::to_string(parse.refused.size()));
+        const std::size_t shown = std::min<std::size_t>(parse.refused.size(), 8);
+        for (std::size_t k = 0; k < shown; ++k) {
+            const DataSetRefusal& f = parse.refused[k];
+            std::string line = Str(f.fault == DataSetFault::kNotANumber  ? 2244
+                                   : f.fault == DataSetFault::kOneNumber ? 2245
+                                                                         : 2266);
+            Replace(line, "%Line", std::to_string(f.line));
+            Replace(line, "%Word", f.word);
+            text += "\r\n" + line;
+        }
+        if (parse.refused.size() > shown) {
+            std::string more = Str(2247);
+            Replace(more, "%Count", std::to_string(parse.refused.size() - shown));
+            text += "\r\n" + more;
+        }
+    }
+    if (parse.tooMany) {
+        std::string more = Str(2248);
+        Replace(more, "%File", fileName);
+        Replace(more, "%Limit", std::to_string(kMaxDataSetPoints));
+        text += (text.empty() ? "" : "\r\n") + more;
+    }
+    std::string read = Str(2246);
+    Replace(read, "%Points", std::to_string(parse.points.size()));
+    return text + "\r\n" + read;
+}
+
 void ReadDataFile(GraphData& g) {
     g.DataX.ReDim(0, 0);
     g.DataY.ReDim(0, 0);
     g.DataPointCount = 0;
     g.DataYMin = 1E20f;
     g.DataYMax = -1E20f;
-    try {
-        const float factor = TimeUnitOfName(ResultTimeUnitName) == 3 ? 60.0f : 1.0f;
-        std::vector<std::string> lines;
-        int32_t error = 0;
-        if (!ReadSectionLines(g.DataFileName, lines, &error)) throw RunTimeError(error, "");
-        VArray<std::string> words;
-        int32_t count = 0;
-        std::string comment;
-        for (const std::string& line : lines) {
-            SplitLine(line, words, count, comment, false);
-            if (count < 2) continue;
-            const float x = SafeCSng(words(1)), y = SafeCSng(words(2));
-            if (g.DataPointCount >= 32767) throw std::overflow_error("points");
-            ++g.DataPointCount;
-            g.DataX.ReDimPreserve(g.DataPointCount);
-            g.DataY.ReDimPreserve(g.DataPointCount);
-            g.DataX(g.DataPointCount) = x * factor;
-            g.DataY(g.DataPointCount) = y;
-            if (y < g.DataYMin) g.DataYMin = y;
-            if (y > g.DataYMax) g.DataYMax = y;
-        }
-        g.DataFileLoaded = true;
-    } catch (const std::exception&) {
+    std::vector<std::string> lines;
+    int32_t error = 0;
+    if (!ReadSectionLines(g.DataFileName, lines, &error)) {
         MsgBox(Str(1080) + " " + g.DataFileName, vbExclamation, DisplayName());
         g.DataFileLoaded = false;
+        return;
     }
+    // Plain x values are in the results' unit, but minutes are typed as hours; a time text
+    // is hours and minutes whatever the unit.
+    const int32_t unit = TimeUnitOfName(ResultTimeUnitName);
+    const float numberFactor = unit == 3 ? 60.0f : 1.0f;
+    const float hourFactor = unit == 4 ? 3600.0f : unit == 3 ? 60.0f : unit == 1 ? 1.0f / 24 : 1.0f;
+    const DataSetParse parse = ParseDataSet(lines, numberFactor, hourFactor);
+    g.DataPointCount = int32_t(parse.points.size());
+    g.DataX.ReDim(0, g.DataPointCount);
+    g.DataY.ReDim(0, g.DataPointCount);
+    for (int32_t j = 1; j <= g.DataPointCount; ++j) {
+        const auto [x, y] = parse.points[std::size_t(j - 1)];
+        g.DataX(j) = x;
+        g.DataY(j) = y;
+        g.DataYMin = std::min(g.DataYMin, y);
+        g.DataYMax = std::max(g.DataYMax, y);
+    }
+    g.DataFileLoaded = true;
+    const std::string refused = DataSetRefusalText(parse, g.DataFileName);
+    if (!refused.empty()) MsgBox(refused, vbExclamation, DisplayName());
 }
 
 }  // namespace pelmo

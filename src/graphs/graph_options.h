@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graphs/graph_data.h"
 
@@ -30,9 +32,9 @@ struct OptionRefusal {
     std::string message;
 };
 // The first reason OK cannot accept the boxes, or nothing: a data file that does not exist;
-// a scale box holding text that is not a number (or is beyond a Single); a negative tick
-// interval; a fixed range (automatic box cleared) whose maximum is not above its minimum.
-// Two empty limit boxes are no refusal: the axis then scales itself.
+// a scale box holding text that is not a number (or is beyond a Single); a tick interval
+// of 0 or less (the axis would lose its ticks and labels); a fixed range (automatic box cleared) whose
+// maximum is not above its minimum. Two empty limit boxes are no refusal: the axis then scales itself.
 std::optional<OptionRefusal> CheckGraphOptionFields(const GraphOptionFields& fields);
 
 // Writes the choices into the graph in the dialog's order: the data file (read anew when
@@ -42,10 +44,33 @@ std::optional<OptionRefusal> CheckGraphOptionFields(const GraphOptionFields& fie
 // scales itself and keeps its stored limits.
 void ApplyGraphOptions(GraphData& graph, const GraphOptionFields& fields);
 
-// Reads graph.DataFileName into the extra data set: every line with two words or more
-// gives a point (x, y) in file order, x times 60 for results in minutes. A file that cannot
-// be read, a value beyond a Single or more than 32767 points: "Cannot read data from" and
-// the name, and the set is not drawn.
+// The extra data set's lines: each line a point, x then y. A line holding a tab is split at
+// its tabs (a copy of a table: cells may hold regional numbers), any other at blanks and
+// commas; ";" starts a comment. x is a number (times numberFactor) or a time "h:mm" or
+// "h:mm:ss" as the tables write it (its hours times hourFactor); y a number. Numbers are
+// written with a decimal point, or in the regional form. Empty and comment lines are passed
+// over; any other line that is not a point is refused with its number and the word.
+inline constexpr int32_t kMaxDataSetPoints = 32767;
+enum class DataSetFault { kNotANumber, kOneNumber, kTooLarge };
+struct DataSetRefusal {
+    int32_t line = 0;
+    std::string word;
+    DataSetFault fault = DataSetFault::kNotANumber;
+};
+struct DataSetParse {
+    std::vector<std::pair<float, float>> points;
+    std::vector<DataSetRefusal> refused;
+    bool tooMany = false;  // lines after kMaxDataSetPoints points were not read
+};
+DataSetParse ParseDataSet(const std::vector<std::string>& lines, float numberFactor, float hourFactor);
+// The message of the refused lines (the first eight named) and how many points were read;
+// "" when every line was read.
+std::string DataSetRefusalText(const DataSetParse& parse, const std::string& fileName);
+
+// Reads graph.DataFileName into the extra data set (ParseDataSet; plain x values times 60 for
+// results in minutes, times in hours converted to the results' unit). A file that cannot be
+// read: "Cannot read data from" and the name, and the set is not drawn. Refused lines are
+// told, naming the file and each line; the points read are drawn.
 void ReadDataFile(GraphData& graph);
 
 }  // namespace pelmo

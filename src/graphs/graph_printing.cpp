@@ -42,46 +42,52 @@ void PrintGraphLegend(const GraphData& g, PlotTarget& p, bool colour) {
     p.DrawWidth = 2;
 
     auto value = [](const VArray<float>& a, int32_t i) { return a.InRange(i) ? a(i) : 0.0f; };
-    // The sample line of row i: false when its colour or line style does not exist, which
-    // ends the legend there without its frame.
+    // The sample line of row i, in the series' colour or, in black and white, its style.
     auto sample = [&](int32_t i) {
-        const int32_t style = colour ? kStyleSolid : i - 1;
-        const int32_t c = colour ? PaletteColor(i) : PaletteColor(0);
-        if (c < 0 || style < kStyleSolid || style > kStyleInsideSolid) return false;
+        const SeriesLook look = SeriesLookOf(i, colour);
         const double x = sw - 765, y = 1000 - (2 * i + 1) * th;
         p.DrawWidth = 4;
-        p.DrawStyle = style;
-        p.Line(x, y, x + 100, y, c);
+        p.DrawStyle = look.style;
+        p.Line(x, y, x + 100, y, colour ? PaletteColor(look.colour) : PaletteColor(0));
         p.DrawWidth = 2;
-        return true;
     };
+    const std::string format = LegendNumberFormat(g);
     auto row = [&](int32_t i, const std::string& label, float minimum, float maximum) {
         const double y = 1000 - 2 * i * th;
         p.PrintAt(sw - 765, y, label);
-        p.PrintRightAligned(minRight, y, FormatGraphNumber(minimum, "0.0"));
-        p.PrintRightAligned(sw - 385, y, FormatGraphNumber(maximum, "0.0"));
+        p.PrintRightAligned(minRight, y, FormatGraphNumber(minimum, format));
+        p.PrintRightAligned(sw - 385, y, FormatGraphNumber(maximum, format));
     };
 
     if (kind == kGraphNodeSeries || kind == kGraphLinkSeries) {
-        int32_t i = 1;
-        for (const std::string& name : g.ItemNames) {
-            if (i > g.SeriesCount) return;
-            row(i, name, value(g.SeriesMin, i), value(g.SeriesMax, i));
-            if (!sample(i)) return;
-            ++i;
-            if (i == g.SeriesCount + 1) {
-                p.DrawStyle = kStyleSolid;
-                PrintBox(p, sw - 800, 1000, sw - 350, p.CurrentY - 50, PaletteColor(0));
-                return;
-            }
+        const int32_t series = std::min<int32_t>(g.SeriesCount, int32_t(g.ItemNames.size()));
+        if (series < 1) return;
+        // Rows down to the foot of the plot area (y -200 in this scale); the last one says how
+        // many more series the page draws when not all have room.
+        const int32_t fit = th > 0 ? int32_t(std::floor((1200 - th) / (2 * th))) : series;
+        const int32_t shown = LegendSeriesRows(series, fit);
+        for (int32_t i = 1; i <= shown; ++i) {
+            row(i, g.ItemNames[std::size_t(i - 1)], value(g.SeriesMin, i), value(g.SeriesMax, i));
+            sample(i);
         }
+        double bottom = p.CurrentY;
+        if (shown < series) {
+            std::string more = Str(2242);
+            if (const std::size_t at = more.find("%Count"); at != std::string::npos)
+                more.replace(at, 6, std::to_string(series - shown));
+            p.PrintAt(sw - 765, 1000 - 2 * (shown + 1) * th, more);
+            bottom = p.CurrentY;
+        }
+        // The frame closes a legend of every series (a single tank's level lines have none).
+        p.DrawStyle = kStyleSolid;
+        if (series == g.SeriesCount) PrintBox(p, sw - 800, 1000, sw - 350, bottom - 50, PaletteColor(0));
     } else if (kind == kGraphDemand && g.SeriesCount >= 2) {
         for (std::size_t e = 0; e < g.ItemNames.size(); ++e) {
             // Series 1 is the demand entered, series 2 the calculated consumption: the rows
             // carry the screen's labels for them.
             for (int32_t i = 1; i <= 2; ++i) {
                 row(i, Str(i == 1 ? 1104 : 1097), value(g.SeriesMin, i), value(g.SeriesMax, i));
-                if (!sample(i)) return;
+                sample(i);
             }
             const int32_t labels[] = {1099, 1100, 1101};
             double supplied = 0;
@@ -137,11 +143,9 @@ void PrintGraphPage(GraphData& g, PlotTarget& page, const GraphPrintOptions& o) 
         for (int32_t s = 1; s <= g.SeriesCount; ++s) {
             const std::vector<float> y = g.SeriesRow(s);
             const std::size_t n = std::min(x.size(), y.size());
-            const std::span<const float> xs(x.data(), n), ys(y.data(), n);
-            if (o.colour)
-                PrintSeries(page, xs, ys, kStyleSolid, s, "");
-            else
-                PrintSeries(page, xs, ys, s - 1, 1, "");
+            const SeriesLook look = SeriesLookOf(s, o.colour);
+            PrintSeries(page, std::span<const float>(x.data(), n), std::span<const float>(y.data(), n),
+                        look.style, look.colour, "");
         }
     });
     PrintStep([&] {
@@ -162,18 +166,24 @@ void PrintGraphPage(GraphData& g, PlotTarget& page, const GraphPrintOptions& o) 
 
 bool PrintGraphCopies(GraphData& g, GraphPrinter& printer, const GraphPrintOptions& o) {
     const int32_t copies = std::max(1, o.copies);
-    bool printed = false;
-    for (int32_t copy = 1; copy <= copies; ++copy) {
-        Ui().SetMousePointer(vbHourglass);
-        printer.Repaint();
-        PlotTarget* page = printer.BeginDoc();
-        if (!page) break;
-        PrintGraphPage(g, *page, o);
-        printer.EndDoc();
-        printed = true;
+    Ui().SetMousePointer(vbHourglass);
+    printer.Repaint();
+    // One document with a page per copy: a PDF file is asked for once and holds them all.
+    PlotTarget* page = printer.BeginDoc();
+    if (!page) {
+        Ui().SetMousePointer(vbDefault);
+        return false;
     }
+    for (int32_t copy = 1; copy <= copies; ++copy) {
+        if (copy > 1) {
+            printer.Repaint();
+            if (!(page = printer.NewPage())) break;
+        }
+        PrintGraphPage(g, *page, o);
+    }
+    printer.EndDoc();
     Ui().SetMousePointer(vbDefault);
-    return printed;
+    return true;
 }
 
 }  // namespace pelmo

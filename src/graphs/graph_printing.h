@@ -1,5 +1,5 @@
 #pragma once
-// Printing a graph: one page per copy with the frame, axes, the header text as title,
+// Printing a graph: one page per copy, in one document, with the frame, axes, the header text as title,
 // every series, the extra data set and a framed legend, in colour or in black with line
 // styles. The horizontal axis is reset to the prepared range before every copy, and the
 // automatic vertical range to the range of the series (never absolute values); both stay so
@@ -21,19 +21,21 @@ struct GraphPrintOptions {
     int32_t copies = 1;
 };
 
-// Where the pages go: each copy is a document of its own.
+// Where the pages go: the copies are the pages of one document.
 class GraphPrinter {
 public:
     virtual ~GraphPrinter() = default;
     // Starts a document and gives its page; nullptr when it cannot start.
     virtual PlotTarget* BeginDoc() = 0;
+    // The next page of the document; nullptr when the printer does not take it.
+    virtual PlotTarget* NewPage() = 0;
     // Ends the document and sends it to the printer.
     virtual void EndDoc() = 0;
     // The window draws its graph again before each copy.
     virtual void Repaint() {}
 };
 
-// Prints options.copies pages (at least one); false when no document could be started.
+// Prints options.copies pages (at least one) as one document; false when it could not start.
 bool PrintGraphCopies(GraphData& graph, GraphPrinter& printer, const GraphPrintOptions& options);
 // One page: axes, series, extra data set and legend on `page`.
 void PrintGraphPage(GraphData& graph, PlotTarget& page, const GraphPrintOptions& options);

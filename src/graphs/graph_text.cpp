@@ -54,6 +54,18 @@ std::string FormatGraphNumber(double value, const std::string& format) {
     return RegionalNumberText(value);
 }
 
+std::string GraphLimitText(double value) {
+    const std::string standard = FormatGraphNumber(value, "Standard");
+    double back = 0;
+    if (!std::isfinite(value) || (ParseRegionalNumber(standard, back) && float(back) == float(value)))
+        return standard;
+    const std::string masked = SingleMaskedText(float(value), 2, 2);
+    // Beyond what twelve more decimals show: the number's own short form.
+    if (masked.find_first_of("Ee") != std::string::npos)
+        return RegionalNumberText(DecimalValue(float(value)), 9);
+    return Regionalised(masked, true);
+}
+
 std::string FixedField(const std::string& text, std::size_t width) {
     std::string field = text.substr(0, std::min(text.size(), width));
     field.resize(width, ' ');

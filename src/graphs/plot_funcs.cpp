@@ -47,10 +47,13 @@ std::vector<float> TickValues(const CGraphAxis& axis, double& used) {
 // The number format of the labels: a "0.#" kind of format gains decimals until it shows
 // the interval, so that neighbouring labels never read alike.
 std::string LabelFormat(const std::string& format, double interval) {
-    if (format.size() < 2 || format.compare(0, 2, "0.") != 0 || !(interval > 0)) return format;
+    if (!(interval > 0)) return format;
+    const int needed = std::min(9, int(std::ceil(-std::log10(interval) - 1E-9)));
+    // "Standard" shows two decimals: a finer interval gets the decimals it needs.
+    if (format == "Standard") return needed > 2 ? "0.00" + std::string(std::size_t(needed - 2), '#') : format;
+    if (format.size() < 2 || format.compare(0, 2, "0.") != 0) return format;
     if (format.find_first_not_of("0#", 2) != std::string::npos) return format;
     const int shown = int(format.size()) - 2;
-    const int needed = std::min(9, int(std::ceil(-std::log10(interval) - 1E-9)));
     return needed > shown ? format + std::string(std::size_t(needed - shown), '#') : format;
 }
 

@@ -37,8 +37,8 @@ inline constexpr int32_t kMaxAxisTicks = 500;
 // boxed, else the left and bottom axis lines).
 void DrawAxes(PlotTarget& target, bool boxed, const std::string& title, CGraphAxis& xAxis, CGraphAxis& yAxis);
 // Grid (dotted, colour 6, when ShowGrid), ticks and labels of one axis; nothing for an
-// interval of 0 or less or a range below 1E-10. A "0.#" kind of number format gains the
-// decimals the interval needs.
+// interval of 0 or less or a range below 1E-10. A "0.#" kind of number format, and
+// "Standard" below an interval of 0.01, gains the decimals the interval needs.
 void DrawAxisTicks(PlotTarget& target, const CGraphAxis& axis);
 // One tick and its label at a position in plot units: time texts on the horizontal axis of
 // the time graphs (GraphKind 3, 4 and 8), the number format otherwise. A horizontal label

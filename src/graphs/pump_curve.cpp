@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/results_readers.h"
@@ -98,6 +101,37 @@ float RowNumber(const std::string& word, bool strict) {
     return strict ? WordToSingle(word) : SafeCSng(word);
 }
 
+// Beyond this a curve's numbers make axis labels of a dozen digits and more that run into
+// each other, and its heads overflow: such a curve is told, not drawn.
+constexpr float kMaxCurveValue = 1E9f;
+
+bool Drawable(float v) {
+    return std::isfinite(v) && std::fabs(v) <= kMaxCurveValue;
+}
+
+// "Pump curve 3 of PUMP1 in TOWN.PHF cannot be drawn: ..." with the line of the library
+// (0: the curve as computed) and the value that is too large.
+void ReportUndrawable(bool pump, int32_t curveNumber, const std::string& linkName, int32_t line,
+                      float value) {
+    std::string text = Str(line > 0 ? 2249 : 2250);
+    const std::pair<const char*, std::string> fields[] = {
+        {"%Kind", Str(pump ? 764 : 765)},
+        {"%Number", std::to_string(curveNumber)},
+        {"%Name", linkName},
+        {"%File", AppObject().Files().PHFfile},
+        {"%Line", std::to_string(line)},
+        {"%Value", RegionalNumberText(value, 7)},
+        {"%Limit", RegionalNumberText(kMaxCurveValue, 7)},
+    };
+    for (const auto& [key, value] : fields)
+        for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+            text.replace(at, std::strlen(key), value);
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(text, vbExclamation, DisplayName());
+    DialogCancelled = true;
+    SetStatusText(Str(1440), 0);
+}
+
 }  // namespace
 
 CurveOutcome InitPumpCurve2(GraphData& g, int32_t curveNumber) {
@@ -122,6 +156,7 @@ CurveOutcome InitPumpCurve2(GraphData& g, int32_t curveNumber) {
     const std::string number = std::to_string(curveNumber);
     // QH segments (Qmin, Qmax, a, b, c) or P points, rows 1 .. n.
     std::vector<std::array<float, 5>> segments;
+    std::vector<int32_t> segmentLines;  // the library line of each row
     bool qh = false, found = false;
     try {
         LibraryLines lines(std::move(fileLines));
@@ -163,6 +198,7 @@ CurveOutcome InitPumpCurve2(GraphData& g, int32_t curveNumber) {
                 for (int32_t w = 0; w < needed; ++w)
                     row[std::size_t(w)] = RowNumber(lines.Word(w + 1), wantPump);
                 segments.push_back(row);
+                segmentLines.push_back(lines.LineNumber());
             }
         }
     } catch (const std::exception&) {
@@ -177,6 +213,16 @@ CurveOutcome InitPumpCurve2(GraphData& g, int32_t curveNumber) {
         g.PointCount = 0;
         return CurveOutcome::kNotShown;
     }
+
+    const std::string linkName = CleanString(LinkNames.InRange(link) ? LinkNames(link) : "", false);
+    for (std::size_t r = 0; r < segments.size(); ++r)
+        for (int32_t w = 0; w < (qh ? 5 : 2); ++w)
+            if (!Drawable(segments[r][std::size_t(w)])) {
+                ReportUndrawable(wantPump, curveNumber, linkName, segmentLines[r],
+                                 segments[r][std::size_t(w)]);
+                g.PointCount = 0;
+                return CurveOutcome::kNotShown;
+            }
 
     const bool results = AppObject().Status != 1;
     float speed = 1;
@@ -235,6 +281,16 @@ CurveOutcome InitPumpCurve2(GraphData& g, int32_t curveNumber) {
         }
     }
 
+    // Rows that each look sane can still make heads no graph shows (a large coefficient
+    // times a large flow).
+    for (int32_t k = 1; k <= g.PointCount; ++k)
+        for (float v : {g.XValues(k), g.YValues(k)})
+            if (!Drawable(v)) {
+                ReportUndrawable(wantPump, curveNumber, linkName, 0, v);
+                g.PointCount = 0;
+                return CurveOutcome::kNotShown;
+            }
+
     // The axes start from the stored curve; where the curve as drawn reaches beyond it (a
     // rising curve, a speed above 1) they are widened to hold it.
     float builtMin, builtMax;
@@ -262,7 +318,7 @@ CurveOutcome InitPumpCurve2(GraphData& g, int32_t curveNumber) {
     g.Xaxis.Title = Str(1105) + " (" + (LinkUnitLabels.InRange(2) ? LinkUnitLabels(2) : "") + ")";
     g.XMin = float(g.Xaxis.Min);
     g.XMax = float(g.Xaxis.Max);
-    const std::string name = CleanString(LinkNames.InRange(link) ? LinkNames(link) : "", false);
+    const std::string& name = linkName;
     const bool slower = wantPump && results && speed < 1;
     const std::string speedText = slower ? kSpeedWords + FormatGraphNumber(speed, "0.0%") : "";
     g.Yaxis.AxisType = 2;

@@ -71,8 +71,8 @@ std::array<int32_t, 10> GradientColours(const std::array<int32_t, 10>& c, bool t
     return out;
 }
 
-void StoreLegend(int32_t kind, const std::array<std::string, 9>& boxes,
-                 const std::array<int32_t, 10>& colours, bool threePoints) {
+StoredLegend StoreLegend(int32_t kind, const std::array<std::string, 9>& boxes,
+                         const std::array<int32_t, 10>& colours, bool threePoints) {
     DialogCancelled = false;
     bool node = kind == 1;
     if (!node && LinkParamChoice >= 21 && LinkParamChoice <= 27) {
@@ -93,6 +93,7 @@ void StoreLegend(int32_t kind, const std::array<std::string, 9>& boxes,
     for (int32_t i = 0; i <= 9; ++i) legend(i) = colours[std::size_t(i)];
     for (int32_t k = 1; k <= 9; ++k) stored(k, p) = limits(k, p);
     LegendGradientMode = threePoints ? 3 : 2;
+    return StoredLegend{node, p};
 }
 
 // ---------------------------------------------------------------------------------------

@@ -27,9 +27,14 @@ std::array<int32_t, 10> GradientColours(const std::array<int32_t, 10>& colours, 
 
 // Stores an accepted legend: limits (box texts; an empty box repeats the limit before it)
 // and colours into the node tables (kind 1, or a link legend while links follow a node
-// quantity 21 .. 27) or the link tables, with a copy in the stored limits.
-void StoreLegend(int32_t legendKind, const std::array<std::string, 9>& boxes,
-                 const std::array<int32_t, 10>& colours, bool threePoints);
+// quantity 21 .. 27) or the link tables, with a copy in the stored limits. Gives the tables
+// and the quantity it stored.
+struct StoredLegend {
+    bool node = true;
+    int32_t quantity = 0;
+};
+StoredLegend StoreLegend(int32_t legendKind, const std::array<std::string, 9>& boxes,
+                         const std::array<int32_t, 10>& colours, bool threePoints);
 
 // ---------------------------------------------------------------------------------------
 // Legend presets (LegendPresets.cfg in the settings folder)

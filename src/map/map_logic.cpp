@@ -402,9 +402,11 @@ void SetTxtParams() {
         for (int32_t id : {1341, 1319, 1105, 1110, 1090, 1323, 1350}) LinkVarList.push_back(Str(id));
         LinkVarList2.clear();
         for (int32_t id : {1351, 1352, 1353, 1354}) LinkVarList2.push_back(Str(id));
-        if (HeadLossFormula == 0) LinkVarList2.push_back(Str(1355));
+        // The roughness by the head-loss formula: Hazen-Williams C, Darcy-Weisbach k,
+        // Manning n.
+        if (HeadLossFormula == 0) LinkVarList2.push_back(Str(2265));
         if (HeadLossFormula == 1 || HeadLossFormula == 2) LinkVarList2.push_back(Str(1356));
-        if (HeadLossFormula == 3) LinkVarList2.push_back(Str(1357));
+        if (HeadLossFormula == 3) LinkVarList2.push_back(Str(1355));
         for (int32_t id = 1358; id <= 1364; ++id) LinkVarList2.push_back(Str(id));
     }
     // The kind names come from the string table whenever they are asked for.

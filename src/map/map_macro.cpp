@@ -1,6 +1,8 @@
 #include "map/map_macro.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "map/binary_fields.h"
 #include "map/map_logic.h"
@@ -9,6 +11,7 @@
 #include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "resources/string_table.h"
 
 namespace pelmo {
 
@@ -74,12 +77,24 @@ std::string MacroFileBytes(const MapMacro& m) {
     return w.Bytes();
 }
 
-MacroRead ParseMacroFile(std::string_view bytes, bool olderAccepted, MapMacro& out) {
-    auto signatureRefusal = [olderAccepted](int32_t value) {
-        return value == kOlderMapFileSignature && olderAccepted ? MacroRead::OlderRelease
-                                                                : MacroRead::Invalid;
+MacroRead ParseMacroFile(std::string_view bytes, bool olderAccepted, MapMacro& out, std::string* why) {
+    // The refusal with its reason (a text of the string table, %Fields filled in).
+    auto refuse = [why](MacroRead read, int32_t id,
+                        std::initializer_list<std::pair<const char*, int64_t>> fields = {}) {
+        if (why) {
+            *why = Str(id);
+            for (const auto& [key, value] : fields)
+                if (const std::size_t at = why->find(key); at != std::string::npos)
+                    why->replace(at, std::string_view(key).size(), std::to_string(value));
+        }
+        return read;
     };
-    if (bytes.size() < 8) return MacroRead::Invalid;
+    auto signatureRefusal = [olderAccepted, &refuse](int32_t value) {
+        return value == kOlderMapFileSignature && olderAccepted ? MacroRead::OlderRelease
+                                                                : refuse(MacroRead::Invalid, 2255);
+    };
+    const int64_t size = int64_t(bytes.size());
+    if (bytes.size() < 8) return refuse(MacroRead::Invalid, 2254, {{"%Size", size}});
     const int32_t last = FieldReader(bytes.substr(bytes.size() - 4)).Long();
     if (last != kMapFileSignature) return signatureRefusal(last);
     FieldReader r(bytes);
@@ -88,15 +103,17 @@ MacroRead ParseMacroFile(std::string_view bytes, bool olderAccepted, MapMacro& o
     MapMacro m;
     m.version = r.Long();
     if (m.version == 800) m.version = 1;
-    if (m.version < 0 || m.version > 3) return MacroRead::Invalid;
+    if (m.version < 0 || m.version > 3) return refuse(MacroRead::Invalid, 2256, {{"%Version", m.version}});
     try {
         const int32_t n = r.Long(), l = r.Long();
         // The counts must describe exactly the file at hand before anything is sized by them.
         const std::size_t record = NameWidth(m.version) + 4;
-        if (n < 0 || l < 0) return MacroRead::Invalid;
+        if (n < 0 || l < 0)
+            return refuse(MacroRead::Invalid, 2257, {{"%Nodes", n}, {"%Links", l}, {"%Size", size}});
         const std::size_t expected =
             HeadSize(m.version) + record * (std::size_t(n) + std::size_t(l)) + TailSize(m.version);
-        if (expected != bytes.size()) return MacroRead::Invalid;
+        if (expected != bytes.size())
+            return refuse(MacroRead::Invalid, 2257, {{"%Nodes", n}, {"%Links", l}, {"%Size", size}});
         if (m.version >= 2) {
             m.zoomX1 = r.Double();
             m.zoomY1 = r.Double();
@@ -112,7 +129,8 @@ MacroRead ParseMacroFile(std::string_view bytes, bool olderAccepted, MapMacro& o
         m.linkQuantity = r.Long();
         // Link quantity 7 (reverse flow) is what the writer stores while it is shown.
         if (m.nodeQuantity < 0 || m.nodeQuantity > 15 || m.linkQuantity < 0 || m.linkQuantity > 7)
-            return MacroRead::OutOfRange;
+            return refuse(MacroRead::OutOfRange, 2258,
+                          {{"%Node", m.nodeQuantity}, {"%Link", m.linkQuantity}});
         GetArray(r, m.nodeLimits);
         GetArray(r, m.nodeColors);
         GetArray(r, m.linkLimits);
@@ -151,11 +169,11 @@ MacroRead ParseMacroFile(std::string_view bytes, bool olderAccepted, MapMacro& o
             m.fontSize = r.Single();
         }
     } catch (const TruncatedFile&) {
-        return MacroRead::Invalid;
+        return refuse(MacroRead::Invalid, 2259, {{"%Size", size}});
     }
     // Extents and zoom corners without a value would leave the map without a scale.
     for (double v : {m.zoomX1, m.zoomY1, m.zoomX2, m.zoomY2, m.xmin, m.xmax, m.ymin, m.ymax})
-        if (!std::isfinite(v)) return MacroRead::Invalid;
+        if (!std::isfinite(v)) return refuse(MacroRead::Invalid, 2260);
     out = std::move(m);
     return MacroRead::Read;
 }

@@ -49,8 +49,10 @@ enum class MacroRead {
     OutOfRange,    // a quantity outside its range
 };
 // Reads a whole file. Nothing is sized by a count in the file before the file is known to
-// hold that many records.
-MacroRead ParseMacroFile(std::string_view bytes, bool olderAccepted, MapMacro& macro);
+// hold that many records. A refusal (Invalid, OutOfRange) puts its reason in `why` when
+// given ("its version 9 is unknown (0 to 3 are read)" ...).
+MacroRead ParseMacroFile(std::string_view bytes, bool olderAccepted, MapMacro& macro,
+                         std::string* why = nullptr);
 
 // The macro of the map as it stands (the legend flags given by the caller: -1 shown, 0 not).
 MapMacro CurrentMapMacro(int16_t nodeLegendShown, int16_t linkLegendShown);

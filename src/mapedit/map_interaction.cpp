@@ -173,11 +173,13 @@ void DropLinkStart(MapInteraction& m) {
     m.LinkStartAdded = false;
 }
 
-// A row of the total-demand window: the name in 10 characters, the value "0.00" right in 15;
-// no value for one that could not be read (NaN).
+// A row of the total-demand window: the whole name (names have up to 16 characters) in a
+// field of 16, a blank, and the value "0.00" right in 15; no value for one that could not be
+// read (NaN).
 std::string DemandRow(const std::string& name, float value) {
-    std::string left = name.substr(0, 10);
-    left.resize(10, ' ');
+    std::string left = name;
+    if (left.size() < 16) left.resize(16, ' ');
+    left += ' ';
     std::string number = std::isnan(value) ? std::string() : FormatDecimals(RegionalNumberText(value, 7), 2);
     if (number.size() > 15)
         number.resize(15);

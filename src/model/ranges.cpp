@@ -203,6 +203,9 @@ int32_t GetLegendColor(int32_t link) {
     float value = float(std::fabs(raw));
     if (LinkMapParameter != 1 && LinkParamChoice == 13) return GreyLegendColors(6);
     if (LinkMapParameter == 0) return SchemeNoClassColors(MapColorScheme);
+    // A pump's velocity value is its power: it is in no velocity class.
+    if (LinkMapParameter == 3 && LinkKinds.InRange(link) && LinkKinds(link) == kLinkPump)
+        return SchemeNoClassColors(MapColorScheme);
     return LinkLegendColors(ClassOf(value, LinkClassLimits, LinkMapParameter));
 }
 

@@ -183,6 +183,10 @@ std::string ProjectIniPath() {
     return ProjectSettingsPath();
 }
 
+bool SettingsFileHeldByOther() {
+    return LockOf(ProjectIniPath()).held;
+}
+
 bool ReadProjectLock() {
     ProjectIniFile = ProjectIniPath();
     const ProjectLock lock = LockOf(ProjectIniFile);
@@ -764,11 +768,17 @@ void RenameWithProject(SaveAsEntries& entries) {
     const std::string old = StripPath(AppObject().Files().PROfile, true);
     const std::string& now = entries.box[kKindPro];
     if (now.empty() || now == old) return;
+    // The names as the boxes show them: a name the user typed over is not the old one, and
+    // with no box left holding the old name there is nothing to ask.
+    constexpr int32_t kinds[] = {kKindBas, kKindPat, kKindStf, kKindWqi,
+                                 kKindBrk, kKindXy,  kKindPhf, kKindCon};
+    auto holdsOld = [&](int32_t k) {
+        return !KindFileName(k).empty() && EqualsNoCase(TrimBlanks(entries.box[size_t(k)]), old);
+    };
+    if (std::none_of(std::begin(kinds), std::end(kinds), holdsOld)) return;
     if (MsgBox(Str(1980), vbYesNo + vbQuestion, Str(1981)) != vbYes) return;
-    for (int32_t k : {kKindBas, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindXy, kKindPhf, kKindCon}) {
-        const std::string& stored = KindFileName(k);
-        if (!stored.empty() && EqualsNoCase(StripPath(stored, true), old)) entries.box[size_t(k)] = now;
-    }
+    for (int32_t k : kinds)
+        if (holdsOld(k)) entries.box[size_t(k)] = now;
 }
 
 SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind) {

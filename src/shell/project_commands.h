@@ -70,6 +70,9 @@ std::string ProjectIniPath();
 // Sets ProjectIniFile, LockUserName, LockHeldInOtherWindow and ProjectLockedByOther. A
 // "Locked" value that is neither True/False nor a number throws the type-mismatch error (13).
 bool ReadProjectLock();
+// Whether the lock in the loaded project's .ini is held by another user or window (read
+// afresh; nothing is set). The results of a project open another's settings file read-only.
+bool SettingsFileHeldByOther();
 // Locks (true) or releases (false) the loaded project: the "LockFiles" section of its .ini
 // file (with the session of this program) and the write permission of the project file and
 // of its basic-data, coordinates, polylines, pattern, library, control and water-quality
@@ -170,8 +173,8 @@ SaveAsEntries CurrentSaveAsEntries();
 bool SaveAsBoxVisible(int32_t kind);
 // The first refused box (in the dialog's check order) with its message, or -1.
 int32_t SaveAsRefusal(const SaveAsEntries& entries, std::string& message);
-// After the project name changed: asks whether names equal to the old project name follow,
-// and on Yes gives those boxes the new name.
+// After the project name changed: asks whether the boxes that still hold the old project
+// name follow it (nothing is asked when none does), and on Yes gives them the new name.
 void RenameWithProject(SaveAsEntries& entries);
 enum class SaveAsResult { kSaved, kRefused, kDeclined, kFailed };
 // The save-as dialog's OK: checks, asks before overwriting, saves under the new names and

@@ -6,11 +6,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <thread>
+#include <utility>
 
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/local_cfg.h"
+#include "platform/app_info.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -28,10 +32,33 @@ void ReadLanguageSetting() {
         text = "3000";
         WriteLocalCfg("General Settings", "Language", text, kConfigFileName);
     }
-    double value = Val(text);
-    // Only 0 and 3000 have texts; a value beyond any offset is kept out of integer overflow.
-    if (value > 1e9 || value < -1e9) value = 0;
-    LanguageOffset = RoundHalfEven(value);
+    // The value's leading number; only 0 (Dutch) and 3000 (English) have texts.
+    const std::string trimmed = CleanString(text, false);
+    const bool number = !trimmed.empty() && ((trimmed[0] >= '0' && trimmed[0] <= '9') || trimmed[0] == '.' ||
+                                             trimmed[0] == '-' || trimmed[0] == '+');
+    double value = -1;
+    try {
+        if (number) value = Val(trimmed);
+    } catch (const std::exception&) {
+        value = -1;
+    }
+    const int32_t offset = value >= -1 && value <= 1E9 ? RoundHalfEven(value) : -1;
+    if (offset == 0 || offset == 3000) {
+        LanguageOffset = offset;
+        return;
+    }
+    // Anything else is told, in English, and English is used; the file keeps what it holds
+    // until the user chooses a language in the options.
+    LanguageOffset = 3000;
+    std::string message = Str(2251);
+    const std::pair<const char*, std::string> fields[] = {
+        {"%Value", text.substr(0, 40)},
+        {"%File", JoinPath(GetLocalAppDir(), kConfigFileName)},
+    };
+    for (const auto& [key, with] : fields)
+        if (const std::size_t at = message.find(key); at != std::string::npos)
+            message.replace(at, std::strlen(key), with);
+    MsgBox(message, vbExclamation, kProductName);
 }
 
 std::string LogonName() {

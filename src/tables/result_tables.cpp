@@ -42,7 +42,9 @@ std::string LinkColumnUnit(int32_t c) {
         case 4:
             return Str(390);
         case 5:
-            return Str(401);
+            // The roughness as the project's head-loss formula takes it: Hazen-Williams C,
+            // Manning n, Darcy-Weisbach k in mm.
+            return HeadLossFormula == 0 ? "C" : HeadLossFormula == 3 ? "n" : Str(401);
         case 7:
             return UnitOf(LinkUnitLabels, 2);
         case 8:

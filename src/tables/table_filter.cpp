@@ -32,6 +32,22 @@ bool Compare(const T& cell, const T& value, int32_t op) {
     }
 }
 
+// The number a cell shows: a pump's power is shown with " kW" after its number.
+float CellNumber(const ResultTable& table, int32_t column, int32_t row) {
+    std::string text = table.Text(column, row);
+    const TableColumn& col = table.Column(column);
+    if (!col.styles.empty() || col.style == CellStyle::Kilowatt)
+        if (col.StyleAt(row - 1) == CellStyle::Kilowatt) text = text.substr(0, text.rfind(' '));
+    return SafeCSng(text);
+}
+
+// Whether the row stands for a pump of the network.
+bool PumpRow(const ResultTable& table, int32_t index) {
+    if (table.elementKind != 2 || std::size_t(index) >= table.rowElements.size()) return false;
+    const int32_t link = table.rowElements[std::size_t(index)];
+    return LinkKinds.InRange(link) && link <= LinkCount && LinkKinds(link) == kLinkPump;
+}
+
 }  // namespace
 
 const char* FilterOperatorText(int32_t op) {
@@ -65,6 +81,10 @@ int32_t FilterRows(ResultTable& table, int32_t column, int32_t op, const std::st
             const int32_t node = table.rowElements[std::size_t(r)];
             if (NodeKinds.InRange(node) && NodeKinds(node) == kNodeTank) keep[std::size_t(r)] = 0;
         }
+    // A pump's cell in the velocity column holds its power: no answer to a velocity.
+    if (tableKind == kPipesAtTime && column == kVelocityColumn)
+        for (int32_t r = 0; r < rows; ++r)
+            if (PumpRow(table, r)) keep[std::size_t(r)] = 0;
     if (FilterComparesText(column, tableKind)) {
         const std::string wanted = UCase(value);
         for (int32_t r = 0; r < rows; ++r)
@@ -73,19 +93,21 @@ int32_t FilterRows(ResultTable& table, int32_t column, int32_t op, const std::st
     } else {
         const float wanted = SafeCSng(value);
         for (int32_t r = 0; r < rows; ++r)
-            if (keep[std::size_t(r)] && !FilterNumberPasses(SafeCSng(table.Text(column, r + 1)), wanted, op))
+            if (keep[std::size_t(r)] && !FilterNumberPasses(CellNumber(table, column, r + 1), wanted, op))
                 keep[std::size_t(r)] = 0;
     }
     table.KeepRows(keep);
     return table.Rows();
 }
 
-int32_t FilterParameterRows(ResultTable& table, int32_t op, const std::string& value) {
+int32_t FilterParameterRows(ResultTable& table, int32_t op, const std::string& value, int32_t code) {
     const int32_t rows = table.Rows();
     const float wanted = SafeCSng(value);
     std::vector<uint8_t> keep(std::size_t(rows), 0);
+    // The velocity of every link over the period holds a pump's power: pumps are left out.
+    const bool withoutPumps = code == kVelocityParameter;
     for (int32_t r = 0; r < rows; ++r)
-        for (int32_t c = 1; c <= table.Cols(); ++c)
+        for (int32_t c = 1; c <= table.Cols() && !(withoutPumps && PumpRow(table, r)); ++c)
             if (FilterNumberPasses(SafeCSng(table.Text(c, r + 1)), wanted, op)) {
                 keep[std::size_t(r)] = 1;
                 break;

@@ -21,13 +21,21 @@ bool FilterTextPasses(const std::string& cellUpper, const std::string& valueUppe
 // compares numbers.
 bool FilterComparesText(int32_t column, int32_t tableKind);
 
+// The velocity column of the link tables, and the velocity's code among the quantities of
+// the single-parameter table: a pump's cells there hold its power.
+inline constexpr int32_t kVelocityColumn = 8;
+inline constexpr int32_t kVelocityParameter = 23;
+
 // Keeps the rows whose cell in `column` passes; for the node table at a time step and a
-// column that reservoirs and tanks leave empty, the reservoir and tank rows go first. A cell
-// or a value that is not a number counts as 0. Returns the rows left.
+// column that reservoirs and tanks leave empty, the reservoir and tank rows go first, and
+// for the velocity column of the pipe table at a time step the pump rows. A cell or a value
+// that is not a number counts as 0; a power is its number without " kW". Returns the rows
+// left.
 int32_t FilterRows(ResultTable& table, int32_t column, int32_t op, const std::string& value,
                    int32_t tableKind);
-// The single-parameter table: a row stays when any of its columns passes the number test.
-int32_t FilterParameterRows(ResultTable& table, int32_t op, const std::string& value);
+// The single-parameter table of quantity `code`: a row stays when any of its columns passes
+// the number test; pumps are left out of the velocity (code 23).
+int32_t FilterParameterRows(ResultTable& table, int32_t op, const std::string& value, int32_t code = 0);
 
 // Why a value is refused for a column of numbers: it is not a number ("" when it is one).
 std::string FilterValueRefusal(const std::string& value, const std::string& heading);

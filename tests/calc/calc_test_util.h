@@ -9,6 +9,7 @@
 
 #include "calc/engine_run.h"
 #include "calc/engine_settings.h"
+#include "calc/results_engine_util.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "resources/string_table.h"
@@ -22,12 +23,11 @@ inline std::filesystem::path SampleProjectDir() {
     return FixturesDir().parent_path().parent_path() / "samples" / "Town";
 }
 
-// Copies the sample project's files into a fresh folder (named with hint).
-inline std::filesystem::path CopySample(const std::string& hint) {
-    const std::filesystem::path dir = MakeTempDir(hint);
-    for (const auto& e : std::filesystem::directory_iterator(SampleProjectDir()))
-        if (e.path().filename() != "QORSIM.INI")
-            std::filesystem::copy_file(e.path(), dir / e.path().filename());
+// A copy of the sample project's own files in a fresh folder (named with hint), without its
+// engine settings: the tests write their own.
+inline std::filesystem::path CopySampleWithoutEngineSettings(const std::string& hint) {
+    const std::filesystem::path dir = CopySample(hint);
+    std::filesystem::remove(dir / "QORSIM.INI");
     return dir;
 }
 

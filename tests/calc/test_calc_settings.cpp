@@ -20,7 +20,7 @@ class CalcSettingsTest : public CalcTest {
 protected:
     void SetUp() override {
         CalcTest::SetUp();
-        dir_ = CopySample("set");
+        dir_ = CopySampleWithoutEngineSettings("set");
         UseProject(dir_);
         clsFiles& f = AppObject().Files();
         f.BASfile = "TOWN.BAS";

@@ -90,7 +90,7 @@ protected:
             AppObject().Warnflag = warning;
         };
         // A folder name with a blank, quotes and "$" reaches the engine as it is.
-        dir_ = CopySample("my \"net\" $HOME");
+        dir_ = CopySampleWithoutEngineSettings("my \"net\" $HOME");
         HydraulicMode = 2;
     }
     // The project as the dialog leaves it before a run (a successful run clears the model).

@@ -116,7 +116,7 @@ protected:
 
 TEST_F(ResultsEngineTest, TheSampleProjectRoundTrips) {
     ASSERT_TRUE(fs::exists(EngineProgram())) << EngineProgram();
-    const fs::path dir = CopyFolder(SampleFolder(), "town");
+    const fs::path dir = CopySample("town");
     ASSERT_FALSE(dir.empty());
     WriteFileBytes(dir / "QORSIM.INI", EngineSettings("TOWN.OUT"));
     ASSERT_EQ(RunEngine(dir / "TOWN.PRO"), 0) << ReadFileBytes(dir / "$");

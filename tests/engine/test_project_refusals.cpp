@@ -46,7 +46,7 @@ TEST(ProjectRefusals, TheEngineStopsAtWhatTheReadersRefuse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        const fs::path dir = pelmo::test::CopyFolder(pelmo::test::SampleFolder(), "refused");
+        const fs::path dir = pelmo::test::CopySample("refused");
         ASSERT_FALSE(dir.empty());
         Replace(dir, c.file, c.from, c.to);
         ProjectInput in;

@@ -57,7 +57,7 @@ class NumberRoundTrip : public SectionFileTest, public ::testing::WithParamInter
 
 TEST_P(NumberRoundTrip, EveryStoredSingleReadsBackAfterASave) {
     ScopedRegional regional(GetParam());
-    const fs::path dir = CopyFolder(SampleFolder(), "digits");
+    const fs::path dir = CopySample("digits");
     ASSERT_FALSE(dir.empty());
     const std::string pro = (dir / "TOWN.PRO").string();
     for (const float value : kAwkward) {

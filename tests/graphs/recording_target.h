@@ -90,12 +90,17 @@ private:
 // A printer of recorded pages: every document is a page of its own (A4 in twips).
 class RecordingPrinter : public GraphPrinter {
 public:
+    // Every page, of every document, in turn.
     std::vector<std::unique_ptr<RecordingTarget>> documents;
-    int32_t repaints = 0, ended = 0;
+    int32_t repaints = 0, begun = 0, ended = 0;
     bool refuse = false;
 
     PlotTarget* BeginDoc() override {
         if (refuse) return nullptr;
+        ++begun;
+        return NewPage();
+    }
+    PlotTarget* NewPage() override {
         documents.push_back(std::make_unique<RecordingTarget>(11906, 16838, true));
         return documents.back().get();
     }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "graphs/graph_drawing.h"
 #include "graphs/graph_test_util.h"
@@ -74,24 +76,77 @@ TEST_F(GraphDrawingTest, CurveGraphHasNoLegendAndABlueCurve) {
     EXPECT_EQ(SeriesLines(t, 1, 2, kStyleSolid), 2);
 }
 
-TEST_F(GraphDrawingTest, NodeLegendStopsAfterFourteenRowsPipeLegendListsEveryPipe) {
-    RecordingTarget t;
-    GraphData nodes = Series(kGraphNodeSeries, 15);
-    DrawGraph(nodes, t, false);
-    EXPECT_TRUE(t.HasText("Legend"));
-    EXPECT_TRUE(t.HasText("node"));
-    EXPECT_TRUE(t.HasText(FixedField("N14", 16)));
-    EXPECT_FALSE(t.HasText(FixedField("N15", 16)));
-    for (int32_t s = 1; s <= 14; ++s) EXPECT_GE(SeriesLines(t, s, 2, kStyleSolid), 1) << s;
-    EXPECT_TRUE(t.LinesOfColor(PaletteColor(15)).empty());
+TEST_F(GraphDrawingTest, EverySeriesIsDrawnInALookOfItsOwnAndTheLegendSaysWhatItHasNoRoomFor) {
+    // Twenty pipes on a tall picture: twenty lines, each in a colour and style of its own
+    // (never white), and twenty legend rows with their samples.
+    RecordingTarget tall(9000, 12000);
+    GraphData pipes = Series(kGraphLinkSeries, 20);
+    DrawGraph(pipes, tall, false);
+    EXPECT_TRUE(tall.HasText("Pipe"));
+    std::set<std::pair<int32_t, int32_t>> looks;
+    for (int32_t s = 1; s <= 20; ++s) {
+        const SeriesLook look = SeriesLookOf(s);
+        EXPECT_GE(SeriesLines(tall, look.colour, 2, look.style), 1) << s;
+        looks.insert({look.colour, look.style});
+        EXPECT_TRUE(tall.HasText(FixedField("N" + std::to_string(s), 16))) << s;
+    }
+    EXPECT_EQ(looks.size(), 20u);
+    EXPECT_TRUE(tall.LinesOfColor(PaletteColor(15)).empty());
+    int samples = 0;
+    for (const auto& l : tall.lines)
+        if (std::fabs(l.x1 - 1010) < 1E-6 && std::fabs(l.x2 - 1110) < 1E-6) ++samples;
+    EXPECT_EQ(samples, 20);
+    EXPECT_TRUE(tall.TextsOf("and 1 more").empty());
 
-    t.Reset();
-    GraphData pipes = Series(kGraphLinkSeries, 16);
-    DrawGraph(pipes, t, false);
-    EXPECT_TRUE(t.HasText("Pipe"));
-    EXPECT_TRUE(t.HasText(FixedField("N16", 16)));
-    // Rows beyond the fourteenth keep their numbers but have no sample line.
-    EXPECT_TRUE(t.LinesOfColor(PaletteColor(15)).empty());
+    // On a low picture every node is still drawn; the rows that fit end with one that tells
+    // how many more the graph holds.
+    RecordingTarget low(9000, 6000);
+    GraphData nodes = Series(kGraphNodeSeries, 20);
+    DrawGraph(nodes, low, false);
+    EXPECT_TRUE(low.HasText("node"));
+    for (int32_t s = 1; s <= 20; ++s) {
+        const SeriesLook look = SeriesLookOf(s);
+        EXPECT_GE(SeriesLines(low, look.colour, 2, look.style), 1) << s;
+    }
+    int rows = 0;
+    for (int32_t s = 1; s <= 20; ++s) rows += low.HasText(FixedField("N" + std::to_string(s), 16)) ? 1 : 0;
+    ASSERT_LT(rows, 20);
+    EXPECT_TRUE(low.HasText("and " + std::to_string(20 - rows) + " more")) << rows;
+}
+
+TEST_F(GraphDrawingTest, SeriesLooksAndTheLegendsDigits) {
+    struct Look {
+        int32_t series, colour, style;
+        bool inColour;
+    };
+    for (const Look& c :
+         {Look{1, 1, kStyleSolid, true}, Look{14, 14, kStyleSolid, true}, Look{15, 1, kStyleDash, true},
+          Look{29, 1, kStyleDot, true}, Look{70, 14, kStyleDashDotDot, true}, Look{71, 1, kStyleSolid, true},
+          Look{1, 1, kStyleSolid, false}, Look{5, 1, kStyleDashDotDot, false},
+          Look{6, 1, kStyleSolid, false}}) {
+        const SeriesLook look = SeriesLookOf(c.series, c.inColour);
+        EXPECT_EQ(look.colour, c.colour) << c.series;
+        EXPECT_EQ(look.style, c.style) << c.series;
+    }
+    // The smallest change of a series shows with two digits: 28.21 .. 28.43 is no 28.2 .. 28.4.
+    struct Digits {
+        float low, high;
+        const char* format;
+    };
+    for (const Digits& c : {Digits{28.21f, 28.43f, "0.00"}, Digits{10, 25, "0.0"}, Digits{1, 1, "0.0"},
+                            Digits{0.5f, 0.503f, "0.0000"}, Digits{0, 1E-9f, "0.000000"}}) {
+        GraphData g = Series(kGraphNodeSeries, 2);
+        g.SeriesMin(1) = c.low;
+        g.SeriesMax(1) = c.high;
+        EXPECT_EQ(LegendNumberFormat(g), c.format) << c.low << " " << c.high;
+    }
+    GraphData g = Series(kGraphNodeSeries, 1);
+    g.SeriesValues(1, 1) = g.SeriesMin(1) = g.YMin = 28.21f;
+    g.SeriesValues(1, 5) = g.SeriesMax(1) = g.YMax = 28.43f;
+    RecordingTarget t;
+    DrawGraph(g, t, false);
+    EXPECT_TRUE(t.HasText("28.21"));
+    EXPECT_TRUE(t.HasText("28.43"));
 }
 
 TEST_F(GraphDrawingTest, SingleTankDrawsItsLevelsDashedAndBlack) {

@@ -56,8 +56,9 @@ TEST_F(GraphOptionsTest, TheBoxesOpenWithTheGraphsSettings) {
         const GraphOptionFields f = GraphOptionFieldsOf(g_);
         EXPECT_EQ(f.title, "Graph flow rate");
         EXPECT_EQ(f.xTitle, "Time (hr)");
-        EXPECT_EQ(f.minY, comma ? "-12,35" : "-12.35");
-        EXPECT_EQ(f.maxY, comma ? "1.234,57" : "1,234.57");
+        // Limits with the digits they hold (two decimals at least): OK does not round them.
+        EXPECT_EQ(f.minY, comma ? "-12,345" : "-12.345");
+        EXPECT_EQ(f.maxY, comma ? "1.234,567" : "1,234.567");
         EXPECT_EQ(f.ticX, comma ? "2,00" : "2.00");
         EXPECT_EQ(f.ticY, "");  // an interval of 0
         EXPECT_FALSE(f.xAuto);
@@ -68,8 +69,8 @@ TEST_F(GraphOptionsTest, TheBoxesOpenWithTheGraphsSettings) {
         typed.yAuto = false;
         ASSERT_FALSE(CheckGraphOptionFields(typed));
         ApplyGraphOptions(copy, typed);
-        EXPECT_FLOAT_EQ(float(copy.Yaxis.Min), -12.35f);
-        EXPECT_FLOAT_EQ(float(copy.Yaxis.Max), 1234.57f);
+        EXPECT_EQ(float(copy.Yaxis.Min), float(g_.Yaxis.Min));
+        EXPECT_EQ(float(copy.Yaxis.Max), float(g_.Yaxis.Max));
         EXPECT_FALSE(copy.Yaxis.AutomaticScale);
     }
 }
@@ -85,7 +86,6 @@ TEST_F(GraphOptionsTest, ApplyingAnAxis) {
         {"0", "35", "", false, true, 0, 35, 5},  // the rounded interval
         {"0", "100", "", false, true, 0, 100, 50},
         {"-5", "5", "2.5", false, true, -5, 5, 2.5},         // the typed one
-        {"0", "35", "0", false, true, 0, 35, 0},             // 0: no ticks
         {"", "", "", false, false, -12.345, 1234.567, 0},    // two empty boxes: automatic
         {"0", "35", "", true, false, -12.345, 1234.567, 0},  // the box ticked
     };
@@ -126,7 +126,11 @@ TEST_F(GraphOptionsTest, OkRefusesWhatItCannotUseAndSaysWhy) {
         {missing, "0", "24", "2", false, OptionBox::kFile, "Cannot open " + missing + " data file"},
         {"", "abc", "24", "2", false, OptionBox::kMinX, "Scale X axis: This is not a number: abc"},
         {"", "0", "1e99", "2", true, OptionBox::kMaxX, "Scale X axis: This is not a number: 1e99"},
-        {"", "0", "24", "-2", false, OptionBox::kTicX, "Scale X axis: The tick interval cannot be negative."},
+        {"", "0", "24", "-2", false, OptionBox::kTicX,
+         "Scale X axis: The tick interval must be greater than 0."},
+        // 0 would leave the axis without ticks, labels and grid.
+        {"", "0", "24", "0", false, OptionBox::kTicX,
+         "Scale X axis: The tick interval must be greater than 0."},
         {"", "24", "0", "", false, OptionBox::kMaxX,
          "Scale X axis: The maximum must be greater than the minimum."},
         {"", "5", "5", "", false, OptionBox::kMaxX,
@@ -157,16 +161,27 @@ TEST_F(GraphOptionsTest, ExtraDataFile) {
     struct Case {
         std::string text;
         int32_t unit;  // results' time unit: 2 hours, 3 minutes, 4 seconds
-        bool loaded;
         std::vector<std::pair<float, float>> points;
+        std::vector<std::string> refused;  // the lines the message names
     };
     const Case cases[] = {
-        {"; only comments\r\n\r\n5\r\n7 ; one number\r\n", 2, true, {}},
-        {"2 10\r\n3,12 extra words\r\n\t4\t8.5\r\n", 2, true, {{2, 10}, {3, 12}, {4, 8.5f}}},
-        {"2 10\r\n", 3, true, {{120, 10}}},
-        {"2 10\r\n", 4, true, {{2, 10}}},
-        {"x y\r\n1 2\r\n", 2, true, {{0, 0}, {1, 2}}},
-        {"1 1e39\r\n", 2, false, {}},
+        {"; only comments\r\n\r\n5\r\n7 ; one number\r\n",
+         2,
+         {},
+         {"line 3: only \"5\", a point has two numbers", "line 4: only \"7\", a point has two numbers"}},
+        {"2 10\r\n3,12 extra words\r\n\t4\t8.5\r\n", 2, {{2, 10}, {3, 12}, {4, 8.5f}}, {}},
+        {"2 10\r\n", 3, {{120, 10}}, {}},
+        {"2 10\r\n", 4, {{2, 10}}, {}},
+        {"x y\r\n1 2\r\n", 2, {{1, 2}}, {"line 1: \"x\" is not a number"}},
+        {"1 1e39\r\n2 3\r\n", 2, {{2, 3}}, {"line 1: \"1e39\" is too large for a graph"}},
+        // Times as the tables write them: hours and minutes (and seconds), in the results' unit.
+        {"00:00\t28.5\r\n01:30\t28.25\r\n24:00:36\t27\r\n",
+         2,
+         {{0, 28.5f}, {1.5f, 28.25f}, {24.01f, 27}},
+         {}},
+        {"01:30 5\r\n", 3, {{90, 5}}, {}},
+        {"00:01 5\r\n", 4, {{60, 5}}, {}},
+        {"1:75 2\r\n1:5 3\r\n", 2, {{1 + 5.0f / 60, 3}}, {"line 1: \"1:75\" is not a number"}},
     };
     for (bool comma : {false, true}) {
         ScopedRegional regional(comma ? test::CommaSymbols() : test::PointSymbols());
@@ -178,13 +193,18 @@ TEST_F(GraphOptionsTest, ExtraDataFile) {
             ui_.Clear();
             ReadDataFile(g);
             SCOPED_TRACE(c.text);
-            EXPECT_EQ(g.DataFileLoaded, c.loaded);
-            if (!c.loaded) {
+            EXPECT_TRUE(g.DataFileLoaded);
+            if (c.refused.empty()) {
+                EXPECT_TRUE(ui_.messages.empty());
+            } else {
                 ASSERT_EQ(ui_.messages.size(), 1u);
-                EXPECT_EQ(ui_.messages[0].prompt, "Cannot read data from " + g.DataFileName);
-                continue;
+                std::string told = g.DataFileName + ": " + std::to_string(c.refused.size()) +
+                                   " lines are not points and were left out (a point is a time or a number, "
+                                   "then a number):";
+                for (const std::string& line : c.refused) told += "\r\n" + line;
+                told += "\r\n" + std::to_string(c.points.size()) + " points were read.";
+                EXPECT_EQ(ui_.messages[0].prompt, told);
             }
-            EXPECT_TRUE(ui_.messages.empty());
             ASSERT_EQ(g.DataPointCount, int32_t(c.points.size()));
             for (std::size_t i = 0; i < c.points.size(); ++i) {
                 EXPECT_FLOAT_EQ(g.DataX(int32_t(i) + 1), c.points[i].first);
@@ -197,8 +217,14 @@ TEST_F(GraphOptionsTest, ExtraDataFile) {
     std::string many;
     for (int i = 0; i < 32768; ++i) many += "1 2\n";
     g.DataFileName = File("many.dat", many);
+    ui_.Clear();
     ReadDataFile(g);
-    EXPECT_FALSE(g.DataFileLoaded);
+    EXPECT_TRUE(g.DataFileLoaded);
+    EXPECT_EQ(g.DataPointCount, 32767);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt, g.DataFileName +
+                                          " holds more than 32767 points; the rest was not read.\r\n32767 "
+                                          "points were read.");
     g.DataFileName = dir_.string();
     ReadDataFile(g);
     EXPECT_FALSE(g.DataFileLoaded);

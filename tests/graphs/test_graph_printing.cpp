@@ -73,12 +73,14 @@ protected:
     RecordingPrinter printer_;
 };
 
-TEST_F(GraphPrintingTest, EachCopyIsADocumentOfItsOwnAfterARepaint) {
+TEST_F(GraphPrintingTest, CopiesArePagesOfOneDocumentEachAfterARepaint) {
     GraphData g = Series(kGraphNodeSeries, 2);
     options_.copies = 2;
     ASSERT_TRUE(PrintGraphCopies(g, printer_, options_));
+    // One document (a PDF file asked for once), a page per copy.
     ASSERT_EQ(printer_.documents.size(), 2u);
-    EXPECT_EQ(printer_.ended, 2);
+    EXPECT_EQ(printer_.begun, 1);
+    EXPECT_EQ(printer_.ended, 1);
     EXPECT_EQ(printer_.repaints, 2);
     for (const auto& page : printer_.documents) {
         EXPECT_TRUE(page->HasText("Header"));
@@ -126,7 +128,7 @@ TEST_F(GraphPrintingTest, BlackAndWhiteStylesAndTheFramedLegend) {
     EXPECT_EQ(colours, (std::set<int32_t>{PaletteColor(1), PaletteColor(2), PaletteColor(3)}));
 }
 
-TEST_F(GraphPrintingTest, LegendsWithoutAFrame) {
+TEST_F(GraphPrintingTest, LegendsWithAndWithoutAFrame) {
     // A single tank: one row for three series, no frame.
     GraphData tank = Series(kGraphNodeSeries, 3);
     tank.SelectedItems = {1};
@@ -136,19 +138,19 @@ TEST_F(GraphPrintingTest, LegendsWithoutAFrame) {
     EXPECT_EQ(FrameSides(*printer_.documents[0], bottom), 0);
     EXPECT_EQ(Samples(*printer_.documents[0]).size(), 1u);
 
-    // Black and white with 8 series: series 6 has style 5 (no line), series 8 no style at
-    // all: it is not printed, and its row ends the legend after its name.
+    // Black and white with 8 series: every one printed, the five line styles in turn, each
+    // with its sample, and the legend framed.
     printer_.documents.clear();
     GraphData eight = Series(kGraphNodeSeries, 8);
     options_.colour = false;
     ASSERT_TRUE(PrintGraphCopies(eight, printer_, options_));
-    EXPECT_EQ(Samples(*printer_.documents[0]).size(), 6u);
+    EXPECT_EQ(Samples(*printer_.documents[0]).size(), 8u);
     EXPECT_TRUE(printer_.documents[0]->HasText("N8"));
-    EXPECT_EQ(FrameSides(*printer_.documents[0], bottom), 0);
+    EXPECT_EQ(FrameSides(*printer_.documents[0], bottom), 4);
     std::set<int32_t> styles;
     for (const auto& l : SeriesLines(*printer_.documents[0])) styles.insert(l.style);
-    EXPECT_EQ(styles.count(5), 0u);  // style 5 draws no line
-    EXPECT_EQ(styles.size(), 6u);
+    EXPECT_EQ(styles,
+              (std::set<int32_t>{kStyleSolid, kStyleDash, kStyleDot, kStyleDashDot, kStyleDashDotDot}));
 
     // A curve has no legend in either mode, and prints in colour 1.
     for (bool colour : {true, false}) {

@@ -200,6 +200,13 @@ TEST_F(PumpCurveTest, LibraryRefusalsAndLineErrors) {
         {"8 P 1\r\n 1 2\r\n[TDATA]\r\n1 2 3\r\n", 7, "Error in line 3 of data file TINY.PHF:\r\n[TDATA]"},
         {"7 P 2\r\n 1 x\r\n 2 3\r\n", 7, cannotOpen},  // a pump row that is no number
         {"7 P 3\r\n 1 2\r\n", 7, cannotOpen},          // rows past the end of the file
+        // Numbers no graph shows: told with the file, curve and line, nothing drawn.
+        {"; absurd\r\n7 P 2\r\n 1 1E30\r\n 2 3\r\n", 7,
+         "Pump curve 7 of PU1 in TINY.PHF cannot be drawn: line 3 holds 1E+30, beyond the 1E+09 a graph "
+         "can show."},
+        {"7 QH 1\r\n 0 100000 -1000000 0 45\r\n", 7,
+         "Pump curve 7 of PU1 in TINY.PHF cannot be drawn: its values reach -4E+12, beyond the 1E+09 a "
+         "graph can show."},
     };
     for (const Case& c : cases) {
         Library(c.library);
@@ -212,7 +219,7 @@ TEST_F(PumpCurveTest, LibraryRefusalsAndLineErrors) {
         ASSERT_EQ(ui_.messages.size(), 1u);
         EXPECT_EQ(ui_.messages[0].prompt, c.message);
         EXPECT_EQ(ui_.messages[0].style, vbExclamation);
-        if (c.message == noData) {
+        if (c.message == noData || c.message.find("cannot be drawn") != std::string::npos) {
             EXPECT_TRUE(DialogCancelled);
         }
     }

@@ -144,35 +144,51 @@ TEST(MacroFile, RefusesWhatItCannotRead) {
         return b;
     };
     const int32_t old = kOlderMapFileSignature;
+    const std::string size = std::to_string(good.size());
     struct Case {
         const char* what;
         std::string bytes;
         bool older;
         MacroRead expected;
+        std::string why;  // the reason the message gives
     } cases[] = {
         {"older signature, older formats accepted", withLong(withLong(good, 0, old), good.size() - 4, old),
-         true, MacroRead::OlderRelease},
-        {"older signature", withLong(withLong(good, 0, old), good.size() - 4, old), false,
-         MacroRead::Invalid},
-        {"older signature at the start only", withLong(good, 0, old), true, MacroRead::OlderRelease},
-        {"neither signature at the start", withLong(good, 0, 12345), false, MacroRead::Invalid},
-        {"unknown version", withLong(good, 4, 5), false, MacroRead::Invalid},
-        {"negative version", withLong(good, 4, -1), false, MacroRead::Invalid},
-        {"shorter than a signature", std::string("\x3B\x47\x02", 3), false, MacroRead::Invalid},
-        {"only the signatures", withLong(std::string(8, '\0'), 0, kSig), false, MacroRead::Invalid},
+         true, MacroRead::OlderRelease, ""},
+        {"older signature", withLong(withLong(good, 0, old), good.size() - 4, old), false, MacroRead::Invalid,
+         "it does not begin and end with the signature of a map macro"},
+        {"older signature at the start only", withLong(good, 0, old), true, MacroRead::OlderRelease, ""},
+        {"neither signature at the start", withLong(good, 0, 12345), false, MacroRead::Invalid,
+         "it does not begin and end with the signature of a map macro"},
+        {"unknown version", withLong(good, 4, 5), false, MacroRead::Invalid,
+         "its version 5 is not known (0 to 3 are read)"},
+        {"negative version", withLong(good, 4, -1), false, MacroRead::Invalid,
+         "its version -1 is not known (0 to 3 are read)"},
+        {"shorter than a signature", std::string("\x3B\x47\x02", 3), false, MacroRead::Invalid,
+         "the file is too short for a map macro (3 bytes)"},
+        {"only the signatures", withLong(std::string(8, '\0'), 0, kSig), false, MacroRead::Invalid,
+         "it does not begin and end with the signature of a map macro"},
         {"one record short", good.substr(0, 388 + 20) + good.substr(good.size() - 48), false,
-         MacroRead::Invalid},
+         MacroRead::Invalid,
+         "it names 2 nodes and 1 links, which its " + std::to_string(good.size() - 40) +
+             " bytes do not hold"},
         {"one byte more", good.substr(0, good.size() - 4) + " " + good.substr(good.size() - 4), false,
-         MacroRead::Invalid},
-        {"node count beyond the file", withLong(good, 8, 100000000), false, MacroRead::Invalid},
-        {"negative link count", withLong(good, 12, -1), false, MacroRead::Invalid},
-        {"node quantity 16", withLong(good, 48, 16), false, MacroRead::OutOfRange},
-        {"link quantity 8", withLong(good, 52, 8), false, MacroRead::OutOfRange},
+         MacroRead::Invalid,
+         "it names 2 nodes and 1 links, which its " + std::to_string(good.size() + 1) + " bytes do not hold"},
+        {"node count beyond the file", withLong(good, 8, 100000000), false, MacroRead::Invalid,
+         "it names 100000000 nodes and 1 links, which its " + size + " bytes do not hold"},
+        {"negative link count", withLong(good, 12, -1), false, MacroRead::Invalid,
+         "it names 2 nodes and -1 links, which its " + size + " bytes do not hold"},
+        {"node quantity 16", withLong(good, 48, 16), false, MacroRead::OutOfRange,
+         "its quantities (nodes 16, links 2) are outside their ranges"},
+        {"link quantity 8", withLong(good, 52, 8), false, MacroRead::OutOfRange,
+         "its quantities (nodes 10, links 8) are outside their ranges"},
     };
     for (const Case& c : cases) {
         MapMacro m;
         m.nodeQuantity = 42;
-        EXPECT_EQ(ParseMacroFile(c.bytes, c.older, m), c.expected) << c.what;
+        std::string why;
+        EXPECT_EQ(ParseMacroFile(c.bytes, c.older, m, &why), c.expected) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
         EXPECT_EQ(m.nodeQuantity, 42) << c.what;  // nothing handed over
     }
     // The reverse-flow quantity the writer stores is read back.

@@ -152,7 +152,8 @@ TEST_F(MapEditTest, RightButtonRunsTheFirstBranchThatApplies) {
          },
          [&] {
              return !SumDemandPick && SelectedNodes.Empty() && SelectionDemandRowCount == 2 &&
-                    SelectionDemandRows(1) == "J1" + std::string(23, ' ') && SelectionDemandRows(0).empty();
+                    SelectionDemandRows(1) == "J1" + std::string(14 + 1 + 15, ' ') &&
+                    SelectionDemandRows(0).empty();
          },
          "RightButton,DemandForm", false},
         {"the reliability demand collection",

@@ -754,7 +754,7 @@ TEST_F(NetworkPropertyTest, RandomEditingThroughEveryWindowKeepsTheModelWholeAnd
         SCOPED_TRACE("seed " + std::to_string(seed));
         // Both notations: the windows read every number the one way under either.
         test::ScopedRegional regional(seed % 2 ? test::PointSymbols() : test::CommaSymbols());
-        dir_ = test::CopyFolder(test::SampleFolder(), "property");
+        dir_ = test::CopySample("property");
         ui_.Clear();
         ASSERT_NO_FATAL_FAILURE(Open());
         rng_.seed(seed * 7919);
@@ -797,7 +797,7 @@ TEST_F(NetworkPropertyTest, RandomAreaRemovalsAreMadeWholeOrRefusedWhole) {
         auto pick = [&rng](int32_t from, int32_t to) {
             return std::uniform_int_distribution<int32_t>(from, to)(rng);
         };
-        dir_ = test::CopyFolder(test::SampleFolder(), "area");
+        dir_ = test::CopySample("area");
         ui_.Clear();
         ASSERT_NO_FATAL_FAILURE(Open());
         AppObject().Name = "Pelmo";

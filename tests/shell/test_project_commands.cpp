@@ -3,10 +3,13 @@
 // project summary's text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
+#include "calc/results_engine_util.h"
 #include "files/project.h"
 #include "model/local_cfg.h"
 #include "model/reg_settings.h"
@@ -22,10 +25,6 @@ namespace pelmo {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path TownDir() {
-    return test::FixturesDir().parent_path().parent_path() / "samples" / "Town";
-}
 
 bool ReadOnly(const fs::path& p) {
     return (fs::status(p).permissions() & fs::perms::owner_write) == fs::perms::none;
@@ -46,8 +45,7 @@ protected:
         ComDlg() = CommonDialog();
         CurrentUserName = "BEN";
         dir_ = test::MakeTempDir("proj");
-        for (const auto& e : fs::directory_iterator(TownDir()))
-            fs::copy_file(e.path(), dir_ / e.path().filename());
+        for (const fs::path& file : test::SampleFiles()) fs::copy_file(file, dir_ / file.filename());
     }
     void TearDown() override {
         // Read-only copies must not stay behind in the temporary folder.
@@ -693,3 +691,26 @@ TEST_F(ProjectCommandsTest, SummaryTextKeepsEightLines) {
 
 }  // namespace
 }  // namespace pelmo
+
+namespace pelmo::test {
+namespace {
+
+// The tests start from the sample's own files only: a settings file, results or backups a
+// run of the workbench may have left in the sample folder never reach a test's copy.
+TEST(SampleCopyTest, HoldsTheProjectTheFilesItNamesThePolylinesAndTheEngineSettings) {
+    std::vector<std::string> names;
+    for (const std::filesystem::path& file : SampleFiles()) names.push_back(file.filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"QORSIM.INI", "TOWN.BAS", "TOWN.BRK", "TOWN.CON", "TOWN.PAT",
+                                               "TOWN.PHF", "TOWN.PRO", "TOWN.PXY", "TOWN.STF", "TOWN.WQI",
+                                               "TOWN.XY"}));
+    const std::filesystem::path copy = CopySample("sample-files");
+    std::vector<std::string> copied;
+    for (const auto& e : std::filesystem::directory_iterator(copy))
+        copied.push_back(e.path().filename().string());
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, names);
+}
+
+}  // namespace
+}  // namespace pelmo::test

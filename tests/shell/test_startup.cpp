@@ -30,18 +30,28 @@ TEST_F(StartupTest, LanguageMissingOrEmptyBecomesEnglishAndIsWritten) {
     }
 }
 
-TEST_F(StartupTest, LanguageValueIsItsLeadingNumber) {
+TEST_F(StartupTest, LanguageValueIsItsLeadingNumberAndAnUnknownOneIsToldAndEnglishUsed) {
     struct Case {
         const char* text;
         int32_t offset;
+        bool told;
     };
-    for (const Case& c : {Case{"0", 0}, Case{"3000", 3000}, Case{"abc", 0}, Case{"3000 English", 3000},
-                          Case{"2999.6", 3000}}) {
+    for (const Case& c : {Case{"0", 0, false}, Case{"3000", 3000, false}, Case{"3000 English", 3000, false},
+                          Case{"2999.6", 3000, false}, Case{"abc", 3000, true}, Case{"1", 3000, true},
+                          Case{"3001", 3000, true}, Case{"-3000", 3000, true}, Case{"1E400", 3000, true}}) {
         WriteLocalCfg("General Settings", "Language", c.text, kConfigFileName);
         LanguageOffset = 1234;
+        ScopedRecordingUi ui;
         ReadLanguageSetting();
         EXPECT_EQ(LanguageOffset, c.offset) << c.text;
-        // Nothing is written back for a present value.
+        ASSERT_EQ(ui.messages.size(), c.told ? 1u : 0u) << c.text;
+        if (c.told) {
+            EXPECT_EQ(ui.messages[0].prompt, std::string("The setting Language = \"") + c.text + "\" in " +
+                                                 ConfigFile().string() +
+                                                 " is not known (0 Dutch, 3000 English): English is used. "
+                                                 "Choose the language in Tools > Options > General.");
+        }
+        // Nothing is written back for a present value: the user's file stays as it is.
         EXPECT_EQ(ReadLocalCfg("General Settings", "Language", "?", kConfigFileName), c.text);
     }
 }

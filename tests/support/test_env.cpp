@@ -62,6 +62,14 @@ std::string ReadFileBytes(const fs::path& path) {
     return s.str();
 }
 
+int32_t PdfPageCount(const std::string& pdf) {
+    int32_t pages = 0;
+    for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos;
+         at = pdf.find("/Type /Page", at + 1))
+        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    return pages;
+}
+
 void WriteFileBytes(const fs::path& path, const std::string& bytes) {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

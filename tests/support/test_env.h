@@ -3,6 +3,7 @@
 // the machine folder inside a fresh temporary folder, never the real home folder.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,6 +23,8 @@ void RunEndHooks();
 // Small file helpers for fixtures.
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// The pages of a PDF file's bytes.
+int32_t PdfPageCount(const std::string& pdf);
 // The folder of hand-made fixtures, and the folder of large public networks (may be absent).
 std::filesystem::path FixturesDir();
 std::filesystem::path NetworksDir();

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_windows.h"
+#include "calc/qt/hydr_form.h"
 #include "calc/results_engine_util.h"
 #include "files/project.h"
 #include "platform/common_dialog.h"
@@ -22,7 +27,6 @@
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
-#include "app/app_windows.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
@@ -67,9 +71,33 @@ protected:
         ProjectDialogs() = ProjectWindows();
         ShellTest::TearDown();
     }
-    // A fresh, writable copy of the sample project in a new folder named after `hint`.
-    static std::filesystem::path SampleCopy(const std::string& hint) {
-        return CopyFolder(SampleFolder(), hint);
+    // A fresh, writable copy of the sample project's own files in a new folder named after
+    // `hint` (nothing a run of the workbench left in the sample folder comes with it).
+    static std::filesystem::path SampleCopy(const std::string& hint) { return CopySample(hint); }
+    // The next Calculate > Start dialog answered with a day (hours 0 to 24) and OK.
+    static void AnswerCalculationDialog() {
+        ModalScript::Push([](QDialog* d) {
+            auto* form = qobject_cast<HydrForm*>(d);
+            ASSERT_NE(form, nullptr) << d->metaObject()->className();
+            form->Option1[0]->click();
+            form->HStart->setText("0");
+            form->HFinish->setText("24");
+            form->OK->click();
+        });
+    }
+    // A key pressed and released on a widget, and text typed key by key (Qt's key codes of
+    // letters are their upper-case codes).
+    static void PressKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                         const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(w, &release);
+    }
+    static void TypeText(QWidget* w, const std::string& text) {
+        for (char c : text)
+            PressKey(w, c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c, Qt::NoModifier,
+                     QString(QChar::fromLatin1(c)));
     }
     // The program started on a project as from its command line, at a fixed size.
     void StartOn(const std::filesystem::path& project) {

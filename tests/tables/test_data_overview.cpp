@@ -278,7 +278,7 @@ TEST_F(DataOverviewTest, WriteBackWritesEveryChangedRecordAndNothingElse) {
 }
 
 TEST_F(DataOverviewTest, WrittenValuesReachTheProjectFiles) {
-    const std::filesystem::path dir = CopyFolder(SampleFolder(), "data-save");
+    const std::filesystem::path dir = CopySample("data-save");
     const std::string pro = (dir / "TOWN.PRO").string();
     ASSERT_TRUE(OpenProjectFile(pro)) << ui_.AllPrompts();
     DataRecords pipes = Load(kDataPipes);

@@ -61,7 +61,7 @@ void DemandForm::Form_Load() {
     DemandGrid->SetText(1, n + 1, Str(1338));
     DemandGrid->SetText(2, n + 1, total.totalText);
     DemandGrid->SetHAlign(2, 1, 2, n + 1, kAlignRight);
-    DemandGrid->SetColWidth(1, 14);
+    DemandGrid->SetColWidth(1, 17);  // a name of 16 characters whole
     DemandGrid->SetColWidth(2, 12);
     SelectionDemandRows.Erase();
 }

@@ -41,7 +41,7 @@ namespace {
 // The strip along the lower edge that holds the absolute-values box, in twips.
 constexpr double kStripTwips = 400;
 
-// The pages of one print-out on the program's printer, one document per copy.
+// The pages of one print-out on the program's printer: the copies are pages of one document.
 class PortPrinter : public GraphPrinter {
 public:
     explicit PortPrinter(GraphForm& form) : form_(form) {}
@@ -52,6 +52,13 @@ public:
             return nullptr;
         }
         page_ = std::make_unique<PainterPlotTarget>(*painter);
+        return page_.get();
+    }
+    PlotTarget* NewPage() override {
+        if (!page_ || !PrinterPort::Current().NewPage()) {
+            failed_ = true;
+            return nullptr;
+        }
         return page_.get();
     }
     void EndDoc() override {
@@ -240,8 +247,14 @@ void GraphForm::ClipButton_Click() {
     Ui().SetMousePointer(vbHourglass);
     try {
         DrawGraph();
+        // The copy carries the graph's title, which on the screen is the window's caption.
+        QImage copy(image_.size(), QImage::Format_RGB32);
+        {
+            PainterPlotTarget target(copy);
+            pelmo::DrawGraph(data_, target, AbsoluteValues(), data_.Caption);
+        }
         Clipboard().Clear();
-        Clipboard().SetImage(FromQImage(image_));
+        Clipboard().SetImage(FromQImage(copy));
     } catch (const std::exception&) {
         // Copying is best effort: a failing clipboard keeps what it held.
     }

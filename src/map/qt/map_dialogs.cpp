@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "files/project_settings.h"
 #include "map/legend_logic.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
@@ -19,6 +20,7 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
+#include "model/run_errors.h"
 #include "platform/common_dialog.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/units.h"
@@ -26,6 +28,8 @@
 #include "resources/string_table.h"
 #include "shell/add_ins.h"
 #include "shell/main_logic.h"
+#include "shell/project_commands.h"
+#include "shell/shell_state.h"
 
 namespace pelmo {
 
@@ -93,8 +97,9 @@ ParamForm::ParamForm(QWidget* parent) : QDialog(parent) {
     // Which options the loaded results allow.
     const int32_t status = AppObject().Status;
     if (status == 1) {
-        // A project has no flows, velocities, gradients or reversals to colour by.
-        for (int i = 1; i <= 8; ++i) Option1[std::size_t(i)]->setEnabled(i == 2 || i == 8);
+        // A project has no heads, demands, flows, velocities, gradients or reversals to
+        // colour by: its ground levels and pipe data only.
+        for (int i = 0; i <= 8; ++i) Option1[std::size_t(i)]->setEnabled(i == 2 || i == 8);
         for (int i : {0, 1, 4, 7}) Option2[std::size_t(i)]->setEnabled(false);
         for (int i : {5, 2, 3, 6}) Option2[std::size_t(i)]->setEnabled(true);
     } else {
@@ -128,12 +133,16 @@ ParamForm::ParamForm(QWidget* parent) : QDialog(parent) {
     Option1[7]->setVisible(ReliabilityAddInEnabled());
     // The supplied percentages exist once Reliability > Calculate has run on these results.
     Option1[7]->setEnabled(ReliabilityCalculated);
-    // Statistics over all steps need the results reader's statistics.
-    if (!MapServices().computeTimeStatistics) {
+    // Statistics over all steps need results and the results reader's statistics.
+    if (!StatisticsOffered()) {
         cboShowExtremesNode->setEnabled(false);
         cboShowExtremesLink->setEnabled(false);
     }
     CenterFormOnMonitor(this);
+}
+
+bool ParamForm::StatisticsOffered() const {
+    return AppObject().Status == 2 && MapServices().computeTimeStatistics;
 }
 
 void ParamForm::ShowCurrentParams() {
@@ -142,12 +151,12 @@ void ParamForm::ShowCurrentParams() {
 }
 
 void ParamForm::Option1_Click(int index) {
-    if (MapServices().computeTimeStatistics) cboShowExtremesNode->setEnabled(index != 7);
+    if (StatisticsOffered()) cboShowExtremesNode->setEnabled(index != 7);
     Option2[6]->setEnabled(index != 8);
 }
 
 void ParamForm::Option2_Click(int index) {
-    if (MapServices().computeTimeStatistics) cboShowExtremesLink->setEnabled(index != 6);
+    if (StatisticsOffered()) cboShowExtremesLink->setEnabled(index != 6);
     Option1[8]->setEnabled(index != 6);
     if (index == 7 && !FlowReversalsScanned) {
         if (MapServices().findReverseFlows) MapServices().findReverseFlows();
@@ -435,7 +444,17 @@ void LegendForm::cmdDeletePreset_Click() {
 void LegendForm::OK_Click() {
     std::array<std::string, 9> boxes;
     for (int k = 0; k < 9; ++k) boxes[std::size_t(k)] = FromQ(ScaleBox[std::size_t(k)]->text());
-    StoreLegend(LegendKind, boxes, colours_, chkGradient->isChecked());
+    const StoredLegend stored = StoreLegend(LegendKind, boxes, colours_, chkGradient->isChecked());
+    // The user's limits are the project's: kept in its settings file at once, so that the
+    // next run and the next opening of the results start from them, unless another user
+    // holds the project.
+    if (AppObject().Status != 0 && !ProjectLockedByOther && !SettingsFileHeldByOther()) {
+        try {
+            SaveProjectLegend(stored.node, stored.quantity, ProjectView());
+        } catch (const std::exception& e) {
+            ShowErrorMessage(ErrorNumberOf(e), vbExclamation, ProjectSettingsPath(), e.what());
+        }
+    }
     if (PresetsAvailable) SaveCurrentPreset(CurrentPreset);
     saved_ = true;
     accept();

@@ -33,6 +33,8 @@ private:
     void Option1_Click(int index);
     void Option2_Click(int index);
     void ShowCurrentParams();
+    // Statistics over the steps: only for results, with the results reader's statistics.
+    bool StatisticsOffered() const;
     int32_t savedNode_ = 0, savedLink_ = 0;
 };
 

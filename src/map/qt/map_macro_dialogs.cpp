@@ -5,6 +5,8 @@
 #include <QMdiSubWindow>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "files/section_io.h"
 #include "map/map_logic.h"
@@ -53,8 +55,13 @@ QWidget* Placed(MapForm& form) {
     return &form;
 }
 
-void InvalidMacroMessage() {
-    MsgBox(" " + Str(190), vbExclamation, Str(200));
+// A macro file that is refused, named with what is wrong with it.
+void InvalidMacroMessage(const std::string& fileName, const std::string& why) {
+    std::string text = Str(2252);
+    for (const auto& [key, value] : {std::pair<const char*, std::string>{"%File", fileName}, {"%Why", why}})
+        if (const std::size_t at = text.find(key); at != std::string::npos)
+            text.replace(at, std::strlen(key), value);
+    MsgBox(text, vbExclamation, Str(200));
 }
 
 // The filter of both dialogs; false when neither a project nor results are loaded.
@@ -118,8 +125,9 @@ int32_t ReadMacroFile(MapForm& form, const std::string& fileName) {
     SetStatusText(Str(1255), 1);
     std::string bytes;
     MapMacro macro;
+    std::string why = Str(2253);
     const MacroRead read = ReadFileContents(fileName, bytes)
-                               ? ParseMacroFile(bytes, OlderFormatsAccepted(), macro)
+                               ? ParseMacroFile(bytes, OlderFormatsAccepted(), macro, &why)
                                : MacroRead::Invalid;
     if (read == MacroRead::OlderRelease) {
         MsgBox(Str(1251) + " \n" + Str(1252) + " \n\n" + Str(1253) + " \n" + Str(1254), vbExclamation,
@@ -127,14 +135,13 @@ int32_t ReadMacroFile(MapForm& form, const std::string& fileName) {
         return 1;
     }
     if (read != MacroRead::Read) {
-        InvalidMacroMessage();
+        InvalidMacroMessage(fileName, why);
         return 1;
     }
     try {
         ApplyMapMacro(macro);
     } catch (const std::exception&) {
-        // The statistics the file asks for could not be computed.
-        InvalidMacroMessage();
+        InvalidMacroMessage(fileName, Str(2261));
     }
     SetChecked("mnuViewLegendNode", std::abs(macro.nodeLegendShown) == 1);
     SetChecked("mnuViewLegendLink", std::abs(macro.linkLegendShown) == 1);

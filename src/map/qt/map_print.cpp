@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -354,7 +355,7 @@ PrintedPage DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double
     return page;
 }
 
-bool PrintMap(MapForm& form, const MapPageOptions& options) {
+bool PrintMap(MapForm& form, const MapPageOptions& options, int32_t copies) {
     form.Map->setCursor(Qt::WaitCursor);
     PrinterPort& printer = PrinterPort::Current();
     bool ok = true;
@@ -371,7 +372,9 @@ bool PrintMap(MapForm& form, const MapPageOptions& options) {
             return false;
         }
         if (!painter) throw std::runtime_error("the printer did not start");
-        {
+        // The copies are pages of one document: a PDF file is asked for once and holds them all.
+        for (int32_t copy = 1; copy <= std::max(1, copies); ++copy) {
+            if (copy > 1 && !printer.NewPage()) throw std::runtime_error("the printer did not take the page");
             DrawTarget t(*painter, true);
             form.LastPrintedPage = DrawMapPage(form, t, w, h, options);
         }
@@ -402,9 +405,7 @@ void PrintButton_Click(MapForm& form) {
             if (MDIMain* main = MainWindow())
                 if (QAction* contour = main->Item("mnuViewContour"))
                     options.showContours = contour->isChecked();
-            const int32_t copies = PrinterSettings->Copies;
-            for (int32_t copy = 1; copy <= copies; ++copy)
-                if (!PrintMap(form, options) && PrinterPort::Current().BeginCancelled()) break;
+            PrintMap(form, options, PrinterSettings->Copies);
         }
         for (int32_t i = 0; i <= 9; ++i) PrintTextLines(i) = std::string(80, '\0');
         UnloadPageForm();

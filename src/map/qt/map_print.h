@@ -39,10 +39,10 @@ PrintedPage DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double
 void PrintNodeLegend(MapForm& form, DrawTarget& t, double scale);
 void PrintLinkLegend(MapForm& form, DrawTarget& t, double scale);
 
-// One copy as one print job; a failure cancels the job and says which printer failed.
-// False after such a failure, and when the user cancelled the PDF file name (silently; the
-// print command then prints no further copies).
-bool PrintMap(MapForm& form, const MapPageOptions& options);
+// The copies as the pages of one print job (a PDF file's name asked once); a failure cancels
+// the job and says which printer failed. False after such a failure, and when the user
+// cancelled the PDF file name (silently).
+bool PrintMap(MapForm& form, const MapPageOptions& options, int32_t copies = 1);
 // The map window's print command: the page set-up, then the copies asked for.
 void PrintButton_Click(MapForm& form);
 

@@ -1,11 +1,14 @@
 #include "mapedit/qt/selection_form.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <cmath>
 
+#include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
 #include "model/run_errors.h"
@@ -58,17 +61,26 @@ frmSelection::frmSelection(QWidget* parent) : QDialog(parent) {
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
     connect(cmdSelect, &QPushButton::clicked, this, [this] { cmdSelect_Click(); });
-    connect(txtLookUpList, &QLineEdit::textChanged, this, [this](const QString& t) { LookUpItem(FromQ(t)); });
+    connect(txtLookUpList, &QLineEdit::textChanged, this, [this](const QString& t) {
+        typedPending_ = !t.trimmed().isEmpty();
+        LookUpItem(FromQ(t));
+    });
     connect(txtLookUpList, &QLineEdit::returnPressed, this, [this] { cmdSelect_Click(); });
     connect(mnuPasteItems, &QAction::triggered, this, [this] { PasteItems(); });
+    // A paste into the look-up box is a paste of names like the list's own.
+    txtLookUpList->installEventFilter(this);
     fplItems->KeyDown = [this](int16_t& keyCode, int16_t shift) {
         if ((shift == 1 && keyCode == 45) || (shift == 2 && keyCode == 86)) {
             keyCode = 0;
             PasteItems();
+        } else if (keyCode == 32) {
+            typedPending_ = false;  // the space bar marks the current item by hand
         }
     };
     fplItems->MouseDown = [this](int16_t button, int16_t, double, double) {
         if (button == 2) mnuPaste->popup(QCursor::pos());
+        // A click marks by hand: what OK takes is what the list shows marked.
+        if (button == 1) typedPending_ = false;
     };
 
     // Form_Load.
@@ -108,6 +120,7 @@ void frmSelection::cmdSelect_Click() {
         txtLookUpList->setFocus();
         return;
     }
+    typedPending_ = false;
     const int32_t current = fplItems->ListIndex();
     // In a list of one choice the current item is the one chosen: it stays so.
     const bool single = fplItems->MultiSelect() == ListControl::kSelectSingle;
@@ -117,6 +130,7 @@ void frmSelection::cmdSelect_Click() {
 }
 
 void frmSelection::PasteItems() {
+    typedPending_ = false;
     const PasteMarks marks = MarksOfPaste(*lookUp_, Clipboard().GetText());
     // Marks already there stay: a paste never takes a mark away.
     for (int32_t at : marks.marked) {
@@ -127,10 +141,72 @@ void frmSelection::PasteItems() {
     if (!refused.empty()) MsgBox(refused, vbExclamation, DisplayName());
 }
 
+void frmSelection::PasteIntoLookUp() {
+    // One name is typed into the box; several are marked as the list's Paste marks them.
+    const PastedNames pasted = SplitPastedNames(Clipboard().GetText(), 2);
+    if (pasted.names.size() + pasted.more <= 1) {
+        if (!pasted.names.empty()) txtLookUpList->insert(ToQ(pasted.names.front()));
+        return;
+    }
+    PasteItems();
+}
+
+bool frmSelection::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtLookUpList && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste) ||
+            (key->key() == Qt::Key_Insert && key->modifiers() == Qt::ShiftModifier)) {
+            PasteIntoLookUp();
+            return true;
+        }
+    }
+    if (watched == txtLookUpList && event->type() == QEvent::ContextMenu) {
+        // The box's own menu, its Paste going the same way as the keys.
+        std::unique_ptr<QMenu> menu(txtLookUpList->createStandardContextMenu());
+        if (QAction* paste = menu->findChild<QAction*>("edit-paste")) {
+            paste->disconnect();
+            paste->setEnabled(txtLookUpList->isEnabled() && Clipboard().HasText());
+            connect(paste, &QAction::triggered, this, [this] { PasteIntoLookUp(); });
+        }
+        menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool frmSelection::TakeTypedName() {
+    if (!typedPending_) return true;
+    const std::string typed = CleanString(FromQ(txtLookUpList->text()), false);
+    if (typed.empty()) return true;
+    const int32_t at = lookUp_->FindName(typed);
+    if (at < 0) {
+        std::string text = Str(2240);
+        const std::size_t place = text.find("%Name");
+        if (place != std::string::npos) text.replace(place, 5, typed.substr(0, 40));
+        MsgBox(text, vbExclamation, DisplayName());
+        txtLookUpList->selectAll();
+        txtLookUpList->setFocus();
+        return false;
+    }
+    fplItems->SetListIndex(at);
+    fplItems->SetSelected(at, true);
+    typedPending_ = false;
+    return true;
+}
+
 void frmSelection::OK_Click() {
+    // The name in the look-up box, not yet marked by hand, is the one chosen.
+    if (!TakeTypedName()) return;
     if (fplItems->ListIndex() < 0) return;
     std::vector<bool> marked(items_.size(), false);
-    for (std::size_t i = 0; i < items_.size(); ++i) marked[i] = fplItems->Selected(int32_t(i));
+    bool any = false;
+    for (std::size_t i = 0; i < items_.size(); ++i) any = (marked[i] = fplItems->Selected(int32_t(i))) || any;
+    // A graph of nothing would open nothing without a word.
+    if (!any && (SelectionPurpose == 4 || SelectionPurpose == 5)) {
+        MsgBox(Str(2241), vbExclamation, DisplayName());
+        txtLookUpList->setFocus();
+        return;
+    }
     ApplySelection(ListKind, items_, marked);
     accept();
 }

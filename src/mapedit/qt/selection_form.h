@@ -1,8 +1,9 @@
 #pragma once
 // frmSelection: the "List" way of choosing elements. It lists every node, every link, or
 // every pump and hydrant (by SelectionPurpose), lets the user mark one or several of them
-// (by clicking, by the look-up box and "+/-", or by pasting a list of names) and on OK makes
-// the marked elements the node or the link selection set.
+// (by clicking, by the look-up box and "+/-", or by pasting a list of names into the list or
+// the box) and on OK makes the marked elements the node or the link selection set. A name
+// typed in the box and not yet marked by hand is taken on OK, or told when no element has it.
 #include <QDialog>
 #include <memory>
 #include <string>
@@ -40,13 +41,21 @@ public:
     // told in a message.
     void PasteItems();
     void LookUpItem(const std::string& text);
+    // A paste into the look-up box: one name is typed into it, several are marked as the
+    // list's Paste marks them.
+    void PasteIntoLookUp();
     const std::vector<std::string>& Items() const { return items_; }
 
 protected:
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetCaptions();
+    // OK takes the name typed in the look-up box when no mark was set by hand since: its
+    // item is marked, or the name is told as unknown (false, the dialog stays open).
+    bool TakeTypedName();
+    bool typedPending_ = false;
     std::vector<std::string> items_;
     std::unique_ptr<ItemLookUp> lookUp_;
 };

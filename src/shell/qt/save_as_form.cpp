@@ -93,7 +93,8 @@ ProjectOutForm::ProjectOutForm(QWidget* parent) : QDialog(parent) {
     std::tie(OK, Cancel) = AddOkCancelRow(this, layout, "OK", "Cancel");
 
     connect(cmdChangeDir, &QPushButton::clicked, this, [this] { cmdChangeDir_Click(); });
-    connect(ProjectBox, &QLineEdit::editingFinished, this, [this] { ProjectBox_Validate(); });
+    // The question whether the other names follow the project's is asked at OK, not when the
+    // focus leaves the box: a box popping up there took the keys typed next.
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
     Form_Load();
@@ -143,6 +144,10 @@ void ProjectOutForm::cmdChangeDir_Click() {
 }
 
 void ProjectOutForm::ProjectBox_Validate() {
+    // Asked once for a project name: a second OK after a refusal does not ask again.
+    const QString name = ProjectBox->text();
+    if (name == askedFor_) return;
+    askedFor_ = name;
     SaveAsEntries e = Entries();
     RenameWithProject(e);
     for (int32_t k = 0; k < kKindPro; ++k) Box(k)->setText(ToQ(e.box[size_t(k)]));
@@ -150,6 +155,7 @@ void ProjectOutForm::ProjectBox_Validate() {
 
 void ProjectOutForm::OK_Click() {
     Cancelled = false;
+    ProjectBox_Validate();
     int32_t refused = -1;
     switch (SaveProjectAs(Entries(), &refused)) {
         case SaveAsResult::kSaved:

@@ -1,7 +1,8 @@
 #pragma once
 // ProjectOutForm: the modal save-as dialog. It shows the target folder, the project's base
-// name, the base name of each section file the project has and the comment; OK checks the
-// names, asks once before overwriting and saves the project under them.
+// name, the base name of each section file the project has and the comment; OK asks whether
+// the names follow a new project name, checks the names, asks once before overwriting and
+// saves the project under them.
 #include <QDialog>
 #include <array>
 #include <cstdint>
@@ -22,6 +23,8 @@ public:
     int Show();
 
     void cmdChangeDir_Click();
+    // A project name other than the project's own: asks whether the names equal to the old
+    // one follow it (once per name typed; OK asks first).
     void ProjectBox_Validate();
     void OK_Click();
     void Cancel_Click();
@@ -54,6 +57,7 @@ private:
 
     std::array<QLineEdit*, kKindCount> boxes_{};
     bool saved_ = false;
+    QString askedFor_;  // the project name the question was asked for
 };
 
 }  // namespace pelmo

@@ -267,15 +267,21 @@ void ReportForm::PrintButton_Click() {
         const int32_t copies = std::max<int32_t>(1, dlg.Copies);
         const QStringList lines = rtbReport->toPlainText().split('\n');
         PrinterPort& printer = PrinterPort::Current();
+        Ui().SetMousePointer(vbHourglass);
+        // One document, each copy starting on a page of its own: a PDF file is asked for once.
+        QPainter* painter = printer.BeginDoc();
+        if (!painter) {
+            Ui().SetMousePointer(vbDefault);
+            if (printer.BeginCancelled()) return;
+            throw std::runtime_error("no printer");
+        }
+        QFont font = rtbReport->font();
+        painter->setFont(QFont(font.family(), font.pointSize()));
+        const QFontMetrics metrics(painter->font(), painter->device());
+        const int lineHeight = metrics.lineSpacing();
+        const int pageHeight = painter->device()->height();
         for (int32_t copy = 0; copy < copies; ++copy) {
-            Ui().SetMousePointer(vbHourglass);
-            QPainter* painter = printer.BeginDoc();
-            if (!painter) throw std::runtime_error("no printer");
-            QFont font = rtbReport->font();
-            painter->setFont(QFont(font.family(), font.pointSize()));
-            const QFontMetrics metrics(painter->font(), painter->device());
-            const int lineHeight = metrics.lineSpacing();
-            const int pageHeight = painter->device()->height();
+            if (copy > 0 && !printer.NewPage()) throw std::runtime_error("print failed");
             int y = metrics.ascent();
             for (const QString& line : lines) {
                 if (y > pageHeight) {
@@ -285,9 +291,9 @@ void ReportForm::PrintButton_Click() {
                 painter->drawText(0, y, line);  // lines longer than the page are not wrapped
                 y += lineHeight;
             }
-            if (!printer.EndDoc()) throw std::runtime_error("print failed");
-            Ui().SetMousePointer(vbDefault);
         }
+        if (!printer.EndDoc()) throw std::runtime_error("print failed");
+        Ui().SetMousePointer(vbDefault);
     } catch (const std::exception&) {
         if (PrinterPort::Current().Printing()) PrinterPort::Current().KillDoc();
         Ui().SetMousePointer(vbDefault);

@@ -233,18 +233,19 @@ bool ResultGrid::ClipboardCopy() {
     }
 }
 
-bool ResultGrid::PrintGrid(PrinterPort& printer, bool color, const std::string& header, float marginLeft,
-                           float marginRight, float marginTop, float marginBottom) {
+bool ResultGrid::PrintGrid(PrinterPort& printer, const PrintRequest& request) {
+    const bool color = request.color;
+    const std::string& header = request.header;
     QPainter* p = printer.BeginDoc();
     if (!p) return false;
     QPrinter& device = printer.Device();
     const QRect printable = device.pageLayout().paintRectPixels(device.resolution());
     auto fraction = [](float f) { return std::clamp(double(f), 0.0, 0.45); };
-    const int left = int(printable.width() * fraction(marginLeft));
-    const int top = int(printable.height() * fraction(marginTop));
+    const int left = int(printable.width() * fraction(request.marginLeft));
+    const int top = int(printable.height() * fraction(request.marginTop));
     const QRect page(
-        0, 0, std::max(1, printable.width() - left - int(printable.width() * fraction(marginRight))),
-        std::max(1, printable.height() - top - int(printable.height() * fraction(marginBottom))));
+        0, 0, std::max(1, printable.width() - left - int(printable.width() * fraction(request.marginRight))),
+        std::max(1, printable.height() - top - int(printable.height() * fraction(request.marginBottom))));
     p->save();
     p->translate(left, top);
     const double scale = double(device.resolution()) / std::max(1, logicalDpiX());
@@ -281,13 +282,20 @@ bool ResultGrid::PrintGrid(PrinterPort& printer, bool color, const std::string& 
         p->drawRect(box);
         p->drawText(box.adjusted(pad, 0, -pad, 0), alignment, text);
     };
-    // The header above the table on every page.
-    const int headerHeight = header.empty() ? 0 : lineHeight * 2;
+    // The header and the title lines above the table on every page.
+    std::vector<std::string> lines;
+    if (!header.empty()) lines.push_back(header);
+    for (const std::string& title : request.titles)
+        if (!title.empty()) lines.push_back(title);
     auto pageTop = [&]() {
-        if (header.empty()) return 0;
+        if (lines.empty()) return 0;
         p->setPen(Qt::black);
-        p->drawText(QRect(0, 0, page.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, ToQ(header));
-        return headerHeight;
+        int y = 0;
+        for (const std::string& line : lines) {
+            p->drawText(QRect(0, y, page.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, ToQ(line));
+            y += lineHeight;
+        }
+        return y + lineHeight;
     };
     auto headingRow = [&](int y, const std::vector<int32_t>& band) {
         cell(QRect(0, y, headWidth, headHeight), ToQ(t.corner), Qt::AlignLeft | Qt::AlignVCenter, -1, true);
@@ -310,32 +318,33 @@ bool ResultGrid::PrintGrid(PrinterPort& printer, bool color, const std::string& 
         p->translate(left, top);
         return ok;
     };
-    for (const auto& band : bands) {
-        if (!firstPage && !newPage()) return false;
-        firstPage = false;
-        int y = pageTop();
-        headingRow(y, band);
-        y += headHeight;
-        for (int32_t r = 1; r <= t.Rows(); ++r) {
-            if (y + rowHeight > page.height()) {
-                if (!newPage()) return false;
-                y = pageTop();
-                headingRow(y, band);
-                y += headHeight;
+    for (int32_t copy = 1; copy <= std::max(1, request.copies); ++copy)
+        for (const auto& band : bands) {
+            if (!firstPage && !newPage()) return false;
+            firstPage = false;
+            int y = pageTop();
+            headingRow(y, band);
+            y += headHeight;
+            for (int32_t r = 1; r <= t.Rows(); ++r) {
+                if (y + rowHeight > page.height()) {
+                    if (!newPage()) return false;
+                    y = pageTop();
+                    headingRow(y, band);
+                    y += headHeight;
+                }
+                cell(QRect(0, y, headWidth, rowHeight), ToQ(t.rowLabels[std::size_t(r - 1)]),
+                     Qt::AlignLeft | Qt::AlignVCenter, -1, true);
+                int x = headWidth;
+                for (int32_t c : band) {
+                    const int w = int(columnWidth(c - 1) * scale);
+                    cell(QRect(x, y, w, rowHeight), ToQ(t.Text(c, r)),
+                         Qt::AlignVCenter | (t.NumberCell(c, r) ? Qt::AlignRight : Qt::AlignLeft),
+                         t.Column(c).backColor, false);
+                    x += w;
+                }
+                y += rowHeight;
             }
-            cell(QRect(0, y, headWidth, rowHeight), ToQ(t.rowLabels[std::size_t(r - 1)]),
-                 Qt::AlignLeft | Qt::AlignVCenter, -1, true);
-            int x = headWidth;
-            for (int32_t c : band) {
-                const int w = int(columnWidth(c - 1) * scale);
-                cell(QRect(x, y, w, rowHeight), ToQ(t.Text(c, r)),
-                     Qt::AlignVCenter | (t.NumberCell(c, r) ? Qt::AlignRight : Qt::AlignLeft),
-                     t.Column(c).backColor, false);
-                x += w;
-            }
-            y += rowHeight;
         }
-    }
     p->restore();
     return printer.EndDoc();
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tables/result_table.h"
 
@@ -67,11 +68,24 @@ public:
     // Puts SelectedText on the clipboard; false when the clipboard refused it.
     bool ClipboardCopy();
     // Prints the whole table over as many pages as it needs, the headings repeated on each;
-    // colour off prints black on white. The header (when not empty) stands above the table
-    // on every page; the margins are fractions of the printable page (left, right, top,
-    // bottom). False when the printer could not start or finish.
-    bool PrintGrid(PrinterPort& printer, bool color, const std::string& header = {}, float marginLeft = 0,
-                   float marginRight = 0, float marginTop = 0, float marginBottom = 0);
+    // colour off prints black on white. The header (when not empty) and the title lines (what
+    // the table shows: its time step, run, filters) stand above the table on every page; the
+    // margins are fractions of the printable page (left, right, top, bottom). The copies are
+    // pages of one document, so that a PDF file is asked for once. False when the printer
+    // could not start or finish.
+    struct PrintRequest {
+        bool color = true;
+        std::string header;
+        std::vector<std::string> titles;
+        float marginLeft = 0, marginRight = 0, marginTop = 0, marginBottom = 0;
+        int32_t copies = 1;
+    };
+    bool PrintGrid(PrinterPort& printer, const PrintRequest& request);
+    bool PrintGrid(PrinterPort& printer, bool color) {
+        PrintRequest request;
+        request.color = color;
+        return PrintGrid(printer, request);
+    }
 
     // Off: nothing is drawn until it is switched on again.
     void SetReDraw(bool on);

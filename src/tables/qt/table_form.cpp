@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <array>
+#include <cstring>
 
 #include "calc/results_stream.h"
 #include "calc/results_times.h"
@@ -64,6 +67,11 @@ void TimeBarRange(int32_t& first, int32_t& last) {
         first = 0;
         last = TimeScrollMaximum();
     }
+}
+
+void ReplaceField(std::string& text, const char* key, const std::string& value) {
+    if (const std::size_t at = text.find(key); at != std::string::npos)
+        text.replace(at, std::strlen(key), value);
 }
 
 int32_t TimeBarValue() {
@@ -422,6 +430,28 @@ void frmTable::DoTable() {
 // Toolbar, print and copy
 
 void frmTable::tlbFilter_ButtonClick(const std::string& key) {
+    // Filter and Show All: the filter row on (and its condition applied) or off (every row
+    // back), whenever the table has a filter row to switch.
+    if (key == "FilterOn" || key == "FilterOff") {
+        // A new window shows the nodes at the step before a kind is chosen: that is the
+        // table the filter then works on.
+        if (!chkFilter->isEnabled() && cboTableType->ListIndex() < 0 && key == "FilterOn")
+            cboTableType->SetListIndex(0);
+        if (!chkFilter->isEnabled()) {
+            SetStatusText(Str(2264), 0);
+            return;
+        }
+        if (key == "FilterOff") {
+            chkFilter->setChecked(false);
+        } else if (!chkFilter->isChecked()) {
+            chkFilter->setChecked(true);
+            VText->setFocus();
+            VText->selectAll();
+        } else {
+            cmdFilter_Click();
+        }
+        return;
+    }
     // No second command from this window while one runs; each control gets back its own
     // state afterwards.
     setEnabled(false);
@@ -431,8 +461,6 @@ void frmTable::tlbFilter_ButtonClick(const std::string& key) {
         ShowColumnOptions();
     } else if (key == "Select") {
         SelectTheMapForThePick();
-    } else if (key == "FilterOn" || key == "FilterOff") {
-        if (chkFilter->isEnabled()) chkFilter->setChecked(key == "FilterOn");
     }
     setEnabled(true);
 }
@@ -468,20 +496,23 @@ void frmTable::PrintButton_Click() {
         std::string header;
         std::array<float, 5> margins{};
         if (!SetPrintOptions(true, header, margins)) return;
-        const int32_t copies = std::max<int32_t>(1, PrinterSettings->Copies);
-        const bool colour = PrinterSettings->ColorMode;
+        ResultGrid::PrintRequest request;
+        request.copies = std::max<int32_t>(1, PrinterSettings->Copies);
+        request.color = PrinterSettings->ColorMode;
+        // The header and margins chosen in the page set-up are the table's too.
+        request.header = CleanString(header, false);
+        request.titles = PrintTitles();
+        request.marginLeft = margins[1];
+        request.marginRight = margins[2];
+        request.marginTop = margins[3];
+        request.marginBottom = margins[4];
         PrinterPort& printer = PrinterPort::Current();
-        for (int32_t copy = 1; copy <= copies; ++copy) {
-            Ui().SetMousePointer(vbHourglass);
-            // The header and margins chosen in the page set-up are the table's too.
-            const bool printed = Grid1->PrintGrid(printer, colour, CleanString(header, false), margins[1],
-                                                  margins[2], margins[3], margins[4]);
-            Ui().SetMousePointer(vbDefault);
-            if (!printed) {
-                if (printer.Printing()) printer.KillDoc();
-                if (!printer.BeginCancelled()) MsgBox(Str(2756), vbExclamation, DisplayName());
-                break;
-            }
+        Ui().SetMousePointer(vbHourglass);
+        const bool printed = Grid1->PrintGrid(printer, request);
+        Ui().SetMousePointer(vbDefault);
+        if (!printed) {
+            if (printer.Printing()) printer.KillDoc();
+            if (!printer.BeginCancelled()) MsgBox(Str(2756), vbExclamation, DisplayName());
         }
         UnloadPageForm();
     } catch (const std::exception&) {
@@ -489,6 +520,31 @@ void frmTable::PrintButton_Click() {
         Ui().SetMousePointer(vbDefault);
         MsgBox(Str(2756), vbExclamation, DisplayName());
     }
+}
+
+std::vector<std::string> frmTable::PrintTitles() const {
+    std::vector<std::string> titles;
+    // What the table is: its kind with its time step or element, as the caption says.
+    titles.push_back(FromQ(windowTitle()));
+    // Which run: the results file and when it was written.
+    const std::string path = ResultsFilePath();
+    const QFileInfo file(ToQ(path));
+    std::string run = Str(2262);
+    ReplaceField(run, "%File", path);
+    ReplaceField(run, "%Date", file.exists() ? FromQ(file.lastModified().toString("yyyy-MM-dd hh:mm")) : "?");
+    titles.push_back(run);
+    // Which rows: the filters that left them.
+    if (chkFilter->isChecked() && !applied_.empty()) {
+        std::string conditions;
+        for (const AppliedFilter& f : applied_)
+            conditions +=
+                (conditions.empty() ? "" : "; ") + f.heading + " " + FilterOperatorText(f.op) + " " + f.value;
+        std::string filtered = Str(2263);
+        ReplaceField(filtered, "%Filters", conditions);
+        ReplaceField(filtered, "%Rows", std::to_string(Grid1->MaxRows()));
+        titles.push_back(filtered);
+    }
+    return titles;
 }
 
 void frmTable::ClipButton_Click() {
@@ -581,7 +637,8 @@ int32_t frmTable::ApplyFilter(const AppliedFilter& filter) {
     Ui().SetMousePointer(vbHourglass);
     Grid1->SetReDraw(false);
     const int32_t rows = parameterTable
-                             ? FilterParameterRows(Grid1->Table(), filter.op, filter.value)
+                             ? FilterParameterRows(Grid1->Table(), filter.op, filter.value,
+                                                   cboParameter->ItemData(cboParameter->ListIndex()))
                              : FilterRows(Grid1->Table(), column, filter.op, UCase(filter.value), TableKind);
     Grid1->TableChanged();
     Grid1->SetReDraw(true);

@@ -84,6 +84,9 @@ public:
     bool ParameterListShown() const;
     // The rows of the table as the filters left them (the grid's row count).
     int32_t RowsShown() const;
+    // The lines that head a printed table: what it shows (the caption: its kind with its time
+    // step or element), the run (results file and when it was written), the filters.
+    std::vector<std::string> PrintTitles() const;
 
     QSize sizeHint() const override;
 
@@ -100,6 +103,7 @@ private:
     void ShowParameterList(bool shown);
     void SetCaption(const std::string& caption);
     void SelectTheMapForThePick();
+
     void ShowColumnOptions();
     // The filters applied since the filter row was switched on, applied again after every
     // rebuild (a time step, the column options, another element) so that the rows shown

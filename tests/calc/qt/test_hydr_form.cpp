@@ -18,8 +18,8 @@
 #include "calc/engine_run.h"
 #include "calc/qt/hydr_form.h"
 #include "files/project.h"
-#include "platform/fs.h"
 #include "model/setting_values.h"
+#include "platform/fs.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
@@ -50,7 +50,7 @@ protected:
         WindowFactories() = FormFactories();
         ModalScript::Clear();
         ModalScript::ClearShown();
-        dir_ = CopySample("calc");
+        dir_ = CopySampleWithoutEngineSettings("calc");
     }
     void TearDown() override {
         main_.reset();

@@ -216,7 +216,7 @@ TEST_F(ReliabilityWindowsTest, AProjectWithoutABrkFileGetsOneForItsList) {
 // The sample with the four pipes around J13 made closable and shut, a minimum pressure of
 // 10 m, calculated by the engine.
 fs::path ShutOffStudy() {
-    const fs::path dir = test::CopyFolder(test::SampleFolder(), "study");
+    const fs::path dir = test::CopySample("study");
     std::string bas = test::ReadFileBytes(dir / "TOWN.BAS");
     for (const char* pipe : {"P11 J13 J14 110     100     .1     ", "P33 J13 J18 110     100     .1     "}) {
         const std::size_t at = bas.find(pipe);

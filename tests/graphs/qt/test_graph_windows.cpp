@@ -2,6 +2,7 @@
 // the Graph menu, its dialogs, picks on the map, the window drawn from the results file,
 // the time bar, the window array's slots, and a network that changes under a graph.
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -13,6 +14,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <set>
+#include <utility>
 
 #include "graphs/graph_drawing.h"
 #include "graphs/graph_printing.h"
@@ -23,10 +27,13 @@
 #include "graphs/qt/graph_windows.h"
 #include "graphs/qt/painter_plot_target.h"
 #include "graphs/qt/series_forms.h"
+#include "graphs/recording_target.h"
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
+#include "model/conversions.h"
 #include "model/qt/window_utils.h"
 #include "platform/clipboard.h"
+#include "platform/qt/combo_control.h"
 #include "platform/qt/list_control.h"
 #include "platform/qt/printer_port.h"
 #include "shell/form_arrays.h"
@@ -35,6 +42,8 @@
 #include "shell/qt/page_setup_form.h"
 #include "shell/shell_state.h"
 #include "support/test_env.h"
+#include "tables/qt/result_grid.h"
+#include "tables/qt/table_form.h"
 
 namespace pelmo {
 namespace {
@@ -121,6 +130,105 @@ TEST_F(GraphWindowsTest, PipeSeriesChosenFromTheListWithAnUnknownPastedName) {
     g->chkAbsoluteValues->setChecked(true);
     EXPECT_EQ(g->Data().Yaxis.Min, 0);
     EXPECT_TRUE(SelectedLinks.Empty());
+}
+
+// Graph > Time Series Node > List: a name typed in the look-up box is the one chosen on OK;
+// a name no element has is told and the list stays; several names pasted into the box are
+// marked as the list's Paste marks them.
+TEST_F(GraphWindowsTest, ANameTypedOrPastedInTheListIsTakenOnOk) {
+    OpenResults();
+    ScopedMemoryClipboard clipboard;
+    auto chooseList = [this] {
+        Answer<NodeSerieForm>([](NodeSerieForm& f) {
+            f.Option1[1]->setChecked(true);
+            f.OK->click();
+        });
+    };
+    struct Case {
+        const char* what;
+        std::function<void(frmSelection&)> work;
+        std::vector<std::string> graphed, told;
+    };
+    const Case cases[] = {
+        {"typed, then OK",
+         [](frmSelection& list) {
+             TypeText(list.txtLookUpList, "j05");
+             list.OK->click();
+         },
+         {"J05"},
+         {}},
+        {"an unknown name told, then the right one",
+         [this](frmSelection& list) {
+             TypeText(list.txtLookUpList, "j5x");
+             ExpectMessage();
+             list.OK->click();
+             EXPECT_TRUE(list.isVisible());
+             EXPECT_EQ(FromQ(list.txtLookUpList->selectedText()), "j5x");  // kept, to be typed over
+             TypeText(list.txtLookUpList, "J27");
+             list.OK->click();
+         },
+         {"J27"},
+         {"\"j5x\" is not in the list: no element has that name."}},
+        {"marked by hand, then toggled off: what the list shows is taken",
+         [](frmSelection& list) {
+             TypeText(list.txtLookUpList, "J06");
+             PressKey(list.txtLookUpList, Qt::Key_Return);  // marks it
+             TypeText(list.txtLookUpList, "J07");
+             PressKey(list.txtLookUpList, Qt::Key_Return);
+             list.cmdSelect->click();  // and takes J07's mark away again
+             list.OK->click();
+         },
+         {"J06"},
+         {}},
+        {"several names pasted into the box",
+         [this](frmSelection& list) {
+             Clipboard().SetText("J05\r\nJ06\r\nnope\r\n");
+             ExpectMessage();
+             PressKey(list.txtLookUpList, Qt::Key_V, Qt::ControlModifier);
+             EXPECT_TRUE(list.txtLookUpList->text().isEmpty());
+             list.OK->click();
+         },
+         {"J05", "J06"},
+         {"1 pasted names belong to no element of the list and were not marked: \"nope\""}},
+        {"one name pasted into the box is typed there",
+         [](frmSelection& list) {
+             Clipboard().SetText("J10");
+             PressKey(list.txtLookUpList, Qt::Key_Insert, Qt::ShiftModifier);
+             EXPECT_EQ(FromQ(list.txtLookUpList->text()), "J10");
+             list.OK->click();
+         },
+         {"J10"},
+         {}},
+        {"nothing marked is told",
+         [this](frmSelection& list) {
+             list.fplItems->SetListIndex(0);
+             ExpectMessage();
+             list.OK->click();
+             EXPECT_TRUE(list.isVisible());
+             list.Cancel->click();
+         },
+         {},
+         {"No element is marked. Mark one or more elements, or type a name."}},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        const std::size_t before = Graphs().size();
+        chooseList();
+        ModalScript::Push([&c](QDialog* d) {
+            auto* list = dynamic_cast<frmSelection*>(d);
+            ASSERT_TRUE(list) << c.what;
+            c.work(*list);
+        });
+        Menu("mnuGraph", "mnuGraphSeriesNode");
+        EXPECT_EQ(ModalScript::Pending(), 0) << c.what;
+        EXPECT_EQ(messages_, c.told) << c.what;
+        if (c.graphed.empty()) {
+            EXPECT_EQ(Graphs().size(), before) << c.what;
+            continue;
+        }
+        ASSERT_EQ(Graphs().size(), before + 1) << c.what;
+        EXPECT_EQ(LastGraph()->Data().ItemNames, c.graphed) << c.what;
+    }
 }
 
 TEST_F(GraphWindowsTest, CancelledDialogsOpenNothing) {
@@ -295,7 +403,7 @@ TEST_F(GraphWindowsTest, PumpCurveFollowsTheTimeBarForItsOwnPump) {
     EXPECT_EQ(Graphs().size(), 2u);
 }
 
-TEST_F(GraphWindowsTest, PumpCurveOfAProjectWithoutResults) {
+TEST_F(GraphWindowsTest, PumpCurveOfAProjectWithoutResultsAndOneNoGraphCanShow) {
     dir_ = SampleCopy("graphproject");
     StartOn(dir_ / "TOWN.PRO");
     ASSERT_EQ(AppObject().Status, 1);
@@ -331,6 +439,24 @@ TEST_F(GraphWindowsTest, PumpCurveOfAProjectWithoutResults) {
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "1 pasted names belong to no element of the list and were not marked: \"P01\"");
     EXPECT_EQ(Graphs().size(), 1u);
+
+    // A library curve of numbers no graph can show is told with its file, pump and line,
+    // and no window opens with overlapping labels and no curve.
+    test::WriteFileBytes(dir_ / "TOWN.PHF",
+                         "[PUMP CURVE]\r\n1 QH 1 ; river pump\r\n 0 1E30 0 -0.0004 45\r\n[END]\r\n");
+    messages_.clear();
+    Answer<SelectionTypeForm>([](SelectionTypeForm& f) {
+        f.Option1[1]->setChecked(true);
+        f.OK->click();
+    });
+    ChooseInList({"pump1"});
+    ExpectMessage();
+    Menu("mnuGraph", "mnuGraphCurve");
+    ASSERT_EQ(messages_.size(), 1u);
+    for (const char* part : {"PUMP1", "TOWN.PHF", "line 3", "cannot be drawn"})
+        EXPECT_NE(messages_[0].find(part), std::string::npos) << part << " in " << messages_[0];
+    EXPECT_EQ(Graphs().size(), 1u);
+    EXPECT_EQ(ModalScript::Pending(), 0);
 }
 
 TEST_F(GraphWindowsTest, SlotsAreFreedByTheirOwnWindowsOnly) {
@@ -399,6 +525,30 @@ TEST_F(GraphWindowsTest, CopiedToTheClipboardByMenuKeysAndPopup) {
     auto copied = [&clipboard]() { return clipboard.HasImage() ? clipboard.GetImage().width : 0; };
     Menu("mnuEdit", "mnuEditCopy");
     EXPECT_EQ(copied(), g->picGraph->width());
+    {
+        // The copy is the picture with the graph's title (the window's caption) written
+        // above it: the rows below the title are the picture's, the top rows gain its text.
+        const QImage& shown = g->Image();
+        const ClipboardImage copy = clipboard.GetImage();
+        ASSERT_EQ(copy.height, shown.height());
+        auto differing = [&](int32_t from, int32_t to) {
+            int32_t n = 0;
+            for (int32_t y = from; y < to; ++y)
+                for (int32_t x = 0; x < copy.width; ++x) {
+                    const uint8_t* px = &copy.rgba[std::size_t(4 * (y * copy.width + x))];
+                    const QRgb c = shown.pixel(x, y);
+                    if (px[0] != qRed(c) || px[1] != qGreen(c) || px[2] != qBlue(c)) ++n;
+                }
+            return n;
+        };
+        const int32_t band = QFontMetrics(g->picGraph->font()).height() * 2;
+        EXPECT_GT(differing(0, band), 20);
+        EXPECT_EQ(differing(band, copy.height), 0);
+        test::RecordingTarget picture;
+        DrawGraph(g->Data(), picture, false, g->Data().Caption);
+        EXPECT_FALSE(g->Data().Caption.empty());
+        EXPECT_TRUE(picture.HasText(g->Data().Caption));
+    }
     // Ctrl+C, Ctrl+Insert and Ctrl+Shift+C copy; C alone does not.
     struct Key {
         int key;
@@ -424,7 +574,7 @@ TEST_F(GraphWindowsTest, CopiedToTheClipboardByMenuKeysAndPopup) {
     EXPECT_EQ(copied(), g->picGraph->width());
 }
 
-TEST_F(GraphWindowsTest, TwentySeriesOpenAndDrawWithoutAWait) {
+TEST_F(GraphWindowsTest, TwentyPipesOpenWithoutAWaitAndEveryOneIsDrawn) {
     OpenResults();
     std::vector<int32_t> links;
     for (int32_t l = 1; l <= 20; ++l) links.push_back(l);
@@ -435,6 +585,25 @@ TEST_F(GraphWindowsTest, TwentySeriesOpenAndDrawWithoutAWait) {
     for (int i = 0; i < 5; ++i) g->picGraph->repaint();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(g->Data().SeriesCount, 20);
+    // Every pipe asked for is drawn, each in a look of its own, and the legend either lists
+    // every pipe or says how many more the graph holds.
+    test::RecordingTarget picture(g->picGraph->width() * 15, g->picGraph->height() * 15);
+    DrawGraph(g->Data(), picture, false);
+    std::set<std::pair<int32_t, int32_t>> looks;
+    int32_t rows = 0;
+    for (int32_t s = 1; s <= 20; ++s) {
+        const SeriesLook look = SeriesLookOf(s);
+        looks.insert({look.colour, look.style});
+        int32_t lines = 0;
+        for (const auto& l : picture.lines)
+            if (l.color == PaletteColor(look.colour) && l.style == look.style) ++lines;
+        EXPECT_GE(lines, 2) << "series " << s;  // its sample in the legend and its line
+        rows += picture.HasText(FixedField(g->Data().ItemNames[std::size_t(s - 1)], 16)) ? 1 : 0;
+    }
+    EXPECT_EQ(looks.size(), 20u);
+    if (rows < 20) {
+        EXPECT_TRUE(picture.HasText("and " + std::to_string(20 - rows) + " more")) << rows;
+    }
     EXPECT_LT(took, std::chrono::milliseconds(1000));
 }
 
@@ -524,6 +693,99 @@ TEST_F(GraphWindowsTest, OptionsDialogRefusesWhatItCannotUseAndAppliesTheRest) {
     EXPECT_TRUE(d.DataFileLoaded);
 }
 
+TEST_F(GraphWindowsTest, OptionsRefuseAnIntervalOfNoLabelsAndShowTheDigitsAValueNeeds) {
+    OpenResults();
+    ShowNodeGraph({FindNodeIndex("J05")}, 12);
+    GraphForm* g = LastGraph();
+    ASSERT_TRUE(g);
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(g->parentWidget()));
+    Answer<GraphOptions>([](GraphOptions& f) {
+        f.MinYBox->setText("0");
+        f.MaxYBox->setText("0.00001");
+        f.TicYBox->setText("0");  // an axis without ticks, labels or grid
+        f.OK->click();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.tabGraphOptions->currentIndex(), 2);
+        EXPECT_EQ(FromQ(f.TicYBox->text()), "0");
+        f.TicYBox->setText("0.000001");
+        f.OK->click();
+    });
+    ExpectMessage();
+    Menu("mnuGraph", "mnuGraphOptions");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Scale Y axis: The tick interval must be greater than 0.");
+    const GraphData& d = g->Data();
+    EXPECT_FALSE(d.Yaxis.AutomaticScale);
+    EXPECT_EQ(float(d.Yaxis.Interval), 0.000001f);
+    // Opened again, the boxes show what the axis holds, and OK as it opened changes nothing.
+    Answer<GraphOptions>([](GraphOptions& f) {
+        EXPECT_EQ(FromQ(f.TicYBox->text()), "0.000001");
+        EXPECT_EQ(FromQ(f.MaxYBox->text()), "0.00001");
+        EXPECT_EQ(FromQ(f.MinYBox->text()), "0.00");
+        f.OK->click();
+    });
+    Menu("mnuGraph", "mnuGraphOptions");
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(float(d.Yaxis.Interval), 0.000001f);
+    EXPECT_EQ(float(d.Yaxis.Max), 0.00001f);
+    // The axis keeps its labels, each with the digits the interval needs.
+    test::RecordingTarget picture;
+    DrawGraph(g->Data(), picture, false);
+    EXPECT_TRUE(picture.HasText("0.000005"));
+    EXPECT_TRUE(picture.HasText("0.00001"));
+}
+
+// A data set made from the program's own table copy: the times it writes (00:00 ...) are the
+// points' x; the heading line is no point and is told with its number.
+TEST_F(GraphWindowsTest, ADataSetCopiedFromATableReadsItsTimesAndTellsTheLinesThatAreNoPoints) {
+    OpenResults();
+    ScopedMemoryClipboard clipboard;
+    main_->ApplyMenuState("mnuReport");
+    main_->Item("mnuReportTable")->trigger();
+    QCoreApplication::processEvents();
+    frmTable* table = nullptr;
+    for (int32_t s = 0; TableForms.InRange(s); ++s)
+        if (TableFormAt(s)) table = TableFormAt(s);
+    ASSERT_TRUE(table);
+    table->cboTableType->SetListIndex(3);  // node data for period
+    table->lstElements->SetListIndex(FindNodeIndex("J05") - 1);
+    table->Grid1->selectAll();
+    table->ClipButton->click();
+    const std::string copied = clipboard.GetText();
+    ASSERT_NE(copied.find("\r\n01:00\t"), std::string::npos) << copied.substr(0, 200);
+    const std::filesystem::path data = test::MakeTempDir("tablecopy") / "j05.dat";
+    test::WriteFileBytes(data, copied + "; measured on site\r\nvalve closed\r\n7\r\n");
+    const int32_t steps = TimeScrollMaximum() + 1;
+
+    ShowNodeGraph({FindNodeIndex("J05")}, 12);
+    GraphForm* g = LastGraph();
+    ASSERT_TRUE(g);
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(g->parentWidget()));
+    Answer<GraphOptions>([&data](GraphOptions& f) {
+        f.FileBox->setText(ToQ(data.string()));
+        f.OK->click();
+    });
+    ExpectMessage();
+    Menu("mnuGraph", "mnuGraphOptions");
+    ASSERT_EQ(messages_.size(), 1u);
+    const std::string lineAfter = std::to_string(steps + 3);  // the comment is no refusal
+    // The message box shows the lines one under the other.
+    EXPECT_EQ(messages_[0], data.string() +
+                                ": 3 lines are not points and were left out (a point is a time or "
+                                "a number, then a number):\nline 1: \"" +
+                                table->Grid1->Text(0, 0) + "\" is not a number\nline " + lineAfter +
+                                ": \"valve\" is not a number\nline " + std::to_string(steps + 4) +
+                                ": only \"7\", a point has two numbers\n" + std::to_string(steps) +
+                                " points were read.");
+    const GraphData& d = g->Data();
+    ASSERT_TRUE(d.DataFileLoaded);
+    ASSERT_EQ(d.DataPointCount, steps);
+    for (int32_t j = 1; j <= steps; ++j) {
+        EXPECT_EQ(d.DataX(j), float(j - 1)) << j;  // hours, as the graph's time axis
+        EXPECT_EQ(d.DataY(j), SafeCSng(table->Grid1->Text(1, j))) << j;
+    }
+}
+
 TEST_F(GraphWindowsTest, FilePrintWritesTheGraphToAPdfAndResetsTheHorizontalAxis) {
     OpenResults();
     ASSERT_TRUE(PrinterPort::Current().SelectPrinter(PrinterPort::kPdfPrinterName));
@@ -559,6 +821,21 @@ TEST_F(GraphWindowsTest, FilePrintWritesTheGraphToAPdfAndResetsTheHorizontalAxis
     EXPECT_EQ(g->Data().Xaxis.Max, g->Data().XMax);
     EXPECT_GT(g->Data().PrintLeft, 0);
     EXPECT_EQ(PageFormInstance(), nullptr);
+
+    // Two copies to a PDF file whose name is asked: asked once, both copies in the file.
+    const int32_t one = test::PdfPageCount(bytes);
+    const std::filesystem::path copies = pdf.parent_path() / "copies.pdf";
+    PrinterPort::Current().SetOutputFileName("");
+    Answer<PageForm>([](PageForm& page) {
+        page.txtNumCopies->setText("2");
+        page.cmdOK_Click();
+    });
+    ModalScript::PushFileName(copies.string());
+    Menu("mnuFile", "mnuFilePrint");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+    ASSERT_TRUE(std::filesystem::exists(copies));
+    EXPECT_EQ(test::PdfPageCount(test::ReadFileBytes(copies)), 2 * one);
     PrinterPort::Current().SetOutputFileName("");
 
     // The print options the graph's print made go to printer.cfg when the graph closes, as

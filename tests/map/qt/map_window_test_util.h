@@ -24,7 +24,7 @@ namespace pelmo::test {
 // times, eight long title lines, no polylines.
 inline std::filesystem::path LargeCoordinatesCopy(const std::string& hint) {
     namespace fs = std::filesystem;
-    const fs::path dir = CopyFolder(SampleFolder(), hint);
+    const fs::path dir = CopySample(hint);
     fs::remove(dir / "TOWN.PXY");
     fs::remove(dir / "TOWN.CON");
     std::istringstream xy(ReadFileBytes(dir / "TOWN.XY"));

@@ -96,13 +96,6 @@ protected:
         const double h = std::max(v.xmax - v.xmin, v.ymax - v.ymin) / 2;
         v = {cx - h, cx + h, cy - h, cy + h};
     }
-    static int Pages(const std::string& pdf) {
-        int pages = 0;
-        for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos;
-             at = pdf.find("/Type /Page", at + 1))
-            if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
-        return pages;
-    }
 
     QPointer<MapForm> form_;
     std::string message_, title_;
@@ -286,7 +279,7 @@ TEST_F(MapPrintTest, FilePrintWritesAOnePagePdf) {
     const std::string bytes = test::ReadFileBytes(pdf);
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
     EXPECT_NE(bytes.rfind("%%EOF"), std::string::npos);
-    EXPECT_EQ(Pages(bytes), 1);
+    EXPECT_EQ(test::PdfPageCount(bytes), 1);
     // After the command the extra lines are cleared and the page set-up is gone.
     EXPECT_EQ(PrintTextLines(3).str(), std::string(80, '\0'));
     EXPECT_EQ(PageFormInstance(), nullptr);
@@ -363,14 +356,15 @@ TEST_F(MapPrintTest, AFailedPageIsReportedAndTheColoursComeBack) {
     EXPECT_EQ(NodeLegendColors(0), first);
     EXPECT_EQ(MapColorScheme, scheme);
 
-    auto printThreeCopies = [this] {
+    auto printThreeCopies = [this](const std::string& pdfName = "") {
         ModalScript::ClearShown();
         ModalScript::Push([](QDialog* d) {
             auto* page = qobject_cast<PageForm*>(d);
-            ASSERT_NE(page, nullptr);
+            ASSERT_NE(page, nullptr) << d->metaObject()->className() << " " << FromQ(d->windowTitle());
             page->txtNumCopies->setText("3");
             page->cmdOK_Click();
         });
+        if (!pdfName.empty()) ModalScript::PushFileName(pdfName);
         Menu("mnuFile", "mnuFilePrint");
     };
     auto shownCount = [](const std::string& title) {
@@ -378,11 +372,24 @@ TEST_F(MapPrintTest, AFailedPageIsReportedAndTheColoursComeBack) {
         for (const std::string& shown : ModalScript::Shown()) n += shown == title;
         return n;
     };
-    // Three copies are three jobs: on a printer that fails, each one fails on its own.
+    // Three copies are the pages of one job: a printer that fails fails once, and a PDF
+    // file's name is asked once for all three.
     PrinterPort::Current().SetOutputFileName((dir_ / "no such folder" / "map.pdf").string());
     printThreeCopies();
-    EXPECT_EQ(shownCount("Error printing"), 3);
+    EXPECT_EQ(shownCount("Error printing"), 1);
     EXPECT_EQ(NodeLegendColors(0), first);
+    PrinterPort::Current().SetOutputFileName("");
+    const fs::path copies = dir_ / "copies.pdf";
+    printThreeCopies(copies.string());
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_EQ(shownCount(Str(2970)), 1);
+    ASSERT_TRUE(fs::exists(copies));
+    const std::string bytes = test::ReadFileBytes(copies);
+    int pages = 0;
+    for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos;
+         at = bytes.find("/Type /Page", at + 1))
+        pages += bytes.compare(at, 12, "/Type /Pages") != 0;
+    EXPECT_EQ(pages, 3);
 
     // Cancelling the PDF file name is no failure: nothing is said, nothing more is asked.
     PrinterPort::Current().SetOutputFileName("");
@@ -451,7 +458,9 @@ TEST_F(MapPrintTest, WorkspaceSavedAndOpenedThroughTheFileMenu) {
     ModalScript::PushFileName(bad.string());
     CaptureMessage();
     Menu("mnuFile", "mnuFileWorkSpaceOpen");
-    EXPECT_EQ(message_, " Macro is not valid. Please load the projectfile again!");
+    EXPECT_EQ(message_, "Map macro " + bad.string() + " cannot be read: it names " +
+                            std::to_string(NodeCount) + " nodes and " + std::to_string(LinkCount) +
+                            " links, which its 404 bytes do not hold. The map stays as it was.");
     EXPECT_EQ(title_, "Error reading macro file");
     EXPECT_EQ(NodeInfoFlags(1), 0x0002);
     EXPECT_EQ(form_->View.view, before);

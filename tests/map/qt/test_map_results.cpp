@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -41,6 +42,7 @@
 #include "platform/common_dialog.h"
 #include "platform/qt/combo_control.h"
 #include "platform/qt/list_control.h"
+#include "platform/profile.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qt_ui.h"
@@ -50,6 +52,7 @@
 #include "shell/qt/form_windows.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/page_setup_form.h"
+#include "shell/qt/project_form.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
@@ -93,6 +96,19 @@ protected:
         EXPECT_EQ(ModalScript::Pending(), 0);
         EXPECT_EQ(ModalScript::UnscriptedCount(), 0)
             << (ModalScript::Shown().empty() ? "" : ModalScript::Shown().back());
+        ASSERT_EQ(AppObject().Status, 2);
+        form_ = TheMapForm();
+        ASSERT_TRUE(form_);
+    }
+    // Calculate > Start with a day, the results map shown. With `replaced`, the question
+    // about the results there already is answered Yes and its text kept there.
+    void CalculateThroughMenu(std::vector<std::string>* replaced = nullptr) {
+        AnswerCalculationDialog();
+        if (replaced) test::PushMessageAnswer(*replaced, vbYes);
+        main_->ApplyMenuState("mnuCalc");
+        ASSERT_TRUE(main_->Item("mnuCalcStandard")->isEnabled());
+        main_->Item("mnuCalcStandard")->trigger();
+        QCoreApplication::processEvents();
         ASSERT_EQ(AppObject().Status, 2);
         form_ = TheMapForm();
         ASSERT_TRUE(form_);
@@ -448,6 +464,9 @@ TEST_F(MapResultsTest, VelocityAndFlowClassesComeFromWhatIsClassed) {
     ASSERT_EQ(LinkMapParameter, 3);
     EXPECT_GT(LinkClassLimits(1, 3), 0);
     EXPECT_LE(LinkClassLimits(9, 3), velocity);
+    // The pump's power is no velocity: it is drawn in no class's colour, the pipes in theirs.
+    EXPECT_EQ(GetLegendColor(pump), SchemeNoClassColors(MapColorScheme));
+    EXPECT_NE(GetLegendColor(pipe), SchemeNoClassColors(MapColorScheme));
     // Flow: classed by its size, the limits are sizes too, none negative.
     linksBy(0);
     ASSERT_EQ(LinkMapParameter, 2);
@@ -474,6 +493,105 @@ TEST_F(MapResultsTest, VelocityAndFlowClassesComeFromWhatIsClassed) {
     };
     EXPECT_EQ(velocityLines(pump), 0);
     EXPECT_EQ(velocityLines(pipe), 1);
+}
+
+// Class limits the user sets on a legend are the project's: they are kept in its settings
+// file at once and stay for the next run and when the results are opened again.
+TEST_F(MapResultsTest, LegendLimitsTheUserSetsStayForTheNextRunAndTheNextOpening) {
+    const fs::path dir = SampleCopy("kept-limits");
+    StartOn(dir / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    auto open = [this](const fs::path& file, bool project) {
+        ModalScript::PushFileName(file.string());
+        if (project)
+            ModalScript::Push([](QDialog* d) {
+                auto* form = qobject_cast<ProjectForm*>(d);
+                ASSERT_NE(form, nullptr);
+                form->cmdOpen_Click();
+            });
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileOpen")->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        form_ = TheMapForm();
+        ASSERT_TRUE(form_);
+    };
+    auto userLimits = [] {
+        for (int32_t k = 1; k <= 9; ++k)
+            if (NodeClassLimits(k, 12) != float(23 + k)) return false;
+        return true;
+    };
+    CalculateThroughMenu();
+    ASSERT_EQ(NodeMapParameter, 12);
+    ASSERT_FALSE(userLimits());
+    // A right click on the node legend: Head +GL in classes 24 .. 32.
+    ModalScript::Push([](QDialog* d) {
+        auto* form = dynamic_cast<LegendForm*>(d);
+        ASSERT_NE(form, nullptr);
+        for (int k = 0; k < 9; ++k) form->ScaleBox[std::size_t(k)]->setText(QString::number(24 + k));
+        form->cmdOK->click();
+    });
+    QWidget* box = form_->LegendBoxes[0];
+    const QPointF p(10, 10);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, box->mapToGlobal(p), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &release);
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_TRUE(userLimits());
+    const std::string ini = (dir / "TOWN.ini").string();
+    EXPECT_EQ(profile::GetString(ini, "Map", "NodeScalePressure", ""), "24, 25, 26, 27, 28, 29, 30, 31, 32");
+
+    // The results opened again, then the project and a new run: the classes stay.
+    open(dir / "TOWN.OUT", false);
+    ASSERT_EQ(AppObject().Status, 2);
+    EXPECT_TRUE(userLimits());
+    open(dir / "TOWN.PRO", true);
+    ASSERT_EQ(AppObject().Status, 1);
+    std::vector<std::string> asked;
+    CalculateThroughMenu(&asked);  // the first run's results are replaced
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("TOWN.OUT"), std::string::npos) << asked[0];
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+    ASSERT_EQ(NodeMapParameter, 12);
+    EXPECT_TRUE(userLimits());
+    EXPECT_EQ(profile::GetString(ini, "Map", "NodeScalePressure", ""), "24, 25, 26, 27, 28, 29, 30, 31, 32");
+}
+
+// A project without results offers only what it can show: no heads to colour by, no
+// statistics over steps it does not have; results offer both.
+TEST_F(MapResultsTest, ColourCodingOffersWhatTheLoadedDataCanShow) {
+    StartOn(SampleCopy("offered") / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    struct Offered {
+        bool head = false, ground = false, statistics = false;
+    };
+    auto offered = [this] {
+        Offered o;
+        ModalScript::Push([&o](QDialog* d) {
+            auto* form = dynamic_cast<ParamForm*>(d);
+            ASSERT_NE(form, nullptr);
+            o.head = form->Option1[0]->isEnabled();
+            o.ground = form->Option1[2]->isEnabled();
+            o.statistics = form->cboShowExtremesNode->isEnabled() || form->cboShowExtremesLink->isEnabled();
+            // Choosing another option does not offer the statistics either.
+            form->Option2[2]->setChecked(true);
+            o.statistics = o.statistics || form->cboShowExtremesLink->isEnabled();
+            form->cmdCancel->click();
+        });
+        main_->ApplyMenuState("mnuView");
+        main_->Item("mnuViewParamColor")->trigger();
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        return o;
+    };
+    const Offered project = offered();
+    EXPECT_FALSE(project.head);
+    EXPECT_TRUE(project.ground);
+    EXPECT_FALSE(project.statistics);
+    main_.reset();
+    OpenResultsThroughMenu();
+    const Offered results = offered();
+    EXPECT_TRUE(results.head);
+    EXPECT_TRUE(results.statistics);
 }
 
 // The output choices stored for the input map as well (a water quality the project does not
@@ -511,21 +629,7 @@ TEST_F(MapResultsTest, StoredChoicesOfResultsLeaveTheProjectMapAndTheResultsLege
 
     // Calculate > Start: the results map shows the heads (the stored water quality has no
     // analysis) in the classes the results give them.
-    ModalScript::Push([](QDialog* d) {
-        auto* form = qobject_cast<HydrForm*>(d);
-        ASSERT_NE(form, nullptr);
-        form->Option1[0]->click();
-        form->HStart->setText("0");
-        form->HFinish->setText("24");
-        form->OK->click();
-    });
-    main_->ApplyMenuState("mnuCalc");
-    ASSERT_TRUE(main_->Item("mnuCalcStandard")->isEnabled());
-    main_->Item("mnuCalcStandard")->trigger();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(AppObject().Status, 2);
-    form_ = TheMapForm();
-    ASSERT_TRUE(form_);
+    CalculateThroughMenu();
     EXPECT_EQ(NodeMapParameter, 12);
     for (int32_t k = 1; k <= 9; ++k) EXPECT_EQ(NodeClassLimits(k, 12), NodeAutoClassLimits(k, 12)) << k;
     std::tie(matching, colours) = NodesInTheirColour();

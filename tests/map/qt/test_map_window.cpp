@@ -397,26 +397,25 @@ TEST_F(MapWindowTest, AReloadedPresetShowsItsLimitsAsTheLegendDoes) {
 }
 
 TEST_F(MapWindowTest, ColourCodingDialog) {
-    // With only a project the dialog offers heads above ground level, ground levels and
-    // nodes by their links; diameters, roughnesses, no colour and links by their nodes.
-    const bool nodesOffered[9] = {true, false, true, false, false, false, false, false, true};
+    // With only a project the dialog offers what a project can show: ground levels and nodes
+    // by their links; diameters, roughnesses, no colour and links by their nodes. No heads.
+    const bool nodesOffered[9] = {false, false, true, false, false, false, false, false, true};
     const bool linksOffered[8] = {false, false, true, true, false, true, true, false};
-    // Limits of the heads (kept with the project from a calculation) that would split the
-    // ground levels into several classes.
-    for (int32_t k = 1; k <= 9; ++k) NodeScaleLimits(k, 12) = NodeClassLimits(k, 10);
     ModalScript::Push([&](QDialog* d) {
         auto* form = static_cast<ParamForm*>(d);
         for (int i = 0; i < 9; ++i)
             EXPECT_EQ(form->Option1[std::size_t(i)]->isEnabled(), nodesOffered[i]) << i;
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(form->Option2[std::size_t(i)]->isEnabled(), linksOffered[i]) << i;
-        form->Option1[0]->setChecked(true);  // head above ground level
+        EXPECT_FALSE(form->cboShowExtremesNode->isEnabled());  // no steps to take statistics of
+        EXPECT_FALSE(form->cboShowExtremesLink->isEnabled());
+        form->Option1[2]->setChecked(true);  // ground level
         form->Option2[6]->setChecked(true);  // links follow the nodes
+        EXPECT_FALSE(form->cboShowExtremesLink->isEnabled());
         form->cmdOK->click();
     });
     Menu("mnuView", "mnuViewParamColor");
-    // A project has no heads: every node and every pipe is in the class of 0 under the
-    // legend of the heads, none in a class of its ground level.
+    // The pipes in the classes of their nodes' ground levels.
     std::set<QRgb> pipes;
     for (int32_t l = 1; l <= LinkCount; ++l) {
         if (LinkKinds(l) != kLinkPipe || LinkStatus(l) == kStatusClosed) continue;  // no symbol or mark
@@ -426,9 +425,9 @@ TEST_F(MapWindowTest, ColourCodingDialog) {
         const QRgb c = form_->Imap.pixel(int(p.x()), int(p.y()));
         if (c != form_->Imap.pixel(0, 0)) pipes.insert(c);
     }
-    EXPECT_EQ(pipes, (std::set<QRgb>{MapColor(NodeLegendColors(GetLegendClass(12, 0) - 1)).rgb()}));
-    EXPECT_EQ(NodeParamChoice, 1);
-    EXPECT_EQ(LinkParamChoice, 21);
+    EXPECT_GE(pipes.size(), 2u);
+    EXPECT_EQ(NodeParamChoice, 3);
+    EXPECT_EQ(LinkParamChoice, 23);
     EXPECT_FALSE(form_->LegendBoxes[1]->isVisible());  // links in node classes: no link legend
     EXPECT_FALSE(main_->Item("mnuViewLegendLink")->isChecked());
     // The refused pair keeps the dialog open with the earlier choice.
@@ -443,8 +442,8 @@ TEST_F(MapWindowTest, ColourCodingDialog) {
         form->cmdCancel->click();
     });
     Menu("mnuView", "mnuViewParamColor");
-    EXPECT_EQ(NodeParamChoice, 1);
-    EXPECT_EQ(LinkParamChoice, 21);
+    EXPECT_EQ(NodeParamChoice, 3);
+    EXPECT_EQ(LinkParamChoice, 23);
 }
 
 TEST_F(MapWindowTest, AnnotationOptionsSwitchLabelsOnEveryElement) {

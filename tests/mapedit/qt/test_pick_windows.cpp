@@ -277,6 +277,36 @@ TEST_F(PickWindowTest, InfoSumOfDemandsSumsTheNodesClickedWithAToggleOnTheWay) {
     EXPECT_FALSE(SumDemandPick);
 }
 
+// A name of sixteen characters, as long as names go, shows whole in the rows of the sum.
+TEST_F(PickWindowTest, InfoSumOfDemandsShowsANameOfSixteenCharactersWhole) {
+    const std::string name = "DAIRY-SOUTH-GATE";
+    ASSERT_EQ(name.size(), 16u);
+    for (const char* file : {"TOWN.BAS", "TOWN.XY"}) {
+        std::string text = test::ReadFileBytes(dir_ / file);
+        for (std::size_t at = text.find("J27"); at != std::string::npos; at = text.find("J27", at))
+            text.replace(at, 3, name);
+        test::WriteFileBytes(dir_ / file, text);
+    }
+    test::WriteFileBytes(dir_ / "QORSIM.INI", test::EngineSettings("TOWN.OUT"));
+    ASSERT_EQ(test::RunEngine(dir_ / "TOWN.PRO"), 0) << test::ReadFileBytes(dir_ / "$");
+    Restart((dir_ / "TOWN.OUT").string());
+    ASSERT_EQ(AppObject().Status, 2);
+    const int32_t node = FindNodeIndex(name);
+    ASSERT_GT(node, 0);
+    Menu("mnuInfo", "mnuInfoSumDemand");
+    Click(At(node));
+    std::vector<std::string> rows;
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = dynamic_cast<DemandForm*>(d);
+        ASSERT_TRUE(form);
+        rows.push_back(form->DemandGrid->Text(1, 1));
+        form->accept();
+    });
+    Click(At(node), Qt::RightButton);
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_EQ(rows, (std::vector<std::string>{name}));
+}
+
 // ---------------------------------------------------------------------------------------
 // Supply sections
 

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -28,6 +29,7 @@
 #include "model/reg_settings.h"
 #include "model/window_utils_logic.h"
 #include "platform/clipboard.h"
+#include "platform/fs.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/recording_ui.h"
@@ -138,6 +140,26 @@ TEST_F(MainWindowTest, StartsWithEnglishMenusAndTheOpenFileStatus) {
     EXPECT_FALSE(main->Item("mnuViewDatafile")->isVisible());
     EXPECT_EQ(FromQ(main->ToolbarButton("Open")->toolTip()), "Open Project");
     EXPECT_EQ(TimeUnitHour, "hr");
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+}
+
+// A Language value the program has no texts for is told once at start, naming the file,
+// and the menus are English; the file keeps the value until a language is chosen.
+TEST_F(MainWindowTest, AnUnknownLanguageIsToldAtStartAndEnglishIsUsed) {
+    WriteLocalCfg("General Settings", "Language", "1043", kConfigFileName);
+    std::vector<std::string> told;
+    ModalScript::Push([&told](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        told.push_back(box ? FromQ(box->text()) : "not a message box");
+        d->accept();
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Language = \"1043\""), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(JoinPath(GetLocalAppDir(), kConfigFileName)), std::string::npos) << told[0];
+    EXPECT_EQ(LanguageOffset, 3000);
+    EXPECT_EQ(Text("mnuFile"), "&File");
+    EXPECT_EQ(Cfg("General Settings", "Language"), "1043");
     EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
 }
 

@@ -86,19 +86,17 @@ protected:
         ASSERT_TRUE(main_);
     }
     bool Has(const std::string& text) const { return Messages().find(text) != std::string::npos; }
-    // The save-as dialog's answer: the folder, the project name (the other names follow it
-    // when rename), then OK with the messages the save shows answered by `answers`.
+    // The save-as dialog's answer: the folder, the project name, then OK, which first asks
+    // whether the other names follow a new one (Yes when rename), with the messages the save
+    // shows answered by `answers`.
     ModalScript::Answer SaveAsDialog(const QString& folder, const QString& project, bool rename,
                                      std::vector<int32_t> answers = {}, bool* saved = nullptr) {
         return [this, folder, project, rename, answers, saved](QDialog* d) {
             auto* form = qobject_cast<ProjectOutForm*>(d);
             ASSERT_NE(form, nullptr);
             form->CurDirec->setText(folder);
+            if (project != form->ProjectBox->text()) ModalScript::PushMsgBoxAnswer(rename ? vbYes : vbNo);
             form->ProjectBox->setText(project);
-            if (rename) {
-                ModalScript::PushMsgBoxAnswer(vbYes);
-                form->ProjectBox_Validate();
-            }
             for (int32_t answer : answers) AnswerMessage(answer);
             form->OK_Click();
             if (saved) *saved = form->Saved();

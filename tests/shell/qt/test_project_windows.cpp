@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -263,6 +265,62 @@ TEST_F(ProjectWindowsTest, SaveAsDialogRenamesWithTheProjectAndSaves) {
     EXPECT_TRUE(fs::exists(target / "CITY.PRO"));
     EXPECT_TRUE(fs::exists(target / "CITY.BAS"));
     EXPECT_EQ(AppObject().Files().PROfile, "CITY.PRO");
+}
+
+// Typing the project's new name and going on to the next box asks nothing: the keys typed
+// there stay there. OK asks whether the names follow, and saves under them.
+TEST_F(ProjectWindowsTest, SaveAsAsksAtOkWhetherTheNamesFollowAndLosesNoTypedKey) {
+    main_ = StartWorkbench("");
+    ASSERT_TRUE(main_);
+    main_->show();
+    auto key = [](QWidget* w, int code, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &release);
+    };
+    auto type = [&key](QWidget* w, const std::string& text) {
+        for (char c : text) key(w, c, QString(QChar::fromLatin1(c)));
+    };
+    for (int32_t answer : {vbNo, vbYes}) {
+        OpenThroughMenu(dir_ / "TOWN.PRO");
+        ASSERT_EQ(AppObject().Status, 1);
+        messages_.clear();
+        const fs::path target = test::MakeTempDir(answer == vbYes ? "typed-yes" : "typed-no");
+        std::vector<std::string> boxes;
+        ModalScript::Push([&, answer](QDialog* d) {
+            auto* form = qobject_cast<ProjectOutForm*>(d);
+            ASSERT_NE(form, nullptr);
+            const std::size_t shownBefore = ModalScript::Shown().size();
+            form->CurDirec->setText(ToQ(target.string()));
+            form->ProjectBox->setFocus();
+            form->ProjectBox->selectAll();
+            type(form->ProjectBox, answer == vbYes ? "ANYFIX" : "NOFIX");
+            key(form->ProjectBox, Qt::Key_Tab, "\t");
+            form->PatternBox->setFocus();  // where the Tab leads, on a screen, its text selected
+            form->PatternBox->selectAll();
+            type(form->PatternBox, "NIGHT");
+            EXPECT_EQ(ModalScript::Shown().size(), shownBefore);  // nothing asked yet
+            EXPECT_EQ(Text(form->PatternBox), "NIGHT");
+            AnswerMessage(answer);
+            form->OK_Click();
+            for (QLineEdit* box : {form->BasisBox, form->PatternBox, form->CoordBox})
+                boxes.push_back(Text(box));
+        });
+        Choose("mnuFile", "mnuFileSaveAs");
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0],
+                  "Would you like to change all file names equal to the original project name into the new "
+                  "project name?");
+        const std::string base = answer == vbYes ? "ANYFIX" : "TOWN";
+        EXPECT_EQ(boxes, (std::vector<std::string>{base, "NIGHT", base}));
+        const std::string pro = answer == vbYes ? "ANYFIX" : "NOFIX";
+        EXPECT_EQ(AppObject().Files().PROfile, pro + ".PRO");
+        EXPECT_TRUE(fs::exists(target / (pro + ".PRO")));
+        EXPECT_TRUE(fs::exists(target / "NIGHT.PAT"));
+        EXPECT_TRUE(fs::exists(target / (base + ".BAS")));
+    }
 }
 
 TEST_F(ProjectWindowsTest, DeclinedOverwriteInTheSaveQuestionAsksAgain) {

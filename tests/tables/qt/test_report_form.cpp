@@ -142,6 +142,22 @@ TEST_F(ReportFormTest, FontSizeCopyAndPrint) {
     EXPECT_GT(fs::file_size(pdf), 500u);
     EXPECT_EQ(ReadFileBytes(pdf).substr(0, 5), "%PDF-");
     EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+
+    // Two copies to a PDF file whose name is asked: asked once, both copies in the file.
+    const int one = PdfPageCount(ReadFileBytes(pdf));
+    const fs::path copies = dir_ / "copies.pdf";
+    printer.SetOutputFileName("");
+    FileDialogResult chosen;
+    chosen.cancelled = false;
+    chosen.fileName = copies.string();
+    ui_.fileDialogAnswers = {chosen};
+    ui_.printerDialogAnswers = {2};
+    const std::size_t asked = ui_.fileDialogs.size();
+    form->PrintButton->click();
+    EXPECT_EQ(ui_.fileDialogs.size(), asked + 1);
+    ASSERT_TRUE(fs::exists(copies));
+    EXPECT_EQ(PdfPageCount(ReadFileBytes(copies)), 2 * one);
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
 }
 
 TEST_F(ReportFormTest, TheCopyKeysInTheFindBoxCopyTheReportsLines) {

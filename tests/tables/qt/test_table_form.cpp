@@ -395,12 +395,142 @@ TEST_F(TableFormTest, ColumnOptionsOkKeepsTheColumnsCancelLeavesThem) {
     fs::remove(cfg);
 }
 
-int32_t Pages(const std::string& pdf) {
-    int32_t pages = 0;
-    for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos;
-         at = pdf.find("/Type /Page", at + 1))
-        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
-    return pages;
+// The toolbar's Filter and Show All do what the filter row does; the printed table says its
+// time step, its run and its filter; two copies to a PDF ask once for the file's name.
+TEST_F(TableFormTest, TheToolbarFiltersAndThePrintedTableSaysWhatItShows) {
+    OpenResults();
+    frmTable* table = OpenTable();
+    ASSERT_TRUE(table);
+    Activate(table);
+    main_->TimeScroll()->setValue(3);
+    // Filter on the table a new window shows (the nodes at the step): the filter row on, its
+    // value ready to type over; Filter again applies it.
+    ASSERT_LT(table->cboTableType->ListIndex(), 0);
+    table->Button("FilterOn")->trigger();
+    EXPECT_EQ(table->cboTableType->ListIndex(), 0);
+    ASSERT_TRUE(table->chkFilter->isChecked());
+    EXPECT_TRUE(table->VText->isEnabled());
+    table->Plist->SetListIndex(table->Plist->FindExact(Cell(table, 12, 0)));  // Head +GL
+    table->Oplist->SetListIndex(0);                                           // <
+    table->VText->setText("30");
+    table->Button("FilterOn")->trigger();
+    const int32_t below = table->RowsShown();
+    ASSERT_GT(below, 0);
+    ASSERT_LT(below, NodeCount);
+    EXPECT_EQ(FromQ(table->lblNumItems->text()), "(Number of items found is " + std::to_string(below) + ")");
+
+    const std::vector<std::string> titles = table->PrintTitles();
+    ASSERT_EQ(titles.size(), 3u);
+    EXPECT_EQ(titles[0], Caption(table));
+    EXPECT_NE(titles[0].find("03:00"), std::string::npos) << titles[0];
+    EXPECT_EQ(titles[1].rfind("Results " + (Calculated() / "TOWN.OUT").string() + ", written 20", 0), 0u)
+        << titles[1];
+    EXPECT_EQ(titles[2], "Filter: " + Cell(table, 12, 0) + " < 30 (" + std::to_string(below) + " rows)");
+
+    ASSERT_TRUE(PrinterPort::Current().SelectPrinter(PrinterPort::kPdfPrinterName));
+    PrinterPort::Current().SetOutputFileName("");
+    const fs::path pdf = MakeTempDir("tableprint") / "filtered.pdf";
+    auto print = [&](const char* copies) {
+        fs::remove(pdf);
+        ModalScript::Push([copies](QDialog* d) {
+            auto* page = qobject_cast<PageForm*>(d);
+            ASSERT_NE(page, nullptr);
+            page->txtNumCopies->setText(copies);
+            page->cmdOK_Click();
+        });
+        ModalScript::PushFileName(pdf.string());
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFilePrint")->trigger();
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+        return fs::exists(pdf) ? PdfPageCount(ReadFileBytes(pdf)) : 0;
+    };
+    const int32_t one = print("1");
+    ASSERT_GE(one, 1);
+    EXPECT_EQ(print("2"), 2 * one);
+
+    // Show All: every row is back and the filter row is off.
+    table->Button("FilterOff")->trigger();
+    EXPECT_FALSE(table->chkFilter->isChecked());
+    EXPECT_EQ(table->RowsShown(), NodeCount);
+    EXPECT_EQ(table->PrintTitles().size(), 2u);
+
+    // A table without a filter row: the buttons say so and change nothing.
+    table->cboTableType->SetListIndex(2);
+    table->Button("FilterOn")->trigger();
+    EXPECT_FALSE(table->chkFilter->isChecked());
+    EXPECT_EQ(main_->StatusText(), "This table has a filter once its quantity is chosen.");
+}
+
+// A pump's velocity cell holds its power: a velocity filter leaves pumps out, as a demand
+// filter leaves tanks out; the pump's own power filters by its number.
+TEST_F(TableFormTest, PumpsAreLeftOutOfVelocityFilters) {
+    OpenResults();
+    frmTable* table = OpenTable();
+    ASSERT_TRUE(table);
+    const int32_t pump = Link("PUMP1");
+    ASSERT_GT(pump, 0);
+    auto filter = [&](int32_t column, const char* op, const char* value) {
+        table->chkFilter->setChecked(false);
+        table->chkFilter->click();
+        table->Plist->SetListIndex(column == 0 ? 0 : table->Plist->FindExact(Cell(table, column, 0)));
+        table->Oplist->SetListIndex(table->Oplist->FindExact(op));
+        table->VText->setText(value);
+        table->cmdFilter->click();
+    };
+    auto shows = [&](const std::string& label) {
+        return ("," + Rows(table) + ",").find("," + label + ",") != std::string::npos;
+    };
+    table->cboTableType->SetListIndex(1);  // pipes at the step
+    filter(8, ">=", "0");
+    EXPECT_EQ(table->RowsShown(), LinkCount - PumpCount);
+    EXPECT_FALSE(shows(LinkRowLabel(pump)));
+    // Every link over the period, by its velocity.
+    table->cboTableType->SetListIndex(2);
+    table->cboParameter->SetListIndex(table->cboParameter->FindExact(LinkVarList[3]));
+    filter(0, ">=", "0");
+    EXPECT_EQ(table->RowsShown(), LinkCount - PumpCount);
+    EXPECT_FALSE(shows("PUMP1"));
+    // The pump over the period: its power column compares the power's number.
+    table->cboTableType->SetListIndex(4);
+    table->lstElements->SetListIndex(pump - 1);
+    int32_t power = 0;
+    for (int32_t c = 1; c <= table->Grid1->MaxCols(); ++c)
+        if (Cell(table, c, 0).rfind("Power", 0) == 0) power = c;
+    ASSERT_GT(power, 0);
+    int32_t running = 0;
+    for (int32_t r = 1; r <= table->RowsShown(); ++r) {
+        const std::string cell = Cell(table, power, r);
+        ASSERT_NE(cell.find(" kW"), std::string::npos) << cell;
+        running += SafeCSng(cell.substr(0, cell.find(' '))) > 0.001f;
+    }
+    ASSERT_GT(running, 0);
+    filter(power, ">", "0.001");
+    EXPECT_EQ(table->RowsShown(), running);
+}
+
+// The roughness column says what the project's head-loss formula takes: Darcy-Weisbach's k
+// in mm (the sample), Hazen-Williams's C (Net1).
+TEST_F(TableFormTest, TheRoughnessColumnIsHeadedByTheProjectsFormula) {
+    const fs::path folder = NetworksDir() / "Net1";
+    if (!fs::exists(folder / "NET1.PRO")) PELMO_SHARED_MISSING("Net1/NET1.PRO");
+    const fs::path net1 = CopyFolder(folder, "net1");
+    ASSERT_EQ(RunEngine(net1 / "NET1.PRO"), 0) << ReadFileBytes(net1 / "$");
+    struct Case {
+        fs::path out;
+        const char* heading;
+    };
+    for (const Case& c :
+         {Case{Calculated() / "TOWN.OUT", "k value mm"}, Case{net1 / "NET1.OUT", "C value C"}}) {
+        OpenResults(c.out);
+        frmTable* table = OpenTable();
+        ASSERT_TRUE(table);
+        table->cboTableType->SetListIndex(1);
+        EXPECT_EQ(table->Grid1->Table().Column(5).Heading(), c.heading) << c.out;
+        table->cboTableType->SetListIndex(4);
+        EXPECT_EQ(table->Grid1->Table().Column(5).Heading(), c.heading) << c.out;
+        main_.reset();
+    }
 }
 
 TEST_F(TableFormTest, FilePrintAndEditCopy) {
@@ -426,7 +556,7 @@ TEST_F(TableFormTest, FilePrintAndEditCopy) {
     ASSERT_TRUE(fs::exists(pdf));
     const std::string bytes = ReadFileBytes(pdf);
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
-    const int32_t pages = Pages(bytes);
+    const int32_t pages = PdfPageCount(bytes);
     EXPECT_GE(pages, 1);
     // A header and wide top and bottom margins leave less room on a page: more pages.
     fs::remove(pdf);
@@ -441,7 +571,7 @@ TEST_F(TableFormTest, FilePrintAndEditCopy) {
     });
     main_->Item("mnuFilePrint")->trigger();
     ASSERT_TRUE(fs::exists(pdf));
-    EXPECT_GT(Pages(ReadFileBytes(pdf)), pages);
+    EXPECT_GT(PdfPageCount(ReadFileBytes(pdf)), pages);
     // Cancelled: nothing printed.
     fs::remove(pdf);
     ModalScript::Push([](QDialog* d) { qobject_cast<PageForm*>(d)->cmdCancel_Click(); });
