@@ -11,9 +11,9 @@
 #include <string>
 
 #include "files/project.h"
+#include "map/hit_test.h"
 #include "map/map_state.h"
 #include "map/map_view.h"
-#include "mapedit/hit_test.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/name_index.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mapedit/map_interaction.h"
 #include "model/conversions.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
@@ -30,6 +29,9 @@ std::string Percent(double percent) {
 }
 
 }  // namespace
+
+VArray<std::string> SelectionDemandRows;
+int32_t SelectionDemandRowCount = 0;
 
 double GetTimeStepFactor() {
     int32_t unit = ResultTimeUnit;

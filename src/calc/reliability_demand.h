@@ -24,6 +24,11 @@ inline constexpr const char* kDefaultConversion = "90";
 // to case, when the code is unknown); 0 for a unit that is none of day, hour, minute, second.
 double GetTimeStepFactor();
 
+// The demand rows of the nodes picked on the map, for the total-demand window and the
+// reliability demand table (BuildDemandRows): 0 .. count, row 0 empty.
+extern VArray<std::string> SelectionDemandRows;
+extern int32_t SelectionDemandRowCount;
+
 // Fills SelectionDemandRows() 1 .. n (SelectionDemandRowCount = n) for the names of `nodes`
 // in their order: "name Qavg Qtot fraction", one blank apart, from NodeDemandSums() (asked,
 // A) and NodeSuppliedSums() (supplied, D) of each node. With one step Qavg and Qtot are both

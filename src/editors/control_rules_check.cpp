@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <utility>
 
-#include "editors/control_rule_pick.h"
 #include "files/section_io.h"
 #include "files/stf_file.h"
 #include "model/app_objects.h"
@@ -18,10 +17,6 @@
 #include "resources/string_table.h"
 
 namespace pelmo {
-
-bool ControlRuleNodePick = false, ControlRuleLinkPick = false;
-int ControlRulePickTarget = -1;
-std::function<void()> ControlRulePickDelivered;
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "editors/control_rules_check.h"
 #include "editors/named_records.h"
@@ -488,16 +487,6 @@ std::string CheckNodeFieldText(NodeField field, int32_t row, std::string& text) 
     // What was read, shown as the field keeps it: a Single field holds a Single.
     text = rule.kind == 4 ? RegionalNumberText(float(n.value), 7) : RegionalNumberText(n.value, 15);
     return {};
-}
-
-bool StorableElementName(const std::string& name, std::size_t maxLength) {
-    if (name.empty() || name.size() > maxLength) return false;
-    if (name.rfind("$$", 0) == 0) return false;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '[' || std::strchr("\" '<>/\\+=|*,;:.", c)) return false;
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------

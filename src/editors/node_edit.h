@@ -154,11 +154,6 @@ void RenameNodeInQualityData(const std::string& oldName, const std::string& newN
 // after LINK (kind 1); with everyUse every such use.
 int32_t RuleOverflowingAfterRename(const std::string& oldName, const std::string& newName, int16_t kind = 0,
                                    bool everyUse = false);
-// A name the section files keep as it is: 1 to maxLength characters, no blank, none of
-// " ' < > / \ + = | * , ; : . (the name box's refused characters: word and comment
-// separators, a point a reader takes for a number), no "[" (a section head) or control
-// character, not beginning with "$$" (never drawn).
-bool StorableElementName(const std::string& name, std::size_t maxLength);
 
 // The categories the last new node was committed with, offered to the next one (from entry 1).
 struct NewNodeDemand {

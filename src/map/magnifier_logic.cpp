@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "map/hit_test.h"
 #include "map/map_state.h"
-#include "mapedit/hit_test.h"
 #include "model/model_state.h"
 
 namespace pelmo {

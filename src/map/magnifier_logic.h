@@ -62,7 +62,7 @@ public:
     void PanTo(double x, double y);
 };
 
-// The map's hit tests (mapedit/hit_test.h) without the choice list: the nearest node, and
+// The map's hit tests (map/hit_test.h) without the choice list: the nearest node, and
 // the link with the nearest midpoint, in the shown window `view`; the first of equal
 // distances wins. Index 0 when no element qualifies (the node distance is then 0, the link
 // distance the search's start value 1E8).

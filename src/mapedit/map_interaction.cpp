@@ -3,11 +3,12 @@
 #include <cmath>
 #include <exception>
 
+#include "calc/reliability_demand.h"
 #include "calc/results_readers.h"
 #include "calc/results_stream.h"
-#include "editors/control_rule_pick.h"
+#include "map/hit_test.h"
 #include "map/map_state.h"
-#include "mapedit/hit_test.h"
+#include "mapedit/control_rule_pick.h"
 #include "mapedit/map_picks.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -30,9 +31,10 @@ bool ReliabilityPipePick = false, SectionSelectMode = false, PolygonDrawing = fa
 int32_t AddedLinkIndex = 0;
 double NewNodeX = 0, NewNodeY = 0;
 float NearestNodeDistance = 0, NearestLinkDistance = 0;
-VArray<std::string> SelectionDemandRows;
-int32_t SelectionDemandRowCount = 0;
 MarkerRecord HighlightMarker;
+bool ControlRuleNodePick = false, ControlRuleLinkPick = false;
+int ControlRulePickTarget = -1;
+std::function<void()> ControlRulePickDelivered;
 
 MapInteraction& MapModes() {
     static MapInteraction modes;

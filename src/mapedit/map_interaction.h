@@ -31,8 +31,6 @@ extern float NearestLinkDistance;
 // element 0 is never a vertex.
 extern int32_t DigitizedPointCount;
 extern std::vector<MapPoint> DigitizedPoints;
-extern VArray<std::string> SelectionDemandRows;  // 0 .. count, row 0 empty
-extern int32_t SelectionDemandRowCount;
 
 // The last highlight marker drawn.
 struct MarkerRecord {

@@ -2,6 +2,7 @@
 // popups, the demand picks and the supply sections.
 #include "mapedit/map_picks.h"
 
+#include "calc/reliability_demand.h"
 #include "calc/results_readers.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"

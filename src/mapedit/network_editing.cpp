@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "editors/node_edit.h"
 #include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/control_rules.h"

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "model/conversions.h"
@@ -99,6 +100,16 @@ FieldNumber ReadFieldNumber(ValueField field, std::string_view text, const std::
 std::string OutsideCodePageText(const std::string& caption, const std::string& character) {
     const std::string why = Filled(2069, character);
     return caption.empty() ? why : caption + ": " + why;
+}
+
+bool StorableElementName(const std::string& name, std::size_t maxLength) {
+    if (name.empty() || name.size() > maxLength) return false;
+    if (name.rfind("$$", 0) == 0) return false;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '[' || std::strchr("\" '<>/\\+=|*,;:.", c)) return false;
+    }
+    return true;
 }
 
 }  // namespace pelmo

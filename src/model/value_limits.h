@@ -5,6 +5,7 @@
 // data overview, the toolkit, pastes of model text) refuses what the table refuses, with
 // the reason, so that nothing a window accepts makes a project the program will not open
 // again or calculate.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,5 +57,11 @@ FieldNumber ReadFieldNumber(ValueField field, std::string_view text, const std::
 // A character the project's files cannot hold (they hold Windows-1252 text only), named by
 // its code point ("U+0141"), refused in the field or box `caption` names.
 std::string OutsideCodePageText(const std::string& caption, const std::string& character);
+
+// A name the section files keep as it is: 1 to maxLength characters, no blank, none of
+// " ' < > / \ + = | * , ; : . (the name box's refused characters: word and comment
+// separators, a point a reader takes for a number), no "[" (a section head) or control
+// character, not beginning with "$$" (never drawn).
+bool StorableElementName(const std::string& name, std::size_t maxLength);
 
 }  // namespace pelmo

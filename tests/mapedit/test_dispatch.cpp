@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "calc/reliability_demand.h"
 #include "map/map_state.h"
 #include "mapedit/mapedit_test_util.h"
 #include "model/app_objects.h"

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "map/hit_test.h"
 #include "map/map_state.h"
-#include "mapedit/hit_test.h"
 #include "mapedit/mapedit_test_util.h"
 #include "model/name_index.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/reliability_demand.h"
 #include "map/map_state.h"
 #include "mapedit/map_picks.h"
 #include "mapedit/mapedit_test_util.h"

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "calc/reliability_demand.h"
 #include "calc/reliability_supply.h"
 #include "editors/qt/editor_widgets.h"
 #include "map/map_state.h"

@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "editors/control_rule_pick.h"
 #include "editors/qt/editor_widgets.h"
 #include "files/project.h"
+#include "mapedit/control_rule_pick.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/fixed_string.h"

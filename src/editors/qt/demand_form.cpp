@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "calc/reliability_demand.h"
 #include "editors/demand_total.h"
 #include "editors/qt/editor_widgets.h"
 #include "map/qt/map_form.h"

@@ -9,6 +9,7 @@
 #include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_qt.h"
+#include "mapedit/qt/selection_form.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -284,6 +285,8 @@ void InstallGraphWindows() {
     shell.commands["mnuGraphSeriesLink"] = [] { LinkSerie(); };
     shell.commands["mnuGraphCurve"] = [] { ShowPumpCurve(); };
     shell.commands["mnuGraphDemand"] = [] { DemandSerie(); };
+    // The "List" way of choosing the elements of a graph.
+    GraphHooksOf().selectionList = RunSelectionList;
     // The map opens the graph of a finished series pick; the clicks of the picks are
     // handled here unless the map's own handlers are registered.
     auto& handlers = MapEditHooksOf().handlers;

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
+#include "map/hit_test.h"
 #include "map/map_logic.h"
 #include "map/map_view.h"
-#include "mapedit/hit_test.h"
 #include "platform/varray.h"
 
 namespace pelmo {

@@ -2,7 +2,6 @@
 
 #include <QAction>
 
-#include "graphs/qt/series_forms.h"
 #include "map/map_state.h"
 #include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
@@ -104,9 +103,6 @@ void InstallMapPickWindows() {
         in.selectedSectionName = SelectedSectionName;
         in.selectedSectionClosed = SectionClosed(SelectedSectionName);
     };
-
-    // The "List" way of choosing the elements of a graph.
-    GraphHooksOf().selectionList = RunSelectionList;
 
     // Find, location and data points.
     MapServices().showFindDialog = ShowFindDialog;

@@ -6,8 +6,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "editors/control_rule_pick.h"
 #include "editors/qt/ctrl_set_form.h"
+#include "mapedit/control_rule_pick.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "mapedit/qt/map_edit_window_test_util.h"

@@ -25,6 +25,7 @@
 #include <functional>
 #include <vector>
 
+#include "calc/reliability_demand.h"
 #include "calc/results_engine_util.h"
 #include "calc/results_readers.h"
 #include "editor_map_test.h"

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "files/project.h"
+#include "map/hit_test.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
 #include "map/map_view.h"
 #include "map/qt/map_image.h"
-#include "mapedit/hit_test.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/ranges.h"

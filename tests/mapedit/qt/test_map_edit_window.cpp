@@ -19,15 +19,15 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "editors/control_rule_pick.h"
 #include "editors/qt/ctrl_set_form.h"
 #include "editors/qt/link_frm2.h"
 #include "editors/qt/node_form.h"
 #include "files/project.h"
+#include "map/hit_test.h"
 #include "map/map_state.h"
 #include "map/qt/magnifier_form.h"
 #include "map/qt/map_form.h"
-#include "mapedit/hit_test.h"
+#include "mapedit/control_rule_pick.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "mapedit/qt/map_edit_window_test_util.h"
 #include "model/conversions.h"

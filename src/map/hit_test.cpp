@@ -1,4 +1,4 @@
-#include "mapedit/hit_test.h"
+#include "map/hit_test.h"
 
 #include <cmath>
 
