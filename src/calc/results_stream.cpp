@@ -74,12 +74,6 @@ int32_t ResultsStream::ReadLong(int64_t offset) const {
     return v;
 }
 
-float ResultsStream::ReadSingle(int64_t offset) const {
-    float v = 0;
-    Read(offset, &v, sizeof v);
-    return v;
-}
-
 std::string ResultsFilePath() {
     const clsFiles& files = AppObject().Files();
     return SectionFilePath(files.Path(), files.OUTfile);

@@ -19,7 +19,6 @@ public:
 
     void Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
     // The length when the file was opened.
     int64_t Length() const { return length_; }
     const std::string& Path() const { return path_; }
@@ -28,7 +27,6 @@ public:
     // outside the file.
     void Read(int64_t offset, void* data, std::size_t n) const;
     int32_t ReadLong(int64_t offset) const;
-    float ReadSingle(int64_t offset) const;
 
 private:
     int fd_ = -1;

@@ -16,13 +16,6 @@ class cModel;
 
 class ColControl {
 public:
-    bool Periodic() const { return periodic_; }
-    void SetPeriodic(bool v) { periodic_ = v; }
-    bool IncludeHourZero() const { return includeHourZero_; }
-    void SetIncludeHourZero(bool v) { includeHourZero_ = v; }
-    float GlobalThresshold() const { return globalThreshold_; }
-    void SetGlobalThresshold(float v) { globalThreshold_ = v; }
-
     // Checks every rule in insertion order; 1223 when any was refused, else 0.
     int16_t check();
     // The result of the check of one text: 0 accepted (or empty), 1223 refused.
@@ -50,9 +43,6 @@ public:
 
 private:
     std::vector<std::shared_ptr<CControl>> items_;
-    bool periodic_ = false;
-    bool includeHourZero_ = false;
-    float globalThreshold_ = 0;
 };
 
 // The model's two collections, each made on first request.

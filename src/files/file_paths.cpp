@@ -32,11 +32,6 @@ std::string GetFolder(const std::string& path, bool withoutSeparator) {
     return path.substr(0, keep);
 }
 
-std::string GetFolderPart(const std::string& path) {
-    std::size_t nameLength = StripPath(path, false).size();
-    return path.size() > nameLength ? path.substr(0, path.size() - nameLength) : "";
-}
-
 std::string SectionFilePath(const std::string& folder, const std::string& storedName) {
     std::string name = BareFileName(CleanString(storedName, false));
     if (name.empty()) return "";

@@ -16,7 +16,6 @@ std::string StripPath(const std::string& path, bool removeExtension);
 // The folder part of the path with its closing separator (without it when withoutSeparator);
 // "" when the path has no folder part.
 std::string GetFolder(const std::string& path, bool withoutSeparator);
-std::string GetFolderPart(const std::string& path);
 
 // The full path of a section file: the project folder and the stored name reduced to its
 // bare name (no folder part is ever taken from a stored name). An existing file is found

@@ -616,6 +616,41 @@ bool TakeFileAsRead(const UnreadFile& unread, SectionFileWrite& write) {
     return false;
 }
 
+// The kind's one backup unless another project of the folder has a file of the kind; kept
+// as they are after a save of a network read in part.
+void ChooseBackups(std::vector<PlannedWrite>& plan, const std::string& folder) {
+    const ProjectFileState& state = State();
+    std::vector<FolderProject> others = ProjectsInFolder(folder);
+    std::erase_if(
+        others, [&](const FolderProject& o) { return EqualsNoCase(o.proName, AppObject().Files().PROfile); });
+    for (PlannedWrite& p : plan) {
+        if (!p.write.backupName.empty() && BackupShared(others, p.write.fileName))
+            p.write.backupName = p.write.fileName + ".BAK";
+        p.write.keepBackup = state.keepBackups && state.keepBackupsFolder == folder;
+    }
+}
+
+// Files changed on disk since they were read or written here are not replaced unasked. False
+// when the user keeps them.
+bool ReplaceChangedFiles(const std::vector<PlannedWrite>& plan, const std::string& folder) {
+    const ProjectFileState& state = State();
+    std::string changedLines;
+    for (const PlannedWrite& p : plan) {
+        if (p.drop) continue;
+        const std::string path = SectionFilePath(folder, p.write.fileName);
+        const auto seen = state.stamps.find(path);
+        if (seen != state.stamps.end() && StampOf(path) != seen->second)
+            changedLines += "\r\n   " + p.write.fileName;
+    }
+    if (changedLines.empty()) return true;
+    Ui().SetMousePointer(vbDefault);
+    if (MsgBox(Str(2479) + changedLines + "\r\n\r\n" + Str(2480), vbYesNo + vbExclamation + vbDefaultButton2,
+               DisplayName()) != vbYes)
+        return false;
+    Ui().SetMousePointer(vbHourglass);
+    return true;
+}
+
 bool SaveProjectFiles() {
     clsPelmo& app = AppObject();
     const clsFiles& files = app.Files();
@@ -729,32 +764,11 @@ bool SaveProjectFiles() {
         state.keptTold = true;
     }
 
-    // 3. Backups: the kind's one backup unless another project of the folder has a file of
-    // the kind; kept as they are after a save of a network read in part.
-    std::vector<FolderProject> others = ProjectsInFolder(folder);
-    std::erase_if(others, [&](const FolderProject& o) { return EqualsNoCase(o.proName, files.PROfile); });
-    for (PlannedWrite& p : plan) {
-        if (!p.write.backupName.empty() && BackupShared(others, p.write.fileName))
-            p.write.backupName = p.write.fileName + ".BAK";
-        p.write.keepBackup = state.keepBackups && state.keepBackupsFolder == folder;
-    }
+    // 3. Backups.
+    ChooseBackups(plan, folder);
 
-    // 4. Files changed on disk since they were read or written here are not replaced unasked.
-    std::string changedLines;
-    for (const PlannedWrite& p : plan) {
-        if (p.drop) continue;
-        const std::string path = target(p);
-        const auto seen = state.stamps.find(path);
-        if (seen != state.stamps.end() && StampOf(path) != seen->second)
-            changedLines += "\r\n   " + p.write.fileName;
-    }
-    if (!changedLines.empty()) {
-        Ui().SetMousePointer(vbDefault);
-        if (MsgBox(Str(2479) + changedLines + "\r\n\r\n" + Str(2480),
-                   vbYesNo + vbExclamation + vbDefaultButton2, DisplayName()) != vbYes)
-            return false;
-        Ui().SetMousePointer(vbHourglass);
-    }
+    // 4. Files changed on disk since they were read or written here.
+    if (!ReplaceChangedFiles(plan, folder)) return false;
 
     // 5. All at once.
     std::vector<SectionFileWrite> writes;

@@ -189,6 +189,140 @@ std::string SeriesCaption(const GraphData& g) {
     }
 }
 
+namespace {
+
+// The rows of the chosen nodes; a single tank also gets the two lines of its level range.
+// The y-axis title.
+std::string ReadNodeSeriesRows(GraphData& g, ResultsStream& file, int32_t first, int32_t last) {
+    const int32_t p = NodeGraphParameter;
+    const int32_t items = int32_t(g.SelectedItems.size());
+    std::string title = VarName(NodeVarList, p);
+    if (!UnitLabels(p).empty() && AppObject().Settings().Qualflag != 3) title += " (" + UnitLabels(p) + ")";
+    for (int32_t node : g.SelectedItems) {
+        ++g.SeriesCount;
+        ReadNodeSeries(node, int16_t(p), first, last, g.YValues, file);
+        StoreRow(g, g.SeriesCount);
+        if (NodeKinds(node) != kNodeTank || items != 1) continue;
+        const int32_t k = node - JunctionCount;
+        if (!Tanks.InRange(k) || k < 1) continue;
+        const int32_t type = Tanks(k).TankType;
+        if (type == kTankVolumeCurve)
+            ReadTankLevelRange(g, Tanks(k).CurveID);
+        else if (type == kTankCylindrical)
+            FindNodeRange(g, node);
+        // Lines only for a level range that was found: a missing curve would put
+        // them at +-1E10 and flatten the graph.
+        if ((type != kTankVolumeCurve && type != kTankCylindrical) || !(g.TankLevelMin <= g.TankLevelMax))
+            continue;
+        if (p == 12) {
+            ReadNodeSeries(node, 10, first, first, g.YValues, file);
+            g.TankLevelMin -= g.YValues(1);
+            g.TankLevelMax -= g.YValues(1);
+        }
+        for (int32_t j = 1; j <= g.PointCount; ++j) {
+            g.SeriesValues(2, j) = g.TankLevelMin;
+            g.SeriesValues(3, j) = g.TankLevelMax;
+        }
+        g.SeriesCount = 3;
+        g.SingleTank = true;
+    }
+    return title;
+}
+
+// The entered and the calculated demand of the node, with their totals. The y-axis title.
+std::string ReadDemandRows(GraphData& g, ResultsStream& file, int32_t first, int32_t last) {
+    NodeGraphParameter = 6;
+    const std::string title = Str(378) + " (" + UnitLabels(6) + ")";
+    const int32_t node = g.SelectedItems.front();
+    ReadNodeSeries(node, 6, first, last, g.YValues, file);
+    StoreRow(g, 1);
+    const float entered = StepTotal(g);
+    NodeGraphParameter = 7;
+    ReadNodeSeries(node, 7, first, last, g.YValues, file);
+    StoreRow(g, 2);
+    const float calculated = StepTotal(g);
+    g.SeriesCount = 2;
+    g.SeriesTotals(1) = entered;
+    g.SeriesTotals(2) = calculated;
+    g.SeriesTotals(3) = entered == 0 ? 100.0f : std::fabs(calculated / entered) * 100;
+    return title;
+}
+
+// The rows of the chosen links. The y-axis title, which names pumps' and valves' own
+// quantities.
+std::string ReadLinkSeriesRows(GraphData& g, ResultsStream& file, int32_t first, int32_t last) {
+    const int32_t p = LinkGraphParameter;
+    const std::string name = VarName(LinkVarList, p);
+    auto unit = [](int32_t q) {
+        const std::string& u = LinkUnitLabels(q);
+        return u.empty() ? std::string() : " (" + u + ")";
+    };
+    std::string title;
+    const int32_t firstKind = LinkKinds(g.SelectedItems.front());
+    if (firstKind == kLinkPump && p == 3) {
+        title = Str(1088) + " (kW)";
+    } else if (firstKind == kLinkPump && p == 5) {
+        title = Str(1090) + unit(5);
+    } else {
+        title = name + unit(p);
+    }
+    for (int32_t link : g.SelectedItems) {
+        ++g.SeriesCount;
+        ReadLinkSeries(link, int16_t(p), first, last, g.YValues, file);
+        StoreRow(g, g.SeriesCount);
+    }
+    const int32_t lastLink = g.SelectedItems.back();
+    const int32_t lastKind = LinkKinds(lastLink);
+    if (lastKind == kLinkPump && p == 4) {
+        title = Str(1092) + " (" + UnitLabels(10) + ")";
+        StoreRow(g, g.SeriesCount, -1);
+    } else if (lastKind > kLinkPump && p == 4) {
+        title = Str(1090) + " " + LinkName(lastLink) + " (" + UnitLabels(10) + ")";
+    }
+    return title;
+}
+
+// The time axis up to step `last`, and the value axis over every row.
+void SetSeriesAxes(GraphData& g, int32_t last, const std::string& title) {
+    CGraphAxis& x = g.Xaxis;
+    x.AxisType = 1;
+    x.Min = RoundToThousandths(ResultStartTime);
+    x.Max = RoundToThousandths(float(last) * TimeStepLength + ResultStartTime);
+    x.Interval = TimeStepLength;
+    x.AutomaticScale = false;
+    g.XMin = float(x.Min);
+    g.XMax = float(x.Max);
+    x.Interval = TimeAxisInterval(g.XMin, g.XMax, TimeStepLength);
+    x.ShowGrid = true;
+    x.NumberFormat = TimeStepLength < 1 ? "0.##" : "0.";
+    x.Title = Str(1093) + " (" + TimeUnitHour + ")";
+
+    g.YMin = 1E20f;
+    g.YMax = -1E20f;
+    for (int32_t s = 1; s <= g.SeriesCount; ++s) {
+        g.SeriesMin(s) = 1E20f;
+        g.SeriesMax(s) = -1E20f;
+        for (int32_t j = 1; j <= g.PointCount; ++j) {
+            const float v = g.SeriesValues(s, j);
+            g.YMin = std::min(g.YMin, v);
+            g.SeriesMin(s) = std::min(g.SeriesMin(s), v);
+            g.YMax = std::max(g.YMax, v);
+            g.SeriesMax(s) = std::max(g.SeriesMax(s), v);
+        }
+    }
+    CGraphAxis& y = g.Yaxis;
+    y.AxisType = 2;
+    y.Min = g.YMin;
+    y.Max = g.YMax;
+    y.Interval = 0;
+    y.AutomaticScale = true;
+    y.ShowGrid = true;
+    y.NumberFormat = "Standard";
+    y.Title = title;
+}
+
+}  // namespace
+
 void InitTimeSeries(GraphData& g) {
     const int32_t kind = GraphKind;
     if (kind != kGraphNodeSeries && kind != kGraphLinkSeries && kind != kGraphDemand) return;
@@ -222,123 +356,15 @@ void InitTimeSeries(GraphData& g) {
         g.SeriesTotals.ReDim(1, 3);
         g.SeriesCount = 0;
         g.SingleTank = false;
-        std::string title;
-        const int32_t qualflag = AppObject().Settings().Qualflag;
         g.Caption = SeriesCaption(g);
-
-        if (kind == kGraphNodeSeries) {
-            const int32_t p = NodeGraphParameter;
-            title = VarName(NodeVarList, p);
-            if (!UnitLabels(p).empty() && qualflag != 3) title += " (" + UnitLabels(p) + ")";
-            for (int32_t node : g.SelectedItems) {
-                ++g.SeriesCount;
-                ReadNodeSeries(node, int16_t(p), first, last, g.YValues, file);
-                StoreRow(g, g.SeriesCount);
-                if (NodeKinds(node) != kNodeTank || items != 1) continue;
-                const int32_t k = node - JunctionCount;
-                if (!Tanks.InRange(k) || k < 1) continue;
-                const int32_t type = Tanks(k).TankType;
-                if (type == kTankVolumeCurve)
-                    ReadTankLevelRange(g, Tanks(k).CurveID);
-                else if (type == kTankCylindrical)
-                    FindNodeRange(g, node);
-                // Lines only for a level range that was found: a missing curve would put
-                // them at +-1E10 and flatten the graph.
-                if ((type != kTankVolumeCurve && type != kTankCylindrical) ||
-                    !(g.TankLevelMin <= g.TankLevelMax))
-                    continue;
-                if (p == 12) {
-                    ReadNodeSeries(node, 10, first, first, g.YValues, file);
-                    g.TankLevelMin -= g.YValues(1);
-                    g.TankLevelMax -= g.YValues(1);
-                }
-                for (int32_t j = 1; j <= g.PointCount; ++j) {
-                    g.SeriesValues(2, j) = g.TankLevelMin;
-                    g.SeriesValues(3, j) = g.TankLevelMax;
-                }
-                g.SeriesCount = 3;
-                g.SingleTank = true;
-            }
-        } else if (kind == kGraphDemand) {
-            NodeGraphParameter = 6;
-            title = Str(378) + " (" + UnitLabels(6) + ")";
-            const int32_t node = g.SelectedItems.front();
-            ReadNodeSeries(node, 6, first, last, g.YValues, file);
-            StoreRow(g, 1);
-            const float entered = StepTotal(g);
-            NodeGraphParameter = 7;
-            ReadNodeSeries(node, 7, first, last, g.YValues, file);
-            StoreRow(g, 2);
-            const float calculated = StepTotal(g);
-            g.SeriesCount = 2;
-            g.SeriesTotals(1) = entered;
-            g.SeriesTotals(2) = calculated;
-            g.SeriesTotals(3) = entered == 0 ? 100.0f : std::fabs(calculated / entered) * 100;
-        } else {
-            const int32_t p = LinkGraphParameter;
-            const std::string name = VarName(LinkVarList, p);
-            auto unit = [](int32_t q) {
-                const std::string& u = LinkUnitLabels(q);
-                return u.empty() ? std::string() : " (" + u + ")";
-            };
-            const int32_t firstKind = LinkKinds(g.SelectedItems.front());
-            if (firstKind == kLinkPump && p == 3) {
-                title = Str(1088) + " (kW)";
-            } else if (firstKind == kLinkPump && p == 5) {
-                title = Str(1090) + unit(5);
-            } else {
-                title = name + unit(p);
-            }
-            for (int32_t link : g.SelectedItems) {
-                ++g.SeriesCount;
-                ReadLinkSeries(link, int16_t(p), first, last, g.YValues, file);
-                StoreRow(g, g.SeriesCount);
-            }
-            const int32_t lastLink = g.SelectedItems.back();
-            const int32_t lastKind = LinkKinds(lastLink);
-            if (lastKind == kLinkPump && p == 4) {
-                title = Str(1092) + " (" + UnitLabels(10) + ")";
-                StoreRow(g, g.SeriesCount, -1);
-            } else if (lastKind > kLinkPump && p == 4) {
-                title = Str(1090) + " " + LinkName(lastLink) + " (" + UnitLabels(10) + ")";
-            }
-        }
-
-        CGraphAxis& x = g.Xaxis;
-        x.AxisType = 1;
-        x.Min = RoundToThousandths(ResultStartTime);
-        x.Max = RoundToThousandths(float(last) * TimeStepLength + ResultStartTime);
-        x.Interval = TimeStepLength;
-        x.AutomaticScale = false;
-        g.XMin = float(x.Min);
-        g.XMax = float(x.Max);
-        x.Interval = TimeAxisInterval(g.XMin, g.XMax, TimeStepLength);
-        x.ShowGrid = true;
-        x.NumberFormat = TimeStepLength < 1 ? "0.##" : "0.";
-        x.Title = Str(1093) + " (" + TimeUnitHour + ")";
-
-        g.YMin = 1E20f;
-        g.YMax = -1E20f;
-        for (int32_t s = 1; s <= g.SeriesCount; ++s) {
-            g.SeriesMin(s) = 1E20f;
-            g.SeriesMax(s) = -1E20f;
-            for (int32_t j = 1; j <= g.PointCount; ++j) {
-                const float v = g.SeriesValues(s, j);
-                g.YMin = std::min(g.YMin, v);
-                g.SeriesMin(s) = std::min(g.SeriesMin(s), v);
-                g.YMax = std::max(g.YMax, v);
-                g.SeriesMax(s) = std::max(g.SeriesMax(s), v);
-            }
-        }
-        CGraphAxis& y = g.Yaxis;
-        y.AxisType = 2;
-        y.Min = g.YMin;
-        y.Max = g.YMax;
-        y.Interval = 0;
-        y.AutomaticScale = true;
-        y.ShowGrid = true;
-        y.NumberFormat = "Standard";
-        y.Title = title;
+        std::string title;
+        if (kind == kGraphNodeSeries)
+            title = ReadNodeSeriesRows(g, file, first, last);
+        else if (kind == kGraphDemand)
+            title = ReadDemandRows(g, file, first, last);
+        else
+            title = ReadLinkSeriesRows(g, file, first, last);
+        SetSeriesAxes(g, last, title);
     } catch (const std::exception& e) {
         ShowErrorMessage(ErrorNumberOf(e), vbCritical, path);
     }

@@ -132,114 +132,71 @@ void ReportUndrawable(bool pump, int32_t curveNumber, const std::string& linkNam
     SetStatusText(Str(1440), 0);
 }
 
-}  // namespace
-
-CurveOutcome InitPumpCurve2(GraphData& g, int32_t curveNumber) {
-    const int32_t link = g.SelectedItems.empty() ? 0 : g.SelectedItems.front();
-    const int32_t kind = LinkKinds.InRange(link) && link <= LinkCount ? LinkKinds(link) : -1;
-    std::vector<std::string> fileLines;
-    try {
-        fileLines = ReadLibrary();
-    } catch (const std::exception&) {
-        ReportLibraryError();
-        return CurveOutcome::kNotShown;
-    }
-    g.XValues.ReDim(0, 0);
-    g.YValues.ReDim(0, 0);
-    if (kind != kLinkPump && kind != kLinkHydrant) {
-        Ui().SetMousePointer(vbDefault);
-        SetStatusText(Str(1440), 0);
-        return CurveOutcome::kNotACurve;
-    }
-    const bool wantPump = kind == kLinkPump;
-    SetStatusText(Str(1114), 0);
-    const std::string number = std::to_string(curveNumber);
-    // QH segments (Qmin, Qmax, a, b, c) or P points, rows 1 .. n.
+// A pump's (or hydrant's) curve as the library holds it: QH segments (Qmin, Qmax, a, b, c)
+// or P points, rows 1 .. n.
+struct LibraryCurve {
     std::vector<std::array<float, 5>> segments;
-    std::vector<int32_t> segmentLines;  // the library line of each row
-    bool qh = false, found = false;
-    try {
-        LibraryLines lines(std::move(fileLines));
-        bool pumpSection = true;
-        while (!found && lines.Next()) {
-            if (lines.Count() == 0) continue;
-            const std::string& first = lines.Word(1);
-            if (HeadIs(first, "[PUMP")) {
-                pumpSection = true;
-                continue;
-            }
-            if (HeadIs(first, "[HYDRANT")) {
-                pumpSection = false;
-                continue;
-            }
-            if (HeadIs(first, "[END")) break;
-            if (lines.Count() != 3) {
-                Ui().SetMousePointer(vbDefault);
-                ReportLineError(lines.LineNumber(), 1083, 1084, AppObject().Files().PHFfile, lines.Line());
-                g.PointCount = 0;
-                return CurveOutcome::kNotShown;
-            }
-            const bool wanted = pumpSection == wantPump;
-            const int32_t rows = wanted && !wantPump ? WordToInteger(lines.Word(3)) : SafeCInt(lines.Word(3));
-            if (!wanted || !EqualsNoCase(first, number)) {
-                lines.Skip(rows);
-                continue;
-            }
-            const std::string type = UCase(lines.Word(2));
-            if (type != "QH" && type != "P") continue;
-            qh = type == "QH";
-            found = true;
-            const int32_t needed = qh ? 5 : 2;
-            for (int32_t i = 0; i < rows; ++i) {
-                do {
-                    lines.NextWorded();
-                } while (lines.Count() < needed);
-                std::array<float, 5> row{};
-                for (int32_t w = 0; w < needed; ++w)
-                    row[std::size_t(w)] = RowNumber(lines.Word(w + 1), wantPump);
-                segments.push_back(row);
-                segmentLines.push_back(lines.LineNumber());
-            }
+    std::vector<int32_t> lines;  // the library line of each row
+    bool qh = false;
+    bool found = false;
+};
+
+// Looks the curve up in the library's pump (or hydrant) section. False after a line of the
+// wrong form was reported; throws when the library cannot be read.
+bool FindLibraryCurve(std::vector<std::string> fileLines, const std::string& number, bool wantPump,
+                      LibraryCurve& curve) {
+    LibraryLines lines(std::move(fileLines));
+    bool pumpSection = true;
+    while (!curve.found && lines.Next()) {
+        if (lines.Count() == 0) continue;
+        const std::string& first = lines.Word(1);
+        if (HeadIs(first, "[PUMP")) {
+            pumpSection = true;
+            continue;
         }
-    } catch (const std::exception&) {
-        ReportLibraryError();
-        g.PointCount = 0;
-        return CurveOutcome::kNotShown;
-    }
-    // A curve that is not in the library (also when the file ends with its end marker) is
-    // told: an empty window would say nothing.
-    if (!found || segments.empty()) {
-        ReportNoData();
-        g.PointCount = 0;
-        return CurveOutcome::kNotShown;
-    }
-
-    const std::string linkName = CleanString(LinkNames.InRange(link) ? LinkNames(link) : "", false);
-    for (std::size_t r = 0; r < segments.size(); ++r)
-        for (int32_t w = 0; w < (qh ? 5 : 2); ++w)
-            if (!Drawable(segments[r][std::size_t(w)])) {
-                ReportUndrawable(wantPump, curveNumber, linkName, segmentLines[r],
-                                 segments[r][std::size_t(w)]);
-                g.PointCount = 0;
-                return CurveOutcome::kNotShown;
-            }
-
-    const bool results = AppObject().Status != 1;
-    float speed = 1;
-    if (results) {
-        try {
-            speed = ReadLinkSettingValue(link, SafeCInt(double(CurrentStep)));
-        } catch (const std::exception&) {
-            ReportLibraryError();
-            g.PointCount = 0;
-            return CurveOutcome::kNotShown;
+        if (HeadIs(first, "[HYDRANT")) {
+            pumpSection = false;
+            continue;
+        }
+        if (HeadIs(first, "[END")) break;
+        if (lines.Count() != 3) {
+            Ui().SetMousePointer(vbDefault);
+            ReportLineError(lines.LineNumber(), 1083, 1084, AppObject().Files().PHFfile, lines.Line());
+            return false;
+        }
+        const bool wanted = pumpSection == wantPump;
+        const int32_t rows = wanted && !wantPump ? WordToInteger(lines.Word(3)) : SafeCInt(lines.Word(3));
+        if (!wanted || !EqualsNoCase(first, number)) {
+            lines.Skip(rows);
+            continue;
+        }
+        const std::string type = UCase(lines.Word(2));
+        if (type != "QH" && type != "P") continue;
+        curve.qh = type == "QH";
+        curve.found = true;
+        const int32_t needed = curve.qh ? 5 : 2;
+        for (int32_t i = 0; i < rows; ++i) {
+            do {
+                lines.NextWorded();
+            } while (lines.Count() < needed);
+            std::array<float, 5> row{};
+            for (int32_t w = 0; w < needed; ++w) row[std::size_t(w)] = RowNumber(lines.Word(w + 1), wantPump);
+            curve.segments.push_back(row);
+            curve.lines.push_back(lines.LineNumber());
         }
     }
+    return true;
+}
+
+// The points of the curve, at the pump's speed when results are shown (flows times the
+// speed, heads times its square). Gives the stored curve's lowest and highest head and
+// sets XMax to its largest flow.
+void BuildCurvePoints(GraphData& g, LibraryCurve& curve, bool results, float& speed, float& storedYMin,
+                      float& storedYMax) {
+    std::vector<std::array<float, 5>>& segments = curve.segments;
     const int32_t n = int32_t(segments.size());
     auto head = [](const std::array<float, 5>& s, float q) { return s[2] * q * q + s[3] * q + s[4]; };
-    g.XMin = 0;
-    float storedYMin, storedYMax;
-    if (qh) {
+    if (curve.qh) {
         storedYMax = head(segments.front(), segments.front()[0]);
         g.XMax = segments.back()[1];
         storedYMin = head(segments.back(), segments.back()[1]);
@@ -261,51 +218,29 @@ CurveOutcome InitPumpCurve2(GraphData& g, int32_t curveNumber) {
                 g.YValues(k) = results ? head(seg, x) * (speed * speed) : head(seg, x);
             }
         }
-    } else {
-        g.PointCount = n;
-        g.XValues.ReDim(0, n);
-        g.YValues.ReDim(0, n);
+        return;
+    }
+    g.PointCount = n;
+    g.XValues.ReDim(0, n);
+    g.YValues.ReDim(0, n);
+    for (int32_t j = 1; j <= n; ++j) {
+        g.XValues(j) = segments[std::size_t(j - 1)][0];
+        g.YValues(j) = segments[std::size_t(j - 1)][1];
+    }
+    storedYMax = g.YValues(1);
+    g.XMax = g.XValues(n);
+    storedYMin = g.YValues(n);
+    if (results) {
+        if (speed == 0) speed = 1;
         for (int32_t j = 1; j <= n; ++j) {
-            g.XValues(j) = segments[std::size_t(j - 1)][0];
-            g.YValues(j) = segments[std::size_t(j - 1)][1];
-        }
-        storedYMax = g.YValues(1);
-        g.XMax = g.XValues(n);
-        storedYMin = g.YValues(n);
-        if (results) {
-            if (speed == 0) speed = 1;
-            for (int32_t j = 1; j <= n; ++j) {
-                g.XValues(j) = g.XValues(j) * speed;
-                g.YValues(j) = g.YValues(j) * (speed * speed);
-            }
+            g.XValues(j) = g.XValues(j) * speed;
+            g.YValues(j) = g.YValues(j) * (speed * speed);
         }
     }
+}
 
-    // Rows that each look sane can still make heads no graph shows (a large coefficient
-    // times a large flow).
-    for (int32_t k = 1; k <= g.PointCount; ++k)
-        for (float v : {g.XValues(k), g.YValues(k)})
-            if (!Drawable(v)) {
-                ReportUndrawable(wantPump, curveNumber, linkName, 0, v);
-                g.PointCount = 0;
-                return CurveOutcome::kNotShown;
-            }
-
-    // The axes start from the stored curve; where the curve as drawn reaches beyond it (a
-    // rising curve, a speed above 1) they are widened to hold it.
-    float builtMin, builtMax;
-    GetMinMax(g.YValues, builtMin, builtMax);
-    if (qh) {
-        g.YMin = std::min(storedYMin, builtMin);
-        g.YMax = std::max(storedYMax, builtMax);
-    } else {
-        g.YMin = builtMin;
-        g.YMax = builtMax;
-    }
-    float xLargest = g.XMax;
-    for (int32_t k = 1; k <= g.PointCount; ++k) xLargest = std::max(xLargest, g.XValues(k));
-    g.XMax = xLargest;
-
+// The axes, their titles and the window's caption of a curve whose points are built.
+void SetCurveAxes(GraphData& g, int32_t link, bool wantPump, bool results, float speed) {
     for (CGraphAxis* axis : {&g.Xaxis, &g.Yaxis}) {
         axis->Interval = 0;
         axis->AutomaticScale = true;
@@ -318,7 +253,7 @@ CurveOutcome InitPumpCurve2(GraphData& g, int32_t curveNumber) {
     g.Xaxis.Title = Str(1105) + " (" + (LinkUnitLabels.InRange(2) ? LinkUnitLabels(2) : "") + ")";
     g.XMin = float(g.Xaxis.Min);
     g.XMax = float(g.Xaxis.Max);
-    const std::string& name = linkName;
+    const std::string name = CleanString(LinkNames.InRange(link) ? LinkNames(link) : "", false);
     const bool slower = wantPump && results && speed < 1;
     const std::string speedText = slower ? kSpeedWords + FormatGraphNumber(speed, "0.0%") : "";
     g.Yaxis.AxisType = 2;
@@ -335,6 +270,99 @@ CurveOutcome InitPumpCurve2(GraphData& g, int32_t curveNumber) {
         g.Caption =
             word + " " + name + " " + Str(1107) + " " + FormatTimeValue(CurrentTime, false) + speedText;
     }
+}
+
+}  // namespace
+
+CurveOutcome InitPumpCurve2(GraphData& g, int32_t curveNumber) {
+    const int32_t link = g.SelectedItems.empty() ? 0 : g.SelectedItems.front();
+    const int32_t kind = LinkKinds.InRange(link) && link <= LinkCount ? LinkKinds(link) : -1;
+    std::vector<std::string> fileLines;
+    try {
+        fileLines = ReadLibrary();
+    } catch (const std::exception&) {
+        ReportLibraryError();
+        return CurveOutcome::kNotShown;
+    }
+    g.XValues.ReDim(0, 0);
+    g.YValues.ReDim(0, 0);
+    if (kind != kLinkPump && kind != kLinkHydrant) {
+        Ui().SetMousePointer(vbDefault);
+        SetStatusText(Str(1440), 0);
+        return CurveOutcome::kNotACurve;
+    }
+    const bool wantPump = kind == kLinkPump;
+    SetStatusText(Str(1114), 0);
+    LibraryCurve curve;
+    try {
+        if (!FindLibraryCurve(std::move(fileLines), std::to_string(curveNumber), wantPump, curve)) {
+            g.PointCount = 0;
+            return CurveOutcome::kNotShown;
+        }
+    } catch (const std::exception&) {
+        ReportLibraryError();
+        g.PointCount = 0;
+        return CurveOutcome::kNotShown;
+    }
+    // A curve that is not in the library (also when the file ends with its end marker) is
+    // told: an empty window would say nothing.
+    if (!curve.found || curve.segments.empty()) {
+        ReportNoData();
+        g.PointCount = 0;
+        return CurveOutcome::kNotShown;
+    }
+
+    const std::string linkName = CleanString(LinkNames.InRange(link) ? LinkNames(link) : "", false);
+    for (std::size_t r = 0; r < curve.segments.size(); ++r)
+        for (int32_t w = 0; w < (curve.qh ? 5 : 2); ++w)
+            if (!Drawable(curve.segments[r][std::size_t(w)])) {
+                ReportUndrawable(wantPump, curveNumber, linkName, curve.lines[r],
+                                 curve.segments[r][std::size_t(w)]);
+                g.PointCount = 0;
+                return CurveOutcome::kNotShown;
+            }
+
+    const bool results = AppObject().Status != 1;
+    float speed = 1;
+    if (results) {
+        try {
+            speed = ReadLinkSettingValue(link, SafeCInt(double(CurrentStep)));
+        } catch (const std::exception&) {
+            ReportLibraryError();
+            g.PointCount = 0;
+            return CurveOutcome::kNotShown;
+        }
+    }
+    g.XMin = 0;
+    float storedYMin, storedYMax;
+    BuildCurvePoints(g, curve, results, speed, storedYMin, storedYMax);
+
+    // Rows that each look sane can still make heads no graph shows (a large coefficient
+    // times a large flow).
+    for (int32_t k = 1; k <= g.PointCount; ++k)
+        for (float v : {g.XValues(k), g.YValues(k)})
+            if (!Drawable(v)) {
+                ReportUndrawable(wantPump, curveNumber, linkName, 0, v);
+                g.PointCount = 0;
+                return CurveOutcome::kNotShown;
+            }
+
+    // The axes start from the stored curve; where the curve as drawn reaches beyond it (a
+    // rising curve, a speed above 1) they are widened to hold it.
+    float builtMin, builtMax;
+    GetMinMax(g.YValues, builtMin, builtMax);
+    if (curve.qh) {
+        g.YMin = std::min(storedYMin, builtMin);
+        g.YMax = std::max(storedYMax, builtMax);
+    } else {
+        g.YMin = builtMin;
+        g.YMax = builtMax;
+    }
+    float xLargest = g.XMax;
+    for (int32_t k = 1; k <= g.PointCount; ++k) xLargest = std::max(xLargest, g.XValues(k));
+    g.XMax = xLargest;
+
+    SetCurveAxes(g, link, wantPump, results, speed);
     SetStatusText(Str(1440), 0);
     return CurveOutcome::kShown;
 }

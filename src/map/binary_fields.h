@@ -56,7 +56,6 @@ public:
     double Double() { return Get<double>(); }
     // A text field as stored (blanks and NULs included).
     std::string Text(std::size_t width) { return std::string(Take(width), width); }
-    std::size_t Position() const { return at_; }
     std::size_t Remaining() const { return bytes_.size() - at_; }
     bool AtEnd() const { return at_ >= bytes_.size(); }
 

@@ -924,21 +924,6 @@ float InterpolateStep(float a, float b, int16_t i, int16_t n) {
     return float(double(a) + (double(b) - double(a)) * (double(i) - 1) / (double(n) - 1));
 }
 
-void GetMinMaxAvg(const VArray<float>& values, VArray<float>& result) {
-    int32_t n = values.UBound();
-    float minimum = 1E10f, maximum = -1E10f, sum = 0;
-    for (int32_t i = 1; i <= n; ++i) {
-        float v = values(i);
-        if (v < minimum) minimum = v;
-        if (v > maximum) maximum = v;
-        sum += v;
-    }
-    result.ReDim(1, 3);
-    result(1) = minimum;
-    result(2) = maximum;
-    result(3) = sum / float(n);
-}
-
 // ---------------------------------------------------------------------------------------
 
 std::string GetLocaleSymbol(int32_t selector) {

@@ -267,24 +267,6 @@ float TimeToHours(std::string_view text);
 // The i-th of n evenly spaced values from a to b (n at least 2).
 float InterpolateStep(float a, float b, int16_t i, int16_t n);
 
-// Minimum, maximum and average of values(1 .. UBound) into result(1 .. 3). Starts from
-// minimum 1E10 and maximum -1E10. Needs at least one value.
-void GetMinMaxAvg(const VArray<float>& values, VArray<float>& result);
-
-// The smaller / larger of two values; on equal values the first.
-template <class A, class B>
-std::common_type_t<A, B> LesserOf(A a, B b) {
-    return a <= b ? a : b;
-}
-template <class A, class B>
-std::common_type_t<A, B> GreaterOf(A a, B b) {
-    return a >= b ? a : b;
-}
-
-inline constexpr double Pi() {
-    return 3.141592654;
-}
-
 // ---------------------------------------------------------------------------------------
 // Regional settings
 

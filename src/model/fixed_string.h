@@ -13,12 +13,6 @@
 
 namespace pelmo {
 
-// Stores text into a plain string as a fixed field of the given width.
-inline void SetFixed(std::string& field, std::string_view text, std::size_t width) {
-    field.assign(text.substr(0, width));
-    field.resize(width, ' ');
-}
-
 // The text without leading and trailing blanks (only code 32 counts, as for the stored fields).
 inline std::string_view TrimBlanksView(std::string_view text) {
     const char* begin = text.data();

@@ -777,9 +777,6 @@ bool SharesKeys(const Index& index) {
 }
 }  // namespace
 
-bool NodeIndexSharesKeys() {
-    return SharesKeys(kNodeIndex);
-}
 bool LinkIndexSharesKeys() {
     return SharesKeys(kLinkIndex);
 }

@@ -50,9 +50,6 @@ inline int32_t FindLinkIndex(std::string_view name) {
     return SearchLinkIndex(name);
 }
 
-// True when some key of the index, as last built, is several elements' (two elements of one
-// name): then NodeIndexOrder() .. give those elements next to each other.
-bool NodeIndexSharesKeys();
 bool LinkIndexSharesKeys();
 bool CoordIndexSharesKeys();
 

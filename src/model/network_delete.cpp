@@ -196,14 +196,6 @@ void RunNetworkRenumberedHooks(const std::vector<std::string>& goneLinks) {
         if (hook) hook(goneLinks);
 }
 
-void DeleteLinkFromArrays(int32_t link) {
-    DeleteNetworkElements({link}, {});
-}
-
-void DeleteNodeFromArrays(int32_t node) {
-    DeleteNetworkElements({}, {node});
-}
-
 void RemoveLinkAdherents(int32_t link) {
     CheckNumber("link", link, LinkCount);
     std::vector<bool> linkGoes(std::size_t(LinkCount) + 1, false);

@@ -19,11 +19,6 @@ namespace pelmo {
 // gets end number 0 there.
 void DeleteNetworkElements(const std::vector<int32_t>& links, const std::vector<int32_t>& nodes);
 
-// One link; when it was the only one, its name entry is emptied.
-void DeleteLinkFromArrays(int32_t link);
-// One node; the links that ended at it get end number 0 there.
-void DeleteNodeFromArrays(int32_t node);
-
 // When the supply sections have been determined, determines them again over the network as
 // it is now, so that the sections shown and saved with the reliability selection follow an
 // edit of the network. The closed sections stay closed: each section that holds a node of

@@ -250,17 +250,6 @@ void InsertLinkSlot(int32_t position) {
     });
 }
 
-void RemoveLinkSlot(int32_t position) {
-    CheckLinkPosition(position);
-    ForEachLinkArray([position](auto& a) {
-        CheckArrayReachesCount(a);
-        auto& s = a.Storage();
-        auto first = s.begin() + (position - a.LBound());
-        auto end = s.begin() + (LinkCount - a.LBound() + 1);  // past entry LinkCount
-        std::copy(first + 1, end, first);
-    });
-}
-
 void RemoveNodeReferences(int32_t node) {
     CheckNode(node);
     const std::string name = NodeNames(node);

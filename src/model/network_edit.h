@@ -85,8 +85,6 @@ int32_t AddLinkRecord(int16_t kind, bool isClosable, const std::string& name, co
 // With LinkCount already raised by the caller: links position .. LinkCount - 1 move up one
 // place in every link array; the slot keeps a copy of its old values until overwritten.
 void InsertLinkSlot(int32_t position);
-// Links position + 1 .. LinkCount move down one place; the counts are the caller's to lower.
-void RemoveLinkSlot(int32_t position);
 // Link `from` takes place `to` (both 1 .. LinkCount) in every link array, the links between
 // them moving one place towards `from`'s old place; each link keeps its own entries. The
 // counts and Valves() are the caller's.

@@ -141,7 +141,6 @@ class CValve {
 public:
     const std::string& Label() const { return label_; }
     void SetLabel(const std::string& v);  // upper-cased and trimmed (a NUL stays)
-    int32_t VType() const { return vType_; }
     void SetVType(int32_t v) { vType_ = v; }
     float Setting() const { return setting_; }
     void SetSetting(float v) { setting_ = v; }
@@ -156,12 +155,10 @@ class CPump {
 public:
     const std::string& Label() const { return label_; }
     void SetLabel(const std::string& v);  // upper-cased, cut at NUL, trimmed
-    int32_t PatId() const { return patId_; }
     void SetPatId(int32_t v) { patId_ = v; }
     int32_t Status() const { return status_; }
     void SetStatus(int32_t v) { status_ = v; }
     CCurve& Curve() { return curve_.Get(); }
-    void SetCurve(std::shared_ptr<CCurve> c) { curve_.Set(std::move(c)); }
 
 private:
     std::string label_;
@@ -178,7 +175,6 @@ public:
     int32_t TType() const { return tType_; }
     // Throws std::overflow_error (keeping the old value) outside -32768 .. 32767.
     void SetTType(int32_t v);
-    int32_t PatId() const { return patId_; }
     void SetPatId(int32_t v) { patId_ = v; }
     float MinVol() const { return minVol_; }
     void SetMinVol(float v) { minVol_ = v; }
@@ -188,10 +184,8 @@ public:
     void SetMin(float v) { min_ = v; }
     float Max() const { return max_; }
     void SetMax(float v) { max_ = v; }
-    float Init() const { return init_; }
     void SetInit(float v) { init_ = v; }
     CCurve& Curve() { return curve_.Get(); }
-    void SetCurve(std::shared_ptr<CCurve> c) { curve_.Set(std::move(c)); }
 
 private:
     std::string label_;
@@ -262,27 +256,19 @@ class ColHourPat : public ColIndexPat<CHourPat> {
 public:
     float Interval() const { return interval_; }
     void SetInterval(float v) { interval_ = v; }
-    const std::string& IntervalUnit() const { return intervalUnit_; }
-    void SetIntervalUnit(const std::string& v) { intervalUnit_ = v; }
     Ptr add(int32_t index, const std::string& comment = "");
 
 private:
     float interval_ = 0;
-    std::string intervalUnit_;
 };
 
 class CPatterns {
 public:
     ColHourPat& HourPattern() { return hour_.Get(); }
-    void SetHourPattern(std::shared_ptr<ColHourPat> c) { hour_.Set(std::move(c)); }
     ColDayPat& DayPattern() { return day_.Get(); }
-    void SetDayPattern(std::shared_ptr<ColDayPat> c) { day_.Set(std::move(c)); }
     ColCorrPat& CorrPattern() { return corr_.Get(); }
-    void SetCorrPattern(std::shared_ptr<ColCorrPat> c) { corr_.Set(std::move(c)); }
     ColLeakPat& LeakPattern() { return leak_.Get(); }
-    void SetLeakPattern(std::shared_ptr<ColLeakPat> c) { leak_.Set(std::move(c)); }
     ColGrowthPat& GrowthPattern() { return growth_.Get(); }
-    void SetGrowthPattern(std::shared_ptr<ColGrowthPat> c) { growth_.Set(std::move(c)); }
 
 private:
     LazyChild<ColHourPat> hour_;
@@ -344,8 +330,6 @@ public:
 };
 class CQHCurve : public CCurveOf<ColFormula> {
 public:
-    ColFormula& Formulas() { return child_.Get(); }
-    void SetFormulas(std::shared_ptr<ColFormula> c) { child_.Set(std::move(c)); }
 };
 class CTCurve : public CCurveOf<ColTPoint> {
 public:
@@ -449,10 +433,6 @@ public:
     Ptr Item(int32_t position) const { return AtOrBlank(position); }
     void Remove(const std::string& key) { RemoveKey(CleanUpperKey(key)); }
     void Remove(int32_t position) { RemoveAt(position); }
-    ColPCurve& PCurves() { return pCurves_.Get(); }
-    void SetPCurves(std::shared_ptr<ColPCurve> c) { pCurves_.Set(std::move(c)); }
-    ColQHCurve& QHCurves() { return qhCurves_.Get(); }
-    void SetQHCurves(std::shared_ptr<ColQHCurve> c) { qhCurves_.Set(std::move(c)); }
 
 private:
     LazyChild<ColQHCurve> qhCurves_;
@@ -468,8 +448,6 @@ public:
     Ptr Item(int32_t position) const { return AtOrBlank(position); }
     void Remove(const std::string& key) { RemoveKey(CleanUpperKey(key)); }
     void Remove(int32_t position) { RemoveAt(position); }
-    ColTCurve& PCurves() { return pCurves_.Get(); }
-    void SetPCurves(std::shared_ptr<ColTCurve> c) { pCurves_.Set(std::move(c)); }
 
 private:
     LazyChild<ColTCurve> pCurves_;

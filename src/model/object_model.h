@@ -40,7 +40,6 @@ public:
     void SetComment(const std::string& v);  // trimmed
     // The labels of the links that end here, in the order they were connected.
     LabelCollection& Links() { return links_.Get(); }
-    void SetLinks(std::shared_ptr<LabelCollection> c) { links_.Set(std::move(c)); }
     ColDemand& Demands() { return demands_.Get(); }
     void SetDemands(std::shared_ptr<ColDemand> c) { demands_.Set(std::move(c)); }
 
@@ -176,7 +175,6 @@ public:
     int32_t NumConnections() const { return numConnections_; }
     void SetNumConnections(double v);  // rounded half to even
     ColLink& Links() { return links_.Get(); }
-    void SetLinks(std::shared_ptr<ColLink> c) { links_.Set(std::move(c)); }
     ColConnection& Connections() { return connections_.Get(); }
     void SetConnections(std::shared_ptr<ColConnection> c) { connections_.Set(std::move(c)); }
     ColNode& Nodes() { return nodes_.Get(); }
@@ -233,19 +231,11 @@ public:
     ColNode& Nodes() { return nodes_.Get(); }
     void SetNodes(std::shared_ptr<ColNode> c) { nodes_.Set(std::move(c)); }
     ColTank& Tanks() { return tanks_.Get(); }
-    void SetTanks(std::shared_ptr<ColTank> c) { tanks_.Set(std::move(c)); }
     ColLink& Links() { return links_.Get(); }
-    void SetLinks(std::shared_ptr<ColLink> c) { links_.Set(std::move(c)); }
     ColPump& Pumps() { return pumps_.Get(); }
-    void SetPumps(std::shared_ptr<ColPump> c) { pumps_.Set(std::move(c)); }
-    ColPump& Hydrants() { return hydrants_.Get(); }
-    void SetHydrants(std::shared_ptr<ColPump> c) { hydrants_.Set(std::move(c)); }
     ColValve& Valves() { return valves_.Get(); }
-    void SetValves(std::shared_ptr<ColValve> c) { valves_.Set(std::move(c)); }
     ColCategory& Categories() { return categories_.Get(); }
-    void SetCategories(std::shared_ptr<ColCategory> c) { categories_.Set(std::move(c)); }
     CPatterns& Patterns() { return patterns_.Get(); }
-    void SetPatterns(std::shared_ptr<CPatterns> c) { patterns_.Set(std::move(c)); }
     // The control-rule collections belong to the control-rule checker, which creates them;
     // the model only holds them.
     std::shared_ptr<ColControl> Controls, FlushControls;

@@ -124,10 +124,6 @@ public:
         if (!p_) p_ = std::make_shared<T>();
         return *p_;
     }
-    std::shared_ptr<T> Shared() {
-        Get();
-        return p_;
-    }
     void Set(std::shared_ptr<T> p) {
         p_ = std::move(p);
         TouchObjectModel();

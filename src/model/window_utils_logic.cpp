@@ -216,13 +216,6 @@ int32_t CaptionIdOfTag(const std::string& tag) {
     }
 }
 
-double GreaterValue(double first, double second) {
-    return first > second ? first : second;
-}
-std::string GreaterValue(const std::string& first, const std::string& second) {
-    return first > second ? first : second;
-}
-
 void CenterFormPosition(double mainLeft, double mainTop, double mainWidth, double mainHeight, double width,
                         double height, double screenWidth, double screenHeight, double& left, double& top) {
     left = mainLeft + (mainWidth - width) / 2;

@@ -50,10 +50,6 @@ bool ValidateNumericTextBox(TextBoxState& box, int16_t kind, double minimum, dou
 // as "12x").
 int32_t CaptionIdOfTag(const std::string& tag);
 
-// The larger of two values; on equal values the second.
-double GreaterValue(double first, double second);
-std::string GreaterValue(const std::string& first, const std::string& second);
-
 // ---------------------------------------------------------------------------------------
 // Placement (positions and sizes in twips)
 

@@ -42,10 +42,6 @@ inline uint64_t BytesEqualTo(uint64_t w, char c) {
     const uint64_t x = w ^ (kOnes * uint8_t(c));
     return (x - kOnes) & ~x & kHighs;
 }
-// Bytes below c, for c up to 0x80 (the lowest exact).
-inline uint64_t BytesBelow(uint64_t w, char c) {
-    return (w - kOnes * uint8_t(c)) & ~w & kHighs;
-}
 // Eight bytes below 0x80 with the letters a-z made capitals (no sum carries into the next
 // byte: one gets its high bit when it is 'a' or above, the other when it is above 'z').
 inline uint64_t UpperAscii8(uint64_t w) {

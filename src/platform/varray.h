@@ -174,8 +174,6 @@ public:
         hi2_ = lo2_ - 1;
         longest_ = 0;
     }
-    // Room for `columns` in row i before it is filled column by column.
-    void ReserveRow(int32_t i, std::size_t columns) { rows_[Row(i)].reserve(columns); }
 
     int32_t LBound(int dim) const { return dim == 1 ? lo1_ : lo2_; }
     int32_t UBound(int dim) const {

@@ -71,14 +71,6 @@ void ReadCurrentUserName() {
     CurrentUserName = UCase(CleanString(LogonName(), false));
 }
 
-std::string StripNulls(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '\0') out += c;
-    return out;
-}
-
 std::string SplashVersionText(int32_t major, int32_t minor, int32_t revision) {
     char buf[80];
     std::snprintf(buf, sizeof buf, "Version %02d.%02d build %d", int(major), int(minor), int(revision));

@@ -17,9 +17,6 @@ std::string LogonName();
 // CurrentUserName = the logon name cut at its first NUL, trimmed and upper-cased.
 void ReadCurrentUserName();
 
-// The text with every NUL character removed.
-std::string StripNulls(const std::string& text);
-
 // The program's revision number (the third part of its version).
 inline constexpr int32_t kVersionRevision = 0;
 // "Version 10.02 build 232": major and minor with at least two digits.

@@ -602,10 +602,6 @@ void RecordSet::AcceptChanges(int32_t record) {
     originals_.erase(originals_.lower_bound(base), originals_.lower_bound(base + fields_.size()));
 }
 
-void RecordSet::AcceptAllChanges() {
-    originals_.clear();
-}
-
 bool RecordSet::Passes(int32_t record) const {
     if (!criteria_) return true;
     return criteria_->Passes(values_, std::size_t(record) * fields_.size(), criteria_->root);
@@ -687,10 +683,6 @@ void RecordSet::SetSort(std::string_view text) {
         });
     }
     Rebuild();
-}
-
-void CheckCriteria(const RecordSet& records, std::string_view criteria) {
-    if (!TrimBlanks(std::string(criteria)).empty()) Parser(records, criteria).Parse();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -119,7 +119,6 @@ public:
     bool AnyChanged() const;
     // The present values become the original ones.
     void AcceptChanges(int32_t record);
-    void AcceptAllChanges();
 
     // ---- Filter and sort
     // Restricts the view to the records that pass the criteria; empty text removes the
@@ -160,10 +159,6 @@ private:
     };
     std::vector<SortKey> sortKeys_;
 };
-
-// Checks a criteria text against a record set's fields without applying it; RecordSetError
-// says why it cannot be read.
-void CheckCriteria(const RecordSet& records, std::string_view criteria);
 
 // The builder of record sets from column definitions.
 class clsRsInMem {

@@ -153,13 +153,4 @@ void ResultTable::KeepRows(const std::vector<uint8_t>& keep) {
     compact(rowLabels);
 }
 
-void ResultTable::ClearValues() {
-    for (TableColumn& c : columns) {
-        c.values.clear();
-        c.texts.clear();
-        c.styles.clear();
-        c.style = CellStyle::Empty;
-    }
-}
-
 }  // namespace pelmo

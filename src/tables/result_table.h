@@ -73,8 +73,6 @@ public:
     void DeleteColumn(int32_t col);
     // Keeps the rows whose entry is not 0, in their order.
     void KeepRows(const std::vector<uint8_t>& keep);
-    // Empties every data cell; headings and row labels stay.
-    void ClearValues();
 
     std::string corner;
     double headingWidth = 12;  // characters

@@ -745,7 +745,7 @@ TEST(FilePaths, StripPathGetFolderAndExtension) {
     EXPECT_EQ(GetFolder("C:\\P\\net.bas", true), "C:\\P");
     EXPECT_EQ(GetFolder("C:\\P\\net.bas", false), "C:\\P\\");
     EXPECT_EQ(GetFolder("net.bas", false), "");
-    EXPECT_EQ(GetFolderPart("/p/net.bas"), "/p/");
+    EXPECT_EQ(GetFolder("/p/net.bas", false), "/p/");
     EXPECT_EQ(GetFileExtension("NET.V2.PRO"), "PRO");
     EXPECT_EQ(GetFileExtension("NET"), "");
     EXPECT_EQ(GetFileExtension("NET."), "");

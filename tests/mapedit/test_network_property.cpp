@@ -595,7 +595,7 @@ protected:
                  const int32_t l = Pick(1, LinkCount);
                  what += " " + Clean(LinkNames(l));
                  e.links.erase(Clean(LinkNames(l)));
-                 DeleteLinkFromArrays(l);
+                 DeleteNetworkElements({l}, {});
              }},
             {"move node", 2,
              [&](Account& e, std::string& what) {

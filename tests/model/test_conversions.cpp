@@ -778,30 +778,10 @@ TEST_F(ConversionTest, TimeToHours) {
     EXPECT_FLOAT_EQ(TimeToHours("7,25"), 7.25f);
 }
 
-TEST_F(ConversionTest, StatisticsAndComparisons) {
+TEST_F(ConversionTest, InterpolateStep) {
     EXPECT_FLOAT_EQ(InterpolateStep(0, 10, 1, 5), 0);
     EXPECT_FLOAT_EQ(InterpolateStep(0, 10, 3, 5), 5);
     EXPECT_FLOAT_EQ(InterpolateStep(0, 10, 5, 5), 10);
-
-    VArray<float> values(0, 3), result;
-    values(0) = -100;  // entry 0 is not a value
-    values(1) = 3;
-    values(2) = 1;
-    values(3) = 2;
-    GetMinMaxAvg(values, result);
-    ASSERT_EQ(result.LBound(), 1);
-    ASSERT_EQ(result.UBound(), 3);
-    EXPECT_FLOAT_EQ(result(1), 1);
-    EXPECT_FLOAT_EQ(result(2), 3);
-    EXPECT_FLOAT_EQ(result(3), 2);
-    VArray<float> big(0, 1);
-    big(1) = 2e10f;
-    GetMinMaxAvg(big, result);
-    EXPECT_FLOAT_EQ(result(1), 1e10f);  // the seed: values above it never become the minimum
-
-    EXPECT_EQ(LesserOf(3, 5), 3);
-    EXPECT_EQ(GreaterOf(3, 5), 5);
-    EXPECT_EQ(LesserOf(5.5, 2), 2.0);
 }
 
 TEST_F(ConversionTest, FormatDecimals) {

@@ -73,7 +73,7 @@ TEST_F(NetworkDeleteTest, DeletingAJunctionKeepsEveryLinkAtItsReservoir) {
                {"P3", kLinkPipe, "J1", "J3"},
                {"PU", kLinkPump, "T1", "J1"}});
         const std::string name = NodeNames(gone);
-        DeleteNodeFromArrays(gone);
+        DeleteNetworkElements({}, {gone});
         EXPECT_EQ(JunctionCount, 2) << name;
         EXPECT_EQ(TankCount, 2) << name;
         EXPECT_EQ(NodeNames(3), "T1") << name;
@@ -93,7 +93,7 @@ TEST_F(NetworkDeleteTest, DeletingAJunctionKeepsEveryLinkAtItsReservoir) {
     }
     // A reservoir: its record goes, the other keeps its own.
     Build({"J1"}, {"T1", "T2"}, {{"P1", kLinkPipe, "J1", "T2"}});
-    DeleteNodeFromArrays(2);
+    DeleteNetworkElements({}, {2});
     EXPECT_EQ(TankCount, 1);
     EXPECT_EQ(Tanks(1).NodeName.Trimmed(), "T2");
     EXPECT_EQ(LinkEnds(), Names{"P1:J1-T2"});
@@ -122,7 +122,7 @@ TEST_F(NetworkDeleteTest, EachKindOfLinkLowersOnlyItsOwnCount) {
                {"HY", kLinkHydrant, "C", "R"},
                {"V1", kLinkPRV, "B", "C"},
                {"V2", kLinkTCV, "C", "A"}});
-        DeleteLinkFromArrays(FindLinkIndex(c.link));
+        DeleteNetworkElements({FindLinkIndex(c.link)}, {});
         EXPECT_EQ(LinkCount, 6) << c.link;
         EXPECT_EQ(PumpCount, c.pumps) << c.link;
         EXPECT_EQ(HydrantCount, c.hydrants) << c.link;
@@ -138,11 +138,11 @@ TEST_F(NetworkDeleteTest, EachKindOfLinkLowersOnlyItsOwnCount) {
 
 TEST_F(NetworkDeleteTest, TheOnlyValveAndTheOnlyLink) {
     Build({"A", "B"}, {}, {{"P1", kLinkPipe, "A", "B"}, {"V1", kLinkFCV, "A", "B"}});
-    DeleteLinkFromArrays(2);
+    DeleteNetworkElements({2}, {});
     EXPECT_EQ(ValveCount, 0);
     EXPECT_TRUE(Valves.Empty());
     EXPECT_EQ(Checked(), "");
-    DeleteLinkFromArrays(1);
+    DeleteNetworkElements({1}, {});
     EXPECT_EQ(LinkCount, 0);
     EXPECT_EQ(LinkNames(1), "");
     EXPECT_EQ(FindLinkIndex("P1"), 0);
@@ -333,7 +333,7 @@ TEST_F(NetworkDeleteTest, ElementsKeepTheirOwnDataInEveryArray) {
     EXPECT_EQ(nodesAfter, nodesBefore);
     EXPECT_EQ(linksAfter, linksBefore);
     EXPECT_EQ(Checked(), "");
-    EXPECT_THROW(DeleteNodeFromArrays(NodeCount + 1), std::out_of_range);
+    EXPECT_THROW(DeleteNetworkElements({}, {NodeCount + 1}), std::out_of_range);
     EXPECT_THROW(RemoveLinkAdherents(0), std::out_of_range);
 }
 

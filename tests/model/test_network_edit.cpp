@@ -6,6 +6,7 @@
 #include "model/control_rules.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/network_delete.h"
 #include "model/network_edit.h"
 #include "model_test_util.h"
 #include "platform/recording_ui.h"
@@ -212,26 +213,13 @@ TEST_F(NetworkEditTest, SlotsMoveEveryLinkArray) {
     EXPECT_EQ(LinkNames(2), "P2");  // a copy until overwritten
     EXPECT_EQ(LinkNames(9), "V2");
     EXPECT_EQ(LinkRecords(9).Comment.Trimmed(), "link V2");
-    RemoveLinkSlot(2);
-    --LinkCount;
-    EXPECT_EQ(LinkNames(2), "P2");
-    EXPECT_EQ(LinkNames(8), "V2");
-    EXPECT_EQ(Problems(), "");
     EXPECT_THROW(InsertLinkSlot(0), std::out_of_range);
-    EXPECT_THROW(RemoveLinkSlot(LinkCount + 1), std::out_of_range);
 }
 
 TEST_F(NetworkEditTest, RemovingAPipeAndAPumpKeepsTheBlocks) {
     PipesPumpValves();
-    for (int32_t l : {6, 2}) {  // the pump, then a pipe
-        bool pump = LinkKinds(l) == kLinkPump;
-        RemoveLinkReferences(l);
-        RemoveLinkSlot(l);
-        --LinkCount;
-        if (pump) --PumpCount;
-        ResizeLinkArrays(LinkCount);
-        EXPECT_EQ(Problems(), "");
-    }
+    DeleteNetworkElements({6, 2}, {});  // the pump, then a pipe
+    EXPECT_EQ(Problems(), "");
     EXPECT_EQ(LinkCount, 6);
     EXPECT_EQ(LinkNames(4), "P5");
     EXPECT_EQ(LinkNames(5), "V1");

@@ -139,12 +139,6 @@ TEST(ValidateNumericTextBox, RebuildsConvertsAndChecksTheRange) {
     }
 }
 
-TEST(GreaterValueTest, OnEqualValuesTheSecond) {
-    EXPECT_EQ(GreaterValue(3.0, 5.0), 5.0);
-    EXPECT_EQ(GreaterValue(5.0, 3.0), 5.0);
-    EXPECT_EQ(GreaterValue(std::string("b"), std::string("a")), "b");
-}
-
 TEST(CaptionIdOfTagTest, OnlyWholeNumbersAboveZero) {
     EXPECT_EQ(CaptionIdOfTag("1547"), 1547);
     EXPECT_EQ(CaptionIdOfTag(""), 0);

@@ -63,12 +63,11 @@ TEST_F(StartupTest, UserNameIsTrimmedAndUpperCased) {
     for (char c : CurrentUserName) EXPECT_FALSE(c >= 'a' && c <= 'z');
 }
 
-TEST(StartupTexts, VersionsAndNulls) {
+TEST(StartupTexts, Versions) {
     EXPECT_EQ(SplashVersionText(10, 2, 232), "Version 10.02 build 232");
     EXPECT_EQ(SplashVersionText(1, 0, 0), "Version 01.00 build 0");
     EXPECT_EQ(AboutVersionText(10, 2, 232), "v10.2.232");
     EXPECT_EQ(AboutVersionText(10, 2, 5), "v10.2.005");
-    EXPECT_EQ(StripNulls(std::string("Gen\0eric\0 PnP\0", 15)), "Generic PnP");
 }
 
 TEST(StartupTexts, CommandLineFromArguments) {

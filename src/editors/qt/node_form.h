@@ -26,7 +26,6 @@ public:
     // addMode: a new node at (NewNodeX, NewNodeY); otherwise the node CurrentNodeIndex.
     NodeForm(QWidget* parent, bool addMode);
 
-    bool AddMode() const { return addMode_; }
     // The window's procedures.
     void SetCaptions();
     void ShowNodeForEdit();

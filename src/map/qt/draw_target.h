@@ -41,14 +41,11 @@ public:
     DrawTarget& operator=(const DrawTarget&) = delete;
 
     bool IsPrinter() const { return printer_; }
-    int32_t PixelWidth() const { return width_; }
-    int32_t PixelHeight() const { return height_; }
     QPainter& Painter() { return painter_; }
 
     // Scale.
     void SetScale(double left, double top, double right, double bottom);
     void SetPixelScale();  // keeps the current point on the surface
-    bool InPixels() const { return pixels_; }
     double ScaleLeft() const { return pixels_ ? 0 : left_; }
     double ScaleTop() const { return pixels_ ? 0 : top_; }
     double PxX(double x) const { return pixels_ ? x : (x - left_) * sx_; }

@@ -211,20 +211,6 @@ void BoxCorner(MapForm& form, int index, double& left, double& top) {
 
 }  // namespace
 
-void PrintNodeLegend(MapForm& form, DrawTarget& t, double scale) {
-    const PageLegend l = NodePageLegend();
-    double left = 0, top = 0;
-    BoxCorner(form, 0, left, top);
-    PrintPageLegend(t, l, MeasureLegend(t, scale, 8, l.title, l.limit, l.index == 1), 8, left, top);
-}
-
-void PrintLinkLegend(MapForm& form, DrawTarget& t, double scale) {
-    const PageLegend l = LinkPageLegend();
-    double left = 0, top = 0;
-    BoxCorner(form, 1, left, top);
-    PrintPageLegend(t, l, MeasureLegend(t, scale, 8, l.title, l.limit, l.index == 1), 8, left, top);
-}
-
 static std::vector<MapWindow> PrintLegends(MapForm& form, DrawTarget& t, const MapWindow& frame) {
     std::vector<PageLegend> legends;
     if (!form.LegendBoxes[0]->isHidden()) legends.push_back(NodePageLegend());

@@ -34,10 +34,6 @@ struct PrintedPage {
 // std::domain_error when the margins leave no page.
 PrintedPage DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double heightInches,
                         const MapPageOptions& options);
-// One printed legend with its top left corner at the legend box's place on the map. The
-// page places its legends itself: inside the frame and apart (print_layout.h).
-void PrintNodeLegend(MapForm& form, DrawTarget& t, double scale);
-void PrintLinkLegend(MapForm& form, DrawTarget& t, double scale);
 
 // The copies as the pages of one print job (a PDF file's name asked once); a failure cancels
 // the job and says which printer failed. False after such a failure, and when the user

@@ -31,8 +31,7 @@ void CGraph::SetTitle(const std::string& title) {
     Chart().SetHeader(!title.empty(), title);
 }
 
-void CGraph::SetShowBorder(bool show) {
-    showBorder_ = show;
+void CGraph::SetShowBorder(bool) {
     ChartControl& chart = Chart();
     chart.SetBorderType(6);
     chart.SetAreaBorder(true);

@@ -18,7 +18,6 @@ public:
 
     // The chart that Draw fills (not owned).
     void SetContainer(ChartControl* chart) { container_ = chart; }
-    ChartControl* Container() const { return container_; }
 
     // Never none: a graph without a collection makes a new one first.
     ColGraphSeries& Series();
@@ -27,8 +26,6 @@ public:
 
     CGraphAxis& AxisX() { return *axisX_; }
     CGraphAxis& AxisY() { return *axisY_; }
-    void SetAxisX(std::shared_ptr<CGraphAxis> axis) { axisX_ = std::move(axis); }
-    void SetAxisY(std::shared_ptr<CGraphAxis> axis) { axisY_ = std::move(axis); }
 
     std::string DataFile;     // stored only
     bool ShowLegend = false;  // stored only
@@ -40,7 +37,6 @@ public:
     const std::string& Title() const { return title_; }
     // Gives the chart its frame, whatever the value. Needs the container.
     void SetShowBorder(bool show);
-    bool ShowBorder() const { return showBorder_; }
 
     // Hands every series and point, the markers and the axis titles to the chart and draws
     // it. Without a container std::logic_error.
@@ -55,7 +51,6 @@ private:
     std::shared_ptr<ColGraphSeries> series_;
     std::shared_ptr<CGraphAxis> axisX_, axisY_;
     std::string title_;
-    bool showBorder_ = false;
 };
 
 }  // namespace pelmo

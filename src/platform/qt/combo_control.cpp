@@ -21,7 +21,6 @@ ComboControl::ComboControl(QWidget* parent, int32_t style) : QComboBox(parent) {
 }
 
 void ComboControl::SetStyle(int32_t style) {
-    style_ = style;
     const bool typing = style != kDropDownList;
     if (isEditable() == typing) return;
     quiet_ = true;
@@ -38,7 +37,6 @@ void ComboControl::SetStyle(int32_t style) {
 void ComboControl::HookEditor() {
     QLineEdit* editor = lineEdit();
     if (!editor) return;
-    if (maxLength_ > 0) editor->setMaxLength(maxLength_);
     OnKeyPress(editor, [this](int16_t& key) {
         if (KeyPress) KeyPress(key);
     });
@@ -84,10 +82,6 @@ int32_t ComboControl::ItemData(int32_t index) const {
     return index >= 0 && index < count() ? itemData(index).toInt() : 0;
 }
 
-void ComboControl::SetItemData(int32_t index, int32_t data) {
-    if (index >= 0 && index < count()) setItemData(index, data);
-}
-
 void ComboControl::SetListIndex(int32_t index) {
     if (index < -1 || index >= count()) index = -1;
     if (index == currentIndex()) return;
@@ -110,11 +104,6 @@ bool ComboControl::SetText(const std::string& text) {
     return true;
 }
 
-void ComboControl::SetMaxLength(int32_t chars) {
-    maxLength_ = chars;
-    if (QLineEdit* editor = lineEdit()) editor->setMaxLength(chars > 0 ? chars : 32767);
-}
-
 int32_t ComboControl::FindExact(const std::string& text, bool matchCase) const {
     for (int32_t i = 0; i < count(); ++i)
         if (ItemTextMatches(List(i), text, false, matchCase)) return i;
@@ -125,18 +114,6 @@ int32_t ComboControl::FindPrefix(const std::string& text, bool matchCase) const 
     for (int32_t i = 0; i < count(); ++i)
         if (ItemTextMatches(List(i), text, true, matchCase)) return i;
     return -1;
-}
-
-void ComboControl::SetSearchMode(int32_t mode) {
-    if (mode != 2) {
-        setCompleter(nullptr);
-        return;
-    }
-    if (!isEditable()) return;  // a drop-down list finds items by typing already
-    auto* completer = new QCompleter(model(), this);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setCompletionMode(QCompleter::InlineCompletion);
-    setCompleter(completer);
 }
 
 void ComboControl::focusInEvent(QFocusEvent* event) {

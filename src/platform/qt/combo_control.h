@@ -17,7 +17,6 @@ public:
     explicit ComboControl(QWidget* parent = nullptr, int32_t style = kDropDownList);
 
     void SetStyle(int32_t style);
-    int32_t Style() const { return style_; }
 
     void Clear();
     void AddItem(const std::string& text, int32_t itemData = 0);
@@ -26,7 +25,6 @@ public:
     int32_t ListCount() const { return count(); }
     std::string List(int32_t index) const;
     int32_t ItemData(int32_t index) const;
-    void SetItemData(int32_t index, int32_t data);
 
     int32_t ListIndex() const { return currentIndex(); }
     // Raises Click when the position changes; -1 clears the choice (and, for a box to type
@@ -36,13 +34,9 @@ public:
     // regard to case) and returns false when there is none.
     std::string Text() const;
     bool SetText(const std::string& text);
-    // The longest text that can be typed (0 no limit).
-    void SetMaxLength(int32_t chars);
 
     int32_t FindExact(const std::string& text, bool matchCase = false) const;
     int32_t FindPrefix(const std::string& text, bool matchCase = false) const;
-    // 2: what is typed completes to the first item that begins with it.
-    void SetSearchMode(int32_t mode);
 
     // Events (all optional).
     std::function<void()> Click;   // the chosen item changed
@@ -59,8 +53,6 @@ protected:
 
 private:
     void HookEditor();
-    int32_t style_ = kDropDownList;
-    int32_t maxLength_ = 0;
     bool quiet_ = false;
 };
 

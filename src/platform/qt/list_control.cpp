@@ -81,11 +81,6 @@ int32_t ListControl::ItemData(int32_t index) const {
     return item ? item->data(0, Qt::UserRole).toInt() : 0;
 }
 
-void ListControl::SetItemData(int32_t index, int32_t data) {
-    if (QTreeWidgetItem* item = index >= 0 && index < ListCount() ? topLevelItem(index) : nullptr)
-        item->setData(0, Qt::UserRole, data);
-}
-
 int32_t ListControl::ListIndex() const {
     QTreeWidgetItem* item = currentItem();
     return item ? indexOfTopLevelItem(item) : -1;
@@ -151,21 +146,6 @@ int32_t ListControl::FindPrefix(const std::string& text, int32_t start, bool mat
 
 void ListControl::SetColumns(int32_t count) {
     setColumnCount(std::max(count, 1));
-}
-
-void ListControl::SetColumnHeading(int32_t column, const std::string& text) {
-    QTreeWidgetItem* head = headerItem();
-    head->setText(column, ToQ(text));
-    setHeaderHidden(false);
-}
-
-void ListControl::SetColumnWidthChars(int32_t column, double chars) {
-    const int unit = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
-    setColumnWidth(column, int(chars * unit) + 6);
-}
-
-void ListControl::ShowItem(int32_t index) {
-    if (index >= 0 && index < ListCount()) scrollToItem(topLevelItem(index));
 }
 
 void ListControl::keyPressEvent(QKeyEvent* event) {

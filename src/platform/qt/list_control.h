@@ -28,7 +28,6 @@ public:
     std::string List(int32_t index) const;
     void SetList(int32_t index, const std::string& text);
     int32_t ItemData(int32_t index) const;
-    void SetItemData(int32_t index, int32_t data);
 
     // The current item; setting it shows the item and raises Click when it changes.
     int32_t ListIndex() const;
@@ -50,10 +49,6 @@ public:
 
     // Columns: their number, headings (shown only when one is set) and widths in characters.
     void SetColumns(int32_t count);
-    void SetColumnHeading(int32_t column, const std::string& text);
-    void SetColumnWidthChars(int32_t column, double chars);
-    // Scrolls so that the item is visible.
-    void ShowItem(int32_t index);
 
     // Events (all optional). KeyDown runs before the key moves the current item.
     std::function<void()> Click;

@@ -184,9 +184,6 @@ double PrinterPort::PrintableHeightInches() const {
 double PrinterPort::PaperWidthTwips() const {
     return printer_->pageLayout().fullRect(QPageLayout::Point).width() * 20;
 }
-double PrinterPort::PaperHeightTwips() const {
-    return printer_->pageLayout().fullRect(QPageLayout::Point).height() * 20;
-}
 
 void PrinterPort::SetPdfDialogTexts(const std::string& title, const std::string& filter) {
     pdfDialogTitle_ = title;

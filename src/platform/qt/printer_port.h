@@ -59,7 +59,6 @@ public:
     double PrintableWidthInches() const;
     double PrintableHeightInches() const;
     double PaperWidthTwips() const;
-    double PaperHeightTwips() const;
 
     // The PDF printer writes this file; without one, BeginDoc asks for a name in a file
     // dialog with this title and filter (the shell gives them in the user's language).

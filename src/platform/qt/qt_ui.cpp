@@ -174,13 +174,11 @@ bool QtUi::InputBox(const std::string& prompt, const std::string& title, std::st
 
 void QtUi::ShowStatusText(const std::string& text, int32_t mode) {
     statusText_ = text;
-    statusMode_ = mode;
     if (sink_) sink_->ShowStatusText(text, mode);
 }
 
 void QtUi::ShowProgress(bool visible, int32_t percent) {
     progressVisible_ = visible;
-    progressPercent_ = percent;
     if (sink_) sink_->ShowProgress(visible, percent);
 }
 

@@ -43,9 +43,7 @@ public:
     void SetStatusSink(StatusSink* sink) { sink_ = sink; }
 
     const std::string& StatusText() const { return statusText_; }
-    int32_t StatusMode() const { return statusMode_; }
     bool ProgressVisible() const { return progressVisible_; }
-    int32_t ProgressPercent() const { return progressPercent_; }
     int32_t MousePointer() const { return pointer_; }
 
 private:
@@ -55,9 +53,7 @@ private:
     StatusSink* sink_ = nullptr;
     std::string statusText_;
     std::string inputOutside_;
-    int32_t statusMode_ = 0;
     bool progressVisible_ = false;
-    int32_t progressPercent_ = 0;
     int32_t pointer_ = vbDefault;
 };
 

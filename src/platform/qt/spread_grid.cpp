@@ -267,13 +267,6 @@ int32_t SpreadGrid::DataRowCnt() const {
     return 0;
 }
 
-int32_t SpreadGrid::DataColCnt() const {
-    for (int c = columnCount() - 1; c >= 0; --c)
-        for (int r = 0; r < rowCount(); ++r)
-            if (const QTableWidgetItem* it = item(r, c); it && !it->text().isEmpty()) return c + 1;
-    return 0;
-}
-
 // ---- Cells
 
 std::string SpreadGrid::Text(int32_t col, int32_t row) const {
@@ -527,9 +520,6 @@ void SpreadGrid::SetColHidden(int32_t col, bool hidden) {
 }
 bool SpreadGrid::ColHidden(int32_t col) const {
     return col >= 1 && col <= columnCount() && isColumnHidden(col - 1);
-}
-void SpreadGrid::SetRowHidden(int32_t row, bool hidden) {
-    if (row >= 1 && row <= rowCount()) setRowHidden(row - 1, hidden);
 }
 void SpreadGrid::SetDisplayRowHeaders(bool shown) {
     verticalHeader()->setVisible(shown);

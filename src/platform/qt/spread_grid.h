@@ -54,9 +54,8 @@ public:
     void SetMaxRows(int32_t rows);
     int32_t MaxCols() const { return columnCount(); }
     void SetMaxCols(int32_t cols);
-    // The last row (column) with text in any data cell; 0 when every cell is empty.
+    // The last row with text in any data cell; 0 when every cell is empty.
     int32_t DataRowCnt() const;
-    int32_t DataColCnt() const;
 
     // ---- Cells (row 0 and column 0 are the headings)
     std::string Text(int32_t col, int32_t row) const;
@@ -78,7 +77,6 @@ public:
     bool Locked(int32_t col, int32_t row) const;
     // With protection on (the default), locked cells cannot be edited.
     void SetProtect(bool on) { protect_ = on; }
-    bool Protect() const { return protect_; }
     void SetBackColor(int32_t col, int32_t row, int32_t col2, int32_t row2, int32_t color);
     void SetForeColor(int32_t col, int32_t row, int32_t col2, int32_t row2, int32_t color);
     void SetHAlign(int32_t col, int32_t row, int32_t col2, int32_t row2, int32_t align);
@@ -91,7 +89,6 @@ public:
     void SetColWidth(int32_t col, double chars);
     void SetColHidden(int32_t col, bool hidden);
     bool ColHidden(int32_t col) const;
-    void SetRowHidden(int32_t row, bool hidden);
     void SetDisplayRowHeaders(bool shown);
     void SetDisplayColHeaders(bool shown);
     // The background of the heading row and column (red in the low byte).
@@ -100,8 +97,6 @@ public:
     void SetReDraw(bool on);
     // Tab moves from cell to cell (on) or to the next control (off).
     void SetProcessTab(bool on);
-    // Typing into a cell replaces its text (on) or adds to it (off).
-    void SetEditModeReplace(bool on) { editModeReplace_ = on; }
 
     // ---- Active cell and selection
     int32_t ActiveCol() const;
@@ -140,7 +135,6 @@ public:
     PasteOutcome ClipboardPaste();
     // The most rows a paste may grow the grid to; 0 (the default): a paste adds no rows.
     void SetPasteRowLimit(int32_t rows) { pasteRowLimit_ = rows; }
-    int32_t PasteRowLimit() const { return pasteRowLimit_; }
     // Whether a text typed or pasted fits the cell: a number of the cell's kind within its
     // limits in a number cell (read by ParseTypedNumber, as every window reads a number), no
     // more than the cell's length in a text cell.
@@ -152,9 +146,8 @@ public:
     // column col, 5 delete row row, 6 insert column, 7 insert row, 22 copy, 24 paste, 25 cut.
     void Action(int32_t code, int32_t col, int32_t row);
 
-    // Set by every edit of the user (typing, paste, cut) and by SetChangeMade.
+    // Set by every edit of the user (typing, paste, cut).
     bool ChangeMade() const { return changeMade_; }
-    void SetChangeMade(bool changed) { changeMade_ = changed; }
 
     // Prints the whole grid, headings included, over as many pages as needed; colour off
     // prints in black and white. False when the printer could not start.

@@ -19,7 +19,6 @@ class dlgSplash : public QDialog {
 public:
     explicit dlgSplash(QWidget* parent = nullptr);
 
-    bool ShowAsSplash() const { return showAsSplash_; }
     void SetShowAsSplash(bool value);
     // The status line, painted at once (the start-up sleeps without handling events).
     void SetStatus(const std::string& text);

@@ -59,7 +59,6 @@ public:
     using QTableView::QTableView;
     // Writes the open cell editor's text (checked as a typed cell) and closes it.
     void EndEdit();
-    bool Editing() const { return state() == EditingState; }
 };
 
 class frmData : public QWidget {
@@ -97,7 +96,6 @@ public:
     }
     // The chosen kind, -1 before one was chosen.
     int32_t Kind() const { return kind_; }
-    bool FilterActive() const { return filterActive_; }
     bool MapSynced() const { return mapSynced_; }
     const std::string& AppliedFilter() const { return appliedFilter_; }
     // Edits not yet written into the network arrays.

@@ -30,9 +30,6 @@ public:
     // The element shown is looked up again by its name after the network changed: shown
     // at its new number, or only the titles when it has gone.
     void ShowAgainByName();
-    // The name of the element shown ("" when none) and whether it is a link.
-    const std::string& ShownName() const { return shownName_; }
-    bool ShownIsLink() const { return shownIsLink_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -17,17 +17,6 @@ namespace pelmo {
 
 namespace {
 
-int32_t ShowElementTable(int32_t element, bool node) {
-    (node ? CurrentNodeIndex : CurrentLinkIndex) = element;
-    if (!WindowFactories().table) return -1;
-    const int32_t slot = OpenTableWindow(0, 0, 0, 0);
-    frmTable* window = TableFormAt(slot);
-    if (!window) return -1;
-    const int32_t position = SimulationDuration > 0 ? (node ? 3 : 4) : (node ? 0 : 1);
-    window->cboTableType->SetListIndex(position);
-    return slot;
-}
-
 void DeliverTablePick() {
     const int32_t mode = TablePickMode;
     TablePickMode = 0;
@@ -54,14 +43,6 @@ void MapClickTable(const ClickArgs& click) {
 }
 
 }  // namespace
-
-int32_t ShowNodeTable(int32_t node) {
-    return ShowElementTable(node, true);
-}
-
-int32_t ShowLinkTable(int32_t link) {
-    return ShowElementTable(link, false);
-}
 
 void InstallTableWindows() {
     FormFactories& factories = WindowFactories();

@@ -52,12 +52,12 @@ protected:
         ASSERT_EQ(ModalScript::Pending(), 0);
     }
     // Report > Table, the menu opened first; the new window.
-    frmTable* OpenTable() {
+    frmTable* OpenTable(const char* item = "mnuReportTable") {
         main_->ApplyMenuState("mnuReport");
-        EXPECT_TRUE(main_->Item("mnuReportTable")->isEnabled());
+        EXPECT_TRUE(main_->Item(item)->isEnabled());
         std::set<QWidget*> before;
         for (int32_t s = 0; TableForms.InRange(s); ++s) before.insert(TableForms[s].data());
-        main_->Item("mnuReportTable")->trigger();
+        main_->Item(item)->trigger();
         for (int32_t s = 0; TableForms.InRange(s); ++s)
             if (TableForms[s] && !before.count(TableForms[s].data())) return TableFormAt(s);
         ADD_FAILURE() << "no table window opened";

@@ -208,10 +208,15 @@ TEST_F(TableFormTest, TheElementIsPickedOnTheMap) {
     EXPECT_EQ(table->lstElements->Text(), "Pump PUMP1");
     EXPECT_EQ(Caption(table), "PUMP1 table");
 
-    // The map's popup for a node's report opens the node over the period.
-    CurrentNodeIndex = j10;
-    const int32_t slot = ShowNodeTable(Node("J11"));
-    frmTable* popup = TableFormAt(slot);
+    // The report item of a node's popup menu on the map opens the node over the period.
+    main_->SetPopupsShown(false);
+    const int32_t j11 = Node("J11");
+    const QPointF onJ11 = map->PixelOf(NodeX(j11), NodeY(j11));
+    QMouseEvent right(QEvent::MouseButtonPress, onJ11, map->Map->mapToGlobal(onJ11), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(map->Map, &right);
+    EXPECT_EQ(CurrentNodeIndex, j11);
+    frmTable* popup = OpenTable("mnuPopNodeRap");
     ASSERT_TRUE(popup);
     EXPECT_EQ(popup->cboTableType->ListIndex(), 3);
     EXPECT_EQ(Caption(popup), "J11 table");
