@@ -14,6 +14,7 @@
 // Linked with the C library whole, its password lookup would load the shared name-service
 // libraries at run time. The engine never needs it (it names its files from the project's
 // folder; only a configuration folder without HOME would ask): the lookup finds nothing.
+// KEEP-UNUSED: the linker's --wrap=getpwuid_r reaches it, never a call by name.
 extern "C" int __wrap_getpwuid_r(uid_t, passwd*, char*, size_t, passwd** result) {
     *result = nullptr;
     return ENOENT;

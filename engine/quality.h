@@ -90,7 +90,6 @@ private:
             buf_[Wrap(head_ + n_)] = s;
             ++n_;
         }
-        size_t Capacity() const { return cap_; }
 
     private:
         uint32_t Wrap(uint32_t i) const { return i >= cap_ ? i - cap_ : i; }
@@ -134,7 +133,6 @@ private:
         void Assign(const std::vector<Seg>& segs, size_t most);
         void Reverse();
         void Fit() { mid_.Fit(); }
-        size_t Capacity() const { return std::min<size_t>(n_, 2) + mid_.Capacity(); }
 
     private:
         Seg first_{0, 0}, last_{0, 0};

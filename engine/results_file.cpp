@@ -254,7 +254,6 @@ bool OutWriter::Record(const std::vector<float>& v) {
     for (size_t q = 0; q < 14; ++q) BlockRange(v.data() + q * N, N, &stats_[2 * q], &stats_[2 * q + 1]);
     for (size_t q = 0; q < 5; ++q)
         BlockRange(v.data() + 14 * N + q * L, L, &stats_[28 + 2 * q], &stats_[29 + 2 * q]);
-    ++records_;
     if (Put(v.data(), v.size() * sizeof(float))) return true;
     Abort();
     return false;

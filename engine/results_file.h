@@ -47,7 +47,6 @@ public:
     bool Finish(bool warnings);
     // Removes the unfinished file.
     void Abort();
-    int Records() const { return records_; }
     // Why the last write failed ("No space left on device", "File too large"), or "".
     const std::string& Failure() const { return failure_; }
 
@@ -57,7 +56,7 @@ private:
     std::string held_;  // the header and element section while they are made
     std::FILE* f_ = nullptr;
     std::string path_, temp_, failure_;
-    int nodes_ = 0, links_ = 0, records_ = 0;
+    int nodes_ = 0, links_ = 0;
     std::vector<float> stats_;
 };
 

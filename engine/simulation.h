@@ -67,13 +67,11 @@ public:
     // Runs the period; false on a run-time failure (reason in the report).
     bool Run(const RecordSink& records, const StateSink& states = nullptr);
 
-    bool Warned() const { return report_->Warnings() > 0; }
     // The settings the run uses (with a hydraulics file, its clock).
     const EngineSettings& Settings() const { return st_; }
     int Iterations() const { return total_iterations_; }
     int Solves() const { return solves_; }
     const HydraulicModel& Model() const { return model_; }
-    double HeadUnitFactor() const { return head_factor_; }
     // The water-quality model; null when the run has no quality analysis.
     const QualityModel* WaterQuality() const { return quality_.get(); }
 

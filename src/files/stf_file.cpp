@@ -505,16 +505,6 @@ std::string RuleTextToLocale(std::string_view ruleText) {
     return ConvertRule(ruleText, false);
 }
 
-void ControlNumbersToPoint(VArray<ControlRecord>& rules) {
-    for (int32_t i = 1; i <= rules.UBound(); ++i)
-        rules(i).RuleText = RuleTextToPoint(rules(i).RuleText.str());
-}
-
-void ControlNumbersToLocale(VArray<ControlRecord>& rules) {
-    for (int32_t i = 1; i <= rules.UBound(); ++i)
-        rules(i).RuleText = RuleTextToLocale(rules(i).RuleText.str());
-}
-
 // ---------------------------------------------------------------------------------------
 // Writing
 

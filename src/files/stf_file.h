@@ -24,11 +24,8 @@ bool ReadStfFile(const std::vector<std::string>& lines);
 bool WriteStfFile(const std::string& fileName = "~TMP.STF", bool noBackup = false);
 
 // Rule numbers between the regional form (in memory and in the editor) and the point form
-// (in the file), for the rules 1 .. UBound: the numbers at the positions the rule's form
-// gives are converted; the words are re-joined with single blanks into the 60-character field.
-void ControlNumbersToPoint(VArray<ControlRecord>& rules);
-void ControlNumbersToLocale(VArray<ControlRecord>& rules);
-// The same for one rule text, without cutting: what the writer puts in the file.
+// (in the file): the numbers at the positions the rule's form gives are converted and the
+// words re-joined with single blanks, without cutting: what the writer puts in the file.
 std::string RuleTextToPoint(std::string_view ruleText);
 std::string RuleTextToLocale(std::string_view ruleText);
 

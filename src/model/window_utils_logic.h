@@ -39,12 +39,6 @@ void FilterSignedDecimalKey(int16_t& keyAscii);  // digits, the decimal symbol, 
 void FilterFloatKey(int16_t& keyAscii);          // digits, the decimal symbol, "E", "e", "-"
 void FilterFileNameKey(int16_t& keyAscii);       // all but the characters a file name cannot hold
 
-// Kinds of ValidateNumericTextBox: 2 Integer, 3 Long, 4 Single, 5 Double, 8 text.
-// Rebuilds the text from the characters its kind allows, converts it, checks the range and
-// writes the value back as text (007 -> 7, 1E3 -> 1000). True when the value was refused:
-// the background is then red, else white.
-bool ValidateNumericTextBox(TextBoxState& box, int16_t kind, double minimum, double maximum);
-
 // The string-table id a control's Tag names: the Tag as a whole number when its leading
 // number is above 0; 0 when it names none (empty, 0, negative, or not wholly a number such
 // as "12x").

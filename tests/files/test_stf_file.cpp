@@ -322,34 +322,35 @@ TEST_F(StfFileTest, ExpandedFileIsWrittenWithoutBackup) {
     EXPECT_EQ(ui_.messages.size(), 1u);
 }
 
+// Rule numbers go to the point form in the file and back to the regional form in memory.
 TEST_F(StfFileTest, RuleNumberConversions) {
-    ScopedRegional comma(CommaSymbols());
-    VArray<ControlRecord> rules(0, 4);
-    rules(1).RuleText = "LINK P1 0,5 AT TIME 10 HOURS";
-    rules(2).RuleText = "LINK  P1\tOPEN IF NODE N1 BELOW 12,5 ; gone";
-    rules(3).RuleText = "AT TIME 1,5 HOURS LINK P1 0,25";
-    rules(4).RuleText = "LINK P1 SPEED 0,5 ON DEMAND";
-    ControlNumbersToPoint(rules);
-    EXPECT_EQ(rules(1).RuleText.Trimmed(), "LINK P1  .5 AT TIME  10 HOURS");
-    EXPECT_EQ(rules(2).RuleText.Trimmed(), "LINK P1 OPEN IF NODE N1 BELOW  12.5");
-    EXPECT_EQ(rules(3).RuleText.Trimmed(), "AT TIME  1.5 HOURS LINK P1  .25");
-    EXPECT_EQ(rules(4).RuleText.Trimmed(), "LINK P1 SPEED 0.5 ON DEMAND");
-    ControlNumbersToLocale(rules);
-    EXPECT_EQ(rules(1).RuleText.Trimmed(), "LINK P1 0,5 AT TIME 10 HOURS");
-    EXPECT_EQ(rules(2).RuleText.Trimmed(), "LINK P1 OPEN IF NODE N1 BELOW 12,5");
-    EXPECT_EQ(rules(3).RuleText.Trimmed(), "AT TIME 1,5 HOURS LINK P1 0,25");
-    EXPECT_EQ(rules(4).RuleText.Trimmed(), "LINK P1 SPEED 0,5 ON DEMAND");
-}
-
-TEST_F(StfFileTest, TimeFirstRuleSettingIsConvertedWithOrWithoutUnit) {
-    // Under a decimal point with "," grouping the setting is read as the regional number it is.
+    auto trimmed = [](std::string text) {
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    };
+    {
+        ScopedRegional comma(CommaSymbols());
+        const struct {
+            const char *rule, *point, *back;
+        } cases[] = {
+            {"LINK P1 0,5 AT TIME 10 HOURS", "LINK P1  .5 AT TIME  10 HOURS", "LINK P1 0,5 AT TIME 10 HOURS"},
+            {"LINK  P1\tOPEN IF NODE N1 BELOW 12,5 ; gone", "LINK P1 OPEN IF NODE N1 BELOW  12.5",
+             "LINK P1 OPEN IF NODE N1 BELOW 12,5"},
+            {"AT TIME 1,5 HOURS LINK P1 0,25", "AT TIME  1.5 HOURS LINK P1  .25", "AT TIME 1,5 HOURS LINK P1 0,25"},
+            {"LINK P1 SPEED 0,5 ON DEMAND", "LINK P1 SPEED 0.5 ON DEMAND", "LINK P1 SPEED 0,5 ON DEMAND"},
+        };
+        for (const auto& c : cases) {
+            const std::string point = RuleTextToPoint(c.rule);
+            EXPECT_EQ(trimmed(point), c.point) << c.rule;
+            EXPECT_EQ(trimmed(RuleTextToLocale(point)), c.back) << c.rule;
+        }
+    }
+    // Under a decimal point with "," grouping a time-first rule's setting is read as the
+    // regional number it is, with or without the time unit.
     ScopedRegional point(PointSymbols());
-    VArray<ControlRecord> rules(0, 2);
-    rules(1).RuleText = "AT TIME 2 HOURS LINK P1 1,250";
-    rules(2).RuleText = "AT TIME 2 LINK P1 1,250";
-    ControlNumbersToPoint(rules);
-    EXPECT_EQ(rules(1).RuleText.Trimmed(), "AT TIME  2 HOURS LINK P1  1250");
-    EXPECT_EQ(rules(2).RuleText.Trimmed(), "AT TIME  2 LINK P1  1250");
+    EXPECT_EQ(trimmed(RuleTextToPoint("AT TIME 2 HOURS LINK P1 1,250")), "AT TIME  2 HOURS LINK P1  1250");
+    EXPECT_EQ(trimmed(RuleTextToPoint("AT TIME 2 LINK P1 1,250")), "AT TIME  2 LINK P1  1250");
 }
 
 // The setting of a rule in the point form, whatever the form of the number it was given in.

@@ -102,43 +102,6 @@ TEST(SimpleKeyFilters, PassTheirCharactersOnly) {
     EXPECT_EQ(ui.beepCount, 7);
 }
 
-TEST(ValidateNumericTextBox, RebuildsConvertsAndChecksTheRange) {
-    struct Case {
-        std::string text;
-        int16_t kind;
-        double min, max;
-        bool refused;
-        std::string after;
-    };
-    for (auto symbols : {PointSymbols(), CommaSymbols()}) {
-        ScopedRegional regional(symbols);
-        const std::string d = symbols.decimal;
-        const Case cases[] = {
-            {"150", 2, 0, 100, true, ""},
-            {"42", 2, 0, 100, false, "42"},
-            {"", 2, 0, 100, true, ""},
-            {"007", 3, 0, 100, false, "7"},
-            {"1E3", 2, 0, 5000, false, "1000"},
-            {"-12", 3, -100, 100, false, "-12"},
-            {"2" + d + "5", 4, 0, 10, false, "2" + d + "5"},
-            {" 12" + d + "75 ", 5, 0, 100, false, "12" + d + "75"},
-            {"1x2", 3, 0, 1000, false, "12"},  // the x is dropped
-            {"99999", 2, 0, 1e9, true, ""},    // beyond an Integer
-            {"net.bas", 8, 0, 0, false, "netbas"},
-        };
-        for (const Case& c : cases) {
-            ScopedRecordingUi ui;
-            TextBoxState box{c.text};
-            EXPECT_EQ(ValidateNumericTextBox(box, c.kind, c.min, c.max), c.refused)
-                << c.text << " kind " << c.kind;
-            EXPECT_EQ(box.backColor, c.refused ? kTextBoxRed : kTextBoxWhite) << c.text;
-            if (!c.refused) {
-                EXPECT_EQ(box.text, c.after) << c.text << " kind " << c.kind;
-            }
-        }
-    }
-}
-
 TEST(CaptionIdOfTagTest, OnlyWholeNumbersAboveZero) {
     EXPECT_EQ(CaptionIdOfTag("1547"), 1547);
     EXPECT_EQ(CaptionIdOfTag(""), 0);

@@ -211,17 +211,6 @@ void ApplyResourceCaptions(QWidget* form) {
     }
 }
 
-void EnableContainerControls(QWidget* container, bool enabled) {
-    const QString name = container->objectName();
-    for (QWidget* control : container->window()->findChildren<QWidget*>()) {
-        const QWidget* parent = control->parentWidget();
-        if (!parent) continue;
-        if (parent == container || (!name.isEmpty() && parent->objectName() == name))
-            control->setEnabled(enabled);
-    }
-    container->setEnabled(enabled);
-}
-
 TextBoxState TextBoxStateOf(const QLineEdit* box) {
     TextBoxState state;
     state.text = FromQ(box->text());
@@ -256,15 +245,6 @@ int32_t FilterNumericKey(QLineEdit* box, int16_t& keyAscii, bool allowDecimal, b
         FilterNumericKey(state, keyAscii, allowDecimal, allowNegative, allowExponent, fileNameMode);
     ApplyTextBoxState(box, state);
     return result;
-}
-
-bool ValidateNumericTextBox(QLineEdit* box, int16_t kind, double minimum, double maximum) {
-    TextBoxState state = TextBoxStateOf(box);
-    const bool refused = ValidateNumericTextBox(state, kind, minimum, maximum);
-    state.selStart = std::min<int32_t>(state.selStart, int32_t(state.text.size()));
-    state.selLength = 0;
-    ApplyTextBoxState(box, state);
-    return refused;
 }
 
 void AttachNumericKeyFilter(QLineEdit* box, bool allowDecimal, bool allowNegative, bool allowExponent,

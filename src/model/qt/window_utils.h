@@ -42,9 +42,6 @@ bool SetFormAlpha(QWidget* form, uint8_t alpha);
 // tips of its text boxes and toolbar buttons, from the string table: a Tag holding a number
 // above 0 names the text (LanguageOffset is added).
 void ApplyResourceCaptions(QWidget* form);
-// Enables or disables the container and the controls directly inside it (matched by the
-// container's object name, so all containers of that name count).
-void EnableContainerControls(QWidget* container, bool enabled);
 
 // Brings a window of the main window's area to the front and makes it the active one. While
 // a command has the area disabled (File > Open), the window becomes active when the area is
@@ -56,7 +53,6 @@ TextBoxState TextBoxStateOf(const QLineEdit* box);
 void ApplyTextBoxState(QLineEdit* box, const TextBoxState& state);
 int32_t FilterNumericKey(QLineEdit* box, int16_t& keyAscii, bool allowDecimal, bool allowNegative,
                          bool allowExponent, bool fileNameMode);
-bool ValidateNumericTextBox(QLineEdit* box, int16_t kind, double minimum, double maximum);
 // Filters every key typed into the box with FilterNumericKey / one of the single-key filters.
 void AttachNumericKeyFilter(QLineEdit* box, bool allowDecimal, bool allowNegative, bool allowExponent,
                             bool fileNameMode);

@@ -15,9 +15,7 @@
 
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
-#include "model/qt/system_helpers_qt.h"
 #include "model/qt/window_utils.h"
-#include "platform/qt/printer_port.h"
 #include "platform/qt/units.h"
 #include "platform/recording_ui.h"
 #include "platform/regional.h"
@@ -108,20 +106,6 @@ TEST(WindowUtilsQt, CaptionsAndToolTipsComeFromTheTags) {
     LanguageOffset = saved;
 }
 
-TEST(WindowUtilsQt, ContainersEnableTheirControls) {
-    QWidget form;
-    auto* frame = new QGroupBox(&form);
-    frame->setObjectName("fraFilter");
-    auto* inside = new QLineEdit(frame);
-    auto* outside = new QLineEdit(&form);
-    EnableContainerControls(frame, false);
-    EXPECT_FALSE(frame->isEnabled());
-    EXPECT_FALSE(inside->isEnabled());
-    EXPECT_TRUE(outside->isEnabled());
-    EnableContainerControls(frame, true);
-    EXPECT_TRUE(inside->isEnabled());
-}
-
 TEST(WindowUtilsQt, KeyFiltersWorkOnTypedKeys) {
     ScopedRecordingUi ui;
     const RegionalSymbols saved = Regional();
@@ -146,18 +130,10 @@ TEST(WindowUtilsQt, KeyFiltersWorkOnTypedKeys) {
     Type(&digits, Qt::Key_Minus, "-");
     EXPECT_EQ(digits.text(), "4");
 
-    QLineEdit value;
-    value.setText("150");
-    EXPECT_TRUE(ValidateNumericTextBox(&value, 2, 0, 100));
-    EXPECT_EQ(value.palette().color(QPalette::Base), QColor(255, 0, 0));
-    value.setText("042");
-    EXPECT_FALSE(ValidateNumericTextBox(&value, 2, 0, 100));
-    EXPECT_EQ(value.text(), "42");
-    EXPECT_EQ(value.palette().color(QPalette::Base), QColor(255, 255, 255));
     SetRegional(saved);
 }
 
-TEST(WindowUtilsQt, CentringFadingAndPictures) {
+TEST(WindowUtilsQt, CentringAndFading) {
     QWidget main;
     main.setGeometry(200, 150, 800, 600);
     SetAppMainWindow(&main);
@@ -180,23 +156,6 @@ TEST(WindowUtilsQt, CentringFadingAndPictures) {
     EXPECT_NEAR(splash.windowOpacity(), 128 / 255.0, 0.01);
     FadeOutForm(&splash);
     EXPECT_NEAR(splash.windowOpacity(), 0.0, 0.01);
-
-    QLabel picture("map");
-    picture.resize(120, 80);
-    picture.setStyleSheet("background: rgb(0, 128, 0)");
-    QImage copy = CopyScreenToPicture(&picture);
-    EXPECT_EQ(copy.size(), QSize(120, 80));
-    EXPECT_EQ(copy.pixelColor(2, 2), QColor(0, 128, 0));
-    EXPECT_TRUE(CopyScreenToPicture(nullptr).isNull());
-
-    QImage mono(4, 4, QImage::Format_Mono);
-    EXPECT_EQ(GetDeviceColourCount(&mono), 2);
-    QImage rgb(4, 4, QImage::Format_RGB888);
-    EXPECT_EQ(GetDeviceColourCount(&rgb), int64_t(1) << 24);
-    float w = 0, h = 0;
-    GetPrinterPageSize(w, h);
-    EXPECT_GT(w, 0);
-    EXPECT_GT(h, 0);
 }
 
 }  // namespace
