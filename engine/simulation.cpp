@@ -23,6 +23,7 @@ SolveWatcher& Watcher() {
 }
 }  // namespace
 
+// KEEP-UNUSED: the engine's tests check every solve through it.
 void SetSolveWatcher(SolveWatcher watcher) {
     Watcher() = std::move(watcher);
 }

@@ -29,9 +29,6 @@ int32_t CheckPipeFields(const LineWords& words, int32_t count, double* numbers =
                         bool* read = nullptr);
 int32_t CheckLinkFields(const LineWords& words, int32_t count);
 int32_t CheckValveFields(const LineWords& words, int32_t count);
-inline int32_t ParseValveKind(const VArray<std::string>& words, int32_t count) {
-    return CheckValveFields(words, count);
-}
 
 // True when the word holds a "[" (a section head's first word): the usual word of up to
 // 16 bytes is looked at in words of eight bytes, as every line's first word is.

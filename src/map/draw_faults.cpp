@@ -25,14 +25,17 @@ void NoteDrawFault(const std::exception& e, const DrawSite& where) {
     std::fprintf(stderr, "drawing fault at %s\n", lastFault.c_str());
 }
 
+// KEEP-UNUSED: tests check that drawing raised no fault.
 int64_t DrawFaultCount() {
     return faults;
 }
 
+// KEEP-UNUSED: tests name the last drawing fault when one was raised.
 std::string LastDrawFault() {
     return lastFault;
 }
 
+// KEEP-UNUSED: test fixtures start each test without drawing faults.
 void ResetDrawFaults() {
     faults = 0;
     lastFault.clear();

@@ -49,6 +49,7 @@ void CheckIndex(const char* what, int32_t n, const VArray<std::string>& keys, co
 
 }  // namespace
 
+// KEEP-UNUSED: tests check the model's invariants after each edit with it.
 std::vector<std::string> CheckModelConsistency(const ConsistencyOptions& options) {
     std::vector<std::string> p;
     if (JunctionCount < 0 || TankCount < 0 || NodeCount != JunctionCount + TankCount)

@@ -116,6 +116,7 @@ void TellUnusableSetting(const SettingKey& where, std::string_view text, std::st
     MsgBox(UnusableSettingText(where, text, expected, def), vbExclamation, DisplayName());
 }
 
+// KEEP-UNUSED: test fixtures forget which settings were already reported.
 void ForgetToldSettings() {
     Told().clear();
 }

@@ -81,10 +81,12 @@ std::string LoadResString(int32_t id) {
     return text ? Utf8ToCp1252(text) : std::string();
 }
 
+// KEEP-UNUSED: tests check that the ids the windows name exist.
 bool HasResString(int32_t id) {
     return TheTable().Find(id) != nullptr;
 }
 
+// KEEP-UNUSED: a test checks that the string table holds each id once.
 std::vector<int32_t> DuplicateStringIds() {
     std::vector<int32_t> ids;
     for (const Entry& e : kEntries) ids.push_back(e.id);

@@ -318,6 +318,7 @@ void ShowRecent() {
 
 }  // namespace
 
+// KEEP-UNUSED: tests read the recent-file list through it.
 const std::vector<std::string>& RecentFiles() {
     return Recent();
 }
@@ -331,6 +332,7 @@ std::string RecentFileCaption(int32_t k) {
     return "&" + std::to_string(k) + " " + Recent()[size_t(k - 1)];
 }
 
+// KEEP-UNUSED: test fixtures empty the recent-file list with it.
 void ClearRecentFiles() {
     Recent().clear();
     ShowRecent();

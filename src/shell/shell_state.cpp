@@ -32,6 +32,7 @@ std::string PopupNodeName, PopupLinkName;
 int32_t PopupInfoButton = 0;
 bool InfoFromPopup = false;
 
+// KEEP-UNUSED: test fixtures reset the shell with it.
 void ResetShellState() {
     CurrentUserName.clear();
     CommandLineFile.clear();

@@ -820,7 +820,7 @@ TEST(BasChecks, FieldChecks) {
         };
         EXPECT_TRUE(reason(c.pipe, CheckPipeFields(w, count))) << c.line;
         EXPECT_TRUE(reason(c.link, CheckLinkFields(w, count))) << c.line;
-        EXPECT_TRUE(reason(c.valve, ParseValveKind(w, count))) << c.line;
+        EXPECT_TRUE(reason(c.valve, CheckValveFields(w, count))) << c.line;
     }
     // The checks over LineWords decide as the checks over SplitLine's words, with the same
     // numbers, for words at the edges of the point form under either decimal symbol.

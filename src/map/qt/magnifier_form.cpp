@@ -581,6 +581,7 @@ void MagnifierForm::cmdZoom_Click() {
 
 // ---------------------------------------------------------------------------------------
 
+// KEEP-UNUSED: tests reach the open magnifier through it.
 MagnifierForm* TheMagnifier() {
     return theMagnifier.data();
 }

@@ -10,6 +10,7 @@
 
 namespace pelmo {
 
+// KEEP-UNUSED: tests draw the whole map into an image to look at its pixels.
 QImage RenderWholeMap(int width, int height, double screenHeight) {
     QImage image(width, height, QImage::Format_RGB32);
     EnsureMapTables();
