@@ -501,10 +501,6 @@ std::string RuleTextToPoint(std::string_view ruleText) {
     return ConvertRule(ruleText, true);
 }
 
-std::string RuleTextToLocale(std::string_view ruleText) {
-    return ConvertRule(ruleText, false);
-}
-
 // ---------------------------------------------------------------------------------------
 // Writing
 

@@ -23,10 +23,9 @@ bool ReadStfFile(const std::vector<std::string>& lines);
 // The rules in memory are not changed.
 bool WriteStfFile(const std::string& fileName = "~TMP.STF", bool noBackup = false);
 
-// Rule numbers between the regional form (in memory and in the editor) and the point form
+// A rule's numbers from the regional form (in memory and in the editor) into the point form
 // (in the file): the numbers at the positions the rule's form gives are converted and the
 // words re-joined with single blanks, without cutting: what the writer puts in the file.
 std::string RuleTextToPoint(std::string_view ruleText);
-std::string RuleTextToLocale(std::string_view ruleText);
 
 }  // namespace pelmo

@@ -322,7 +322,7 @@ TEST_F(StfFileTest, ExpandedFileIsWrittenWithoutBackup) {
     EXPECT_EQ(ui_.messages.size(), 1u);
 }
 
-// Rule numbers go to the point form in the file and back to the regional form in memory.
+// Rule numbers go to the point form in the file.
 TEST_F(StfFileTest, RuleNumberConversions) {
     auto trimmed = [](std::string text) {
         text.erase(0, text.find_first_not_of(' '));
@@ -332,18 +332,15 @@ TEST_F(StfFileTest, RuleNumberConversions) {
     {
         ScopedRegional comma(CommaSymbols());
         const struct {
-            const char *rule, *point, *back;
+            const char *rule, *point;
         } cases[] = {
-            {"LINK P1 0,5 AT TIME 10 HOURS", "LINK P1  .5 AT TIME  10 HOURS", "LINK P1 0,5 AT TIME 10 HOURS"},
-            {"LINK  P1\tOPEN IF NODE N1 BELOW 12,5 ; gone", "LINK P1 OPEN IF NODE N1 BELOW  12.5",
-             "LINK P1 OPEN IF NODE N1 BELOW 12,5"},
-            {"AT TIME 1,5 HOURS LINK P1 0,25", "AT TIME  1.5 HOURS LINK P1  .25", "AT TIME 1,5 HOURS LINK P1 0,25"},
-            {"LINK P1 SPEED 0,5 ON DEMAND", "LINK P1 SPEED 0.5 ON DEMAND", "LINK P1 SPEED 0,5 ON DEMAND"},
+            {"LINK P1 0,5 AT TIME 10 HOURS", "LINK P1  .5 AT TIME  10 HOURS"},
+            {"LINK  P1\tOPEN IF NODE N1 BELOW 12,5 ; gone", "LINK P1 OPEN IF NODE N1 BELOW  12.5"},
+            {"AT TIME 1,5 HOURS LINK P1 0,25", "AT TIME  1.5 HOURS LINK P1  .25"},
+            {"LINK P1 SPEED 0,5 ON DEMAND", "LINK P1 SPEED 0.5 ON DEMAND"},
         };
         for (const auto& c : cases) {
-            const std::string point = RuleTextToPoint(c.rule);
-            EXPECT_EQ(trimmed(point), c.point) << c.rule;
-            EXPECT_EQ(trimmed(RuleTextToLocale(point)), c.back) << c.rule;
+            EXPECT_EQ(trimmed(RuleTextToPoint(c.rule)), c.point) << c.rule;
         }
     }
     // Under a decimal point with "," grouping a time-first rule's setting is read as the

@@ -90,10 +90,6 @@ public:
     QPushButton* cmdApply = nullptr;
 
     DataTableModel* Model() const { return model_; }
-    // The record set of a kind, null until the kind was first chosen.
-    DataRecords* Records(DataKind kind) {
-        return sets_[std::size_t(kind)].records ? &sets_[std::size_t(kind)] : nullptr;
-    }
     // The chosen kind, -1 before one was chosen.
     int32_t Kind() const { return kind_; }
     bool MapSynced() const { return mapSynced_; }
