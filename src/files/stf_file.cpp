@@ -501,6 +501,11 @@ std::string RuleTextToPoint(std::string_view ruleText) {
     return ConvertRule(ruleText, true);
 }
 
+// KEEP-UNUSED: the round-trip checks compare rules read back in the regional form.
+std::string RuleTextToLocale(std::string_view ruleText) {
+    return ConvertRule(ruleText, false);
+}
+
 // ---------------------------------------------------------------------------------------
 // Writing
 

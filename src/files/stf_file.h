@@ -27,5 +27,7 @@ bool WriteStfFile(const std::string& fileName = "~TMP.STF", bool noBackup = fals
 // (in the file): the numbers at the positions the rule's form gives are converted and the
 // words re-joined with single blanks, without cutting: what the writer puts in the file.
 std::string RuleTextToPoint(std::string_view ruleText);
+// The reverse, into the regional form.
+std::string RuleTextToLocale(std::string_view ruleText);
 
 }  // namespace pelmo
