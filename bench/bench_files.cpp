@@ -21,6 +21,7 @@
 #include "model/model_state.h"
 #include "model/network_edit.h"
 #include "platform/recording_ui.h"
+#include "support/open_project.h"
 
 namespace pelmo {
 namespace {

@@ -28,6 +28,7 @@
 #include "model/ranges.h"
 #include "platform/recording_ui.h"
 #include "shell/main_logic.h"
+#include "support/open_project.h"
 
 namespace pelmo {
 namespace {

@@ -10,6 +10,7 @@
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/recording_ui.h"
+#include "support/open_project.h"
 
 namespace pelmo::bench {
 
@@ -18,7 +19,9 @@ inline std::filesystem::path NetworksDir() {
     return PELMO_NETWORKS_DIR;
 }
 
-inline std::string SharedNetwork(const std::string& relative) { return (NetworksDir() / relative).string(); }
+inline std::string SharedNetwork(const std::string& relative) {
+    return (NetworksDir() / relative).string();
+}
 
 // A fresh model holding the project, its messages kept from the screen; false when the
 // project is not there or could not be read.

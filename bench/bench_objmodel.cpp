@@ -15,13 +15,14 @@
 #include <filesystem>
 #include <string>
 
-#include "model/sections.h"
 #include "files/project.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/network_edit.h"
 #include "model/object_model.h"
+#include "model/sections.h"
 #include "platform/recording_ui.h"
+#include "support/open_project.h"
 
 namespace pelmo {
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/recording_ui.h"
 #include "platform/regional.h"
 #include "platform/ui_port.h"
+#include "support/open_project.h"
 
 namespace fs = std::filesystem;
 using namespace pelmo;

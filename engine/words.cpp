@@ -61,11 +61,6 @@ std::optional<double> WordNumber(const std::string& word) {
     return Convert(word, len);
 }
 
-double LeadingNumber(const std::string& word) {
-    size_t len = NumberLength(word);
-    return len == 0 ? 0.0 : Convert(word, len);
-}
-
 std::string Upper(std::string s) {
     return pelmo::UCase(s);
 }

@@ -124,6 +124,7 @@ float ReadLinkSettingValue(int32_t link, int32_t step) {
     return ReadValue(file, LinkValueOffset(7, link, step));
 }
 
+// KEEP-UNUSED: the link input values of a results file; no window shows them yet.
 void ReadLinkInputValues(VArray<float>& values) {
     CheckLink(CurrentLinkIndex);
     if (values.LBound() > 0 || values.UBound() < 5) OutOfRange();

@@ -140,6 +140,7 @@ std::vector<std::string> RuleWords(std::string_view ruleText) {
     return out;
 }
 
+// KEEP-UNUSED: tests read the message number of a rule check with it.
 int32_t RuleMessageId(const clsError& result) {
     if (result.number == -1) return 1059;
     if (result.number == 0) return 0;

@@ -47,6 +47,7 @@ bool IsOneOf(const std::string& upper, std::initializer_list<const char*> words)
 
 }  // namespace
 
+// KEEP-UNUSED: tests read the built rule's text with it.
 std::string PreviewText(const std::vector<RuleSpan>& spans) {
     std::string text;
     for (const RuleSpan& s : spans) text += s.text;

@@ -142,6 +142,7 @@ int16_t ColControl::check() {
     return result;
 }
 
+// KEEP-UNUSED: named member of the controls collection; the rule windows rename through the model.
 void ColControl::ChangNodeName(const std::string& oldName, const std::string& newName) {
     for (const auto& rule : items_) {
         std::string text = rule->CtlText();
@@ -151,6 +152,7 @@ void ColControl::ChangNodeName(const std::string& oldName, const std::string& ne
     }
 }
 
+// KEEP-UNUSED: named member of the controls collection; the rule windows rename through the model.
 void ColControl::ChangLinkName(const std::string& oldName, const std::string& newName) {
     for (const auto& rule : items_) {
         std::string text = rule->CtlText();
@@ -188,11 +190,13 @@ void ColControl::Remove(const std::string&) {
     throw std::out_of_range("Invalid procedure call or argument");
 }
 
+// KEEP-UNUSED: the model's controls collection; the rule windows keep their own.
 ColControl& ModelControls(cModel& model) {
     if (!model.Controls) model.Controls = std::make_shared<ColControl>();
     return *model.Controls;
 }
 
+// KEEP-UNUSED: the model's controls collection; the rule windows keep their own.
 ColControl& ModelFlushControls(cModel& model) {
     if (!model.FlushControls) model.FlushControls = std::make_shared<ColControl>();
     return *model.FlushControls;

@@ -561,17 +561,6 @@ void OpenProject() {
     Call(hooks.updateRecentProjects);
 }
 
-bool OpenProjectFile(const std::string& proPath) {
-    clsFiles& files = AppObject().Files();
-    files.SetPath(GetFolder(proPath, false));
-    files.PROfile = StripPath(proPath, false);
-    ProFileLoaded = false;
-    OpenProFile();
-    if (!ProFileLoaded) return false;
-    OpenProject();
-    return AppObject().Status == 1;
-}
-
 // ---------------------------------------------------------------------------------------
 
 namespace {

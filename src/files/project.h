@@ -63,9 +63,6 @@ void OpenCoordinates();
 // polylines; then the input check when it is asked for, the display settings and the map.
 // Status is 1 afterwards when the project is open, 0 when the open stopped (reported).
 void OpenProject();
-// Sets the project folder and file from a path to a .PRO file, reads it (OpenProFile) and
-// opens the project. True when the project is open.
-bool OpenProjectFile(const std::string& proPath);
 
 // Writes the project file and every section file whose name is set, then the display
 // settings. Every file is made first and all are put in place together: a failure (a writer

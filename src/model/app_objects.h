@@ -62,8 +62,10 @@ public:
     clsPelmo();
 
     clsSettings& Settings();
+    // KEEP-UNUSED: tests set up the settings object with it.
     void SetSettings(std::shared_ptr<clsSettings> settings) { settings_ = std::move(settings); }
     clsFiles& Files();
+    // KEEP-UNUSED: tests set up the files object with it.
     void SetFiles(std::shared_ptr<clsFiles> files) { files_ = std::move(files); }
 
     bool InputChanged = false;  // unused: ProjectModified carries input changes

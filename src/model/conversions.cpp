@@ -420,11 +420,6 @@ std::string ShortNumberText(int32_t value) {
     return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }
 
-std::string StoredNumberText(double value) {
-    std::string s = ShortNumberText(value);
-    return s[0] == ' ' ? s.substr(1) : s;
-}
-
 double ParseStoredNumber(std::string_view text) {
     return text.find('.') != std::string_view::npos ? Val(text) : SafeCDbl(text);
 }

@@ -8,7 +8,7 @@
 //   SplitLine, which rewrites every word holding a point into the regional form, so the
 //   safe conversions read it correctly under every regional setting. Writers use
 //   ShortNumberText, the one formatter of numbers written to a file.
-// - stored settings (pelmo.cfg and other ini files): StoredNumberText / ParseStoredNumber.
+// - stored settings (pelmo.cfg and other ini files): ParseStoredNumber.
 //
 // Every conversion of a floating value to a whole number rounds half to even, through
 // RoundHalfEven. A value outside the target type's range throws std::overflow_error: it is
@@ -133,9 +133,8 @@ std::string ShortNumberText(int32_t value);
 // the nearest Single.
 bool ReadsBackAsSingle(std::string_view text, float value);
 
-// Numbers in settings files: written as short number text without the leading blank;
-// read back with "." as decimal mark, the regional form being accepted as well.
-std::string StoredNumberText(double value);
+// Numbers in settings files: read back with "." as decimal mark, the regional form being
+// accepted as well.
 double ParseStoredNumber(std::string_view text);
 
 // ---------------------------------------------------------------------------------------

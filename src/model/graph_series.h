@@ -60,6 +60,7 @@ class CGraphSeries {
 public:
     // Never none: a series without a collection makes a new, empty one first.
     ColGraphPoints& Points();
+    // KEEP-UNUSED: tests set up a series' points with it.
     void SetPoints(std::shared_ptr<ColGraphPoints> points) { points_ = std::move(points); }
 
 private:
@@ -75,6 +76,7 @@ public:
 
     // Whether the chart marks the points of its first series.
     bool ShowMarkers() const { return showMarkers_; }
+    // KEEP-UNUSED: tests set up point markers with it.
     void SetShowMarkers(bool show) { showMarkers_ = show; }
 
 private:

@@ -54,6 +54,7 @@ ColPatPoint& CPointPat::point() {
     if (!point_) point_ = std::make_shared<ColPatPoint>();
     return *point_;
 }
+// KEEP-UNUSED: tests set up a pattern's points with it.
 void CPointPat::Setpoint(std::shared_ptr<ColPatPoint> c) {
     point_ = std::move(c);
 }
@@ -223,6 +224,7 @@ bool ColCategory::Exists(const std::string& label) const {
         if (c->Label() == want) return true;
     return false;
 }
+// KEEP-UNUSED: named member of the category collection, kept for its users.
 std::string ColCategory::PatExists(int32_t hour, int32_t day, int32_t leak, int32_t corr,
                                    int32_t growth) const {
     for (const Ptr& c : *this)

@@ -32,6 +32,7 @@ void CLink::SetLabel(const std::string& v) {
     label_ = TrimBlanks(UCase(v));
     TouchObjectModel();
 }
+// KEEP-UNUSED: named member of the object model, kept for its users.
 std::string CLink::GetOtherNodeName(const std::string& name) {
     LabelCollection& n = Nodes();
     if (n.Item(1) == name) return n.Item(2);

@@ -178,6 +178,7 @@ public:
     ColConnection& Connections() { return connections_.Get(); }
     void SetConnections(std::shared_ptr<ColConnection> c) { connections_.Set(std::move(c)); }
     ColNode& Nodes() { return nodes_.Get(); }
+    // KEEP-UNUSED: tests set up a section's nodes with it.
     void SetNodes(std::shared_ptr<ColNode> c) { nodes_.Set(std::move(c)); }
     // True when one of the section's nodes carries exactly this label (case counts).
     bool NodeExists(const std::string& name);

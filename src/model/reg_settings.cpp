@@ -62,6 +62,7 @@ bool CRegSettings::SaveSetting2(int32_t hive, const std::string& section, const 
     return registry::SetString(where->first, where->second, ValueName(key), value);
 }
 
+// KEEP-UNUSED: named member of the settings object; the program reads through clsSettings.
 std::string CRegSettings::GetSetting(const std::string& section, const std::string& key,
                                      const std::string& def) {
     return GetSetting2(kHiveCurrentUser, section, key, def);
@@ -71,6 +72,7 @@ bool CRegSettings::SaveSetting(const std::string& section, const std::string& ke
     return SaveSetting2(kHiveCurrentUser, section, key, value);
 }
 
+// KEEP-UNUSED: named member of the settings object; the program reads through clsSettings.
 std::string CRegSettings::GetDefaultUserRegistry(const std::string& section, const std::string& key,
                                                  const std::string& def) {
     return GetSetting2(kHiveUsers, section, key, def);

@@ -58,13 +58,6 @@ int32_t ErrorNumberFromErrno(int err) {
     }
 }
 
-int32_t ErrorNumberFromErrorCode(const std::error_code& ec) {
-    if (!ec) return 0;
-    if (ec.category() == std::generic_category() || ec.category() == std::system_category())
-        return ErrorNumberFromErrno(ec.value());
-    return kErrPathFileAccess;
-}
-
 std::string ErrorDescription(int32_t errNumber) {
     switch (errNumber) {
         case 5:

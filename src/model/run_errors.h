@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 namespace pelmo {
 
@@ -50,7 +49,6 @@ int32_t ErrorNumberOf(const std::exception& e);
 // The run-time error number for an errno value (ENOENT 53, EACCES 70, ENOTDIR 76, ...);
 // 75 (path/file access error) for what has no closer number.
 int32_t ErrorNumberFromErrno(int err);
-int32_t ErrorNumberFromErrorCode(const std::error_code& ec);
 // The standard description of a run-time error number ("File not found", ...); for a number
 // it does not know, "Application-defined or object-defined error".
 std::string ErrorDescription(int32_t errNumber);

@@ -138,6 +138,7 @@ inline uint32_t BitsBelow(Block16 b, char c) {
     return uint32_t(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(b, _mm_set1_epi8(char(c - 1))), _mm_setzero_si128())));
 }
+// KEEP-UNUSED: tests check the digit scan of both block forms against each other.
 inline uint32_t DigitBits(Block16 b) {
     const __m128i d = _mm_sub_epi8(b, _mm_set1_epi8('0'));
     return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
@@ -155,6 +156,7 @@ inline uint64_t ValuesNumber(Block16 d) {
     return uint64_t(_mm_cvtsi128_si64(eights)) * 100000000 +
            uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(eights, eights)));
 }
+// KEEP-UNUSED: tests check the digit scan of both block forms against each other.
 inline uint64_t DigitsValue(Block16 b) {
     return ValuesNumber(DigitValues(b));
 }

@@ -66,21 +66,6 @@ int32_t CommonDialog::ShowPrinter() {
     return 0;
 }
 
-int32_t CommonDialog::Action(int32_t code) {
-    switch (code) {
-        case 1:
-            return ShowOpen();
-        case 2:
-            return ShowSave();
-        case 3:
-            return ShowColor();
-        case 5:
-            return ShowPrinter();
-        default:
-            return 0;
-    }
-}
-
 CommonDialog& ComDlg() {
     static CommonDialog dialog;
     return dialog;

@@ -52,8 +52,6 @@ public:
     int32_t ShowSave();
     int32_t ShowColor();
     int32_t ShowPrinter();
-    // The action codes: 1 open, 2 save, 3 colour, 5 printer; other codes do nothing.
-    int32_t Action(int32_t code);
 
 private:
     int32_t ShowFile(bool save);

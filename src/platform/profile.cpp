@@ -221,6 +221,7 @@ std::string GetString(const std::string& path, const std::string& section, const
     return value;
 }
 
+// KEEP-UNUSED: tests inspect ini files with it.
 bool HasKey(const std::string& path, const std::string& section, const std::string& key) {
     const auto file = Load(path);
     int s = file->FindSection(Trim(section));
@@ -267,6 +268,7 @@ bool DeleteKey(const std::string& path, const std::string& section, const std::s
     return Save(path, file);
 }
 
+// KEEP-UNUSED: tests set up and inspect ini sections with it.
 bool DeleteSection(const std::string& path, const std::string& section) {
     const auto read = Load(path);
     if (read->FindSection(Trim(section)) < 0) return true;
@@ -294,6 +296,7 @@ std::vector<std::string> Sections(const std::string& path) {
     return names;
 }
 
+// KEEP-UNUSED: tests, the settings benchmark and the ini fuzz target list keys with it.
 std::vector<std::string> Keys(const std::string& path, const std::string& section) {
     const auto file = Load(path);
     std::vector<std::string> names;

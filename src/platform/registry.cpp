@@ -284,12 +284,14 @@ std::string HiveFile(Hive hive) {
     return JoinPath(folder, hive == Hive::Users ? "users-registry.ini" : "registry.ini");
 }
 
+// KEEP-UNUSED: tests and the registry fuzz target make and look up keys with it.
 bool KeyExists(Hive hive, const std::string& keyPath) {
     auto path = NormalPath(keyPath);
     if (!path) return false;
     return Load(hive)->Find(*path) != nullptr;
 }
 
+// KEEP-UNUSED: tests and the registry fuzz target make and look up keys with it.
 bool CreateKey(Hive hive, const std::string& keyPath) {
     auto path = NormalPath(keyPath);
     if (!path || path->empty()) return false;

@@ -522,10 +522,12 @@ void RecordSet::Append(const std::vector<FieldValue>& values) {
     Update();
 }
 
+// KEEP-UNUSED: named member of the record set; the windows move by row number.
 void RecordSet::MoveFirst() {
     cursor_ = 0;
 }
 
+// KEEP-UNUSED: named member of the record set; the windows move by row number.
 void RecordSet::MoveNext() {
     if (cursor_ < view_.size()) ++cursor_;
 }
@@ -630,6 +632,7 @@ void RecordSet::Requery() {
     Rebuild();
 }
 
+// KEEP-UNUSED: tests set up a sort order with it.
 void RecordSet::SetSort(std::string_view text) {
     std::vector<SortKey> keys;
     std::string rest(text);

@@ -333,8 +333,6 @@ TEST(EngineWords, NumbersUseAPointWhateverTheLocale) {
     EXPECT_EQ(WordNumber("1.31E-06"), 1.31e-6);
     EXPECT_FALSE(WordNumber("1,5").has_value());
     EXPECT_FALSE(WordNumber("P.1").has_value());
-    EXPECT_EQ(LeadingNumber("1.5.2"), 1.5);
-    EXPECT_EQ(LeadingNumber("P.1"), 0.0);
     auto w = SplitWords("  LINK\tP1, CLOSED ; comment, here");
     ASSERT_EQ(w.size(), 3u);
     EXPECT_EQ(w[2], "CLOSED");

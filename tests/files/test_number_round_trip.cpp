@@ -13,6 +13,7 @@
 #include "calc/results_engine_util.h"
 #include "files/project.h"
 #include "files/section_test_util.h"
+#include "support/open_project.h"
 
 namespace fs = std::filesystem;
 

@@ -25,6 +25,7 @@
 #include "model/object_model.h"
 #include "model/sections.h"
 #include "platform/regional.h"
+#include "support/open_project.h"
 
 namespace fs = std::filesystem;
 

@@ -23,6 +23,7 @@
 #include "model/conversions.h"
 #include "model/name_index.h"
 #include "platform/profile.h"
+#include "support/open_project.h"
 
 namespace fs = std::filesystem;
 

@@ -185,8 +185,6 @@ TEST(SectionIo, ErrnoMapsToRunTimeErrors) {
     EXPECT_EQ(ErrorNumberFromErrno(EROFS), 70);
     EXPECT_EQ(ErrorNumberFromErrno(ENOTDIR), 76);
     EXPECT_EQ(ErrorNumberFromErrno(EBUSY), 75);
-    EXPECT_EQ(ErrorNumberFromErrorCode(std::make_error_code(std::errc::no_such_file_or_directory)), 53);
-    EXPECT_EQ(ErrorNumberFromErrorCode(std::error_code()), 0);
 }
 
 TEST(SectionIo, SaveKeepsOneBackupAndFindsNamesWithoutCase) {

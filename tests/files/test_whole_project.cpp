@@ -15,6 +15,7 @@
 #include "files/section_test_util.h"
 #include "files/stf_file.h"
 #include "model/object_model.h"
+#include "support/open_project.h"
 
 namespace fs = std::filesystem;
 

@@ -47,6 +47,7 @@
 #include "shell/project_area.h"
 #include "shell/shell_state.h"
 #include "snapshots.h"
+#include "support/open_project.h"
 #include "support/test_env.h"
 #include "tables/data_overview.h"
 

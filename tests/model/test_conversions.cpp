@@ -721,8 +721,6 @@ TEST_F(ConversionTest, ShortNumberTextReadsBackThroughSplitLine) {
 }
 
 TEST_F(ConversionTest, StoredNumbersReadUnderEitherSymbol) {
-    EXPECT_EQ(StoredNumberText(0.01), ".01");
-    EXPECT_EQ(StoredNumberText(-2.5), "-2.5");
     for (auto symbols : {PointSymbols(), CommaSymbols()}) {
         ScopedRegional r(symbols);
         EXPECT_DOUBLE_EQ(ParseStoredNumber("0.01"), 0.01);

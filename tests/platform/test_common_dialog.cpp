@@ -49,7 +49,7 @@ TEST(CommonDialogTest, PassesItsSettingsAndTakesTheChoice) {
 
     dlg.Flags |= cdlOFNNoChangeDir;
     ui.fileDialogAnswers.push_back(Chosen((dir / "other.bas").string()));
-    EXPECT_EQ(dlg.Action(2), 0);
+    EXPECT_EQ(dlg.ShowSave(), 0);
     EXPECT_TRUE(ui.fileDialogs[1].save);
     EXPECT_EQ(fs::current_path(), before);
 }
@@ -64,7 +64,6 @@ TEST(CommonDialogTest, CancelIsAnErrorOnlyWhenAskedFor) {
     dlg.CancelError = false;
     EXPECT_EQ(dlg.ShowOpen(), 0);
     EXPECT_EQ(dlg.FileName, "");
-    EXPECT_EQ(dlg.Action(9), 0);  // unknown actions do nothing
     EXPECT_EQ(ui.fileDialogs.size(), 2u);
 }
 
@@ -77,7 +76,7 @@ TEST(CommonDialogTest, PrinterAndColourDialogs) {
     ASSERT_EQ(ui.printerDialogs.size(), 1u);
     EXPECT_TRUE(ui.printerDialogs[0].setupOnly);
     ui.printerDialogAnswers.push_back(3);
-    EXPECT_EQ(dlg.Action(5), 0);
+    EXPECT_EQ(dlg.ShowPrinter(), 0);
     EXPECT_EQ(ComDlg().Copies, 3);  // the shared dialog keeps the copies chosen last
 
     dlg.Color = 255;
@@ -85,7 +84,7 @@ TEST(CommonDialogTest, PrinterAndColourDialogs) {
     EXPECT_EQ(dlg.ShowColor(), 0);
     EXPECT_EQ(dlg.Color, 65280);
     dlg.CancelError = false;
-    EXPECT_EQ(dlg.Action(3), 0);  // cancelled: the colour stays
+    EXPECT_EQ(dlg.ShowColor(), 0);  // cancelled: the colour stays
     EXPECT_EQ(dlg.Color, 65280);
     dlg = CommonDialog();
 }

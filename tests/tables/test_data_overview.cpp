@@ -12,6 +12,7 @@
 #include "model/consistency.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "support/open_project.h"
 #include "support/test_env.h"
 #include "tables/data_overview.h"
 

@@ -21,11 +21,13 @@ ColGraphSeries& CGraph::Series() {
     return *series_;
 }
 
+// KEEP-UNUSED: tests set up a graph's series with it.
 void CGraph::SetSeries(std::shared_ptr<ColGraphSeries> series) {
     series_ = std::move(series);
     Chart().SetNumSeries(series_ ? series_->Count() : 0);
 }
 
+// KEEP-UNUSED: tests set up a graph title with it.
 void CGraph::SetTitle(const std::string& title) {
     title_ = title;
     Chart().SetHeader(!title.empty(), title);

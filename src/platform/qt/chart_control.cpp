@@ -163,6 +163,7 @@ ChartControl::Marker ChartControl::MarkerOf(int32_t series) const {
     return series >= 1 && size_t(series) <= markers_.size() ? markers_[size_t(series - 1)] : Marker{};
 }
 
+// KEEP-UNUSED: tests set up a series colour with it.
 void ChartControl::SetLineColor(int32_t series, int32_t color) {
     if (series < 1) return;
     if (lineColors_.size() < size_t(series)) lineColors_.resize(size_t(series), -1);

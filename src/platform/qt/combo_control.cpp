@@ -67,6 +67,7 @@ void ComboControl::AddItem(const std::string& text, int32_t itemData) {
     InsertItem(count(), text, itemData);
 }
 
+// KEEP-UNUSED: tests check the quiet removal of an item with it.
 void ComboControl::RemoveItem(int32_t index) {
     if (index < 0 || index >= count()) return;
     quiet_ = true;

@@ -69,6 +69,7 @@ std::string ListControl::List(int32_t index) const {
     return FromQ(cells.join(QLatin1Char('\t')));
 }
 
+// KEEP-UNUSED: tests change a list row with it.
 void ListControl::SetList(int32_t index, const std::string& text) {
     QTreeWidgetItem* item = index >= 0 && index < ListCount() ? topLevelItem(index) : nullptr;
     if (!item) return;
@@ -144,6 +145,7 @@ int32_t ListControl::FindPrefix(const std::string& text, int32_t start, bool mat
     return -1;
 }
 
+// KEEP-UNUSED: tests set up a list's columns with it.
 void ListControl::SetColumns(int32_t count) {
     setColumnCount(std::max(count, 1));
 }

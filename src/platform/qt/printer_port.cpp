@@ -167,6 +167,7 @@ void PrinterPort::SetCopies(int32_t copies) {
 int32_t PrinterPort::ColorMode() const {
     return printer_->colorMode() == QPrinter::GrayScale ? 1 : 2;
 }
+// KEEP-UNUSED: tests set up the colour mode with it.
 void PrinterPort::SetColorMode(int32_t mode) {
     printer_->setColorMode(mode == 1 ? QPrinter::GrayScale : QPrinter::Color);
 }
@@ -190,6 +191,7 @@ void PrinterPort::SetPdfDialogTexts(const std::string& title, const std::string&
     pdfDialogFilter_ = filter;
 }
 
+// KEEP-UNUSED: tests print to a file in their temporary folder with it.
 void PrinterPort::SetOutputFileName(const std::string& path) {
     pdfFile_ = path;
 }

@@ -515,6 +515,7 @@ void SpreadGrid::SetColWidth(int32_t col, double chars) {
         setColumnWidth(col - 1, pixels);
 }
 
+// KEEP-UNUSED: tests set up hidden columns with it.
 void SpreadGrid::SetColHidden(int32_t col, bool hidden) {
     if (col >= 1 && col <= columnCount()) setColumnHidden(col - 1, hidden);
 }
@@ -575,6 +576,7 @@ void SpreadGrid::SelectedBlock(int32_t& col, int32_t& row, int32_t& col2, int32_
     row2 = r.bottomRow() + 1;
 }
 
+// KEEP-UNUSED: tests set up a selection with it.
 void SpreadGrid::SetSelection(int32_t col, int32_t row, int32_t col2, int32_t row2) {
     NormaliseBlock(col, row, col2, row2);
     clearSelection();
@@ -746,6 +748,7 @@ SpreadGrid::PasteOutcome SpreadGrid::ClipboardPaste() {
     return out;
 }
 
+// KEEP-UNUSED: tests reach the grid's edit actions by their code with it.
 void SpreadGrid::Action(int32_t code, int32_t col, int32_t row) {
     switch (code) {
         case 0:

@@ -76,6 +76,7 @@ public:
     void SetLock(int32_t col, int32_t row, int32_t col2, int32_t row2, bool locked);
     bool Locked(int32_t col, int32_t row) const;
     // With protection on (the default), locked cells cannot be edited.
+    // KEEP-UNUSED: tests set up an unprotected grid with it.
     void SetProtect(bool on) { protect_ = on; }
     void SetBackColor(int32_t col, int32_t row, int32_t col2, int32_t row2, int32_t color);
     void SetForeColor(int32_t col, int32_t row, int32_t col2, int32_t row2, int32_t color);

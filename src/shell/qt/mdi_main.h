@@ -102,6 +102,7 @@ public:
     void NodePopupOut_Click();
     void LinkPopupOut_Click();
     // Where the popup menus open; a test sets it to avoid the mouse position.
+    // KEEP-UNUSED: tests keep popup menus from opening with it.
     void SetPopupsShown(bool show) { showPopups_ = show; }
     void mnuPopNodeChartPar_Click(int index);
     void mnuPopLinkChartPar_Click(int index);

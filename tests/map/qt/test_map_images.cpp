@@ -25,6 +25,7 @@
 #include "platform/recording_ui.h"
 #include "platform/ui_port.h"
 #include "shell/main_logic.h"
+#include "support/open_project.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

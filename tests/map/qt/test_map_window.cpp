@@ -52,6 +52,7 @@
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
+#include "support/open_project.h"
 #include "support/test_env.h"
 
 // The platform's entry for key events, as the window system delivers them (shortcuts and

@@ -22,6 +22,7 @@
 #include "model/model_test_util.h"
 #include "model/name_index.h"
 #include "platform/recording_ui.h"
+#include "support/open_project.h"
 #include "tables/qt/data_form.h"
 
 namespace pelmo::test {
