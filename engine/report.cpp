@@ -15,14 +15,19 @@ std::string ClockText(int64_t s) {
     return buf;
 }
 
+void Report::Line(const std::string& text) {
+    body_ += text;
+    ends_.push_back(uint32_t(body_.size()));
+}
+
 void Report::Error(const std::string& text) {
     ++errors_;
-    body_.push_back("*** ERROR " + text);
+    Line("*** ERROR " + text);
 }
 
 void Report::Warning(int64_t time, const std::string& text) {
     ++warnings_;
-    body_.push_back("*** WARNING t=" + ClockText(time) + ": " + text);
+    Line("*** WARNING t=" + ClockText(time) + ": " + text);
 }
 
 void Report::LimitedWarning(const std::string& key, int64_t time, const std::string& text, int limit) {
@@ -33,7 +38,7 @@ void Report::LimitedWarning(const std::string& key, int64_t time, const std::str
             Warning(time, text);
         else
             ++warnings_;
-        if (r.count == limit) body_.push_back("    (further warnings of this kind are not listed)");
+        if (r.count == limit) Line("    (further warnings of this kind are not listed)");
         return;
     }
     repeats_.push_back({key, text, 1, limit});
@@ -43,35 +48,51 @@ void Report::LimitedWarning(const std::string& key, int64_t time, const std::str
 void Report::CountUnlisted() {
     for (const Repeat& r : repeats_)
         if (r.count > r.limit)
-            body_.push_back("*** WARNING " + std::to_string(r.count - r.limit) + " more warnings like \"" +
-                            r.first + "\" were not listed (" + std::to_string(r.count) + " in all)");
+            Line("*** WARNING " + std::to_string(r.count - r.limit) + " more warnings like \"" + r.first +
+                 "\" were not listed (" + std::to_string(r.count) + " in all)");
+}
+
+std::vector<std::string> Report::Body() const {
+    std::vector<std::string> lines;
+    lines.reserve(ends_.size());
+    size_t begin = 0;
+    for (const uint32_t end : ends_) lines.emplace_back(body_, begin, end - begin), begin = end;
+    return lines;
+}
+
+template <class Put>
+void Report::Emit(int page_size, Put put) const {
+    int on_page = 0;
+    auto line = [&](const char* text, size_t size) {
+        put(text, size);
+        put("\r\n", 2);
+        ++on_page;
+    };
+    for (const auto& h : heading_) line(h.data(), h.size());
+    size_t begin = 0;
+    for (const uint32_t end : ends_) {
+        if (page_size >= kLeastPageSize && on_page >= page_size) {
+            put("\f", 1);
+            on_page = 0;
+            for (const auto& h : heading_) line(h.data(), h.size());
+        }
+        line(body_.data() + begin, end - begin);
+        begin = end;
+    }
 }
 
 std::string Report::Text(int page_size) const {
     std::string out;
-    int on_page = 0;
-    auto put = [&](const std::string& line) {
-        out += line;
-        out += "\r\n";
-        ++on_page;
-    };
-    for (const auto& h : heading_) put(h);
-    for (const auto& line : body_) {
-        if (page_size >= kLeastPageSize && on_page >= page_size) {
-            out += "\f";
-            on_page = 0;
-            for (const auto& h : heading_) put(h);
-        }
-        put(line);
-    }
+    Emit(page_size, [&](const char* text, size_t size) { out.append(text, size); });
     return out;
 }
 
+// Written as it is made: a whole copy of a long run's report would be its largest buffer.
 bool Report::Write(const std::string& path, int page_size) const {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     if (!f) return false;
-    const std::string text = Text(page_size);
-    f.write(text.data(), std::streamsize(text.size()));
+    Emit(page_size, [&](const char* text, size_t size) { f.write(text, std::streamsize(size)); });
+    f.flush();
     return bool(f);
 }
 

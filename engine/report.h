@@ -16,7 +16,7 @@ std::string ClockText(int64_t seconds);
 class Report {
 public:
     void SetHeading(std::vector<std::string> lines) { heading_ = std::move(lines); }
-    void Line(const std::string& text) { body_.push_back(text); }
+    void Line(const std::string& text);
     void Error(const std::string& text);
     void Warning(int64_t time, const std::string& text);
     // A warning that repeats (same key) is written at most `limit` times, then counted.
@@ -30,10 +30,18 @@ public:
     // page_size lines (no paging when page_size < kLeastPageSize).
     std::string Text(int page_size) const;
     bool Write(const std::string& path, int page_size) const;
-    const std::vector<std::string>& Body() const { return body_; }
+    std::vector<std::string> Body() const;
 
 private:
-    std::vector<std::string> heading_, body_;
+    // Calls put(text, size) for each piece of the report, in order.
+    template <class Put>
+    void Emit(int page_size, Put put) const;
+
+    std::vector<std::string> heading_;
+    // The lines after the heading end to end, and where each ends: a long run with its status
+    // lines keeps one buffer rather than a string and its allocation per line.
+    std::string body_;
+    std::vector<uint32_t> ends_;
     struct Repeat {
         std::string key, first;
         int count = 0, limit = 0;
