@@ -9,8 +9,6 @@
 #include "model/value_limits.h"
 #include "platform/bytes8.h"
 #include "platform/text1252.h"
-#include "platform/ui_port.h"
-#include "resources/string_table.h"
 
 namespace pelmo {
 
@@ -121,17 +119,6 @@ int32_t ValveKindOfWord(std::string_view word) {
     for (int32_t k = 0; k < 5; ++k)
         if (EqualsNoCase(word, kWords[k])) return k + 4;
     return 0;
-}
-
-void ShowBasSectionError(int16_t section, std::string_view name) {
-    static const char* const kSections[] = {"",      "CONSUMP", "TITLES", "TANKS",
-                                            "PIPES", "PUMPS",   "VALVES", "HYDRANT"};
-    std::string sectionWord = section >= 1 && section <= 7 ? kSections[section] : "";
-    Ui().SetMousePointer(vbDefault);
-    MsgBox(Str(1678) + " 16 " + Str(1679) + "\r\n" + Str(1680) + " " + sectionWord + "\r\n" + Str(1681) +
-               " " + std::string(name) + "\r\n" + Str(1682),
-           vbExclamation, Str(1683));
-    Ui().SetMousePointer(vbHourglass);
 }
 
 }  // namespace pelmo

@@ -45,8 +45,4 @@ inline bool WordHoldsBracket(std::string_view word) {
 // any other word.
 int32_t ValveKindOfWord(std::string_view word);
 
-// Warns that the name (word 1 of the line) is longer than 16 characters (section codes: 1 CONSUMP,
-// 2 TITLES, 3 TANKS, 4 PIPES, 5 PUMPS, 6 VALVES, 7 HYDRANT). Restores the wait pointer after.
-void ShowBasSectionError(int16_t section, std::string_view name);
-
 }  // namespace pelmo

@@ -174,6 +174,15 @@ private:
     // Adds the link of the current line with its names and end nodes. 0 when an end node is
     // unknown: the problem has been raised and the link is not kept.
     int32_t StartLink(int32_t notFoundCode);
+    // A link line whose name is beyond the 16 characters of the name fields is refused with
+    // that reason: a name cut in its valve or result record would no longer be its link's,
+    // and a save would write it back cut. Checked before the fields, so that it is the
+    // reason the line's one message gives.
+    bool RefuseLongLinkName() {
+        if (count_ == 0 || W(1).size() <= 16) return false;
+        Problem(2012, kReasonNameTooLong);
+        return true;
+    }
 
     bool Title();
     bool Consumption();
@@ -363,7 +372,6 @@ int32_t BasReader::StartLink(int32_t notFoundCode) {
     std::string& end1 = LinkNode1Names(l);
     std::string& end2 = LinkNode2Names(l);
     AssignUpperName(name, W(1));
-    if (name.size() > 16) ShowBasSectionError(section_, W(1));
     // A word holds no blank to trim.
     const int32_t a = AssignUpperNameFindNode(end1, W(2));
     const int32_t b = AssignUpperNameFindNode(end2, W(3));
@@ -553,7 +561,7 @@ bool BasReader::Pipes() {
     while (Next()) {
         Split();
         if (IsHead()) return true;
-        if (StartsWithDollars(W(1))) continue;
+        if (StartsWithDollars(W(1)) || RefuseLongLinkName()) continue;
         double numbers[3];
         bool read = false;
         if (const int32_t why = CheckPipeFields(words_, count_, numbers, &read)) Problem(2012, why);
@@ -631,6 +639,7 @@ bool BasReader::PumpsOrHydrants(bool hydrants) {
     while (Next()) {
         Split();
         if (IsHead()) return true;
+        if (RefuseLongLinkName()) continue;
         if (const int32_t why = CheckLinkFields(words_, count_)) Problem(2012, why);
         if (count_ < 4) {
             ShortLine();
@@ -661,6 +670,7 @@ bool BasReader::ValvesSection() {
     while (Next()) {
         Split();
         if (IsHead()) return true;
+        if (RefuseLongLinkName()) continue;
         if (const int32_t why = CheckValveFields(words_, count_)) Problem(2012, why);
         if (count_ < 6) {
             ShortLine();

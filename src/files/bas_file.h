@@ -29,8 +29,9 @@ inline bool BasReadStopsOpen(int32_t result) {
 // and all later ones silently) or Cancel (stop: the open must not go on). A section head of
 // no known kind is such a problem (its lines are passed over, the sections after it read);
 // only "[END]" ends the data. An element whose
-// end nodes or coordinates cannot be found is not kept, so the arrays always hold whole
-// elements; the link index is built whenever reading reaches the end.
+// end nodes or coordinates cannot be found, or a link whose name is beyond the 16 characters
+// of the name fields, is not kept, so the arrays always hold whole elements; the link index
+// is built whenever reading reaches the end.
 int32_t ReadBasFile(const std::string& fileName);
 
 // Writes the network through tempName (normally "~TMP.BAS"), backup "BAS.BAK". False after a

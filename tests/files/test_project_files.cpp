@@ -19,6 +19,7 @@
 #include "files/section_text.h"
 #include "files/xy_file.h"
 #include "model/app_objects.h"
+#include "model/consistency.h"
 #include "model/conversions.h"
 #include "model/local_cfg.h"
 #include "model/name_index.h"
@@ -875,15 +876,53 @@ TEST(BasChecks, WordHoldsBracketWhereverItStands) {
     EXPECT_FALSE(WordHoldsBracket("ZZZ\\]]]Z\xDB\x9B"));
 }
 
-TEST_F(ProjectFilesTest, LongLinkNameIsWarnedAndReadingGoesOn) {
-    WriteBas({"[CONSUMPTION]", "J1 0", "J2 0", "[PIPES]", "ABCDEFGHIJKLMNOPQ J1 J2 100 10 .1", "[END]"});
-    ASSERT_TRUE(Open());
-    ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt,
-              "Pipe name > 16 characters.\r\nSection PIPES\r\nPipe name ABCDEFGHIJKLMNOPQ\r\nThis may result "
-              "in errors.");
-    EXPECT_EQ(ui_.messages[0].title, "Reading basic data file.");
-    EXPECT_EQ(LinkNames(1), "ABCDEFGHIJKLMNOPQ");
+// A link line whose name is beyond the 16 characters of the name fields is refused with
+// that reason, whatever its block: the rest of the file is read, every kept link is its
+// records' own, and a save writes back what was read. A name of 16 characters is kept.
+TEST_F(ProjectFilesTest, LinkLineWithANameBeyondItsFieldIsRefusedAndTheRestRead) {
+    struct Case {
+        const char* section;
+        std::string good, longer;  // a line kept, then the line refused
+    };
+    const Case cases[] = {
+        {"[PIPES]", "ABCDEFGHIJKLMNOP J1 J2 100 10 .1", "PIPENAMEOFSEVENTEEN J2 J3 100 10 .1 ; cut"},
+        {"[PUMPS]", "PU1 R1 J1 12", "PUMPNAMEOFSEVENTEEN R1 J2 12"},
+        {"[HYDRANTS]", "H1 J3 T1 2", "HYDRANTNAMEOFSEVENTEEN J2 T1 2"},
+        {"[VALVES]", "V1 J2 T2 100 PRV 30 0", "VALVENAMEOFSEVENTEEN J1 T2 100 PRV 30 0"},
+        // A field the check refuses too: the name is the reason the line is left out.
+        {"[VALVES]", "V1 J2 T2 100 PRV 30 0", "VALVENAMEOFSEVENTEEN J1 T2 x PRV 30 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.longer);
+        WriteBas({"[CONSUMPTION]", "J1 0", "J2 0", "J3 0", "[TANKS]", "R1 50", "T1 2 1 5 10 0", "T2 1 3",
+                  c.section, c.good, c.longer, "[END]"});
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbYes};
+        ASSERT_TRUE(Open()) << ui_.AllPrompts();
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  "Error in line 11 of basic data file NET.BAS:\r\n" + c.longer +
+                      "\r\nA name of the line is longer than the 16 characters its field holds.\r\nWould "
+                      "you like to see next error messages?");
+        EXPECT_EQ(NodeCount, 6);
+        ASSERT_EQ(LinkCount, 1);
+        EXPECT_EQ(LinkNames(1), c.good.substr(0, c.good.find(' ')));
+        EXPECT_EQ(PumpCount + HydrantCount + ValveCount, std::string(c.section) == "[PIPES]" ? 0 : 1);
+        EXPECT_EQ(CheckModelConsistency(), std::vector<std::string>{});
+        const std::string first = ModelText();
+
+        // The save asks first, as the file was not read whole.
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbYes};
+        ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        EXPECT_NE(ui_.messages[0].prompt.find("NET.BAS: elements were left out"), std::string::npos);
+        EXPECT_EQ(FileBytes("NET.BAS").find(c.longer.substr(0, 16)), std::string::npos);
+        ui_.Clear();
+        ASSERT_TRUE(Open());
+        EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+        EXPECT_EQ(ModelText(), first);
+    }
 }
 
 // Nodes named as the coordinate records are, in their order, take the coordinates' index;

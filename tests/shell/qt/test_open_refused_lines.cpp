@@ -17,6 +17,7 @@
 #include "files/file_numbers.h"
 #include "files/project.h"
 #include "files/section_io.h"
+#include "model/consistency.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "platform/qt/modal_script.h"
@@ -114,6 +115,49 @@ TEST_F(OpenRefusedLinesTest, UnknownBasicDataSectionIsToldOfAndTheValvesAfterItA
     Save();
     EXPECT_TRUE(
         Holds(File("TOWN.BAS"), "PRV1             J25              J26               110     PRV  25"));
+}
+
+// Link lines whose names are beyond the 16 characters of the name fields are told of with
+// their line and left out; the rest of the file is read, the network is whole (each valve
+// is its link's own) and a save keeps what was read.
+TEST_F(OpenRefusedLinesTest, LinkNamesBeyondTheirFieldAreToldOfAndLeftOut) {
+    const std::string pipe = "P43_TO_THE_DAIRIES J26 J27 110     100     .1      ; new";
+    const std::string valve = "PRV2_TO_THE_DAIRY J26 J27 110 PRV 25 0 ; second";
+    Replace("TOWN.BAS", "; no return from the dairy\r\n", "; no return from the dairy\r\n" + pipe + "\r\n");
+    Replace("TOWN.BAS", "; to the lower district\r\n", "; to the lower district\r\n" + valve + "\r\n");
+    OpenThroughMenu({vbYes, vbYes});
+    ASSERT_EQ(AppObject().Status, 1);
+    ASSERT_EQ(messages_.size(), 2u) << Shown();
+    const std::string why =
+        "\r\nA name of the line is longer than the 16 characters its field holds.\r\nWould you like "
+        "to see next error messages?";
+    EXPECT_EQ(messages_[0], Lf("Error in line " + std::to_string(LineOf("TOWN.BAS", pipe)) +
+                               " of basic data file TOWN.BAS:\r\n" + pipe + why));
+    EXPECT_EQ(messages_[1], Lf("Error in line " + std::to_string(LineOf("TOWN.BAS", valve)) +
+                               " of basic data file TOWN.BAS:\r\n" + valve + why));
+    EXPECT_EQ(FindLinkIndex("P43_TO_THE_DAIRIES"), 0);
+    EXPECT_EQ(FindLinkIndex("PRV2_TO_THE_DAIRY"), 0);
+    EXPECT_EQ(FindLinkIndex("PRV2_TO_THE_DAI"), 0);
+    EXPECT_GT(FindLinkIndex("P42"), 0);
+    EXPECT_EQ(ValveCount, 1);
+    EXPECT_EQ(Valves(1).ValveName.Trimmed(), "PRV1");
+    EXPECT_EQ(CheckModelConsistency(), std::vector<std::string>{});
+    const int32_t links = LinkCount;
+    // The save asks before it replaces the file read in part.
+    messages_.clear();
+    ExpectMessage(vbYes);
+    Save();
+    ASSERT_EQ(messages_.size(), 1u) << Shown();
+    EXPECT_TRUE(Holds(messages_[0], "TOWN.BAS: elements were left out")) << Shown();
+    const std::string bas = File("TOWN.BAS");
+    EXPECT_FALSE(Holds(bas, "_TO_THE_DAI")) << bas;
+    EXPECT_TRUE(Holds(bas, "PRV1             J25              J26               110     PRV  25"));
+    main_.reset();
+    messages_.clear();
+    OpenThroughMenu();
+    EXPECT_TRUE(messages_.empty()) << Shown();
+    EXPECT_EQ(LinkCount, links);
+    EXPECT_EQ(CheckModelConsistency(), std::vector<std::string>{});
 }
 
 // Controls-file [INITIAL] lines naming a link the network lacks are told of and kept.
