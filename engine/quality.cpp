@@ -155,6 +155,8 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
                                             " does not exist; a constant concentration is used");
     }
 
+    tol_ = MergeTolerance(net);
+
     // Links at each node.
     const size_t nl = net.links.size();
     ends_.resize(nl);
@@ -180,13 +182,14 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
         const Link& l = net.links[k];
         if (!IsPipe(l.kind) || l.diameter <= 0 || l.length <= 0) continue;
         const double d = l.diameter / 1000.0;
-        pipes_[k].volume = kPi * d * d / 4 * l.length;
+        pipes_[k].volume = float(kPi * d * d / 4 * l.length);
         has_volume_[k] = 1;
         if (kind_ != 1) continue;
         // Towards a limit the bulk reaction is not linear in the value: such a pipe reacts
         // parcel by parcel and keeps the identity map.
         const double bulk = l.bulk / kSecondsPerDay;
-        walls_[k] = Wall{has_limit_ ? 0 : bulk, has_limit_ ? bulk : 0, l.wall / kSecondsPerDay, 0};
+        walls_[k] = Wall{float(has_limit_ ? 0 : bulk), float(has_limit_ ? bulk : 0),
+                         float(l.wall / kSecondsPerDay), 0};
     }
     q_.assign(nl, 0);
     demand_.assign(size_t(nj_), 0);
@@ -224,6 +227,26 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
     now_ = st_.start;
     description_ = MakeDescription(net);
     return true;
+}
+
+double QualityModel::MergeTolerance(const Network& net) const {
+    // Water joins a pipe's last parcel when the two differ by less than a tenth of the last
+    // digit a result is read to (a hundredth of a mg/l, an hour, a percent): joined water
+    // then stays true to those digits, yet a slow decay or a slowly changing node no longer
+    // leaves a parcel per quality step in every pipe. A weak chemical, whose strongest
+    // concentration at the start or from a source is below 1 mg/l, is held to a thousandth
+    // of that.
+    if (kind_ != 1) return 1e-3;
+    double scale = 0;
+    for (const Node& n : net.nodes) scale = std::max(scale, std::fabs(n.initial_quality));
+    for (size_t i = 0; i < sources_.size(); ++i) {
+        double most = 1;
+        if (pat_[i] >= 0)
+            for (const double m : patterns_[size_t(pat_[i])]) most = std::max(most, std::fabs(m));
+        scale = std::max(scale, std::fabs(sources_[i].concentration) * most);
+    }
+    // A concentration is read to the hundredth of a mg/l however strong the source.
+    return scale > 0 ? 1e-3 * std::min(scale, 1.0) : 1e-9;
 }
 
 double QualityModel::Multiplier(int source, int64_t t) const {
@@ -330,8 +353,6 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         if (std::fabs(q) < kMinFlow) q = 0;
         q_[k] = q;
     }
-    vol_.resize(q_.size());
-    for (size_t k = 0; k < q_.size(); ++k) vol_[k] = std::fabs(q_[k]) * dt;
     std::fill(demand_.begin(), demand_.end(), 0.0);
     for (size_t k = 0; k < q_.size(); ++k) {
         const Ends& l = ends_[k];
@@ -356,18 +377,19 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         } else if (kind_ == 1) {
             Wall& w = walls_[k];
             alpha = w.bulk;
-            w.rate = 0;
+            double rate = 0;
             if (w.kw != 0) {
                 // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
                 const LinkRt& l = hyd.links[k];
                 const double d = l.diameter, area = kPi * d * d / 4;
                 const double re = std::fabs(q) / area * d / nu;
                 const double kf = Sherwood(re, sc, cbrt_sc, d / l.length) * diff / d;
-                w.rate = 4.0 / d * w.kw * kf / (std::fabs(w.kw) + kf);
-                alpha += w.rate;
+                rate = 4.0 / d * w.kw * kf / (std::fabs(w.kw) + kf);
+                alpha += rate;
             }
+            w.rate = float(rate);
         }
-        StepMap(alpha, beta, dt, &p.e, &p.g);
+        StepMap(alpha, beta, dt, &p.e, &g_);
         p.reacts = alpha != 0 || beta != 0;
     }
 }
@@ -382,9 +404,10 @@ void QualityModel::Start() {
         double c = initial_[size_t(down)];
         if (down == trace_) c = kTracePercent;
         p.segs.clear();
-        p.segs.push_back(Seg{p.volume, c}, size_t(limit_) + 1);
+        const Seg seg{p.volume, float(c)};
+        p.segs.push_back(seg, size_t(limit_) + 1);
         p.owed = 0;
-        p.sum_vs = p.volume * c;
+        p.sum_vs = double(seg.v) * seg.s;
     }
     balance_.initial = StoredMass();
     started_ = true;
@@ -474,8 +497,8 @@ void QualityModel::React(double dt) {
             double change = 0;
             for (size_t i = 0; i < p.segs.size(); ++i) {
                 Seg& s = p.segs[i];
-                const double c = r.Step(s.s);
-                change += s.v * (c - s.s);
+                const float c = float(r.Step(s.s));
+                change += double(s.v) * (double(c) - s.s);
                 s.s = c;
             }
             p.sum_vs += change;
@@ -485,9 +508,11 @@ void QualityModel::React(double dt) {
         if (!p.reacts) continue;
         const double before = PipeMass(p);
         p.a *= p.e;
-        p.b = p.e * p.b + p.g;
+        p.b = p.e * p.b + g_;
         balance_.reacted += before - PipeMass(p);
-        if (std::fabs(p.a) < 1e-20 || std::fabs(p.a) > 1e20) Renormalise(p);
+        // Stored values are single precision: the map is folded into them before it takes
+        // their digits (a value far above or below its stored one, an age far past it).
+        if (std::fabs(p.a) < 1e-12 || std::fabs(p.a) > 1e12 || std::fabs(p.b) > 1e3) Renormalise(p);
     }
     for (size_t i = 0; i < tank_c_.size(); ++i) {
         if (!storage_[i] || nj_ + int(i) == trace_) continue;
@@ -511,7 +536,7 @@ void QualityModel::Transport(int64_t t, double dt) {
         double v_in = 0, m_in = 0, v_links_out = 0;
         for (int j = in_start_[i]; j < in_start_[i + 1]; ++j) {
             const Inflow& f = in_[size_t(j)];
-            const double vol = vol_[size_t(f.link)];
+            const double vol = std::fabs(q_[size_t(f.link)]) * dt;
             double m;
             if (f.pipe) {
                 Pipe& pipe = pipes_[size_t(f.link)];
@@ -528,7 +553,7 @@ void QualityModel::Transport(int64_t t, double dt) {
             m_in += m;
         }
         for (int j = out_start_[i]; j < out_start_[i + 1]; ++j)
-            v_links_out += vol_[size_t(out_[size_t(j)].link)];
+            v_links_out += std::fabs(q_[size_t(out_[size_t(j)].link)]) * dt;
 
         double out_value;
         if (n >= nj_) {
@@ -573,7 +598,7 @@ void QualityModel::Transport(int64_t t, double dt) {
             const Outflow& o = out_[size_t(j)];
             if (!o.pipe) continue;
             Pipe& pipe = pipes_[size_t(o.link)];
-            double vol = vol_[size_t(o.link)];
+            double vol = std::fabs(q_[size_t(o.link)]) * dt;
             if (pipe.owed > 0) {
                 const double x = std::min(pipe.owed, vol);
                 pipe.owed -= x;
@@ -597,7 +622,7 @@ double QualityModel::StandingValue(int n) const {
         const bool downstream_end = (pipe.dir > 0 ? l.to : l.from) == n;
         const Seg& seg = downstream_end ? pipe.segs.front() : pipe.segs.back();
         v += seg.v;
-        m += seg.v * (pipe.a * seg.s + pipe.b);
+        m += double(seg.v) * (pipe.a * seg.s + pipe.b);
     }
     return v > 0 ? m / v : value_[size_t(n)];
 }
@@ -632,10 +657,12 @@ double QualityModel::Pull(Pipe& p, double volume, double* taken) {
         const double need = volume - got;
         if (s.v <= need) {
             got += s.v;
-            sv += s.v * s.s;
+            sv += double(s.v) * s.s;
             p.segs.pop_front();
         } else {
-            s.v -= need;
+            // The rest keeps its volume to single precision: a rounding far below any volume
+            // that matters, and the water taken keeps its own value.
+            s.v = float(s.v - need);
             got += need;
             sv += need * s.s;
         }
@@ -649,20 +676,23 @@ double QualityModel::Pull(Pipe& p, double volume, double* taken) {
 void QualityModel::Push(Pipe& p, double volume, double value) {
     if (volume <= 0) return;
     const double s = (value - p.b) / p.a;
-    // Water like the last parcel joins it.
-    const double tol = std::max(1e-6, 1e-4 * std::fabs(value));
-    if (!p.segs.empty() && std::fabs(p.a * (p.segs.back().s - s)) <= tol) {
+    // Water like the last parcel joins it. The sum follows the rounded parcels, so that the
+    // mass the pipe gives back is the mass it was given.
+    if (!p.segs.empty() && std::fabs(p.a * (p.segs.back().s - s)) <= tol_) {
         Seg& last = p.segs.back();
-        last.s = (last.v * last.s + volume * s) / (last.v + volume);
-        last.v += volume;
+        const double v = double(last.v) + volume;
+        const Seg joined{float(v), float((double(last.v) * last.s + volume * s) / v)};
+        p.sum_vs += double(joined.v) * joined.s - double(last.v) * last.s;
+        last = joined;
     } else {
-        p.segs.push_back(Seg{volume, s}, size_t(limit_) + 1);
+        const Seg seg{float(volume), float(s)};
+        p.segs.push_back(seg, size_t(limit_) + 1);
         if (p.segs.size() > size_t(limit_)) {
             Reduce(p);
             return;
         }
+        p.sum_vs += double(seg.v) * seg.s;
     }
-    p.sum_vs += volume * s;
 }
 
 void QualityModel::Reduce(Pipe& p) {
@@ -691,9 +721,9 @@ void QualityModel::Reduce(Pipe& p) {
     for (size_t i = 0; i + 1 < n; ++i) {
         const Seg& nx = segs[i + 1];
         if (join_[i]) {
-            const double v = cur.v + nx.v;
-            cur.s = v > 0 ? (cur.v * cur.s + nx.v * nx.s) / v : nx.s;
-            cur.v = v;
+            const double v = double(cur.v) + nx.v;
+            cur.s = v > 0 ? float((double(cur.v) * cur.s + double(nx.v) * nx.s) / v) : nx.s;
+            cur.v = float(v);
         } else {
             merged_.push_back(cur);
             cur = nx;
@@ -702,7 +732,7 @@ void QualityModel::Reduce(Pipe& p) {
     merged_.push_back(cur);
     p.segs.Assign(merged_, size_t(limit_) + 1);
     p.sum_vs = 0;
-    for (const Seg& s : merged_) p.sum_vs += s.v * s.s;
+    for (const Seg& s : merged_) p.sum_vs += double(s.v) * s.s;
 }
 
 void QualityModel::Reverse(Pipe& p) {
@@ -714,8 +744,8 @@ void QualityModel::Renormalise(Pipe& p) {
     p.sum_vs = 0;
     for (size_t i = 0; i < p.segs.size(); ++i) {
         Seg& s = p.segs[i];
-        s.s = p.a * s.s + p.b;
-        p.sum_vs += s.v * s.s;
+        s.s = float(p.a * s.s + p.b);
+        p.sum_vs += double(s.v) * s.s;
     }
     p.a = 1;
     p.b = 0;
@@ -733,15 +763,13 @@ void QualityModel::Ring::Resize(size_t cap) {
     head_ = 0;
 }
 
-void QualityModel::Parcels::Assign(const std::vector<Seg>& segs, size_t most) {
+void QualityModel::Ring::Assign(const std::vector<Seg>& segs, size_t most) {
     clear();
     for (const Seg& s : segs) push_back(s, most);
 }
 
-void QualityModel::Parcels::Reverse() {
-    if (n_ < 2) return;
-    std::swap(first_, last_);
-    for (size_t i = 0, j = mid_.size() - (mid_.size() > 0); i < j; ++i, --j) std::swap(mid_[i], mid_[j]);
+void QualityModel::Ring::Reverse() {
+    for (size_t i = 0, j = n_ - (n_ > 0); i < j; ++i, --j) std::swap((*this)[i], (*this)[j]);
 }
 
 double QualityModel::StoredMass() const {

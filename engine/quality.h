@@ -64,15 +64,23 @@ public:
     std::string BalanceText() const;
 
 private:
+    // A parcel in single precision: its volume and value are far finer than the merge
+    // tolerance and the reported digits, and half the size lets a network's parcels fit in
+    // the memory its hydraulics take.
     struct Seg {
-        double v, s;  // volume (m3), stored value: actual = a s + b
+        float v, s;  // volume (m3), stored value: actual = a s + b
     };
-    // Parcels in a ring: taken at the front, added at the back without moving the rest. It
-    // holds little more room than parcels, growing and shrinking with them.
+    // A pipe's parcels from the downstream end to the upstream end, in a ring: taken at the
+    // front, added at the back without moving the rest. It holds little more room than
+    // parcels, growing and shrinking with them.
     class Ring {
     public:
         size_t size() const { return n_; }
+        bool empty() const { return n_ == 0; }
         Seg& front() { return buf_[head_]; }
+        const Seg& front() const { return buf_[head_]; }
+        Seg& back() { return buf_[Wrap(head_ + n_ - 1)]; }
+        const Seg& back() const { return buf_[Wrap(head_ + n_ - 1)]; }
         Seg& operator[](size_t i) { return buf_[Wrap(head_ + uint32_t(i))]; }
         const Seg& operator[](size_t i) const { return buf_[Wrap(head_ + uint32_t(i))]; }
         void clear() { head_ = n_ = 0; }
@@ -82,7 +90,7 @@ private:
         }
         // Gives room back once much of it is unused.
         void Fit() {
-            if (cap_ > n_ + std::max<uint32_t>(8, n_ / 4)) Resize(size_t(n_) + 4);
+            if (cap_ > n_ + std::max<uint32_t>(4, n_ / 4)) Resize(size_t(n_) + 2);
         }
         // `most`: the most parcels the ring will ever hold, so that it need not grow past it.
         void push_back(const Seg& s, size_t most) {
@@ -90,6 +98,8 @@ private:
             buf_[Wrap(head_ + n_)] = s;
             ++n_;
         }
+        void Assign(const std::vector<Seg>& segs, size_t most);
+        void Reverse();
 
     private:
         uint32_t Wrap(uint32_t i) const { return i >= cap_ ? i - cap_ : i; }
@@ -98,71 +108,29 @@ private:
         std::unique_ptr<Seg[]> buf_;
         uint32_t cap_ = 0, head_ = 0, n_ = 0;
     };
-    // A pipe's parcels from the downstream end to the upstream end. The two ends, where
-    // water leaves and enters at every step, are held in place; the parcels between them in
-    // a ring.
-    class Parcels {
-    public:
-        size_t size() const { return n_; }
-        bool empty() const { return n_ == 0; }
-        Seg& front() { return first_; }
-        const Seg& front() const { return first_; }
-        Seg& back() { return n_ > 1 ? last_ : first_; }
-        const Seg& back() const { return n_ > 1 ? last_ : first_; }
-        Seg& operator[](size_t i) { return i == 0 ? first_ : i + 1 == n_ ? last_ : mid_[i - 1]; }
-        const Seg& operator[](size_t i) const { return i == 0 ? first_ : i + 1 == n_ ? last_ : mid_[i - 1]; }
-        void clear() { n_ = 0, mid_.clear(); }
-        void pop_front() {
-            if (n_ > 2) {
-                first_ = mid_.front();
-                mid_.pop_front();
-            } else if (n_ == 2) {
-                first_ = last_;
-            }
-            --n_;
-        }
-        void push_back(const Seg& s, size_t most) {
-            if (n_ == 0) {
-                first_ = s;
-            } else {
-                if (n_ > 1) mid_.push_back(last_, most > 2 ? most - 2 : 1);
-                last_ = s;
-            }
-            ++n_;
-        }
-        void Assign(const std::vector<Seg>& segs, size_t most);
-        void Reverse();
-        void Fit() { mid_.Fit(); }
-
-    private:
-        Seg first_{0, 0}, last_{0, 0};
-        uint32_t n_ = 0;
-        Ring mid_;
-    };
-    // 128 bytes on a boundary of 64: one pair of cache lines, which a step reads for each
-    // pipe water flows through, and in most steps no more.
-    struct alignas(64) Pipe {
-        Parcels segs;
+    // Kept small: a network holds one for each link.
+    struct Pipe {
+        Ring segs;
         double a = 1, b = 0;   // stored -> actual value
         double sum_vs = 0;     // of the stored values times volumes; the volume held is volume - owed
         double owed = 0;       // volume drawn ahead of its inflow (a loop of flows)
-        double volume = 0;     // of the pipe
-        double e = 1, g = 0;   // the linear reaction's exact map over a quality step: C' = e C + g
+        double e = 1;          // the linear reaction's exact map over a quality step: C' = e C + g_
+        float volume = 0;      // of the pipe
         int8_t dir = 1;        // +1: the downstream end is the link's end node
         bool instant = false;  // travel time below the minimum: passes without delay
-        bool reacts = false;   // e, g are not the identity
+        bool reacts = false;   // e, g_ are not the identity
     };
-    static_assert(sizeof(Pipe) == 128);
+    static_assert(sizeof(Pipe) <= 72);
     struct Ends {
         int from, to;
     };
     // A chemical's reactions in a pipe: the coefficients, and the wall's rate with this
     // interval's flow.
     struct Wall {
-        double bulk;     // linear bulk coefficient (per s); 0 when it acts towards a limit
-        double limited;  // bulk coefficient (per s) acting towards the limit, or 0
-        double kw;       // wall coefficient (m/s)
-        double rate;     // the wall's first-order rate (per s)
+        float bulk;     // linear bulk coefficient (per s); 0 when it acts towards a limit
+        float limited;  // bulk coefficient (per s) acting towards the limit, or 0
+        float kw;       // wall coefficient (m/s)
+        float rate;     // the wall's first-order rate (per s)
     };
     // A link through which water reaches a node in this interval, and one it leaves by.
     struct Inflow {
@@ -182,6 +150,7 @@ private:
     void FlowOrder();
     double Pull(Pipe& p, double volume, double* taken);
     void Push(Pipe& p, double volume, double value);
+    double MergeTolerance(const Network& net) const;
     double MixTank(size_t tank, double v_in, double m_in, double v_out);
     void Reduce(Pipe& p);
     void Reverse(Pipe& p);
@@ -199,6 +168,8 @@ private:
     int64_t step_ = 300, min_travel_ = 0, now_ = 0;
     int limit_ = 100;
     double limiting_ = -99;
+    double g_ = 0;    // the reaction's constant term over a quality step, the same in every pipe
+    double tol_ = 0;  // water this close to a pipe's last parcel joins it
     bool has_limit_ = false, started_ = false;
     std::vector<char> storage_;
     double nu_ = 1.31e-6, diffusivity_ = 1.21e-9;  // m2/s
@@ -219,7 +190,6 @@ private:
     std::vector<double> value_;   // per node: the value of its outflow
     std::vector<double> tank_v_, tank_c_, tank_alpha_, tank_beta_;
     std::vector<double> tank_limited_;  // bulk coefficient (per s) towards the limit, or 0
-    std::vector<double> vol_;           // per link, the volume it passes in a quality step (m3)
     // The nodes upstream first, and the links by which water enters and leaves each of them.
     std::vector<int8_t> flows_;  // per link: the way water runs (-1, 0, 1), + 4 when it passes at once
     std::vector<int> order_, indegree_, in_start_, out_start_;
