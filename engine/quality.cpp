@@ -763,13 +763,19 @@ void QualityModel::Ring::Resize(size_t cap) {
     head_ = 0;
 }
 
-void QualityModel::Ring::Assign(const std::vector<Seg>& segs, size_t most) {
+void QualityModel::Parcels::Assign(const std::vector<Seg>& segs, size_t most) {
     clear();
     for (const Seg& s : segs) push_back(s, most);
 }
 
 void QualityModel::Ring::Reverse() {
     for (size_t i = 0, j = n_ - (n_ > 0); i < j; ++i, --j) std::swap((*this)[i], (*this)[j]);
+}
+
+void QualityModel::Parcels::Reverse() {
+    if (n_ < 2) return;
+    std::swap(first_, last_);
+    mid_.Reverse();
 }
 
 double QualityModel::StoredMass() const {

@@ -70,9 +70,8 @@ private:
     struct Seg {
         float v, s;  // volume (m3), stored value: actual = a s + b
     };
-    // A pipe's parcels from the downstream end to the upstream end, in a ring: taken at the
-    // front, added at the back without moving the rest. It holds little more room than
-    // parcels, growing and shrinking with them.
+    // Parcels in a ring: taken at the front, added at the back without moving the rest. It holds little more
+    // room than parcels, growing and shrinking with them.
     class Ring {
     public:
         size_t size() const { return n_; }
@@ -98,7 +97,6 @@ private:
             buf_[Wrap(head_ + n_)] = s;
             ++n_;
         }
-        void Assign(const std::vector<Seg>& segs, size_t most);
         void Reverse();
 
     private:
@@ -108,9 +106,50 @@ private:
         std::unique_ptr<Seg[]> buf_;
         uint32_t cap_ = 0, head_ = 0, n_ = 0;
     };
+    // A pipe's parcels from the downstream end to the upstream end. The two ends, where
+    // water leaves and enters at every step, are held in place, so that a step reads the
+    // pipe's record and in most steps nothing else; the parcels between them in a ring.
+    class Parcels {
+    public:
+        size_t size() const { return n_; }
+        bool empty() const { return n_ == 0; }
+        Seg& front() { return first_; }
+        const Seg& front() const { return first_; }
+        Seg& back() { return n_ > 1 ? last_ : first_; }
+        const Seg& back() const { return n_ > 1 ? last_ : first_; }
+        Seg& operator[](size_t i) { return i == 0 ? first_ : i + 1 == n_ ? last_ : mid_[i - 1]; }
+        const Seg& operator[](size_t i) const { return i == 0 ? first_ : i + 1 == n_ ? last_ : mid_[i - 1]; }
+        void clear() { n_ = 0, mid_.clear(); }
+        void pop_front() {
+            if (n_ > 2) {
+                first_ = mid_.front();
+                mid_.pop_front();
+            } else if (n_ == 2) {
+                first_ = last_;
+            }
+            --n_;
+        }
+        void push_back(const Seg& s, size_t most) {
+            if (n_ == 0) {
+                first_ = s;
+            } else {
+                if (n_ > 1) mid_.push_back(last_, most > 2 ? most - 2 : 1);
+                last_ = s;
+            }
+            ++n_;
+        }
+        void Assign(const std::vector<Seg>& segs, size_t most);
+        void Reverse();
+        void Fit() { mid_.Fit(); }
+
+    private:
+        [[no_unique_address]] Ring mid_;  // the count below sits in its padding
+        uint32_t n_ = 0;
+        Seg first_{0, 0}, last_{0, 0};
+    };
     // Kept small: a network holds one for each link.
     struct Pipe {
-        Ring segs;
+        Parcels segs;
         double a = 1, b = 0;   // stored -> actual value
         double sum_vs = 0;     // of the stored values times volumes; the volume held is volume - owed
         double owed = 0;       // volume drawn ahead of its inflow (a loop of flows)
@@ -120,7 +159,7 @@ private:
         bool instant = false;  // travel time below the minimum: passes without delay
         bool reacts = false;   // e, g_ are not the identity
     };
-    static_assert(sizeof(Pipe) <= 72);
+    static_assert(sizeof(Pipe) <= 88);
     struct Ends {
         int from, to;
     };
