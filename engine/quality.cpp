@@ -119,7 +119,8 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
         step_ = hstep;
     }
     min_travel_ = std::max<int64_t>(0, st_.minimum_travel);
-    limit_ = st_.segments > 0 ? st_.segments : 100;
+    // A pipe's ring counts its parcels in 16 bits.
+    limit_ = std::min(st_.segments > 0 ? st_.segments : 100, 60000);
     limiting_ = q.limiting;
     has_limit_ = kind_ == 1 && std::fabs(q.limiting + 99) > 1e-6;
 
@@ -176,13 +177,14 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
     pipes_.clear();
     pipes_.resize(nl);
     has_volume_.assign(nl, 0);
+    volume_.assign(nl, 0);
     walls_.clear();
     if (kind_ == 1) walls_.resize(nl);
     for (size_t k = 0; k < nl; ++k) {
         const Link& l = net.links[k];
         if (!IsPipe(l.kind) || l.diameter <= 0 || l.length <= 0) continue;
         const double d = l.diameter / 1000.0;
-        pipes_[k].volume = float(kPi * d * d / 4 * l.length);
+        volume_[k] = float(kPi * d * d / 4 * l.length);
         has_volume_[k] = 1;
         if (kind_ != 1) continue;
         // Towards a limit the bulk reaction is not linear in the value: such a pipe reacts
@@ -370,7 +372,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         const double q = q_[k];
         if (started_ && q != 0 && (q > 0) != (p.dir > 0)) Reverse(p);
         p.segs.Fit();
-        p.instant = q != 0 && p.volume / std::fabs(q) < double(min_travel_);
+        p.instant = q != 0 && volume_[k] / std::fabs(q) < double(min_travel_);
         double alpha = 0, beta = 0;  // dC/dt = alpha C + beta (per s)
         if (kind_ == 2) {
             beta = 1.0 / kSecondsPerHour;
@@ -404,9 +406,10 @@ void QualityModel::Start() {
         double c = initial_[size_t(down)];
         if (down == trace_) c = kTracePercent;
         p.segs.clear();
-        const Seg seg{p.volume, float(c)};
+        const Seg seg{volume_[k], float(c)};
         p.segs.push_back(seg, size_t(limit_) + 1);
         p.owed = 0;
+        p.map = kind_ == 2 ? 0 : 1;
         p.sum_vs = double(seg.v) * seg.s;
     }
     balance_.initial = StoredMass();
@@ -507,12 +510,15 @@ void QualityModel::React(double dt) {
         }
         if (!p.reacts) continue;
         const double before = PipeMass(p);
-        p.a *= p.e;
-        p.b = p.e * p.b + g_;
+        if (kind_ == 2)
+            p.map += g_;
+        else
+            p.map *= p.e;
         balance_.reacted += before - PipeMass(p);
         // Stored values are single precision: the map is folded into them before it takes
         // their digits (a value far above or below its stored one, an age far past it).
-        if (std::fabs(p.a) < 1e-12 || std::fabs(p.a) > 1e12 || std::fabs(p.b) > 1e3) Renormalise(p);
+        if (kind_ == 2 ? std::fabs(p.map) > 1e3 : std::fabs(p.map) < 1e-12 || std::fabs(p.map) > 1e12)
+            Renormalise(p);
     }
     for (size_t i = 0; i < tank_c_.size(); ++i) {
         if (!storage_[i] || nj_ + int(i) == trace_) continue;
@@ -544,7 +550,7 @@ void QualityModel::Transport(int64_t t, double dt) {
                 m = Pull(pipe, vol, &taken);
                 if (taken < vol) {  // drawn before its upstream node filled it: a loop
                     m += (vol - taken) * value_[size_t(f.up)];
-                    pipe.owed += vol - taken;
+                    pipe.owed += float(vol - taken);
                 }
             } else {
                 m = vol * value_[size_t(f.up)];
@@ -600,8 +606,8 @@ void QualityModel::Transport(int64_t t, double dt) {
             Pipe& pipe = pipes_[size_t(o.link)];
             double vol = std::fabs(q_[size_t(o.link)]) * dt;
             if (pipe.owed > 0) {
-                const double x = std::min(pipe.owed, vol);
-                pipe.owed -= x;
+                const double x = std::min(double(pipe.owed), vol);
+                pipe.owed = float(pipe.owed - x);
                 vol -= x;
             }
             Push(pipe, vol, out_value);
@@ -622,7 +628,7 @@ double QualityModel::StandingValue(int n) const {
         const bool downstream_end = (pipe.dir > 0 ? l.to : l.from) == n;
         const Seg& seg = downstream_end ? pipe.segs.front() : pipe.segs.back();
         v += seg.v;
-        m += double(seg.v) * (pipe.a * seg.s + pipe.b);
+        m += double(seg.v) * Actual(pipe, seg.s);
     }
     return v > 0 ? m / v : value_[size_t(n)];
 }
@@ -667,7 +673,7 @@ double QualityModel::Pull(Pipe& p, double volume, double* taken) {
             sv += need * s.s;
         }
     }
-    const double mass = p.a * sv + p.b * got;
+    const double mass = kind_ == 2 ? sv + p.map * got : p.map * sv;
     *taken = got;
     p.sum_vs = p.segs.empty() ? 0 : p.sum_vs - sv;
     return mass;
@@ -675,10 +681,10 @@ double QualityModel::Pull(Pipe& p, double volume, double* taken) {
 
 void QualityModel::Push(Pipe& p, double volume, double value) {
     if (volume <= 0) return;
-    const double s = (value - p.b) / p.a;
+    const double s = kind_ == 2 ? value - p.map : value / p.map;
     // Water like the last parcel joins it. The sum follows the rounded parcels, so that the
     // mass the pipe gives back is the mass it was given.
-    if (!p.segs.empty() && std::fabs(p.a * (p.segs.back().s - s)) <= tol_) {
+    if (!p.segs.empty() && std::fabs(Actual(p, p.segs.back().s) - value) <= tol_) {
         Seg& last = p.segs.back();
         const double v = double(last.v) + volume;
         const Seg joined{float(v), float((double(last.v) * last.s + volume * s) / v)};
@@ -744,11 +750,10 @@ void QualityModel::Renormalise(Pipe& p) {
     p.sum_vs = 0;
     for (size_t i = 0; i < p.segs.size(); ++i) {
         Seg& s = p.segs[i];
-        s.s = float(p.a * s.s + p.b);
+        s.s = float(Actual(p, s.s));
         p.sum_vs += double(s.v) * s.s;
     }
-    p.a = 1;
-    p.b = 0;
+    p.map = kind_ == 2 ? 0 : 1;
 }
 
 void QualityModel::Ring::Grow(size_t most) {

@@ -68,7 +68,7 @@ private:
     // tolerance and the reported digits, and half the size lets a network's parcels fit in
     // the memory its hydraulics take.
     struct Seg {
-        float v, s;  // volume (m3), stored value: actual = a s + b
+        float v, s;  // volume (m3), stored value: actual = map s (a chemical) or s + map (age)
     };
     // Parcels in a ring: taken at the front, added at the back without moving the rest. It holds little more
     // room than parcels, growing and shrinking with them.
@@ -104,7 +104,7 @@ private:
         void Grow(size_t most);
         void Resize(size_t cap);
         std::unique_ptr<Seg[]> buf_;
-        uint32_t cap_ = 0, head_ = 0, n_ = 0;
+        uint16_t cap_ = 0, head_ = 0, n_ = 0;
     };
     // A pipe's parcels from the downstream end to the upstream end. The two ends, where
     // water leaves and enters at every step, are held in place, so that a step reads the
@@ -144,22 +144,24 @@ private:
 
     private:
         [[no_unique_address]] Ring mid_;  // the count below sits in its padding
-        uint32_t n_ = 0;
+        uint16_t n_ = 0;
         Seg first_{0, 0}, last_{0, 0};
     };
-    // Kept small: a network holds one for each link.
+    // One cache line: a network holds one for each link, and a step reads each pipe water
+    // flows through.
     struct Pipe {
         Parcels segs;
-        double a = 1, b = 0;   // stored -> actual value
-        double sum_vs = 0;     // of the stored values times volumes; the volume held is volume - owed
-        double owed = 0;       // volume drawn ahead of its inflow (a loop of flows)
-        double e = 1;          // the linear reaction's exact map over a quality step: C' = e C + g_
-        float volume = 0;      // of the pipe
+        // Stored -> actual value: a chemical's reactions scale every parcel alike, age adds
+        // to every parcel alike (trace: neither).
+        double map = 1;
+        double sum_vs = 0;     // of the stored values times volumes; the volume held is the pipe's - owed
+        double e = 1;          // a chemical's exact map over a quality step: C' = e C
+        float owed = 0;        // volume drawn ahead of its inflow (a loop of flows)
         int8_t dir = 1;        // +1: the downstream end is the link's end node
         bool instant = false;  // travel time below the minimum: passes without delay
-        bool reacts = false;   // e, g_ are not the identity
+        bool reacts = false;   // e or g_ is not the identity
     };
-    static_assert(sizeof(Pipe) <= 88);
+    static_assert(sizeof(Pipe) <= 64);
     struct Ends {
         int from, to;
     };
@@ -194,7 +196,11 @@ private:
     void Reduce(Pipe& p);
     void Reverse(Pipe& p);
     void Renormalise(Pipe& p);
-    double PipeMass(const Pipe& p) const { return p.a * p.sum_vs + p.b * (p.volume - p.owed); }
+    double Actual(const Pipe& p, double s) const { return kind_ == 2 ? s + p.map : p.map * s; }
+    double PipeMass(const Pipe& p) const {
+        return kind_ == 2 ? p.sum_vs + p.map * (double(volume_[size_t(&p - pipes_.data())]) - p.owed)
+                          : p.map * p.sum_vs;
+    }
     double ReservoirValue(int n, int64_t t) const;
     double SourceValue(int n, int64_t t) const;  // < -1e30 when the node has no source
     double Multiplier(int source, int64_t t) const;
@@ -207,7 +213,7 @@ private:
     int64_t step_ = 300, min_travel_ = 0, now_ = 0;
     int limit_ = 100;
     double limiting_ = -99;
-    double g_ = 0;    // the reaction's constant term over a quality step, the same in every pipe
+    double g_ = 0;    // age's increase over a quality step, the same in every pipe
     double tol_ = 0;  // water this close to a pipe's last parcel joins it
     bool has_limit_ = false, started_ = false;
     std::vector<char> storage_;
@@ -224,6 +230,7 @@ private:
     std::vector<int> inc_start_, inc_link_;      // links at each node
     std::vector<Pipe> pipes_;                    // per link; links without volume stay empty
     std::vector<char> has_volume_;
+    std::vector<float> volume_;   // per pipe (m3)
     std::vector<double> q_;       // per link, m3/s, 0 when closed
     std::vector<double> demand_;  // per junction: outflow to consumers (m3/s), < 0 inflow
     std::vector<double> value_;   // per node: the value of its outflow
