@@ -433,44 +433,29 @@ void QualityModel::FlowOrder() {
     auto way = [flows](int k) { return flows[k] > 2 ? flows[k] - 4 : flows[k]; };
 
     // Upstream nodes first, so that water entering a pipe in a step is there when its
-    // downstream node draws from it; a loop of flows is entered at its lowest node.
+    // downstream node draws from it; a loop of flows is entered at its lowest node. The
+    // links by which water enters and leaves each node are listed as the node is taken, in
+    // the order of the nodes: the steps of the interval then read them straight through.
     order_.clear();
+    in_.clear(), out_.clear(), in_start_.clear(), out_start_.clear();
     indegree_.assign(size_t(nn_), 0);
     for (size_t k = 0; k < q_.size(); ++k) {
-        if (q_[k] == 0) continue;
+        if (flows[k] == 0 || flows[k] == 4) continue;
         const Ends& l = ends_[k];
-        ++indegree_[size_t(q_[k] > 0 ? l.to : l.from)];
+        ++indegree_[size_t(way(int(k)) > 0 ? l.to : l.from)];
     }
     std::vector<char>& done = done_;
     done.assign(size_t(nn_), 0);
     size_t next = 0, scan = 0;
     for (int n = 0; n < nn_; ++n)
         if (indegree_[size_t(n)] == 0) order_.push_back(n), done[size_t(n)] = 1;
-    while (order_.size() < size_t(nn_)) {
+    while (next < size_t(nn_)) {
         if (next == order_.size()) {
             while (done[scan]) ++scan;
             order_.push_back(int(scan));
             done[scan] = 1;
         }
         const int n = order_[next++];
-        for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
-            const int k = inc_link_[size_t(p)];
-            const int w = way(k);
-            if (w == 0) continue;
-            const Ends& l = ends_[size_t(k)];
-            if ((w > 0 ? l.from : l.to) != n) continue;
-            const int down = w > 0 ? l.to : l.from;
-            if (--indegree_[size_t(down)] == 0 && !done[size_t(down)]) {
-                order_.push_back(down);
-                done[size_t(down)] = 1;
-            }
-        }
-    }
-
-    // The links by which water enters and leaves each node, in the order of the nodes: the
-    // steps of the interval then read them straight through.
-    in_.clear(), out_.clear(), in_start_.clear(), out_start_.clear();
-    for (const int n : order_) {
         in_start_.push_back(int(in_.size()));
         out_start_.push_back(int(out_.size()));
         for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
@@ -480,10 +465,15 @@ void QualityModel::FlowOrder() {
             const Ends& l = ends_[size_t(k)];
             const int up = w > 0 ? l.from : l.to, down = w > 0 ? l.to : l.from;
             const bool pipe = has_volume_[size_t(k)] && flows[k] <= 2;
-            if (up == n)
-                out_.push_back(Outflow{k, pipe});
-            else if (down == n)
-                in_.push_back(Inflow{k, up, pipe});
+            if (up == n) {
+                out_.push_back(FlowLink(k, pipe));
+                if (--indegree_[size_t(down)] == 0 && !done[size_t(down)]) {
+                    order_.push_back(down);
+                    done[size_t(down)] = 1;
+                }
+            } else if (down == n) {
+                in_.push_back(FlowLink(k, pipe));
+            }
         }
     }
     in_start_.push_back(int(in_.size()));
@@ -541,25 +531,29 @@ void QualityModel::Transport(int64_t t, double dt) {
         const int n = order_[i];
         double v_in = 0, m_in = 0, v_links_out = 0;
         for (int j = in_start_[i]; j < in_start_[i + 1]; ++j) {
-            const Inflow& f = in_[size_t(j)];
-            const double vol = std::fabs(q_[size_t(f.link)]) * dt;
+            const int f = in_[size_t(j)];
+            const size_t link = LinkOf(f);
+            const double vol = std::fabs(q_[link]) * dt;
+            // Water the pipe has not got yet, or all of it when it passes at once, comes
+            // from the upstream node as it is now.
+            auto up = [&] { return value_[size_t(q_[link] > 0 ? ends_[link].from : ends_[link].to)]; };
             double m;
-            if (f.pipe) {
-                Pipe& pipe = pipes_[size_t(f.link)];
+            if (f >= 0) {
+                Pipe& pipe = pipes_[link];
                 double taken = 0;
                 m = Pull(pipe, vol, &taken);
                 if (taken < vol) {  // drawn before its upstream node filled it: a loop
-                    m += (vol - taken) * value_[size_t(f.up)];
+                    m += (vol - taken) * up();
                     pipe.owed += float(vol - taken);
                 }
             } else {
-                m = vol * value_[size_t(f.up)];
+                m = vol * up();
             }
             v_in += vol;
             m_in += m;
         }
         for (int j = out_start_[i]; j < out_start_[i + 1]; ++j)
-            v_links_out += std::fabs(q_[size_t(out_[size_t(j)].link)]) * dt;
+            v_links_out += std::fabs(q_[LinkOf(out_[size_t(j)])]) * dt;
 
         double out_value;
         if (n >= nj_) {
@@ -601,10 +595,10 @@ void QualityModel::Transport(int64_t t, double dt) {
 
         if (v_links_out == 0) continue;
         for (int j = out_start_[i]; j < out_start_[i + 1]; ++j) {
-            const Outflow& o = out_[size_t(j)];
-            if (!o.pipe) continue;
-            Pipe& pipe = pipes_[size_t(o.link)];
-            double vol = std::fabs(q_[size_t(o.link)]) * dt;
+            const int o = out_[size_t(j)];
+            if (o < 0) continue;
+            Pipe& pipe = pipes_[size_t(o)];
+            double vol = std::fabs(q_[size_t(o)]) * dt;
             if (pipe.owed > 0) {
                 const double x = std::min(double(pipe.owed), vol);
                 pipe.owed = float(pipe.owed - x);

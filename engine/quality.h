@@ -173,15 +173,10 @@ private:
         float kw;       // wall coefficient (m/s)
         float rate;     // the wall's first-order rate (per s)
     };
-    // A link through which water reaches a node in this interval, and one it leaves by.
-    struct Inflow {
-        int link, up;
-        bool pipe;  // drawn from the pipe's parcels; else it passes at once
-    };
-    struct Outflow {
-        int link;
-        bool pipe;  // takes parcels
-    };
+    // A link through which water reaches or leaves a node in this interval: its index when
+    // water passes through the pipe's parcels, ~index when it passes at once.
+    static int FlowLink(int k, bool pipe) { return pipe ? k : ~k; }
+    static size_t LinkOf(int flow_link) { return size_t(flow_link >= 0 ? flow_link : ~flow_link); }
 
     void Start();  // first fill of the pipes, oriented by the first flows
     void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt);
@@ -239,8 +234,7 @@ private:
     // The nodes upstream first, and the links by which water enters and leaves each of them.
     std::vector<int8_t> flows_;  // per link: the way water runs (-1, 0, 1), + 4 when it passes at once
     std::vector<int> order_, indegree_, in_start_, out_start_;
-    std::vector<Inflow> in_;
-    std::vector<Outflow> out_;
+    std::vector<int> in_, out_;  // FlowLink
     std::vector<char> done_;
     std::vector<Seg> scratch_, merged_;
     std::vector<size_t> pick_;
