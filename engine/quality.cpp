@@ -751,7 +751,7 @@ void QualityModel::Renormalise(Pipe& p) {
 }
 
 void QualityModel::Ring::Grow(size_t most) {
-    Resize(std::min(size_t(cap_) + std::max<size_t>(cap_ / 8, 4), std::max<size_t>(most, size_t(n_) + 1)));
+    Resize(std::min(size_t(cap_) + std::max<size_t>(cap_ / 8, 2), std::max<size_t>(most, size_t(n_) + 1)));
 }
 
 void QualityModel::Ring::Resize(size_t cap) {

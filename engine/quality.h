@@ -89,7 +89,7 @@ private:
         }
         // Gives room back once much of it is unused.
         void Fit() {
-            if (cap_ > n_ + std::max<uint32_t>(4, n_ / 4)) Resize(size_t(n_) + 2);
+            if (cap_ > n_ + std::max(2, n_ / 8)) Resize(size_t(n_) + 2);
         }
         // `most`: the most parcels the ring will ever hold, so that it need not grow past it.
         void push_back(const Seg& s, size_t most) {
