@@ -119,7 +119,8 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
         step_ = hstep;
     }
     min_travel_ = std::max<int64_t>(0, st_.minimum_travel);
-    limit_ = st_.segments > 0 ? st_.segments : 100;
+    // A pipe's ring counts its parcels in 16 bits.
+    limit_ = std::min(st_.segments > 0 ? st_.segments : 100, 60000);
     limiting_ = q.limiting;
     has_limit_ = kind_ == 1 && std::fabs(q.limiting + 99) > 1e-6;
 
@@ -155,6 +156,8 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
                                             " does not exist; a constant concentration is used");
     }
 
+    tol_ = MergeTolerance(net);
+
     // Links at each node.
     const size_t nl = net.links.size();
     ends_.resize(nl);
@@ -174,19 +177,21 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
     pipes_.clear();
     pipes_.resize(nl);
     has_volume_.assign(nl, 0);
+    volume_.assign(nl, 0);
     walls_.clear();
     if (kind_ == 1) walls_.resize(nl);
     for (size_t k = 0; k < nl; ++k) {
         const Link& l = net.links[k];
         if (!IsPipe(l.kind) || l.diameter <= 0 || l.length <= 0) continue;
         const double d = l.diameter / 1000.0;
-        pipes_[k].volume = kPi * d * d / 4 * l.length;
+        volume_[k] = float(kPi * d * d / 4 * l.length);
         has_volume_[k] = 1;
         if (kind_ != 1) continue;
         // Towards a limit the bulk reaction is not linear in the value: such a pipe reacts
         // parcel by parcel and keeps the identity map.
         const double bulk = l.bulk / kSecondsPerDay;
-        walls_[k] = Wall{has_limit_ ? 0 : bulk, has_limit_ ? bulk : 0, l.wall / kSecondsPerDay, 0};
+        walls_[k] = Wall{float(has_limit_ ? 0 : bulk), float(has_limit_ ? bulk : 0),
+                         float(l.wall / kSecondsPerDay), 0};
     }
     q_.assign(nl, 0);
     demand_.assign(size_t(nj_), 0);
@@ -224,6 +229,26 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
     now_ = st_.start;
     description_ = MakeDescription(net);
     return true;
+}
+
+double QualityModel::MergeTolerance(const Network& net) const {
+    // Water joins a pipe's last parcel when the two differ by less than a tenth of the last
+    // digit a result is read to (a hundredth of a mg/l, an hour, a percent): joined water
+    // then stays true to those digits, yet a slow decay or a slowly changing node no longer
+    // leaves a parcel per quality step in every pipe. A weak chemical, whose strongest
+    // concentration at the start or from a source is below 1 mg/l, is held to a thousandth
+    // of that.
+    if (kind_ != 1) return 1e-3;
+    double scale = 0;
+    for (const Node& n : net.nodes) scale = std::max(scale, std::fabs(n.initial_quality));
+    for (size_t i = 0; i < sources_.size(); ++i) {
+        double most = 1;
+        if (pat_[i] >= 0)
+            for (const double m : patterns_[size_t(pat_[i])]) most = std::max(most, std::fabs(m));
+        scale = std::max(scale, std::fabs(sources_[i].concentration) * most);
+    }
+    // A concentration is read to the hundredth of a mg/l however strong the source.
+    return scale > 0 ? 1e-3 * std::min(scale, 1.0) : 1e-9;
 }
 
 double QualityModel::Multiplier(int source, int64_t t) const {
@@ -330,8 +355,6 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         if (std::fabs(q) < kMinFlow) q = 0;
         q_[k] = q;
     }
-    vol_.resize(q_.size());
-    for (size_t k = 0; k < q_.size(); ++k) vol_[k] = std::fabs(q_[k]) * dt;
     std::fill(demand_.begin(), demand_.end(), 0.0);
     for (size_t k = 0; k < q_.size(); ++k) {
         const Ends& l = ends_[k];
@@ -349,25 +372,26 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         const double q = q_[k];
         if (started_ && q != 0 && (q > 0) != (p.dir > 0)) Reverse(p);
         p.segs.Fit();
-        p.instant = q != 0 && p.volume / std::fabs(q) < double(min_travel_);
+        p.instant = q != 0 && volume_[k] / std::fabs(q) < double(min_travel_);
         double alpha = 0, beta = 0;  // dC/dt = alpha C + beta (per s)
         if (kind_ == 2) {
             beta = 1.0 / kSecondsPerHour;
         } else if (kind_ == 1) {
             Wall& w = walls_[k];
             alpha = w.bulk;
-            w.rate = 0;
+            double rate = 0;
             if (w.kw != 0) {
                 // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
                 const LinkRt& l = hyd.links[k];
                 const double d = l.diameter, area = kPi * d * d / 4;
                 const double re = std::fabs(q) / area * d / nu;
                 const double kf = Sherwood(re, sc, cbrt_sc, d / l.length) * diff / d;
-                w.rate = 4.0 / d * w.kw * kf / (std::fabs(w.kw) + kf);
-                alpha += w.rate;
+                rate = 4.0 / d * w.kw * kf / (std::fabs(w.kw) + kf);
+                alpha += rate;
             }
+            w.rate = float(rate);
         }
-        StepMap(alpha, beta, dt, &p.e, &p.g);
+        StepMap(alpha, beta, dt, &p.e, &g_);
         p.reacts = alpha != 0 || beta != 0;
     }
 }
@@ -382,9 +406,11 @@ void QualityModel::Start() {
         double c = initial_[size_t(down)];
         if (down == trace_) c = kTracePercent;
         p.segs.clear();
-        p.segs.push_back(Seg{p.volume, c}, size_t(limit_) + 1);
+        const Seg seg{volume_[k], float(c)};
+        p.segs.push_back(seg, size_t(limit_) + 1);
         p.owed = 0;
-        p.sum_vs = p.volume * c;
+        p.map = kind_ == 2 ? 0 : 1;
+        p.sum_vs = double(seg.v) * seg.s;
     }
     balance_.initial = StoredMass();
     started_ = true;
@@ -407,44 +433,29 @@ void QualityModel::FlowOrder() {
     auto way = [flows](int k) { return flows[k] > 2 ? flows[k] - 4 : flows[k]; };
 
     // Upstream nodes first, so that water entering a pipe in a step is there when its
-    // downstream node draws from it; a loop of flows is entered at its lowest node.
+    // downstream node draws from it; a loop of flows is entered at its lowest node. The
+    // links by which water enters and leaves each node are listed as the node is taken, in
+    // the order of the nodes: the steps of the interval then read them straight through.
     order_.clear();
+    in_.clear(), out_.clear(), in_start_.clear(), out_start_.clear();
     indegree_.assign(size_t(nn_), 0);
     for (size_t k = 0; k < q_.size(); ++k) {
-        if (q_[k] == 0) continue;
+        if (flows[k] == 0 || flows[k] == 4) continue;
         const Ends& l = ends_[k];
-        ++indegree_[size_t(q_[k] > 0 ? l.to : l.from)];
+        ++indegree_[size_t(way(int(k)) > 0 ? l.to : l.from)];
     }
     std::vector<char>& done = done_;
     done.assign(size_t(nn_), 0);
     size_t next = 0, scan = 0;
     for (int n = 0; n < nn_; ++n)
         if (indegree_[size_t(n)] == 0) order_.push_back(n), done[size_t(n)] = 1;
-    while (order_.size() < size_t(nn_)) {
+    while (next < size_t(nn_)) {
         if (next == order_.size()) {
             while (done[scan]) ++scan;
             order_.push_back(int(scan));
             done[scan] = 1;
         }
         const int n = order_[next++];
-        for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
-            const int k = inc_link_[size_t(p)];
-            const int w = way(k);
-            if (w == 0) continue;
-            const Ends& l = ends_[size_t(k)];
-            if ((w > 0 ? l.from : l.to) != n) continue;
-            const int down = w > 0 ? l.to : l.from;
-            if (--indegree_[size_t(down)] == 0 && !done[size_t(down)]) {
-                order_.push_back(down);
-                done[size_t(down)] = 1;
-            }
-        }
-    }
-
-    // The links by which water enters and leaves each node, in the order of the nodes: the
-    // steps of the interval then read them straight through.
-    in_.clear(), out_.clear(), in_start_.clear(), out_start_.clear();
-    for (const int n : order_) {
         in_start_.push_back(int(in_.size()));
         out_start_.push_back(int(out_.size()));
         for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
@@ -454,10 +465,15 @@ void QualityModel::FlowOrder() {
             const Ends& l = ends_[size_t(k)];
             const int up = w > 0 ? l.from : l.to, down = w > 0 ? l.to : l.from;
             const bool pipe = has_volume_[size_t(k)] && flows[k] <= 2;
-            if (up == n)
-                out_.push_back(Outflow{k, pipe});
-            else if (down == n)
-                in_.push_back(Inflow{k, up, pipe});
+            if (up == n) {
+                out_.push_back(FlowLink(k, pipe));
+                if (--indegree_[size_t(down)] == 0 && !done[size_t(down)]) {
+                    order_.push_back(down);
+                    done[size_t(down)] = 1;
+                }
+            } else if (down == n) {
+                in_.push_back(FlowLink(k, pipe));
+            }
         }
     }
     in_start_.push_back(int(in_.size()));
@@ -474,8 +490,8 @@ void QualityModel::React(double dt) {
             double change = 0;
             for (size_t i = 0; i < p.segs.size(); ++i) {
                 Seg& s = p.segs[i];
-                const double c = r.Step(s.s);
-                change += s.v * (c - s.s);
+                const float c = float(r.Step(s.s));
+                change += double(s.v) * (double(c) - s.s);
                 s.s = c;
             }
             p.sum_vs += change;
@@ -484,10 +500,15 @@ void QualityModel::React(double dt) {
         }
         if (!p.reacts) continue;
         const double before = PipeMass(p);
-        p.a *= p.e;
-        p.b = p.e * p.b + p.g;
+        if (kind_ == 2)
+            p.map += g_;
+        else
+            p.map *= p.e;
         balance_.reacted += before - PipeMass(p);
-        if (std::fabs(p.a) < 1e-20 || std::fabs(p.a) > 1e20) Renormalise(p);
+        // Stored values are single precision: the map is folded into them before it takes
+        // their digits (a value far above or below its stored one, an age far past it).
+        if (kind_ == 2 ? std::fabs(p.map) > 1e3 : std::fabs(p.map) < 1e-12 || std::fabs(p.map) > 1e12)
+            Renormalise(p);
     }
     for (size_t i = 0; i < tank_c_.size(); ++i) {
         if (!storage_[i] || nj_ + int(i) == trace_) continue;
@@ -510,25 +531,29 @@ void QualityModel::Transport(int64_t t, double dt) {
         const int n = order_[i];
         double v_in = 0, m_in = 0, v_links_out = 0;
         for (int j = in_start_[i]; j < in_start_[i + 1]; ++j) {
-            const Inflow& f = in_[size_t(j)];
-            const double vol = vol_[size_t(f.link)];
+            const int f = in_[size_t(j)];
+            const size_t link = LinkOf(f);
+            const double vol = std::fabs(q_[link]) * dt;
+            // Water the pipe has not got yet, or all of it when it passes at once, comes
+            // from the upstream node as it is now.
+            auto up = [&] { return value_[size_t(q_[link] > 0 ? ends_[link].from : ends_[link].to)]; };
             double m;
-            if (f.pipe) {
-                Pipe& pipe = pipes_[size_t(f.link)];
+            if (f >= 0) {
+                Pipe& pipe = pipes_[link];
                 double taken = 0;
                 m = Pull(pipe, vol, &taken);
                 if (taken < vol) {  // drawn before its upstream node filled it: a loop
-                    m += (vol - taken) * value_[size_t(f.up)];
-                    pipe.owed += vol - taken;
+                    m += (vol - taken) * up();
+                    pipe.owed += float(vol - taken);
                 }
             } else {
-                m = vol * value_[size_t(f.up)];
+                m = vol * up();
             }
             v_in += vol;
             m_in += m;
         }
         for (int j = out_start_[i]; j < out_start_[i + 1]; ++j)
-            v_links_out += vol_[size_t(out_[size_t(j)].link)];
+            v_links_out += std::fabs(q_[LinkOf(out_[size_t(j)])]) * dt;
 
         double out_value;
         if (n >= nj_) {
@@ -570,13 +595,13 @@ void QualityModel::Transport(int64_t t, double dt) {
 
         if (v_links_out == 0) continue;
         for (int j = out_start_[i]; j < out_start_[i + 1]; ++j) {
-            const Outflow& o = out_[size_t(j)];
-            if (!o.pipe) continue;
-            Pipe& pipe = pipes_[size_t(o.link)];
-            double vol = vol_[size_t(o.link)];
+            const int o = out_[size_t(j)];
+            if (o < 0) continue;
+            Pipe& pipe = pipes_[size_t(o)];
+            double vol = std::fabs(q_[size_t(o)]) * dt;
             if (pipe.owed > 0) {
-                const double x = std::min(pipe.owed, vol);
-                pipe.owed -= x;
+                const double x = std::min(double(pipe.owed), vol);
+                pipe.owed = float(pipe.owed - x);
                 vol -= x;
             }
             Push(pipe, vol, out_value);
@@ -597,7 +622,7 @@ double QualityModel::StandingValue(int n) const {
         const bool downstream_end = (pipe.dir > 0 ? l.to : l.from) == n;
         const Seg& seg = downstream_end ? pipe.segs.front() : pipe.segs.back();
         v += seg.v;
-        m += seg.v * (pipe.a * seg.s + pipe.b);
+        m += double(seg.v) * Actual(pipe, seg.s);
     }
     return v > 0 ? m / v : value_[size_t(n)];
 }
@@ -632,15 +657,17 @@ double QualityModel::Pull(Pipe& p, double volume, double* taken) {
         const double need = volume - got;
         if (s.v <= need) {
             got += s.v;
-            sv += s.v * s.s;
+            sv += double(s.v) * s.s;
             p.segs.pop_front();
         } else {
-            s.v -= need;
+            // The rest keeps its volume to single precision: a rounding far below any volume
+            // that matters, and the water taken keeps its own value.
+            s.v = float(s.v - need);
             got += need;
             sv += need * s.s;
         }
     }
-    const double mass = p.a * sv + p.b * got;
+    const double mass = kind_ == 2 ? sv + p.map * got : p.map * sv;
     *taken = got;
     p.sum_vs = p.segs.empty() ? 0 : p.sum_vs - sv;
     return mass;
@@ -648,21 +675,24 @@ double QualityModel::Pull(Pipe& p, double volume, double* taken) {
 
 void QualityModel::Push(Pipe& p, double volume, double value) {
     if (volume <= 0) return;
-    const double s = (value - p.b) / p.a;
-    // Water like the last parcel joins it.
-    const double tol = std::max(1e-6, 1e-4 * std::fabs(value));
-    if (!p.segs.empty() && std::fabs(p.a * (p.segs.back().s - s)) <= tol) {
+    const double s = kind_ == 2 ? value - p.map : value / p.map;
+    // Water like the last parcel joins it. The sum follows the rounded parcels, so that the
+    // mass the pipe gives back is the mass it was given.
+    if (!p.segs.empty() && std::fabs(Actual(p, p.segs.back().s) - value) <= tol_) {
         Seg& last = p.segs.back();
-        last.s = (last.v * last.s + volume * s) / (last.v + volume);
-        last.v += volume;
+        const double v = double(last.v) + volume;
+        const Seg joined{float(v), float((double(last.v) * last.s + volume * s) / v)};
+        p.sum_vs += double(joined.v) * joined.s - double(last.v) * last.s;
+        last = joined;
     } else {
-        p.segs.push_back(Seg{volume, s}, size_t(limit_) + 1);
+        const Seg seg{float(volume), float(s)};
+        p.segs.push_back(seg, size_t(limit_) + 1);
         if (p.segs.size() > size_t(limit_)) {
             Reduce(p);
             return;
         }
+        p.sum_vs += double(seg.v) * seg.s;
     }
-    p.sum_vs += volume * s;
 }
 
 void QualityModel::Reduce(Pipe& p) {
@@ -691,9 +721,9 @@ void QualityModel::Reduce(Pipe& p) {
     for (size_t i = 0; i + 1 < n; ++i) {
         const Seg& nx = segs[i + 1];
         if (join_[i]) {
-            const double v = cur.v + nx.v;
-            cur.s = v > 0 ? (cur.v * cur.s + nx.v * nx.s) / v : nx.s;
-            cur.v = v;
+            const double v = double(cur.v) + nx.v;
+            cur.s = v > 0 ? float((double(cur.v) * cur.s + double(nx.v) * nx.s) / v) : nx.s;
+            cur.v = float(v);
         } else {
             merged_.push_back(cur);
             cur = nx;
@@ -702,7 +732,7 @@ void QualityModel::Reduce(Pipe& p) {
     merged_.push_back(cur);
     p.segs.Assign(merged_, size_t(limit_) + 1);
     p.sum_vs = 0;
-    for (const Seg& s : merged_) p.sum_vs += s.v * s.s;
+    for (const Seg& s : merged_) p.sum_vs += double(s.v) * s.s;
 }
 
 void QualityModel::Reverse(Pipe& p) {
@@ -714,15 +744,14 @@ void QualityModel::Renormalise(Pipe& p) {
     p.sum_vs = 0;
     for (size_t i = 0; i < p.segs.size(); ++i) {
         Seg& s = p.segs[i];
-        s.s = p.a * s.s + p.b;
-        p.sum_vs += s.v * s.s;
+        s.s = float(Actual(p, s.s));
+        p.sum_vs += double(s.v) * s.s;
     }
-    p.a = 1;
-    p.b = 0;
+    p.map = kind_ == 2 ? 0 : 1;
 }
 
 void QualityModel::Ring::Grow(size_t most) {
-    Resize(std::min(size_t(cap_) + std::max<size_t>(cap_ / 8, 4), std::max<size_t>(most, size_t(n_) + 1)));
+    Resize(std::min(size_t(cap_) + std::max<size_t>(cap_ / 8, 2), std::max<size_t>(most, size_t(n_) + 1)));
 }
 
 void QualityModel::Ring::Resize(size_t cap) {
@@ -738,10 +767,14 @@ void QualityModel::Parcels::Assign(const std::vector<Seg>& segs, size_t most) {
     for (const Seg& s : segs) push_back(s, most);
 }
 
+void QualityModel::Ring::Reverse() {
+    for (size_t i = 0, j = n_ - (n_ > 0); i < j; ++i, --j) std::swap((*this)[i], (*this)[j]);
+}
+
 void QualityModel::Parcels::Reverse() {
     if (n_ < 2) return;
     std::swap(first_, last_);
-    for (size_t i = 0, j = mid_.size() - (mid_.size() > 0); i < j; ++i, --j) std::swap(mid_[i], mid_[j]);
+    mid_.Reverse();
 }
 
 double QualityModel::StoredMass() const {

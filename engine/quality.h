@@ -64,15 +64,22 @@ public:
     std::string BalanceText() const;
 
 private:
+    // A parcel in single precision: its volume and value are far finer than the merge
+    // tolerance and the reported digits, and half the size lets a network's parcels fit in
+    // the memory its hydraulics take.
     struct Seg {
-        double v, s;  // volume (m3), stored value: actual = a s + b
+        float v, s;  // volume (m3), stored value: actual = map s (a chemical) or s + map (age)
     };
-    // Parcels in a ring: taken at the front, added at the back without moving the rest. It
-    // holds little more room than parcels, growing and shrinking with them.
+    // Parcels in a ring: taken at the front, added at the back without moving the rest. It holds little more
+    // room than parcels, growing and shrinking with them.
     class Ring {
     public:
         size_t size() const { return n_; }
+        bool empty() const { return n_ == 0; }
         Seg& front() { return buf_[head_]; }
+        const Seg& front() const { return buf_[head_]; }
+        Seg& back() { return buf_[Wrap(head_ + n_ - 1)]; }
+        const Seg& back() const { return buf_[Wrap(head_ + n_ - 1)]; }
         Seg& operator[](size_t i) { return buf_[Wrap(head_ + uint32_t(i))]; }
         const Seg& operator[](size_t i) const { return buf_[Wrap(head_ + uint32_t(i))]; }
         void clear() { head_ = n_ = 0; }
@@ -82,7 +89,7 @@ private:
         }
         // Gives room back once much of it is unused.
         void Fit() {
-            if (cap_ > n_ + std::max<uint32_t>(8, n_ / 4)) Resize(size_t(n_) + 4);
+            if (cap_ > n_ + std::max(2, n_ / 8)) Resize(size_t(n_) + 2);
         }
         // `most`: the most parcels the ring will ever hold, so that it need not grow past it.
         void push_back(const Seg& s, size_t most) {
@@ -90,17 +97,18 @@ private:
             buf_[Wrap(head_ + n_)] = s;
             ++n_;
         }
+        void Reverse();
 
     private:
         uint32_t Wrap(uint32_t i) const { return i >= cap_ ? i - cap_ : i; }
         void Grow(size_t most);
         void Resize(size_t cap);
         std::unique_ptr<Seg[]> buf_;
-        uint32_t cap_ = 0, head_ = 0, n_ = 0;
+        uint16_t cap_ = 0, head_ = 0, n_ = 0;
     };
     // A pipe's parcels from the downstream end to the upstream end. The two ends, where
-    // water leaves and enters at every step, are held in place; the parcels between them in
-    // a ring.
+    // water leaves and enters at every step, are held in place, so that a step reads the
+    // pipe's record and in most steps nothing else; the parcels between them in a ring.
     class Parcels {
     public:
         size_t size() const { return n_; }
@@ -135,44 +143,40 @@ private:
         void Fit() { mid_.Fit(); }
 
     private:
+        [[no_unique_address]] Ring mid_;  // the count below sits in its padding
+        uint16_t n_ = 0;
         Seg first_{0, 0}, last_{0, 0};
-        uint32_t n_ = 0;
-        Ring mid_;
     };
-    // 128 bytes on a boundary of 64: one pair of cache lines, which a step reads for each
-    // pipe water flows through, and in most steps no more.
-    struct alignas(64) Pipe {
+    // One cache line: a network holds one for each link, and a step reads each pipe water
+    // flows through.
+    struct Pipe {
         Parcels segs;
-        double a = 1, b = 0;   // stored -> actual value
-        double sum_vs = 0;     // of the stored values times volumes; the volume held is volume - owed
-        double owed = 0;       // volume drawn ahead of its inflow (a loop of flows)
-        double volume = 0;     // of the pipe
-        double e = 1, g = 0;   // the linear reaction's exact map over a quality step: C' = e C + g
+        // Stored -> actual value: a chemical's reactions scale every parcel alike, age adds
+        // to every parcel alike (trace: neither).
+        double map = 1;
+        double sum_vs = 0;     // of the stored values times volumes; the volume held is the pipe's - owed
+        double e = 1;          // a chemical's exact map over a quality step: C' = e C
+        float owed = 0;        // volume drawn ahead of its inflow (a loop of flows)
         int8_t dir = 1;        // +1: the downstream end is the link's end node
         bool instant = false;  // travel time below the minimum: passes without delay
-        bool reacts = false;   // e, g are not the identity
+        bool reacts = false;   // e or g_ is not the identity
     };
-    static_assert(sizeof(Pipe) == 128);
+    static_assert(sizeof(Pipe) <= 64);
     struct Ends {
         int from, to;
     };
     // A chemical's reactions in a pipe: the coefficients, and the wall's rate with this
     // interval's flow.
     struct Wall {
-        double bulk;     // linear bulk coefficient (per s); 0 when it acts towards a limit
-        double limited;  // bulk coefficient (per s) acting towards the limit, or 0
-        double kw;       // wall coefficient (m/s)
-        double rate;     // the wall's first-order rate (per s)
+        float bulk;     // linear bulk coefficient (per s); 0 when it acts towards a limit
+        float limited;  // bulk coefficient (per s) acting towards the limit, or 0
+        float kw;       // wall coefficient (m/s)
+        float rate;     // the wall's first-order rate (per s)
     };
-    // A link through which water reaches a node in this interval, and one it leaves by.
-    struct Inflow {
-        int link, up;
-        bool pipe;  // drawn from the pipe's parcels; else it passes at once
-    };
-    struct Outflow {
-        int link;
-        bool pipe;  // takes parcels
-    };
+    // A link through which water reaches or leaves a node in this interval: its index when
+    // water passes through the pipe's parcels, ~index when it passes at once.
+    static int FlowLink(int k, bool pipe) { return pipe ? k : ~k; }
+    static size_t LinkOf(int flow_link) { return size_t(flow_link >= 0 ? flow_link : ~flow_link); }
 
     void Start();  // first fill of the pipes, oriented by the first flows
     void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt);
@@ -182,11 +186,16 @@ private:
     void FlowOrder();
     double Pull(Pipe& p, double volume, double* taken);
     void Push(Pipe& p, double volume, double value);
+    double MergeTolerance(const Network& net) const;
     double MixTank(size_t tank, double v_in, double m_in, double v_out);
     void Reduce(Pipe& p);
     void Reverse(Pipe& p);
     void Renormalise(Pipe& p);
-    double PipeMass(const Pipe& p) const { return p.a * p.sum_vs + p.b * (p.volume - p.owed); }
+    double Actual(const Pipe& p, double s) const { return kind_ == 2 ? s + p.map : p.map * s; }
+    double PipeMass(const Pipe& p) const {
+        return kind_ == 2 ? p.sum_vs + p.map * (double(volume_[size_t(&p - pipes_.data())]) - p.owed)
+                          : p.map * p.sum_vs;
+    }
     double ReservoirValue(int n, int64_t t) const;
     double SourceValue(int n, int64_t t) const;  // < -1e30 when the node has no source
     double Multiplier(int source, int64_t t) const;
@@ -199,6 +208,8 @@ private:
     int64_t step_ = 300, min_travel_ = 0, now_ = 0;
     int limit_ = 100;
     double limiting_ = -99;
+    double g_ = 0;    // age's increase over a quality step, the same in every pipe
+    double tol_ = 0;  // water this close to a pipe's last parcel joins it
     bool has_limit_ = false, started_ = false;
     std::vector<char> storage_;
     double nu_ = 1.31e-6, diffusivity_ = 1.21e-9;  // m2/s
@@ -214,17 +225,16 @@ private:
     std::vector<int> inc_start_, inc_link_;      // links at each node
     std::vector<Pipe> pipes_;                    // per link; links without volume stay empty
     std::vector<char> has_volume_;
+    std::vector<float> volume_;   // per pipe (m3)
     std::vector<double> q_;       // per link, m3/s, 0 when closed
     std::vector<double> demand_;  // per junction: outflow to consumers (m3/s), < 0 inflow
     std::vector<double> value_;   // per node: the value of its outflow
     std::vector<double> tank_v_, tank_c_, tank_alpha_, tank_beta_;
     std::vector<double> tank_limited_;  // bulk coefficient (per s) towards the limit, or 0
-    std::vector<double> vol_;           // per link, the volume it passes in a quality step (m3)
     // The nodes upstream first, and the links by which water enters and leaves each of them.
     std::vector<int8_t> flows_;  // per link: the way water runs (-1, 0, 1), + 4 when it passes at once
     std::vector<int> order_, indegree_, in_start_, out_start_;
-    std::vector<Inflow> in_;
-    std::vector<Outflow> out_;
+    std::vector<int> in_, out_;  // FlowLink
     std::vector<char> done_;
     std::vector<Seg> scratch_, merged_;
     std::vector<size_t> pick_;

@@ -296,7 +296,7 @@ TEST(Quality, ReactionTowardsALimitStopsAtTheLimit) {
         ASSERT_TRUE(r.ok);
         for (int k = 2; k <= 3; ++k)
             EXPECT_NEAR(r.Node(k, 14, "J"), c.expected, 1e-6) << c.bulk << " " << c.wall << " " << c.limit;
-        EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-9);
+        EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-6);  // parcels in single precision
         if (c.wall == 0 && c.expected == c.c0) {
             EXPECT_EQ(r.balance.reacted, 0.0);
         }
@@ -372,7 +372,7 @@ TEST(Quality, AnExternalInflowCarriesItsSourceElseNothing) {
                         1e-5);
         }
         if (c.kind == 1) {
-            EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-9);
+            EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-6);  // parcels in single precision
         }
     }
 
@@ -448,13 +448,13 @@ TEST(Quality, APipeKeepsTheHistoryOfItsInflowParcelByParcel) {
     ASSERT_EQ(r.records.size(), 73u);
     for (int k = 26; k <= 72; ++k) EXPECT_NEAR(r.Node(k, 14, "J"), m[size_t((k - 25) % 7)], 1e-6) << k;
     EXPECT_EQ(r.segments, 24u);
-    EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-9);
+    EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-6);  // parcels in single precision
 
     s.segments = 10;
     r = RunQuality(net, s);
     ASSERT_TRUE(r.ok);
     EXPECT_LE(r.segments, 10u);
-    EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-9);
+    EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-6);  // parcels in single precision
     bool smeared = false;
     for (int k = 26; k <= 72; ++k) {
         const double c = r.Node(k, 14, "J");
@@ -463,6 +463,42 @@ TEST(Quality, APipeKeepsTheHistoryOfItsInflowParcelByParcel) {
         smeared |= std::fabs(c - m[size_t((k - 25) % 7)]) > 0.01;
     }
     EXPECT_TRUE(smeared);
+}
+
+// Water joins a pipe's last parcel when the two nearly agree. A slow decay (0.1 /day, a
+// change of 3.5e-4 of the value in a 5 min step) makes every step's water differ a little
+// from the last, so the pipe's parcels join; what arrives at J after the 5.5 h passage still
+// agrees with plug flow (the source's pattern value at entry times the decay over the
+// passage) to well within the hundredth a result is read to, and age and trace, whose
+// parcels differ by a step's age or not at all, stay exact.
+TEST(Quality, JoinedParcelsKeepResultsToTheReportedDigits) {
+    const std::vector<double> m = {1.0, 0.6, 1.3};
+    const double travel = 19800;  // s
+    Network net = OnePipe(300, 0.01 * travel / (kPi / 4 * 0.09));
+    net.patterns.step_seconds = 7200;
+    SetQuality(&net, 1);
+    for (Link& l : net.links) l.bulk = -0.1;
+    net.quality.global_bulk = -0.1;
+    net.quality.patterns = {{1, m}};
+    net.quality.sources = {{NodeAt(net, "R"), 1.0, 1}};
+    QualityRun r = RunQuality(net, Period(24));
+    ASSERT_TRUE(r.ok);
+    const double decay = std::exp(-0.1 * travel / 86400);
+    for (int k = 6; k <= 24; ++k) {
+        const int64_t entered = int64_t(k) * 3600 - int64_t(travel) - 150;
+        EXPECT_NEAR(r.Node(k, 14, "J"), m[size_t(entered / 7200 % 3)] * decay, 0.005) << k;
+    }
+    EXPECT_LT(r.segments, 30u);  // 66 steps of water in the pipe
+    EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-6);
+
+    SetQuality(&net, 2);
+    r = RunQuality(net, Period(24));
+    ASSERT_TRUE(r.ok);
+    for (int k = 6; k <= 24; ++k) EXPECT_NEAR(r.Node(k, 14, "J"), travel / 3600, 1e-3) << k;
+    SetQuality(&net, 3, "R");
+    r = RunQuality(net, Period(24));
+    ASSERT_TRUE(r.ok);
+    for (int k = 0; k <= 24; ++k) EXPECT_NEAR(r.Node(k, 14, "J"), k <= 5 ? 0.0 : 100.0, 1e-3) << k;
 }
 
 // R, at 2 mg/l on a pattern (1, .5, 1.5) of hourly steps, feeds J over 0.8727 h. J at
@@ -517,7 +553,7 @@ TEST(Quality, TankFollowsItsMixingBalanceOverSeveralSteps) {
             const double expected = demand > 0 ? 1 - std::exp(-q * k / v0) : q * k / (v0 + q * k);
             EXPECT_NEAR(r.Node(k, 14, "T"), expected, 1e-6) << demand << " " << k;
         }
-        EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-9);
+        EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-6);  // parcels in single precision
     }
 }
 
