@@ -120,7 +120,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         }
     }
     std::vector<int> slots = ldl_.Analyze(m_->nj, pairs);
-    std::vector<char> slot_seen(size_t(ldl_.Slots()), 0);  // by position, one per slot
+    std::vector<char> slot_seen(size_t(ldl_.FactorNonzeros()), 0);  // by position in the factor
     for (LinkRt& l : m_->links) l.slot = -1, l.slot_first = false;
     for (size_t i = 0; i < who.size(); ++i) {
         LinkRt& l = m_->links[who[i]];
@@ -489,7 +489,8 @@ void HydraulicSolver::Assemble() {
             rhs[l.to] += l.c;
         }
         if (!ff && !ft) {
-            if (l.slot >= 0) off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - l.p;
+            // The kept factor holds L where the matrix's values were: left alone.
+            if (matrix && l.slot >= 0) off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - l.p;
         } else if (ff && !ft) {
             rhs[l.to] += l.p * m.head[size_t(l.from)];
         } else if (!ff && ft) {

@@ -26,7 +26,7 @@ public:
     // The same with the off-diagonal values written straight into the factor's own matrix:
     // a slot's value at OffValues()[OffPosition(slot)].
     int OffPosition(int slot) const { return slot_pos_[size_t(slot)]; }
-    double* OffValues() { return ax_.data(); }
+    double* OffValues() { return lx_.data(); }
     bool FactorOffValues(const double* diag);
     // Solves A x = b in place (b in, x out; original numbering).
     void Solve(double* b) const;
@@ -51,15 +51,14 @@ public:
 private:
     int n_ = 0;
     std::vector<int> perm_, iperm_;  // new -> old, old -> new
-    std::vector<int> ap_, ai_;       // upper part of the permuted matrix by column (rows < col)
-    std::vector<int> slot_pos_;      // slot -> position in ai_ / ax_
     std::vector<int> parent_, lp_;   // elimination tree, column starts of L
-    std::vector<int> li_;            // row indexes of L
-    std::vector<int> row_start_, row_col_, row_pos_;  // rows of L: columns and their positions in lx_
-    std::vector<double> lx_, d_;                      // values of L, diagonal D
-    // Work arrays of the factorization.
-    std::vector<double> ax_, y_;
-    std::vector<int> lnz_, flag_;
+    std::vector<int> li_;            // row indexes of L, ascending in each column
+    std::vector<int> slot_pos_;      // slot -> position in li_ / lx_
+    std::vector<int> fill_pos_;      // positions of L no slot sets
+    // Per column, for each two of its rows (the later one outer), the position of the
+    // entry that the column updates.
+    std::vector<int> update_pos_;
+    std::vector<double> lx_, d_;  // values of L, diagonal D
     mutable std::vector<double> x_;
     mutable std::vector<int> mark_;
     mutable int stamp_ = 0;
