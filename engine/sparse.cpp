@@ -76,55 +76,73 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
         return std::pair(nbr.begin() + start[size_t(i)], nbr.begin() + start[size_t(i) + 1]);
     };
     perm_ = MinimumDegreeOrder(n, start, nbr);
-    iperm_.assign(size_t(n), 0);
-    for (int k = 0; k < n; ++k) iperm_[size_t(perm_[size_t(k)])] = k;
-
-    // Upper part of the permuted matrix, column by column (rows < column): the pattern the
-    // elimination tree and the pattern of L are found from.
-    std::vector<int> ap(size_t(n) + 1, 0);
-    for (int i = 0; i < n; ++i)
-        for (auto [p, end] = neighbours(i); p != end; ++p) {
-            int a = iperm_[size_t(i)], b = iperm_[size_t(*p)];
-            if (a < b) ap[size_t(b) + 1]++;
+    // The elimination tree of that order, then the same tree numbered level by level from its
+    // leaves: the same factor, but columns that follow each other seldom wait for each other.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            std::vector<int> level(size_t(n), 0);
+            for (int k = 0; k < n; ++k)
+                if (parent_[size_t(k)] >= 0)
+                    level[size_t(parent_[size_t(k)])] =
+                        std::max(level[size_t(parent_[size_t(k)])], level[size_t(k)] + 1);
+            std::vector<int> by_level(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k) by_level[size_t(k)] = k;
+            std::stable_sort(by_level.begin(), by_level.end(),
+                             [&](int x, int y) { return level[size_t(x)] < level[size_t(y)]; });
+            std::vector<int> order(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k) order[size_t(k)] = perm_[size_t(by_level[size_t(k)])];
+            perm_.swap(order);
         }
-    for (int k = 0; k < n; ++k) ap[size_t(k) + 1] += ap[size_t(k)];
-    std::vector<int> ai(size_t(ap[size_t(n)]), 0);
-    {
-        std::vector<int> at(ap.begin(), ap.end() - 1);
+        iperm_.assign(size_t(n), 0);
+        for (int k = 0; k < n; ++k) iperm_[size_t(perm_[size_t(k)])] = k;
+
+        // Upper part of the permuted matrix, column by column (rows < column): the pattern the
+        // elimination tree and the pattern of L are found from.
+        std::vector<int> ap(size_t(n) + 1, 0);
         for (int i = 0; i < n; ++i)
             for (auto [p, end] = neighbours(i); p != end; ++p) {
                 int a = iperm_[size_t(i)], b = iperm_[size_t(*p)];
-                if (a < b) ai[size_t(at[size_t(b)]++)] = a;
+                if (a < b) ap[size_t(b) + 1]++;
             }
-    }
+        for (int k = 0; k < n; ++k) ap[size_t(k) + 1] += ap[size_t(k)];
+        std::vector<int> ai(size_t(ap[size_t(n)]), 0);
+        {
+            std::vector<int> at(ap.begin(), ap.end() - 1);
+            for (int i = 0; i < n; ++i)
+                for (auto [p, end] = neighbours(i); p != end; ++p) {
+                    int a = iperm_[size_t(i)], b = iperm_[size_t(*p)];
+                    if (a < b) ai[size_t(at[size_t(b)]++)] = a;
+                }
+        }
 
-    // Elimination tree and the column counts of L.
-    parent_.assign(size_t(n), -1);
-    std::vector<int> flag(size_t(n), -1), count(size_t(n), 0);
-    for (int k = 0; k < n; ++k) {
-        flag[size_t(k)] = k;
-        for (int p = ap[size_t(k)]; p < ap[size_t(k) + 1]; ++p)
-            for (int i = ai[size_t(p)]; flag[size_t(i)] != k; i = parent_[size_t(i)]) {
-                if (parent_[size_t(i)] == -1) parent_[size_t(i)] = k;
-                count[size_t(i)]++;
-                flag[size_t(i)] = k;
-            }
-    }
-    lp_.assign(size_t(n) + 1, 0);
-    for (int k = 0; k < n; ++k) lp_[size_t(k) + 1] = lp_[size_t(k)] + count[size_t(k)];
-    li_.assign(size_t(lp_[size_t(n)]), 0);
-    // The rows of every column of L, ascending: row k's pattern is the union of its matrix
-    // entries' paths up the elimination tree.
-    {
-        std::vector<int> next(lp_.begin(), lp_.end() - 1);
-        std::fill(flag.begin(), flag.end(), -1);
+        // Elimination tree and the column counts of L.
+        parent_.assign(size_t(n), -1);
+        std::vector<int> flag(size_t(n), -1), count(size_t(n), 0);
         for (int k = 0; k < n; ++k) {
             flag[size_t(k)] = k;
             for (int p = ap[size_t(k)]; p < ap[size_t(k) + 1]; ++p)
                 for (int i = ai[size_t(p)]; flag[size_t(i)] != k; i = parent_[size_t(i)]) {
-                    li_[size_t(next[size_t(i)]++)] = k;
+                    if (parent_[size_t(i)] == -1) parent_[size_t(i)] = k;
+                    count[size_t(i)]++;
                     flag[size_t(i)] = k;
                 }
+        }
+        lp_.assign(size_t(n) + 1, 0);
+        for (int k = 0; k < n; ++k) lp_[size_t(k) + 1] = lp_[size_t(k)] + count[size_t(k)];
+        li_.assign(size_t(lp_[size_t(n)]), 0);
+        // The rows of every column of L, ascending: row k's pattern is the union of its matrix
+        // entries' paths up the elimination tree.
+        {
+            std::vector<int> next(lp_.begin(), lp_.end() - 1);
+            std::fill(flag.begin(), flag.end(), -1);
+            for (int k = 0; k < n; ++k) {
+                flag[size_t(k)] = k;
+                for (int p = ap[size_t(k)]; p < ap[size_t(k) + 1]; ++p)
+                    for (int i = ai[size_t(p)]; flag[size_t(i)] != k; i = parent_[size_t(i)]) {
+                        li_[size_t(next[size_t(i)]++)] = k;
+                        flag[size_t(i)] = k;
+                    }
+            }
         }
     }
     // Where each entry of L sits: row r of column c.

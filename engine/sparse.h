@@ -1,7 +1,8 @@
 #pragma once
 // Sparse symmetric positive-definite solver for the head equations: a minimum-degree
-// ordering and the symbolic analysis are done once per network, then each iteration only
-// fills the values, factors A = L D L' and solves.
+// ordering (its elimination tree numbered level by level from the leaves) and the symbolic
+// analysis are done once per network, then each iteration only fills the values, factors
+// A = L D L' and solves.
 #include <cstddef>
 #include <cstdint>
 #include <utility>
