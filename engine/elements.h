@@ -33,14 +33,15 @@ struct PipeFriction {
     double length = 0, diameter = 0, roughness = 0, viscosity = 1.31e-6;
     LossSlope Eval(double q) const;
     // Eval for a flow close to one evaluated before: the Hazen-Williams power is expanded
-    // around the remembered |Q| (*aq_ref) and its r|Q|^0.852 (*t_ref) when the flow moved
-    // by at most 10 %, which the iteration's later trials nearly always do; otherwise it
-    // is computed and remembered. Relative error below 1e-12.
-    LossSlope EvalNear(double q, double* aq_ref, double* t_ref) const {
+    // around the remembered 1/|Q| (*inv_aq_ref) and its r|Q|^0.852 (*t_ref) when the flow
+    // moved by at most 10 %, which the iteration's later trials nearly always do; otherwise
+    // it is computed and remembered. Relative error below 1e-12.
+    LossSlope EvalNear(double q, double* inv_aq_ref, double* t_ref) const {
         if (formula != Formula::kHazenWilliams) return Eval(q);
-        const double aq = std::fabs(q), a0 = *aq_ref;
+        const double aq = std::fabs(q), inv = *inv_aq_ref;
         double t;
-        const double e = a0 > 0 ? aq / a0 - 1.0 : 1.0, ae = std::fabs(e);
+        // The remembered reciprocal spares a division in every trial.
+        const double e = inv > 0 ? aq * inv - 1.0 : 1.0, ae = std::fabs(e);
         if (ae <= 0.01) {
             // (1 + e)^0.852 by its binomial series; the first term left out is below 1e-12.
             t = *t_ref * (1.0 + e * (kHw[1] + e * (kHw[2] + e * (kHw[3] + e * kHw[4]))));
@@ -51,7 +52,7 @@ struct PipeFriction {
             t = *t_ref * (1.0 + e * s);
         } else {
             t = aq > 0 ? hw_r * std::exp(0.852 * std::log(aq)) : 0.0;
-            *aq_ref = aq;
+            *inv_aq_ref = aq > 0 ? 1.0 / aq : 0.0;
             *t_ref = t;
         }
         return {(q < 0 ? -t : t) * aq, 1.852 * t};

@@ -159,6 +159,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     searched_ = false;
     ruled_seen_.assign(2 * ruled_.size(), NAN);
     for (LinkRt& l : m_->links) {
+        if (l.kind == LinkKind::kTcv) l.law_inv_aq = NAN;
         l.min_slope = IsPipe(l.kind)    ? std::clamp(l.friction.LaminarSlope(), kLeastSlope, kMinSlope)
                       : IsValve(l.kind) ? kSmallR
                                         : kMinSlope;
@@ -217,7 +218,7 @@ inline void PipeCoefficients(LinkRt& l) {
     l.special = 0;
     l.shut = false;
     const double q = l.q, aq = std::fabs(q);
-    const LossSlope f = l.friction.EvalNear(q, &l.law_aq, &l.law_t);
+    const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
     const double h = f.h + l.m_local * q * aq;
     double g = f.g + 2 * l.m_local * aq;
     if (!(g > l.min_slope)) g = l.min_slope;
@@ -228,7 +229,7 @@ inline void PipeCoefficients(LinkRt& l) {
 // how far the slope the law has now is from the kept one (relative).
 inline double PipeLawKeepingSlope(LinkRt& l) {
     const double q = l.q, aq = std::fabs(q);
-    const LossSlope f = l.friction.EvalNear(q, &l.law_aq, &l.law_t);
+    const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
     l.c = q - l.p * (f.h + l.m_local * q * aq);
     double g = f.g + 2 * l.m_local * aq;
     if (!(g > l.min_slope)) g = l.min_slope;
@@ -236,9 +237,15 @@ inline double PipeLawKeepingSlope(LinkRt& l) {
 }
 // An open throttle valve: its setting and local loss as K v2/2g with v = Q/A (the valve's
 // diameter is above 0, checked when read), and a small resistance of its own.
-inline double ThrottleCoefficient(const LinkRt& l) {
-    const double k = l.m_local + std::max(0.0, l.setting);
-    return k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
+inline double ThrottleCoefficient(LinkRt& l) {
+    // Made again only when the setting changed (Setup leaves no setting it was made for): a
+    // division less in every trial.
+    if (!(l.setting == l.law_inv_aq)) {
+        const double k = l.m_local + std::max(0.0, l.setting);
+        l.law_t = k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
+        l.law_inv_aq = l.setting;
+    }
+    return l.law_t;
 }
 inline void ThrottleCoefficients(LinkRt& l) {
     l.special = 0;
@@ -284,7 +291,7 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
         case LinkKind::kPipe:
         case LinkKind::kCheckValvePipe:
         case LinkKind::kClosablePipe: {
-            LossSlope f = l.friction.EvalNear(q, &l.law_aq, &l.law_t);
+            LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
             h = f.h + l.m_local * q * aq;
             g = f.g + 2 * l.m_local * aq;
             break;

@@ -42,9 +42,11 @@ struct LinkRt {
     double q = 0;         // m3/s
     // Coefficients of the current iteration: Q = c + p (Hfrom - Hto).
     double p = 0, c = 0;
-    double law_aq = 0, law_t = 0;  // the pipe law's last exact evaluation (PipeFriction::EvalNear)
-    double min_slope = 0;          // least dh/dQ of the linearisation (m per m3/s)
-    double m_local = 0;            // local loss h = m Q|Q|
+    // Pipes: the pipe law's last exact evaluation (PipeFriction::EvalNear). Throttle valves:
+    // their loss coefficient m (h = m Q|Q|) in law_t, made for the setting in law_inv_aq.
+    double law_inv_aq = 0, law_t = 0;
+    double min_slope = 0;  // least dh/dQ of the linearisation (m per m3/s)
+    double m_local = 0;    // local loss h = m Q|Q|
     PipeFriction friction;
     double speed = 1;                           // pumps: relative speed
     double setting = 0;                         // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient

@@ -202,11 +202,11 @@ TEST(EngineFriction, FactorsFollowTheirLaws) {
 TEST(EngineFriction, NearEvaluationFollowsTheExactLaw) {
     for (Formula f : {Formula::kHazenWilliams, Formula::kChezyManning, Formula::kColebrook}) {
         const PipeFriction p = MakeFriction(f, 800, 0.25, f == Formula::kHazenWilliams ? 110 : 0.1, 1e-6);
-        double aq = 0, t = 0;
+        double inv_aq = 0, t = 0;
         for (double q :
              {0.05, 0.0502, 0.0509, 0.051,  0.08,   0.0799, -0.0799, -0.0795, 0.0,    1e-7,   1.0000001e-7,
               0.2,  0.2019, 0.1981, 0.2195, 0.1805, 0.22,   0.18,    0.2201,  0.1985, 0.2421, 0.2427}) {
-            const LossSlope a = p.EvalNear(q, &aq, &t), b = p.Eval(q);
+            const LossSlope a = p.EvalNear(q, &inv_aq, &t), b = p.Eval(q);
             EXPECT_NEAR(a.h, b.h, 1e-12 * std::fabs(b.h) + 1e-300) << int(f) << " " << q;
             EXPECT_NEAR(a.g, b.g, 1e-12 * std::fabs(b.g) + 1e-300) << int(f) << " " << q;
         }
