@@ -998,6 +998,35 @@ double HydraulicSolver::HeldFlow(const LinkRt& l, const double* h, bool linear) 
     return (l.special == 1 ? -excess : excess) / std::max(1, holders);
 }
 
+void HydraulicSolver::HeldRow(const LinkRt& l, std::vector<int>* nodes) {
+    // HeldFlow's linear part, coefficient by coefficient.
+    const HydraulicModel& m = *m_;
+    const int node = l.special == 1 ? l.to : l.from;
+    auto holds = [&](const LinkRt& o) {
+        return (o.special == 1 && o.to == node) || (o.special == 2 && o.from == node);
+    };
+    int holders = 0;
+    for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p)
+        holders += holds(m.links[size_t(m.inc_link[size_t(p)])]);
+    const double sign = (l.special == 1 ? -1.0 : 1.0) / std::max(1, holders);
+    nodes->clear();
+    auto add = [&](int n, double a) {
+        if (m.Fixed(n)) return;
+        work_[size_t(ldl_.FactorIndex(n))] += a;
+        nodes->push_back(n);
+    };
+    if (Pdd(node) && !m.cut_off[size_t(node)]) add(node, -sign * qpdd_p_[size_t(node)]);
+    for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
+        const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+        if (holds(o) || o.shut || o.special) continue;
+        // Its flow p (H_from - H_to) enters the node's excess as it arrives or leaves.
+        const double s = sign * ((o.to == node ? 1.0 : 0.0) - (o.from == node ? 1.0 : 0.0));
+        if (s == 0) continue;
+        add(o.from, s * o.p);
+        add(o.to, -s * o.p);
+    }
+}
+
 bool HydraulicSolver::Iterate(TrialChange* change) {
     HydraulicModel& m = *m_;
     // Once the flows barely move, the matrix of an earlier trial still points the way: the
@@ -1060,6 +1089,8 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
             }
         };
         // (I - B) s = a - q0: s the change of each valve's fed flow from the one assembled.
+        // Fed flow w enters at two junctions: the forward half of that right side lives on
+        // their tree paths.
         dense_.assign(nh * (nh + 1), 0.0);
         fed_sets_.resize(nh);
         fed_values_.resize(nh);
@@ -1075,12 +1106,26 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
             ldl_.ForwardOn(set, work_.data());
             std::vector<double>& values = fed_values_[w];
             values.resize(set.size());
-            for (size_t i = 0; i < set.size(); ++i) values[i] = work_[size_t(set[i])];
-            heads_near(work_.data());  // in place: each value is read before it is replaced
-            for (const int j : set) work_[size_t(j)] = 0.0;
-            for (size_t v = 0; v < nh; ++v)
-                dense_[v * (nh + 1) + w] =
-                    (v == w ? 1.0 : 0.0) - HeldFlow(m.links[size_t(held_[v])], near_.data(), true);
+            for (size_t i = 0; i < set.size(); ++i) {
+                values[i] = work_[size_t(set[i])];
+                work_[size_t(set[i])] = 0.0;
+            }
+        }
+        // Valve v's flow is linear in the heads around its node: a row g_v over those
+        // junctions, and B's entry (v, w) is g_v A^-1 e_w = (L^-1 g_v)' (D^-1 L^-1 e_w), a sum
+        // over the part the two tree paths share. No head needs solving for it.
+        for (size_t v = 0; v < nh; ++v) {
+            HeldRow(m.links[size_t(held_[v])], &need_);
+            ldl_.Paths(need_, &row_set_);
+            ldl_.ForwardOn(row_set_, work_.data(), false);
+            for (size_t w = 0; w < nh; ++w) {
+                const std::vector<int>& set = fed_sets_[w];
+                const double* values = fed_values_[w].data();
+                double sum = 0;
+                for (size_t i = 0; i < set.size(); ++i) sum += work_[size_t(set[i])] * values[i];
+                dense_[v * (nh + 1) + w] = (v == w ? 1.0 : 0.0) - sum;
+            }
+            for (const int j : row_set_) work_[size_t(j)] = 0.0;
         }
         heads_near(forward_.data());
         for (size_t v = 0; v < nh; ++v) {

@@ -197,6 +197,9 @@ private:
     void Coefficients(LinkRt& l);
     bool Pdd(int n) const;
     double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
+    // HeldFlow's linear part as a row over the junctions: each coefficient added into work_
+    // at the junction's factor index, the junctions into `nodes` (a junction may repeat).
+    void HeldRow(const LinkRt& l, std::vector<int>* nodes);
 
     HydraulicModel* m_ = nullptr;
     SparseLdl ldl_;
@@ -209,7 +212,7 @@ private:
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
     // near the held nodes, those nodes, their tree paths, each fed flow's forward half.
     std::vector<double> forward_, work_, near_;
-    std::vector<int> need_, need_set_;
+    std::vector<int> need_, need_set_, row_set_;
     std::vector<std::vector<int>> fed_sets_;
     std::vector<std::vector<double>> fed_values_;
     std::vector<int> stack_;

@@ -260,13 +260,14 @@ void SparseLdl::Paths(const std::vector<int>& unknowns, std::vector<int>* set) c
     std::sort(set->begin(), set->end());
 }
 
-void SparseLdl::ForwardOn(const std::vector<int>& set, double* y) const {
+void SparseLdl::ForwardOn(const std::vector<int>& set, double* y, bool scale) const {
     for (const int j : set) {
         const double yj = y[j];
         if (yj == 0.0) continue;
         for (int p = lp_[size_t(j)]; p < lp_[size_t(j) + 1]; ++p) y[li_[size_t(p)]] -= lx_[size_t(p)] * yj;
     }
-    for (const int j : set) y[j] /= d_[size_t(j)];
+    if (scale)
+        for (const int j : set) y[j] /= d_[size_t(j)];
 }
 
 void SparseLdl::BackwardOn(const std::vector<int>& set, const double* y, double* x) const {

@@ -42,8 +42,9 @@ public:
     // with entries only at `unknowns` reaches in the forward half: their paths to the root
     // of the elimination tree. Short on a sparse network, so the two below stay cheap.
     void Paths(const std::vector<int>& unknowns, std::vector<int>* set) const;
-    // Forward half on a right side y that is zero outside `set` (a Paths set).
-    void ForwardOn(const std::vector<int>& set, double* y) const;
+    // Forward half on a right side y that is zero outside `set` (a Paths set); without
+    // `scale`, L^-1 y alone (no D^-1).
+    void ForwardOn(const std::vector<int>& set, double* y, bool scale = true) const;
     // The solution at the unknowns of `set` into x (factor numbering) from a forward half y.
     void BackwardOn(const std::vector<int>& set, const double* y, double* x) const;
     int FactorIndex(int original) const { return iperm_[size_t(original)]; }
