@@ -42,11 +42,9 @@ struct PipeFriction {
         double t;
         // The remembered reciprocal spares a division in every trial.
         const double e = inv > 0 ? aq * inv - 1.0 : 1.0, ae = std::fabs(e);
-        if (ae <= 0.01) {
-            // (1 + e)^0.852 by its binomial series; the first term left out is below 1e-12.
-            t = *t_ref * (1.0 + e * (kHw[1] + e * (kHw[2] + e * (kHw[3] + e * kHw[4]))));
-        } else if (ae <= 0.1) {
-            // Further out more terms: the first left out stays below 1e-12 up to 10 %.
+        if (ae <= 0.1) {
+            // (1 + e)^0.852 by its binomial series; the first term left out stays below 1e-12
+            // up to 10 %. One form for every step, so that no branch depends on its size.
             double s = kHw[kHwTerms - 1];
             for (int i = kHwTerms - 2; i >= 1; --i) s = kHw[i] + e * s;
             t = *t_ref * (1.0 + e * s);
@@ -55,7 +53,7 @@ struct PipeFriction {
             *inv_aq_ref = aq > 0 ? 1.0 / aq : 0.0;
             *t_ref = t;
         }
-        return {(q < 0 ? -t : t) * aq, 1.852 * t};
+        return {std::copysign(t, q) * aq, 1.852 * t};
     }
     // dh/dQ of laminar flow (Hagen-Poiseuille), the least slope the pipe has at any flow.
     double LaminarSlope() const;
