@@ -291,7 +291,11 @@ std::vector<double> Simulation::TankVolumes() const {
 }
 
 void Simulation::SetDemands(int64_t t) {
-    for (int n = 0; n < model_.nj; ++n) model_.demand[size_t(n)] = demand_->Junction(n, t) / kSecondsPerHour;
+    double* demand = model_.demand.data();
+    const int nj = model_.nj;
+    for (int n = 0; n < nj; ++n) demand[n] = demand_->Junction(n, t);
+    // Apart, the divisions go two or four at a time.
+    for (int n = 0; n < nj; ++n) demand[n] /= kSecondsPerHour;
 }
 
 bool Simulation::ApplyRule(const Rule& r, bool dry) {

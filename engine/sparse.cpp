@@ -78,6 +78,7 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
     perm_ = MinimumDegreeOrder(n, start, nbr);
     // The elimination tree of that order, then the same tree numbered level by level from its
     // leaves: the same factor, but columns that follow each other seldom wait for each other.
+    // (A column's entries do not depend on the order within a level.)
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1) {
             std::vector<int> level(size_t(n), 0);
@@ -87,8 +88,13 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
                         std::max(level[size_t(parent_[size_t(k)])], level[size_t(k)] + 1);
             std::vector<int> by_level(static_cast<size_t>(n));
             for (int k = 0; k < n; ++k) by_level[size_t(k)] = k;
-            std::stable_sort(by_level.begin(), by_level.end(),
-                             [&](int x, int y) { return level[size_t(x)] < level[size_t(y)]; });
+            // Within a level, columns with as many entries side by side: the loops over them
+            // run alike, column after column.
+            auto entries = [&](int k) { return lp_[size_t(k) + 1] - lp_[size_t(k)]; };
+            std::stable_sort(by_level.begin(), by_level.end(), [&](int x, int y) {
+                return level[size_t(x)] != level[size_t(y)] ? level[size_t(x)] < level[size_t(y)]
+                                                            : entries(x) < entries(y);
+            });
             std::vector<int> order(static_cast<size_t>(n));
             for (int k = 0; k < n; ++k) order[size_t(k)] = perm_[size_t(by_level[size_t(k)])];
             perm_.swap(order);
