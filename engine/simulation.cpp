@@ -291,6 +291,10 @@ std::vector<double> Simulation::TankVolumes() const {
 }
 
 void Simulation::SetDemands(int64_t t) {
+    // No factor changes before the next pattern step or day: the demands stand.
+    if (t >= demands_from_ && t < demands_until_) return;
+    demands_from_ = t;
+    demands_until_ = demand_->NextChange(t);
     double* demand = model_.demand.data();
     const int nj = model_.nj;
     for (int n = 0; n < nj; ++n) demand[n] = demand_->Junction(n, t);

@@ -119,6 +119,8 @@ private:
     std::vector<char> pump_idle_;
     std::vector<size_t> tank_links_;  // the links at a reservoir or tank
     std::vector<int> tank_of_node_;
+    // The time the demands were last made for, and the next time a demand factor changes.
+    int64_t demands_from_ = INT64_MIN, demands_until_ = INT64_MIN;
     double head_factor_ = 1;    // output factor of head-type values (9.81 for kPa)
     double gravity_ratio_ = 1;  // specific gravity used for pump power
     int total_iterations_ = 0, solves_ = 0;
