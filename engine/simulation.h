@@ -126,8 +126,11 @@ private:
     int total_iterations_ = 0, solves_ = 0;
     bool unconverged_ = false;
     std::vector<char> was_full_, was_empty_;
-    mutable std::vector<double> inflow_;   // FillRecord's net inflow of each node
-    mutable std::vector<char> closed_;     // FillRecord's closed links
+    mutable std::vector<double> inflow_;  // FillRecord's net inflow of each node
+    mutable std::vector<char> closed_;    // FillRecord's closed links
+    // FillRecord's demand entered at each node, and the times from and until which it stands.
+    mutable std::vector<double> entered_;
+    mutable int64_t record_demands_from_ = INT64_MIN, record_demands_until_ = INT64_MIN;
     std::vector<double> initial_quality_;  // per node, the value recorded without a quality model
     std::unique_ptr<QualityModel> quality_;
     HbiReader* hbi_ = nullptr;
