@@ -46,15 +46,19 @@ bool SolveDense(size_t n, double* a) {
             if (std::fabs(a[r * w + c]) > std::fabs(a[piv * w + c])) piv = r;
         if (!(std::fabs(a[piv * w + c]) > 1e-12)) return false;
         if (piv != c)
-            for (size_t k = 0; k < w; ++k) std::swap(a[c * w + k], a[piv * w + k]);
-        for (size_t r = 0; r < n; ++r) {
-            if (r == c) continue;
+            for (size_t k = c; k < w; ++k) std::swap(a[c * w + k], a[piv * w + k]);
+        for (size_t r = c + 1; r < n; ++r) {
             const double f = a[r * w + c] / a[c * w + c];
             if (f != 0)
                 for (size_t k = c; k < w; ++k) a[r * w + k] -= f * a[c * w + k];
         }
     }
-    for (size_t r = 0; r < n; ++r) a[r * w + n] /= a[r * w + r];
+    // Back substitution on the triangle left.
+    for (size_t r = n; r-- > 0;) {
+        double s = a[r * w + n];
+        for (size_t k = r + 1; k < n; ++k) s -= a[r * w + k] * a[k * w + n];
+        a[r * w + n] = s / a[r * w + r];
+    }
     return true;
 }
 constexpr double kHeadDropAllowance = 100;  // m
@@ -1113,20 +1117,38 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
         }
         // Valve v's flow is linear in the heads around its node: a row g_v over those
         // junctions, and B's entry (v, w) is g_v A^-1 e_w = (L^-1 g_v)' (D^-1 L^-1 e_w), a sum
-        // over the part the two tree paths share. No head needs solving for it.
+        // over the part the two tree paths share. No head needs solving for it. The fed
+        // flows' forward halves side by side, a row per junction they reach, make a valve's
+        // entries one sum of rows.
+        size_t rows = 0;
+        if (fed_row_.size() != nj) fed_row_.assign(nj, -1);  // -1 between uses
+        fed_rows_.clear();
+        for (size_t w = 0; w < nh; ++w)
+            for (const int j : fed_sets_[w])
+                if (fed_row_[size_t(j)] < 0) {
+                    fed_row_[size_t(j)] = int(rows++);
+                    fed_rows_.push_back(j);
+                }
+        fed_matrix_.assign(rows * nh, 0.0);
+        for (size_t w = 0; w < nh; ++w)
+            for (size_t i = 0; i < fed_sets_[w].size(); ++i)
+                fed_matrix_[size_t(fed_row_[size_t(fed_sets_[w][i])]) * nh + w] = fed_values_[w][i];
         for (size_t v = 0; v < nh; ++v) {
             HeldRow(m.links[size_t(held_[v])], &need_);
             ldl_.Paths(need_, &row_set_);
             ldl_.ForwardOn(row_set_, work_.data(), false);
-            for (size_t w = 0; w < nh; ++w) {
-                const std::vector<int>& set = fed_sets_[w];
-                const double* values = fed_values_[w].data();
-                double sum = 0;
-                for (size_t i = 0; i < set.size(); ++i) sum += work_[size_t(set[i])] * values[i];
-                dense_[v * (nh + 1) + w] = (v == w ? 1.0 : 0.0) - sum;
+            double* entries = dense_.data() + v * (nh + 1);
+            for (const int j : row_set_) {
+                const int r = fed_row_[size_t(j)];
+                const double g = work_[size_t(j)];
+                work_[size_t(j)] = 0.0;
+                if (r < 0 || g == 0) continue;
+                const double* fed = fed_matrix_.data() + size_t(r) * nh;
+                for (size_t w = 0; w < nh; ++w) entries[w] -= g * fed[w];
             }
-            for (const int j : row_set_) work_[size_t(j)] = 0.0;
+            entries[v] += 1.0;
         }
+        for (const int j : fed_rows_) fed_row_[size_t(j)] = -1;
         heads_near(forward_.data());
         for (size_t v = 0; v < nh; ++v) {
             const LinkRt& l = m.links[size_t(held_[v])];

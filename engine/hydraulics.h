@@ -215,6 +215,10 @@ private:
     std::vector<int> need_, need_set_, row_set_;
     std::vector<std::vector<int>> fed_sets_;
     std::vector<std::vector<double>> fed_values_;
+    // The fed flows' forward halves as a matrix: a row (one value per valve) for each
+    // junction they reach (factor numbering: fed_row_, -1 elsewhere; fed_rows_ those).
+    std::vector<double> fed_matrix_;
+    std::vector<int> fed_row_, fed_rows_;
     std::vector<int> stack_;
     std::vector<char> seen_, closed_seen_;
     // For each incidence (HydraulicModel::inc_link), the node at the link's other end, or -1
