@@ -45,9 +45,13 @@ struct PipeFriction {
         if (ae <= 0.1) {
             // (1 + e)^0.852 by its binomial series; the first term left out stays below 1e-12
             // up to 10 %. One form for every step, so that no branch depends on its size.
-            double s = kHw[kHwTerms - 1];
-            for (int i = kHwTerms - 2; i >= 1; --i) s = kHw[i] + e * s;
-            t = *t_ref * (1.0 + e * s);
+            // In pairs, then by e^2, e^4 and e^8 (Estrin's scheme): a chain of four steps,
+            // not nine, ahead of each link's division.
+            static_assert(kHwTerms == 10);
+            const double e2 = e * e, e4 = e2 * e2, e8 = e4 * e4;
+            const double a0 = kHw[0] + kHw[1] * e, a1 = kHw[2] + kHw[3] * e, a2 = kHw[4] + kHw[5] * e,
+                         a3 = kHw[6] + kHw[7] * e, a4 = kHw[8] + kHw[9] * e;
+            t = *t_ref * (((a0 + a1 * e2) + (a2 + a3 * e2) * e4) + a4 * e8);
         } else {
             t = aq > 0 ? hw_r * std::exp(0.852 * std::log(aq)) : 0.0;
             *inv_aq_ref = aq > 0 ? 1.0 / aq : 0.0;
