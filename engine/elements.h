@@ -33,28 +33,31 @@ struct PipeFriction {
     double length = 0, diameter = 0, roughness = 0, viscosity = 1.31e-6;
     LossSlope Eval(double q) const;
     // Eval for a flow close to one evaluated before: the Hazen-Williams power is expanded
-    // around the remembered |Q| (*aq_ref) and its r|Q|^0.852 (*t_ref) when the flow moved
-    // by at most 10 %, which the iteration's later trials nearly always do; otherwise it
-    // is computed and remembered. Relative error below 1e-12.
-    LossSlope EvalNear(double q, double* aq_ref, double* t_ref) const {
+    // around the remembered 1/|Q| (*inv_aq_ref) and its r|Q|^0.852 (*t_ref) when the flow
+    // moved by at most 10 %, which the iteration's later trials nearly always do; otherwise
+    // it is computed and remembered. Relative error below 1e-12.
+    LossSlope EvalNear(double q, double* inv_aq_ref, double* t_ref) const {
         if (formula != Formula::kHazenWilliams) return Eval(q);
-        const double aq = std::fabs(q), a0 = *aq_ref;
+        const double aq = std::fabs(q), inv = *inv_aq_ref;
         double t;
-        const double e = a0 > 0 ? aq / a0 - 1.0 : 1.0, ae = std::fabs(e);
-        if (ae <= 0.01) {
-            // (1 + e)^0.852 by its binomial series; the first term left out is below 1e-12.
-            t = *t_ref * (1.0 + e * (kHw[1] + e * (kHw[2] + e * (kHw[3] + e * kHw[4]))));
-        } else if (ae <= 0.1) {
-            // Further out more terms: the first left out stays below 1e-12 up to 10 %.
-            double s = kHw[kHwTerms - 1];
-            for (int i = kHwTerms - 2; i >= 1; --i) s = kHw[i] + e * s;
-            t = *t_ref * (1.0 + e * s);
+        // The remembered reciprocal spares a division in every trial.
+        const double e = inv > 0 ? aq * inv - 1.0 : 1.0, ae = std::fabs(e);
+        if (ae <= 0.1) {
+            // (1 + e)^0.852 by its binomial series; the first term left out stays below 1e-12
+            // up to 10 %. One form for every step, so that no branch depends on its size.
+            // In pairs, then by e^2, e^4 and e^8 (Estrin's scheme): a chain of four steps,
+            // not nine, ahead of each link's division.
+            static_assert(kHwTerms == 10);
+            const double e2 = e * e, e4 = e2 * e2, e8 = e4 * e4;
+            const double a0 = kHw[0] + kHw[1] * e, a1 = kHw[2] + kHw[3] * e, a2 = kHw[4] + kHw[5] * e,
+                         a3 = kHw[6] + kHw[7] * e, a4 = kHw[8] + kHw[9] * e;
+            t = *t_ref * (((a0 + a1 * e2) + (a2 + a3 * e2) * e4) + a4 * e8);
         } else {
             t = aq > 0 ? hw_r * std::exp(0.852 * std::log(aq)) : 0.0;
-            *aq_ref = aq;
+            *inv_aq_ref = aq > 0 ? 1.0 / aq : 0.0;
             *t_ref = t;
         }
-        return {(q < 0 ? -t : t) * aq, 1.852 * t};
+        return {std::copysign(t, q) * aq, 1.852 * t};
     }
     // dh/dQ of laminar flow (Hagen-Poiseuille), the least slope the pipe has at any flow.
     double LaminarSlope() const;

@@ -46,15 +46,19 @@ bool SolveDense(size_t n, double* a) {
             if (std::fabs(a[r * w + c]) > std::fabs(a[piv * w + c])) piv = r;
         if (!(std::fabs(a[piv * w + c]) > 1e-12)) return false;
         if (piv != c)
-            for (size_t k = 0; k < w; ++k) std::swap(a[c * w + k], a[piv * w + k]);
-        for (size_t r = 0; r < n; ++r) {
-            if (r == c) continue;
+            for (size_t k = c; k < w; ++k) std::swap(a[c * w + k], a[piv * w + k]);
+        for (size_t r = c + 1; r < n; ++r) {
             const double f = a[r * w + c] / a[c * w + c];
             if (f != 0)
                 for (size_t k = c; k < w; ++k) a[r * w + k] -= f * a[c * w + k];
         }
     }
-    for (size_t r = 0; r < n; ++r) a[r * w + n] /= a[r * w + r];
+    // Back substitution on the triangle left.
+    for (size_t r = n; r-- > 0;) {
+        double s = a[r * w + n];
+        for (size_t k = r + 1; k < n; ++k) s -= a[r * w + k] * a[k * w + n];
+        a[r * w + n] = s / a[r * w + r];
+    }
     return true;
 }
 constexpr double kHeadDropAllowance = 100;  // m
@@ -120,7 +124,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         }
     }
     std::vector<int> slots = ldl_.Analyze(m_->nj, pairs);
-    std::vector<char> slot_seen(size_t(ldl_.Slots()), 0);  // by position, one per slot
+    std::vector<char> slot_seen(size_t(ldl_.FactorNonzeros()), 0);  // by position in the factor
     for (LinkRt& l : m_->links) l.slot = -1, l.slot_first = false;
     for (size_t i = 0; i < who.size(); ++i) {
         LinkRt& l = m_->links[who[i]];
@@ -159,6 +163,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     searched_ = false;
     ruled_seen_.assign(2 * ruled_.size(), NAN);
     for (LinkRt& l : m_->links) {
+        if (l.kind == LinkKind::kTcv) l.law_inv_aq = NAN;
         l.min_slope = IsPipe(l.kind)    ? std::clamp(l.friction.LaminarSlope(), kLeastSlope, kMinSlope)
                       : IsValve(l.kind) ? kSmallR
                                         : kMinSlope;
@@ -217,7 +222,7 @@ inline void PipeCoefficients(LinkRt& l) {
     l.special = 0;
     l.shut = false;
     const double q = l.q, aq = std::fabs(q);
-    const LossSlope f = l.friction.EvalNear(q, &l.law_aq, &l.law_t);
+    const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
     const double h = f.h + l.m_local * q * aq;
     double g = f.g + 2 * l.m_local * aq;
     if (!(g > l.min_slope)) g = l.min_slope;
@@ -228,7 +233,7 @@ inline void PipeCoefficients(LinkRt& l) {
 // how far the slope the law has now is from the kept one (relative).
 inline double PipeLawKeepingSlope(LinkRt& l) {
     const double q = l.q, aq = std::fabs(q);
-    const LossSlope f = l.friction.EvalNear(q, &l.law_aq, &l.law_t);
+    const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
     l.c = q - l.p * (f.h + l.m_local * q * aq);
     double g = f.g + 2 * l.m_local * aq;
     if (!(g > l.min_slope)) g = l.min_slope;
@@ -236,9 +241,15 @@ inline double PipeLawKeepingSlope(LinkRt& l) {
 }
 // An open throttle valve: its setting and local loss as K v2/2g with v = Q/A (the valve's
 // diameter is above 0, checked when read), and a small resistance of its own.
-inline double ThrottleCoefficient(const LinkRt& l) {
-    const double k = l.m_local + std::max(0.0, l.setting);
-    return k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
+inline double ThrottleCoefficient(LinkRt& l) {
+    // Made again only when the setting changed (Setup leaves no setting it was made for): a
+    // division less in every trial.
+    if (!(l.setting == l.law_inv_aq)) {
+        const double k = l.m_local + std::max(0.0, l.setting);
+        l.law_t = k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
+        l.law_inv_aq = l.setting;
+    }
+    return l.law_t;
 }
 inline void ThrottleCoefficients(LinkRt& l) {
     l.special = 0;
@@ -284,7 +295,7 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
         case LinkKind::kPipe:
         case LinkKind::kCheckValvePipe:
         case LinkKind::kClosablePipe: {
-            LossSlope f = l.friction.EvalNear(q, &l.law_aq, &l.law_t);
+            LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
             h = f.h + l.m_local * q * aq;
             g = f.g + 2 * l.m_local * aq;
             break;
@@ -489,7 +500,8 @@ void HydraulicSolver::Assemble() {
             rhs[l.to] += l.c;
         }
         if (!ff && !ft) {
-            if (l.slot >= 0) off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - l.p;
+            // The kept factor holds L where the matrix's values were: left alone.
+            if (matrix && l.slot >= 0) off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - l.p;
         } else if (ff && !ft) {
             rhs[l.to] += l.p * m.head[size_t(l.from)];
         } else if (!ff && ft) {
@@ -990,6 +1002,35 @@ double HydraulicSolver::HeldFlow(const LinkRt& l, const double* h, bool linear) 
     return (l.special == 1 ? -excess : excess) / std::max(1, holders);
 }
 
+void HydraulicSolver::HeldRow(const LinkRt& l, std::vector<int>* nodes) {
+    // HeldFlow's linear part, coefficient by coefficient.
+    const HydraulicModel& m = *m_;
+    const int node = l.special == 1 ? l.to : l.from;
+    auto holds = [&](const LinkRt& o) {
+        return (o.special == 1 && o.to == node) || (o.special == 2 && o.from == node);
+    };
+    int holders = 0;
+    for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p)
+        holders += holds(m.links[size_t(m.inc_link[size_t(p)])]);
+    const double sign = (l.special == 1 ? -1.0 : 1.0) / std::max(1, holders);
+    nodes->clear();
+    auto add = [&](int n, double a) {
+        if (m.Fixed(n)) return;
+        work_[size_t(ldl_.FactorIndex(n))] += a;
+        nodes->push_back(n);
+    };
+    if (Pdd(node) && !m.cut_off[size_t(node)]) add(node, -sign * qpdd_p_[size_t(node)]);
+    for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
+        const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+        if (holds(o) || o.shut || o.special) continue;
+        // Its flow p (H_from - H_to) enters the node's excess as it arrives or leaves.
+        const double s = sign * ((o.to == node ? 1.0 : 0.0) - (o.from == node ? 1.0 : 0.0));
+        if (s == 0) continue;
+        add(o.from, s * o.p);
+        add(o.to, -s * o.p);
+    }
+}
+
 bool HydraulicSolver::Iterate(TrialChange* change) {
     HydraulicModel& m = *m_;
     // Once the flows barely move, the matrix of an earlier trial still points the way: the
@@ -1052,6 +1093,8 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
             }
         };
         // (I - B) s = a - q0: s the change of each valve's fed flow from the one assembled.
+        // Fed flow w enters at two junctions: the forward half of that right side lives on
+        // their tree paths.
         dense_.assign(nh * (nh + 1), 0.0);
         fed_sets_.resize(nh);
         fed_values_.resize(nh);
@@ -1067,13 +1110,45 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
             ldl_.ForwardOn(set, work_.data());
             std::vector<double>& values = fed_values_[w];
             values.resize(set.size());
-            for (size_t i = 0; i < set.size(); ++i) values[i] = work_[size_t(set[i])];
-            heads_near(work_.data());  // in place: each value is read before it is replaced
-            for (const int j : set) work_[size_t(j)] = 0.0;
-            for (size_t v = 0; v < nh; ++v)
-                dense_[v * (nh + 1) + w] =
-                    (v == w ? 1.0 : 0.0) - HeldFlow(m.links[size_t(held_[v])], near_.data(), true);
+            for (size_t i = 0; i < set.size(); ++i) {
+                values[i] = work_[size_t(set[i])];
+                work_[size_t(set[i])] = 0.0;
+            }
         }
+        // Valve v's flow is linear in the heads around its node: a row g_v over those
+        // junctions, and B's entry (v, w) is g_v A^-1 e_w = (L^-1 g_v)' (D^-1 L^-1 e_w), a sum
+        // over the part the two tree paths share. No head needs solving for it. The fed
+        // flows' forward halves side by side, a row per junction they reach, make a valve's
+        // entries one sum of rows.
+        size_t rows = 0;
+        if (fed_row_.size() != nj) fed_row_.assign(nj, -1);  // -1 between uses
+        fed_rows_.clear();
+        for (size_t w = 0; w < nh; ++w)
+            for (const int j : fed_sets_[w])
+                if (fed_row_[size_t(j)] < 0) {
+                    fed_row_[size_t(j)] = int(rows++);
+                    fed_rows_.push_back(j);
+                }
+        fed_matrix_.assign(rows * nh, 0.0);
+        for (size_t w = 0; w < nh; ++w)
+            for (size_t i = 0; i < fed_sets_[w].size(); ++i)
+                fed_matrix_[size_t(fed_row_[size_t(fed_sets_[w][i])]) * nh + w] = fed_values_[w][i];
+        for (size_t v = 0; v < nh; ++v) {
+            HeldRow(m.links[size_t(held_[v])], &need_);
+            ldl_.Paths(need_, &row_set_);
+            ldl_.ForwardOn(row_set_, work_.data(), false);
+            double* entries = dense_.data() + v * (nh + 1);
+            for (const int j : row_set_) {
+                const int r = fed_row_[size_t(j)];
+                const double g = work_[size_t(j)];
+                work_[size_t(j)] = 0.0;
+                if (r < 0 || g == 0) continue;
+                const double* fed = fed_matrix_.data() + size_t(r) * nh;
+                for (size_t w = 0; w < nh; ++w) entries[w] -= g * fed[w];
+            }
+            entries[v] += 1.0;
+        }
+        for (const int j : fed_rows_) fed_row_[size_t(j)] = -1;
         heads_near(forward_.data());
         for (size_t v = 0; v < nh; ++v) {
             const LinkRt& l = m.links[size_t(held_[v])];

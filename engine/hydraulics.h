@@ -42,9 +42,11 @@ struct LinkRt {
     double q = 0;         // m3/s
     // Coefficients of the current iteration: Q = c + p (Hfrom - Hto).
     double p = 0, c = 0;
-    double law_aq = 0, law_t = 0;  // the pipe law's last exact evaluation (PipeFriction::EvalNear)
-    double min_slope = 0;          // least dh/dQ of the linearisation (m per m3/s)
-    double m_local = 0;            // local loss h = m Q|Q|
+    // Pipes: the pipe law's last exact evaluation (PipeFriction::EvalNear). Throttle valves:
+    // their loss coefficient m (h = m Q|Q|) in law_t, made for the setting in law_inv_aq.
+    double law_inv_aq = 0, law_t = 0;
+    double min_slope = 0;  // least dh/dQ of the linearisation (m per m3/s)
+    double m_local = 0;    // local loss h = m Q|Q|
     PipeFriction friction;
     double speed = 1;                           // pumps: relative speed
     double setting = 0;                         // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
@@ -195,6 +197,9 @@ private:
     void Coefficients(LinkRt& l);
     bool Pdd(int n) const;
     double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
+    // HeldFlow's linear part as a row over the junctions: each coefficient added into work_
+    // at the junction's factor index, the junctions into `nodes` (a junction may repeat).
+    void HeldRow(const LinkRt& l, std::vector<int>* nodes);
 
     HydraulicModel* m_ = nullptr;
     SparseLdl ldl_;
@@ -207,9 +212,13 @@ private:
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
     // near the held nodes, those nodes, their tree paths, each fed flow's forward half.
     std::vector<double> forward_, work_, near_;
-    std::vector<int> need_, need_set_;
+    std::vector<int> need_, need_set_, row_set_;
     std::vector<std::vector<int>> fed_sets_;
     std::vector<std::vector<double>> fed_values_;
+    // The fed flows' forward halves as a matrix: a row (one value per valve) for each
+    // junction they reach (factor numbering: fed_row_, -1 elsewhere; fed_rows_ those).
+    std::vector<double> fed_matrix_;
+    std::vector<int> fed_row_, fed_rows_;
     std::vector<int> stack_;
     std::vector<char> seen_, closed_seen_;
     // For each incidence (HydraulicModel::inc_link), the node at the link's other end, or -1

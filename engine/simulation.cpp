@@ -291,7 +291,15 @@ std::vector<double> Simulation::TankVolumes() const {
 }
 
 void Simulation::SetDemands(int64_t t) {
-    for (int n = 0; n < model_.nj; ++n) model_.demand[size_t(n)] = demand_->Junction(n, t) / kSecondsPerHour;
+    // No factor changes before the next pattern step or day: the demands stand.
+    if (t >= demands_from_ && t < demands_until_) return;
+    demands_from_ = t;
+    demands_until_ = demand_->NextChange(t);
+    double* demand = model_.demand.data();
+    const int nj = model_.nj;
+    for (int n = 0; n < nj; ++n) demand[n] = demand_->Junction(n, t);
+    // Apart, the divisions go two or four at a time.
+    for (int n = 0; n < nj; ++n) demand[n] /= kSecondsPerHour;
 }
 
 bool Simulation::ApplyRule(const Rule& r, bool dry) {
@@ -689,13 +697,26 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     for (int b = 1; b <= 14; ++b) nb[b] = rec->data() + NodeValue(N, b, 0);
     const double* head = model_.head.data();
     const double* ground = model_.ground.data();
+    // The categories' demands stand until a demand factor changes: a record that holds them
+    // from the time before keeps them.
+    const bool same_demands = !fresh && t >= record_demands_from_ && t < record_demands_until_;
+    if (!same_demands) {
+        record_demands_from_ = t;
+        record_demands_until_ = demand_->NextChange(t);
+        entered_.resize(size_t(N));
+    }
     for (int n = 0; n < N; ++n) {
         double entered = 0, consumed;
-        double category[5] = {0, 0, 0, 0, 0};
-        if (n < J) demand_->CategoryValues(n, t, category);
-        for (int c = 0; c < 5; ++c) {
-            nb[1 + c][n] = float(category[c]);
-            entered += category[c];
+        if (same_demands) {
+            entered = entered_[size_t(n)];
+        } else {
+            double category[5] = {0, 0, 0, 0, 0};
+            if (n < J) demand_->CategoryValues(n, t, category);
+            for (int c = 0; c < 5; ++c) {
+                nb[1 + c][n] = float(category[c]);
+                entered += category[c];
+            }
+            entered_[size_t(n)] = entered;
         }
         const double inflow = inflow_[size_t(n)];
         if (n < J) {

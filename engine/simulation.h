@@ -119,13 +119,18 @@ private:
     std::vector<char> pump_idle_;
     std::vector<size_t> tank_links_;  // the links at a reservoir or tank
     std::vector<int> tank_of_node_;
+    // The time the demands were last made for, and the next time a demand factor changes.
+    int64_t demands_from_ = INT64_MIN, demands_until_ = INT64_MIN;
     double head_factor_ = 1;    // output factor of head-type values (9.81 for kPa)
     double gravity_ratio_ = 1;  // specific gravity used for pump power
     int total_iterations_ = 0, solves_ = 0;
     bool unconverged_ = false;
     std::vector<char> was_full_, was_empty_;
-    mutable std::vector<double> inflow_;   // FillRecord's net inflow of each node
-    mutable std::vector<char> closed_;     // FillRecord's closed links
+    mutable std::vector<double> inflow_;  // FillRecord's net inflow of each node
+    mutable std::vector<char> closed_;    // FillRecord's closed links
+    // FillRecord's demand entered at each node, and the times from and until which it stands.
+    mutable std::vector<double> entered_;
+    mutable int64_t record_demands_from_ = INT64_MIN, record_demands_until_ = INT64_MIN;
     std::vector<double> initial_quality_;  // per node, the value recorded without a quality model
     std::unique_ptr<QualityModel> quality_;
     HbiReader* hbi_ = nullptr;

@@ -76,133 +76,144 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
         return std::pair(nbr.begin() + start[size_t(i)], nbr.begin() + start[size_t(i) + 1]);
     };
     perm_ = MinimumDegreeOrder(n, start, nbr);
-    iperm_.assign(size_t(n), 0);
-    for (int k = 0; k < n; ++k) iperm_[size_t(perm_[size_t(k)])] = k;
+    // The elimination tree of that order, then the same tree numbered level by level from its
+    // leaves: the same factor, but columns that follow each other seldom wait for each other.
+    // (A column's entries do not depend on the order within a level.)
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            std::vector<int> level(size_t(n), 0);
+            for (int k = 0; k < n; ++k)
+                if (parent_[size_t(k)] >= 0)
+                    level[size_t(parent_[size_t(k)])] =
+                        std::max(level[size_t(parent_[size_t(k)])], level[size_t(k)] + 1);
+            std::vector<int> by_level(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k) by_level[size_t(k)] = k;
+            // Within a level, columns with as many entries side by side: the loops over them
+            // run alike, column after column.
+            auto entries = [&](int k) { return lp_[size_t(k) + 1] - lp_[size_t(k)]; };
+            std::stable_sort(by_level.begin(), by_level.end(), [&](int x, int y) {
+                return level[size_t(x)] != level[size_t(y)] ? level[size_t(x)] < level[size_t(y)]
+                                                            : entries(x) < entries(y);
+            });
+            std::vector<int> order(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k) order[size_t(k)] = perm_[size_t(by_level[size_t(k)])];
+            perm_.swap(order);
+        }
+        iperm_.assign(size_t(n), 0);
+        for (int k = 0; k < n; ++k) iperm_[size_t(perm_[size_t(k)])] = k;
 
-    // Upper part of the permuted matrix, column by column.
-    ap_.assign(size_t(n) + 1, 0);
-    for (int i = 0; i < n; ++i)
-        for (auto [p, end] = neighbours(i); p != end; ++p) {
-            int a = iperm_[size_t(i)], b = iperm_[size_t(*p)];
-            if (a < b) ap_[size_t(b) + 1]++;
+        // Upper part of the permuted matrix, column by column (rows < column): the pattern the
+        // elimination tree and the pattern of L are found from.
+        std::vector<int> ap(size_t(n) + 1, 0);
+        for (int i = 0; i < n; ++i)
+            for (auto [p, end] = neighbours(i); p != end; ++p) {
+                int a = iperm_[size_t(i)], b = iperm_[size_t(*p)];
+                if (a < b) ap[size_t(b) + 1]++;
+            }
+        for (int k = 0; k < n; ++k) ap[size_t(k) + 1] += ap[size_t(k)];
+        std::vector<int> ai(size_t(ap[size_t(n)]), 0);
+        {
+            std::vector<int> at(ap.begin(), ap.end() - 1);
+            for (int i = 0; i < n; ++i)
+                for (auto [p, end] = neighbours(i); p != end; ++p) {
+                    int a = iperm_[size_t(i)], b = iperm_[size_t(*p)];
+                    if (a < b) ai[size_t(at[size_t(b)]++)] = a;
+                }
         }
-    for (int k = 0; k < n; ++k) ap_[size_t(k) + 1] += ap_[size_t(k)];
-    ai_.assign(size_t(ap_[size_t(n)]), 0);
-    std::vector<int> fill(ap_.begin(), ap_.end() - 1);
-    for (int i = 0; i < n; ++i)
-        for (auto [p, end] = neighbours(i); p != end; ++p) {
-            int a = iperm_[size_t(i)], b = iperm_[size_t(*p)];
-            if (a < b) ai_[size_t(fill[size_t(b)]++)] = a;
+
+        // Elimination tree and the column counts of L.
+        parent_.assign(size_t(n), -1);
+        std::vector<int> flag(size_t(n), -1), count(size_t(n), 0);
+        for (int k = 0; k < n; ++k) {
+            flag[size_t(k)] = k;
+            for (int p = ap[size_t(k)]; p < ap[size_t(k) + 1]; ++p)
+                for (int i = ai[size_t(p)]; flag[size_t(i)] != k; i = parent_[size_t(i)]) {
+                    if (parent_[size_t(i)] == -1) parent_[size_t(i)] = k;
+                    count[size_t(i)]++;
+                    flag[size_t(i)] = k;
+                }
         }
-    for (int k = 0; k < n; ++k) std::sort(ai_.begin() + ap_[size_t(k)], ai_.begin() + ap_[size_t(k) + 1]);
+        lp_.assign(size_t(n) + 1, 0);
+        for (int k = 0; k < n; ++k) lp_[size_t(k) + 1] = lp_[size_t(k)] + count[size_t(k)];
+        li_.assign(size_t(lp_[size_t(n)]), 0);
+        // The rows of every column of L, ascending: row k's pattern is the union of its matrix
+        // entries' paths up the elimination tree.
+        {
+            std::vector<int> next(lp_.begin(), lp_.end() - 1);
+            std::fill(flag.begin(), flag.end(), -1);
+            for (int k = 0; k < n; ++k) {
+                flag[size_t(k)] = k;
+                for (int p = ap[size_t(k)]; p < ap[size_t(k) + 1]; ++p)
+                    for (int i = ai[size_t(p)]; flag[size_t(i)] != k; i = parent_[size_t(i)]) {
+                        li_[size_t(next[size_t(i)]++)] = k;
+                        flag[size_t(i)] = k;
+                    }
+            }
+        }
+    }
+    // Where each entry of L sits: row r of column c.
+    auto position = [&](int r, int c) {
+        return int(std::lower_bound(li_.begin() + lp_[size_t(c)], li_.begin() + lp_[size_t(c) + 1], r) -
+                   li_.begin());
+    };
+    // The matrix's off-diagonal values go straight into L's storage, which the factorization
+    // turns into L in place; the other entries of L (fill) start at zero.
     std::vector<int> slots;
     slots.reserve(pairs.size());
     slot_pos_.clear();
-    std::vector<int> pos_slot(ai_.size(), -1);
+    std::vector<int> pos_slot(li_.size(), -1);
     for (auto [i, j] : pairs) {
         int a = iperm_[size_t(i)], b = iperm_[size_t(j)];
         if (a > b) std::swap(a, b);
-        int p = int(std::lower_bound(ai_.begin() + ap_[size_t(b)], ai_.begin() + ap_[size_t(b) + 1], a) -
-                    ai_.begin());
+        const int p = position(b, a);
         if (pos_slot[size_t(p)] < 0) {
             pos_slot[size_t(p)] = int(slot_pos_.size());
             slot_pos_.push_back(p);
         }
         slots.push_back(pos_slot[size_t(p)]);
     }
-
-    // Elimination tree and the column counts of L.
-    parent_.assign(size_t(n), -1);
-    flag_.assign(size_t(n), -1);
-    lnz_.assign(size_t(n), 0);
-    for (int k = 0; k < n; ++k) {
-        flag_[size_t(k)] = k;
-        for (int p = ap_[size_t(k)]; p < ap_[size_t(k) + 1]; ++p) {
-            for (int i = ai_[size_t(p)]; flag_[size_t(i)] != k; i = parent_[size_t(i)]) {
-                if (parent_[size_t(i)] == -1) parent_[size_t(i)] = k;
-                lnz_[size_t(i)]++;
-                flag_[size_t(i)] = k;
-            }
-        }
-    }
-    lp_.assign(size_t(n) + 1, 0);
-    for (int k = 0; k < n; ++k) lp_[size_t(k) + 1] = lp_[size_t(k)] + lnz_[size_t(k)];
-    li_.assign(size_t(lp_[size_t(n)]), 0);
-
-    // The pattern of every row of L, found once along the elimination tree: the numeric
-    // factorization then only walks these lists. A row's columns ascend, which is an order
-    // the forward substitution allows (a parent comes after its children); each entry also
-    // keeps its position in the column storage of L.
-    row_start_.assign(size_t(n) + 1, 0);
-    row_col_.clear();
-    row_pos_.clear();
-    row_col_.reserve(li_.size());
-    row_pos_.reserve(li_.size());
-    std::vector<int> next(lp_.begin(), lp_.end() - 1);
-    std::fill(flag_.begin(), flag_.end(), -1);
-    std::vector<int> row;
-    for (int k = 0; k < n; ++k) {
-        flag_[size_t(k)] = k;
-        row.clear();
-        for (int p = ap_[size_t(k)]; p < ap_[size_t(k) + 1]; ++p)
-            for (int i = ai_[size_t(p)]; flag_[size_t(i)] != k; i = parent_[size_t(i)]) {
-                row.push_back(i);
-                flag_[size_t(i)] = k;
-            }
-        std::sort(row.begin(), row.end());
-        for (int i : row) {
-            const int pos = next[size_t(i)]++;
-            li_[size_t(pos)] = k;
-            row_col_.push_back(i);
-            row_pos_.push_back(pos);
-        }
-        row_start_[size_t(k) + 1] = int(row_col_.size());
-    }
+    fill_pos_.clear();
+    for (size_t p = 0; p < li_.size(); ++p)
+        if (pos_slot[p] < 0) fill_pos_.push_back(int(p));
+    // Each column updates the entries between every two of its rows: their places, in the
+    // order the factorization takes them.
+    update_pos_.clear();
+    for (int c = 0; c < n; ++c)
+        for (int p = lp_[size_t(c)]; p < lp_[size_t(c) + 1]; ++p)
+            for (int q = lp_[size_t(c)]; q < p; ++q)
+                update_pos_.push_back(position(li_[size_t(p)], li_[size_t(q)]));
     lx_.assign(li_.size(), 0.0);
     d_.assign(size_t(n), 0.0);
-    ax_.assign(ai_.size(), 0.0);
-    y_.assign(size_t(n), 0.0);
     x_.assign(size_t(n), 0.0);
     return slots;
 }
 
 bool SparseLdl::Factor(const double* diag, const double* off) {
-    for (size_t s = 0; s < slot_pos_.size(); ++s) ax_[size_t(slot_pos_[s])] = off[s];
+    for (size_t s = 0; s < slot_pos_.size(); ++s) lx_[size_t(slot_pos_[s])] = off[s];
     return FactorOffValues(diag);
 }
 
 bool SparseLdl::FactorOffValues(const double* diag) {
     const int n = n_;
-    const int* ap = ap_.data();
-    const int* ai = ai_.data();
-    const double* ax = ax_.data();
     const int* perm = perm_.data();
-    const int* row_start = row_start_.data();
-    const int* row_col = row_col_.data();
-    const int* row_pos = row_pos_.data();
     const int* lp = lp_.data();
     const int* li = li_.data();
+    const int* update = update_pos_.data();
     double* lx = lx_.data();
     double* d = d_.data();
-    double* y = y_.data();
-    // Up-looking: row k of L from a sparse forward substitution over its known pattern.
-    for (int k = 0; k < n; ++k) {
-        for (int p = ap[k]; p < ap[k + 1]; ++p) y[ai[p]] += ax[p];
-        double dk = diag[perm[k]];
-        for (int r = row_start[k]; r < row_start[k + 1]; ++r) {
-            const int i = row_col[r], pos = row_pos[r];
-            const double yi = y[i];
-            y[i] = 0.0;
-            for (int p = lp[i]; p < pos; ++p) y[li[p]] -= lx[p] * yi;
-            const double lki = yi / d[i];
-            dk -= lki * yi;
-            lx[pos] = lki;
+    for (int k = 0; k < n; ++k) d[k] = diag[perm[k]];
+    for (const int p : fill_pos_) lx[p] = 0.0;
+    // Column by column, each column's rows updating the columns after it: every entry and
+    // every pivot takes its updates in the order of the columns that give them.
+    for (int j = 0; j < n; ++j) {
+        const double dj = d[j];
+        if (!(dj > 0.0)) return false;
+        for (int p = lp[j], end = lp[j + 1]; p < end; ++p) {
+            const double u = lx[p], l = u / dj;
+            lx[p] = l;
+            d[li[p]] -= l * u;
+            for (int q = lp[j]; q < p; ++q) lx[*update++] -= lx[q] * u;
         }
-        if (!(dk > 0.0)) {
-            std::fill(y_.begin(), y_.end(), 0.0);
-            return false;
-        }
-        d[k] = dk;
     }
     return true;
 }
@@ -255,13 +266,14 @@ void SparseLdl::Paths(const std::vector<int>& unknowns, std::vector<int>* set) c
     std::sort(set->begin(), set->end());
 }
 
-void SparseLdl::ForwardOn(const std::vector<int>& set, double* y) const {
+void SparseLdl::ForwardOn(const std::vector<int>& set, double* y, bool scale) const {
     for (const int j : set) {
         const double yj = y[j];
         if (yj == 0.0) continue;
         for (int p = lp_[size_t(j)]; p < lp_[size_t(j) + 1]; ++p) y[li_[size_t(p)]] -= lx_[size_t(p)] * yj;
     }
-    for (const int j : set) y[j] /= d_[size_t(j)];
+    if (scale)
+        for (const int j : set) y[j] /= d_[size_t(j)];
 }
 
 void SparseLdl::BackwardOn(const std::vector<int>& set, const double* y, double* x) const {

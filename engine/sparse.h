@@ -1,7 +1,8 @@
 #pragma once
 // Sparse symmetric positive-definite solver for the head equations: a minimum-degree
-// ordering and the symbolic analysis are done once per network, then each iteration only
-// fills the values, factors A = L D L' and solves.
+// ordering (its elimination tree numbered level by level from the leaves) and the symbolic
+// analysis are done once per network, then each iteration only fills the values, factors
+// A = L D L' and solves.
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -26,7 +27,7 @@ public:
     // The same with the off-diagonal values written straight into the factor's own matrix:
     // a slot's value at OffValues()[OffPosition(slot)].
     int OffPosition(int slot) const { return slot_pos_[size_t(slot)]; }
-    double* OffValues() { return ax_.data(); }
+    double* OffValues() { return lx_.data(); }
     bool FactorOffValues(const double* diag);
     // Solves A x = b in place (b in, x out; original numbering).
     void Solve(double* b) const;
@@ -41,8 +42,9 @@ public:
     // with entries only at `unknowns` reaches in the forward half: their paths to the root
     // of the elimination tree. Short on a sparse network, so the two below stay cheap.
     void Paths(const std::vector<int>& unknowns, std::vector<int>* set) const;
-    // Forward half on a right side y that is zero outside `set` (a Paths set).
-    void ForwardOn(const std::vector<int>& set, double* y) const;
+    // Forward half on a right side y that is zero outside `set` (a Paths set); without
+    // `scale`, L^-1 y alone (no D^-1).
+    void ForwardOn(const std::vector<int>& set, double* y, bool scale = true) const;
     // The solution at the unknowns of `set` into x (factor numbering) from a forward half y.
     void BackwardOn(const std::vector<int>& set, const double* y, double* x) const;
     int FactorIndex(int original) const { return iperm_[size_t(original)]; }
@@ -51,15 +53,14 @@ public:
 private:
     int n_ = 0;
     std::vector<int> perm_, iperm_;  // new -> old, old -> new
-    std::vector<int> ap_, ai_;       // upper part of the permuted matrix by column (rows < col)
-    std::vector<int> slot_pos_;      // slot -> position in ai_ / ax_
     std::vector<int> parent_, lp_;   // elimination tree, column starts of L
-    std::vector<int> li_;            // row indexes of L
-    std::vector<int> row_start_, row_col_, row_pos_;  // rows of L: columns and their positions in lx_
-    std::vector<double> lx_, d_;                      // values of L, diagonal D
-    // Work arrays of the factorization.
-    std::vector<double> ax_, y_;
-    std::vector<int> lnz_, flag_;
+    std::vector<int> li_;            // row indexes of L, ascending in each column
+    std::vector<int> slot_pos_;      // slot -> position in li_ / lx_
+    std::vector<int> fill_pos_;      // positions of L no slot sets
+    // Per column, for each two of its rows (the later one outer), the position of the
+    // entry that the column updates.
+    std::vector<int> update_pos_;
+    std::vector<double> lx_, d_;  // values of L, diagonal D
     mutable std::vector<double> x_;
     mutable std::vector<int> mark_;
     mutable int stamp_ = 0;

@@ -87,6 +87,80 @@ TEST(EngineSparse, AgreesWithDenseEliminationOnRandomNetworks) {
     EXPECT_FALSE(ldl.Factor(diag, off));
 }
 
+// Patterns whose elimination trees differ in shape (a long chain, a star, a grid, a forest of
+// two parts, a small clique): the factor solves each exactly, a tree gets no fill, and a
+// factor made again with other values (the matrix written into the factor's own storage)
+// solves the new system, not a mix of both.
+TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
+    struct Case {
+        const char* name;
+        int n;
+        std::vector<std::pair<int, int>> pairs;
+        bool tree;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* name, int n, bool tree, auto edges) {
+        Case c{name, n, {}, tree};
+        edges(c.pairs);
+        cases.push_back(std::move(c));
+    };
+    add("chain", 300, true, [](auto& p) {
+        for (int i = 1; i < 300; ++i) p.push_back({(i * 7) % 300, ((i - 1) * 7) % 300});
+    });
+    add("star", 60, true, [](auto& p) {
+        for (int i = 1; i < 60; ++i) p.push_back({i, 0});
+    });
+    add("grid", 144, false, [](auto& p) {
+        for (int r = 0; r < 12; ++r)
+            for (int c = 0; c < 12; ++c) {
+                if (c + 1 < 12) p.push_back({r * 12 + c, r * 12 + c + 1});
+                if (r + 1 < 12) p.push_back({(r + 1) * 12 + c, r * 12 + c});
+            }
+    });
+    add("forest", 40, true, [](auto& p) {
+        for (int i = 1; i < 20; ++i) p.push_back({i, i / 2});
+        for (int i = 21; i < 40; ++i) p.push_back({20 + (i - 20) / 3, i});
+    });
+    add("clique", 8, false, [](auto& p) {
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < i; ++j) p.push_back({i, j});
+    });
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        const int n = c.n;
+        SparseLdl ldl;
+        const std::vector<int> slots = ldl.Analyze(n, c.pairs);
+        if (c.tree) {
+            EXPECT_EQ(ldl.FactorNonzeros(), int64_t(c.pairs.size())) << c.name;
+        }
+        for (int round = 0; round < 2; ++round) {
+            std::vector<double> diag(size_t(n), 0.0), off(size_t(ldl.Slots()), 0.0);
+            std::vector<std::vector<double>> dense(size_t(n), std::vector<double>(size_t(n), 0.0));
+            for (size_t k = 0; k < c.pairs.size(); ++k) {
+                const double p = std::pow(10.0, double(rng() % 700) / 100.0 - 4.0);
+                auto [i, j] = c.pairs[k];
+                diag[size_t(i)] += p, diag[size_t(j)] += p, off[size_t(slots[k])] -= p;
+                dense[size_t(i)][size_t(i)] += p, dense[size_t(j)][size_t(j)] += p;
+                dense[size_t(i)][size_t(j)] -= p, dense[size_t(j)][size_t(i)] -= p;
+            }
+            // Every part of the forest holds a known head somewhere.
+            for (int i : {0, n - 1}) diag[size_t(i)] += 0.5, dense[size_t(i)][size_t(i)] += 0.5;
+            std::vector<double> b(static_cast<size_t>(n)), x;
+            for (int i = 0; i < n; ++i) b[size_t(i)] = std::cos(3.0 * i + round);
+            x = b;
+            ASSERT_TRUE(ldl.Factor(diag.data(), off.data())) << c.name;
+            ldl.Solve(x.data());
+            double scale = 0;
+            for (int i = 0; i < n; ++i) scale = std::max(scale, std::fabs(x[size_t(i)]) * diag[size_t(i)]);
+            for (int i = 0; i < n; ++i) {
+                double r = -b[size_t(i)];
+                for (int j = 0; j < n; ++j) r += dense[size_t(i)][size_t(j)] * x[size_t(j)];
+                EXPECT_NEAR(r, 0.0, 1e-9 * (1 + scale)) << c.name << " round " << round << " unknown " << i;
+            }
+        }
+    }
+}
+
 // Friction factors: laminar 64/Re below 2000; Colebrook-White in the turbulent range
 // (1/sqrt(f) = -2 log10(k/3.7D + 2.51/(Re sqrt f)) holds); Swamee-Jain within 3 %;
 // the transition joins both ends continuously.
@@ -128,11 +202,11 @@ TEST(EngineFriction, FactorsFollowTheirLaws) {
 TEST(EngineFriction, NearEvaluationFollowsTheExactLaw) {
     for (Formula f : {Formula::kHazenWilliams, Formula::kChezyManning, Formula::kColebrook}) {
         const PipeFriction p = MakeFriction(f, 800, 0.25, f == Formula::kHazenWilliams ? 110 : 0.1, 1e-6);
-        double aq = 0, t = 0;
+        double inv_aq = 0, t = 0;
         for (double q :
              {0.05, 0.0502, 0.0509, 0.051,  0.08,   0.0799, -0.0799, -0.0795, 0.0,    1e-7,   1.0000001e-7,
               0.2,  0.2019, 0.1981, 0.2195, 0.1805, 0.22,   0.18,    0.2201,  0.1985, 0.2421, 0.2427}) {
-            const LossSlope a = p.EvalNear(q, &aq, &t), b = p.Eval(q);
+            const LossSlope a = p.EvalNear(q, &inv_aq, &t), b = p.Eval(q);
             EXPECT_NEAR(a.h, b.h, 1e-12 * std::fabs(b.h) + 1e-300) << int(f) << " " << q;
             EXPECT_NEAR(a.g, b.g, 1e-12 * std::fabs(b.g) + 1e-300) << int(f) << " " << q;
         }
