@@ -4,16 +4,8 @@
 // the shared networks are present. Quality step 5 minutes, at most 100 segments a pipe.
 // BM_Bwsn2QualityProgram runs the qorsim program itself on a copy of BWSN2 with a
 // water-quality file, as a user does, and gives the process's CPU time (user and system)
-// and peak resident memory: the figures to set beside another engine's. The peak is read
-// from the program's own status while it runs: the usage wait4 returns would hold the peak
-// of this process, whose memory the spawned program shares until it starts.
+// and peak resident memory (bench_program.h).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -23,6 +15,7 @@
 #include <string>
 
 #include "bench_grid.h"
+#include "bench_program.h"
 
 namespace {
 
@@ -84,15 +77,6 @@ BENCHMARK(BM_Bwsn2Quality)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMil
 
 namespace fs = std::filesystem;
 
-// The peak resident memory (kB) of a running process so far; 0 once it has ended.
-long PeakKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 6, "VmHWM:") == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 // The water-quality file of analysis `kind` for BWSN2, whose first two reservoirs are the
 // sources: the chemical as in WithQuality; age; a trace from the first reservoir.
 std::string Bwsn2Wqi(const Network& net, int kind) {
@@ -109,21 +93,16 @@ std::string Bwsn2Wqi(const Network& net, int kind) {
 void BM_Bwsn2QualityProgram(benchmark::State& state) {
     const ProjectInput* in = Bwsn2();
     const fs::path from = fs::path(PELMO_NETWORKS_DIR) / "BWSN_Network_2";
-    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "qorsim";
+    const fs::path program = bench::EngineProgram();
     if (!in || !fs::exists(program)) {
         state.SkipWithError(in ? "qorsim is not built beside the benchmark" : "BWSN2 is not available");
         return;
     }
     const int kind = int(state.range(0));
-    std::string dir_template = (fs::temp_directory_path() / "pelmo-bench-quality-XXXXXX").string();
-    if (!mkdtemp(dir_template.data())) {
+    const fs::path dir = bench::CopyToTemporaryFolder(from);
+    if (dir.empty()) {
         state.SkipWithError("no temporary folder");
         return;
-    }
-    const fs::path dir = dir_template;
-    for (const auto& e : fs::directory_iterator(from)) {
-        fs::copy_file(e.path(), dir / e.path().filename());
-        fs::permissions(dir / e.path().filename(), fs::perms::owner_write, fs::perm_options::add);
     }
     if (kind > 0) {  // the project's fifth line names the water-quality file
         std::ifstream pro_in(dir / "BWSN2.PRO", std::ios::binary);
@@ -142,33 +121,14 @@ void BM_Bwsn2QualityProgram(benchmark::State& state) {
     }
     const std::string project = (dir / "BWSN2.PRO").string();
     for (auto _ : state) {
-        std::vector<std::string> args = {program.string(), project, "$", "$$"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        rusage use{};
-        long peak_kb = 0;
-        pid_t waited = 0;
-        while (started == 0 && (waited = wait4(pid, &status, WNOHANG, &use)) == 0) {
-            peak_kb = std::max(peak_kb, PeakKb(pid));
-            usleep(1000);
-        }
-        if (started != 0 || waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const bench::ProgramRun run = bench::RunProgram(program, project);
+        if (!run.ok) {
             state.SkipWithError("the run failed");
             break;
         }
-        const double cpu = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-                           1e-6 * double(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
-        state.SetIterationTime(cpu);
-        state.counters["cpu_s"] = cpu;
-        state.counters["peak_MB"] = double(peak_kb) / 1024;
+        state.SetIterationTime(run.cpu_s);
+        state.counters["cpu_s"] = run.cpu_s;
+        state.counters["peak_MB"] = run.peak_mb;
     }
     fs::remove_all(dir);
 }

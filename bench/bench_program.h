@@ -1,0 +1,105 @@
+#pragma once
+// Runs the qorsim program itself on a copy of a shared network, as the workbench does, and
+// measures the whole process: CPU time (user and system) and peak resident memory, the
+// figures to set beside another engine's. The peak is read from the program's own status
+// while it runs: the usage wait4 returns would hold the peak of this process, whose memory
+// the spawned program shares until it starts.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace qorsim::bench {
+
+namespace fs = std::filesystem;
+
+// The peak resident memory (kB) of a running process so far; 0 once it has ended.
+inline long PeakKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// qorsim beside the running benchmark.
+inline fs::path EngineProgram() {
+    return fs::read_symlink("/proc/self/exe").parent_path() / "qorsim";
+}
+
+// A fresh temporary folder holding writable copies of the files of `from`; empty on failure.
+inline fs::path CopyToTemporaryFolder(const fs::path& from) {
+    std::string dir_template = (fs::temp_directory_path() / "pelmo-bench-program-XXXXXX").string();
+    if (!mkdtemp(dir_template.data())) return {};
+    const fs::path dir = dir_template;
+    for (const auto& e : fs::directory_iterator(from)) {
+        if (!e.is_regular_file()) continue;
+        fs::copy_file(e.path(), dir / e.path().filename());
+        fs::permissions(dir / e.path().filename(), fs::perms::owner_write, fs::perm_options::add);
+    }
+    return dir;
+}
+
+// Replaces the line of an ini-style file that begins with `key` (followed by a blank) with
+// `key` and `value`; false when no line has the key.
+inline bool SetIniLine(const fs::path& file, const std::string& key, const std::string& value) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {}), out;
+    bool found = false;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (line.compare(0, key.size() + 1, key + " ") == 0)
+            line = key + " " + value + (cr ? "\r" : ""), found = true;
+        out += line + (end < text.size() ? "\n" : "");
+        at = end + 1;
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << out;
+    return found;
+}
+
+struct ProgramRun {
+    bool ok = false;
+    double cpu_s = 0, peak_mb = 0;
+};
+
+// Runs `program project "$" "$$"` to its end, its output thrown away.
+inline ProgramRun RunProgram(const fs::path& program, const fs::path& project) {
+    std::vector<std::string> args = {program.string(), project.string(), "$", "$$"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage use{};
+    long peak_kb = 0;
+    pid_t waited = 0;
+    while (started == 0 && (waited = wait4(pid, &status, WNOHANG, &use)) == 0) {
+        peak_kb = std::max(peak_kb, PeakKb(pid));
+        usleep(1000);
+    }
+    ProgramRun run;
+    run.ok = started == 0 && waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.cpu_s = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+                1e-6 * double(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+    run.peak_mb = double(peak_kb) / 1024;
+    return run;
+}
+
+}  // namespace qorsim::bench
