@@ -463,17 +463,24 @@ TEST(EngineRules, TankOutOfServiceAndBack) {
     EXPECT_NEAR(r.Link(3, 2, "P1"), r.Link(0, 2, "P1"), 1e-3);
 }
 
-// An empty tank T1 (20 m, its lowest level) and a wide tank T2 a tenth of a millimetre
-// lower, joined by a short wide pipe P1 (300 mm, 10 m, C 120); T2 feeds J (10 m3/h) through
-// P2 and sinks 10 / (pi/4 1000^2) = 1.27e-5 m an hour. Open, P1 would drain T1 at some
-// 35 m3/h on that tenth of a millimetre, so the limit shuts it; shut, the heads leave T1
-// no water to take in, so it stays shut: every solve settles, T1 holds its level and T2
-// alone feeds J. The head tolerance is 0.15 mm, more than the head across P1.
-// `refill_at` > 0: a rule lifts T2 to 20.01 m then, and the heads drive water into T1.
-MemoryRun RunEmptyTankBesideALowerOne(int refill_at) {
+// A tank T1 at a limit (20 m) and a wide tank T2 a twentieth of a millimetre beyond it,
+// joined by a short wide pipe P1 (300 mm, 10 m, C 120). Empty: T1 is at its lowest level,
+// T2 below it feeds J (10 m3/h) through P2 and sinks 10 / (pi/4 1000^2) = 1.27e-5 m an
+// hour. Full (`full`): T1 is at its highest level, T2 above it, and J feeds 10 m3/h into
+// T2, which rises as much. Open, P1 would carry some 25 m3/h across the limit on that
+// head, so the limit shuts it; shut, the heads drive no water the way T1 allows, so it
+// stays shut: every solve settles, T1 holds its level and J's water goes to or from T2
+// alone. The head tolerance is 0.15 mm, more than the head across P1.
+// `refill_at` > 0 (empty only): a rule lifts T2 to 20.01 m then, which drives water into T1.
+MemoryRun RunTankAtALimitBesideAnother(bool full, int refill_at = 0) {
     NetBuilder b;
-    b.Junction("J", 0, 10).Cylinder("T1", 0, 20, 20, 30, 10).Cylinder("T2", 0, 19.99995, 10, 30, 1000);
-    b.Pipe("P1", "T1", "T2", 300, 10, 120).Pipe("P2", "T2", "J", 200, 100, 120);
+    b.Junction("J", 0, full ? -10 : 10)
+        .Pipe("P1", "T1", "T2", 300, 10, 120)
+        .Pipe("P2", "T2", "J", 200, 100, 120);
+    if (full)
+        b.Cylinder("T1", 0, 20, 10, 20, 10).Cylinder("T2", 0, 20.00005, 10, 30, 1000);
+    else
+        b.Cylinder("T1", 0, 20, 20, 30, 10).Cylinder("T2", 0, 19.99995, 10, 30, 1000);
     b.Formula(Formula::kHazenWilliams);
     if (refill_at > 0) b.Rule("TANK T2 20.01 AT TIME " + std::to_string(refill_at) + " HOURS");
     EngineSettings s = Period(4);
@@ -481,30 +488,33 @@ MemoryRun RunEmptyTankBesideALowerOne(int refill_at) {
     return RunInMemory(b.Build(), s);
 }
 
-TEST(EngineLinkStates, LinkShutAtAnEmptyTankStaysShutWhileTheHeadsGiveItNoWater) {
-    MemoryRun r = RunEmptyTankBesideALowerOne(0);
-    ASSERT_TRUE(r.ok);
-    ASSERT_EQ(r.records.size(), 5u);
-    const double sink = 10 / (kPi / 4 * 1000 * 1000);
-    for (int k = 0; k <= 4; ++k) {
-        EXPECT_EQ(r.Link(k, 6, "P1"), 2.0f) << k;
-        EXPECT_EQ(r.Link(k, 2, "P1"), 0.0f) << k;
-        EXPECT_NEAR(r.Link(k, 2, "P2"), 10, 1e-3) << k;
-        EXPECT_NEAR(r.Node(k, 13, "T1"), 20, 1e-6) << k;
-        EXPECT_NEAR(r.Node(k, 13, "T2"), 19.99995 - k * sink, 2e-6) << k;
-        EXPECT_NEAR(r.Node(k, 7, "T2"), -10, 1e-3) << k;
+TEST(EngineLinkStates, LinkShutAtATankLimitStaysShutWhileTheHeadsGiveItNoWaterToPass) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full" : "empty");
+        MemoryRun r = RunTankAtALimitBesideAnother(full);
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(r.records.size(), 5u);
+        const double into_t2 = full ? 10 : -10, rise = into_t2 / (kPi / 4 * 1000 * 1000);
+        for (int k = 0; k <= 4; ++k) {
+            EXPECT_EQ(r.Link(k, 6, "P1"), 2.0f) << k;
+            EXPECT_EQ(r.Link(k, 2, "P1"), 0.0f) << k;
+            EXPECT_NEAR(r.Link(k, 2, "P2"), -into_t2, 1e-3) << k;
+            EXPECT_NEAR(r.Node(k, 13, "T1"), 20, 1e-6) << k;
+            EXPECT_NEAR(r.Node(k, 13, "T2"), (full ? 20.00005 : 19.99995) + k * rise, 2e-6) << k;
+            EXPECT_NEAR(r.Node(k, 7, "T2"), into_t2, 1e-3) << k;
+        }
+        EXPECT_TRUE(r.ReportHas(full ? "tank T1 is full" : "tank T1 is empty"));
+        EXPECT_TRUE(r.ReportHas("balanced after"));
+        EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+        EXPECT_FALSE(r.ReportHas("no convergence"));
     }
-    EXPECT_TRUE(r.ReportHas("tank T1 is empty"));
-    EXPECT_TRUE(r.ReportHas("balanced after"));
-    EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
-    EXPECT_FALSE(r.ReportHas("no convergence"));
 }
 
-// The same tanks, T2 lifted to 20.01 m at 2 h: P1 opens again and T1 fills from T2, at the
+// The empty case, T2 lifted to 20.01 m at 2 h: P1 opens again and T1 fills from T2, at the
 // flow the 1 cm across P1 drives (Hazen-Williams, r = 10.67 L / (C^1.852 D^4.87)), about
 // 420 m3/h, which raises T1 by q / (pi/4 10^2) in the hour after.
 TEST(EngineLinkStates, LinkShutAtAnEmptyTankOpensWhenTheHeadsDriveWaterIn) {
-    MemoryRun r = RunEmptyTankBesideALowerOne(2);
+    MemoryRun r = RunTankAtALimitBesideAnother(false, 2);
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.records.size(), 5u);
     EXPECT_EQ(r.Link(1, 6, "P1"), 2.0f);
