@@ -941,6 +941,16 @@ bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
                 const double toward = t == l.to ? l.q : -l.q;
                 into = toward > kQtol;
                 out = toward < -kQtol;
+            } else if (l.tank_blocked) {
+                // Shut by the limit, it opens again only when the heads drive water the way
+                // the tank allows by more than the head that carries a flow worth noting:
+                // between the flow test that shut it and this head test no state breaks
+                // its own rule, so heads level with the tank keep it as it stands.
+                const double open = IsPipe(l.kind) ? CheckValveOpeningHead(l, kHtol, kQtol) : kHtol;
+                const double drive = m.head[size_t(o)] - m.head[size_t(t)];  // into the tank
+                const bool cv = l.kind == LinkKind::kCheckValvePipe;
+                out = !(drive > open && (!cv || t == l.to));
+                into = !(drive < -open && (!cv || t == l.from));
             } else {
                 into = m.head[size_t(o)] > m.head[size_t(t)] + kHtol;
                 out = m.head[size_t(o)] < m.head[size_t(t)] - kHtol;

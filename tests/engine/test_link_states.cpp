@@ -13,6 +13,8 @@
 namespace qorsim::test {
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 // Reservoir R2 (60 m) - pump PU (H = 86.67 - 0.001 Q^2, a quadratic row) - junction C -
 // pipe P1 - reservoir T (187 m). The pump cannot lift to 187 m, so it shuts and C stands at
 // T's head less the loss of C's own demand in P1; the run goes on, with a warning.
@@ -459,6 +461,72 @@ TEST(EngineRules, TankOutOfServiceAndBack) {
     EXPECT_NEAR(r.Node(1, 7, "C"), 0, 1e-6);
     EXPECT_TRUE(r.ReportHas("cut off from every known head and get no water (first: C)")) << r.report.Text(0);
     EXPECT_NEAR(r.Link(3, 2, "P1"), r.Link(0, 2, "P1"), 1e-3);
+}
+
+// A tank T1 at a limit (20 m) and a wide tank T2 a twentieth of a millimetre beyond it,
+// joined by a short wide pipe P1 (300 mm, 10 m, C 120). Empty: T1 is at its lowest level,
+// T2 below it feeds J (10 m3/h) through P2 and sinks 10 / (pi/4 1000^2) = 1.27e-5 m an
+// hour. Full (`full`): T1 is at its highest level, T2 above it, and J feeds 10 m3/h into
+// T2, which rises as much. Open, P1 would carry some 25 m3/h across the limit on that
+// head, so the limit shuts it; shut, the heads drive no water the way T1 allows, so it
+// stays shut: every solve settles, T1 holds its level and J's water goes to or from T2
+// alone. The head tolerance is 0.15 mm, more than the head across P1.
+// `refill_at` > 0 (empty only): a rule lifts T2 to 20.01 m then, which drives water into T1.
+MemoryRun RunTankAtALimitBesideAnother(bool full, int refill_at = 0) {
+    NetBuilder b;
+    b.Junction("J", 0, full ? -10 : 10)
+        .Pipe("P1", "T1", "T2", 300, 10, 120)
+        .Pipe("P2", "T2", "J", 200, 100, 120);
+    if (full)
+        b.Cylinder("T1", 0, 20, 10, 20, 10).Cylinder("T2", 0, 20.00005, 10, 30, 1000);
+    else
+        b.Cylinder("T1", 0, 20, 20, 30, 10).Cylinder("T2", 0, 19.99995, 10, 30, 1000);
+    b.Formula(Formula::kHazenWilliams);
+    if (refill_at > 0) b.Rule("TANK T2 20.01 AT TIME " + std::to_string(refill_at) + " HOURS");
+    EngineSettings s = Period(4);
+    s.status = 1;
+    return RunInMemory(b.Build(), s);
+}
+
+TEST(EngineLinkStates, LinkShutAtATankLimitStaysShutWhileTheHeadsGiveItNoWaterToPass) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full" : "empty");
+        MemoryRun r = RunTankAtALimitBesideAnother(full);
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(r.records.size(), 5u);
+        const double into_t2 = full ? 10 : -10, rise = into_t2 / (kPi / 4 * 1000 * 1000);
+        for (int k = 0; k <= 4; ++k) {
+            EXPECT_EQ(r.Link(k, 6, "P1"), 2.0f) << k;
+            EXPECT_EQ(r.Link(k, 2, "P1"), 0.0f) << k;
+            EXPECT_NEAR(r.Link(k, 2, "P2"), -into_t2, 1e-3) << k;
+            EXPECT_NEAR(r.Node(k, 13, "T1"), 20, 1e-6) << k;
+            EXPECT_NEAR(r.Node(k, 13, "T2"), (full ? 20.00005 : 19.99995) + k * rise, 2e-6) << k;
+            EXPECT_NEAR(r.Node(k, 7, "T2"), into_t2, 1e-3) << k;
+        }
+        EXPECT_TRUE(r.ReportHas(full ? "tank T1 is full" : "tank T1 is empty"));
+        EXPECT_TRUE(r.ReportHas("balanced after"));
+        EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+        EXPECT_FALSE(r.ReportHas("no convergence"));
+    }
+}
+
+// The empty case, T2 lifted to 20.01 m at 2 h: P1 opens again and T1 fills from T2, at the
+// flow the 1 cm across P1 drives (Hazen-Williams, r = 10.67 L / (C^1.852 D^4.87)), about
+// 420 m3/h, which raises T1 by q / (pi/4 10^2) in the hour after.
+TEST(EngineLinkStates, LinkShutAtAnEmptyTankOpensWhenTheHeadsDriveWaterIn) {
+    MemoryRun r = RunTankAtALimitBesideAnother(false, 2);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.records.size(), 5u);
+    EXPECT_EQ(r.Link(1, 6, "P1"), 2.0f);
+    EXPECT_NEAR(r.Node(1, 13, "T1"), 20, 1e-6);
+    const double res = 10.67 * 10 / (std::pow(120.0, 1.852) * std::pow(0.3, 4.87));
+    const double q = std::pow(0.01 / res, 1 / 1.852) * 3600;  // m3/h from T2 into T1
+    EXPECT_EQ(r.Link(2, 6, "P1"), 3.0f);
+    EXPECT_NEAR(r.Link(2, 2, "P1"), -q, 0.01 * q);
+    EXPECT_NEAR(r.Node(2, 7, "T1"), q, 0.01 * q);
+    EXPECT_NEAR(r.Node(3, 13, "T1"), 20 + r.Node(2, 7, "T1") / (kPi / 4 * 100), 1e-3);
+    EXPECT_EQ(r.Link(3, 6, "P1"), 3.0f);
+    EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
 }
 
 // A rule that closes a pump already closed changes no flow: it is not told as acting and
