@@ -134,7 +134,8 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
             report_->Warning(st_.start, "the trace node does not exist; every node traces 0 %");
     }
 
-    source_of_.assign(size_t(nn_), -1);
+    // Only a chemical takes its sources' values (SourceValue).
+    source_of_.assign(kind_ == 1 ? size_t(nn_) : 0, -1);
     sources_ = q.sources;
     pat_.assign(q.sources.size(), -1);
     patterns_.clear();
@@ -144,7 +145,7 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
             report_->Warning(st_.start, "a quality source names a node that does not exist; skipped");
             continue;
         }
-        source_of_[size_t(s.node)] = int(i);  // a later entry for the same node wins
+        if (kind_ == 1) source_of_[size_t(s.node)] = int(i);  // a later entry for the same node wins
         if (s.pattern == 0) continue;
         for (const auto& [number, values] : q.patterns)
             if (number == s.pattern && !values.empty()) {

@@ -224,7 +224,7 @@ private:
     std::vector<double> tank_initial_;  // per reservoir and tank
     std::vector<Wall> walls_;           // per link, for a chemical
     std::vector<QualitySource> sources_;
-    std::vector<int> source_of_;                 // per node: index into the sources, or -1
+    std::vector<int> source_of_;                 // a chemical: per node, index into the sources or -1
     std::vector<std::vector<double>> patterns_;  // the sources' concentration patterns
     std::vector<int> pat_;                       // per source: index into the patterns, or -1
     std::vector<Pipe> pipes_;                    // per link; links without volume stay empty
