@@ -168,6 +168,10 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
     out_.reserve(net.links.size());
 
     const size_t nl = net.links.size();
+    // The ends of each link beside one another: the flow order walks them from node to
+    // node, which in the hydraulic model's link records would take a cache line each.
+    ends_.resize(nl);
+    for (size_t k = 0; k < nl; ++k) ends_[k] = {net.links[k].from, net.links[k].to};
     pipes_.clear();
     pipes_.resize(nl);
     volume_.assign(nl, 0);
@@ -388,7 +392,7 @@ void QualityModel::Start() {
     for (size_t k = 0; k < pipes_.size(); ++k) {
         if (!HasVolume(k)) continue;
         Pipe& p = pipes_[k];
-        const LinkRt& l = hyd_->links[k];
+        const Ends& l = ends_[k];
         p.dir = q_[k] < 0 ? -1 : 1;
         const int down = p.dir > 0 ? l.to : l.from;
         double c = initial_[size_t(down)];
@@ -432,7 +436,7 @@ void QualityModel::FlowOrder() {
     indegree_.assign(size_t(nn_), 0);
     for (size_t k = 0; k < q_.size(); ++k) {
         if (flows[k] == 0 || flows[k] == 4) continue;
-        const LinkRt& l = hyd_->links[k];
+        const Ends& l = ends_[k];
         ++indegree_[size_t(way(int(k)) > 0 ? l.to : l.from)];
     }
     // A node taken into the order is marked by a count that its remaining inflows cannot
@@ -454,7 +458,7 @@ void QualityModel::FlowOrder() {
             const int k = inc_link[size_t(p)];
             const int w = way(k);
             if (w == 0) continue;
-            const LinkRt& l = hyd_->links[size_t(k)];
+            const Ends& l = ends_[size_t(k)];
             const int up = w > 0 ? l.from : l.to, down = w > 0 ? l.to : l.from;
             const bool pipe = HasVolume(size_t(k)) && flows[k] <= 2;
             if (up == n) {
@@ -528,10 +532,7 @@ void QualityModel::Transport(int64_t t, double dt) {
             const double vol = std::fabs(q_[link]) * dt;
             // Water the pipe has not got yet, or all of it when it passes at once, comes
             // from the upstream node as it is now.
-            auto up = [&] {
-                const LinkRt& l = hyd_->links[link];
-                return value_[size_t(q_[link] > 0 ? l.from : l.to)];
-            };
+            auto up = [&] { return value_[size_t(q_[link] > 0 ? ends_[link].from : ends_[link].to)]; };
             double m;
             if (f >= 0) {
                 Pipe& pipe = pipes_[link];
@@ -614,7 +615,7 @@ double QualityModel::StandingValue(int n) const {
         if (!HasVolume(size_t(k))) continue;
         const Pipe& pipe = pipes_[size_t(k)];
         if (pipe.segs.empty()) continue;
-        const LinkRt& l = hyd_->links[size_t(k)];
+        const Ends& l = ends_[size_t(k)];
         const bool downstream_end = (pipe.dir > 0 ? l.to : l.from) == n;
         const Seg& seg = downstream_end ? pipe.segs.front() : pipe.segs.back();
         v += seg.v;

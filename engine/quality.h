@@ -46,8 +46,8 @@ public:
     bool Prepare(const Network& net, const std::vector<char>& storage);
 
     // Moves the water from t0 to t1 with the link flows of `hyd`, constant over the
-    // interval; `volumes` are the storage tanks' volumes at t0 (m3). The model takes the
-    // links' ends and each node's links (BuildIncidence) from `hyd`.
+    // interval; `volumes` are the storage tanks' volumes at t0 (m3). The model takes each
+    // node's links (BuildIncidence) from `hyd`.
     void Advance(const HydraulicModel& hyd, const std::vector<double>& volumes, int64_t t0, int64_t t1);
 
     // The value at a node: the water leaving a junction or reservoir, a tank's content.
@@ -175,6 +175,9 @@ private:
         float kw;    // wall coefficient (m/s)
         float rate;  // the wall's first-order rate (per s)
     };
+    struct Ends {
+        int from, to;
+    };
     // A link through which water reaches or leaves a node in this interval: its index when
     // water passes through the pipe's parcels, ~index when it passes at once.
     static int FlowLink(int k, bool pipe) { return pipe ? k : ~k; }
@@ -218,8 +221,9 @@ private:
     double nu_ = 1.31e-6, diffusivity_ = 1.21e-9;  // m2/s
     int64_t pattern_step_ = 3600;                  // s
     std::string description_;
-    // The hydraulics of the interval being advanced: the links' ends and each node's links.
+    // The hydraulics of the interval being advanced: each node's links.
     const HydraulicModel* hyd_ = nullptr;
+    std::vector<Ends> ends_;            // per link
     std::vector<double> initial_;       // per node, until the pipes' first fill
     std::vector<double> tank_initial_;  // per reservoir and tank
     std::vector<Wall> walls_;           // per link, for a chemical
