@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "engine/elements.h"
 
@@ -106,6 +107,7 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
     storage_.resize(net.tanks.size(), 0);
     initial_.resize(size_t(nn_));
     for (int n = 0; n < nn_; ++n) initial_[size_t(n)] = net.nodes[size_t(n)].initial_quality;
+    tank_initial_.assign(initial_.begin() + nj_, initial_.end());
     nu_ = net.options.viscosity > 0 ? net.options.viscosity : 1.31e-6;
     diffusivity_ = q.diffusivity > 0 ? q.diffusivity : 1.21e-9;
     pattern_step_ = net.patterns.step_seconds > 0 ? net.patterns.step_seconds : 3600;
@@ -132,7 +134,8 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
             report_->Warning(st_.start, "the trace node does not exist; every node traces 0 %");
     }
 
-    source_of_.assign(size_t(nn_), -1);
+    // Only a chemical takes its sources' values (SourceValue).
+    source_of_.assign(kind_ == 1 ? size_t(nn_) : 0, -1);
     sources_ = q.sources;
     pat_.assign(q.sources.size(), -1);
     patterns_.clear();
@@ -142,7 +145,7 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
             report_->Warning(st_.start, "a quality source names a node that does not exist; skipped");
             continue;
         }
-        source_of_[size_t(s.node)] = int(i);  // a later entry for the same node wins
+        if (kind_ == 1) source_of_[size_t(s.node)] = int(i);  // a later entry for the same node wins
         if (s.pattern == 0) continue;
         for (const auto& [number, values] : q.patterns)
             if (number == s.pattern && !values.empty()) {
@@ -157,26 +160,20 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
     }
 
     tol_ = MergeTolerance(net);
+    // The flow order's lists, at their full size once rather than grown by doubling.
+    order_.reserve(size_t(nn_));
+    in_start_.reserve(size_t(nn_) + 1);
+    out_start_.reserve(size_t(nn_) + 1);
+    in_.reserve(net.links.size());
+    out_.reserve(net.links.size());
 
-    // Links at each node.
     const size_t nl = net.links.size();
+    // The ends of each link beside one another: the flow order walks them from node to
+    // node, which in the hydraulic model's link records would take a cache line each.
     ends_.resize(nl);
     for (size_t k = 0; k < nl; ++k) ends_[k] = {net.links[k].from, net.links[k].to};
-    inc_start_.assign(size_t(nn_) + 1, 0);
-    for (const Ends& l : ends_) ++inc_start_[size_t(l.from) + 1], ++inc_start_[size_t(l.to) + 1];
-    for (int i = 0; i < nn_; ++i) inc_start_[size_t(i) + 1] += inc_start_[size_t(i)];
-    inc_link_.assign(size_t(inc_start_[size_t(nn_)]), 0);
-    {
-        std::vector<int> fill(inc_start_.begin(), inc_start_.end() - 1);
-        for (size_t k = 0; k < nl; ++k) {
-            inc_link_[size_t(fill[size_t(ends_[k].from)]++)] = int(k);
-            inc_link_[size_t(fill[size_t(ends_[k].to)]++)] = int(k);
-        }
-    }
-
     pipes_.clear();
     pipes_.resize(nl);
-    has_volume_.assign(nl, 0);
     volume_.assign(nl, 0);
     walls_.clear();
     if (kind_ == 1) walls_.resize(nl);
@@ -185,13 +182,8 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
         if (!IsPipe(l.kind) || l.diameter <= 0 || l.length <= 0) continue;
         const double d = l.diameter / 1000.0;
         volume_[k] = float(kPi * d * d / 4 * l.length);
-        has_volume_[k] = 1;
         if (kind_ != 1) continue;
-        // Towards a limit the bulk reaction is not linear in the value: such a pipe reacts
-        // parcel by parcel and keeps the identity map.
-        const double bulk = l.bulk / kSecondsPerDay;
-        walls_[k] = Wall{float(has_limit_ ? 0 : bulk), float(has_limit_ ? bulk : 0),
-                         float(l.wall / kSecondsPerDay), 0};
+        walls_[k] = Wall{float(l.bulk / kSecondsPerDay), float(l.wall / kSecondsPerDay), 0};
     }
     q_.assign(nl, 0);
     demand_.assign(size_t(nj_), 0);
@@ -269,7 +261,7 @@ double QualityModel::ReservoirValue(int n, int64_t t) const {
     if (kind_ == 2) return 0;
     if (n == trace_) return kTracePercent;
     const double s = SourceValue(n, t);
-    return s > kNoSource ? s : initial_[size_t(n)];
+    return s > kNoSource ? s : tank_initial_[size_t(n - nj_)];
 }
 
 double QualityModel::NodeValue(int n) const {
@@ -333,6 +325,7 @@ std::string QualityModel::BalanceText() const {
 void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>& volumes, int64_t t0,
                            int64_t t1) {
     if (kind_ < 1 || kind_ > 3) return;
+    hyd_ = &hyd;
     // Equal steps over the interval: parcels of one interval then all age alike.
     const int64_t steps = (t1 - t0 + step_ - 1) / step_;
     const double dt = steps > 0 ? double(t1 - t0) / double(steps) : 0.0;
@@ -349,17 +342,14 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
 
 void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt) {
     const double nu = nu_, diff = diffusivity_, sc = nu / diff, cbrt_sc = std::cbrt(sc);
+    std::fill(demand_.begin(), demand_.end(), 0.0);
     for (size_t k = 0; k < q_.size(); ++k) {
         const LinkRt& l = hyd.links[k];
         double q = hyd.Closed(l) ? 0.0 : l.q;
         if (std::fabs(q) < kMinFlow) q = 0;
         q_[k] = q;
-    }
-    std::fill(demand_.begin(), demand_.end(), 0.0);
-    for (size_t k = 0; k < q_.size(); ++k) {
-        const Ends& l = ends_[k];
-        if (l.from < nj_) demand_[size_t(l.from)] -= q_[k];
-        if (l.to < nj_) demand_[size_t(l.to)] += q_[k];
+        if (l.from < nj_) demand_[size_t(l.from)] -= q;
+        if (l.to < nj_) demand_[size_t(l.to)] += q;
     }
     // The hydraulics keep the tanks' volumes; a level held at a limit may differ slightly
     // from what the flows gave, and the hydraulics win.
@@ -367,7 +357,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         if (storage_[i]) tank_v_[i] = std::max(volumes[i], 0.0);
 
     for (size_t k = 0; k < pipes_.size(); ++k) {
-        if (!has_volume_[k]) continue;
+        if (!HasVolume(k)) continue;
         Pipe& p = pipes_[k];
         const double q = q_[k];
         if (started_ && q != 0 && (q > 0) != (p.dir > 0)) Reverse(p);
@@ -378,7 +368,9 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
             beta = 1.0 / kSecondsPerHour;
         } else if (kind_ == 1) {
             Wall& w = walls_[k];
-            alpha = w.bulk;
+            // Towards a limit the bulk reaction is not linear in the value: such a pipe reacts
+            // parcel by parcel and keeps the identity map.
+            alpha = has_limit_ ? 0 : w.bulk;
             double rate = 0;
             if (w.kw != 0) {
                 // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
@@ -398,7 +390,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
 
 void QualityModel::Start() {
     for (size_t k = 0; k < pipes_.size(); ++k) {
-        if (!has_volume_[k]) continue;
+        if (!HasVolume(k)) continue;
         Pipe& p = pipes_[k];
         const Ends& l = ends_[k];
         p.dir = q_[k] < 0 ? -1 : 1;
@@ -414,6 +406,7 @@ void QualityModel::Start() {
     }
     balance_.initial = StoredMass();
     started_ = true;
+    std::vector<double>().swap(initial_);  // the tanks keep theirs
 }
 
 void QualityModel::FlowOrder() {
@@ -430,6 +423,8 @@ void QualityModel::FlowOrder() {
     // The way water runs in link k from flows_, which the loops below read in place of the
     // flows and the pipes: a few bytes a link rather than a record each.
     const int8_t* flows = flows_.data();
+    const std::vector<int>& inc_start = hyd_->inc_start;
+    const std::vector<int>& inc_link = hyd_->inc_link;
     auto way = [flows](int k) { return flows[k] > 2 ? flows[k] - 4 : flows[k]; };
 
     // Upstream nodes first, so that water entering a pipe in a step is there when its
@@ -444,32 +439,33 @@ void QualityModel::FlowOrder() {
         const Ends& l = ends_[k];
         ++indegree_[size_t(way(int(k)) > 0 ? l.to : l.from)];
     }
-    std::vector<char>& done = done_;
-    done.assign(size_t(nn_), 0);
+    // A node taken into the order is marked by a count that its remaining inflows cannot
+    // bring back to 0.
+    constexpr int kTaken = std::numeric_limits<int>::min() / 2;
     size_t next = 0, scan = 0;
     for (int n = 0; n < nn_; ++n)
-        if (indegree_[size_t(n)] == 0) order_.push_back(n), done[size_t(n)] = 1;
+        if (indegree_[size_t(n)] == 0) order_.push_back(n), indegree_[size_t(n)] = kTaken;
     while (next < size_t(nn_)) {
         if (next == order_.size()) {
-            while (done[scan]) ++scan;
+            while (indegree_[scan] < 0) ++scan;
             order_.push_back(int(scan));
-            done[scan] = 1;
+            indegree_[scan] = kTaken;
         }
         const int n = order_[next++];
         in_start_.push_back(int(in_.size()));
         out_start_.push_back(int(out_.size()));
-        for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
-            const int k = inc_link_[size_t(p)];
+        for (int p = inc_start[size_t(n)]; p < inc_start[size_t(n) + 1]; ++p) {
+            const int k = inc_link[size_t(p)];
             const int w = way(k);
             if (w == 0) continue;
             const Ends& l = ends_[size_t(k)];
             const int up = w > 0 ? l.from : l.to, down = w > 0 ? l.to : l.from;
-            const bool pipe = has_volume_[size_t(k)] && flows[k] <= 2;
+            const bool pipe = HasVolume(size_t(k)) && flows[k] <= 2;
             if (up == n) {
                 out_.push_back(FlowLink(k, pipe));
-                if (--indegree_[size_t(down)] == 0 && !done[size_t(down)]) {
+                if (--indegree_[size_t(down)] == 0) {
                     order_.push_back(down);
-                    done[size_t(down)] = 1;
+                    indegree_[size_t(down)] = kTaken;
                 }
             } else if (down == n) {
                 in_.push_back(FlowLink(k, pipe));
@@ -485,8 +481,8 @@ void QualityModel::React(double dt) {
     for (size_t k = 0; k < pipes_.size(); ++k) {
         Pipe& p = pipes_[k];
         if (p.instant || p.segs.empty()) continue;
-        if (has_limit_ && walls_[k].limited != 0) {
-            const LimitedReaction r(walls_[k].limited, limiting_, walls_[k].rate, dt);
+        if (has_limit_ && walls_[k].bulk != 0) {
+            const LimitedReaction r(walls_[k].bulk, limiting_, walls_[k].rate, dt);
             double change = 0;
             for (size_t i = 0; i < p.segs.size(); ++i) {
                 Seg& s = p.segs[i];
@@ -613,9 +609,10 @@ double QualityModel::StandingValue(int n) const {
     // No water arrives: the node holds what stands in its pipes' ends beside it, which ages
     // and reacts like any other water.
     double v = 0, m = 0;
-    for (int p = inc_start_[size_t(n)]; p < inc_start_[size_t(n) + 1]; ++p) {
-        const int k = inc_link_[size_t(p)];
-        if (!has_volume_[size_t(k)]) continue;
+    const std::vector<int>& inc_start = hyd_->inc_start;
+    for (int p = inc_start[size_t(n)]; p < inc_start[size_t(n) + 1]; ++p) {
+        const int k = hyd_->inc_link[size_t(p)];
+        if (!HasVolume(size_t(k))) continue;
         const Pipe& pipe = pipes_[size_t(k)];
         if (pipe.segs.empty()) continue;
         const Ends& l = ends_[size_t(k)];
@@ -755,6 +752,9 @@ void QualityModel::Ring::Grow(size_t most) {
 }
 
 void QualityModel::Ring::Resize(size_t cap) {
+    // The heap hands out its blocks in steps of two parcels with one parcel's room taken by
+    // its own header: an odd count fills the block.
+    cap |= 1;
     std::unique_ptr<Seg[]> buf(new Seg[cap]);
     for (uint32_t i = 0; i < n_; ++i) buf[i] = buf_[Wrap(head_ + i)];
     buf_ = std::move(buf);

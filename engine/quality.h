@@ -46,7 +46,8 @@ public:
     bool Prepare(const Network& net, const std::vector<char>& storage);
 
     // Moves the water from t0 to t1 with the link flows of `hyd`, constant over the
-    // interval; `volumes` are the storage tanks' volumes at t0 (m3).
+    // interval; `volumes` are the storage tanks' volumes at t0 (m3). The model takes each
+    // node's links (BuildIncidence) from `hyd`.
     void Advance(const HydraulicModel& hyd, const std::vector<double>& volumes, int64_t t0, int64_t t1);
 
     // The value at a node: the water leaving a junction or reservoir, a tank's content.
@@ -89,7 +90,12 @@ private:
         }
         // Gives room back once much of it is unused.
         void Fit() {
-            if (cap_ > n_ + std::max(2, n_ / 8)) Resize(size_t(n_) + 2);
+            if (n_ == 0 && cap_ > 0) {
+                buf_.reset();
+                cap_ = head_ = 0;
+            } else if (cap_ > n_ + std::max(3, n_ / 8)) {
+                Resize(size_t(n_) + 2);
+            }
         }
         // `most`: the most parcels the ring will ever hold, so that it need not grow past it.
         void push_back(const Seg& s, size_t most) {
@@ -162,22 +168,22 @@ private:
         bool reacts = false;   // e or g_ is not the identity
     };
     static_assert(sizeof(Pipe) <= 64);
-    struct Ends {
-        int from, to;
-    };
     // A chemical's reactions in a pipe: the coefficients, and the wall's rate with this
     // interval's flow.
     struct Wall {
-        float bulk;     // linear bulk coefficient (per s); 0 when it acts towards a limit
-        float limited;  // bulk coefficient (per s) acting towards the limit, or 0
-        float kw;       // wall coefficient (m/s)
-        float rate;     // the wall's first-order rate (per s)
+        float bulk;  // bulk coefficient (per s); with a limiting concentration it acts towards it
+        float kw;    // wall coefficient (m/s)
+        float rate;  // the wall's first-order rate (per s)
+    };
+    struct Ends {
+        int from, to;
     };
     // A link through which water reaches or leaves a node in this interval: its index when
     // water passes through the pipe's parcels, ~index when it passes at once.
     static int FlowLink(int k, bool pipe) { return pipe ? k : ~k; }
     static size_t LinkOf(int flow_link) { return size_t(flow_link >= 0 ? flow_link : ~flow_link); }
 
+    bool HasVolume(size_t k) const { return volume_[k] > 0; }
     void Start();  // first fill of the pipes, oriented by the first flows
     void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt);
     void React(double dt);
@@ -215,27 +221,27 @@ private:
     double nu_ = 1.31e-6, diffusivity_ = 1.21e-9;  // m2/s
     int64_t pattern_step_ = 3600;                  // s
     std::string description_;
-    std::vector<double> initial_;  // per node
-    std::vector<Ends> ends_;       // per link
-    std::vector<Wall> walls_;      // per link, for a chemical
+    // The hydraulics of the interval being advanced: each node's links.
+    const HydraulicModel* hyd_ = nullptr;
+    std::vector<Ends> ends_;            // per link
+    std::vector<double> initial_;       // per node, until the pipes' first fill
+    std::vector<double> tank_initial_;  // per reservoir and tank
+    std::vector<Wall> walls_;           // per link, for a chemical
     std::vector<QualitySource> sources_;
-    std::vector<int> source_of_;                 // per node: index into the sources, or -1
+    std::vector<int> source_of_;                 // a chemical: per node, index into the sources or -1
     std::vector<std::vector<double>> patterns_;  // the sources' concentration patterns
     std::vector<int> pat_;                       // per source: index into the patterns, or -1
-    std::vector<int> inc_start_, inc_link_;      // links at each node
     std::vector<Pipe> pipes_;                    // per link; links without volume stay empty
-    std::vector<char> has_volume_;
-    std::vector<float> volume_;   // per pipe (m3)
-    std::vector<double> q_;       // per link, m3/s, 0 when closed
-    std::vector<double> demand_;  // per junction: outflow to consumers (m3/s), < 0 inflow
-    std::vector<double> value_;   // per node: the value of its outflow
+    std::vector<float> volume_;                  // per link (m3); 0: a link without volume
+    std::vector<double> q_;                      // per link, m3/s, 0 when closed
+    std::vector<double> demand_;                 // per junction: outflow to consumers (m3/s), < 0 inflow
+    std::vector<double> value_;                  // per node: the value of its outflow
     std::vector<double> tank_v_, tank_c_, tank_alpha_, tank_beta_;
     std::vector<double> tank_limited_;  // bulk coefficient (per s) towards the limit, or 0
     // The nodes upstream first, and the links by which water enters and leaves each of them.
     std::vector<int8_t> flows_;  // per link: the way water runs (-1, 0, 1), + 4 when it passes at once
     std::vector<int> order_, indegree_, in_start_, out_start_;
     std::vector<int> in_, out_;  // FlowLink
-    std::vector<char> done_;
     std::vector<Seg> scratch_, merged_;
     std::vector<size_t> pick_;
     std::vector<char> join_;

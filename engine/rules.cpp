@@ -195,6 +195,7 @@ bool ParseOne(const std::vector<std::string>& w, const Lookup& lk, Rule* r, std:
 std::vector<Rule> ParseRules(const Network& net, std::vector<std::string>* errors) {
     Lookup lk(net);
     std::vector<Rule> rules;
+    rules.reserve(net.rules.size());
     for (size_t i = 0; i < net.rules.size(); ++i) {
         std::vector<std::string> w = SplitWords(net.rules[i], false);
         if (w.empty()) continue;

@@ -15,23 +15,24 @@
 
 namespace qorsim {
 
-enum class RuleKind { kTime, kCondition, kDynamic, kPercentage };
-enum class SettingKind { kOpen, kClosed, kValue };
+enum class RuleKind : uint8_t { kTime, kCondition, kDynamic, kPercentage };
+enum class SettingKind : uint8_t { kOpen, kClosed, kValue };
 
+// The wide fields first and the flags packed at the end: a network may hold thousands.
 struct Rule {
-    RuleKind kind = RuleKind::kTime;
-    int index = 0;  // position in the file's rule list (1-based)
     std::string text;
-    bool target_is_tank = false;
-    int target = -1;  // link index, or node index for TANK
-    SettingKind setting = SettingKind::kOpen;
-    double value = 0;          // numeric setting
-    int64_t time = 0;          // time rules: clock seconds
-    bool cond_on_node = true;  // condition: NODE (head above ground) or LINK (flow)
-    int cond_element = -1;
-    bool below = true;
+    double value = 0;      // numeric setting
+    int64_t time = 0;      // time rules: clock seconds
     double threshold = 0;  // head unit (NODE) or m3/h (LINK); dynamic: pressure
-    int other = -1;        // dynamic: node; percentage: the reference link
+    int index = 0;         // position in the file's rule list (1-based)
+    int target = -1;       // link index, or node index for TANK
+    int cond_element = -1;
+    int other = -1;  // dynamic: node; percentage: the reference link
+    RuleKind kind = RuleKind::kTime;
+    SettingKind setting = SettingKind::kOpen;
+    bool target_is_tank = false;
+    bool cond_on_node = true;  // condition: NODE (head above ground) or LINK (flow)
+    bool below = true;
 };
 
 // Parses every rule; a rule that cannot be understood gives a message in errors

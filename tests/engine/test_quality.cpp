@@ -574,6 +574,7 @@ TEST(Quality, FlowReversalTurnsThePipesContentRound) {
     hyd.isolated.assign(3, 0);
     hyd.links.resize(2);
     for (size_t k = 0; k < 2; ++k) hyd.links[k].from = net.links[k].from, hyd.links[k].to = net.links[k].to;
+    hyd.BuildIncidence();
     EngineSettings s = Period(2);
     s.quality_step = 300;
     Report rep;
