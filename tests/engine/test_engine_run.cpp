@@ -243,6 +243,44 @@ TEST(EngineRun, SpecificGravity981WritesHeadsInKilopascal) {
     EXPECT_EQ(f.bytes.size(), 1756u + 448u + 160u);
 }
 
+// The new results file is written over the old one where it can: it ends where the new
+// one does, whatever the old one held; an old file that has another name too is left as it
+// was under that name.
+TEST(EngineRun, ResultsFileWrittenOverAnOldOneIsTheNewOneExactly) {
+    auto fresh_dir = pelmo::test::MakeTempDir("over-fresh");
+    Report fresh_rep;
+    ASSERT_EQ(RunEngine(Tiny(), TinySettings(), TinyFiles(fresh_dir), &fresh_rep), kRunOk);
+    const std::string fresh = pelmo::test::ReadFileBytes(fresh_dir / "TINY.OUT");
+    ASSERT_EQ(fresh.size(), 13116u);
+    struct Case {
+        const char* what;
+        size_t old_size;
+        bool other_name;
+    } cases[] = {
+        {"a longer old file", 100000, false},
+        {"a shorter old file", 1000, false},
+        {"an old file with another name", 100000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto dir = pelmo::test::MakeTempDir("over");
+        const std::string old(c.old_size, 'x');
+        pelmo::test::WriteFileBytes(dir / "TINY.OUT", old);
+        if (c.other_name) std::filesystem::create_hard_link(dir / "TINY.OUT", dir / "KEEP.OUT");
+        Report rep;
+        ASSERT_EQ(RunEngine(Tiny(), TinySettings(), TinyFiles(dir), &rep), kRunOk);
+        const std::string now = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
+        ASSERT_EQ(now.size(), fresh.size());
+        // The header's run time aside, byte for byte what a run in an empty folder writes.
+        EXPECT_TRUE(now.compare(1324, std::string::npos, fresh, 1324, std::string::npos) == 0);
+        EXPECT_EQ(now.substr(0, 740), fresh.substr(0, 740));
+        EXPECT_FALSE(std::filesystem::exists(dir / "TINY.OUT.part"));
+        if (c.other_name) {
+            EXPECT_EQ(pelmo::test::ReadFileBytes(dir / "KEEP.OUT"), old);
+        }
+    }
+}
+
 // Bad input: a clear "***" line in the report, no results file, a non-zero status.
 TEST(EngineRun, BadInputGivesAnErrorLineAndNoResultsFile) {
     struct Case {
