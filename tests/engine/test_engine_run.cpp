@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -244,8 +245,8 @@ TEST(EngineRun, SpecificGravity981WritesHeadsInKilopascal) {
 }
 
 // The new results file is written over the old one where it can: it ends where the new
-// one does, whatever the old one held; an old file that has another name too is left as it
-// was under that name.
+// one does, whatever the old one held; an old file that has another name too, or that is
+// open elsewhere (a results window reading it), is left as it was to those.
 TEST(EngineRun, ResultsFileWrittenOverAnOldOneIsTheNewOneExactly) {
     auto fresh_dir = pelmo::test::MakeTempDir("over-fresh");
     Report fresh_rep;
@@ -255,11 +256,12 @@ TEST(EngineRun, ResultsFileWrittenOverAnOldOneIsTheNewOneExactly) {
     struct Case {
         const char* what;
         size_t old_size;
-        bool other_name;
+        bool other_name, open_elsewhere;
     } cases[] = {
-        {"a longer old file", 100000, false},
-        {"a shorter old file", 1000, false},
-        {"an old file with another name", 100000, true},
+        {"a longer old file", 100000, false, false},
+        {"a shorter old file", 1000, false, false},
+        {"an old file with another name", 100000, true, false},
+        {"an old file open elsewhere", 100000, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,6 +269,8 @@ TEST(EngineRun, ResultsFileWrittenOverAnOldOneIsTheNewOneExactly) {
         const std::string old(c.old_size, 'x');
         pelmo::test::WriteFileBytes(dir / "TINY.OUT", old);
         if (c.other_name) std::filesystem::create_hard_link(dir / "TINY.OUT", dir / "KEEP.OUT");
+        std::ifstream reader;
+        if (c.open_elsewhere) reader.open(dir / "TINY.OUT", std::ios::binary);
         Report rep;
         ASSERT_EQ(RunEngine(Tiny(), TinySettings(), TinyFiles(dir), &rep), kRunOk);
         const std::string now = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
@@ -277,6 +281,10 @@ TEST(EngineRun, ResultsFileWrittenOverAnOldOneIsTheNewOneExactly) {
         EXPECT_FALSE(std::filesystem::exists(dir / "TINY.OUT.part"));
         if (c.other_name) {
             EXPECT_EQ(pelmo::test::ReadFileBytes(dir / "KEEP.OUT"), old);
+        }
+        if (c.open_elsewhere) {
+            const std::string seen{std::istreambuf_iterator<char>(reader), std::istreambuf_iterator<char>()};
+            EXPECT_EQ(seen, old);
         }
     }
 }
