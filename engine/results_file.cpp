@@ -48,6 +48,47 @@ std::FILE* CreateTemporary(const std::string& temp) {
     return f;
 }
 
+// Whether no one else has the file open (or mapped): a write lease is granted only then.
+// Where leases are not to be had, the answer is no.
+bool OpenHereOnly(int fd) {
+#if defined(F_SETLEASE)
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return false;
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return true;
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
+// Opens the temporary file a results file is written under, over the old results file at
+// `path` when there is one: the old file is moved to the temporary name and written over,
+// its pages in the page cache taken again, which costs far less than freeing them and
+// filling new ones (a long run's file is hundreds of megabytes). Only a file of ours with no
+// other name, that no one has open (a results window reading it keeps the old results), is
+// taken so, and only when nothing stands under the temporary name; any other old file is
+// removed. Either way no old results file remains under `path`.
+std::FILE* CreateOverOld(const std::string& path, const std::string& temp) {
+    struct stat st = {}, tt = {}, ft = {};
+    const std::string os_path = pelmo::OsPath(path), os_temp = pelmo::OsPath(temp);
+    if (::lstat(os_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return CreateTemporary(temp);
+    const bool free_temp = ::lstat(os_temp.c_str(), &tt) != 0 && errno == ENOENT;
+    int fd = -1;
+    if (free_temp && st.st_nlink == 1 && st.st_uid == ::geteuid())
+        fd = ::open(os_path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Still the file looked at, alone, and then under the temporary name.
+    if (fd >= 0 && ::fstat(fd, &ft) == 0 && ft.st_ino == st.st_ino && ft.st_dev == st.st_dev &&
+        ft.st_nlink == 1 && OpenHereOnly(fd) && ::rename(os_path.c_str(), os_temp.c_str()) == 0) {
+        if (std::FILE* f = ::fdopen(fd, "wb")) return f;
+        ::close(fd);
+        ::unlink(os_temp.c_str());
+        return CreateTemporary(temp);
+    }
+    if (fd >= 0) ::close(fd);
+    ::unlink(os_path.c_str());
+    return CreateTemporary(temp);
+}
+
 // Closes a file written under its temporary name and gives it its own name; on any
 // failure the temporary file goes and nothing takes the name. Only a regular file is
 // replaced.
@@ -162,7 +203,7 @@ bool OutWriter::PutHeld() {
 bool OutWriter::Open(const std::string& path, const Network& net, const OutHeader& h) {
     path_ = path;
     temp_ = path + ".part";
-    f_ = CreateTemporary(temp_);
+    f_ = CreateOverOld(path, temp_);
     if (!f_) return false;
     nodes_ = int(net.nodes.size());
     links_ = int(net.links.size());
@@ -266,6 +307,15 @@ bool OutWriter::Finish(bool warnings) {
     bool ok = Put(stats_.data(), 38 * sizeof(float));
     int32_t flag = warnings ? 1 : 0, sig = kOutSignature;
     ok = ok && Put(&flag, 4) && Put(&sig, 4);
+    // An old file written over may have been longer: it ends where this one does.
+    if (ok) {
+        errno = 0;
+        const off_t end = ::ftello(f_);
+        if (end < 0 || std::fflush(f_) != 0 || ::ftruncate(::fileno(f_), end) != 0) {
+            NoteFailure(&failure_);
+            ok = false;
+        }
+    }
     return CloseAndRename(f_, temp_, path_, ok, &failure_);
 }
 

@@ -41,6 +41,8 @@ void BlockRange(const float* x, size_t count, float* lo, float* hi);
 class OutWriter {
 public:
     ~OutWriter();
+    // Begins the file under a temporary name. An old file under `path` goes now, whatever
+    // follows: the new one is written over it when it can be.
     bool Open(const std::string& path, const Network& net, const OutHeader& header);
     bool Record(const std::vector<float>& values);
     // Statistics and trailer, then the file takes its name.

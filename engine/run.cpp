@@ -161,10 +161,18 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
             return finish(kRunInputError);
         }
     }
-    std::error_code ec;
-    std::filesystem::remove(pelmo::OsPath(out_path), ec);
-    if (rep.Errors() > 0) return finish(kRunInputError);
+    // A run that ends here removes the old results file; otherwise OutWriter::Open takes it
+    // away (and writes the new one over it).
+    auto drop_old = [&] {
+        std::error_code ec;
+        std::filesystem::remove(pelmo::OsPath(out_path), ec);
+    };
+    if (rep.Errors() > 0) {
+        drop_old();
+        return finish(kRunInputError);
+    }
     if (!used_error.empty()) {
+        drop_old();
         rep.Error(used_error);
         return finish(kRunInputError);
     }

@@ -680,73 +680,21 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
     const bool fresh = rec->size() != size;
     rec->resize(size);
     const double hu = head_factor_;
-    // Net inflow of every node, in one pass over the links.
-    // Which links are closed, taken once for both passes.
-    inflow_.assign(size_t(N), 0.0);
-    closed_.resize(size_t(L));
-    for (int k = 0; k < L; ++k) {
-        const LinkRt& l = model_.links[size_t(k)];
-        const bool closed = model_.Closed(l);
-        closed_[size_t(k)] = closed;
-        if (closed) continue;
-        inflow_[size_t(l.to)] += l.q;
-        inflow_[size_t(l.from)] -= l.q;
-    }
-    // Each block filled through its own pointer, element by element.
-    float* nb[15];
-    for (int b = 1; b <= 14; ++b) nb[b] = rec->data() + NodeValue(N, b, 0);
     const double* head = model_.head.data();
     const double* ground = model_.ground.data();
-    // The categories' demands stand until a demand factor changes: a record that holds them
-    // from the time before keeps them.
-    const bool same_demands = !fresh && t >= record_demands_from_ && t < record_demands_until_;
-    if (!same_demands) {
-        record_demands_from_ = t;
-        record_demands_until_ = demand_->NextChange(t);
-        entered_.resize(size_t(N));
-    }
-    for (int n = 0; n < N; ++n) {
-        double entered = 0, consumed;
-        if (same_demands) {
-            entered = entered_[size_t(n)];
-        } else {
-            double category[5] = {0, 0, 0, 0, 0};
-            if (n < J) demand_->CategoryValues(n, t, category);
-            for (int c = 0; c < 5; ++c) {
-                nb[1 + c][n] = float(category[c]);
-                entered += category[c];
-            }
-            entered_[size_t(n)] = entered;
-        }
-        const double inflow = inflow_[size_t(n)];
-        if (n < J) {
-            double s = model_.supply[size_t(n)];
-            if (model_.threshold[size_t(n)] > 1e-4 && model_.demand[size_t(n)] > 0)
-                s = std::clamp(s, 0.0, model_.demand[size_t(n)]);
-            consumed = s * kSecondsPerHour;
-        } else {
-            consumed = inflow * kSecondsPerHour;
-        }
-        nb[6][n] = float(entered);
-        nb[7][n] = float(consumed);
-        nb[8][n] = float(n < J && std::fabs(entered) > 1e-12 ? 100.0 * consumed / entered : 100.0);
-        nb[9][n] = float(inflow * kSecondsPerHour - consumed);
-        if (fresh) {
-            nb[10][n] = float(ground[n] * hu);
-            nb[11][n] = float(n < J ? model_.threshold[size_t(n)] * hu : 0.0);
-        }
-        nb[12][n] = float((head[n] - ground[n]) * hu);
-        nb[13][n] = float(head[n] * hu);
-        if (quality_)
-            nb[14][n] = float(quality_->NodeValue(n));
-        else if (fresh)
-            nb[14][n] = float(initial_quality_[size_t(n)]);
-    }
+    // The links in one pass: their blocks and the net inflow of every node they join.
+    inflow_.assign(size_t(N), 0.0);
+    double* inflow = inflow_.data();
     float* lb[8];
     for (int b = 1; b <= 7; ++b) lb[b] = rec->data() + LinkValue(N, L, b, 0);
+    const LinkRt* links = model_.links.data();
     for (int k = 0; k < L; ++k) {
-        const LinkRt& l = model_.links[size_t(k)];
-        const bool closed = closed_[size_t(k)];
+        const LinkRt& l = links[k];
+        const bool closed = model_.Closed(l);
+        if (!closed) {
+            inflow[l.to] += l.q;
+            inflow[l.from] -= l.q;
+        }
         const double q = closed ? 0.0 : l.q;
         const double dh = head[l.from] - head[l.to];
         const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
@@ -771,6 +719,68 @@ void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
         else
             b7 = closed ? 0.0 : 1.0;
         lb[7][k] = float(b7);
+    }
+    // Each block filled through its own pointer, element by element.
+    float* nb[15];
+    for (int b = 1; b <= 14; ++b) nb[b] = rec->data() + NodeValue(N, b, 0);
+    // The categories' demands stand until a demand factor changes: a record that holds them
+    // from the time before keeps them.
+    const bool same_demands = !fresh && t >= record_demands_from_ && t < record_demands_until_;
+    if (!same_demands) {
+        record_demands_from_ = t;
+        record_demands_until_ = demand_->NextChange(t);
+        entered_.resize(size_t(N));
+    }
+    // The values every node has, from what it takes in and what it consumes.
+    auto common = [&](int n, double entered, double consumed) {
+        nb[6][n] = float(entered);
+        nb[7][n] = float(consumed);
+        nb[9][n] = float(inflow[n] * kSecondsPerHour - consumed);
+        nb[12][n] = float((head[n] - ground[n]) * hu);
+        nb[13][n] = float(head[n] * hu);
+        if (quality_)
+            nb[14][n] = float(quality_->NodeValue(n));
+        else if (fresh)
+            nb[14][n] = float(initial_quality_[size_t(n)]);
+    };
+    const double* supply = model_.supply.data();
+    const double* demand = model_.demand.data();
+    const double* threshold = model_.threshold.data();
+    for (int n = 0; n < J; ++n) {
+        double entered = 0;
+        if (same_demands) {
+            entered = entered_[size_t(n)];
+        } else {
+            double category[5] = {0, 0, 0, 0, 0};
+            demand_->CategoryValues(n, t, category);
+            for (int c = 0; c < 5; ++c) {
+                nb[1 + c][n] = float(category[c]);
+                entered += category[c];
+            }
+            entered_[size_t(n)] = entered;
+        }
+        double s = supply[n];
+        if (threshold[n] > 1e-4 && demand[n] > 0) s = std::clamp(s, 0.0, demand[n]);
+        const double consumed = s * kSecondsPerHour;
+        common(n, entered, consumed);
+        nb[8][n] = float(std::fabs(entered) > 1e-12 ? 100.0 * consumed / entered : 100.0);
+        if (fresh) {
+            nb[10][n] = float(ground[n] * hu);
+            nb[11][n] = float(threshold[n] * hu);
+        }
+    }
+    // Reservoirs and tanks enter no demand: what they consume is their net inflow.
+    for (int n = J; n < N; ++n) {
+        if (!same_demands) {
+            for (int c = 0; c < 5; ++c) nb[1 + c][n] = 0.0f;
+            entered_[size_t(n)] = 0;
+        }
+        common(n, 0.0, inflow[n] * kSecondsPerHour);
+        nb[8][n] = 100.0f;
+        if (fresh) {
+            nb[10][n] = float(ground[n] * hu);
+            nb[11][n] = 0.0f;
+        }
     }
 }
 

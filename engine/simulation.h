@@ -127,7 +127,6 @@ private:
     bool unconverged_ = false;
     std::vector<char> was_full_, was_empty_;
     mutable std::vector<double> inflow_;  // FillRecord's net inflow of each node
-    mutable std::vector<char> closed_;    // FillRecord's closed links
     // FillRecord's demand entered at each node, and the times from and until which it stands.
     mutable std::vector<double> entered_;
     mutable int64_t record_demands_from_ = INT64_MIN, record_demands_until_ = INT64_MIN;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -241,6 +242,51 @@ TEST(EngineRun, SpecificGravity981WritesHeadsInKilopascal) {
     EXPECT_NEAR(f.LinkQ(0, 2, 6), 47.026, 0.05);  // flows unchanged
     EXPECT_EQ(f.Single(68), 0.0f);                // a single time: duration 0, one record
     EXPECT_EQ(f.bytes.size(), 1756u + 448u + 160u);
+}
+
+// The new results file is written over the old one where it can: it ends where the new
+// one does, whatever the old one held; an old file that has another name too, or that is
+// open elsewhere (a results window reading it), is left as it was to those.
+TEST(EngineRun, ResultsFileWrittenOverAnOldOneIsTheNewOneExactly) {
+    auto fresh_dir = pelmo::test::MakeTempDir("over-fresh");
+    Report fresh_rep;
+    ASSERT_EQ(RunEngine(Tiny(), TinySettings(), TinyFiles(fresh_dir), &fresh_rep), kRunOk);
+    const std::string fresh = pelmo::test::ReadFileBytes(fresh_dir / "TINY.OUT");
+    ASSERT_EQ(fresh.size(), 13116u);
+    struct Case {
+        const char* what;
+        size_t old_size;
+        bool other_name, open_elsewhere;
+    } cases[] = {
+        {"a longer old file", 100000, false, false},
+        {"a shorter old file", 1000, false, false},
+        {"an old file with another name", 100000, true, false},
+        {"an old file open elsewhere", 100000, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto dir = pelmo::test::MakeTempDir("over");
+        const std::string old(c.old_size, 'x');
+        pelmo::test::WriteFileBytes(dir / "TINY.OUT", old);
+        if (c.other_name) std::filesystem::create_hard_link(dir / "TINY.OUT", dir / "KEEP.OUT");
+        std::ifstream reader;
+        if (c.open_elsewhere) reader.open(dir / "TINY.OUT", std::ios::binary);
+        Report rep;
+        ASSERT_EQ(RunEngine(Tiny(), TinySettings(), TinyFiles(dir), &rep), kRunOk);
+        const std::string now = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
+        ASSERT_EQ(now.size(), fresh.size());
+        // The header's run time aside, byte for byte what a run in an empty folder writes.
+        EXPECT_TRUE(now.compare(1324, std::string::npos, fresh, 1324, std::string::npos) == 0);
+        EXPECT_EQ(now.substr(0, 740), fresh.substr(0, 740));
+        EXPECT_FALSE(std::filesystem::exists(dir / "TINY.OUT.part"));
+        if (c.other_name) {
+            EXPECT_EQ(pelmo::test::ReadFileBytes(dir / "KEEP.OUT"), old);
+        }
+        if (c.open_elsewhere) {
+            const std::string seen{std::istreambuf_iterator<char>(reader), std::istreambuf_iterator<char>()};
+            EXPECT_EQ(seen, old);
+        }
+    }
 }
 
 // Bad input: a clear "***" line in the report, no results file, a non-zero status.
