@@ -364,24 +364,26 @@ bool HbiWriter::State(const HydraulicState& st) {
     if (!f_) return false;
     const HydraulicModel& m = *st.model;
     double t[2] = {double(st.t0), double(st.t1)};
-    const size_t nn = size_t(m.nn), nl = m.links.size();
-    buf_.resize(2 * nn + 3 * nl);
-    float* b = buf_.data();
-    const size_t nj = size_t(m.nj);
-    for (size_t n = 0; n < nn; ++n) b[n] = float(m.head[n]);
-    for (size_t n = 0; n < nj; ++n) b[nn + n] = float(m.supply[n] * kSecondsPerHour);
-    for (size_t n = nj; n < nn; ++n) b[nn + n] = float(m.NetInflow(int(n)) * kSecondsPerHour);
-    b += 2 * nn;
-    for (size_t k = 0; k < nl; ++k) {
-        const LinkRt& l = m.links[k];
-        const bool closed = m.Closed(l);
-        b[k] = closed ? 0.0f : float(l.q * kSecondsPerHour);
-        b[nl + k] = closed ? 2.0f : 3.0f;
-        b[2 * nl + k] = float(l.kind == LinkKind::kPump ? l.speed : l.setting);
-    }
+    const size_t nn = size_t(m.nn), nj = size_t(m.nj);
+    // Written through a buffer of a few pages rather than a copy of the whole state, which
+    // on a large network is as big as the rest of a quality run's growth.
+    constexpr size_t kChunk = 4096;
+    buf_.resize(kChunk);
+    size_t used = 0;
     errno = 0;
-    bool ok = std::fwrite(t, 8, 2, f_) == 2 && std::fwrite(buf_.data(), 4, buf_.size(), f_) == buf_.size() &&
-              std::fwrite(st.tank_volumes.data(), 8, st.tank_volumes.size(), f_) == st.tank_volumes.size();
+    bool ok = std::fwrite(t, 8, 2, f_) == 2;
+    auto put = [&](float v) {
+        buf_[used++] = v;
+        if (used == kChunk) ok = ok && std::fwrite(buf_.data(), 4, kChunk, f_) == kChunk, used = 0;
+    };
+    for (size_t n = 0; n < nn; ++n) put(float(m.head[n]));
+    for (size_t n = 0; n < nj; ++n) put(float(m.supply[n] * kSecondsPerHour));
+    for (size_t n = nj; n < nn; ++n) put(float(m.NetInflow(int(n)) * kSecondsPerHour));
+    for (const LinkRt& l : m.links) put(m.Closed(l) ? 0.0f : float(l.q * kSecondsPerHour));
+    for (const LinkRt& l : m.links) put(m.Closed(l) ? 2.0f : 3.0f);
+    for (const LinkRt& l : m.links) put(float(l.kind == LinkKind::kPump ? l.speed : l.setting));
+    ok = ok && std::fwrite(buf_.data(), 4, used, f_) == used &&
+         std::fwrite(st.tank_volumes.data(), 8, st.tank_volumes.size(), f_) == st.tank_volumes.size();
     ++count_;
     if (!ok) {
         NoteFailure(&failure_);
