@@ -834,6 +834,8 @@ bool HydraulicSolver::Reopens(const LinkRt& l, LinkState s, LinkState by_heads) 
 bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     HydraulicModel& m = *m_;
     bool changed = false;
+    int starting = -1;  // the shut pressure valve that starts to regulate in this check
+    double starting_call = 0;
     for (const int k : valves_) {
         LinkRt& l = m.links[size_t(k)];
         if (!IsValve(l.kind) || l.kind == LinkKind::kTcv || l.user_closed || l.tank_blocked || l.forced)
@@ -864,8 +866,23 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
                 continue;
             }
         }
-        if (SetState(log, l, ValveRule(m, l, s))) changed = true;
+        const LinkState to = ValveRule(m, l, s);
+        // A shut pressure valve starts to regulate one at a time, the one the heads call for
+        // most: two set to different heads on one network would, held at once, drive a flow
+        // between their settings that the pipes' slopes at no flow make absurd, and the
+        // valves would feed it from their upstream sides. The others wait for the heads the
+        // first one gives.
+        if (s == LinkState::kClosed && to == LinkState::kActive &&
+            (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv)) {
+            const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
+            const double call = l.kind == LinkKind::kPrv ? l.setting - hj : hi - l.setting;
+            if (starting >= 0) held_shut_ = true;
+            if (starting < 0 || call > starting_call) starting = k, starting_call = call;
+            continue;
+        }
+        if (SetState(log, l, to)) changed = true;
     }
+    if (starting >= 0 && SetState(log, m.links[size_t(starting)], LinkState::kActive)) changed = true;
     return changed;
 }
 

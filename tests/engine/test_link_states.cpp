@@ -412,6 +412,38 @@ TEST(EngineLinkStates, ManyWideValvesSettleWithEveryZoneAtItsSetting) {
     }
 }
 
+// Two wide pressure-reducing valves, set to 50 and 48.5 m, feed junction J through short
+// pipes from a 100 m reservoir; J also hangs on a low reservoir through a long thin pipe.
+// While a pipe from a 60 m reservoir feeds J both valves stand shut; once a rule shuts that
+// pipe at 1 h, the heads of the first trial call for both to regulate. Held at once, their
+// settings would drive a flow from one to the other that the short pipes, taken at no flow,
+// make absurd, and the valves would draw it from their upstream sides. The one set higher
+// regulates, the other stays shut under the head it gives, and the solve settles.
+TEST(EngineLinkStates, TwoShutPressureValvesOntoOneJunctionStartToRegulateOneAtATime) {
+    NetBuilder b;
+    b.Reservoir("R", 100).Reservoir("RL", 30).Reservoir("RH", 60);
+    b.Junction("A1", 0).Junction("A2", 0).Junction("O1", 0).Junction("O2", 0).Junction("J", 0, 20);
+    b.Pipe("P1", "R", "A1", 150, 2000, 100).Pipe("P2", "R", "A2", 150, 1000, 100);
+    b.Valve("V1", "A1", "O1", LinkKind::kPrv, 25400, 50).Valve("V2", "A2", "O2", LinkKind::kPrv, 25400, 48.5);
+    b.Pipe("PA", "O1", "J", 152.4, 82, 150).Pipe("PB", "O2", "J", 152.4, 126, 150);
+    b.Pipe("PL", "RL", "J", 50, 5000, 100).Pipe("PH", "RH", "J", 300, 100, 120);
+    b.Formula(Formula::kHazenWilliams).Rule("LINK PH CLOSED AT TIME 1 HOURS");
+    int trials = 0;
+    MemoryRun r = RunInMemory(b.Build(), Period(2), [&](const Simulation& s) { trials = s.Iterations(); });
+    ASSERT_TRUE(r.ok) << r.report.Text(0);
+    EXPECT_FALSE(r.ReportHas("no convergence")) << r.report.Text(0);
+    EXPECT_EQ(r.Link(0, 6, "V1"), 2.0f);
+    EXPECT_EQ(r.Link(0, 6, "V2"), 2.0f);
+    for (int k : {1, 2}) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(r.Node(k, 13, "O1"), 50, 0.001);
+        EXPECT_GT(r.Node(k, 13, "O2"), 48.5f);
+        EXPECT_EQ(r.Link(k, 6, "V2"), 2.0f);
+        EXPECT_GT(r.Link(k, 2, "V1"), 0.0f);
+    }
+    EXPECT_LE(trials, 24) << r.report.Text(0);  // over the three solves
+}
+
 // A condition on a level holds once the level has passed the value or stands within the
 // level tolerance (0.15 mm) of it, as a tank within it of its top is full: levels and ground
 // levels reach the engine rounded. 2.4002 m above ground is not "BELOW 2.4"; 2.4001 and
