@@ -121,8 +121,7 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
         step_ = hstep;
     }
     min_travel_ = std::max<int64_t>(0, st_.minimum_travel);
-    // A pipe's ring counts its parcels in 16 bits.
-    limit_ = std::min(st_.segments > 0 ? st_.segments : 100, 60000);
+    limit_ = std::min(st_.segments > 0 ? st_.segments : 100, kMostSegments);
     limiting_ = q.limiting;
     has_limit_ = kind_ == 1 && std::fabs(q.limiting + 99) > 1e-6;
 

@@ -177,7 +177,7 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
             } else if (key == "SEGMENTS") {
                 if (number(1, &v)) {
                     if (!(v >= 0.5)) return bad("a number of segments of at least 1 is expected");
-                    s->segments = Whole(v);
+                    s->segments = v > kMostSegments ? kMostSegments : Whole(v);
                 }
             }
         }

@@ -27,6 +27,10 @@ struct EngineSettings {
     int segments = 100;
 };
 
+// The most segments a pipe may hold: a pipe's ring counts its parcels in 16 bits. More is
+// taken as this many, which the report's heading shows.
+inline constexpr int kMostSegments = 60000;
+
 // Seconds of a value with its unit word: SEC, MIN, HOURS, DAY (and HOUR, HR, UUR, DAG,
 // MINUTE(S), SECOND(S)); any other word, or none, counts as hours.
 int64_t UnitSeconds(double value, const std::string& unit);

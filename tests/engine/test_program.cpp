@@ -433,6 +433,11 @@ TEST(EngineProgram, RunSettingsThatAreTakenAreShownAsTheyAreInForce) {
          25,
          false},
         {"twelve segments a pipe", {{"SEGMENTS    100", "SEGMENTS    12"}}, {"segments 12"}, 25, true},
+        {"more segments than a pipe holds",
+         {{"SEGMENTS    100", "SEGMENTS    100000"}},
+         {"segments 60000"},
+         25,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -450,7 +455,10 @@ TEST(EngineProgram, RunSettingsThatAreTakenAreShownAsTheyAreInForce) {
         f.bytes = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
         ASSERT_GT(f.bytes.size(), f.Steps());
         EXPECT_EQ((f.bytes.size() - f.Steps() - 160) / f.RecordSize(), size_t(c.records));
-        EXPECT_EQ(f.Long(52), c.what == std::string("twelve segments a pipe") ? 12 : 100);
+        const std::string what = c.what;
+        EXPECT_EQ(f.Long(52), what == "twelve segments a pipe"            ? 12
+                              : what == "more segments than a pipe holds" ? 60000
+                                                                          : 100);
     }
     // The steady state's values are those of the period's first hour, and its hydraulics
     // file serves a later run.
