@@ -46,16 +46,7 @@ void BM_Program(benchmark::State& state) {
         SetIniLine(ini, "TIMESTEP", " 5 MIN");
         SetIniLine(ini, "REPORT TIMESTEP", " 5 MIN");
     }
-    for (auto _ : state) {
-        const ProgramRun run = RunProgram(program, dir / c.project);
-        if (!run.ok) {
-            state.SkipWithError("the run failed");
-            break;
-        }
-        state.SetIterationTime(run.cpu_s);
-        state.counters["cpu_s"] = run.cpu_s;
-        state.counters["peak_MB"] = run.peak_mb;
-    }
+    TimeProgramRuns(state, program, dir / c.project);
     fs::remove_all(dir);
 }
 BENCHMARK(BM_Program)

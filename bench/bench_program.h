@@ -4,6 +4,7 @@
 // figures to set beside another engine's. The peak is read from the program's own status
 // while it runs: the usage wait4 returns would hold the peak of this process, whose memory
 // the spawned program shares until it starts.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -100,6 +101,21 @@ inline ProgramRun RunProgram(const fs::path& program, const fs::path& project) {
                 1e-6 * double(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
     run.peak_mb = double(peak_kb) / 1024;
     return run;
+}
+
+// The timed loop of a benchmark that runs the program: each iteration's time is the run's
+// CPU time; counters cpu_s and peak_MB.
+inline void TimeProgramRuns(benchmark::State& state, const fs::path& program, const fs::path& project) {
+    for (auto _ : state) {
+        const ProgramRun run = RunProgram(program, project);
+        if (!run.ok) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        state.SetIterationTime(run.cpu_s);
+        state.counters["cpu_s"] = run.cpu_s;
+        state.counters["peak_MB"] = run.peak_mb;
+    }
 }
 
 }  // namespace qorsim::bench

@@ -120,16 +120,7 @@ void BM_Bwsn2QualityProgram(benchmark::State& state) {
         std::ofstream(dir / "BWSN2.WQI", std::ios::binary) << Bwsn2Wqi(in->net, kind);
     }
     const std::string project = (dir / "BWSN2.PRO").string();
-    for (auto _ : state) {
-        const bench::ProgramRun run = bench::RunProgram(program, project);
-        if (!run.ok) {
-            state.SkipWithError("the run failed");
-            break;
-        }
-        state.SetIterationTime(run.cpu_s);
-        state.counters["cpu_s"] = run.cpu_s;
-        state.counters["peak_MB"] = run.peak_mb;
-    }
+    bench::TimeProgramRuns(state, program, project);
     fs::remove_all(dir);
 }
 BENCHMARK(BM_Bwsn2QualityProgram)
