@@ -33,6 +33,18 @@
 
 namespace pelmo::test {
 
+// The next Calculate > Start dialog answered with a day (hours 0 to 24) and OK.
+inline void AnswerCalculationDialog() {
+    ModalScript::Push([](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr) << d->metaObject()->className();
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText("24");
+        form->OK->click();
+    });
+}
+
 // Answers the next message box with `answer` (vbOK, vbYes, vbNo, vbCancel) and keeps its
 // text in `messages`.
 inline void PushMessageAnswer(std::vector<std::string>& messages, int32_t answer = vbOK) {
@@ -75,16 +87,7 @@ protected:
     // `hint` (nothing a run of the workbench left in the sample folder comes with it).
     static std::filesystem::path SampleCopy(const std::string& hint) { return CopySample(hint); }
     // The next Calculate > Start dialog answered with a day (hours 0 to 24) and OK.
-    static void AnswerCalculationDialog() {
-        ModalScript::Push([](QDialog* d) {
-            auto* form = qobject_cast<HydrForm*>(d);
-            ASSERT_NE(form, nullptr) << d->metaObject()->className();
-            form->Option1[0]->click();
-            form->HStart->setText("0");
-            form->HFinish->setText("24");
-            form->OK->click();
-        });
-    }
+    static void AnswerCalculationDialog() { test::AnswerCalculationDialog(); }
     // A key pressed and released on a widget, and text typed key by key (Qt's key codes of
     // letters are their upper-case codes).
     static void PressKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,

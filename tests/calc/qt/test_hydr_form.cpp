@@ -331,14 +331,7 @@ TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnTheSample) {
     const std::vector<std::string> recent = RecentItems();
     ASSERT_EQ(recent.size(), 1u);
     EXPECT_EQ(recent[0].substr(recent[0].size() - 8), "TOWN.PRO");
-    ModalScript::Push([](QDialog* d) {
-        auto* form = qobject_cast<HydrForm*>(d);
-        ASSERT_NE(form, nullptr);
-        form->Option1[0]->click();
-        form->HStart->setText("0");
-        form->HFinish->setText("24");
-        form->OK->click();
-    });
+    AnswerCalculationDialog();
     StartFromMenu();
     EXPECT_EQ(ModalScript::Pending(), 0);
     // The run's results do not join the recent projects: the project stays the one listed.

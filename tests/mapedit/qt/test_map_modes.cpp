@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "calc/qt/hydr_form.h"
 #include "editors/qt/link_frm2.h"
 #include "editors/qt/node_form.h"
 #include "map/map_state.h"
@@ -60,14 +59,7 @@ protected:
     QPointF MiddleOf(const char* link) const { return Middle(FindLinkIndex(link)); }
     // Calculate > Start with the settings dialog's OK.
     void Calculate() {
-        ModalScript::Push([](QDialog* d) {
-            auto* form = qobject_cast<HydrForm*>(d);
-            ASSERT_NE(form, nullptr);
-            form->Option1[0]->click();
-            form->HStart->setText("0");
-            form->HFinish->setText("24");
-            form->OK->click();
-        });
+        test::AnswerCalculationDialog();
         Menu("mnuCalc", "mnuCalcStandard");
         QCoreApplication::processEvents();
         ASSERT_EQ(ModalScript::Pending(), 0);

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "calc/engine_run.h"
-#include "calc/qt/hydr_form.h"
 #include "files/model_clip.h"
 #include "files/model_text.h"
 #include "files/project.h"
@@ -38,6 +37,7 @@
 #include "shell/qt/save_as_form.h"
 #include "shell/startup.h"
 #include "support/test_env.h"
+#include "support/workbench_test.h"
 
 using namespace pelmo;
 namespace fs = std::filesystem;
@@ -763,14 +763,7 @@ TEST_F(ProjectSavingTest, AccentedNamesAreUtf8NamesOnDiskAndReachTheEngine) {
     // The engine finds the project and writes its results beside it.
     if (!fs::exists(fs::path(ProgramFolder()) / "qorsim"))
         GTEST_SKIP() << "qorsim not built beside the tests";
-    ModalScript::Push([](QDialog* d) {
-        auto* form = qobject_cast<HydrForm*>(d);
-        ASSERT_NE(form, nullptr);
-        form->Option1[0]->click();
-        form->HStart->setText("0");
-        form->HFinish->setText("24");
-        form->OK->click();
-    });
+    test::AnswerCalculationDialog();
     main_->ApplyMenuState("mnuCalc");
     ASSERT_TRUE(main_->Item("mnuCalcStandard")->isEnabled());
     main_->Item("mnuCalcStandard")->trigger();
