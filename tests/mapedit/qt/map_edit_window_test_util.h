@@ -8,8 +8,25 @@
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "model/model_state.h"
+#include "model/reg_settings.h"
 
 namespace pelmo::test {
+
+// The sample in `dir` made so that J13 lies alone between four closable pipes (two supply
+// sections), with the reliability add-in switched on; for the next start of the program.
+inline void MakeTwoSupplySections(const std::filesystem::path& dir) {
+    std::string bas = ReadFileBytes(dir / "TOWN.BAS");
+    for (const char* pipe :
+         {"P11 J13 J14 110     100     .1     ;", "P33 J13 J18 110     100     .1     ;"}) {
+        const std::string from = pipe;
+        const std::size_t at = bas.find(from);
+        ASSERT_NE(at, std::string::npos);
+        bas.replace(at, from.size(), from.substr(0, from.size() - 1) + " V ;");
+    }
+    WriteFileBytes(dir / "TOWN.BAS", bas);
+    ASSERT_TRUE(RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", "Zudazidiziroroziro",
+                                           "P10Addin|Supply reliability|1"));
+}
 
 class MapEditWindowBase : public MapWindowTest {
 protected:

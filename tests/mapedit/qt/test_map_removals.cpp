@@ -53,17 +53,7 @@ protected:
     // The program started again on the sample whose J13 lies alone between four closable
     // pipes (two supply sections), with the reliability add-in switched on.
     void StartWithTwoSections() {
-        std::string bas = File("TOWN.BAS");
-        for (const char* pipe :
-             {"P11 J13 J14 110     100     .1     ;", "P33 J13 J18 110     100     .1     ;"}) {
-            const std::string from = pipe;
-            const std::size_t at = bas.find(from);
-            ASSERT_NE(at, std::string::npos);
-            bas.replace(at, from.size(), from.substr(0, from.size() - 1) + " V ;");
-        }
-        test::WriteFileBytes(dir_ / "TOWN.BAS", bas);
-        ASSERT_TRUE(RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", "Zudazidiziroroziro",
-                                               "P10Addin|Supply reliability|1"));
+        ASSERT_NO_FATAL_FAILURE(test::MakeTwoSupplySections(dir_));
         Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
         main_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

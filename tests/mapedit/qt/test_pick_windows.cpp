@@ -312,17 +312,7 @@ TEST_F(PickWindowTest, InfoSumOfDemandsShowsANameOfSixteenCharactersWhole) {
 
 TEST_F(PickWindowTest, ASectionClosedOnTheMapIsSavedClosedAndReopened) {
     // J13 alone between four closable pipes: two sections.
-    std::string bas = test::ReadFileBytes(dir_ / "TOWN.BAS");
-    for (const char* pipe :
-         {"P11 J13 J14 110     100     .1     ;", "P33 J13 J18 110     100     .1     ;"}) {
-        const std::string from = pipe;
-        const std::size_t at = bas.find(from);
-        ASSERT_NE(at, std::string::npos);
-        bas.replace(at, from.size(), from.substr(0, from.size() - 1) + " V ;");
-    }
-    test::WriteFileBytes(dir_ / "TOWN.BAS", bas);
-    ASSERT_TRUE(RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", "Zudazidiziroroziro",
-                                           "P10Addin|Supply reliability|1"));
+    ASSERT_NO_FATAL_FAILURE(test::MakeTwoSupplySections(dir_));
     Restart((dir_ / "TOWN.PRO").string());
     ASSERT_TRUE(main_->Item("mnuReliability")->isVisible());
     ASSERT_TRUE(Model);
