@@ -27,11 +27,21 @@
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
+#include "shell/qt/project_form.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
 #include "shell/shell_test_util.h"
 
 namespace pelmo::test {
+
+// The next project dialog (File > Open of a project) answered with Open.
+inline void AnswerProjectDialogOpen() {
+    ModalScript::Push([](QDialog* d) {
+        auto* form = qobject_cast<ProjectForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->cmdOpen_Click();
+    });
+}
 
 // The next Calculate > Start dialog answered with a day (hours 0 to 24) and OK.
 inline void AnswerCalculationDialog() {

@@ -40,9 +40,9 @@
 #include "model/model_state.h"
 #include "model/ranges.h"
 #include "platform/common_dialog.h"
+#include "platform/profile.h"
 #include "platform/qt/combo_control.h"
 #include "platform/qt/list_control.h"
-#include "platform/profile.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qt_ui.h"
@@ -503,12 +503,7 @@ TEST_F(MapResultsTest, LegendLimitsTheUserSetsStayForTheNextRunAndTheNextOpening
     ASSERT_EQ(AppObject().Status, 1);
     auto open = [this](const fs::path& file, bool project) {
         ModalScript::PushFileName(file.string());
-        if (project)
-            ModalScript::Push([](QDialog* d) {
-                auto* form = qobject_cast<ProjectForm*>(d);
-                ASSERT_NE(form, nullptr);
-                form->cmdOpen_Click();
-            });
+        if (project) test::AnswerProjectDialogOpen();
         main_->ApplyMenuState("mnuFile");
         main_->Item("mnuFileOpen")->trigger();
         QCoreApplication::processEvents();

@@ -565,11 +565,7 @@ TEST_F(MapWindowTest, LimitsEditedInTheLegendDialogComeBackWithTheProject) {
     // File > Open, the file dialog and the project dialog's Open.
     auto open = [this](const fs::path& pro) {
         ModalScript::PushFileName(pro.string());
-        ModalScript::Push([](QDialog* d) {
-            auto* form = qobject_cast<ProjectForm*>(d);
-            ASSERT_NE(form, nullptr);
-            form->cmdOpen_Click();
-        });
+        test::AnswerProjectDialogOpen();
         Menu("mnuFile", "mnuFileOpen");
         form_ = TheMapForm();
     };

@@ -70,11 +70,7 @@ protected:
     // File > Open with the file dialog and the project dialog's Open.
     void OpenProject(const fs::path& pro) {
         ModalScript::PushFileName(pro.string());
-        ModalScript::Push([](QDialog* d) {
-            auto* form = qobject_cast<ProjectForm*>(d);
-            ASSERT_NE(form, nullptr);
-            form->cmdOpen_Click();
-        });
+        test::AnswerProjectDialogOpen();
         Menu("mnuFile", "mnuFileOpen");
         QCoreApplication::processEvents();
         ASSERT_EQ(AppObject().Status, 1);

@@ -25,6 +25,7 @@
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/project_form.h"
 #include "support/test_env.h"
+#include "support/workbench_test.h"
 
 namespace fs = std::filesystem;
 
@@ -61,11 +62,7 @@ protected:
         main_ = ::pelmo::StartWorkbench("");
         ASSERT_TRUE(main_);
         ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
-        ModalScript::Push([](QDialog* d) {
-            auto* form = qobject_cast<ProjectForm*>(d);
-            ASSERT_NE(form, nullptr);
-            form->cmdOpen_Click();
-        });
+        test::AnswerProjectDialogOpen();
         for (int32_t answer : answers) ExpectMessage(answer);
         Choose("mnuFile", "mnuFileOpen");
         EXPECT_EQ(ModalScript::Pending(), 0) << Shown();
