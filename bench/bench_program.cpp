@@ -28,7 +28,8 @@ const Case kCases[] = {
 
 void BM_Program(benchmark::State& state) {
     const Case& c = kCases[state.range(0)];
-    state.SetLabel(std::string(c.folder) + (c.week_at_five_minutes ? " 168 h at 5 min" : ""));
+    const std::string key = std::string(c.folder) + (c.week_at_five_minutes ? " 168 h at 5 min" : "");
+    state.SetLabel(key);
     const fs::path from = pelmo::bench::NetworksDir() / c.folder, program = EngineProgram();
     if (!fs::exists(from / c.project) || !fs::exists(program)) {
         state.SkipWithError(fs::exists(program) ? "the network is not available"
@@ -46,7 +47,7 @@ void BM_Program(benchmark::State& state) {
         SetIniLine(ini, "TIMESTEP", " 5 MIN");
         SetIniLine(ini, "REPORT TIMESTEP", " 5 MIN");
     }
-    TimeProgramRuns(state, program, dir / c.project);
+    TimeProgramRuns(state, program, dir / c.project, key);
     fs::remove_all(dir);
 }
 BENCHMARK(BM_Program)

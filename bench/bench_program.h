@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -103,9 +104,38 @@ inline ProgramRun RunProgram(const fs::path& program, const fs::path& project) {
     return run;
 }
 
+// Another engine's figures for a case, measured on this machine: CPU s and peak MB, both 0
+// when not given. They are read from the file that PELMO_REFERENCE_FIGURES names, a line a
+// case: the case's name, a tab, the CPU seconds and the peak MB ("BWSN_Network_2\t0.52 13.3");
+// lines beginning with '#' are comments.
+struct ReferenceFigures {
+    double cpu_s = 0, peak_mb = 0;
+};
+inline ReferenceFigures ReferenceFor(const std::string& key) {
+    const char* file = std::getenv("PELMO_REFERENCE_FIGURES");
+    if (!file || !*file) return {};
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos || line.compare(0, tab, key) != 0 ||
+            tab != key.size())
+            continue;
+        ReferenceFigures r;
+        char* end = nullptr;
+        r.cpu_s = std::strtod(line.c_str() + tab + 1, &end);
+        r.peak_mb = std::strtod(end, nullptr);
+        return r;
+    }
+    return {};
+}
+
 // The timed loop of a benchmark that runs the program: each iteration's time is the run's
-// CPU time; counters cpu_s and peak_MB.
-inline void TimeProgramRuns(benchmark::State& state, const fs::path& program, const fs::path& project) {
+// CPU time; counters cpu_s and peak_MB, and, when another engine's figures for `key` are
+// given (ReferenceFor), cpu_ratio and memory_ratio, this program's over that engine's.
+inline void TimeProgramRuns(benchmark::State& state, const fs::path& program, const fs::path& project,
+                            const std::string& key) {
+    const ReferenceFigures reference = ReferenceFor(key);
     for (auto _ : state) {
         const ProgramRun run = RunProgram(program, project);
         if (!run.ok) {
@@ -115,6 +145,8 @@ inline void TimeProgramRuns(benchmark::State& state, const fs::path& program, co
         state.SetIterationTime(run.cpu_s);
         state.counters["cpu_s"] = run.cpu_s;
         state.counters["peak_MB"] = run.peak_mb;
+        if (reference.cpu_s > 0) state.counters["cpu_ratio"] = run.cpu_s / reference.cpu_s;
+        if (reference.peak_mb > 0) state.counters["memory_ratio"] = run.peak_mb / reference.peak_mb;
     }
 }
 

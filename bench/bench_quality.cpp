@@ -120,7 +120,10 @@ void BM_Bwsn2QualityProgram(benchmark::State& state) {
         std::ofstream(dir / "BWSN2.WQI", std::ios::binary) << Bwsn2Wqi(in->net, kind);
     }
     const std::string project = (dir / "BWSN2.PRO").string();
-    bench::TimeProgramRuns(state, program, project);
+    static const char* const kKinds[] = {"", " chemical", " age", " trace"};
+    const std::string key = std::string("BWSN_Network_2") + kKinds[kind];
+    state.SetLabel(key);
+    bench::TimeProgramRuns(state, program, project, key);
     fs::remove_all(dir);
 }
 BENCHMARK(BM_Bwsn2QualityProgram)
