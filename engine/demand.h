@@ -28,6 +28,9 @@ public:
     // The required demand of each category of junction n at time t into out (at most 5
     // categories); gives their number.
     int CategoryValues(int n, int64_t t, double* out) const;
+    // The required demand of category c of junction n at time t, as CategoryValues gives it,
+    // or 0 when the junction has fewer categories.
+    double CategoryOrZero(int n, int c, int64_t t) const;
     // The next clock time after t at which some factor changes (a pattern or a day boundary).
     int64_t NextChange(int64_t t) const;
 
@@ -70,6 +73,17 @@ inline int DemandModel::CategoryValues(int n, int64_t t, double* out) const {
         out[c] = q;
     }
     return count;
+}
+
+inline double DemandModel::CategoryOrZero(int n, int c, int64_t t) const {
+    if (t != factors_time_) FactorsAt(t);
+    const int first = cat_start_[size_t(n)];
+    if (c >= cat_start_[size_t(n) + 1] - first) return 0.0;
+    const Cat& cat = cats_[size_t(first + c)];
+    double q = cat.base;
+    if (cat.hour >= 0) q *= hour_now_[size_t(cat.hour)];
+    if (cat.day >= 0) q *= day_now_[size_t(cat.day)];
+    return q;
 }
 
 inline double DemandModel::Junction(int n, int64_t t) const {
