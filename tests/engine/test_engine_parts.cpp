@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "engine/demand.h"
@@ -242,6 +243,41 @@ TEST(EngineResults, BlockRangeFindsTheExtremesAnywhere) {
                 EXPECT_EQ(mid_lo, std::min(-10.0f, want_lo)) << count << " " << at;
                 EXPECT_EQ(mid_hi, std::max(10.0f, want_hi)) << count << " " << at;
             }
+        }
+    }
+}
+
+// A block given in pieces, however cut, has the range of the whole block to the bit: which
+// of 0 and -0 stands, and NaN passed over, as when the block came at once.
+TEST(EngineResults, BlockRangeInPiecesIsTheWholeBlocksRange) {
+    const float nan = std::nanf("");
+    std::mt19937 rng(7);
+    auto bits = [](float x) {
+        uint32_t u;
+        std::memcpy(&u, &x, 4);
+        return u;
+    };
+    for (size_t size : {size_t(1), size_t(8), size_t(13), size_t(64), size_t(203)}) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<float> v(size);
+            // Mostly zeros of either sign, so that the lanes' order decides which stands.
+            for (float& x : v) {
+                const unsigned r = rng() % 8;
+                x = r < 3 ? 0.0f : r < 6 ? -0.0f : r == 6 ? nan : float(int(rng() % 5));
+            }
+            float lo = round % 2 ? 0.0f : FLT_MAX, hi = round % 2 ? -0.0f : -FLT_MAX;
+            float want_lo = lo, want_hi = hi;
+            BlockRange(v.data(), size, &want_lo, &want_hi);
+            RangeLanes lanes;
+            lanes.Start(lo, hi);
+            for (size_t at = 0; at < size;) {
+                const size_t n = std::min(size - at, size_t(1 + rng() % 11));
+                lanes.Take(v.data() + at, at, n, size);
+                at += n;
+            }
+            lanes.Finish(&lo, &hi);
+            EXPECT_EQ(bits(lo), bits(want_lo)) << size << " " << round;
+            EXPECT_EQ(bits(hi), bits(want_hi)) << size << " " << round;
         }
     }
 }
