@@ -1,6 +1,7 @@
 #include "engine/simulation.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <type_traits>
@@ -295,7 +296,7 @@ void Simulation::SetDemands(int64_t t) {
     demands_until_ = demand_->NextChange(t);
     double* demand = model_.demand.data();
     const int nj = model_.nj;
-    for (int n = 0; n < nj; ++n) demand[n] = demand_->Junction(n, t);
+    demand_->Sum(t, INT_MAX, demand);
     // Apart, the divisions go two or four at a time.
     for (int n = 0; n < nj; ++n) demand[n] /= kSecondsPerHour;
 }
@@ -730,52 +731,56 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
     // The node blocks one after the other, each value made where it goes.
     size_t used = 0, at = 0;
     bool ok = true;
-    auto block = [&](auto value) {
+    auto block = [&](auto fill) {  // fill(first, count, out): the values of nodes first ..
         for (int n = 0; n < N && ok;) {
             if (used == kPieceValues) {
                 ok = out.Piece(at, buf, used);
                 at += used, used = 0;
             }
             const int m = std::min(N - n, int(kPieceValues - used));
-            float* o = buf + used;
-            for (int i = 0; i < m; ++i) o[i] = float(value(n + i));
+            fill(n, m, buf + used);
             n += m, used += size_t(m);
         }
+    };
+    auto each = [&](auto value) {
+        block([&](int first, int count, float* o) {
+            for (int i = 0; i < count; ++i) o[i] = float(value(first + i));
+        });
     };
     const double* supply = model_.supply.data();
     const double* demand = model_.demand.data();
     const double* threshold = model_.threshold.data();
-    const DemandModel& dm = *demand_;
-    for (int c = 0; c < 5; ++c) block([&](int n) { return n < J ? dm.CategoryOrZero(n, c, t) : 0.0; });
     // Reservoirs and tanks enter no demand: what they consume is their net inflow.
-    entered_.resize(size_t(N));
+    for (int c = 0; c < 5; ++c)
+        block([&](int first, int count, float* o) {
+            const int junctions = std::clamp(J - first, 0, count);
+            demand_->Column(c, t, first, junctions, o);
+            std::fill(o + junctions, o + count, 0.0f);
+        });
+    entered_.assign(size_t(N), 0.0);
     double* entered = entered_.data();
-    block([&](int n) {
-        double e = 0, category[5];
-        const int count = n < J ? dm.CategoryValues(n, t, category) : 0;
-        for (int c = 0; c < count; ++c) e += category[c];
-        return entered[n] = e;
-    });
+    demand_->Sum(t, 5, entered);
+    each([&](int n) { return entered[n]; });
     auto consumed = [&](int n) {
         if (n >= J) return inflow[n] * kSecondsPerHour;
         double s = supply[n];
         if (threshold[n] > 1e-4 && demand[n] > 0) s = std::clamp(s, 0.0, demand[n]);
         return s * kSecondsPerHour;
     };
-    block(consumed);
-    block([&](int n) {
+    each(consumed);
+    each([&](int n) {
         if (n >= J) return 100.0;
         return std::fabs(entered[n]) > 1e-12 ? 100.0 * consumed(n) / entered[n] : 100.0;
     });
-    block([&](int n) { return inflow[n] * kSecondsPerHour - consumed(n); });
-    block([&](int n) { return ground[n] * hu; });
-    block([&](int n) { return n < J ? threshold[n] * hu : 0.0; });
-    block([&](int n) { return (head[n] - ground[n]) * hu; });
-    block([&](int n) { return head[n] * hu; });
+    each([&](int n) { return inflow[n] * kSecondsPerHour - consumed(n); });
+    each([&](int n) { return ground[n] * hu; });
+    each([&](int n) { return n < J ? threshold[n] * hu : 0.0; });
+    each([&](int n) { return (head[n] - ground[n]) * hu; });
+    each([&](int n) { return head[n] * hu; });
     if (quality_)
-        block([&](int n) { return quality_->NodeValue(n); });
+        each([&](int n) { return quality_->NodeValue(n); });
     else
-        block([&](int n) { return initial_quality_[size_t(n)]; });
+        each([&](int n) { return initial_quality_[size_t(n)]; });
     return ok && (used == 0 || out.Piece(at, buf, used));
 }
 
