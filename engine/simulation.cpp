@@ -536,8 +536,8 @@ void Simulation::UpdateTankFlags(int64_t t) {
 }
 
 void Simulation::CheckWarnings(int64_t t) {
-    // One pass over the junctions for the three counts, each with its first junction.
-    int negative = 0, cut = 0, deficit = 0, first_negative = -1, first_cut = -1, first_deficit = -1;
+    // The three counts in one pass without branches (most solves have none to tell), then
+    // the first junction of each that has some.
     const char* cut_off = model_.cut_off.data();
     const char* isolated = model_.isolated.data();
     const double* demand = model_.demand.data();
@@ -545,16 +545,28 @@ void Simulation::CheckWarnings(int64_t t) {
     const double* ground = model_.ground.data();
     const double* threshold = model_.threshold.data();
     const double* supply = model_.supply.data();
+    // Told for junctions that want water; a dead end shut off without demand is not.
+    auto is_cut = [&](int n) { return (cut_off[n] != 0) & (isolated[n] == 0) & (demand[n] != 0); };
+    auto is_negative = [&](int n) {
+        return (cut_off[n] == 0) & (demand[n] != 0) & (head[n] < ground[n] - 1e-6);
+    };
+    auto is_deficit = [&](int n) {
+        return (threshold[n] > 1e-4) & (demand[n] > 0) & (supply[n] < demand[n] * 0.9999);
+    };
+    int negative = 0, cut = 0, deficit = 0;
     for (int n = 0; n < model_.nj; ++n) {
-        if (cut_off[n]) {
-            // Told for junctions that want water; a dead end shut off without demand is not.
-            if (!isolated[n] && demand[n] != 0 && cut++ == 0) first_cut = n;
-        } else if (demand[n] != 0 && head[n] < ground[n] - 1e-6) {
-            if (negative++ == 0) first_negative = n;
-        }
-        if (threshold[n] > 1e-4 && demand[n] > 0 && supply[n] < demand[n] * 0.9999)
-            if (deficit++ == 0) first_deficit = n;
+        cut += int(is_cut(n));
+        negative += int(is_negative(n));
+        deficit += int(is_deficit(n));
     }
+    auto first = [&](int count, auto is) {
+        int n = 0;
+        if (count > 0)
+            while (!is(n)) ++n;
+        return n;
+    };
+    const int first_negative = first(negative, is_negative), first_cut = first(cut, is_cut),
+              first_deficit = first(deficit, is_deficit);
     if (negative > 0)
         report_->LimitedWarning("negative", t,
                                 std::to_string(negative) +
