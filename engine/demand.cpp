@@ -150,12 +150,16 @@ double DemandModel::Category(int n, int c, int64_t t) const {
     return cat != end && cat->node == n ? Value(*cat) : 0.0;
 }
 
-void DemandModel::Sum(int64_t t, int categories, double* out) const {
-    std::fill(out, out + junctions_, 0.0);
+void DemandModel::Sum(int64_t t, int categories, int first, int count, double* out) const {
+    std::fill(out, out + count, 0.0);
     if (t != factors_time_) FactorsAt(t);
     const size_t ranks = std::min(size_t(std::max(categories, 0)), rank_start_.size() - 1);
-    const Cat* cats = cats_.data();
-    for (size_t i = 0, end = rank_start_[ranks]; i < end; ++i) out[cats[i].node] += Value(cats[i]);
+    for (size_t c = 0; c < ranks; ++c) {
+        const Cat* end = cats_.data() + rank_start_[c + 1];
+        for (const Cat* cat = FirstFrom(cats_.data() + rank_start_[c], end, first);
+             cat != end && cat->node < first + count; ++cat)
+            out[cat->node - first] += Value(*cat);
+    }
 }
 
 void DemandModel::Column(int c, int64_t t, int first, int count, float* out) const {

@@ -22,9 +22,9 @@ public:
     // Required demand (m3/h) of category c of junction n at clock time t (s); 0 when the
     // junction has fewer categories.
     double Category(int n, int c, int64_t t) const;
-    // The required demand (m3/h) of every junction at time t into out[0 .. junctions-1]: the sum
-    // of its first `categories` categories, added in their order.
-    void Sum(int64_t t, int categories, double* out) const;
+    // The required demand (m3/h) of junctions first .. first+count-1 at time t into out: the
+    // sum of each one's first `categories` categories, added in their order.
+    void Sum(int64_t t, int categories, int first, int count, double* out) const;
     // Category c of junctions first .. first+count-1 at time t into out, 0 for a junction
     // with fewer categories.
     void Column(int c, int64_t t, int first, int count, float* out) const;

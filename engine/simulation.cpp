@@ -296,7 +296,7 @@ void Simulation::SetDemands(int64_t t) {
     demands_until_ = demand_->NextChange(t);
     double* demand = model_.demand.data();
     const int nj = model_.nj;
-    demand_->Sum(t, INT_MAX, demand);
+    demand_->Sum(t, INT_MAX, 0, nj, demand);
     // Apart, the divisions go two or four at a time.
     for (int n = 0; n < nj; ++n) demand[n] /= kSecondsPerHour;
 }
@@ -769,10 +769,21 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
             demand_->Column(c, t, first, junctions, o);
             std::fill(o + junctions, o + count, 0.0f);
         });
-    entered_.assign(size_t(N), 0.0);
-    double* entered = entered_.data();
-    demand_->Sum(t, 5, entered);
-    each([&](int n) { return entered[n]; });
+    // The demand entered at each node, made again for each block that needs it in runs of
+    // nodes, rather than held for all of them.
+    auto entered = [&](int first, int count, auto take) {
+        constexpr int kRun = 256;
+        double e[kRun];
+        for (int n = first; n < first + count; n += kRun) {
+            const int m = std::min(kRun, first + count - n), junctions = std::clamp(J - n, 0, m);
+            demand_->Sum(t, 5, n, junctions, e);
+            std::fill(e + junctions, e + m, 0.0);
+            for (int i = 0; i < m; ++i) take(n + i, e[i]);
+        }
+    };
+    block([&](int first, int count, float* o) {
+        entered(first, count, [&](int n, double e) { o[n - first] = float(e); });
+    });
     auto consumed = [&](int n) {
         if (n >= J) return inflow[n] * kSecondsPerHour;
         double s = supply[n];
@@ -780,9 +791,10 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
         return s * kSecondsPerHour;
     };
     each(consumed);
-    each([&](int n) {
-        if (n >= J) return 100.0;
-        return std::fabs(entered[n]) > 1e-12 ? 100.0 * consumed(n) / entered[n] : 100.0;
+    block([&](int first, int count, float* o) {
+        entered(first, count, [&](int n, double e) {
+            o[n - first] = n >= J ? 100.0f : float(std::fabs(e) > 1e-12 ? 100.0 * consumed(n) / e : 100.0);
+        });
     });
     each([&](int n) { return inflow[n] * kSecondsPerHour - consumed(n); });
     each([&](int n) { return ground[n] * hu; });

@@ -85,7 +85,7 @@ public:
     // The same with each record in pieces.
     bool Run(RecordPieces& records, const StateSink& states = nullptr);
     // The most values a piece holds.
-    static constexpr size_t kPieceValues = 16384;
+    static constexpr size_t kPieceValues = 32768;
 
     // The settings the run uses (with a hydraulics file, its clock).
     const EngineSettings& Settings() const { return st_; }
@@ -149,7 +149,6 @@ private:
     bool unconverged_ = false;
     std::vector<char> was_full_, was_empty_;
     mutable std::vector<double> inflow_;   // FillRecord's net inflow of each node
-    mutable std::vector<double> entered_;  // FillRecord's demand entered at each node
     mutable std::vector<float> piece_;     // FillRecord's piece, lent to the hydraulics file
     std::vector<double> initial_quality_;  // per node, the value recorded without a quality model
     std::unique_ptr<QualityModel> quality_;

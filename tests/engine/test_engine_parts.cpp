@@ -323,7 +323,7 @@ TEST(EngineDemand, FormulaPatternsDaysAndGrowth) {
     EXPECT_NEAR(dm2.Category(0, 0, 3 * 86400), 16.5, 1e-12);       // day 4: past the list, 1
     EXPECT_NEAR(dm2.Category(0, 0, 7 * 86400), 16.5, 1e-12);       // a week later, day 1
     double sum = 0;
-    dm2.Sum(0, 5, &sum);
+    dm2.Sum(0, 5, 0, 1, &sum);
     EXPECT_NEAR(sum, 20.5, 1e-12);
     EXPECT_EQ(dm2.NextChange(0), 2 * 3600);
     EXPECT_EQ(dm2.NextChange(86400 - 1), 86400);
@@ -348,8 +348,12 @@ TEST(EngineDemand, EachJunctionReadsItsOwnCategories) {
                 {2, 7, 0, 0, 7, 7},    {3, .1, .2, .4, .1 + .2, (.1 + .2) + .4},
                 {4, 0, 0, 0, 0, 0},    {-1, 0, 0, 0, 0, 0}};
     double sum[4], sum_two[4];
-    dm.Sum(0, 99, sum);
-    dm.Sum(0, 2, sum_two);
+    dm.Sum(0, 99, 0, 4, sum);
+    dm.Sum(0, 2, 0, 4, sum_two);
+    double from_third[2];
+    dm.Sum(0, 99, 2, 2, from_third);
+    EXPECT_EQ(from_third[0], 7.0);
+    EXPECT_EQ(from_third[1], (.1 + .2) + .4);
     float column[3][4];
     for (int c = 0; c < 3; ++c) dm.Column(c, 0, 0, 4, column[c]);
     float tail[2];
