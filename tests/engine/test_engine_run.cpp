@@ -297,7 +297,8 @@ TEST(EngineRun, ResultsFileWrittenOverAnOldOneIsTheNewOneExactly) {
 // and the block ranges of all of them.
 TEST(EngineRun, LargeNetworksResultsFileHoldsTheRecordsGivenWhole) {
     NetBuilder b;
-    const int n = 2600;
+    // Enough links for several runs of the records' link blocks and of the hydraulics file's.
+    const int n = int(Simulation::kPieceValues / 3) + 300;
     b.Reservoir("R1", 60, 20).Reservoir("R2", 200, 20);
     for (int i = 0; i < n; ++i) b.Junction("J" + std::to_string(i), 10 + i % 7, i % 3 ? 0.5 : 0);
     b.Category("J5", {40, 1, 0, 0, 0, 0});
@@ -318,7 +319,6 @@ TEST(EngineRun, LargeNetworksResultsFileHoldsTheRecordsGivenWhole) {
     ASSERT_TRUE(whole.ok);
     ASSERT_EQ(whole.records.size(), 4u);
     const size_t values = 14 * size_t(whole.nodes) + 7 * size_t(whole.links);
-    ASSERT_GT(7 * size_t(whole.links), Simulation::kPieceValues);
     ASSERT_GT(14 * size_t(whole.nodes), 2 * Simulation::kPieceValues);
 
     auto dir = pelmo::test::MakeTempDir("big");
@@ -339,18 +339,21 @@ TEST(EngineRun, LargeNetworksResultsFileHoldsTheRecordsGivenWhole) {
                        &stats[2 * q + 1]);
     }
     EXPECT_EQ(std::memcmp(file.data() + file.size() - 160, stats.data(), 152), 0);
-    // The hydraulics file reads back whole: an interval for each hour and the last time.
+    // The hydraulics file reads back whole, an interval for each hour and the last time, its
+    // link blocks those of the records.
     HbiReader hbi;
     std::string error;
     ASSERT_TRUE(hbi.Open((dir / "BIG.HBI").string(), net, &error)) << error;
     HbiRecord h;
     int count = 0;
-    while (hbi.Next(&h)) {
-        EXPECT_EQ(h.flows[size_t(whole.link_index.at("SHUT"))], 0.0f);
-        EXPECT_EQ(h.status[size_t(whole.link_index.at("PU2"))], 2.0f);
-        EXPECT_NEAR(h.heads[size_t(whole.node_index.at("J2000"))],
-                    whole.records[size_t(count)][NodeValue(whole.nodes, 13, whole.node_index.at("J2000"))],
-                    1e-3);
+    while (hbi.Next(&h) && count < 4) {
+        const std::vector<float>& r = whole.records[size_t(count)];
+        for (int k = 0; k < whole.links; ++k) {
+            ASSERT_EQ(h.flows[size_t(k)], r[LinkValue(whole.nodes, whole.links, 2, k)]) << count << " " << k;
+            ASSERT_EQ(h.status[size_t(k)], r[LinkValue(whole.nodes, whole.links, 6, k)]) << count << " " << k;
+        }
+        for (int i = 0; i < whole.nodes; ++i)
+            ASSERT_EQ(h.heads[size_t(i)], r[NodeValue(whole.nodes, 13, i)]) << count << " " << i;
         ++count;
     }
     EXPECT_FALSE(hbi.Failed());
