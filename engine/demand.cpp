@@ -111,8 +111,8 @@ DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>*
             }
             c.base = d.average * corr * (1.0 + leak / 100.0) * growth;
             c.node = int(n);
-            c.hour = hour_slot(d.hour);
-            c.day = day_slot(d.day);
+            c.hour = hour_slot(d.hour) + 1;
+            c.day = day_slot(d.day) + 1;
             cats_[next[rank++]++] = c;
         }
     }
@@ -127,11 +127,11 @@ double DemandModel::HourFactor(int slot, int64_t t) const {
 
 void DemandModel::FactorsAt(int64_t t) const {
     factors_time_ = t;
-    hour_now_.resize(hour_.size());
-    for (size_t i = 0; i < hour_.size(); ++i) hour_now_[i] = HourFactor(int(i), t);
-    day_now_.resize(day_.size());
+    hour_now_.assign(hour_.size() + 1, 1.0);
+    for (size_t i = 0; i < hour_.size(); ++i) hour_now_[i + 1] = HourFactor(int(i), t);
+    day_now_.assign(day_.size() + 1, 1.0);
     const size_t day = size_t((t >= 0 ? t / 86400 : 0) % 7);
-    for (size_t i = 0; i < day_.size(); ++i) day_now_[i] = day < day_[i].size() ? day_[i][day] : 1.0;
+    for (size_t i = 0; i < day_.size(); ++i) day_now_[i + 1] = day < day_[i].size() ? day_[i][day] : 1.0;
 }
 
 namespace {

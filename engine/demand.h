@@ -39,8 +39,8 @@ private:
     struct Cat {
         double base = 0;  // A * C * (1 + L/100) * G
         int node = 0;     // the junction
-        int hour = -1;    // slot in hour_, -1 none
-        int day = -1;     // slot in day_
+        // Places in hour_now_ and day_now_: the pattern's slot + 1, or 0 (a factor of 1) for none.
+        int hour = 0, day = 0;
     };
     std::vector<std::vector<double>> hour_;
     std::vector<std::vector<double>> day_;
@@ -51,19 +51,15 @@ private:
     std::vector<Cat> cats_;
     std::vector<size_t> rank_start_{0};
     int junctions_ = 0;
-    double Value(const Cat& c) const {
-        double q = c.base;
-        if (c.hour >= 0) q *= hour_now_[size_t(c.hour)];
-        if (c.day >= 0) q *= day_now_[size_t(c.day)];
-        return q;
-    }
+    // Multiplying by a factor of 1 for a missing pattern leaves the value as it is.
+    double Value(const Cat& c) const { return c.base * hour_now_[size_t(c.hour)] * day_now_[size_t(c.day)]; }
     // The factor of each pattern slot at one time, worked out once for all the junctions
     // that ask at that time.
     void FactorsAt(int64_t t) const;
     int64_t step_ = 3600;
     bool any_hour_ = false, any_day_ = false;
     mutable int64_t factors_time_ = INT64_MIN;
-    mutable std::vector<double> hour_now_, day_now_;
+    mutable std::vector<double> hour_now_, day_now_;  // from place 1 on; place 0 holds 1
 };
 
 }  // namespace qorsim
