@@ -438,7 +438,8 @@ bool HbiWriter::State(const HydraulicState& st) {
     // than a copy of the whole state, which on a large network is as big as the rest of a
     // quality run's growth; the links' three blocks in one pass over them.
     std::vector<float>& buf = st.room ? *st.room : buf_;
-    if (buf.size() < 4096) buf.resize(4096);
+    const size_t want = std::max<size_t>(3, std::min<size_t>(4096, 2 * nn + 3 * nl));
+    if (buf.size() < want) buf.resize(want);
     const size_t room = buf.size();
     long long at = end_;
     bool ok = WriteAt(f_, t, sizeof t, at);

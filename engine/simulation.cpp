@@ -688,14 +688,17 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
     const double hu = head_factor_;
     const double* head = model_.head.data();
     const double* ground = model_.ground.data();
-    piece_.resize(kPieceValues);
+    // No more room than the record takes: a small network's is small.
+    const size_t room = std::min(kPieceValues, size_t(14 * N + 7 * L));
+    if (piece_.size() < room) piece_.resize(room);
+    const size_t cap = std::min(kPieceValues, piece_.size());
     float* buf = piece_.data();
     // The links first, in runs that leave room for their seven blocks: their values, and
     // the net inflow of every node they join, in one pass over them.
     inflow_.assign(size_t(N), 0.0);
     double* inflow = inflow_.data();
     const LinkRt* links = model_.links.data();
-    const int run = int(kPieceValues / 7);
+    const int run = int(cap / 7);
     for (int k0 = 0; k0 < L; k0 += run) {
         const int count = std::min(run, L - k0);
         float* lb[8];
@@ -745,11 +748,11 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
     bool ok = true;
     auto block = [&](auto fill) {  // fill(first, count, out): the values of nodes first ..
         for (int n = 0; n < N && ok;) {
-            if (used == kPieceValues) {
+            if (used == cap) {
                 ok = out.Piece(at, buf, used);
                 at += used, used = 0;
             }
-            const int m = std::min(N - n, int(kPieceValues - used));
+            const int m = std::min(N - n, int(cap - used));
             fill(n, m, buf + used);
             n += m, used += size_t(m);
         }
