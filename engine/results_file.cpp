@@ -214,13 +214,6 @@ void RangeLanes::Finish(float* low, float* high) const {
     *low = a, *high = b;
 }
 
-void BlockRange(const float* x, size_t count, float* lo, float* hi) {
-    RangeLanes lanes;
-    lanes.Start(*lo, *hi);
-    lanes.Take(x, 0, count, count);
-    lanes.Finish(lo, hi);
-}
-
 bool OutWriter::Put(const void* data, size_t n) {
     if (!f_) return false;
     errno = 0;

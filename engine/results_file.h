@@ -35,12 +35,10 @@ std::string NotARegularFile(const std::string& path);
 // gives the word and the unit's length in seconds.
 void ChooseTimeUnit(int64_t report_step, std::string* word, double* seconds);
 
-// Widens [*lo, *hi] to the lowest and highest of x[0 .. count-1]; NaN values are passed over.
-void BlockRange(const float* x, size_t count, float* lo, float* hi);
-
-// BlockRange over a block given in pieces: eight lanes, each value of the block taken by the
-// lane BlockRange gives it, so that the extremes come out as from the whole block (down to
-// which of two equal values, such as 0 and -0, stands).
+// The lowest and highest value of a block of the results file, the block given in pieces:
+// eight lanes, value i of the block taken by lane i % 8 (lane 0 past the last whole eight),
+// so that the extremes come out as from the whole block at once, down to which of two equal
+// values (0 and -0) stands. NaN values are passed over.
 struct RangeLanes {
     float lo[8], hi[8];
     void Start(float low, float high);
