@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace qorsim {
 
@@ -86,6 +87,7 @@ DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>*
     for (size_t c = 0; c < per_rank.size(); ++c) rank_start_[c + 1] = rank_start_[c] + per_rank[c];
     cats_.resize(rank_start_.back());
     std::vector<size_t> next(rank_start_.begin(), rank_start_.end() - 1);
+    std::map<std::pair<int, int>, int> pair_of;
     for (size_t n = 0; n < nj; ++n) {
         size_t rank = 0;
         for (const DemandCategory& d : net.nodes[n].demands) {
@@ -111,8 +113,10 @@ DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>*
             }
             c.base = d.average * corr * (1.0 + leak / 100.0) * growth;
             c.node = int(n);
-            c.hour = hour_slot(d.hour) + 1;
-            c.day = day_slot(d.day) + 1;
+            const Pair pair{hour_slot(d.hour) + 1, day_slot(d.day) + 1};
+            auto [at, added] = pair_of.try_emplace({pair.hour, pair.day}, int(pairs_.size()));
+            if (added) pairs_.push_back(pair);
+            c.factors = at->second;
             cats_[next[rank++]++] = c;
         }
     }
@@ -132,6 +136,9 @@ void DemandModel::FactorsAt(int64_t t) const {
     day_now_.assign(day_.size() + 1, 1.0);
     const size_t day = size_t((t >= 0 ? t / 86400 : 0) % 7);
     for (size_t i = 0; i < day_.size(); ++i) day_now_[i + 1] = day < day_[i].size() ? day_[i][day] : 1.0;
+    pairs_now_.resize(pairs_.size());
+    for (size_t i = 0; i < pairs_.size(); ++i)
+        pairs_now_[i] = {hour_now_[size_t(pairs_[i].hour)], day_now_[size_t(pairs_[i].day)]};
 }
 
 namespace {

@@ -39,8 +39,15 @@ private:
     struct Cat {
         double base = 0;  // A * C * (1 + L/100) * G
         int node = 0;     // the junction
-        // Places in hour_now_ and day_now_: the pattern's slot + 1, or 0 (a factor of 1) for none.
+        int factors = 0;  // its pair of patterns, in pairs_
+    };
+    // A pair of patterns some categories share: places in hour_now_ and day_now_, each the
+    // pattern's slot + 1, or 0 (a factor of 1) for none.
+    struct Pair {
         int hour = 0, day = 0;
+    };
+    struct PairNow {
+        double hour = 1, day = 1;
     };
     std::vector<std::vector<double>> hour_;
     std::vector<std::vector<double>> day_;
@@ -52,7 +59,11 @@ private:
     std::vector<size_t> rank_start_{0};
     int junctions_ = 0;
     // Multiplying by a factor of 1 for a missing pattern leaves the value as it is.
-    double Value(const Cat& c) const { return c.base * hour_now_[size_t(c.hour)] * day_now_[size_t(c.day)]; }
+    double Value(const Cat& c) const {
+        const PairNow& f = pairs_now_[size_t(c.factors)];
+        return c.base * f.hour * f.day;
+    }
+    std::vector<Pair> pairs_;
     // The factor of each pattern slot at one time, worked out once for all the junctions
     // that ask at that time.
     void FactorsAt(int64_t t) const;
@@ -60,6 +71,7 @@ private:
     bool any_hour_ = false, any_day_ = false;
     mutable int64_t factors_time_ = INT64_MIN;
     mutable std::vector<double> hour_now_, day_now_;  // from place 1 on; place 0 holds 1
+    mutable std::vector<PairNow> pairs_now_;
 };
 
 }  // namespace qorsim
