@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace qorsim {
 
@@ -74,12 +75,21 @@ DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>*
         return int(day_.size()) - 1;
     };
     const size_t nj = size_t(std::max(net.junctions, 0));
-    cat_start_.reserve(nj + 1);
-    cat_start_.push_back(0);
-    size_t total = 0;
-    for (size_t n = 0; n < nj; ++n) total += net.nodes[n].demands.size();
-    cats_.reserve(total);
+    junctions_ = int(nj);
+    // Each category counted into its rank, then placed there.
+    std::vector<size_t> per_rank;
     for (size_t n = 0; n < nj; ++n) {
+        const size_t count = net.nodes[n].demands.size();
+        if (per_rank.size() < count) per_rank.resize(count, 0);
+        for (size_t c = 0; c < count; ++c) ++per_rank[c];
+    }
+    rank_start_.assign(per_rank.size() + 1, 0);
+    for (size_t c = 0; c < per_rank.size(); ++c) rank_start_[c + 1] = rank_start_[c] + per_rank[c];
+    cats_.resize(rank_start_.back());
+    std::vector<size_t> next(rank_start_.begin(), rank_start_.end() - 1);
+    std::map<std::pair<int, int>, int> pair_of;
+    for (size_t n = 0; n < nj; ++n) {
+        size_t rank = 0;
         for (const DemandCategory& d : net.nodes[n].demands) {
             Cat c;
             double corr = 1.0, leak = 0.0, growth = 1.0;
@@ -102,17 +112,14 @@ DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>*
                     note("Growth entry", d.growth);
             }
             c.base = d.average * corr * (1.0 + leak / 100.0) * growth;
-            c.hour = hour_slot(d.hour);
-            c.day = day_slot(d.day);
-            cats_.push_back(c);
+            c.node = int(n);
+            const Pair pair{hour_slot(d.hour) + 1, day_slot(d.day) + 1};
+            auto [at, added] = pair_of.try_emplace({pair.hour, pair.day}, int(pairs_.size()));
+            if (added) pairs_.push_back(pair);
+            c.factors = at->second;
+            cats_[next[rank++]++] = c;
         }
-        cat_start_.push_back(int(cats_.size()));
     }
-}
-
-int DemandModel::Categories(int n) const {
-    return n >= 0 && size_t(n) + 1 < cat_start_.size() ? cat_start_[size_t(n) + 1] - cat_start_[size_t(n)]
-                                                       : 0;
 }
 
 double DemandModel::HourFactor(int slot, int64_t t) const {
@@ -124,21 +131,52 @@ double DemandModel::HourFactor(int slot, int64_t t) const {
 
 void DemandModel::FactorsAt(int64_t t) const {
     factors_time_ = t;
-    hour_now_.resize(hour_.size());
-    for (size_t i = 0; i < hour_.size(); ++i) hour_now_[i] = HourFactor(int(i), t);
-    day_now_.resize(day_.size());
+    hour_now_.assign(hour_.size() + 1, 1.0);
+    for (size_t i = 0; i < hour_.size(); ++i) hour_now_[i + 1] = HourFactor(int(i), t);
+    day_now_.assign(day_.size() + 1, 1.0);
     const size_t day = size_t((t >= 0 ? t / 86400 : 0) % 7);
-    for (size_t i = 0; i < day_.size(); ++i) day_now_[i] = day < day_[i].size() ? day_[i][day] : 1.0;
+    for (size_t i = 0; i < day_.size(); ++i) day_now_[i + 1] = day < day_[i].size() ? day_[i][day] : 1.0;
+    pairs_now_.resize(pairs_.size());
+    for (size_t i = 0; i < pairs_.size(); ++i)
+        pairs_now_[i] = {hour_now_[size_t(pairs_[i].hour)], day_now_[size_t(pairs_[i].day)]};
 }
 
+namespace {
+// The categories of one rank from the first of junction `first` on.
+template <class Cat>
+const Cat* FirstFrom(const Cat* begin, const Cat* end, int first) {
+    return std::lower_bound(begin, end, first, [](const Cat& c, int n) { return c.node < n; });
+}
+}  // namespace
+
 double DemandModel::Category(int n, int c, int64_t t) const {
-    if (c < 0 || c >= Categories(n)) return 0.0;
+    if (c < 0 || size_t(c) + 1 >= rank_start_.size()) return 0.0;
     if (t != factors_time_) FactorsAt(t);
-    const Cat& cat = cats_[size_t(cat_start_[size_t(n)] + c)];
-    double q = cat.base;
-    if (cat.hour >= 0) q *= hour_now_[size_t(cat.hour)];
-    if (cat.day >= 0) q *= day_now_[size_t(cat.day)];
-    return q;
+    const Cat* end = cats_.data() + rank_start_[size_t(c) + 1];
+    const Cat* cat = FirstFrom(cats_.data() + rank_start_[size_t(c)], end, n);
+    return cat != end && cat->node == n ? Value(*cat) : 0.0;
+}
+
+void DemandModel::Sum(int64_t t, int categories, int first, int count, double* out) const {
+    std::fill(out, out + count, 0.0);
+    if (t != factors_time_) FactorsAt(t);
+    const size_t ranks = std::min(size_t(std::max(categories, 0)), rank_start_.size() - 1);
+    for (size_t c = 0; c < ranks; ++c) {
+        const Cat* end = cats_.data() + rank_start_[c + 1];
+        for (const Cat* cat = FirstFrom(cats_.data() + rank_start_[c], end, first);
+             cat != end && cat->node < first + count; ++cat)
+            out[cat->node - first] += Value(*cat);
+    }
+}
+
+void DemandModel::Column(int c, int64_t t, int first, int count, float* out) const {
+    std::fill(out, out + count, 0.0f);
+    if (c < 0 || size_t(c) + 1 >= rank_start_.size()) return;
+    if (t != factors_time_) FactorsAt(t);
+    const Cat* end = cats_.data() + rank_start_[size_t(c) + 1];
+    for (const Cat* cat = FirstFrom(cats_.data() + rank_start_[size_t(c)], end, first);
+         cat != end && cat->node < first + count; ++cat)
+        out[cat->node - first] = float(Value(*cat));
 }
 
 int64_t DemandModel::NextChange(int64_t t) const {

@@ -19,15 +19,15 @@ public:
     // each pattern number that is used but not defined (the default factor applies).
     DemandModel(const Network& net, int year, std::vector<std::string>* missing);
 
-    // Required demand (m3/h) of category c of junction n at clock time t (s).
+    // Required demand (m3/h) of category c of junction n at clock time t (s); 0 when the
+    // junction has fewer categories.
     double Category(int n, int c, int64_t t) const;
-    // Number of categories of junction n (0 for any other node).
-    int Categories(int n) const;
-    // Sum over the categories of junction n.
-    double Junction(int n, int64_t t) const;
-    // The required demand of each category of junction n at time t into out (at most 5
-    // categories); gives their number.
-    int CategoryValues(int n, int64_t t, double* out) const;
+    // The required demand (m3/h) of junctions first .. first+count-1 at time t into out: the
+    // sum of each one's first `categories` categories, added in their order.
+    void Sum(int64_t t, int categories, int first, int count, double* out) const;
+    // Category c of junctions first .. first+count-1 at time t into out, 0 for a junction
+    // with fewer categories.
+    void Column(int c, int64_t t, int first, int count, float* out) const;
     // The next clock time after t at which some factor changes (a pattern or a day boundary).
     int64_t NextChange(int64_t t) const;
 
@@ -38,52 +38,40 @@ public:
 private:
     struct Cat {
         double base = 0;  // A * C * (1 + L/100) * G
-        int hour = -1;    // slot in hour_, -1 none
-        int day = -1;     // slot in day_
+        int node = 0;     // the junction
+        int factors = 0;  // its pair of patterns, in pairs_
+    };
+    // A pair of patterns some categories share: places in hour_now_ and day_now_, each the
+    // pattern's slot + 1, or 0 (a factor of 1) for none.
+    struct Pair {
+        int hour = 0, day = 0;
+    };
+    struct PairNow {
+        double hour = 1, day = 1;
     };
     std::vector<std::vector<double>> hour_;
     std::vector<std::vector<double>> day_;
-    // Every junction's categories in one array: junction n's from cat_start_[n] up to
-    // cat_start_[n + 1], so a large network makes no allocation per junction.
+    // The categories by their place in their junction's list, all in one array: the c-th
+    // category of every junction that has one, by junction, from rank_start_[c] up to
+    // rank_start_[c + 1]. The demands of all junctions are worked out rank by rank, each in
+    // one pass over an array, and a large network makes no allocation per junction.
     std::vector<Cat> cats_;
-    std::vector<int> cat_start_;
+    std::vector<size_t> rank_start_{0};
+    int junctions_ = 0;
+    // Multiplying by a factor of 1 for a missing pattern leaves the value as it is.
+    double Value(const Cat& c) const {
+        const PairNow& f = pairs_now_[size_t(c.factors)];
+        return c.base * f.hour * f.day;
+    }
+    std::vector<Pair> pairs_;
     // The factor of each pattern slot at one time, worked out once for all the junctions
     // that ask at that time.
     void FactorsAt(int64_t t) const;
     int64_t step_ = 3600;
     bool any_hour_ = false, any_day_ = false;
     mutable int64_t factors_time_ = INT64_MIN;
-    mutable std::vector<double> hour_now_, day_now_;
+    mutable std::vector<double> hour_now_, day_now_;  // from place 1 on; place 0 holds 1
+    mutable std::vector<PairNow> pairs_now_;
 };
-
-// In the header: asked for every junction at every solve and report time, where the call
-// cost as much as the work.
-inline int DemandModel::CategoryValues(int n, int64_t t, double* out) const {
-    if (n < 0 || size_t(n) + 1 >= cat_start_.size()) return 0;
-    if (t != factors_time_) FactorsAt(t);
-    const int first = cat_start_[size_t(n)], count = std::min(cat_start_[size_t(n) + 1] - first, 5);
-    for (int c = 0; c < count; ++c) {
-        const Cat& cat = cats_[size_t(first + c)];
-        double q = cat.base;
-        if (cat.hour >= 0) q *= hour_now_[size_t(cat.hour)];
-        if (cat.day >= 0) q *= day_now_[size_t(cat.day)];
-        out[c] = q;
-    }
-    return count;
-}
-
-inline double DemandModel::Junction(int n, int64_t t) const {
-    if (t != factors_time_) FactorsAt(t);
-    double q = 0;
-    const Cat* cat_end = cats_.data() + cat_start_[size_t(n) + 1];
-    for (const Cat* c = cats_.data() + cat_start_[size_t(n)]; c != cat_end; ++c) {
-        const Cat& cat = *c;
-        double v = cat.base;
-        if (cat.hour >= 0) v *= hour_now_[size_t(cat.hour)];
-        if (cat.day >= 0) v *= day_now_[size_t(cat.day)];
-        q += v;
-    }
-    return q;
-}
 
 }  // namespace qorsim

@@ -117,6 +117,27 @@ bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& p
     return true;
 }
 
+// Writes n bytes at offset `at` of the file, past its stream's buffer (flushed before the
+// first such write); false with errno set when they could not all be written.
+bool WriteAt(std::FILE* f, const void* data, size_t n, long long at) {
+    const char* p = static_cast<const char*>(data);
+    errno = 0;
+    while (n > 0) {
+        const ssize_t w = ::pwrite(::fileno(f), p, n, off_t(at));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w, n -= size_t(w), at += w;
+    }
+    return true;
+}
+
+// Where the records of a file begin, once its heading is written: its stream flushed, so
+// that the records can go to their places directly.
+long long RecordsStart(std::FILE* f) {
+    errno = 0;
+    return std::fflush(f) == 0 ? ::ftello(f) : -1;
+}
+
 // Closes and removes a temporary file this writer made; nothing when it made none.
 void CloseAndRemove(std::FILE*& f, const std::string& temp) {
     if (!f) return;
@@ -148,41 +169,49 @@ OutWriter::~OutWriter() {
     Abort();
 }
 
-void BlockRange(const float* x, size_t count, float* lo, float* hi) {
-    // Eight lanes side by side; a lane takes a value only when it is below (above) what the
-    // lane holds, so a NaN never enters, as in the scalar tail.
-    constexpr size_t kLanes = 8;
-    float a[kLanes], b[kLanes];
-    const float* end = x + count;
+void RangeLanes::Start(float low, float high) {
+    for (size_t i = 0; i < 8; ++i) lo[i] = low, hi[i] = high;
+}
+
+void RangeLanes::Take(const float* x, size_t first, size_t count, size_t size) {
+    // Value i of the block goes to lane i % 8, those past the block's last whole eight to
+    // lane 0; a lane takes a value only when it is below (above) what the lane holds, so a
+    // NaN never enters.
+    const size_t whole = size - size % 8, end = first + count;
+    auto one = [&](size_t i, float v) {
+        const size_t lane = i < whole ? i % 8 : 0;
+        lo[lane] = v < lo[lane] ? v : lo[lane];
+        hi[lane] = hi[lane] < v ? v : hi[lane];
+    };
+    size_t i = first;
+    for (; i < end && i % 8 != 0; ++i) one(i, x[i - first]);
 #if defined(__SSE2__)
     // The compiler leaves the lanes scalar: packed by hand (minps and maxps keep their
     // second operand on a NaN, the lane's value).
-    __m128 a0 = _mm_set1_ps(*lo), a1 = a0, b0 = _mm_set1_ps(*hi), b1 = b0;
-    for (; end - x >= std::ptrdiff_t(kLanes); x += kLanes) {
-        const __m128 x0 = _mm_loadu_ps(x), x1 = _mm_loadu_ps(x + 4);
-        a0 = _mm_min_ps(x0, a0);
-        a1 = _mm_min_ps(x1, a1);
-        b0 = _mm_max_ps(x0, b0);
-        b1 = _mm_max_ps(x1, b1);
-    }
-    _mm_storeu_ps(a, a0);
-    _mm_storeu_ps(a + 4, a1);
-    _mm_storeu_ps(b, b0);
-    _mm_storeu_ps(b + 4, b1);
-#else
-    for (size_t i = 0; i < kLanes; ++i) a[i] = *lo, b[i] = *hi;
-    for (; end - x >= std::ptrdiff_t(kLanes); x += kLanes)
-        for (size_t i = 0; i < kLanes; ++i) {
-            a[i] = x[i] < a[i] ? x[i] : a[i];
-            b[i] = b[i] < x[i] ? x[i] : b[i];
+    if (i + 8 <= std::min(end, whole)) {
+        __m128 a0 = _mm_loadu_ps(lo), a1 = _mm_loadu_ps(lo + 4);
+        __m128 b0 = _mm_loadu_ps(hi), b1 = _mm_loadu_ps(hi + 4);
+        for (; i + 8 <= std::min(end, whole); i += 8) {
+            const float* p = x + (i - first);
+            const __m128 x0 = _mm_loadu_ps(p), x1 = _mm_loadu_ps(p + 4);
+            a0 = _mm_min_ps(x0, a0);
+            a1 = _mm_min_ps(x1, a1);
+            b0 = _mm_max_ps(x0, b0);
+            b1 = _mm_max_ps(x1, b1);
         }
-#endif
-    for (; x != end; ++x) {
-        a[0] = std::min(a[0], *x);
-        b[0] = std::max(b[0], *x);
+        _mm_storeu_ps(lo, a0);
+        _mm_storeu_ps(lo + 4, a1);
+        _mm_storeu_ps(hi, b0);
+        _mm_storeu_ps(hi + 4, b1);
     }
-    for (size_t i = 1; i < kLanes; ++i) a[0] = std::min(a[0], a[i]), b[0] = std::max(b[0], b[i]);
-    *lo = a[0], *hi = b[0];
+#endif
+    for (; i < end; ++i) one(i, x[i - first]);
+}
+
+void RangeLanes::Finish(float* low, float* high) const {
+    float a = lo[0], b = hi[0];
+    for (size_t i = 1; i < 8; ++i) a = std::min(a, lo[i]), b = std::max(b, hi[i]);
+    *low = a, *high = b;
 }
 
 bool OutWriter::Put(const void* data, size_t n) {
@@ -284,27 +313,58 @@ bool OutWriter::Open(const std::string& path, const Network& net, const OutHeade
         if (l.kind == LinkKind::kHydrant) text(std::to_string(l.curve), 16);
     stats_.assign(38, 0.0f);
     for (int i = 0; i < 38; i += 2) stats_[size_t(i)] = FLT_MAX, stats_[size_t(i) + 1] = -FLT_MAX;
-    const bool ok = PutHeld();
+    in_record_ = false;
+    bool ok = PutHeld();
+    if (ok) {
+        record_at_ = RecordsStart(f_);
+        ok = record_at_ >= 0;
+        if (!ok) NoteFailure(&failure_);
+    }
     if (!ok) Abort();
     return ok;
 }
 
-bool OutWriter::Record(const std::vector<float>& v) {
+bool OutWriter::Piece(size_t at, const float* v, size_t count) {
     if (!f_) return false;
+    if (!in_record_) {
+        for (size_t q = 0; q < 19; ++q) lanes_[q].Start(stats_[2 * q], stats_[2 * q + 1]);
+        in_record_ = true;
+    }
+    // The node blocks and the first five link blocks have statistics.
     const size_t N = size_t(nodes_), L = size_t(links_);
-    for (size_t q = 0; q < 14; ++q) BlockRange(v.data() + q * N, N, &stats_[2 * q], &stats_[2 * q + 1]);
-    for (size_t q = 0; q < 5; ++q)
-        BlockRange(v.data() + 14 * N + q * L, L, &stats_[28 + 2 * q], &stats_[29 + 2 * q]);
-    if (Put(v.data(), v.size() * sizeof(float))) return true;
+    for (size_t i = at, end = at + count; i < end;) {
+        const bool node = i < 14 * N;
+        const size_t size = node ? N : L, start = node ? 0 : 14 * N;
+        if (size == 0) break;
+        const size_t q = (i - start) / size + (node ? 0 : 14);
+        if (q >= 19) break;
+        const size_t first = (i - start) % size, n = std::min(end - i, size - first);
+        lanes_[q].Take(v + (i - at), first, n, size);
+        i += n;
+    }
+    if (WriteAt(f_, v, count * sizeof(float), record_at_ + (long long)(at * sizeof(float)))) return true;
+    NoteFailure(&failure_);
     Abort();
     return false;
+}
+
+bool OutWriter::Done(int, int64_t) {
+    if (!f_) return false;
+    if (in_record_)
+        for (size_t q = 0; q < 19; ++q) lanes_[q].Finish(&stats_[2 * q], &stats_[2 * q + 1]);
+    in_record_ = false;
+    record_at_ += (long long)(sizeof(float) * (14 * size_t(nodes_) + 7 * size_t(links_)));
+    return true;
 }
 
 bool OutWriter::Finish(bool warnings) {
     if (!f_) return false;
     for (float& s : stats_)
         if (s == FLT_MAX || s == -FLT_MAX) s = 0;  // a block with no elements
-    bool ok = Put(stats_.data(), 38 * sizeof(float));
+    errno = 0;
+    bool ok = ::fseeko(f_, off_t(record_at_), SEEK_SET) == 0;
+    if (!ok) NoteFailure(&failure_);
+    ok = ok && Put(stats_.data(), 38 * sizeof(float));
     int32_t flag = warnings ? 1 : 0, sig = kOutSignature;
     ok = ok && Put(&flag, 4) && Put(&sig, 4);
     // An old file written over may have been longer: it ends where this one does.
@@ -356,6 +416,8 @@ bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSe
     ok = ok && std::fwrite(times, 8, 3, f_) == 3 && std::fwrite(&formula, 4, 1, f_) == 1;
     for (const Node& n : net.nodes) ok = ok && std::fwrite(Field(n.name, 16).data(), 1, 16, f_) == 16;
     for (const Link& l : net.links) ok = ok && std::fwrite(Field(l.name, 16).data(), 1, 16, f_) == 16;
+    end_ = ok ? RecordsStart(f_) : -1;
+    ok = ok && end_ >= 0;
     if (!ok) Abort();
     return ok;
 }
@@ -363,27 +425,54 @@ bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSe
 bool HbiWriter::State(const HydraulicState& st) {
     if (!f_) return false;
     const HydraulicModel& m = *st.model;
-    double t[2] = {double(st.t0), double(st.t1)};
-    const size_t nn = size_t(m.nn), nj = size_t(m.nj);
-    // Written through a buffer of a few pages rather than a copy of the whole state, which
-    // on a large network is as big as the rest of a quality run's growth.
-    constexpr size_t kChunk = 4096;
-    buf_.resize(kChunk);
+    const double t[2] = {double(st.t0), double(st.t1)};
+    const size_t nn = size_t(m.nn), nj = size_t(m.nj), nl = m.links.size();
+    // Written through a buffer of a few pages (the simulation's, when it lends one) rather
+    // than a copy of the whole state, which on a large network is as big as the rest of a
+    // quality run's growth; the links' three blocks in one pass over them.
+    std::vector<float>& buf = st.room ? *st.room : buf_;
+    const size_t want = std::max<size_t>(3, std::min<size_t>(4096, 2 * nn + 3 * nl));
+    if (buf.size() < want) buf.resize(want);
+    const size_t room = buf.size();
+    long long at = end_;
+    bool ok = WriteAt(f_, t, sizeof t, at);
+    at += (long long)sizeof t;
     size_t used = 0;
-    errno = 0;
-    bool ok = std::fwrite(t, 8, 2, f_) == 2;
+    auto flush = [&] {
+        ok = ok && WriteAt(f_, buf.data(), used * 4, at);
+        at += (long long)(used * 4), used = 0;
+    };
     auto put = [&](float v) {
-        buf_[used++] = v;
-        if (used == kChunk) ok = ok && std::fwrite(buf_.data(), 4, kChunk, f_) == kChunk, used = 0;
+        if (used == room) flush();
+        buf[used++] = v;
     };
     for (size_t n = 0; n < nn; ++n) put(float(m.head[n]));
     for (size_t n = 0; n < nj; ++n) put(float(m.supply[n] * kSecondsPerHour));
     for (size_t n = nj; n < nn; ++n) put(float(m.NetInflow(int(n)) * kSecondsPerHour));
-    for (const LinkRt& l : m.links) put(m.Closed(l) ? 0.0f : float(l.q * kSecondsPerHour));
-    for (const LinkRt& l : m.links) put(m.Closed(l) ? 2.0f : 3.0f);
-    for (const LinkRt& l : m.links) put(float(l.kind == LinkKind::kPump ? l.speed : l.setting));
-    ok = ok && std::fwrite(buf_.data(), 4, used, f_) == used &&
-         std::fwrite(st.tank_volumes.data(), 8, st.tank_volumes.size(), f_) == st.tank_volumes.size();
+    flush();
+    const size_t run = room / 3;
+    for (size_t k0 = 0; k0 < nl && ok; k0 += run) {
+        const size_t count = std::min(run, nl - k0);
+        float* flow = buf.data();
+        float* status = flow + count;
+        float* setting = status + count;
+        for (size_t i = 0; i < count; ++i) {
+            const LinkRt& l = m.links[k0 + i];
+            const bool closed = m.Closed(l);
+            flow[i] = closed ? 0.0f : float(l.q * kSecondsPerHour);
+            status[i] = closed ? 2.0f : 3.0f;
+            setting[i] = float(l.kind == LinkKind::kPump ? l.speed : l.setting);
+        }
+        const long long block = (long long)(nl * 4), first = at + (long long)(k0 * 4);
+        if (count == nl)  // the three blocks stand together
+            ok = WriteAt(f_, flow, 3 * nl * 4, first);
+        else
+            ok = WriteAt(f_, flow, count * 4, first) && WriteAt(f_, status, count * 4, first + block) &&
+                 WriteAt(f_, setting, count * 4, first + 2 * block);
+    }
+    at += (long long)(3 * nl * 4);
+    ok = ok && WriteAt(f_, st.tank_volumes.data(), 8 * st.tank_volumes.size(), at);
+    end_ = at + (long long)(8 * st.tank_volumes.size());
     ++count_;
     if (!ok) {
         NoteFailure(&failure_);
@@ -395,7 +484,7 @@ bool HbiWriter::State(const HydraulicState& st) {
 bool HbiWriter::Finish() {
     if (!f_) return false;
     errno = 0;
-    bool ok = std::fwrite("QHBI", 1, 4, f_) == 4;
+    bool ok = ::fseeko(f_, off_t(end_), SEEK_SET) == 0 && std::fwrite("QHBI", 1, 4, f_) == 4;
     ok = ok && std::fseek(f_, count_pos_, SEEK_SET) == 0 && std::fwrite(&count_, 4, 1, f_) == 1;
     if (!ok) NoteFailure(&failure_);
     return CloseAndRename(f_, temp_, path_, ok, &failure_);

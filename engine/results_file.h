@@ -35,16 +35,27 @@ std::string NotARegularFile(const std::string& path);
 // gives the word and the unit's length in seconds.
 void ChooseTimeUnit(int64_t report_step, std::string* word, double* seconds);
 
-// Widens [*lo, *hi] to the lowest and highest of x[0 .. count-1]; NaN values are passed over.
-void BlockRange(const float* x, size_t count, float* lo, float* hi);
+// The lowest and highest value of a block of the results file, the block given in pieces:
+// eight lanes, value i of the block taken by lane i % 8 (lane 0 past the last whole eight),
+// so that the extremes come out as from the whole block at once, down to which of two equal
+// values (0 and -0) stands. NaN values are passed over.
+struct RangeLanes {
+    float lo[8], hi[8];
+    void Start(float low, float high);
+    // Values first .. first+count-1 of a block of `size` values.
+    void Take(const float* x, size_t first, size_t count, size_t size);
+    void Finish(float* low, float* high) const;
+};
 
-class OutWriter {
+class OutWriter final : public RecordPieces {
 public:
     ~OutWriter();
     // Begins the file under a temporary name. An old file under `path` goes now, whatever
     // follows: the new one is written over it when it can be.
     bool Open(const std::string& path, const Network& net, const OutHeader& header);
-    bool Record(const std::vector<float>& values);
+    // The records, piece by piece; each piece goes to its place in the file at once.
+    bool Piece(size_t at, const float* values, size_t count) override;
+    bool Done(int k, int64_t time) override;
     // Statistics and trailer, then the file takes its name.
     bool Finish(bool warnings);
     // Removes the unfinished file.
@@ -59,7 +70,10 @@ private:
     std::FILE* f_ = nullptr;
     std::string path_, temp_, failure_;
     int nodes_ = 0, links_ = 0;
+    long long record_at_ = 0;  // where the record being written begins
+    bool in_record_ = false;
     std::vector<float> stats_;
+    RangeLanes lanes_[19];  // of the blocks with statistics, in the record being written
 };
 
 class HbiWriter {
@@ -77,6 +91,7 @@ private:
     std::string path_, temp_, failure_;
     int32_t count_ = 0;
     long count_pos_ = 0;
+    long long end_ = 0;  // where the next record goes
     std::vector<float> buf_;
 };
 

@@ -221,9 +221,9 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
         rep.Error("cannot write the hydraulics file " + h.hbi_file);
         return finish(kRunFailed);
     }
-    bool ok = sim.Run([&](int, int64_t, const std::vector<float>& r) { return out.Record(r); },
-                      save ? Simulation::StateSink([&](const HydraulicState& st) { return hbi.State(st); })
-                           : Simulation::StateSink());
+    bool ok =
+        sim.Run(out, save ? Simulation::StateSink([&](const HydraulicState& st) { return hbi.State(st); })
+                          : Simulation::StateSink());
     auto why = [](const std::string& failure) { return failure.empty() ? "" : " (" + failure + ")"; };
     if (ok && save && !hbi.Finish()) {
         rep.Error("cannot write the hydraulics file " + h.hbi_file + why(hbi.Failure()));

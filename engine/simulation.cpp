@@ -1,6 +1,7 @@
 #include "engine/simulation.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <type_traits>
@@ -91,7 +92,6 @@ bool Simulation::Prepare(Network* release) {
     }
 
     // Tanks.
-    tank_of_node_.assign(size_t(nn), -1);
     tanks_.clear();
     for (size_t i = 0; i < net.tanks.size(); ++i) {
         const Tank& t = net.tanks[i];
@@ -131,7 +131,6 @@ bool Simulation::Prepare(Network* release) {
         }
         if (rt.storage) rt.volume = rt.geo.Volume(level);
         model_.head[size_t(rt.node)] = level;
-        tank_of_node_[size_t(rt.node)] = int(tanks_.size());
         tanks_.push_back(rt);
     }
 
@@ -297,14 +296,14 @@ void Simulation::SetDemands(int64_t t) {
     demands_until_ = demand_->NextChange(t);
     double* demand = model_.demand.data();
     const int nj = model_.nj;
-    for (int n = 0; n < nj; ++n) demand[n] = demand_->Junction(n, t);
+    demand_->Sum(t, INT_MAX, 0, nj, demand);
     // Apart, the divisions go two or four at a time.
     for (int n = 0; n < nj; ++n) demand[n] /= kSecondsPerHour;
 }
 
 bool Simulation::ApplyRule(const Rule& r, bool dry) {
     if (r.target_is_tank) {
-        int ti = tank_of_node_[size_t(r.target)];
+        const int ti = TankOfNode(r.target);
         if (ti < 0) return false;  // a junction named by TANK: nothing to act on
         TankRt& tank = tanks_[size_t(ti)];
         char& iso = model_.isolated[size_t(tank.node)];
@@ -537,8 +536,8 @@ void Simulation::UpdateTankFlags(int64_t t) {
 }
 
 void Simulation::CheckWarnings(int64_t t) {
-    // One pass over the junctions for the three counts, each with its first junction.
-    int negative = 0, cut = 0, deficit = 0, first_negative = -1, first_cut = -1, first_deficit = -1;
+    // The three counts in one pass without branches (most solves have none to tell), then
+    // the first junction of each that has some.
     const char* cut_off = model_.cut_off.data();
     const char* isolated = model_.isolated.data();
     const double* demand = model_.demand.data();
@@ -546,16 +545,28 @@ void Simulation::CheckWarnings(int64_t t) {
     const double* ground = model_.ground.data();
     const double* threshold = model_.threshold.data();
     const double* supply = model_.supply.data();
+    // Told for junctions that want water; a dead end shut off without demand is not.
+    auto is_cut = [&](int n) { return (cut_off[n] != 0) & (isolated[n] == 0) & (demand[n] != 0); };
+    auto is_negative = [&](int n) {
+        return (cut_off[n] == 0) & (demand[n] != 0) & (head[n] < ground[n] - 1e-6);
+    };
+    auto is_deficit = [&](int n) {
+        return (threshold[n] > 1e-4) & (demand[n] > 0) & (supply[n] < demand[n] * 0.9999);
+    };
+    int negative = 0, cut = 0, deficit = 0;
     for (int n = 0; n < model_.nj; ++n) {
-        if (cut_off[n]) {
-            // Told for junctions that want water; a dead end shut off without demand is not.
-            if (!isolated[n] && demand[n] != 0 && cut++ == 0) first_cut = n;
-        } else if (demand[n] != 0 && head[n] < ground[n] - 1e-6) {
-            if (negative++ == 0) first_negative = n;
-        }
-        if (threshold[n] > 1e-4 && demand[n] > 0 && supply[n] < demand[n] * 0.9999)
-            if (deficit++ == 0) first_deficit = n;
+        cut += int(is_cut(n));
+        negative += int(is_negative(n));
+        deficit += int(is_deficit(n));
     }
+    auto first = [&](int count, auto is) {
+        int n = 0;
+        if (count > 0)
+            while (!is(n)) ++n;
+        return n;
+    };
+    const int first_negative = first(negative, is_negative), first_cut = first(cut, is_cut),
+              first_deficit = first(deficit, is_deficit);
     if (negative > 0)
         report_->LimitedWarning("negative", t,
                                 std::to_string(negative) +
@@ -646,7 +657,7 @@ int64_t Simulation::NextTime(int64_t t, int64_t report_next) {
     }
     for (const Rule& r : rules_) {
         if (r.kind != RuleKind::kCondition || !r.cond_on_node) continue;
-        const int ti = tank_of_node_[size_t(r.cond_element)];
+        const int ti = TankOfNode(r.cond_element);
         if (ti < 0 || !tanks_[size_t(ti)].storage) continue;
         const TankRt& tank = tanks_[size_t(ti)];
         const double level = model_.ground[size_t(tank.node)] + r.threshold;
@@ -672,116 +683,132 @@ void Simulation::AdvanceTanks(int64_t dt) {
     }
 }
 
-void Simulation::FillRecord(int64_t t, std::vector<float>* rec) const {
+bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
     const int N = model_.nn, L = int(model_.links.size()), J = model_.nj;
-    // Every value is written below, those that never change (ground levels, thresholds,
-    // diameters) only into a record that does not hold them from the time before.
-    const size_t size = size_t(14 * N + 7 * L);
-    const bool fresh = rec->size() != size;
-    rec->resize(size);
     const double hu = head_factor_;
     const double* head = model_.head.data();
     const double* ground = model_.ground.data();
-    // The links in one pass: their blocks and the net inflow of every node they join.
+    // No more room than the record takes: a small network's is small.
+    const size_t room = std::min(kPieceValues, size_t(14 * N + 7 * L));
+    if (piece_.size() < room) piece_.resize(room);
+    const size_t cap = std::min(kPieceValues, piece_.size());
+    float* buf = piece_.data();
+    // The links first, in runs that leave room for their seven blocks: their values, and
+    // the net inflow of every node they join, in one pass over them.
     inflow_.assign(size_t(N), 0.0);
     double* inflow = inflow_.data();
-    float* lb[8];
-    for (int b = 1; b <= 7; ++b) lb[b] = rec->data() + LinkValue(N, L, b, 0);
     const LinkRt* links = model_.links.data();
-    for (int k = 0; k < L; ++k) {
-        const LinkRt& l = links[k];
-        const bool closed = model_.Closed(l);
-        if (!closed) {
-            inflow[l.to] += l.q;
-            inflow[l.from] -= l.q;
+    const int run = int(cap / 7);
+    for (int k0 = 0; k0 < L; k0 += run) {
+        const int count = std::min(run, L - k0);
+        float* lb[8];
+        for (int b = 1; b <= 7; ++b) lb[b] = buf + size_t(b - 1) * size_t(count);
+        for (int i = 0; i < count; ++i) {
+            const LinkRt& l = links[k0 + i];
+            const bool closed = model_.Closed(l);
+            if (!closed) {
+                inflow[l.to] += l.q;
+                inflow[l.from] -= l.q;
+            }
+            const double q = closed ? 0.0 : l.q;
+            const double dh = head[l.from] - head[l.to];
+            const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
+            lb[1][i] = float(pipe || valve ? l.diameter * 1000.0 : 0.0);
+            lb[2][i] = float(q * kSecondsPerHour);
+            double b3 = 0;
+            if (l.kind == LinkKind::kPump)
+                b3 = kGravity * gravity_ratio_ * q * (-dh);
+            else if ((pipe || valve) && l.area > 0)
+                b3 = std::fabs(q) / l.area;
+            lb[3][i] = float(b3);
+            lb[4][i] = float(dh * hu);
+            lb[5][i] = float(pipe && l.length > 0 ? 1000.0 * dh * hu / l.length : 0.0);
+            lb[6][i] = closed ? 2.0f : 3.0f;
+            double b7;
+            if (l.kind == LinkKind::kPump)
+                b7 = closed ? 0.0 : l.speed;
+            else if (valve)
+                b7 = l.kind == LinkKind::kFcv   ? l.setting * kSecondsPerHour
+                     : l.kind == LinkKind::kPbv ? l.setting * hu
+                                                : l.setting;
+            else
+                b7 = closed ? 0.0 : 1.0;
+            lb[7][i] = float(b7);
         }
-        const double q = closed ? 0.0 : l.q;
-        const double dh = head[l.from] - head[l.to];
-        const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
-        if (fresh) lb[1][k] = float(pipe || valve ? l.diameter * 1000.0 : 0.0);
-        lb[2][k] = float(q * kSecondsPerHour);
-        double b3 = 0;
-        if (l.kind == LinkKind::kPump)
-            b3 = kGravity * gravity_ratio_ * q * (-dh);
-        else if ((pipe || valve) && l.area > 0)
-            b3 = std::fabs(q) / l.area;
-        lb[3][k] = float(b3);
-        lb[4][k] = float(dh * hu);
-        lb[5][k] = float(pipe && l.length > 0 ? 1000.0 * dh * hu / l.length : 0.0);
-        lb[6][k] = closed ? 2.0f : 3.0f;
-        double b7;
-        if (l.kind == LinkKind::kPump)
-            b7 = closed ? 0.0 : l.speed;
-        else if (valve)
-            b7 = l.kind == LinkKind::kFcv   ? l.setting * kSecondsPerHour
-                 : l.kind == LinkKind::kPbv ? l.setting * hu
-                                            : l.setting;
-        else
-            b7 = closed ? 0.0 : 1.0;
-        lb[7][k] = float(b7);
+        // All the links in one run: their blocks stand together in the record.
+        if (count == L) {
+            if (!out.Piece(LinkValue(N, L, 1, 0), buf, 7 * size_t(L))) return false;
+        } else {
+            for (int b = 1; b <= 7; ++b)
+                if (!out.Piece(LinkValue(N, L, b, k0), lb[b], size_t(count))) return false;
+        }
     }
-    // Each block filled through its own pointer, element by element.
-    float* nb[15];
-    for (int b = 1; b <= 14; ++b) nb[b] = rec->data() + NodeValue(N, b, 0);
-    // The categories' demands stand until a demand factor changes: a record that holds them
-    // from the time before keeps them.
-    const bool same_demands = !fresh && t >= record_demands_from_ && t < record_demands_until_;
-    if (!same_demands) {
-        record_demands_from_ = t;
-        record_demands_until_ = demand_->NextChange(t);
-        entered_.resize(size_t(N));
-    }
-    // The values every node has, from what it takes in and what it consumes.
-    auto common = [&](int n, double entered, double consumed) {
-        nb[6][n] = float(entered);
-        nb[7][n] = float(consumed);
-        nb[9][n] = float(inflow[n] * kSecondsPerHour - consumed);
-        nb[12][n] = float((head[n] - ground[n]) * hu);
-        nb[13][n] = float(head[n] * hu);
-        if (quality_)
-            nb[14][n] = float(quality_->NodeValue(n));
-        else if (fresh)
-            nb[14][n] = float(initial_quality_[size_t(n)]);
+    // The node blocks one after the other, each value made where it goes.
+    size_t used = 0, at = 0;
+    bool ok = true;
+    auto block = [&](auto fill) {  // fill(first, count, out): the values of nodes first ..
+        for (int n = 0; n < N && ok;) {
+            if (used == cap) {
+                ok = out.Piece(at, buf, used);
+                at += used, used = 0;
+            }
+            const int m = std::min(N - n, int(cap - used));
+            fill(n, m, buf + used);
+            n += m, used += size_t(m);
+        }
+    };
+    auto each = [&](auto value) {
+        block([&](int first, int count, float* o) {
+            for (int i = 0; i < count; ++i) o[i] = float(value(first + i));
+        });
     };
     const double* supply = model_.supply.data();
     const double* demand = model_.demand.data();
     const double* threshold = model_.threshold.data();
-    for (int n = 0; n < J; ++n) {
-        double entered = 0;
-        if (same_demands) {
-            entered = entered_[size_t(n)];
-        } else {
-            double category[5] = {0, 0, 0, 0, 0};
-            demand_->CategoryValues(n, t, category);
-            for (int c = 0; c < 5; ++c) {
-                nb[1 + c][n] = float(category[c]);
-                entered += category[c];
-            }
-            entered_[size_t(n)] = entered;
+    // Reservoirs and tanks enter no demand: what they consume is their net inflow.
+    for (int c = 0; c < 5; ++c)
+        block([&](int first, int count, float* o) {
+            const int junctions = std::clamp(J - first, 0, count);
+            demand_->Column(c, t, first, junctions, o);
+            std::fill(o + junctions, o + count, 0.0f);
+        });
+    // The demand entered at each node, made again for each block that needs it in runs of
+    // nodes, rather than held for all of them.
+    auto entered = [&](int first, int count, auto take) {
+        constexpr int kRun = 256;
+        double e[kRun];
+        for (int n = first; n < first + count; n += kRun) {
+            const int m = std::min(kRun, first + count - n), junctions = std::clamp(J - n, 0, m);
+            demand_->Sum(t, 5, n, junctions, e);
+            std::fill(e + junctions, e + m, 0.0);
+            for (int i = 0; i < m; ++i) take(n + i, e[i]);
         }
+    };
+    block([&](int first, int count, float* o) {
+        entered(first, count, [&](int n, double e) { o[n - first] = float(e); });
+    });
+    auto consumed = [&](int n) {
+        if (n >= J) return inflow[n] * kSecondsPerHour;
         double s = supply[n];
         if (threshold[n] > 1e-4 && demand[n] > 0) s = std::clamp(s, 0.0, demand[n]);
-        const double consumed = s * kSecondsPerHour;
-        common(n, entered, consumed);
-        nb[8][n] = float(std::fabs(entered) > 1e-12 ? 100.0 * consumed / entered : 100.0);
-        if (fresh) {
-            nb[10][n] = float(ground[n] * hu);
-            nb[11][n] = float(threshold[n] * hu);
-        }
-    }
-    // Reservoirs and tanks enter no demand: what they consume is their net inflow.
-    for (int n = J; n < N; ++n) {
-        if (!same_demands) {
-            for (int c = 0; c < 5; ++c) nb[1 + c][n] = 0.0f;
-            entered_[size_t(n)] = 0;
-        }
-        common(n, 0.0, inflow[n] * kSecondsPerHour);
-        nb[8][n] = 100.0f;
-        if (fresh) {
-            nb[10][n] = float(ground[n] * hu);
-            nb[11][n] = 0.0f;
-        }
-    }
+        return s * kSecondsPerHour;
+    };
+    each(consumed);
+    block([&](int first, int count, float* o) {
+        entered(first, count, [&](int n, double e) {
+            o[n - first] = n >= J ? 100.0f : float(std::fabs(e) > 1e-12 ? 100.0 * consumed(n) / e : 100.0);
+        });
+    });
+    each([&](int n) { return inflow[n] * kSecondsPerHour - consumed(n); });
+    each([&](int n) { return ground[n] * hu; });
+    each([&](int n) { return n < J ? threshold[n] * hu : 0.0; });
+    each([&](int n) { return (head[n] - ground[n]) * hu; });
+    each([&](int n) { return head[n] * hu; });
+    if (quality_)
+        each([&](int n) { return quality_->NodeValue(n); });
+    else
+        each([&](int n) { return initial_quality_[size_t(n)]; });
+    return ok && (used == 0 || out.Piece(at, buf, used));
 }
 
 void Simulation::ApplyHydraulics(const HbiRecord& r) {
@@ -806,12 +833,11 @@ void Simulation::ApplyHydraulics(const HbiRecord& r) {
         tanks_[i].volume = r.tank_volumes[i];
 }
 
-bool Simulation::Replay(const RecordSink& records) {
+bool Simulation::Replay(RecordPieces& records) {
     // Each interval of the file holds the state from its start to its end; report times
     // inside an interval take its state, and the quality moves on to each of them.
     const ReportTimes rt = MakeReportTimes(st_);
     int k = 0;
-    std::vector<float> rec;
     HbiRecord h;
     bool any = false;
     auto advance = [&](int64_t from, int64_t to) {
@@ -831,8 +857,7 @@ bool Simulation::Replay(const RecordSink& records) {
             if (last ? at > h.t0 : at >= h.t1) break;
             advance(now, at);
             now = std::max(now, at);
-            FillRecord(at, &rec);
-            if (!records(k, at, rec)) return false;
+            if (!FillRecord(at, records) || !records.Done(k, at)) return false;
             ++k;
         }
         if (!last) advance(now, h.t1);
@@ -843,26 +868,40 @@ bool Simulation::Replay(const RecordSink& records) {
     }
     while (k < rt.count) {  // report times past the file's end keep its last state
         const int64_t at = rt.start + int64_t(k) * rt.step;
-        FillRecord(at, &rec);
-        if (!records(k, at, rec)) return false;
+        if (!FillRecord(at, records) || !records.Done(k, at)) return false;
         ++k;
     }
     return true;
 }
 
 bool Simulation::Run(const RecordSink& records, const StateSink& states) {
+    // The pieces gathered into a whole record.
+    struct Gather final : RecordPieces {
+        const RecordSink& sink;
+        std::vector<float> record;
+        explicit Gather(const RecordSink& s) : sink(s) {}
+        bool Piece(size_t at, const float* values, size_t count) override {
+            if (record.size() < at + count) record.resize(at + count);
+            std::copy(values, values + count, record.begin() + std::ptrdiff_t(at));
+            return true;
+        }
+        bool Done(int k, int64_t time) override { return sink(k, time, record); }
+    } gather(records);
+    return Run(gather, states);
+}
+
+bool Simulation::Run(RecordPieces& records, const StateSink& states) {
     const bool ok = hbi_ ? Replay(records) : Solve(records, states);
     ReportShutPumps();
     if (ok && quality_ && !quality_->BalanceText().empty()) report_->Line(quality_->BalanceText());
     return ok;
 }
 
-bool Simulation::Solve(const RecordSink& records, const StateSink& states) {
+bool Simulation::Solve(RecordPieces& records, const StateSink& states) {
     const ReportTimes rt = MakeReportTimes(st_);
     const int64_t stop = std::max(st_.stop, st_.start);
     int64_t t = st_.start;
     int k = 0;
-    std::vector<float> rec;
     auto fire_time_rules = [&](int64_t now) {
         bool any = false;
         while (next_time_rule_ < time_rules_.size() && rules_[time_rules_[next_time_rule_]].time <= now) {
@@ -878,14 +917,14 @@ bool Simulation::Solve(const RecordSink& records, const StateSink& states) {
     fire_time_rules(t);
     HydraulicState hs;
     hs.model = &model_;
+    hs.room = &piece_;
     while (true) {
         SetDemands(t);
         UpdateTankFlags(t);
         if (!SolveAt(t)) return false;
         int64_t report_time = rt.start + int64_t(k) * rt.step;
         if (k < rt.count && t == report_time) {
-            FillRecord(t, &rec);
-            if (!records(k, t, rec)) return false;
+            if (!FillRecord(t, records) || !records.Done(k, t)) return false;
             ++k;
         }
         if (t >= stop) {
@@ -912,8 +951,7 @@ bool Simulation::Solve(const RecordSink& records, const StateSink& states) {
         fire_time_rules(t);
     }
     while (k < rt.count) {  // a report time past the last solve cannot occur, but keep the file whole
-        FillRecord(t, &rec);
-        if (!records(k, t, rec)) return false;
+        if (!FillRecord(t, records) || !records.Done(k, t)) return false;
         ++k;
     }
     return true;

@@ -35,11 +35,27 @@ struct ReportTimes {
 };
 ReportTimes MakeReportTimes(const EngineSettings& s);
 
+// Takes results records piece by piece, so that a record on a large network is never held
+// whole: a piece is `count` values standing one after the other in the record from place `at`
+// (NodeValue, LinkValue). The pieces of a record cover it once; those of one block come in
+// their order.
+class RecordPieces {
+public:
+    virtual bool Piece(size_t at, const float* values, size_t count) = 0;
+    // Record k (of report time `time`) is complete.
+    virtual bool Done(int k, int64_t time) = 0;
+
+protected:
+    ~RecordPieces() = default;
+};
+
 // One hydraulic interval, for the hydraulics file.
 struct HydraulicState {
     int64_t t0 = 0, t1 = 0;
     const HydraulicModel* model = nullptr;
     std::vector<double> tank_volumes;
+    // Room the receiver may use while it takes the state (the simulation's own, free then).
+    std::vector<float>* room = nullptr;
 };
 
 // Called after every solve of every simulation in the process, with the solve's outcome;
@@ -66,6 +82,10 @@ public:
     bool Prepare(Network* release = nullptr);
     // Runs the period; false on a run-time failure (reason in the report).
     bool Run(const RecordSink& records, const StateSink& states = nullptr);
+    // The same with each record in pieces.
+    bool Run(RecordPieces& records, const StateSink& states = nullptr);
+    // The most values a piece holds.
+    static constexpr size_t kPieceValues = 32768;
 
     // The settings the run uses (with a hydraulics file, its clock).
     const EngineSettings& Settings() const { return st_; }
@@ -91,13 +111,14 @@ private:
     void UpdateTankFlags(int64_t t);
     void AdvanceTanks(int64_t dt);
     int64_t NextTime(int64_t t, int64_t report_next);
-    void FillRecord(int64_t t, std::vector<float>* rec) const;
+    // Gives the record of time t in pieces.
+    bool FillRecord(int64_t t, RecordPieces& out) const;
     void CheckWarnings(int64_t t);
     // One line naming each pump that its check shut at some time, for the end of the run.
     void ReportShutPumps();
     std::vector<double> TankVolumes() const;
-    bool Solve(const RecordSink& records, const StateSink& states);
-    bool Replay(const RecordSink& records);
+    bool Solve(RecordPieces& records, const StateSink& states);
+    bool Replay(RecordPieces& records);
     void ApplyHydraulics(const HbiRecord& r);
 
     const Network& net_;
@@ -118,7 +139,8 @@ private:
     std::vector<int64_t> pump_first_shut_;
     std::vector<char> pump_idle_;
     std::vector<size_t> tank_links_;  // the links at a reservoir or tank
-    std::vector<int> tank_of_node_;
+    // The tank (index into tanks_) at node n, or -1: the tanks follow the junctions.
+    int TankOfNode(int n) const { return n >= model_.nj && n < model_.nn ? n - model_.nj : -1; }
     // The time the demands were last made for, and the next time a demand factor changes.
     int64_t demands_from_ = INT64_MIN, demands_until_ = INT64_MIN;
     double head_factor_ = 1;    // output factor of head-type values (9.81 for kPa)
@@ -126,10 +148,8 @@ private:
     int total_iterations_ = 0, solves_ = 0;
     bool unconverged_ = false;
     std::vector<char> was_full_, was_empty_;
-    mutable std::vector<double> inflow_;  // FillRecord's net inflow of each node
-    // FillRecord's demand entered at each node, and the times from and until which it stands.
-    mutable std::vector<double> entered_;
-    mutable int64_t record_demands_from_ = INT64_MIN, record_demands_until_ = INT64_MIN;
+    mutable std::vector<double> inflow_;   // FillRecord's net inflow of each node
+    mutable std::vector<float> piece_;     // FillRecord's piece, lent to the hydraulics file
     std::vector<double> initial_quality_;  // per node, the value recorded without a quality model
     std::unique_ptr<QualityModel> quality_;
     HbiReader* hbi_ = nullptr;

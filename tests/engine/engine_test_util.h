@@ -10,6 +10,7 @@
 
 #include "engine/network.h"
 #include "engine/report.h"
+#include "engine/results_file.h"
 #include "engine/settings.h"
 #include "engine/simulation.h"
 
@@ -167,6 +168,15 @@ struct MemoryRun {
         return false;
     }
 };
+
+// Widens [*lo, *hi] to the lowest and highest of a whole block x[0 .. count-1], as the
+// results file's statistics take them.
+inline void BlockRange(const float* x, size_t count, float* lo, float* hi) {
+    RangeLanes lanes;
+    lanes.Start(*lo, *hi);
+    lanes.Take(x, 0, count, count);
+    lanes.Finish(lo, hi);
+}
 
 // `after`, when given, sees the simulation once the period has run.
 inline MemoryRun RunInMemory(const Network& net, const EngineSettings& s,

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "engine/demand.h"
@@ -246,6 +247,41 @@ TEST(EngineResults, BlockRangeFindsTheExtremesAnywhere) {
     }
 }
 
+// A block given in pieces, however cut, has the range of the whole block to the bit: which
+// of 0 and -0 stands, and NaN passed over, as when the block came at once.
+TEST(EngineResults, BlockRangeInPiecesIsTheWholeBlocksRange) {
+    const float nan = std::nanf("");
+    std::mt19937 rng(7);
+    auto bits = [](float x) {
+        uint32_t u;
+        std::memcpy(&u, &x, 4);
+        return u;
+    };
+    for (size_t size : {size_t(1), size_t(8), size_t(13), size_t(64), size_t(203)}) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<float> v(size);
+            // Mostly zeros of either sign, so that the lanes' order decides which stands.
+            for (float& x : v) {
+                const unsigned r = rng() % 8;
+                x = r < 3 ? 0.0f : r < 6 ? -0.0f : r == 6 ? nan : float(int(rng() % 5));
+            }
+            float lo = round % 2 ? 0.0f : FLT_MAX, hi = round % 2 ? -0.0f : -FLT_MAX;
+            float want_lo = lo, want_hi = hi;
+            BlockRange(v.data(), size, &want_lo, &want_hi);
+            RangeLanes lanes;
+            lanes.Start(lo, hi);
+            for (size_t at = 0; at < size;) {
+                const size_t n = std::min(size - at, size_t(1 + rng() % 11));
+                lanes.Take(v.data() + at, at, n, size);
+                at += n;
+            }
+            lanes.Finish(&lo, &hi);
+            EXPECT_EQ(bits(lo), bits(want_lo)) << size << " " << round;
+            EXPECT_EQ(bits(hi), bits(want_hi)) << size << " " << round;
+        }
+    }
+}
+
 // Demand: Q = A * M(t) * F(day) * C * (1 + L/100) * G(year).
 TEST(EngineDemand, FormulaPatternsDaysAndGrowth) {
     Growth g;
@@ -286,30 +322,56 @@ TEST(EngineDemand, FormulaPatternsDaysAndGrowth) {
     EXPECT_NEAR(dm2.Category(0, 0, 2 * 86400), 16.5 * .5, 1e-12);  // day 3
     EXPECT_NEAR(dm2.Category(0, 0, 3 * 86400), 16.5, 1e-12);       // day 4: past the list, 1
     EXPECT_NEAR(dm2.Category(0, 0, 7 * 86400), 16.5, 1e-12);       // a week later, day 1
-    EXPECT_NEAR(dm2.Junction(0, 0), 20.5, 1e-12);
+    double sum = 0;
+    dm2.Sum(0, 5, 0, 1, &sum);
+    EXPECT_NEAR(sum, 20.5, 1e-12);
     EXPECT_EQ(dm2.NextChange(0), 2 * 3600);
     EXPECT_EQ(dm2.NextChange(86400 - 1), 86400);
 }
 
 // Every junction's categories in one table: each junction reads its own, whatever the
-// counts of its neighbours (two, none, one), and a reservoir has none.
+// counts of its neighbours (two, none, one), a reservoir has none, and the sums add a
+// junction's first categories in their order.
 TEST(EngineDemand, EachJunctionReadsItsOwnCategories) {
     NetBuilder b;
-    b.Junction("J1", 0).Junction("J2", 0).Junction("J3", 0).Reservoir("R1", 10);
+    b.Junction("J1", 0).Junction("J2", 0).Junction("J3", 0).Junction("J4", 0).Reservoir("R1", 10);
     b.Category("J1", {10, 0, 0, 0, 0, 0}).Category("J1", {4, 0, 0, 0, 0, 0});
     b.Category("J3", {7, 0, 0, 0, 0, 0});
+    b.Category("J4", {.1, 0, 0, 0, 0, 0})
+        .Category("J4", {.2, 0, 0, 0, 0, 0})
+        .Category("J4", {.4, 0, 0, 0, 0, 0});
     const DemandModel dm(b.Build(), 2005, nullptr);
     struct Row {
-        int node, categories;
-        double first, second, sum;
-    } rows[] = {{0, 2, 10, 4, 14}, {1, 0, 0, 0, 0}, {2, 1, 7, 0, 7}, {3, 0, 0, 0, 0}, {-1, 0, 0, 0, 0}};
+        int node;
+        double first, second, third, sum_two, sum;
+    } rows[] = {{0, 10, 4, 0, 14, 14}, {1, 0, 0, 0, 0, 0},
+                {2, 7, 0, 0, 7, 7},    {3, .1, .2, .4, .1 + .2, (.1 + .2) + .4},
+                {4, 0, 0, 0, 0, 0},    {-1, 0, 0, 0, 0, 0}};
+    double sum[4], sum_two[4];
+    dm.Sum(0, 99, 0, 4, sum);
+    dm.Sum(0, 2, 0, 4, sum_two);
+    double from_third[2];
+    dm.Sum(0, 99, 2, 2, from_third);
+    EXPECT_EQ(from_third[0], 7.0);
+    EXPECT_EQ(from_third[1], (.1 + .2) + .4);
+    float column[3][4];
+    for (int c = 0; c < 3; ++c) dm.Column(c, 0, 0, 4, column[c]);
+    float tail[2];
+    dm.Column(1, 0, 2, 2, tail);  // from the third junction on
+    EXPECT_EQ(tail[0], 0.0f);
+    EXPECT_EQ(tail[1], 0.2f);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.node);
-        EXPECT_EQ(dm.Categories(r.node), r.categories);
         EXPECT_EQ(dm.Category(r.node, 0, 0), r.first);
         EXPECT_EQ(dm.Category(r.node, 1, 0), r.second);
-        if (r.node >= 0 && r.node < 3) {
-            EXPECT_EQ(dm.Junction(r.node, 0), r.sum);
+        EXPECT_EQ(dm.Category(r.node, 2, 0), r.third);
+        EXPECT_EQ(dm.Category(r.node, 3, 0), 0.0);
+        if (r.node >= 0 && r.node < 4) {
+            EXPECT_EQ(sum[r.node], r.sum);
+            EXPECT_EQ(sum_two[r.node], r.sum_two);
+            EXPECT_EQ(column[0][r.node], float(r.first));
+            EXPECT_EQ(column[1][r.node], float(r.second));
+            EXPECT_EQ(column[2][r.node], float(r.third));
         }
     }
 }

@@ -2,8 +2,11 @@
 // the report, and bad input.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -287,6 +290,114 @@ TEST(EngineRun, ResultsFileWrittenOverAnOldOneIsTheNewOneExactly) {
             EXPECT_EQ(seen, old);
         }
     }
+}
+
+// A network larger than the pieces the records are written in (its links in several runs,
+// its node blocks across several pieces): the file holds the very records a run gives whole,
+// and the block ranges of all of them.
+TEST(EngineRun, LargeNetworksResultsFileHoldsTheRecordsGivenWhole) {
+    NetBuilder b;
+    // Enough links for several runs of the records' link blocks and of the hydraulics file's.
+    const int n = int(Simulation::kPieceValues / 3) + 300;
+    b.Reservoir("R1", 60, 20).Reservoir("R2", 200, 20);
+    for (int i = 0; i < n; ++i) b.Junction("J" + std::to_string(i), 10 + i % 7, i % 3 ? 0.5 : 0);
+    b.Category("J5", {40, 1, 0, 0, 0, 0});
+    b.Pump("PU1", "R1", "J0", 1).PumpCurve(1, {{0, 300, -0.0004, 0, 40}});
+    // A pump shut against a higher head before it: its power is -0.
+    b.Pump("PU2", "R2", "J1", 1).Close("PU2");
+    for (int i = 1; i < n; ++i)
+        b.Pipe("P" + std::to_string(i), "J" + std::to_string(i - 1), "J" + std::to_string(i), 300, 50, .1);
+    b.Pipe("SHUT", "J3", "J9", 100, 50, .1, LinkKind::kClosablePipe).Close("SHUT");
+    Network& raw = b.Raw();
+    raw.patterns.step_seconds = 3600;
+    raw.patterns.hour = {{1, {.6, 1.2, 1.4, .8}}};
+    const Network net = b.Build();
+    EngineSettings s = Period(3);
+    s.bfile = "BIG.OUT";
+    s.hbi_save = "BIG.HBI";
+    const MemoryRun whole = RunInMemory(net, s);
+    ASSERT_TRUE(whole.ok);
+    ASSERT_EQ(whole.records.size(), 4u);
+    const size_t values = 14 * size_t(whole.nodes) + 7 * size_t(whole.links);
+    ASSERT_GT(14 * size_t(whole.nodes), 2 * Simulation::kPieceValues);
+
+    auto dir = pelmo::test::MakeTempDir("big");
+    Report rep;
+    ASSERT_EQ(RunEngine(net, s, TinyFiles(dir), &rep), kRunOk);
+    const std::string file = pelmo::test::ReadFileBytes(dir / "BIG.OUT");
+    const size_t records_at = file.size() - 160 - 4 * values * whole.records.size();
+    std::vector<float> stats(38);
+    for (size_t i = 0; i < 38; i += 2) stats[i] = FLT_MAX, stats[i + 1] = -FLT_MAX;
+    for (size_t k = 0; k < whole.records.size(); ++k) {
+        const std::vector<float>& r = whole.records[k];
+        ASSERT_EQ(r.size(), values);
+        EXPECT_EQ(std::memcmp(file.data() + records_at + 4 * values * k, r.data(), 4 * values), 0)
+            << "record " << k;
+        const size_t N = size_t(whole.nodes), L = size_t(whole.links);
+        for (size_t q = 0; q < 19; ++q)
+            BlockRange(r.data() + (q < 14 ? q * N : 14 * N + (q - 14) * L), q < 14 ? N : L, &stats[2 * q],
+                       &stats[2 * q + 1]);
+    }
+    EXPECT_EQ(std::memcmp(file.data() + file.size() - 160, stats.data(), 152), 0);
+    // The hydraulics file reads back whole, an interval for each hour and the last time, its
+    // link blocks those of the records.
+    HbiReader hbi;
+    std::string error;
+    ASSERT_TRUE(hbi.Open((dir / "BIG.HBI").string(), net, &error)) << error;
+    HbiRecord h;
+    int count = 0;
+    while (hbi.Next(&h) && count < 4) {
+        const std::vector<float>& r = whole.records[size_t(count)];
+        for (int k = 0; k < whole.links; ++k) {
+            ASSERT_EQ(h.flows[size_t(k)], r[LinkValue(whole.nodes, whole.links, 2, k)]) << count << " " << k;
+            ASSERT_EQ(h.status[size_t(k)], r[LinkValue(whole.nodes, whole.links, 6, k)]) << count << " " << k;
+        }
+        for (int i = 0; i < whole.nodes; ++i)
+            ASSERT_EQ(h.heads[size_t(i)], r[NodeValue(whole.nodes, 13, i)]) << count << " " << i;
+        ++count;
+    }
+    EXPECT_FALSE(hbi.Failed());
+    EXPECT_EQ(count, 4);
+}
+
+// Records given in pieces cut anywhere make the file that records given whole make, their
+// block ranges too, down to which of 0 and -0 stands.
+TEST(EngineRun, ResultsFileInPiecesIsTheFileOfWholeRecords) {
+    NetBuilder b;
+    for (int i = 0; i < 13; ++i) b.Junction("J" + std::to_string(i), 0);
+    b.Reservoir("R", 10);
+    for (int i = 0; i < 11; ++i) b.Pipe("P" + std::to_string(i), "J" + std::to_string(i), "R", 100, 10, .1);
+    const Network net = b.Build();
+    const size_t values = 14 * 14 + 7 * 11;
+    std::mt19937 rng(3);
+    std::vector<std::vector<float>> records(5, std::vector<float>(values));
+    // Zeros of both signs, NaN, and values of one sign in each block: one end of every block's
+    // range is a zero, of the sign the lanes' order gives.
+    for (auto& r : records)
+        for (size_t i = 0; i < values; ++i) {
+            const size_t block = i < 14 * 14 ? i / 14 : 14 + (i - 14 * 14) / 11;
+            const unsigned k = rng() % 6;
+            const float v = float(1 + rng() % 4);
+            r[i] = k < 2 ? 0.0f : k < 4 ? -0.0f : k == 4 ? std::nanf("") : block % 2 ? -v : v;
+        }
+    auto write = [&](const std::string& name, bool pieces) {
+        auto dir = pelmo::test::MakeTempDir(name);
+        OutWriter out;
+        EXPECT_TRUE(out.Open((dir / "R.OUT").string(), net, OutHeader{}));
+        for (size_t k = 0; k < records.size(); ++k) {
+            for (size_t at = 0; at < values;) {
+                const size_t n = pieces ? std::min(values - at, size_t(1 + rng() % 20)) : values;
+                EXPECT_TRUE(out.Piece(at, records[k].data() + at, n));
+                at += n;
+            }
+            EXPECT_TRUE(out.Done(int(k), 0));
+        }
+        EXPECT_TRUE(out.Finish(false));
+        return pelmo::test::ReadFileBytes(dir / "R.OUT");
+    };
+    const std::string whole = write("whole", false), cut = write("cut", true);
+    ASSERT_EQ(whole.size(), cut.size());
+    EXPECT_TRUE(whole == cut);
 }
 
 // Bad input: a clear "***" line in the report, no results file, a non-zero status.
