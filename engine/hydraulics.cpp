@@ -639,7 +639,8 @@ bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt&
     const char* before = LinkStateText(m, l);
     l.state = s;
     const int k = int(&l - m.links.data());
-    if (l.flips++ == 0) flipped->push_back(k);
+    if (l.flips == 0) flipped->push_back(k);
+    if (l.flips < UINT8_MAX) ++l.flips;
     Note(log, m, l, before);
     changed->push_back(k);
     return true;

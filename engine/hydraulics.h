@@ -5,6 +5,7 @@
 // states (check valves, pumps, hydrants, control valves, links at full or empty tanks) are
 // re-examined as the solution settles. SI units inside: m3/s, m.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -23,15 +24,15 @@ enum class LinkState : uint8_t {
     kClosed,  // shut by its own law: check valve, pump that cannot deliver, valve states
 };
 
-// A large network holds many: the fields every trial reads come first, in the record's
-// first two cache lines (for a Hazen-Williams pipe, all it reads), the rest after them.
-struct LinkRt {
+// A large network holds many: each record starts a cache line, the fields every trial reads
+// fill that line (all the flow update reads), the pipe law's own the second (all a
+// Hazen-Williams pipe adds), and the pump, valve and rarely read fields the third.
+struct alignas(64) LinkRt {
     int from = 0, to = 0;
     // Where its value goes in the factor's matrix when both ends are junctions; the first
     // link of that place sets the value, the others add to it.
     int slot = -1;
     LinkKind kind = LinkKind::kPipe;
-    int flips = 0;
     LinkState state = LinkState::kOpen;
     bool user_closed = false;   // initial status or a rule
     bool tank_blocked = false;  // would overfill a full tank or drain an empty one
@@ -39,15 +40,16 @@ struct LinkRt {
     bool slot_first = false;
     bool shut = false;    // Closed() when the coefficients were made
     uint8_t special = 0;  // 1 PRV active, 2 PSV active, 3 fixed flow
+    uint8_t flips = 0;    // state changes in this solve (held from kMaxFlips on, far below 255)
     double q = 0;         // m3/s
     // Coefficients of the current iteration: Q = c + p (Hfrom - Hto).
     double p = 0, c = 0;
     // Pipes: the pipe law's last exact evaluation (PipeFriction::EvalNear). Throttle valves:
     // their loss coefficient m (h = m Q|Q|) in law_t, made for the setting in law_inv_aq.
     double law_inv_aq = 0, law_t = 0;
+    PipeFriction friction;
     double min_slope = 0;  // least dh/dQ of the linearisation (m per m3/s)
     double m_local = 0;    // local loss h = m Q|Q|
-    PipeFriction friction;
     double speed = 1;                           // pumps: relative speed
     double setting = 0;                         // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
     double diameter = 0, area = 0, length = 0;  // m, m2, m
@@ -55,6 +57,7 @@ struct LinkRt {
     const Curve* curve = nullptr;
     double low_slope = 0;  // pumps: the curve's mean slope over its lowest flows (m per m3/s)
 };
+static_assert(sizeof(LinkRt) == 192 && offsetof(LinkRt, law_t) == 56 && offsetof(LinkRt, min_slope) == 112);
 
 struct SolverSettings {
     int trials = 40;
