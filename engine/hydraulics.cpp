@@ -1073,15 +1073,18 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
         keep_p_ = false;
         Assemble();
     }
+    std::vector<double>& x = rhs_;
+    // A new factor takes the forward half of the solve along: forward_ holds it then.
+    const bool forwarded = !keep_p_;
+    forward_.resize(size_t(m.nj));
     if (!keep_p_) {
         factor_current_ = false;
-        if (!ldl_.FactorOffValues(diag_.data())) return false;
+        if (!ldl_.FactorOffValues(diag_.data(), x.data(), forward_.data())) return false;
         factor_current_ = true;
     }
     factor_kept_ = keep_p_;
     keep_p_ = false;
     restart_ = false;
-    std::vector<double>& x = rhs_;
     // An active pressure valve feeds the flow its held node leaves over into its other end,
     // a flow known only with the heads. The heads are linear in the flows the valves feed,
     // so the valve flows that agree with the heads they give come from a small dense system.
@@ -1091,11 +1094,13 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
     // the whole backward half runs once, with the valve flows in.
     const size_t nh = held_.size();
     if (nh == 0 || nh > size_t(kMaxHeldSolved)) {
-        ldl_.Solve(x.data());
+        if (forwarded)
+            ldl_.Backward(forward_.data(), x.data());
+        else
+            ldl_.Solve(x.data());
     } else {
         const size_t nj = size_t(m.nj);
-        forward_.resize(nj);
-        ldl_.Forward(x.data(), forward_.data());
+        if (!forwarded) ldl_.Forward(x.data(), forward_.data());
         if (work_.size() != nj) work_.assign(nj, 0.0);  // zero between uses
         if (near_.size() != nj) near_.assign(nj, 0.0);
         // The junctions whose heads the valve flows read.
