@@ -217,25 +217,44 @@ bool HydraulicSolver::Pdd(int n) const {
 }
 
 namespace {
-// Coefficients of an open pipe; the slope floor only sets the step, not the solution.
+// Coefficients of an open pipe; the slope floor only sets the step, not the solution. A
+// Hazen-Williams pipe without a local loss (kPlain) reads only the first line of its record:
+// the terms left out are exact zeros there.
+template <bool kPlain = false>
 inline void PipeCoefficients(LinkRt& l) {
     l.special = 0;
     l.shut = false;
     const double q = l.q, aq = std::fabs(q);
-    const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
-    const double h = f.h + l.m_local * q * aq;
-    double g = f.g + 2 * l.m_local * aq;
+    double h, g;
+    if constexpr (kPlain) {
+        const LossSlope f = l.friction.EvalNearHazenWilliams(q, &l.law_inv_aq, &l.law_t);
+        h = f.h;
+        g = f.g;
+    } else {
+        const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
+        h = f.h + l.m_local * q * aq;
+        g = f.g + 2 * l.m_local * aq;
+    }
     if (!(g > l.min_slope)) g = l.min_slope;
     l.p = 1.0 / g;
     l.c = q - l.p * h;
 }
 // The same with the conductance p of the factored matrix kept: only the law is new. Returns
 // how far the slope the law has now is from the kept one (relative).
+template <bool kPlain = false>
 inline double PipeLawKeepingSlope(LinkRt& l) {
     const double q = l.q, aq = std::fabs(q);
-    const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
-    l.c = q - l.p * (f.h + l.m_local * q * aq);
-    double g = f.g + 2 * l.m_local * aq;
+    double h, g;
+    if constexpr (kPlain) {
+        const LossSlope f = l.friction.EvalNearHazenWilliams(q, &l.law_inv_aq, &l.law_t);
+        h = f.h;
+        g = f.g;
+    } else {
+        const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
+        h = f.h + l.m_local * q * aq;
+        g = f.g + 2 * l.m_local * aq;
+    }
+    l.c = q - l.p * h;
     if (!(g > l.min_slope)) g = l.min_slope;
     return std::fabs(g * l.p - 1.0);
 }
@@ -266,6 +285,20 @@ inline double ThrottleLawKeepingSlope(LinkRt& l) {
     double g = 2 * m * aq + kSmallR;
     if (!(g > l.min_slope)) g = l.min_slope;
     return std::fabs(g * l.p - 1.0);
+}
+
+// The forms of the links that Assemble takes by the short way (HydraulicSolver::open_pipe_).
+constexpr char kPipe = 1, kThrottle = 2, kPlainPipe = 3;
+// The form of a link that is open and carries no forced flow; 0 for the general way.
+inline char ShortForm(const LinkRt& l) {
+    if (IsPipe(l.kind))
+        return l.friction.formula == Formula::kHazenWilliams && l.m_local == 0 ? kPlainPipe : kPipe;
+    return l.kind == LinkKind::kTcv ? kThrottle : 0;
+}
+inline double LawKeepingSlope(char form, LinkRt& l) {
+    return form == kPlainPipe ? PipeLawKeepingSlope<true>(l)
+           : form == kPipe    ? PipeLawKeepingSlope(l)
+                              : ThrottleLawKeepingSlope(l);
 }
 }  // namespace
 
@@ -397,7 +430,7 @@ void HydraulicSolver::Assemble() {
             const char form = open_pipe_[size_t(k)];
             double mismatch;
             if (form) {
-                mismatch = form == 1 ? PipeLawKeepingSlope(l) : ThrottleLawKeepingSlope(l);
+                mismatch = LawKeepingSlope(form, l);
             } else {
                 Coefficients(l);
                 mismatch = keep_mismatch_;
@@ -457,7 +490,7 @@ void HydraulicSolver::Assemble() {
         if (const char form = open_pipe[k]) {
             if (!matrix) {
                 // Past the limit the trial is made again in full: no use going on.
-                if ((form == 1 ? PipeLawKeepingSlope(l) : ThrottleLawKeepingSlope(l)) > kKeepMismatch) {
+                if (LawKeepingSlope(form, l) > kKeepMismatch) {
                     keep_mismatch_ = kKeepMismatch + 1;
                     Suspect(int(k));
                     return;
@@ -468,7 +501,9 @@ void HydraulicSolver::Assemble() {
                     continue;
                 }
             } else {
-                if (form == 1)
+                if (form == kPlainPipe)
+                    PipeCoefficients<true>(l);
+                else if (form == kPipe)
                     PipeCoefficients(l);
                 else
                     ThrottleCoefficients(l);
@@ -551,7 +586,7 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
             closed_seen[k] = c, same = false;
             search = search || c || cut(l.from) || cut(l.to);
         }
-        open_pipe[k] = char(l.forced || c ? 0 : IsPipe(l.kind) ? 1 : l.kind == LinkKind::kTcv ? 2 : 0);
+        open_pipe[k] = l.forced || c ? 0 : ShortForm(l);
         const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
         if (form_seen[k] != form) form_seen[k] = form, links_same = false;
     };

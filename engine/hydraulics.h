@@ -24,19 +24,15 @@ enum class LinkState : uint8_t {
     kClosed,  // shut by its own law: check valve, pump that cannot deliver, valve states
 };
 
-// A large network holds many: each record starts a cache line, the fields every trial reads
-// fill that line (all the flow update reads), the pipe law's own the second (all a
-// Hazen-Williams pipe adds), and the pump, valve and rarely read fields the third.
+// A large network holds many: each record starts a cache line, and the fields every trial
+// reads fill that line (all that the flow update and a Hazen-Williams pipe without a local
+// loss read); the states and the pipe law's own fields fill the second, the pump, valve and
+// rarely read fields the third.
 struct alignas(64) LinkRt {
     int from = 0, to = 0;
     // Where its value goes in the factor's matrix when both ends are junctions; the first
     // link of that place sets the value, the others add to it.
     int slot = -1;
-    LinkKind kind = LinkKind::kPipe;
-    LinkState state = LinkState::kOpen;
-    bool user_closed = false;   // initial status or a rule
-    bool tank_blocked = false;  // would overfill a full tank or drain an empty one
-    bool forced = false;        // percentage rule: carries forced_q
     bool slot_first = false;
     bool shut = false;    // Closed() when the coefficients were made
     uint8_t special = 0;  // 1 PRV active, 2 PSV active, 3 fixed flow
@@ -47,9 +43,14 @@ struct alignas(64) LinkRt {
     // Pipes: the pipe law's last exact evaluation (PipeFriction::EvalNear). Throttle valves:
     // their loss coefficient m (h = m Q|Q|) in law_t, made for the setting in law_inv_aq.
     double law_inv_aq = 0, law_t = 0;
-    PipeFriction friction;
     double min_slope = 0;  // least dh/dQ of the linearisation (m per m3/s)
-    double m_local = 0;    // local loss h = m Q|Q|
+    LinkKind kind = LinkKind::kPipe;
+    LinkState state = LinkState::kOpen;
+    bool user_closed = false;   // initial status or a rule
+    bool tank_blocked = false;  // would overfill a full tank or drain an empty one
+    bool forced = false;        // percentage rule: carries forced_q
+    PipeFriction friction;
+    double m_local = 0;                         // local loss h = m Q|Q|
     double speed = 1;                           // pumps: relative speed
     double setting = 0;                         // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
     double diameter = 0, area = 0, length = 0;  // m, m2, m
@@ -57,7 +58,7 @@ struct alignas(64) LinkRt {
     const Curve* curve = nullptr;
     double low_slope = 0;  // pumps: the curve's mean slope over its lowest flows (m per m3/s)
 };
-static_assert(sizeof(LinkRt) == 192 && offsetof(LinkRt, law_t) == 56 && offsetof(LinkRt, min_slope) == 112);
+static_assert(sizeof(LinkRt) == 192 && offsetof(LinkRt, min_slope) == 56 && offsetof(LinkRt, m_local) == 120);
 
 struct SolverSettings {
     int trials = 40;
@@ -233,8 +234,9 @@ private:
     std::vector<int> zone_mark_;
     std::vector<char> zone_open_;
     int zone_floods_ = 0, zone_base_ = 0;
-    // Links that are open pipes (1) or open throttle valves (2) without a forced flow, as of
-    // the last UpdateCutOff, which runs at the start of a solve and after every state change.
+    // Links that are open pipes (1; 3 for Hazen-Williams without a local loss) or open
+    // throttle valves (2) without a forced flow, as of the last UpdateCutOff, which runs at
+    // the start of a solve and after every state change.
     std::vector<char> open_pipe_;
     // Each link's form (closed, forced, state) and the ruled links' speed and setting as of
     // the last UpdateCutOff; links_same_: none had changed since the call before.

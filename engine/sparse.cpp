@@ -193,7 +193,9 @@ bool SparseLdl::Factor(const double* diag, const double* off) {
     return FactorOffValues(diag);
 }
 
-bool SparseLdl::FactorOffValues(const double* diag) { return FactorAndForward<false>(diag, nullptr, nullptr); }
+bool SparseLdl::FactorOffValues(const double* diag) {
+    return FactorAndForward<false>(diag, nullptr, nullptr);
+}
 
 bool SparseLdl::FactorOffValues(const double* diag, const double* b, double* y) {
     return FactorAndForward<true>(diag, b, y);
