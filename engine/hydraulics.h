@@ -202,8 +202,8 @@ private:
     bool Pdd(int n) const;
     double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
     // HeldFlow's linear part as a row over the junctions: each coefficient added into work_
-    // at the junction's factor index, the junctions into `nodes` (a junction may repeat).
-    void HeldRow(const LinkRt& l, std::vector<int>* nodes);
+    // at the junction's factor index.
+    void HeldRow(const LinkRt& l);
 
     HydraulicModel* m_ = nullptr;
     SparseLdl ldl_;
@@ -214,10 +214,11 @@ private:
     std::vector<int> leaky_;  // shut links and links held at a flow, in this trial
     std::vector<double> dense_;
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
-    // near the held nodes, those nodes, their tree paths, each fed flow's forward half.
+    // near the held nodes, those nodes, their tree paths, each fed flow's tree paths and
+    // forward half, each valve row's tree paths; the paths for the valves held in paths_held_.
     std::vector<double> forward_, work_, near_;
-    std::vector<int> need_, need_set_, row_set_;
-    std::vector<std::vector<int>> fed_sets_;
+    std::vector<int> need_, need_set_, paths_held_;
+    std::vector<std::vector<int>> fed_sets_, row_sets_;
     std::vector<std::vector<double>> fed_values_;
     // The fed flows' forward halves as a matrix: a row (one value per valve) for each
     // junction they reach (factor numbering: fed_row_, -1 elsewhere; fed_rows_ those).
@@ -243,9 +244,12 @@ private:
     std::vector<char> form_seen_;
     std::vector<double> ruled_seen_;
     bool links_same_ = false;
-    std::vector<int> pdd_before_;                   // pdd_nodes_ of the solve before
-    std::vector<int> valves_, checked_, at_tanks_;  // links by the state check that concerns them
-    std::vector<int> ruled_;       // links with a state rule of their own (StateContradiction)
+    std::vector<int> pdd_before_;  // pdd_nodes_ of the solve before
+    // Links by the state check that concerns them: control valves (not throttle valves),
+    // check valves, pumps and hydrants, links at tanks.
+    std::vector<int> valves_, checked_, at_tanks_;
+    std::vector<int> ruled_;       // valves, check valves, pumps and hydrants: speed and setting watched
+    std::vector<int> stateful_;    // those with a state rule of their own (StateContradiction)
     std::vector<int> pdd_nodes_;   // junctions whose supply follows the pressure, in this solve
     bool keep_p_ = false;          // this trial keeps the factored matrix
     bool factor_current_ = false;  // the factor belongs to the present link states
