@@ -38,6 +38,10 @@ struct PipeFriction {
     // it is computed and remembered. Relative error below 1e-12.
     LossSlope EvalNear(double q, double* inv_aq_ref, double* t_ref) const {
         if (formula != Formula::kHazenWilliams) return Eval(q);
+        return EvalNearHazenWilliams(q, inv_aq_ref, t_ref);
+    }
+    // EvalNear of a Hazen-Williams pipe: hw_r is read only when the flow moved too far.
+    LossSlope EvalNearHazenWilliams(double q, double* inv_aq_ref, double* t_ref) const {
         const double aq = std::fabs(q), inv = *inv_aq_ref;
         double t;
         // The remembered reciprocal spares a division in every trial.

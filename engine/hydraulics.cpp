@@ -146,19 +146,25 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     valve_check_ = link_check_ = 0;
     form_seen_.assign(m_->links.size(), -1);
     factor_current_ = false;
+    paths_held_.clear();
+    fed_row_.assign(size_t(m_->nj), -1);
+    fed_rows_.clear();
     suspects_.fill(-1);
     open_pipe_.assign(m_->links.size(), 0);
     // The links each state check looks at.
-    valves_.clear(), checked_.clear(), at_tanks_.clear(), ruled_.clear();
+    valves_.clear(), checked_.clear(), at_tanks_.clear(), ruled_.clear(), stateful_.clear();
     for (size_t k = 0; k < m_->links.size(); ++k) {
         const LinkRt& l = m_->links[k];
-        if (IsValve(l.kind)) valves_.push_back(int(k));
+        // A throttle valve has no state of its own to check: a network may hold thousands.
+        if (IsValve(l.kind) && l.kind != LinkKind::kTcv) valves_.push_back(int(k));
         if (l.kind == LinkKind::kCheckValvePipe || l.kind == LinkKind::kPump || l.kind == LinkKind::kHydrant)
             checked_.push_back(int(k));
         if (m_->Fixed(l.from) || m_->Fixed(l.to)) at_tanks_.push_back(int(k));
         if (IsValve(l.kind) || l.kind == LinkKind::kCheckValvePipe || l.kind == LinkKind::kPump ||
-            l.kind == LinkKind::kHydrant)
+            l.kind == LinkKind::kHydrant) {
             ruled_.push_back(int(k));
+            if (l.kind != LinkKind::kTcv) stateful_.push_back(int(k));
+        }
     }
     searched_ = false;
     ruled_seen_.assign(2 * ruled_.size(), NAN);
@@ -217,25 +223,44 @@ bool HydraulicSolver::Pdd(int n) const {
 }
 
 namespace {
-// Coefficients of an open pipe; the slope floor only sets the step, not the solution.
+// Coefficients of an open pipe; the slope floor only sets the step, not the solution. A
+// Hazen-Williams pipe without a local loss (kPlain) reads only the first line of its record:
+// the terms left out are exact zeros there.
+template <bool kPlain = false>
 inline void PipeCoefficients(LinkRt& l) {
     l.special = 0;
     l.shut = false;
     const double q = l.q, aq = std::fabs(q);
-    const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
-    const double h = f.h + l.m_local * q * aq;
-    double g = f.g + 2 * l.m_local * aq;
+    double h, g;
+    if constexpr (kPlain) {
+        const LossSlope f = l.friction.EvalNearHazenWilliams(q, &l.law_inv_aq, &l.law_t);
+        h = f.h;
+        g = f.g;
+    } else {
+        const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
+        h = f.h + l.m_local * q * aq;
+        g = f.g + 2 * l.m_local * aq;
+    }
     if (!(g > l.min_slope)) g = l.min_slope;
     l.p = 1.0 / g;
     l.c = q - l.p * h;
 }
 // The same with the conductance p of the factored matrix kept: only the law is new. Returns
 // how far the slope the law has now is from the kept one (relative).
+template <bool kPlain = false>
 inline double PipeLawKeepingSlope(LinkRt& l) {
     const double q = l.q, aq = std::fabs(q);
-    const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
-    l.c = q - l.p * (f.h + l.m_local * q * aq);
-    double g = f.g + 2 * l.m_local * aq;
+    double h, g;
+    if constexpr (kPlain) {
+        const LossSlope f = l.friction.EvalNearHazenWilliams(q, &l.law_inv_aq, &l.law_t);
+        h = f.h;
+        g = f.g;
+    } else {
+        const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
+        h = f.h + l.m_local * q * aq;
+        g = f.g + 2 * l.m_local * aq;
+    }
+    l.c = q - l.p * h;
     if (!(g > l.min_slope)) g = l.min_slope;
     return std::fabs(g * l.p - 1.0);
 }
@@ -266,6 +291,20 @@ inline double ThrottleLawKeepingSlope(LinkRt& l) {
     double g = 2 * m * aq + kSmallR;
     if (!(g > l.min_slope)) g = l.min_slope;
     return std::fabs(g * l.p - 1.0);
+}
+
+// The forms of the links that Assemble takes by the short way (HydraulicSolver::open_pipe_).
+constexpr char kPipe = 1, kThrottle = 2, kPlainPipe = 3;
+// The form of a link that is open and carries no forced flow; 0 for the general way.
+inline char ShortForm(const LinkRt& l) {
+    if (IsPipe(l.kind))
+        return l.friction.formula == Formula::kHazenWilliams && l.m_local == 0 ? kPlainPipe : kPipe;
+    return l.kind == LinkKind::kTcv ? kThrottle : 0;
+}
+inline double LawKeepingSlope(char form, LinkRt& l) {
+    return form == kPlainPipe ? PipeLawKeepingSlope<true>(l)
+           : form == kPipe    ? PipeLawKeepingSlope(l)
+                              : ThrottleLawKeepingSlope(l);
 }
 }  // namespace
 
@@ -397,7 +436,7 @@ void HydraulicSolver::Assemble() {
             const char form = open_pipe_[size_t(k)];
             double mismatch;
             if (form) {
-                mismatch = form == 1 ? PipeLawKeepingSlope(l) : ThrottleLawKeepingSlope(l);
+                mismatch = LawKeepingSlope(form, l);
             } else {
                 Coefficients(l);
                 mismatch = keep_mismatch_;
@@ -457,7 +496,7 @@ void HydraulicSolver::Assemble() {
         if (const char form = open_pipe[k]) {
             if (!matrix) {
                 // Past the limit the trial is made again in full: no use going on.
-                if ((form == 1 ? PipeLawKeepingSlope(l) : ThrottleLawKeepingSlope(l)) > kKeepMismatch) {
+                if (LawKeepingSlope(form, l) > kKeepMismatch) {
                     keep_mismatch_ = kKeepMismatch + 1;
                     Suspect(int(k));
                     return;
@@ -468,7 +507,9 @@ void HydraulicSolver::Assemble() {
                     continue;
                 }
             } else {
-                if (form == 1)
+                if (form == kPlainPipe)
+                    PipeCoefficients<true>(l);
+                else if (form == kPipe)
                     PipeCoefficients(l);
                 else
                     ThrottleCoefficients(l);
@@ -551,7 +592,7 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
             closed_seen[k] = c, same = false;
             search = search || c || cut(l.from) || cut(l.to);
         }
-        open_pipe[k] = char(l.forced || c ? 0 : IsPipe(l.kind) ? 1 : l.kind == LinkKind::kTcv ? 2 : 0);
+        open_pipe[k] = l.forced || c ? 0 : ShortForm(l);
         const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
         if (form_seen[k] != form) form_seen[k] = form, links_same = false;
     };
@@ -639,7 +680,8 @@ bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt&
     const char* before = LinkStateText(m, l);
     l.state = s;
     const int k = int(&l - m.links.data());
-    if (l.flips++ == 0) flipped->push_back(k);
+    if (l.flips == 0) flipped->push_back(k);
+    if (l.flips < UINT8_MAX) ++l.flips;
     Note(log, m, l, before);
     changed->push_back(k);
     return true;
@@ -838,8 +880,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     double starting_call = 0;
     for (const int k : valves_) {
         LinkRt& l = m.links[size_t(k)];
-        if (!IsValve(l.kind) || l.kind == LinkKind::kTcv || l.user_closed || l.tank_blocked || l.forced)
-            continue;
+        if (l.user_closed || l.tank_blocked || l.forced) continue;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
         // A valve held after flipping too often still shuts against a reverse flow.
         if (!force && l.flips > kMaxFlips && !Reversed(l)) continue;
@@ -1029,7 +1070,7 @@ double HydraulicSolver::HeldFlow(const LinkRt& l, const double* h, bool linear) 
     return (l.special == 1 ? -excess : excess) / std::max(1, holders);
 }
 
-void HydraulicSolver::HeldRow(const LinkRt& l, std::vector<int>* nodes) {
+void HydraulicSolver::HeldRow(const LinkRt& l) {
     // HeldFlow's linear part, coefficient by coefficient.
     const HydraulicModel& m = *m_;
     const int node = l.special == 1 ? l.to : l.from;
@@ -1040,11 +1081,8 @@ void HydraulicSolver::HeldRow(const LinkRt& l, std::vector<int>* nodes) {
     for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p)
         holders += holds(m.links[size_t(m.inc_link[size_t(p)])]);
     const double sign = (l.special == 1 ? -1.0 : 1.0) / std::max(1, holders);
-    nodes->clear();
     auto add = [&](int n, double a) {
-        if (m.Fixed(n)) return;
-        work_[size_t(ldl_.FactorIndex(n))] += a;
-        nodes->push_back(n);
+        if (!m.Fixed(n)) work_[size_t(ldl_.FactorIndex(n))] += a;
     };
     if (Pdd(node) && !m.cut_off[size_t(node)]) add(node, -sign * qpdd_p_[size_t(node)]);
     for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
@@ -1072,15 +1110,18 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
         keep_p_ = false;
         Assemble();
     }
+    std::vector<double>& x = rhs_;
+    // A new factor takes the forward half of the solve along: forward_ holds it then.
+    const bool forwarded = !keep_p_;
+    forward_.resize(size_t(m.nj));
     if (!keep_p_) {
         factor_current_ = false;
-        if (!ldl_.FactorOffValues(diag_.data())) return false;
+        if (!ldl_.FactorOffValues(diag_.data(), x.data(), forward_.data())) return false;
         factor_current_ = true;
     }
     factor_kept_ = keep_p_;
     keep_p_ = false;
     restart_ = false;
-    std::vector<double>& x = rhs_;
     // An active pressure valve feeds the flow its held node leaves over into its other end,
     // a flow known only with the heads. The heads are linear in the flows the valves feed,
     // so the valve flows that agree with the heads they give come from a small dense system.
@@ -1090,26 +1131,56 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
     // the whole backward half runs once, with the valve flows in.
     const size_t nh = held_.size();
     if (nh == 0 || nh > size_t(kMaxHeldSolved)) {
-        ldl_.Solve(x.data());
+        if (forwarded)
+            ldl_.Backward(forward_.data(), x.data());
+        else
+            ldl_.Solve(x.data());
     } else {
         const size_t nj = size_t(m.nj);
-        forward_.resize(nj);
-        ldl_.Forward(x.data(), forward_.data());
+        if (!forwarded) ldl_.Forward(x.data(), forward_.data());
         if (work_.size() != nj) work_.assign(nj, 0.0);  // zero between uses
         if (near_.size() != nj) near_.assign(nj, 0.0);
-        // The junctions whose heads the valve flows read.
-        need_.clear();
-        for (const int k : held_) {
-            const LinkRt& l = m.links[size_t(k)];
-            const int node = l.special == 1 ? l.to : l.from;
-            need_.push_back(node);
-            for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
-                const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
-                if (!m.Fixed(o.from)) need_.push_back(o.from);
-                if (!m.Fixed(o.to)) need_.push_back(o.to);
+        // The tree paths below depend only on which valves are held: kept while the same
+        // ones are, as they nearly always are from one trial to the next.
+        if (held_ != paths_held_) {
+            paths_held_ = held_;
+            if (fed_row_.size() != nj) fed_row_.assign(nj, -1);
+            for (const int j : fed_rows_) fed_row_[size_t(j)] = -1;
+            fed_rows_.clear();
+            // The junctions whose heads a valve's flow reads: its node and the ends of the
+            // links there; all of them for the heads near.
+            auto around = [&](const LinkRt& l, std::vector<int>* nodes) {
+                const int node = l.special == 1 ? l.to : l.from;
+                nodes->push_back(node);
+                for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
+                    const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+                    if (!m.Fixed(o.from)) nodes->push_back(o.from);
+                    if (!m.Fixed(o.to)) nodes->push_back(o.to);
+                }
+            };
+            need_.clear();
+            for (const int k : held_) around(m.links[size_t(k)], &need_);
+            ldl_.Paths(need_, &need_set_);
+            fed_sets_.resize(nh);
+            row_sets_.resize(nh);
+            for (size_t w = 0; w < nh; ++w) {
+                const LinkRt& l = m.links[size_t(held_[w])];
+                need_.clear();
+                if (!m.Fixed(l.from)) need_.push_back(l.from);
+                if (!m.Fixed(l.to)) need_.push_back(l.to);
+                ldl_.Paths(need_, &fed_sets_[w]);
+                need_.clear();
+                around(l, &need_);
+                ldl_.Paths(need_, &row_sets_[w]);
             }
+            // A row for each junction the fed flows reach (factor numbering).
+            for (size_t w = 0; w < nh; ++w)
+                for (const int j : fed_sets_[w])
+                    if (fed_row_[size_t(j)] < 0) {
+                        fed_row_[size_t(j)] = int(fed_rows_.size());
+                        fed_rows_.push_back(j);
+                    }
         }
-        ldl_.Paths(need_, &need_set_);
         // Heads at those junctions from a forward half y, into near_ (original numbering,
         // valid there only); work_ is left zero.
         auto heads_near = [&](const double* y) {
@@ -1123,15 +1194,10 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
         // Fed flow w enters at two junctions: the forward half of that right side lives on
         // their tree paths.
         dense_.assign(nh * (nh + 1), 0.0);
-        fed_sets_.resize(nh);
         fed_values_.resize(nh);
         for (size_t w = 0; w < nh; ++w) {
             const LinkRt& l = m.links[size_t(held_[w])];
-            need_.clear();
-            if (!m.Fixed(l.from)) need_.push_back(l.from);
-            if (!m.Fixed(l.to)) need_.push_back(l.to);
             const std::vector<int>& set = fed_sets_[w];
-            ldl_.Paths(need_, &fed_sets_[w]);
             if (!m.Fixed(l.from)) work_[size_t(ldl_.FactorIndex(l.from))] -= 1;
             if (!m.Fixed(l.to)) work_[size_t(ldl_.FactorIndex(l.to))] += 1;
             ldl_.ForwardOn(set, work_.data());
@@ -1146,26 +1212,17 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
         // junctions, and B's entry (v, w) is g_v A^-1 e_w = (L^-1 g_v)' (D^-1 L^-1 e_w), a sum
         // over the part the two tree paths share. No head needs solving for it. The fed
         // flows' forward halves side by side, a row per junction they reach, make a valve's
-        // entries one sum of rows.
-        size_t rows = 0;
-        if (fed_row_.size() != nj) fed_row_.assign(nj, -1);  // -1 between uses
-        fed_rows_.clear();
-        for (size_t w = 0; w < nh; ++w)
-            for (const int j : fed_sets_[w])
-                if (fed_row_[size_t(j)] < 0) {
-                    fed_row_[size_t(j)] = int(rows++);
-                    fed_rows_.push_back(j);
-                }
-        fed_matrix_.assign(rows * nh, 0.0);
+        // entries one sum of rows. A valve's row set holds every junction its row may
+        // reach: those it does not reach this trial stay zero and add nothing.
+        fed_matrix_.assign(fed_rows_.size() * nh, 0.0);
         for (size_t w = 0; w < nh; ++w)
             for (size_t i = 0; i < fed_sets_[w].size(); ++i)
                 fed_matrix_[size_t(fed_row_[size_t(fed_sets_[w][i])]) * nh + w] = fed_values_[w][i];
         for (size_t v = 0; v < nh; ++v) {
-            HeldRow(m.links[size_t(held_[v])], &need_);
-            ldl_.Paths(need_, &row_set_);
-            ldl_.ForwardOn(row_set_, work_.data(), false);
+            HeldRow(m.links[size_t(held_[v])]);
+            ldl_.ForwardOn(row_sets_[v], work_.data(), false);
             double* entries = dense_.data() + v * (nh + 1);
-            for (const int j : row_set_) {
+            for (const int j : row_sets_[v]) {
                 const int r = fed_row_[size_t(j)];
                 const double g = work_[size_t(j)];
                 work_[size_t(j)] = 0.0;
@@ -1175,7 +1232,6 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
             }
             entries[v] += 1.0;
         }
-        for (const int j : fed_rows_) fed_row_[size_t(j)] = -1;
         heads_near(forward_.data());
         for (size_t v = 0; v < nh; ++v) {
             const LinkRt& l = m.links[size_t(held_[v])];
@@ -1421,7 +1477,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         }
     }
     const double htol = std::max(st.hacc, 0.001), qtol = std::max(st.qacc, kQtol);
-    for (const int k : ruled_)
+    for (const int k : stateful_)
         if (const char* why = StateContradiction(m, m.links[size_t(k)], htol, qtol))
             out.contradictions.push_back(m.link_names[size_t(k)] + ": " + why);
     return out;

@@ -5,6 +5,7 @@
 // states (check valves, pumps, hydrants, control valves, links at full or empty tanks) are
 // re-examined as the solution settles. SI units inside: m3/s, m.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -23,22 +24,19 @@ enum class LinkState : uint8_t {
     kClosed,  // shut by its own law: check valve, pump that cannot deliver, valve states
 };
 
-// A large network holds many: the fields every trial reads come first, in the record's
-// first two cache lines (for a Hazen-Williams pipe, all it reads), the rest after them.
-struct LinkRt {
+// A large network holds many: each record starts a cache line, and the fields every trial
+// reads fill that line (all that the flow update and a Hazen-Williams pipe without a local
+// loss read); the states and the pipe law's own fields fill the second, the pump, valve and
+// rarely read fields the third.
+struct alignas(64) LinkRt {
     int from = 0, to = 0;
     // Where its value goes in the factor's matrix when both ends are junctions; the first
     // link of that place sets the value, the others add to it.
     int slot = -1;
-    LinkKind kind = LinkKind::kPipe;
-    int flips = 0;
-    LinkState state = LinkState::kOpen;
-    bool user_closed = false;   // initial status or a rule
-    bool tank_blocked = false;  // would overfill a full tank or drain an empty one
-    bool forced = false;        // percentage rule: carries forced_q
     bool slot_first = false;
     bool shut = false;    // Closed() when the coefficients were made
     uint8_t special = 0;  // 1 PRV active, 2 PSV active, 3 fixed flow
+    uint8_t flips = 0;    // state changes in this solve (held from kMaxFlips on, far below 255)
     double q = 0;         // m3/s
     // Coefficients of the current iteration: Q = c + p (Hfrom - Hto).
     double p = 0, c = 0;
@@ -46,8 +44,13 @@ struct LinkRt {
     // their loss coefficient m (h = m Q|Q|) in law_t, made for the setting in law_inv_aq.
     double law_inv_aq = 0, law_t = 0;
     double min_slope = 0;  // least dh/dQ of the linearisation (m per m3/s)
-    double m_local = 0;    // local loss h = m Q|Q|
+    LinkKind kind = LinkKind::kPipe;
+    LinkState state = LinkState::kOpen;
+    bool user_closed = false;   // initial status or a rule
+    bool tank_blocked = false;  // would overfill a full tank or drain an empty one
+    bool forced = false;        // percentage rule: carries forced_q
     PipeFriction friction;
+    double m_local = 0;                         // local loss h = m Q|Q|
     double speed = 1;                           // pumps: relative speed
     double setting = 0;                         // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
     double diameter = 0, area = 0, length = 0;  // m, m2, m
@@ -55,6 +58,7 @@ struct LinkRt {
     const Curve* curve = nullptr;
     double low_slope = 0;  // pumps: the curve's mean slope over its lowest flows (m per m3/s)
 };
+static_assert(sizeof(LinkRt) == 192 && offsetof(LinkRt, min_slope) == 56 && offsetof(LinkRt, m_local) == 120);
 
 struct SolverSettings {
     int trials = 40;
@@ -198,8 +202,8 @@ private:
     bool Pdd(int n) const;
     double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
     // HeldFlow's linear part as a row over the junctions: each coefficient added into work_
-    // at the junction's factor index, the junctions into `nodes` (a junction may repeat).
-    void HeldRow(const LinkRt& l, std::vector<int>* nodes);
+    // at the junction's factor index.
+    void HeldRow(const LinkRt& l);
 
     HydraulicModel* m_ = nullptr;
     SparseLdl ldl_;
@@ -210,10 +214,11 @@ private:
     std::vector<int> leaky_;  // shut links and links held at a flow, in this trial
     std::vector<double> dense_;
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
-    // near the held nodes, those nodes, their tree paths, each fed flow's forward half.
+    // near the held nodes, those nodes, their tree paths, each fed flow's tree paths and
+    // forward half, each valve row's tree paths; the paths for the valves held in paths_held_.
     std::vector<double> forward_, work_, near_;
-    std::vector<int> need_, need_set_, row_set_;
-    std::vector<std::vector<int>> fed_sets_;
+    std::vector<int> need_, need_set_, paths_held_;
+    std::vector<std::vector<int>> fed_sets_, row_sets_;
     std::vector<std::vector<double>> fed_values_;
     // The fed flows' forward halves as a matrix: a row (one value per valve) for each
     // junction they reach (factor numbering: fed_row_, -1 elsewhere; fed_rows_ those).
@@ -230,17 +235,21 @@ private:
     std::vector<int> zone_mark_;
     std::vector<char> zone_open_;
     int zone_floods_ = 0, zone_base_ = 0;
-    // Links that are open pipes (1) or open throttle valves (2) without a forced flow, as of
-    // the last UpdateCutOff, which runs at the start of a solve and after every state change.
+    // Links that are open pipes (1; 3 for Hazen-Williams without a local loss) or open
+    // throttle valves (2) without a forced flow, as of the last UpdateCutOff, which runs at
+    // the start of a solve and after every state change.
     std::vector<char> open_pipe_;
     // Each link's form (closed, forced, state) and the ruled links' speed and setting as of
     // the last UpdateCutOff; links_same_: none had changed since the call before.
     std::vector<char> form_seen_;
     std::vector<double> ruled_seen_;
     bool links_same_ = false;
-    std::vector<int> pdd_before_;                   // pdd_nodes_ of the solve before
-    std::vector<int> valves_, checked_, at_tanks_;  // links by the state check that concerns them
-    std::vector<int> ruled_;       // links with a state rule of their own (StateContradiction)
+    std::vector<int> pdd_before_;  // pdd_nodes_ of the solve before
+    // Links by the state check that concerns them: control valves (not throttle valves),
+    // check valves, pumps and hydrants, links at tanks.
+    std::vector<int> valves_, checked_, at_tanks_;
+    std::vector<int> ruled_;       // valves, check valves, pumps and hydrants: speed and setting watched
+    std::vector<int> stateful_;    // those with a state rule of their own (StateContradiction)
     std::vector<int> pdd_nodes_;   // junctions whose supply follows the pressure, in this solve
     bool keep_p_ = false;          // this trial keeps the factored matrix
     bool factor_current_ = false;  // the factor belongs to the present link states

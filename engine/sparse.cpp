@@ -194,6 +194,15 @@ bool SparseLdl::Factor(const double* diag, const double* off) {
 }
 
 bool SparseLdl::FactorOffValues(const double* diag) {
+    return FactorAndForward<false>(diag, nullptr, nullptr);
+}
+
+bool SparseLdl::FactorOffValues(const double* diag, const double* b, double* y) {
+    return FactorAndForward<true>(diag, b, y);
+}
+
+template <bool kForward>
+bool SparseLdl::FactorAndForward(const double* diag, const double* b, double* y) {
     const int n = n_;
     const int* perm = perm_.data();
     const int* lp = lp_.data();
@@ -201,19 +210,27 @@ bool SparseLdl::FactorOffValues(const double* diag) {
     const int* update = update_pos_.data();
     double* lx = lx_.data();
     double* d = d_.data();
-    for (int k = 0; k < n; ++k) d[k] = diag[perm[k]];
+    for (int k = 0; k < n; ++k) {
+        d[k] = diag[perm[k]];
+        if constexpr (kForward) y[k] = b[perm[k]];
+    }
     for (const int p : fill_pos_) lx[p] = 0.0;
     // Column by column, each column's rows updating the columns after it: every entry and
-    // every pivot takes its updates in the order of the columns that give them.
+    // every pivot takes its updates in the order of the columns that give them. The forward
+    // half takes each column as soon as it is final, in the order Forward takes them.
     for (int j = 0; j < n; ++j) {
         const double dj = d[j];
         if (!(dj > 0.0)) return false;
+        double yj = 0;
+        if constexpr (kForward) yj = y[j];
         for (int p = lp[j], end = lp[j + 1]; p < end; ++p) {
             const double u = lx[p], l = u / dj;
             lx[p] = l;
             d[li[p]] -= l * u;
+            if constexpr (kForward) y[li[p]] -= l * yj;
             for (int q = lp[j]; q < p; ++q) lx[*update++] -= lx[q] * u;
         }
+        if constexpr (kForward) y[j] = yj / dj;
     }
     return true;
 }

@@ -29,6 +29,8 @@ public:
     int OffPosition(int slot) const { return slot_pos_[size_t(slot)]; }
     double* OffValues() { return lx_.data(); }
     bool FactorOffValues(const double* diag);
+    // The same and, in the same pass over the factor, the forward half (Forward) of b into y.
+    bool FactorOffValues(const double* diag, const double* b, double* y);
     // Solves A x = b in place (b in, x out; original numbering).
     void Solve(double* b) const;
 
@@ -60,6 +62,8 @@ private:
     // Per column, for each two of its rows (the later one outer), the position of the
     // entry that the column updates.
     std::vector<int> update_pos_;
+    template <bool kForward>
+    bool FactorAndForward(const double* diag, const double* b, double* y);
     std::vector<double> lx_, d_;  // values of L, diagonal D
     mutable std::vector<double> x_;
     mutable std::vector<int> mark_;

@@ -158,6 +158,16 @@ TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
                 for (int j = 0; j < n; ++j) r += dense[size_t(i)][size_t(j)] * x[size_t(j)];
                 EXPECT_NEAR(r, 0.0, 1e-9 * (1 + scale)) << c.name << " round " << round << " unknown " << i;
             }
+            // The factor made again with the forward half taken along, the values written into
+            // its own storage: the same halves and solution to the last bit.
+            for (size_t s = 0; s < off.size(); ++s) ldl.OffValues()[ldl.OffPosition(int(s))] = off[s];
+            std::vector<double> along(static_cast<size_t>(n)), apart(static_cast<size_t>(n)),
+                solved(static_cast<size_t>(n));
+            ASSERT_TRUE(ldl.FactorOffValues(diag.data(), b.data(), along.data())) << c.name;
+            ldl.Forward(b.data(), apart.data());
+            EXPECT_EQ(along, apart) << c.name << " round " << round;
+            ldl.Backward(along.data(), solved.data());
+            EXPECT_EQ(solved, x) << c.name << " round " << round;
         }
     }
 }
