@@ -429,31 +429,42 @@ bool HbiWriter::State(const HydraulicState& st) {
     const size_t nn = size_t(m.nn), nj = size_t(m.nj), nl = m.links.size();
     // Written through a buffer of a few pages (the simulation's, when it lends one) rather
     // than a copy of the whole state, which on a large network is as big as the rest of a
-    // quality run's growth; the links' three blocks in one pass over them.
+    // quality run's growth; the links' three blocks in one pass over them. What fits in the
+    // buffer goes out in one write: a few large writes cost the system far less than many.
     std::vector<float>& buf = st.room ? *st.room : buf_;
     const size_t want = std::max<size_t>(3, std::min<size_t>(4096, 2 * nn + 3 * nl));
     if (buf.size() < want) buf.resize(want);
     const size_t room = buf.size();
+    float* b = buf.data();
     long long at = end_;
-    bool ok = WriteAt(f_, t, sizeof t, at);
-    at += (long long)sizeof t;
+    bool ok = true;
     size_t used = 0;
     auto flush = [&] {
-        ok = ok && WriteAt(f_, buf.data(), used * 4, at);
+        ok = ok && WriteAt(f_, b, used * 4, at);
         at += (long long)(used * 4), used = 0;
     };
     auto put = [&](float v) {
         if (used == room) flush();
-        buf[used++] = v;
+        b[used++] = v;
     };
+    auto put_doubles = [&](const double* d, size_t n) {  // two floats' room each
+        for (size_t i = 0; i < n; ++i) {
+            if (room - used < 2) flush();
+            std::memcpy(b + used, d + i, 8);
+            used += 2;
+        }
+    };
+    put_doubles(t, 2);
     for (size_t n = 0; n < nn; ++n) put(float(m.head[n]));
     for (size_t n = 0; n < nj; ++n) put(float(m.supply[n] * kSecondsPerHour));
     for (size_t n = nj; n < nn; ++n) put(float(m.NetInflow(int(n)) * kSecondsPerHour));
-    flush();
-    const size_t run = room / 3;
+    // The three link blocks together when they fit, else in runs written to their places.
+    const bool together = 3 * nl <= room;
+    if (!together || room - used < 3 * nl) flush();
+    const size_t run = together ? nl : room / 3;
     for (size_t k0 = 0; k0 < nl && ok; k0 += run) {
         const size_t count = std::min(run, nl - k0);
-        float* flow = buf.data();
+        float* flow = b + used;
         float* status = flow + count;
         float* setting = status + count;
         for (size_t i = 0; i < count; ++i) {
@@ -463,16 +474,18 @@ bool HbiWriter::State(const HydraulicState& st) {
             status[i] = closed ? 2.0f : 3.0f;
             setting[i] = float(l.kind == LinkKind::kPump ? l.speed : l.setting);
         }
-        const long long block = (long long)(nl * 4), first = at + (long long)(k0 * 4);
-        if (count == nl)  // the three blocks stand together
-            ok = WriteAt(f_, flow, 3 * nl * 4, first);
-        else
+        if (together) {
+            used += 3 * nl;
+        } else {
+            const long long block = (long long)(nl * 4), first = at + (long long)(k0 * 4);
             ok = WriteAt(f_, flow, count * 4, first) && WriteAt(f_, status, count * 4, first + block) &&
                  WriteAt(f_, setting, count * 4, first + 2 * block);
+        }
     }
-    at += (long long)(3 * nl * 4);
-    ok = ok && WriteAt(f_, st.tank_volumes.data(), 8 * st.tank_volumes.size(), at);
-    end_ = at + (long long)(8 * st.tank_volumes.size());
+    if (!together) at += (long long)(3 * nl * 4);
+    put_doubles(st.tank_volumes.data(), st.tank_volumes.size());
+    flush();
+    end_ = at;
     ++count_;
     if (!ok) {
         NoteFailure(&failure_);

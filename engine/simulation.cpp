@@ -688,10 +688,14 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
     const double hu = head_factor_;
     const double* head = model_.head.data();
     const double* ground = model_.ground.data();
-    // No more room than the record takes: a small network's is small.
-    const size_t room = std::min(kPieceValues, size_t(14 * N + 7 * L));
+    // No more room than the record takes: a small network's is small. Room for the seven
+    // link blocks of all links when they take no more than kLinkPieceValues: the link
+    // section then goes out in one write rather than seven for each run of links.
+    const size_t link_values = 7 * size_t(L);
+    const size_t want = std::max(kPieceValues, link_values <= kLinkPieceValues ? link_values : 0);
+    const size_t room = std::min(want, size_t(14 * N) + link_values);
     if (piece_.size() < room) piece_.resize(room);
-    const size_t cap = std::min(kPieceValues, piece_.size());
+    const size_t cap = std::min(want, piece_.size());
     float* buf = piece_.data();
     // The links first, in runs that leave room for their seven blocks: their values, and
     // the net inflow of every node they join, in one pass over them.

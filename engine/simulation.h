@@ -84,8 +84,10 @@ public:
     bool Run(const RecordSink& records, const StateSink& states = nullptr);
     // The same with each record in pieces.
     bool Run(RecordPieces& records, const StateSink& states = nullptr);
-    // The most values a piece holds.
+    // The most values a piece holds: kPieceValues, or on a network of up to 16384 links
+    // the seven link blocks of all links (kLinkPieceValues at most).
     static constexpr size_t kPieceValues = 32768;
+    static constexpr size_t kLinkPieceValues = 7 * 16384;
 
     // The settings the run uses (with a hydraulics file, its clock).
     const EngineSettings& Settings() const { return st_; }

@@ -292,13 +292,10 @@ TEST(EngineRun, ResultsFileWrittenOverAnOldOneIsTheNewOneExactly) {
     }
 }
 
-// A network larger than the pieces the records are written in (its links in several runs,
-// its node blocks across several pieces): the file holds the very records a run gives whole,
-// and the block ranges of all of them.
-TEST(EngineRun, LargeNetworksResultsFileHoldsTheRecordsGivenWhole) {
+// Runs a chain of n junctions with a pump at its head and checks the results and hydraulics
+// files against the records the run gives whole.
+void LargeNetworkRun(int n) {
     NetBuilder b;
-    // Enough links for several runs of the records' link blocks and of the hydraulics file's.
-    const int n = int(Simulation::kPieceValues / 3) + 300;
     b.Reservoir("R1", 60, 20).Reservoir("R2", 200, 20);
     for (int i = 0; i < n; ++i) b.Junction("J" + std::to_string(i), 10 + i % 7, i % 3 ? 0.5 : 0);
     b.Category("J5", {40, 1, 0, 0, 0, 0});
@@ -321,7 +318,7 @@ TEST(EngineRun, LargeNetworksResultsFileHoldsTheRecordsGivenWhole) {
     const size_t values = 14 * size_t(whole.nodes) + 7 * size_t(whole.links);
     ASSERT_GT(14 * size_t(whole.nodes), 2 * Simulation::kPieceValues);
 
-    auto dir = pelmo::test::MakeTempDir("big");
+    auto dir = pelmo::test::MakeTempDir("big" + std::to_string(n));
     Report rep;
     ASSERT_EQ(RunEngine(net, s, TinyFiles(dir), &rep), kRunOk);
     const std::string file = pelmo::test::ReadFileBytes(dir / "BIG.OUT");
@@ -358,6 +355,19 @@ TEST(EngineRun, LargeNetworksResultsFileHoldsTheRecordsGivenWhole) {
     }
     EXPECT_FALSE(hbi.Failed());
     EXPECT_EQ(count, 4);
+}
+
+// Networks larger than the pieces the records are written in (their node blocks across
+// several pieces; the link blocks of all links in one piece, or in several runs): the file
+// holds the very records a run gives whole, and the block ranges of all of them.
+TEST(EngineRun, LargeNetworksResultsFileHoldsTheRecordsGivenWhole) {
+    // Links for one piece of the records' link blocks and one write of the hydraulics file's
+    // record; then enough for several runs of both.
+    for (const int n :
+         {int(Simulation::kPieceValues / 3) + 300, int(Simulation::kLinkPieceValues / 7) + 300}) {
+        SCOPED_TRACE(n);
+        LargeNetworkRun(n);
+    }
 }
 
 // Records given in pieces cut anywhere make the file that records given whole make, their
