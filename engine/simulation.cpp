@@ -78,6 +78,7 @@ bool Simulation::Prepare(Network* release) {
         if (n < nj) {
             const double own = net.nodes[size_t(n)].threshold;
             model_.threshold[size_t(n)] = (own >= 0 ? own : net.options.global_threshold) / hu;
+            any_threshold_ = any_threshold_ || model_.threshold[size_t(n)] > 1e-4;
         }
     }
     {
@@ -553,12 +554,22 @@ void Simulation::CheckWarnings(int64_t t) {
     auto is_deficit = [&](int n) {
         return (threshold[n] > 1e-4) & (demand[n] > 0) & (supply[n] < demand[n] * 0.9999);
     };
+    // Junctions cut off are rare and the pressure thresholds most often none: without them
+    // the counts are made over fewer arrays, in loops the compiler packs.
+    const int nj = model_.nj;
+    char any_cut = 0;
+    for (int n = 0; n < nj; ++n) any_cut |= cut_off[n];
     int negative = 0, cut = 0, deficit = 0;
-    for (int n = 0; n < model_.nj; ++n) {
-        cut += int(is_cut(n));
-        negative += int(is_negative(n));
-        deficit += int(is_deficit(n));
+    if (any_cut) {
+        for (int n = 0; n < nj; ++n) {
+            cut += int(is_cut(n));
+            negative += int(is_negative(n));
+        }
+    } else {
+        for (int n = 0; n < nj; ++n) negative += int((demand[n] != 0) & (head[n] < ground[n] - 1e-6));
     }
+    if (any_threshold_)
+        for (int n = 0; n < nj; ++n) deficit += int(is_deficit(n));
     auto first = [&](int count, auto is) {
         int n = 0;
         if (count > 0)

@@ -149,6 +149,7 @@ private:
     double gravity_ratio_ = 1;  // specific gravity used for pump power
     int total_iterations_ = 0, solves_ = 0;
     bool unconverged_ = false;
+    bool any_threshold_ = false;  // some junction has a pressure threshold
     std::vector<char> was_full_, was_empty_;
     mutable std::vector<double> inflow_;   // FillRecord's net inflow of each node
     mutable std::vector<float> piece_;     // FillRecord's piece, lent to the hydraulics file

@@ -370,6 +370,44 @@ TEST(EngineHydraulics, PercentageAndDynamicRules) {
 namespace qorsim::test {
 namespace {
 
+// The warnings count the junctions each tells of and name the first: two junctions far
+// below their reservoir through long small pipes (A, B; Z above it has no demand and is not
+// counted), with or without a zone cut off
+// behind a shut pipe (C, which is not counted as a negative pressure), and with or without a
+// pressure threshold at B (then supplied in part).
+TEST(EngineHydraulics, WarningsCountTheJunctionsAndNameTheFirst) {
+    struct Case {
+        bool cut, threshold;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(std::to_string(c.cut) + " " + std::to_string(c.threshold));
+        NetBuilder b;
+        b.Junction("A", 5, 200)
+            .Junction("B", 5, 200)
+            .Junction("D", 5, 1)
+            .Junction("Z", 150)
+            .Reservoir("R", 100);
+        b.Pipe("P1", "R", "A", 100, 1000, 100)
+            .Pipe("P2", "R", "B", 100, 1000, 100)
+            .Pipe("P3", "R", "D", 300, 10, 100)
+            .Pipe("PZ", "D", "Z", 100, 10, 100);
+        if (c.cut) b.Junction("C", 5, 10).Pipe("PC", "R", "C", 100, 10, 100).Close("PC");
+        if (c.threshold) b.Threshold("B", 20);
+        b.Formula(Formula::kHazenWilliams);
+        MemoryRun r = RunInMemory(b.Build(), Period(0));
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        const std::string negative = c.threshold
+                                         ? "1 junction(s) with demand have a negative pressure (first: A)"
+                                         : "2 junction(s) with demand have a negative pressure (first: A)";
+        EXPECT_TRUE(r.ReportHas(negative)) << r.report.Text(0);
+        EXPECT_EQ(r.ReportHas("1 junction(s) are cut off from every known head and get no water (first: C)"),
+                  c.cut)
+            << r.report.Text(0);
+        EXPECT_EQ(r.ReportHas("1 junction(s) are supplied below their demand (first: B)"), c.threshold)
+            << r.report.Text(0);
+    }
+}
+
 // An FCV passes 5 m3/h into J2, which asks 10: no heads balance that through open links, and
 // the iteration settles only with J2 some 10^7 m below every source, the rest drawn through
 // the valve's closed-link conductance. That is a warning and a bounded head, not "balanced".
