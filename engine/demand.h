@@ -25,6 +25,8 @@ public:
     // The required demand (m3/h) of junctions first .. first+count-1 at time t into out: the
     // sum of each one's first `categories` categories, added in their order.
     void Sum(int64_t t, int categories, int first, int count, double* out) const;
+    // The most categories a junction has.
+    int Categories() const { return int(rank_start_.size()) - 1; }
     // Category c of junctions first .. first+count-1 at time t into out, 0 for a junction
     // with fewer categories.
     void Column(int c, int64_t t, int first, int count, float* out) const;

@@ -297,9 +297,11 @@ void Simulation::SetDemands(int64_t t) {
     demands_until_ = demand_->NextChange(t);
     double* demand = model_.demand.data();
     const int nj = model_.nj;
-    demand_->Sum(t, INT_MAX, 0, nj, demand);
+    demand_sum_.resize(size_t(nj));
+    const double* sum = demand_sum_.data();
+    demand_->Sum(t, INT_MAX, 0, nj, demand_sum_.data());
     // Apart, the divisions go two or four at a time.
-    for (int n = 0; n < nj; ++n) demand[n] /= kSecondsPerHour;
+    for (int n = 0; n < nj; ++n) demand[n] = sum[n] / kSecondsPerHour;
 }
 
 bool Simulation::ApplyRule(const Rule& r, bool dry) {
@@ -787,14 +789,20 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
             demand_->Column(c, t, first, junctions, o);
             std::fill(o + junctions, o + count, 0.0f);
         });
-    // The demand entered at each node, made again for each block that needs it in runs of
-    // nodes, rather than held for all of them.
+    // The demand entered at each node: the sums the demands of the solve were made from
+    // when they hold at t (a junction has no more than the record's five categories), else
+    // made again for each block that needs them in runs of nodes.
+    const bool summed = demand_->Categories() <= 5 && t >= demands_from_ && t < demands_until_ &&
+                        demand_sum_.size() == size_t(J);
     auto entered = [&](int first, int count, auto take) {
         constexpr int kRun = 256;
         double e[kRun];
         for (int n = first; n < first + count; n += kRun) {
             const int m = std::min(kRun, first + count - n), junctions = std::clamp(J - n, 0, m);
-            demand_->Sum(t, 5, n, junctions, e);
+            if (summed)
+                std::copy_n(demand_sum_.data() + n, junctions, e);
+            else
+                demand_->Sum(t, 5, n, junctions, e);
             std::fill(e + junctions, e + m, 0.0);
             for (int i = 0; i < m; ++i) take(n + i, e[i]);
         }

@@ -145,8 +145,9 @@ private:
     int TankOfNode(int n) const { return n >= model_.nj && n < model_.nn ? n - model_.nj : -1; }
     // The time the demands were last made for, and the next time a demand factor changes.
     int64_t demands_from_ = INT64_MIN, demands_until_ = INT64_MIN;
-    double head_factor_ = 1;    // output factor of head-type values (9.81 for kPa)
-    double gravity_ratio_ = 1;  // specific gravity used for pump power
+    std::vector<double> demand_sum_;  // per junction, the demand entered then (m3/h)
+    double head_factor_ = 1;          // output factor of head-type values (9.81 for kPa)
+    double gravity_ratio_ = 1;        // specific gravity used for pump power
     int total_iterations_ = 0, solves_ = 0;
     bool unconverged_ = false;
     bool any_threshold_ = false;  // some junction has a pressure threshold

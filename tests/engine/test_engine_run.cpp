@@ -370,6 +370,73 @@ TEST(EngineRun, LargeNetworksResultsFileHoldsTheRecordsGivenWhole) {
     }
 }
 
+// The demand a record enters is the sum of a junction's first five categories at the
+// report time, though the solve takes all of them (J has six; K two, with the hourly
+// pattern): in a run that solves between the pattern's steps, and in one that takes its
+// hydraulics from the file the first saved, whose report times fall inside its intervals.
+TEST(EngineRun, RecordsEnterTheFirstFiveCategoriesAtTheReportTime) {
+    NetBuilder b;
+    b.Junction("J", 0).Junction("K", 0).Reservoir("R", 60);
+    for (double a : {1.0, 2.0, 4.0, 8.0, 16.0, 32.0}) b.Category("J", {a, a == 2.0 ? 1 : 0, 0, 0, 0, 0});
+    b.Category("K", {3, 1, 0, 0, 0, 0}).Category("K", {5, 0, 0, 0, 0, 0});
+    b.Pipe("P1", "R", "J", 300, 100, .1).Pipe("P2", "J", "K", 300, 100, .1);
+    Network& raw = b.Raw();
+    raw.patterns.step_seconds = 3600;
+    raw.patterns.hour = {{1, {.6, 1.2, 1.4, .8}}};
+    const Network net = b.Build();
+    const DemandModel dm(net, 2005, nullptr);
+    EngineSettings s = Period(4);
+    s.report_step = 1800;
+    auto dir = pelmo::test::MakeTempDir("entered");
+    const std::string path = (dir / "RUN.HBI").string();
+    std::vector<std::vector<float>> solved, replayed;
+    std::vector<int64_t> times;
+    {
+        HbiWriter w;
+        ASSERT_TRUE(w.Open(path, net, s));
+        Report rep;
+        Simulation sim(net, s, &rep);
+        ASSERT_TRUE(sim.Prepare());
+        ASSERT_TRUE(sim.Run(
+            [&](int, int64_t t, const std::vector<float>& r) {
+                solved.push_back(r), times.push_back(t);
+                return true;
+            },
+            [&](const HydraulicState& st) { return w.State(st); }));
+        ASSERT_TRUE(w.Finish());
+    }
+    {
+        EngineSettings replay;
+        replay.hbi_use = "RUN.HBI";
+        replay.report_step = 1800;
+        HbiReader reader;
+        std::string why;
+        ASSERT_TRUE(reader.Open(path, net, &why)) << why;
+        Report rep;
+        Simulation sim(net, replay, &rep);
+        sim.UseHydraulics(&reader);
+        ASSERT_TRUE(sim.Prepare());
+        ASSERT_TRUE(
+            sim.Run([&](int, int64_t, const std::vector<float>& r) { return replayed.push_back(r), true; }));
+    }
+    ASSERT_EQ(solved.size(), 9u);
+    ASSERT_EQ(replayed.size(), solved.size());
+    const int N = int(net.nodes.size());
+    for (size_t k = 0; k < solved.size(); ++k) {
+        double five[2], all[2];
+        dm.Sum(times[k], 5, 0, 2, five);
+        dm.Sum(times[k], 99, 0, 2, all);
+        for (int n = 0; n < 2; ++n) {
+            SCOPED_TRACE(std::to_string(k) + " " + std::to_string(n));
+            EXPECT_EQ(solved[k][NodeValue(N, 6, n)], float(five[n]));
+            EXPECT_EQ(replayed[k][NodeValue(N, 6, n)], float(five[n]));
+            EXPECT_NEAR(solved[k][NodeValue(N, 7, n)], all[n], 1e-3);
+            EXPECT_NEAR(solved[k][NodeValue(N, 8, n)], 100 * all[n] / five[n], 1e-3);
+        }
+    }
+    EXPECT_EQ(solved[2][NodeValue(N, 6, 0)], float(1 + 2 * 1.2 + 4 + 8 + 16));
+}
+
 // Records given in pieces cut anywhere make the file that records given whole make, their
 // block ranges too, down to which of 0 and -0 stands.
 TEST(EngineRun, ResultsFileInPiecesIsTheFileOfWholeRecords) {
