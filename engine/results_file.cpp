@@ -467,12 +467,18 @@ bool HbiWriter::State(const HydraulicState& st) {
         float* flow = b + used;
         float* status = flow + count;
         float* setting = status + count;
-        for (size_t i = 0; i < count; ++i) {
-            const LinkRt& l = m.links[k0 + i];
-            const bool closed = m.Closed(l);
-            flow[i] = closed ? 0.0f : float(l.q * kSecondsPerHour);
-            status[i] = closed ? 2.0f : 3.0f;
-            setting[i] = float(l.kind == LinkKind::kPump ? l.speed : l.setting);
+        if (st.links) {
+            std::copy_n(st.links + k0, count, flow);
+            std::copy_n(st.links + nl + k0, count, status);
+            std::copy_n(st.links + 2 * nl + k0, count, setting);
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                const LinkRt& l = m.links[k0 + i];
+                const bool closed = m.Closed(l);
+                flow[i] = closed ? 0.0f : float(l.q * kSecondsPerHour);
+                status[i] = closed ? 2.0f : 3.0f;
+                setting[i] = float(l.kind == LinkKind::kPump ? l.speed : l.setting);
+            }
         }
         if (together) {
             used += 3 * nl;

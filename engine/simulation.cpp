@@ -715,6 +715,13 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
     inflow_.assign(size_t(N), 0.0);
     double* inflow = inflow_.data();
     const LinkRt* links = model_.links.data();
+    // The hydraulics file's link blocks (flows, status, settings) of this state too, when
+    // the run saves them: its writer then reads the links no more.
+    float* kept = nullptr;
+    if (keep_links_) {
+        kept_links_.resize(3 * size_t(L));
+        kept = kept_links_.data();
+    }
     const int run = int(cap / 7);
     for (int k0 = 0; k0 < L; k0 += run) {
         const int count = std::min(run, L - k0);
@@ -751,6 +758,11 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
             else
                 b7 = closed ? 0.0 : 1.0;
             lb[7][i] = float(b7);
+            if (kept) {
+                kept[k0 + i] = lb[2][i];
+                kept[size_t(L) + size_t(k0 + i)] = lb[6][i];
+                kept[2 * size_t(L) + size_t(k0 + i)] = float(l.kind == LinkKind::kPump ? l.speed : l.setting);
+            }
         }
         // All the links in one run: their blocks stand together in the record.
         if (count == L) {
@@ -760,6 +772,7 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
                 if (!out.Piece(LinkValue(N, L, b, k0), lb[b], size_t(count))) return false;
         }
     }
+    links_kept_ = kept != nullptr;
     // The node blocks one after the other, each value made where it goes.
     size_t used = 0, at = 0;
     bool ok = true;
@@ -941,7 +954,20 @@ bool Simulation::Solve(RecordPieces& records, const StateSink& states) {
     HydraulicState hs;
     hs.model = &model_;
     hs.room = &piece_;
+    keep_links_ = static_cast<bool>(states);
+    // The state to the hydraulics file, with the link blocks the record of the same time
+    // made when there was one.
+    auto save_state = [&](int64_t t0, int64_t t1) {
+        hs.t0 = t0;
+        hs.t1 = t1;
+        hs.tank_volumes.clear();
+        for (const TankRt& tank : tanks_) hs.tank_volumes.push_back(tank.volume);
+        hs.links = links_kept_ ? kept_links_.data() : nullptr;
+        links_kept_ = false;
+        return states(hs);
+    };
     while (true) {
+        links_kept_ = false;
         SetDemands(t);
         UpdateTankFlags(t);
         if (!SolveAt(t)) return false;
@@ -951,23 +977,12 @@ bool Simulation::Solve(RecordPieces& records, const StateSink& states) {
             ++k;
         }
         if (t >= stop) {
-            if (states) {
-                hs.t0 = hs.t1 = t;
-                hs.tank_volumes.clear();
-                for (const TankRt& tank : tanks_) hs.tank_volumes.push_back(tank.volume);
-                if (!states(hs)) return false;
-            }
+            if (states && !save_state(t, t)) return false;
             break;
         }
         const int64_t report_next = k < rt.count ? rt.start + int64_t(k) * rt.step : INT64_MAX;
         const int64_t next = NextTime(t, report_next);
-        if (states) {
-            hs.t0 = t;
-            hs.t1 = next;
-            hs.tank_volumes.clear();
-            for (const TankRt& tank : tanks_) hs.tank_volumes.push_back(tank.volume);
-            if (!states(hs)) return false;
-        }
+        if (states && !save_state(t, next)) return false;
         if (quality_) quality_->Advance(model_, TankVolumes(), t, next);
         AdvanceTanks(next - t);
         t = next;

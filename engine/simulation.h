@@ -56,6 +56,9 @@ struct HydraulicState {
     std::vector<double> tank_volumes;
     // Room the receiver may use while it takes the state (the simulation's own, free then).
     std::vector<float>* room = nullptr;
+    // The link blocks of the hydraulics file (flows and status as the record gives them,
+    // then the pumps' speeds and the other links' settings), when made already; else null.
+    const float* links = nullptr;
 };
 
 // Called after every solve of every simulation in the process, with the solve's outcome;
@@ -152,8 +155,13 @@ private:
     bool unconverged_ = false;
     bool any_threshold_ = false;  // some junction has a pressure threshold
     std::vector<char> was_full_, was_empty_;
-    mutable std::vector<double> inflow_;   // FillRecord's net inflow of each node
-    mutable std::vector<float> piece_;     // FillRecord's piece, lent to the hydraulics file
+    mutable std::vector<double> inflow_;  // FillRecord's net inflow of each node
+    mutable std::vector<float> piece_;    // FillRecord's piece, lent to the hydraulics file
+    // The hydraulics file's link blocks FillRecord makes too when the run saves its states
+    // (keep_links_); links_kept_ while they are those of the state standing.
+    mutable std::vector<float> kept_links_;
+    mutable bool links_kept_ = false;
+    bool keep_links_ = false;
     std::vector<double> initial_quality_;  // per node, the value recorded without a quality model
     std::unique_ptr<QualityModel> quality_;
     HbiReader* hbi_ = nullptr;

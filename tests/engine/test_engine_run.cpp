@@ -370,6 +370,47 @@ TEST(EngineRun, LargeNetworksResultsFileHoldsTheRecordsGivenWhole) {
     }
 }
 
+// The hydraulics file's link blocks are taken from the record of the same time when there is
+// one, and made from the links otherwise: a run that reports every hour (each state has its
+// record), every two hours and every six write the very same hydraulics file, a link closed
+// by a rule at noon and the pump's speed among its blocks.
+TEST(EngineRun, HydraulicsFileIsTheSameWhateverTheReportStep) {
+    std::string first;
+    std::filesystem::path hourly;
+    for (const int64_t step : {3600, 7200, 6 * 3600}) {
+        SCOPED_TRACE(step);
+        auto dir = pelmo::test::MakeTempDir("hbi_step" + std::to_string(step));
+        EngineSettings s = TinySettings();
+        s.report_step = step;
+        Report rep;
+        ASSERT_EQ(RunEngine(Tiny(), s, TinyFiles(dir), &rep), kRunOk);
+        const std::string hbi = pelmo::test::ReadFileBytes(dir / "TINY.HBI");
+        if (first.empty()) {
+            first = hbi, hourly = dir;
+            ASSERT_FALSE(first.empty());
+        }
+        EXPECT_TRUE(hbi == first);
+    }
+    // The blocks as the record of each hour gives them.
+    const Network net = Tiny();
+    const MemoryRun whole = RunInMemory(net, TinySettings());
+    ASSERT_TRUE(whole.ok);
+    HbiReader hbi;
+    std::string error;
+    ASSERT_TRUE(hbi.Open((hourly / "TINY.HBI").string(), net, &error)) << error;
+    HbiRecord h;
+    size_t k = 0;
+    for (; hbi.Next(&h) && k < whole.records.size(); ++k)
+        for (int l = 0; l < whole.links; ++l) {
+            SCOPED_TRACE(std::to_string(k) + " " + std::to_string(l));
+            ASSERT_EQ(h.flows[size_t(l)], whole.records[k][LinkValue(whole.nodes, whole.links, 2, l)]);
+            ASSERT_EQ(h.status[size_t(l)], whole.records[k][LinkValue(whole.nodes, whole.links, 6, l)]);
+        }
+    EXPECT_EQ(k, whole.records.size());
+    EXPECT_EQ(h.status[size_t(whole.link_index.at("P4"))], 2.0f);
+    EXPECT_EQ(h.settings[size_t(whole.link_index.at("PU1"))], 1.0f);
+}
+
 // The demand a record enters is the sum of a junction's first five categories at the
 // report time, though the solve takes all of them (J has six; K two, with the hourly
 // pattern): in a run that solves between the pattern's steps, and in one that takes its
