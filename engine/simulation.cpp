@@ -5,6 +5,9 @@
 #include <cmath>
 #include <ctime>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/results_file.h"
 #include "engine/words.h"
@@ -696,6 +699,31 @@ void Simulation::AdvanceTanks(int64_t dt) {
     }
 }
 
+namespace {
+// out[i] = the percentage of e[i] (m3/h) that supply[i] (m3/s) makes, 100 where e[i] is
+// about 0. The compiler leaves the loop scalar, for the division under a condition: packed
+// by hand, the division made whatever e is and the value then chosen, to the same bits.
+void Percentages(const double* supply, const double* e, int m, float* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d hour = _mm_set1_pd(kSecondsPerHour), hundred = _mm_set1_pd(100.0),
+                  tiny = _mm_set1_pd(1e-12);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    for (; i + 2 <= m; i += 2) {
+        const __m128d ei = _mm_loadu_pd(e + i);
+        const __m128d p = _mm_div_pd(_mm_mul_pd(hundred, _mm_mul_pd(_mm_loadu_pd(supply + i), hour)), ei);
+        const __m128d big = _mm_cmpgt_pd(_mm_and_pd(ei, magnitude), tiny);
+        const __m128d v = _mm_or_pd(_mm_and_pd(big, p), _mm_andnot_pd(big, hundred));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + i), _mm_cvtpd_ps(v));
+    }
+#endif
+    for (; i < m; ++i) {
+        const double c = supply[i] * kSecondsPerHour;
+        out[i] = float(std::fabs(e[i]) > 1e-12 ? 100.0 * c / e[i] : 100.0);
+    }
+}
+}  // namespace
+
 bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
     const int N = model_.nn, L = int(model_.links.size()), J = model_.nj;
     const double hu = head_factor_;
@@ -807,21 +835,25 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
     // made again for each block that needs them in runs of nodes.
     const bool summed = demand_->Categories() <= 5 && t >= demands_from_ && t < demands_until_ &&
                         demand_sum_.size() == size_t(J);
+    // take(n, m, e): the demands e[0 .. m-1] of junctions n .. n+m-1.
     auto entered = [&](int first, int count, auto take) {
         constexpr int kRun = 256;
         double e[kRun];
-        for (int n = first; n < first + count; n += kRun) {
-            const int m = std::min(kRun, first + count - n), junctions = std::clamp(J - n, 0, m);
+        for (int n = first; n < std::min(first + count, J); n += kRun) {
+            const int m = std::min({kRun, first + count - n, J - n});
             if (summed)
-                std::copy_n(demand_sum_.data() + n, junctions, e);
+                std::copy_n(demand_sum_.data() + n, m, e);
             else
-                demand_->Sum(t, 5, n, junctions, e);
-            std::fill(e + junctions, e + m, 0.0);
-            for (int i = 0; i < m; ++i) take(n + i, e[i]);
+                demand_->Sum(t, 5, n, m, e);
+            take(n, m, e);
         }
     };
     block([&](int first, int count, float* o) {
-        entered(first, count, [&](int n, double e) { o[n - first] = float(e); });
+        entered(first, count, [&](int n, int m, const double* e) {
+            for (int i = 0; i < m; ++i) o[n - first + i] = float(e[i]);
+        });
+        const int junctions = std::clamp(J - first, 0, count);
+        std::fill(o + junctions, o + count, 0.0f);
     });
     auto consumed = [&](int n) {
         if (n >= J) return inflow[n] * kSecondsPerHour;
@@ -830,10 +862,22 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
         return s * kSecondsPerHour;
     };
     each(consumed);
+    // The percentages in loops over junctions without branches; a junction without a
+    // threshold consumes what it is supplied.
     block([&](int first, int count, float* o) {
-        entered(first, count, [&](int n, double e) {
-            o[n - first] = n >= J ? 100.0f : float(std::fabs(e) > 1e-12 ? 100.0 * consumed(n) / e : 100.0);
+        entered(first, count, [&](int n, int m, const double* e) {
+            float* out = o + (n - first);
+            const double* sup = supply + n;
+            if (any_threshold_)
+                for (int i = 0; i < m; ++i) {
+                    const double c = consumed(n + i);
+                    out[i] = float(std::fabs(e[i]) > 1e-12 ? 100.0 * c / e[i] : 100.0);
+                }
+            else
+                Percentages(sup, e, m, out);
         });
+        const int junctions = std::clamp(J - first, 0, count);
+        std::fill(o + junctions, o + count, 100.0f);
     });
     each([&](int n) { return inflow[n] * kSecondsPerHour - consumed(n); });
     each([&](int n) { return ground[n] * hu; });

@@ -412,15 +412,20 @@ TEST(EngineRun, HydraulicsFileIsTheSameWhateverTheReportStep) {
 }
 
 // The demand a record enters is the sum of a junction's first five categories at the
-// report time, though the solve takes all of them (J has six; K two, with the hourly
-// pattern): in a run that solves between the pattern's steps, and in one that takes its
-// hydraulics from the file the first saved, whose report times fall inside its intervals.
+// report time, though the solve takes all of them (J, M and T have six, so that their
+// percentages exceed 100 wherever they stand among the junctions; K two, with the hourly
+// pattern; Z none): in a run that solves between the pattern's steps, and in one that takes
+// its hydraulics from the file the first saved, whose report times fall inside its intervals.
 TEST(EngineRun, RecordsEnterTheFirstFiveCategoriesAtTheReportTime) {
     NetBuilder b;
-    b.Junction("J", 0).Junction("K", 0).Reservoir("R", 60);
-    for (double a : {1.0, 2.0, 4.0, 8.0, 16.0, 32.0}) b.Category("J", {a, a == 2.0 ? 1 : 0, 0, 0, 0, 0});
+    b.Junction("J", 0).Junction("K", 0).Junction("Z", 0).Junction("M", 0).Junction("T", 0).Reservoir("R", 60);
+    for (const char* six : {"J", "M", "T"})
+        for (double a : {1.0, 2.0, 4.0, 8.0, 16.0, 32.0}) b.Category(six, {a, a == 2.0 ? 1 : 0, 0, 0, 0, 0});
     b.Category("K", {3, 1, 0, 0, 0, 0}).Category("K", {5, 0, 0, 0, 0, 0});
-    b.Pipe("P1", "R", "J", 300, 100, .1).Pipe("P2", "J", "K", 300, 100, .1);
+    b.Pipe("P1", "R", "J", 300, 100, .1)
+        .Pipe("P2", "J", "K", 300, 100, .1)
+        .Pipe("P3", "K", "Z", 300, 100, .1);
+    b.Pipe("P4", "Z", "M", 300, 100, .1).Pipe("P5", "M", "T", 300, 100, .1);
     Network& raw = b.Raw();
     raw.patterns.step_seconds = 3600;
     raw.patterns.hour = {{1, {.6, 1.2, 1.4, .8}}};
@@ -464,15 +469,16 @@ TEST(EngineRun, RecordsEnterTheFirstFiveCategoriesAtTheReportTime) {
     ASSERT_EQ(replayed.size(), solved.size());
     const int N = int(net.nodes.size());
     for (size_t k = 0; k < solved.size(); ++k) {
-        double five[2], all[2];
-        dm.Sum(times[k], 5, 0, 2, five);
-        dm.Sum(times[k], 99, 0, 2, all);
-        for (int n = 0; n < 2; ++n) {
+        double five[5], all[5];
+        dm.Sum(times[k], 5, 0, 5, five);
+        dm.Sum(times[k], 99, 0, 5, all);
+        for (int n = 0; n < 5; ++n) {
             SCOPED_TRACE(std::to_string(k) + " " + std::to_string(n));
             EXPECT_EQ(solved[k][NodeValue(N, 6, n)], float(five[n]));
             EXPECT_EQ(replayed[k][NodeValue(N, 6, n)], float(five[n]));
             EXPECT_NEAR(solved[k][NodeValue(N, 7, n)], all[n], 1e-3);
-            EXPECT_NEAR(solved[k][NodeValue(N, 8, n)], 100 * all[n] / five[n], 1e-3);
+            EXPECT_NEAR(solved[k][NodeValue(N, 8, n)], five[n] != 0 ? 100 * all[n] / five[n] : 100, 1e-3);
+            EXPECT_NEAR(replayed[k][NodeValue(N, 8, n)], solved[k][NodeValue(N, 8, n)], 1e-3);
         }
     }
     EXPECT_EQ(solved[2][NodeValue(N, 6, 0)], float(1 + 2 * 1.2 + 4 + 8 + 16));
