@@ -33,8 +33,11 @@ constexpr int kMaxHeldSolved = 64;
 // A trial keeps the factor of the trial before when that one's flows moved by at most this
 // many flow accuracies: the matrix then differs too little to slow the last steps.
 constexpr double kKeepFactorSteps = 30;
-// ... as long as every link's slope is within this fraction of the one in the factor.
+// ... as long as every link's slope is within this fraction of the one in the factor, or it
+// is one of at most kMostUpdates pipes and throttle valves whose own slopes the factor takes
+// in (a change along their paths in it, far cheaper than a factor made anew).
 constexpr double kKeepMismatch = 0.05;
+constexpr int kMostUpdates = 16;
 
 // Gaussian elimination with partial pivoting on an n x (n+1) augmented row-major matrix;
 // the solution replaces the last column. False when the matrix is singular.
@@ -246,9 +249,10 @@ inline void PipeCoefficients(LinkRt& l) {
     l.c = q - l.p * h;
 }
 // The same with the conductance p of the factored matrix kept: only the law is new. Returns
-// how far the slope the law has now is from the kept one (relative).
+// how far the slope the law has now is from the kept one (relative); nothing for a flow
+// within `settled` of zero, whose slope is not known to the flow accuracy anyway.
 template <bool kPlain = false>
-inline double PipeLawKeepingSlope(LinkRt& l) {
+inline double PipeLawKeepingSlope(LinkRt& l, double settled) {
     const double q = l.q, aq = std::fabs(q);
     double h, g;
     if constexpr (kPlain) {
@@ -262,7 +266,7 @@ inline double PipeLawKeepingSlope(LinkRt& l) {
     }
     l.c = q - l.p * h;
     if (!(g > l.min_slope)) g = l.min_slope;
-    return std::fabs(g * l.p - 1.0);
+    return aq > settled ? std::fabs(g * l.p - 1.0) : 0.0;
 }
 // An open throttle valve: its setting and local loss as K v2/2g with v = Q/A (the valve's
 // diameter is above 0, checked when read), and a small resistance of its own.
@@ -285,12 +289,12 @@ inline void ThrottleCoefficients(LinkRt& l) {
     l.p = 1.0 / g;
     l.c = q - l.p * (m * q * aq + kSmallR * q);
 }
-inline double ThrottleLawKeepingSlope(LinkRt& l) {
+inline double ThrottleLawKeepingSlope(LinkRt& l, double settled) {
     const double q = l.q, aq = std::fabs(q), m = ThrottleCoefficient(l);
     l.c = q - l.p * (m * q * aq + kSmallR * q);
     double g = 2 * m * aq + kSmallR;
     if (!(g > l.min_slope)) g = l.min_slope;
-    return std::fabs(g * l.p - 1.0);
+    return aq > settled ? std::fabs(g * l.p - 1.0) : 0.0;
 }
 
 // The forms of the links that Assemble takes by the short way (HydraulicSolver::open_pipe_).
@@ -301,10 +305,18 @@ inline char ShortForm(const LinkRt& l) {
         return l.friction.formula == Formula::kHazenWilliams && l.m_local == 0 ? kPlainPipe : kPipe;
     return l.kind == LinkKind::kTcv ? kThrottle : 0;
 }
-inline double LawKeepingSlope(char form, LinkRt& l) {
-    return form == kPlainPipe ? PipeLawKeepingSlope<true>(l)
-           : form == kPipe    ? PipeLawKeepingSlope(l)
-                              : ThrottleLawKeepingSlope(l);
+inline double LawKeepingSlope(char form, LinkRt& l, double settled) {
+    return form == kPlainPipe ? PipeLawKeepingSlope<true>(l, settled)
+           : form == kPipe    ? PipeLawKeepingSlope(l, settled)
+                              : ThrottleLawKeepingSlope(l, settled);
+}
+inline void FormCoefficients(char form, LinkRt& l) {
+    if (form == kPlainPipe)
+        PipeCoefficients<true>(l);
+    else if (form == kPipe)
+        PipeCoefficients(l);
+    else
+        ThrottleCoefficients(l);
 }
 }  // namespace
 
@@ -426,22 +438,15 @@ void HydraulicSolver::Assemble() {
     // made with and only the right side counts.
     const bool matrix = !keep_p_;
     // The links whose slopes last stopped trials from keeping the factor are looked at
-    // first: on most networks the same few links (small flows on steep laws) do so trial
-    // after trial, and the trial is then known to need a new factor before the rest is
-    // assembled.
+    // first: on most networks the same few links (pumps, valves) do so trial after trial,
+    // and the trial is then known to need a new factor before the rest is assembled. Pipes
+    // and throttle valves off their slopes are taken into the kept factor below.
     if (!matrix) {
         for (const int k : suspects_) {
-            if (k < 0 || size_t(k) >= m.links.size()) continue;
+            if (k < 0 || size_t(k) >= m.links.size() || open_pipe_[size_t(k)]) continue;
             LinkRt& l = m.links[size_t(k)];
-            const char form = open_pipe_[size_t(k)];
-            double mismatch;
-            if (form) {
-                mismatch = LawKeepingSlope(form, l);
-            } else {
-                Coefficients(l);
-                mismatch = keep_mismatch_;
-            }
-            if (mismatch > kKeepMismatch) {
+            Coefficients(l);
+            if (keep_mismatch_ > kKeepMismatch) {
                 keep_mismatch_ = kKeepMismatch + 1;
                 return;
             }
@@ -495,11 +500,15 @@ void HydraulicSolver::Assemble() {
         // link: their law and their place in the matrix without the general path's checks.
         if (const char form = open_pipe[k]) {
             if (!matrix) {
-                // Past the limit the trial is made again in full: no use going on.
-                if (LawKeepingSlope(form, l) > kKeepMismatch) {
-                    keep_mismatch_ = kKeepMismatch + 1;
-                    Suspect(int(k));
-                    return;
+                if (LawKeepingSlope(form, l, settled_flow_) > kKeepMismatch) {
+                    // Its own slope goes into the kept factor; past the limit the trial is
+                    // made again in full: no use going on.
+                    if (updates_.size() >= size_t(kMostUpdates)) {
+                        keep_mismatch_ = kKeepMismatch + 1;
+                        return;
+                    }
+                    updates_.push_back({int(k), l.p});
+                    FormCoefficients(form, l);
                 }
                 if (l.slot >= 0) {
                     rhs[l.from] -= l.c;
@@ -507,12 +516,7 @@ void HydraulicSolver::Assemble() {
                     continue;
                 }
             } else {
-                if (form == kPlainPipe)
-                    PipeCoefficients<true>(l);
-                else if (form == kPipe)
-                    PipeCoefficients(l);
-                else
-                    ThrottleCoefficients(l);
+                FormCoefficients(form, l);
                 if (l.slot >= 0) {
                     const int f = l.from, t = l.to;
                     const double p = l.p, c = l.c;
@@ -585,12 +589,18 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
     // search for that (the usual case of a pump or valve opening again).
     bool search = false;
     auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
+    // Nor for a link that shut between two of them when water still passes around it: looked
+    // at once every link is taken.
+    shut_between_.clear();
     auto take = [&](size_t k) {
         const LinkRt& l = links[k];
         const char c = m.Closed(l) ? 1 : 0;
         if (closed_seen[k] != c) {
             closed_seen[k] = c, same = false;
-            search = search || c || cut(l.from) || cut(l.to);
+            if (c && !cut(l.from) && !cut(l.to))
+                shut_between_.push_back(int(k));
+            else
+                search = search || c || cut(l.from) || cut(l.to);
         }
         open_pipe[k] = l.forced || c ? 0 : ShortForm(l);
         const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
@@ -612,6 +622,12 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
         for (const int k : changed_) take(size_t(k));
     }
     changed_.clear();
+    if (!search)
+        for (const int k : shut_between_)
+            if (!PassesAround(k)) {
+                search = true;
+                break;
+            }
     links_same_ = links_same && same;
     if (same || !search) return false;
     searched_ = true;
@@ -643,6 +659,42 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
         m.cut_off[size_t(n)] = c;
     }
     return changed;
+}
+
+bool HydraulicSolver::Reaches(int from, int to) {
+    // Breadth first, so that the short way round a loop turns up before the search strays;
+    // one that takes in many junctions gives up, and the full search decides.
+    constexpr size_t kMostNodes = 128;
+    const HydraulicModel& m = *m_;
+    if (from == to) return true;
+    if (reach_mark_.size() != size_t(m.nn) || reach_id_ == INT32_MAX) {
+        reach_mark_.assign(size_t(m.nn), 0);
+        reach_id_ = 0;
+    }
+    const int id = ++reach_id_;
+    reach_queue_.clear();
+    reach_queue_.push_back(from);
+    reach_mark_[size_t(from)] = id;
+    for (size_t next = 0; next < reach_queue_.size() && reach_queue_.size() <= kMostNodes; ++next) {
+        const int n = reach_queue_[next];
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int o = inc_other_[size_t(p)];
+            if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])] || reach_mark_[size_t(o)] == id)
+                continue;
+            if (o == to) return true;
+            reach_mark_[size_t(o)] = id;
+            reach_queue_.push_back(o);
+        }
+    }
+    return false;
+}
+
+bool HydraulicSolver::PassesAround(int link) {
+    // Water that went through the link, either way it could, finds a way round it: every
+    // junction that had water keeps it. A known head needs none brought to it.
+    const LinkRt& l = m_->links[size_t(link)];
+    if (!m_->Fixed(l.to) && !Reaches(l.from, l.to)) return false;
+    return OneWay(l.kind) || m_->Fixed(l.from) || Reaches(l.to, l.from);
 }
 
 namespace {
@@ -1103,12 +1155,28 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
     // the solution is the same; only the step differs a little).
     keep_p_ = factor_current_ && !factor_kept_ && last_dq_ <= reuse_dq_;
     keep_mismatch_ = 0;
+    updates_.clear();
     Assemble();
     // A link whose slope has moved off the kept one would take too short a step and could
-    // pass for settled: then this trial is a full one after all.
+    // pass for settled: then this trial is a full one after all, unless the few such links
+    // take their own slopes into the factor.
     if (keep_p_ && keep_mismatch_ > kKeepMismatch) {
         keep_p_ = false;
         Assemble();
+    }
+    if (keep_p_ && !updates_.empty()) {
+        bool updated = true;
+        for (const auto& [k, kept] : updates_) {
+            const LinkRt& l = m.links[size_t(k)];
+            updated =
+                ldl_.Update(m.Fixed(l.from) ? -1 : l.from, m.Fixed(l.to) ? -1 : l.to, l.p - kept) && updated;
+        }
+        if (!updated) {
+            // A pivot would not stay positive: the factor is made anew.
+            factor_current_ = false;
+            keep_p_ = false;
+            Assemble();
+        }
     }
     std::vector<double>& x = rhs_;
     // A new factor takes the forward half of the solve along: forward_ holds it then.
@@ -1360,6 +1428,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     last_dq_ = 0;
     reuse_dq_ = kKeepFactorSteps * st.qacc;
     rel_acc_ = st.relative;
+    settled_flow_ = st.qacc;
     std::vector<std::string>* log = &out.changes;
     for (int n = 0; n < m.nj; ++n)
         if (!Pdd(n))

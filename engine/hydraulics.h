@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/elements.h"
@@ -229,6 +230,14 @@ private:
     // For each incidence (HydraulicModel::inc_link), the node at the link's other end, or -1
     // where water cannot pass the link from this end (a one-way link's end).
     std::vector<int> inc_other_;
+    // Links that shut between two junctions with water since the last cut-off search, and
+    // whether water still finds a way round such a link (a short search over the open
+    // links, from its start to its end and back where water can pass it that way).
+    std::vector<int> shut_between_;
+    bool PassesAround(int link);
+    bool Reaches(int from, int to);
+    std::vector<int> reach_mark_, reach_queue_;
+    int reach_id_ = 0;
     // OpenOutOfZone: the zone search that last took in each junction, the searches of the
     // present state check (from zone_base_ + 1 on) and, for each of them, whether the zone
     // asks water or a link out of it was opened already.
@@ -258,6 +267,12 @@ private:
     double last_dq_ = 0, reuse_dq_ = 0;
     double rel_acc_ = 0;        // SolverSettings::relative of the solve
     double keep_mismatch_ = 0;  // largest relative slope change against the kept factor
+    // The pipes and throttle valves whose own slopes this trial takes into the kept factor,
+    // each with the conductance the factor holds for it.
+    std::vector<std::pair<int, double>> updates_;
+    // A flow within this of zero (the flow accuracy) has no slope that stops a trial from
+    // keeping the factor.
+    double settled_flow_ = 0;
     // The links whose slopes last stopped trials keeping the factor, the oldest replaced.
     std::array<int, 8> suspects_{-1, -1, -1, -1, -1, -1, -1, -1};
     size_t next_suspect_ = 0;
