@@ -1313,46 +1313,81 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
             }
         ldl_.Backward(forward_.data(), x.data());
     }
-    double dh = 0, dq = 0, sum_dq = 0, sum_q = 0, excess = 0;
+    // The largest changes and the sums in two lanes, every other link in each: each running
+    // maximum and sum waits on the one before it, and one lane would leave the loops waiting.
+    double dq = 0, sum_dq = 0, sum_q = 0, excess = 0;
     const double rel = rel_acc_;
     // Each flow's change against the accuracy of its own size; the sums as the usual test.
-    auto count = [&](double qn, double qo) {
-        const double d = std::fabs(qn - qo), a = std::fabs(qn);
-        dq = std::max(dq, d);
-        sum_dq += d;
-        sum_q += a;
-        excess = std::max(excess, d - rel * a);
+    struct Lane {
+        double dq = 0, sum_dq = 0, sum_q = 0, excess = 0;
     };
-    for (int n = 0; n < m.nj; ++n) {
-        if (!std::isfinite(x[size_t(n)])) return false;
-        dh = std::max(dh, std::fabs(x[size_t(n)] - m.head[size_t(n)]));
-        m.head[size_t(n)] = x[size_t(n)];
+    auto count = [rel](Lane& lane, double qn, double qo) {
+        const double d = std::fabs(qn - qo), a = std::fabs(qn);
+        lane.dq = std::max(lane.dq, d);
+        lane.sum_dq += d;
+        lane.sum_q += a;
+        lane.excess = std::max(lane.excess, d - rel * a);
+    };
+    {
+        const double* xs = x.data();
+        double* heads = m.head.data();
+        const size_t nj = size_t(m.nj);
+        double dh0 = 0, dh1 = 0;
+        bool finite = true;
+        size_t n = 0;
+        for (; n + 1 < nj; n += 2) {
+            finite = finite && std::isfinite(xs[n]) && std::isfinite(xs[n + 1]);
+            dh0 = std::max(dh0, std::fabs(xs[n] - heads[n]));
+            dh1 = std::max(dh1, std::fabs(xs[n + 1] - heads[n + 1]));
+        }
+        if (n < nj) {
+            finite = finite && std::isfinite(xs[n]);
+            dh0 = std::max(dh0, std::fabs(xs[n] - heads[n]));
+        }
+        if (!finite) return false;
+        std::copy(xs, xs + nj, heads);
+        change->max_dh = std::max(dh0, dh1);
     }
-    const double* head = m.head.data();
-    for (LinkRt& l : m.links) {
-        if (l.special == 1 || l.special == 2) continue;
-        double qn = l.special == 3 ? l.c : l.c + l.p * (head[l.from] - head[l.to]);
-        if (!l.shut) count(qn, l.q);
-        l.q = qn;
+    {
+        const double* head = m.head.data();
+        LinkRt* links = m.links.data();
+        const size_t nl = m.links.size();
+        Lane lanes[2];
+        auto flow = [&](LinkRt& l, Lane& lane) {
+            if (l.special == 1 || l.special == 2) return;
+            const double qn = l.special == 3 ? l.c : l.c + l.p * (head[l.from] - head[l.to]);
+            if (!l.shut) count(lane, qn, l.q);
+            l.q = qn;
+        };
+        size_t k = 0;
+        for (; k + 1 < nl; k += 2) {
+            flow(links[k], lanes[0]);
+            flow(links[k + 1], lanes[1]);
+        }
+        if (k < nl) flow(links[k], lanes[0]);
+        dq = std::max(lanes[0].dq, lanes[1].dq);
+        sum_dq = lanes[0].sum_dq + lanes[1].sum_dq;
+        sum_q = lanes[0].sum_q + lanes[1].sum_q;
+        excess = std::max(lanes[0].excess, lanes[1].excess);
     }
+    Lane rest;
     for (const int n : pdd_nodes_) {
         if (m.cut_off[size_t(n)]) continue;
         double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
-        count(qn, m.supply[size_t(n)]);
+        count(rest, qn, m.supply[size_t(n)]);
         m.supply[size_t(n)] = qn;
     }
     // Flows of active pressure valves follow from continuity at the node they hold.
     for (const int k : held_) {
         LinkRt& l = m.links[size_t(k)];
         const double qn = HeldFlow(l, m.head.data(), false);
-        count(qn, l.q);
+        count(rest, qn, l.q);
         l.q = qn;
     }
-    change->max_dh = dh;
-    change->max_dq = dq;
-    change->sum_dq = sum_dq;
-    change->sum_q = sum_q;
-    change->excess = excess;
+    change->max_dq = dq = std::max(dq, rest.dq);
+    change->sum_dq = sum_dq + rest.sum_dq;
+    change->sum_q = sum_q + rest.sum_q;
+    change->excess = std::max(excess, rest.excess);
     last_dq_ = dq;
     return true;
 }
