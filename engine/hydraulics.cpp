@@ -585,29 +585,28 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
     char* closed_seen = closed_seen_.data();
     char* open_pipe = open_pipe_.data();
     char* form_seen = form_seen_.data();
-    // A link that opened between two junctions that both have water changes no zone: no
-    // search for that (the usual case of a pump or valve opening again).
-    bool search = false;
+    // Within a solve the zones change by what the links that opened or shut did: a link that
+    // opened between two junctions with water, or shut at a junction without, changes none
+    // (the usual case of a pump or valve opening again); one that shut between two with
+    // water, or opened at one without, may.
+    const bool every = every_link || !searched_;
     auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
-    // Nor for a link that shut between two of them when water still passes around it: looked
-    // at once every link is taken.
     shut_between_.clear();
+    opened_into_.clear();
     auto take = [&](size_t k) {
         const LinkRt& l = links[k];
         const char c = m.Closed(l) ? 1 : 0;
         if (closed_seen[k] != c) {
             closed_seen[k] = c, same = false;
-            if (c && !cut(l.from) && !cut(l.to))
-                shut_between_.push_back(int(k));
-            else
-                search = search || c || cut(l.from) || cut(l.to);
+            const bool cut_end = cut(l.from) || cut(l.to);
+            if (c && !cut_end) shut_between_.push_back(int(k));
+            if (!c && cut_end) opened_into_.push_back(int(k));
         }
         open_pipe[k] = l.forced || c ? 0 : ShortForm(l);
         const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
         if (form_seen[k] != form) form_seen[k] = form, links_same = false;
     };
-    if (every_link || !searched_) {
-        search = true;
+    if (every) {
         for (size_t k = 0, nl = m.links.size(); k < nl; ++k) take(k);
         // Pump speeds and valve settings change the linearisation of those links too.
         for (size_t i = 0; i < ruled_.size(); ++i) {
@@ -622,14 +621,16 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
         for (const int k : changed_) take(size_t(k));
     }
     changed_.clear();
-    if (!search)
-        for (const int k : shut_between_)
-            if (!PassesAround(k)) {
-                search = true;
-                break;
-            }
     links_same_ = links_same && same;
-    if (same || !search) return false;
+    if (same) return false;
+    if (!every) {
+        // A link shut with a way round it for the water changes nothing; with only gains or
+        // only losses the zones change around the links concerned.
+        std::erase_if(shut_between_, [&](int k) { return PassesAround(k); });
+        if (shut_between_.empty()) return opened_into_.empty() ? false : GainWater();
+        if (opened_into_.empty())
+            if (const int lost = LoseWater(); lost >= 0) return lost > 0;
+    }
     searched_ = true;
     std::fill(seen_.begin(), seen_.end(), 0);
     stack_.clear();
@@ -661,17 +662,112 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
     return changed;
 }
 
+int HydraulicSolver::NewMarks(int count) {
+    if (reach_mark_.size() != size_t(m_->nn) || reach_id_ > INT32_MAX - count) {
+        reach_mark_.assign(size_t(m_->nn), 0);
+        reach_id_ = 0;
+    }
+    const int first = reach_id_ + 1;
+    reach_id_ += count;
+    return first;
+}
+
+bool HydraulicSolver::GainWater() {
+    // Water enters each zone cut off through the links opened into it, and spreads over its
+    // open links.
+    HydraulicModel& m = *m_;
+    bool changed = false;
+    stack_.clear();
+    auto enter = [&](int from, int to) {
+        const bool wet = m.Fixed(from) ? !m.isolated[size_t(from)] : !m.cut_off[size_t(from)];
+        if (!wet || m.Fixed(to) || !m.cut_off[size_t(to)]) return;
+        m.cut_off[size_t(to)] = 0;
+        stack_.push_back(to);
+        changed = true;
+    };
+    for (const int k : opened_into_) {
+        const LinkRt& l = m.links[size_t(k)];
+        enter(l.from, l.to);
+        if (!OneWay(l.kind)) enter(l.to, l.from);
+    }
+    while (!stack_.empty()) {
+        const int n = stack_.back();
+        stack_.pop_back();
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int o = inc_other_[size_t(p)];
+            if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])] || m.Fixed(o) || !m.cut_off[size_t(o)])
+                continue;
+            m.cut_off[size_t(o)] = 0;
+            stack_.push_back(o);
+        }
+    }
+    return changed;
+}
+
+int HydraulicSolver::LoseWater() {
+    HydraulicModel& m = *m_;
+    const size_t most = std::max(size_t(64), size_t(m.nn) / 4);
+    const int zone = NewMarks(2), fed = zone + 1;
+    // Only junctions downstream of the shut links over the open ones can have lost water: that
+    // zone, unless it grows so large that the full search is as quick.
+    std::vector<int>& z = reach_queue_;
+    z.clear();
+    auto add = [&](int n) {
+        if (m.Fixed(n) || m.cut_off[size_t(n)] || reach_mark_[size_t(n)] == zone) return;
+        reach_mark_[size_t(n)] = zone;
+        z.push_back(n);
+    };
+    for (const int k : shut_between_) {
+        const LinkRt& l = m.links[size_t(k)];
+        add(l.to);
+        if (!OneWay(l.kind)) add(l.from);
+    }
+    for (size_t i = 0; i < z.size(); ++i) {
+        if (z.size() > most) return -1;
+        const int n = z[i];
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int o = inc_other_[size_t(p)];
+            if (o >= 0 && !closed_seen_[size_t(m.inc_link[size_t(p)])]) add(o);
+        }
+    }
+    // Water still comes into the zone where an open link brings it from a junction outside,
+    // which kept its water, or from a known head; it spreads over the zone's open links.
+    stack_.clear();
+    for (const int n : z)
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
+            const int o = l.from == n ? l.to : l.from;
+            if (closed_seen_[size_t(m.inc_link[size_t(p)])] || (OneWay(l.kind) && l.to != n)) continue;
+            if (reach_mark_[size_t(o)] == zone || reach_mark_[size_t(o)] == fed) continue;
+            if (m.Fixed(o) ? m.isolated[size_t(o)] : m.cut_off[size_t(o)]) continue;
+            reach_mark_[size_t(n)] = fed;
+            stack_.push_back(n);
+            break;
+        }
+    while (!stack_.empty()) {
+        const int n = stack_.back();
+        stack_.pop_back();
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int o = inc_other_[size_t(p)];
+            if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])] || reach_mark_[size_t(o)] != zone)
+                continue;
+            reach_mark_[size_t(o)] = fed;
+            stack_.push_back(o);
+        }
+    }
+    bool changed = false;
+    for (const int n : z)
+        if (reach_mark_[size_t(n)] != fed) m.cut_off[size_t(n)] = 1, changed = true;
+    return changed ? 1 : 0;
+}
+
 bool HydraulicSolver::Reaches(int from, int to) {
     // Breadth first, so that the short way round a loop turns up before the search strays;
     // one that takes in many junctions gives up, and the full search decides.
     constexpr size_t kMostNodes = 128;
     const HydraulicModel& m = *m_;
     if (from == to) return true;
-    if (reach_mark_.size() != size_t(m.nn) || reach_id_ == INT32_MAX) {
-        reach_mark_.assign(size_t(m.nn), 0);
-        reach_id_ = 0;
-    }
-    const int id = ++reach_id_;
+    const int id = NewMarks(1);
     reach_queue_.clear();
     reach_queue_.push_back(from);
     reach_mark_[size_t(from)] = id;

@@ -230,12 +230,23 @@ private:
     // For each incidence (HydraulicModel::inc_link), the node at the link's other end, or -1
     // where water cannot pass the link from this end (a one-way link's end).
     std::vector<int> inc_other_;
-    // Links that shut between two junctions with water since the last cut-off search, and
-    // whether water still finds a way round such a link (a short search over the open
-    // links, from its start to its end and back where water can pass it that way).
-    std::vector<int> shut_between_;
+    // Links that shut between two junctions with water, and links that opened at a junction
+    // without, since the last cut-off search.
+    std::vector<int> shut_between_, opened_into_;
+    // Whether water still finds a way round a link shut between two junctions with water (a
+    // short search over the open links, from its start to its end and back where water can
+    // pass it that way).
     bool PassesAround(int link);
     bool Reaches(int from, int to);
+    // The cut-off junctions after links opened into zones cut off, and none shut: true when
+    // any junction got water.
+    bool GainWater();
+    // The same after links shut between junctions with water, and none opened into a zone
+    // cut off: 1 when any junction lost its water, 0 when none did, -1 when the zone to look
+    // at is too large (the full search then decides).
+    int LoseWater();
+    // Marks for those searches: `count` new ones, the first returned.
+    int NewMarks(int count);
     std::vector<int> reach_mark_, reach_queue_;
     int reach_id_ = 0;
     // OpenOutOfZone: the zone search that last took in each junction, the searches of the
