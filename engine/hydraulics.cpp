@@ -271,12 +271,12 @@ inline double PipeLawKeepingSlope(LinkRt& l, double settled) {
 // An open throttle valve: its setting and local loss as K v2/2g with v = Q/A (the valve's
 // diameter is above 0, checked when read), and a small resistance of its own.
 inline double ThrottleCoefficient(LinkRt& l) {
-    // Made again only when the setting changed (Setup leaves no setting it was made for): a
-    // division less in every trial.
-    if (!(l.setting == l.law_inv_aq)) {
+    // Made again only when the link may have changed (Setup and UpdateCutOff mark that with
+    // no number): a division less in every trial, and the record's first line alone read.
+    if (std::isnan(l.law_inv_aq)) {
         const double k = l.m_local + std::max(0.0, l.setting);
         l.law_t = k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
-        l.law_inv_aq = l.setting;
+        l.law_inv_aq = 0;
     }
     return l.law_t;
 }
@@ -582,6 +582,7 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
     bool links_same = true;
     // In locals: the one-byte stores below could alias anything.
     const LinkRt* links = m.links.data();
+    LinkRt* links_rw = m.links.data();
     char* closed_seen = closed_seen_.data();
     char* open_pipe = open_pipe_.data();
     char* form_seen = form_seen_.data();
@@ -603,6 +604,8 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
             if (!c && cut_end) opened_into_.push_back(int(k));
         }
         open_pipe[k] = l.forced || c ? 0 : ShortForm(l);
+        // Its setting may have changed too.
+        if (l.kind == LinkKind::kTcv) links_rw[k].law_inv_aq = NAN;
         const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
         if (form_seen[k] != form) form_seen[k] = form, links_same = false;
     };

@@ -42,7 +42,7 @@ struct alignas(64) LinkRt {
     // Coefficients of the current iteration: Q = c + p (Hfrom - Hto).
     double p = 0, c = 0;
     // Pipes: the pipe law's last exact evaluation (PipeFriction::EvalNear). Throttle valves:
-    // their loss coefficient m (h = m Q|Q|) in law_t, made for the setting in law_inv_aq.
+    // their loss coefficient m (h = m Q|Q|) in law_t, to be made anew when law_inv_aq is NaN.
     double law_inv_aq = 0, law_t = 0;
     double min_slope = 0;  // least dh/dQ of the linearisation (m per m3/s)
     LinkKind kind = LinkKind::kPipe;
