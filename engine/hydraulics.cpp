@@ -33,8 +33,11 @@ constexpr int kMaxHeldSolved = 64;
 // A trial keeps the factor of the trial before when that one's flows moved by at most this
 // many flow accuracies: the matrix then differs too little to slow the last steps.
 constexpr double kKeepFactorSteps = 30;
-// ... as long as every link's slope is within this fraction of the one in the factor.
+// ... as long as every link's slope is within this fraction of the one in the factor, or it
+// is one of at most kMostUpdates pipes and throttle valves whose own slopes the factor takes
+// in (a change along their paths in it, far cheaper than a factor made anew).
 constexpr double kKeepMismatch = 0.05;
+constexpr int kMostUpdates = 16;
 
 // Gaussian elimination with partial pivoting on an n x (n+1) augmented row-major matrix;
 // the solution replaces the last column. False when the matrix is singular.
@@ -246,9 +249,10 @@ inline void PipeCoefficients(LinkRt& l) {
     l.c = q - l.p * h;
 }
 // The same with the conductance p of the factored matrix kept: only the law is new. Returns
-// how far the slope the law has now is from the kept one (relative).
+// how far the slope the law has now is from the kept one (relative); nothing for a flow
+// within `settled` of zero, whose slope is not known to the flow accuracy anyway.
 template <bool kPlain = false>
-inline double PipeLawKeepingSlope(LinkRt& l) {
+inline double PipeLawKeepingSlope(LinkRt& l, double settled) {
     const double q = l.q, aq = std::fabs(q);
     double h, g;
     if constexpr (kPlain) {
@@ -262,17 +266,17 @@ inline double PipeLawKeepingSlope(LinkRt& l) {
     }
     l.c = q - l.p * h;
     if (!(g > l.min_slope)) g = l.min_slope;
-    return std::fabs(g * l.p - 1.0);
+    return aq > settled ? std::fabs(g * l.p - 1.0) : 0.0;
 }
 // An open throttle valve: its setting and local loss as K v2/2g with v = Q/A (the valve's
 // diameter is above 0, checked when read), and a small resistance of its own.
 inline double ThrottleCoefficient(LinkRt& l) {
-    // Made again only when the setting changed (Setup leaves no setting it was made for): a
-    // division less in every trial.
-    if (!(l.setting == l.law_inv_aq)) {
+    // Made again only when the link may have changed (Setup and UpdateCutOff mark that with
+    // no number): a division less in every trial, and the record's first line alone read.
+    if (std::isnan(l.law_inv_aq)) {
         const double k = l.m_local + std::max(0.0, l.setting);
         l.law_t = k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
-        l.law_inv_aq = l.setting;
+        l.law_inv_aq = 0;
     }
     return l.law_t;
 }
@@ -285,12 +289,12 @@ inline void ThrottleCoefficients(LinkRt& l) {
     l.p = 1.0 / g;
     l.c = q - l.p * (m * q * aq + kSmallR * q);
 }
-inline double ThrottleLawKeepingSlope(LinkRt& l) {
+inline double ThrottleLawKeepingSlope(LinkRt& l, double settled) {
     const double q = l.q, aq = std::fabs(q), m = ThrottleCoefficient(l);
     l.c = q - l.p * (m * q * aq + kSmallR * q);
     double g = 2 * m * aq + kSmallR;
     if (!(g > l.min_slope)) g = l.min_slope;
-    return std::fabs(g * l.p - 1.0);
+    return aq > settled ? std::fabs(g * l.p - 1.0) : 0.0;
 }
 
 // The forms of the links that Assemble takes by the short way (HydraulicSolver::open_pipe_).
@@ -301,10 +305,18 @@ inline char ShortForm(const LinkRt& l) {
         return l.friction.formula == Formula::kHazenWilliams && l.m_local == 0 ? kPlainPipe : kPipe;
     return l.kind == LinkKind::kTcv ? kThrottle : 0;
 }
-inline double LawKeepingSlope(char form, LinkRt& l) {
-    return form == kPlainPipe ? PipeLawKeepingSlope<true>(l)
-           : form == kPipe    ? PipeLawKeepingSlope(l)
-                              : ThrottleLawKeepingSlope(l);
+inline double LawKeepingSlope(char form, LinkRt& l, double settled) {
+    return form == kPlainPipe ? PipeLawKeepingSlope<true>(l, settled)
+           : form == kPipe    ? PipeLawKeepingSlope(l, settled)
+                              : ThrottleLawKeepingSlope(l, settled);
+}
+inline void FormCoefficients(char form, LinkRt& l) {
+    if (form == kPlainPipe)
+        PipeCoefficients<true>(l);
+    else if (form == kPipe)
+        PipeCoefficients(l);
+    else
+        ThrottleCoefficients(l);
 }
 }  // namespace
 
@@ -426,22 +438,15 @@ void HydraulicSolver::Assemble() {
     // made with and only the right side counts.
     const bool matrix = !keep_p_;
     // The links whose slopes last stopped trials from keeping the factor are looked at
-    // first: on most networks the same few links (small flows on steep laws) do so trial
-    // after trial, and the trial is then known to need a new factor before the rest is
-    // assembled.
+    // first: on most networks the same few links (pumps, valves) do so trial after trial,
+    // and the trial is then known to need a new factor before the rest is assembled. Pipes
+    // and throttle valves off their slopes are taken into the kept factor below.
     if (!matrix) {
         for (const int k : suspects_) {
-            if (k < 0 || size_t(k) >= m.links.size()) continue;
+            if (k < 0 || size_t(k) >= m.links.size() || open_pipe_[size_t(k)]) continue;
             LinkRt& l = m.links[size_t(k)];
-            const char form = open_pipe_[size_t(k)];
-            double mismatch;
-            if (form) {
-                mismatch = LawKeepingSlope(form, l);
-            } else {
-                Coefficients(l);
-                mismatch = keep_mismatch_;
-            }
-            if (mismatch > kKeepMismatch) {
+            Coefficients(l);
+            if (keep_mismatch_ > kKeepMismatch) {
                 keep_mismatch_ = kKeepMismatch + 1;
                 return;
             }
@@ -495,11 +500,15 @@ void HydraulicSolver::Assemble() {
         // link: their law and their place in the matrix without the general path's checks.
         if (const char form = open_pipe[k]) {
             if (!matrix) {
-                // Past the limit the trial is made again in full: no use going on.
-                if (LawKeepingSlope(form, l) > kKeepMismatch) {
-                    keep_mismatch_ = kKeepMismatch + 1;
-                    Suspect(int(k));
-                    return;
+                if (LawKeepingSlope(form, l, settled_flow_) > kKeepMismatch) {
+                    // Its own slope goes into the kept factor; past the limit the trial is
+                    // made again in full: no use going on.
+                    if (updates_.size() >= size_t(kMostUpdates)) {
+                        keep_mismatch_ = kKeepMismatch + 1;
+                        return;
+                    }
+                    updates_.push_back({int(k), l.p});
+                    FormCoefficients(form, l);
                 }
                 if (l.slot >= 0) {
                     rhs[l.from] -= l.c;
@@ -507,12 +516,7 @@ void HydraulicSolver::Assemble() {
                     continue;
                 }
             } else {
-                if (form == kPlainPipe)
-                    PipeCoefficients<true>(l);
-                else if (form == kPipe)
-                    PipeCoefficients(l);
-                else
-                    ThrottleCoefficients(l);
+                FormCoefficients(form, l);
                 if (l.slot >= 0) {
                     const int f = l.from, t = l.to;
                     const double p = l.p, c = l.c;
@@ -578,26 +582,34 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
     bool links_same = true;
     // In locals: the one-byte stores below could alias anything.
     const LinkRt* links = m.links.data();
+    LinkRt* links_rw = m.links.data();
     char* closed_seen = closed_seen_.data();
     char* open_pipe = open_pipe_.data();
     char* form_seen = form_seen_.data();
-    // A link that opened between two junctions that both have water changes no zone: no
-    // search for that (the usual case of a pump or valve opening again).
-    bool search = false;
+    // Within a solve the zones change by what the links that opened or shut did: a link that
+    // opened between two junctions with water, or shut at a junction without, changes none
+    // (the usual case of a pump or valve opening again); one that shut between two with
+    // water, or opened at one without, may.
+    const bool every = every_link || !searched_;
     auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
+    shut_between_.clear();
+    opened_into_.clear();
     auto take = [&](size_t k) {
         const LinkRt& l = links[k];
         const char c = m.Closed(l) ? 1 : 0;
         if (closed_seen[k] != c) {
             closed_seen[k] = c, same = false;
-            search = search || c || cut(l.from) || cut(l.to);
+            const bool cut_end = cut(l.from) || cut(l.to);
+            if (c && !cut_end) shut_between_.push_back(int(k));
+            if (!c && cut_end) opened_into_.push_back(int(k));
         }
         open_pipe[k] = l.forced || c ? 0 : ShortForm(l);
+        // Its setting may have changed too.
+        if (l.kind == LinkKind::kTcv) links_rw[k].law_inv_aq = NAN;
         const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
         if (form_seen[k] != form) form_seen[k] = form, links_same = false;
     };
-    if (every_link || !searched_) {
-        search = true;
+    if (every) {
         for (size_t k = 0, nl = m.links.size(); k < nl; ++k) take(k);
         // Pump speeds and valve settings change the linearisation of those links too.
         for (size_t i = 0; i < ruled_.size(); ++i) {
@@ -613,7 +625,15 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
     }
     changed_.clear();
     links_same_ = links_same && same;
-    if (same || !search) return false;
+    if (same) return false;
+    if (!every) {
+        // A link shut with a way round it for the water changes nothing; with only gains or
+        // only losses the zones change around the links concerned.
+        std::erase_if(shut_between_, [&](int k) { return PassesAround(k); });
+        if (shut_between_.empty()) return opened_into_.empty() ? false : GainWater();
+        if (opened_into_.empty())
+            if (const int lost = LoseWater(); lost >= 0) return lost > 0;
+    }
     searched_ = true;
     std::fill(seen_.begin(), seen_.end(), 0);
     stack_.clear();
@@ -643,6 +663,137 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
         m.cut_off[size_t(n)] = c;
     }
     return changed;
+}
+
+int HydraulicSolver::NewMarks(int count) {
+    if (reach_mark_.size() != size_t(m_->nn) || reach_id_ > INT32_MAX - count) {
+        reach_mark_.assign(size_t(m_->nn), 0);
+        reach_id_ = 0;
+    }
+    const int first = reach_id_ + 1;
+    reach_id_ += count;
+    return first;
+}
+
+bool HydraulicSolver::GainWater() {
+    // Water enters each zone cut off through the links opened into it, and spreads over its
+    // open links.
+    HydraulicModel& m = *m_;
+    bool changed = false;
+    stack_.clear();
+    auto enter = [&](int from, int to) {
+        const bool wet = m.Fixed(from) ? !m.isolated[size_t(from)] : !m.cut_off[size_t(from)];
+        if (!wet || m.Fixed(to) || !m.cut_off[size_t(to)]) return;
+        m.cut_off[size_t(to)] = 0;
+        stack_.push_back(to);
+        changed = true;
+    };
+    for (const int k : opened_into_) {
+        const LinkRt& l = m.links[size_t(k)];
+        enter(l.from, l.to);
+        if (!OneWay(l.kind)) enter(l.to, l.from);
+    }
+    while (!stack_.empty()) {
+        const int n = stack_.back();
+        stack_.pop_back();
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int o = inc_other_[size_t(p)];
+            if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])] || m.Fixed(o) || !m.cut_off[size_t(o)])
+                continue;
+            m.cut_off[size_t(o)] = 0;
+            stack_.push_back(o);
+        }
+    }
+    return changed;
+}
+
+int HydraulicSolver::LoseWater() {
+    HydraulicModel& m = *m_;
+    const size_t most = std::max(size_t(64), size_t(m.nn) / 4);
+    const int zone = NewMarks(2), fed = zone + 1;
+    // Only junctions downstream of the shut links over the open ones can have lost water: that
+    // zone, unless it grows so large that the full search is as quick.
+    std::vector<int>& z = reach_queue_;
+    z.clear();
+    auto add = [&](int n) {
+        if (m.Fixed(n) || m.cut_off[size_t(n)] || reach_mark_[size_t(n)] == zone) return;
+        reach_mark_[size_t(n)] = zone;
+        z.push_back(n);
+    };
+    for (const int k : shut_between_) {
+        const LinkRt& l = m.links[size_t(k)];
+        add(l.to);
+        if (!OneWay(l.kind)) add(l.from);
+    }
+    for (size_t i = 0; i < z.size(); ++i) {
+        if (z.size() > most) return -1;
+        const int n = z[i];
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int o = inc_other_[size_t(p)];
+            if (o >= 0 && !closed_seen_[size_t(m.inc_link[size_t(p)])]) add(o);
+        }
+    }
+    // Water still comes into the zone where an open link brings it from a junction outside,
+    // which kept its water, or from a known head; it spreads over the zone's open links.
+    stack_.clear();
+    for (const int n : z)
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
+            const int o = l.from == n ? l.to : l.from;
+            if (closed_seen_[size_t(m.inc_link[size_t(p)])] || (OneWay(l.kind) && l.to != n)) continue;
+            if (reach_mark_[size_t(o)] == zone || reach_mark_[size_t(o)] == fed) continue;
+            if (m.Fixed(o) ? m.isolated[size_t(o)] : m.cut_off[size_t(o)]) continue;
+            reach_mark_[size_t(n)] = fed;
+            stack_.push_back(n);
+            break;
+        }
+    while (!stack_.empty()) {
+        const int n = stack_.back();
+        stack_.pop_back();
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int o = inc_other_[size_t(p)];
+            if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])] || reach_mark_[size_t(o)] != zone)
+                continue;
+            reach_mark_[size_t(o)] = fed;
+            stack_.push_back(o);
+        }
+    }
+    bool changed = false;
+    for (const int n : z)
+        if (reach_mark_[size_t(n)] != fed) m.cut_off[size_t(n)] = 1, changed = true;
+    return changed ? 1 : 0;
+}
+
+bool HydraulicSolver::Reaches(int from, int to) {
+    // Breadth first, so that the short way round a loop turns up before the search strays;
+    // one that takes in many junctions gives up, and the full search decides.
+    constexpr size_t kMostNodes = 128;
+    const HydraulicModel& m = *m_;
+    if (from == to) return true;
+    const int id = NewMarks(1);
+    reach_queue_.clear();
+    reach_queue_.push_back(from);
+    reach_mark_[size_t(from)] = id;
+    for (size_t next = 0; next < reach_queue_.size() && reach_queue_.size() <= kMostNodes; ++next) {
+        const int n = reach_queue_[next];
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int o = inc_other_[size_t(p)];
+            if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])] || reach_mark_[size_t(o)] == id)
+                continue;
+            if (o == to) return true;
+            reach_mark_[size_t(o)] = id;
+            reach_queue_.push_back(o);
+        }
+    }
+    return false;
+}
+
+bool HydraulicSolver::PassesAround(int link) {
+    // Water that went through the link, either way it could, finds a way round it: every
+    // junction that had water keeps it. A known head needs none brought to it.
+    const LinkRt& l = m_->links[size_t(link)];
+    if (!m_->Fixed(l.to) && !Reaches(l.from, l.to)) return false;
+    return OneWay(l.kind) || m_->Fixed(l.from) || Reaches(l.to, l.from);
 }
 
 namespace {
@@ -1103,12 +1254,28 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
     // the solution is the same; only the step differs a little).
     keep_p_ = factor_current_ && !factor_kept_ && last_dq_ <= reuse_dq_;
     keep_mismatch_ = 0;
+    updates_.clear();
     Assemble();
     // A link whose slope has moved off the kept one would take too short a step and could
-    // pass for settled: then this trial is a full one after all.
+    // pass for settled: then this trial is a full one after all, unless the few such links
+    // take their own slopes into the factor.
     if (keep_p_ && keep_mismatch_ > kKeepMismatch) {
         keep_p_ = false;
         Assemble();
+    }
+    if (keep_p_ && !updates_.empty()) {
+        bool updated = true;
+        for (const auto& [k, kept] : updates_) {
+            const LinkRt& l = m.links[size_t(k)];
+            updated =
+                ldl_.Update(m.Fixed(l.from) ? -1 : l.from, m.Fixed(l.to) ? -1 : l.to, l.p - kept) && updated;
+        }
+        if (!updated) {
+            // A pivot would not stay positive: the factor is made anew.
+            factor_current_ = false;
+            keep_p_ = false;
+            Assemble();
+        }
     }
     std::vector<double>& x = rhs_;
     // A new factor takes the forward half of the solve along: forward_ holds it then.
@@ -1245,46 +1412,81 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
             }
         ldl_.Backward(forward_.data(), x.data());
     }
-    double dh = 0, dq = 0, sum_dq = 0, sum_q = 0, excess = 0;
+    // The largest changes and the sums in two lanes, every other link in each: each running
+    // maximum and sum waits on the one before it, and one lane would leave the loops waiting.
+    double dq = 0, sum_dq = 0, sum_q = 0, excess = 0;
     const double rel = rel_acc_;
     // Each flow's change against the accuracy of its own size; the sums as the usual test.
-    auto count = [&](double qn, double qo) {
-        const double d = std::fabs(qn - qo), a = std::fabs(qn);
-        dq = std::max(dq, d);
-        sum_dq += d;
-        sum_q += a;
-        excess = std::max(excess, d - rel * a);
+    struct Lane {
+        double dq = 0, sum_dq = 0, sum_q = 0, excess = 0;
     };
-    for (int n = 0; n < m.nj; ++n) {
-        if (!std::isfinite(x[size_t(n)])) return false;
-        dh = std::max(dh, std::fabs(x[size_t(n)] - m.head[size_t(n)]));
-        m.head[size_t(n)] = x[size_t(n)];
+    auto count = [rel](Lane& lane, double qn, double qo) {
+        const double d = std::fabs(qn - qo), a = std::fabs(qn);
+        lane.dq = std::max(lane.dq, d);
+        lane.sum_dq += d;
+        lane.sum_q += a;
+        lane.excess = std::max(lane.excess, d - rel * a);
+    };
+    {
+        const double* xs = x.data();
+        double* heads = m.head.data();
+        const size_t nj = size_t(m.nj);
+        double dh0 = 0, dh1 = 0;
+        bool finite = true;
+        size_t n = 0;
+        for (; n + 1 < nj; n += 2) {
+            finite = finite && std::isfinite(xs[n]) && std::isfinite(xs[n + 1]);
+            dh0 = std::max(dh0, std::fabs(xs[n] - heads[n]));
+            dh1 = std::max(dh1, std::fabs(xs[n + 1] - heads[n + 1]));
+        }
+        if (n < nj) {
+            finite = finite && std::isfinite(xs[n]);
+            dh0 = std::max(dh0, std::fabs(xs[n] - heads[n]));
+        }
+        if (!finite) return false;
+        std::copy(xs, xs + nj, heads);
+        change->max_dh = std::max(dh0, dh1);
     }
-    const double* head = m.head.data();
-    for (LinkRt& l : m.links) {
-        if (l.special == 1 || l.special == 2) continue;
-        double qn = l.special == 3 ? l.c : l.c + l.p * (head[l.from] - head[l.to]);
-        if (!l.shut) count(qn, l.q);
-        l.q = qn;
+    {
+        const double* head = m.head.data();
+        LinkRt* links = m.links.data();
+        const size_t nl = m.links.size();
+        Lane lanes[2];
+        auto flow = [&](LinkRt& l, Lane& lane) {
+            if (l.special == 1 || l.special == 2) return;
+            const double qn = l.special == 3 ? l.c : l.c + l.p * (head[l.from] - head[l.to]);
+            if (!l.shut) count(lane, qn, l.q);
+            l.q = qn;
+        };
+        size_t k = 0;
+        for (; k + 1 < nl; k += 2) {
+            flow(links[k], lanes[0]);
+            flow(links[k + 1], lanes[1]);
+        }
+        if (k < nl) flow(links[k], lanes[0]);
+        dq = std::max(lanes[0].dq, lanes[1].dq);
+        sum_dq = lanes[0].sum_dq + lanes[1].sum_dq;
+        sum_q = lanes[0].sum_q + lanes[1].sum_q;
+        excess = std::max(lanes[0].excess, lanes[1].excess);
     }
+    Lane rest;
     for (const int n : pdd_nodes_) {
         if (m.cut_off[size_t(n)]) continue;
         double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
-        count(qn, m.supply[size_t(n)]);
+        count(rest, qn, m.supply[size_t(n)]);
         m.supply[size_t(n)] = qn;
     }
     // Flows of active pressure valves follow from continuity at the node they hold.
     for (const int k : held_) {
         LinkRt& l = m.links[size_t(k)];
         const double qn = HeldFlow(l, m.head.data(), false);
-        count(qn, l.q);
+        count(rest, qn, l.q);
         l.q = qn;
     }
-    change->max_dh = dh;
-    change->max_dq = dq;
-    change->sum_dq = sum_dq;
-    change->sum_q = sum_q;
-    change->excess = excess;
+    change->max_dq = dq = std::max(dq, rest.dq);
+    change->sum_dq = sum_dq + rest.sum_dq;
+    change->sum_q = sum_q + rest.sum_q;
+    change->excess = std::max(excess, rest.excess);
     last_dq_ = dq;
     return true;
 }
@@ -1360,6 +1562,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     last_dq_ = 0;
     reuse_dq_ = kKeepFactorSteps * st.qacc;
     rel_acc_ = st.relative;
+    settled_flow_ = st.qacc;
     std::vector<std::string>* log = &out.changes;
     for (int n = 0; n < m.nj; ++n)
         if (!Pdd(n))

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/elements.h"
@@ -41,7 +42,7 @@ struct alignas(64) LinkRt {
     // Coefficients of the current iteration: Q = c + p (Hfrom - Hto).
     double p = 0, c = 0;
     // Pipes: the pipe law's last exact evaluation (PipeFriction::EvalNear). Throttle valves:
-    // their loss coefficient m (h = m Q|Q|) in law_t, made for the setting in law_inv_aq.
+    // their loss coefficient m (h = m Q|Q|) in law_t, to be made anew when law_inv_aq is NaN.
     double law_inv_aq = 0, law_t = 0;
     double min_slope = 0;  // least dh/dQ of the linearisation (m per m3/s)
     LinkKind kind = LinkKind::kPipe;
@@ -229,6 +230,25 @@ private:
     // For each incidence (HydraulicModel::inc_link), the node at the link's other end, or -1
     // where water cannot pass the link from this end (a one-way link's end).
     std::vector<int> inc_other_;
+    // Links that shut between two junctions with water, and links that opened at a junction
+    // without, since the last cut-off search.
+    std::vector<int> shut_between_, opened_into_;
+    // Whether water still finds a way round a link shut between two junctions with water (a
+    // short search over the open links, from its start to its end and back where water can
+    // pass it that way).
+    bool PassesAround(int link);
+    bool Reaches(int from, int to);
+    // The cut-off junctions after links opened into zones cut off, and none shut: true when
+    // any junction got water.
+    bool GainWater();
+    // The same after links shut between junctions with water, and none opened into a zone
+    // cut off: 1 when any junction lost its water, 0 when none did, -1 when the zone to look
+    // at is too large (the full search then decides).
+    int LoseWater();
+    // Marks for those searches: `count` new ones, the first returned.
+    int NewMarks(int count);
+    std::vector<int> reach_mark_, reach_queue_;
+    int reach_id_ = 0;
     // OpenOutOfZone: the zone search that last took in each junction, the searches of the
     // present state check (from zone_base_ + 1 on) and, for each of them, whether the zone
     // asks water or a link out of it was opened already.
@@ -258,6 +278,12 @@ private:
     double last_dq_ = 0, reuse_dq_ = 0;
     double rel_acc_ = 0;        // SolverSettings::relative of the solve
     double keep_mismatch_ = 0;  // largest relative slope change against the kept factor
+    // The pipes and throttle valves whose own slopes this trial takes into the kept factor,
+    // each with the conductance the factor holds for it.
+    std::vector<std::pair<int, double>> updates_;
+    // A flow within this of zero (the flow accuracy) has no slope that stops a trial from
+    // keeping the factor.
+    double settled_flow_ = 0;
     // The links whose slopes last stopped trials keeping the factor, the oldest replaced.
     std::array<int, 8> suspects_{-1, -1, -1, -1, -1, -1, -1, -1};
     size_t next_suspect_ = 0;

@@ -1,6 +1,7 @@
 #include "engine/sparse.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <queue>
 
@@ -238,6 +239,42 @@ bool SparseLdl::FactorAndForward(const double* diag, const double* b, double* y)
 void SparseLdl::Solve(double* b) const {
     Forward(b, x_.data());
     Backward(x_.data(), b);
+}
+
+bool SparseLdl::Update(int i, int j, double sigma) {
+    if (w_.size() != size_t(n_)) w_.assign(size_t(n_), 0.0);
+    const int a = i >= 0 ? iperm_[size_t(i)] : n_, b = j >= 0 ? iperm_[size_t(j)] : n_;
+    if (a < n_) w_[size_t(a)] += 1.0;
+    if (b < n_) w_[size_t(b)] -= 1.0;
+    // The entries of w stay on the path from the lower of the two up: every column's rows
+    // are its ancestors. Column by column up that path, D and L take the rank-one change
+    // (the classic method for L D L' with a running weight alpha).
+    const int* lp = lp_.data();
+    const int* li = li_.data();
+    double* lx = lx_.data();
+    double* w = w_.data();
+    double alpha = sigma;
+    bool ok = true;
+    for (int c = std::min(a, b); c >= 0 && c < n_; c = parent_[size_t(c)]) {
+        // Walked to the root whatever happens: that leaves w zero.
+        const double p = w[c];
+        w[c] = 0.0;
+        if (p == 0.0 || !ok) continue;
+        const double dc = d_[size_t(c)], dnew = dc + alpha * p * p;
+        if (!(dnew > 0.0) || !std::isfinite(dnew)) {
+            ok = false;
+            continue;
+        }
+        const double gamma = p * alpha / dnew;
+        alpha *= dc / dnew;
+        d_[size_t(c)] = dnew;
+        for (int q = lp[c]; q < lp[c + 1]; ++q) {
+            const int r = li[q];
+            w[r] -= p * lx[q];
+            lx[q] += gamma * w[r];
+        }
+    }
+    return ok;
 }
 
 void SparseLdl::Forward(const double* b, double* x) const {

@@ -33,6 +33,11 @@ public:
     bool FactorOffValues(const double* diag, const double* b, double* y);
     // Solves A x = b in place (b in, x out; original numbering).
     void Solve(double* b) const;
+    // Makes the factor that of A + sigma (e_i - e_j)(e_i - e_j)' (original numbering; j < 0
+    // for e_i alone): one link's conductance changed by sigma. Only the columns on i's and
+    // j's path to the root of the elimination tree change. False when a pivot would not
+    // stay positive: the factor is then of no use until made anew.
+    bool Update(int i, int j, double sigma);
 
     // The solve in its two halves, for a right side that gains a few entries once the
     // solution is partly known. y has Size() values in the factor's own numbering.
@@ -66,6 +71,7 @@ private:
     bool FactorAndForward(const double* diag, const double* b, double* y);
     std::vector<double> lx_, d_;  // values of L, diagonal D
     mutable std::vector<double> x_;
+    std::vector<double> w_;  // Update's vector, zero between calls
     mutable std::vector<int> mark_;
     mutable int stamp_ = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/hydraulics.h"
 #include "engine/report.h"
@@ -41,6 +42,27 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
             EXPECT_TRUE(std::isfinite(m.head[size_t(n)])) << At(t, m, n, true);
             EXPECT_LE(m.head[size_t(n)], hi + kHeadTol) << At(t, m, n, true) << ": above every source";
         }
+    // The junctions told cut off are exactly those that no open link joins to a known head,
+    // water passing one-way links from their start only.
+    {
+        std::vector<char> reached(size_t(m.nn), 0);
+        std::vector<int> stack;
+        for (int n = m.nj; n < m.nn; ++n)
+            if (!m.isolated[size_t(n)]) reached[size_t(n)] = 1, stack.push_back(n);
+        while (!stack.empty()) {
+            const int n = stack.back();
+            stack.pop_back();
+            for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+                const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
+                if (m.Closed(l) || (OneWay(l.kind) && l.from != n)) continue;
+                const int o = l.from == n ? l.to : l.from;
+                if (!reached[size_t(o)]) reached[size_t(o)] = 1, stack.push_back(o);
+            }
+        }
+        for (int n = 0; n < m.nj; ++n)
+            EXPECT_EQ(m.cut_off[size_t(n)] != 0, !reached[size_t(n)])
+                << At(t, m, n, true) << ": cut off or not";
+    }
     // Settled or not, no link that passes water one way only stands open carrying it
     // backwards: no pumps circulating water between them, no source filled back through its
     // pumps.

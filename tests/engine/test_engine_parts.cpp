@@ -172,6 +172,65 @@ TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
     }
 }
 
+// A factor changed link by link (conductances raised and lowered, between two unknowns and
+// at a known head) solves as the factor made anew from the changed matrix does; a change
+// that leaves the matrix indefinite is refused.
+TEST(EngineSparse, UpdatedFactorSolvesTheChangedMatrix) {
+    const int side = 10, n = side * side;
+    std::vector<std::pair<int, int>> pairs;
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            if (c + 1 < side) pairs.push_back({r * side + c, r * side + c + 1});
+            if (r + 1 < side && (c % 3 != 1)) pairs.push_back({(r + 1) * side + c, r * side + c});
+        }
+    std::mt19937 rng(5);
+    SparseLdl kept, fresh;
+    const std::vector<int> slots = kept.Analyze(n, pairs);
+    fresh.Analyze(n, pairs);
+    std::vector<double> p(pairs.size()), fixed(size_t(n), 0.0);
+    for (double& v : p) v = std::pow(10.0, double(rng() % 400) / 100.0 - 2.0);
+    for (int i : {0, n - 1, n / 2}) fixed[size_t(i)] = 0.7;  // links to known heads
+    auto matrix = [&](std::vector<double>* diag, std::vector<double>* off) {
+        diag->assign(size_t(n), 0.0);
+        off->assign(size_t(kept.Slots()), 0.0);
+        for (size_t k = 0; k < pairs.size(); ++k) {
+            (*diag)[size_t(pairs[k].first)] += p[k], (*diag)[size_t(pairs[k].second)] += p[k];
+            (*off)[size_t(slots[k])] -= p[k];
+        }
+        for (int i = 0; i < n; ++i) (*diag)[size_t(i)] += fixed[size_t(i)];
+    };
+    std::vector<double> diag, off;
+    matrix(&diag, &off);
+    ASSERT_TRUE(kept.Factor(diag.data(), off.data()));
+    for (int round = 0; round < 3; ++round) {
+        // Some links between unknowns, and one to a known head, by factors from 1/20 to 20.
+        for (int change = 0; change < 6; ++change) {
+            const size_t k = rng() % pairs.size();
+            const double now = p[k] * std::pow(20.0, double(rng() % 200) / 100.0 - 1.0);
+            ASSERT_TRUE(kept.Update(pairs[k].first, pairs[k].second, now - p[k]));
+            p[k] = now;
+        }
+        const int at = round == 0 ? 0 : n / 2;
+        ASSERT_TRUE(kept.Update(at, -1, 2.5 - fixed[size_t(at)]));
+        fixed[size_t(at)] = 2.5;
+        matrix(&diag, &off);
+        ASSERT_TRUE(fresh.Factor(diag.data(), off.data()));
+        std::vector<double> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) a[size_t(i)] = b[size_t(i)] = std::sin(0.3 * i + round);
+        kept.Solve(a.data());
+        fresh.Solve(b.data());
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(a[size_t(i)], b[size_t(i)], 1e-9 * (1 + std::fabs(b[size_t(i)])))
+                << round << " " << i;
+    }
+    // Taking away more than a junction's only tie to a known head holds: refused.
+    SparseLdl single;
+    single.Analyze(2, {{0, 1}});
+    double d2[2] = {2, 1}, o2[1] = {-1};
+    ASSERT_TRUE(single.Factor(d2, o2));
+    EXPECT_FALSE(single.Update(0, -1, -1.5));
+}
+
 // Friction factors: laminar 64/Re below 2000; Colebrook-White in the turbulent range
 // (1/sqrt(f) = -2 log10(k/3.7D + 2.51/(Re sqrt f)) holds); Swamee-Jain within 3 %;
 // the transition joins both ends continuously.

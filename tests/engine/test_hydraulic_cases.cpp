@@ -328,6 +328,16 @@ TEST(EngineHydraulics, PsvHoldsItsUpstreamHeadAndTcvThrottles) {
     EXPECT_NEAR(rt.Link(0, 2, "V1"), 356.44, 0.05);
     EXPECT_NEAR(rt.Link(0, 3, "V1"), 1.40071, 1e-4);
     EXPECT_NEAR(rt.Link(0, 7, "V1"), 10, 1e-6);
+    // A rule setting the coefficient to 40 halves the velocity from then on: 0.700357 m/s,
+    // 178.22 m3/h.
+    t.Rule("LINK V1 40 AT TIME 1 HOURS");
+    MemoryRun rr = RunInMemory(t.Build(), Period(2));
+    ASSERT_TRUE(rr.ok);
+    EXPECT_NEAR(rr.Link(0, 2, "V1"), 356.44, 0.05);
+    for (int at : {1, 2}) {
+        EXPECT_NEAR(rr.Link(at, 2, "V1"), 178.22, 0.05) << at;
+        EXPECT_NEAR(rr.Link(at, 7, "V1"), 40, 1e-6) << at;
+    }
 }
 
 }  // namespace
