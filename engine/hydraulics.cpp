@@ -226,6 +226,19 @@ bool HydraulicSolver::Pdd(int n) const {
 }
 
 namespace {
+// An open pipe's head loss h and its slope g at flow q (|q| = aq), its local loss included.
+template <bool kPlain>
+inline void PipeLaw(LinkRt& l, double q, double aq, double* h, double* g) {
+    if constexpr (kPlain) {
+        const LossSlope f = l.friction.EvalNearHazenWilliams(q, &l.law_inv_aq, &l.law_t);
+        *h = f.h;
+        *g = f.g;
+    } else {
+        const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
+        *h = f.h + l.m_local * q * aq;
+        *g = f.g + 2 * l.m_local * aq;
+    }
+}
 // Coefficients of an open pipe; the slope floor only sets the step, not the solution. A
 // Hazen-Williams pipe without a local loss (kPlain) reads only the first line of its record:
 // the terms left out are exact zeros there.
@@ -235,15 +248,7 @@ inline void PipeCoefficients(LinkRt& l) {
     l.shut = false;
     const double q = l.q, aq = std::fabs(q);
     double h, g;
-    if constexpr (kPlain) {
-        const LossSlope f = l.friction.EvalNearHazenWilliams(q, &l.law_inv_aq, &l.law_t);
-        h = f.h;
-        g = f.g;
-    } else {
-        const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
-        h = f.h + l.m_local * q * aq;
-        g = f.g + 2 * l.m_local * aq;
-    }
+    PipeLaw<kPlain>(l, q, aq, &h, &g);
     if (!(g > l.min_slope)) g = l.min_slope;
     l.p = 1.0 / g;
     l.c = q - l.p * h;
@@ -255,15 +260,7 @@ template <bool kPlain = false>
 inline double PipeLawKeepingSlope(LinkRt& l, double settled) {
     const double q = l.q, aq = std::fabs(q);
     double h, g;
-    if constexpr (kPlain) {
-        const LossSlope f = l.friction.EvalNearHazenWilliams(q, &l.law_inv_aq, &l.law_t);
-        h = f.h;
-        g = f.g;
-    } else {
-        const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
-        h = f.h + l.m_local * q * aq;
-        g = f.g + 2 * l.m_local * aq;
-    }
+    PipeLaw<kPlain>(l, q, aq, &h, &g);
     l.c = q - l.p * h;
     if (!(g > l.min_slope)) g = l.min_slope;
     return aq > settled ? std::fabs(g * l.p - 1.0) : 0.0;
