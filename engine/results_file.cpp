@@ -477,7 +477,7 @@ bool HbiWriter::State(const HydraulicState& st) {
                 const bool closed = m.Closed(l);
                 flow[i] = closed ? 0.0f : float(l.q * kSecondsPerHour);
                 status[i] = closed ? 2.0f : 3.0f;
-                setting[i] = float(l.kind == LinkKind::kPump ? l.speed : l.setting);
+                setting[i] = HbiSetting(l);
             }
         }
         if (together) {

@@ -789,7 +789,7 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
             if (kept) {
                 kept[k0 + i] = lb[2][i];
                 kept[size_t(L) + size_t(k0 + i)] = lb[6][i];
-                kept[2 * size_t(L) + size_t(k0 + i)] = float(l.kind == LinkKind::kPump ? l.speed : l.setting);
+                kept[2 * size_t(L) + size_t(k0 + i)] = HbiSetting(l);
             }
         }
         // All the links in one run: their blocks stand together in the record.

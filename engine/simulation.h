@@ -61,6 +61,12 @@ struct HydraulicState {
     const float* links = nullptr;
 };
 
+// A link's value in the hydraulics file's settings block: a pump's speed, another link's
+// setting.
+inline float HbiSetting(const LinkRt& l) {
+    return float(l.kind == LinkKind::kPump ? l.speed : l.setting);
+}
+
 // Called after every solve of every simulation in the process, with the solve's outcome;
 // the engine's tests check their invariants through it. Null by default.
 using SolveWatcher = std::function<void(int64_t time, const HydraulicModel& model,
