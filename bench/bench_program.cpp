@@ -50,12 +50,6 @@ void BM_Program(benchmark::State& state) {
     TimeProgramRuns(state, program, dir / c.project, key);
     fs::remove_all(dir);
 }
-BENCHMARK(BM_Program)
-    ->DenseRange(0, int(std::size(kCases)) - 1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseManualTime()
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Program)->DenseRange(0, int(std::size(kCases)) - 1)->Apply(ProgramRunSettings);
 
 }  // namespace

@@ -150,4 +150,14 @@ inline void TimeProgramRuns(benchmark::State& state, const fs::path& program, co
     }
 }
 
+// The settings of a benchmark timed by TimeProgramRuns (pass to Apply): one run an
+// iteration, five of them, their aggregates in milliseconds of CPU.
+inline void ProgramRunSettings(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->UseManualTime()
+        ->ReportAggregatesOnly(true);
+}
+
 }  // namespace qorsim::bench

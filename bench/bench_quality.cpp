@@ -126,15 +126,6 @@ void BM_Bwsn2QualityProgram(benchmark::State& state) {
     bench::TimeProgramRuns(state, program, project, key);
     fs::remove_all(dir);
 }
-BENCHMARK(BM_Bwsn2QualityProgram)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseManualTime()
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Bwsn2QualityProgram)->DenseRange(0, 3)->Apply(bench::ProgramRunSettings);
 
 }  // namespace
