@@ -38,28 +38,34 @@ constexpr const char* kInputSection = "Input settings";
 constexpr const char* kMapSection = "Map settings";
 constexpr const char* kCalcSection = "Calculation settings";
 
-// The refusal of a value: "This value or name is not allowed" and why.
-void TellRefusal(const std::string& reason, const char* title) {
-    MsgBox(Str(117) + "\r\n" + reason, vbExclamation, title);
-}
-
-// A regional number that fits a Single; false otherwise.
-bool SingleOf(std::string_view text, float& value) {
-    double v = 0;
-    try {
-        if (!ParseRegionalNumber(text, v)) return false;
-    } catch (const std::overflow_error&) {
-        return false;
-    }
-    if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
-    value = float(v);
-    return true;
-}
-
 std::string Replace1(std::string text, const std::string& value) {
     const auto at = text.find("%1");
     if (at != std::string::npos) text.replace(at, 2, value);
     return text;
+}
+
+// The refusal of a value: "This value or name is not allowed", what is wrong with the text
+// when it is no number (`why`, as ReadTypedNumber says it) and what the field takes.
+void TellRefusal(const std::string& reason, const char* title, const std::string& why = {}) {
+    MsgBox(Str(117) + "\r\n" + (why.empty() ? std::string() : why + "\r\n") + reason, vbExclamation, title);
+}
+
+// The number read from `text` as the Single it is kept in; false when a Single cannot hold
+// it, with why in *why.
+bool NarrowedToSingle(double v, std::string_view text, float& value, std::string* why) {
+    if (!(std::fabs(v) <= FLT_MAX)) {
+        if (why) *why = Replace1(Str(2062), "\"" + TrimBlanks(text) + "\"");
+        return false;
+    }
+    value = float(v);
+    return true;
+}
+
+// A number typed or pasted into a box, read as every window reads one, that a Single holds;
+// false otherwise, with why in *why.
+bool SingleOf(std::string_view text, float& value, std::string* why = nullptr) {
+    double v = 0;
+    return ReadTypedNumber(text, v, why) && NarrowedToSingle(v, text, value, why);
 }
 
 std::string OnOff(bool on) {
@@ -241,14 +247,9 @@ MapFields MapFieldsOfModel() {
 
 PageStore StoreMapSettings(const MapFields& f, SettingsWriter& out) {
     float ratio = 0;
-    bool outside = false;
-    try {
-        ratio = SafeCSng(f.aspect);
-    } catch (const std::overflow_error&) {
-        outside = true;  // more digits than a Single holds: far beyond 10
-    }
-    if (outside || ratio < -10 || ratio > 10) {
-        MsgBox(Str(1380), vbExclamation, DisplayName());
+    std::string why;
+    if (!SingleOf(f.aspect, ratio, &why) || ratio < -10 || ratio > 10) {
+        MsgBox((why.empty() ? std::string() : why + "\r\n") + Str(1380), vbExclamation, DisplayName());
         return {1, kMapFocusAspect};
     }
     if (ratio == 0) {
@@ -267,8 +268,8 @@ PageStore StoreMapSettings(const MapFields& f, SettingsWriter& out) {
         return {1, kMapFocusLists};
     }
     float size = 0;
-    if (!SingleOf(f.fontSize, size) || size <= 0) {
-        TellRefusal(Str(2857), kMapTitle);
+    if (!SingleOf(f.fontSize, size, &why) || size <= 0) {
+        TellRefusal(Str(2857), kMapTitle, why);
         return {1, kMapFocusFontSize};
     }
     try {
@@ -314,15 +315,11 @@ std::string ViscosityText(double value) {
     return FormatDecimals(RegionalNumberText(mantissa, 15), 2) + " e" + (exponent < 0 ? "-" : "") + digits;
 }
 
-bool ReadViscosityText(std::string_view text, double& value) {
+bool ReadViscosityText(std::string_view text, double& value, std::string* why) {
     std::string joined;
     for (char c : text)
         if (c != ' ') joined += c;
-    try {
-        return ParseRegionalNumber(joined, value);
-    } catch (const std::overflow_error&) {
-        return false;
-    }
+    return ReadTypedNumber(joined, value, why);
 }
 
 CalcFields CalcFieldsOfModel() {
@@ -340,44 +337,44 @@ CalcFields CalcFieldsOfModel() {
 }
 
 PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out) {
-    // Every field is checked before anything is set.
-    float mass = 0, threshold = 0;
-    if (!SingleOf(f.mass, mass) || mass <= 0) {
-        TellRefusal(Str(2858), kCalcTitle);
+    // Every field is checked before anything is set, each as the Single it is kept in.
+    float mass = 0, threshold = 0, viscosity = 0;
+    std::string why;
+    if (!SingleOf(f.mass, mass, &why) || mass <= 0) {
+        TellRefusal(Str(2858), kCalcTitle, why);
         return {13, kCalcFocusMass};
     }
-    double viscosity = 0;
-    if (!ReadViscosityText(f.viscosity, viscosity) || !(viscosity > 0) || viscosity > FLT_MAX) {
-        TellRefusal(Str(2859), kCalcTitle);
+    double typedViscosity = 0;
+    if (!ReadViscosityText(f.viscosity, typedViscosity, &why) ||
+        !NarrowedToSingle(typedViscosity, f.viscosity, viscosity, &why) || !(viscosity > 0)) {
+        TellRefusal(Str(2859), kCalcTitle, why);
         return {13, kCalcFocusViscosity};
     }
-    if (!SingleOf(f.threshold, threshold)) {
-        TellRefusal(Str(2860), kCalcTitle);
+    if (!SingleOf(f.threshold, threshold, &why)) {
+        TellRefusal(Str(2860), kCalcTitle, why);
         return {13, kCalcFocusThreshold};
     }
+    // An empty page length is the usual 55 lines.
     int32_t pageSize = 55;
-    double typed = 0;
-    bool number = false;
-    try {
-        number = ParseRegionalNumber(f.pageSize, typed);
-    } catch (const std::overflow_error&) {
-        number = true;
-        typed = 1e300;
-    }
-    if (number) {
+    if (!TrimBlanks(f.pageSize).empty()) {
+        double typed = 0;
+        if (!ReadTypedNumber(f.pageSize, typed, &why)) {
+            TellRefusal(Str(2861), kCalcTitle, why);
+            return {13, kCalcFocusPageSize};
+        }
         // The page length is a 16-bit number: a longer page does not fit.
-        if (RoundHalfEvenValue(typed) > 32767) {
+        const double whole = RoundHalfEvenValue(typed);
+        if (whole > 32767) {
             TellRefusal(Str(2861), kCalcTitle);
             return {6, kCalcFocusPageSize};
         }
-        const double whole = RoundHalfEvenValue(typed);
         if (whole >= 1) pageSize = int32_t(whole);
     }
     try {
         clsSettings& s = AppObject().Settings();
         if (f.formula >= 0 && f.formula <= 3) HeadLossFormula = f.formula;
         Density = mass;
-        Viscosity = float(viscosity);
+        Viscosity = viscosity;
         DefaultPressureThreshold = threshold;
         if (f.statusInfo >= 0 && f.statusInfo <= 2) s.StatusInfo = f.statusInfo;
         s.SaveSummary = f.saveSummary;
@@ -450,12 +447,13 @@ bool Whole16(const std::string& text, int32_t& value) {
 
 PageStore StoreLineWidthSettings(const LineWidthFields& f, SettingsWriter& out) {
     float interval = 0, minimum = 0;
-    if (!SingleOf(f.interval, interval)) {
-        TellRefusal(Str(2867), kLineWidthTitle);
+    std::string why;
+    if (!SingleOf(f.interval, interval, &why)) {
+        TellRefusal(Str(2867), kLineWidthTitle, why);
         return {13, kLineWidthFocusInterval};
     }
-    if (!SingleOf(f.minimum, minimum)) {
-        TellRefusal(Str(2867), kLineWidthTitle);
+    if (!SingleOf(f.minimum, minimum, &why)) {
+        TellRefusal(Str(2867), kLineWidthTitle, why);
         return {13, kLineWidthFocusMinimum};
     }
     std::array<int32_t, 11> widths{};
@@ -577,9 +575,10 @@ DefaultsFields DefaultsFieldsOfModel() {
 PageStore StoreDefaultSettings(const DefaultsFields& f, SettingsWriter& out) {
     // Every box is checked before anything is written or set.
     int32_t categories = 0;
+    std::string why;
     {
         float v = 0;
-        bool whole = SingleOf(f.numCons, v);
+        bool whole = SingleOf(f.numCons, v, &why);
         if (whole) {
             try {
                 categories = RoundHalfEvenInt16(v);
@@ -588,21 +587,21 @@ PageStore StoreDefaultSettings(const DefaultsFields& f, SettingsWriter& out) {
             }
         }
         if (!whole || categories < 0 || categories > 5) {
-            TellRefusal(Str(2862), kDefaultsTitle);
+            TellRefusal(Str(2862), kDefaultsTitle, why);
             return {whole ? 380 : 13, kDefaultsFocusNumCons};
         }
     }
     float diameter = 0, roughness = 0, elevation = 0;
-    if (!SingleOf(f.diameter, diameter) || diameter <= 0) {
-        TellRefusal(Str(2863), kDefaultsTitle);
+    if (!SingleOf(f.diameter, diameter, &why) || diameter <= 0) {
+        TellRefusal(Str(2863), kDefaultsTitle, why);
         return {380, kDefaultsFocusDiameter};
     }
-    if (!SingleOf(f.roughness, roughness) || roughness <= 0) {
-        TellRefusal(Str(2864), kDefaultsTitle);
+    if (!SingleOf(f.roughness, roughness, &why) || roughness <= 0) {
+        TellRefusal(Str(2864), kDefaultsTitle, why);
         return {380, kDefaultsFocusRoughness};
     }
-    if (!SingleOf(f.elevation, elevation)) {
-        TellRefusal(Str(2865), kDefaultsTitle);
+    if (!SingleOf(f.elevation, elevation, &why)) {
+        TellRefusal(Str(2865), kDefaultsTitle, why);
         return {13, kDefaultsFocusElevation};
     }
     try {
@@ -646,20 +645,17 @@ void LoadParamNames() {
 
 PrecisionCheck CheckPrecisionText(std::string_view text) {
     PrecisionCheck c;
-    int32_t value = 0;
-    try {
-        value = SafeCInt(text);
-    } catch (const std::overflow_error&) {
+    // An empty box is no decimals; other text must be a number that rounds to 0 .. 6.
+    double typed = 0;
+    const double whole = TrimBlanks(text).empty()       ? 0
+                         : ReadTypedNumber(text, typed) ? RoundHalfEvenValue(typed)
+                                                        : -1;
+    if (!(whole >= 0 && whole <= 6)) {
         c.text = "2";
         c.refused = true;
         return c;
     }
-    if (value < 0 || value > 6) {
-        c.text = "2";
-        c.refused = true;
-        return c;
-    }
-    c.text = std::to_string(value);
+    c.text = std::to_string(int32_t(whole));
     return c;
 }
 

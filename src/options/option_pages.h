@@ -160,8 +160,9 @@ enum : int32_t { kCalcFocusMass = 1, kCalcFocusViscosity, kCalcFocusThreshold, k
 // The viscosity as "0.00 e-00": two decimals, a blank, the exponent with a minus sign only
 // when it is negative ("1,31 e-06" under a decimal comma).
 std::string ViscosityText(double value);
-// That notation or a plain regional number; false when the text is neither.
-bool ReadViscosityText(std::string_view text, double& value);
+// That notation or a plain number, read as every window reads a number typed or pasted (its
+// blanks left out); false when the text is neither, with why in *why.
+bool ReadViscosityText(std::string_view text, double& value, std::string* why = nullptr);
 CalcFields CalcFieldsOfModel();
 PageStore StoreCalcSettings(const CalcFields& fields, SettingsWriter& out);
 
@@ -225,8 +226,9 @@ PageStore StoreDefaultSettings(const DefaultsFields& fields, SettingsWriter& out
 // The quantities' names in the current language (nodes 0 .. 5, links 0 .. 7).
 extern VArray<std::string> NodeParamNames, LinkParamNames;
 void LoadParamNames();
-// A box left: its text as it becomes (a whole number; "0" for text that is no number) and
-// whether it is refused (outside 0 .. 6: told, and the box set to "2").
+// A box left: its text as it becomes (the number rounded to a whole one; "0" for an empty
+// box) and whether it is refused (text that is no number, or outside 0 .. 6: told, and the
+// box set to "2").
 struct PrecisionCheck {
     std::string text;
     bool refused = false;

@@ -131,6 +131,42 @@ TEST_F(OptionPagesTest, MapPageWritesStartupQuantitiesAndFont) {
     }
 }
 
+// A number in either notation reads the same under either decimal symbol, as typed or pasted
+// into any window; grouping and a word are refused, and the message says why.
+TEST_F(OptionPagesTest, NumbersInEitherNotationAreReadTheOneWay) {
+    for (const auto& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        for (const char* mark : {".", ","}) {
+            const std::string d = mark;
+            CalcFields f = CalcFieldsOfModel();
+            f.mass = "1" + d + "5";
+            f.viscosity = "1" + d + "31e-06";
+            f.threshold = "2" + d + "5";
+            f.pageSize = "60" + d + "4";
+            EXPECT_EQ(StoreCalcSettings(f, out).result, 0) << symbols.decimal << " " << d;
+            EXPECT_FLOAT_EQ(Density, 1.5f);
+            EXPECT_FLOAT_EQ(Viscosity, 1.31e-6f);
+            EXPECT_FLOAT_EQ(DefaultPressureThreshold, 2.5f);
+            EXPECT_EQ(EnginePageSize, 60);
+            DefaultsFields defaults{"N", "-2" + d + "5", "3", "P", "150" + d + "5", "0" + d + "25"};
+            EXPECT_EQ(StoreDefaultSettings(defaults, out).result, 0);
+            EXPECT_FLOAT_EQ(DefaultDiameter, 150.5f);
+            EXPECT_FLOAT_EQ(DefaultRoughness, 0.25f);
+            EXPECT_FLOAT_EQ(DefaultElevation, -2.5f);
+            EXPECT_EQ(CheckPrecisionText("2" + d + "5").text, "2");
+        }
+        ui.messages.clear();
+        DefaultsFields grouped{"N", "0", "1", "P", "1" + symbols.grouping + "500" + symbols.decimal + "5",
+                               "1"};
+        EXPECT_NE(StoreDefaultSettings(grouped, out).result, 0);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_NE(ui.messages[0].prompt.find("is not read as a number: type it without digit grouping"),
+                  std::string::npos)
+            << ui.messages[0].prompt;
+        EXPECT_NE(ui.messages[0].prompt.find(Str(2863)), std::string::npos);
+    }
+}
+
 TEST_F(OptionPagesTest, SymbolsPageWritesSizesSwitchesAndTheLineWidthTable) {
     MapColorScheme = 1;
     HighlightStyle = 0;
@@ -206,8 +242,8 @@ TEST_F(OptionPagesTest, PrecisionBoxIsCheckedAsItIsLeft) {
         const char* typed;
         const char* becomes;
         bool refused;
-    } cases[] = {{"0", "0", false},   {"6", "6", false},   {"7", "2", true},       {"", "0", false},
-                 {"abc", "0", false}, {"003", "3", false}, {"99999999", "2", true}};
+    } cases[] = {{"0", "0", false},  {"6", "6", false},   {"7", "2", true},       {"", "0", false},
+                 {"abc", "2", true}, {"003", "3", false}, {"99999999", "2", true}};
     for (const Case& c : cases) {
         const PrecisionCheck check = CheckPrecisionText(c.typed);
         EXPECT_EQ(check.text, c.becomes) << c.typed;
@@ -322,6 +358,17 @@ TEST_F(OptionPagesTest, RefusedValuesSayWhyAndWriteNothing) {
          kLineWidthFocusLimit0 + 9},
         {"interval text", widths([](LineWidthFields& f) { f.interval = "-"; }), 2867,
          kLineWidthFocusInterval},
+        // Each value checked as the Single it is kept in: 1E-46 is 0 there, 39 nines no Single.
+        {"mass 1E-46", calc([](CalcFields& f) { f.mass = "1E-46"; }), 2858, kCalcFocusMass},
+        {"mass of 39 nines", calc([](CalcFields& f) { f.mass = std::string(39, '9'); }), 2858,
+         kCalcFocusMass},
+        {"viscosity 1E-46", calc([](CalcFields& f) { f.viscosity = "1 e-46"; }), 2859, kCalcFocusViscosity},
+        {"threshold grouped", calc([](CalcFields& f) { f.threshold = "1,234.5"; }), 2860,
+         kCalcFocusThreshold},
+        {"page length text", calc([](CalcFields& f) { f.pageSize = "many"; }), 2861, kCalcFocusPageSize},
+        {"diameter of 39 nines", defaults([](DefaultsFields& f) { f.diameter = std::string(39, '9'); }), 2863,
+         kDefaultsFocusDiameter},
+        {"aspect text", map([](MapFields& f) { f.aspect = "wide"; }), 1380, kMapFocusAspect},
     };
     for (const Case& c : cases) {
         ResetModelState();

@@ -1,12 +1,15 @@
 #include "editors/qt/editor_widgets.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <string>
 
 #include "editors/grid_refusals.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/qt/window_utils.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
@@ -33,6 +36,17 @@ QHBoxLayout* NewOkCancelRow(QWidget* form, QPushButton*& ok, QPushButton*& cance
     row->addWidget(ok);
     row->addWidget(cancel);
     return row;
+}
+
+void GuardNumberBox(QLineEdit* box, int32_t caption, bool blanks) {
+    std::string name = Str(caption);
+    name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
+    GuardTextBox(box, name, [name, blanks](std::string text) {
+        if (blanks) text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        if (TrimBlanks(text).empty()) return std::string();
+        const std::string why = TypedNumberRefusal(text);
+        return why.empty() ? why : name + ": " + why;
+    });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -20,5 +21,11 @@ QHBoxLayout* NewOkCancelRow(QWidget* form, QPushButton*& ok, QPushButton*& cance
 // What the grid refuses, typed or pasted, is told in a message box that says why; `show`
 // first brings the grid into view (its tab).
 void TellGridRefusals(SpreadGrid& grid, std::function<void()> show = {});
+// A number box: what is pasted into it (Ctrl+V, Shift+Insert, the context menu) is taken
+// when the box then holds a number as every window reads one (ReadTypedNumber), or nothing;
+// otherwise it is refused with a message naming the box (string `caption`) and saying why,
+// and the box keeps its text. `blanks`: the box's notation holds blanks (the viscosity's
+// "1,31 e-06"), which the reading leaves out. Install it after the box's key filter.
+void GuardNumberBox(QLineEdit* box, int32_t caption, bool blanks = false);
 
 }  // namespace pelmo

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "editors/qt/editor_widgets.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
 #include "map/qt/draw_target.h"
@@ -298,6 +299,8 @@ ucOptMap::ucOptMap(QWidget* parent) : OptionPage(parent) {
     layout->addWidget(fraMapSettings_);
     layout->addStretch(1);
     for (QLineEdit* box : {txtFontSize, AspRat}) AttachNumericKeyFilter(box, true, false, false, false);
+    GuardNumberBox(txtFontSize, 103);
+    GuardNumberBox(AspRat, 272);
 
     SetCaptions();
     const MapFields f = MapFieldsOfModel();
@@ -327,12 +330,8 @@ bool ucOptMap::eventFilter(QObject* watched, QEvent* event) {
     // the font offers; anything else stays as typed, for the store to refuse.
     if (watched == txtFontSize && event->type() == QEvent::FocusOut) {
         double size = 0;
-        try {
-            if (ParseRegionalNumber(TextOf(txtFontSize), size) && size > 0 && size <= kLargestFontSize)
-                ShowInstalledFontSize(float(size));
-        } catch (const std::overflow_error&) {
-            // Beyond any font: left as typed.
-        }
+        if (ReadTypedNumber(TextOf(txtFontSize), size) && size > 0 && size <= kLargestFontSize)
+            ShowInstalledFontSize(float(size));
     }
     return OptionPage::eventFilter(watched, event);
 }
@@ -443,6 +442,10 @@ ucOptCalc::ucOptCalc(QWidget* parent) : OptionPage(parent) {
     AttachNumericKeyFilter(txtMass, true, false, false, false);
     AttachNumericKeyFilter(txtGlobalPressSet, true, true, false, false);
     AttachNumericKeyFilter(txtPageSize, false, false, false, false);
+    GuardNumberBox(txtMass, 437);
+    GuardNumberBox(txtViscosity, 438, true);
+    GuardNumberBox(txtGlobalPressSet, 434);
+    GuardNumberBox(txtPageSize, 11);
 
     SetCaptions();
     const CalcFields f = CalcFieldsOfModel();
@@ -536,12 +539,14 @@ ucOptVarLineWidth::ucOptVarLineWidth(QWidget* parent) : OptionPage(parent) {
         txtLineWidth[i] = Box(fraVarLineWidth_, ("txtLineWidth" + std::to_string(i)).c_str());
         txtLineWidth[i]->setMaximumWidth(60);
         AttachNumericKeyFilter(txtLineWidth[i], false, false, false, false);
+        GuardNumberBox(txtLineWidth[i], 2221);
         ladder->addWidget(txtLineWidth[i], 2 * i, 1, 2, 1);
     }
     for (int i = 0; i <= 9; ++i) {
         txtDiameter[i] = Box(fraVarLineWidth_, ("txtDiameter" + std::to_string(i)).c_str());
         txtDiameter[i]->setMaximumWidth(70);
         AttachNumericKeyFilter(txtDiameter[i], true, true, false, false);
+        GuardNumberBox(txtDiameter[i], 1319);
         ladder->addWidget(txtDiameter[i], 2 * i + 1, 0, 2, 1);
     }
     layout->addLayout(ladder);
@@ -554,6 +559,8 @@ ucOptVarLineWidth::ucOptVarLineWidth(QWidget* parent) : OptionPage(parent) {
     cmdApplyLineWidth->setObjectName("cmdApplyLineWidth");
     cmdApplyLineWidth->setAutoDefault(false);
     for (QLineEdit* box : {txtInterval, txtMinValue}) AttachNumericKeyFilter(box, true, true, false, false);
+    GuardNumberBox(txtInterval, 2222);
+    GuardNumberBox(txtMinValue, 2223);
     right->addWidget(lblInterval_);
     right->addWidget(txtInterval);
     right->addWidget(lblMinValue_);
@@ -594,8 +601,8 @@ void ucOptVarLineWidth::cmdApplyLineWidth_Click() {
     if (!GenerateDiameterLimits(f)) {
         // The generator needs both numbers: say so and leave the boxes as typed.
         MsgBox(Str(117) + "\r\n" + Str(2867), vbExclamation, "Error saving dyn. linewidth settings");
-        FocusField(f.interval.empty() || !IsNumericText(f.interval) ? kLineWidthFocusInterval
-                                                                    : kLineWidthFocusMinimum);
+        double interval = 0;
+        FocusField(ReadTypedNumber(f.interval, interval) ? kLineWidthFocusMinimum : kLineWidthFocusInterval);
         return;
     }
     Show(f);
@@ -778,6 +785,10 @@ ucOptDefaults::ucOptDefaults(QWidget* parent) : OptionPage(parent) {
     AttachNumericKeyFilter(txtDefaultNumCons, false, false, false, false);
     AttachNumericKeyFilter(txtDefaultDiameter, true, false, false, false);
     AttachNumericKeyFilter(txtDefaultRoughness, true, false, false, false);
+    GuardNumberBox(txtDefaultElevation, 602);
+    GuardNumberBox(txtDefaultNumCons, 116);
+    GuardNumberBox(txtDefaultDiameter, 1319);
+    GuardNumberBox(txtDefaultRoughness, 1350);
     SetCaptions();
     const DefaultsFields f = DefaultsFieldsOfModel();
     txtPrefixNodeName->setText(ToQ(f.prefixNode));

@@ -1,8 +1,10 @@
 // Tools > Options reached from the menu on the sample project: pages filled through their
 // controls, OK, Apply and Cancel, what pelmo.cfg holds afterwards and what the map shows.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -30,6 +32,7 @@
 #include "platform/qt/combo_control.h"
 #include "platform/qt/printer_port.h"
 #include "resources/string_table.h"
+#include "shell/project_commands.h"
 #include "shell/qt/form_windows.h"
 #include "tables/qt/report_form.h"
 #include "tables/qt/table_form.h"
@@ -281,6 +284,74 @@ TEST_F(OptionsFormTest, ValueNotationBoxAndLineWidthTableThroughTheirControls) {
     const std::string cfg = Config();
     EXPECT_NE(cfg.find("DLWArrayDiameter9=325"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("Dynamic Linewidth=1"), std::string::npos);
+}
+
+// Ctrl+V into a box: the clipboard's text over the box's whole text.
+void PasteInto(QLineEdit* box, const std::string& text) {
+    QGuiApplication::clipboard()->setText(ToQ(text));
+    box->setFocus();
+    box->selectAll();
+    SendKey(box, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+}
+
+// Numbers pasted in the other notation (a point under a decimal comma, a comma under a
+// point) are read the one way every window reads a number: the calculation settings reach
+// TOWN.STF, the new-element defaults pelmo.cfg, each as pasted, and the project opened again
+// holds them; a word pasted into a number box is refused, naming the box, which keeps its text.
+TEST_F(OptionsFormTest, PastedNumbersAreReadAsPastedUnderEitherSymbolAndSavedSo) {
+    struct Case {
+        bool comma;
+        const char *mass, *viscosity, *threshold, *diameter, *roughness;  // as pasted
+        float massValue, viscosityValue, thresholdValue, diameterValue, roughnessValue;
+        const char *massLine, *viscosityLine, *thresholdLine, *diameterLine, *roughnessLine;
+    } cases[] = {
+        {true, "1.5", "1.31e-06", "2.5", "150.5", "0.25", 1.5f, 1.31e-6f, 2.5f, 150.5f, 0.25f,
+         "SPECIFIC GRAVITY  1.5 ;", "VISCOSITY         1.31E-06 ;", "GLOBAL  2.5  ;",
+         "Default_Diameter=150.5", "Default_Roughness=0.25"},
+        {false, "1,25", "1,1e-06", "3,5", "160,5", "0,5", 1.25f, 1.1e-6f, 3.5f, 160.5f, 0.5f,
+         "SPECIFIC GRAVITY  1.25 ;", "VISCOSITY         1.1E-06 ;", "GLOBAL  3.5  ;",
+         "Default_Diameter=160.5", "Default_Roughness=0.5"},
+    };
+    for (const Case& c : cases) {
+        ScopedRegional regional(c.comma ? CommaSymbols() : PointSymbols());
+        SCOPED_TRACE(c.comma ? "decimal comma" : "decimal point");
+        ASSERT_TRUE(ControlsLoaded);
+        Options([&](frmOptions& form) {
+            Choose(form, "Calc");
+            std::vector<std::string> messages;
+            PushMessageAnswer(messages);
+            PasteInto(form.Calc->txtMass, "fluoride");
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], "Specific mass: \"fluoride\" is not a number.");
+            EXPECT_NE(Text(form.Calc->txtMass), "fluoride");
+            PasteInto(form.Calc->txtMass, c.mass);
+            PasteInto(form.Calc->txtViscosity, c.viscosity);
+            PasteInto(form.Calc->txtGlobalPressSet, c.threshold);
+            EXPECT_EQ(Text(form.Calc->txtMass), c.mass);
+            Choose(form, "Defaults");
+            PasteInto(form.Defaults->txtDefaultDiameter, c.diameter);
+            PasteInto(form.Defaults->txtDefaultRoughness, c.roughness);
+            Press(form.cmdOK);
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_EQ(messages.size(), 1u);
+        });
+        EXPECT_FLOAT_EQ(Density, c.massValue);
+        EXPECT_FLOAT_EQ(Viscosity, c.viscosityValue);
+        EXPECT_FLOAT_EQ(DefaultPressureThreshold, c.thresholdValue);
+        EXPECT_FLOAT_EQ(DefaultDiameter, c.diameterValue);
+        EXPECT_FLOAT_EQ(DefaultRoughness, c.roughnessValue);
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileSave")->trigger();
+        const std::string stf = ReadFileBytes(dir_ / "TOWN.STF");
+        for (const char* line : {c.massLine, c.viscosityLine, c.thresholdLine})
+            EXPECT_NE(stf.find(line), std::string::npos) << line << "\n" << stf;
+        for (const char* line : {c.diameterLine, c.roughnessLine})
+            EXPECT_NE(Config().find(line), std::string::npos) << line << "\n" << Config();
+        OpenGivenFile((dir_ / "TOWN.PRO").string());
+        EXPECT_FLOAT_EQ(Density, c.massValue);
+        EXPECT_FLOAT_EQ(Viscosity, c.viscosityValue);
+        EXPECT_FLOAT_EQ(DefaultPressureThreshold, c.thresholdValue);
+    }
 }
 
 TEST_F(OptionsFormTest, EscapeAndEnterDoNotCloseTheDialog) {
