@@ -1,5 +1,6 @@
 #include "editors/control_rules_check.h"
 
+#include <cfloat>
 #include <cmath>
 #include <exception>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "platform/regional.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -32,15 +34,9 @@ public:
     }
     bool IsLink(int32_t i) const { return FindLinkIndex((*this)[i]) != 0; }
     bool IsNode(int32_t i) const { return FindNodeIndex((*this)[i]) != 0; }
-    // The regional number in the word; false for a word that is none and for one beyond
-    // what the controls file can write (the writer would overflow on it).
-    bool Number(int32_t i, double& value) const {
-        try {
-            return ParseRegionalNumber((*this)[i], value) && std::isfinite(value);
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
+    // The number in the word, read as every window reads a number typed or pasted (either
+    // decimal mark); false for a word that is none and for one beyond a Double.
+    bool Number(int32_t i, double& value) const { return ReadTypedNumber((*this)[i], value); }
     bool IsNumber(int32_t i) const {
         double value = 0;
         return Number(i, value);
@@ -105,9 +101,11 @@ std::string RefusalText(int32_t id, const std::string& ruleText) {
 // Runs a form checker's checks (a refusal, or id 0 when every check passed) and turns the
 // outcome into the result every form checker gives.
 template <class Checks>
-clsError RunFormCheck(const std::string& ruleText, int32_t& badWord, bool silent, Checks&& checks) {
+clsError RunFormCheck(const std::string& typedText, int32_t& badWord, bool silent, Checks&& checks) {
     clsError result;
     badWord = 0;
+    // The rule as it is kept: its numbers with the regional decimal symbol.
+    const std::string ruleText = RegionalRuleText(typedText);
     try {
         const Words w(ruleText);
         Refusal r = checks(w);
@@ -138,6 +136,25 @@ std::vector<std::string> RuleWords(std::string_view ruleText) {
     std::vector<std::string> out(std::size_t(count) + 1);
     for (int32_t i = 1; i <= count; ++i) out[std::size_t(i)] = words(i);
     return out;
+}
+
+std::string RegionalRuleText(std::string_view ruleText) {
+    std::string text(ruleText);
+    const std::string& decimal = Regional().decimal;
+    LineWords words;
+    words.Split(text, true);
+    // From the last word to the first, so that a longer decimal symbol moves no word still to
+    // be changed.
+    for (int32_t j = words.Count(); j >= 1; --j) {
+        const std::string_view word = words.Text(j);
+        const std::size_t mark = word.find_first_of(".,");
+        double value = 0;
+        if (mark == std::string_view::npos || word.compare(mark, decimal.size(), decimal) == 0 ||
+            !ReadTypedNumber(word, value))
+            continue;
+        text.replace(std::size_t(word.data() - text.data()) + mark, 1, decimal);
+    }
+    return text;
 }
 
 // KEEP-UNUSED: tests read the message number of a rule check with it.
@@ -318,7 +335,11 @@ float LargestRuleTime(const std::vector<std::string>& ruleTexts) {
         if (!w.Is(5, "TIME")) continue;
         float t = 0;
         try {
-            t = w[6].find(':') != std::string::npos ? TimeToHours(w[6]) : SafeCSng(w[6]);
+            double typed = 0;
+            if (w[6].find(':') != std::string::npos)
+                t = TimeToHours(w[6]);
+            else if (ReadTypedNumber(w[6], typed) && std::fabs(typed) <= FLT_MAX)
+                t = float(typed);
         } catch (const std::exception&) {
             continue;  // a time beyond every range is no time of a period
         }
@@ -345,7 +366,7 @@ void StoreControlRows(const std::vector<RuleRow>& rows) {
     for (const RuleRow& row : rows) {
         if (row.rule.empty()) continue;
         ControlRecord& rec = ControlRules(++i);
-        rec.RuleText = UCase(row.rule);
+        rec.RuleText = UCase(RegionalRuleText(row.rule));
         rec.Comment = row.comment;
     }
 }

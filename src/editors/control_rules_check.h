@@ -9,9 +9,10 @@
 //   IF first:    IF NODE|LINK element BELOW|ABOVE value THEN LINK|TANK element setting
 //   dynamic:     LINK link DYNAMIC ON NODE node PRESSURE value
 //   percentage:  LINK link PERCENTAGE value LINK link
-// A setting is OPEN, CLOSED or a number; numbers are in the regional form and within what the
-// controls file can write; keywords and names are compared without regard to case; TANK
-// takes any node. A rule must fit the file's 60 characters with its numbers written there.
+// A setting is OPEN, CLOSED or a number; a number is read as every window reads one typed or
+// pasted (either decimal mark, no digit grouping) and kept with the regional decimal symbol
+// (RegionalRuleText); keywords and names are compared without regard to case; TANK takes any
+// node. A rule must fit the file's 60 characters with its numbers written there.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,6 +64,11 @@ clsError CheckIfControl(const std::string& ruleText, int32_t& badWord, bool sile
 clsError CheckDynamicControl(const std::string& ruleText, int32_t& badWord, bool silent);
 clsError CheckPercentageControl(const std::string& ruleText, int32_t& badWord, bool silent);
 
+// The rule with every number written with the other decimal mark ("30.5" under a decimal
+// comma, "8,5" under a point) given the regional symbol, as the rules are kept in memory and
+// the controls file's writer reads them; every other character of the text stays.
+std::string RegionalRuleText(std::string_view ruleText);
+
 // The words of a rule as the checker sees them (1-based; entry 0 unused).
 std::vector<std::string> RuleWords(std::string_view ruleText);
 
@@ -108,7 +114,8 @@ struct RuleRow {
     std::string comment;
 };
 // ControlRules() from the editor's rows: rows without rule text are dropped, the rules are
-// upper-cased into their fields and numbered from 1.
+// kept with the regional decimal symbol (RegionalRuleText), upper-cased into their fields and
+// numbered from 1.
 void StoreControlRows(const std::vector<RuleRow>& rows);
 
 }  // namespace pelmo

@@ -1,5 +1,6 @@
 #include "editors/rule_collection.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "editors/control_rules_check.h"
@@ -27,8 +28,13 @@ using Words = RuleWordList;
 void Require(bool ok, int32_t id) {
     if (!ok) throw RuleRefused{id};
 }
+// A number of a rule, read as the rule editor reads one, of at least `low`.
+bool NumberFrom(const std::string& w, double low) {
+    double v = 0;
+    return ReadTypedNumber(w, v) && v >= low;
+}
 bool IsSetting(const std::string& w) {
-    return w == "OPEN" || w == "CLOSED" || IsRegionalNumber(w);
+    return w == "OPEN" || w == "CLOSED" || NumberFrom(w, -HUGE_VAL);
 }
 bool IsLink(const std::string& w) {
     return FindLinkIndex(w) != 0;
@@ -55,7 +61,7 @@ void CheckCondition(const Words& w) {
     if (w[cond] == "LINK") Require(IsLink(w[cond + 1]), 1050);
     if (w[cond] == "NODE") Require(IsNode(w[cond + 1]), 1049);
     Require(w[cmp] == "BELOW" || w[cmp] == "ABOVE", 1058);
-    Require(IsRegionalNumber(w[value]) && Val(w[value]) >= 0, 1055);
+    Require(NumberFrom(w[value], 0), 1055);
     RequireTarget(w[target], w[target + 1]);
     Require(IsSetting(w[setting]), 1051);
 }
@@ -67,7 +73,7 @@ void CheckDynamic(const Words& w) {
     Require(w[3] == "DYNAMIC" && w[4] == "ON" && w[5] == "NODE", 1064);
     Require(IsNode(w[6]), 1049);
     Require(w[7] == "PRESSURE", 1065);
-    Require(IsRegionalNumber(w[8]), 1055);
+    Require(NumberFrom(w[8], -HUGE_VAL), 1055);
 }
 
 void CheckPercentage(const Words& w) {
@@ -75,7 +81,7 @@ void CheckPercentage(const Words& w) {
     Require(w[1] == "LINK" && w[5] == "LINK", 1063);
     Require(IsLink(w[2]) && IsLink(w[6]), 1050);
     Require(w[3] == "PERCENTAGE", 1066);
-    Require(IsRegionalNumber(w[4]) && Val(w[4]) >= 1E-07, 1055);
+    Require(NumberFrom(w[4], 1E-07), 1055);
 }
 
 void CheckTime(Words w) {
@@ -83,7 +89,7 @@ void CheckTime(Words w) {
     Require(IsSetting(w[3]), 1051);
     Require(w[4] == "AT" && w[5] == "TIME", 1052);
     if (w[6].find(':') != std::string::npos) w.Set(6, RegionalNumberText(TimeToHours(w[6]), 7));
-    Require(IsRegionalNumber(w[6]) && Val(w[6]) >= 0, 1055);
+    Require(NumberFrom(w[6], 0), 1055);
     if (w.Count() == 7) {
         const std::string& u = w[7];
         Require(u == "HOURS" || u == "DAY" || u == "MIN" || u == "SEC", 1053);

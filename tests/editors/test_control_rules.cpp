@@ -261,16 +261,18 @@ const char* const kEngineRules[] = {
 TEST_F(ControlRules, EveryRuleTheCheckerAcceptsTheEngineRuns) {
     for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
         ScopedRegional regional(symbols);
-        for (const char* text : kEngineRules) {
-            const std::string rule = WithDecimal(text, symbols.decimal);
-            int32_t bad = 0;
-            const bool checked = CheckControlLine(rule, bad, true).number == 0;
-            std::string why;
-            const bool taken = EngineTakes(rule, &why);
-            // The checker may be stricter (it refuses hours and minutes before a time-first
-            // rule).
-            EXPECT_TRUE(!checked || taken) << rule << " under " << symbols.decimal << ": " << why;
-        }
+        // Typed with either mark; the editor keeps the rule with the regional one.
+        for (const char* mark : {".", ","})
+            for (const char* text : kEngineRules) {
+                const std::string rule = WithDecimal(text, mark);
+                int32_t bad = 0;
+                const bool checked = CheckControlLine(rule, bad, true).number == 0;
+                std::string why;
+                const bool taken = EngineTakes(RegionalRuleText(rule), &why);
+                // The checker may be stricter (it refuses hours and minutes before a time-first
+                // rule).
+                EXPECT_TRUE(!checked || taken) << rule << " under " << symbols.decimal << ": " << why;
+            }
     }
 }
 
@@ -285,8 +287,40 @@ TEST_F(ControlRules, NumbersFollowTheRegionalSymbol) {
     }
     int32_t bad = 0;
     EXPECT_EQ(RuleMessageId(CheckControlLine("LINK P1 PERCENTAGE 0.5 LINK P2", bad, true)), 0);
-    // Under a decimal point the comma groups digits: 2,5 is a number.
+    // Under a decimal point a comma is a decimal mark too: 2,5 is two and a half, a grouped
+    // number no number at all.
     EXPECT_EQ(RuleMessageId(CheckControlLine("LINK P1 CLOSED IF NODE N1 ABOVE 2,5", bad, true)), 0);
+    EXPECT_EQ(RuleMessageId(CheckControlLine("LINK P1 CLOSED IF NODE N1 ABOVE 1,234.5", bad, true)), 1055);
+    EXPECT_EQ(bad, 8);
+}
+
+// A number typed or pasted with either mark is kept with the regional one, as the controls
+// file's writer reads it; nothing else of the rule changes: names, clock times, blanks, the
+// comment, a number grouped (which the checker refuses).
+TEST_F(ControlRules, NumbersWithEitherMarkAreKeptWithTheRegionalOne) {
+    struct Case {
+        const char* typed;
+        const char* kept;  // "{d}" the regional decimal symbol
+    } cases[] = {
+        {"LINK V1 30.5 AT TIME 8.5 HOURS", "LINK V1 30{d}5 AT TIME 8{d}5 HOURS"},
+        {"LINK V1 30,5 AT TIME 8,5 HOURS", "LINK V1 30{d}5 AT TIME 8{d}5 HOURS"},
+        {"link v1  .5   at time 1:30 ; keep 1.5, 2,5", "link v1  {d}5   at time 1:30 ; keep 1.5, 2,5"},
+        {"IF NODE N1 BELOW -2.5E1 THEN LINK V1 1,5e-3", "IF NODE N1 BELOW -2{d}5E1 THEN LINK V1 1{d}5e-3"},
+        {"LINK V1 1,234.5 AT TIME 2", "LINK V1 1,234.5 AT TIME 2"},
+        {"LINK P1 OPEN AT TIME 2", "LINK P1 OPEN AT TIME 2"},
+        {"", ""},
+    };
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        for (const Case& c : cases)
+            EXPECT_EQ(RegionalRuleText(c.typed), WithDecimal(c.kept, symbols.decimal))
+                << c.typed << " under " << symbols.decimal;
+        std::vector<RuleRow> rows{{"link v1 30.5 at time 8,5 hours", ""}};
+        StoreControlRows(rows);
+        EXPECT_EQ(TrimBlanks(Rule(1)), WithDecimal("LINK V1 30{d}5 AT TIME 8{d}5 HOURS", symbols.decimal));
+        EXPECT_FLOAT_EQ(LargestRuleTime({Rule(1), "LINK P1 OPEN AT TIME 7.5", "LINK P1 OPEN AT TIME 6,5"}),
+                        8.5f);
+    }
 }
 
 TEST_F(ControlRules, FailuresAreShownUnlessSilentAndEndTheProgress) {

@@ -173,9 +173,15 @@ CtrlSetForm::CtrlSetForm(QWidget* parent) : QDialog(parent) {
     grid.EditMode = [this](int32_t col, int32_t row, int32_t mode, bool changed) {
         if (mode != 0 || col != 1 || !changed) return;
         int32_t bad = 0;
-        if (CheckControlLine(Grid1->Text(1, row), bad, false).number != 0)
+        const std::string typed = Grid1->Text(1, row);
+        if (CheckControlLine(typed, bad, false).number != 0)
             // The editor is still being taken down: edit the cell again once it is gone.
             QTimer::singleShot(0, this, [this, row] { EditCell(1, row); });
+        else if (const std::string kept = RegionalRuleText(typed); kept != typed)
+            // The rule as it is kept: a number typed with the other mark in the user's notation.
+            QTimer::singleShot(0, this, [this, row, typed, kept] {
+                if (Grid1->Text(1, row) == typed) Grid1->SetText(1, row, kept);
+            });
     };
 
     chkPeriodCtrl->setChecked(PeriodControl == 1);
@@ -565,7 +571,7 @@ void CtrlSetForm::cmdInsert_Click() {
     }
     AddRow();
     const int32_t row = Grid1->ActiveRow();
-    Grid1->SetText(1, row, PreviewPlainText());
+    Grid1->SetText(1, row, RegionalRuleText(rule));
     // The row that was active stays active, so the next insert lands below this one.
     Grid1->SetActiveCell(1, row + 1);
 }

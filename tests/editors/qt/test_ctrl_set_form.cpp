@@ -23,10 +23,13 @@
 #include "mapedit/control_rule_pick.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "model/model_test_util.h"
 #include "model/name_index.h"
+#include "platform/clipboard.h"
 #include "platform/qt/combo_control.h"
 #include "platform/qt/spread_grid.h"
 #include "platform/regional.h"
+#include "shell/project_commands.h"
 
 using namespace pelmo;
 namespace fs = std::filesystem;
@@ -197,6 +200,63 @@ TEST_F(CtrlSetFormTest, TypingUsesTheRegionalDecimalSymbol) {
     main_->Item("mnuFileSave")->trigger();
     EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.STF").find("LINK P01  2.5 AT TIME  1.5"), std::string::npos)
         << test::ReadFileBytes(dir_ / "TOWN.STF");
+}
+
+// A rule pasted with its numbers in the other notation (a point under a decimal comma, a
+// comma under a point) keeps them as pasted: shown in the user's notation once the cell is
+// left, written to TOWN.STF with points, the same rule after the project is opened again.
+TEST_F(CtrlSetFormTest, APastedRuleKeepsItsNumbersUnderEitherSymbol) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    struct Case {
+        bool comma;
+        const char *pasted, *kept, *written;
+        float lastTime;
+    } cases[] = {
+        {true, "LINK PRV1 30.5 AT TIME 8.5 HOURS", "LINK PRV1 30,5 AT TIME 8,5 HOURS",
+         "LINK PRV1  30.5 AT TIME  8.5 HOURS", 8.5f},
+        {false, "LINK PRV1 1,5 AT TIME 9,5 HOURS", "LINK PRV1 1.5 AT TIME 9.5 HOURS",
+         "LINK PRV1  1.5 AT TIME  9.5 HOURS", 9.5f},
+        {true, "LINK PUMP1 CLOSED IF NODE TOWER ABOVE 4.25", "LINK PUMP1 CLOSED IF NODE TOWER ABOVE 4,25",
+         "LINK PUMP1 CLOSED IF NODE TOWER ABOVE  4.25", 9.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        test::ScopedRegional regional(c.comma ? test::CommaSymbols() : test::PointSymbols());
+        const int32_t row = ControlRules.UBound() + 1;
+        OpenEditor([&](CtrlSetForm& form) {
+            SpreadGrid* grid = form.Grid1;
+            grid->setFocus();
+            grid->SetActiveCell(1, row);
+            Clipboard().SetText(std::string(c.pasted) + "\r\n");
+            test::SendKey(grid, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+            EXPECT_EQ(grid->Text(1, row), c.pasted);
+            form.OK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        ASSERT_EQ(ControlRules.UBound(), row);
+        EXPECT_EQ(Rule(row), c.kept);
+        EXPECT_FLOAT_EQ(LastControlTime, c.lastTime);
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileSave")->trigger();
+        const std::string stf = test::ReadFileBytes(dir_ / "TOWN.STF");
+        EXPECT_NE(stf.find(c.written), std::string::npos) << stf;
+        OpenGivenFile((dir_ / "TOWN.PRO").string());
+        ASSERT_EQ(ControlRules.UBound(), row);
+        EXPECT_EQ(Rule(row), c.kept);
+    }
+    // Typed into the cell, the other mark is the user's own at once; the cell shows the rule
+    // as it is kept once it is left.
+    test::ScopedRegional comma(test::CommaSymbols());
+    OpenEditor([](CtrlSetForm& form) {
+        Clipboard().SetText("LINK PRV1 22.5 AT TIME 1.5\r\n");
+        form.Grid1->setFocus();
+        form.Grid1->SetActiveCell(1, 8);
+        test::SendKey(form.Grid1, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+        Type(form.Grid1, 1, 8, "link prv1 22.5 at time 1.5");
+        EXPECT_EQ(form.Grid1->Text(1, 8), "LINK PRV1 22,5 AT TIME 1,5");
+        form.Cancel->click();
+    });
 }
 
 TEST_F(CtrlSetFormTest, NumberTheControlsFileCannotHoldNeverReachesFileSave) {
