@@ -1,5 +1,6 @@
 #include "editors/grid_refusals.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -28,6 +29,13 @@ std::string CellRefusalReason(GridCellKind kind, double min, double max, int32_t
 
 std::string TypedRefusalText(const std::string& typed, const std::string& reason) {
     return Filled(2545, {{"%Text", typed}, {"%Why", reason}});
+}
+
+std::string BoxRefusalText(const std::string& caption, const std::string& typed, const std::string& reason) {
+    std::string name = caption;
+    name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
+    while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
+    return Filled(2550, {{"%Name", name}, {"%Text", typed}, {"%Why", reason}});
 }
 
 std::string NoColumnReason() {

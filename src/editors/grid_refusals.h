@@ -1,5 +1,6 @@
 #pragma once
-// The texts that tell a user why an editor's grid did not take what was typed or pasted.
+// The texts that tell a user why an editor's grid or box did not take what was typed or
+// pasted.
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,8 @@ enum class GridCellKind { kText, kNumber, kWholeNumber };
 std::string CellRefusalReason(GridCellKind kind, double min, double max, int32_t maxLength);
 // A typed text the cell refused, with the reason.
 std::string TypedRefusalText(const std::string& typed, const std::string& reason);
+// A text the box named by `caption` (its label, "&" left out) did not take, with the reason.
+std::string BoxRefusalText(const std::string& caption, const std::string& typed, const std::string& reason);
 
 // What a paste refused: rows beyond the table's limit and cells that did not fit, the first
 // of them (its text, row and column) with the reason it was refused.

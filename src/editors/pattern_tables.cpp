@@ -1,9 +1,13 @@
 #include "editors/pattern_tables.h"
 
 #include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
 #include <utility>
 
 #include "calc/results_times.h"
+#include "editors/grid_refusals.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "platform/text1252.h"
@@ -63,6 +67,24 @@ Fixed80& CommentOf(int32_t kind, int32_t n) {
         default:
             return LeakageRates(n).Comment;
     }
+}
+
+// A value cell's number as the Single the pattern arrays keep, read as every window reads a
+// number typed or pasted; an empty cell is 0. False, with why, for text that is no number
+// or one beyond a Single.
+bool CellSingle(const std::string& text, float& value, std::string& why) {
+    if (TrimBlanks(text).empty()) {
+        value = 0;
+        return true;
+    }
+    double v = 0;
+    if (!ReadTypedNumber(text, v, &why)) return false;
+    if (!(std::fabs(v) <= FLT_MAX)) {
+        why = CellRefusalReason(GridCellKind::kNumber, -FLT_MAX, FLT_MAX, 0);
+        return false;
+    }
+    value = float(v);
+    return true;
 }
 
 GridRefusal Refuse(const std::string& message, int32_t col, int32_t row) {
@@ -140,7 +162,57 @@ GridRows PatternGridRows(int32_t kind, int32_t columns) {
     return rows;
 }
 
-GridRefusal StorePatternRows(int32_t kind, GridRows& rows, int32_t columns) {
+namespace {
+
+// The slot of each hour pattern number (0: none), from the arrays as they are.
+std::vector<int32_t> HourSlots() {
+    std::vector<int32_t> slots;
+    for (int32_t s = std::max(1, HourPatternLengths.LBound()); s <= HourPatternLengths.UBound(); ++s) {
+        if (HourPatternLengths(s) < 1 || !HourPatternNumbers.InRange(s)) continue;
+        const int32_t number = HourPatternNumbers(s);
+        if (number < 1 || number > 32767) continue;
+        if (int32_t(slots.size()) <= number) slots.resize(std::size_t(number) + 1, 0);
+        if (slots[std::size_t(number)] == 0) slots[std::size_t(number)] = s;
+    }
+    return slots;
+}
+
+// The value a pattern held at step `step` (1 ..) before the store, when it held one; hour
+// patterns by the slots of their numbers.
+bool StoredValue(int32_t kind, int32_t number, int32_t step, const std::vector<int32_t>& hourSlots,
+                 float& value) {
+    switch (kind) {
+        case kHourPatterns: {
+            const int32_t s = number < int32_t(hourSlots.size()) ? hourSlots[std::size_t(number)] : 0;
+            if (s == 0 || HourPatternLengths(s) < step || s > HourPatternValues.UBound(1) ||
+                step > HourPatternValues.UBound(2))
+                return false;
+            value = HourPatternValues(s, step);
+            return true;
+        }
+        case kDayPatterns:
+            if (!DayPatternNumbers.InRange(number) || DayPatternNumbers(number) < step ||
+                number > DayPatternValues.UBound(2) || step > DayPatternValues.UBound(1))
+                return false;
+            value = DayPatternValues(step, number);
+            return true;
+        default: {
+            const bool correction = kind == kCorrectionPatterns;
+            const bool defined = correction
+                                     ? CorrectionDefined.InRange(number) && CorrectionDefined(number) >= 1 &&
+                                           CorrectionFactors.InRange(number)
+                                     : LeakageDefined.InRange(number) && LeakageDefined(number) >= 1 &&
+                                           LeakageRates.InRange(number);
+            if (step != 1 || !defined) return false;
+            value = (correction ? CorrectionFactors(number) : LeakageRates(number)).Value;
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns) {
     Ui().SetMousePointer(vbHourglass);
     const int32_t dataRows = int32_t(rows.size());
     std::vector<int32_t> numbers(std::size_t(dataRows) + 1, 0);
@@ -149,7 +221,7 @@ GridRefusal StorePatternRows(int32_t kind, GridRows& rows, int32_t columns) {
         double value = 0;
         std::string text = TrimBlanks(Cell(rows, 1, r));
         // A number that is no whole pattern number would address slot 0 or none at all.
-        if (text.empty() || !ParseRegionalNumber(text, value) || value < 0.5 || value > 32767)
+        if (text.empty() || !ReadTypedNumber(text, value) || value < 0.5 || value > 32767)
             return Refuse(1131, 1, r);
         numbers[std::size_t(r)] = RoundHalfEven(value);
         highest = std::max(highest, numbers[std::size_t(r)]);
@@ -157,17 +229,34 @@ GridRefusal StorePatternRows(int32_t kind, GridRows& rows, int32_t columns) {
     for (int32_t i = 1; i <= dataRows; ++i)
         for (int32_t j = i + 1; j <= dataRows; ++j)
             if (numbers[std::size_t(i)] == numbers[std::size_t(j)]) return Refuse(1132, 1, i);
-    // A numbered row without a single value would store a pattern of no length, which the
-    // patterns file leaves out: the pattern would be gone after OK.
+    // Each pattern as long as its row: up to its last cell that holds a value, trailing zeros
+    // included (a shorter pattern repeats sooner and gives other demands). A cell the grid
+    // showed rounded from the pattern's value, and left so, keeps that value.
+    const double shown = 0.5 * std::pow(10.0, -kPatternGridDecimals) * (1 + 1e-9);
+    const std::vector<int32_t> hourSlots = kind == kHourPatterns ? HourSlots() : std::vector<int32_t>();
+    std::vector<std::vector<float>> values(std::size_t(dataRows) + 1);
     for (int32_t r = 1; r <= dataRows; ++r) {
-        bool any = columns <= 2;
-        for (int32_t c = 2; c <= LastValueColumn(kind, columns) && !any; ++c)
-            any = !TrimBlanks(Cell(rows, c, r)).empty();
-        if (!any) {
+        int32_t length = 0;
+        for (int32_t c = 2; c <= LastValueColumn(kind, columns); ++c)
+            if (!TrimBlanks(Cell(rows, c, r)).empty()) length = c - 1;
+        // A numbered row without a single value would store a pattern of no length, which
+        // the patterns file leaves out: the pattern would be gone after OK.
+        if (length == 0 && columns > 2) {
             std::string text = Str(2548);
             if (const std::size_t at = text.find("%Number"); at != std::string::npos)
                 text.replace(at, 7, std::to_string(numbers[std::size_t(r)]));
             return Refuse(text, 2, r);
+        }
+        for (int32_t step = 1; step <= length; ++step) {
+            const std::string text = Cell(rows, step + 1, r);
+            float v = 0, before = 0;
+            std::string why;
+            if (!CellSingle(text, v, why))
+                return Refuse(TypedRefusalText(TrimBlanks(text), why), step + 1, r);
+            if (StoredValue(kind, numbers[std::size_t(r)], step, hourSlots, before) &&
+                std::fabs(double(v) - before) <= shown)
+                v = before;
+            values[std::size_t(r)].push_back(v);
         }
     }
 
@@ -196,45 +285,29 @@ GridRefusal StorePatternRows(int32_t kind, GridRows& rows, int32_t columns) {
     }
     for (int32_t r = 1; r <= dataRows; ++r) {
         const int32_t n = numbers[std::size_t(r)];
-        for (int32_t c = 2; c <= columns - 1; ++c) {
-            const float t = SafeCSng(Cell(rows, c, r));
-            switch (kind) {
-                case kHourPatterns:
-                    HourPatternNumbers(n) = n;
-                    HourPatternLengths(n) = c - 1;
-                    HourPatternValues(n, c - 1) = t;
-                    break;
-                case kDayPatterns:
-                    if (c - 1 > 7) break;
-                    DayPatternNumbers(n) = c - 1;
-                    DayPatternValues(c - 1, n) = t;
-                    break;
-                case kCorrectionPatterns:
-                    CorrectionDefined(n) = 1;
-                    CorrectionFactors(n).Value = t;
-                    break;
-                default:
-                    LeakageDefined(n) = 1;
-                    LeakageRates(n).Value = t;
-            }
+        const std::vector<float>& v = values[std::size_t(r)];
+        const int32_t length = int32_t(v.size());
+        switch (kind) {
+            case kHourPatterns:
+                HourPatternNumbers(n) = n;
+                HourPatternLengths(n) = length;
+                for (int32_t step = 1; step <= length; ++step)
+                    HourPatternValues(n, step) = v[std::size_t(step - 1)];
+                break;
+            case kDayPatterns:
+                DayPatternNumbers(n) = length;
+                for (int32_t day = 1; day <= length; ++day)
+                    DayPatternValues(day, n) = v[std::size_t(day - 1)];
+                break;
+            case kCorrectionPatterns:
+                CorrectionDefined(n) = 1;
+                CorrectionFactors(n).Value = length > 0 ? v[0] : 0;
+                break;
+            default:
+                LeakageDefined(n) = 1;
+                LeakageRates(n).Value = length > 0 ? v[0] : 0;
         }
         if (columns >= 2) CommentOf(kind, n) = CleanString(Cell(rows, columns, r), false);
-    }
-    if (kind == kHourPatterns || kind == kDayPatterns) {
-        // A pattern keeps its values up to the last one that is not zero ...
-        for (int32_t r = 1; r <= dataRows; ++r) {
-            auto& cells = rows[std::size_t(r - 1)];
-            if (int32_t(cells.size()) < columns) cells.resize(std::size_t(columns));
-            int32_t& length = kind == kHourPatterns ? HourPatternLengths(numbers[std::size_t(r)])
-                                                    : DayPatternNumbers(numbers[std::size_t(r)]);
-            // ... and at least its first, so that a pattern of zeros stays a pattern.
-            for (int32_t c = columns - 1; c >= 3; --c) {
-                std::string& text = cells[std::size_t(c - 1)];
-                if (SafeCSng(text) != 0) break;
-                text.clear();
-                --length;
-            }
-        }
     }
     ProjectModified = true;
     Ui().SetMousePointer(vbDefault);
@@ -294,17 +367,25 @@ GridRows GrowthGridRows() {
 GridRefusal StoreGrowthRows(const GridRows& rows, int32_t& gridRowCount) {
     Ui().SetMousePointer(vbHourglass);
     const int32_t count = int32_t(rows.size());
+    // Every cell read before anything is stored.
+    std::vector<std::array<float, 12>> cells(std::size_t(count) + 1);
     for (int32_t r = 1; r <= count; ++r) {
-        float y[6] = {};
-        for (int32_t c = 1; c <= 5; ++c) y[c] = SafeCSng(Cell(rows, c, r));
+        for (int32_t c = 1; c <= 11; ++c) {
+            if (c == 6) continue;
+            std::string why;
+            const std::string text = Cell(rows, c, r);
+            if (!CellSingle(text, cells[std::size_t(r)][std::size_t(c)], why))
+                return Refuse(TypedRefusalText(TrimBlanks(text), why), c, r);
+        }
+        const auto& y = cells[std::size_t(r)];
         for (int32_t c = 2; c <= 5; ++c)
-            if (y[c] != 0 && y[c] <= y[c - 1]) return Refuse(1130, c, r);
+            if (y[std::size_t(c)] != 0 && y[std::size_t(c)] <= y[std::size_t(c - 1)])
+                return Refuse(1130, c, r);
     }
     for (int32_t r = 1; r <= count; ++r) {
         for (int32_t c = 1; c <= 11; ++c) {
             if (c == 6) continue;
-            const std::string text = Cell(rows, c, r);
-            const float v = SafeCSng(text);
+            const float v = cells[std::size_t(r)][std::size_t(c)];
             if (v == 0) {
                 if (r > gridRowCount || r > GrowthRates.UBound()) continue;
                 if (c <= 5)
@@ -316,7 +397,7 @@ GridRefusal StoreGrowthRows(const GridRows& rows, int32_t& gridRowCount) {
             if (r > gridRowCount) gridRowCount = r;
             if (GrowthRates.UBound() < gridRowCount) GrowthRates.ReDimPreserve(gridRowCount);
             if (c <= 5)
-                GrowthRates(r).Years(c) = SafeCLng(text);
+                GrowthRates(r).Years(c) = RoundHalfEven(v);
             else
                 GrowthRates(r).Percentages(c - 6) = v;
             GrowthRates(r).Comment = Cell(rows, 12, r);
@@ -342,8 +423,10 @@ std::vector<std::pair<double, double>> PatternChartPoints(std::vector<std::strin
     for (int32_t i = 1; i <= stepColumns; ++i) {
         double y = 0;
         if (!cell(k).empty()) {
-            if (!IsRegionalNumber(cell(k))) cell(k) = "1";
-            y = SafeCSng(cell(k));
+            float v = 0;
+            std::string why;
+            if (!CellSingle(cell(k), v, why)) cell(k) = "1", v = 1;
+            y = v;
         }
         points.emplace_back(step * (i - 1), y);
         k = k + 1 > last ? 2 : k + 1;

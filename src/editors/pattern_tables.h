@@ -40,10 +40,19 @@ int32_t PatternGridRowCount(int32_t kind);
 // and leakage values become 0 and comments are cleaned in the arrays themselves.
 GridRows PatternGridRows(int32_t kind, int32_t columns);
 
+// The longest pattern time step, in its unit: the patterns file keeps a whole number (a Long).
+inline constexpr int32_t kMaxPatternTimeStep = 2147483647;
+
+// The decimals a value cell of the grids of kinds 1 .. 4 shows.
+inline constexpr int32_t kPatternGridDecimals = 4;
+
 // Checks the grid of kinds 1 .. 4 (rows up to the last one holding data) and, when it is
-// accepted, rebuilds the kind's arrays from it; trailing zeros of hour and day patterns are
-// emptied in `rows`. A refusal has shown its message and stored nothing.
-GridRefusal StorePatternRows(int32_t kind, GridRows& rows, int32_t columns);
+// accepted, rebuilds the kind's arrays from it. An hour or day pattern is as long as its row,
+// up to its last cell holding a value (zeros count; an empty cell before it is 0); a value
+// cell the grid shows rounded from the pattern's own value (within half its last decimal)
+// keeps that value. A cell that is no number is refused with why. A refusal has shown its
+// message and stored nothing.
+GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns);
 
 // Growth patterns: the number of grid rows for an upper bound of GrowthRates.
 int32_t GrowthRowsFor(int32_t upperBound);

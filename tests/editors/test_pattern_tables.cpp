@@ -7,6 +7,7 @@
 #include "editors/grid_refusals.h"
 #include "editors/pattern_tables.h"
 #include "model/conversions.h"
+#include "model/model_test_util.h"
 #include "platform/recording_ui.h"
 #include "resources/string_table.h"
 #include "shell/shell_state.h"
@@ -27,38 +28,100 @@ protected:
     ScopedRecordingUi ui;
 };
 
-TEST_F(PatternTables, HourPatternsGoToSlotsOfTheirNumbersWithTrailingZerosTrimmed) {
+TEST_F(PatternTables, HourPatternsGoToSlotsOfTheirNumbersAsLongAsTheirRows) {
     // Five step columns: number, 5 steps, comment.
-    GridRows rows = {{"12", "1", "0.5", "", "0", "0", " peak "}, {"3", "2", "", "", "", "", ""}};
+    const GridRows rows = {{"12", "1", "0.5", "", "0", "0", " peak "}, {"3", "2", "", "", "", "", ""}};
     GridRefusal r = StorePatternRows(kHourPatterns, rows, 7);
     ASSERT_FALSE(r.failed);
     EXPECT_EQ(HourPatternCount, 12);
     EXPECT_EQ(HourPatternLengths.UBound(), 12);
-    EXPECT_EQ(HourPatternLengths(12), 2);
+    // Up to the last cell holding a value, its zeros included: a shorter pattern would repeat
+    // sooner.
+    EXPECT_EQ(HourPatternLengths(12), 5);
     EXPECT_EQ(HourPatternLengths(3), 1);
     for (int32_t s : {1, 2, 4, 11}) EXPECT_EQ(HourPatternLengths(s), 0) << s;
     EXPECT_EQ(HourPatternNumbers(12), 12);
     EXPECT_FLOAT_EQ(HourPatternValues(12, 2), 0.5f);
+    EXPECT_FLOAT_EQ(HourPatternValues(12, 3), 0);  // the empty cell within the pattern
     EXPECT_EQ(HourPatternComments(12).Trimmed(), "peak");
-    // The inner empty cell stays empty, the trailing zeros are emptied.
-    EXPECT_EQ(rows[0][3], "");
-    EXPECT_EQ(rows[0][4], "");
-    EXPECT_EQ(rows[0][5], "");
     EXPECT_TRUE(ProjectModified);
-    // Reopened, the grid lists the patterns in number order.
+    // Reopened, the grid lists the patterns in number order, each as long as it was stored.
     GridRows shown = PatternGridRows(kHourPatterns, 7);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0][0], "3");
+    EXPECT_EQ(shown[0][2], "");
     EXPECT_EQ(shown[1][0], "12");
-    EXPECT_FLOAT_EQ(SafeCSng(shown[1][2]), 0.5f);
-    EXPECT_EQ(shown[1][3], "");
+    EXPECT_EQ(shown[1][2], "0.5");
+    EXPECT_EQ(shown[1][5], "0");
 }
 
-TEST_F(PatternTables, DayPatternKeepsFactorsUpToTheLastNonZero) {
-    GridRows rows = {{"4", "1", "1", "1", "1", "1", "0", "0", ""}};
+TEST_F(PatternTables, DayPatternKeepsEveryFactorOfItsRow) {
+    const GridRows rows = {{"4", "1", "1", "1", "1", "1", "0", "0", ""}};
     ASSERT_FALSE(StorePatternRows(kDayPatterns, rows, 9).failed);
-    EXPECT_EQ(DayPatternNumbers(4), 5);
+    EXPECT_EQ(DayPatternNumbers(4), 7);
+    EXPECT_FLOAT_EQ(DayPatternValues(7, 4), 0);
     EXPECT_EQ(DayPatternValues.UBound(2), 4);
+}
+
+// The patterns as read stay as read when OK stores the grid as filled: the length of each
+// (pattern 2 of 23 multipliers, the last 18 of them zero), and every value the grid shows
+// rounded to its decimals; a value changed in the grid is stored as shown.
+TEST_F(PatternTables, OkOnTheGridAsFilledKeepsEveryPatternAsRead) {
+    const int32_t steps = 24;
+    HourPatternCount = 2;
+    HourPatternNumbers.ReDim(1, 12);
+    HourPatternLengths.ReDim(1, 12);
+    HourPatternComments.ReDim(1, 12);
+    HourPatternValues.ReDim(0, 12, 0, steps);
+    HourPatternNumbers(1) = 1;
+    HourPatternLengths(1) = 24;
+    for (int32_t k = 1; k <= 24; ++k) HourPatternValues(1, k) = 0.123456f * float(k);
+    HourPatternNumbers(2) = 2;
+    HourPatternLengths(2) = 23;
+    for (int32_t k = 1; k <= 5; ++k) HourPatternValues(2, k) = 2;
+    GridRows rows = PatternGridRows(kHourPatterns, steps + 2);
+    // The grid shows four decimals.
+    for (auto& row : rows)
+        for (std::size_t c = 1; c + 1 < row.size(); ++c)
+            if (!row[c].empty()) row[c] = FormatDecimals(row[c], kPatternGridDecimals);
+    ASSERT_EQ(rows[0][1], "0.1235");
+    rows[0][3] = "0.5";  // one cell of pattern 1 changed
+    ASSERT_FALSE(StorePatternRows(kHourPatterns, rows, steps + 2).failed);
+    EXPECT_EQ(HourPatternLengths(1), 24);
+    EXPECT_EQ(HourPatternLengths(2), 23);
+    EXPECT_FLOAT_EQ(HourPatternValues(1, 1), 0.123456f);
+    EXPECT_FLOAT_EQ(HourPatternValues(1, 2), 0.123456f * 2);
+    EXPECT_FLOAT_EQ(HourPatternValues(1, 3), 0.5f);
+    EXPECT_FLOAT_EQ(HourPatternValues(2, 5), 2);
+    EXPECT_FLOAT_EQ(HourPatternValues(2, 23), 0);
+}
+
+// A value cell is read as every window reads a number typed or pasted, under either decimal
+// symbol; a cell that is no number, or none a Single holds, is refused with why, nothing
+// stored.
+TEST_F(PatternTables, ValueCellsAreReadAsTypedAndOneThatIsNoNumberIsRefusedWithWhy) {
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        for (const char* typed : {"1.5", "1,5"}) {
+            ResetModelState();
+            ASSERT_FALSE(StorePatternRows(kHourPatterns, {{"1", typed, ""}}, 3).failed);
+            EXPECT_FLOAT_EQ(HourPatternValues(1, 1), 1.5f) << typed << " under " << symbols.decimal;
+        }
+        for (const std::string& typed :
+             {std::string("fluoride"), std::string(39, '9'), std::string("1,234.5")}) {
+            ResetModelState();
+            ui.messages.clear();
+            const GridRefusal r = StorePatternRows(kCorrectionPatterns, {{"3", typed, ""}}, 3);
+            EXPECT_TRUE(r.failed) << typed;
+            EXPECT_EQ(r.col, 2);
+            EXPECT_EQ(r.row, 1);
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].prompt.rfind("\"" + typed + "\" does not fit this cell. ", 0), 0u)
+                << ui.messages[0].prompt;
+            EXPECT_EQ(CorrectionDefined.UBound(), 0);
+            EXPECT_FALSE(ProjectModified);
+        }
+    }
 }
 
 TEST_F(PatternTables, EmptyGridStoresNothing) {
@@ -151,13 +214,10 @@ TEST_F(PatternTables, NumberedRowsWithoutValuesAreRefusedForEveryKind) {
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].prompt, "Pattern " + c.rows.back()[0] + " holds no values.");
     }
-    // A pattern of zeros keeps its first value.
+    // A pattern of zeros keeps all of them.
     EXPECT_EQ(HourPatternLengths.UBound(), 0);
-    GridRows zeros = {{"5", "0", "0", ""}};
-    ASSERT_FALSE(StorePatternRows(kHourPatterns, zeros, 4).failed);
-    EXPECT_EQ(HourPatternLengths(5), 1);
-    EXPECT_EQ(zeros[0][1], "0");
-    EXPECT_EQ(zeros[0][2], "");
+    ASSERT_FALSE(StorePatternRows(kHourPatterns, {{"5", "0", "0", ""}}, 4).failed);
+    EXPECT_EQ(HourPatternLengths(5), 2);
 }
 
 TEST_F(PatternTables, GridRefusalTextsSayWhy) {

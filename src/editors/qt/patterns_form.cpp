@@ -11,7 +11,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
+#include "editors/grid_refusals.h"
 #include "editors/qt/editor_widgets.h"
 #include "files/file_numbers.h"
 #include "files/project.h"
@@ -132,6 +134,7 @@ PatternsForm::PatternsForm(QWidget* parent) : QDialog(parent) {
             txtTime = new QLineEdit(tab);
             txtTime->setObjectName("txtTime");
             AttachNumericKeyFilter(txtTime, false, false, false, false);
+            GuardNumberBox(txtTime, 2304);
             Label1->setBuddy(txtTime);
             cboTimeUnit = new QComboBox(tab);
             cboTimeUnit->setObjectName("cboTimeUnit");
@@ -226,7 +229,7 @@ void PatternsForm::SetHourColumnType(int32_t col) {
     for (int32_t kind = 1; kind <= 4; ++kind) {
         SpreadGrid& grid = *PatGrid[std::size_t(kind)];
         if (col >= grid.MaxCols()) continue;
-        GridCellType value = GridCellType::Float(-1e10, 1e10, 4);
+        GridCellType value = GridCellType::Float(-1e10, 1e10, kPatternGridDecimals);
         value.hAlign = kAlignLeft;
         grid.SetCellType(col, -1, col, -1, value);
     }
@@ -235,7 +238,7 @@ void PatternsForm::SetHourColumnType(int32_t col) {
 void PatternsForm::SetPatternGridHeaders(int32_t kind) {
     SpreadGrid& grid = *PatGrid[std::size_t(kind)];
     grid.SetText(1, 0, Str(141));
-    headingTimeStep_ = SafeCSng(FromQ(txtTime->text()));
+    headingTimeStep_ = float(PatternTimeStep);
     if (kind == kHourPatterns) headingTimeUnit_ = FromQ(cboTimeUnit->currentText());
     for (int32_t c = 2; c <= grid.MaxCols() - 1; ++c) {
         std::string heading = kind == kHourPatterns  ? HourStepHeading(c, headingTimeStep_, headingTimeUnit_)
@@ -330,13 +333,20 @@ void PatternsForm::DelGrowRow_Click() {
 
 void PatternsForm::cmdSetTime_Click() {
     const std::string text = TrimBlanks(FromQ(txtTime->text()));
-    // An empty box keeps the step the project has.
+    // An empty box keeps the step the project has; other text must be a whole number of the
+    // unit, as the patterns file keeps the step, or it is refused and stays as typed.
     if (!text.empty()) {
-        try {
-            PatternTimeStep = std::max<int32_t>(1, SafeCLng(text));
-        } catch (const std::overflow_error&) {
-            Beep();
+        double step = 0;
+        std::string why;
+        if (!ReadTypedNumber(text, step, &why) || step != std::floor(step) || step < 1 ||
+            step > kMaxPatternTimeStep) {
+            if (why.empty()) why = CellRefusalReason(GridCellKind::kWholeNumber, 1, kMaxPatternTimeStep, 0);
+            MsgBox(BoxRefusalText(Str(2304), text, why), vbExclamation, AppObject().Name);
+            txtTime->setFocus();
+            txtTime->selectAll();
+            return;
         }
+        PatternTimeStep = int32_t(step);
     }
     txtTime->setText(QString::number(PatternTimeStep));
     PatternTimeComment = FromQ(TimeCom->text());
@@ -412,15 +422,13 @@ bool PatternsForm::SavePatternsAndClose() {
     bool refused = false;
     for (int32_t kind = 1; kind <= 4; ++kind) {
         SpreadGrid& grid = *PatGrid[std::size_t(kind)];
-        GridRows rows = ReadRows(grid, grid.DataRowCnt(), grid.MaxCols());
-        GridRefusal r = StorePatternRows(kind, rows, grid.MaxCols());
+        const GridRefusal r =
+            StorePatternRows(kind, ReadRows(grid, grid.DataRowCnt(), grid.MaxCols()), grid.MaxCols());
         if (r.failed) {
             refused = true;
             tabPatronen->setCurrentIndex(kind - 1);
             grid.SetActiveCell(r.col, r.row);
-            continue;
         }
-        WriteRows(grid, rows);
     }
     SpreadGrid& growth = *PatGrid[kGrowthPatterns];
     GridRefusal r = StoreGrowthRows(ReadRows(growth, growth.MaxRows(), 12), gridRowCount_[kGrowthPatterns]);

@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,6 +26,8 @@
 #include "files/project.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "model/model_test_util.h"
+#include "model/name_index.h"
 #include "platform/clipboard.h"
 #include "platform/qt/chart_control.h"
 #include "platform/qt/modal_script.h"
@@ -122,7 +126,7 @@ TEST_F(PatternsFormTest, PatternEditedInTheWindowIsSavedReadBackAndUsedByTheEngi
     EXPECT_EQ(HourPatternCount, 7);
     EXPECT_FLOAT_EQ(HourPatternValues(1, 2), 3);
     EXPECT_EQ(HourPatternLengths(1), 24);
-    EXPECT_EQ(HourPatternLengths(2), 17);  // its trailing zeros are dropped
+    EXPECT_EQ(HourPatternLengths(2), 23);  // as read: its trailing zeros stay
     EXPECT_EQ(HourPatternLengths(7), 2);
     EXPECT_FLOAT_EQ(HourPatternValues(7, 2), 1.5f);
     EXPECT_EQ(HourPatternComments(7).Trimmed(), "night shift");
@@ -137,6 +141,7 @@ TEST_F(PatternsFormTest, PatternEditedInTheWindowIsSavedReadBackAndUsedByTheEngi
     ASSERT_EQ(HourPatternCount, 3);
     EXPECT_EQ(HourPatternNumbers(3), 7);
     EXPECT_EQ(HourPatternLengths(3), 2);
+    EXPECT_EQ(HourPatternLengths(2), 23);
     EXPECT_FLOAT_EQ(HourPatternValues(1, 2), 3);
     EXPECT_EQ(HourPatternComments(3).Trimmed(), "night shift");
     EXPECT_FLOAT_EQ(CorrectionFactors(1).Value, 1);
@@ -149,6 +154,10 @@ TEST_F(PatternsFormTest, PatternEditedInTheWindowIsSavedReadBackAndUsedByTheEngi
     ReadNodeStepValues(1, 1, at1);
     ASSERT_NE(at0(1), 0);
     EXPECT_NEAR(at1(1) / at0(1), 6.0, 1e-4);
+    // Pattern 2 still ends at 23:00 with a zero: J27's demand then is its other categories'.
+    VArray<float> at23(1, NodeCount);
+    ReadNodeStepValues(1, 23, at23);
+    EXPECT_NEAR(at23(FindNodeIndex("J27")), 0.48, 0.005);
 }
 
 TEST_F(PatternsFormTest, RefusedGridKeepsTheWindowOpenAndCancelAsks) {
@@ -178,6 +187,56 @@ TEST_F(PatternsFormTest, RefusedGridKeepsTheWindowOpenAndCancelAsks) {
     EXPECT_EQ(messages_[1], "Would you like to keep the changes?");
     EXPECT_EQ(HourPatternCount, 2);
     EXPECT_EQ(HourPatternLengths(1), 24);
+}
+
+// The time step pasted in the other notation is read as pasted under either decimal symbol:
+// a step of 1.5 is no whole number of the unit and is refused saying so, the box keeping it;
+// a word is refused at the paste; a whole step is set, saved and read back.
+TEST_F(PatternsFormTest, APastedTimeStepIsReadAsPastedAndAPartOneRefused) {
+    main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
+    ASSERT_TRUE(main_);
+    struct Case {
+        bool comma;
+        const char *part, *whole;
+        int32_t step;
+    } cases[] = {{true, "1.5", "2.0", 2}, {false, "1,5", "3,0", 3}};
+    for (const Case& c : cases) {
+        test::ScopedRegional regional(c.comma ? test::CommaSymbols() : test::PointSymbols());
+        messages_.clear();
+        OpenEditor([&](PatternsForm& form) {
+            auto paste = [&form](const char* text) {
+                QGuiApplication::clipboard()->setText(text);
+                form.txtTime->setFocus();
+                form.txtTime->selectAll();
+                test::SendKey(form.txtTime, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+            };
+            const int32_t before = PatternTimeStep;
+            ExpectMessage();
+            paste("fluoride");
+            ExpectMessage();
+            paste(c.part);
+            EXPECT_EQ(FromQ(form.txtTime->text()), c.part);
+            form.cmdSetTime->click();
+            EXPECT_EQ(PatternTimeStep, before);
+            EXPECT_EQ(FromQ(form.txtTime->text()), c.part);
+            paste(c.whole);
+            form.cmdSetTime->click();
+            EXPECT_EQ(PatternTimeStep, c.step);
+            EXPECT_EQ(FromQ(form.txtTime->text()), std::to_string(c.step));
+            form.OK->click();
+        });
+        ASSERT_EQ(messages_.size(), 2u);
+        EXPECT_EQ(messages_[0],
+                  "Time step for hour and concentration patterns: \"fluoride\" is not a number.");
+        EXPECT_EQ(messages_[1], std::string("Time step for hour and concentration patterns: \"") + c.part +
+                                    "\" is not taken. Enter a whole number from 1 to 2147483647.");
+        ASSERT_NO_FATAL_FAILURE(SaveAndReadBack());
+        EXPECT_EQ(PatternTimeStep, c.step);
+        EXPECT_NE(
+            test::ReadFileBytes(dir_ / "TOWN.PAT").find("PATTERN TIMESTEP  " + std::to_string(c.step) + " "),
+            std::string::npos);
+        OpenGivenFile((dir_ / "TOWN.PRO").string());
+    }
 }
 
 TEST_F(PatternsFormTest, TimeStepAndHourColumns) {
@@ -411,8 +470,8 @@ TEST_F(PatternsFormTest, APatternWithoutValuesIsRefusedOnOkAndOneOfZerosKept) {
     ASSERT_NO_FATAL_FAILURE(SaveAndReadBack());
     ASSERT_EQ(HourPatternCount, 3);
     EXPECT_EQ(HourPatternNumbers(3), 7);
-    EXPECT_EQ(HourPatternLengths(3), 1);
-    EXPECT_FLOAT_EQ(HourPatternValues(3, 1), 0);
+    EXPECT_EQ(HourPatternLengths(3), 2);
+    EXPECT_FLOAT_EQ(HourPatternValues(3, 2), 0);
 }
 
 TEST_F(PatternsFormTest, GrowthPercentagesStayInTheirColumnsAfterSaveAndReopen) {
