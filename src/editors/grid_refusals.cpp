@@ -1,10 +1,13 @@
 #include "editors/grid_refusals.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -20,6 +23,22 @@ std::string Filled(int32_t id, std::initializer_list<std::pair<const char*, std:
 }
 
 }  // namespace
+
+std::string SingleRefusal(std::string_view text, double value) {
+    if (std::fabs(value) <= double(FLT_MAX)) return {};
+    return Filled(2062, {{"%1", "\"" + TrimBlanks(text) + "\""}});
+}
+
+bool ReadTypedSingle(std::string_view text, float& value, std::string* why) {
+    double v = 0;
+    if (!ReadTypedNumber(text, v, why)) return false;
+    if (std::string refusal = SingleRefusal(text, v); !refusal.empty()) {
+        if (why) *why = std::move(refusal);
+        return false;
+    }
+    value = float(v);
+    return true;
+}
 
 std::string CellRefusalReason(GridCellKind kind, double min, double max, int32_t maxLength) {
     if (kind == GridCellKind::kText) return Filled(2543, {{"%Max", std::to_string(maxLength)}});

@@ -3,8 +3,16 @@
 // pasted.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pelmo {
+
+// A number typed or pasted, read as every window reads one (ReadTypedNumber), as the Single
+// its field keeps: false, with why in *why, for text that is no number or a number too large
+// for a Single.
+bool ReadTypedSingle(std::string_view text, float& value, std::string* why = nullptr);
+// Why a number read from `text` cannot be kept in a Single ("" when it can).
+std::string SingleRefusal(std::string_view text, double value);
 
 // What a cell takes: text of a length, a number or a whole number within limits.
 enum class GridCellKind { kText, kNumber, kWholeNumber };

@@ -77,14 +77,7 @@ bool CellSingle(const std::string& text, float& value, std::string& why) {
         value = 0;
         return true;
     }
-    double v = 0;
-    if (!ReadTypedNumber(text, v, &why)) return false;
-    if (!(std::fabs(v) <= FLT_MAX)) {
-        why = CellRefusalReason(GridCellKind::kNumber, -FLT_MAX, FLT_MAX, 0);
-        return false;
-    }
-    value = float(v);
-    return true;
+    return ReadTypedSingle(text, value, &why);
 }
 
 GridRefusal Refuse(const std::string& message, int32_t col, int32_t row) {

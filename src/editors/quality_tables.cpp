@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "calc/results_times.h"
+#include "editors/grid_refusals.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/fixed_string.h"
 #include "model/model_state.h"
+#include "platform/regional.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -62,15 +64,11 @@ constexpr ChemicalBox kChemicalBoxes[] = {{&ChemicalSettingsText::bulk, 592},
                                           {&ChemicalSettingsText::diffusion, 591},
                                           {&ChemicalSettingsText::limit, 594}};
 
-// A box's number as the file's single-precision field holds it.
-bool SingleNumber(const std::string& text) {
-    double value = 0;
-    try {
-        if (!ParseRegionalNumber(text, value)) return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-    return std::isfinite(value) && std::fabs(value) <= double(FLT_MAX);
+// A box's number, or `empty` for an empty box.
+float BoxNumber(const std::string& text, float empty) {
+    float v = empty;
+    if (!TrimBlanks(text).empty()) ReadTypedSingle(text, v);
+    return v;
 }
 
 }  // namespace
@@ -78,7 +76,8 @@ bool SingleNumber(const std::string& text) {
 int32_t RefusedChemicalBox(const ChemicalSettingsText& t) {
     for (int32_t i = 0; i < 4; ++i) {
         const std::string text = TrimBlanks(t.*kChemicalBoxes[i].text);
-        if (!text.empty() && !SingleNumber(text)) return i + 1;
+        float v = 0;
+        if (!text.empty() && !ReadTypedSingle(text, v)) return i + 1;
     }
     return 0;
 }
@@ -88,9 +87,11 @@ std::string ChemicalRefusalText(int32_t box, const ChemicalSettingsText& t) {
     const ChemicalBox& b = kChemicalBoxes[box - 1];
     std::string caption = Str(b.caption);
     caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+    std::string why;
+    float v = 0;
+    ReadTypedSingle(TrimBlanks(t.*b.text), v, &why);
     std::string text = Str(2549);
-    for (const auto& [key, value] :
-         {std::pair<std::string, std::string>{"%Name", caption}, {"%Text", TrimBlanks(t.*b.text)}})
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"%Name", caption}, {"%Why", why}})
         if (const std::size_t at = text.find(key); at != std::string::npos)
             text.replace(at, key.size(), value);
     return text;
@@ -100,10 +101,10 @@ void StoreChemicalSettings(ChemicalSettingsText& t) {
     for (std::string* box : {&t.bulk, &t.wall, &t.diffusion})
         if (TrimBlanks(*box).empty()) *box = "0";
     ChemicalName = t.name;
-    GlobalBulkCoeff = SafeCSng(t.bulk);
-    GlobalWallCoeff = SafeCSng(t.wall);
-    Diffusivity = SafeCSng(t.diffusion);
-    LimitingPotential = t.limit.empty() ? -99.0f : SafeCSng(t.limit);
+    GlobalBulkCoeff = BoxNumber(t.bulk, 0);
+    GlobalWallCoeff = BoxNumber(t.wall, 0);
+    Diffusivity = BoxNumber(t.diffusion, 0);
+    LimitingPotential = BoxNumber(t.limit, -99.0f);
     QualityOptionsComment = t.nameComment;
     GlobalBulkComment = t.bulkComment;
     GlobalWallComment = t.wallComment;
@@ -116,7 +117,8 @@ std::string ConcValueText(float value) {
     // Three decimals as a rule, but never fewer than the value needs: the text is read back
     // on OK, and a rounded text would change the multiplier.
     const std::string three = FormatDecimals(RegionalNumberText(value, 7), 3);
-    return SafeCSng(three) == value ? three : RegionalNumberText(value, 7);
+    float back = 0;
+    return ReadTypedSingle(three, back) && back == value ? three : RegionalNumberText(value, 7);
 }
 
 int32_t ConcStepCount() {
@@ -142,21 +144,67 @@ GridRows ConcGridRows() {
     return rows;
 }
 
-void StoreConcRows(const GridRows& rows, int32_t steps) {
-    Ui().SetMousePointer(vbHourglass);
+int32_t ConcGridDecimals() {
+    int32_t decimals = 3;
+    const std::string& mark = Regional().decimal;
+    for (int32_t i = 1; i <= ConcPatternCount && i <= ConcPatternNumbers.UBound(); ++i)
+        for (int32_t c = 1;
+             c <= ConcPatternLengths(i) && c <= ConcStepCount() && i <= ConcPatternValues.UBound(1); ++c) {
+            const std::string text = ConcValueText(ConcPatternValues(i, c));
+            const std::size_t at = text.find(mark);
+            if (at != std::string::npos && text.find_first_of("Ee") == std::string::npos)
+                decimals = std::max(decimals, int32_t(text.size() - at - mark.size()));
+        }
+    return std::min(decimals, kMostConcGridDecimals);
+}
+
+GridRefusal StoreConcRows(const GridRows& rows, int32_t steps, int32_t decimals) {
     const int32_t n = std::min<int32_t>(int32_t(rows.size()), ConcPatternNumbers.UBound());
     auto cell = [&rows](int32_t r, int32_t c) -> std::string {
         const auto& row = rows[std::size_t(r - 1)];
-        return c <= int32_t(row.size()) ? row[std::size_t(c - 1)] : std::string();
+        return c <= int32_t(row.size()) ? TrimBlanks(row[std::size_t(c - 1)]) : std::string();
     };
+    auto refuse = [](const std::string& message, int32_t col, int32_t row) {
+        MsgBox(message, vbExclamation, AppObject().Name);
+        return GridRefusal{true, col, row};
+    };
+    // Every cell is read before anything is stored: a number for each row holding values,
+    // no number twice, each multiplier a number a Single holds. A cell the grid shows rounded
+    // from the multiplier it holds, and left so, keeps that multiplier.
+    const double shown = 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9);
+    std::vector<std::vector<float>> values(std::size_t(n) + 1);
+    std::vector<int32_t> numbers(std::size_t(n) + 1, 0);
+    for (int32_t r = 1; r <= n; ++r) {
+        bool any = false;
+        for (int32_t c = 2; c <= steps + 1; ++c) {
+            const std::string text = cell(r, c);
+            float v = 0;
+            std::string why;
+            if (!text.empty() && !ReadTypedSingle(text, v, &why))
+                return refuse(TypedRefusalText(text, why), c, r);
+            if (!text.empty() && r <= ConcPatternValues.UBound(1) && c - 1 <= ConcPatternLengths(r) &&
+                std::fabs(double(v) - ConcPatternValues(r, c - 1)) <= shown)
+                v = ConcPatternValues(r, c - 1);
+            values[std::size_t(r)].push_back(v);
+            any = any || !text.empty();
+        }
+        double number = 0;
+        const std::string text = cell(r, 1);
+        if (text.empty() && !any) continue;
+        if (text.empty() || !ReadTypedNumber(text, number) || number < 0.5 || number > 32767)
+            return refuse(Str(1131), 1, r);
+        numbers[std::size_t(r)] = RoundHalfEven(number);
+        for (int32_t q = 1; q < r; ++q)
+            if (numbers[std::size_t(q)] == numbers[std::size_t(r)]) return refuse(Str(1132), 1, q);
+    }
+    Ui().SetMousePointer(vbHourglass);
     for (int32_t c = 1; c <= steps + 1; ++c) {
         for (int32_t r = 1; r <= n; ++r) {
-            const std::string text = cell(r, c);
-            if (text.empty()) continue;
+            if (cell(r, c).empty()) continue;
             if (c == 1) {
-                ConcPatternNumbers(r) = SafeCSng(text);
+                ConcPatternNumbers(r) = float(numbers[std::size_t(r)]);
             } else {
-                ConcPatternValues(r, c - 1) = SafeCSng(text);
+                ConcPatternValues(r, c - 1) = values[std::size_t(r)][std::size_t(c - 2)];
                 ConcPatternComments(r) = cell(r, steps + 2);
                 ConcPatternLengths(r) = c - 1;
             }
@@ -166,6 +214,7 @@ void StoreConcRows(const GridRows& rows, int32_t steps) {
     ProjectModified = true;
     Ui().SetMousePointer(vbDefault);
     SetStatusText(Str(1440), 0);
+    return {};
 }
 
 std::string ConcStepHeading(int32_t col) {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "editors/grid_refusals.h"
 #include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -48,24 +49,6 @@ std::string Replace1(std::string text, const std::string& value) {
 // when it is no number (`why`, as ReadTypedNumber says it) and what the field takes.
 void TellRefusal(const std::string& reason, const char* title, const std::string& why = {}) {
     MsgBox(Str(117) + "\r\n" + (why.empty() ? std::string() : why + "\r\n") + reason, vbExclamation, title);
-}
-
-// The number read from `text` as the Single it is kept in; false when a Single cannot hold
-// it, with why in *why.
-bool NarrowedToSingle(double v, std::string_view text, float& value, std::string* why) {
-    if (!(std::fabs(v) <= FLT_MAX)) {
-        if (why) *why = Replace1(Str(2062), "\"" + TrimBlanks(text) + "\"");
-        return false;
-    }
-    value = float(v);
-    return true;
-}
-
-// A number typed or pasted into a box, read as every window reads one, that a Single holds;
-// false otherwise, with why in *why.
-bool SingleOf(std::string_view text, float& value, std::string* why = nullptr) {
-    double v = 0;
-    return ReadTypedNumber(text, v, why) && NarrowedToSingle(v, text, value, why);
 }
 
 std::string OnOff(bool on) {
@@ -248,7 +231,7 @@ MapFields MapFieldsOfModel() {
 PageStore StoreMapSettings(const MapFields& f, SettingsWriter& out) {
     float ratio = 0;
     std::string why;
-    if (!SingleOf(f.aspect, ratio, &why) || ratio < -10 || ratio > 10) {
+    if (!ReadTypedSingle(f.aspect, ratio, &why) || ratio < -10 || ratio > 10) {
         MsgBox((why.empty() ? std::string() : why + "\r\n") + Str(1380), vbExclamation, DisplayName());
         return {1, kMapFocusAspect};
     }
@@ -268,7 +251,7 @@ PageStore StoreMapSettings(const MapFields& f, SettingsWriter& out) {
         return {1, kMapFocusLists};
     }
     float size = 0;
-    if (!SingleOf(f.fontSize, size, &why) || size <= 0) {
+    if (!ReadTypedSingle(f.fontSize, size, &why) || size <= 0) {
         TellRefusal(Str(2857), kMapTitle, why);
         return {1, kMapFocusFontSize};
     }
@@ -340,17 +323,19 @@ PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out) {
     // Every field is checked before anything is set, each as the Single it is kept in.
     float mass = 0, threshold = 0, viscosity = 0;
     std::string why;
-    if (!SingleOf(f.mass, mass, &why) || mass <= 0) {
+    if (!ReadTypedSingle(f.mass, mass, &why) || mass <= 0) {
         TellRefusal(Str(2858), kCalcTitle, why);
         return {13, kCalcFocusMass};
     }
     double typedViscosity = 0;
-    if (!ReadViscosityText(f.viscosity, typedViscosity, &why) ||
-        !NarrowedToSingle(typedViscosity, f.viscosity, viscosity, &why) || !(viscosity > 0)) {
+    if (ReadViscosityText(f.viscosity, typedViscosity, &why))
+        why = SingleRefusal(f.viscosity, typedViscosity);
+    if (why.empty()) viscosity = float(typedViscosity);
+    if (!why.empty() || !(viscosity > 0)) {
         TellRefusal(Str(2859), kCalcTitle, why);
         return {13, kCalcFocusViscosity};
     }
-    if (!SingleOf(f.threshold, threshold, &why)) {
+    if (!ReadTypedSingle(f.threshold, threshold, &why)) {
         TellRefusal(Str(2860), kCalcTitle, why);
         return {13, kCalcFocusThreshold};
     }
@@ -421,7 +406,7 @@ LineWidthFields LineWidthFieldsOfModel() {
 
 bool GenerateDiameterLimits(LineWidthFields& f) {
     float interval = 0, minimum = 0;
-    if (!SingleOf(f.interval, interval) || !SingleOf(f.minimum, minimum)) return false;
+    if (!ReadTypedSingle(f.interval, interval) || !ReadTypedSingle(f.minimum, minimum)) return false;
     for (int32_t i = 0; i <= 9; ++i) {
         const float limit = minimum + interval * float(i);
         f.limits[std::size_t(i)] = RegionalNumberText(limit, 7);
@@ -434,7 +419,7 @@ namespace {
 // The box as a 16-bit whole number: read as a Single, rounded half to even.
 bool Whole16(const std::string& text, int32_t& value) {
     float v = 0;
-    if (!SingleOf(text, v)) return false;
+    if (!ReadTypedSingle(text, v)) return false;
     try {
         value = RoundHalfEvenInt16(v);
     } catch (const std::overflow_error&) {
@@ -448,11 +433,11 @@ bool Whole16(const std::string& text, int32_t& value) {
 PageStore StoreLineWidthSettings(const LineWidthFields& f, SettingsWriter& out) {
     float interval = 0, minimum = 0;
     std::string why;
-    if (!SingleOf(f.interval, interval, &why)) {
+    if (!ReadTypedSingle(f.interval, interval, &why)) {
         TellRefusal(Str(2867), kLineWidthTitle, why);
         return {13, kLineWidthFocusInterval};
     }
-    if (!SingleOf(f.minimum, minimum, &why)) {
+    if (!ReadTypedSingle(f.minimum, minimum, &why)) {
         TellRefusal(Str(2867), kLineWidthTitle, why);
         return {13, kLineWidthFocusMinimum};
     }
@@ -578,7 +563,7 @@ PageStore StoreDefaultSettings(const DefaultsFields& f, SettingsWriter& out) {
     std::string why;
     {
         float v = 0;
-        bool whole = SingleOf(f.numCons, v, &why);
+        bool whole = ReadTypedSingle(f.numCons, v, &why);
         if (whole) {
             try {
                 categories = RoundHalfEvenInt16(v);
@@ -592,15 +577,15 @@ PageStore StoreDefaultSettings(const DefaultsFields& f, SettingsWriter& out) {
         }
     }
     float diameter = 0, roughness = 0, elevation = 0;
-    if (!SingleOf(f.diameter, diameter, &why) || diameter <= 0) {
+    if (!ReadTypedSingle(f.diameter, diameter, &why) || diameter <= 0) {
         TellRefusal(Str(2863), kDefaultsTitle, why);
         return {380, kDefaultsFocusDiameter};
     }
-    if (!SingleOf(f.roughness, roughness, &why) || roughness <= 0) {
+    if (!ReadTypedSingle(f.roughness, roughness, &why) || roughness <= 0) {
         TellRefusal(Str(2864), kDefaultsTitle, why);
         return {380, kDefaultsFocusRoughness};
     }
-    if (!SingleOf(f.elevation, elevation, &why)) {
+    if (!ReadTypedSingle(f.elevation, elevation, &why)) {
         TellRefusal(Str(2865), kDefaultsTitle, why);
         return {13, kDefaultsFocusElevation};
     }

@@ -3,6 +3,9 @@
 #include "editors/quality_tables.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/model_test_util.h"
+#include "platform/recording_ui.h"
+#include "resources/string_table.h"
 #include "shell/shell_state.h"
 
 namespace pelmo::test {
@@ -18,7 +21,9 @@ protected:
         NodeNames(1) = "J01";
         NodeNames(2) = "J02";
         NodeNames(3) = "River";
+        LanguageOffset = 3000;
     }
+    ScopedRecordingUi ui;
 };
 
 TEST_F(QualityTables, OptionButtonsAndAnalysisKinds) {
@@ -78,6 +83,9 @@ TEST_F(QualityTables, ChemicalBoxesThatDoNotReadAsNumbersAreRefused) {
     ChemicalSettingsText t;
     t.bulk = "-0.5-0.7";
     EXPECT_EQ(ChemicalRefusalText(1, t), "Over-all bulk reaction coefficient: \"-0.5-0.7\" is not a number.");
+    t.wall = "1e39";
+    EXPECT_EQ(ChemicalRefusalText(2, t),
+              "Over-all wall reaction coefficient: \"1e39\" is too large a number.");
 }
 
 TEST_F(QualityTables, ConcentrationPatternsStoreColumnByColumn) {
@@ -98,13 +106,13 @@ TEST_F(QualityTables, ConcentrationPatternsStoreColumnByColumn) {
     EXPECT_FLOAT_EQ(SafeCSng(rows[0][2]), 1.23456f);  // no digits lost to the format
     EXPECT_EQ(rows[0][4], "");
 
-    // Row 1 loses its last multiplier, rows 2 and 3 are new.
+    // Row 1 loses its last multiplier, rows 2 and 3 are new, one without multipliers.
     rows = {{"5", "0.5", "1", "", "", "new comment"},
             {"8", "1", "2", "3", "", "two"},
             {"9", "", "", "", "", "no values"},
             {"", "", "", "", "", ""}};
     rows.resize(11, std::vector<std::string>(6));
-    StoreConcRows(rows, 4);
+    ASSERT_FALSE(StoreConcRows(rows, 4, 3).failed);
     EXPECT_EQ(ConcPatternCount, 3);
     EXPECT_EQ(ConcPatternLengths(1), 2);
     EXPECT_FLOAT_EQ(ConcPatternValues(1, 3), 1.5f);  // beyond the length, kept
@@ -116,6 +124,73 @@ TEST_F(QualityTables, ConcentrationPatternsStoreColumnByColumn) {
     SetConcStepCount(6);
     EXPECT_EQ(ConcStepCount(), 6);
     EXPECT_FLOAT_EQ(ConcPatternValues(2, 3), 3);
+}
+
+// What the grid shows rounded stays as held; what is changed, typed in either notation, is
+// stored as typed; a multiplier that is no number, a row of multipliers without a number and
+// a number twice are refused, naming the cell, with nothing stored.
+TEST_F(QualityTables, ConcentrationGridKeepsWhatItShowsRoundedAndRefusesWhatIsNoNumber) {
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        ResetModelState();
+        ConcPatternCount = 1;
+        ConcPatternNumbers.ReDim(1, 11);
+        ConcPatternLengths.ReDim(1, 11);
+        ConcPatternComments.ReDim(1, 11);
+        ConcPatternValues.ReDim(0, 11, 0, 3);
+        ConcPatternNumbers(1) = 4;
+        ConcPatternLengths(1) = 3;
+        ConcPatternValues(1, 1) = 1.23456f;
+        ConcPatternValues(1, 2) = 2e-9f;
+        ConcPatternValues(1, 3) = 0.5f;
+        EXPECT_EQ(ConcGridDecimals(), 5);
+        const std::string d = symbols.decimal;
+        auto rowsWith = [](std::vector<std::string> first) {
+            GridRows rows(11, std::vector<std::string>(5));
+            rows[0] = std::move(first);
+            return rows;
+        };
+        // As the grid of 5 decimals shows it, the last multiplier typed with the other mark.
+        ASSERT_FALSE(
+            StoreConcRows(rowsWith({"4", "1" + d + "23456", "0" + d + "00000", "0.75", ""}), 3, 5).failed);
+        EXPECT_FLOAT_EQ(ConcPatternValues(1, 1), 1.23456f);
+        EXPECT_FLOAT_EQ(ConcPatternValues(1, 2), 2e-9f);
+        EXPECT_FLOAT_EQ(ConcPatternValues(1, 3), 0.75f);
+        ASSERT_FALSE(StoreConcRows(rowsWith({"4", "1,5", "1", "0.75", ""}), 3, 5).failed);
+        EXPECT_FLOAT_EQ(ConcPatternValues(1, 1), 1.5f);
+        EXPECT_FLOAT_EQ(ConcPatternValues(1, 2), 1);
+        struct Refused {
+            std::vector<std::string> row;
+            int32_t col;
+            std::string message;
+        } refusals[] = {
+            {{"4", "fluoride", "", "", ""},
+             2,
+             "\"fluoride\" does not fit this cell. \"fluoride\" is not a number."},
+            {{"4", std::string(39, '9'), "", "", ""},
+             2,
+             "\"" + std::string(39, '9') + "\" does not fit this cell. \"" + std::string(39, '9') +
+                 "\" is too large a number."},
+            {{"", "2", "", "", ""}, 1, "Please enter pattern number."},
+            {{"0", "2", "", "", ""}, 1, "Please enter pattern number."},
+        };
+        for (const Refused& r : refusals) {
+            ui.messages.clear();
+            const GridRefusal refused = StoreConcRows(rowsWith(r.row), 3, 5);
+            EXPECT_TRUE(refused.failed) << r.row[1];
+            EXPECT_EQ(refused.col, r.col);
+            EXPECT_EQ(refused.row, 1);
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].prompt, r.message);
+            EXPECT_FLOAT_EQ(ConcPatternValues(1, 1), 1.5f);
+        }
+        GridRows twice = rowsWith({"4", "1", "", "", ""});
+        twice[1] = {"4", "2", "", "", ""};
+        ui.messages.clear();
+        EXPECT_TRUE(StoreConcRows(twice, 3, 5).failed);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].prompt, Str(1132));
+    }
 }
 
 }  // namespace

@@ -213,6 +213,9 @@ SpreadOptionsForm::SpreadOptionsForm(QWidget* parent) : QDialog(parent) {
     AttachKeyFilter(GlWallCoeff, FilterFloatKey);
     AttachKeyFilter(DiffCoeff, FilterFloatKey);
     AttachKeyFilter(MaxConc, FilterDecimalKey);
+    // The key filters take no Ctrl+V: a paste goes through the reading of every number.
+    for (const Row& r : rows)
+        if (*r.value != ChemText) GuardNumberBox(*r.value, r.caption);
     auto* buttons = NewOkCancelRow(this, OK, Cancel);
     outer->addLayout(buttons);
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
@@ -290,12 +293,15 @@ ConcFactForm::ConcFactForm(QWidget* parent) : QDialog(parent) {
 
     const int32_t steps = ConcStepCount();
     valuesAtOpening_ = ConcPatternValues;
+    decimals_ = ConcGridDecimals();
     Grid1->SetShadowColor(0x00FFFF);
     Grid1->SetProcessTab(true);
     Grid1->SetColWidth(0, 8);
     Grid1->SetMaxCols(steps + 2);
     Grid1->SetMaxRows(std::max(0, ConcPatternNumbers.UBound()));
-    GridCellType number = GridCellType::Edit(10);
+    // Every cell that holds a number is a number cell: what is typed or pasted is read as a
+    // number and refused with why.
+    GridCellType number = GridCellType::Integer(1, 32767);
     number.hAlign = kAlignLeft;
     Grid1->SetCellType(1, -1, 1, -1, number);
     for (int32_t c = 2; c <= steps + 1; ++c) SetStepColumnType(c);
@@ -317,7 +323,8 @@ ConcFactForm::ConcFactForm(QWidget* parent) : QDialog(parent) {
 }
 
 void ConcFactForm::SetStepColumnType(int32_t col) {
-    GridCellType value = GridCellType::Edit(10);
+    // The multipliers the demand-pattern grid takes.
+    GridCellType value = GridCellType::Float(-1e10, 1e10, decimals_);
     value.hAlign = kAlignLeft;
     Grid1->SetCellType(col, -1, col, -1, value);
 }
@@ -344,7 +351,12 @@ void ConcFactForm::OK_Click() {
     GridRows rows(std::size_t(Grid1->MaxRows()));
     for (int32_t r = 1; r <= Grid1->MaxRows(); ++r)
         for (int32_t c = 1; c <= Grid1->MaxCols(); ++c) rows[std::size_t(r - 1)].push_back(Grid1->Text(c, r));
-    StoreConcRows(rows, Grid1->MaxCols() - 2);
+    const GridRefusal refused = StoreConcRows(rows, Grid1->MaxCols() - 2, decimals_);
+    if (refused.failed) {
+        Grid1->SetActiveCell(refused.col, refused.row);
+        Grid1->setFocus();
+        return;
+    }
     DialogCancelled = false;
     accept();
 }

@@ -75,6 +75,7 @@ protected:
 private:
     void SetStepColumnType(int32_t col);
     VArrayRows<float> valuesAtOpening_;
+    int32_t decimals_ = 3;  // of the multiplier cells
 };
 
 void ShowQuaOptionsForm();

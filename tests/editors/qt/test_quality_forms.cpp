@@ -3,7 +3,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +19,8 @@
 #include "files/project.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "model/model_test_util.h"
+#include "platform/clipboard.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
@@ -156,6 +160,80 @@ TEST_F(QualityFormsTest, ConcentrationPatternsOkAndCancel) {
     EXPECT_FALSE(DialogCancelled);
 }
 
+// Ctrl+V in the chemical settings' number boxes and in the concentration-pattern grid, under
+// either decimal symbol, the numbers pasted in the other notation: read as pasted, saved to
+// TOWN.WQI and read back; a pasted word is refused saying why, in a box and in a grid cell.
+TEST_F(QualityFormsTest, PastesInTheNumberBoxesAndTheGridAreReadAsPastedOrRefusedWithWhy) {
+    struct Case {
+        bool comma;
+        const char *bulk, *multiplier;
+        float bulkValue, multiplierValue;
+        const char *bulkLine, *patternLine;
+    } cases[] = {
+        {true, "-1.5", "2.25", -1.5f, 2.25f, "GLOBAL BULK -1.5", "07    2.25 "},
+        {false, "-0,75", "0,5", -0.75f, 0.5f, "GLOBAL BULK -.75", "07    .5 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comma ? "decimal comma" : "decimal point");
+        test::ScopedRegional regional(c.comma ? test::CommaSymbols() : test::PointSymbols());
+        messages_.clear();
+        Open<QuaOptionsForm>("mnuEditQualOptions", [&](QuaOptionsForm& form) {
+            ModalScript::Push([&](QDialog* d) {
+                auto* chemical = dynamic_cast<SpreadOptionsForm*>(d);
+                ASSERT_TRUE(chemical);
+                auto paste = [](QLineEdit* box, const char* text) {
+                    QGuiApplication::clipboard()->setText(text);
+                    box->setFocus();
+                    box->selectAll();
+                    test::SendKey(box, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+                };
+                ExpectMessage();
+                paste(chemical->GlBulkCoeff, "fluoride");
+                EXPECT_NE(FromQ(chemical->GlBulkCoeff->text()), "fluoride");
+                paste(chemical->GlBulkCoeff, c.bulk);
+                EXPECT_EQ(FromQ(chemical->GlBulkCoeff->text()), c.bulk);
+                chemical->OK->click();
+                EXPECT_FALSE(chemical->isVisible());
+            });
+            form.Option1[1]->setChecked(true);
+            form.OK->click();
+        });
+        EXPECT_FLOAT_EQ(GlobalBulkCoeff, c.bulkValue);
+        Open<ConcFactForm>("mnuEditConcPatterns", [&](ConcFactForm& form) {
+            SpreadGrid* g = form.Grid1;
+            if (g->MaxCols() < 3) form.AddColumn->click();
+            g->setFocus();
+            g->SetActiveCell(1, 1);
+            const std::string before = g->Text(2, 1);
+            ExpectMessage();
+            Clipboard().SetText("7\tfluoride\r\n");
+            test::SendKey(g, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+            EXPECT_EQ(g->Text(1, 1), "7");
+            EXPECT_EQ(g->Text(2, 1), before);
+            Clipboard().SetText(c.multiplier);
+            g->SetActiveCell(2, 1);
+            test::SendKey(g, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+            form.OK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        ASSERT_EQ(messages_.size(), 2u);
+        EXPECT_EQ(messages_[0], "Over-all bulk reaction coefficient: \"fluoride\" is not a number.");
+        EXPECT_EQ(messages_[1],
+                  "Pasted cells not taken: 1. The first, \"fluoride\" in row 1, column 2: "
+                  "Enter a number from -10000000000 to 10000000000.");
+        EXPECT_FLOAT_EQ(ConcPatternNumbers(1), 7);
+        EXPECT_FLOAT_EQ(ConcPatternValues(1, 1), c.multiplierValue);
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileSave")->trigger();
+        const std::string wqi = test::ReadFileBytes(dir_ / "TOWN.WQI");
+        for (const char* line : {c.bulkLine, c.patternLine})
+            EXPECT_NE(wqi.find(line), std::string::npos) << line << "\n" << wqi;
+        OpenGivenFile((dir_ / "TOWN.PRO").string());
+        EXPECT_FLOAT_EQ(GlobalBulkCoeff, c.bulkValue);
+        EXPECT_FLOAT_EQ(ConcPatternValues(1, 1), c.multiplierValue);
+    }
+}
+
 TEST_F(QualityFormsTest, ChemicalSettingsRefuseWhatIsNoNumberAndKeepWhatWasTyped) {
     struct Case {
         const char* decimal;
@@ -168,9 +246,11 @@ TEST_F(QualityFormsTest, ChemicalSettingsRefuseWhatIsNoNumberAndKeepWhatWasTyped
          "GLOBAL BULK -.5"},
         {",", "GlBulkCoeff", "-0.5-0.7", "Over-all bulk reaction coefficient: \"-0,5-0,7\" is not a number.",
          "GLOBAL BULK -.5"},
-        {".", "GlWallCoeff", "1e39", "Over-all wall reaction coefficient: \"1e39\" is not a number.",
+        {".", "GlWallCoeff", "1e39", "Over-all wall reaction coefficient: \"1e39\" is too large a number.",
          "GLOBAL WALL -.5"},
-        {",", "MaxConc", "1.2.3", "Limiting Potential: \"1,2,3\" is not a number.",
+        {",", "MaxConc", "1.2.3",
+         "Limiting Potential: \"1,2,3\" is not read as a number: type it without digit grouping and with one "
+         "decimal mark (\",\", or a point or comma).",
          "LIMITING POTENTIAL  2.5"},
     };
     const RegionalSymbols saved = Regional();
