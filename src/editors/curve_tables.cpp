@@ -4,8 +4,11 @@
 #include <array>
 #include <stdexcept>
 
+#include "editors/grid_refusals.h"
+#include "files/phf_file.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "platform/text1252.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -41,6 +44,20 @@ int32_t DataRows(const GridRows& rows) {
 std::string CellOf(const GridRows& rows, int32_t r, int32_t c) {
     const auto& row = rows[std::size_t(r - 1)];
     return c <= int32_t(row.size()) ? row[std::size_t(c - 1)] : std::string();
+}
+
+// A points cell's number, read as typed or pasted; 0 for an empty cell (and for text the
+// grid's number cells never hold).
+float CellValue(const GridRows& rows, int32_t r, int32_t c) {
+    float v = 0;
+    return ReadTypedSingle(CellOf(rows, r, c), v) ? v : 0.0f;
+}
+
+// A curve's row count as its record keeps it (two characters).
+int32_t RowCountOf(const PumpCurve& p) {
+    int32_t n = 0;
+    ReadTypedWhole(p.RowCount.Trimmed(), n);
+    return n;
 }
 
 }  // namespace
@@ -135,7 +152,7 @@ GridRows CurveRows(int32_t kind, int32_t index, bool formula) {
         return rows;
     }
     const PumpCurve& p = PumpCopy(kind)(index);
-    const int32_t n = std::clamp(SafeCLng(p.RowCount.Trimmed()), 0, 99);
+    const int32_t n = std::clamp(RowCountOf(p), 0, 99);
     for (int32_t r = 1; r <= n; ++r) {
         const std::size_t i = std::size_t(r - 1);
         std::vector<std::string> row = {Number(p.Column1[i]), Number(p.Column2[i])};
@@ -151,9 +168,9 @@ int32_t ContinuityBreak(const GridRows& rows) {
     const int32_t n = DataRows(rows);
     if (n < 2) return 0;
     // A last row without flows counts as unfinished: then every join above it is tested.
-    const bool lastEmpty = SafeCDbl(CellOf(rows, n, 1)) == 0 && SafeCDbl(CellOf(rows, n, 2)) == 0;
+    const bool lastEmpty = CellValue(rows, n, 1) == 0 && CellValue(rows, n, 2) == 0;
     for (int32_t r = n; r >= 2; --r) {
-        if (SafeCDbl(CellOf(rows, r - 1, 2)) != SafeCDbl(CellOf(rows, r, 1))) return r;
+        if (CellValue(rows, r - 1, 2) != CellValue(rows, r, 1)) return r;
         if (!lastEmpty) break;
     }
     return 0;
@@ -167,8 +184,8 @@ bool StoreCurveRows(int32_t kind, int32_t index, bool formula, const GridRows& r
         TankCurve& t = EditTankCurves(index);
         t.RowCount = n;
         for (int32_t r = 1; r <= n; ++r) {
-            t.Levels[std::size_t(r - 1)] = SafeCSng(CellOf(rows, r, 1));
-            t.Volumes[std::size_t(r - 1)] = SafeCSng(CellOf(rows, r, 2));
+            t.Levels[std::size_t(r - 1)] = CellValue(rows, r, 1);
+            t.Volumes[std::size_t(r - 1)] = CellValue(rows, r, 2);
         }
     } else {
         PumpCurve& p = PumpCopy(kind)(index);
@@ -176,7 +193,7 @@ bool StoreCurveRows(int32_t kind, int32_t index, bool formula, const GridRows& r
         const std::array columns{&p.Column1, &p.Column2, &p.Column3, &p.Column4, &p.Column5};
         for (int32_t r = 1; r <= n; ++r)
             for (int32_t c = 1; c <= (formula ? 5 : 2); ++c)
-                (*columns[std::size_t(c - 1)])[std::size_t(r - 1)] = SafeCSng(CellOf(rows, r, c));
+                (*columns[std::size_t(c - 1)])[std::size_t(r - 1)] = CellValue(rows, r, c);
     }
     return int32_t(rows.size()) <= limit;
 }
@@ -186,15 +203,14 @@ std::vector<std::pair<float, float>> FormulaToPoints(int32_t kind, bool formula,
     const int32_t m = DataRows(rows);
     if (!formula || kind == kTankCurves) {
         for (int32_t r = 1; r <= m; ++r) {
-            const float a = SafeCSng(CellOf(rows, r, 1)), b = SafeCSng(CellOf(rows, r, 2));
+            const float a = CellValue(rows, r, 1), b = CellValue(rows, r, 2);
             points.emplace_back(kind == kTankCurves ? b : a, kind == kTankCurves ? a : b);
         }
         return points;
     }
     for (int32_t r = 1; r <= m; ++r) {
-        const float qmin = SafeCSng(CellOf(rows, r, 1)), qmax = SafeCSng(CellOf(rows, r, 2));
-        const float a = SafeCSng(CellOf(rows, r, 3)), b = SafeCSng(CellOf(rows, r, 4)),
-                    c = SafeCSng(CellOf(rows, r, 5));
+        const float qmin = CellValue(rows, r, 1), qmax = CellValue(rows, r, 2);
+        const float a = CellValue(rows, r, 3), b = CellValue(rows, r, 4), c = CellValue(rows, r, 5);
         for (int16_t i = 1; i <= 10; ++i) {
             const float x = InterpolateStep(qmin, qmax, i, 10);
             const double xd = x;
@@ -207,11 +223,8 @@ std::vector<std::pair<float, float>> FormulaToPoints(int32_t kind, bool formula,
 int32_t DuplicateCurveRow(const std::vector<std::string>& numbers, int32_t& duplicate) {
     const int32_t n = int32_t(numbers.size());
     auto number = [&numbers](int32_t i) {
-        try {
-            return int32_t(SafeCInt(numbers[std::size_t(i - 1)]));
-        } catch (const std::overflow_error&) {
-            return 0;
-        }
+        int32_t n = 0;
+        return ReadTypedWhole(numbers[std::size_t(i - 1)], n) ? n : 0;
     };
     for (int32_t i = 1; i <= n; ++i)
         for (int32_t j = i + 1; j <= n; ++j)
@@ -222,9 +235,35 @@ int32_t DuplicateCurveRow(const std::vector<std::string>& numbers, int32_t& dupl
     return 0;
 }
 
-std::string DuplicateCurveMessage(int32_t kind, int32_t number) {
+namespace {
+
+// "Pump No. 3" and the like.
+std::string CurveName(int32_t kind, int32_t number) {
     const int32_t prefix = kind == kPumpCurves ? 1011 : kind == kHydrantCurves ? 1015 : 606;
-    return Str(prefix) + " " + std::to_string(number) + " " + Str(1012);
+    return Str(prefix) + " " + std::to_string(number);
+}
+
+}  // namespace
+
+std::string DuplicateCurveMessage(int32_t kind, int32_t number) {
+    return CurveName(kind, number) + " " + Str(1012);
+}
+
+RefusedCurve FirstRefusedEditCurve() {
+    for (int32_t kind : {kPumpCurves, kHydrantCurves, kTankCurves}) {
+        for (int32_t i = 1; i <= EditCurveCount(kind); ++i) {
+            int32_t reason = 0;
+            if (kind == kTankCurves) {
+                reason = CurveRowsRefusal(true, true, EditTankCurves(i).RowCount);
+            } else {
+                const PumpCurve& p = PumpCopy(kind)(i);
+                reason =
+                    CurveRowsRefusal(false, UCase(std::string(p.CurveType.str())) == "P ", RowCountOf(p));
+            }
+            if (reason != 0) return {kind, i, CurveName(kind, EditCurveNumber(kind, i)) + ": " + Str(reason)};
+        }
+    }
+    return {};
 }
 
 }  // namespace pelmo

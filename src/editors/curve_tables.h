@@ -48,10 +48,21 @@ bool StoreCurveRows(int32_t kind, int32_t index, bool formula, const GridRows& r
 // The chart points of a grid: formula rows give 10 points each from Qmin to Qmax;
 // reservoir rows (elevation, volume) give (volume, elevation).
 std::vector<std::pair<float, float>> FormulaToPoints(int32_t kind, bool formula, const GridRows& rows);
-// The list row (2 ..) of the first repeated number, 0 when none; numbers read as SafeCInt,
-// those below 1 take no part. `duplicate` gets the number.
+// The list row (2 ..) of the first repeated number, 0 when none; numbers read as whole
+// numbers typed (ReadTypedWhole), those below 1 or none take no part. `duplicate` gets the
+// number.
 int32_t DuplicateCurveRow(const std::vector<std::string>& numbers, int32_t& duplicate);
 // "Pump No. 3 already exists." and the like.
 std::string DuplicateCurveMessage(int32_t kind, int32_t number);
+
+// The first working curve (pumps, hydrants, then reservoir tables) that the library's reader
+// would refuse for its rows (CurveRowsRefusal of files/phf_file.h): its kind, its index and
+// the reader's reason naming the curve ("Pump No. 1: A curve needs at least two rows.");
+// index 0 when every curve can be kept.
+struct RefusedCurve {
+    int32_t kind = 0, index = 0;
+    std::string message;
+};
+RefusedCurve FirstRefusedEditCurve();
 
 }  // namespace pelmo

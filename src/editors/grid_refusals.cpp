@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -37,6 +38,13 @@ bool ReadTypedSingle(std::string_view text, float& value, std::string* why) {
         return false;
     }
     value = float(v);
+    return true;
+}
+
+bool ReadTypedWhole(std::string_view text, int32_t& value) {
+    double v = 0;
+    if (!ReadTypedNumber(text, v) || v != std::floor(v) || v < INT32_MIN || v > INT32_MAX) return false;
+    value = int32_t(v);
     return true;
 }
 

@@ -11,6 +11,9 @@ namespace pelmo {
 // its field keeps: false, with why in *why, for text that is no number or a number too large
 // for a Single.
 bool ReadTypedSingle(std::string_view text, float& value, std::string* why = nullptr);
+// A whole number typed or pasted (read by ReadTypedNumber) that a Long holds; false, value
+// untouched, for other text.
+bool ReadTypedWhole(std::string_view text, int32_t& value);
 // Why a number read from `text` cannot be kept in a Single ("" when it can).
 std::string SingleRefusal(std::string_view text, double value);
 

@@ -60,6 +60,12 @@ void ReportPhfLineError(const SectionLineReader& in, int32_t reason) {
 
 }  // namespace
 
+int32_t CurveRowsRefusal(bool volumeTable, bool points, int32_t rows) {
+    if (rows > (volumeTable ? kMaxTankPoints : kMaxCurveRows)) return kReasonTooManyRows;
+    if ((volumeTable || points) && rows < 2) return kReasonTooFewRows;
+    return 0;
+}
+
 bool ReadPhfFile() {
     const clsFiles& files = AppObject().Files();
     PhfFileLoaded = false;
@@ -111,14 +117,14 @@ bool ReadPhfFile() {
                 // The count is kept in two characters: a longer word ("1.5" for 2 rows) is kept
                 // as the number of rows it reads as, or a save would cut it to another count.
                 curve.RowCount = in.Word(3).size() <= 2 ? std::string(in.Word(3)) : std::to_string(rows);
-                // The row count is kept as two characters: a longer count could not be
-                // written back as read.
-                if (rows > kMaxCurveRows) throw PhfLineError{kReasonTooManyRows};
                 const std::string type = UCase(in.Word(2));
+                // The row count is kept as two characters: a longer count could not be
+                // written back as read; a points curve needs two rows.
+                if (const int32_t refusal = CurveRowsRefusal(false, type == "P", rows))
+                    throw PhfLineError{refusal};
                 if (type == "QH") {
                     ReadCurveRows(in, &curve, rows, 5);
                 } else if (type == "P") {
-                    if (rows < 2) throw PhfLineError{kReasonTooFewRows};
                     ReadCurveRows(in, &curve, rows, 2);
                 } else {
                     // A curve of a type the library cannot hold would be dropped by the next
@@ -130,8 +136,10 @@ bool ReadPhfFile() {
                 if (number != previousTank) {
                     if (tanks == INT16_MAX) throw std::overflow_error("Overflow");
                     ++tanks;
-                    if (tanks > 1 && TankCurves(tanks - 1).RowCount == 1)
-                        throw PhfLineError{kReasonTooFewRows};
+                    if (tanks > 1)
+                        if (const int32_t refusal =
+                                CurveRowsRefusal(true, true, TankCurves(tanks - 1).RowCount))
+                            throw PhfLineError{refusal};
                     TankCurves.ReDimPreserve(tanks);
                     TankCurves(tanks).TankCurveNumber = number;
                     TankCurves(tanks).Comment = in.Comment();

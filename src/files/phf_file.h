@@ -12,6 +12,12 @@ namespace pelmo {
 // before the bad line. The result repeats PhfFileLoaded.
 bool ReadPhfFile();
 
+// Why the library cannot keep a curve of `rows` rows (a reason id of files/section_text.h),
+// 0 when it can: a pump or hydrant curve holds at most 99 rows, a reservoir's volume table
+// at most 10; a points curve and a volume table need at least two. The reader and the curve
+// editor's OK refuse by it.
+int32_t CurveRowsRefusal(bool volumeTable, bool points, int32_t rows);
+
 // Writes the curve arrays to the project folder as clsFiles.PHFfile through the temporary
 // name (normally "~TMP.PHF"), keeping the previous file as PHF.BAK. False after a failure,
 // which has been reported; the previous file is then left in place.

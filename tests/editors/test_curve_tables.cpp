@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "editors/curve_tables.h"
+#include "files/phf_file.h"
+#include "files/section_test_util.h"
 #include "model/model_state.h"
 #include "resources/string_table.h"
 
@@ -97,6 +99,63 @@ TEST_F(CurveTables, DuplicateNumbersPerKind) {
     EXPECT_EQ(DuplicateCurveMessage(kPumpCurves, 3), "Pump No. 3 already exists.");
     EXPECT_EQ(DuplicateCurveMessage(kHydrantCurves, 3), "Hydrant No. 3 already exists.");
     EXPECT_EQ(DuplicateCurveMessage(kTankCurves, 3), "Tank relation 3 already exists.");
+}
+
+// OK and the library's reader refuse alike: a working curve the editor lets go is read back
+// from the library it writes, and one it refuses (with the reader's reason) the reader
+// refuses too. A reservoir table is followed by another, so that the reader meets its end.
+class CurveRefusals : public SectionFileTest {
+protected:
+    void SetUp() override {
+        SectionFileTest::SetUp();
+        AppObject().Files().PHFfile = "NET.PHF";
+    }
+};
+
+TEST_F(CurveRefusals, OkRefusesWhatTheLibrarysReaderRefusesWithItsReason) {
+    struct Case {
+        int32_t kind;
+        const char* type;
+        int32_t rows;
+        const char* message;  // "" when kept
+    } cases[] = {
+        {kPumpCurves, "P ", 1, "Pump No. 3: A curve needs at least two rows."},
+        {kPumpCurves, "P ", 0, "Pump No. 3: A curve needs at least two rows."},
+        {kPumpCurves, "P ", 2, ""},
+        {kPumpCurves, "QH", 1, ""},
+        {kPumpCurves, "QH", 99, ""},
+        {kHydrantCurves, "P ", 1, "Hydrant No. 3: A curve needs at least two rows."},
+        {kHydrantCurves, "QH", 2, ""},
+        {kTankCurves, "", 1, "Tank relation 3: A curve needs at least two rows."},
+        {kTankCurves, "", 2, ""},
+        {kTankCurves, "", 10, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.type + std::to_string(c.rows));
+        ResetModelState();
+        LoadCurves();
+        const int32_t index = AddEditCurve(c.kind, std::string(c.type) == "QH");
+        SetEditCurveHead(c.kind, index, 3, "case");
+        GridRows rows;
+        for (int32_t r = 0; r < c.rows; ++r)
+            rows.push_back({std::to_string(r), std::to_string(10 * r), "0", "0", std::to_string(50 - r)});
+        StoreCurveRows(c.kind, index, std::string(c.type) == "QH", rows);
+        if (c.kind == kTankCurves) {
+            const int32_t next = AddEditCurve(kTankCurves, false);
+            SetEditCurveHead(kTankCurves, next, 4, "after");
+            StoreCurveRows(kTankCurves, next, false, {{"0", "0"}, {"1", "5"}});
+        }
+        const RefusedCurve refused = FirstRefusedEditCurve();
+        EXPECT_EQ(refused.message, c.message);
+        EXPECT_EQ(refused.index, c.message[0] ? index : 0);
+        SaveCurves();
+        ASSERT_TRUE(WritePhfFile("~TMP.PHF"));
+        ui_.Clear();
+        EXPECT_EQ(ReadPhfFile(), !c.message[0]) << ui_.AllPrompts();
+        if (c.message[0])
+            EXPECT_NE(ui_.AllPrompts().find("A curve needs at least two rows."), std::string::npos)
+                << ui_.AllPrompts();
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "editors/grid_refusals.h"
 #include "editors/qt/editor_widgets.h"
 #include "files/project.h"
 #include "model/app_objects.h"
@@ -212,7 +213,8 @@ void CurveForm::FillCurveList() {
 
 void CurveForm::FormatCurveListGrid() {
     if (Grid1->MaxRows() < 1) return;
-    GridCellType number = GridCellType::Integer(1, 99999);
+    // The library keeps a reservoir table's number as a 16-bit number.
+    GridCellType number = GridCellType::Integer(1, Kind() == kTankCurves ? 32767 : 99999);
     number.hAlign = kAlignRight;
     Grid1->SetCellType(1, 1, 1, Grid1->MaxRows(), number);
     Grid1->SetCellType(2, 1, 2, Grid1->MaxRows(), GridCellType::Edit(80));
@@ -382,11 +384,8 @@ void CurveForm::Grid1_LostFocus() {
     if (rows < 1) return;
     const int32_t kind = Kind();
     auto number = [this](int32_t r) {
-        try {
-            return int32_t(SafeCInt(Grid1->Text(1, r)));
-        } catch (const std::overflow_error&) {
-            return 0;
-        }
+        int32_t n = 0;
+        return ReadTypedWhole(Grid1->Text(1, r), n) ? n : 0;
     };
     if (currentCurveIndex_ >= 1 && currentCurveIndex_ <= EditCurveCount(kind))
         SetEditCurveHead(kind, currentCurveIndex_, number(currentCurveIndex_),
@@ -463,6 +462,16 @@ void CurveForm::cmdOK_Click() {
     // The list and the points grid give up what they hold as when the focus leaves them.
     Grid1_LostFocus();
     if (currentCurveIndex_ > 0) StoreCurrentCurve();
+    // What the library's reader would refuse is refused here, with its reason, the curve shown.
+    if (const RefusedCurve refused = FirstRefusedEditCurve(); refused.index > 0) {
+        if (refused.kind != Kind()) cboTypeCurve->setCurrentIndex(refused.kind);
+        currentCurveIndex_ = refused.index;
+        Grid1->SetActiveCell(1, refused.index);
+        ShowSelectedCurve();
+        MsgBox(refused.message, vbExclamation, AppObject().Name);
+        Grid2->setFocus();
+        return;
+    }
     SaveCurves();
     accept();
 }

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "editors/curve_tables.h"
+#include "editors/grid_refusals.h"
 #include "editors/qt/curve_form.h"
 #include "editors/qt/editor_widgets.h"
 #include "files/phf_file.h"
@@ -372,7 +373,8 @@ void LinkWindow::LinkName_Change() {
 }
 
 void LinkWindow::PumpID_Click() {
-    CurveToShow = SafeCLng(FromQ(PumpID->currentText()));
+    CurveToShow = 0;
+    ReadTypedWhole(FromQ(PumpID->currentText()), CurveToShow);
 }
 
 void LinkWindow::FillCurveNumberList() {

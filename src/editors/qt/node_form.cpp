@@ -20,6 +20,7 @@
 
 #include "editors/control_rules_check.h"
 #include "editors/curve_tables.h"
+#include "editors/grid_refusals.h"
 #include "editors/node_edit.h"
 #include "editors/qt/curve_form.h"
 #include "editors/qt/editor_widgets.h"
@@ -522,7 +523,9 @@ void NodeForm::SetKindLayout(bool reservoir) {
         fraPressThreshold->setEnabled(false);
     } else {
         fraPressThreshold->setEnabled(ControlsLoaded);
-        EnableRows(SafeCInt(FromQ(DemandNum->text())));
+        int32_t count = 0;
+        ReadTypedWhole(FromQ(DemandNum->text()), count);
+        EnableRows(std::clamp(count, 0, 5));
     }
 }
 
@@ -637,12 +640,7 @@ void NodeForm::Option1_Click(int32_t) {
 
 void NodeForm::DemandNum_Change() {
     int32_t n = -1;
-    try {
-        n = SafeCInt(FromQ(DemandNum->text()));
-    } catch (const std::exception&) {
-        n = -1;
-    }
-    if (n >= 0 && n <= 5) {
+    if (ReadTypedWhole(FromQ(DemandNum->text()), n) && n >= 0 && n <= 5) {
         OK->setVisible(true);
         EnableRows(n);
         return;
@@ -702,7 +700,8 @@ void NodeForm::EditTankCurves() {
 }
 
 void NodeForm::PatNr_Click() {
-    CurveToShow = SafeCLng(FromQ(PatNr->currentText()));
+    CurveToShow = 0;
+    ReadTypedWhole(FromQ(PatNr->currentText()), CurveToShow);
 }
 
 void NodeForm::Form_KeyDown(int16_t keyCode, int16_t shift) {

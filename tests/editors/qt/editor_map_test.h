@@ -70,7 +70,7 @@ protected:
 };
 
 // The next modal dialog, which must be the curve editor on curves of `kind`, gets a new
-// curve numbered `number` and OK.
+// curve numbered `number` (a reservoir's table with the two rows the library needs) and OK.
 inline void PushNewCurve(int32_t kind, const std::string& number) {
     ModalScript::Push([kind, number](QDialog* d) {
         auto* editor = dynamic_cast<CurveForm*>(d);
@@ -81,7 +81,19 @@ inline void PushNewCurve(int32_t kind, const std::string& number) {
         editor->Grid1->SetActiveCell(1, row);
         ASSERT_TRUE(editor->Grid1->CommitUserText(1, row, number));
         editor->Grid1_LostFocus();
+        if (kind == kTankCurves) {
+            SpreadGrid* points = editor->Grid2;
+            points->SetActiveCell(1, 1);
+            ASSERT_TRUE(points->CommitUserText(1, 1, "0") && points->CommitUserText(2, 1, "0"));
+            editor->Grid2_Advance(true);
+            ASSERT_TRUE(points->CommitUserText(1, 2, "10") && points->CommitUserText(2, 2, "100"));
+            editor->Grid2_LostFocus();
+        }
         editor->cmdOK->click();
+        if (editor->isVisible()) {
+            ADD_FAILURE() << "the curve editor refused the new curve";
+            editor->reject();
+        }
     });
 }
 

@@ -18,6 +18,7 @@
 #include "files/project.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "model/model_test_util.h"
 #include "platform/clipboard.h"
 #include "platform/qt/chart_control.h"
 #include "platform/qt/modal_script.h"
@@ -100,6 +101,70 @@ TEST_F(CurveFormTest, NewPointCurveIsStoredOnOkAndWrittenToTheLibrary) {
     ASSERT_EQ(PumpCurves.UBound(), 2);
     EXPECT_EQ(PumpCurves(2).CurveNumber, 7);
     EXPECT_FLOAT_EQ(PumpCurves(2).Column1[1], 100);
+}
+
+// OK refuses a curve the library's reader would refuse, with the reader's reason, the curve
+// shown and the dialog open; mended, it is saved and the project opens again without a word.
+// Under either decimal symbol, the row added typed in the other notation.
+TEST_F(CurveFormTest, OkRefusesACurveTheReaderWouldRefuseAndTheMendIsSaved) {
+    struct Case {
+        bool comma;
+        const char* flow;  // the added row's flow, as typed
+        float value;
+    } cases[] = {{true, "100.5", 100.5f}, {false, "80,5", 80.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comma ? "decimal comma" : "decimal point");
+        test::ScopedRegional regional(c.comma ? test::CommaSymbols() : test::PointSymbols());
+        messages_.clear();
+        OpenEditor([&](CurveForm& form) {
+            ASSERT_EQ(form.Kind(), kPumpCurves);
+            form.optTypePoints[1]->setChecked(true);  // "Points"
+            while (form.Grid2->MaxRows() > 1) form.cmdDelRowPnts->click();
+            ASSERT_EQ(form.Grid2->MaxRows(), 1);
+            // A reservoir table of one row is refused too, after the pump curve.
+            form.cboTypeCurve->setCurrentIndex(kTankCurves);
+            form.cmdAdd->click();
+            Type(form.Grid1, 1, form.Grid1->MaxRows(), "9");
+            form.Grid1_LostFocus();
+            Type(form.Grid2, 1, 1, "2");
+            Type(form.Grid2, 2, 1, "10");
+            ExpectMessage();
+            form.cmdOK->click();
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(form.Kind(), kPumpCurves);
+            EXPECT_EQ(form.CurrentCurveIndex(), 1);
+            EXPECT_TRUE(form.optTypePoints[1]->isChecked());
+            form.Grid2->SetActiveCell(2, 1);
+            form.Grid2_Advance(true);
+            ASSERT_EQ(form.Grid2->MaxRows(), 2);
+            Type(form.Grid2, 1, 2, c.flow);
+            Type(form.Grid2, 2, 2, "20");
+            form.Grid2_LostFocus();
+            ExpectMessage();
+            form.cmdOK->click();
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(form.Kind(), kTankCurves);
+            form.cmdRemove->click();
+            form.cmdOK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        ASSERT_EQ(messages_.size(), 2u);
+        EXPECT_EQ(messages_[0], "Pump No. 1: A curve needs at least two rows.");
+        EXPECT_EQ(messages_[1], "Tank relation 9: A curve needs at least two rows.");
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileSave")->trigger();
+        EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.PHF").find("1    P     2     ; river pump"),
+                  std::string::npos)
+            << test::ReadFileBytes(dir_ / "TOWN.PHF");
+        messages_.clear();
+        OpenGivenFile((dir_ / "TOWN.PRO").string());
+        EXPECT_TRUE(messages_.empty());
+        EXPECT_TRUE(PhfFileLoaded);
+        ASSERT_EQ(PumpCurves.UBound(), 1);
+        EXPECT_EQ(PumpCurves(1).RowCount.Trimmed(), "2");
+        EXPECT_FLOAT_EQ(PumpCurves(1).Column1[1], c.value);
+        EXPECT_EQ(TankCurves.UBound(), 0);
+    }
 }
 
 TEST_F(CurveFormTest, CancelLeavesTheLibrariesAndFormulaBreaksAreReported) {
