@@ -1,11 +1,13 @@
 #include "map/legend_logic.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
 #include "map/map_logic.h"
 #include "map/map_state.h"
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "model/ranges.h"
@@ -19,8 +21,15 @@ namespace pelmo {
 
 std::array<float, 9> StepLimits(float lower, float step) {
     std::array<float, 9> limits{};
-    for (int32_t k = 0; k < 9; ++k) limits[std::size_t(k)] = float(lower + k * step);
+    for (int32_t k = 0; k < 9; ++k) limits[std::size_t(k)] = float(double(lower) + k * double(step));
     return limits;
+}
+
+bool StepLimitsHeld(float lower, float step, std::array<float, 9>& limits) {
+    for (int32_t k = 0; k < 9; ++k)
+        if (!(std::fabs(double(lower) + k * double(step)) <= double(FLT_MAX))) return false;
+    limits = StepLimits(lower, step);
+    return true;
 }
 
 std::array<float, 9> StandardScale() {
@@ -71,8 +80,44 @@ std::array<int32_t, 10> GradientColours(const std::array<int32_t, 10>& c, bool t
     return out;
 }
 
+bool ReadLegendLimit(std::string_view text, float& value, std::string* why) {
+    double v = 0;
+    if (!ReadTypedNumber(text, v, why)) return false;
+    if (!(std::fabs(v) <= double(FLT_MAX))) {
+        if (why) {
+            *why = Str(2062);
+            if (const std::size_t at = why->find("%1"); at != std::string::npos)
+                why->replace(at, 2, "\"" + TrimBlanks(text) + "\"");
+        }
+        return false;
+    }
+    value = float(v);
+    return true;
+}
+
+std::string LegendBoxRefusal(int32_t k, const std::string& text) {
+    std::string why;
+    float v = 0;
+    if (TrimBlanks(text).empty() || ReadLegendLimit(text, v, &why)) return {};
+    std::string name = Str(2551);
+    if (const std::size_t at = name.find("%Class"); at != std::string::npos)
+        name.replace(at, 6, std::to_string(k + 1));
+    return name + ": " + why;
+}
+
 StoredLegend StoreLegend(int32_t kind, const std::array<std::string, 9>& boxes,
                          const std::array<int32_t, 10>& colours, bool threePoints) {
+    // Every box is read before anything is stored.
+    std::array<float, 9> typed{};
+    for (int32_t k = 0; k < 9; ++k) {
+        StoredLegend refused;
+        refused.reason = LegendBoxRefusal(k, boxes[std::size_t(k)]);
+        if (!refused.reason.empty()) {
+            refused.refusedBox = k;
+            return refused;
+        }
+        ReadLegendLimit(boxes[std::size_t(k)], typed[std::size_t(k)]);
+    }
     DialogCancelled = false;
     bool node = kind == 1;
     if (!node && LinkParamChoice >= 21 && LinkParamChoice <= 27) {
@@ -86,7 +131,7 @@ StoredLegend StoreLegend(int32_t kind, const std::array<std::string, 9>& boxes,
     for (int32_t k = 1; k <= 9; ++k) {
         const std::string text = TrimBlanks(boxes[std::size_t(k - 1)]);
         if (!text.empty())
-            limits(k, p) = SafeCSng(text);
+            limits(k, p) = typed[std::size_t(k - 1)];
         else
             limits(k, p) = k == 1 ? 0 : limits(k - 1, p);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmo {
@@ -13,8 +14,11 @@ namespace pelmo {
 // ---------------------------------------------------------------------------------------
 // Legend editor
 
-// Nine limits of the equal-step generator: lower + k x step at single precision.
+// Nine limits of the equal-step generator: lower + k x step, each as a Single.
 std::array<float, 9> StepLimits(float lower, float step);
+// The same when every limit is a Single (none beyond its range); false, limits untouched,
+// otherwise.
+bool StepLimitsHeld(float lower, float step, std::array<float, 9>& limits);
 // The standard scale of the shown quantity: DefaultClassLimits 1 .. 9, or 0, 12.5 .. 100 for
 // supply sustainability.
 std::array<float, 9> StandardScale();
@@ -25,13 +29,25 @@ std::vector<int32_t> MakeGradientColours(int32_t c1, int32_t c2, int32_t n);
 // The ten colours of the gradient button: set points 0 and 9, and 5 with three points.
 std::array<int32_t, 10> GradientColours(const std::array<int32_t, 10>& colours, bool threePoints);
 
+// A limit typed or pasted into the legend editor (a class limit, the lower limit, the step
+// size), read as every window reads a number (ReadTypedNumber), as the Single the class
+// limits keep; false, with why in *why, for text that is no number or one too large for a
+// Single.
+bool ReadLegendLimit(std::string_view text, float& value, std::string* why = nullptr);
+// Why class limit box k (0 .. 8) refuses its text, naming the box; "" when it takes it (an
+// empty box repeats the limit before it).
+std::string LegendBoxRefusal(int32_t k, const std::string& text);
+
 // Stores an accepted legend: limits (box texts; an empty box repeats the limit before it)
 // and colours into the node tables (kind 1, or a link legend while links follow a node
 // quantity 21 .. 27) or the link tables, with a copy in the stored limits. Gives the tables
-// and the quantity it stored.
+// and the quantity it stored; a box that refuses its text (LegendBoxRefusal) stores nothing
+// and is given back with the reason.
 struct StoredLegend {
     bool node = true;
     int32_t quantity = 0;
+    int32_t refusedBox = -1;  // 0 .. 8
+    std::string reason;
 };
 StoredLegend StoreLegend(int32_t legendKind, const std::array<std::string, 9>& boxes,
                          const std::array<int32_t, 10>& colours, bool threePoints);

@@ -159,6 +159,54 @@ TEST_F(LegendLogicTest, OkStoresIntoTheTablesOfTheShownQuantity) {
     EXPECT_EQ(LegendGradientMode, 2);
 }
 
+// A limit is read as every window reads a number typed or pasted, with either decimal mark,
+// as the Single it is kept in: a box that holds none (a word, grouping, 39 nines) is given
+// back with the reason naming it, and nothing is stored; limits the generator would make
+// beyond a Single are no limits.
+TEST_F(LegendLogicTest, LimitsAreReadAsTypedAndABoxHoldingNoneStoresNothing) {
+    const std::string nines(39, '9');
+    for (const auto& symbols : {test::PointSymbols(), test::CommaSymbols()}) {
+        test::ScopedRegional regional(symbols);
+        std::array<int32_t, 10> colours{};
+        LinkParamChoice = 6;
+        LinkMapParameter = 1;
+        StoreLegend(0, {"1.5", "2,5", "", "4", "5", "6", "7", "8", "-1E-46"}, colours, false);
+        EXPECT_FLOAT_EQ(LinkClassLimits(1, 1), 1.5f);
+        EXPECT_FLOAT_EQ(LinkClassLimits(2, 1), 2.5f);
+        EXPECT_FLOAT_EQ(LinkClassLimits(3, 1), 2.5f);
+        EXPECT_FLOAT_EQ(LinkClassLimits(9, 1), 0);
+        struct Case {
+            std::string text;
+            std::string reason;
+        } cases[] = {
+            {nines, "Class limit 5: \"" + nines + "\" is too large a number."},
+            {"fluoride", "Class limit 5: \"fluoride\" is not a number."},
+            {"1,234.5",
+             "Class limit 5: \"1,234.5\" is not read as a number: type it without digit grouping "
+             "and with one decimal mark (\"" +
+                 symbols.decimal + "\", or a point or comma)."},
+        };
+        for (const Case& c : cases) {
+            std::array<std::string, 9> boxes = {"1", "2", "3", "4", c.text, "6", "7", "8", "9"};
+            const StoredLegend stored = StoreLegend(0, boxes, colours, true);
+            EXPECT_EQ(stored.refusedBox, 4) << c.text;
+            EXPECT_EQ(stored.reason, c.reason);
+            EXPECT_EQ(LegendBoxRefusal(4, c.text), c.reason);
+            EXPECT_FLOAT_EQ(LinkClassLimits(1, 1), 1.5f);  // nothing stored
+            EXPECT_EQ(LegendGradientMode, 2);
+        }
+        EXPECT_EQ(LegendBoxRefusal(0, " "), "");
+        float v = 0;
+        EXPECT_TRUE(ReadLegendLimit("3" + std::string(symbols.decimal == "," ? "." : ",") + "5", v));
+        EXPECT_FLOAT_EQ(v, 3.5f);
+        std::array<float, 9> limits{};
+        EXPECT_FALSE(StepLimitsHeld(3e38f, 1e38f, limits));
+        EXPECT_EQ(limits[0], 0);
+        EXPECT_TRUE(StepLimitsHeld(-3e38f, 5e37f, limits));
+        EXPECT_FLOAT_EQ(limits[8], 1e38f);
+    }
+}
+
 TEST_F(LegendLogicTest, PresetsFileRoundTrip) {
     int32_t index = -1;
     auto names = LoadPresetNames(1, index);

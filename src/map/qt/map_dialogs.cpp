@@ -11,6 +11,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <utility>
 
 #include "files/project_settings.h"
 #include "map/legend_logic.h"
@@ -18,6 +22,7 @@
 #include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
 #include "model/run_errors.h"
@@ -41,6 +46,17 @@ QString S(int32_t id) {
 
 QString LimitBoxText(float value) {
     return ToQ(LegendLimitText(value));
+}
+
+// Why the lower limit or step size box (its caption's string) refuses the text, naming the
+// box; "" when it takes it (an empty box too).
+std::string GeneratorBoxRefusal(int32_t caption, const std::string& text) {
+    std::string why;
+    float v = 0;
+    if (TrimBlanks(text).empty() || ReadLegendLimit(text, v, &why)) return {};
+    std::string name = Str(caption);
+    name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
+    return name + ": " + why;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -211,6 +227,8 @@ LegendForm::LegendForm(int32_t legendKind, QWidget* parent) : QDialog(parent), L
         ScaleBox[std::size_t(k)] = box;
         grid->addWidget(box, 2 * (9 - k) - 1, 1, 2, 1);
         connect(box, &QLineEdit::textChanged, this, [this, k] { ScaleBox_Change(k); });
+        // A paste is taken when the box then holds a class limit, else refused with why.
+        GuardTextBox(box, "", [k](const std::string& text) { return LegendBoxRefusal(k, text); });
     }
     const char* defaults[9] = {"0", "50", "100", "150", "200", "250", "300", "350", "400"};
     for (int k = 0; k < 9; ++k) ScaleBox[std::size_t(k)]->setText(defaults[k]);
@@ -225,6 +243,9 @@ LegendForm::LegendForm(int32_t legendKind, QWidget* parent) : QDialog(parent), L
     Label1->setBuddy(txtGrootte);
     txtGrens->setObjectName("txtGrens");
     txtGrootte->setObjectName("txtGrootte");
+    for (auto [box, caption] : {std::pair{txtGrens, 211}, {txtGrootte, 215}})
+        GuardTextBox(box, "",
+                     [caption](const std::string& text) { return GeneratorBoxRefusal(caption, text); });
     side->addWidget(Label2);
     side->addWidget(txtGrens);
     side->addWidget(Label1);
@@ -311,38 +332,56 @@ void LegendForm::SetColour(int k, int32_t colour) {
 void LegendForm::Fill(const std::array<float, 9>& limits, const std::array<int32_t, 10>& colours) {
     // The generator fields first: their change runs the generator over the boxes.
     txtGrens->setText(LimitBoxText(limits[0]));
-    const float step =
-        float(SafeCSng(FromQ(LimitBoxText(limits[1]))) - SafeCSng(FromQ(LimitBoxText(limits[0]))));
-    txtGrootte->setText(LimitBoxText(step));
+    // The step between the first two limits as their boxes show them.
+    float first = 0, second = 0;
+    ReadLegendLimit(FromQ(LimitBoxText(limits[0])), first);
+    ReadLegendLimit(FromQ(LimitBoxText(limits[1])), second);
+    txtGrootte->setText(LimitBoxText(float(double(second) - first)));
     for (int k = 0; k < 9; ++k) ScaleBox[std::size_t(k)]->setText(LimitBoxText(limits[std::size_t(k)]));
     for (int k = 0; k < 10; ++k) SetColour(k, colours[std::size_t(k)]);
 }
 
 void LegendForm::ScaleBox_Change(int k) {
-    QLineEdit* box = ScaleBox[std::size_t(k)];
-    const std::string text = FromQ(box->text());
-    if (text == "." || !IsNumericText(text)) {
-        QSignalBlocker block(box);
-        box->setText("0");
+    // What the box cannot take is said on the status line as it is typed, and by OK.
+    const std::string why = LegendBoxRefusal(k, FromQ(ScaleBox[std::size_t(k)]->text()));
+    SetStatusText(why.empty() ? Str(210) : why, 0);
+}
+
+std::string LegendForm::GeneratorRefusal(QLineEdit** refused) const {
+    for (auto [box, caption] : {std::pair{txtGrens, 211}, {txtGrootte, 215}}) {
+        std::string why = GeneratorBoxRefusal(caption, FromQ(box->text()));
+        if (why.empty()) continue;
+        if (refused) *refused = box;
+        return why;
     }
+    return {};
+}
+
+void LegendForm::Generate(bool fromLowerLimit) {
+    // The limits from the lower limit (or the first class limit) and the step, each kept as a
+    // Single; text that is no such number, or limits beyond a Single, change no box.
+    float lower = 0, step = 0;
+    const QLineEdit* first = fromLowerLimit ? txtGrens : ScaleBox[0];
+    std::array<float, 9> limits{};
+    const std::string why = GeneratorRefusal();
+    if (!why.empty() || !ReadLegendLimit(FromQ(first->text()), lower) ||
+        !ReadLegendLimit(FromQ(txtGrootte->text()), step) || !StepLimitsHeld(lower, step, limits)) {
+        SetStatusText(why.empty() ? Str(210) : why, 0);
+        return;
+    }
+    SetStatusText(Str(210), 0);
+    for (int k = fromLowerLimit ? 0 : 1; k < 9; ++k)
+        if (!ScaleBox[std::size_t(k)]->hasFocus())
+            ScaleBox[std::size_t(k)]->setText(LimitBoxText(limits[std::size_t(k)]));
 }
 
 void LegendForm::txtGrens_Change() {
-    const float step = SafeCSng(FromQ(txtGrootte->text()));
-    const float lower = SafeCSng(FromQ(txtGrens->text()));
-    const auto limits = StepLimits(lower, step);
-    for (int k = 0; k < 9; ++k)
-        if (!ScaleBox[std::size_t(k)]->hasFocus())
-            ScaleBox[std::size_t(k)]->setText(LimitBoxText(limits[std::size_t(k)]));
+    Generate(true);
 }
 
 void LegendForm::txtGrootte_Change() {
     if (txtGrootte->text().isEmpty()) return;
-    const float step = SafeCSng(FromQ(txtGrootte->text()));
-    const auto limits = StepLimits(SafeCSng(FromQ(ScaleBox[0]->text())), step);
-    for (int k = 1; k < 9; ++k)
-        if (!ScaleBox[std::size_t(k)]->hasFocus())
-            ScaleBox[std::size_t(k)]->setText(LimitBoxText(limits[std::size_t(k)]));
+    Generate(false);
 }
 
 void LegendForm::DefLevels_Click() {
@@ -373,9 +412,13 @@ void LegendForm::colorbar_Click(int k) {
     SetColour(k, dlg.Color);
 }
 
-std::array<float, 9> LegendForm::Limits() const {
+std::array<float, 9> LegendForm::Limits(int32_t preset) const {
+    // A box that holds no limit keeps what the preset holds there.
+    const LegendPreset kept = LoadPreset(LegendKind, preset);
     std::array<float, 9> limits{};
-    for (int k = 0; k < 9; ++k) limits[std::size_t(k)] = SafeCSng(FromQ(ScaleBox[std::size_t(k)]->text()));
+    for (std::size_t k = 0; k < 9; ++k)
+        if (!ReadLegendLimit(FromQ(ScaleBox[k]->text()), limits[k]))
+            limits[k] = k < kept.limits.size() ? kept.limits[k] : 0.0f;
     return limits;
 }
 
@@ -398,7 +441,7 @@ void LegendForm::LoadPresetInto(int32_t n) {
 
 void LegendForm::SaveCurrentPreset(int32_t n) {
     if (n < 0 || n >= cboPresets->count()) return;
-    SavePreset(LegendKind, n, FromQ(cboPresets->itemText(n)), Limits(), colours_);
+    SavePreset(LegendKind, n, FromQ(cboPresets->itemText(n)), Limits(n), colours_);
 }
 
 void LegendForm::cboPresets_Click(int index) {
@@ -438,13 +481,22 @@ void LegendForm::cmdDeletePreset_Click() {
     CurrentPreset = 0;
     cboPresets->setCurrentIndex(0);
     LoadPresetInto(0);
-    SavePreset(LegendKind, 0, FromQ(cboPresets->itemText(0)), Limits(), colours_);
+    SavePreset(LegendKind, 0, FromQ(cboPresets->itemText(0)), Limits(0), colours_);
 }
 
 void LegendForm::OK_Click() {
+    // A limit that is no number a class limit holds is refused, saying why; its box keeps it.
+    auto refuse = [this](const std::string& why, QLineEdit* box) {
+        MsgBox(why, vbExclamation, AppObject().Name);
+        box->setFocus();
+        box->selectAll();
+    };
+    QLineEdit* refused = nullptr;
+    if (const std::string why = GeneratorRefusal(&refused); !why.empty()) return refuse(why, refused);
     std::array<std::string, 9> boxes;
     for (int k = 0; k < 9; ++k) boxes[std::size_t(k)] = FromQ(ScaleBox[std::size_t(k)]->text());
     const StoredLegend stored = StoreLegend(LegendKind, boxes, colours_, chkGradient->isChecked());
+    if (stored.refusedBox >= 0) return refuse(stored.reason, ScaleBox[std::size_t(stored.refusedBox)]);
     // The user's limits are the project's: kept in its settings file at once, so that the
     // next run and the next opening of the results start from them, unless another user
     // holds the project.

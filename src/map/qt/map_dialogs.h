@@ -95,10 +95,17 @@ private:
     void txtGrens_Change();
     void txtGrootte_Change();
     void ScaleBox_Change(int k);
+    // Why the lower limit or the step size box refuses its text ("" when neither does; an
+    // empty box is none), the box in *refused.
+    std::string GeneratorRefusal(QLineEdit** refused = nullptr) const;
+    // The class limits from the lower limit (else from the first class limit, kept) and the
+    // step size, into the boxes not being edited.
+    void Generate(bool fromLowerLimit);
     void LoadPresetList();
     void LoadPresetInto(int32_t n);
     void SaveCurrentPreset(int32_t n);
-    std::array<float, 9> Limits() const;
+    // The limits the boxes hold, for preset n: a box that holds none keeps the preset's own.
+    std::array<float, 9> Limits(int32_t preset) const;
     std::array<int32_t, 10> colours_{};
     bool saved_ = false;
 };

@@ -6,8 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -26,6 +28,7 @@
 
 #include "app/app_windows.h"
 #include "files/project.h"
+#include "files/project_settings.h"
 #include "map/legend_logic.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
@@ -284,6 +287,87 @@ TEST_F(MapWindowTest, LegendDialogPrefillOkAndCancel) {
     int32_t index = -1;
     EXPECT_EQ(LoadPresetNames(1, index).front(), "Custom...");
     EXPECT_EQ(LoadPreset(1, 0).limits.at(8), 50);
+}
+
+// The node legend's right click, its limits typed and pasted: a class limit and the lower
+// limit of 39 nines are refused saying why (the program goes on), a word pasted is refused at
+// the paste, a limit pasted in the other notation is read as pasted under either decimal
+// symbol; the limits taken are kept in the project's settings file and read back when the
+// project opens again.
+TEST_F(MapWindowTest, LegendLimitsAreReadAsTypedAndOnesNoClassLimitHoldsAreRefusedWithWhy) {
+    const std::string nines(39, '9');
+    struct Case {
+        bool comma;
+        const char* pasted;
+        float value;
+    } cases[] = {{true, "3.5", 3.5f}, {false, "4,5", 4.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comma ? "decimal comma" : "decimal point");
+        test::ScopedRegional regional(c.comma ? test::CommaSymbols() : test::PointSymbols());
+        ASSERT_EQ(NodeMapParameter, 10);
+        std::vector<std::string> messages;
+        bool shown = false;
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = dynamic_cast<LegendForm*>(d);
+            ASSERT_TRUE(form);
+            shown = true;
+            auto typeOver = [](QLineEdit* box, const std::string& text) {
+                box->setFocus();
+                box->selectAll();
+                TypeText(box, text);
+            };
+            auto paste = [](QLineEdit* box, const std::string& text) {
+                QGuiApplication::clipboard()->setText(ToQ(text));
+                box->setFocus();
+                box->selectAll();
+                PressKey(box, Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+            };
+            // The lower limit makes the limits while it holds one; 39 nines hold none.
+            typeOver(form->txtGrens, nines);
+            test::PushMessageAnswer(messages);
+            form->cmdOK->click();
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(form->focusWidget(), form->txtGrens);
+            EXPECT_EQ(FromQ(form->txtGrens->text()), nines);
+            typeOver(form->txtGrens, "0");
+            EXPECT_EQ(FromQ(form->ScaleBox[0]->text()), "0" + Regional().decimal);
+            QLineEdit* limit = form->ScaleBox[3];
+            typeOver(limit, nines);
+            EXPECT_EQ(FromQ(limit->text()), nines);
+            test::PushMessageAnswer(messages);
+            form->cmdOK->click();
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(form->focusWidget(), limit);
+            EXPECT_EQ(FromQ(limit->text()), nines);
+            test::PushMessageAnswer(messages);
+            paste(limit, "fluoride");
+            EXPECT_EQ(FromQ(limit->text()), nines);
+            paste(limit, c.pasted);
+            EXPECT_EQ(FromQ(limit->text()), c.pasted);
+            form->cmdOK->click();
+            EXPECT_FALSE(form->isVisible());
+        });
+        QWidget* box = form_->LegendBoxes[0];
+        const QPointF p(10, 10);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, box->mapToGlobal(p), Qt::RightButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &release);
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(messages.size(), 3u);
+        EXPECT_EQ(messages[0], "Lower limit: \"" + nines + "\" is too large a number.");
+        EXPECT_EQ(messages[1], "Class limit 4: \"" + nines + "\" is too large a number.");
+        EXPECT_EQ(messages[2], "Class limit 4: \"fluoride\" is not a number.");
+        EXPECT_FLOAT_EQ(NodeClassLimits(4, 10), c.value);
+        const std::string ini = test::ReadFileBytes(ProjectSettingsPath());
+        const std::size_t at = ini.find("NodeScaleElevation=");
+        ASSERT_NE(at, std::string::npos) << ini;
+        EXPECT_NE(ini.find(std::string(", ") + (c.comma ? "3.5" : "4.5") + ","), std::string::npos)
+            << ini.substr(at, 80);
+        OpenGivenFile((dir_ / "TOWN.PRO").string());
+        form_ = TheMapForm();
+        ASSERT_TRUE(form_);
+        EXPECT_FLOAT_EQ(NodeScaleLimits(4, 10), c.value);
+    }
 }
 
 TEST_F(MapWindowTest, LegendPresetsItCannotHoldAreToldOnceAndTheDialogOpens) {
