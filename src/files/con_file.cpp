@@ -100,11 +100,11 @@ int32_t ReadConFile() {
             if (count >= 4 && !words(4).empty()) c.Label = words(4);
             points = 0;
         } else if (count == 2) {
-            // The writer marks a break in a line with an X beyond 1E+20, written as "*": a
-            // point read with such an X would come back as a new line; a value beyond a
+            // The writer marks a break in a line with an X beyond kConLargestX, written as "*":
+            // a point read with such an X would come back as a new line; a value beyond a
             // Single would come back as 0.
             const double x = PointValue(words(1)), y = PointValue(words(2));
-            if (x > 1E+20 || !std::isfinite(x) || !std::isfinite(y)) {
+            if (x > kConLargestX || !std::isfinite(x) || !std::isfinite(y)) {
                 SetProgressVisible(false, "");
                 Ui().SetMousePointer(vbDefault);
                 ReportLineError(lineNo, 1083, 1770, files.CONfile, line);
@@ -142,7 +142,7 @@ std::string ConFileText() {
                    "*   " + ShortNumberText(c.ColorCode) + "  " + (c.Visible ? "ON" : "OFF") + "  " + label);
         for (int32_t p = 1; p <= c.Points.UBound(); ++p) {
             const ContourPoint& pt = c.Points(p);
-            if (pt.X > 1E+20)
+            if (pt.X > kConLargestX)
                 AppendLine(out, "*");
             else
                 // The reader keeps a point as a single: written as one, it reads back the same.

@@ -16,6 +16,11 @@ namespace pelmo {
 inline constexpr int32_t kConFileBadLine = 1;
 inline constexpr int32_t kConFileUnread = 2;
 int32_t ReadConFile();
+// The largest X the file keeps for a point: the Single nearest 1E+20, as points are kept as
+// Singles (a point typed as 1E+20 is that Single). A greater X is written as a break ("*",
+// which starts a new line when read) and refused by the reader.
+inline constexpr double kConLargestX = double(float(1E20));
+
 // Writes ContourLines() through tempName (normally "~TMP.CON"), backup "CONTOUR.BAK".
 // False after a reported failure.
 bool WriteConFile(const std::string& tempName = "~TMP.CON");

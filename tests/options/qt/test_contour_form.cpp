@@ -15,6 +15,8 @@
 #include "model/model_test_util.h"
 #include "options/polylines_edit.h"
 #include "options/qt/contour_form.h"
+#include "platform/qt/modal_script.h"
+#include "shell/project_commands.h"
 #include "shell/shell_state.h"
 
 namespace pelmo::test {
@@ -91,6 +93,49 @@ TEST_F(ContourFormTest, EditsThroughTheTreeAndGridReachThePolylinesFile) {
     EXPECT_NE(con.find("20m"), std::string::npos) << con;
     EXPECT_NE(con.find("1500"), std::string::npos) << con;
     EXPECT_EQ(con.find("ON "), std::string::npos) << con;
+}
+
+// A point typed at the grid's limits, under either decimal symbol, is kept as a point: X of
+// 100000000000000000000 is written as 1E+20 (never the break "*"), the polyline comes back
+// whole after a reopen; a number beyond the limits is refused at entry, saying why.
+TEST_F(ContourFormTest, APointAtTheGridsLimitsStaysAPointInThePolylinesFile) {
+    for (const auto& symbols : {PointSymbols(), CommaSymbols()}) {
+        SCOPED_TRACE(symbols.decimal);
+        ScopedRegional regional(symbols);
+        messages_.clear();
+        Polylines([&](ContourForm& form) {
+            TypeKeys(form.Grid1, 1, 2, "100000000000000000000");
+            TypeKeys(form.Grid1, 1, 3, "-100000000000000000000");
+            TypeKeys(form.Grid1, 2, 3, "2" + symbols.decimal + "5");
+            // Beyond the limits: refused, the cell edited again on what was typed.
+            ExpectMessage();
+            TypeKeys(form.Grid1, 2, 1, "100000100000000000000");
+            QLineEdit* again = OpenEditorOf(form.Grid1);
+            ASSERT_TRUE(again);
+            EXPECT_EQ(FromQ(again->text()), "100000100000000000000");
+            again->setText("1950");
+            SendKey(again, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            form.cmdOK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], "A coordinate must be a number from -1E+20 to 1E+20.");
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileSave")->trigger();
+        const std::string con = ReadFileBytes(dir_ / "TOWN.CON");
+        EXPECT_NE(con.find("\r\n 1E+20  2250\r\n-1E+20  2.5\r\n"), std::string::npos) << con;
+        EXPECT_EQ(con.find("\r\n*\r\n"), std::string::npos) << con;
+        messages_.clear();
+        ExpectMessage();
+        OpenGivenFile((dir_ / "TOWN.PRO").string());
+        EXPECT_EQ(ModalScript::Pending(), 1);  // nothing was said
+        ModalScript::Clear();
+        ASSERT_EQ(PolylineCount(), 1);
+        ASSERT_EQ(ContourLines(1).Points.UBound(), 3);
+        EXPECT_EQ(ContourLines(1).Points(2).X, double(float(1E20)));
+        EXPECT_EQ(ContourLines(1).Points(3).X, -double(float(1E20)));
+    }
 }
 
 // The label editor of the tree, open on polyline i, or null.
