@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editors/control_rules_check.h"
+#include "editors/grid_refusals.h"
 #include "editors/named_records.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
@@ -23,6 +24,22 @@ namespace pelmo {
 VArray<NewNodeDemand> NewNodeDemands(0, 0);
 
 namespace {
+
+// A field's number as its text gives it: the text its check left in the regional form, or,
+// for a field not in use and so not checked, the number it reads as, else 0. Never an
+// exception, whatever a field not in use holds.
+float FieldSingle(const std::string& text) {
+    float v = 0;
+    return ReadTypedSingle(text, v) ? v : 0.0f;
+}
+double FieldDouble(const std::string& text) {
+    double v = 0;
+    return ReadTypedNumber(text, v) ? v : 0.0;
+}
+int32_t FieldWhole(const std::string& text) {
+    int32_t v = 0;
+    return ReadTypedWhole(TrimBlanks(text), v) ? v : 0;
+}
 
 using namespace named;
 
@@ -94,7 +111,7 @@ std::optional<NodeRefusal> CheckValues(NodeFields& f) {
     if (junction && f.pressureInUse) check(f.pressure, NodeField::kPressure);
     if (junction) {
         check(f.demandCount, NodeField::kDemandCount);
-        const int32_t count = r ? 0 : SafeCLng(f.demandCount);
+        const int32_t count = r ? 0 : FieldWhole(f.demandCount);
         for (int32_t i = 0; i < count; ++i) {
             NodeCategoryTexts& c = f.categories[std::size_t(i)];
             check(c.demand, NodeField::kDemand, i);
@@ -113,7 +130,7 @@ std::optional<NodeRefusal> CheckValues(NodeFields& f) {
             check(f.diameter, NodeField::kDiameter);
             check(f.minVolume, NodeField::kMinVolume);
             // The engine refuses a reservoir whose maximum level lies below its minimum.
-            if (!r && SafeCDbl(f.maxLevel) < SafeCDbl(f.minLevel)) {
+            if (!r && FieldDouble(f.maxLevel) < FieldDouble(f.minLevel)) {
                 r = Refusal(2068, NodeField::kMaxLevel);
                 r->message = NodeFieldCaption(NodeField::kMaxLevel) + ": " + Str(2068);
             }
@@ -179,18 +196,18 @@ NodeCommit Refused(NodeRefusal r) {
 // Writing
 
 void WriteCategories(int32_t n, const NodeFields& f) {
-    const int32_t count = std::clamp(SafeCLng(f.demandCount), 0, 5);
+    const int32_t count = std::clamp(FieldWhole(f.demandCount), 0, 5);
     NodeDemandCounts(n) = count;
     for (int32_t c = 1; c <= count; ++c) {
         const NodeCategoryTexts& t = f.categories[std::size_t(c - 1)];
         NodeDemand& d = NodeDemands(c, n);
-        d.AvgDemand = SafeCSng(t.demand);
+        d.AvgDemand = FieldSingle(t.demand);
         d.HourPattern = t.hour;
         d.DayPattern = t.day;
         d.LeakPattern = t.leak;
         d.CorrPattern = t.corr;
         d.GrowthPattern = t.growth;
-        GrowthPatternRows = std::max(GrowthPatternRows, SafeCLng(t.growth));
+        GrowthPatternRows = std::max(GrowthPatternRows, FieldWhole(t.growth));
     }
 }
 
@@ -200,22 +217,22 @@ void ClearComments(int32_t n) {
 
 void WritePlace(int32_t n, const std::string& name, const NodeFields& f) {
     NodeNames(n) = name;
-    NodeX(n) = SafeCDbl(f.x);
-    NodeY(n) = SafeCDbl(f.y);
-    NodeZ(n) = SafeCDbl(f.groundLevel);
+    NodeX(n) = FieldDouble(f.x);
+    NodeY(n) = FieldDouble(f.y);
+    NodeZ(n) = FieldDouble(f.groundLevel);
 }
 
 void WriteTank(TankRecord& t, const std::string& name, const NodeFields& f, bool allLevels) {
     t.TankType = f.tankType;
     t.NodeName = name;
-    t.InitLevel = SafeCSng(f.initLevel);
+    t.InitLevel = FieldSingle(f.initLevel);
     if (allLevels || f.tankType == kTankCylindrical) {
-        t.MinLevel = SafeCSng(f.minLevel);
-        t.MaxLevel = SafeCSng(f.maxLevel);
-        t.Diameter = SafeCSng(f.diameter);
-        t.MinVolume = SafeCSng(f.minVolume);
+        t.MinLevel = FieldSingle(f.minLevel);
+        t.MaxLevel = FieldSingle(f.maxLevel);
+        t.Diameter = FieldSingle(f.diameter);
+        t.MinVolume = FieldSingle(f.minVolume);
     }
-    if (allLevels || f.tankType == kTankVolumeCurve) t.CurveID = SafeCLng(f.curve);
+    if (allLevels || f.tankType == kTankVolumeCurve) t.CurveID = FieldWhole(f.curve);
     t.Comment = f.comment;
 }
 
@@ -224,29 +241,29 @@ void WriteTank(TankRecord& t, const std::string& name, const NodeFields& f, bool
 // record means, so that OK on an unchanged node changes no calculation.
 void WriteRecords(const std::string& name, const NodeFields& f, bool reservoir) {
     if (Qualflag() == 1 && reservoir) {
-        const float v = SafeCSng(f.tankReaction);
+        const float v = FieldSingle(f.tankReaction);
         Upsert(TankReactions, name, &ReactionRecord::ElementName, v != 0, [&](ReactionRecord& r) {
             r.Coefficient = v;
             r.Comment = f.tankReactionComment;
         });
     }
     if (Qualflag() != 0) {
-        const float v = SafeCSng(f.initQuality);
+        const float v = FieldSingle(f.initQuality);
         Upsert(InitialQualities, name, &InitialQuality::NodeName, v != 0, [&](InitialQuality& r) {
             r.InitialQuality = v;
             r.Comment = f.initQualityComment;
         });
     }
     if (Qualflag() == 1) {
-        const float v = SafeCSng(f.sourceConc);
+        const float v = FieldSingle(f.sourceConc);
         Upsert(QualitySources, name, &QualitySource::NodeName, v != 0, [&](QualitySource& r) {
             r.Concentration = v;
-            r.PatternNumber = SafeCLng(f.sourcePattern);
+            r.PatternNumber = FieldWhole(f.sourcePattern);
             r.Comment = f.sourceComment;
         });
     }
     if (f.pressureInUse && !reservoir) {
-        const float v = SafeCSng(f.pressure);
+        const float v = FieldSingle(f.pressure);
         Upsert(PressureSettings, name, &PressureSetting::NodeName, v != DefaultPressureThreshold,
                [&](PressureSetting& r) { r.Setting = v; });
     }
@@ -530,7 +547,7 @@ NodeFields NodeFieldsOf(int32_t n) {
             if (f.tankType == kTankVolumeCurve && !f.curveItems.empty()) {
                 f.curve = r.CurveID == 0 ? f.curveItems.front() : std::string();
                 for (const std::string& item : f.curveItems)
-                    if (r.CurveID != 0 && SafeCInt(item) == r.CurveID) {
+                    if (r.CurveID != 0 && FieldWhole(item) == r.CurveID) {
                         f.curve = item;
                         break;
                     }
@@ -770,32 +787,33 @@ NodeCommit StoreNewNode(NodeFields f) {
     const bool reservoir = IsReservoirKindText(f.kind);
     int32_t n;
     if (!reservoir) {
-        n = AddNodeRecord(name, SafeCDbl(f.x), SafeCDbl(f.y), SafeCDbl(f.groundLevel));
+        n = AddNodeRecord(name, FieldDouble(f.x), FieldDouble(f.y), FieldDouble(f.groundLevel));
         if (HighlightNodeIndex >= n) ++HighlightNodeIndex;
         // The reservoirs moved up one number; their records keep their places.
         for (int32_t t = 1; t <= TankCount; ++t) Tanks(t).NodeName = NodeNames(JunctionCount + t);
         WriteCategories(n, f);
         NodeDemands(1, n).Comment = f.comment;
     } else {
-        n = AddTankRecord(int16_t(f.tankType), name, SafeCDbl(f.x), SafeCDbl(f.y), SafeCDbl(f.groundLevel),
-                          SafeCSng(f.initLevel), SafeCSng(f.maxLevel), SafeCSng(f.minLevel),
-                          SafeCSng(f.diameter), SafeCSng(f.minVolume), float(SafeCLng(f.curve)), f.comment);
+        n = AddTankRecord(int16_t(f.tankType), name, FieldDouble(f.x), FieldDouble(f.y),
+                          FieldDouble(f.groundLevel), FieldSingle(f.initLevel), FieldSingle(f.maxLevel),
+                          FieldSingle(f.minLevel), FieldSingle(f.diameter), FieldSingle(f.minVolume),
+                          float(FieldWhole(f.curve)), f.comment);
     }
     EnsureNodeInfoFlags();
     WriteRecords(name, f, reservoir);
 
-    DefaultNumConsumers = std::clamp(SafeCLng(f.demandCount), 0, 5);
-    DefaultElevation = float(SafeCDbl(f.groundLevel));
+    DefaultNumConsumers = std::clamp(FieldWhole(f.demandCount), 0, 5);
+    DefaultElevation = float(FieldDouble(f.groundLevel));
     NewNodeDemands.ReDim(0, DefaultNumConsumers);
     for (int32_t i = 1; i <= DefaultNumConsumers; ++i) {
         const NodeCategoryTexts& t = f.categories[std::size_t(i - 1)];
         NewNodeDemand& d = NewNodeDemands(i);
-        d.Demand = SafeCSng(t.demand);
-        d.HourPattern = SafeCLng(t.hour);
-        d.DayPattern = SafeCLng(t.day);
-        d.LeakPattern = SafeCLng(t.leak);
-        d.CorrPattern = SafeCLng(t.corr);
-        d.GrowthPattern = float(SafeCLng(t.growth));
+        d.Demand = FieldSingle(t.demand);
+        d.HourPattern = FieldWhole(t.hour);
+        d.DayPattern = FieldWhole(t.day);
+        d.LeakPattern = FieldWhole(t.leak);
+        d.CorrPattern = FieldWhole(t.corr);
+        d.GrowthPattern = float(FieldWhole(t.growth));
     }
     FinishCommit(n, commit);
     return commit;

@@ -187,7 +187,7 @@ bool StoredValue(int32_t kind, int32_t number, int32_t step, const std::vector<i
             if (!DayPatternNumbers.InRange(number) || DayPatternNumbers(number) < step ||
                 number > DayPatternValues.UBound(2) || step > DayPatternValues.UBound(1))
                 return false;
-            value = DayPatternValues(step, number);
+            value = DayPatternValues(step, number) == -99.0f ? 0.0f : DayPatternValues(step, number);
             return true;
         default: {
             const bool correction = kind == kCorrectionPatterns;
@@ -289,8 +289,10 @@ GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns
                 break;
             case kDayPatterns:
                 DayPatternNumbers(n) = length;
+                // A factor of 0 is kept as -99, as the patterns file's reader keeps it.
                 for (int32_t day = 1; day <= length; ++day)
-                    DayPatternValues(day, n) = v[std::size_t(day - 1)];
+                    DayPatternValues(day, n) =
+                        v[std::size_t(day - 1)] == 0 ? -99.0f : v[std::size_t(day - 1)];
                 break;
             case kCorrectionPatterns:
                 CorrectionDefined(n) = 1;

@@ -48,7 +48,8 @@ inline constexpr int32_t kPatternGridDecimals = 4;
 
 // Checks the grid of kinds 1 .. 4 (rows up to the last one holding data) and, when it is
 // accepted, rebuilds the kind's arrays from it. An hour or day pattern is as long as its row,
-// up to its last cell holding a value (zeros count; an empty cell before it is 0); a value
+// up to its last cell holding a value (zeros count; an empty cell before it is 0; a day
+// factor of 0 is kept as -99, as the patterns file's reader keeps it); a value
 // cell the grid shows rounded from the pattern's own value (within half its last decimal)
 // keeps that value. A cell that is no number is refused with why. A refusal has shown its
 // message and stored nothing.

@@ -578,6 +578,31 @@ TEST_F(NodeEditTest, AReservoirInPlaceGetsAllItsLevelsWhateverItsType) {
     EXPECT_EQ(Invariants(), "");
 }
 
+// A field the reservoir's type leaves out is not checked; whatever it holds (39 nines, a
+// word, 1E-46 in either notation), OK stores the node without an exception and reads it as
+// the number it is, or 0.
+TEST_F(NodeEditTest, AFieldNotInUseHoldingNoSingleEndsNothing) {
+    for (const auto& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        SixNodes();
+        const NodeCommit r = Edit(5, [](NodeFields& f) {
+            f.tankType = kTankFixedHead;
+            f.minVolume = std::string(39, '9');
+            f.diameter = "wide";
+            f.minLevel = "1E-46";
+            f.maxLevel = "2.5";
+            f.demandCount = std::string(39, '9');
+        });
+        ASSERT_FALSE(r.refusal);
+        const TankRecord& t = Tanks(2);
+        EXPECT_EQ(t.MinVolume, 0);
+        EXPECT_EQ(t.Diameter, 0);
+        EXPECT_EQ(t.MinLevel, 0);
+        EXPECT_FLOAT_EQ(t.MaxLevel, 2.5f);
+        EXPECT_EQ(Invariants(), "");
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // The fields shown
 

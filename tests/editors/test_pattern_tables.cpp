@@ -59,7 +59,7 @@ TEST_F(PatternTables, DayPatternKeepsEveryFactorOfItsRow) {
     const GridRows rows = {{"4", "1", "1", "1", "1", "1", "0", "0", ""}};
     ASSERT_FALSE(StorePatternRows(kDayPatterns, rows, 9).failed);
     EXPECT_EQ(DayPatternNumbers(4), 7);
-    EXPECT_FLOAT_EQ(DayPatternValues(7, 4), 0);
+    EXPECT_FLOAT_EQ(DayPatternValues(7, 4), -99);  // a factor of 0, kept as the reader keeps it
     EXPECT_EQ(DayPatternValues.UBound(2), 4);
 }
 

@@ -1,12 +1,15 @@
 // Random networks and random editing sequences through every window that changes the
 // network or its files, each by the work its OK does: the map's remove, move and split, the
 // node and link editors (edits, renames, kind changes, new elements), the data overview's
-// cell edits and adjustments, the polylines editor, the pipe toolkit and the model-text
-// paste, with values drawn from the edges (0, limits, blanks, separators, numbers in both
-// notations, names the files cannot hold). After every step the model is consistent, holds
-// only values the readers and the engine take, and what an account by names says of the
-// steps that keep one; after every save the project reopens without a word, the model read
-// back equals the one saved, and a second save gives the same bytes.
+// cell edits and adjustments, the polylines editor, the pipe toolkit, the model-text paste,
+// the calculation and default pages of Tools > Options, the control rules, the pattern and
+// curve editors and the legend editor, with values drawn from the edges (0, limits, blanks,
+// separators, numbers in both notations, 39 nines, names the files cannot hold). After every
+// step the model is consistent, holds only values the readers and the engine take, and what
+// an account by names says of the steps that keep one; a window's refusal says why and
+// changes nothing; what a window takes is what was typed. After every save the project
+// reopens without a word, the model read back equals the one saved (its decimals too), and
+// a second save gives the same bytes.
 //
 // An operation is one entry of the table in RunSteps; a new window that changes the network
 // adds its entry there.
@@ -26,11 +29,16 @@
 #include <vector>
 
 #include "calc/results_engine_util.h"
+#include "editors/control_rules_check.h"
+#include "editors/curve_tables.h"
 #include "editors/link_edit.h"
 #include "editors/node_edit.h"
+#include "editors/pattern_tables.h"
 #include "files/con_file.h"
 #include "files/model_text.h"
 #include "files/project.h"
+#include "map/legend_logic.h"
+#include "map/map_state.h"
 #include "mapedit/mapedit_test_util.h"
 #include "mapedit/network_editing.h"
 #include "model/app_objects.h"
@@ -42,6 +50,7 @@
 #include "model/network_delete.h"
 #include "model/network_edit.h"
 #include "model/value_limits.h"
+#include "options/option_pages.h"
 #include "options/polylines_edit.h"
 #include "platform/text1252.h"
 #include "shell/project_area.h"
@@ -187,9 +196,52 @@ std::string OutsideLimits() {
     return s.str();
 }
 
+// The decimals of what the windows below store, as the Singles they are kept in: the
+// calculation settings, every pattern's values and every curve's rows.
+std::string WindowValues() {
+    std::ostringstream s;
+    s.precision(9);
+    s << "settings " << Density << " " << Viscosity << " " << DefaultPressureThreshold << "\n";
+    for (int32_t i = 1; i <= HourPatternCount && i <= HourPatternLengths.UBound(); ++i) {
+        s << "hour " << HourPatternNumbers(i) << ":";
+        for (int32_t k = 1; k <= HourPatternLengths(i) && k <= HourPatternValues.UBound(2); ++k)
+            s << " " << HourPatternValues(i, k);
+        s << "\n";
+    }
+    for (int32_t n = 1; n <= DayPatternNumbers.UBound(); ++n) {
+        if (DayPatternNumbers(n) == 0) continue;
+        s << "day " << n << ":";
+        // The patterns file's reader keeps a factor of 0 as -99, which the engine reads as 0.
+        for (int32_t d = 1; d <= DayPatternNumbers(n) && d <= 7; ++d)
+            s << " " << (DayPatternValues(d, n) == -99.0f ? 0.0f : DayPatternValues(d, n));
+        s << "\n";
+    }
+    for (int32_t n = 1; n <= CorrectionDefined.UBound(); ++n)
+        if (CorrectionDefined(n) != 0) s << "corr " << n << ": " << CorrectionFactors(n).Value << "\n";
+    for (int32_t n = 1; n <= LeakageDefined.UBound(); ++n)
+        if (LeakageDefined(n) != 0) s << "leak " << n << ": " << LeakageRates(n).Value << "\n";
+    for (const VArray<PumpCurve>* curves : {&PumpCurves, &HydrantCurves})
+        for (int32_t i = 1; i <= curves->UBound(); ++i) {
+            const PumpCurve& c = (*curves)(i);
+            s << "curve " << c.CurveNumber << ":";
+            for (int32_t r = 0; r < std::min(SafeCInt(c.RowCount.str()), int16_t(99)); ++r)
+                for (const auto* column : {&c.Column1, &c.Column2, &c.Column3, &c.Column4, &c.Column5})
+                    s << " " << (*column)[std::size_t(r)];
+            s << "\n";
+        }
+    for (int32_t i = 1; i <= TankCurves.UBound(); ++i) {
+        s << "table " << TankCurves(i).TankCurveNumber << ":";
+        for (int32_t r = 0; r < TankCurves(i).RowCount; ++r)
+            s << " " << TankCurves(i).Volumes[std::size_t(r)] << "/" << TankCurves(i).Levels[std::size_t(r)];
+        s << "\n";
+    }
+    return s.str();
+}
+
 std::string Snapshot() {
     std::string s = fuzz::NetworkSnapshot() + fuzz::ControlSnapshot() + fuzz::QualitySnapshot() +
-                    fuzz::ReliabilitySnapshot() + fuzz::ContourSnapshot();
+                    fuzz::ReliabilitySnapshot() + fuzz::ContourSnapshot() + fuzz::PatternSnapshot() +
+                    fuzz::LibrarySnapshot() + WindowValues();
     // A junction without categories keeps the values of its first one unused (the editor
     // keeps unused categories); only its comment is in the files.
     for (int32_t n = 1; n <= JunctionCount; ++n) {
@@ -276,11 +328,40 @@ protected:
     // A number box's text from the edges: zero, the limits of the fields, blanks, grouping,
     // text that is no number, and ordinary values in either notation.
     std::string EdgeNumber() {
-        static const std::vector<std::string> edges = {
-            "0",       "-0",        "0.0",      "0,0",     "",        " ",      "-1",   "1E-45",
-            "0.001",   "2.5",       "2,5",      "1,234.5", "1.234,5", "1 000",  "abc",  "12abc",
-            "1000000", "1000000.5", "-1000000", "1E30",    "-2E30",   "3.4E38", "1E39", "999",
-            "1000",    "7.5",       "-.5",      "1.2.3",   "1e-400",  "5.",     "+3",   "150,5"};
+        static const std::vector<std::string> edges = {"0",
+                                                       "-0",
+                                                       "0.0",
+                                                       "0,0",
+                                                       "",
+                                                       " ",
+                                                       "-1",
+                                                       "1E-45",
+                                                       "0.001",
+                                                       "2.5",
+                                                       "2,5",
+                                                       "1,234.5",
+                                                       "1.234,5",
+                                                       "1 000",
+                                                       "abc",
+                                                       "12abc",
+                                                       "1000000",
+                                                       "1000000.5",
+                                                       "-1000000",
+                                                       "1E30",
+                                                       "-2E30",
+                                                       "3.4E38",
+                                                       "1E39",
+                                                       "999",
+                                                       "1000",
+                                                       "7.5",
+                                                       "-.5",
+                                                       "1.2.3",
+                                                       "1e-400",
+                                                       "5.",
+                                                       "+3",
+                                                       "150,5",
+                                                       std::string(39, '9'),
+                                                       "-" + std::string(39, '9')};
         if (Chance(60)) return OneOf(edges);
         std::string text = std::to_string(Pick(1, 5000)) + "." + std::to_string(Pick(0, 99));
         if (Chance(50)) std::replace(text.begin(), text.end(), '.', ',');
@@ -549,6 +630,215 @@ protected:
         expected = AccountOfModel();
     }
 
+    // A number typed or pasted into the windows below: the edges above, values their fields
+    // keep as 0 (1E-46, 46 decimals) and the other notation's mark.
+    std::string WindowNumber() {
+        static const std::vector<std::string> zeros = {"1E-46", "-1E-46", "0." + std::string(45, '0') + "1",
+                                                       "0," + std::string(45, '0') + "1"};
+        return Chance(15) ? OneOf(zeros) : EdgeNumber();
+    }
+    // What a number cell of `decimals` decimals within +-limit shows after `typed`: the number
+    // as the grid writes it, or the cell's text as it was when the grid refuses it.
+    static std::string GridCell(const std::string& typed, const std::string& was, double limit,
+                                int32_t decimals) {
+        double v = 0;
+        if (TrimBlanks(typed).empty()) return "";
+        if (!ReadTypedNumber(typed, v) || std::fabs(v) > limit) return was;
+        return FormatDecimals(RegionalNumberText(v, 15), int16_t(decimals));
+    }
+
+    // Tools > Options, the calculation and default pages: a refusal says why and sets
+    // nothing; what is taken is the Single of what was typed.
+    void Options() {
+        class NoWrites : public SettingsWriter {
+        public:
+            void Write(const std::string&, const std::string&, const std::string&) override {}
+        } out;
+        CalcFields f = CalcFieldsOfModel();
+        for (std::string* box : {&f.mass, &f.threshold, &f.pageSize})
+            if (Chance(40)) *box = WindowNumber();
+        if (Chance(40)) f.viscosity = Chance(50) ? WindowNumber() : WindowNumber() + " e-06";
+        const float density = Density, viscosity = Viscosity, threshold = DefaultPressureThreshold;
+        const std::size_t told = ui_.messages.size();
+        if (StoreCalcSettings(f, out).result != 0) {
+            ASSERT_GT(ui_.messages.size(), told);
+            ASSERT_EQ(Density, density);
+            ASSERT_EQ(Viscosity, viscosity);
+            ASSERT_EQ(DefaultPressureThreshold, threshold);
+        } else {
+            double typed = 0;
+            ASSERT_TRUE(ReadTypedNumber(f.mass, typed));
+            ASSERT_EQ(Density, float(typed));
+            ASSERT_GT(Density, 0);
+            ASSERT_TRUE(ReadTypedNumber(f.threshold, typed));
+            ASSERT_EQ(DefaultPressureThreshold, float(typed));
+            ASSERT_GT(Viscosity, 0);
+            ASSERT_TRUE(std::isfinite(Viscosity));
+        }
+        DefaultsFields d = DefaultsFieldsOfModel();
+        for (std::string* box : {&d.elevation, &d.diameter, &d.roughness, &d.numCons})
+            if (Chance(40)) *box = WindowNumber();
+        const float diameter = DefaultDiameter;
+        if (StoreDefaultSettings(d, out).result != 0) {
+            ASSERT_EQ(DefaultDiameter, diameter);
+        } else {
+            double typed = 0;
+            ASSERT_TRUE(ReadTypedNumber(d.diameter, typed));
+            ASSERT_EQ(DefaultDiameter, float(typed));
+            ASSERT_GT(DefaultDiameter, 0);
+        }
+        ProjectModified = true;
+    }
+
+    // Edit > Controls: rules of every form, their numbers from the edges in either notation.
+    // OK takes them all or none; a rule taken keeps the numbers typed.
+    void Controls() {
+        std::vector<RuleRow> rows;
+        for (int32_t i = 1; i <= ControlRules.UBound(); ++i)
+            rows.push_back({ControlRules(i).RuleText.Trimmed(), ControlRules(i).Comment.Trimmed()});
+        auto link = [this] { return Clean(LinkNames(Pick(1, LinkCount))); };
+        auto node = [this] { return Clean(NodeNames(Pick(1, NodeCount))); };
+        for (int32_t k = Pick(1, 3); k > 0; --k) {
+            std::string rule;
+            switch (Pick(0, 3)) {
+                case 0:
+                    rule = "LINK " + link() + " " + WindowNumber() + " AT TIME " + WindowNumber() + " HOURS";
+                    break;
+                case 1:
+                    rule = "LINK " + link() + " CLOSED IF NODE " + node() + " ABOVE " + WindowNumber();
+                    break;
+                case 2:
+                    rule = "LINK " + link() + " PERCENTAGE " + WindowNumber() + " LINK " + link();
+                    break;
+                default:
+                    rule = "AT TIME " + WindowNumber() + " LINK " + link() + " OPEN";
+            }
+            // The rule cell takes no more than the 60 characters of the rule's field.
+            if (rule.size() <= 60) rows.push_back({rule, Chance(30) ? "note" : ""});
+        }
+        for (const RuleRow& row : rows) {
+            int32_t bad = 0;
+            if (CheckControlLine(row.rule, bad, true).number != 0) return;  // OK refuses; nothing stored
+        }
+        StoreControlRows(rows);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::vector<std::string> typed = RuleWords(rows[i].rule);
+            const std::vector<std::string> kept = RuleWords(ControlRules(int32_t(i) + 1).RuleText.Trimmed());
+            ASSERT_EQ(typed.size(), kept.size()) << rows[i].rule;
+            for (std::size_t w = 1; w < typed.size(); ++w) {
+                double a = 0, b = 0;
+                if (ReadTypedNumber(typed[w], a)) {
+                    ASSERT_TRUE(ReadTypedNumber(kept[w], b)) << rows[i].rule;
+                    ASSERT_EQ(a, b) << rows[i].rule;
+                }
+            }
+        }
+        LastControlTime = LargestRuleTime([&rows] {
+            std::vector<std::string> texts;
+            for (const RuleRow& row : rows) texts.push_back(row.rule);
+            return texts;
+        }());
+        ProjectModified = true;
+    }
+
+    // Edit > Demand Patterns: a grid as filled, cells typed as the grid takes them (numbers
+    // within its limits, shown with its decimals), rows added and cut short. A refusal
+    // changes nothing; a pattern taken is as long as its row, its values as shown.
+    void Patterns() {
+        const int32_t kind = Pick(kHourPatterns, kLeakagePatterns);
+        const int32_t columns = PatternGridColumns(kind, std::max(0, HourPatternValues.UBound(2)));
+        GridRows rows = PatternGridRows(kind, columns);
+        if (Chance(30)) {
+            std::vector<std::string> row(static_cast<std::size_t>(columns));
+            row[0] = Chance(80) ? std::to_string(Pick(1, 999)) : OneOf<std::string>({"", "0", "1000", "x"});
+            rows.push_back(row);
+        }
+        if (rows.empty()) return;
+        for (int32_t edits = Pick(1, 4); edits > 0 && columns > 2; --edits) {
+            auto& row = rows[std::size_t(Pick(0, int32_t(rows.size()) - 1))];
+            const int32_t c = Pick(2, columns - 1);
+            std::string& cell = row[std::size_t(c - 1)];
+            cell = Chance(15) ? "" : GridCell(WindowNumber(), cell, 1e10, kPatternGridDecimals);
+        }
+        const std::string before = Snapshot();
+        const std::size_t told = ui_.messages.size();
+        if (StorePatternRows(kind, rows, columns).failed) {
+            ASSERT_GT(ui_.messages.size(), told);
+            ASSERT_EQ(FirstDifference(Snapshot(), before), "") << "a refused pattern grid changed the model";
+            return;
+        }
+        for (const auto& row : rows) {
+            const int32_t n = RoundHalfEven(SafeCDbl(row[0]));
+            int32_t length = 0;
+            for (int32_t c = 2; c <= (kind == kDayPatterns ? std::min(columns - 1, 8) : columns - 1); ++c)
+                if (!TrimBlanks(row[std::size_t(c - 1)]).empty()) length = c - 1;
+            if (kind == kHourPatterns) ASSERT_EQ(HourPatternLengths(n), length) << n;
+            if (kind == kDayPatterns) ASSERT_EQ(DayPatternNumbers(n), length) << n;
+        }
+        ProjectModified = true;
+    }
+
+    // Edit > Curves: a curve's rows typed as the points grid takes them, one to none; OK
+    // refuses a curve the library's reader would refuse, and then nothing is stored.
+    void Curves() {
+        LoadCurves();
+        const int32_t kind = Pick(kPumpCurves, kTankCurves);
+        int32_t index = EditCurveCount(kind) == 0 || Chance(30) ? 0 : Pick(1, EditCurveCount(kind));
+        if (index == 0) {
+            index = AddEditCurve(kind, Chance(50));
+            SetEditCurveHead(kind, index, 100 + ++fresh_, "added");
+        }
+        const bool formula = EditCurveIsFormula(kind, index);
+        GridRows rows;
+        for (int32_t r = Pick(0, 3); r > 0; --r) {
+            std::vector<std::string> row;
+            for (int32_t c = 1; c <= (formula ? 5 : 2); ++c)
+                row.push_back(GridCell(WindowNumber(), "0", c <= 2 ? 1e6 : 1000, c <= 2 ? 2 : 6));
+            rows.push_back(row);
+        }
+        StoreCurveRows(kind, index, formula, rows);
+        const RefusedCurve refused = FirstRefusedEditCurve();
+        if (refused.index > 0) {
+            ASSERT_FALSE(refused.message.empty());
+            return;  // the dialog stays open; Cancel leaves the libraries as they were
+        }
+        SaveCurves();
+        ProjectModified = true;
+    }
+
+    // The legend editor's OK: a box that holds no class limit is given back with the reason
+    // and nothing is stored; limits taken are the Singles typed.
+    void Legend() {
+        EnsureMapTables();
+        std::array<std::string, 9> boxes;
+        for (std::string& box : boxes) box = Chance(10) ? "" : WindowNumber();
+        std::array<int32_t, 10> colours{};
+        for (int32_t& c : colours) c = Pick(0, 0xFFFFFF);
+        const int32_t kind = Pick(0, 1);
+        std::ostringstream before;
+        for (const VArray2<float>* limits : {&NodeClassLimits, &LinkClassLimits})
+            for (int32_t p = 0; p <= limits->UBound(2); ++p)
+                for (int32_t k = 1; k <= 9; ++k) before << (*limits)(k, p) << " ";
+        const StoredLegend stored = StoreLegend(kind, boxes, colours, Chance(50));
+        if (stored.refusedBox >= 0) {
+            ASSERT_EQ(stored.reason,
+                      LegendBoxRefusal(stored.refusedBox, boxes[std::size_t(stored.refusedBox)]));
+            ASSERT_FALSE(stored.reason.empty());
+            std::ostringstream after;
+            for (const VArray2<float>* limits : {&NodeClassLimits, &LinkClassLimits})
+                for (int32_t p = 0; p <= limits->UBound(2); ++p)
+                    for (int32_t k = 1; k <= 9; ++k) after << (*limits)(k, p) << " ";
+            ASSERT_EQ(after.str(), before.str());
+            return;
+        }
+        const VArray2<float>& limits = stored.node ? NodeClassLimits : LinkClassLimits;
+        for (int32_t k = 1; k <= 9; ++k) {
+            double typed = 0;
+            if (ReadTypedNumber(boxes[std::size_t(k - 1)], typed))
+                ASSERT_EQ(limits(k, stored.quantity), float(typed)) << boxes[std::size_t(k - 1)];
+        }
+    }
+
     // ---- The sequence
 
     // `steps` random steps, a save and a reopen after every `saveEvery` and at the end.
@@ -641,6 +931,11 @@ protected:
             {"toolkit split", 1, [&](Account& e, std::string&) { ToolkitSplit(e); }},
             {"toolkit move", 1, [&](Account& e, std::string&) { ToolkitMove(e); }},
             {"model-text paste", 2, [&](Account& e, std::string&) { PasteModel(e); }},
+            {"options", 1, [&](Account&, std::string&) { Options(); }},
+            {"controls", 2, [&](Account&, std::string&) { Controls(); }},
+            {"patterns", 2, [&](Account&, std::string&) { Patterns(); }},
+            {"curves", 2, [&](Account&, std::string&) { Curves(); }},
+            {"legend", 1, [&](Account&, std::string&) { Legend(); }},
         };
         int total = 0;
         for (const Operation& o : operations) total += o.weight;
@@ -765,7 +1060,8 @@ TEST_F(NetworkPropertyTest, RandomEditingThroughEveryWindowKeepsTheModelWholeAnd
     }
     // Every kind of step ran, and the sequences saved and reopened often.
     for (const char* op : {"node editor", "new node", "link editor", "new link", "data overview", "polylines",
-                           "toolkit split", "toolkit move", "model-text paste", "remove node", "split pipe"})
+                           "toolkit split", "toolkit move", "model-text paste", "remove node", "split pipe",
+                           "options", "controls", "patterns", "curves", "legend"})
         EXPECT_GT(opsRun_[op], 3) << op;
     EXPECT_GE(saves_, 48);
 }
