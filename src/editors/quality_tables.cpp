@@ -193,23 +193,35 @@ GridRefusal StoreConcRows(const GridRows& rows, int32_t steps, int32_t decimals)
         if (text.empty() && !any) continue;
         if (text.empty() || !ReadTypedNumber(text, number) || number < 0.5 || number > 32767)
             return refuse(Str(1131), 1, r);
+        // A number without a multiplier is a pattern the file cannot hold: gone after a save.
+        if (!any) {
+            std::string why = Str(2548);
+            if (const std::size_t at = why.find("%Number"); at != std::string::npos)
+                why.replace(at, 7, std::to_string(RoundHalfEven(number)));
+            return refuse(why, 2, r);
+        }
         numbers[std::size_t(r)] = RoundHalfEven(number);
         for (int32_t q = 1; q < r; ++q)
             if (numbers[std::size_t(q)] == numbers[std::size_t(r)]) return refuse(Str(1132), 1, q);
     }
     Ui().SetMousePointer(vbHourglass);
-    for (int32_t c = 1; c <= steps + 1; ++c) {
-        for (int32_t r = 1; r <= n; ++r) {
-            if (cell(r, c).empty()) continue;
-            if (c == 1) {
-                ConcPatternNumbers(r) = float(numbers[std::size_t(r)]);
-            } else {
-                ConcPatternValues(r, c - 1) = values[std::size_t(r)][std::size_t(c - 2)];
-                ConcPatternComments(r) = cell(r, steps + 2);
-                ConcPatternLengths(r) = c - 1;
-            }
-            if (r > ConcPatternCount) ++ConcPatternCount;
+    for (int32_t r = 1; r <= n; ++r) {
+        if (numbers[std::size_t(r)] == 0) {
+            // A row emptied: its pattern goes (the file passes over a slot numbered 0).
+            if (r <= ConcPatternCount) ConcPatternNumbers(r) = 0, ConcPatternLengths(r) = 0;
+            continue;
         }
+        ConcPatternNumbers(r) = float(numbers[std::size_t(r)]);
+        ConcPatternComments(r) = cell(r, steps + 2);
+        // As long as the row, up to its last multiplier; one beyond stays held, unwritten.
+        int32_t length = 0;
+        for (int32_t c = 2; c <= steps + 1; ++c) {
+            if (cell(r, c).empty()) continue;
+            ConcPatternValues(r, c - 1) = values[std::size_t(r)][std::size_t(c - 2)];
+            length = c - 1;
+        }
+        ConcPatternLengths(r) = length;
+        ConcPatternCount = std::max(ConcPatternCount, r);
     }
     ProjectModified = true;
     Ui().SetMousePointer(vbDefault);

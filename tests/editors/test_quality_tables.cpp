@@ -106,20 +106,33 @@ TEST_F(QualityTables, ConcentrationPatternsStoreColumnByColumn) {
     EXPECT_FLOAT_EQ(SafeCSng(rows[0][2]), 1.23456f);  // no digits lost to the format
     EXPECT_EQ(rows[0][4], "");
 
-    // Row 1 loses its last multiplier, rows 2 and 3 are new, one without multipliers.
+    // A row numbered without a multiplier would be a pattern the file cannot hold: refused.
     rows = {{"5", "0.5", "1", "", "", "new comment"},
             {"8", "1", "2", "3", "", "two"},
             {"9", "", "", "", "", "no values"},
             {"", "", "", "", "", ""}};
     rows.resize(11, std::vector<std::string>(6));
+    const GridRefusal refused = StoreConcRows(rows, 4, 3);
+    EXPECT_TRUE(refused.failed);
+    EXPECT_EQ(refused.col, 2);
+    EXPECT_EQ(refused.row, 3);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].prompt, "Pattern 9 holds no values.");
+    EXPECT_EQ(ConcPatternCount, 1);
+    // Row 1 loses its last multiplier, row 2 is new.
+    rows[2] = std::vector<std::string>(6);
     ASSERT_FALSE(StoreConcRows(rows, 4, 3).failed);
-    EXPECT_EQ(ConcPatternCount, 3);
+    EXPECT_EQ(ConcPatternCount, 2);
     EXPECT_EQ(ConcPatternLengths(1), 2);
     EXPECT_FLOAT_EQ(ConcPatternValues(1, 3), 1.5f);  // beyond the length, kept
     EXPECT_EQ(ConcPatternComments(1).Trimmed(), "new comment");
     EXPECT_EQ(ConcPatternLengths(2), 3);
-    EXPECT_FLOAT_EQ(ConcPatternNumbers(3), 9);
-    EXPECT_EQ(ConcPatternComments(3).Trimmed(), "");  // no multipliers: the comment stays
+    // A row emptied: its pattern goes.
+    rows[0] = std::vector<std::string>(6);
+    ASSERT_FALSE(StoreConcRows(rows, 4, 3).failed);
+    EXPECT_FLOAT_EQ(ConcPatternNumbers(1), 0);
+    EXPECT_EQ(ConcPatternLengths(1), 0);
+    EXPECT_FLOAT_EQ(ConcPatternNumbers(2), 8);
 
     SetConcStepCount(6);
     EXPECT_EQ(ConcStepCount(), 6);

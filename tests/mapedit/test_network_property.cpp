@@ -34,6 +34,7 @@
 #include "editors/link_edit.h"
 #include "editors/node_edit.h"
 #include "editors/pattern_tables.h"
+#include "editors/window_values.h"
 #include "files/con_file.h"
 #include "files/model_text.h"
 #include "files/project.h"
@@ -196,52 +197,10 @@ std::string OutsideLimits() {
     return s.str();
 }
 
-// The decimals of what the windows below store, as the Singles they are kept in: the
-// calculation settings, every pattern's values and every curve's rows.
-std::string WindowValues() {
-    std::ostringstream s;
-    s.precision(9);
-    s << "settings " << Density << " " << Viscosity << " " << DefaultPressureThreshold << "\n";
-    for (int32_t i = 1; i <= HourPatternCount && i <= HourPatternLengths.UBound(); ++i) {
-        s << "hour " << HourPatternNumbers(i) << ":";
-        for (int32_t k = 1; k <= HourPatternLengths(i) && k <= HourPatternValues.UBound(2); ++k)
-            s << " " << HourPatternValues(i, k);
-        s << "\n";
-    }
-    for (int32_t n = 1; n <= DayPatternNumbers.UBound(); ++n) {
-        if (DayPatternNumbers(n) == 0) continue;
-        s << "day " << n << ":";
-        // The patterns file's reader keeps a factor of 0 as -99, which the engine reads as 0.
-        for (int32_t d = 1; d <= DayPatternNumbers(n) && d <= 7; ++d)
-            s << " " << (DayPatternValues(d, n) == -99.0f ? 0.0f : DayPatternValues(d, n));
-        s << "\n";
-    }
-    for (int32_t n = 1; n <= CorrectionDefined.UBound(); ++n)
-        if (CorrectionDefined(n) != 0) s << "corr " << n << ": " << CorrectionFactors(n).Value << "\n";
-    for (int32_t n = 1; n <= LeakageDefined.UBound(); ++n)
-        if (LeakageDefined(n) != 0) s << "leak " << n << ": " << LeakageRates(n).Value << "\n";
-    for (const VArray<PumpCurve>* curves : {&PumpCurves, &HydrantCurves})
-        for (int32_t i = 1; i <= curves->UBound(); ++i) {
-            const PumpCurve& c = (*curves)(i);
-            s << "curve " << c.CurveNumber << ":";
-            for (int32_t r = 0; r < std::min(SafeCInt(c.RowCount.str()), int16_t(99)); ++r)
-                for (const auto* column : {&c.Column1, &c.Column2, &c.Column3, &c.Column4, &c.Column5})
-                    s << " " << (*column)[std::size_t(r)];
-            s << "\n";
-        }
-    for (int32_t i = 1; i <= TankCurves.UBound(); ++i) {
-        s << "table " << TankCurves(i).TankCurveNumber << ":";
-        for (int32_t r = 0; r < TankCurves(i).RowCount; ++r)
-            s << " " << TankCurves(i).Volumes[std::size_t(r)] << "/" << TankCurves(i).Levels[std::size_t(r)];
-        s << "\n";
-    }
-    return s.str();
-}
-
 std::string Snapshot() {
     std::string s = fuzz::NetworkSnapshot() + fuzz::ControlSnapshot() + fuzz::QualitySnapshot() +
                     fuzz::ReliabilitySnapshot() + fuzz::ContourSnapshot() + fuzz::PatternSnapshot() +
-                    fuzz::LibrarySnapshot() + WindowValues();
+                    fuzz::LibrarySnapshot() + test::WindowValues();
     // A junction without categories keeps the values of its first one unused (the editor
     // keeps unused categories); only its comment is in the files.
     for (int32_t n = 1; n <= JunctionCount; ++n) {
