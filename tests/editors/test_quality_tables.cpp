@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "editors/quality_tables.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -88,15 +90,21 @@ TEST_F(QualityTables, ChemicalBoxesThatDoNotReadAsNumbersAreRefused) {
               "Over-all wall reaction coefficient: \"1e39\" is too large a number.");
 }
 
-TEST_F(QualityTables, ConcentrationPatternsStoreColumnByColumn) {
+// One concentration pattern numbered `number` of three multipliers in a table of `steps`
+// steps and 11 slots, as the reader leaves them.
+void OneConcentrationPattern(int32_t number, int32_t steps, std::array<float, 3> multipliers) {
     ConcPatternCount = 1;
     ConcPatternNumbers.ReDim(1, 11);
     ConcPatternLengths.ReDim(1, 11);
     ConcPatternComments.ReDim(1, 11);
-    ConcPatternValues.ReDim(0, 11, 0, 4);
-    ConcPatternNumbers(1) = 5;
+    ConcPatternValues.ReDim(0, 11, 0, steps);
+    ConcPatternNumbers(1) = float(number);
     ConcPatternLengths(1) = 3;
-    for (int32_t s = 1; s <= 3; ++s) ConcPatternValues(1, s) = 0.5f * float(s);
+    for (int32_t s = 1; s <= 3; ++s) ConcPatternValues(1, s) = multipliers[std::size_t(s - 1)];
+}
+
+TEST_F(QualityTables, ConcentrationPatternsStoreColumnByColumn) {
+    OneConcentrationPattern(5, 4, {0.5f, 1, 1.5f});
     ConcPatternComments(1) = "old";
     ConcPatternValues(1, 2) = 1.23456f;
     GridRows rows = ConcGridRows();
@@ -146,16 +154,7 @@ TEST_F(QualityTables, ConcentrationGridKeepsWhatItShowsRoundedAndRefusesWhatIsNo
     for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
         ScopedRegional regional(symbols);
         ResetModelState();
-        ConcPatternCount = 1;
-        ConcPatternNumbers.ReDim(1, 11);
-        ConcPatternLengths.ReDim(1, 11);
-        ConcPatternComments.ReDim(1, 11);
-        ConcPatternValues.ReDim(0, 11, 0, 3);
-        ConcPatternNumbers(1) = 4;
-        ConcPatternLengths(1) = 3;
-        ConcPatternValues(1, 1) = 1.23456f;
-        ConcPatternValues(1, 2) = 2e-9f;
-        ConcPatternValues(1, 3) = 0.5f;
+        OneConcentrationPattern(4, 3, {1.23456f, 2e-9f, 0.5f});
         EXPECT_EQ(ConcGridDecimals(), 5);
         const std::string d = symbols.decimal;
         auto rowsWith = [](std::vector<std::string> first) {

@@ -774,20 +774,20 @@ protected:
         std::array<int32_t, 10> colours{};
         for (int32_t& c : colours) c = Pick(0, 0xFFFFFF);
         const int32_t kind = Pick(0, 1);
-        std::ostringstream before;
-        for (const VArray2<float>* limits : {&NodeClassLimits, &LinkClassLimits})
-            for (int32_t p = 0; p <= limits->UBound(2); ++p)
-                for (int32_t k = 1; k <= 9; ++k) before << (*limits)(k, p) << " ";
+        auto limitsText = [] {
+            std::ostringstream text;
+            for (const VArray2<float>* limits : {&NodeClassLimits, &LinkClassLimits})
+                for (int32_t p = 0; p <= limits->UBound(2); ++p)
+                    for (int32_t k = 1; k <= 9; ++k) text << (*limits)(k, p) << " ";
+            return text.str();
+        };
+        const std::string before = limitsText();
         const StoredLegend stored = StoreLegend(kind, boxes, colours, Chance(50));
         if (stored.refusedBox >= 0) {
             ASSERT_EQ(stored.reason,
                       LegendBoxRefusal(stored.refusedBox, boxes[std::size_t(stored.refusedBox)]));
             ASSERT_FALSE(stored.reason.empty());
-            std::ostringstream after;
-            for (const VArray2<float>* limits : {&NodeClassLimits, &LinkClassLimits})
-                for (int32_t p = 0; p <= limits->UBound(2); ++p)
-                    for (int32_t k = 1; k <= 9; ++k) after << (*limits)(k, p) << " ";
-            ASSERT_EQ(after.str(), before.str());
+            ASSERT_EQ(limitsText(), before);
             return;
         }
         const VArray2<float>& limits = stored.node ? NodeClassLimits : LinkClassLimits;
