@@ -320,6 +320,12 @@ inline void FormCoefficients(char form, LinkRt& l) {
 void HydraulicSolver::Coefficients(LinkRt& l) {
     l.special = 0;
     l.shut = m_->Closed(l);
+    if (m_->CutOff(l.from) || m_->CutOff(l.to)) {
+        // No water reaches it: it stands outside the system and carries nothing.
+        l.p = 0;
+        l.c = 0;
+        return;
+    }
     if (l.shut) {
         l.p = kClosedP;
         l.c = 0;
@@ -568,9 +574,15 @@ void HydraulicSolver::Assemble() {
             big_[size_t(n)] = 0;  // left clear for the next trial
         }
     }
-    // Every junction has a link (the network is checked for it), and a shut one still lets
-    // a trickle through: a zone cut off takes the heads around it rather than any of its
-    // own, and no junction's value is zero.
+    // A junction cut off has no head of its own, and its links carry nothing: an equation
+    // of its own keeps its head, and the heads around it give it one after the solve. In
+    // the system, such a zone would hang on the trickle of its shut links alone, a pivot
+    // lost in the rounding of its own conductances. Every other junction has a link with
+    // water (or a shut one's trickle to a known head): no value of the diagonal is zero.
+    for (const int n : cut_list_) {
+        diag[n] = 1;
+        rhs[n] = m.head[size_t(n)];
+    }
 }
 
 bool HydraulicSolver::UpdateCutOff(bool every_link) {
@@ -600,7 +612,7 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
             if (c && !cut_end) shut_between_.push_back(int(k));
             if (!c && cut_end) opened_into_.push_back(int(k));
         }
-        open_pipe[k] = l.forced || c ? 0 : ShortForm(l);
+        open_pipe[k] = ShortWay(l, c);
         // Its setting may have changed too.
         if (l.kind == LinkKind::kTcv) links_rw[k].law_inv_aq = NAN;
         const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
@@ -654,12 +666,28 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
         }
     }
     bool changed = false;
+    cut_list_.clear();
     for (int n = 0; n < m.nj; ++n) {
-        char c = seen_[size_t(n)] ? 0 : 1;
-        if (c != m.cut_off[size_t(n)]) changed = true;
-        m.cut_off[size_t(n)] = c;
+        const char c = seen_[size_t(n)] ? 0 : 1;
+        if (c) cut_list_.push_back(n);
+        if (c == m.cut_off[size_t(n)]) continue;
+        changed = true;
+        MarkCutOff(n, c);
     }
     return changed;
+}
+
+char HydraulicSolver::ShortWay(const LinkRt& l, bool closed) const {
+    return closed || l.forced || m_->CutOff(l.from) || m_->CutOff(l.to) ? 0 : ShortForm(l);
+}
+
+void HydraulicSolver::MarkCutOff(int node, char cut) {
+    HydraulicModel& m = *m_;
+    m.cut_off[size_t(node)] = cut;
+    for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
+        const int k = m.inc_link[size_t(p)];
+        open_pipe_[size_t(k)] = ShortWay(m.links[size_t(k)], closed_seen_[size_t(k)]);
+    }
 }
 
 int HydraulicSolver::NewMarks(int count) {
@@ -681,7 +709,7 @@ bool HydraulicSolver::GainWater() {
     auto enter = [&](int from, int to) {
         const bool wet = m.Fixed(from) ? !m.isolated[size_t(from)] : !m.cut_off[size_t(from)];
         if (!wet || m.Fixed(to) || !m.cut_off[size_t(to)]) return;
-        m.cut_off[size_t(to)] = 0;
+        MarkCutOff(to, 0);
         stack_.push_back(to);
         changed = true;
     };
@@ -697,10 +725,11 @@ bool HydraulicSolver::GainWater() {
             const int o = inc_other_[size_t(p)];
             if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])] || m.Fixed(o) || !m.cut_off[size_t(o)])
                 continue;
-            m.cut_off[size_t(o)] = 0;
+            MarkCutOff(o, 0);
             stack_.push_back(o);
         }
     }
+    if (changed) std::erase_if(cut_list_, [&](int n) { return !m.cut_off[size_t(n)]; });
     return changed;
 }
 
@@ -757,8 +786,92 @@ int HydraulicSolver::LoseWater() {
     }
     bool changed = false;
     for (const int n : z)
-        if (reach_mark_[size_t(n)] != fed) m.cut_off[size_t(n)] = 1, changed = true;
+        if (reach_mark_[size_t(n)] != fed) {
+            MarkCutOff(n, 1);
+            cut_list_.push_back(n);
+            changed = true;
+        }
     return changed ? 1 : 0;
+}
+
+void HydraulicSolver::StandInHeads(double* x) {
+    // Each zone of junctions cut off (joined by open links) stands at one head: the mean of
+    // the nodes with water it touches through open links (a valve standing open at no flow
+    // out of it), else through its shut links; a zone that touches only other zones takes
+    // the mean of theirs, once they have one.
+    const HydraulicModel& m = *m_;
+    const int first = NewMarks(int(cut_list_.size()));
+    zone_members_.clear();
+    zone_start_.clear();
+    for (const int n : cut_list_) {
+        if (reach_mark_[size_t(n)] >= first) continue;
+        const int zone = first + int(zone_start_.size());
+        zone_start_.push_back(int(zone_members_.size()));
+        reach_mark_[size_t(n)] = zone;
+        zone_members_.push_back(n);
+        for (size_t i = size_t(zone_start_.back()); i < zone_members_.size(); ++i) {
+            const int j = zone_members_[i];
+            for (int p = m.inc_start[size_t(j)]; p < m.inc_start[size_t(j) + 1]; ++p) {
+                const int k = m.inc_link[size_t(p)];
+                const LinkRt& l = m.links[size_t(k)];
+                const int o = l.from == j ? l.to : l.from;
+                if (closed_seen_[size_t(k)] || !m.CutOff(o) || reach_mark_[size_t(o)] >= first) continue;
+                reach_mark_[size_t(o)] = zone;
+                zone_members_.push_back(o);
+            }
+        }
+    }
+    const size_t zones = zone_start_.size();
+    zone_start_.push_back(int(zone_members_.size()));
+    zone_head_.assign(zones, NAN);
+    // The mean head of the nodes around zone z: through open links (open true) or shut ones
+    // to nodes with water, or (around_zones) to zones that have a head; NaN without any.
+    auto around = [&](size_t z, bool open, bool around_zones) {
+        double sum = 0;
+        int count = 0;
+        for (int i = zone_start_[z]; i < zone_start_[z + 1]; ++i) {
+            const int j = zone_members_[size_t(i)];
+            for (int p = m.inc_start[size_t(j)]; p < m.inc_start[size_t(j) + 1]; ++p) {
+                const int k = m.inc_link[size_t(p)];
+                const LinkRt& l = m.links[size_t(k)];
+                const int o = l.from == j ? l.to : l.from;
+                double h;
+                if (m.CutOff(o)) {
+                    if (!around_zones) continue;
+                    h = zone_head_[size_t(reach_mark_[size_t(o)] - first)];
+                    if (std::isnan(h)) continue;
+                } else {
+                    if (around_zones || open == bool(closed_seen_[size_t(k)])) continue;
+                    h = m.Fixed(o) ? m.head[size_t(o)] : x[o];
+                }
+                sum += h;
+                ++count;
+            }
+        }
+        return count > 0 ? sum / count : NAN;
+    };
+    size_t pending = 0;
+    for (size_t z = 0; z < zones; ++z) {
+        double h = around(z, true, false);
+        if (std::isnan(h)) h = around(z, false, false);
+        zone_head_[z] = h;
+        pending += std::isnan(h);
+    }
+    // Every junction has a path to a known head: each round gives at least one zone a head.
+    while (pending > 0) {
+        size_t given = 0;
+        for (size_t z = 0; z < zones; ++z) {
+            if (!std::isnan(zone_head_[z])) continue;
+            zone_head_[z] = around(z, false, true);
+            given += !std::isnan(zone_head_[z]);
+        }
+        if (given == 0) break;
+        pending -= given;
+    }
+    for (size_t z = 0; z < zones; ++z) {
+        if (std::isnan(zone_head_[z])) continue;  // keeps the head it had
+        for (int i = zone_start_[z]; i < zone_start_[z + 1]; ++i) x[zone_members_[size_t(i)]] = zone_head_[z];
+    }
 }
 
 bool HydraulicSolver::Reaches(int from, int to) {
@@ -820,16 +933,21 @@ LinkState CurveLinkState(LinkState s, double margin, double q) {
     return s;
 }
 
-// Moves a link to the state its check found, counting the flip that the oscillation guard
-// reads; false when the state stays.
+// Counts a change of link k's state for the oscillation guard, which holds a link that
+// flips too often.
+void CountFlip(LinkRt& l, int k, std::vector<int>* flipped) {
+    if (l.flips == 0) flipped->push_back(k);
+    if (l.flips < UINT8_MAX) ++l.flips;
+}
+
+// Moves a link to the state its check found, counting the flip; false when the state stays.
 bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt& l, LinkState s,
                  std::vector<int>* changed, std::vector<int>* flipped) {
     if (s == l.state) return false;
     const char* before = LinkStateText(m, l);
     l.state = s;
     const int k = int(&l - m.links.data());
-    if (l.flips == 0) flipped->push_back(k);
-    if (l.flips < UINT8_MAX) ++l.flips;
+    CountFlip(l, k, flipped);
     Note(log, m, l, before);
     changed->push_back(k);
     return true;
@@ -1039,9 +1157,10 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
         // zone cut off they open, the zone having no head of its own to hold them shut.
         // A valve the check before shut opens so only when the heads solved since agree.
         if (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv) {
-            const bool cut_from = !m.Fixed(l.from) && m.cut_off[size_t(l.from)];
-            const bool cut_to = !m.Fixed(l.to) && m.cut_off[size_t(l.to)];
+            const bool cut_from = m.CutOff(l.from), cut_to = m.CutOff(l.to);
             const double hj = m.head[size_t(l.to)], hs = l.setting;
+            // Between two zones cut off it carries nothing whatever its state: as it stands.
+            if (cut_from && cut_to) continue;
             if (cut_from) {
                 const bool open = (l.kind == LinkKind::kPrv ? hj <= hs + kHtol : hj >= hs - kHtol) &&
                                   Reopens(l, LinkState::kOpen, ValveRule(m, l, s)) && OpenOutOfZone(l.from);
@@ -1135,6 +1254,9 @@ bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
     for (const int k : at_tanks_) {
         LinkRt& l = m.links[size_t(k)];
         if (l.user_closed) continue;
+        // Shut at its tank after flipping too often, it stays shut: the step balances without
+        // it (a link still open may yet be shut, as the tank's limit asks).
+        if (l.tank_blocked && l.flips > kMaxFlips) continue;
         bool block = false;
         for (int end = 0; end < 2; ++end) {
             const int t = end == 0 ? l.from : l.to, o = end == 0 ? l.to : l.from;
@@ -1147,6 +1269,11 @@ bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
                 const double toward = t == l.to ? l.q : -l.q;
                 into = toward > kQtol;
                 out = toward < -kQtol;
+            } else if (l.tank_blocked && m.CutOff(o)) {
+                // Beyond it a zone cut off, whose head is only a stand-in: a full tank gives
+                // it water where the link lets water out of the tank; an empty one gets none.
+                into = OneWay(l.kind) && t == l.to;
+                out = true;
             } else if (l.tank_blocked) {
                 // Shut by the limit, it opens again only when the heads drive water the way
                 // the tank allows by more than the head that carries a flow worth noting:
@@ -1171,6 +1298,7 @@ bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
         if (block != l.tank_blocked) {
             const char* before = LinkStateText(m, l);
             l.tank_blocked = block;
+            CountFlip(l, k, &flipped_);  // with the link's other state changes
             changed_.push_back(k);
             changed = true;
             Note(log, m, l, before);
@@ -1409,6 +1537,7 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
             }
         ldl_.Backward(forward_.data(), x.data());
     }
+    if (!cut_list_.empty()) StandInHeads(x.data());
     // The largest changes and the sums in two lanes, every other link in each: each running
     // maximum and sum waits on the one before it, and one lane would leave the loops waiting.
     double dq = 0, sum_dq = 0, sum_q = 0, excess = 0;

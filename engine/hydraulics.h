@@ -144,6 +144,8 @@ public:
                isolated[size_t(l.to)] || (l.kind == LinkKind::kPump && l.speed <= 0);
     }
     bool Fixed(int node) const { return node >= nj; }
+    // A junction that no open link joins to a known head.
+    bool CutOff(int node) const { return !Fixed(node) && cut_off[size_t(node)]; }
     // Net flow into a node from its links (m3/s).
     double NetInflow(int node) const;
 };
@@ -200,6 +202,14 @@ private:
     // Shuts the open one-way links that carry water backwards; true when any was.
     bool ShutReversed(std::vector<std::string>* log);
     void Coefficients(LinkRt& l);
+    // Whether Assemble takes the link by the short way (an open pipe or throttle valve
+    // between junctions with water, without a forced flow), and how.
+    char ShortWay(const LinkRt& l, bool closed) const;
+    // Sets a junction's cut-off mark and the short way of its links.
+    void MarkCutOff(int node, char cut);
+    // The junctions cut off stand outside the system of heads (their links carry nothing):
+    // each zone of them takes its head from the nodes with water around it, into x.
+    void StandInHeads(double* x);
     bool Pdd(int n) const;
     double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
     // HeldFlow's linear part as a row over the junctions: each coefficient added into work_
@@ -259,6 +269,11 @@ private:
     // throttle valves (2) without a forced flow, as of the last UpdateCutOff, which runs at
     // the start of a solve and after every state change.
     std::vector<char> open_pipe_;
+    std::vector<int> cut_list_;  // the junctions cut off, as of the last UpdateCutOff
+    // StandInHeads: the zones' junctions, zone by zone (each zone's first at its start),
+    // and their heads.
+    std::vector<int> zone_members_, zone_start_;
+    std::vector<double> zone_head_;
     // Each link's form (closed, forced, state) and the ruled links' speed and setting as of
     // the last UpdateCutOff; links_same_: none had changed since the call before.
     std::vector<char> form_seen_;

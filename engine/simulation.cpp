@@ -16,7 +16,10 @@ namespace qorsim {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kLevelTol = 0.00015;  // m
+constexpr double kLevelTol = 0.00015;  // m, a tank within it of a limit is at the limit
+// A level is a head less a ground level, each read to four decimals or in single precision:
+// within this of a condition's value it cannot be told from the value (m).
+constexpr double kConditionTol = 0.0001;
 constexpr int kMaxRuleRounds = 10;
 }  // namespace
 
@@ -391,9 +394,8 @@ bool Simulation::EvaluateConditions(int64_t t) {
         if (r.cond_on_node) {
             const int n = r.cond_element;
             value = model_.head[size_t(n)] - model_.ground[size_t(n)];
-            // A level within the level tolerance of the value has reached it, as a tank
-            // within it of its top is full: levels and ground levels come rounded.
-            tol = kLevelTol;
+            // A level that cannot be told from the value has reached it.
+            tol = kConditionTol;
         } else {
             const LinkRt& l = model_.links[size_t(r.cond_element)];
             value = model_.Closed(l) ? 0.0 : l.q * kSecondsPerHour;
