@@ -1640,9 +1640,9 @@ bool HydraulicSolver::Settled(const TrialChange& c, const TrialChange* before, c
     };
     const double dh = c.max_dh * part(c.max_dh, before ? before->max_dh : 0);
     const double dq = c.excess * part(c.max_dq, before ? before->max_dq : 0);
-    // The flows as a whole by the usual test, taken as it stands; a floor far below any
-    // accuracy for a network at rest.
-    return dh <= st.hacc && dq <= st.qacc && c.sum_dq <= st.relative * c.sum_q + 1e-9;
+    // The flows as a whole by the usual test, taken as it stands; changes that sum to no
+    // more than the flow accuracy settle it whatever the flows (a network at rest).
+    return dh <= st.hacc && dq <= st.qacc && c.sum_dq <= st.relative * c.sum_q + st.qacc;
 }
 
 double HydraulicSolver::Trickle() const {
@@ -1798,7 +1798,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         if (HeadBounds(m, &lo, &hi)) {
             for (int n = 0; n < m.nj; ++n) {
                 double& h = m.head[size_t(n)];
-                if (h < lo || h > hi || !std::isfinite(h)) {
+                if (h < lo - st.hacc || h > hi + st.hacc || !std::isfinite(h)) {
                     h = std::isfinite(h) ? std::clamp(h, lo, hi) : hi;
                     out.heads_bounded = true;
                 }

@@ -644,6 +644,34 @@ TEST(EngineLinkStates, TankFullAsARuleStopsItsFillingPumpFeedsTheZoneBeyond) {
     EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
 }
 
+// A network at rest, asking no water: a reservoir and a ring of three 300 mm mains at the
+// usual accuracies. The flows the method starts from fall to a trickle far below the flow
+// accuracy, which the slope floor lets shrink only slowly; the flow changes then sum to
+// more than the flows' part of nothing, but to less than the accuracy: every step is
+// balanced, and no head is brought back within the sources' range.
+TEST(EngineHydraulicsAtRest, NetworkWithoutDemandIsBalanced) {
+    for (const Formula f : {Formula::kHazenWilliams, Formula::kChezyManning}) {
+        SCOPED_TRACE(int(f));
+        const double rough = f == Formula::kHazenWilliams ? 120 : 0.012;
+        NetBuilder b;
+        b.Junction("A", 10).Junction("B", 12).Junction("C", 8).Reservoir("R", 60);
+        b.Pipe("P0", "R", "A", 300, 500, rough).Pipe("P1", "A", "B", 300, 400, rough);
+        b.Pipe("P2", "B", "C", 300, 400, rough).Pipe("P3", "C", "A", 300, 400, rough);
+        b.Formula(f);
+        EngineSettings s = Period(2);
+        s.qacc = 0.01, s.hacc = 0.01, s.trials = 40;
+        s.status = 1;
+        MemoryRun r = RunInMemory(b.Build(), s);
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        for (int k = 0; k <= 2; ++k)
+            for (const char* n : {"A", "B", "C"}) EXPECT_NEAR(r.Node(k, 13, n), 60, 0.01) << n;
+        EXPECT_TRUE(r.ReportHas("balanced after"));
+        EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+        EXPECT_FALSE(r.ReportHas("no convergence"));
+        EXPECT_FALSE(r.ReportHas("brought back"));
+    }
+}
+
 // A rule that closes a pump already closed changes no flow: it is not told as acting and
 // cuts no step where the tank it watches passes its level.
 TEST(EngineRules, ClosingAClosedPumpIsNoAction) {
