@@ -215,6 +215,13 @@ private:
     // HeldFlow's linear part as a row over the junctions: each coefficient added into work_
     // at the junction's factor index.
     void HeldRow(const LinkRt& l);
+    // The heads into rhs_ with the flows of the active pressure valves in held_ that agree
+    // with them, from the forward half of the heads in forward_ (made here unless
+    // `forwarded`).
+    void SolveHeld(bool forwarded);
+    // The elimination-tree paths those flows need (need_set_, fed_sets_, row_sets_, the rows
+    // of fed_matrix_), for the valves in held_, which become paths_held_.
+    void HeldPaths();
 
     HydraulicModel* m_ = nullptr;
     SparseLdl ldl_;
