@@ -257,6 +257,29 @@ inline double ThrottleLawKeepingSlope(LinkRt& l, double settled) {
     return aq > settled ? std::fabs(g * l.p - 1.0) : 0.0;
 }
 
+// A running pump's head loss h (the negative of its gain) and slope g at flow q. A curve
+// flat at no flow would make the pump, near it, a source of any flow at its shut-off head: a
+// pump at no flow would flood the network in the trial after a link opened (`restart`), and
+// two in parallel circulate without bound. In that trial, and against the flow, the slope
+// below the first twentieth of its flows is at least the curve's mean slope over that part.
+inline void PumpLaw(const LinkRt& l, double q, bool restart, double* h, double* g) {
+    const double s = l.speed;
+    const double low = s * l.low_slope;
+    if (q < 0) {
+        // Below zero flow the curve is not extended (a quadratic would turn over and its
+        // slope change sign): the line through the shut-off head instead, never rising, so
+        // that the iteration heads for the state check that shuts it.
+        const CurveValue c0 = EvalCurve(*l.curve, 0);
+        *g = std::max({-s * c0.dh, low, l.min_slope});
+        *h = -s * s * c0.h + *g * q;
+        return;
+    }
+    const CurveValue cv = EvalCurve(*l.curve, q / s);
+    *h = -s * s * cv.h;
+    *g = -s * cv.dh;
+    if (restart && q < kPumpLowFlow * s * CurveMaxFlow(*l.curve)) *g = std::max(*g, low);
+}
+
 // The forms of the links that Assemble takes by the short way (HydraulicSolver::open_pipe_).
 constexpr char kPipe = 1, kThrottle = 2, kPlainPipe = 3;
 // The form of a link that is open and carries no forced flow; 0 for the general way.
@@ -311,36 +334,12 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
     switch (l.kind) {
         case LinkKind::kPipe:
         case LinkKind::kCheckValvePipe:
-        case LinkKind::kClosablePipe: {
-            LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
-            h = f.h + l.m_local * q * aq;
-            g = f.g + 2 * l.m_local * aq;
+        case LinkKind::kClosablePipe:
+            PipeLaw<false>(l, q, aq, &h, &g);
             break;
-        }
-        case LinkKind::kPump: {
-            const double s = l.speed;
-            if (!l.curve) break;
-            // A curve flat at no flow would make the pump, near it, a source of any flow at
-            // its shut-off head: a pump at no flow would flood the network in the trial after
-            // a link opened, and two in parallel circulate without bound. In that trial, and
-            // against the flow, the slope below the first twentieth of its flows is at least
-            // the curve's mean slope over that part.
-            const double low = s * l.low_slope;
-            if (q < 0) {
-                // Below zero flow the curve is not extended (a quadratic would turn over and
-                // its slope change sign): the line through the shut-off head instead, never
-                // rising, so that the iteration heads for the state check that shuts it.
-                const CurveValue c0 = EvalCurve(*l.curve, 0);
-                g = std::max({-s * c0.dh, low, l.min_slope});
-                h = -s * s * c0.h + g * q;
-                break;
-            }
-            const CurveValue cv = EvalCurve(*l.curve, q / s);
-            h = -s * s * cv.h;
-            g = -s * cv.dh;
-            if (restart_ && q < kPumpLowFlow * s * CurveMaxFlow(*l.curve)) g = std::max(g, low);
+        case LinkKind::kPump:
+            if (l.curve) PumpLaw(l, q, restart_, &h, &g);
             break;
-        }
         case LinkKind::kHydrant: {
             CurveValue cv = l.curve ? EvalCurve(*l.curve, q) : CurveValue{};
             h = cv.h;
@@ -403,54 +402,8 @@ void HydraulicSolver::Assemble() {
     // link. With keep_p_ the factor is not made again: the conductances stay those it was
     // made with and only the right side counts.
     const bool matrix = !keep_p_;
-    // The links whose slopes last stopped trials from keeping the factor are looked at
-    // first: on most networks the same few links (pumps, valves) do so trial after trial,
-    // and the trial is then known to need a new factor before the rest is assembled. Pipes
-    // and throttle valves off their slopes are taken into the kept factor below.
-    if (!matrix) {
-        for (const int k : suspects_) {
-            if (k < 0 || size_t(k) >= m.links.size() || open_pipe_[size_t(k)]) continue;
-            LinkRt& l = m.links[size_t(k)];
-            Coefficients(l);
-            if (keep_mismatch_ > kKeepMismatch) {
-                keep_mismatch_ = kKeepMismatch + 1;
-                return;
-            }
-        }
-    }
-    {
-        // A junction's supply is its demand, or nothing when it is cut off or isolated (the
-        // pressure-driven ones are made below).
-        double* diag = diag_.data();
-        double* rhs = rhs_.data();
-        const double* supply = m.supply.data();
-        std::fill(diag, diag + m.nj, 0.0);
-        for (int n = 0, nj = m.nj; n < nj; ++n) rhs[n] = -supply[n];
-    }
-    for (const int n : pdd_nodes_) {
-        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
-        rhs_[size_t(n)] = 0;
-        // Supply below the threshold: a virtual link to the ground level with
-        // h(q) = Pt (q/D)^2 on 0 .. D and steep walls outside.
-        const double d = m.demand[size_t(n)], pt = m.threshold[size_t(n)], q = m.supply[size_t(n)];
-        double h, g;
-        if (q > d) {
-            h = pt + kPenalty * (q - d);
-            g = kPenalty;
-        } else if (q < 0) {
-            h = kPenalty * q;
-            g = kPenalty;
-        } else {
-            h = pt * (q / d) * (q / d);
-            g = std::max(2 * pt * q / (d * d), 2e-3 * pt / d);
-        }
-        const double p = matrix ? 1.0 / g : qpdd_p_[size_t(n)], c = q - p * h;
-        if (!matrix) keep_mismatch_ = std::max(keep_mismatch_, std::fabs(g * p - 1.0));
-        qpdd_p_[size_t(n)] = p;
-        qpdd_c_[size_t(n)] = c;
-        diag_[size_t(n)] = p;
-        rhs_[size_t(n)] += -c + p * m.ground[size_t(n)];
-    }
+    if (!matrix && SuspectOffSlope()) return;
+    AssembleSupplies(matrix);
     held_.clear();
     leaky_.clear();
     double* diag = diag_.data();
@@ -528,15 +481,7 @@ void HydraulicSolver::Assemble() {
             big_head_[size_t(l.from)] = l.setting;
         }
     }
-    for (const int k : held_) {
-        const LinkRt& l = m.links[size_t(k)];
-        const int n = l.special == 1 ? l.to : l.from;
-        if (big_[size_t(n)]) {
-            diag[n] += kBig;
-            rhs[n] += kBig * big_head_[size_t(n)];
-            big_[size_t(n)] = 0;  // left clear for the next trial
-        }
-    }
+    HoldValveNodes();
     // A junction cut off has no head of its own, and its links carry nothing: an equation
     // of its own keeps its head, and the heads around it give it one after the solve. In
     // the system, such a zone would hang on the trickle of its shut links alone, a pivot
@@ -545,6 +490,69 @@ void HydraulicSolver::Assemble() {
     for (const int n : cut_list_) {
         diag[n] = 1;
         rhs[n] = m.head[size_t(n)];
+    }
+}
+
+bool HydraulicSolver::SuspectOffSlope() {
+    HydraulicModel& m = *m_;
+    for (const int k : suspects_) {
+        if (k < 0 || size_t(k) >= m.links.size() || open_pipe_[size_t(k)]) continue;
+        Coefficients(m.links[size_t(k)]);
+        if (keep_mismatch_ > kKeepMismatch) {
+            keep_mismatch_ = kKeepMismatch + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+void HydraulicSolver::AssembleSupplies(bool matrix) {
+    HydraulicModel& m = *m_;
+    {
+        // A junction's supply is its demand, or nothing when it is cut off or isolated (the
+        // pressure-driven ones are made below).
+        double* diag = diag_.data();
+        double* rhs = rhs_.data();
+        const double* supply = m.supply.data();
+        std::fill(diag, diag + m.nj, 0.0);
+        for (int n = 0, nj = m.nj; n < nj; ++n) rhs[n] = -supply[n];
+    }
+    for (const int n : pdd_nodes_) {
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
+        rhs_[size_t(n)] = 0;
+        // Supply below the threshold: a virtual link to the ground level with
+        // h(q) = Pt (q/D)^2 on 0 .. D and steep walls outside.
+        const double d = m.demand[size_t(n)], pt = m.threshold[size_t(n)], q = m.supply[size_t(n)];
+        double h, g;
+        if (q > d) {
+            h = pt + kPenalty * (q - d);
+            g = kPenalty;
+        } else if (q < 0) {
+            h = kPenalty * q;
+            g = kPenalty;
+        } else {
+            h = pt * (q / d) * (q / d);
+            g = std::max(2 * pt * q / (d * d), 2e-3 * pt / d);
+        }
+        const double p = matrix ? 1.0 / g : qpdd_p_[size_t(n)], c = q - p * h;
+        if (!matrix) keep_mismatch_ = std::max(keep_mismatch_, std::fabs(g * p - 1.0));
+        qpdd_p_[size_t(n)] = p;
+        qpdd_c_[size_t(n)] = c;
+        diag_[size_t(n)] = p;
+        rhs_[size_t(n)] += -c + p * m.ground[size_t(n)];
+    }
+}
+
+void HydraulicSolver::HoldValveNodes() {
+    const HydraulicModel& m = *m_;
+    for (const int k : held_) {
+        const LinkRt& l = m.links[size_t(k)];
+        const int n = l.special == 1 ? l.to : l.from;
+        if (big_[size_t(n)]) {
+            diag_[size_t(n)] += kBig;
+            rhs_[size_t(n)] += kBig * big_head_[size_t(n)];
+            big_[size_t(n)] = 0;  // left clear for the next trial
+        }
     }
 }
 
@@ -568,6 +576,12 @@ void HydraulicSolver::ResetSupply() {
 }
 
 bool HydraulicSolver::Iterate(TrialChange* change) {
+    if (!SolveHeads() || !TakeHeads(change)) return false;
+    TakeFlows(change);
+    return true;
+}
+
+bool HydraulicSolver::SolveHeads() {
     HydraulicModel& m = *m_;
     // Once the flows barely move, the matrix of an earlier trial still points the way: the
     // factor is kept and only the right side made anew (the law itself is always new, so
@@ -620,6 +634,34 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
         SolveHeld(forwarded);
     }
     if (!cut_list_.empty()) StandInHeads(x.data());
+    return true;
+}
+
+bool HydraulicSolver::TakeHeads(TrialChange* change) {
+    HydraulicModel& m = *m_;
+    const double* xs = rhs_.data();
+    double* heads = m.head.data();
+    const size_t nj = size_t(m.nj);
+    double dh0 = 0, dh1 = 0;
+    bool finite = true;
+    size_t n = 0;
+    for (; n + 1 < nj; n += 2) {
+        finite = finite && std::isfinite(xs[n]) && std::isfinite(xs[n + 1]);
+        dh0 = std::max(dh0, std::fabs(xs[n] - heads[n]));
+        dh1 = std::max(dh1, std::fabs(xs[n + 1] - heads[n + 1]));
+    }
+    if (n < nj) {
+        finite = finite && std::isfinite(xs[n]);
+        dh0 = std::max(dh0, std::fabs(xs[n] - heads[n]));
+    }
+    if (!finite) return false;
+    std::copy(xs, xs + nj, heads);
+    change->max_dh = std::max(dh0, dh1);
+    return true;
+}
+
+void HydraulicSolver::TakeFlows(TrialChange* change) {
+    HydraulicModel& m = *m_;
     // The largest changes and the sums in two lanes, every other link in each: each running
     // maximum and sum waits on the one before it, and one lane would leave the loops waiting.
     double dq = 0, sum_dq = 0, sum_q = 0, excess = 0;
@@ -635,26 +677,6 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
         lane.sum_q += a;
         lane.excess = std::max(lane.excess, d - rel * a);
     };
-    {
-        const double* xs = x.data();
-        double* heads = m.head.data();
-        const size_t nj = size_t(m.nj);
-        double dh0 = 0, dh1 = 0;
-        bool finite = true;
-        size_t n = 0;
-        for (; n + 1 < nj; n += 2) {
-            finite = finite && std::isfinite(xs[n]) && std::isfinite(xs[n + 1]);
-            dh0 = std::max(dh0, std::fabs(xs[n] - heads[n]));
-            dh1 = std::max(dh1, std::fabs(xs[n + 1] - heads[n + 1]));
-        }
-        if (n < nj) {
-            finite = finite && std::isfinite(xs[n]);
-            dh0 = std::max(dh0, std::fabs(xs[n] - heads[n]));
-        }
-        if (!finite) return false;
-        std::copy(xs, xs + nj, heads);
-        change->max_dh = std::max(dh0, dh1);
-    }
     {
         const double* head = m.head.data();
         LinkRt* links = m.links.data();
@@ -696,7 +718,6 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
     change->sum_q = sum_q + rest.sum_q;
     change->excess = std::max(excess, rest.excess);
     last_dq_ = dq;
-    return true;
 }
 
 namespace {
@@ -740,8 +761,68 @@ double HydraulicSolver::Trickle() const {
 }
 
 SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
-    HydraulicModel& m = *m_;
     SolveOutcome out;
+    BeginSolve(st);
+    const int trials = std::max(1, st.trials);
+    int forced_rounds = 0;
+    bool changed_after_trial = false;  // the flows no longer match the states
+    TrialChange change, last;
+    bool plain = false;  // the trial before this one changed no link state
+    for (int it = 1; it <= trials; ++it) {
+        out.iterations = it;
+        last = change;
+        if (!Iterate(&change)) {
+            out.failed = true;
+            return out;
+        }
+        Take(change, &out);
+        // States are checked while the solution settles, not only at its end: a pump
+        // facing more than its shut-off head drives the iteration away otherwise.
+        bool changed = false;
+        if (it <= kCheckUntil) changed = CheckStates(&out.changes, it % kCheckEvery == 0, false);
+        changed_after_trial = changed;
+        const bool compare = plain && it > 1;
+        plain = !changed;
+        if (!changed && Settled(change, compare ? &last : nullptr, st)) {
+            // A link held after flipping too often still gets the state its rule asks at the
+            // settled heads, a few times over; it must not stay in a state that breaks it.
+            const bool force = forced_rounds < kForcedRounds;
+            if (!CheckStates(&out.changes, true, force)) {
+                out.converged = true;
+                break;
+            }
+            changed_after_trial = true;
+            plain = false;
+            if (!states_moved_) continue;  // a link kept shut: the heads move on first
+            if (force) {
+                ++forced_rounds;
+                ClearFlips();
+            }
+            ResetSupply();
+        }
+    }
+    // Settled heads that leave a junction's balance to the trickle the solver lets through
+    // shut links, or through a link held at a flow of its own, beside that flow (a zone
+    // asking more than its open links can bring: behind a flow-control valve set below its
+    // demand, say) are no balance, however still they stand.
+    if (out.converged && Trickle() > std::max(10 * st.qacc, 1e-6 * change.sum_q)) {
+        out.converged = false;
+        out.no_balance = true;
+    }
+    if (!out.converged && !EndUnsettled(st, changed_after_trial, &change, &out)) {
+        out.failed = true;
+        return out;
+    }
+    const HydraulicModel& m = *m_;
+    const double htol = std::max(st.hacc, 0.001), qtol = std::max(st.qacc, kQtol);
+    for (const int k : stateful_)
+        if (const char* why = StateContradiction(m, m.links[size_t(k)], htol, qtol))
+            out.contradictions.push_back(m.link_names[size_t(k)] + ": " + why);
+    return out;
+}
+
+void HydraulicSolver::BeginSolve(const SolverSettings& st) {
+    HydraulicModel& m = *m_;
     ClearFlips();
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();
@@ -771,7 +852,6 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     reuse_dq_ = kKeepFactorSteps * st.qacc;
     rel_acc_ = st.relative;
     settled_flow_ = st.qacc;
-    std::vector<std::string>* log = &out.changes;
     for (int n = 0; n < m.nj; ++n)
         if (!Pdd(n))
             m.supply[size_t(n)] = (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) ? 0.0 : m.demand[size_t(n)];
@@ -782,116 +862,64 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     // other links in every other one early on.
     valve_check_ += 2;
     link_check_ += 2;
-    bool moved = false;  // the last check changed a link's state (not only kept one shut)
-    auto states_changed = [&](bool links, bool force) {
-        zone_base_ = zone_floods_;
-        zone_open_.clear();
-        ++valve_check_;
-        link_check_ += links;
-        held_shut_ = false;
-        bool changed = ValveStatus(log, force);
-        if (links) {
-            changed = LinkStatus(log, force) || changed;
-            changed = TankStatus(log) || changed;
-        }
-        if (changed) factor_current_ = false, restart_ = true;
-        if (changed && UpdateCutOff(false)) ResetSupply();
-        moved = changed;
-        return changed || held_shut_;
-    };
-    auto take = [&](const TrialChange& c) {
-        out.max_dh = c.max_dh;
-        out.max_dq = c.max_dq;
-        out.sum_dq = c.sum_dq;
-        out.sum_q = c.sum_q;
-    };
-    const int trials = std::max(1, st.trials);
-    int forced_rounds = 0;
-    bool changed_after_trial = false;  // the flows no longer match the states
-    TrialChange change, last;
-    bool plain = false;  // the trial before this one changed no link state
-    for (int it = 1; it <= trials; ++it) {
-        out.iterations = it;
-        last = change;
-        if (!Iterate(&change)) {
-            out.failed = true;
-            return out;
-        }
-        take(change);
-        // States are checked while the solution settles, not only at its end: a pump
-        // facing more than its shut-off head drives the iteration away otherwise.
-        bool changed = false;
-        if (it <= kCheckUntil) changed = states_changed(it % kCheckEvery == 0, false);
-        changed_after_trial = changed;
-        const bool compare = plain && it > 1;
-        plain = !changed;
-        if (!changed && Settled(change, compare ? &last : nullptr, st)) {
-            // A link held after flipping too often still gets the state its rule asks at the
-            // settled heads, a few times over; it must not stay in a state that breaks it.
-            const bool force = forced_rounds < kForcedRounds;
-            if (!states_changed(true, force)) {
-                out.converged = true;
-                break;
-            }
-            changed_after_trial = true;
-            plain = false;
-            if (!moved) continue;  // a link kept shut: the heads move on first
-            if (force) {
-                ++forced_rounds;
-                ClearFlips();
-            }
-            ResetSupply();
+}
+
+bool HydraulicSolver::CheckStates(std::vector<std::string>* log, bool links, bool force) {
+    zone_base_ = zone_floods_;
+    zone_open_.clear();
+    ++valve_check_;
+    link_check_ += links;
+    held_shut_ = false;
+    bool changed = ValveStatus(log, force);
+    if (links) {
+        changed = LinkStatus(log, force) || changed;
+        changed = TankStatus(log) || changed;
+    }
+    if (changed) factor_current_ = false, restart_ = true;
+    if (changed && UpdateCutOff(false)) ResetSupply();
+    states_moved_ = changed;
+    return changed || held_shut_;
+}
+
+void HydraulicSolver::Take(const TrialChange& c, SolveOutcome* out) {
+    out->max_dh = c.max_dh;
+    out->max_dq = c.max_dq;
+    out->sum_dq = c.sum_dq;
+    out->sum_q = c.sum_q;
+}
+
+bool HydraulicSolver::EndUnsettled(const SolverSettings& st, bool changed_after_trial, TrialChange* change,
+                                   SolveOutcome* out) {
+    HydraulicModel& m = *m_;
+    // At the trial limit: give every link the state its rule asks at the last heads, and
+    // let the flows follow those states.
+    if (!out->no_balance && (CheckStates(&out->changes, true, true) || changed_after_trial)) {
+        for (int it = 0; it < kSettleTrials; ++it) {
+            if (!Iterate(change)) return false;
+            Take(*change, out);
+            if (Settled(*change, nullptr, st)) break;
         }
     }
-    // Settled heads that leave a junction's balance to the trickle the solver lets through
-    // shut links, or through a link held at a flow of its own, beside that flow (a zone
-    // asking more than its open links can bring: behind a flow-control valve set below its
-    // demand, say) are no balance, however still they stand.
-    if (out.converged && Trickle() > std::max(10 * st.qacc, 1e-6 * change.sum_q)) {
-        out.converged = false;
-        out.no_balance = true;
+    // Whatever the trials reached, no link that passes water one way only stands open
+    // carrying it backwards (two pumps circulating water between them, a source filled
+    // back through its pumps): those links shut and the flows follow, until none does.
+    // Each round shuts at least one link for good, so the rounds are few.
+    for (size_t round = 0; round < checked_.size() + valves_.size() && ShutReversed(&out->changes); ++round) {
+        if (!Iterate(change)) return false;
+        Take(*change, out);
     }
-    if (!out.converged) {
-        // At the trial limit: give every link the state its rule asks at the last heads, and
-        // let the flows follow those states.
-        if (!out.no_balance && (states_changed(true, true) || changed_after_trial)) {
-            for (int it = 0; it < kSettleTrials; ++it) {
-                if (!Iterate(&change)) {
-                    out.failed = true;
-                    return out;
-                }
-                take(change);
-                if (Settled(change, nullptr, st)) break;
-            }
-        }
-        // Whatever the trials reached, no link that passes water one way only stands open
-        // carrying it backwards (two pumps circulating water between them, a source filled
-        // back through its pumps): those links shut and the flows follow, until none does.
-        // Each round shuts at least one link for good, so the rounds are few.
-        for (size_t round = 0; round < checked_.size() + valves_.size() && ShutReversed(log); ++round) {
-            if (!Iterate(&change)) {
-                out.failed = true;
-                return out;
-            }
-            take(change);
-        }
-        // An unsettled solve keeps its heads within what the sources can give.
-        double lo, hi;
-        if (HeadBounds(m, &lo, &hi)) {
-            for (int n = 0; n < m.nj; ++n) {
-                double& h = m.head[size_t(n)];
-                if (h < lo - st.hacc || h > hi + st.hacc || !std::isfinite(h)) {
-                    h = std::isfinite(h) ? std::clamp(h, lo, hi) : hi;
-                    out.heads_bounded = true;
-                }
+    // An unsettled solve keeps its heads within what the sources can give.
+    double lo, hi;
+    if (HeadBounds(m, &lo, &hi)) {
+        for (int n = 0; n < m.nj; ++n) {
+            double& h = m.head[size_t(n)];
+            if (h < lo - st.hacc || h > hi + st.hacc || !std::isfinite(h)) {
+                h = std::isfinite(h) ? std::clamp(h, lo, hi) : hi;
+                out->heads_bounded = true;
             }
         }
     }
-    const double htol = std::max(st.hacc, 0.001), qtol = std::max(st.qacc, kQtol);
-    for (const int k : stateful_)
-        if (const char* why = StateContradiction(m, m.links[size_t(k)], htol, qtol))
-            out.contradictions.push_back(m.link_names[size_t(k)] + ": " + why);
-    return out;
+    return true;
 }
 
 bool HeadRange(const HydraulicModel& m, double* lo, double* hi) {

@@ -170,12 +170,49 @@ public:
 
 private:
     void Assemble();
+    // Whether one of the links whose slopes last stopped trials from keeping the factor
+    // stops this one too. They are looked at first: on most networks the same few links
+    // (pumps, valves) do so trial after trial, and the trial is then known to need a new
+    // factor before the rest is assembled (pipes and throttle valves off their slopes are
+    // taken into the kept factor instead).
+    bool SuspectOffSlope();
+    // The junctions' supplies into the right side, the pressure-driven ones as virtual
+    // links (their conductances into the diagonal when `matrix`, else kept).
+    void AssembleSupplies(bool matrix);
+    // The nodes active pressure valves hold at their settings, by a weight on the diagonal.
+    void HoldValveNodes();
     // The changes one trial made.
     struct TrialChange {
         double max_dh = 0, max_dq = 0, sum_dq = 0, sum_q = 0;
         double excess = 0;  // largest flow change beyond the relative accuracy of that flow
     };
+    // One trial of the method: the heads solved from the links linearised at their flows,
+    // then the flows from the heads. False when the system could not be solved.
     bool Iterate(TrialChange* change);
+    // The factor made (or the last one kept) and the heads solved into rhs_; false when a
+    // pivot is not positive.
+    bool SolveHeads();
+    // The solved heads taken into the model, with their largest change; false when one is
+    // not finite.
+    bool TakeHeads(TrialChange* change);
+    // The flows of the links and the pressure-driven supplies from the heads, with their
+    // changes.
+    void TakeFlows(TrialChange* change);
+    // The start of a solve: the links the caller changed taken in, the factor kept when
+    // nothing changed its matrix, the supplies, the checks numbered anew.
+    void BeginSolve(const SolverSettings& st);
+    // One state check of the control valves and, with `links`, of the other links and the
+    // links at tanks (`force`: held links too); true when a link changed state or was kept
+    // shut only for now (held_shut_). states_moved_: a link changed state.
+    bool CheckStates(std::vector<std::string>* log, bool links, bool force);
+    bool states_moved_ = false;
+    // The last trial's changes into the outcome.
+    static void Take(const TrialChange& c, SolveOutcome* out);
+    // The end of a solve that did not settle: the states its last heads ask and the flows
+    // they give, no one-way link open against its flow, the heads within the sources'
+    // range. False when the system could not be solved.
+    bool EndUnsettled(const SolverSettings& st, bool changed_after_trial, TrialChange* change,
+                      SolveOutcome* out);
     // Whether the iteration has settled after a trial, given the one before it when both
     // kept the same link states.
     static bool Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st);
