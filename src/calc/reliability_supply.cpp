@@ -1,6 +1,8 @@
 #include "calc/reliability_supply.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "calc/results_readers.h"
@@ -75,6 +77,24 @@ void CalcReliability() {
     CalcReliability(TimeScrollMaximum());
 }
 
+std::string ThresholdNeededText() {
+    // The place named as the windows name it, in the language shown.
+    auto caption = [](int32_t id) {
+        std::string text = Str(id);
+        text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+        return text;
+    };
+    std::string text = Str(2925);
+    auto replace = [&text](const std::string& key, const std::string& value) {
+        if (const std::size_t at = text.find(key); at != std::string::npos)
+            text.replace(at, key.size(), value);
+    };
+    // Tools > Options, its Calculation page, the field of the controls file's global threshold.
+    replace("%Field", caption(434));
+    replace("%Page", caption(346) + " > " + caption(1094) + " > " + caption(995));
+    return text;
+}
+
 bool ReliabilityThresholdSet() {
     return DefaultPressureThreshold > 0.0001f;
 }
@@ -82,7 +102,7 @@ bool ReliabilityThresholdSet() {
 void CalcReliabilityCommand() {
     if (AppObject().Status != 2) return;
     if (!ReliabilityThresholdSet()) {
-        MsgBox(Str(2925), vbExclamation, DisplayName());
+        MsgBox(ThresholdNeededText(), vbExclamation, DisplayName());
         return;
     }
     CalcReliability();

@@ -4,6 +4,7 @@
 // (node quantity 7) summed over every step of the open results, and their ratio. The map, the
 // tables and the supply-reliability demand table read the arrays of model_state.h.
 #include <cstdint>
+#include <string>
 
 namespace pelmo {
 
@@ -22,8 +23,13 @@ void CalcReliability();
 // results file), without which the consumption calculated is the demand itself.
 bool ReliabilityThresholdSet();
 
+// What Reliability > Calculate says without a minimum pressure: where it is set (the
+// project's own Tools > Options > Calculation, "Global pressure threshold"; greyed while
+// results are shown), in the language shown.
+std::string ThresholdNeededText();
+
 // Reliability > Calculate: with a minimum pressure set, CalcReliability; without one, says
-// that the calculation needs it and computes nothing.
+// that the calculation needs it and where it is set (ThresholdNeededText), computing nothing.
 void CalcReliabilityCommand();
 
 }  // namespace pelmo
