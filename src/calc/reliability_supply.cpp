@@ -77,21 +77,33 @@ void CalcReliability() {
     CalcReliability(TimeScrollMaximum());
 }
 
+std::string CommandPathText(std::initializer_list<int32_t> captionIds) {
+    std::string path;
+    for (int32_t id : captionIds) {
+        std::string caption = Str(id);
+        caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+        path += (path.empty() ? "" : " > ") + caption;
+    }
+    return path;
+}
+
+namespace {
+void ReplaceKey(std::string& text, const std::string& key, const std::string& value) {
+    if (const std::size_t at = text.find(key); at != std::string::npos) text.replace(at, key.size(), value);
+}
+}  // namespace
+
 std::string ThresholdNeededText() {
-    // The place named as the windows name it, in the language shown.
-    auto caption = [](int32_t id) {
-        std::string text = Str(id);
-        text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-        return text;
-    };
     std::string text = Str(2925);
-    auto replace = [&text](const std::string& key, const std::string& value) {
-        if (const std::size_t at = text.find(key); at != std::string::npos)
-            text.replace(at, key.size(), value);
-    };
     // Tools > Options, its Calculation page, the field of the controls file's global threshold.
-    replace("%Field", caption(434));
-    replace("%Page", caption(346) + " > " + caption(1094) + " > " + caption(995));
+    ReplaceKey(text, "%Field", CommandPathText({434}));
+    ReplaceKey(text, "%Page", CommandPathText({346, 1094, 995}));
+    return text;
+}
+
+std::string PercentagesSourceText() {
+    std::string text = Str(2931);
+    ReplaceKey(text, "%Command", CommandPathText({970, 667}));
     return text;
 }
 

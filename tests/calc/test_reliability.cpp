@@ -118,6 +118,12 @@ TEST_F(ReliabilityTest, CommandNeedsAMinimumPressure) {
     LanguageOffset = 3000;
     EXPECT_NE(dutch.find("\"Globale drukgrens\" onder Extra > Opties > Berekening"), std::string::npos)
         << dutch;
+    // The failure list's line names the command as its menu does, in either language.
+    EXPECT_EQ(PercentagesSourceText().rfind("The percentages of Reliability > Calculate come from", 0), 0u);
+    LanguageOffset = 0;
+    EXPECT_EQ(PercentagesSourceText().rfind("De percentages van Leveringszekerheid > Berekenen komen", 0),
+              0u);
+    LanguageOffset = 3000;
     DefaultPressureThreshold = 10;
     CalcReliabilityCommand();
     EXPECT_TRUE(ReliabilityCalculated);

@@ -114,6 +114,13 @@ TEST_F(ReliabilityWindowsTest, FailureListPicksCancelAndOkIntoTheBrkFile) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(FromQ(form->windowTitle()), "Selection elements to close");
+    // A line of its own says what the list is not: the percentages come from the open run.
+    EXPECT_TRUE(form->lblStudy->isVisible());
+    EXPECT_EQ(FromQ(form->lblStudy->text()),
+              "The percentages of Reliability > Calculate come from the open calculation alone. This "
+              "list is kept in the project's .BRK file; its pipes are not calculated one by one. A "
+              "pipe's failure shows only in a calculation with that pipe closed.");
+    EXPECT_EQ(FromQ(form->lblPipes->text()), "Selected pipes and sections:");
     const auto opened = Rows(form);
     EXPECT_EQ(opened.front(), "P01/Pipe");
     EXPECT_EQ(form->list.CurrentRow, -1);
