@@ -162,7 +162,10 @@ TEST_F(ShellLogic, AddInsAreReadInRegistryOrder) {
 // The machine's records are the defaults; the user's switches are read over them, and a
 // switch back to the default leaves the user no record, so a later default reaches them.
 TEST_F(ShellLogic, TheUsersAddInSwitchesAreReadOverTheMachineDefaults) {
-    PutAddIn("Zudazidiziroroziro", "P10Addin|Supply reliability|1");
+    // The machine's file as an administrator writes it by hand (the README's two lines).
+    pelmo::test::WriteFileBytes(std::filesystem::path(MachineSettingsDir()) / "registry.ini",
+                                "[Software\\Dovu Tervaline\\Pelmo\\1.0\\AddIns]\n"
+                                "\"Zudazidiziroroziro\"=sz:\"P10Addin|Supply reliability|1\"\n");
     InitAddIns();
     EXPECT_TRUE(ReliabilityAddInEnabled());
 
