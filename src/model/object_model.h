@@ -41,6 +41,7 @@ public:
     // The labels of the links that end here, in the order they were connected.
     LabelCollection& Links() { return links_.Get(); }
     ColDemand& Demands() { return demands_.Get(); }
+    // KEEP-UNUSED: part of the node's interface; nothing calls it yet.
     void SetDemands(std::shared_ptr<ColDemand> c) { demands_.Set(std::move(c)); }
 
 private:
@@ -67,6 +68,7 @@ public:
     void SetComment(const std::string& v);  // trimmed
     // The labels of the two end nodes: item 1 the start node, item 2 the end node.
     LabelCollection& Nodes() { return nodes_.Get(); }
+    // KEEP-UNUSED: part of the link's interface; nothing calls it yet.
     void SetNodes(std::shared_ptr<LabelCollection> c) { nodes_.Set(std::move(c)); }
     float LocalLoss() const { return localLoss_; }
     void SetLocalLoss(float v) { localLoss_ = v; }
@@ -230,9 +232,11 @@ public:
     ColConnection& Connections() { return connections_.Get(); }
     void SetConnections(std::shared_ptr<ColConnection> c) { connections_.Set(std::move(c)); }
     ColNode& Nodes() { return nodes_.Get(); }
+    // KEEP-UNUSED: part of the model's interface; nothing calls it yet.
     void SetNodes(std::shared_ptr<ColNode> c) { nodes_.Set(std::move(c)); }
     ColTank& Tanks() { return tanks_.Get(); }
     ColLink& Links() { return links_.Get(); }
+    // KEEP-UNUSED: part of the model's interface; nothing calls it yet.
     ColPump& Pumps() { return pumps_.Get(); }
     ColValve& Valves() { return valves_.Get(); }
     ColCategory& Categories() { return categories_.Get(); }

@@ -522,12 +522,14 @@ void RecordSet::Append(const std::vector<FieldValue>& values) {
     Update();
 }
 
-// KEEP-UNUSED: named member of the record set; the windows move by row number.
+// KEEP-UNUSED: part of the record set's interface; nothing calls it yet (the windows move by
+// row number).
 void RecordSet::MoveFirst() {
     cursor_ = 0;
 }
 
-// KEEP-UNUSED: named member of the record set; the windows move by row number.
+// KEEP-UNUSED: part of the record set's interface; nothing calls it yet (the windows move by
+// row number).
 void RecordSet::MoveNext() {
     if (cursor_ < view_.size()) ++cursor_;
 }
