@@ -21,7 +21,6 @@ public:
     void Clear();
     void AddItem(const std::string& text, int32_t itemData = 0);
     void InsertItem(int32_t index, const std::string& text, int32_t itemData = 0);
-    void RemoveItem(int32_t index);
     int32_t ListCount() const { return count(); }
     std::string List(int32_t index) const;
     int32_t ItemData(int32_t index) const;
