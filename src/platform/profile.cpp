@@ -286,6 +286,17 @@ bool DeleteSection(const std::string& path, const std::string& section) {
     return Save(path, file);
 }
 
+// KEEP-UNUSED: tests, the settings benchmark and the ini fuzz target list the sections with it.
+std::vector<std::string> Sections(const std::string& path) {
+    const auto file = Load(path);
+    std::vector<std::string> names;
+    for (int i = 0; i < int(file->lines.size()); ++i) {
+        const Line& line = file->lines[std::size_t(i)];
+        if (line.kind == Kind::Section && file->FindSection(line.name) == i) names.push_back(line.name);
+    }
+    return names;
+}
+
 // KEEP-UNUSED: tests, the settings benchmark and the ini fuzz target list keys with it.
 std::vector<std::string> Keys(const std::string& path, const std::string& section) {
     const auto file = Load(path);

@@ -26,5 +26,7 @@ bool WriteString(const std::string& path, const std::string& section, const std:
                  const std::string& value);
 bool DeleteKey(const std::string& path, const std::string& section, const std::string& key);
 bool DeleteSection(const std::string& path, const std::string& section);
+// Names as written in the file, in file order.
+std::vector<std::string> Sections(const std::string& path);
 std::vector<std::string> Keys(const std::string& path, const std::string& section);
 }  // namespace pelmo::profile

@@ -158,6 +158,7 @@ TEST(Profile, RefusesWhatWouldChangeTheFileLayout) {
 
 TEST(Profile, DeleteAndList) {
     std::string path = MakeFile(kSample);
+    EXPECT_EQ(profile::Sections(path), (std::vector<std::string>{"General", "Map"}));
     EXPECT_EQ(
         profile::Keys(path, "general"),
         (std::vector<std::string>{"Language", "Show Valve Symbol", "Window", "Empty", "Quoted", "Path"}));
@@ -170,7 +171,7 @@ TEST(Profile, DeleteAndList) {
     ASSERT_TRUE(profile::DeleteSection(path, "general"));
     EXPECT_EQ(ReadFileBytes(path), "; settings\r\n[Map]\r\nZoom=2.5\r\n");
     EXPECT_TRUE(profile::Keys(path, "General").empty());
-    EXPECT_TRUE(profile::Keys("/nonexistent/x.cfg", "Map").empty());
+    EXPECT_TRUE(profile::Sections("/nonexistent/x.cfg").empty());
 }
 
 TEST(Profile, SymbolicLinkAndPermissionsSurviveAWrite) {
@@ -215,8 +216,10 @@ TEST(Profile, ManySectionsAndKeysAreListedAndReadInProportionToTheFile) {
         return fastest;
     };
     const double sections = best(40000, true, [](const std::string& path) {
+        const std::vector<std::string> names = profile::Sections(path);
+        ASSERT_EQ(names.size(), 40000u);
+        EXPECT_EQ(names.back(), "Section 139999");
         EXPECT_EQ(profile::GetString(path, "SECTION 117000", "KEY", ""), "17000");
-        EXPECT_EQ(profile::GetString(path, "section 139999", "key", ""), "39999");
     });
     EXPECT_LT(sections, 1.5 * pelmo::test::kBuildSlowdown);
     const double keys = best(32000, false, [](const std::string& path) {
