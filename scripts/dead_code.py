@@ -7,14 +7,16 @@ with universal-ctags) is one entry per class or namespace (`profile::Sections` a
 place its name occurs in the product's code and in tests/, bench/ and fuzz/ (comments
 left out) is given to the entries it can mean:
   - `Class::Name`, `space::Name`: the entries whose scope ends so (or a base's member);
-  - `object.Name`, `pointer->Name`: the member functions of that name;
+  - `object.Name`, `pointer->Name`: the member of the class the object is declared with in
+    the file or its header (or a base's), else every member function of that name;
   - a bare `Name` inside a member function of a class: that class's member (or a base's)
     where there is one, else the free functions of that name, those of the enclosing
     namespaces first;
   - a string that is a name ("Refresh", for a call by name): every entry of that name.
-Its own declarations and its own body (a recursive call) do not count for a function. The
-type of an object is not known: members of one name in several classes, called through an
-object, are counted together.
+Its own declarations and its own body (a recursive call) do not count for a function. An
+object whose type is not declared where it is used (a call's result, `auto`, a member of
+another file's class) is not typed: members of one name in several classes, called
+through it, are counted together.
 Overloads share an entry, so one used overload keeps them all; virtual functions are
 reached through their base and are left out (a member is virtual where it or a base's
 member of its name says so), as are constructors, destructors and operators.
@@ -56,6 +58,8 @@ TOKEN = re.compile(
     r'|(?P<word>[A-Za-z_]\w*)', re.S)
 QUALIFIER = re.compile(r"((?:[A-Za-z_]\w*\s*(?:<[^<>;{}()]*>)?\s*::\s*)+)$")
 MEMBER = re.compile(r"(?:\.|->)\s*(?:template\s+)?$")
+# The object before a member access, where it is a plain name ("list" of "list.Clear()").
+OBJECT = re.compile(r"(?<![\w.>:)\]])([A-Za-z_]\w*)\s*$")
 # A string that is a function's name, as a call by name passes it ("Refresh", "Refresh()").
 BY_NAME = re.compile(r'"([A-Za-z_]\w*)(?:\([^()"]*\))?"$')
 
@@ -178,7 +182,7 @@ class Index:
         return best
 
 
-def resolve(index, name, qualifier, member, in_string, where):
+def resolve(index, name, qualifier, member, in_string, where, types=None):
     """The function keys a word can mean."""
     keys = index.by_name[name]
     if in_string:
@@ -192,7 +196,14 @@ def resolve(index, name, qualifier, member, in_string, where):
         cls = index.find_class("::".join(q), ()) if q else None
         return index.member_of(cls, name) if cls else []
     if member:
-        return [k for k in keys if index.functions[k]["member"]]
+        members = [k for k in keys if index.functions[k]["member"]]
+        if member is not True and types is not None:
+            # The classes the object is declared with in this file (or its header): their
+            # member of the name, or a base's; any member where none has it.
+            narrowed = {k for cls in types.get(member, ()) for k in index.member_of(cls, name)}
+            if narrowed:
+                return sorted(narrowed)
+        return members
     if where is not None:
         scope, kind, _ = where
         if kind in CLASS_KINDS:
@@ -240,8 +251,54 @@ def occurrences(root, path, index):
         if before.rstrip().endswith("~"):
             continue
         q = QUALIFIER.search(before)
-        member = MEMBER.search(before) is not None
+        member = MEMBER.search(before)
+        if member:
+            obj = OBJECT.search(before[: member.start()])
+            member = obj.group(1) if obj else True
         yield m.group("word"), bisect.bisect_right(lines, m.start()), (q.group(1) if q else None), member, False
+
+
+# A declaration "Type name", "Type* name", "Type<...>& name", "std::unique_ptr<Type> name",
+# "auto* name = new Type", "auto name = std::make_unique<Type>(".
+DECLARATION = re.compile(
+    r"\b(?:(?:std::)?(?:unique_ptr|shared_ptr)|QPointer)<\s*([A-Za-z_][\w:]*)\s*>\s*[*&]{0,2}\s*([A-Za-z_]\w*)\s*(?=[;=,)({\[])"
+    r"|\bauto\s*[*&]{0,2}\s*([A-Za-z_]\w*)\s*=\s*(?:new\s+|(?:std::)?make_(?:unique|shared)<)([A-Za-z_][\w:]*)"
+    r"|\b(auto|[A-Za-z_][\w:]*)\s*(?:<[^<>;{}()]*>)?\s*(?:const\s*)?[*&]{0,2}\s*(?:const\s+)?([A-Za-z_]\w*)"
+    r"\s*(?=[;=,)({\[])")
+
+
+def declared_types(root, path, index, cache):
+    """name -> the class keys a name is declared with in a file and its header, or None for
+    a name also declared with a type that is no class of ours (or `auto`)."""
+    if path in cache:
+        return cache[path]
+    names = {k[-1] for k in index.classes}
+    found, unknown = defaultdict(set), set()
+    files = [path] + ([path[:-4] + ".h"] if path.endswith(".cpp") else [])
+    for name in files:
+        full = os.path.join(root, name)
+        if not os.path.isfile(full):
+            continue
+        with open(full, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for m in DECLARATION.finditer(text):
+            if m.group(2):
+                type_name, var = m.group(1), m.group(2)
+            elif m.group(3):
+                type_name, var = m.group(4), m.group(3)
+            else:
+                type_name, var = m.group(5), m.group(6)
+            last = type_name.split("::")[-1]
+            if type_name == "auto":
+                unknown.add(var)
+            elif last in names:
+                cls = index.find_class(type_name, ())
+                if cls:
+                    found[var].add(cls)
+                else:
+                    unknown.add(var)
+    cache[path] = {var: types for var, types in found.items() if var not in unknown}
+    return cache[path]
 
 
 def census(root):
@@ -258,6 +315,7 @@ def census(root):
             if tag["kind"] == "function":
                 bodies[key].append((tag["path"], tag["line"], tag.get("end", tag["line"])))
     used_product, used_tests = defaultdict(list), defaultdict(list)
+    type_cache = {}
     for files, used in ((product, used_product), (tests, used_tests)):
         for path in files:
             seen_declaration = set()
@@ -266,7 +324,8 @@ def census(root):
                     seen_declaration.add((line, name))
                     continue
                 where = None if in_string else index.enclosing(path, line)
-                for key in resolve(index, name, qualifier, member, in_string, where):
+                types = declared_types(root, path, index, type_cache) if isinstance(member, str) else None
+                for key in resolve(index, name, qualifier, member, in_string, where, types):
                     if any(p == path and first <= line <= last for p, first, last in bodies[key]):
                         continue  # its own body
                     used[key].append((path, line))

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The dead-code census on a small planted tree: a function that only tests call is found
-even where a used function of another class or namespace shares its name, and a kept
-function's reason is checked."""
+even where a used function of another class or namespace shares its name (or a member of
+another class, called through an object declared with it), and a kept function's reason
+is checked."""
 import contextlib
 import importlib.util
 import io
@@ -98,6 +99,26 @@ int main() { return int(qorsim::QualityModel().Total()) + pelmo::CountSections()
 double Half(double v) { return v * 0.5; }
 }  // namespace qorsim::other
 """,
+    # Two classes' members of one name: a call through an object declared with one of them
+    # is that class's.
+    "src/platform/controls.h": """#pragma once
+namespace pelmo {
+class ListControl {
+public:
+    void Remove(int index) { (void)index; }
+};
+class ComboControl {
+public:
+    void Remove(int index) { (void)index; }
+};
+}  // namespace pelmo
+""",
+    "tests/platform/test_controls.cpp": """#include "platform/controls.h"
+void Check() {
+    pelmo::ListControl list;
+    list.Remove(0);
+}
+""",
     "tests/model/test_helpers.cpp": """#include "engine/quality.h"
 void Check() {
     pelmo::BrowseForFolder("a");
@@ -118,10 +139,12 @@ class DeadCodeTest(unittest.TestCase):
                     f.write(text)
             nowhere, tests_only, observers, untrue, kept = dead_code.census(root)
             # cModel::Refresh is called by its name in a string.
-            self.assertEqual(nowhere, ["src/shell/save_as.cpp:4: ChangeFolder", "src/model/sections.cpp:5: RefreshAll"])
+            self.assertEqual(nowhere, ["src/shell/save_as.cpp:4: ChangeFolder", "src/model/sections.cpp:5: RefreshAll",
+                                       "src/platform/controls.h:9: ComboControl::Remove"])
             self.assertEqual(tests_only, ["src/model/system_helpers.cpp:3: BrowseForFolder",
                                           "engine/other.cpp:2: qorsim::other::Half",
                                           "engine/quality.h:4: qorsim::NodeValue",
+                                          "src/platform/controls.h:5: ListControl::Remove",
                                           "src/platform/profile.cpp:4: profile::Sections"])
             self.assertEqual(observers, [])
             # A kept function the product calls, and one kept for tests that do not call it.
@@ -133,7 +156,7 @@ class DeadCodeTest(unittest.TestCase):
             with contextlib.redirect_stdout(io.StringIO()) as out:
                 status = dead_code.main(root, [])
             self.assertEqual(status, 1)
-            self.assertIn("called only from tests (4):\n  src/model/system_helpers.cpp:3: BrowseForFolder\n",
+            self.assertIn("called only from tests (5):\n  src/model/system_helpers.cpp:3: BrowseForFolder\n",
                           out.getvalue())
 
 
