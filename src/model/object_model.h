@@ -180,13 +180,15 @@ public:
     ColConnection& Connections() { return connections_.Get(); }
     void SetConnections(std::shared_ptr<ColConnection> c) { connections_.Set(std::move(c)); }
     ColNode& Nodes() { return nodes_.Get(); }
-    // KEEP-UNUSED: tests set up a section's nodes with it.
+    // KEEP-UNUSED: part of the section's interface; nothing calls it yet.
     void SetNodes(std::shared_ptr<ColNode> c) { nodes_.Set(std::move(c)); }
     // True when one of the section's nodes carries exactly this label (case counts).
     bool NodeExists(const std::string& name);
     float x() const { return x_; }
+    // KEEP-UNUSED: part of the section's interface; nothing calls it yet.
     void Setx(float v) { x_ = v; }
     float y() const { return y_; }
+    // KEEP-UNUSED: part of the section's interface; nothing calls it yet.
     void Sety(float v) { y_ = v; }
 
 private:
@@ -239,6 +241,7 @@ public:
     // KEEP-UNUSED: part of the model's interface; nothing calls it yet.
     ColPump& Pumps() { return pumps_.Get(); }
     ColValve& Valves() { return valves_.Get(); }
+    // KEEP-UNUSED: part of the model's interface; nothing calls it yet.
     ColCategory& Categories() { return categories_.Get(); }
     CPatterns& Patterns() { return patterns_.Get(); }
     // The control-rule collections belong to the control-rule checker, which creates them;

@@ -103,12 +103,6 @@ int32_t ComboControl::FindExact(const std::string& text, bool matchCase) const {
     return -1;
 }
 
-int32_t ComboControl::FindPrefix(const std::string& text, bool matchCase) const {
-    for (int32_t i = 0; i < count(); ++i)
-        if (ItemTextMatches(List(i), text, true, matchCase)) return i;
-    return -1;
-}
-
 void ComboControl::focusInEvent(QFocusEvent* event) {
     QComboBox::focusInEvent(event);
     if (GotFocus) GotFocus();

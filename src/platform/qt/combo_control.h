@@ -35,7 +35,6 @@ public:
     bool SetText(const std::string& text);
 
     int32_t FindExact(const std::string& text, bool matchCase = false) const;
-    int32_t FindPrefix(const std::string& text, bool matchCase = false) const;
 
     // Events (all optional).
     std::function<void()> Click;   // the chosen item changed
