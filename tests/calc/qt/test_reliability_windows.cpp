@@ -353,14 +353,11 @@ TEST_F(ReliabilityWindowsTest, AShutSectionIsNotSuppliedAndTheDemandTableShowsIt
     const int32_t j13 = FindNodeIndex("J13");
     EXPECT_EQ(NodeSuppliedPercent(j13), 0.0f);
     EXPECT_GT(NodeDemandSums(j13), 0.0f);
-    // The others get all or, where the pressure is low, their pressure-dependent share.
+    // The others keep well over the 10 m at every hour, and with it all of their demand.
     for (int32_t n = 1; n <= NodeCount; ++n) {
         if (n == j13) continue;
-        EXPECT_GT(NodeSuppliedPercent(n), 50.0f) << NodeNames(n);
-        EXPECT_LE(NodeSuppliedPercent(n), 100.001f) << NodeNames(n);
+        EXPECT_NEAR(NodeSuppliedPercent(n), 100.0f, 0.001f) << NodeNames(n);
     }
-    for (const char* name : {"J01", "J12", "J14", "J25"})
-        EXPECT_GT(NodeSuppliedPercent(FindNodeIndex(name)), 99.0f) << name;
     // Nodes without demand (the tanks) count as fully supplied.
     EXPECT_EQ(NodeSuppliedPercent(FindNodeIndex("TOWER")), 100.0f);
     // The colour coding now offers the supplied percentages (node quantity 15) to the map.
