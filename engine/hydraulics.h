@@ -144,6 +144,8 @@ public:
                isolated[size_t(l.to)] || (l.kind == LinkKind::kPump && l.speed <= 0);
     }
     bool Fixed(int node) const { return node >= nj; }
+    // A junction that no open link joins to a known head.
+    bool CutOff(int node) const { return !Fixed(node) && cut_off[size_t(node)]; }
     // Net flow into a node from its links (m3/s).
     double NetInflow(int node) const;
 };
@@ -168,12 +170,49 @@ public:
 
 private:
     void Assemble();
+    // Whether one of the links whose slopes last stopped trials from keeping the factor
+    // stops this one too. They are looked at first: on most networks the same few links
+    // (pumps, valves) do so trial after trial, and the trial is then known to need a new
+    // factor before the rest is assembled (pipes and throttle valves off their slopes are
+    // taken into the kept factor instead).
+    bool SuspectOffSlope();
+    // The junctions' supplies into the right side, the pressure-driven ones as virtual
+    // links (their conductances into the diagonal when `matrix`, else kept).
+    void AssembleSupplies(bool matrix);
+    // The nodes active pressure valves hold at their settings, by a weight on the diagonal.
+    void HoldValveNodes();
     // The changes one trial made.
     struct TrialChange {
         double max_dh = 0, max_dq = 0, sum_dq = 0, sum_q = 0;
         double excess = 0;  // largest flow change beyond the relative accuracy of that flow
     };
+    // One trial of the method: the heads solved from the links linearised at their flows,
+    // then the flows from the heads. False when the system could not be solved.
     bool Iterate(TrialChange* change);
+    // The factor made (or the last one kept) and the heads solved into rhs_; false when a
+    // pivot is not positive.
+    bool SolveHeads();
+    // The solved heads taken into the model, with their largest change; false when one is
+    // not finite.
+    bool TakeHeads(TrialChange* change);
+    // The flows of the links and the pressure-driven supplies from the heads, with their
+    // changes.
+    void TakeFlows(TrialChange* change);
+    // The start of a solve: the links the caller changed taken in, the factor kept when
+    // nothing changed its matrix, the supplies, the checks numbered anew.
+    void BeginSolve(const SolverSettings& st);
+    // One state check of the control valves and, with `links`, of the other links and the
+    // links at tanks (`force`: held links too); true when a link changed state or was kept
+    // shut only for now (held_shut_). states_moved_: a link changed state.
+    bool CheckStates(std::vector<std::string>* log, bool links, bool force);
+    bool states_moved_ = false;
+    // The last trial's changes into the outcome.
+    static void Take(const TrialChange& c, SolveOutcome* out);
+    // The end of a solve that did not settle: the states its last heads ask and the flows
+    // they give, no one-way link open against its flow, the heads within the sources'
+    // range. False when the system could not be solved.
+    bool EndUnsettled(const SolverSettings& st, bool changed_after_trial, TrialChange* change,
+                      SolveOutcome* out);
     // Whether the iteration has settled after a trial, given the one before it when both
     // kept the same link states.
     static bool Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st);
@@ -200,11 +239,26 @@ private:
     // Shuts the open one-way links that carry water backwards; true when any was.
     bool ShutReversed(std::vector<std::string>* log);
     void Coefficients(LinkRt& l);
+    // Whether Assemble takes the link by the short way (an open pipe or throttle valve
+    // between junctions with water, without a forced flow), and how.
+    char ShortWay(const LinkRt& l, bool closed) const;
+    // Sets a junction's cut-off mark and the short way of its links.
+    void MarkCutOff(int node, char cut);
+    // The junctions cut off stand outside the system of heads (their links carry nothing):
+    // each zone of them takes its head from the nodes with water around it, into x.
+    void StandInHeads(double* x);
     bool Pdd(int n) const;
     double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
     // HeldFlow's linear part as a row over the junctions: each coefficient added into work_
     // at the junction's factor index.
     void HeldRow(const LinkRt& l);
+    // The heads into rhs_ with the flows of the active pressure valves in held_ that agree
+    // with them, from the forward half of the heads in forward_ (made here unless
+    // `forwarded`).
+    void SolveHeld(bool forwarded);
+    // The elimination-tree paths those flows need (need_set_, fed_sets_, row_sets_, the rows
+    // of fed_matrix_), for the valves in held_, which become paths_held_.
+    void HeldPaths();
 
     HydraulicModel* m_ = nullptr;
     SparseLdl ldl_;
@@ -259,6 +313,11 @@ private:
     // throttle valves (2) without a forced flow, as of the last UpdateCutOff, which runs at
     // the start of a solve and after every state change.
     std::vector<char> open_pipe_;
+    std::vector<int> cut_list_;  // the junctions cut off, as of the last UpdateCutOff
+    // StandInHeads: the zones' junctions, zone by zone (each zone's first at its start),
+    // and their heads.
+    std::vector<int> zone_members_, zone_start_;
+    std::vector<double> zone_head_;
     // Each link's form (closed, forced, state) and the ruled links' speed and setting as of
     // the last UpdateCutOff; links_same_: none had changed since the call before.
     std::vector<char> form_seen_;

@@ -122,8 +122,18 @@ private:
     void UpdateTankFlags(int64_t t);
     void AdvanceTanks(int64_t dt);
     int64_t NextTime(int64_t t, int64_t report_next);
-    // Gives the record of time t in pieces.
+    // Gives the record of time t in pieces, each of at most `cap` values of piece_ (made
+    // here): the link blocks, with each node's net inflow into inflow_, then the node blocks.
     bool FillRecord(int64_t t, RecordPieces& out) const;
+    bool FillLinkBlocks(RecordPieces& out, size_t cap) const;
+    bool FillNodeBlocks(int64_t t, RecordPieces& out, size_t cap) const;
+    // Prepare's parts: the model's node arrays (and names defined twice), the tanks, the
+    // links, the check that every junction has a path to a reservoir or tank, the rules.
+    void PrepareNodes();
+    void PrepareTanks();
+    void PrepareLinks();
+    void CheckConnected();
+    void PrepareRules();
     void CheckWarnings(int64_t t);
     // One line naming each pump that its check shut at some time, for the end of the run.
     void ReportShutPumps();

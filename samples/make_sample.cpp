@@ -4,13 +4,15 @@
 // corner, a pressure-reducing valve to a lower district, closable pipes, patterns, a pump
 // library, a few control rules, water-quality settings, a polyline, a contour line and a
 // reliability selection of a few pipes and a section.
+// A newcomer's first calculation shows a sound network: over the day of QORSIM.INI every
+// junction keeps 20 to 45 m, the pump stays on its curve and stops and starts on the
+// tower's level, and the tower neither empties nor overflows; the run writes no warning.
 #include <cstdio>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "model/sections.h"
 #include "files/con_file.h"
 #include "files/pat_file.h"
 #include "files/phf_file.h"
@@ -22,6 +24,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/network_edit.h"
+#include "model/sections.h"
 #include "platform/recording_ui.h"
 
 using namespace pelmo;
@@ -129,7 +132,9 @@ int main(int argc, char** argv) {
     JunctionCount = NodeCount;
 
     const int32_t river = AddNode("RIVER", 800, 1900, 0, kNodeTank);
-    const int32_t tower = AddNode("TOWER", 1500, 2100, 30, kNodeTank);
+    // The tower's floor stands above the highest junction, so that even a nearly empty tower
+    // keeps 20 m at every tap; its levels are heads, and its controls count from its floor.
+    const int32_t tower = AddNode("TOWER", 1500, 2100, 45, kNodeTank);
     TankCount = 2;
     Tanks.ReDim(0, 2);
     Tanks(1).NodeName = "RIVER";
@@ -138,9 +143,9 @@ int main(int argc, char** argv) {
     Tanks(1).Comment = "river intake";
     Tanks(2).NodeName = "TOWER";
     Tanks(2).TankType = kTankCylindrical;
-    Tanks(2).InitLevel = 3;
-    Tanks(2).MinLevel = 0.5f;
-    Tanks(2).MaxLevel = 6;
+    Tanks(2).InitLevel = 48;
+    Tanks(2).MinLevel = 45.5f;
+    Tanks(2).MaxLevel = 51;
     Tanks(2).Diameter = 12;
     Tanks(2).Comment = "water tower";
 
@@ -223,20 +228,29 @@ int main(int argc, char** argv) {
               "[PRESSURE DEPENDENCE]", "GLOBAL 0", "[OPTIONS]", "UNITS SI", "HEADLOSS D-W1",
               "SPECIFIC GRAVITY 1", "VISCOSITY 1.31E-06", "[END]"});
     ControlsLoaded = ok;
-    const std::vector<std::string> wqi = {
-        "[QOPTIONS]",      "CHLORINE ; chlorine decay", "[QUALITY]", "RIVER .8", "[REACTIONS]",
-        "GLOBAL BULK -.5", "GLOBAL WALL -.1",           "[SOURCES]", "RIVER .8", "[END]"};
+    const std::vector<std::string> wqi = {"[QOPTIONS]",
+                                          "CHLORINE ; chlorine decay",
+                                          "[QUALITY]",
+                                          "RIVER .8",
+                                          "[REACTIONS]",
+                                          "GLOBAL BULK -.5",
+                                          "GLOBAL WALL -.1",
+                                          "LIMITING POTENTIAL 0",
+                                          "[SOURCES]",
+                                          "RIVER .8",
+                                          "[END]"};
     ok = ok && CountWqiEntries(wqi) && ReadWqiFile(wqi);
     WqiFileLoaded = ok;
     if (!ok) {
         std::fprintf(stderr, "make_sample: a section text was refused:\n%s\n", ui.AllPrompts().c_str());
         return 1;
     }
-    // The library: one pump curve of three formula rows, written in the library's layout.
+    // The library: the river pump's curve, one formula row H = a Q2 + b Q + c over its flows
+    // (m3/h), written in the library's layout.
     const std::string phf =
         ";Library of pump curves, hydrants and \r\n; reservoir relations\r\n\r\n[PUMP CURVE]\r\n"
         "1    QH    1     ; river pump\r\n"
-        "            0.00              150.00                   0        -0.00040     45.00000000\r\n"
+        "            0.00              150.00            -0.00200         0.00000     60.00000000\r\n"
         "\r\n[END]\r\n";
     std::FILE* f = std::fopen((files.Path() + files.PHFfile).c_str(), "wb");
     if (!f) return 1;

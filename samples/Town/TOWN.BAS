@@ -61,7 +61,7 @@ J27  2 ; dairy
 
 [TANKS]
 RIVER             2; river intake
-TOWER             3  .5  6  12  0; water tower
+TOWER             48  45.5  51  12  0; water tower
 
 [PIPES]
 P01 J01 J02 200     100     .1     ; 

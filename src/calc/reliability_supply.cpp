@@ -1,6 +1,8 @@
 #include "calc/reliability_supply.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "calc/results_readers.h"
@@ -75,6 +77,36 @@ void CalcReliability() {
     CalcReliability(TimeScrollMaximum());
 }
 
+std::string CommandPathText(std::initializer_list<int32_t> captionIds) {
+    std::string path;
+    for (int32_t id : captionIds) {
+        std::string caption = Str(id);
+        caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+        path += (path.empty() ? "" : " > ") + caption;
+    }
+    return path;
+}
+
+namespace {
+void ReplaceKey(std::string& text, const std::string& key, const std::string& value) {
+    if (const std::size_t at = text.find(key); at != std::string::npos) text.replace(at, key.size(), value);
+}
+}  // namespace
+
+std::string ThresholdNeededText() {
+    std::string text = Str(2925);
+    // Tools > Options, its Calculation page, the field of the controls file's global threshold.
+    ReplaceKey(text, "%Field", CommandPathText({434}));
+    ReplaceKey(text, "%Page", CommandPathText({346, 1094, 995}));
+    return text;
+}
+
+std::string PercentagesSourceText() {
+    std::string text = Str(2931);
+    ReplaceKey(text, "%Command", CommandPathText({970, 667}));
+    return text;
+}
+
 bool ReliabilityThresholdSet() {
     return DefaultPressureThreshold > 0.0001f;
 }
@@ -82,7 +114,7 @@ bool ReliabilityThresholdSet() {
 void CalcReliabilityCommand() {
     if (AppObject().Status != 2) return;
     if (!ReliabilityThresholdSet()) {
-        MsgBox(Str(2925), vbExclamation, DisplayName());
+        MsgBox(ThresholdNeededText(), vbExclamation, DisplayName());
         return;
     }
     CalcReliability();

@@ -4,6 +4,8 @@
 // (node quantity 7) summed over every step of the open results, and their ratio. The map, the
 // tables and the supply-reliability demand table read the arrays of model_state.h.
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 
 namespace pelmo {
 
@@ -22,8 +24,22 @@ void CalcReliability();
 // results file), without which the consumption calculated is the demand itself.
 bool ReliabilityThresholdSet();
 
+// Captions from the string table joined as a path of menus and pages ("Tools > Options"),
+// without their access-key marks, as the windows show them in the language shown.
+std::string CommandPathText(std::initializer_list<int32_t> captionIds);
+
+// What the failure list's window says of the study: the percentages come from the open
+// calculation alone; the list is kept in the BRK file and its pipes are not calculated one
+// by one.
+std::string PercentagesSourceText();
+
+// What Reliability > Calculate says without a minimum pressure: where it is set (the
+// project's own Tools > Options > Calculation, "Global pressure threshold"; greyed while
+// results are shown), in the language shown.
+std::string ThresholdNeededText();
+
 // Reliability > Calculate: with a minimum pressure set, CalcReliability; without one, says
-// that the calculation needs it and computes nothing.
+// that the calculation needs it and where it is set (ThresholdNeededText), computing nothing.
 void CalcReliabilityCommand();
 
 }  // namespace pelmo

@@ -148,7 +148,8 @@ int16_t ColControl::check() {
     return result;
 }
 
-// KEEP-UNUSED: named member of the controls collection; the rule windows rename through the model.
+// KEEP-UNUSED: part of the controls collection's interface; nothing calls it yet (the rule
+// windows rename through the model).
 void ColControl::ChangNodeName(const std::string& oldName, const std::string& newName) {
     for (const auto& rule : items_) {
         std::string text = rule->CtlText();
@@ -158,7 +159,8 @@ void ColControl::ChangNodeName(const std::string& oldName, const std::string& ne
     }
 }
 
-// KEEP-UNUSED: named member of the controls collection; the rule windows rename through the model.
+// KEEP-UNUSED: part of the controls collection's interface; nothing calls it yet (the rule
+// windows rename through the model).
 void ColControl::ChangLinkName(const std::string& oldName, const std::string& newName) {
     for (const auto& rule : items_) {
         std::string text = rule->CtlText();

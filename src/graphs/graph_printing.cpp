@@ -3,9 +3,12 @@
 #include <cmath>
 #include <exception>
 
+#include "calc/results_stream.h"
+#include "calc/run_line.h"
 #include "graphs/graph_drawing.h"
 #include "graphs/graph_text.h"
 #include "graphs/plot_funcs.h"
+#include "model/app_objects.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/shell_state.h"
@@ -106,6 +109,34 @@ void PrintGraphLegend(const GraphData& g, PlotTarget& p, bool colour) {
     }
 }
 
+namespace {
+std::string TrimmedBlanks(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The header, then the title lines, centred above the plot area, the last line where the
+// header alone stands (three lines above the plot), the others above it.
+void PrintTitleLines(PlotTarget& page, const GraphPrintOptions& o) {
+    std::vector<std::string> lines;
+    if (!TrimmedBlanks(o.header).empty()) lines.push_back(TrimmedBlanks(o.header));
+    for (const std::string& line : o.titles)
+        if (!TrimmedBlanks(line).empty()) lines.push_back(TrimmedBlanks(line));
+    const double t = std::fabs(page.TextHeight("["));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        page.PrintAt(450 - page.TextWidth(lines[i]) / 2, (3 + double(lines.size() - 1 - i)) * t + 1000,
+                     lines[i]);
+}
+}  // namespace
+
+std::vector<std::string> GraphPrintTitles(const GraphData& g) {
+    std::vector<std::string> titles;
+    if (!g.Caption.empty()) titles.push_back(g.Caption);
+    if (AppObject().Status == 2 && !ResultsFilePath().empty()) titles.push_back(ResultsRunLine());
+    return titles;
+}
+
 void PrintGraphPage(GraphData& g, PlotTarget& page, const GraphPrintOptions& o) {
     const int32_t savedKind = GraphKind;
     GraphKind = g.GraphSort;
@@ -130,7 +161,9 @@ void PrintGraphPage(GraphData& g, PlotTarget& page, const GraphPrintOptions& o) 
         g.PrintTop = o.margins[3];
         g.PrintBottom = o.margins[4];
     });
-    PrintStep([&] { PrintAxes(page, true, o.header, g.Xaxis, g.Yaxis); });
+    Plot().PrintGridColor = PaletteColor(o.colour ? 6 : 8);
+    PrintStep([&] { PrintAxes(page, true, "", g.Xaxis, g.Yaxis); });
+    PrintStep([&] { PrintTitleLines(page, o); });
     PrintStep([&] {
         const std::vector<float> x = g.XPoints();
         if (g.GraphSort == kGraphCurve) {

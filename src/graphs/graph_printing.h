@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graphs/graph_data.h"
 #include "graphs/plot_target.h"
@@ -15,6 +16,8 @@ namespace pelmo {
 
 struct GraphPrintOptions {
     std::string header;
+    // Lines under the header (GraphPrintTitles: what the graph shows and which run).
+    std::vector<std::string> titles;
     // Left, right, top, bottom (1 .. 4) as fractions of the printable page.
     std::array<float, 5> margins{};
     bool colour = true;
@@ -35,9 +38,15 @@ public:
     virtual void Repaint() {}
 };
 
+// The lines a printed graph carries under its header: its caption, and while results are
+// open the run it shows (the results file and when it was written, ResultsRunLine).
+std::vector<std::string> GraphPrintTitles(const GraphData& graph);
+
 // Prints options.copies pages (at least one) as one document; false when it could not start.
 bool PrintGraphCopies(GraphData& graph, GraphPrinter& printer, const GraphPrintOptions& options);
-// One page: axes, series, extra data set and legend on `page`.
+// One page: the header and the title lines above the plot, axes with their grid (light
+// dotted lines as on the screen; grey on a black-and-white page), series, extra data set and
+// legend on `page`.
 void PrintGraphPage(GraphData& graph, PlotTarget& page, const GraphPrintOptions& options);
 // The legend on paper, in its own scale from the margins kept in the graph (PrintLeft ..).
 void PrintGraphLegend(const GraphData& graph, PlotTarget& page, bool colour);

@@ -104,6 +104,24 @@ bool ClipToBand(float& x1, float& y1, float& x2, float& y2, float low, float hig
     return true;
 }
 
+// The grid of one axis as the screen shows it: thin dotted lines across the plot area at
+// the ticks, in the colour given.
+void GridLines(PlotTarget& target, const CGraphAxis& axis, const std::vector<float>& ticks, float scale,
+               int32_t color) {
+    const int32_t style = target.DrawStyle, width = target.DrawWidth;
+    target.DrawStyle = kStyleDot;
+    target.DrawWidth = 1;
+    for (float v : ticks) {
+        const float pos = float(float(double(v) - axis.Min) * scale);
+        if (axis.AxisType == 1)
+            target.Line(pos, 0, pos, 1000, color);
+        else
+            target.Line(0, pos, 1000, pos, color);
+    }
+    target.DrawStyle = style;
+    target.DrawWidth = width;
+}
+
 std::string XLabelText(double value, const std::string& format) {
     if (GraphKind == 3 || GraphKind == 4 || GraphKind == 8) return FormatTimeValue(float(value), false);
     return FormatGraphNumber(value, format);
@@ -161,20 +179,7 @@ void DrawAxisTicks(PlotTarget& target, const CGraphAxis& axis) {
     const std::string format = LabelFormat(axis.NumberFormat, interval);
     const float s = float(1000 / (axis.Max - axis.Min));
     auto position = [&axis, s](float v) { return float(float(double(v) - axis.Min) * s); };
-    if (axis.ShowGrid) {
-        const int32_t style = target.DrawStyle, width = target.DrawWidth;
-        target.DrawStyle = kStyleDot;
-        target.DrawWidth = 1;
-        for (float v : ticks) {
-            const float pos = position(v);
-            if (axis.AxisType == 1)
-                target.Line(pos, 0, pos, 1000, PaletteColor(6));
-            else
-                target.Line(0, pos, 1000, pos, PaletteColor(6));
-        }
-        target.DrawStyle = style;
-        target.DrawWidth = width;
-    }
+    if (axis.ShowGrid) GridLines(target, axis, ticks, s, PaletteColor(6));
     for (float v : ticks) {
         if (axis.AxisType == 1)
             DrawXTickLabel(target, position(v), v, format);
@@ -320,18 +325,8 @@ void PrintAxisTicks(PlotTarget& printer, const CGraphAxis& axis) {
         else
             PrintYTickLabel(printer, position(v), v, format);
     }
-    if (axis.ShowGrid) {
-        const int32_t style = printer.DrawStyle;
-        printer.DrawStyle = kStyleDot;
-        for (float v : ticks) {
-            const float pos = position(v);
-            if (axis.AxisType == 1)
-                printer.Line(pos, 0, pos, 1000);
-            else
-                printer.Line(0, pos, 1000, pos);
-        }
-        printer.DrawStyle = style;
-    }
+    // On paper as on the screen: light dotted lines, never heavy black ones.
+    if (axis.ShowGrid) GridLines(printer, axis, ticks, s, Plot().PrintGridColor);
 }
 
 void PrintXTickLabel(PlotTarget& printer, double position, double value, const std::string& format) {

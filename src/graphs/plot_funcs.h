@@ -24,6 +24,9 @@ struct PlotState {
     // overlap it is left out (its tick stays).
     double XLabelRight = -1E300;
     double PrintMarginLeft = 0, PrintMarginRight = 0, PrintMarginTop = 0, PrintMarginBottom = 0;
+    // The printed grid's colour: the screen's (colour 6) on a page in colour, grey in black
+    // and white.
+    int32_t PrintGridColor = PaletteColor(6);
 };
 PlotState& Plot();
 
@@ -71,6 +74,7 @@ void PrintStep(F&& step) {
 void SetPrintArea(double left, double right, double top, double bottom);
 void PrintAxes(PlotTarget& printer, bool boxed, const std::string& title, CGraphAxis& xAxis,
                CGraphAxis& yAxis);
+// As DrawAxisTicks; the grid in Plot().PrintGridColor.
 void PrintAxisTicks(PlotTarget& printer, const CGraphAxis& axis);
 void PrintXTickLabel(PlotTarget& printer, double position, double value, const std::string& format);
 void PrintYTickLabel(PlotTarget& printer, double position, double value, const std::string& format);

@@ -20,7 +20,7 @@ bool clsConsole::CloseConsole() {
     return false;
 }
 
-// KEEP-UNUSED: named member of the console object; nothing writes to a console yet.
+// KEEP-UNUSED: part of the console object's interface; nothing calls it yet.
 bool clsConsole::OpenConsole() {
     // One console per process: a second open fails, as does a process without an output.
     if (ConsoleHandle != 0) return false;
@@ -30,7 +30,7 @@ bool clsConsole::OpenConsole() {
     return true;
 }
 
-// KEEP-UNUSED: named member of the console object; nothing writes to a console yet.
+// KEEP-UNUSED: part of the console object's interface; nothing calls it yet.
 bool clsConsole::sEndText(const std::string& text) {
     if (ConsoleHandle == 0) return false;
     std::string line = text + "\r\n";

@@ -212,6 +212,7 @@ ColCategory::Ptr ColCategory::add(const std::string& label, int32_t hourPatID, i
     };
     return AddFilled(fill, label, "The following Category already exists: ", label);
 }
+// KEEP-UNUSED: part of the category collection's interface; nothing calls it yet.
 void ColCategory::Rename(const std::string& oldLabel, const std::string& newLabel) {
     Ptr old = Find(oldLabel);
     if (add(newLabel, old->HourPatID(), old->DayPatID(), old->LeakPatID(), old->CorrPatID(),
@@ -224,7 +225,7 @@ bool ColCategory::Exists(const std::string& label) const {
         if (c->Label() == want) return true;
     return false;
 }
-// KEEP-UNUSED: named member of the category collection, kept for its users.
+// KEEP-UNUSED: part of the category collection's interface; nothing calls it yet.
 std::string ColCategory::PatExists(int32_t hour, int32_t day, int32_t leak, int32_t corr,
                                    int32_t growth) const {
     for (const Ptr& c : *this)
@@ -253,6 +254,7 @@ ColCurve::Ptr ColCurve::add(int32_t index, int32_t typeCurve) {
     };
     return AddFilled(fill, NumberKey(index), "The following curve already exists: ", NumberKey(index));
 }
+// KEEP-UNUSED: part of the curve collection's interface; nothing calls it yet.
 void ColCurve::Rename(int32_t oldIndex, int32_t newIndex) {
     Ptr old = Find(NumberKey(oldIndex));
     if (add(newIndex, old->TypeCurve())) RemoveKey(NumberKey(oldIndex));

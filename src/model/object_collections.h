@@ -255,6 +255,7 @@ public:
 class ColHourPat : public ColIndexPat<CHourPat> {
 public:
     float Interval() const { return interval_; }
+    // KEEP-UNUSED: part of the hour-pattern collection's interface; nothing calls it yet.
     void SetInterval(float v) { interval_ = v; }
     Ptr add(int32_t index, const std::string& comment = "");
 
@@ -326,6 +327,7 @@ private:
 class CPCurve : public CCurveOf<ColPPoint> {
 public:
     ColPPoint& Points() { return child_.Get(); }
+    // KEEP-UNUSED: part of the pump curve's interface; nothing calls it yet.
     void SetPoints(std::shared_ptr<ColPPoint> c) { child_.Set(std::move(c)); }
 };
 class CQHCurve : public CCurveOf<ColFormula> {
@@ -334,6 +336,7 @@ public:
 class CTCurve : public CCurveOf<ColTPoint> {
 public:
     ColTPoint& Points() { return child_.Get(); }
+    // KEEP-UNUSED: part of the tank curve's interface; nothing calls it yet.
     void SetPoints(std::shared_ptr<ColTPoint> c) { child_.Set(std::move(c)); }
 };
 

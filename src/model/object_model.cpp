@@ -32,7 +32,7 @@ void CLink::SetLabel(const std::string& v) {
     label_ = TrimBlanks(UCase(v));
     TouchObjectModel();
 }
-// KEEP-UNUSED: named member of the object model, kept for its users.
+// KEEP-UNUSED: part of the link's interface; nothing calls it yet.
 std::string CLink::GetOtherNodeName(const std::string& name) {
     LabelCollection& n = Nodes();
     if (n.Item(1) == name) return n.Item(2);
@@ -68,6 +68,7 @@ ColNode::Ptr ColNode::add(const std::string& label, double x, double y, double m
     node->SetComment(comment);
     return AddKeyed(node, label);
 }
+// KEEP-UNUSED: part of the node collection's interface; nothing calls it yet.
 void ColNode::Rename(const std::string& oldName, const std::string& newName) {
     Ptr old = Find(oldName);
     Ptr node = add(newName, old->x(), old->y(), old->mv(), old->Comment());
@@ -100,6 +101,7 @@ ColLink::Ptr ColLink::add(const std::string& label, int32_t typeLink, float diam
     link->SetISClosable(isClosable);
     return AddKeyed(link, label);
 }
+// KEEP-UNUSED: part of the link collection's interface; nothing calls it yet.
 void ColLink::Rename(const std::string& oldName, const std::string& newName) {
     Ptr old = Find(oldName);
     // The re-created link keeps the old link's type as well: it is a value like the others.

@@ -41,6 +41,7 @@ public:
     // The labels of the links that end here, in the order they were connected.
     LabelCollection& Links() { return links_.Get(); }
     ColDemand& Demands() { return demands_.Get(); }
+    // KEEP-UNUSED: part of the node's interface; nothing calls it yet.
     void SetDemands(std::shared_ptr<ColDemand> c) { demands_.Set(std::move(c)); }
 
 private:
@@ -67,6 +68,7 @@ public:
     void SetComment(const std::string& v);  // trimmed
     // The labels of the two end nodes: item 1 the start node, item 2 the end node.
     LabelCollection& Nodes() { return nodes_.Get(); }
+    // KEEP-UNUSED: part of the link's interface; nothing calls it yet.
     void SetNodes(std::shared_ptr<LabelCollection> c) { nodes_.Set(std::move(c)); }
     float LocalLoss() const { return localLoss_; }
     void SetLocalLoss(float v) { localLoss_ = v; }
@@ -178,13 +180,15 @@ public:
     ColConnection& Connections() { return connections_.Get(); }
     void SetConnections(std::shared_ptr<ColConnection> c) { connections_.Set(std::move(c)); }
     ColNode& Nodes() { return nodes_.Get(); }
-    // KEEP-UNUSED: tests set up a section's nodes with it.
+    // KEEP-UNUSED: part of the section's interface; nothing calls it yet.
     void SetNodes(std::shared_ptr<ColNode> c) { nodes_.Set(std::move(c)); }
     // True when one of the section's nodes carries exactly this label (case counts).
     bool NodeExists(const std::string& name);
     float x() const { return x_; }
+    // KEEP-UNUSED: part of the section's interface; nothing calls it yet.
     void Setx(float v) { x_ = v; }
     float y() const { return y_; }
+    // KEEP-UNUSED: part of the section's interface; nothing calls it yet.
     void Sety(float v) { y_ = v; }
 
 private:
@@ -230,11 +234,14 @@ public:
     ColConnection& Connections() { return connections_.Get(); }
     void SetConnections(std::shared_ptr<ColConnection> c) { connections_.Set(std::move(c)); }
     ColNode& Nodes() { return nodes_.Get(); }
+    // KEEP-UNUSED: part of the model's interface; nothing calls it yet.
     void SetNodes(std::shared_ptr<ColNode> c) { nodes_.Set(std::move(c)); }
     ColTank& Tanks() { return tanks_.Get(); }
     ColLink& Links() { return links_.Get(); }
+    // KEEP-UNUSED: part of the model's interface; nothing calls it yet.
     ColPump& Pumps() { return pumps_.Get(); }
     ColValve& Valves() { return valves_.Get(); }
+    // KEEP-UNUSED: part of the model's interface; nothing calls it yet.
     ColCategory& Categories() { return categories_.Get(); }
     CPatterns& Patterns() { return patterns_.Get(); }
     // The control-rule collections belong to the control-rule checker, which creates them;

@@ -241,7 +241,7 @@ int32_t ColorElements(int32_t node, const std::vector<int32_t>* firstLinks) {
     return NodeLegendColors(ClassOf(float(value), NodeClassLimits, NodeMapParameter));
 }
 
-// KEEP-UNUSED: named member of the range helpers, kept for its users.
+// KEEP-UNUSED: part of the range helpers' interface; nothing calls it yet.
 std::optional<double> HasArrayValue(double target, const std::vector<std::optional<double>>& values) {
     std::optional<double> result;
     double best = 1E10;

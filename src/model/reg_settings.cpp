@@ -62,7 +62,8 @@ bool CRegSettings::SaveSetting2(int32_t hive, const std::string& section, const 
     return registry::SetString(where->first, where->second, ValueName(key), value);
 }
 
-// KEEP-UNUSED: named member of the settings object; the program reads through clsSettings.
+// KEEP-UNUSED: part of the registry settings' interface; nothing calls it yet (the program
+// reads its settings through clsSettings).
 std::string CRegSettings::GetSetting(const std::string& section, const std::string& key,
                                      const std::string& def) {
     return GetSetting2(kHiveCurrentUser, section, key, def);
@@ -72,7 +73,8 @@ bool CRegSettings::SaveSetting(const std::string& section, const std::string& ke
     return SaveSetting2(kHiveCurrentUser, section, key, value);
 }
 
-// KEEP-UNUSED: named member of the settings object; the program reads through clsSettings.
+// KEEP-UNUSED: part of the registry settings' interface; nothing calls it yet (the program
+// reads its settings through clsSettings).
 std::string CRegSettings::GetDefaultUserRegistry(const std::string& section, const std::string& key,
                                                  const std::string& def) {
     return GetSetting2(kHiveUsers, section, key, def);

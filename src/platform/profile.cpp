@@ -286,6 +286,7 @@ bool DeleteSection(const std::string& path, const std::string& section) {
     return Save(path, file);
 }
 
+// KEEP-UNUSED: tests, the settings benchmark and the ini fuzz target list the sections with it.
 std::vector<std::string> Sections(const std::string& path) {
     const auto file = Load(path);
     std::vector<std::string> names;

@@ -1,8 +1,11 @@
 #include "shell/add_ins.h"
 
+#include <optional>
+
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/reg_settings.h"
+#include "platform/registry.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -79,10 +82,18 @@ void InitAddIns() {
 }
 
 namespace {
-void ReadAddIns() {
-    VArray2<std::string> values = RegSettings().GetAllSettings(kHiveLocalMachine, kSection);
+// The flag of a record with the identifier and all three fields; nullopt for any other.
+std::optional<bool> FlagOf(const std::string& data) {
+    if (data.empty()) return std::nullopt;
+    std::vector<std::string> fields = SplitBars(data);
+    if (UCase(fields[0]) != UCase(kIdentifier) || fields.size() < 3) return std::nullopt;
+    return UCase(fields[2]) == "1";
+}
+
+// Adds the records of one hive to the list; a label already listed takes this hive's
+// description and flag. A short record ends this hive's reading.
+void ReadAddIns(const VArray2<std::string>& values) {
     if (values.Empty()) return;
-    AddInList->Clear();
     for (int32_t row = values.LBound(1); row <= values.UBound(1); ++row) {
         const std::string& name = values(row, 0);
         const std::string& data = values(row, 1);
@@ -90,15 +101,39 @@ void ReadAddIns() {
         std::vector<std::string> fields = SplitBars(data);
         if (UCase(fields[0]) != UCase(kIdentifier)) continue;
         if (fields.size() < 3) return;
-        CAddIns* addIn = AddInList->add(name, fields[1]);
+        CAddIns* addIn = AddInList->Item(name);
+        if (addIn)
+            addIn->Description = fields[1];
+        else
+            addIn = AddInList->add(name, fields[1]);
         if (addIn) addIn->Enabled = UCase(fields[2]) == "1";
     }
+}
+
+// What an add-in is when the user has not switched it: the machine-wide record's flag,
+// else off.
+bool MachineDefault(const std::string& label) {
+    return FlagOf(RegSettings().GetSetting2(kHiveLocalMachine, kSection, label, "")).value_or(false);
+}
+
+void TellNotSaved() {
+    const std::string file = registry::HiveFile(registry::Hive::CurrentUser);
+    MsgBox(std::string("Error saving Add-ins") + (file.empty() ? "" : ": " + file), vbExclamation,
+           AppObject().Name);
 }
 }  // namespace
 
 void LoadAddIns() {
     if (!AddInList) AddInList = std::make_unique<ColAddins>();
-    ReadAddIns();
+    // The machine-wide list holds an administrator's defaults, which every user can read but
+    // only the administrator write; each user's own switches are read over them.
+    const VArray2<std::string> machine = RegSettings().GetAllSettings(kHiveLocalMachine, kSection);
+    const VArray2<std::string> user = RegSettings().GetAllSettings(kHiveCurrentUser, kSection);
+    if (!machine.Empty() || !user.Empty()) {
+        AddInList->Clear();
+        ReadAddIns(machine);
+        ReadAddIns(user);
+    }
     // No installer registers the add-in here: without its record the Reliability menu could
     // never be switched on. It is offered, off, until the dialog stores it.
     if (!AddInList->Exists(kReliabilityAddIn)) AddInList->add(kReliabilityAddIn, Str(808));
@@ -106,11 +141,22 @@ void LoadAddIns() {
 
 bool SaveAddIns() {
     if (!AddInList) return true;
+    // Into the user's own settings, never the machine-wide ones: a user who is not the
+    // administrator can write them, and a switch changes the program for that user only. A
+    // switch that matches the machine-wide default is no switch of the user's: any record of
+    // it goes, so that a later change of the default reaches the user.
     for (const auto& addIn : *AddInList) {
-        std::string data =
-            std::string(kIdentifier) + "|" + addIn->Description + "|" + (addIn->Enabled ? "1" : "0");
-        if (!RegSettings().SaveSetting2(kHiveLocalMachine, kSection, addIn->Label, data)) {
-            MsgBox("Error saving Add-ins", vbExclamation, AppObject().Name);
+        bool saved = true;
+        if (addIn->Enabled == MachineDefault(addIn->Label)) {
+            if (!RegSettings().GetSetting2(kHiveCurrentUser, kSection, addIn->Label, "").empty())
+                saved = RegSettings().DeleteSetting(kSection, addIn->Label);
+        } else {
+            const std::string data =
+                std::string(kIdentifier) + "|" + addIn->Description + "|" + (addIn->Enabled ? "1" : "0");
+            saved = RegSettings().SaveSetting2(kHiveCurrentUser, kSection, addIn->Label, data);
+        }
+        if (!saved) {
+            TellNotSaved();
             return false;
         }
     }

@@ -1,8 +1,9 @@
 #pragma once
-// The add-ins list: optional program functions listed in the local machine's registry under
-// "AddIns", one string value per add-in: the value name is its label, the data
-// "P10Addin|<description>|<1 on, else off>". The supply-reliability add-in's flag shows
-// the Reliability menu.
+// The add-ins list: optional program functions listed under "AddIns", one string value per
+// add-in: the value name is its label, the data "P10Addin|<description>|<1 on, else off>".
+// The local machine's registry holds the administrator's defaults; the current user's holds
+// the user's own switches, read over them. The supply-reliability add-in's flag shows the
+// Reliability menu.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,12 +47,17 @@ extern std::unique_ptr<ColAddins> AddInList;
 
 // AddInList = a new list, then LoadAddIns.
 void InitAddIns();
-// Rebuilds the list from the registry; a missing or empty section leaves it as it is. A
-// value with empty data or another identifier is skipped; a value with the identifier but
-// fewer than three fields ends the reading (the add-ins read before it stay).
+// Rebuilds the list from the registry: the machine-wide section, then the user's, whose
+// records give a label already listed its description and flag. Both missing or empty leave
+// the list as it is. A value with empty data or another identifier is skipped; a value with
+// the identifier but fewer than three fields ends that section's reading (the add-ins read
+// before it stay).
 void LoadAddIns();
-// Writes every add-in; false (after the message "Error saving Add-ins") when a value
-// cannot be written, the remaining ones not written.
+// Keeps every add-in's flag in the user's own registry: a flag other than the machine-wide
+// default (off where the machine lists none) is written there, one equal to it removes the
+// user's record. false (after the message "Error saving Add-ins" with the user's registry
+// file) when one cannot be kept, the remaining ones not written. The machine-wide section
+// is never written.
 bool SaveAddIns();
 // True when the supply-reliability add-in is in the list and on. Without the add-in in the
 // list the Reliability menu stays hidden.

@@ -86,8 +86,8 @@ struct ShellHooks {
     std::function<void()> endMapAction;
     // Fills the reliability inputs of the menu state (sections built, selection, results).
     std::function<void(MenuStateInput&)> fillReliabilityState;
-    // Results of one time step: flow directions, node values, link values (Part of the
-    // results reader); the time label; the time typed by the user in the results' unit.
+    // Results of one time step, filled by the results reader: flow directions, node values,
+    // link values; the time label; the time typed by the user in the results' unit.
     std::function<void(int32_t step)> loadFlowDirections;
     std::function<void(int32_t parameter, int32_t step)> readNodeStepValues;
     std::function<void(int32_t parameter, int32_t step)> readLinkStepValues;

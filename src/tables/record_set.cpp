@@ -499,20 +499,13 @@ void RecordSet::Update() {
     ++records_;
     adding_ = false;
     pending_.clear();
-    if (sortKeys_.empty()) {
-        order_.push_back(record);
-        if (Passes(record)) view_.push_back(record);
-        cursor_ = view_.size() - 1;
-    } else {
-        order_.push_back(record);
-        Rebuild();
-    }
+    if (Passes(record)) view_.push_back(record);
+    cursor_ = view_.size() - 1;
 }
 
 void RecordSet::Reserve(int32_t records) {
     const std::size_t n = std::size_t(std::max(records, 0)) * fields_.size();
     values_.reserve(n);
-    order_.reserve(std::size_t(std::max(records, 0)));
     view_.reserve(std::size_t(std::max(records, 0)));
 }
 
@@ -522,12 +515,14 @@ void RecordSet::Append(const std::vector<FieldValue>& values) {
     Update();
 }
 
-// KEEP-UNUSED: named member of the record set; the windows move by row number.
+// KEEP-UNUSED: part of the record set's interface; nothing calls it yet (the windows move by
+// row number).
 void RecordSet::MoveFirst() {
     cursor_ = 0;
 }
 
-// KEEP-UNUSED: named member of the record set; the windows move by row number.
+// KEEP-UNUSED: part of the record set's interface; nothing calls it yet (the windows move by
+// row number).
 void RecordSet::MoveNext() {
     if (cursor_ < view_.size()) ++cursor_;
 }
@@ -611,8 +606,8 @@ bool RecordSet::Passes(int32_t record) const {
 
 void RecordSet::Rebuild() {
     view_.clear();
-    view_.reserve(order_.size());
-    for (int32_t r : order_)
+    view_.reserve(records_);
+    for (int32_t r = 0; r < int32_t(records_); ++r)
         if (Passes(r)) view_.push_back(r);
     cursor_ = 0;
 }
@@ -629,62 +624,6 @@ void RecordSet::SetFilter(std::string_view text) {
 }
 
 void RecordSet::Requery() {
-    Rebuild();
-}
-
-// KEEP-UNUSED: tests set up a sort order with it.
-void RecordSet::SetSort(std::string_view text) {
-    std::vector<SortKey> keys;
-    std::string rest(text);
-    std::size_t start = 0;
-    while (start <= rest.size()) {
-        std::size_t comma = rest.find(',', start);
-        if (comma == std::string::npos) comma = rest.size();
-        const std::string part = TrimBlanks(rest.substr(start, comma - start));
-        start = comma + 1;
-        if (part.empty()) {
-            if (comma == rest.size() && keys.empty()) break;
-            Refuse(2902, {std::string(text)});
-        }
-        std::string name = part, direction;
-        if (const std::size_t blank = part.find(' '); blank != std::string::npos) {
-            name = part.substr(0, blank);
-            direction = TrimBlanks(part.substr(blank + 1));
-        }
-        if (!name.empty() && name.front() == '[' && name.back() == ']')
-            name = name.substr(1, name.size() - 2);
-        const int32_t field = FieldIndex(name);
-        if (field < 0) Refuse(2890, {name});
-        bool descending = false;
-        if (EqualsNoCase(direction, "DESC"))
-            descending = true;
-        else if (!direction.empty() && !EqualsNoCase(direction, "ASC"))
-            Refuse(2902, {std::string(text)});
-        keys.push_back({field, descending});
-        if (comma == rest.size()) break;
-    }
-    sortKeys_ = std::move(keys);
-    sortText_ = std::string(text);
-    order_.resize(records_);
-    for (std::size_t r = 0; r < records_; ++r) order_[r] = int32_t(r);
-    if (!sortKeys_.empty()) {
-        const std::size_t width = fields_.size();
-        std::stable_sort(order_.begin(), order_.end(), [&](int32_t a, int32_t b) {
-            for (const SortKey& k : sortKeys_) {
-                const FieldValue& x = values_[std::size_t(a) * width + std::size_t(k.field)];
-                const FieldValue& y = values_[std::size_t(b) * width + std::size_t(k.field)];
-                int cmp;
-                if (IsNull(x) || IsNull(y))
-                    cmp = IsNull(x) == IsNull(y) ? 0 : (IsNull(x) ? -1 : 1);
-                else if (fields_[std::size_t(k.field)].type == kFieldText)
-                    cmp = CompareUpper(UCase(TextOf(x)), UCase(TextOf(y)));
-                else
-                    cmp = CompareNumbers(NumberOf(x), NumberOf(y));
-                if (cmp != 0) return k.descending ? cmp > 0 : cmp < 0;
-            }
-            return false;
-        });
-    }
     Rebuild();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // An in-memory record set: typed fields, records kept in the order they were appended, a
-// view restricted by a criteria text and ordered by a sort text, and the values each record
-// had when it was appended (or last accepted), so that a caller can tell what was changed.
+// view restricted by a criteria text, and the values each record had when it was appended
+// (or last accepted), so that a caller can tell what was changed. (The find dialog's sorted
+// names come from the name indexes, mapedit/find_names.h, not from a record set.)
 // No database, file or connection is involved. The builder `clsRsInMem` makes record sets
 // of one shape from a list of column definitions.
 //
@@ -120,7 +121,7 @@ public:
     // The present values become the original ones.
     void AcceptChanges(int32_t record);
 
-    // ---- Filter and sort
+    // ---- Filter
     // Restricts the view to the records that pass the criteria; empty text removes the
     // restriction. RecordSetError (the view unchanged) when the criteria cannot be read.
     void SetFilter(std::string_view criteria);
@@ -129,10 +130,6 @@ public:
     const std::string& Filter() const { return filterText_; }
     // Filters again with the criteria in force (after values were written).
     void Requery();
-    // Orders the view by "field [ASC|DESC] {, field [ASC|DESC]}" (stable; empty text: append
-    // order). RecordSetError for an unknown field or word.
-    void SetSort(std::string_view order);
-    const std::string& Sort() const { return sortText_; }
 
     // Opaque compiled criteria (record_set.cpp).
     struct Criteria;
@@ -148,16 +145,10 @@ private:
     std::map<std::size_t, FieldValue> originals_;  // by cell, of the cells changed
     std::vector<FieldValue> pending_;              // the record between AddNew and Update
     bool adding_ = false;
-    std::vector<int32_t> order_;  // every record, in sort order
-    std::vector<int32_t> view_;   // the records of the view, in sort order
+    std::vector<int32_t> view_;  // the records of the view, in append order
     std::size_t cursor_ = 0;
-    std::string filterText_, sortText_;
+    std::string filterText_;
     std::shared_ptr<const Criteria> criteria_;
-    struct SortKey {
-        int32_t field;
-        bool descending;
-    };
-    std::vector<SortKey> sortKeys_;
 };
 
 // The builder of record sets from column definitions.

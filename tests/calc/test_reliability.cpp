@@ -107,7 +107,23 @@ TEST_F(ReliabilityTest, CommandNeedsAMinimumPressure) {
     CalcReliabilityCommand();
     EXPECT_FALSE(ReliabilityCalculated);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_NE(ui_.messages[0].prompt.find("minimum pressure"), std::string::npos) << ui_.messages[0].prompt;
+    // It names the page and the field as the windows name them, and that the project itself
+    // must be open: with results shown the field is greyed.
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "The reliability calculation needs a minimum pressure. Open the project itself, not its "
+              "results (while results are shown the field is greyed), enter a value above 0 in \"Global "
+              "pressure threshold\" under Tools > Options > Calculation, and calculate again.");
+    LanguageOffset = 0;
+    const std::string dutch = ThresholdNeededText();
+    LanguageOffset = 3000;
+    EXPECT_NE(dutch.find("\"Globale drukgrens\" onder Extra > Opties > Berekening"), std::string::npos)
+        << dutch;
+    // The failure list's line names the command as its menu does, in either language.
+    EXPECT_EQ(PercentagesSourceText().rfind("The percentages of Reliability > Calculate come from", 0), 0u);
+    LanguageOffset = 0;
+    EXPECT_EQ(PercentagesSourceText().rfind("De percentages van Leveringszekerheid > Berekenen komen", 0),
+              0u);
+    LanguageOffset = 3000;
     DefaultPressureThreshold = 10;
     CalcReliabilityCommand();
     EXPECT_TRUE(ReliabilityCalculated);

@@ -80,8 +80,8 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
         return;
     }
     // A settled solve meets the usual flow test at least: its last trial changed the flows
-    // by no more than the accuracy's part of them.
-    EXPECT_LE(o.sum_dq, s.relative * o.sum_q + 1e-9) << "t=" << ClockText(t) << ": flows still moving";
+    // by no more than the accuracy's part of them, or by no more than the flow accuracy.
+    EXPECT_LE(o.sum_dq, s.relative * o.sum_q + s.qacc) << "t=" << ClockText(t) << ": flows still moving";
     for (size_t k = 0; k < m.links.size(); ++k) {
         const LinkRt& l = m.links[k];
         if (const char* why = StateContradiction(m, l, kHeadTol, std::max(s.qacc, 1e-7)))

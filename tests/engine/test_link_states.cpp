@@ -444,10 +444,11 @@ TEST(EngineLinkStates, TwoShutPressureValvesOntoOneJunctionStartToRegulateOneAtA
     EXPECT_LE(trials, 24) << r.report.Text(0);  // over the three solves
 }
 
-// A condition on a level holds once the level has passed the value or stands within the
-// level tolerance (0.15 mm) of it, as a tank within it of its top is full: levels and ground
-// levels reach the engine rounded. 2.4002 m above ground is not "BELOW 2.4"; 2.4001 and
-// 2.3999 m are, and likewise mirrored for "ABOVE".
+// A condition on a level holds once the level has passed the value or stands within a
+// tenth of a millimetre of it: a level is a head less a ground level, each read rounded, and
+// so close it cannot be told from the value. 2.40014 m above ground is not "BELOW 2.4";
+// 2.40009 and 2.3999 m are, and likewise mirrored for "ABOVE" (a tank standing 0.14 mm
+// below a rule's level, as the data give it, does not stop its pump).
 TEST(EngineRules, ConditionHoldsPastItsValueOrWithinTheLevelTolerance) {
     struct Case {
         double level;
@@ -455,8 +456,8 @@ TEST(EngineRules, ConditionHoldsPastItsValueOrWithinTheLevelTolerance) {
         bool holds;
     };
     for (const Case& c :
-         {Case{2.4002, "BELOW", false}, Case{2.4001, "BELOW", true}, Case{2.3999, "BELOW", true},
-          Case{2.3998, "ABOVE", false}, Case{2.3999, "ABOVE", true}, Case{2.4001, "ABOVE", true}}) {
+         {Case{2.40014, "BELOW", false}, Case{2.40009, "BELOW", true}, Case{2.3999, "BELOW", true},
+          Case{2.39986, "ABOVE", false}, Case{2.39991, "ABOVE", true}, Case{2.4001, "ABOVE", true}}) {
         NetBuilder b;
         b.Junction("J", 0, 1).Reservoir("R", 50).Reservoir("T", c.level);
         b.Pipe("P1", "R", "J", 100, 100, 0.1).Pipe("P2", "J", "T", 100, 100, 0.1);
@@ -559,6 +560,116 @@ TEST(EngineLinkStates, LinkShutAtAnEmptyTankOpensWhenTheHeadsDriveWaterIn) {
     EXPECT_NEAR(r.Node(3, 13, "T1"), 20 + r.Node(2, 7, "T1") / (kPi / 4 * 100), 1e-3);
     EXPECT_EQ(r.Link(3, 6, "P1"), 3.0f);
     EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+}
+
+// A zone cut off from every known head, joined to the rest only by shut links: R feeds A,
+// and the shut link `tie` (a pipe, or a pump a rule stopped) is all that joins A to the zone
+// B-C, whose pipe BC is ordinary or short and wide (30 cm, 2.5 m across: a conductance some
+// 1e17 times a shut link's trickle). The zone stands outside the system of heads: every
+// step is solved, C gets no water and is told, the zone's pipe carries nothing, and the
+// zone's head is taken from around it, R's.
+TEST(EngineLinkStates, ZoneJoinedOnlyByShutLinksIsSolvedWhateverItsOwnPipes) {
+    for (const bool pump : {false, true})
+        for (const double bc_mm : {200.0, 2500.0}) {
+            SCOPED_TRACE(std::string(pump ? "pump" : "pipe") + " " + std::to_string(bc_mm));
+            NetBuilder b;
+            b.Junction("A", 0, 5).Junction("B", 0).Junction("C", 0, 10).Reservoir("R", 50);
+            b.Pipe("RA", "R", "A", 200, 100, 120).Pipe("BC", "B", "C", bc_mm, bc_mm > 1000 ? 0.3 : 100, 120);
+            if (pump)
+                b.Pump("TIE", "A", "B", 1)
+                    .PumpCurve(1, {{0, 100, -0.001, 0, 30}})
+                    .Rule("LINK TIE CLOSED AT TIME 1");
+            else
+                b.Pipe("TIE", "A", "B", 200, 100, 120).Close("TIE");
+            b.Formula(Formula::kHazenWilliams);
+            MemoryRun r = RunInMemory(b.Build(), Period(2));
+            ASSERT_TRUE(r.ok) << r.report.Text(0);
+            ASSERT_EQ(r.records.size(), 3u);
+            for (int k = pump ? 1 : 0; k <= 2; ++k) {
+                SCOPED_TRACE(k);
+                EXPECT_EQ(r.Link(k, 6, "TIE"), 2.0f);
+                EXPECT_EQ(r.Link(k, 2, "BC"), 0.0f);
+                EXPECT_EQ(r.Node(k, 7, "C"), 0.0f);
+                EXPECT_NEAR(r.Node(k, 13, "B"), 50, 0.01);
+                EXPECT_EQ(r.Node(k, 13, "C"), r.Node(k, 13, "B"));
+            }
+            EXPECT_TRUE(
+                r.ReportHas("1 junction(s) are cut off from every known head and get no water (first: C)"))
+                << r.report.Text(0);
+            EXPECT_FALSE(r.ReportHas("could not be solved"));
+            EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+        }
+}
+
+// The pump PU lifts from R (20 m) into A, which fills the tank T (20 m across, levels 60 to
+// 62 m, 62 m its top) through TA and feeds, through the pressure-reducing valve V (45 m), the zone B-C
+// with its short wide pipe BC; C draws 10 m3/h. A pipe HA, shut, joins A to the reservoir
+// H (150 m). A rule stops PU when T stands at its top: T fills and the rule acts in the same
+// instant as the limit shuts TA. The zone then has no source but T, which may give water
+// though it may take none, and no head of its own (none that H or R might lend it holds TA
+// shut): TA opens again, T feeds the zone through V at its setting, and every step
+// balances.
+TEST(EngineLinkStates, TankFullAsARuleStopsItsFillingPumpFeedsTheZoneBeyond) {
+    NetBuilder b;
+    b.Junction("A", 0)
+        .Junction("B", 0)
+        .Junction("C", 0, 10)
+        .Reservoir("R", 20)
+        .Cylinder("T", 0, 61.9, 60, 62, 20);
+    b.Reservoir("H", 150).Pipe("HA", "H", "A", 100, 100, 120).Close("HA");
+    b.Pump("PU", "R", "A", 1).PumpCurve(1, {{0, 200, -0.0005, 0, 50}});
+    b.Pipe("TA", "T", "A", 200, 100, 120).Valve("V", "A", "B", LinkKind::kPrv, 150, 45);
+    b.Pipe("BC", "B", "C", 2500, 0.3, 120);
+    b.Rule("LINK PU CLOSED IF NODE T ABOVE 62").Formula(Formula::kHazenWilliams);
+    EngineSettings s = Period(3);
+    s.status = 1;
+    MemoryRun r = RunInMemory(b.Build(), s);
+    ASSERT_TRUE(r.ok) << r.report.Text(0);
+    ASSERT_EQ(r.records.size(), 4u);
+    EXPECT_GT(r.Link(0, 2, "PU"), 10.0f);
+    EXPECT_LT(r.Link(0, 2, "TA"), 0.0f);  // T fills
+    EXPECT_TRUE(r.ReportHas("tank T is full"));
+    EXPECT_TRUE(r.ReportHas("rule 1 acts"));
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(r.Link(k, 6, "PU"), 2.0f);
+        EXPECT_EQ(r.Link(k, 6, "TA"), 3.0f);
+        EXPECT_NEAR(r.Link(k, 2, "TA"), 10, 1e-3);  // T feeds the zone
+        EXPECT_NEAR(r.Node(k, 7, "C"), 10, 1e-3);
+        EXPECT_NEAR(r.Node(k, 13, "C"), 45, 0.01);
+        EXPECT_LT(r.Node(k, 13, "T"), 62.0f);
+    }
+    EXPECT_FALSE(r.ReportHas("cut off")) << r.report.Text(0);
+    EXPECT_FALSE(r.ReportHas("could not be solved"));
+    EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+}
+
+// A network at rest, asking no water: a reservoir and a ring of three 300 mm mains at the
+// usual accuracies. The flows the method starts from fall to a trickle far below the flow
+// accuracy, which the slope floor lets shrink only slowly; the flow changes then sum to
+// more than the flows' part of nothing, but to less than the accuracy: every step is
+// balanced, and no head is brought back within the sources' range.
+TEST(EngineHydraulicsAtRest, NetworkWithoutDemandIsBalanced) {
+    for (const Formula f : {Formula::kHazenWilliams, Formula::kChezyManning}) {
+        SCOPED_TRACE(int(f));
+        const double rough = f == Formula::kHazenWilliams ? 120 : 0.012;
+        NetBuilder b;
+        b.Junction("A", 10).Junction("B", 12).Junction("C", 8).Reservoir("R", 60);
+        b.Pipe("P0", "R", "A", 300, 500, rough).Pipe("P1", "A", "B", 300, 400, rough);
+        b.Pipe("P2", "B", "C", 300, 400, rough).Pipe("P3", "C", "A", 300, 400, rough);
+        b.Formula(f);
+        EngineSettings s = Period(2);
+        s.qacc = 0.01, s.hacc = 0.01, s.trials = 40;
+        s.status = 1;
+        MemoryRun r = RunInMemory(b.Build(), s);
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        for (int k = 0; k <= 2; ++k)
+            for (const char* n : {"A", "B", "C"}) EXPECT_NEAR(r.Node(k, 13, n), 60, 0.01) << n;
+        EXPECT_TRUE(r.ReportHas("balanced after"));
+        EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+        EXPECT_FALSE(r.ReportHas("no convergence"));
+        EXPECT_FALSE(r.ReportHas("brought back"));
+    }
 }
 
 // A rule that closes a pump already closed changes no flow: it is not told as acting and

@@ -487,7 +487,7 @@ TEST(ModelInputProject, ProjectNetworksAreBuiltAsBefore) {
         size_t nodes;
         uint64_t digest;
     } cases[] = {
-        {samples / "Town" / "TOWN.PRO", 29, 7289229574394410591ull},
+        {samples / "Town" / "TOWN.PRO", 29, 5565205446984921645ull},
         {pelmo::test::NetworksDir() / "BWSN_Network_2" / "BWSN2.PRO", 12527, 4946460841487660910ull}};
     for (const auto& c : cases) {
         if (!std::filesystem::exists(c.project)) {

@@ -310,6 +310,40 @@ TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
     }
 }
 
+// Tank T (2 m of water) feeds J (100 m3/h) through P1 and the pump PU until it runs empty
+// at 00:47:07. From then on the reference's values are no solution; the engine's own
+// verdicts are judged: P1 shuts once, at the limit, and stays shut, PU carries nothing, J
+// is cut off and told, T is told empty once, and every step balances.
+TEST(EngineNetworks, TankRunningEmptyIntoAPumpShutsItsLinkOnceAndEveryStepBalances) {
+    CaseRun r = RunShared("engine-cases/tankempty1");
+    if (r.dir.empty()) PELMO_SHARED_MISSING("engine-cases/tankempty1");
+    ASSERT_EQ(r.status, kRunOk) << r.report;
+    EXPECT_NE(r.report.find("Run completed"), std::string::npos);
+    for (const char* bad : {"not balanced", "no convergence", "brought back", "*** ERROR"})
+        EXPECT_EQ(r.report.find(bad), std::string::npos) << bad << "\n" << r.report;
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (size_t at = r.report.find(text); at != std::string::npos; at = r.report.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("tank T is empty"), 1) << r.report;
+    EXPECT_EQ(count("P1 open -> closed (tank full or empty)"), 1) << r.report;
+    EXPECT_EQ(count("P1 closed (tank full or empty) -> open"), 0) << r.report;
+    const OutFile& f = r.out;
+    ASSERT_EQ(f.N(), 3);  // J, J1, T; links P1, PU
+    EXPECT_NEAR(f.LinkQ(0, 2, 1), 100, 0.01);
+    EXPECT_NEAR(f.LinkQ(0, 2, 2), 100, 0.01);
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(f.LinkQ(k, 6, 1), 2.0f);
+        EXPECT_EQ(f.LinkQ(k, 2, 1), 0.0f);
+        EXPECT_EQ(f.LinkQ(k, 2, 2), 0.0f);
+        EXPECT_EQ(f.NodeQ(k, 7, 1), 0.0f);  // J gets no water
+        EXPECT_NEAR(f.NodeQ(k, 13, 3), 1.0f, 1e-4);
+    }
+    EXPECT_EQ(count("cut off from every known head and get no water (first: J)"), 4) << r.report;
+}
+
 // The pressure-breaker valve breaks the head only while water runs forward (the engine
 // contract); the reference engine's valve keeps its drop against the flow and so lifts water
 // from the lower reservoir to the higher. Here the valve, with 5 m across it and a setting
@@ -361,10 +395,10 @@ TEST(EngineNetworks, Net1Net3AndKy1AgreeWithTheReferenceAtEveryReportTime) {
 // How a results file compares with a reference over every report time: heads at the
 // junctions and tanks the reference joins to a source through open links, flows relative to
 // max(|Q|, 1 m3/h), each as its 99th percentile and its largest, with the element and time
-// of the largest.
+// of the largest; and the largest difference of a flow in m3/h.
 struct Agreement {
-    double head_p99 = 0, head_max = 0, flow_p99 = 0, flow_max = 0;
-    std::string worst_head, worst_flow;
+    double head_p99 = 0, head_max = 0, flow_p99 = 0, flow_max = 0, flow_m3h_max = 0;
+    std::string worst_head, worst_flow, worst_flow_m3h;
     int times = 0;
 };
 
@@ -434,9 +468,11 @@ Agreement Compare(const OutFile& f, const Reference& ref) {
             const double q = f.LinkQ(k, 2, net.link.at(name) + 1);
             const double d = std::fabs(q - row.flow) / std::max(std::fabs(row.flow), 1.0);
             flows.push_back(d);
-            if (d >= a.flow_max)
-                a.flow_max = d, a.worst_flow = "link " + name + at + ": " + std::to_string(q) + " against " +
-                                               std::to_string(row.flow);
+            const std::string what =
+                "link " + name + at + ": " + std::to_string(q) + " against " + std::to_string(row.flow);
+            if (d >= a.flow_max) a.flow_max = d, a.worst_flow = what;
+            if (std::fabs(q - row.flow) >= a.flow_m3h_max)
+                a.flow_m3h_max = std::fabs(q - row.flow), a.worst_flow_m3h = what;
         }
     }
     a.head_p99 = Percentile(heads, 99);
@@ -463,6 +499,15 @@ TEST_P(PublicNetwork, AgreesWithTheReference) {
     EXPECT_LE(a.head_p99, 0.01);
     EXPECT_LE(a.head_max, 1.0) << a.worst_head;
     EXPECT_LE(a.flow_p99, 0.05);
+    if (std::string(folder) == "Net6") {
+        // Net6's tanks stand up to 3 cm from the reference's after days of filling and
+        // draining (one of its pumps is approximated, within 4.4 mm); a link that joins a
+        // tank to mains a fraction of a millimetre away, or closes a loop of them, carries a
+        // few m3/h that move by up to a cubic metre an hour with that. Every flow agrees
+        // within 1.5 m3/h.
+        EXPECT_LE(a.flow_m3h_max, 1.5) << a.worst_flow_m3h;
+        return;
+    }
     // Net3 has loops that carry well under 1 m3/h on heads a fraction of a millimetre apart,
     // where the last digits of the two engines' Hazen-Williams constants tell.
     EXPECT_LE(a.flow_max, std::string(folder) == "Net3" ? 0.1 : 0.05) << a.worst_flow;
@@ -470,7 +515,7 @@ TEST_P(PublicNetwork, AgreesWithTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(EngineNetworks, PublicNetwork,
                          ::testing::Values("Net1", "Net3", "ky1", "ky9", "net6848", "BAK", "GES4-9",
-                                           "PacificCity"),
+                                           "PacificCity", "Net6"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());

@@ -128,6 +128,65 @@ TEST_F(GraphPrintingTest, BlackAndWhiteStylesAndTheFramedLegend) {
     EXPECT_EQ(colours, (std::set<int32_t>{PaletteColor(1), PaletteColor(2), PaletteColor(3)}));
 }
 
+// The header, then the title lines, above the plot, each a line below the one before and
+// the last where the header alone used to stand; the grid dotted with the thin pen, in the
+// screen's grid colour or, in black and white, grey.
+TEST_F(GraphPrintingTest, TitleLinesUnderTheHeaderAndTheGridAsOnTheScreen) {
+    GraphData g = Series(kGraphLinkSeries, 2);
+    g.Xaxis.ShowGrid = g.Yaxis.ShowGrid = true;
+    options_.header = "  Header  ";
+    options_.titles = {"What it shows", " ", "Which run"};
+    ASSERT_TRUE(PrintGraphCopies(g, printer_, options_));
+    RecordingTarget& page = *printer_.documents[0];
+    // Measured in the font and the scale of the axes they were printed in (the legend that
+    // follows takes a scale of its own).
+    ASSERT_EQ(page.TextsOf("Header").size(), 1u);
+    page.Font = page.TextsOf("Header")[0].font;
+    const PlotState& p = Plot();
+    const double w = 1650 / (1 - p.PrintMarginLeft - p.PrintMarginRight),
+                 v = 1400 / (1 - p.PrintMarginTop - p.PrintMarginBottom);
+    page.SetScale(-200 - w * p.PrintMarginLeft, v * p.PrintMarginTop + 1200,
+                  w * (p.PrintMarginLeft + p.PrintMarginRight) + 1650,
+                  -1400 - v * (p.PrintMarginTop + p.PrintMarginBottom));
+    const double t = std::fabs(page.TextHeight("["));
+    const char* lines[] = {"Header", "What it shows", "Which run"};
+    for (int i = 0; i < 3; ++i) {
+        const auto found = page.TextsOf(lines[i]);
+        ASSERT_EQ(found.size(), 1u) << lines[i];
+        EXPECT_NEAR(found[0].y, (5 - i) * t + 1000, 1E-6) << lines[i];
+        EXPECT_NEAR(found[0].x, 450 - page.TextWidth(lines[i]) / 2, 1E-6) << lines[i];
+        // Inside the page, above the plot's top edge and the vertical axis title.
+        EXPECT_LT(page.TwipsY(found[0].y), page.TwipsY(1000 + 1.5 * t));
+        EXPECT_GE(page.TwipsY(found[0].y + t), 0);
+    }
+    auto grid = [](const RecordingTarget& p) {
+        std::vector<RecordingTarget::LineOp> found;
+        for (const auto& l : p.lines)
+            if (l.style == kStyleDot &&
+                (std::fabs(l.y2 - l.y1 - 1000) < 1E-6 || std::fabs(l.x2 - l.x1 - 1000) < 1E-6))
+                found.push_back(l);
+        return found;
+    };
+    ASSERT_FALSE(grid(page).empty());
+    for (const auto& l : grid(page)) {
+        EXPECT_EQ(l.width, 1);
+        EXPECT_EQ(l.color, PaletteColor(6));
+    }
+    printer_.documents.clear();
+    options_.colour = false;
+    options_.copies = 2;
+    ASSERT_TRUE(PrintGraphCopies(g, printer_, options_));
+    ASSERT_EQ(printer_.documents.size(), 2u);
+    for (const auto& copy : printer_.documents) {
+        ASSERT_FALSE(grid(*copy).empty());
+        // The second copy too: the legend's pen of the first one does not carry over.
+        for (const auto& l : grid(*copy)) {
+            EXPECT_EQ(l.width, 1);
+            EXPECT_EQ(l.color, PaletteColor(8));
+        }
+    }
+}
+
 TEST_F(GraphPrintingTest, LegendsWithAndWithoutAFrame) {
     // A single tank: one row for three series, no frame.
     GraphData tank = Series(kGraphNodeSeries, 3);

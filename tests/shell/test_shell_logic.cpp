@@ -144,13 +144,53 @@ TEST_F(ShellLogic, AddInsAreReadInRegistryOrder) {
     EXPECT_TRUE(AddInList->Item(std::string("Other"))->Enabled);
     EXPECT_FALSE(ReliabilityAddInEnabled());
 
-    // Switched on and saved: the flag field reads 1.
+    // Switched on and saved: the user's own record reads 1, the machine's stays as it was.
     AddInList->Item(1)->Enabled = true;
     EXPECT_TRUE(SaveAddIns());
-    EXPECT_EQ(RegSettings().GetSetting2(kHiveLocalMachine, "AddIns", "Zudazidiziroroziro", ""),
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveCurrentUser, "AddIns", "Zudazidiziroroziro", ""),
               "P10Addin|Supply reliability|1");
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveLocalMachine, "AddIns", "Zudazidiziroroziro", ""),
+              "P10Addin|Supply reliability|0");
+    // "Other" is as the machine has it: the user keeps no record of it.
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveCurrentUser, "AddIns", "Other", ""), "");
     InitAddIns();
     EXPECT_TRUE(ReliabilityAddInEnabled());
+    ASSERT_EQ(AddInList->Count(), 2);
+    EXPECT_EQ(AddInList->Item(1)->Label, "Zudazidiziroroziro");
+}
+
+// The machine's records are the defaults; the user's switches are read over them, and a
+// switch back to the default leaves the user no record, so a later default reaches them.
+TEST_F(ShellLogic, TheUsersAddInSwitchesAreReadOverTheMachineDefaults) {
+    // The machine's file as an administrator writes it by hand (the README's two lines).
+    pelmo::test::WriteFileBytes(std::filesystem::path(MachineSettingsDir()) / "registry.ini",
+                                "[Software\\Dovu Tervaline\\Pelmo\\1.0\\AddIns]\n"
+                                "\"Zudazidiziroroziro\"=sz:\"P10Addin|Supply reliability|1\"\n");
+    InitAddIns();
+    EXPECT_TRUE(ReliabilityAddInEnabled());
+
+    AddInList->Item(1)->Enabled = false;
+    ASSERT_TRUE(SaveAddIns());
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveCurrentUser, "AddIns", "Zudazidiziroroziro", ""),
+              "P10Addin|Supply reliability|0");
+    InitAddIns();
+    EXPECT_FALSE(ReliabilityAddInEnabled());
+    ASSERT_EQ(AddInList->Count(), 1);
+
+    // The user's record of an add-in the machine does not list is listed after the machine's.
+    ASSERT_TRUE(RegSettings().SaveSetting2(kHiveCurrentUser, "AddIns", "Mine", "P10Addin|own|1"));
+    InitAddIns();
+    ASSERT_EQ(AddInList->Count(), 2);
+    EXPECT_EQ(AddInList->Item(2)->Label, "Mine");
+    EXPECT_TRUE(AddInList->Item(2)->Enabled);
+
+    // Switched on again, as the machine has it: the user's record goes.
+    AddInList->Item(1)->Enabled = true;
+    ASSERT_TRUE(SaveAddIns());
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveCurrentUser, "AddIns", "Zudazidiziroroziro", ""), "");
+    PutAddIn("Zudazidiziroroziro", "P10Addin|Supply reliability|0");
+    InitAddIns();
+    EXPECT_FALSE(ReliabilityAddInEnabled());
 }
 
 TEST_F(ShellLogic, AddInFlagOnlyOneMeansOn) {
@@ -199,15 +239,21 @@ TEST_F(ShellLogic, DuplicateAddInIsRefusedWithAMessage) {
 TEST_F(ShellLogic, AddInsThatCannotBeWrittenAreReported) {
     AppObject().Name = "Dovu Pelmo X";
     AddInList = std::make_unique<ColAddins>();
-    AddInList->add("A", "a");
-    // The machine's hive cannot be written when its folder is a file.
-    std::filesystem::remove_all(MachineSettingsDir());
-    pelmo::test::WriteFileBytes(MachineSettingsDir(), "not a folder");
+    AddInList->add("A", "a")->Enabled = true;
+    // The user's registry cannot be written when the settings folder is a file.
+    const std::filesystem::path folder = UserSettingsDir();
+    const std::filesystem::path aside = folder.string() + ".aside";
+    std::filesystem::create_directories(folder);
+    std::filesystem::remove_all(aside);
+    std::filesystem::rename(folder, aside);
+    pelmo::test::WriteFileBytes(folder, "not a folder");
     ScopedRecordingUi ui;
     EXPECT_FALSE(SaveAddIns());
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].prompt, "Error saving Add-ins");
-    std::filesystem::remove(MachineSettingsDir());
+    EXPECT_EQ(ui.messages[0].prompt, "Error saving Add-ins: " + (folder / "registry.ini").string());
+    EXPECT_EQ(ui.messages[0].title, "Dovu Pelmo X");
+    std::filesystem::remove(folder);
+    std::filesystem::rename(aside, folder);
 }
 
 // ---------------------------------------------------------------------------------------

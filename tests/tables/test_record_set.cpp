@@ -173,26 +173,9 @@ TEST_F(RecordSetTest, ViewCursorFilterAndSort) {
     EXPECT_EQ(ViewNamesOf(*rs), (std::vector<std::string>{"A1", "A2", "B1", "b3", "C'"}))
         << "every record back, in the order appended";
 
-    rs->SetSort("naam DESC");
-    EXPECT_EQ(ViewNamesOf(*rs), (std::vector<std::string>{"C'", "b3", "B1", "A2", "A1"}))
-        << "text sorts without regard to case";
     rs->SetFilter("d >= 110");
-    EXPECT_EQ(ViewNamesOf(*rs), (std::vector<std::string>{"B1", "A2", "A1"})) << "the filter keeps the sort";
-    rs->SetSort("p ASC, naam");
-    EXPECT_EQ(ViewNamesOf(*rs), (std::vector<std::string>{"A1", "A2", "B1"}));
-    EXPECT_THROW(rs->SetSort("q ASC"), RecordSetError);
-    EXPECT_THROW(rs->SetSort("p UP"), RecordSetError);
-    EXPECT_EQ(rs->Sort(), "p ASC, naam") << "a refused sort keeps the one in force";
-
-    // The find dialog's use: one ID column sorted ascending.
-    clsRsInMem b;
-    b.AddColumn("ID", kFieldText, 20, true);
-    auto ids = b.Create();
-    for (const char* n : {"J2", "p1", "J10", "A"}) ids->Append({std::string(n)});
-    ids->SetSort("ID ASC");
-    std::vector<std::string> sorted;
-    for (ids->MoveFirst(); !ids->Eof(); ids->MoveNext()) sorted.push_back(TextOf(ids->FieldAt(0)));
-    EXPECT_EQ(sorted, (std::vector<std::string>{"A", "J10", "J2", "p1"}));
+    EXPECT_EQ(ViewNamesOf(*rs), (std::vector<std::string>{"A1", "A2", "B1"}))
+        << "the filter keeps the order appended";
 }
 
 TEST_F(RecordSetTest, ChangesAreToldAgainstTheOriginalValues) {

@@ -83,6 +83,12 @@ frmReliability::frmReliability(QWidget* parent) : QDialog(parent) {
     rows_->addStretch(1);
     scroll->setWidget(Frame1);
     layout->addWidget(scroll, 1);
+    // What the list is for and what it is not: a user who picked pipes would otherwise read
+    // the percentages as the outcome of their failure.
+    lblStudy = new QLabel(this);
+    lblStudy->setObjectName("lblStudy");
+    lblStudy->setWordWrap(true);
+    layout->addWidget(lblStudy);
     auto* buttons = new QHBoxLayout;
     cmdAdd = new QPushButton("+", this);
     cmdAdd->setObjectName("cmdAdd");
@@ -104,10 +110,11 @@ frmReliability::frmReliability(QWidget* parent) : QDialog(parent) {
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-    resize(300, 320);
+    resize(300, 420);
 
     setWindowTitle(ToQ(Str(977)));
     lblPipes->setText(ToQ(Str(978)));
+    lblStudy->setText(ToQ(PercentagesSourceText()));
     cmdOK->setText(ToQ(Str(10)));
     cmdCancel->setText(ToQ(Str(3)));
     list.Load();

@@ -26,6 +26,8 @@ public:
     explicit frmReliability(QWidget* parent = nullptr);
 
     QLabel* lblPipes = nullptr;
+    // A line of its own under the list: where the percentages come from.
+    QLabel* lblStudy = nullptr;
     QWidget* Frame1 = nullptr;
     std::vector<QComboBox*> cboType;
     std::vector<QLineEdit*> txtName;

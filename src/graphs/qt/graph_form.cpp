@@ -275,6 +275,7 @@ void GraphForm::PrintButton_Click() {
         UnloadPageForm();
         return;
     }
+    options.titles = GraphPrintTitles(data_);
     PageForm* page = PageFormInstance();
     options.colour = page && page->ColorPrint->isChecked();
     options.copies =

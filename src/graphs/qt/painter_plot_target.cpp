@@ -72,6 +72,17 @@ void PainterPlotTarget::DeviceLine(double x1, double y1, double x2, double y2, i
     // On paper a width unit is 1/600 inch; on the screen a pixel, width 1 the thin pen.
     const double pixels = printer_ ? std::max(1, width) * dpiX_ / 600 : (width <= 1 ? 0 : width);
     QPen pen(ToQColor(color), pixels, PenStyleOf(style), Qt::FlatCap, Qt::RoundJoin);
+    // A pattern counts in pen widths (a pen thinner than a device pixel counts as one): on
+    // paper the thin pen's dots (1/600 inch) would run together into a solid line. Its steps
+    // are at least a screen pixel, as shown.
+    if (printer_ && pen.style() != Qt::SolidLine) {
+        const double step = dpiX_ / 96 / std::max(1.0, pixels);
+        if (step > 1) {
+            QList<qreal> pattern = pen.dashPattern();
+            for (qreal& length : pattern) length *= step;
+            pen.setDashPattern(pattern);
+        }
+    }
     painter_.setPen(pen);
     painter_.drawLine(Pixel(x1, y1), Pixel(x2, y2));
 }

@@ -56,7 +56,7 @@ namespace {
 
 QPointer<MapForm> theMapForm;
 
-constexpr double kTwips = 15.0;  // twips per pixel of the control geometry the Parts give
+constexpr double kTwips = 15.0;  // twips per pixel: the window's layout is measured in twips
 
 QAction* MainItem(const char* name) {
     MDIMain* main = MainWindow();

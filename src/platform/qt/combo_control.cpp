@@ -67,14 +67,6 @@ void ComboControl::AddItem(const std::string& text, int32_t itemData) {
     InsertItem(count(), text, itemData);
 }
 
-// KEEP-UNUSED: tests check the quiet removal of an item with it.
-void ComboControl::RemoveItem(int32_t index) {
-    if (index < 0 || index >= count()) return;
-    quiet_ = true;
-    removeItem(index);
-    quiet_ = false;
-}
-
 std::string ComboControl::List(int32_t index) const {
     return index >= 0 && index < count() ? FromQ(itemText(index)) : std::string();
 }
@@ -108,12 +100,6 @@ bool ComboControl::SetText(const std::string& text) {
 int32_t ComboControl::FindExact(const std::string& text, bool matchCase) const {
     for (int32_t i = 0; i < count(); ++i)
         if (ItemTextMatches(List(i), text, false, matchCase)) return i;
-    return -1;
-}
-
-int32_t ComboControl::FindPrefix(const std::string& text, bool matchCase) const {
-    for (int32_t i = 0; i < count(); ++i)
-        if (ItemTextMatches(List(i), text, true, matchCase)) return i;
     return -1;
 }
 

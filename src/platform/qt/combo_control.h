@@ -21,7 +21,6 @@ public:
     void Clear();
     void AddItem(const std::string& text, int32_t itemData = 0);
     void InsertItem(int32_t index, const std::string& text, int32_t itemData = 0);
-    void RemoveItem(int32_t index);
     int32_t ListCount() const { return count(); }
     std::string List(int32_t index) const;
     int32_t ItemData(int32_t index) const;
@@ -36,7 +35,6 @@ public:
     bool SetText(const std::string& text);
 
     int32_t FindExact(const std::string& text, bool matchCase = false) const;
-    int32_t FindPrefix(const std::string& text, bool matchCase = false) const;
 
     // Events (all optional).
     std::function<void()> Click;   // the chosen item changed

@@ -49,17 +49,6 @@ void ListControl::AddItem(const std::string& text, int32_t itemData) {
     quiet_ = false;
 }
 
-void ListControl::InsertItem(int32_t index, const std::string& text, int32_t itemData) {
-    quiet_ = true;
-    insertTopLevelItem(std::clamp(index, 0, ListCount()), MakeItem(text, itemData));
-    quiet_ = false;
-}
-
-void ListControl::RemoveItem(int32_t index) {
-    if (index < 0 || index >= ListCount()) return;
-    delete takeTopLevelItem(index);
-}
-
 std::string ListControl::List(int32_t index) const {
     const QTreeWidgetItem* item = index >= 0 && index < ListCount() ? topLevelItem(index) : nullptr;
     if (!item) return {};

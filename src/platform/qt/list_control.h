@@ -21,8 +21,6 @@ public:
     void Clear();
     // Text of several columns is separated by tabs.
     void AddItem(const std::string& text, int32_t itemData = 0);
-    void InsertItem(int32_t index, const std::string& text, int32_t itemData = 0);
-    void RemoveItem(int32_t index);
     int32_t ListCount() const { return topLevelItemCount(); }
     // The item's text (its columns joined by tabs); "" outside the list.
     std::string List(int32_t index) const;

@@ -178,7 +178,6 @@ void QtUi::ShowStatusText(const std::string& text, int32_t mode) {
 }
 
 void QtUi::ShowProgress(bool visible, int32_t percent) {
-    progressVisible_ = visible;
     if (sink_) sink_->ShowProgress(visible, percent);
 }
 

@@ -39,11 +39,10 @@ public:
 
     // The window that owns the dialogs (the main window); the active window when none.
     void SetDialogParent(QWidget* parent) { parent_ = parent; }
-    // The status bar; without one the last status and progress are only kept here.
+    // The status bar; without one the last status text is only kept here.
     void SetStatusSink(StatusSink* sink) { sink_ = sink; }
 
     const std::string& StatusText() const { return statusText_; }
-    bool ProgressVisible() const { return progressVisible_; }
     int32_t MousePointer() const { return pointer_; }
 
 private:
@@ -53,7 +52,6 @@ private:
     StatusSink* sink_ = nullptr;
     std::string statusText_;
     std::string inputOutside_;
-    bool progressVisible_ = false;
     int32_t pointer_ = vbDefault;
 };
 

@@ -13,6 +13,7 @@
 #include "files/file_paths.h"
 #include "model/app_objects.h"
 #include "model/qt/window_utils.h"
+#include "model/system_helpers.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/ui_port.h"
@@ -139,7 +140,7 @@ bool ProjectOutForm::eventFilter(QObject* watched, QEvent* event) {
 
 void ProjectOutForm::cmdChangeDir_Click() {
     // Each browse starts from the project's folder, not from the one now shown.
-    const std::string folder = Ui().BrowseForFolder(Str(1982), AppObject().Files().Path());
+    const std::string folder = BrowseForFolder(Str(1982), AppObject().Files().Path());
     if (!folder.empty()) CurDirec->setText(ToQ(folder));
 }
 

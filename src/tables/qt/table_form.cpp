@@ -2,8 +2,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDateTime>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +18,7 @@
 
 #include "calc/results_stream.h"
 #include "calc/results_times.h"
+#include "calc/run_line.h"
 #include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_qt.h"
@@ -527,12 +526,7 @@ std::vector<std::string> frmTable::PrintTitles() const {
     // What the table is: its kind with its time step or element, as the caption says.
     titles.push_back(FromQ(windowTitle()));
     // Which run: the results file and when it was written.
-    const std::string path = ResultsFilePath();
-    const QFileInfo file(ToQ(path));
-    std::string run = Str(2262);
-    ReplaceField(run, "%File", path);
-    ReplaceField(run, "%Date", file.exists() ? FromQ(file.lastModified().toString("yyyy-MM-dd hh:mm")) : "?");
-    titles.push_back(run);
+    titles.push_back(ResultsRunLine());
     // Which rows: the filters that left them.
     if (chkFilter->isChecked() && !applied_.empty()) {
         std::string conditions;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/app_windows.h"
 #include "calc/calc_test_util.h"
@@ -81,10 +83,17 @@ protected:
                 items.push_back(FromQ(a->text()));
         return items;
     }
-    ReportForm* OpenReport() {
+    // The report windows open, in the order of their slots.
+    static std::vector<ReportForm*> OpenReports() {
+        std::vector<ReportForm*> reports;
         for (int32_t slot = 0; slot <= ReportFormCount; ++slot)
-            if (ReportFormUsed.InRange(slot) && ReportFormUsed[slot] != 0) return ReportFormAt(slot);
-        return nullptr;
+            if (ReportFormUsed.InRange(slot) && ReportFormUsed[slot] != 0)
+                if (ReportForm* r = ReportFormAt(slot)) reports.push_back(r);
+        return reports;
+    }
+    static ReportForm* OpenReport() {
+        const std::vector<ReportForm*> reports = OpenReports();
+        return reports.empty() ? nullptr : reports.front();
     }
 
     ScopedQtUi ui_;
@@ -349,29 +358,62 @@ TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnTheSample) {
     // The hydraulics file is not kept; the main window is usable again.
     EXPECT_FALSE(fs::exists(dir_ / "TOWN.HBI"));
     EXPECT_TRUE(main_->menuBar()->isEnabled());
-    // The engine warned: its report is shown with the first warning selected.
-    ReportForm* report = OpenReport();
-    ASSERT_NE(report, nullptr);
-    EXPECT_EQ(FromQ(report->rtbReport->textCursor().selectedText()), "***");
-    EXPECT_EQ(FromQ(report->windowTitle()), "Output summary");
+    // The sample runs clean: the engine wrote no warning, so no report opens by itself.
+    EXPECT_FALSE(AppObject().Warnflag);
+    EXPECT_EQ(ReadFileBytes(dir_ / "$").find("***"), std::string::npos);
+    EXPECT_EQ(OpenReport(), nullptr);
 
     // Report > Summary Output shows the engine's report, written with these results; a
     // report from another hour gives the generated summary of the results' header.
     main_->ApplyMenuState("mnuReport");
     ASSERT_TRUE(main_->Item("mnuReportSummary")->isEnabled());
     main_->Item("mnuReportSummary")->trigger();
-    EXPECT_EQ(ReportFormCount, 1);
-    EXPECT_EQ(FromQ(ReportFormAt(0)->windowTitle()), "Output summary");
+    ReportForm* summary = OpenReport();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(OpenReports().size(), 1u);
+    EXPECT_EQ(FromQ(summary->windowTitle()), "Output summary");
+    EXPECT_NE(summary->ReportText().find("Run completed"), std::string::npos);
     fs::last_write_time(dir_ / "$", fs::last_write_time(dir_ / "TOWN.OUT") - std::chrono::hours(2));
     main_->Item("mnuReportSummary")->trigger();
-    ReportForm* generated = ReportFormAt(2);
-    ASSERT_NE(generated, nullptr);
+    std::vector<ReportForm*> reports = OpenReports();
+    ASSERT_EQ(reports.size(), 2u);
+    ReportForm* generated = reports[0] == summary ? reports[1] : reports[0];
     EXPECT_EQ(FromQ(generated->windowTitle()), "Output summary (generated)");
     EXPECT_NE(generated->ReportText().find("   Number of iterations .........40\n"), std::string::npos)
         << generated->ReportText();
     EXPECT_NE(generated->ReportText().find("   Total duration ...............24.00 HOUR\n"),
               std::string::npos)
         << generated->ReportText();
+}
+
+// A run the engine warns about: the sample's river pump given a curve that ends at 50 m3/h,
+// short of the flow it runs at. The report opens by itself with its first warning selected.
+TEST_F(HydrFormTest, AWarnedRunShowsItsReportAtTheFirstWarning) {
+    ASSERT_TRUE(fs::exists(fs::path(ProgramFolder()) / "qorsim")) << "qorsim is built beside the tests";
+    std::string phf = ReadFileBytes(dir_ / "TOWN.PHF");
+    const std::string row = "            0.00              150.00 ";
+    const size_t at = phf.find(row);
+    ASSERT_NE(at, std::string::npos) << phf;
+    phf.replace(at, row.size(), "            0.00               50.00 ");
+    WriteFileBytes(dir_ / "TOWN.PHF", phf);
+    OpenProgram(dir_ / "TOWN.PRO");
+    ASSERT_FLOAT_EQ(PumpCurves(1).Column2[0], 50);
+    AnswerCalculationDialog();
+    StartFromMenu();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(AppObject().Status, 2);
+    EXPECT_TRUE(AppObject().Warnflag);
+    const std::vector<ReportForm*> reports = OpenReports();
+    ASSERT_EQ(reports.size(), 1u);
+    ReportForm* report = reports[0];
+    EXPECT_EQ(FromQ(report->windowTitle()), "Output summary");
+    EXPECT_EQ(FromQ(report->rtbReport->textCursor().selectedText()), "***");
+    const std::string text = report->ReportText();
+    const size_t first = text.find("***");
+    ASSERT_NE(first, std::string::npos);
+    // The first warning is the pump's, at the first hour.
+    const std::string line = text.substr(first, text.find('\n', first) - first);
+    EXPECT_NE(line.find("t=00:00: pump PUMP1 runs past the end of its curve"), std::string::npos) << line;
 }
 
 TEST_F(HydrFormTest, PeriodicRulesReachTheEngineThroughTheTemporaryProjectFile) {

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "calc/qt/reliability_forms.h"
@@ -25,6 +27,7 @@
 #include "model/name_index.h"
 #include "model/reg_settings.h"
 #include "model/sections.h"
+#include "options/qt/options_form.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
@@ -111,6 +114,13 @@ TEST_F(ReliabilityWindowsTest, FailureListPicksCancelAndOkIntoTheBrkFile) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(FromQ(form->windowTitle()), "Selection elements to close");
+    // A line of its own says what the list is not: the percentages come from the open run.
+    EXPECT_TRUE(form->lblStudy->isVisible());
+    EXPECT_EQ(FromQ(form->lblStudy->text()),
+              "The percentages of Reliability > Calculate come from the open calculation alone. This "
+              "list is kept in the project's .BRK file; its pipes are not calculated one by one. A "
+              "pipe's failure shows only in a calculation with that pipe closed.");
+    EXPECT_EQ(FromQ(form->lblPipes->text()), "Selected pipes and sections:");
     const auto opened = Rows(form);
     EXPECT_EQ(opened.front(), "P01/Pipe");
     EXPECT_EQ(form->list.CurrentRow, -1);
@@ -213,6 +223,89 @@ TEST_F(ReliabilityWindowsTest, AProjectWithoutABrkFileGetsOneForItsList) {
     EXPECT_NE(File("TOWN.PRO").find("TOWN.BRK"), std::string::npos) << File("TOWN.PRO");
 }
 
+// Tools > Options on its Calculation page: `work` sees the page, then the dialog is closed
+// with OK or Cancel as `work` decides.
+void OnCalculationPage(MDIMain& main, std::function<void(frmOptions&)> work) {
+    ModalScript::Push([work](QDialog* d) {
+        auto* form = dynamic_cast<frmOptions*>(d);
+        ASSERT_NE(form, nullptr);
+        QTreeWidget* tree = form->TreeView1;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == "Calc") {
+                EXPECT_EQ(FromQ(tree->topLevelItem(i)->text(0)), "Calculation");
+                emit tree->itemClicked(tree->topLevelItem(i), 0);
+            }
+        ASSERT_EQ(form->pages->currentWidget(), form->Calc);
+        work(*form);
+    });
+    main.ApplyMenuState("mnuTools");
+    main.Item("mnuToolsOptions")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+}
+
+// The sample calculated without a minimum pressure: Reliability > Calculate says where to set
+// one, and the way it names leads there: the project opened again (the field is greyed while
+// the results are shown), the field filled in, a new calculation, and the study runs.
+TEST_F(ReliabilityWindowsTest, WithoutAMinimumPressureTheMessageNamesThePlaceAndThatPlaceSetsIt) {
+    dir_ = SampleCopy("threshold");
+    StartOn(dir_ / "TOWN.PRO");
+    // Calculate > Start; with `replaced`, the question about the results there answered Yes.
+    auto calculate = [&](std::vector<std::string>* replaced) {
+        AnswerCalculationDialog();
+        if (replaced) test::PushMessageAnswer(*replaced, vbYes);
+        main_->ApplyMenuState("mnuCalc");
+        main_->Item("mnuCalcStandard")->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(AppObject().Status, 2);
+    };
+    calculate(nullptr);
+    std::vector<std::string> messages;
+    test::PushMessageAnswer(messages);
+    Menu("mnuReliabilityCalc");
+    EXPECT_FALSE(ReliabilityCalculated);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Open the project itself, not its results"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("in \"Global pressure threshold\" under Tools > Options > Calculation"),
+              std::string::npos)
+        << messages[0];
+
+    // With the results shown the field is greyed.
+    OnCalculationPage(*main_, [](frmOptions& form) {
+        EXPECT_EQ(FromQ(form.Calc->findChild<QLabel*>("lblGlobalPTH")->text()), "&Global pressure threshold");
+        EXPECT_FALSE(form.Calc->txtGlobalPressSet->isEnabled());
+        form.cmdCancel->click();
+    });
+    // File > Open, the project: the field can be set.
+    ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+    test::AnswerProjectDialogOpen();
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileOpen")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(AppObject().Status, 1);
+    OnCalculationPage(*main_, [](frmOptions& form) {
+        ASSERT_TRUE(form.Calc->txtGlobalPressSet->isEnabled());
+        form.Calc->txtGlobalPressSet->setText("10");
+        emit form.Calc->txtGlobalPressSet->textEdited("10");
+        form.cmdOK->click();
+    });
+    EXPECT_EQ(DefaultPressureThreshold, 10.0f);
+    // File > Save, Calculate > Start (the results there replaced), and the study runs.
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_NE(File("TOWN.STF").find("GLOBAL  10"), std::string::npos);
+    std::vector<std::string> questions;
+    calculate(&questions);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("TOWN.OUT"), std::string::npos) << questions[0];
+    Menu("mnuReliabilityCalc");
+    EXPECT_TRUE(ReliabilityCalculated);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+}
+
 // The sample with the four pipes around J13 made closable and shut, a minimum pressure of
 // 10 m, calculated by the engine.
 fs::path ShutOffStudy() {
@@ -260,14 +353,11 @@ TEST_F(ReliabilityWindowsTest, AShutSectionIsNotSuppliedAndTheDemandTableShowsIt
     const int32_t j13 = FindNodeIndex("J13");
     EXPECT_EQ(NodeSuppliedPercent(j13), 0.0f);
     EXPECT_GT(NodeDemandSums(j13), 0.0f);
-    // The others get all or, where the pressure is low, their pressure-dependent share.
+    // The others keep well over the 10 m at every hour, and with it all of their demand.
     for (int32_t n = 1; n <= NodeCount; ++n) {
         if (n == j13) continue;
-        EXPECT_GT(NodeSuppliedPercent(n), 50.0f) << NodeNames(n);
-        EXPECT_LE(NodeSuppliedPercent(n), 100.001f) << NodeNames(n);
+        EXPECT_NEAR(NodeSuppliedPercent(n), 100.0f, 0.001f) << NodeNames(n);
     }
-    for (const char* name : {"J01", "J12", "J14", "J25"})
-        EXPECT_GT(NodeSuppliedPercent(FindNodeIndex(name)), 99.0f) << name;
     // Nodes without demand (the tanks) count as fully supplied.
     EXPECT_EQ(NodeSuppliedPercent(FindNodeIndex("TOWER")), 100.0f);
     // The colour coding now offers the supplied percentages (node quantity 15) to the map.

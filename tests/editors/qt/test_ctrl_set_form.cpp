@@ -327,12 +327,13 @@ TEST_F(CtrlSetFormTest, PercentageWithADecimalCommaIsTakenSavedAndRunByTheEngine
               std::string::npos)
         << test::ReadFileBytes(dir_ / "TOWN.STF");
     ASSERT_NO_FATAL_FAILURE(test::RunEngineAndOpenResults(main_, dir_));
-    // The pipe carries half a percent of the other's flow.
+    // The pipe carries half a percent of the other's flow, to the run's flow accuracy
+    // (0.01 m3/h): 5 % or 0.05 % would lie well outside it.
     VArray<float> flow(1, LinkCount);
     ReadLinkStepValues(2, 0, flow);
     const float q11 = flow(FindLinkIndex("P11")), q12 = flow(FindLinkIndex("P12"));
-    ASSERT_GT(std::fabs(q11), 1e-3);
-    EXPECT_NEAR(q12 / q11, 0.005, 1e-4);
+    ASSERT_GT(std::fabs(q11), 4);
+    EXPECT_NEAR(q12, 0.005 * q11, 0.01);
 }
 
 TEST_F(CtrlSetFormTest, RowsAreInsertedAndDeletedWithTheQuestion) {

@@ -61,7 +61,10 @@ TEST_F(CurveFormTest, NewPointCurveIsStoredOnOkAndWrittenToTheLibrary) {
         EXPECT_EQ(form.Grid2->MaxCols(), 5);
         EXPECT_EQ(form.Grid2->Text(1, 0), "Qmin (m3/hr)");
         EXPECT_EQ(form.Graph1->NumPoints(1), 10);
-        EXPECT_FLOAT_EQ(float(form.Graph1->Y(1, 1)), 45);
+        // The river pump's H = 60 - 0.002 Q2, drawn from its shut-off head to its last flow.
+        EXPECT_FLOAT_EQ(float(form.Graph1->Y(1, 1)), 60);
+        EXPECT_FLOAT_EQ(float(form.Graph1->X(1, 10)), 150);
+        EXPECT_FLOAT_EQ(float(form.Graph1->Y(1, 10)), 15);
 
         form.cmdAdd->click();
         ASSERT_EQ(form.Grid1->MaxRows(), 2);

@@ -196,8 +196,9 @@ TEST_F(NodeFormTest, ATowerRenamedAndMadeAFixedHeadThroughThePopupRenamesItsRule
         EXPECT_TRUE(form.tabKnoop->isTabEnabled(2));
         EXPECT_TRUE(form.Option1[1]->isChecked());
         EXPECT_TRUE(form.Max->isEnabled());
-        EXPECT_EQ(Text(form.InitialP), "3");
-        EXPECT_EQ(Text(form.Max), "6");
+        EXPECT_EQ(Text(form.InitialP), "48");
+        EXPECT_EQ(Text(form.Min), "45.5");
+        EXPECT_EQ(Text(form.Max), "51");
         EXPECT_EQ(Text(form.Diam), "12");
         EXPECT_EQ(FromQ(form.InitialPUnit->text()), "m head (+MSL)");
         EXPECT_FALSE(form.PressSet->isEnabled());

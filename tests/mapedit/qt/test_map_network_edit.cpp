@@ -218,7 +218,7 @@ TEST_F(NetworkEditWindowTest, EditToolkitSplitPipeAsksForNamesAndTheSplitNetwork
     const int32_t jx = FindNodeIndex("JX"), added = FindLinkIndex("PX");
     ASSERT_GT(jx, 0);
     ASSERT_GT(added, 0);
-    EXPECT_EQ(NodeZ(jx), float((20 + 30) / 2.0));  // J05 and TOWER
+    EXPECT_EQ(NodeZ(jx), float((20 + 45) / 2.0));  // J05 and TOWER
     Save();
     EXPECT_NE(BasLine("JX  0 ;"), "");
     EXPECT_EQ(BasLine("P41 "), "P41 J05 JX 250     90      .1      .5; to the tower");

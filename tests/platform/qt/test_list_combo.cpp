@@ -101,13 +101,13 @@ TEST(ListControl, KeyDownComesBeforeTheMove) {
 TEST(ListControl, ColumnsAndItemData) {
     ListControl list;
     list.SetColumns(2);
+    list.AddItem("Pipe\tL1", 3);
     list.AddItem("Pump\tP1", 7);
-    list.InsertItem(0, "Pipe\tL1", 3);
     EXPECT_EQ(list.List(0), "Pipe\tL1");
+    EXPECT_EQ(list.ItemData(0), 3);
     EXPECT_EQ(list.ItemData(1), 7);
     list.SetList(1, "Pump\tP2");
     EXPECT_EQ(list.List(1), "Pump\tP2");
-    list.RemoveItem(0);
-    EXPECT_EQ(list.ListCount(), 1);
+    EXPECT_EQ(list.ListCount(), 2);
     EXPECT_EQ(list.List(5), "");
 }

@@ -29,11 +29,13 @@
 #include "model/reg_settings.h"
 #include "model/window_utils_logic.h"
 #include "platform/clipboard.h"
+#include "platform/folders.h"
 #include "platform/fs.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/recording_ui.h"
 #include "platform/regional.h"
+#include "platform/registry.h"
 #include "resources/string_table.h"
 #include "shell/add_ins.h"
 #include "shell/form_arrays.h"
@@ -482,26 +484,95 @@ TEST_F(MainWindowTest, StatusAndProgressThroughThePort) {
     EXPECT_EQ(main->StatusText(), "North");
 }
 
-// A machine where nothing registered the add-in: Tools > Add-Ins offers it, off, and
-// switching it on there shows the Reliability menu and keeps it for the next start.
-TEST_F(MainWindowTest, ReliabilityAddInCanBeSwitchedOnWithoutAnInstallerRecord) {
+namespace {
+// Tools > Add-Ins, the reliability add-in's box set or cleared, OK.
+void SwitchReliabilityAddIn(MDIMain& main, bool on) {
+    ModalScript::Push([on](QDialog* d) {
+        auto* dialog = dynamic_cast<frmAddIns*>(d);
+        ASSERT_TRUE(dialog);
+        ASSERT_GE(dialog->lstAddIns->count(), 1);
+        EXPECT_EQ(FromQ(dialog->lstAddIns->item(0)->text()), kReliabilityAddIn);
+        dialog->lstAddIns->item(0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        dialog->cmdOK_Click();
+    });
+    main.ApplyMenuState("mnuTools");
+    main.Item("mnuToolsAddins")->trigger();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+}
+
+// The machine-wide settings folder in another place for one test.
+class ScopedMachineDir {
+public:
+    explicit ScopedMachineDir(const std::filesystem::path& dir) : before_(MachineSettingsDir()) {
+        setenv("PELMO_MACHINE_DIR", dir.c_str(), 1);
+    }
+    ~ScopedMachineDir() { setenv("PELMO_MACHINE_DIR", before_.c_str(), 1); }
+
+private:
+    std::string before_;
+};
+}  // namespace
+
+// A user who cannot write the machine-wide folder (here its parent is a file, which holds
+// for the administrator too), where nothing registered the add-in: Tools > Add-Ins offers
+// it, off; switching it on there shows the Reliability menu without an error, keeps it in
+// the user's own settings and brings it back at the next start.
+TEST_F(MainWindowTest, AUserWhoCannotWriteTheMachineFolderSwitchesTheReliabilityAddInOn) {
+    const std::filesystem::path blocker =
+        std::filesystem::path(UserConfigHome()).parent_path() / "machine-file";
+    pelmo::test::WriteFileBytes(blocker, "a file, not a folder");
+    const ScopedMachineDir machine(blocker / "Pelmo");
     ASSERT_TRUE(Start());
     EXPECT_FALSE(main->Item("mnuReliability")->isVisible());
     ModalScript::Push([](QDialog* d) {
         auto* dialog = dynamic_cast<frmAddIns*>(d);
         ASSERT_TRUE(dialog);
         ASSERT_EQ(dialog->lstAddIns->count(), 1);
-        EXPECT_EQ(FromQ(dialog->lstAddIns->item(0)->text()), kReliabilityAddIn);
         EXPECT_EQ(dialog->lstAddIns->item(0)->checkState(), Qt::Unchecked);
-        dialog->lstAddIns->item(0)->setCheckState(Qt::Checked);
-        dialog->cmdOK_Click();
+        dialog->cmdCancel_Click();
     });
     main->ApplyMenuState("mnuTools");
     main->Item("mnuToolsAddins")->trigger();
-    EXPECT_EQ(ModalScript::Pending(), 0);
+
+    SwitchReliabilityAddIn(*main, true);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0) << "a message was shown";
     EXPECT_TRUE(main->Item("mnuReliability")->isVisible());
-    EXPECT_EQ(RegSettings().GetSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, ""),
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveCurrentUser, "AddIns", kReliabilityAddIn, ""),
               "P10Addin|Supply sustainability|1");
+    EXPECT_EQ(pelmo::test::ReadFileBytes(blocker), "a file, not a folder");
+
+    // The next start.
+    main.reset();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(main->Item("mnuReliability")->isVisible());
+    std::filesystem::remove(blocker);
+}
+
+// An administrator's default in the machine-wide folder switches the add-in on for every
+// user who has not switched it; a user's switch changes it for that user alone.
+TEST_F(MainWindowTest, AUsersAddInSwitchOverridesTheMachineDefaultForThatUserOnly) {
+    ASSERT_TRUE(
+        RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, "P10Addin|Reliability|1"));
+    const std::string machineFile = registry::HiveFile(registry::Hive::LocalMachine);
+    const std::string machineBytes = pelmo::test::ReadFileBytes(machineFile);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(main->Item("mnuReliability")->isVisible());
+
+    SwitchReliabilityAddIn(*main, false);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
+    EXPECT_FALSE(main->Item("mnuReliability")->isVisible());
+    EXPECT_EQ(pelmo::test::ReadFileBytes(machineFile), machineBytes);
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveCurrentUser, "AddIns", kReliabilityAddIn, ""),
+              "P10Addin|Reliability|0");
+    main.reset();
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(main->Item("mnuReliability")->isVisible());
+
+    // Another user of the machine, with a settings folder of their own, gets the default.
+    main.reset();
+    std::filesystem::remove(std::filesystem::path(UserSettingsDir()) / "registry.ini");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(main->Item("mnuReliability")->isVisible());
 }
 
 TEST_F(MainWindowTest, ReliabilityMenuFollowsTheAddIn) {
@@ -518,8 +589,7 @@ TEST_F(MainWindowTest, ReliabilityMenuFollowsTheAddIn) {
         dialog.lstAddIns->item(0)->setCheckState(Qt::Checked);
         dialog.cmdCancel_Click();
     }
-    EXPECT_EQ(RegSettings().GetSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, ""),
-              "P10Addin|Reliability|0");
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveCurrentUser, "AddIns", kReliabilityAddIn, ""), "");
     EXPECT_FALSE(main->Item("mnuReliability")->isVisible());
     main->ShowToolbars();
     EXPECT_TRUE(main->Item("mnuReliability")->isVisible());
@@ -531,8 +601,10 @@ TEST_F(MainWindowTest, ReliabilityMenuFollowsTheAddIn) {
         dialog.lstAddIns->item(0)->setCheckState(Qt::Checked);
         dialog.cmdOK_Click();
     }
-    EXPECT_EQ(RegSettings().GetSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, ""),
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveCurrentUser, "AddIns", kReliabilityAddIn, ""),
               "P10Addin|Reliability|1");
+    EXPECT_EQ(RegSettings().GetSetting2(kHiveLocalMachine, "AddIns", kReliabilityAddIn, ""),
+              "P10Addin|Reliability|0");
     EXPECT_TRUE(main->Item("mnuReliability")->isVisible());
 }
 

@@ -35,6 +35,7 @@
 #include "shell/qt/form_windows.h"
 #include "shell/qt/page_setup_form.h"
 #include "shell/shell_state.h"
+#include "tables/qt/report_form.h"
 #include "tables/qt/result_grid.h"
 #include "tables/qt/table_form.h"
 #include "tables/result_tables.h"
@@ -109,6 +110,11 @@ TEST_F(NewcomerPathTest, OpenCalculateFindGraphChangeCalculatePrintSaveAndReopen
     NothingLeftOpen("open");
     Calculate();
     NothingLeftOpen("calculate");
+    // The sample runs clean over its day: the engine wrote no warning, so no Output summary
+    // opens over the map.
+    EXPECT_FALSE(AppObject().Warnflag);
+    for (QMdiSubWindow* sub : main_->MdiArea()->subWindowList())
+        EXPECT_FALSE(qobject_cast<ReportForm*>(sub->widget())) << FromQ(sub->windowTitle());
 
     // The lowest head above ground level: the node table at noon, filtered by the toolbar's
     // Filter at the lowest value the column shows.

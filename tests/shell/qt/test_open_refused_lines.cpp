@@ -247,7 +247,7 @@ TEST_F(OpenRefusedLinesTest, AFileWithAZeroByteOrALineTooLongIsToldOfAndKept) {
 TEST_F(OpenRefusedLinesTest, APlainSaveKeepsEveryDigitThatMatters) {
     // Digits the library's masks and seven significant digits would lose.
     Replace("TOWN.PHF",
-            "            0.00              150.00                   0         -0.0004              45",
+            "            0.00              150.00              -0.002               0              60",
             "            0.00             150.125      -0.00000012345     -0.00536798     45.12345678");
     Replace("TOWN.PAT", "001    .5 ", "001    1.2345678 ");
     Replace("TOWN.BAS", "J01  1 ; \r\n .5 ", "J01  1 ; \r\n .1234567890 ");

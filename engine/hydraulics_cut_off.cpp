@@ -1,0 +1,329 @@
+// Which junctions no open link joins to a known head, kept up as the solver's links open
+// and shut, and the one head each zone of them stands at.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/hydraulics.h"
+
+namespace qorsim {
+
+bool HydraulicSolver::UpdateCutOff(bool every_link) {
+    HydraulicModel& m = *m_;
+    bool same = searched_;
+    bool links_same = true;
+    // In locals: the one-byte stores below could alias anything.
+    const LinkRt* links = m.links.data();
+    LinkRt* links_rw = m.links.data();
+    char* closed_seen = closed_seen_.data();
+    char* open_pipe = open_pipe_.data();
+    char* form_seen = form_seen_.data();
+    // Within a solve the zones change by what the links that opened or shut did: a link that
+    // opened between two junctions with water, or shut at a junction without, changes none
+    // (the usual case of a pump or valve opening again); one that shut between two with
+    // water, or opened at one without, may.
+    const bool every = every_link || !searched_;
+    auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
+    shut_between_.clear();
+    opened_into_.clear();
+    auto take = [&](size_t k) {
+        const LinkRt& l = links[k];
+        const char c = m.Closed(l) ? 1 : 0;
+        if (closed_seen[k] != c) {
+            closed_seen[k] = c, same = false;
+            const bool cut_end = cut(l.from) || cut(l.to);
+            if (c && !cut_end) shut_between_.push_back(int(k));
+            if (!c && cut_end) opened_into_.push_back(int(k));
+        }
+        open_pipe[k] = ShortWay(l, c);
+        // Its setting may have changed too.
+        if (l.kind == LinkKind::kTcv) links_rw[k].law_inv_aq = NAN;
+        const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
+        if (form_seen[k] != form) form_seen[k] = form, links_same = false;
+    };
+    if (every) {
+        for (size_t k = 0, nl = m.links.size(); k < nl; ++k) take(k);
+        // Pump speeds and valve settings change the linearisation of those links too.
+        for (size_t i = 0; i < ruled_.size(); ++i) {
+            const LinkRt& l = m.links[size_t(ruled_[i])];
+            if (ruled_seen_[2 * i] != l.speed || ruled_seen_[2 * i + 1] != l.setting) {
+                ruled_seen_[2 * i] = l.speed, ruled_seen_[2 * i + 1] = l.setting;
+                links_same = false;
+            }
+        }
+    } else {
+        // Within a solve only the state checks change links, and they name the ones.
+        for (const int k : changed_) take(size_t(k));
+    }
+    changed_.clear();
+    links_same_ = links_same && same;
+    if (same) return false;
+    if (!every) {
+        // A link shut with a way round it for the water changes nothing; with only gains or
+        // only losses the zones change around the links concerned.
+        std::erase_if(shut_between_, [&](int k) { return PassesAround(k); });
+        if (shut_between_.empty()) return opened_into_.empty() ? false : GainWater();
+        if (opened_into_.empty())
+            if (const int lost = LoseWater(); lost >= 0) return lost > 0;
+    }
+    searched_ = true;
+    std::fill(seen_.begin(), seen_.end(), 0);
+    stack_.clear();
+    for (int n = m.nj; n < m.nn; ++n)
+        if (!m.isolated[size_t(n)]) {
+            seen_[size_t(n)] = 1;
+            stack_.push_back(n);
+        }
+    while (!stack_.empty()) {
+        int n = stack_.back();
+        stack_.pop_back();
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            // Closed() of every link, just taken; water passes a one-way link only from its
+            // start (inc_other_ is -1 then from its end).
+            const int o = inc_other_[size_t(p)];
+            if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])]) continue;
+            if (!seen_[size_t(o)]) {
+                seen_[size_t(o)] = 1;
+                stack_.push_back(o);
+            }
+        }
+    }
+    bool changed = false;
+    cut_list_.clear();
+    for (int n = 0; n < m.nj; ++n) {
+        const char c = seen_[size_t(n)] ? 0 : 1;
+        if (c) cut_list_.push_back(n);
+        if (c == m.cut_off[size_t(n)]) continue;
+        changed = true;
+        MarkCutOff(n, c);
+    }
+    return changed;
+}
+
+void HydraulicSolver::MarkCutOff(int node, char cut) {
+    HydraulicModel& m = *m_;
+    m.cut_off[size_t(node)] = cut;
+    for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
+        const int k = m.inc_link[size_t(p)];
+        open_pipe_[size_t(k)] = ShortWay(m.links[size_t(k)], closed_seen_[size_t(k)]);
+    }
+}
+
+int HydraulicSolver::NewMarks(int count) {
+    if (reach_mark_.size() != size_t(m_->nn) || reach_id_ > INT32_MAX - count) {
+        reach_mark_.assign(size_t(m_->nn), 0);
+        reach_id_ = 0;
+    }
+    const int first = reach_id_ + 1;
+    reach_id_ += count;
+    return first;
+}
+
+bool HydraulicSolver::GainWater() {
+    // Water enters each zone cut off through the links opened into it, and spreads over its
+    // open links.
+    HydraulicModel& m = *m_;
+    bool changed = false;
+    stack_.clear();
+    auto enter = [&](int from, int to) {
+        const bool wet = m.Fixed(from) ? !m.isolated[size_t(from)] : !m.cut_off[size_t(from)];
+        if (!wet || m.Fixed(to) || !m.cut_off[size_t(to)]) return;
+        MarkCutOff(to, 0);
+        stack_.push_back(to);
+        changed = true;
+    };
+    for (const int k : opened_into_) {
+        const LinkRt& l = m.links[size_t(k)];
+        enter(l.from, l.to);
+        if (!OneWay(l.kind)) enter(l.to, l.from);
+    }
+    while (!stack_.empty()) {
+        const int n = stack_.back();
+        stack_.pop_back();
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int o = inc_other_[size_t(p)];
+            if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])] || m.Fixed(o) || !m.cut_off[size_t(o)])
+                continue;
+            MarkCutOff(o, 0);
+            stack_.push_back(o);
+        }
+    }
+    if (changed) std::erase_if(cut_list_, [&](int n) { return !m.cut_off[size_t(n)]; });
+    return changed;
+}
+
+int HydraulicSolver::LoseWater() {
+    HydraulicModel& m = *m_;
+    const size_t most = std::max(size_t(64), size_t(m.nn) / 4);
+    const int zone = NewMarks(2), fed = zone + 1;
+    // Only junctions downstream of the shut links over the open ones can have lost water: that
+    // zone, unless it grows so large that the full search is as quick.
+    std::vector<int>& z = reach_queue_;
+    z.clear();
+    auto add = [&](int n) {
+        if (m.Fixed(n) || m.cut_off[size_t(n)] || reach_mark_[size_t(n)] == zone) return;
+        reach_mark_[size_t(n)] = zone;
+        z.push_back(n);
+    };
+    for (const int k : shut_between_) {
+        const LinkRt& l = m.links[size_t(k)];
+        add(l.to);
+        if (!OneWay(l.kind)) add(l.from);
+    }
+    for (size_t i = 0; i < z.size(); ++i) {
+        if (z.size() > most) return -1;
+        const int n = z[i];
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int o = inc_other_[size_t(p)];
+            if (o >= 0 && !closed_seen_[size_t(m.inc_link[size_t(p)])]) add(o);
+        }
+    }
+    // Water still comes into the zone where an open link brings it from a junction outside,
+    // which kept its water, or from a known head; it spreads over the zone's open links.
+    stack_.clear();
+    for (const int n : z)
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
+            const int o = l.from == n ? l.to : l.from;
+            if (closed_seen_[size_t(m.inc_link[size_t(p)])] || (OneWay(l.kind) && l.to != n)) continue;
+            if (reach_mark_[size_t(o)] == zone || reach_mark_[size_t(o)] == fed) continue;
+            if (m.Fixed(o) ? m.isolated[size_t(o)] : m.cut_off[size_t(o)]) continue;
+            reach_mark_[size_t(n)] = fed;
+            stack_.push_back(n);
+            break;
+        }
+    while (!stack_.empty()) {
+        const int n = stack_.back();
+        stack_.pop_back();
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int o = inc_other_[size_t(p)];
+            if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])] || reach_mark_[size_t(o)] != zone)
+                continue;
+            reach_mark_[size_t(o)] = fed;
+            stack_.push_back(o);
+        }
+    }
+    bool changed = false;
+    for (const int n : z)
+        if (reach_mark_[size_t(n)] != fed) {
+            MarkCutOff(n, 1);
+            cut_list_.push_back(n);
+            changed = true;
+        }
+    return changed ? 1 : 0;
+}
+
+void HydraulicSolver::StandInHeads(double* x) {
+    // Each zone of junctions cut off (joined by open links) stands at one head: the mean of
+    // the nodes with water it touches through open links (a valve standing open at no flow
+    // out of it), else through its shut links; a zone that touches only other zones takes
+    // the mean of theirs, once they have one.
+    const HydraulicModel& m = *m_;
+    const int first = NewMarks(int(cut_list_.size()));
+    zone_members_.clear();
+    zone_start_.clear();
+    for (const int n : cut_list_) {
+        if (reach_mark_[size_t(n)] >= first) continue;
+        const int zone = first + int(zone_start_.size());
+        zone_start_.push_back(int(zone_members_.size()));
+        reach_mark_[size_t(n)] = zone;
+        zone_members_.push_back(n);
+        for (size_t i = size_t(zone_start_.back()); i < zone_members_.size(); ++i) {
+            const int j = zone_members_[i];
+            for (int p = m.inc_start[size_t(j)]; p < m.inc_start[size_t(j) + 1]; ++p) {
+                const int k = m.inc_link[size_t(p)];
+                const LinkRt& l = m.links[size_t(k)];
+                const int o = l.from == j ? l.to : l.from;
+                if (closed_seen_[size_t(k)] || !m.CutOff(o) || reach_mark_[size_t(o)] >= first) continue;
+                reach_mark_[size_t(o)] = zone;
+                zone_members_.push_back(o);
+            }
+        }
+    }
+    const size_t zones = zone_start_.size();
+    zone_start_.push_back(int(zone_members_.size()));
+    zone_head_.assign(zones, NAN);
+    // The mean head of the nodes around zone z: through open links (open true) or shut ones
+    // to nodes with water, or (around_zones) to zones that have a head; NaN without any.
+    auto around = [&](size_t z, bool open, bool around_zones) {
+        double sum = 0;
+        int count = 0;
+        for (int i = zone_start_[z]; i < zone_start_[z + 1]; ++i) {
+            const int j = zone_members_[size_t(i)];
+            for (int p = m.inc_start[size_t(j)]; p < m.inc_start[size_t(j) + 1]; ++p) {
+                const int k = m.inc_link[size_t(p)];
+                const LinkRt& l = m.links[size_t(k)];
+                const int o = l.from == j ? l.to : l.from;
+                double h;
+                if (m.CutOff(o)) {
+                    if (!around_zones) continue;
+                    h = zone_head_[size_t(reach_mark_[size_t(o)] - first)];
+                    if (std::isnan(h)) continue;
+                } else {
+                    if (around_zones || open == bool(closed_seen_[size_t(k)])) continue;
+                    h = m.Fixed(o) ? m.head[size_t(o)] : x[o];
+                }
+                sum += h;
+                ++count;
+            }
+        }
+        return count > 0 ? sum / count : NAN;
+    };
+    size_t pending = 0;
+    for (size_t z = 0; z < zones; ++z) {
+        double h = around(z, true, false);
+        if (std::isnan(h)) h = around(z, false, false);
+        zone_head_[z] = h;
+        pending += std::isnan(h);
+    }
+    // Every junction has a path to a known head: each round gives at least one zone a head.
+    while (pending > 0) {
+        size_t given = 0;
+        for (size_t z = 0; z < zones; ++z) {
+            if (!std::isnan(zone_head_[z])) continue;
+            zone_head_[z] = around(z, false, true);
+            given += !std::isnan(zone_head_[z]);
+        }
+        if (given == 0) break;
+        pending -= given;
+    }
+    for (size_t z = 0; z < zones; ++z) {
+        if (std::isnan(zone_head_[z])) continue;  // keeps the head it had
+        for (int i = zone_start_[z]; i < zone_start_[z + 1]; ++i) x[zone_members_[size_t(i)]] = zone_head_[z];
+    }
+}
+
+bool HydraulicSolver::Reaches(int from, int to) {
+    // Breadth first, so that the short way round a loop turns up before the search strays;
+    // one that takes in many junctions gives up, and the full search decides.
+    constexpr size_t kMostNodes = 128;
+    const HydraulicModel& m = *m_;
+    if (from == to) return true;
+    const int id = NewMarks(1);
+    reach_queue_.clear();
+    reach_queue_.push_back(from);
+    reach_mark_[size_t(from)] = id;
+    for (size_t next = 0; next < reach_queue_.size() && reach_queue_.size() <= kMostNodes; ++next) {
+        const int n = reach_queue_[next];
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int o = inc_other_[size_t(p)];
+            if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])] || reach_mark_[size_t(o)] == id)
+                continue;
+            if (o == to) return true;
+            reach_mark_[size_t(o)] = id;
+            reach_queue_.push_back(o);
+        }
+    }
+    return false;
+}
+
+bool HydraulicSolver::PassesAround(int link) {
+    // Water that went through the link, either way it could, finds a way round it: every
+    // junction that had water keeps it. A known head needs none brought to it.
+    const LinkRt& l = m_->links[size_t(link)];
+    if (!m_->Fixed(l.to) && !Reaches(l.from, l.to)) return false;
+    return OneWay(l.kind) || m_->Fixed(l.from) || Reaches(l.to, l.from);
+}
+
+}  // namespace qorsim

@@ -1,0 +1,491 @@
+// The hydraulic solver's link state checks: control valves, check valves, pumps and
+// hydrants by their own rules, links at full or empty tanks, zones cut off, and the guards
+// that keep a link from flipping between trials.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/hydraulics.h"
+#include "engine/state_tolerances.h"
+
+namespace qorsim {
+
+const char* LinkStateText(const HydraulicModel& m, const LinkRt& l) {
+    if (l.user_closed || (l.kind == LinkKind::kPump && l.speed <= 0)) return "closed";
+    if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return "closed (tank out of service)";
+    if (l.tank_blocked) return "closed (tank full or empty)";
+    if (l.state == LinkState::kClosed) {
+        if (l.kind == LinkKind::kPump) return "closed (cannot deliver the head)";
+        return "closed";
+    }
+    if (l.state == LinkState::kActive) return "active";
+    return "open";
+}
+
+namespace {
+void Note(std::vector<std::string>* log, const HydraulicModel& m, const LinkRt& l, const char* before) {
+    if (!log) return;
+    const char* after = LinkStateText(m, l);
+    if (std::string(before) != after)
+        log->push_back(m.link_names[size_t(&l - m.links.data())] + " " + before + " -> " + after);
+}
+
+// The forward head at which a shut check valve opens: the head that drives ten times the
+// flow tolerance through the open pipe, when that is below the head tolerance. A short
+// wide pipe carries real flow on heads far below the tolerance.
+double CheckValveOpeningHead(const LinkRt& l, double htol, double qtol) {
+    const double q = 10 * qtol;
+    const double h = l.friction.Eval(q).h + l.m_local * q * q;
+    return std::min(htol, std::max(h, 1e-9));
+}
+
+// A pump or hydrant by the head its curve can overcome: margin is that head less the head
+// across the link against the flow. Short of it the link shuts; with room to spare it opens
+// again; an open link whose flow turns back shuts.
+LinkState CurveLinkState(LinkState s, double margin, double q) {
+    if (margin < -kHtol) return LinkState::kClosed;
+    if (s == LinkState::kOpen && q < -kQtol) return LinkState::kClosed;
+    if (s == LinkState::kClosed && margin > kHtol) return LinkState::kOpen;
+    return s;
+}
+
+// Counts a change of link k's state for the oscillation guard, which holds a link that
+// flips too often.
+void CountFlip(LinkRt& l, int k, std::vector<int>* flipped) {
+    if (l.flips == 0) flipped->push_back(k);
+    if (l.flips < UINT8_MAX) ++l.flips;
+}
+
+// Moves a link to the state its check found, counting the flip; false when the state stays.
+bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt& l, LinkState s,
+                 std::vector<int>* changed, std::vector<int>* flipped) {
+    if (s == l.state) return false;
+    const char* before = LinkStateText(m, l);
+    l.state = s;
+    const int k = int(&l - m.links.data());
+    CountFlip(l, k, flipped);
+    Note(log, m, l, before);
+    changed->push_back(k);
+    return true;
+}
+
+// The state a control valve's own rule gives it at the heads and flow it has now, from
+// state s (pressure valves by the usual head comparisons, PBV and FCV by their settings).
+LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s) {
+    const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
+    const double q = l.q, hs = l.setting;
+    // With a reservoir or tank at the end it would hold, a pressure valve only opens or shuts
+    // by the heads across it.
+    auto at_fixed_head = [&] {
+        const LinkState r =
+            (q < -kQtol || hi < hj - kHtol) ? LinkState::kClosed : (hi > hj + kHtol ? LinkState::kOpen : s);
+        return r == LinkState::kActive ? LinkState::kOpen : r;
+    };
+    switch (l.kind) {
+        case LinkKind::kPrv:
+            if (m.Fixed(l.to)) {
+                s = at_fixed_head();
+            } else if (s == LinkState::kActive) {
+                if (q < -kQtol)
+                    s = LinkState::kClosed;
+                else if (hi < hs - kHtol)
+                    s = LinkState::kOpen;
+            } else if (s == LinkState::kOpen) {
+                if (q < -kQtol)
+                    s = LinkState::kClosed;
+                else if (hj > hs + kHtol)
+                    s = LinkState::kActive;
+            } else {
+                if (hi >= hs + kHtol && hj < hs - kHtol)
+                    s = LinkState::kActive;
+                else if (hi < hs - kHtol && hi > hj + kHtol)
+                    s = LinkState::kOpen;
+            }
+            break;
+        case LinkKind::kPsv:
+            if (m.Fixed(l.from)) {
+                s = at_fixed_head();
+            } else if (s == LinkState::kActive) {
+                if (q < -kQtol)
+                    s = LinkState::kClosed;
+                else if (hj > hs + kHtol)
+                    s = LinkState::kOpen;
+            } else if (s == LinkState::kOpen) {
+                if (q < -kQtol)
+                    s = LinkState::kClosed;
+                else if (hi < hs - kHtol)
+                    s = LinkState::kActive;
+            } else {
+                if (hj >= hs + kHtol && hi > hj + kHtol)
+                    s = LinkState::kOpen;
+                else if (hi >= hs + kHtol && hj < hs - kHtol)
+                    s = LinkState::kActive;
+            }
+            break;
+        case LinkKind::kFcv:
+            if (hi - hj < -kHtol || q < -kQtol)
+                s = LinkState::kOpen;
+            else if (s != LinkState::kActive && q >= hs)
+                s = LinkState::kActive;
+            break;
+        case LinkKind::kPbv:
+            // It breaks the head while the flow runs forward. With less head across it
+            // than its setting it cannot pass water forward and shuts; against a
+            // reverse head it stands open.
+            if (l.setting <= 0)
+                s = LinkState::kOpen;
+            else if (s == LinkState::kActive && q < -kQtol)
+                s = LinkState::kClosed;
+            else if (s == LinkState::kOpen && q > kQtol)
+                s = LinkState::kActive;
+            else if (s == LinkState::kClosed && hi - hj > hs + kHtol)
+                s = LinkState::kActive;
+            else if (s == LinkState::kClosed && hi - hj < -kHtol)
+                s = LinkState::kOpen;
+            break;
+        default:
+            break;
+    }
+    return s;
+}
+
+// The state a check valve, pump or hydrant's own rule gives it from state s, with hj the
+// head seen at its end.
+LinkState OneWayRule(const HydraulicModel& m, const LinkRt& l, LinkState s, double hj) {
+    const double hi = m.head[size_t(l.from)];
+    switch (l.kind) {
+        case LinkKind::kCheckValvePipe:
+            if (s == LinkState::kClosed)
+                return hi - hj > CheckValveOpeningHead(l, kHtol, kQtol) ? LinkState::kOpen : s;
+            return hi - hj < -kHtol || l.q < -kQtol ? LinkState::kClosed : s;
+        case LinkKind::kPump:
+            return CurveLinkState(s, l.speed * l.speed * EvalCurve(*l.curve, 0).h - (hj - hi), l.q);
+        case LinkKind::kHydrant:
+            return CurveLinkState(s, (hi - hj) - (l.curve ? EvalCurve(*l.curve, 0).h : 0.0), l.q);
+        default:
+            return s;
+    }
+}
+
+// Whether a link that passes water one way only carries it backwards while it stands open.
+bool Reversed(const LinkRt& l) {
+    return l.state != LinkState::kClosed && l.q < -kQtol &&
+           (l.kind == LinkKind::kCheckValvePipe || l.kind == LinkKind::kPump ||
+            l.kind == LinkKind::kHydrant || l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv);
+}
+}  // namespace
+
+void HydraulicSolver::ClearFlips() {
+    for (const int k : flipped_) m_->links[size_t(k)].flips = 0;
+    flipped_.clear();
+}
+
+bool HydraulicSolver::Feeds(const LinkRt& l, int node) const {
+    const HydraulicModel& m = *m_;
+    if (l.to != node || l.user_closed || l.tank_blocked || l.forced) return false;
+    if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return false;
+    if (!m.Fixed(l.from) && m.cut_off[size_t(l.from)]) return false;
+    switch (l.kind) {
+        case LinkKind::kCheckValvePipe:
+        case LinkKind::kPrv:
+        case LinkKind::kPsv:
+            return true;
+        case LinkKind::kPump:
+            return l.speed > 0 && l.curve;
+        default:
+            return false;
+    }
+}
+
+bool HydraulicSolver::OpenOutOfZone(int node) {
+    HydraulicModel& m = *m_;
+    int& mark = zone_mark_[size_t(node)];
+    if (mark <= zone_base_) {
+        // The zone: the junctions cut off with this one that its open links join. It keeps
+        // its links out shut when it asks water, or when a one-way link into it opens in
+        // this check (the zone cut off, nothing holds that one shut): the zone then takes
+        // its head from that link, and the links out of it are judged by that head.
+        const int id = ++zone_floods_;
+        bool keep_shut = false;
+        stack_.clear();
+        stack_.push_back(node);
+        mark = id;
+        while (!stack_.empty()) {
+            const int n = stack_.back();
+            stack_.pop_back();
+            keep_shut = keep_shut || m.demand[size_t(n)] != 0;
+            for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+                const int k = m.inc_link[size_t(p)];
+                const LinkRt& l = m.links[size_t(k)];
+                if (closed_seen_[size_t(k)]) {
+                    keep_shut = keep_shut || Feeds(l, n);
+                    continue;
+                }
+                const int o = l.from == n ? l.to : l.from;
+                if (m.Fixed(o) || !m.cut_off[size_t(o)] || zone_mark_[size_t(o)] == id) continue;
+                zone_mark_[size_t(o)] = id;
+                stack_.push_back(o);
+            }
+        }
+        zone_open_.push_back(keep_shut ? 1 : 0);
+    }
+    // One link out of a zone at a time: through two, water could pass from one to the other.
+    char& z = zone_open_[size_t(mark - zone_base_ - 1)];
+    if (z) return false;
+    z = 1;
+    return true;
+}
+
+bool HydraulicSolver::SetState(std::vector<std::string>* log, LinkRt& l, LinkState s) {
+    if (!ChangeState(log, *m_, l, s, &changed_, &flipped_)) return false;
+    if (s == LinkState::kClosed) shut_check_[size_t(&l - m_->links.data())] = CheckOf(l);
+    return true;
+}
+
+bool HydraulicSolver::Reopens(const LinkRt& l, LinkState s, LinkState by_heads) {
+    if (l.state != LinkState::kClosed || s == LinkState::kClosed) return true;
+    if (shut_check_[size_t(&l - m_->links.data())] != CheckOf(l) - 1) return true;
+    if (by_heads != LinkState::kClosed) return true;
+    held_shut_ = true;
+    return false;
+}
+
+bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
+    HydraulicModel& m = *m_;
+    bool changed = false;
+    int starting = -1;  // the shut pressure valve that starts to regulate in this check
+    double starting_call = 0;
+    for (const int k : valves_) {
+        LinkRt& l = m.links[size_t(k)];
+        if (l.user_closed || l.tank_blocked || l.forced) continue;
+        if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
+        // A valve held after flipping too often still shuts against a reverse flow.
+        if (!force && l.flips > kMaxFlips && !Reversed(l)) continue;
+        LinkState s = l.state;
+        // Pressure valves pass water only forward. Out of a zone cut off from every source
+        // they carry nothing: shut, or open on a zone that asks nothing, whose water then
+        // stands at the head beyond the valve, as long as that head leaves it open. Into a
+        // zone cut off they open, the zone having no head of its own to hold them shut.
+        // A valve the check before shut opens so only when the heads solved since agree.
+        if (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv) {
+            const bool cut_from = m.CutOff(l.from), cut_to = m.CutOff(l.to);
+            const double hj = m.head[size_t(l.to)], hs = l.setting;
+            // Between two zones cut off it carries nothing whatever its state: as it stands.
+            if (cut_from && cut_to) continue;
+            if (cut_from) {
+                const bool open = (l.kind == LinkKind::kPrv ? hj <= hs + kHtol : hj >= hs - kHtol) &&
+                                  Reopens(l, LinkState::kOpen, ValveRule(m, l, s)) && OpenOutOfZone(l.from);
+                if (SetState(log, l, open ? LinkState::kOpen : LinkState::kClosed)) changed = true;
+                continue;
+            }
+            if (cut_to && s == LinkState::kClosed) {
+                if (Reopens(l, LinkState::kActive, ValveRule(m, l, s)) &&
+                    SetState(log, l, LinkState::kActive))
+                    changed = true;
+                continue;
+            }
+        }
+        const LinkState to = ValveRule(m, l, s);
+        // A shut pressure valve starts to regulate one at a time, the one the heads call for
+        // most: two set to different heads on one network would, held at once, drive a flow
+        // between their settings that the pipes' slopes at no flow make absurd, and the
+        // valves would feed it from their upstream sides. The others wait for the heads the
+        // first one gives.
+        if (s == LinkState::kClosed && to == LinkState::kActive &&
+            (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv)) {
+            const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
+            const double call = l.kind == LinkKind::kPrv ? l.setting - hj : hi - l.setting;
+            if (starting >= 0) held_shut_ = true;
+            if (starting < 0 || call > starting_call) starting = k, starting_call = call;
+            continue;
+        }
+        if (SetState(log, l, to)) changed = true;
+    }
+    if (starting >= 0 && SetState(log, m.links[size_t(starting)], LinkState::kActive)) changed = true;
+    return changed;
+}
+
+bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
+    HydraulicModel& m = *m_;
+    bool changed = false;
+    auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
+    for (const int k : checked_) {
+        LinkRt& l = m.links[size_t(k)];
+        if (l.user_closed || l.tank_blocked || l.forced) continue;
+        if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
+        if (l.kind == LinkKind::kPump && (l.speed <= 0 || !l.curve)) continue;
+        // A link held after flipping too often still shuts against a reverse flow.
+        if (!force && l.flips > kMaxFlips && !Reversed(l)) continue;
+        const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
+        // A zone that only closed links join to the rest has no head of its own: seen from
+        // a link into it, it stands at the head on the link's other side. A link the check
+        // before shut (which may have cut the zone off) opens so only when the heads solved
+        // since agree: a closing is undone by the heads, not by the zone's stand-in.
+        const bool cut_from = cut(l.from), cut_to = cut(l.to);
+        if (cut_from && cut_to) continue;
+        const LinkState by_heads = OneWayRule(m, l, l.state, hj);
+        LinkState s;
+        if (cut_from) {
+            // These links pass water only from their start: out of a zone without water they
+            // carry nothing and shut; a check valve may stand open on a zone that asks nothing.
+            s = l.kind == LinkKind::kCheckValvePipe && Reopens(l, LinkState::kOpen, by_heads) &&
+                        OpenOutOfZone(l.from)
+                    ? LinkState::kOpen
+                    : LinkState::kClosed;
+        } else if (cut_to && l.kind == LinkKind::kCheckValvePipe && l.state == LinkState::kClosed) {
+            s = LinkState::kOpen;
+        } else {
+            s = OneWayRule(m, l, l.state, cut_to ? hi : hj);
+        }
+        if (!Reopens(l, s, by_heads)) continue;
+        if (SetState(log, l, s)) changed = true;
+    }
+    return changed;
+}
+
+bool HydraulicSolver::ShutReversed(std::vector<std::string>* log) {
+    bool any = false;
+    for (const std::vector<int>* list : {&checked_, &valves_})
+        for (const int k : *list) {
+            LinkRt& l = m_->links[size_t(k)];
+            if (l.forced || m_->Closed(l) || !Reversed(l)) continue;
+            any = SetState(log, l, LinkState::kClosed) || any;
+        }
+    if (any) {
+        factor_current_ = false;
+        restart_ = true;
+        if (UpdateCutOff(false)) ResetSupply();
+    }
+    return any;
+}
+
+bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
+    HydraulicModel& m = *m_;
+    bool changed = false;
+    for (const int k : at_tanks_) {
+        LinkRt& l = m.links[size_t(k)];
+        if (l.user_closed) continue;
+        // Shut at its tank after flipping too often, it stays shut: the step balances without
+        // it (a link still open may yet be shut, as the tank's limit asks).
+        if (l.tank_blocked && l.flips > kMaxFlips) continue;
+        bool block = false;
+        for (int end = 0; end < 2; ++end) {
+            const int t = end == 0 ? l.from : l.to, o = end == 0 ? l.to : l.from;
+            if (!m.Fixed(t) || (!m.full[size_t(t)] && !m.empty[size_t(t)])) continue;
+            bool into, out;
+            if (l.kind == LinkKind::kPump) {
+                into = t == l.to;
+                out = t == l.from;
+            } else if (!m.Closed(l)) {
+                const double toward = t == l.to ? l.q : -l.q;
+                into = toward > kQtol;
+                out = toward < -kQtol;
+            } else if (l.tank_blocked && m.CutOff(o)) {
+                // Beyond it a zone cut off, whose head is only a stand-in: a full tank gives
+                // it water where the link lets water out of the tank; an empty one gets none.
+                into = OneWay(l.kind) && t == l.to;
+                out = true;
+            } else if (l.tank_blocked) {
+                // Shut by the limit, it opens again only when the heads drive water the way
+                // the tank allows by more than the head that carries a flow worth noting:
+                // between the flow test that shut it and this head test no state breaks
+                // its own rule, so heads level with the tank keep it as it stands.
+                const double open = IsPipe(l.kind) ? CheckValveOpeningHead(l, kHtol, kQtol) : kHtol;
+                const double drive = m.head[size_t(o)] - m.head[size_t(t)];  // into the tank
+                const bool cv = l.kind == LinkKind::kCheckValvePipe;
+                out = !(drive > open && (!cv || t == l.to));
+                into = !(drive < -open && (!cv || t == l.from));
+            } else {
+                into = m.head[size_t(o)] > m.head[size_t(t)] + kHtol;
+                out = m.head[size_t(o)] < m.head[size_t(t)] - kHtol;
+                // A check valve only ever lets water from its start to its end.
+                if (l.kind == LinkKind::kCheckValvePipe) {
+                    into = into && t == l.to;
+                    out = out && t == l.from;
+                }
+            }
+            if ((m.full[size_t(t)] && into) || (m.empty[size_t(t)] && out)) block = true;
+        }
+        if (block != l.tank_blocked) {
+            const char* before = LinkStateText(m, l);
+            l.tank_blocked = block;
+            CountFlip(l, k, &flipped_);  // with the link's other state changes
+            changed_.push_back(k);
+            changed = true;
+            Note(log, m, l, before);
+        }
+    }
+    return changed;
+}
+
+const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double htol, double qtol) {
+    if (l.user_closed || l.tank_blocked || l.forced) return nullptr;
+    if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return nullptr;
+    auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
+    const bool cut_from = cut(l.from), cut_to = cut(l.to);
+    if (cut_from) return nullptr;  // nothing reaches it from that side
+    const double hi = m.head[size_t(l.from)], hj = cut_to ? hi : m.head[size_t(l.to)], q = l.q;
+    const LinkState s = l.state;
+    switch (l.kind) {
+        case LinkKind::kCheckValvePipe:
+            if (s != LinkState::kClosed && q < -qtol) return "a check valve carries reverse flow";
+            if (s == LinkState::kClosed && (cut_to || hi - hj > CheckValveOpeningHead(l, htol, qtol)))
+                return "a check valve stays shut against a forward head";
+            break;
+        case LinkKind::kPump: {
+            if (!l.curve || l.speed <= 0) break;
+            const double shutoff = l.speed * l.speed * EvalCurve(*l.curve, 0).h;
+            if (s != LinkState::kClosed && q < -qtol) return "a pump carries reverse flow";
+            if (s != LinkState::kClosed && hj - hi > shutoff + htol)
+                return "a pump runs against more than its shut-off head";
+            if (s == LinkState::kClosed && (cut_to || hj - hi < shutoff - htol))
+                return "a pump stays shut though it can deliver the head";
+            break;
+        }
+        case LinkKind::kHydrant: {
+            const double c0 = l.curve ? EvalCurve(*l.curve, 0).h : 0.0;
+            if (s != LinkState::kClosed && q < -qtol) return "a hydrant carries reverse flow";
+            if (s == LinkState::kClosed && !cut_to && hi - hj > c0 + htol)
+                return "a hydrant stays shut though the head would drive it";
+            break;
+        }
+        case LinkKind::kPrv:
+            if (s != LinkState::kClosed && q < -qtol) return "a pressure-reducing valve carries reverse flow";
+            if (s == LinkState::kOpen && !m.Fixed(l.to) && hj > l.setting + htol)
+                return "a pressure-reducing valve stands open above its setting";
+            if (s == LinkState::kActive && !m.Fixed(l.to) && hi < l.setting - htol)
+                return "a pressure-reducing valve regulates above its upstream head";
+            if (s == LinkState::kClosed && hi > hj + htol && hj < l.setting - htol)
+                return "a pressure-reducing valve stays shut though the head falls across it";
+            break;
+        case LinkKind::kPsv:
+            if (s != LinkState::kClosed && q < -qtol)
+                return "a pressure-sustaining valve carries reverse flow";
+            if (s == LinkState::kOpen && !m.Fixed(l.from) && hi < l.setting - htol)
+                return "a pressure-sustaining valve stands open below its setting";
+            if (s == LinkState::kActive && !m.Fixed(l.from) && hj > l.setting + htol)
+                return "a pressure-sustaining valve regulates below its downstream head";
+            if (s == LinkState::kClosed && hi > hj + htol && hi > l.setting + htol)
+                return "a pressure-sustaining valve stays shut though the head falls across it";
+            break;
+        case LinkKind::kFcv:
+            if (s == LinkState::kOpen && q > l.setting + qtol)
+                return "a flow-control valve passes more than its setting";
+            break;
+        case LinkKind::kPbv:
+            if (l.setting <= 0) break;
+            if (s == LinkState::kActive && q < -qtol) return "a pressure-breaker valve carries reverse flow";
+            if (s == LinkState::kOpen && q > qtol)
+                return "a pressure-breaker valve passes forward flow unbroken";
+            if (s == LinkState::kClosed && hi - hj > l.setting + htol)
+                return "a pressure-breaker valve stays shut though the head exceeds its setting";
+            break;
+        default:
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace qorsim

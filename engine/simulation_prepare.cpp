@@ -1,0 +1,283 @@
+// A simulation's preparation: the network checked, and the solver's model, its tanks,
+// links and rules, the demands and the water-quality model built from it.
+#include <algorithm>
+#include <ctime>
+#include <numbers>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/results_file.h"
+#include "engine/simulation.h"
+#include "engine/words.h"
+
+namespace qorsim {
+
+bool Simulation::Prepare(Network* release) {
+    Report& rep = *report_;
+    const int errors_before = rep.Errors();
+    const Network& net = net_;
+    if (hbi_) {
+        st_.start = hbi_->Start();
+        st_.stop = hbi_->Stop();
+        st_.hydraulic_step = hbi_->Step();
+    }
+    const int nn = int(net.nodes.size()), nj = net.junctions;
+    if (nn == 0) rep.Error("the network has no nodes");
+    if (nj > nn || int(net.tanks.size()) != nn - nj) rep.Error("the tank list does not match the nodes");
+    if (nn > 0 && nj == nn) rep.Error("the network has no reservoir or tank: no head is known");
+    if (rep.Errors() > errors_before) return false;
+
+    head_factor_ = float(net.options.density) == 9.81f ? 9.81 : 1.0;
+    gravity_ratio_ = head_factor_ != 1.0 ? 1.0 : (net.options.density > 0 ? net.options.density : 1.0);
+
+    model_.nj = nj;
+    model_.nn = nn;
+    PrepareNodes();
+    PrepareTanks();
+    PrepareLinks();
+    if (rep.Errors() == errors_before) CheckConnected();
+    PrepareRules();
+
+    // Demands: the last the run takes from the nodes; their warnings come once the
+    // network is known to be sound.
+    int year = st_.year;
+    if (year == 0) {
+        std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        year = tm.tm_year + 1900;
+    }
+    std::vector<std::string> missing;
+    demand_ = std::make_unique<DemandModel>(net, year, &missing);
+    const bool quality = net.quality.kind >= 1 && net.quality.kind <= 3;
+    if (!quality) {
+        initial_quality_.resize(size_t(nn));
+        for (int n = 0; n < nn; ++n) initial_quality_[size_t(n)] = net.nodes[size_t(n)].initial_quality;
+    }
+    if (quality) {  // before the network may go: the model keeps what it needs of it
+        std::vector<char> storage;
+        for (const TankRt& tank : tanks_) storage.push_back(tank.storage);
+        quality_ = std::make_unique<QualityModel>(st_, report_);
+        if (!quality_->Prepare(net, storage)) return false;
+    }
+    if (release == &net_) {
+        // Before the solver is built, which then takes their place rather than adds to them.
+        auto empty = [](auto& a) { a = std::decay_t<decltype(a)>(); };
+        empty(release->nodes);
+        empty(release->links);
+        empty(release->rules);
+    }
+    if (rep.Errors() > errors_before) return false;
+    for (const auto& m : missing) rep.Warning(st_.start, m);
+
+    solver_settings_.trials = st_.trials > 0 ? st_.trials : 40;
+    solver_settings_.qacc = (st_.qacc > 0 ? st_.qacc : 0.01) / kSecondsPerHour;
+    solver_settings_.hacc = st_.hacc > 0 ? st_.hacc : 0.01;
+    // The flow accuracy's number also bounds the flow changes relative to the flows.
+    solver_settings_.relative = st_.qacc > 0 ? st_.qacc : 0.01;
+    SetDemands(st_.start);
+    model_.supply = model_.demand;
+    solver_.Setup(&model_);
+    solver_.InitialFlows();
+    was_full_.assign(tanks_.size(), 0);
+    was_empty_.assign(tanks_.size(), 0);
+    if (quality_) rep.Line(quality_->Description());
+    return true;
+}
+
+void Simulation::PrepareNodes() {
+    Report& rep = *report_;
+    const Network& net = net_;
+    const int nn = model_.nn, nj = model_.nj;
+    const double hu = head_factor_;  // input values in the head unit are divided by it
+    model_.head.assign(size_t(nn), 0);
+    model_.ground.assign(size_t(nn), 0);
+    model_.demand.assign(size_t(nj), 0);
+    model_.threshold.assign(size_t(nj), 0);
+    model_.isolated.assign(size_t(nn), 0);
+    model_.full.assign(size_t(nn), 0);
+    model_.empty.assign(size_t(nn), 0);
+    model_.node_names = NameList::Of(net.nodes);
+    for (int n = 0; n < nn; ++n) {
+        model_.ground[size_t(n)] = net.nodes[size_t(n)].ground;
+        if (n < nj) {
+            const double own = net.nodes[size_t(n)].threshold;
+            model_.threshold[size_t(n)] = (own >= 0 ? own : net.options.global_threshold) / hu;
+            any_threshold_ = any_threshold_ || model_.threshold[size_t(n)] > 1e-4;
+        }
+    }
+    {
+        auto node_name = [&](size_t i) { return std::string_view(net.nodes[i].name); };
+        auto link_name = [&](size_t i) { return std::string_view(net.links[i].name); };
+        const NameFinder nodes(net.nodes.size(), node_name);
+        for (const int i : nodes.Repeated())
+            rep.Error("node " + net.nodes[size_t(i)].name + " is defined twice");
+        const NameFinder links(net.links.size(), link_name);
+        for (const int i : links.Repeated())
+            rep.Error("link " + net.links[size_t(i)].name + " is defined twice");
+    }
+}
+
+void Simulation::PrepareTanks() {
+    Report& rep = *report_;
+    const Network& net = net_;
+    const int nj = model_.nj;
+    tanks_.clear();
+    for (size_t i = 0; i < net.tanks.size(); ++i) {
+        const Tank& t = net.tanks[i];
+        TankRt rt;
+        rt.node = nj + int(i);
+        if (t.node != rt.node) rep.Error("tank " + std::to_string(i + 1) + " is not in the node order");
+        const std::string& name = net.nodes[size_t(rt.node)].name;
+        rt.geo.type = (t.type == 2 || t.type == 3) ? t.type : 1;
+        double level = t.initial_level;
+        if (rt.geo.type == 2) {
+            if (t.diameter <= 0) rep.Error("tank " + name + ": the diameter must be above 0");
+            if (t.max_level < t.min_level)
+                rep.Error("tank " + name + ": the maximum level is below the minimum");
+            rt.geo.min_level = t.min_level;
+            rt.geo.max_level = t.max_level;
+            rt.geo.area = std::numbers::pi * t.diameter * t.diameter / 4;
+            rt.geo.min_volume = t.min_volume;
+        } else if (rt.geo.type == 3) {
+            const TankCurve* c = FindTankCurve(net.tank_curves, t.curve);
+            if (!c || c->points.size() < 2) {
+                rep.Error("tank " + name + ": volume curve " + std::to_string(t.curve) +
+                          (c ? " has fewer than 2 points" : " does not exist"));
+            } else {
+                rt.geo.vh = c->points;
+                std::sort(rt.geo.vh.begin(), rt.geo.vh.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; });
+                rt.geo.min_level = rt.geo.vh.front().second;
+                rt.geo.max_level = rt.geo.vh.back().second;
+            }
+        }
+        rt.storage = rt.geo.Storage();
+        if (rt.storage && (level < rt.geo.min_level || level > rt.geo.max_level)) {
+            double clamped = std::clamp(level, rt.geo.min_level, rt.geo.max_level);
+            rep.Warning(st_.start, "tank " + name + ": initial level " + std::to_string(level) +
+                                       " lies outside its range; " + std::to_string(clamped) + " used");
+            level = clamped;
+        }
+        if (rt.storage) rt.volume = rt.geo.Volume(level);
+        model_.head[size_t(rt.node)] = level;
+        tanks_.push_back(rt);
+    }
+}
+
+void Simulation::PrepareLinks() {
+    Report& rep = *report_;
+    const Network& net = net_;
+    const int nn = model_.nn, nj = model_.nj;
+    const double hu = head_factor_;  // input values in the head unit are divided by it
+    model_.links.resize(net.links.size());
+    pumps_.clear();
+    tank_links_.clear();
+    model_.link_names = NameList::Of(net.links);
+    const Formula formula = net.options.formula;
+    for (size_t k = 0; k < net.links.size(); ++k) {
+        const Link& s = net.links[k];
+        LinkRt& l = model_.links[k];
+        l.kind = s.kind;
+        const std::string what = "link " + s.name;
+        if (s.from < 0 || s.from >= nn || s.to < 0 || s.to >= nn) {
+            rep.Error(what + ": an end node is not defined");
+            l.from = l.to = 0;
+            continue;
+        }
+        l.from = s.from;
+        l.to = s.to;
+        if (s.kind == LinkKind::kPump) pumps_.push_back(k);
+        if (s.from >= nj || s.to >= nj) tank_links_.push_back(k);
+        if (s.from == s.to) rep.Error(what + ": both ends are the same node");
+        l.diameter = s.diameter / 1000.0;
+        l.area = std::numbers::pi * l.diameter * l.diameter / 4;
+        l.length = s.length;
+        l.user_closed = s.closed;
+        if (IsPipe(s.kind)) {
+            if (s.diameter <= 0 || s.length <= 0 || s.roughness <= 0)
+                rep.Error(what + ": diameter, length and roughness must be above 0");
+            else
+                l.friction = MakeFriction(formula, s.length, l.diameter, s.roughness, net.options.viscosity);
+            l.m_local = LocalLossCoefficient(s.local_loss, l.diameter);
+        } else if (s.kind == LinkKind::kPump || s.kind == LinkKind::kHydrant) {
+            const auto& lib = s.kind == LinkKind::kPump ? net.pump_curves : net.hydrant_curves;
+            l.curve = FindCurve(lib, s.curve);
+            if (!l.curve || l.curve->rows.empty())
+                rep.Error(what + ": " + (s.kind == LinkKind::kPump ? "pump" : "hydrant") + " curve " +
+                          std::to_string(s.curve) + (l.curve ? " has no rows" : " does not exist"));
+            else if (l.curve->points && l.curve->rows.size() < 2)
+                rep.Error(what + ": curve " + std::to_string(s.curve) + " needs at least 2 points");
+            l.speed = 1;
+        } else {
+            if (s.diameter <= 0) rep.Error(what + ": the diameter must be above 0");
+            l.m_local = s.local_loss;  // coefficient K; the valve laws convert it
+            switch (s.kind) {
+                case LinkKind::kFcv:
+                    l.setting = s.setting / kSecondsPerHour;
+                    break;
+                case LinkKind::kPbv:
+                    l.setting = s.setting / hu;
+                    break;
+                default:
+                    l.setting = s.setting;
+                    break;
+            }
+        }
+    }
+}
+
+void Simulation::CheckConnected() {
+    Report& rep = *report_;
+    const Network& net = net_;
+    const int nn = model_.nn, nj = model_.nj;
+    std::vector<std::vector<int>> adj{size_t(nn)};
+    for (const Link& l : net.links) {
+        adj[size_t(l.from)].push_back(l.to);
+        adj[size_t(l.to)].push_back(l.from);
+    }
+    std::vector<char> seen(size_t(nn), 0);
+    std::vector<int> stack;
+    for (int n = nj; n < nn; ++n) seen[size_t(n)] = 1, stack.push_back(n);
+    while (!stack.empty()) {
+        int n = stack.back();
+        stack.pop_back();
+        for (int o : adj[size_t(n)])
+            if (!seen[size_t(o)]) seen[size_t(o)] = 1, stack.push_back(o);
+    }
+    std::vector<std::string> cut;
+    for (int n = 0; n < nj; ++n)
+        if (!seen[size_t(n)]) cut.push_back(net.nodes[size_t(n)].name);
+    if (!cut.empty()) {
+        std::string list;
+        for (size_t i = 0; i < cut.size() && i < 10; ++i) list += (i ? ", " : "") + cut[i];
+        if (cut.size() > 10) list += ", ...";
+        rep.Error(std::to_string(cut.size()) +
+                  " junction(s) have no connection to any reservoir or tank: " + list);
+    }
+}
+
+void Simulation::PrepareRules() {
+    Report& rep = *report_;
+    const Network& net = net_;
+    const double hu = head_factor_;  // input values in the head unit are divided by it
+    std::vector<std::string> rule_errors;
+    rules_ = ParseRules(net, &rule_errors);
+    for (const auto& e : rule_errors) rep.Error(e);
+    for (Rule& r : rules_) {
+        if (r.kind == RuleKind::kCondition && r.cond_on_node) r.threshold /= hu;
+        if (r.kind == RuleKind::kDynamic) {
+            r.threshold /= hu;
+            if (net.links[size_t(r.target)].kind != LinkKind::kPump)
+                rep.Error("rule " + std::to_string(r.index) + ": link " + net.links[size_t(r.target)].name +
+                          " is not a pump");
+        }
+        if (r.kind == RuleKind::kTime) time_rules_.push_back(size_t(&r - rules_.data()));
+    }
+    std::stable_sort(time_rules_.begin(), time_rules_.end(),
+                     [&](size_t a, size_t b) { return rules_[a].time < rules_[b].time; });
+}
+
+}  // namespace qorsim

@@ -1,0 +1,219 @@
+// A simulation's results record of a report time, made from the solved state and given to
+// the results in pieces: the link blocks in one pass over the links, then the node blocks.
+#include <algorithm>
+#include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/simulation.h"
+
+namespace qorsim {
+
+namespace {
+// out[i] = the percentage of e[i] (m3/h) that supply[i] (m3/s) makes, 100 where e[i] is
+// about 0. The compiler leaves the loop scalar, for the division under a condition: packed
+// by hand, the division made whatever e is and the value then chosen, to the same bits.
+void Percentages(const double* supply, const double* e, int m, float* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d hour = _mm_set1_pd(kSecondsPerHour), hundred = _mm_set1_pd(100.0),
+                  tiny = _mm_set1_pd(1e-12);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    for (; i + 2 <= m; i += 2) {
+        const __m128d ei = _mm_loadu_pd(e + i);
+        const __m128d p = _mm_div_pd(_mm_mul_pd(hundred, _mm_mul_pd(_mm_loadu_pd(supply + i), hour)), ei);
+        const __m128d big = _mm_cmpgt_pd(_mm_and_pd(ei, magnitude), tiny);
+        const __m128d v = _mm_or_pd(_mm_and_pd(big, p), _mm_andnot_pd(big, hundred));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + i), _mm_cvtpd_ps(v));
+    }
+#endif
+    for (; i < m; ++i) {
+        const double c = supply[i] * kSecondsPerHour;
+        out[i] = float(std::fabs(e[i]) > 1e-12 ? 100.0 * c / e[i] : 100.0);
+    }
+}
+}  // namespace
+
+bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
+    const int N = model_.nn, L = int(model_.links.size());
+    // No more room than the record takes: a small network's is small. Room for the seven
+    // link blocks of all links when they take no more than kLinkPieceValues: the link
+    // section then goes out in one write rather than seven for each run of links.
+    const size_t link_values = 7 * size_t(L);
+    const size_t want = std::max(kPieceValues, link_values <= kLinkPieceValues ? link_values : 0);
+    const size_t room = std::min(want, size_t(14 * N) + link_values);
+    if (piece_.size() < room) piece_.resize(room);
+    const size_t cap = std::min(want, piece_.size());
+    return FillLinkBlocks(out, cap) && FillNodeBlocks(t, out, cap);
+}
+
+bool Simulation::FillLinkBlocks(RecordPieces& out, size_t cap) const {
+    const int N = model_.nn, L = int(model_.links.size());
+    const double hu = head_factor_;
+    const double* head = model_.head.data();
+    float* buf = piece_.data();
+    // The links first, in runs that leave room for their seven blocks: their values, and
+    // the net inflow of every node they join, in one pass over them.
+    inflow_.assign(size_t(N), 0.0);
+    double* inflow = inflow_.data();
+    const LinkRt* links = model_.links.data();
+    // The hydraulics file's link blocks (flows, status, settings) of this state too, when
+    // the run saves them: its writer then reads the links no more.
+    float* kept = nullptr;
+    if (keep_links_) {
+        kept_links_.resize(3 * size_t(L));
+        kept = kept_links_.data();
+    }
+    const int run = int(cap / 7);
+    for (int k0 = 0; k0 < L; k0 += run) {
+        const int count = std::min(run, L - k0);
+        float* lb[8];
+        for (int b = 1; b <= 7; ++b) lb[b] = buf + size_t(b - 1) * size_t(count);
+        for (int i = 0; i < count; ++i) {
+            const LinkRt& l = links[k0 + i];
+            const bool closed = model_.Closed(l);
+            if (!closed) {
+                inflow[l.to] += l.q;
+                inflow[l.from] -= l.q;
+            }
+            const double q = closed ? 0.0 : l.q;
+            const double dh = head[l.from] - head[l.to];
+            const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
+            lb[1][i] = float(pipe || valve ? l.diameter * 1000.0 : 0.0);
+            lb[2][i] = float(q * kSecondsPerHour);
+            double b3 = 0;
+            if (l.kind == LinkKind::kPump)
+                b3 = kGravity * gravity_ratio_ * q * (-dh);
+            else if ((pipe || valve) && l.area > 0)
+                b3 = std::fabs(q) / l.area;
+            lb[3][i] = float(b3);
+            lb[4][i] = float(dh * hu);
+            lb[5][i] = float(pipe && l.length > 0 ? 1000.0 * dh * hu / l.length : 0.0);
+            lb[6][i] = closed ? 2.0f : 3.0f;
+            double b7;
+            if (l.kind == LinkKind::kPump)
+                b7 = closed ? 0.0 : l.speed;
+            else if (valve)
+                b7 = l.kind == LinkKind::kFcv   ? l.setting * kSecondsPerHour
+                     : l.kind == LinkKind::kPbv ? l.setting * hu
+                                                : l.setting;
+            else
+                b7 = closed ? 0.0 : 1.0;
+            lb[7][i] = float(b7);
+            if (kept) {
+                kept[k0 + i] = lb[2][i];
+                kept[size_t(L) + size_t(k0 + i)] = lb[6][i];
+                kept[2 * size_t(L) + size_t(k0 + i)] = HbiSetting(l);
+            }
+        }
+        // All the links in one run: their blocks stand together in the record.
+        if (count == L) {
+            if (!out.Piece(LinkValue(N, L, 1, 0), buf, 7 * size_t(L))) return false;
+        } else {
+            for (int b = 1; b <= 7; ++b)
+                if (!out.Piece(LinkValue(N, L, b, k0), lb[b], size_t(count))) return false;
+        }
+    }
+    links_kept_ = kept != nullptr;
+    return true;
+}
+
+bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, size_t cap) const {
+    const int N = model_.nn, J = model_.nj;
+    const double hu = head_factor_;
+    const double* head = model_.head.data();
+    const double* ground = model_.ground.data();
+    const double* inflow = inflow_.data();
+    float* buf = piece_.data();
+    // The node blocks one after the other, each value made where it goes.
+    size_t used = 0, at = 0;
+    bool ok = true;
+    auto block = [&](auto fill) {  // fill(first, count, out): the values of nodes first ..
+        for (int n = 0; n < N && ok;) {
+            if (used == cap) {
+                ok = out.Piece(at, buf, used);
+                at += used, used = 0;
+            }
+            const int m = std::min(N - n, int(cap - used));
+            fill(n, m, buf + used);
+            n += m, used += size_t(m);
+        }
+    };
+    auto each = [&](auto value) {
+        block([&](int first, int count, float* o) {
+            for (int i = 0; i < count; ++i) o[i] = float(value(first + i));
+        });
+    };
+    const double* supply = model_.supply.data();
+    const double* demand = model_.demand.data();
+    const double* threshold = model_.threshold.data();
+    // Reservoirs and tanks enter no demand: what they consume is their net inflow.
+    for (int c = 0; c < 5; ++c)
+        block([&](int first, int count, float* o) {
+            const int junctions = std::clamp(J - first, 0, count);
+            demand_->Column(c, t, first, junctions, o);
+            std::fill(o + junctions, o + count, 0.0f);
+        });
+    // The demand entered at each node: the sums the demands of the solve were made from
+    // when they hold at t (a junction has no more than the record's five categories), else
+    // made again for each block that needs them in runs of nodes.
+    const bool summed = demand_->Categories() <= 5 && t >= demands_from_ && t < demands_until_ &&
+                        demand_sum_.size() == size_t(J);
+    // take(n, m, e): the demands e[0 .. m-1] of junctions n .. n+m-1.
+    auto entered = [&](int first, int count, auto take) {
+        constexpr int kRun = 256;
+        double e[kRun];
+        for (int n = first; n < std::min(first + count, J); n += kRun) {
+            const int m = std::min({kRun, first + count - n, J - n});
+            if (summed)
+                std::copy_n(demand_sum_.data() + n, m, e);
+            else
+                demand_->Sum(t, 5, n, m, e);
+            take(n, m, e);
+        }
+    };
+    block([&](int first, int count, float* o) {
+        entered(first, count, [&](int n, int m, const double* e) {
+            for (int i = 0; i < m; ++i) o[n - first + i] = float(e[i]);
+        });
+        const int junctions = std::clamp(J - first, 0, count);
+        std::fill(o + junctions, o + count, 0.0f);
+    });
+    auto consumed = [&](int n) {
+        if (n >= J) return inflow[n] * kSecondsPerHour;
+        double s = supply[n];
+        if (threshold[n] > 1e-4 && demand[n] > 0) s = std::clamp(s, 0.0, demand[n]);
+        return s * kSecondsPerHour;
+    };
+    each(consumed);
+    // The percentages in loops over junctions without branches; a junction without a
+    // threshold consumes what it is supplied.
+    block([&](int first, int count, float* o) {
+        entered(first, count, [&](int n, int m, const double* e) {
+            float* out = o + (n - first);
+            const double* sup = supply + n;
+            if (any_threshold_)
+                for (int i = 0; i < m; ++i) {
+                    const double c = consumed(n + i);
+                    out[i] = float(std::fabs(e[i]) > 1e-12 ? 100.0 * c / e[i] : 100.0);
+                }
+            else
+                Percentages(sup, e, m, out);
+        });
+        const int junctions = std::clamp(J - first, 0, count);
+        std::fill(o + junctions, o + count, 100.0f);
+    });
+    each([&](int n) { return inflow[n] * kSecondsPerHour - consumed(n); });
+    each([&](int n) { return ground[n] * hu; });
+    each([&](int n) { return n < J ? threshold[n] * hu : 0.0; });
+    each([&](int n) { return (head[n] - ground[n]) * hu; });
+    each([&](int n) { return head[n] * hu; });
+    if (quality_)
+        each([&](int n) { return quality_->NodeValue(n); });
+    else
+        each([&](int n) { return initial_quality_[size_t(n)]; });
+    return ok && (used == 0 || out.Piece(at, buf, used));
+}
+
+}  // namespace qorsim
