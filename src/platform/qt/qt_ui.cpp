@@ -163,11 +163,16 @@ bool QtUi::InputBox(const std::string& prompt, const std::string& title, std::st
     dialog.setWindowTitle(TitleOrProduct(title));
     dialog.setLabelText(PlainLines(prompt));
     dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextValue(ToQ(value));
+    // A box opened again on an answer that lost a character (a refusal of the caller's)
+    // offers what was typed, not the "?" the program's text holds for it.
+    const bool typedAgain = !refusedTyped_.isEmpty() && value == FromQ(refusedTyped_);
+    dialog.setTextValue(typedAgain ? refusedTyped_ : ToQ(value));
     inputOutside_.clear();
+    refusedTyped_.clear();
     if (ExecModal(&dialog) != QDialog::Accepted) return false;
     const QString answer = dialog.textValue();
     inputOutside_ = FirstOutsideCp1252(answer.toStdString());
+    if (!inputOutside_.empty()) refusedTyped_ = answer;
     value = FromQ(answer);
     return true;
 }

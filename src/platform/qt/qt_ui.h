@@ -53,6 +53,7 @@ private:
     StatusSink* sink_ = nullptr;
     std::string statusText_;
     std::string inputOutside_;
+    QString refusedTyped_;  // the last answer, as typed, when it held such a character
     bool progressVisible_ = false;
     int32_t pointer_ = vbDefault;
 };
