@@ -44,6 +44,7 @@
 #include "shell/qt/about_form.h"
 #include "shell/qt/add_ins_form.h"
 #include "shell/qt/form_windows.h"
+#include "shell/qt/pelmo_application.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "shell/unit_labels.h"
@@ -861,7 +862,8 @@ bool MDIMain::MDIForm_Load(const std::string& commandLine) {
     for (const char* menu : {"mnuFile", "mnuEdit", "mnuView", "mnuCalc", "mnuInfo", "mnuGraph", "mnuReport",
                              "mnuReliability", "mnuTools", "mnuWindow"})
         ApplyMenuState(menu);
-    if (open && Shell().fileOpen) Shell().fileOpen();
+    // Runs before the event loop: a failure is told and the workbench starts without it.
+    if (open && Shell().fileOpen) RunGuarded(Str(2560), this, Shell().fileOpen);
     return true;
 }
 
