@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -188,6 +189,19 @@ bool WaitForProcessEnd(int32_t pid, int* exitCode) {
     std::lock_guard listLock(TheChildren().mutex);
     TheChildren().running.erase(pid_t(pid));
     return true;
+}
+
+bool StopProcess(int32_t pid, bool now) {
+    std::shared_ptr<ChildState> state;
+    {
+        std::lock_guard lock(TheChildren().mutex);
+        auto it = TheChildren().running.find(pid_t(pid));
+        if (it == TheChildren().running.end()) return false;
+        state = it->second;
+    }
+    // Under the state's lock the collector has not reported the end: the id is still ours.
+    std::lock_guard lock(state->mutex);
+    return !state->done && ::kill(pid_t(pid), now ? SIGKILL : SIGTERM) == 0;
 }
 
 }  // namespace pelmo
