@@ -103,6 +103,8 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
         c.fault = Str(reasonId);
         return lastSignature == kOlderResultsSignature ? kResultsOlder : kResultsInvalid;
     };
+    // A folder, FIFO or device is said so before anything opens it.
+    if (FileExists(path) && !IsRegularFile(path)) return failed(2563);
     try {
         ResultsStream file(path);
         const int64_t length = file.Length();

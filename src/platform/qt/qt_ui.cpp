@@ -15,6 +15,7 @@
 
 #include "platform/app_info.h"
 #include "platform/common_dialog.h"
+#include "platform/fs.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
@@ -235,7 +236,12 @@ FileDialogResult QtUi::FileDialog(const FileDialogRequest& request) {
     QFileInfo info(QDir(dialog.directory()).absoluteFilePath(path));
     if (request.save && !defaultExt.isEmpty() && info.suffix().isEmpty() && !info.exists())
         info.setFile(info.absoluteFilePath() + QLatin1Char('.') + defaultExt);
-    if (mustExist && !info.isFile()) return result;
+    if (mustExist && !info.exists()) return result;
+    // A FIFO or device would hold its reader; a folder is no file to open.
+    if (info.exists() && !IsRegularFile(PathFromQ(info.absoluteFilePath()))) {
+        MsgBox(PathFromQ(info.fileName()) + " " + notRegularText_, vbExclamation, "");
+        return result;
+    }
     result.cancelled = false;
     result.fileName = PathFromQ(info.absoluteFilePath());
     result.fileTitle = PathFromQ(info.fileName());
