@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -639,7 +640,15 @@ void MDIMain::BuildStatusBar() {
     lblCoordinates_->setVisible(false);
     statusBar_->addWidget(picStatusText_);
     statusBar_->addWidget(lblStatusText_, 1);
+    stopButton_ = new QPushButton(ToQ(Str(2568)), statusBar_);
+    stopButton_->setObjectName("cmdStop");
+    stopButton_->setToolTip(ToQ(Str(2570)));
+    stopButton_->setVisible(false);
+    connect(stopButton_, &QPushButton::clicked, this, [this] {
+        if (stop_) stop_();
+    });
     statusBar_->addPermanentWidget(progressBar_);
+    statusBar_->addPermanentWidget(stopButton_);
     statusBar_->addPermanentWidget(lblCoordinates_);
     // Qt's size grip hides itself while the window is maximised.
     statusBar_->setSizeGripEnabled(true);
@@ -873,6 +882,7 @@ void MDIMain::SetCaption(const std::string& name, int32_t id) {
 
 void MDIMain::MDIInitresources() {
     SetTimeUnitNames();
+    if (auto* qtUi = dynamic_cast<QtUi*>(&Ui())) qtUi->SetNotRegularFileText(Str(2470));
     for (const Caption& c : kCaptions) SetCaption(c.item, c.id);
     SetCaption("mnuToolsAddins", 204);
     if (QAction* addins = Item("mnuToolsAddins")) addins->setText(addins->text() + "...");
@@ -1292,6 +1302,13 @@ void MDIMain::ToolbarButtonClick(const std::string& toolbar, const std::string& 
 
 // ---------------------------------------------------------------------------------------
 // Status bar
+
+void MDIMain::ShowStopButton(std::function<void()> stop) {
+    stop_ = std::move(stop);
+    stopButton_->setText(ToQ(Str(2568)));
+    stopButton_->setToolTip(ToQ(Str(2570)));
+    stopButton_->setVisible(bool(stop_));
+}
 
 void MDIMain::ShowStatusText(const std::string& text, int32_t mode) {
     lblStatusText_->setText(ToQ(text));
