@@ -118,10 +118,8 @@ std::string NotRegularRunFile() {
 void EndStoppedRun(const std::vector<std::pair<std::string, FileStamp>>& partsBefore) {
     for (const auto& [name, before] : partsBefore)
         if (WrittenSince(name, before)) DeleteProjectFile(name);
-    std::string text = Str(2565);
-    text.replace(text.find("%Reason"), 7, Str(2566));
     SetProgressVisible(false, "");
-    MsgBox(text + "\r\n" + Str(2567), vbOKOnly | vbInformation, DisplayName());
+    MsgBox(StrFilled(2565, {Str(2566)}) + "\r\n" + Str(2567), vbOKOnly | vbInformation, DisplayName());
 }
 
 }  // namespace
