@@ -61,13 +61,13 @@ bool OpenHereOnly(int fd) {
 #endif
 }
 
-// Opens the temporary file a results file is written under, over the old results file at
-// `path` when there is one: the old file is moved to the temporary name and written over,
-// its pages in the page cache taken again, which costs far less than freeing them and
+// Opens the temporary file a results (or hydraulics) file is written under, over the old
+// file at `path` when there is one: the old file is moved to the temporary name and written
+// over, its pages in the page cache taken again, which costs far less than freeing them and
 // filling new ones (a long run's file is hundreds of megabytes). Only a file of ours with no
 // other name, that no one has open (a results window reading it keeps the old results), is
-// taken so, and only when nothing stands under the temporary name; any other old file is
-// removed. Either way no old results file remains under `path`.
+// taken so, and only when nothing stands under the temporary name; any other old file the
+// user may write is removed. Either way no old file remains under `path`.
 std::FILE* CreateOverOld(const std::string& path, const std::string& temp) {
     struct stat st = {}, tt = {}, ft = {};
     const std::string os_path = pelmo::OsPath(path), os_temp = pelmo::OsPath(temp);
@@ -85,13 +85,19 @@ std::FILE* CreateOverOld(const std::string& path, const std::string& temp) {
         return CreateTemporary(temp);
     }
     if (fd >= 0) ::close(fd);
+    // A file the user may not write stays: the run refuses it before it begins, and one put
+    // there since is not removed either.
+    if (!CannotWrite(path, true).empty()) {
+        errno = EACCES;
+        return nullptr;
+    }
     ::unlink(os_path.c_str());
     return CreateTemporary(temp);
 }
 
 // Closes a file written under its temporary name and gives it its own name; on any
-// failure the temporary file goes and nothing takes the name. Only a regular file is
-// replaced.
+// failure the temporary file goes and nothing takes the name. Only a regular file the user
+// may write is replaced.
 bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& path, bool ok,
                     std::string* failure) {
     errno = 0;
@@ -102,7 +108,7 @@ bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& p
     f = nullptr;
     std::error_code ec;
     if (ok) {
-        const std::string why = NotARegularFile(path);
+        const std::string why = CannotWrite(path, true);
         if (!why.empty()) {
             *failure = path + " " + why;
             ok = false;
@@ -147,14 +153,6 @@ void CloseAndRemove(std::FILE*& f, const std::string& temp) {
     std::filesystem::remove(pelmo::OsPath(temp), ec);
 }
 }  // namespace
-
-std::string NotARegularFile(const std::string& path) {
-    struct stat st {};
-    if (::lstat(pelmo::OsPath(path).c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
-    if (S_ISDIR(st.st_mode)) return "is a folder";
-    if (S_ISLNK(st.st_mode)) return "is a symbolic link";
-    return "is not a regular file";
-}
 
 void ChooseTimeUnit(int64_t step, std::string* word, double* seconds) {
     if (step >= 3600)
@@ -394,7 +392,7 @@ HbiWriter::~HbiWriter() {
 bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSettings& s) {
     path_ = path;
     temp_ = path + ".part";
-    f_ = CreateTemporary(temp_);
+    f_ = CreateOverOld(path, temp_);
     if (!f_) return false;
     int32_t head[9] = {int32_t(net.nodes.size()),
                        int32_t(net.tanks.size()),
@@ -531,28 +529,30 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
         Close();
         return false;
     };
-    f_ = std::fopen(pelmo::OsPath(path).c_str(), "rb");
-    if (!f_) return fail("the hydraulics file " + path + " cannot be opened");
+    std::string why;
+    const int fd = OpenToRead(path, &why);
+    if (fd >= 0 && !(f_ = ::fdopen(fd, "rb"))) ::close(fd);
+    if (!f_) return fail(why.empty() ? "cannot be opened" : why);
     char magic[4];
     int32_t version = 0, head[6] = {}, formula = 0;
     double times[3] = {};
     bool ok = std::fread(magic, 1, 4, f_) == 4 && std::memcmp(magic, "QHBI", 4) == 0 &&
               std::fread(&version, 4, 1, f_) == 1 && version == 1;
-    if (!ok) return fail("the file " + path + " is not a hydraulics file of this engine");
+    if (!ok) return fail("is not a hydraulics file of this engine");
     ok = std::fread(head, 4, 6, f_) == 6 && std::fread(&count_, 4, 1, f_) == 1 &&
          std::fread(times, 8, 3, f_) == 3 && std::fread(&formula, 4, 1, f_) == 1;
-    if (!ok) return fail("the hydraulics file " + path + " is cut short");
+    if (!ok) return fail("is cut short");
     int32_t valves = 0;
     for (const Link& l : net.links) valves += IsValve(l.kind);
     const int32_t want[6] = {int32_t(net.nodes.size()),         int32_t(net.tanks.size()),
                              int32_t(net.links.size()),         net.CountKind(LinkKind::kPump),
                              net.CountKind(LinkKind::kHydrant), valves};
     if (!std::equal(head, head + 6, want) || count_ < 1)
-        return fail("the hydraulics file " + path + " was made for another network (its counts differ)");
+        return fail("was made for another network (its counts differ)");
     nodes_ = head[0], tanks_ = head[1], links_ = head[2];
     // The header drives the run's length: it must agree with the records the file holds,
     // or a damaged header could make a tiny file ask for an endless run.
-    const std::string damaged = "the hydraulics file " + path + " is damaged: ";
+    const std::string damaged = "is damaged: ";
     constexpr double kMaxSeconds = 1e13;
     for (double t : times)
         if (!(std::fabs(t) <= kMaxSeconds)) return fail(damaged + "its period is out of range");
@@ -572,7 +572,7 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
     if (std::fseek(f_, records_at, SEEK_SET) != 0 || std::fread(first, 8, 2, f_) != 2 ||
         std::fseek(f_, records_at + long(count_ - 1) * record, SEEK_SET) != 0 ||
         std::fread(last, 8, 2, f_) != 2 || std::fseek(f_, names_at, SEEK_SET) != 0)
-        return fail("the hydraulics file " + path + " is cut short");
+        return fail("is cut short");
     if (std::llround(first[0]) != start_ || std::llround(last[0]) != stop_ || std::llround(last[1]) != stop_)
         return fail(damaged + "its period does not match its records");
     char name[16];
@@ -581,13 +581,9 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
                Upper(std::string(name, 16)) == Upper(Field(expected, 16));
     };
     for (const Node& n : net.nodes)
-        if (!same(n.name))
-            return fail("the hydraulics file " + path + " was made for another network (node " + n.name +
-                        ")");
+        if (!same(n.name)) return fail("was made for another network (node " + n.name + ")");
     for (const Link& l : net.links)
-        if (!same(l.name))
-            return fail("the hydraulics file " + path + " was made for another network (link " + l.name +
-                        ")");
+        if (!same(l.name)) return fail("was made for another network (link " + l.name + ")");
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_access.h"
 #include "engine/network.h"
 #include "engine/simulation.h"
 
@@ -24,12 +25,6 @@ struct OutHeader {
     std::string time_unit = "HOUR";
     double head_factor = 1;  // tank levels in the element section
 };
-
-// What stands under a name the run would write its results (or hydraulics) file to, when
-// that is no regular file: "is a folder", "is a symbolic link" or "is not a regular file";
-// "" when the name is free or holds a regular file. Such an entry is never removed or
-// replaced.
-std::string NotARegularFile(const std::string& path);
 
 // The time unit of the report step: HOUR from an hour up, MIN from a minute, else SEC;
 // gives the word and the unit's length in seconds.
@@ -109,7 +104,7 @@ class HbiReader {
 public:
     ~HbiReader();
     // Opens the file and checks that it belongs to this network (counts and names); false
-    // with the reason in *error.
+    // with the reason in *error, to stand after the file's name ("is cut short").
     bool Open(const std::string& path, const Network& net, std::string* error);
     // The next interval; false at the end or when the file is cut short (Failed()).
     bool Next(HbiRecord* record);
