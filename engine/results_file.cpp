@@ -137,6 +137,63 @@ bool WriteAt(std::FILE* f, const void* data, size_t n, long long at) {
     return true;
 }
 
+}  // namespace
+
+bool Windows::Start(std::FILE* f, long long from, size_t span) {
+    f_ = f;
+    held_from_ = from;
+    base_ = from - from % (long long)kWindow;
+    // Room for what of the first window stands before `from`, or for the part of a window
+    // left over from the last stretch, and a stretch; and a window more, so that what is
+    // left over moves to the buffer's start only every other stretch or so.
+    size_ = span > 0 ? 2 * kWindow + span : 0;
+    buffer_.reset(size_ > 0 ? new char[size_] : nullptr);
+    span_ = span;
+    return true;
+}
+
+bool Windows::Put(long long at, const void* data, size_t n) {
+    if (at >= held_from_ && at >= base_ && at + (long long)n <= base_ + (long long)size_) {
+        char* place = buffer_.get() + (at - base_);
+        if (place != data) std::memcpy(place, data, n);  // else made in place (Room)
+        return true;
+    }
+    // Nothing goes past a stretch held: its bytes would be written over when it is.
+    if (buffer_) {
+        errno = EINVAL;
+        return false;
+    }
+    return WriteAt(f_, data, n, at);
+}
+
+char* Windows::Room(long long at, size_t n) {
+    if (at >= held_from_ && at >= base_ && at + (long long)n <= base_ + (long long)size_)
+        return buffer_.get() + (at - base_);
+    return nullptr;
+}
+
+bool Windows::Complete(long long upto, bool all) {
+    if (!buffer_) return true;
+    const long long window = (long long)kWindow;
+    const long long end = all ? upto : upto - upto % window;
+    if (end > held_from_) {
+        if (!WriteAt(f_, buffer_.get() + (held_from_ - base_), size_t(end - held_from_), held_from_))
+            return false;
+        held_from_ = end;
+    }
+    // What is not written yet waits for the next stretch, from the start of its window:
+    // moved to the buffer's start when that stretch would not fit behind it.
+    if (upto - base_ + (long long)span_ > (long long)size_) {
+        const long long keep = held_from_ - held_from_ % window;
+        if (keep > base_ && upto > keep)
+            std::memmove(buffer_.get(), buffer_.get() + (keep - base_), size_t(upto - keep));
+        base_ = keep;
+    }
+    return true;
+}
+
+namespace {
+
 // Where the records of a file begin, once its heading is written: its stream flushed, so
 // that the records can go to their places directly.
 long long RecordsStart(std::FILE* f) {
@@ -317,6 +374,8 @@ bool OutWriter::Open(const std::string& path, const Network& net, const OutHeade
         record_at_ = RecordsStart(f_);
         ok = record_at_ >= 0;
         if (!ok) NoteFailure(&failure_);
+        const size_t record = sizeof(float) * (14 * size_t(N) + 7 * size_t(L));
+        ok = ok && windows_.Start(f_, record_at_, record <= Windows::kLongestHeld ? record : 0);
     }
     if (!ok) Abort();
     return ok;
@@ -340,10 +399,16 @@ bool OutWriter::Piece(size_t at, const float* v, size_t count) {
         lanes_[q].Take(v + (i - at), first, n, size);
         i += n;
     }
-    if (WriteAt(f_, v, count * sizeof(float), record_at_ + (long long)(at * sizeof(float)))) return true;
+    if (windows_.Put(record_at_ + (long long)(at * sizeof(float)), v, count * sizeof(float))) return true;
     NoteFailure(&failure_);
     Abort();
     return false;
+}
+
+float* OutWriter::Room(size_t at, size_t count) {
+    return f_ ? reinterpret_cast<float*>(
+                    windows_.Room(record_at_ + (long long)(at * sizeof(float)), count * sizeof(float)))
+              : nullptr;
 }
 
 bool OutWriter::Done(int, int64_t) {
@@ -352,7 +417,10 @@ bool OutWriter::Done(int, int64_t) {
         for (size_t q = 0; q < 19; ++q) lanes_[q].Finish(&stats_[2 * q], &stats_[2 * q + 1]);
     in_record_ = false;
     record_at_ += (long long)(sizeof(float) * (14 * size_t(nodes_) + 7 * size_t(links_)));
-    return true;
+    if (windows_.Complete(record_at_)) return true;
+    NoteFailure(&failure_);
+    Abort();
+    return false;
 }
 
 bool OutWriter::Finish(bool warnings) {
@@ -360,7 +428,7 @@ bool OutWriter::Finish(bool warnings) {
     for (float& s : stats_)
         if (s == FLT_MAX || s == -FLT_MAX) s = 0;  // a block with no elements
     errno = 0;
-    bool ok = ::fseeko(f_, off_t(record_at_), SEEK_SET) == 0;
+    bool ok = windows_.Complete(record_at_, true) && ::fseeko(f_, off_t(record_at_), SEEK_SET) == 0;
     if (!ok) NoteFailure(&failure_);
     ok = ok && Put(stats_.data(), 38 * sizeof(float));
     int32_t flag = warnings ? 1 : 0, sig = kOutSignature;
@@ -416,6 +484,8 @@ bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSe
     for (const Link& l : net.links) ok = ok && std::fwrite(Field(l.name, 16).data(), 1, 16, f_) == 16;
     end_ = ok ? RecordsStart(f_) : -1;
     ok = ok && end_ >= 0;
+    state_bytes_ = 16 + 4 * (2 * net.nodes.size() + 3 * net.links.size()) + 8 * net.tanks.size();
+    ok = ok && windows_.Start(f_, end_, state_bytes_ <= Windows::kLongestHeld ? state_bytes_ : 0);
     if (!ok) Abort();
     return ok;
 }
@@ -425,6 +495,44 @@ bool HbiWriter::State(const HydraulicState& st) {
     const HydraulicModel& m = *st.model;
     const double t[2] = {double(st.t0), double(st.t1)};
     const size_t nn = size_t(m.nn), nj = size_t(m.nj), nl = m.links.size();
+    // A state that fits in the stretch held is made where it goes.
+    if (windows_.Holds()) {
+        char* p = 16 + 4 * (2 * nn + 3 * nl) + 8 * st.tank_volumes.size() == state_bytes_
+                      ? windows_.Room(end_, state_bytes_)
+                      : nullptr;
+        if (!p) {
+            errno = EINVAL;
+            NoteFailure(&failure_);
+            Abort();
+            return false;
+        }
+        std::memcpy(p, t, 16);
+        float* v = reinterpret_cast<float*>(p + 16);
+        for (size_t n = 0; n < nn; ++n) v[n] = float(m.head[n]);
+        v += nn;
+        for (size_t n = 0; n < nj; ++n) v[n] = float(m.supply[n] * kSecondsPerHour);
+        for (size_t n = nj; n < nn; ++n) v[n] = float(m.NetInflow(int(n)) * kSecondsPerHour);
+        v += nn;
+        if (st.links) {
+            std::copy_n(st.links, 3 * nl, v);
+        } else {
+            for (size_t i = 0; i < nl; ++i) {
+                const LinkRt& l = m.links[i];
+                const bool closed = m.Closed(l);
+                v[i] = closed ? 0.0f : float(l.q * kSecondsPerHour);
+                v[nl + i] = closed ? 2.0f : 3.0f;
+                v[2 * nl + i] = HbiSetting(l);
+            }
+        }
+        v += 3 * nl;
+        std::memcpy(v, st.tank_volumes.data(), 8 * st.tank_volumes.size());
+        end_ += (long long)state_bytes_;
+        ++count_;
+        if (windows_.Complete(end_)) return true;
+        NoteFailure(&failure_);
+        Abort();
+        return false;
+    }
     // Written through a buffer of a few pages (the simulation's, when it lends one) rather
     // than a copy of the whole state, which on a large network is as big as the rest of a
     // quality run's growth; the links' three blocks in one pass over them. What fits in the
@@ -501,8 +609,11 @@ bool HbiWriter::State(const HydraulicState& st) {
 bool HbiWriter::Finish() {
     if (!f_) return false;
     errno = 0;
-    bool ok = ::fseeko(f_, off_t(end_), SEEK_SET) == 0 && std::fwrite("QHBI", 1, 4, f_) == 4;
+    bool ok = windows_.Complete(end_, true) && ::fseeko(f_, off_t(end_), SEEK_SET) == 0 &&
+              std::fwrite("QHBI", 1, 4, f_) == 4;
     ok = ok && std::fseek(f_, count_pos_, SEEK_SET) == 0 && std::fwrite(&count_, 4, 1, f_) == 1;
+    // An old file written over may have been longer: it ends where this one does.
+    ok = ok && std::fflush(f_) == 0 && ::ftruncate(::fileno(f_), off_t(end_ + 4)) == 0;
     if (!ok) NoteFailure(&failure_);
     return CloseAndRename(f_, temp_, path_, ok, &failure_);
 }

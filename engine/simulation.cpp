@@ -735,9 +735,12 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
     const size_t link_values = 7 * size_t(L);
     const size_t want = std::max(kPieceValues, link_values <= kLinkPieceValues ? link_values : 0);
     const size_t room = std::min(want, size_t(14 * N) + link_values);
-    if (piece_.size() < room) piece_.resize(room);
-    const size_t cap = std::min(want, piece_.size());
-    float* buf = piece_.data();
+    // The whole record made in the receiver's room when it has it: nothing copied.
+    float* whole = out.Room(0, size_t(14 * N) + link_values);
+    if (!whole && piece_.size() < room) piece_.resize(room);
+    const size_t cap = whole ? size_t(14 * N) : std::min(want, piece_.size());
+    float* buf = whole ? whole : piece_.data();
+    float* link_buf = whole ? whole + 14 * size_t(N) : buf;
     // The links first, in runs that leave room for their seven blocks: their values, and
     // the net inflow of every node they join, in one pass over them.
     inflow_.assign(size_t(N), 0.0);
@@ -750,11 +753,11 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
         kept_links_.resize(3 * size_t(L));
         kept = kept_links_.data();
     }
-    const int run = int(cap / 7);
+    const int run = whole ? L : int(cap / 7);
     for (int k0 = 0; k0 < L; k0 += run) {
         const int count = std::min(run, L - k0);
         float* lb[8];
-        for (int b = 1; b <= 7; ++b) lb[b] = buf + size_t(b - 1) * size_t(count);
+        for (int b = 1; b <= 7; ++b) lb[b] = link_buf + size_t(b - 1) * size_t(count);
         for (int i = 0; i < count; ++i) {
             const LinkRt& l = links[k0 + i];
             const bool closed = model_.Closed(l);
@@ -794,7 +797,7 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
         }
         // All the links in one run: their blocks stand together in the record.
         if (count == L) {
-            if (!out.Piece(LinkValue(N, L, 1, 0), buf, 7 * size_t(L))) return false;
+            if (!out.Piece(LinkValue(N, L, 1, 0), link_buf, 7 * size_t(L))) return false;
         } else {
             for (int b = 1; b <= 7; ++b)
                 if (!out.Piece(LinkValue(N, L, b, k0), lb[b], size_t(count))) return false;

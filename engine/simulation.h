@@ -42,6 +42,9 @@ ReportTimes MakeReportTimes(const EngineSettings& s);
 class RecordPieces {
 public:
     virtual bool Piece(size_t at, const float* values, size_t count) = 0;
+    // Where the receiver would take `count` values from place `at` of the record being made
+    // without a copy (they are then given as a piece from there); null when it has no room.
+    virtual float* Room(size_t /*at*/, size_t /*count*/) { return nullptr; }
     // Record k (of report time `time`) is complete.
     virtual bool Done(int k, int64_t time) = 0;
 
