@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/fs.h"
-
 namespace qorsim {
 
 namespace {
@@ -32,8 +30,7 @@ std::string FolderOf(const std::string& os_path) {
 }
 }  // namespace
 
-std::string CannotWrite(const std::string& path, bool replace) {
-    const std::string os = pelmo::OsPath(path);
+std::string CannotWrite(const std::string& os, bool replace) {
     struct stat st {};
     const bool there = ::lstat(os.c_str(), &st) == 0;
     if (there && !S_ISREG(st.st_mode)) return Reason(st);
@@ -62,13 +59,12 @@ std::string CannotWrite(const std::string& path, bool replace) {
     return "";
 }
 
-int OpenToWrite(const std::string& path, std::string* why) {
-    std::string refused = CannotWrite(path, false);
+int OpenToWrite(const std::string& os, std::string* why) {
+    std::string refused = CannotWrite(os, false);
     int fd = -1;
     if (refused.empty()) {
         // Not blocking: a FIFO put there since the check fails the open or is refused below.
-        fd = ::open(pelmo::OsPath(path).c_str(),
-                    O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0)
             refused = errno == ELOOP   ? "is a symbolic link"
                       : errno == ENXIO ? kNotRegular
@@ -87,8 +83,7 @@ int OpenToWrite(const std::string& path, std::string* why) {
     return -1;
 }
 
-int OpenToRead(const std::string& path, std::string* why) {
-    const std::string os = pelmo::OsPath(path);
+int OpenToRead(const std::string& os, std::string* why) {
     struct stat st {};
     std::string refused;
     int fd = -1;

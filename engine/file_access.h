@@ -1,7 +1,8 @@
 #pragma once
 // The checks the engine makes before it opens a file: only a regular file is read or written
 // (a FIFO or a device is never waited on, a symbolic link never written through), and a file
-// that is there already is written over only when its user may write it.
+// that is there already is written over only when its user may write it. Paths are as the
+// system names them (pelmo::OsPath of the program's text).
 #include <string>
 
 namespace qorsim {

@@ -87,7 +87,7 @@ std::FILE* CreateOverOld(const std::string& path, const std::string& temp) {
     if (fd >= 0) ::close(fd);
     // A file the user may not write stays: the run refuses it before it begins, and one put
     // there since is not removed either.
-    if (!CannotWrite(path, true).empty()) {
+    if (!CannotWrite(os_path, true).empty()) {
         errno = EACCES;
         return nullptr;
     }
@@ -108,7 +108,7 @@ bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& p
     f = nullptr;
     std::error_code ec;
     if (ok) {
-        const std::string why = CannotWrite(path, true);
+        const std::string why = CannotWrite(pelmo::OsPath(path), true);
         if (!why.empty()) {
             *failure = path + " " + why;
             ok = false;
@@ -641,7 +641,7 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
         return false;
     };
     std::string why;
-    const int fd = OpenToRead(path, &why);
+    const int fd = OpenToRead(pelmo::OsPath(path), &why);
     if (fd >= 0 && !(f_ = ::fdopen(fd, "rb"))) ::close(fd);
     if (!f_) return fail(why.empty() ? "cannot be opened" : why);
     char magic[4];

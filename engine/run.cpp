@@ -161,7 +161,7 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     for (const auto& [name, what, key] : {std::tuple{out_name, "results file", "BFILE"},
                                           std::tuple{hbi_name, "hydraulics file", "HYDRAULICS SAVE"}}) {
         if (name.empty()) continue;
-        const std::string why = CannotWrite(pelmo::JoinPath(files.directory, name), true);
+        const std::string why = CannotWrite(pelmo::OsPath(pelmo::JoinPath(files.directory, name)), true);
         if (!why.empty()) {
             rep.Error(std::string("QORSIM.INI ") + key + ": " + name + " " + why +
                       "; the run leaves it as it is and writes no " + what + " there: name another file");
