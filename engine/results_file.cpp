@@ -153,6 +153,7 @@ bool Windows::Start(std::FILE* f, long long from, size_t span) {
 }
 
 bool Windows::Put(long long at, const void* data, size_t n) {
+    if (n == 0) return true;
     if (at >= held_from_ && at >= base_ && at + (long long)n <= base_ + (long long)size_) {
         char* place = buffer_.get() + (at - base_);
         if (place != data) std::memcpy(place, data, n);  // else made in place (Room)
@@ -525,7 +526,7 @@ bool HbiWriter::State(const HydraulicState& st) {
             }
         }
         v += 3 * nl;
-        std::memcpy(v, st.tank_volumes.data(), 8 * st.tank_volumes.size());
+        if (!st.tank_volumes.empty()) std::memcpy(v, st.tank_volumes.data(), 8 * st.tank_volumes.size());
         end_ += (long long)state_bytes_;
         ++count_;
         if (windows_.Complete(end_)) return true;

@@ -290,22 +290,23 @@ bool SparseLdl::FactorAndForward(const double* diag, const double* b, double* y)
 template <bool kForward>
 bool SparseLdl::RowByRow(double* y) {
     const int n = n_, split = split_;
+    if (split >= n) return true;
     const int* lp = lp_.data();
     const int* li = li_.data();
-    const int* row_start = row_start_.data() - split;
+    const int* row_start = row_start_.data();  // row k's columns from row_start[k - split]
     const int* row_col = row_col_.data();
-    int* next = next_.data() - split;  // each column's entry in the row being made
+    int* next = next_.data();  // column i's entry in the row being made, at next[i - split]
     double* lx = lx_.data();
     double* d = d_.data();
     double* w = x_.data();
-    for (int i = split; i < n; ++i) next[i] = lp[i];
+    for (int i = split; i < n; ++i) next[i - split] = lp[i];
     for (int k = split; k < n; ++k) {
-        const int first = row_start[k], end = row_start[k + 1];
-        for (int r = first; r < end; ++r) w[row_col[r]] = lx[next[row_col[r]]];
+        const int first = row_start[k - split], end = row_start[k - split + 1];
+        for (int r = first; r < end; ++r) w[row_col[r]] = lx[next[row_col[r] - split]];
         double dk = d[k], yk = 0;
         if constexpr (kForward) yk = y[k];
         for (int r = first; r < end; ++r) {
-            const int i = row_col[r], at = next[i]++;
+            const int i = row_col[r], at = next[i - split]++;
             const double u = w[i], l = u / d[i];
             for (int p = lp[i]; p < at; ++p) w[li[p]] -= lx[p] * u;
             lx[at] = l;
