@@ -139,7 +139,7 @@ bool WriteAt(std::FILE* f, const void* data, size_t n, long long at) {
 
 }  // namespace
 
-bool Windows::Start(std::FILE* f, long long from, size_t span) {
+bool WriteWindows::Start(std::FILE* f, long long from, size_t span) {
     f_ = f;
     held_from_ = from;
     base_ = from - from % (long long)kWindow;
@@ -152,7 +152,7 @@ bool Windows::Start(std::FILE* f, long long from, size_t span) {
     return true;
 }
 
-bool Windows::Put(long long at, const void* data, size_t n) {
+bool WriteWindows::Put(long long at, const void* data, size_t n) {
     if (n == 0) return true;
     if (at >= held_from_ && at >= base_ && at + (long long)n <= base_ + (long long)size_) {
         char* place = buffer_.get() + (at - base_);
@@ -167,13 +167,13 @@ bool Windows::Put(long long at, const void* data, size_t n) {
     return WriteAt(f_, data, n, at);
 }
 
-char* Windows::Room(long long at, size_t n) {
+char* WriteWindows::Room(long long at, size_t n) {
     if (at >= held_from_ && at >= base_ && at + (long long)n <= base_ + (long long)size_)
         return buffer_.get() + (at - base_);
     return nullptr;
 }
 
-bool Windows::Complete(long long upto, bool all) {
+bool WriteWindows::Complete(long long upto, bool all) {
     if (!buffer_) return true;
     const long long window = (long long)kWindow;
     const long long end = all ? upto : upto - upto % window;
@@ -376,7 +376,7 @@ bool OutWriter::Open(const std::string& path, const Network& net, const OutHeade
         ok = record_at_ >= 0;
         if (!ok) NoteFailure(&failure_);
         const size_t record = sizeof(float) * (14 * size_t(N) + 7 * size_t(L));
-        ok = ok && windows_.Start(f_, record_at_, record <= Windows::kLongestHeld ? record : 0);
+        ok = ok && windows_.Start(f_, record_at_, record <= WriteWindows::kLongestHeld ? record : 0);
     }
     if (!ok) Abort();
     return ok;
@@ -486,7 +486,7 @@ bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSe
     end_ = ok ? RecordsStart(f_) : -1;
     ok = ok && end_ >= 0;
     state_bytes_ = 16 + 4 * (2 * net.nodes.size() + 3 * net.links.size()) + 8 * net.tanks.size();
-    ok = ok && windows_.Start(f_, end_, state_bytes_ <= Windows::kLongestHeld ? state_bytes_ : 0);
+    ok = ok && windows_.Start(f_, end_, state_bytes_ <= WriteWindows::kLongestHeld ? state_bytes_ : 0);
     if (!ok) Abort();
     return ok;
 }

@@ -47,7 +47,7 @@ struct RangeLanes {
 // file from a boundary of kWindow bytes: what is complete goes out in whole windows at their
 // boundaries. Many small writes at odd places cost the system far more than fewer large
 // aligned ones, which the page cache fills with large pages.
-class Windows {
+class WriteWindows {
 public:
     static constexpr size_t kWindow = 65536;
     // The longest stretch held past a window: a record or state up to this size is held
@@ -102,7 +102,7 @@ private:
     std::string path_, temp_, failure_;
     int nodes_ = 0, links_ = 0;
     long long record_at_ = 0;  // where the record being written begins
-    Windows windows_;
+    WriteWindows windows_;
     bool in_record_ = false;
     std::vector<float> stats_;
     RangeLanes lanes_[19];  // of the blocks with statistics, in the record being written
@@ -125,7 +125,7 @@ private:
     long count_pos_ = 0;
     long long end_ = 0;  // where the next record goes
     size_t state_bytes_ = 0;
-    Windows windows_;
+    WriteWindows windows_;
     std::vector<float> buf_;
 };
 
