@@ -107,13 +107,15 @@ void BM_EngineBwsn2Convert(benchmark::State& state) {
 }
 
 // The head equations alone: one factorization and solve per iteration, on a diagonally
-// dominant matrix of the network's junction pattern.
+// dominant matrix of the network's junction pattern. Argument 1 makes the factor row by row
+// whatever the network (no update places kept), to set beside the way Analyze chooses.
 void TimeFactorSolve(benchmark::State& state, const Network& net) {
     std::vector<std::pair<int, int>> pairs;
     for (const Link& l : net.links)
         if (l.from < net.junctions && l.to < net.junctions && l.from != l.to) pairs.push_back({l.from, l.to});
     SparseLdl ldl;
-    const std::vector<int> slots = ldl.Analyze(net.junctions, pairs);
+    const std::vector<int> slots =
+        ldl.Analyze(net.junctions, pairs, state.range(0) == 1 ? 0 : SparseLdl::kPlacesPerEntry);
     std::vector<double> diag(size_t(net.junctions), 1.0), off(size_t(ldl.Slots()), 0.0), b;
     for (size_t k = 0; k < pairs.size(); ++k) {
         off[size_t(slots[k])] -= 1.0;
@@ -128,6 +130,7 @@ void TimeFactorSolve(benchmark::State& state, const Network& net) {
     }
     state.counters["unknowns"] = net.junctions;
     state.counters["nnzL"] = double(ldl.FactorNonzeros());
+    state.counters["aux"] = double(ldl.AuxiliaryEntries());
 }
 
 void BM_SparseBwsn2FactorSolve(benchmark::State& state) {
@@ -144,8 +147,8 @@ void BM_SparseGridFactorSolve(benchmark::State& state) {
     TimeFactorSolve(state, BenchGrid(112, 1));
 }
 
-BENCHMARK(BM_SparseBwsn2FactorSolve)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SparseGridFactorSolve)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SparseBwsn2FactorSolve)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SparseGridFactorSolve)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineBwsn2Period)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngineBwsn2Read)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EngineBwsn2Convert)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -85,6 +86,85 @@ inline EngineSettings BenchGridSettings() {
     s.hacc = 0.001;
     s.status = 0;
     return s;
+}
+
+// The grid of BenchGrid(side, 1) and its run (BenchGridSettings) as a project in `dir`, in
+// the workbench's file layouts, for the qorsim program: GRID.PRO, its section files and
+// QORSIM.INI; the junctions stand 100 m apart. False when a file cannot be written.
+inline bool WriteGridProject(const std::filesystem::path& dir, int side) {
+    const Network net = BenchGrid(side, 1);
+    const EngineSettings run = BenchGridSettings();
+    auto num = [](double v) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.9g", v);
+        return std::string(buf);
+    };
+    std::string bas = "[TITLE]\r\nBenchmark grid\r\n\r\n[CONSUMPTION]\r\n", xy = "[COORDINATES]\r\n";
+    for (int n = 0; n < int(net.nodes.size()); ++n) {
+        const Node& node = net.nodes[size_t(n)];
+        xy += node.name + " " + num(100.0 * (n % side)) + " " + num(100.0 * (n / side)) + " " +
+              num(node.ground) + "\r\n";
+        if (n >= net.junctions) continue;
+        bas += node.name + "  " + std::to_string(node.demands.size()) + "\r\n";
+        for (const DemandCategory& c : node.demands)
+            bas += " " + num(c.average) + "  " + std::to_string(c.hour) + "  " + std::to_string(c.day) +
+                   "  " + std::to_string(c.leakage) + "  " + std::to_string(c.correction) + "  " +
+                   std::to_string(c.growth) + "\r\n";
+    }
+    bas += "\r\n[TANKS]\r\n";
+    for (const Tank& t : net.tanks) {
+        bas += net.nodes[size_t(t.node)].name + " " + num(t.initial_level);
+        if (t.type == 2) bas += " " + num(t.min_level) + " " + num(t.max_level) + " " + num(t.diameter);
+        bas += "\r\n";
+    }
+    std::string pumps;
+    bas += "\r\n[PIPES]\r\n";
+    for (const Link& l : net.links) {
+        const std::string ends =
+            l.name + " " + net.nodes[size_t(l.from)].name + " " + net.nodes[size_t(l.to)].name;
+        if (l.kind == LinkKind::kPump)
+            pumps += ends + " " + std::to_string(l.curve) + "\r\n";
+        else
+            bas += ends + " " + num(l.diameter) + " " + num(l.length) + " " + num(l.roughness) + "\r\n";
+    }
+    bas += "\r\n[PUMPS]\r\n" + pumps + "\r\n[HYDRANTS]\r\n\r\n[VALVES]\r\n\r\n[END]\r\n";
+    xy += "[END]\r\n";
+    std::string phf = "[PUMP CURVE]\r\n";
+    for (const Curve& c : net.pump_curves) {
+        phf += std::to_string(c.number) + " QH " + std::to_string(c.rows.size()) + "\r\n";
+        for (const CurveRow& r : c.rows)
+            phf +=
+                num(r.qmin) + " " + num(r.qmax) + " " + num(r.a) + " " + num(r.b) + " " + num(r.c) + "\r\n";
+    }
+    phf += "[END]\r\n";
+    std::string pat = "[TIMES]\r\nPATTERN TIMESTEP " + num(double(net.patterns.step_seconds)) +
+                      " SEC\r\n\r\n[PATTERNS]\r\n";
+    for (const auto& [number, factors] : net.patterns.hour) {
+        pat += std::to_string(number);
+        for (double f : factors) pat += " " + num(f);
+        pat += "\r\n";
+    }
+    pat += "[END]\r\n";
+    std::string stf = "[INITIAL]\r\n\r\n[CONTROLS]\r\n";
+    for (const std::string& rule : net.rules) stf += rule + "\r\n";
+    stf += "\r\n[OPTIONS]\r\nHEADLOSS H-W\r\n[END]\r\n";
+    const std::string pro =
+        ";Benchmark grid\r\nGRID.BAS\r\nGRID.PAT\r\nGRID.STF\r\n\r\n\r\nGRID.XY\r\nGRID.PHF\r\n\r\n";
+    const std::string ini = "[GENERAL]\r\nSTART    0 HOURS\r\nSTOP     " + num(double(run.stop) / 3600) +
+                            " HOURS\r\nTIMESTEP  1 HOURS\r\nACCURACY  " + num(run.qacc) + "    " +
+                            num(run.hacc) +
+                            "\r\n\r\n[SOLUTION]\r\n\r\n[REPORT]\r\nSTATUS NO\r\nBFILE      GRID.OUT\r\n" +
+                            "REPORT START     0 HOURS\r\nREPORT TIMESTEP  1 HOURS\r\n";
+    const std::pair<const char*, const std::string*> files[] = {
+        {"GRID.BAS", &bas}, {"GRID.XY", &xy},   {"GRID.PHF", &phf},  {"GRID.PAT", &pat},
+        {"GRID.STF", &stf}, {"GRID.PRO", &pro}, {"QORSIM.INI", &ini}};
+    for (const auto& [name, text] : files) {
+        std::FILE* f = std::fopen((dir / name).string().c_str(), "wb");
+        const bool ok = f && std::fwrite(text->data(), 1, text->size(), f) == text->size();
+        if (f && std::fclose(f) != 0) return false;
+        if (!ok) return false;
+    }
+    return true;
 }
 
 // The BWSN2 project as the program reads it; false (with the reason) when the shared

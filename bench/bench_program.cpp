@@ -1,11 +1,15 @@
 // The qorsim program on copies of the shared networks, as a user runs it: CPU time of the
 // whole process and its peak memory (counters cpu_s and peak_MB), the figures to set beside
-// another engine's on the same machine. Besides the networks as they come, two long runs at
-// short steps: Net3 and ky9 over a week at five minutes, results every five minutes.
+// another engine's on the same machine. Besides the networks as they come (L-TOWN's own run
+// is a week at five minutes, every quantity reported every five minutes), two long runs at
+// short steps: Net3 and ky9 over a week at five minutes, results every five minutes; and the
+// benchmarks' street grid at 200 x 200 junctions, 48 hours, whose factor is far wider than any
+// shared network's.
 #include "bench_program.h"
 
 #include <benchmark/benchmark.h>
 
+#include "bench_grid.h"
 #include "bench_network.h"
 
 namespace {
@@ -13,17 +17,21 @@ namespace {
 using namespace qorsim::bench;
 
 struct Case {
-    const char* folder;
+    const char* folder;  // of the shared networks; for a grid, its label
     const char* project;
     bool week_at_five_minutes;
+    int grid_side;  // a grid of this side made in the temporary folder, not a shared network
 };
 
 const Case kCases[] = {
-    {"Net1", "NET1.PRO", false},
-    {"BWSN_Network_2", "BWSN2.PRO", false},
-    {"PacificCity", "PACIFICCITY.PRO", false},
-    {"Net3", "NET3.PRO", true},
-    {"ky9", "KY9.PRO", true},
+    {"Net1", "NET1.PRO", false, 0},
+    {"BWSN_Network_2", "BWSN2.PRO", false, 0},
+    {"PacificCity", "PACIFICCITY.PRO", false, 0},
+    {"L-TOWN", "LTOWN.PRO", false, 0},
+    {"Net6", "NET6.PRO", false, 0},
+    {"Net3", "NET3.PRO", true, 0},
+    {"ky9", "KY9.PRO", true, 0},
+    {"grid 200 x 200", "GRID.PRO", false, 200},
 };
 
 void BM_Program(benchmark::State& state) {
@@ -31,13 +39,13 @@ void BM_Program(benchmark::State& state) {
     const std::string key = std::string(c.folder) + (c.week_at_five_minutes ? " 168 h at 5 min" : "");
     state.SetLabel(key);
     const fs::path from = pelmo::bench::NetworksDir() / c.folder, program = EngineProgram();
-    if (!fs::exists(from / c.project) || !fs::exists(program)) {
+    if ((c.grid_side == 0 && !fs::exists(from / c.project)) || !fs::exists(program)) {
         state.SkipWithError(fs::exists(program) ? "the network is not available"
                                                 : "qorsim is not built beside the benchmark");
         return;
     }
-    const fs::path dir = CopyToTemporaryFolder(from);
-    if (dir.empty()) {
+    const fs::path dir = c.grid_side > 0 ? CopyToTemporaryFolder({}) : CopyToTemporaryFolder(from);
+    if (dir.empty() || (c.grid_side > 0 && !qorsim::WriteGridProject(dir, c.grid_side))) {
         state.SkipWithError("no temporary folder");
         return;
     }

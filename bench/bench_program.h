@@ -38,11 +38,13 @@ inline fs::path EngineProgram() {
     return fs::read_symlink("/proc/self/exe").parent_path() / "qorsim";
 }
 
-// A fresh temporary folder holding writable copies of the files of `from`; empty on failure.
+// A fresh temporary folder holding writable copies of the files of `from` (none when `from`
+// is empty); empty on failure.
 inline fs::path CopyToTemporaryFolder(const fs::path& from) {
     std::string dir_template = (fs::temp_directory_path() / "pelmo-bench-program-XXXXXX").string();
     if (!mkdtemp(dir_template.data())) return {};
     const fs::path dir = dir_template;
+    if (from.empty()) return dir;
     for (const auto& e : fs::directory_iterator(from)) {
         if (!e.is_regular_file()) continue;
         fs::copy_file(e.path(), dir / e.path().filename());

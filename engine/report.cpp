@@ -1,7 +1,12 @@
 #include "engine/report.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+
+#include "engine/file_access.h"
 
 namespace qorsim {
 
@@ -88,12 +93,18 @@ std::string Report::Text(int page_size) const {
 }
 
 // Written as it is made: a whole copy of a long run's report would be its largest buffer.
-bool Report::Write(const std::string& path, int page_size) const {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    Emit(page_size, [&](const char* text, size_t size) { f.write(text, std::streamsize(size)); });
-    f.flush();
-    return bool(f);
+bool Report::Write(const std::string& path, int page_size, std::string* why) const {
+    const int fd = OpenToWrite(path, why);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    Emit(page_size, [&](const char* text, size_t size) { ok = ok && std::fwrite(text, 1, size, f) == size; });
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok && why) *why = std::string("could not be written (") + std::strerror(errno) + ")";
+    return ok;
 }
 
 }  // namespace qorsim

@@ -29,7 +29,10 @@ public:
     // The whole report, CR LF lines, the heading repeated after a form feed every
     // page_size lines (no paging when page_size < kLeastPageSize).
     std::string Text(int page_size) const;
-    bool Write(const std::string& path, int page_size) const;
+    // Writes the report to `path` (as the system names it); false, with the reason in *why
+    // when given, when it cannot be written or what stands there is no regular file the user
+    // may write (OpenToWrite).
+    bool Write(const std::string& path, int page_size, std::string* why = nullptr) const;
     std::vector<std::string> Body() const;
 
 private:

@@ -61,13 +61,13 @@ bool OpenHereOnly(int fd) {
 #endif
 }
 
-// Opens the temporary file a results file is written under, over the old results file at
-// `path` when there is one: the old file is moved to the temporary name and written over,
-// its pages in the page cache taken again, which costs far less than freeing them and
+// Opens the temporary file a results (or hydraulics) file is written under, over the old
+// file at `path` when there is one: the old file is moved to the temporary name and written
+// over, its pages in the page cache taken again, which costs far less than freeing them and
 // filling new ones (a long run's file is hundreds of megabytes). Only a file of ours with no
 // other name, that no one has open (a results window reading it keeps the old results), is
-// taken so, and only when nothing stands under the temporary name; any other old file is
-// removed. Either way no old results file remains under `path`.
+// taken so, and only when nothing stands under the temporary name; any other old file the
+// user may write is removed. Either way no old file remains under `path`.
 std::FILE* CreateOverOld(const std::string& path, const std::string& temp) {
     struct stat st = {}, tt = {}, ft = {};
     const std::string os_path = pelmo::OsPath(path), os_temp = pelmo::OsPath(temp);
@@ -85,13 +85,19 @@ std::FILE* CreateOverOld(const std::string& path, const std::string& temp) {
         return CreateTemporary(temp);
     }
     if (fd >= 0) ::close(fd);
+    // A file the user may not write stays: the run refuses it before it begins, and one put
+    // there since is not removed either.
+    if (!CannotWrite(os_path, true).empty()) {
+        errno = EACCES;
+        return nullptr;
+    }
     ::unlink(os_path.c_str());
     return CreateTemporary(temp);
 }
 
 // Closes a file written under its temporary name and gives it its own name; on any
-// failure the temporary file goes and nothing takes the name. Only a regular file is
-// replaced.
+// failure the temporary file goes and nothing takes the name. Only a regular file the user
+// may write is replaced.
 bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& path, bool ok,
                     std::string* failure) {
     errno = 0;
@@ -102,7 +108,7 @@ bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& p
     f = nullptr;
     std::error_code ec;
     if (ok) {
-        const std::string why = NotARegularFile(path);
+        const std::string why = CannotWrite(pelmo::OsPath(path), true);
         if (!why.empty()) {
             *failure = path + " " + why;
             ok = false;
@@ -131,6 +137,64 @@ bool WriteAt(std::FILE* f, const void* data, size_t n, long long at) {
     return true;
 }
 
+}  // namespace
+
+bool WriteWindows::Start(std::FILE* f, long long from, size_t span) {
+    f_ = f;
+    held_from_ = from;
+    base_ = from - from % (long long)kWindow;
+    // Room for what of the first window stands before `from`, or for the part of a window
+    // left over from the last stretch, and a stretch; and a window more, so that what is
+    // left over moves to the buffer's start only every other stretch or so.
+    size_ = span > 0 ? 2 * kWindow + span : 0;
+    buffer_.reset(size_ > 0 ? new char[size_] : nullptr);
+    span_ = span;
+    return true;
+}
+
+bool WriteWindows::Put(long long at, const void* data, size_t n) {
+    if (n == 0) return true;
+    if (at >= held_from_ && at >= base_ && at + (long long)n <= base_ + (long long)size_) {
+        char* place = buffer_.get() + (at - base_);
+        if (place != data) std::memcpy(place, data, n);  // else made in place (Room)
+        return true;
+    }
+    // Nothing goes past a stretch held: its bytes would be written over when it is.
+    if (buffer_) {
+        errno = EINVAL;
+        return false;
+    }
+    return WriteAt(f_, data, n, at);
+}
+
+char* WriteWindows::Room(long long at, size_t n) {
+    if (at >= held_from_ && at >= base_ && at + (long long)n <= base_ + (long long)size_)
+        return buffer_.get() + (at - base_);
+    return nullptr;
+}
+
+bool WriteWindows::Complete(long long upto, bool all) {
+    if (!buffer_) return true;
+    const long long window = (long long)kWindow;
+    const long long end = all ? upto : upto - upto % window;
+    if (end > held_from_) {
+        if (!WriteAt(f_, buffer_.get() + (held_from_ - base_), size_t(end - held_from_), held_from_))
+            return false;
+        held_from_ = end;
+    }
+    // What is not written yet waits for the next stretch, from the start of its window:
+    // moved to the buffer's start when that stretch would not fit behind it.
+    if (upto - base_ + (long long)span_ > (long long)size_) {
+        const long long keep = held_from_ - held_from_ % window;
+        if (keep > base_ && upto > keep)
+            std::memmove(buffer_.get(), buffer_.get() + (keep - base_), size_t(upto - keep));
+        base_ = keep;
+    }
+    return true;
+}
+
+namespace {
+
 // Where the records of a file begin, once its heading is written: its stream flushed, so
 // that the records can go to their places directly.
 long long RecordsStart(std::FILE* f) {
@@ -147,14 +211,6 @@ void CloseAndRemove(std::FILE*& f, const std::string& temp) {
     std::filesystem::remove(pelmo::OsPath(temp), ec);
 }
 }  // namespace
-
-std::string NotARegularFile(const std::string& path) {
-    struct stat st {};
-    if (::lstat(pelmo::OsPath(path).c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
-    if (S_ISDIR(st.st_mode)) return "is a folder";
-    if (S_ISLNK(st.st_mode)) return "is a symbolic link";
-    return "is not a regular file";
-}
 
 void ChooseTimeUnit(int64_t step, std::string* word, double* seconds) {
     if (step >= 3600)
@@ -319,6 +375,8 @@ bool OutWriter::Open(const std::string& path, const Network& net, const OutHeade
         record_at_ = RecordsStart(f_);
         ok = record_at_ >= 0;
         if (!ok) NoteFailure(&failure_);
+        const size_t record = sizeof(float) * (14 * size_t(N) + 7 * size_t(L));
+        ok = ok && windows_.Start(f_, record_at_, record <= WriteWindows::kLongestHeld ? record : 0);
     }
     if (!ok) Abort();
     return ok;
@@ -342,10 +400,16 @@ bool OutWriter::Piece(size_t at, const float* v, size_t count) {
         lanes_[q].Take(v + (i - at), first, n, size);
         i += n;
     }
-    if (WriteAt(f_, v, count * sizeof(float), record_at_ + (long long)(at * sizeof(float)))) return true;
+    if (windows_.Put(record_at_ + (long long)(at * sizeof(float)), v, count * sizeof(float))) return true;
     NoteFailure(&failure_);
     Abort();
     return false;
+}
+
+float* OutWriter::Room(size_t at, size_t count) {
+    return f_ ? reinterpret_cast<float*>(
+                    windows_.Room(record_at_ + (long long)(at * sizeof(float)), count * sizeof(float)))
+              : nullptr;
 }
 
 bool OutWriter::Done(int, int64_t) {
@@ -354,7 +418,10 @@ bool OutWriter::Done(int, int64_t) {
         for (size_t q = 0; q < 19; ++q) lanes_[q].Finish(&stats_[2 * q], &stats_[2 * q + 1]);
     in_record_ = false;
     record_at_ += (long long)(sizeof(float) * (14 * size_t(nodes_) + 7 * size_t(links_)));
-    return true;
+    if (windows_.Complete(record_at_)) return true;
+    NoteFailure(&failure_);
+    Abort();
+    return false;
 }
 
 bool OutWriter::Finish(bool warnings) {
@@ -362,7 +429,7 @@ bool OutWriter::Finish(bool warnings) {
     for (float& s : stats_)
         if (s == FLT_MAX || s == -FLT_MAX) s = 0;  // a block with no elements
     errno = 0;
-    bool ok = ::fseeko(f_, off_t(record_at_), SEEK_SET) == 0;
+    bool ok = windows_.Complete(record_at_, true) && ::fseeko(f_, off_t(record_at_), SEEK_SET) == 0;
     if (!ok) NoteFailure(&failure_);
     ok = ok && Put(stats_.data(), 38 * sizeof(float));
     int32_t flag = warnings ? 1 : 0, sig = kOutSignature;
@@ -394,7 +461,7 @@ HbiWriter::~HbiWriter() {
 bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSettings& s) {
     path_ = path;
     temp_ = path + ".part";
-    f_ = CreateTemporary(temp_);
+    f_ = CreateOverOld(path, temp_);
     if (!f_) return false;
     int32_t head[9] = {int32_t(net.nodes.size()),
                        int32_t(net.tanks.size()),
@@ -418,6 +485,8 @@ bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSe
     for (const Link& l : net.links) ok = ok && std::fwrite(Field(l.name, 16).data(), 1, 16, f_) == 16;
     end_ = ok ? RecordsStart(f_) : -1;
     ok = ok && end_ >= 0;
+    state_bytes_ = 16 + 4 * (2 * net.nodes.size() + 3 * net.links.size()) + 8 * net.tanks.size();
+    ok = ok && windows_.Start(f_, end_, state_bytes_ <= WriteWindows::kLongestHeld ? state_bytes_ : 0);
     if (!ok) Abort();
     return ok;
 }
@@ -427,6 +496,44 @@ bool HbiWriter::State(const HydraulicState& st) {
     const HydraulicModel& m = *st.model;
     const double t[2] = {double(st.t0), double(st.t1)};
     const size_t nn = size_t(m.nn), nj = size_t(m.nj), nl = m.links.size();
+    // A state that fits in the stretch held is made where it goes.
+    if (windows_.Holds()) {
+        char* p = 16 + 4 * (2 * nn + 3 * nl) + 8 * st.tank_volumes.size() == state_bytes_
+                      ? windows_.Room(end_, state_bytes_)
+                      : nullptr;
+        if (!p) {
+            errno = EINVAL;
+            NoteFailure(&failure_);
+            Abort();
+            return false;
+        }
+        std::memcpy(p, t, 16);
+        float* v = reinterpret_cast<float*>(p + 16);
+        for (size_t n = 0; n < nn; ++n) v[n] = float(m.head[n]);
+        v += nn;
+        for (size_t n = 0; n < nj; ++n) v[n] = float(m.supply[n] * kSecondsPerHour);
+        for (size_t n = nj; n < nn; ++n) v[n] = float(m.NetInflow(int(n)) * kSecondsPerHour);
+        v += nn;
+        if (st.links) {
+            std::copy_n(st.links, 3 * nl, v);
+        } else {
+            for (size_t i = 0; i < nl; ++i) {
+                const LinkRt& l = m.links[i];
+                const bool closed = m.Closed(l);
+                v[i] = closed ? 0.0f : float(l.q * kSecondsPerHour);
+                v[nl + i] = closed ? 2.0f : 3.0f;
+                v[2 * nl + i] = HbiSetting(l);
+            }
+        }
+        v += 3 * nl;
+        if (!st.tank_volumes.empty()) std::memcpy(v, st.tank_volumes.data(), 8 * st.tank_volumes.size());
+        end_ += (long long)state_bytes_;
+        ++count_;
+        if (windows_.Complete(end_)) return true;
+        NoteFailure(&failure_);
+        Abort();
+        return false;
+    }
     // Written through a buffer of a few pages (the simulation's, when it lends one) rather
     // than a copy of the whole state, which on a large network is as big as the rest of a
     // quality run's growth; the links' three blocks in one pass over them. What fits in the
@@ -503,8 +610,11 @@ bool HbiWriter::State(const HydraulicState& st) {
 bool HbiWriter::Finish() {
     if (!f_) return false;
     errno = 0;
-    bool ok = ::fseeko(f_, off_t(end_), SEEK_SET) == 0 && std::fwrite("QHBI", 1, 4, f_) == 4;
+    bool ok = windows_.Complete(end_, true) && ::fseeko(f_, off_t(end_), SEEK_SET) == 0 &&
+              std::fwrite("QHBI", 1, 4, f_) == 4;
     ok = ok && std::fseek(f_, count_pos_, SEEK_SET) == 0 && std::fwrite(&count_, 4, 1, f_) == 1;
+    // An old file written over may have been longer: it ends where this one does.
+    ok = ok && std::fflush(f_) == 0 && ::ftruncate(::fileno(f_), off_t(end_ + 4)) == 0;
     if (!ok) NoteFailure(&failure_);
     return CloseAndRename(f_, temp_, path_, ok, &failure_);
 }
@@ -531,28 +641,30 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
         Close();
         return false;
     };
-    f_ = std::fopen(pelmo::OsPath(path).c_str(), "rb");
-    if (!f_) return fail("the hydraulics file " + path + " cannot be opened");
+    std::string why;
+    const int fd = OpenToRead(pelmo::OsPath(path), &why);
+    if (fd >= 0 && !(f_ = ::fdopen(fd, "rb"))) ::close(fd);
+    if (!f_) return fail(why.empty() ? "cannot be opened" : why);
     char magic[4];
     int32_t version = 0, head[6] = {}, formula = 0;
     double times[3] = {};
     bool ok = std::fread(magic, 1, 4, f_) == 4 && std::memcmp(magic, "QHBI", 4) == 0 &&
               std::fread(&version, 4, 1, f_) == 1 && version == 1;
-    if (!ok) return fail("the file " + path + " is not a hydraulics file of this engine");
+    if (!ok) return fail("is not a hydraulics file of this engine");
     ok = std::fread(head, 4, 6, f_) == 6 && std::fread(&count_, 4, 1, f_) == 1 &&
          std::fread(times, 8, 3, f_) == 3 && std::fread(&formula, 4, 1, f_) == 1;
-    if (!ok) return fail("the hydraulics file " + path + " is cut short");
+    if (!ok) return fail("is cut short");
     int32_t valves = 0;
     for (const Link& l : net.links) valves += IsValve(l.kind);
     const int32_t want[6] = {int32_t(net.nodes.size()),         int32_t(net.tanks.size()),
                              int32_t(net.links.size()),         net.CountKind(LinkKind::kPump),
                              net.CountKind(LinkKind::kHydrant), valves};
     if (!std::equal(head, head + 6, want) || count_ < 1)
-        return fail("the hydraulics file " + path + " was made for another network (its counts differ)");
+        return fail("was made for another network (its counts differ)");
     nodes_ = head[0], tanks_ = head[1], links_ = head[2];
     // The header drives the run's length: it must agree with the records the file holds,
     // or a damaged header could make a tiny file ask for an endless run.
-    const std::string damaged = "the hydraulics file " + path + " is damaged: ";
+    const std::string damaged = "is damaged: ";
     constexpr double kMaxSeconds = 1e13;
     for (double t : times)
         if (!(std::fabs(t) <= kMaxSeconds)) return fail(damaged + "its period is out of range");
@@ -572,7 +684,7 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
     if (std::fseek(f_, records_at, SEEK_SET) != 0 || std::fread(first, 8, 2, f_) != 2 ||
         std::fseek(f_, records_at + long(count_ - 1) * record, SEEK_SET) != 0 ||
         std::fread(last, 8, 2, f_) != 2 || std::fseek(f_, names_at, SEEK_SET) != 0)
-        return fail("the hydraulics file " + path + " is cut short");
+        return fail("is cut short");
     if (std::llround(first[0]) != start_ || std::llround(last[0]) != stop_ || std::llround(last[1]) != stop_)
         return fail(damaged + "its period does not match its records");
     char name[16];
@@ -581,13 +693,9 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
                Upper(std::string(name, 16)) == Upper(Field(expected, 16));
     };
     for (const Node& n : net.nodes)
-        if (!same(n.name))
-            return fail("the hydraulics file " + path + " was made for another network (node " + n.name +
-                        ")");
+        if (!same(n.name)) return fail("was made for another network (node " + n.name + ")");
     for (const Link& l : net.links)
-        if (!same(l.name))
-            return fail("the hydraulics file " + path + " was made for another network (link " + l.name +
-                        ")");
+        if (!same(l.name)) return fail("was made for another network (link " + l.name + ")");
     return true;
 }
 

@@ -5,9 +5,11 @@
 // leaves a results file behind. Also the hydraulics file (.HBI) of the engine.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/file_access.h"
 #include "engine/network.h"
 #include "engine/simulation.h"
 
@@ -25,12 +27,6 @@ struct OutHeader {
     double head_factor = 1;  // tank levels in the element section
 };
 
-// What stands under a name the run would write its results (or hydraulics) file to, when
-// that is no regular file: "is a folder", "is a symbolic link" or "is not a regular file";
-// "" when the name is free or holds a regular file. Such an entry is never removed or
-// replaced.
-std::string NotARegularFile(const std::string& path);
-
 // The time unit of the report step: HOUR from an hour up, MIN from a minute, else SEC;
 // gives the word and the unit's length in seconds.
 void ChooseTimeUnit(int64_t report_step, std::string* word, double* seconds);
@@ -47,6 +43,39 @@ struct RangeLanes {
     void Finish(float* low, float* high) const;
 };
 
+// Writes the bytes of a file at their places through a buffer that holds a stretch of the
+// file from a boundary of kWindow bytes: what is complete goes out in whole windows at their
+// boundaries. Many small writes at odd places cost the system far more than fewer large
+// aligned ones, which the page cache fills with large pages.
+class WriteWindows {
+public:
+    static constexpr size_t kWindow = 65536;
+    // The longest stretch held past a window: a record or state up to this size is held
+    // whole until it is complete; a longer one is written piece by piece at once.
+    static constexpr size_t kLongestHeld = 262144;
+    // The file's bytes from `from` on go through here (those before are written already),
+    // held up to `span` bytes past the window that holds the first byte not yet written; a
+    // span of 0 holds nothing (each Put is written at once).
+    bool Start(std::FILE* f, long long from, size_t span);
+    // n bytes for their place `at`, in the stretch held (false, errno EINVAL, past it), or
+    // written at once when nothing is held.
+    bool Put(long long at, const void* data, size_t n);
+    // Whether stretches are held (a span above 0).
+    bool Holds() const { return buffer_ != nullptr; }
+    // The room for n bytes at `at` in the stretch held, or null (then Put them).
+    char* Room(long long at, size_t n);
+    // Every byte before `upto` is final: the whole windows among them are written (with
+    // `all`, every byte before `upto`).
+    bool Complete(long long upto, bool all = false);
+
+private:
+    std::FILE* f_ = nullptr;
+    std::unique_ptr<char[]> buffer_;
+    size_t size_ = 0, span_ = 0;
+    long long base_ = 0;       // the file's place of the buffer's first byte (a window's)
+    long long held_from_ = 0;  // the first byte not yet written
+};
+
 class OutWriter final : public RecordPieces {
 public:
     ~OutWriter();
@@ -55,6 +84,8 @@ public:
     bool Open(const std::string& path, const Network& net, const OutHeader& header);
     // The records, piece by piece; each piece goes to its place in the file at once.
     bool Piece(size_t at, const float* values, size_t count) override;
+    // A record the file's buffer holds whole is made there.
+    float* Room(size_t at, size_t count) override;
     bool Done(int k, int64_t time) override;
     // Statistics and trailer, then the file takes its name.
     bool Finish(bool warnings);
@@ -71,6 +102,7 @@ private:
     std::string path_, temp_, failure_;
     int nodes_ = 0, links_ = 0;
     long long record_at_ = 0;  // where the record being written begins
+    WriteWindows windows_;
     bool in_record_ = false;
     std::vector<float> stats_;
     RangeLanes lanes_[19];  // of the blocks with statistics, in the record being written
@@ -92,6 +124,8 @@ private:
     int32_t count_ = 0;
     long count_pos_ = 0;
     long long end_ = 0;  // where the next record goes
+    size_t state_bytes_ = 0;
+    WriteWindows windows_;
     std::vector<float> buf_;
 };
 
@@ -109,7 +143,7 @@ class HbiReader {
 public:
     ~HbiReader();
     // Opens the file and checks that it belongs to this network (counts and names); false
-    // with the reason in *error.
+    // with the reason in *error, to stand after the file's name ("is cut short").
     bool Open(const std::string& path, const Network& net, std::string* error);
     // The next interval; false at the end or when the file is cut short (Failed()).
     bool Next(HbiRecord* record);

@@ -1,15 +1,19 @@
 #include "engine/run.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <tuple>
 #include <utility>
 
 #include "engine/demand.h"
+#include "engine/file_access.h"
 #include "engine/model_input.h"
 #include "engine/quality.h"
 #include "engine/results_file.h"
@@ -129,7 +133,7 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
         else if (found.empty())
             used_error = "the hydraulics file " + used_name + " does not exist";
         else if (!used.Open(found, net, &used_error))
-            used_error = "the hydraulics file " + used_name + ": " + used_error;
+            used_error = "the hydraulics file " + used_name + " " + used_error;
         if (used_error.empty()) {
             s.start = used.Start();
             s.stop = used.Stop();
@@ -141,23 +145,26 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     auto finish = [&](int status) {
         rep.CountUnlisted();
         rep.Line(status == kRunOk ? "Run completed" : "Run failed");
-        if (!rep.Write(files.report_path, s.page_size))
-            std::fprintf(stderr, "qorsim: cannot write the report %s\n", files.report_path.c_str());
+        std::string why;
+        if (!rep.Write(files.report_path, s.page_size, &why))
+            std::fprintf(stderr, "qorsim: cannot write the report %s: it %s\n", files.report_path.c_str(),
+                         why.c_str());
         return status;
     };
     // An old results file must not outlive a failed run: the workbench would take it as
     // this run's outcome. A folder, a link or anything else that is not a regular file under
-    // the name of a file the run writes is refused and left as it is.
+    // the name of a file the run writes is refused and left as it is, and so is a file the
+    // user may not write or, where the folder forbids it, replace.
     const std::string out_name = ResultsFileName(s, files.project_file);
     const std::string out_path = pelmo::JoinPath(files.directory, out_name);
     const std::string hbi_name = s.calculate_hydraulics ? pelmo::BareFileName(s.hbi_save) : "";
     for (const auto& [name, what, key] : {std::tuple{out_name, "results file", "BFILE"},
                                           std::tuple{hbi_name, "hydraulics file", "HYDRAULICS SAVE"}}) {
         if (name.empty()) continue;
-        const std::string why = NotARegularFile(pelmo::JoinPath(files.directory, name));
+        const std::string why = CannotWrite(pelmo::OsPath(pelmo::JoinPath(files.directory, name)), true);
         if (!why.empty()) {
             rep.Error(std::string("QORSIM.INI ") + key + ": " + name + " " + why +
-                      "; the run leaves it as it is and writes no " + what + " there: name a file");
+                      "; the run leaves it as it is and writes no " + what + " there: name another file");
             return finish(kRunInputError);
         }
     }
@@ -263,6 +270,8 @@ const char* const kUsage =
     "  REPORTFILE   the report, \"$\" when left out; a name without a folder is\n"
     "               taken in the project's folder\n"
     "  LOGFILE      a short log of the run, \"$$\" when left out; likewise\n"
+    "  A word that begins with \"-\" is taken as an option: name a file that\n"
+    "  begins so with its folder (./-A.PRO).\n"
     "\n"
     "Files read, in the project's folder:\n"
     "  QORSIM.INI   the run's settings: period, steps, trials and accuracy, report,\n"
@@ -274,9 +283,13 @@ const char* const kUsage =
     "Files written, in the project's folder:\n"
     "  the report and the log, always; the results file (BFILE in QORSIM.INI, else\n"
     "  the project's name with .OUT) only when the run completes, and the\n"
-    "  hydraulics file of HYDRAULICS SAVE. A results file of an earlier run is\n"
-    "  removed first; a folder or anything else that is not a regular file under\n"
-    "  either name is refused, never removed or replaced.\n"
+    "  hydraulics file of HYDRAULICS SAVE. A results or hydraulics file of an\n"
+    "  earlier run is removed first (written over when it can be). Under the name\n"
+    "  of a file the run writes, a folder, a link, a FIFO or anything else that\n"
+    "  is not a regular file is refused and left as it is, as is a file you may\n"
+    "  not write (or, in a folder where only a file's owner may remove it,\n"
+    "  replace); a FIFO or a device is not read either. The run is then not\n"
+    "  made.\n"
     "\n"
     "Exit status:\n"
     "  0  the run completed (the report may hold warnings, lines with ***)\n"
@@ -300,9 +313,13 @@ int RunProgram(const std::vector<std::string>& args) {
         std::printf("%s %s, the hydraulic calculation engine of Pelmo\n", kEngineName, kEngineVersion);
         return kRunOk;
     }
-    if (args.size() < 2 || args[1].empty() || args[1].compare(0, 2, "--") == 0) {
-        if (args.size() >= 2 && !args[1].empty())
-            std::fprintf(stderr, "qorsim: unknown option %s\n", args[1].c_str());
+    // A word that begins with "-" is an option: one the program does not know is refused
+    // wherever it stands, before any file is read or written (a file whose name begins so
+    // is named with its folder: ./-A.PRO).
+    const auto unknown = std::find_if(args.begin() + std::min<size_t>(args.size(), 1), args.end(),
+                                      [](const std::string& a) { return !a.empty() && a[0] == '-'; });
+    if (args.size() < 2 || args[1].empty() || unknown != args.end()) {
+        if (unknown != args.end()) std::fprintf(stderr, "qorsim: unknown option %s\n", unknown->c_str());
         std::fprintf(stderr,
                      "usage: qorsim PROJECTFILE [REPORTFILE [LOGFILE]]\n"
                      "       qorsim --help | --version\n");
@@ -327,6 +344,15 @@ int RunProgram(const std::vector<std::string>& args) {
         std::fprintf(stderr, "qorsim: the project folder %s does not exist\n", dir.string().c_str());
         return kRunInputError;
     }
+    // The report and the log are looked at before anything is read: a FIFO or a device under
+    // either name would hold the run for ever, and a file the user may not write stays. Without
+    // a report the run is not made; a log that cannot be written is an error in the report.
+    if (const std::string why = CannotWrite(report_path, false); !why.empty()) {
+        std::fprintf(stderr, "qorsim: the report %s %s; the run is not made: name another report file\n",
+                     report_path.c_str(), why.c_str());
+        return kRunInputError;
+    }
+    const std::string log_refused = CannotWrite(log_path, false);
 
     Report report;
     ProjectInput input;
@@ -335,12 +361,15 @@ int RunProgram(const std::vector<std::string>& args) {
         // The names the project holds are the program's text; the system's are UTF-8.
         ReadProject(pelmo::FromOsPath(project.string()), &input, &report);
         input.files.report_path = report_path;
+        if (!log_refused.empty())
+            report.Error("the log file " + log_path + " " + log_refused +
+                         "; the run is not made: name another log file");
         status = RunEngine(std::move(input.net), input.settings, input.files, &report);
     } catch (const std::exception& e) {
         // Whatever went wrong, the workbench must find a report that says so.
         report.Error(std::string("the run stopped: ") + e.what());
         const fs::path out = dir / ResultsFileName(input.settings, project.filename().string());
-        if (NotARegularFile(out.string()).empty()) fs::remove(out, ec);
+        if (CannotWrite(out.string(), true).empty()) fs::remove(out, ec);
         report.Line("Run failed");
         report.Write(report_path, input.settings.page_size);
         status = kRunFailed;
@@ -355,15 +384,20 @@ int RunProgram(const std::vector<std::string>& args) {
         std::fprintf(stderr, "qorsim: the run failed; the report is %s\n", report_path.c_str());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::ofstream log(log_path, std::ios::binary | std::ios::trunc);
-    if (log) {
-        std::string command;
-        for (const std::string& a : args) command += (command.empty() ? "" : " ") + ("\"" + a + "\"");
-        log << command << "\r\n"
-            << "folder " << dir.string() << "\r\n"
-            << "errors " << report.Errors() << ", warnings " << report.Warnings() + input.files.input_warnings
-            << "\r\n"
-            << "status " << status << ", " << Num(seconds) << " s\r\n";
+    const int log = log_refused.empty() ? OpenToWrite(log_path, nullptr) : -1;
+    if (log >= 0) {
+        std::string text;
+        for (const std::string& a : args) text += (text.empty() ? "" : " ") + ("\"" + a + "\"");
+        text += "\r\nfolder " + dir.string() + "\r\nerrors " + std::to_string(report.Errors()) +
+                ", warnings " + std::to_string(report.Warnings() + input.files.input_warnings) +
+                "\r\nstatus " + std::to_string(status) + ", " + Num(seconds) + " s\r\n";
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(log, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::close(log);
     }
     return status;
 }

@@ -44,8 +44,10 @@ int RunEngine(Network net, const EngineSettings& s, const RunFiles& files, Repor
 // (any folder part of a relative name is dropped); a relative project file is taken in the
 // current folder. Reads the project, runs it and writes the report;
 // LOG gets a few lines on the run. Gives the exit status (RunStatus). "--help" and
-// "--version" print the usage or the version and write no file; another "--" option is
-// refused with the short usage.
+// "--version" print the usage or the version and write no file; any other word that
+// begins with "-" is refused with the short usage and nothing is written. A report that is
+// no regular file the user may write is refused on the console before anything is read; a
+// log likewise, in the report.
 int RunProgram(const std::vector<std::string>& args);
 
 }  // namespace qorsim

@@ -42,6 +42,9 @@ ReportTimes MakeReportTimes(const EngineSettings& s);
 class RecordPieces {
 public:
     virtual bool Piece(size_t at, const float* values, size_t count) = 0;
+    // Where the receiver would take `count` values from place `at` of the record being made
+    // without a copy (they are then given as a piece from there); null when it has no room.
+    virtual float* Room(size_t /*at*/, size_t /*count*/) { return nullptr; }
     // Record k (of report time `time`) is complete.
     virtual bool Done(int k, int64_t time) = 0;
 
@@ -125,8 +128,10 @@ private:
     // Gives the record of time t in pieces, each of at most `cap` values of piece_ (made
     // here): the link blocks, with each node's net inflow into inflow_, then the node blocks.
     bool FillRecord(int64_t t, RecordPieces& out) const;
-    bool FillLinkBlocks(RecordPieces& out, size_t cap) const;
-    bool FillNodeBlocks(int64_t t, RecordPieces& out, size_t cap) const;
+    // The link blocks from buf, in runs of cap / 7 links; cap 0: all links in one run (buf
+    // then holds the whole link section).
+    bool FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const;
+    bool FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t cap) const;
     // Prepare's parts: the model's node arrays (and names defined twice), the tanks, the
     // links, the check that every junction has a path to a reservoir or tank, the rules.
     void PrepareNodes();

@@ -43,16 +43,19 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
     const size_t link_values = 7 * size_t(L);
     const size_t want = std::max(kPieceValues, link_values <= kLinkPieceValues ? link_values : 0);
     const size_t room = std::min(want, size_t(14 * N) + link_values);
-    if (piece_.size() < room) piece_.resize(room);
-    const size_t cap = std::min(want, piece_.size());
-    return FillLinkBlocks(out, cap) && FillNodeBlocks(t, out, cap);
+    // The whole record made in the receiver's room when it has it: nothing copied.
+    float* whole = out.Room(0, size_t(14 * N) + link_values);
+    if (!whole && piece_.size() < room) piece_.resize(room);
+    const size_t cap = whole ? size_t(14 * N) : std::min(want, piece_.size());
+    float* buf = whole ? whole : piece_.data();
+    float* link_buf = whole ? whole + 14 * size_t(N) : buf;
+    return FillLinkBlocks(out, link_buf, whole ? size_t(0) : cap) && FillNodeBlocks(t, out, buf, cap);
 }
 
-bool Simulation::FillLinkBlocks(RecordPieces& out, size_t cap) const {
+bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const {
     const int N = model_.nn, L = int(model_.links.size());
     const double hu = head_factor_;
     const double* head = model_.head.data();
-    float* buf = piece_.data();
     // The links first, in runs that leave room for their seven blocks: their values, and
     // the net inflow of every node they join, in one pass over them.
     inflow_.assign(size_t(N), 0.0);
@@ -65,7 +68,7 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, size_t cap) const {
         kept_links_.resize(3 * size_t(L));
         kept = kept_links_.data();
     }
-    const int run = int(cap / 7);
+    const int run = cap == 0 ? L : int(cap / 7);
     for (int k0 = 0; k0 < L; k0 += run) {
         const int count = std::min(run, L - k0);
         float* lb[8];
@@ -119,13 +122,12 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, size_t cap) const {
     return true;
 }
 
-bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, size_t cap) const {
+bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t cap) const {
     const int N = model_.nn, J = model_.nj;
     const double hu = head_factor_;
     const double* head = model_.head.data();
     const double* ground = model_.ground.data();
     const double* inflow = inflow_.data();
-    float* buf = piece_.data();
     // The node blocks one after the other, each value made where it goes.
     size_t used = 0, at = 0;
     bool ok = true;

@@ -49,7 +49,8 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const 
 
 }  // namespace
 
-std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>>& pairs) {
+std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>>& pairs,
+                                    int64_t places_per_entry) {
     n_ = n;
     // Each unknown's neighbours, ascending and without repeats, all in one array: the
     // ordering then holds the only list per unknown, its own working copy.
@@ -162,6 +163,8 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
     std::vector<int> slots;
     slots.reserve(pairs.size());
     slot_pos_.clear();
+    slot_pos_.shrink_to_fit();
+    slot_pos_.reserve(std::min(pairs.size(), li_.size()));
     std::vector<int> pos_slot(li_.size(), -1);
     for (auto [i, j] : pairs) {
         int a = iperm_[size_t(i)], b = iperm_[size_t(j)];
@@ -173,20 +176,62 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
         }
         slots.push_back(pos_slot[size_t(p)]);
     }
+    slot_pos_.shrink_to_fit();
     fill_pos_.clear();
+    fill_pos_.shrink_to_fit();
+    fill_pos_.reserve(li_.size() - slot_pos_.size());
     for (size_t p = 0; p < li_.size(); ++p)
         if (pos_slot[p] < 0) fill_pos_.push_back(int(p));
-    // Each column updates the entries between every two of its rows: their places, in the
-    // order the factorization takes them.
+    // Each column updates the entries between every two of its rows: m(m-1)/2 of them for a
+    // column of m rows. Where the network is nearly a tree that is about one for each entry
+    // of the factor, and their places, found here once, spare the factorization any search;
+    // a mesh's columns are wide, with hundreds for each entry. So the columns (leaves first)
+    // keep their places while they number at most places_per_entry for each entry of the
+    // factor; the rows from the first column that would go past that are made row by row,
+    // which needs only each row's columns.
+    const int64_t entries = std::max<int64_t>(int64_t(li_.size()), 1);
+    const int64_t budget = places_per_entry <= 0                     ? 0
+                           : places_per_entry >= INT64_MAX / entries ? INT64_MAX
+                                                                     : places_per_entry * entries;
+    int64_t places = 0;
+    split_ = 0;
+    for (; split_ < n; ++split_) {
+        const int64_t m = lp_[size_t(split_) + 1] - lp_[size_t(split_)];
+        if (places + m * (m - 1) / 2 > budget) break;
+        places += m * (m - 1) / 2;
+    }
     update_pos_.clear();
-    for (int c = 0; c < n; ++c)
+    update_pos_.shrink_to_fit();
+    update_pos_.reserve(size_t(places));
+    for (int c = 0; c < split_; ++c)
         for (int p = lp_[size_t(c)]; p < lp_[size_t(c) + 1]; ++p)
             for (int q = lp_[size_t(c)]; q < p; ++q)
                 update_pos_.push_back(position(li_[size_t(p)], li_[size_t(q)]));
+    // Row k's columns from the split on, ascending.
+    row_start_.assign(size_t(n - split_) + 1, 0);
+    for (int p = lp_[size_t(split_)]; p < lp_[size_t(n)]; ++p)
+        row_start_[size_t(li_[size_t(p)] - split_) + 1]++;
+    for (size_t k = 0; k + 1 < row_start_.size(); ++k) row_start_[k + 1] += row_start_[k];
+    row_col_.assign(size_t(row_start_.back()), 0);
+    {
+        std::vector<int> at(row_start_.begin(), row_start_.end() - 1);
+        for (int c = split_; c < n; ++c)
+            for (int p = lp_[size_t(c)]; p < lp_[size_t(c) + 1]; ++p)
+                row_col_[size_t(at[size_t(li_[size_t(p)] - split_)]++)] = c;
+    }
+    row_start_.shrink_to_fit();
+    row_col_.shrink_to_fit();
+    next_.assign(size_t(n - split_), 0);
+    next_.shrink_to_fit();
     lx_.assign(li_.size(), 0.0);
     d_.assign(size_t(n), 0.0);
     x_.assign(size_t(n), 0.0);
     return slots;
+}
+
+int64_t SparseLdl::AuxiliaryEntries() const {
+    return int64_t(update_pos_.capacity() + row_start_.capacity() + row_col_.capacity() + next_.capacity() +
+                   fill_pos_.capacity() + slot_pos_.capacity());
 }
 
 bool SparseLdl::Factor(const double* diag, const double* off) {
@@ -216,10 +261,11 @@ bool SparseLdl::FactorAndForward(const double* diag, const double* b, double* y)
         if constexpr (kForward) y[k] = b[perm[k]];
     }
     for (const int p : fill_pos_) lx[p] = 0.0;
-    // Column by column, each column's rows updating the columns after it: every entry and
-    // every pivot takes its updates in the order of the columns that give them. The forward
-    // half takes each column as soon as it is final, in the order Forward takes them.
-    for (int j = 0; j < n; ++j) {
+    // Column by column up to the split, each column's rows updating the columns after it:
+    // every entry and every pivot takes its updates in the order of the columns that give
+    // them. The forward half takes each column as soon as it is final, in the order Forward
+    // takes them.
+    for (int j = 0; j < split_; ++j) {
         const double dj = d[j];
         if (!(dj > 0.0)) return false;
         double yj = 0;
@@ -233,6 +279,46 @@ bool SparseLdl::FactorAndForward(const double* diag, const double* b, double* y)
         }
         if constexpr (kForward) y[j] = yj / dj;
     }
+    return RowByRow<kForward>(y);
+}
+
+// The rows from the split on, each from the rows before it: the entries of row k, in the
+// working vector by column, take the updates of the columns of row k in ascending order, as
+// each is made final; the columns before the split have given theirs. Every entry, pivot and
+// value of the forward half takes the same products in the same order as column by column,
+// so the factor is the same to the bit wherever the split falls.
+template <bool kForward>
+bool SparseLdl::RowByRow(double* y) {
+    const int n = n_, split = split_;
+    if (split >= n) return true;
+    const int* lp = lp_.data();
+    const int* li = li_.data();
+    const int* row_start = row_start_.data();  // row k's columns from row_start[k - split]
+    const int* row_col = row_col_.data();
+    int* next = next_.data();  // column i's entry in the row being made, at next[i - split]
+    double* lx = lx_.data();
+    double* d = d_.data();
+    double* w = x_.data();
+    for (int i = split; i < n; ++i) next[i - split] = lp[i];
+    for (int k = split; k < n; ++k) {
+        const int first = row_start[k - split], end = row_start[k - split + 1];
+        for (int r = first; r < end; ++r) w[row_col[r]] = lx[next[row_col[r] - split]];
+        double dk = d[k], yk = 0;
+        if constexpr (kForward) yk = y[k];
+        for (int r = first; r < end; ++r) {
+            const int i = row_col[r], at = next[i - split]++;
+            const double u = w[i], l = u / d[i];
+            for (int p = lp[i]; p < at; ++p) w[li[p]] -= lx[p] * u;
+            lx[at] = l;
+            dk -= l * u;
+            if constexpr (kForward) yk -= l * y[i];
+        }
+        if (!(dk > 0.0)) return false;
+        d[k] = dk;
+        if constexpr (kForward) y[k] = yk;
+    }
+    if constexpr (kForward)
+        for (int k = split; k < n; ++k) y[k] /= d[k];
     return true;
 }
 

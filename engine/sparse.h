@@ -14,12 +14,21 @@ class SparseLdl {
 public:
     // n unknowns and the off-diagonal pattern as pairs (i, j), i != j; pairs may repeat.
     // Returns, for each pair, the slot its value is added to (pairs of the same two
-    // unknowns share a slot).
-    std::vector<int> Analyze(int n, const std::vector<std::pair<int, int>>& pairs);
+    // unknowns share a slot). The places of the factorization's updates are found once for
+    // the columns (leaves first) while they number at most places_per_entry for each entry
+    // of the factor (all of them on a network that is nearly a tree); the rest of the factor
+    // is made row by row, to the same values.
+    std::vector<int> Analyze(int n, const std::vector<std::pair<int, int>>& pairs,
+                             int64_t places_per_entry = kPlacesPerEntry);
+    static constexpr int64_t kPlacesPerEntry = 2;
 
     int Size() const { return n_; }
     int Slots() const { return int(slot_pos_.size()); }
     int64_t FactorNonzeros() const { return int64_t(li_.size()); }
+    // What the factorization keeps beside the factor's rows and values, in ints: update
+    // places or each row's columns, the fill's and the slots' places. A small multiple of
+    // FactorNonzeros() on any network.
+    int64_t AuxiliaryEntries() const;
 
     // Values: diag[i] for unknown i (original numbering), off[slot] for each slot.
     // False when a pivot is not positive (the matrix is not positive definite).
@@ -64,11 +73,16 @@ private:
     std::vector<int> li_;            // row indexes of L, ascending in each column
     std::vector<int> slot_pos_;      // slot -> position in li_ / lx_
     std::vector<int> fill_pos_;      // positions of L no slot sets
-    // Per column, for each two of its rows (the later one outer), the position of the
-    // entry that the column updates.
+    // Per column before split_, for each two of its rows (the later one outer), the
+    // position of the entry that the column updates; from split_ on, each row's columns
+    // (those from split_ on) and a column's entry in the row being made.
+    int split_ = 0;
     std::vector<int> update_pos_;
+    std::vector<int> row_start_, row_col_, next_;
     template <bool kForward>
     bool FactorAndForward(const double* diag, const double* b, double* y);
+    template <bool kForward>
+    bool RowByRow(double* y);
     std::vector<double> lx_, d_;  // values of L, diagonal D
     mutable std::vector<double> x_;
     std::vector<double> w_;  // Update's vector, zero between calls

@@ -1,8 +1,10 @@
 #include "calc/calc_settings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -70,13 +72,18 @@ bool NameTest(const std::string& base, const std::string& extension) {
         return false;
     }
     const std::string path = JoinPath(AppObject().Files().Path(), base + ".tmp");
-    {
-        std::ofstream out(OsPath(path), std::ios::binary | std::ios::trunc);
-        if (!out) {
-            ShowErrorMessage(75, vbCritical, path);
-            return false;
-        }
+    // A folder, FIFO or device of that name is refused by name: a FIFO would hold the open.
+    if (FileExists(path) && !IsRegularFile(path)) {
+        MsgBox(BareFileName(path) + " " + Str(2470), vbCritical, DisplayName());
+        return false;
     }
+    const int fd =
+        ::open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) {
+        ShowErrorMessage(75, vbCritical, path);
+        return false;
+    }
+    ::close(fd);
     std::remove(OsPath(path).c_str());
     return true;
 }

@@ -68,15 +68,29 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// Set while the engine runs once the user asked to stop it.
+bool stopAsked = false;
+
 // Starts the engine and lets the windows run while it works; the main window is disabled by
 // the caller. Gives the process id, 0 when it could not be started.
 int32_t RunEngine(const EngineCommand& command) {
-    int32_t tick = -1;
-    return Console().SuperShell(command.program, command.args, vbNormalFocus, true, [&tick] {
+    int32_t tick = -1, ticksStopping = 0;
+    stopAsked = false;
+    struct StopShown {
+        StopShown() {
+            if (CalcServices().showStop) CalcServices().showStop(true);
+        }
+        ~StopShown() {
+            if (CalcServices().showStop) CalcServices().showStop(false);
+        }
+    } stopShown;
+    return Console().SuperShell(command.program, command.args, vbNormalFocus, true, [&] {
         if (tick < 0) SetProgressVisible(true, Str(1449));
         // The engine tells nothing of its progress: the indicator only shows it is alive.
         tick = (tick + 1) % 100;
         Ui().ShowProgress(true, tick);
+        // An engine asked to stop that has not ended two seconds later is made to.
+        if (stopAsked && ++ticksStopping == 40) Console().StopWaitedProgram(true);
         if (CalcServices().letWindowsPaint)
             CalcServices().letWindowsPaint();
         else
@@ -84,7 +98,42 @@ int32_t RunEngine(const EngineCommand& command) {
     });
 }
 
+// The first of the files the run reads or writes in the project folder that is there but no
+// regular file (a folder, FIFO or device), by its name on disk; "" when there is none. The
+// engine would wait on a FIFO for ever, and so would copying the summary.
+std::string NotRegularRunFile() {
+    const clsFiles& files = AppObject().Files();
+    for (const std::string& name :
+         {std::string("$"), BareFileName(files.RPTfile), std::string("$$"), files.OUTfile,
+          files.OUTfile + ".part", files.HBIfile, files.HBIfile + ".part"}) {
+        if (BareFileName(name).empty()) continue;
+        const std::string path = ProjectFile(name);
+        if (!path.empty() && !IsRegularFile(path)) return BareFileName(path);
+    }
+    return "";
+}
+
+// After a stopped run: what the engine left half-written goes and the user is told; the
+// project stays open as it was. (The results file of before went at the dialog's question.)
+void EndStoppedRun(const std::vector<std::pair<std::string, FileStamp>>& partsBefore) {
+    for (const auto& [name, before] : partsBefore)
+        if (WrittenSince(name, before)) DeleteProjectFile(name);
+    SetProgressVisible(false, "");
+    MsgBox(StrFilled(2565, {Str(2566)}) + "\r\n" + Str(2567), vbOKOnly | vbInformation, DisplayName());
+}
+
 }  // namespace
+
+void StopCalculation() {
+    if (stopAsked) {
+        // Asked again: at once.
+        Console().StopWaitedProgram(true);
+        return;
+    }
+    if (!Console().StopWaitedProgram()) return;
+    stopAsked = true;
+    SetStatusText(Str(2569), 0);
+}
 
 std::string EngineCommand::CommandLine() const {
     std::string line = Quoted(program);
@@ -134,6 +183,11 @@ int32_t DeleteHbiFile() {
 }
 
 void RunCalculation() {
+    // A file of the run that is no regular file would hold the engine for ever.
+    if (const std::string blocked = NotRegularRunFile(); !blocked.empty()) {
+        MsgBox(blocked + " " + Str(2470) + "\r\n" + Str(2564), vbOKOnly | vbExclamation, DisplayName());
+        return;
+    }
     Ui().SetMousePointer(vbHourglass);
     if (AskSaveSummary() == 1) {
         Ui().SetMousePointer(vbDefault);
@@ -153,8 +207,22 @@ void RunCalculation() {
     }
     const FileStamp reportBefore = StampOfProjectFile(files.RPTfile);
     const FileStamp outBefore = StampOfProjectFile(files.OUTfile);
+    std::vector<std::pair<std::string, FileStamp>> partsBefore;
+    for (const std::string& name : {files.OUTfile, files.HBIfile})
+        if (!name.empty()) partsBefore.emplace_back(name + ".part", StampOfProjectFile(name + ".part"));
     const int32_t taskId = RunEngine(command);
     SetProgressVisible(false, Str(1449));
+    if (taskId != 0 && stopAsked) {
+        stopAsked = false;
+        if (ExpandedControlsWritten && PeriodControl == 1 && UCase(GetFileExtension(files.STFfile)) == "STT")
+            DeleteProjectFile(files.STFfile);
+        ExpandedControlsWritten = false;
+        DeleteProjectFile(kTempProjectFile);
+        DeleteHbiFile();
+        AppObject().Runflag = false;
+        EndStoppedRun(partsBefore);
+        return;
+    }
     // A report an earlier run left is no report of this run.
     if (taskId == 0 || !WrittenSince(files.RPTfile, reportBefore)) {
         MsgBox(Str(1671), vbOKOnly | vbExclamation, DisplayName());

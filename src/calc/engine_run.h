@@ -1,8 +1,9 @@
 #pragma once
 // The run of the calculation engine `qorsim` after the calculation settings dialog: offers
 // to keep the previous summary, starts the engine beside the workbench's own program with
-// the project file, waits for it, tests its report and results file, removes the temporary
-// files and opens the results, or tells why not and shows the engine's report.
+// the project file, waits for it (the user may stop it), tests its report and results file,
+// removes the temporary files and opens the results, or tells why not and shows the
+// engine's report.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,6 +28,9 @@ struct CalculationServices {
     // Lets the windows repaint while the engine runs, without taking the user's input.
     // Unset: DoEvents.
     std::function<void()> letWindowsPaint;
+    // While the engine runs: the ways to stop it offered (Escape, a Stop button, calling
+    // StopCalculation), and taken away again. Unset: none.
+    std::function<void(bool running)> showStop;
 };
 CalculationServices& CalcServices();
 
@@ -50,7 +54,12 @@ EngineCommand BuildEngineCommand(const std::string& reportName);
 int32_t AskSaveSummary();
 // Deletes the hydraulics file unless it is kept (or was this run's input); 0 or the error.
 int32_t DeleteHbiFile();
-// The run itself (after the dialog's OK).
+// The run itself (after the dialog's OK). A file of the run that is there but no regular file
+// ("$", the results or hydraulics file ...) is refused by name before anything starts.
 void RunCalculation();
+// Asks the running engine to end (made to two seconds later, or at once when asked again):
+// the run then ends without results, what the engine left half-written removed, the project
+// open as it was, and the user told why. Nothing when no engine runs.
+void StopCalculation();
 
 }  // namespace pelmo

@@ -103,21 +103,32 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
         c.fault = Str(reasonId);
         return lastSignature == kOlderResultsSignature ? kResultsOlder : kResultsInvalid;
     };
+    // A folder, FIFO or device is said so before anything opens it.
+    if (FileExists(path) && !IsRegularFile(path)) return failed(2563);
     try {
         ResultsStream file(path);
         const int64_t length = file.Length();
         if (length / 4 < 21) return failed(2620);
         SetProgressVisible(true, Str(1859));
 
-        // The trailer first: a file cut short loses it before anything else.
+        // The trailer first: a file cut short loses it before anything else. A file of an
+        // older or another release says which, and why.
+        auto otherRelease = [&](const std::string& why) {
+            c.fault = why;
+            return lastSignature == kOlderResultsSignature ? kResultsOlder : kResultsIncompatible;
+        };
         const int32_t warning = file.ReadLong(length - 8);
         lastSignature = file.ReadLong(length - 4);
+        if (lastSignature == kOlderResultsSignature && !OlderFormatsAccepted())
+            return otherRelease(Str(2406));
         if (!SignatureAccepted(lastSignature)) return failed(2621);
         lastSignature = file.ReadLong(0);
         if (!SignatureAccepted(lastSignature))
-            return lastSignature == kOlderResultsSignature ? kResultsOlder : kResultsIncompatible;
-        if (file.ReadLong(4) < kResultsMinimumVersion)
-            return lastSignature == kOlderResultsSignature ? kResultsOlder : kResultsIncompatible;
+            return otherRelease(Str(lastSignature == kOlderResultsSignature ? 2406 : 2573));
+        if (const int32_t version = file.ReadLong(4); version < kResultsMinimumVersion) {
+            return otherRelease(
+                StrFilled(2574, {std::to_string(version), std::to_string(kResultsMinimumVersion)}));
+        }
 
         if (length < kResultsHeaderSize + kResultsStatisticsSize + kResultsTrailerSize) return failed(2620);
         std::vector<char> header(static_cast<std::size_t>(kResultsHeaderSize));
@@ -170,7 +181,8 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
         c.hbiFile = StripPath(hbiText, false);
         // The stored name may carry the folder of the machine that calculated: only its bare
         // name is looked for, in the folder of the results.
-        if (SectionFileExists(resultsFolder, xyText)) c.xyFile = StripPath(xyText, false);
+        c.xyNamed = StripPath(xyText, false);
+        if (SectionFileExists(resultsFolder, xyText)) c.xyFile = c.xyNamed;
         c.warning = warning == 1;
 
         // Counts that cannot describe this file end the reading before anything is sized
@@ -457,17 +469,30 @@ std::optional<PendingResults>& Pending() {
     return pending;
 }
 
-// The message of a file that does not open ("" when it opens), by the reading's outcome.
+// A folder as messages show it: without the separator that ends it.
+std::string FolderShown(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+// The message of a file that does not open ("" when it opens), by the reading's outcome:
+// each names the file and why. `folder` is where the coordinates file was looked for.
 std::string ResultsRefusal(int32_t outcome, const std::string& fileName, const ResultsContents& contents,
-                           bool coordinatesKnown) {
+                           bool coordinatesKnown, const std::string& folder) {
+    const std::string why = "\r\n" + fileName + ": " + contents.fault + ".";
     switch (outcome) {
         case kResultsRead:
             // Without its map the results are not opened: nothing of them reaches the model.
-            return contents.xyFile.empty() && !coordinatesKnown ? Str(1536) : std::string();
+            if (!contents.xyFile.empty() || coordinatesKnown) return "";
+            return Str(1536) + "\r\n" +
+                   (contents.xyNamed.empty()
+                        ? StrFilled(2572, {fileName})
+                        : StrFilled(2571, {fileName, contents.xyNamed, FolderShown(folder)}));
         case kResultsIncompatible:
-            return Str(1421);
+            return Str(1421) + why;
         case kResultsOlder:
-            return Str(1251) + " \r\n" + Str(1252) + " \r\n\r\n" + Str(1424) + " \r\n" + Str(1254);
+            return Str(1251) + " \r\n" + Str(1252) + " \r\n\r\n" + Str(1424) + " \r\n" + Str(1254) + "\r\n" +
+                   why;
         default:
             return InvalidResultsText(fileName, contents.fault);
     }
@@ -480,7 +505,7 @@ bool CheckResultsBeforeOpen(const std::string& path) {
     PendingResults pending{path, StampOf(path), {}};
     const std::string folder = GetFolder(path, false);
     const int32_t outcome = ReadResultsContents(path, folder, pending.contents);
-    const std::string refusal = ResultsRefusal(outcome, BareFileName(path), pending.contents, false);
+    const std::string refusal = ResultsRefusal(outcome, BareFileName(path), pending.contents, false, folder);
     if (!refusal.empty()) {
         SetProgressVisible(false, "");
         Ui().SetMousePointer(vbDefault);
@@ -527,7 +552,7 @@ void OpenResults(bool addToRecent) {
         else
             outcome = ReadResultsContents(path, folder, contents);
         const std::string refusal =
-            ResultsRefusal(outcome, app.Files().OUTfile, contents, !app.Files().XYfile.empty());
+            ResultsRefusal(outcome, app.Files().OUTfile, contents, !app.Files().XYfile.empty(), folder);
         if (!refusal.empty()) return fail(refusal);
         StoreResultsContents(contents);
         SetProgressValue(100, 100);

@@ -40,7 +40,8 @@ struct ResultsContents {
     float density = 0, viscosity = 0, diffusivity = 0;
     std::array<std::string, 9> titles;  // title lines 0 .. 8, 80 characters as read
     std::string projectTitle, proFile, conFile, phfFile, hbiFile;
-    std::string xyFile;  // bare name, empty when the file is not in the results folder
+    std::string xyFile;   // bare name, empty when the file is not in the results folder
+    std::string xyNamed;  // the coordinates file the header names, bare; "" when none
     std::string chemical, qualityUnit, timeUnitWord;
     int32_t timeUnit = 0;  // 0: the word names no unit (ResultTimeUnit stays)
     std::string timeUnitName;

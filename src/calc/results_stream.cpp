@@ -35,7 +35,8 @@ void ResultsStream::Open(const std::string& path) {
     Close();
     path_ = path;
     if (path.empty()) throw RunTimeError(53, ErrorDescription(53));
-    fd_ = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO under the name would hold the open until a writer came.
+    fd_ = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) {
         int32_t number = ErrorNumberFromErrno(errno);
         throw RunTimeError(number, ErrorDescription(number));

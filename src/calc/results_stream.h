@@ -11,7 +11,8 @@ namespace pelmo {
 class ResultsStream {
 public:
     ResultsStream() = default;
-    // Opens the file for reading; a missing or unreadable file throws RunTimeError (53, 70 ...).
+    // Opens the file for reading; a missing or unreadable file throws RunTimeError (53, 70 ...),
+    // and so does one that is no regular file (75), at once: a FIFO is never waited on.
     explicit ResultsStream(const std::string& path);
     ~ResultsStream();
     ResultsStream(const ResultsStream&) = delete;

@@ -1,6 +1,7 @@
 #include "files/input_check.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +20,14 @@
 namespace pelmo {
 
 void WriteLogFile(const std::string& fileName, const std::string& text) {
-    int fd = ::open(OsPath(fileName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    // Opened without waiting, and only a regular file written: a FIFO would hold the open.
+    int fd = ::open(OsPath(fileName).c_str(),
+                    O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        throw RunTimeError(75, ErrorDescription(75));
+    }
     if (fd < 0) {
         int32_t n = ErrorNumberFromErrno(errno);
         throw RunTimeError(n, ErrorDescription(n));

@@ -4,6 +4,7 @@
 
 #include "files/file_paths.h"
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -61,6 +62,13 @@ std::vector<FolderProject> ProjectsInFolder(const std::string& folder) {
     return projects;
 }
 
+std::string NamedFileMissingText(const std::string& namedBy, const std::string& name,
+                                 const std::string& folder) {
+    std::string shownFolder = folder;
+    while (shownFolder.size() > 1 && shownFolder.back() == '/') shownFolder.pop_back();
+    return StrFilled(2407, {namedBy.empty() ? Str(2409) : namedBy, name, shownFolder});
+}
+
 int32_t ReadProFile(const std::vector<std::string>& lines) {
     SetStatusText(Str(1829), 0);
     clsFiles& files = AppObject().Files();
@@ -93,7 +101,11 @@ int32_t ReadProFile(const std::vector<std::string>& lines) {
         if (!bare.empty() && SectionFileExists(files.Path(), bare)) {
             files.*(kind->name) = bare;
         } else {
-            if (kind->name == &clsFiles::BASfile) MsgBox(Str(1771), vbExclamation, DisplayName());
+            // Said with the name the project file gives and the folder it was looked for in.
+            if (kind->name == &clsFiles::BASfile)
+                MsgBox(Str(1771) + "\r\n" +
+                           NamedFileMissingText(files.PROfile, bare.empty() ? name : bare, files.Path()),
+                       vbExclamation, DisplayName());
             files.*(kind->name) = "";
         }
     }
@@ -104,9 +116,18 @@ int32_t ReadProFile(const std::vector<std::string>& lines) {
 void OpenProFile() {
     const clsFiles& files = AppObject().Files();
     std::vector<std::string> lines;
-    if (files.PROfile.empty() || !ReadSectionLines(SectionFilePath(files.Path(), files.PROfile), lines)) {
+    const std::string path = SectionFilePath(files.Path(), files.PROfile);
+    int32_t err = kErrFileNotFound;
+    BadLine bad;
+    if (files.PROfile.empty() || !ReadSectionLines(path, lines, &err, &bad)) {
         Ui().SetMousePointer(vbDefault);
-        MsgBox(Str(1657), vbExclamation, DisplayName());
+        // The file by its path, and why it was not read: the line and its fault, or the reason.
+        std::string why = ReadFailureText(path, err);
+        if (bad.number > 0)
+            why = StrFilled(2408, {std::to_string(bad.number),
+                                   Str(err == kErrBadRecordLength ? kReasonLineTooLong : kReasonZeroByte)});
+        MsgBox(Str(1657) + "\r\n" + (path.empty() ? files.Path() : path) + ": " + why, vbExclamation,
+               DisplayName());
         return;
     }
     if (ReadProFile(lines) == 0) ProFileLoaded = true;

@@ -11,8 +11,11 @@ namespace pelmo {
 // name is reduced to its bare file name (no folder part is followed) and kept only when that
 // file exists in the project folder (found without regard to case, the name kept as written);
 // otherwise its kind's name is emptied ("Basic data file not present" for the basic-data
-// file). Gives 0.
+// file, with the name looked for and the folder). Gives 0.
 int32_t ReadProFile(const std::vector<std::string>& lines);
+// "X.PRO names NAME, which is not in the folder F." (the folder without its closing "/").
+std::string NamedFileMissingText(const std::string& namedBy, const std::string& name,
+                                 const std::string& folder);
 // The bare names of the section files the lines of a project file give (any kind, whether
 // the files exist or not), in their order.
 std::vector<std::string> ProFileNames(const std::vector<std::string>& lines);
@@ -24,7 +27,8 @@ struct FolderProject {
 };
 std::vector<FolderProject> ProjectsInFolder(const std::string& folder);
 // Reads clsFiles.PROfile of the project folder; sets ProFileLoaded. A file that cannot be
-// read gives "Cannot open project file." and leaves ProFileLoaded as it was.
+// read gives "Cannot open project file." with its path and why (the line and its fault, or
+// the reason it could not be read) and leaves ProFileLoaded as it was.
 void OpenProFile();
 
 // The nine lines of the project file: ";" and the 80-character title, then the names of the

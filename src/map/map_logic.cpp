@@ -122,24 +122,28 @@ double ScaleBarLength(double viewWidth) {
     static const double kTable[23] = {0,     1,      2,      5,      10,      20,      50,     100,
                                       150,   200,    500,    1000,   2000,    5000,    10000,  20000,
                                       50000, 100000, 200000, 500000, 1000000, 2000000, 5000000};
+    if (!std::isfinite(viewWidth)) return 0;
     const float q = float(std::fabs(viewWidth) / 4);
     const double v = double(float(q * 100));
     double best = 1E10, chosen = -1;
-    auto consider = [&](double entry) {
-        if (std::fabs(entry - v) < best) {
-            best = std::fabs(entry - v);
+    auto consider = [&](double entry, double target) {
+        if (std::fabs(entry - target) < best) {
+            best = std::fabs(entry - target);
             chosen = entry;
         }
     };
-    for (double entry : kTable) consider(entry);
-    // Views wider than the table reaches (large coordinates): round lengths on from 100 km.
+    for (double entry : kTable) consider(entry, v);
+    // Views wider than the table reaches (large coordinates): the round length (1, 2 or 5
+    // times a power of ten) nearest a quarter of the view, however wide, counted in doubles.
     if (v > kTable[22]) {
+        const double target = std::fabs(viewWidth) / 4 * 100;
+        const int decade = int(std::floor(std::log10(target)));
         chosen = kTable[22];
-        best = v - chosen;
-        for (double decade = 1E7; decade <= 1E30 && decade / 10 <= v; decade *= 10)
-            for (double m : {1.0, 2.0, 5.0}) consider(m * decade);
+        best = target - chosen;
+        for (int e = std::max(decade - 1, 7); e <= decade + 1; ++e)
+            for (double m : {1.0, 2.0, 5.0}) consider(m * std::pow(10.0, e), target);
     }
-    if (chosen < 0) return 0;
+    if (chosen < 0 || !std::isfinite(chosen)) return 0;
     // The table's lengths are Singles; the round lengths beyond it stay exact.
     return chosen <= kTable[22] ? double(float(chosen / 100)) : chosen / 100;
 }
@@ -161,7 +165,16 @@ ScaleBarPlace PlaceScaleBar(double xmin, double xmax, double ymin, double ymax, 
 }
 
 std::string ScaleBarLabel(double length) {
+    if (!std::isfinite(length) || length <= 0) return "";
     if (length < 1) return std::to_string(int64_t(RoundHalfEvenValue(length * 100))) + " cm";
+    // A length beyond every whole digit a double keeps: its leading digit and its power of
+    // ten ("5E+28 m"), never a whole number that no longer fits.
+    if (length >= 1E15) {
+        int e = int(std::floor(std::log10(length)));
+        long m = std::lround(length / std::pow(10.0, e));
+        if (m >= 10) m /= 10, ++e;
+        return std::to_string(m) + "E+" + std::to_string(e) + " m";
+    }
     std::string digits = std::to_string(int64_t(RoundHalfEvenValue(length)));
     std::string out;
     const std::string& group = Regional().grouping;

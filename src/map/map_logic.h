@@ -58,7 +58,9 @@ std::vector<PixelPoint> FlowArrowPolygon(PixelPoint m, double dirX, double dirY,
 // Scale bar length for a view width (0: no bar) and its label. The length is the entry of
 // the table of lengths (0.01 m to 50 km) nearest to a quarter of the width, and beyond the
 // table the round length (1, 2 or 5 times a power of ten) nearest to it, so that the bar
-// spans about a quarter of the view whatever its size.
+// spans about a quarter of the view whatever its size (no bar for a width that is no
+// number). The label: centimetres below a metre, whole metres with digit grouping, and from
+// 1E15 m on the leading digit and its power of ten ("5E+29 m").
 double ScaleBarLength(double viewWidth);
 std::string ScaleBarLabel(double length);
 

@@ -60,8 +60,17 @@ void clsConsole::WaitForProcess(int32_t taskId, const std::function<void()>& whi
         return;
     }
     auto ended = std::async(std::launch::async, [taskId] { return WaitForProcessEnd(taskId); });
+    waitedTask_ = taskId;
+    struct Forget {
+        int32_t& task;
+        ~Forget() { task = 0; }
+    } forget{waitedTask_};
     while (ended.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) whileWaiting();
     ended.get();
+}
+
+bool clsConsole::StopWaitedProgram(bool now) {
+    return waitedTask_ != 0 && StopProcess(waitedTask_, now);
 }
 
 clsConsole& Console() {

@@ -39,10 +39,15 @@ public:
     int32_t SuperShell(const std::string& program, const std::vector<std::string>& args, int32_t windowStyle,
                        bool wait, const std::function<void()>& whileWaiting = {});
 
+    // Ends the program SuperShell is waiting for (StopProcess: asked, or with `now` made to);
+    // false when none is waited for or it has ended.
+    bool StopWaitedProgram(bool now = false);
+
     int32_t ConsoleHandle = 0;  // the open console output; 0 when none
 
 private:
     void WaitForProcess(int32_t taskId, const std::function<void()>& whileWaiting);
+    int32_t waitedTask_ = 0;
 };
 
 // The one instance, made on first use.

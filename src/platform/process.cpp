@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,6 +41,13 @@ struct Children {
 Children& TheChildren() {
     static Children* children = new Children;
     return *children;
+}
+
+// The state of a child started without wait and not yet waited for; null when none.
+std::shared_ptr<ChildState> ChildOf(int32_t pid) {
+    std::lock_guard lock(TheChildren().mutex);
+    auto it = TheChildren().running.find(pid_t(pid));
+    return it == TheChildren().running.end() ? nullptr : it->second;
 }
 
 int ExitCode(int status) {
@@ -174,13 +182,8 @@ bool SessionRunning(const std::string& session) {
 }
 
 bool WaitForProcessEnd(int32_t pid, int* exitCode) {
-    std::shared_ptr<ChildState> state;
-    {
-        std::lock_guard lock(TheChildren().mutex);
-        auto it = TheChildren().running.find(pid_t(pid));
-        if (it == TheChildren().running.end()) return false;
-        state = it->second;
-    }
+    const std::shared_ptr<ChildState> state = ChildOf(pid);
+    if (!state) return false;
     std::unique_lock lock(state->mutex);
     state->ended.wait(lock, [&] { return state->done; });
     if (exitCode) *exitCode = state->status == -1 ? -1 : ExitCode(state->status);
@@ -188,6 +191,14 @@ bool WaitForProcessEnd(int32_t pid, int* exitCode) {
     std::lock_guard listLock(TheChildren().mutex);
     TheChildren().running.erase(pid_t(pid));
     return true;
+}
+
+bool StopProcess(int32_t pid, bool now) {
+    const std::shared_ptr<ChildState> state = ChildOf(pid);
+    if (!state) return false;
+    // Under the state's lock the collector has not reported the end: the id is still ours.
+    std::lock_guard lock(state->mutex);
+    return !state->done && ::kill(pid_t(pid), now ? SIGKILL : SIGTERM) == 0;
 }
 
 }  // namespace pelmo

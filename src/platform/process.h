@@ -20,6 +20,9 @@ std::string FindProgram(const std::string& program);
 // Waits for a process started by StartProcess without wait; true when it was ours and ended.
 // exitCode (optional) receives its exit status, or -1 when it did not end normally.
 bool WaitForProcessEnd(int32_t pid, int* exitCode = nullptr);
+// Asks a process started by StartProcess without wait, and still running, to end: SIGTERM,
+// or with `now` SIGKILL. False when it is not ours or has ended already.
+bool StopProcess(int32_t pid, bool now = false);
 
 // This running program as a text another process can check: host name, process id and the
 // time the process started ("host 1234 5678").

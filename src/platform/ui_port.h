@@ -67,7 +67,8 @@ public:
     virtual bool InputBox(const std::string& prompt, const std::string& title, std::string& value) = 0;
     // The first character of the last input box's answer that has no Windows-1252 form (the
     // answer holds "?" for it), as "U+0141"; "" when it had none. A caller that keeps the
-    // answer refuses it then, naming the character.
+    // answer refuses it then, naming the character; a box opened again on that answer
+    // offers it as it was typed.
     virtual std::string InputOutsideCodePage() const { return {}; }
     // The status-bar text panel: mode 1 shows the panel, other modes hide it.
     virtual void ShowStatusText(const std::string& text, int32_t mode) = 0;

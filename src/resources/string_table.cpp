@@ -101,4 +101,16 @@ std::string Str(int32_t id) {
     return LoadResString(LanguageOffset + id);
 }
 
+std::string StrFilled(int32_t id, std::initializer_list<std::string> values) {
+    std::string text = Str(id);
+    int32_t n = 0;
+    for (const std::string& value : values) {
+        const std::string place = "%" + std::to_string(++n);
+        for (std::size_t at = text.find(place); at != std::string::npos;
+             at = text.find(place, at + value.size()))
+            text.replace(at, place.size(), value);
+    }
+    return text;
+}
+
 }  // namespace pelmo

@@ -47,9 +47,16 @@ void RemoveNodes(const std::function<bool(int32_t node)>& goes) {
     }
     const int32_t nodesLeft = NodeCount - int32_t(nodes.size());
     const int32_t linksLeft = LinkCount - int32_t(links.size());
-    // What the program would refuse to open again is not made.
+    // Reservoirs and tanks are the nodes after the junctions.
+    int32_t sourcesBefore = 0, sourcesLeft = 0;
+    for (int32_t i = std::max(JunctionCount, 0) + 1; i <= NodeCount; ++i) {
+        ++sourcesBefore;
+        if (!nodeGoes[std::size_t(i)]) ++sourcesLeft;
+    }
+    // What the program would refuse to open again, or the engine to calculate, is not made.
     if (nodesLeft < 2) throw AreaRemovalError(Str(2829));
     if (linksLeft == 0) throw AreaRemovalError(Str(2830) + "\n\n" + Str(1539));
+    if (sourcesBefore > 0 && sourcesLeft == 0) throw AreaRemovalError(Str(2550));
     // The area flags are set: the rules naming what goes are removed without a question.
     DeleteNetworkElements(links, nodes);
     PipeCount = LinkCount - PumpCount - HydrantCount - ValveCount;

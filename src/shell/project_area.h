@@ -9,8 +9,9 @@
 
 namespace pelmo {
 
-// A removal that is not made, with the reason to tell: a link kind no block knows, or a
-// network the program could not open again (fewer than two nodes, or nodes and no pipe).
+// A removal that is not made, with the reason to tell: a link kind no block knows, a
+// network the program could not open again (fewer than two nodes, or nodes and no pipe), or
+// one the engine could not calculate (the last reservoirs and tanks gone).
 // The network is left as it was.
 class AreaRemovalError : public std::runtime_error {
 public:

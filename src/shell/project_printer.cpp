@@ -202,4 +202,24 @@ bool SavePrintTextLines() {
     return true;
 }
 
+bool ReadCopiesText(const std::string& text, int16_t& copies, std::string& why) {
+    double value = 0;
+    if (TrimBlanksView(text).empty()) {
+        copies = 1;
+        return true;
+    }
+    if (!ReadTypedNumber(text, value, &why)) return false;
+    if (value == 0) {
+        copies = 1;
+        return true;
+    }
+    if (!(value >= 1 && value <= 32767) || value != std::floor(value)) {
+        why = Str(2562);
+        why.replace(why.find("%1"), 2, "\"" + std::string(TrimBlanksView(text)) + "\"");
+        return false;
+    }
+    copies = int16_t(value);
+    return true;
+}
+
 }  // namespace pelmo

@@ -59,6 +59,11 @@ private:
 // right together within the width, the top and bottom within the height.
 bool MarginsFitPage(const std::array<double, 4>& margins, bool cm, double w, double h);
 
+// The number of copies as typed into the page set-up: a blank box or 0 is one copy. False
+// with the reason when the text is no whole number from 1 to 32767, the most an Integer
+// holds (a number of copies is kept as one).
+bool ReadCopiesText(const std::string& text, int16_t& copies, std::string& why);
+
 // The one print-options object; made by the map window, released (and saved) with it.
 extern std::unique_ptr<CPrinter> PrinterSettings;
 // The header of a print-out: the first title line; without one the results file with the

@@ -57,13 +57,23 @@ TEST_F(ResultsOpenTest, EachFailureIsToldAndNothingIsOpened) {
         {"truncated", F{}.Bytes().substr(0, 2000),
          "Invalid output file.\r\nTINY.OUT: it does not end with the signature of a results file."},
         {"empty", "", "Invalid output file.\r\nTINY.OUT: the file is shorter than a results file can be."},
+        // Another or an older release, and a file without its map: each names the file and why.
         {"other release",
          [] {
              F f;
              f.signature = 0x01020304;
              return f.Bytes();
          }(),
-         "Output file incompatible with current release of Pelmo."},
+         "Output file incompatible with current release of Pelmo.\r\nTINY.OUT: it does not begin with the "
+         "signature of a results file of this release."},
+        {"an earlier version",
+         [] {
+             F f;
+             f.version = 700;
+             return f.Bytes();
+         }(),
+         "Output file incompatible with current release of Pelmo.\r\nTINY.OUT: it is of version 700; this "
+         "release reads version 800 and later."},
         {"older release",
          [] {
              F f;
@@ -71,15 +81,23 @@ TEST_F(ResultsOpenTest, EachFailureIsToldAndNothingIsOpened) {
              return f.Bytes();
          }(),
          "Output file was made with older \r\nrelease of Pelmo. \r\n\r\nRecalculate the old model or "
-         "\r\nread output "
-         "file with older release."},
+         "\r\nread output file with older release.\r\n\r\nTINY.OUT: it bears the signature of an older "
+         "release of Pelmo."},
         {"no coordinates",
          [] {
              F f;
              f.xyFile = "GONE.XY";
              return f.Bytes();
          }(),
-         "Coordinates file is missing."},
+         "Coordinates file is missing.\r\nTINY.OUT names the coordinates file GONE.XY, which is not in the "
+         "folder FOLDER."},
+        {"no coordinates named",
+         [] {
+             F f;
+             f.xyFile = "";
+             return f.Bytes();
+         }(),
+         "Coordinates file is missing.\r\nTINY.OUT names no coordinates file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +107,10 @@ TEST_F(ResultsOpenTest, EachFailureIsToldAndNothingIsOpened) {
         WriteFileBytes(dir_ / "TINY.OUT", c.bytes);
         OpenResults(true);
         ASSERT_EQ(ui_.messages.size(), 1u);
-        EXPECT_EQ(ui_.messages[0].prompt, c.message);
+        std::string expected = c.message;
+        if (const std::size_t at = expected.find("FOLDER"); at != std::string::npos)
+            expected.replace(at, 6, dir_.string());
+        EXPECT_EQ(ui_.messages[0].prompt, expected);
         EXPECT_EQ(ui_.messages[0].style, vbExclamation);
         EXPECT_EQ(AppObject().Status, 0);
         EXPECT_FALSE(AppObject().Runflag);

@@ -168,7 +168,76 @@ TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
             EXPECT_EQ(along, apart) << c.name << " round " << round;
             ldl.Backward(along.data(), solved.data());
             EXPECT_EQ(solved, x) << c.name << " round " << round;
+            // Made column by column with every update's place kept, or row by row from the
+            // first column with more than one row: the same factor to the bit.
+            for (const int64_t places : {int64_t(0), int64_t(1) << 40}) {
+                SparseLdl other;
+                EXPECT_EQ(other.Analyze(n, c.pairs, places), slots) << c.name;
+                std::vector<double> y(static_cast<size_t>(n)), z(static_cast<size_t>(n));
+                ASSERT_TRUE(other.Factor(diag.data(), off.data())) << c.name << " " << places;
+                for (size_t s = 0; s < off.size(); ++s) other.OffValues()[other.OffPosition(int(s))] = off[s];
+                ASSERT_TRUE(other.FactorOffValues(diag.data(), b.data(), y.data()))
+                    << c.name << " " << places;
+                EXPECT_EQ(y, apart) << c.name << " round " << round << " places " << places;
+                other.Backward(y.data(), z.data());
+                EXPECT_EQ(z, x) << c.name << " round " << round << " places " << places;
+            }
         }
+    }
+}
+
+// What the factorization keeps beside the factor stays in proportion to the factor on a
+// mesh, where the updates between every two rows of a column number about 35 for each
+// entry of a 100 x 100 grid's factor, and on a network that is nearly a tree, whose
+// updates' places are all kept; both factors solve their systems.
+TEST(EngineSparse, WorkingStorageStaysInProportionToTheFactor) {
+    struct Case {
+        const char* name;
+        int n;
+        std::vector<std::pair<int, int>> pairs;
+    };
+    Case grid{"grid 100 x 100", 100 * 100, {}}, mains{"mains with a few loops", 5000, {}};
+    for (int r = 0; r < 100; ++r)
+        for (int c = 0; c < 100; ++c) {
+            if (c + 1 < 100) grid.pairs.push_back({r * 100 + c, r * 100 + c + 1});
+            if (r + 1 < 100) grid.pairs.push_back({(r + 1) * 100 + c, r * 100 + c});
+        }
+    // Mains: each junction joined to one of the few before it, one in twenty also to another
+    // near it.
+    std::mt19937 rng(3);
+    for (int i = 1; i < mains.n; ++i) {
+        mains.pairs.push_back({i, std::max(0, i - 1 - int(rng() % 8u))});
+        if (i % 20 == 0) mains.pairs.push_back({i, std::max(0, i - 2 - int(rng() % 30u))});
+    }
+    for (const Case* each : {&grid, &mains}) {
+        const Case& c = *each;
+        SparseLdl ldl;
+        const std::vector<int> slots = ldl.Analyze(c.n, c.pairs);
+        EXPECT_GE(ldl.FactorNonzeros(), int64_t(c.n - 1)) << c.name;
+        EXPECT_LE(ldl.AuxiliaryEntries(), 4 * ldl.FactorNonzeros())
+            << c.name << ": " << ldl.AuxiliaryEntries() << " beside " << ldl.FactorNonzeros();
+        if (each == &mains) {  // nearly a tree: every update's place is kept, as without a limit
+            SparseLdl unlimited;
+            unlimited.Analyze(c.n, c.pairs, int64_t(1) << 40);
+            EXPECT_EQ(ldl.AuxiliaryEntries(), unlimited.AuxiliaryEntries());
+        }
+        std::vector<double> diag(size_t(c.n), 0.0), off(size_t(ldl.Slots()), 0.0), x(size_t(c.n));
+        for (size_t k = 0; k < c.pairs.size(); ++k) {
+            diag[size_t(c.pairs[k].first)] += 1, diag[size_t(c.pairs[k].second)] += 1;
+            off[size_t(slots[k])] -= 1;
+        }
+        for (double& v : diag) v += 0.1;  // every junction with a tie to a known head
+        for (int i = 0; i < c.n; ++i) x[size_t(i)] = std::sin(0.01 * i);
+        const std::vector<double> b = x;
+        ASSERT_TRUE(ldl.Factor(diag.data(), off.data())) << c.name;
+        ldl.Solve(x.data());
+        std::vector<double> r = b;  // b - A x
+        for (int i = 0; i < c.n; ++i) r[size_t(i)] -= diag[size_t(i)] * x[size_t(i)];
+        for (size_t k = 0; k < c.pairs.size(); ++k) {
+            auto [i, j] = c.pairs[k];
+            r[size_t(i)] += x[size_t(j)], r[size_t(j)] += x[size_t(i)];
+        }
+        for (int i = 0; i < c.n; ++i) EXPECT_NEAR(r[size_t(i)], 0.0, 1e-6) << c.name << " " << i;
     }
 }
 

@@ -256,6 +256,8 @@ TEST(EngineRun, ResultsFileWrittenOverAnOldOneIsTheNewOneExactly) {
     ASSERT_EQ(RunEngine(Tiny(), TinySettings(), TinyFiles(fresh_dir), &fresh_rep), kRunOk);
     const std::string fresh = pelmo::test::ReadFileBytes(fresh_dir / "TINY.OUT");
     ASSERT_EQ(fresh.size(), 13116u);
+    const std::string fresh_hbi = pelmo::test::ReadFileBytes(fresh_dir / "TINY.HBI");
+    ASSERT_FALSE(fresh_hbi.empty());
     struct Case {
         const char* what;
         size_t old_size;
@@ -271,6 +273,7 @@ TEST(EngineRun, ResultsFileWrittenOverAnOldOneIsTheNewOneExactly) {
         auto dir = pelmo::test::MakeTempDir("over");
         const std::string old(c.old_size, 'x');
         pelmo::test::WriteFileBytes(dir / "TINY.OUT", old);
+        pelmo::test::WriteFileBytes(dir / "TINY.HBI", old);
         if (c.other_name) std::filesystem::create_hard_link(dir / "TINY.OUT", dir / "KEEP.OUT");
         std::ifstream reader;
         if (c.open_elsewhere) reader.open(dir / "TINY.OUT", std::ios::binary);
@@ -282,6 +285,9 @@ TEST(EngineRun, ResultsFileWrittenOverAnOldOneIsTheNewOneExactly) {
         EXPECT_TRUE(now.compare(1324, std::string::npos, fresh, 1324, std::string::npos) == 0);
         EXPECT_EQ(now.substr(0, 740), fresh.substr(0, 740));
         EXPECT_FALSE(std::filesystem::exists(dir / "TINY.OUT.part"));
+        // The hydraulics file, written over its old one too, as in an empty folder.
+        EXPECT_TRUE(pelmo::test::ReadFileBytes(dir / "TINY.HBI") == fresh_hbi);
+        EXPECT_FALSE(std::filesystem::exists(dir / "TINY.HBI.part"));
         if (c.other_name) {
             EXPECT_EQ(pelmo::test::ReadFileBytes(dir / "KEEP.OUT"), old);
         }
@@ -292,9 +298,9 @@ TEST(EngineRun, ResultsFileWrittenOverAnOldOneIsTheNewOneExactly) {
     }
 }
 
-// Runs a chain of n junctions with a pump at its head and checks the results and hydraulics
-// files against the records the run gives whole.
-void LargeNetworkRun(int n) {
+// Runs a chain of n junctions with a pump at its head over `hours` and checks the results and
+// hydraulics files against the records the run gives whole.
+void LargeNetworkRun(int n, int hours = 3) {
     NetBuilder b;
     b.Reservoir("R1", 60, 20).Reservoir("R2", 200, 20);
     for (int i = 0; i < n; ++i) b.Junction("J" + std::to_string(i), 10 + i % 7, i % 3 ? 0.5 : 0);
@@ -309,14 +315,13 @@ void LargeNetworkRun(int n) {
     raw.patterns.step_seconds = 3600;
     raw.patterns.hour = {{1, {.6, 1.2, 1.4, .8}}};
     const Network net = b.Build();
-    EngineSettings s = Period(3);
+    EngineSettings s = Period(hours);
     s.bfile = "BIG.OUT";
     s.hbi_save = "BIG.HBI";
     const MemoryRun whole = RunInMemory(net, s);
     ASSERT_TRUE(whole.ok);
-    ASSERT_EQ(whole.records.size(), 4u);
+    ASSERT_EQ(whole.records.size(), size_t(hours) + 1);
     const size_t values = 14 * size_t(whole.nodes) + 7 * size_t(whole.links);
-    ASSERT_GT(14 * size_t(whole.nodes), 2 * Simulation::kPieceValues);
 
     auto dir = pelmo::test::MakeTempDir("big" + std::to_string(n));
     Report rep;
@@ -343,7 +348,7 @@ void LargeNetworkRun(int n) {
     ASSERT_TRUE(hbi.Open((dir / "BIG.HBI").string(), net, &error)) << error;
     HbiRecord h;
     int count = 0;
-    while (hbi.Next(&h) && count < 4) {
+    while (hbi.Next(&h) && count <= hours) {
         const std::vector<float>& r = whole.records[size_t(count)];
         for (int k = 0; k < whole.links; ++k) {
             ASSERT_EQ(h.flows[size_t(k)], r[LinkValue(whole.nodes, whole.links, 2, k)]) << count << " " << k;
@@ -354,19 +359,27 @@ void LargeNetworkRun(int n) {
         ++count;
     }
     EXPECT_FALSE(hbi.Failed());
-    EXPECT_EQ(count, 4);
+    EXPECT_EQ(count, hours + 1);
 }
 
 // Networks larger than the pieces the records are written in (their node blocks across
 // several pieces; the link blocks of all links in one piece, or in several runs): the file
-// holds the very records a run gives whole, and the block ranges of all of them.
+// holds the very records a run gives whole, and the block ranges of all of them. So do the
+// files of networks whose records and states the writers hold whole until they go out in
+// whole windows: a record of some 12 kB, about one of a window (64 kB) and one of a few
+// windows (170 kB), over a day of hourly records whose ends fall all over the windows.
 TEST(EngineRun, LargeNetworksResultsFileHoldsTheRecordsGivenWhole) {
     // Links for one piece of the records' link blocks and one write of the hydraulics file's
     // record; then enough for several runs of both.
     for (const int n :
          {int(Simulation::kPieceValues / 3) + 300, int(Simulation::kLinkPieceValues / 7) + 300}) {
         SCOPED_TRACE(n);
+        ASSERT_GT(14 * size_t(n), 2 * Simulation::kPieceValues);
         LargeNetworkRun(n);
+    }
+    for (const int n : {140, 780, 2030}) {
+        SCOPED_TRACE(n);
+        LargeNetworkRun(n, 24);
     }
 }
 

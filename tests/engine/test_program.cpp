@@ -2,11 +2,15 @@
 // layouts, read through the workbench's readers, run and checked through the results file;
 // then variants of bad input, each of which must leave a report with a "***" line, no
 // results file and a non-zero status.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -550,6 +554,25 @@ TEST(EngineProgram, FileNamesThatHoldNoRegularFileAreRefusedAndLeftAlone) {
     }
 }
 
+// The program in a child process, its standard error to `err`, ended by a watchdog should
+// it wait (on a FIFO, say): its exit status, or -1 when it did not end by itself. With `as`,
+// the child runs as that user (the test must run as the administrator).
+int RunInChild(const std::vector<std::string>& args, const fs::path& err, uid_t as = uid_t(-1)) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd >= 0) ::dup2(fd, 2);
+        ::alarm(20);
+        if (as != uid_t(-1) &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(as)) != 0 || ::setuid(as) != 0))
+            _exit(99);
+        _exit(RunProgram(args));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 // qorsim --help and --version, as a person types them in any folder: the usage (arguments,
 // the files read and written, the exit codes) or the version on standard output, status 0,
 // and no file written, the report and log least of all. An unknown option is refused alike.
@@ -578,6 +601,167 @@ TEST(EngineProgram, HelpAndVersionPrintAndWriteNothing) {
     EXPECT_EQ(unknown, kRunInputError);
     EXPECT_NE(refusal.find("qorsim: unknown option --verbose"), std::string::npos) << refusal;
     EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// Any word that begins with "-" and is no option is refused with the short usage, wherever
+// it stands, and nothing is written: not taken for a project (which would write the report
+// and log in the current folder) nor for a report's name.
+TEST(EngineProgram, WordsThatBeginWithADashAreRefusedAsOptions) {
+    const fs::path dir = pelmo::test::MakeTempDir("dash");
+    Write(dir, TinyFiles());
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(dir)) before.push_back(e.path().filename().string());
+    std::sort(before.begin(), before.end());
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
+    const std::string pro = (dir / "TINY.PRO").string();
+    const std::vector<std::vector<std::string>> cases = {{"qorsim", "-v"},
+                                                         {"qorsim", "-"},
+                                                         {"qorsim", "-x", "TINY.PRO"},
+                                                         {"qorsim", pro, "-v"},
+                                                         {"qorsim", pro, "$", "--log"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        testing::internal::CaptureStderr();
+        const int status = RunProgram(args);
+        const std::string refusal = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, kRunInputError);
+        std::string word;
+        for (const auto& a : args)
+            if (word.empty() && a[0] == '-') word = a;
+        EXPECT_NE(refusal.find("qorsim: unknown option " + word + "\n"), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find("usage: qorsim PROJECTFILE"), std::string::npos) << refusal;
+    }
+    fs::current_path(cwd);
+    std::vector<std::string> after;
+    for (const auto& e : fs::directory_iterator(dir)) after.push_back(e.path().filename().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+}
+
+// A FIFO under the name of a file the run writes or reads (the report, the log, the results
+// and hydraulics files, QORSIM.INI, the project and its section files, the hydraulics file a
+// run takes its hydraulics from) is refused at once with its name, never waited on, and
+// stays as it is; nothing is written in its place.
+TEST(EngineProgram, FifosAreRefusedWithTheirNamesAndNeverWaitedOn) {
+    struct Case {
+        const char* fifo;
+        bool use_hydraulics;  // the run takes its hydraulics from TINY.HBI
+        const char* expect;   // in the report's first "***" line, or, without a report, on the console
+    };
+    const std::vector<Case> cases = {
+        {"$", false, "/$ is not a regular file (a FIFO or a device); the run is not made"},
+        {"$$", false, "the log file "},
+        {"TINY.OUT", false, "QORSIM.INI BFILE: TINY.OUT is not a regular file (a FIFO or a device)"},
+        {"TINY.HBI", false,
+         "QORSIM.INI HYDRAULICS SAVE: TINY.HBI is not a regular file (a FIFO or a device)"},
+        {"TINY.HBI", true, "the hydraulics file TINY.HBI is not a regular file (a FIFO or a device)"},
+        {"QORSIM.INI", false, "QORSIM.INI"},
+        {"TINY.PRO", false, "TINY.PRO"},
+        {"TINY.BAS", false, "TINY.BAS"},
+        {"TINY.PAT", false, "TINY.PAT"},
+        {"TINY.STF", false, "TINY.STF"},
+        {"TINY.PHF", false, "TINY.PHF"},
+        {"TINY.XY", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fifo) + (c.use_hydraulics ? " (used)" : ""));
+        const fs::path dir = pelmo::test::MakeTempDir("fifo");
+        TinyProject t = TinyFiles();
+        if (c.use_hydraulics)
+            t.ini = Crlf({"[SOLUTION]", "HYDRAULICS USE   TINY.HBI", "[REPORT]", "BFILE      TINY.OUT"});
+        Write(dir, t);
+        fs::remove(dir / c.fifo);
+        ASSERT_EQ(::mkfifo((dir / c.fifo).c_str(), 0644), 0);
+        const int status =
+            RunInChild({"qorsim", (dir / "TINY.PRO").string(), "$", "$$"}, dir.parent_path() / "fifo.err");
+        EXPECT_EQ(status, kRunInputError) << "-1: the program waited";
+        EXPECT_TRUE(fs::is_fifo(dir / c.fifo));
+        EXPECT_FALSE(fs::is_regular_file(dir / "TINY.OUT"));
+        const std::string err = pelmo::test::ReadFileBytes(dir.parent_path() / "fifo.err");
+        if (std::string(c.fifo) == "$") {
+            EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+            EXPECT_FALSE(fs::exists(dir / "$$"));
+            continue;
+        }
+        const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+        const size_t first = report.find("*** ERROR");
+        ASSERT_NE(first, std::string::npos) << report;
+        EXPECT_NE(report.substr(first, report.find("\r\n", first) - first).find(c.expect), std::string::npos)
+            << report;
+    }
+}
+
+// A results or hydraulics file the user may not write is left as it is, with the reason, and
+// the run is not made: one's own read-only file; as the administrator (who could write over
+// anything), another user's read-only file; as a plain user, the administrator's file in a
+// folder anyone may write, and another user's file that anyone may write in a folder where
+// only a file's owner may remove it (the file is written under another name, which then
+// takes its place).
+TEST(EngineProgram, FilesTheUserMayNotWriteAreLeftAlone) {
+    const uid_t nobody = 65534;
+    struct Case {
+        const char* what;
+        const char* file;
+        mode_t mode;
+        uid_t owner;      // of the file; -1: the test's user
+        bool plain_user;  // the run is made as `nobody` in a folder anyone may write
+        mode_t folder;
+        const char* expect;
+    };
+    const std::vector<Case> cases = {
+        {"one's own read-only results file", "TINY.OUT", 0444, uid_t(-1), false, 0755,
+         "QORSIM.INI BFILE: TINY.OUT is read-only; the run leaves it as it is and writes no results file "
+         "there"},
+        {"one's own read-only hydraulics file", "TINY.HBI", 0444, uid_t(-1), false, 0755,
+         "QORSIM.INI HYDRAULICS SAVE: TINY.HBI is read-only"},
+        {"another user's read-only results file", "TINY.OUT", 0444, nobody, false, 0755,
+         "QORSIM.INI BFILE: TINY.OUT is read-only"},
+        {"the administrator's file in a folder anyone may write", "TINY.OUT", 0644, 0, true, 0777,
+         "QORSIM.INI BFILE: TINY.OUT is another user's file, which you may not write"},
+        {"another's file anyone may write, in a folder where only an owner may remove it", "TINY.OUT", 0666,
+         0, true, 01777,
+         "TINY.OUT is another user's file in a folder where only a file's owner may remove it"},
+    };
+    const bool administrator = ::geteuid() == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if ((c.owner != uid_t(-1) || c.plain_user) && !administrator) continue;  // needs the administrator
+        // A folder of its own in the system's temporary folder, which every user may pass.
+        std::string name = (fs::temp_directory_path() / "pelmo-may-write-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        const fs::path dir = name;
+        Write(dir, TinyFiles());
+        pelmo::test::WriteFileBytes(dir / c.file, "old");
+        ASSERT_EQ(::chmod((dir / c.file).c_str(), c.mode), 0);
+        if (c.owner != uid_t(-1)) {
+            ASSERT_EQ(::chown((dir / c.file).c_str(), c.owner, gid_t(c.owner)), 0);
+        }
+        struct stat was {};
+        ::stat((dir / c.file).c_str(), &was);
+        ASSERT_EQ(::chmod(dir.c_str(), c.folder), 0);
+        const int status = RunInChild({"qorsim", (dir / "TINY.PRO").string(), "$", "$$"}, dir / "err.txt",
+                                      c.plain_user ? nobody : uid_t(-1));
+        EXPECT_EQ(status, kRunInputError);
+        struct stat now {};
+        ASSERT_EQ(::stat((dir / c.file).c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino);
+        EXPECT_EQ(now.st_uid, was.st_uid);
+        EXPECT_EQ(pelmo::test::ReadFileBytes(dir / c.file), "old");
+        const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+        const size_t first = report.find("*** ERROR");
+        ASSERT_NE(first, std::string::npos) << report;
+        EXPECT_NE(report.substr(first, report.find("\r\n", first) - first).find(c.expect), std::string::npos)
+            << report;
+        ::chmod(dir.c_str(), 0755);
+        fs::remove_all(dir);
+    }
+    // A file the user may write is written over: the results of the run.
+    const fs::path dir = pelmo::test::MakeTempDir("maywrite");
+    Write(dir, TinyFiles());
+    pelmo::test::WriteFileBytes(dir / "TINY.OUT", "old");
+    ASSERT_EQ(RunTiny(dir), kRunOk);
+    EXPECT_GT(fs::file_size(dir / "TINY.OUT"), 1324u);
 }
 
 TEST(EngineProgram, MissingFilesAreReportedAndTheRegionalSettingsComeBack) {

@@ -707,7 +707,10 @@ TEST_F(ProjectFilesTest, ProjectFileNamesStayInTheProjectFolder) {
     EXPECT_TRUE(ui_.messages.empty());
     ASSERT_EQ(ReadProFile({"GONE.BAS"}), 0);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Basic data file not present");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Basic data file not present\r\nThe project file names GONE.BAS, which is not "
+              "in the folder " +
+                  Dir() + ".");
     EXPECT_EQ(f.BASfile, "");
 }
 
@@ -724,7 +727,7 @@ TEST_F(ProjectFilesTest, MissingProjectFileKeepsTheFlag) {
     OpenProFile();
     EXPECT_TRUE(ProFileLoaded);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Cannot open project file.");
+    EXPECT_EQ(ui_.messages[0].prompt, "Cannot open project file.\r\n" + Dir() + "/NONE.PRO: File not found");
 }
 
 TEST_F(ProjectFilesTest, TwoNodesWithoutLinksDoNotOpen) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "map/draw_faults.h"
 #include "map/map_test_util.h"
@@ -147,10 +148,17 @@ TEST(MapScaleBarTest, LengthsAndLabels) {
                  {800000, 200000, "200,000 m"},
                  {1.6E7, 5E6, "5,000,000 m"},
                  {4.1E8, 1E8, "100,000,000 m"},
-                 {1E12, 2E11, "200,000,000,000 m"}};
+                 {1E12, 2E11, "200,000,000,000 m"},
+                 // Coordinates as large as a reader takes (9E29): the leading digit and its power.
+                 {4E14, 1E14, "100,000,000,000,000 m"},
+                 {4E15, 1E15, "1E+15 m"},
+                 {1.8E30, 5E29, "5E+29 m"},
+                 {1E300, 2E299, "2E+299 m"},
+                 {std::numeric_limits<double>::infinity(), 0, ""},
+                 {std::numeric_limits<double>::quiet_NaN(), 0, ""}};
     for (const Case& c : cases) {
         const double l = ScaleBarLength(c.width);
-        EXPECT_NEAR(l, c.length, 1e-6) << c.width;
+        EXPECT_NEAR(l, c.length, 1e-6 * std::max(1.0, c.length)) << c.width;
         if (l > 0) {
             EXPECT_EQ(ScaleBarLabel(l), c.label) << c.width;
         }
@@ -158,7 +166,7 @@ TEST(MapScaleBarTest, LengthsAndLabels) {
 }
 
 TEST(MapScaleBarTest, TheBarSpansAboutAQuarterOfAnyViewAndItsLabelStaysInside) {
-    for (double width = 0.05; width < 1E15; width *= 1.37) {
+    for (double width = 0.05; width < 1E300; width *= 1.37) {
         const double l = ScaleBarLength(width);
         EXPECT_GE(l, width / 8) << width;
         EXPECT_LE(l, width / 2) << width;

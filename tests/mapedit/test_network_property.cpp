@@ -1043,7 +1043,7 @@ TEST_F(NetworkPropertyTest, RandomEditingOnALargeNetworkSavesWhatItHolds) {
 // Edit > Remove Area at random, by a node selection or a rectangle, inside or outside: each
 // removal is made whole, through the removal every other path uses, or refused whole when
 // the program could not open the network again (fewer than two nodes, or nodes without a
-// pipe). After each the model is consistent and holds what an account by names says; the
+// pipe) or the engine could not calculate (no reservoir or tank left). After each the model is consistent and holds what an account by names says; the
 // saved project reopens without a word to the same model, and saves again to the same bytes.
 TEST_F(NetworkPropertyTest, RandomAreaRemovalsAreMadeWholeOrRefusedWhole) {
     int made = 0, refused = 0;
@@ -1087,7 +1087,14 @@ TEST_F(NetworkPropertyTest, RandomAreaRemovalsAreMadeWholeOrRefusedWhole) {
                 if (!goes(name, n)) expected.nodes[name] = n;
             for (const auto& [name, l] : before.links)
                 if (expected.nodes.count(l.end1) && expected.nodes.count(l.end2)) expected.links[name] = l;
-            const bool refuse = expected.nodes.size() < 2 || expected.links.empty();
+            // ... nor the engine calculate: the last reservoirs and tanks gone.
+            auto sources = [](const Account& a) {
+                int n = 0;
+                for (const auto& [name, node] : a.nodes) n += node.kind == kNodeTank;
+                return n;
+            };
+            const bool refuse = expected.nodes.size() < 2 || expected.links.empty() ||
+                                (sources(before) > 0 && sources(expected) == 0);
 
             ui_.Clear();
             RemoveAreaInside = inside;

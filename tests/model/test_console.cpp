@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "model/console.h"
+#include "platform/process.h"
 #include "support/test_env.h"
 
 using namespace pelmo;
@@ -53,6 +54,27 @@ TEST(Console, SuperShellStartsAndWaits) {
     id = console.SuperShell(PELMO_ARGV_ECHO, {dir + "/quick", "0", "0"}, vbHide, true);
     EXPECT_GT(id, 0);
     EXPECT_EQ(&Console(), &Console());
+}
+
+// The program waited for can be stopped from the windows' turn: the wait ends at once and
+// the program never finished its work. Nothing is stopped once the wait is over.
+TEST(Console, TheWaitedProgramCanBeStopped) {
+    const std::string dir = test::MakeTempDir("stop").string();
+    clsConsole console;
+    EXPECT_FALSE(console.StopWaitedProgram());
+    const auto start = Clock::now();
+    int calls = 0;
+    const int32_t id =
+        console.SuperShell(PELMO_ARGV_ECHO, {dir + "/never", "20000", "0", "x"}, vbHide, true, [&] {
+            if (++calls == 2) {
+                EXPECT_TRUE(console.StopWaitedProgram());
+            }
+        });
+    EXPECT_GT(id, 0);
+    EXPECT_LT(SecondsSince(start), 5.0);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/never"));
+    EXPECT_FALSE(console.StopWaitedProgram(true));
+    EXPECT_FALSE(StopProcess(id));
 }
 
 TEST(Console, TextConsoleWritesLines) {

@@ -9,6 +9,7 @@
 #include "model/consistency.h"
 #include "model/model_state.h"
 #include "model/model_test_util.h"
+#include "platform/recording_ui.h"
 #include "shell/project_area.h"
 #include "shell/shell_state.h"
 
@@ -43,39 +44,37 @@ TEST_F(AreaRemovalTest, RectangleInsideAndOutside) {
         double x1, x2, y1, y2;
         std::vector<std::string> nodes, links;
         int32_t pipes, pumps, valves;
+        const char* refusal;  // the start of the reason told; nullptr when the removal is made
     };
+    const std::vector<std::string> allNodes{"J1", "J2", "J3", "J4", "T1"};
+    const std::vector<std::string> allLinks{"P1", "P2", "P3", "PU", "V1", "V2"};
     const Case cases[] = {
         // J2 and J3 strictly inside: every link touching them goes, V2 stays.
-        {true, 35, 15, 100, 0, {"J1", "J4", "T1"}, {"PU", "V2"}, 0, 1, 1},
+        {true, 35, 15, 100, 0, {"J1", "J4", "T1"}, {"PU", "V2"}, 0, 1, 1, nullptr},
         // J2 on the border stays with Inside ...
-        {true, 20, 35, 0, 100, {"J1", "J2", "J4", "T1"}, {"P1", "PU", "V2"}, 1, 1, 1},
-        // ... and with Outside; X inside but Y outside counts as outside.
-        {false, 20, 45, 0, 70, {"J2", "J3"}, {"P2"}, 1, 0, 0},
-        // Outside of a rectangle holding one node: fewer than two would stay, nothing goes
-        // and the refusal says why.
-        {false,
-         25,
-         35,
-         50,
-         70,
-         {"J1", "J2", "J3", "J4", "T1"},
-         {"P1", "P2", "P3", "PU", "V1", "V2"},
-         3,
-         1,
-         2},
+        {true, 20, 35, 0, 100, {"J1", "J2", "J4", "T1"}, {"P1", "PU", "V2"}, 1, 1, 1, nullptr},
+        // ... and with Outside (T1 too); J1, X inside but Y outside, counts as outside.
+        {false, 5, 55, 30, 100, {"J2", "J3", "J4", "T1"}, {"P2", "P3", "PU"}, 2, 1, 0, nullptr},
+        // Outside of a rectangle holding one node: fewer than two would stay.
+        {false, 25, 35, 50, 70, allNodes, allLinks, 3, 1, 2, "Remove Area would leave fewer than two nodes"},
+        // J2 and J3 with their pipe would stay, but not the network's only tank.
+        {false, 20, 45, 0, 70, allNodes, allLinks, 3, 1, 2, "Remove Area would leave no reservoir or tank"},
     };
     for (const Case& c : cases) {
         SetUp();
         RemoveAreaInside = c.inside;
         RemoveAreaOutside = !c.inside;
-        SCOPED_TRACE(c.x1);
+        SCOPED_TRACE(testing::Message() << c.x1 << " " << c.y1);
         std::string refusal;
         try {
             mnuRemoveAreaIn2(c.x1, c.x2, c.y1, c.y2);
         } catch (const AreaRemovalError& e) {
             refusal = e.what();
         }
-        EXPECT_EQ(refusal.empty(), c.nodes.size() < 5) << refusal;
+        if (c.refusal)
+            EXPECT_EQ(refusal.rfind(c.refusal, 0), 0u) << refusal;
+        else
+            EXPECT_EQ(refusal, "");
         EXPECT_EQ(Names(NodeNames, NodeCount), c.nodes);
         EXPECT_EQ(Names(LinkNames, LinkCount), c.links);
         EXPECT_EQ(PipeCount, c.pipes);
@@ -83,10 +82,22 @@ TEST_F(AreaRemovalTest, RectangleInsideAndOutside) {
         EXPECT_EQ(ValveCount, c.valves);
         EXPECT_FALSE(RemoveAreaInside || RemoveAreaOutside);
         // The indexes are rebuilt only when something went.
-        const bool removed = c.nodes.size() < 5;
+        const bool removed = c.refusal == nullptr;
         EXPECT_EQ(ProjectModified, removed);
         EXPECT_EQ(test::Problems({removed}), "");
     }
+}
+
+// A network that has no reservoir or tank to begin with loses nothing by a removal: it is
+// made, as any other.
+TEST_F(AreaRemovalTest, ANetworkWithoutSourceCanStillLoseAnArea) {
+    test::SetNetwork({"J1", "J2", "J3"}, {}, {{"P1", 1, "J1", "J2"}, {"P2", 1, "J2", "J3"}});
+    PipeCount = 2;
+    SelectedNodes.Add("J3", "J3");
+    RemoveAreaInside = true;
+    RemoveArea();
+    EXPECT_EQ(Names(NodeNames, NodeCount), (std::vector<std::string>{"J1", "J2"}));
+    EXPECT_EQ(Names(LinkNames, LinkCount), (std::vector<std::string>{"P1"}));
 }
 
 TEST_F(AreaRemovalTest, SelectionKeepsRecordsWithTheirElements) {
@@ -106,19 +117,30 @@ TEST_F(AreaRemovalTest, SelectionKeepsRecordsWithTheirElements) {
     EXPECT_TRUE(ProjectModified);
     EXPECT_EQ(test::Problems({true}), "");
 
-    // Through the menu command: a reservoir removed lowers TankCount and takes its record;
-    // the selection is emptied and the map redrawn.
+    // Through the menu command: the network's only reservoir is not taken, the reason told
+    // and the selection kept; a junction is, the selection emptied and the map redrawn.
     SelectedNodes.Clear();
     SelectedNodes.Add("T1", "T1");
     AppObject().Status = 1;  // a project's network, not results
     int draws = 0;
     Shell().drawMap = [&] { ++draws; };
+    ProjectModified = false;
+    ScopedRecordingUi ui;
+    RemoveAreaCommand(true);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].prompt.rfind("Remove Area would leave no reservoir or tank", 0), 0u);
+    EXPECT_EQ(draws, 0);
+    EXPECT_EQ(SelectedNodes.Count(), 1);
+    EXPECT_EQ(TankCount, 1);
+    EXPECT_EQ(PumpCount, 1);
+    EXPECT_FALSE(ProjectModified);
+    SelectedNodes.Clear();
+    SelectedNodes.Add("J2", "J2");
     RemoveAreaCommand(true);
     Shell() = ShellHooks();
     EXPECT_EQ(draws, 1);
     EXPECT_EQ(SelectedNodes.Count(), 0);
-    EXPECT_EQ(TankCount, 0);
-    EXPECT_EQ(PumpCount, 0);
+    EXPECT_EQ(Names(NodeNames, NodeCount), (std::vector<std::string>{"J3", "J4", "T1"}));
     EXPECT_EQ(test::Problems({true}), "");
 }
 

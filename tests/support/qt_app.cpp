@@ -6,10 +6,11 @@
 #include <memory>
 
 #include "map/draw_faults.h"
+#include "shell/qt/pelmo_application.h"
 #include "test_env.h"
 
 namespace {
-std::unique_ptr<QApplication> app;
+std::unique_ptr<QApplication> app;  // the program's own, as the program makes it
 int argc = 1;
 char name[] = "pelmo-test";
 char* argv[] = {name, nullptr};
@@ -28,7 +29,7 @@ class DrawFaultCheck : public ::testing::EmptyTestEventListener {
 // (made as the tests ran) still exist: ending it at exit, after them, crashes.
 const bool registered = [] {
     pelmo::test::AddStartupHook([] {
-        app = std::make_unique<QApplication>(argc, argv);
+        app = std::make_unique<pelmo::PelmoApplication>(argc, argv);
         ::testing::UnitTest::GetInstance()->listeners().Append(new DrawFaultCheck);
     });
     pelmo::test::AddEndHook([] { app.reset(); });

@@ -12,6 +12,7 @@
 
 #include "calc/calc_settings.h"
 #include "calc/engine_run.h"
+#include "calc/qt/run_stop.h"
 #include "files/file_paths.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -525,11 +526,7 @@ void InstallCalculationWindows() {
             if (form.Show() != QDialog::Accepted) DialogCancelled = true;
         };
     if (!windows.runCalculation) windows.runCalculation = [] { RunCalculation(); };
-    // The user waits for the engine: the windows repaint, nothing takes input meanwhile.
-    if (!CalcServices().letWindowsPaint)
-        CalcServices().letWindowsPaint = [] {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        };
+    InstallRunStop();
     InstallCalculationCommand();
 }
 

@@ -395,8 +395,10 @@ void PrintButton_Click(MapForm& form) {
         }
         for (int32_t i = 0; i <= 9; ++i) PrintTextLines(i) = std::string(80, '\0');
         UnloadPageForm();
-    } catch (const std::exception&) {
-        MsgBox("There was a problem printing to your printer...", vbExclamation, AppObject().Name);
+    } catch (const std::exception& e) {
+        // What went wrong goes with it.
+        MsgBox(std::string("There was a problem printing to your printer...") + "\r\n" + e.what(),
+               vbExclamation, AppObject().Name);
     }
 }
 

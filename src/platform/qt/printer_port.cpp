@@ -6,6 +6,7 @@
 #include <QPrinterInfo>
 
 #include "platform/common_dialog.h"
+#include "platform/fs.h"
 #include "platform/qt/qtext.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -218,6 +219,11 @@ QPainter* PrinterPort::BeginDoc() {
             }
             pdfFile_ = chosen.fileName;
             pdfFileChosenForDoc_ = true;
+        }
+        // A folder, FIFO or device of that name is never opened: a FIFO would hold the print.
+        if (FileExists(pdfFile_) && !IsRegularFile(pdfFile_)) {
+            if (pdfFileChosenForDoc_) pdfFile_.clear();
+            return nullptr;
         }
         printer_->setOutputFileName(ToQ(pdfFile_));
     } else {

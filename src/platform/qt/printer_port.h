@@ -68,7 +68,8 @@ public:
     std::string OutputFileName() const;
 
     // Starts a document and gives the painter to draw on (device units of the printer);
-    // nullptr when it cannot start (no PDF file chosen, printer unreachable). While a
+    // nullptr when it cannot start (no PDF file chosen, a PDF file name that is a folder,
+    // FIFO or device, printer unreachable). While a
     // document is open the same painter is returned.
     QPainter* BeginDoc();
     // True when the last BeginDoc gave nullptr because the user cancelled the PDF file name.

@@ -15,6 +15,7 @@
 
 #include "platform/app_info.h"
 #include "platform/common_dialog.h"
+#include "platform/fs.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
@@ -163,11 +164,16 @@ bool QtUi::InputBox(const std::string& prompt, const std::string& title, std::st
     dialog.setWindowTitle(TitleOrProduct(title));
     dialog.setLabelText(PlainLines(prompt));
     dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextValue(ToQ(value));
+    // A box opened again on an answer that lost a character (a refusal of the caller's)
+    // offers what was typed, not the "?" the program's text holds for it.
+    const bool typedAgain = !refusedTyped_.isEmpty() && value == FromQ(refusedTyped_);
+    dialog.setTextValue(typedAgain ? refusedTyped_ : ToQ(value));
     inputOutside_.clear();
+    refusedTyped_.clear();
     if (ExecModal(&dialog) != QDialog::Accepted) return false;
     const QString answer = dialog.textValue();
     inputOutside_ = FirstOutsideCp1252(answer.toStdString());
+    if (!inputOutside_.empty()) refusedTyped_ = answer;
     value = FromQ(answer);
     return true;
 }
@@ -229,7 +235,12 @@ FileDialogResult QtUi::FileDialog(const FileDialogRequest& request) {
     QFileInfo info(QDir(dialog.directory()).absoluteFilePath(path));
     if (request.save && !defaultExt.isEmpty() && info.suffix().isEmpty() && !info.exists())
         info.setFile(info.absoluteFilePath() + QLatin1Char('.') + defaultExt);
-    if (mustExist && !info.isFile()) return result;
+    if (mustExist && !info.exists()) return result;
+    // A FIFO or device would hold its reader; a folder is no file to open.
+    if (info.exists() && !IsRegularFile(PathFromQ(info.absoluteFilePath()))) {
+        MsgBox(PathFromQ(info.fileName()) + " " + notRegularText_, vbExclamation, "");
+        return result;
+    }
     result.cancelled = false;
     result.fileName = PathFromQ(info.absoluteFilePath());
     result.fileTitle = PathFromQ(info.fileName());

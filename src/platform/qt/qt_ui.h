@@ -41,6 +41,10 @@ public:
     void SetDialogParent(QWidget* parent) { parent_ = parent; }
     // The status bar; without one the last status text is only kept here.
     void SetStatusSink(StatusSink* sink) { sink_ = sink; }
+    // What a file dialog says after a chosen name that is there but no regular file (a
+    // folder, FIFO or device, which no reader opens): the name, a blank and this text, in the
+    // user's language (the shell gives it).
+    void SetNotRegularFileText(const std::string& text) { notRegularText_ = text; }
 
     const std::string& StatusText() const { return statusText_; }
     int32_t MousePointer() const { return pointer_; }
@@ -52,6 +56,8 @@ private:
     StatusSink* sink_ = nullptr;
     std::string statusText_;
     std::string inputOutside_;
+    QString refusedTyped_;  // the last answer, as typed, when it held such a character
+    std::string notRegularText_ = "is not a regular file (it is a folder, a device or a pipe).";
     int32_t pointer_ = vbDefault;
 };
 

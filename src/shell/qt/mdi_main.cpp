@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -44,6 +45,7 @@
 #include "shell/qt/about_form.h"
 #include "shell/qt/add_ins_form.h"
 #include "shell/qt/form_windows.h"
+#include "shell/qt/pelmo_application.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "shell/unit_labels.h"
@@ -638,7 +640,15 @@ void MDIMain::BuildStatusBar() {
     lblCoordinates_->setVisible(false);
     statusBar_->addWidget(picStatusText_);
     statusBar_->addWidget(lblStatusText_, 1);
+    stopButton_ = new QPushButton(ToQ(Str(2568)), statusBar_);
+    stopButton_->setObjectName("cmdStop");
+    stopButton_->setToolTip(ToQ(Str(2570)));
+    stopButton_->setVisible(false);
+    connect(stopButton_, &QPushButton::clicked, this, [this] {
+        if (stop_) stop_();
+    });
     statusBar_->addPermanentWidget(progressBar_);
+    statusBar_->addPermanentWidget(stopButton_);
     statusBar_->addPermanentWidget(lblCoordinates_);
     // Qt's size grip hides itself while the window is maximised.
     statusBar_->setSizeGripEnabled(true);
@@ -861,7 +871,8 @@ bool MDIMain::MDIForm_Load(const std::string& commandLine) {
     for (const char* menu : {"mnuFile", "mnuEdit", "mnuView", "mnuCalc", "mnuInfo", "mnuGraph", "mnuReport",
                              "mnuReliability", "mnuTools", "mnuWindow"})
         ApplyMenuState(menu);
-    if (open && Shell().fileOpen) Shell().fileOpen();
+    // Runs before the event loop: a failure is told and the workbench starts without it.
+    if (open && Shell().fileOpen) RunGuarded(Str(2560), this, Shell().fileOpen);
     return true;
 }
 
@@ -871,6 +882,7 @@ void MDIMain::SetCaption(const std::string& name, int32_t id) {
 
 void MDIMain::MDIInitresources() {
     SetTimeUnitNames();
+    if (auto* qtUi = dynamic_cast<QtUi*>(&Ui())) qtUi->SetNotRegularFileText(Str(2470));
     for (const Caption& c : kCaptions) SetCaption(c.item, c.id);
     SetCaption("mnuToolsAddins", 204);
     if (QAction* addins = Item("mnuToolsAddins")) addins->setText(addins->text() + "...");
@@ -1290,6 +1302,13 @@ void MDIMain::ToolbarButtonClick(const std::string& toolbar, const std::string& 
 
 // ---------------------------------------------------------------------------------------
 // Status bar
+
+void MDIMain::ShowStopButton(std::function<void()> stop) {
+    stop_ = std::move(stop);
+    stopButton_->setText(ToQ(Str(2568)));
+    stopButton_->setToolTip(ToQ(Str(2570)));
+    stopButton_->setVisible(bool(stop_));
+}
 
 void MDIMain::ShowStatusText(const std::string& text, int32_t mode) {
     lblStatusText_->setText(ToQ(text));

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -22,6 +23,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QScrollBar;
 class QStatusBar;
 class QToolBar;
@@ -94,6 +96,10 @@ public:
     int32_t ProgressValue() const;
     QStatusBar* StatusBar1() const { return statusBar_; }
     QLabel* lblCoordinates() const { return lblCoordinates_; }
+    // A Stop button beside the progress indicator, for a long task the user may end (the
+    // calculation): shown with `stop` as what it does, hidden again without.
+    void ShowStopButton(std::function<void()> stop);
+    QPushButton* StopButton() const { return stopButton_; }
 
     // Popup menus raised by other windows (the hidden buttons of the window).
     void EditPopup_Click();
@@ -167,6 +173,8 @@ private:
     QLabel* picStatusText_ = nullptr;
     QLabel* lblStatusText_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    std::function<void()> stop_;
     QLabel* lblCoordinates_ = nullptr;
     QWidget* picTimeScroll_ = nullptr;
     QScrollBar* timeScroll_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -45,6 +46,13 @@ QGroupBox* Frame(QWidget* parent, const char* name, int32_t tag) {
     auto* frame = new QGroupBox(ToQ(Str(tag)), parent);
     frame->setObjectName(name);
     return frame;
+}
+
+// A label's text without its mnemonic, to name its box in a message.
+std::string LabelCaption(int32_t id) {
+    std::string text = Str(id);
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    return text;
 }
 
 // A label with an "&" shows it as typed unless it has a buddy to give the mnemonic to.
@@ -263,19 +271,45 @@ void PageForm::Units_Click(int index) {
     for (int i = 0; i < 4; ++i) Text1[size_t(i + 1)]->setText(MarginText(margins[i], true));
 }
 
-std::array<double, 4> PageForm::TypedMargins() const {
-    std::array<double, 4> m{};
-    for (size_t i = 0; i < 4; ++i) m[i] = SafeCSng(FromQ(Text1[i + 1]->text()));
-    return m;
+bool PageForm::TypedMargins(std::array<double, 4>& m, std::string* why, QLineEdit** box) const {
+    static const int32_t kCaptions[4] = {445, 451, 442, 448};
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string text = FromQ(Text1[i + 1]->text());
+        m[i] = 0;
+        // A blank margin is none.
+        if (TrimBlanksView(text).empty()) continue;
+        std::string reason;
+        if (ReadTypedNumber(text, m[i], &reason)) continue;
+        if (why) *why = LabelCaption(kCaptions[i]) + ": " + reason;
+        if (box) *box = Text1[i + 1];
+        return false;
+    }
+    return true;
 }
 
 bool PageForm::CheckMarginsFitPage() const {
     const PrinterPort& printer = PrinterPort::Current();
-    return MarginsFitPage(TypedMargins(), Units[1]->isChecked(), printer.PrintableWidthInches(),
-                          printer.PrintableHeightInches());
+    std::array<double, 4> m{};
+    return TypedMargins(m) && MarginsFitPage(m, Units[1]->isChecked(), printer.PrintableWidthInches(),
+                                             printer.PrintableHeightInches());
 }
 
 bool PageForm::ApplyPageSettings() {
+    // Each number as typed, or what is wrong with it; the box keeps its text.
+    std::array<double, 4> m{};
+    std::string why;
+    QLineEdit* refused = nullptr;
+    int16_t copies = 1;
+    if (TypedMargins(m, &why, &refused) && !ReadCopiesText(FromQ(txtNumCopies->text()), copies, why)) {
+        why = LabelCaption(469) + ": " + why;
+        refused = txtNumCopies;
+    }
+    if (refused) {
+        MsgBox(why, vbExclamation, AppObject().Name);
+        refused->setFocus();
+        refused->selectAll();
+        return false;
+    }
     if (!CheckMarginsFitPage()) {
         MsgBox(Str(1505), vbExclamation, AppObject().Name);
         return false;
@@ -283,7 +317,6 @@ bool PageForm::ApplyPageSettings() {
     DialogCancelled = false;
     CPrinter& p = Settings();
     p.PrintTitle = CleanString(FromQ(Text1[0]->text()), false);
-    const std::array<double, 4> m = TypedMargins();
     p.MarginLeft = float(m[0]);
     p.MarginRight = float(m[1]);
     p.MarginTop = float(m[2]);
@@ -293,9 +326,9 @@ bool PageForm::ApplyPageSettings() {
     p.DeviceName = FromQ(cboPrinterName->currentText());
     p.Orientation = int16_t(PrinterPort::Current().Orientation());
     p.WithTextValue = p.Orientation == 1 && WithText->isChecked();
-    if (SafeCLng(FromQ(txtNumCopies->text())) == 0) txtNumCopies->setText("1");
+    if (copies == 1) txtNumCopies->setText("1");
     p.ColorMode = ColorPrint->isChecked();
-    p.Copies = SafeCInt(FromQ(txtNumCopies->text()));
+    p.Copies = copies;
     p.PaperBin = int16_t(cboPaperBin->currentIndex());
     p.PaperSize = int16_t(cboPaperSize->currentIndex());
     return true;
@@ -333,10 +366,10 @@ bool SetPrintOptions(bool showColour, std::string& header, std::array<float, 5>&
     const double f = form->Units[1]->isChecked() ? 1 / 2.54 : 1;
     const double w = PrinterPort::Current().PrintableWidthInches();
     const double h = PrinterPort::Current().PrintableHeightInches();
-    for (size_t i = 1; i <= 4; ++i) {
-        const double m = SafeCSng(FromQ(form->Text1[i]->text())) * f;
-        margins[i] = float(m / (i <= 2 ? w : h));
-    }
+    // OK took them: each one is a number that fits the page.
+    std::array<double, 4> typed{};
+    form->TypedMargins(typed);
+    for (size_t i = 1; i <= 4; ++i) margins[i] = float(typed[i - 1] * f / (i <= 2 ? w : h));
     return true;
 }
 

@@ -26,8 +26,13 @@ public:
     // Shows the CPrinter values in the header and margin boxes and the printer's state.
     void RefreshPageForm();
     bool CheckMarginsFitPage() const;
-    // Stores the choices in PrinterSettings; false (after "Invalid page margins") when the
-    // margins do not fit the page.
+    // The four margins as typed (a blank box is 0); false when a box holds no number, with the
+    // reason naming the box and the box itself.
+    bool TypedMargins(std::array<double, 4>& margins, std::string* why = nullptr,
+                      QLineEdit** box = nullptr) const;
+    // Stores the choices in PrinterSettings; false when a margin or the number of copies is
+    // no number it can take (said why, the box given the focus with its text), or after
+    // "Invalid page margins" when the margins do not fit the page.
     bool ApplyPageSettings();
 
     void cboPrinterName_Click();
@@ -56,7 +61,6 @@ private:
     void LoadStoredChoices();
     void FillPaperLists();
     void ShowOrientation(int32_t orientation);
-    std::array<double, 4> TypedMargins() const;
     bool filling_ = false;
 };
 

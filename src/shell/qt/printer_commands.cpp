@@ -11,6 +11,7 @@
 #include "resources/string_table.h"
 #include "shell/project_printer.h"
 #include "shell/qt/mdi_main.h"
+#include "shell/qt/pelmo_application.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -34,7 +35,10 @@ void EnsurePrinterSettings(QObject* owner, const std::string& timeLabel) {
     facts.copies = port.Copies();
     facts.orientation = port.Orientation();
     CreatePrinterSettings(facts, AppObject().Status == 2 ? timeLabel : std::string());
-    if (owner) QObject::connect(owner, &QObject::destroyed, [] { ReleasePrinterSettings(); });
+    // Run while the window is destroyed, where nothing may leave it.
+    if (owner)
+        QObject::connect(owner, &QObject::destroyed,
+                         [] { RunGuarded(Str(2561), nullptr, [] { ReleasePrinterSettings(); }); });
 }
 
 QWidget* ActiveChildWindow() {

@@ -302,6 +302,41 @@ TEST_F(MapPrintTest, FilePrintWritesAOnePagePdf) {
     EXPECT_EQ(ReadLocalCfg("Printer", "DeviceName", "", "printer.cfg"), PrinterPort::kPdfPrinterName);
 }
 
+// File > Print with a number of copies no Integer holds: OK says what is wrong with the
+// number and keeps the dialog and the text; a number it takes then prints.
+TEST_F(MapPrintTest, FilePrintRefusesANumberOfCopiesItCannotHoldAndSaysWhy) {
+    const fs::path pdf = dir_ / "copies.pdf";
+    PrinterPort::Current().SetOutputFileName(pdf.string());
+    std::vector<std::string> messages;
+    std::string kept;
+    bool stayed = false;
+    ModalScript::Push([&](QDialog* d) {
+        auto* page = qobject_cast<PageForm*>(d);
+        ASSERT_NE(page, nullptr);
+        for (const char* copies : {"40000", "2,5", "99999999999999999999999999999999999999999"}) {
+            page->txtNumCopies->setText(copies);
+            test::PushMessageAnswer(messages);
+            page->cmdOK->click();
+        }
+        stayed = page->isVisible();
+        kept = FromQ(page->txtNumCopies->text());
+        page->txtNumCopies->setText("2");
+        page->cmdOK->click();
+    });
+    Menu("mnuFile", "mnuFilePrint");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], "Number of Copies: \"40000\" is not a whole number from 1 to 32767.");
+    EXPECT_EQ(messages[1], "Number of Copies: \"2,5\" is not a whole number from 1 to 32767.");
+    EXPECT_EQ(messages[2].rfind("Number of Copies: \"999", 0), 0u) << messages[2];
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(kept, "99999999999999999999999999999999999999999");
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(test::PdfPageCount(test::ReadFileBytes(pdf)), 2);
+    ASSERT_TRUE(PrinterSettings);
+    EXPECT_EQ(PrinterSettings->Copies, 2);
+}
+
 TEST_F(MapPrintTest, PageSetupLabelsShowTheirAccessKeysNotAmpersands) {
     // A label without a buddy shows "Si&ze" as typed; each one's key goes to its own field.
     std::vector<std::string> bare;

@@ -226,6 +226,42 @@ TEST_F(NetworkEditWindowTest, EditToolkitSplitPipeAsksForNamesAndTheSplitNetwork
     ExpectTheEngineRuns(nodes + 1, links + 1);
 }
 
+// A name with a letter the files cannot hold is refused by name, and the box offers it again
+// as it was typed -- not with "?" in its place, which OK would then store.
+TEST_F(NetworkEditWindowTest, SplitPipeOffersARefusedNameAsItWasTyped) {
+    const QString typed = QString::fromUtf8("N\u01411");  // NŁ1
+    Menu("mnuEdit", "mnuEditToolkitSplitPipe");
+    QString offered;
+    ModalScript::Push([typed](QDialog* d) {
+        auto* box = qobject_cast<QInputDialog*>(d);
+        ASSERT_TRUE(box) << "not a name box";
+        box->setTextValue(typed);
+        box->accept();
+    });
+    Answer();
+    ModalScript::Push([&offered](QDialog* d) {
+        auto* box = qobject_cast<QInputDialog*>(d);
+        ASSERT_TRUE(box) << "not a name box";
+        offered = box->textValue();
+        box->accept();  // OK on what it offers: refused again
+    });
+    Answer();
+    Name("N1");
+    Name("L1");
+    Click(Middle("P41"));
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_EQ(offered, typed);
+    ASSERT_EQ(messages_.size(), 2u);
+    for (const std::string& m : messages_)
+        EXPECT_EQ(m.rfind("Node: the character U+0141 cannot be kept in the project's files", 0), 0u) << m;
+    EXPECT_EQ(FindNodeIndex("N?1"), 0);
+    EXPECT_GT(FindNodeIndex("N1"), 0);
+    EXPECT_GT(FindLinkIndex("L1"), 0);
+    Save();
+    EXPECT_EQ(File("TOWN.BAS").find("N?1"), std::string::npos);
+    EXPECT_NE(BasLine("N1  0 ;"), "");
+}
+
 TEST_F(NetworkEditWindowTest, TheSelectButtonDrawsAPolygonWhoseNodesTheAreaRemovalTakes) {
     QAction* select = main_->ToolbarButton("Select");
     select->trigger();

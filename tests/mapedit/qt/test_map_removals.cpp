@@ -257,6 +257,34 @@ TEST_F(RemovalWindowTest, RemoveAreaRefusesANetworkTheProgramCouldNotOpen) {
     EXPECT_EQ(File("TOWN.BAS").find("J07"), std::string::npos);
 }
 
+// Ctrl+click J01, J02 and J07, Edit > Remove Area > Outside Selection: two pipes would stay,
+// but neither the river nor the tower, and the engine calculates no network without a
+// reservoir or tank. Refused with why; the files on disk stay as they were.
+TEST_F(RemovalWindowTest, RemoveAreaRefusesToLeaveNoReservoirOrTank) {
+    const int32_t nodes = NodeCount, links = LinkCount;
+    const std::string bas = File("TOWN.BAS");
+    for (const char* node : {"J01", "J02", "J07"}) {
+        Send(QEvent::MouseButtonPress, AtNode(node), Qt::LeftButton, Qt::ControlModifier);
+        Send(QEvent::MouseButtonRelease, AtNode(node), Qt::LeftButton, Qt::ControlModifier);
+    }
+    ASSERT_EQ(SelectedNodes.Count(), 3);
+    Answer(vbOK);
+    Menu("mnuEdit", "mnuEditRemoveAreaOut");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(
+        messages_[0],
+        "Remove Area would leave no reservoir or tank, a network that cannot be calculated: the network "
+        "is left as it was.");
+    EXPECT_EQ(NodeCount, nodes);
+    EXPECT_EQ(LinkCount, links);
+    EXPECT_GT(FindNodeIndex("RIVER"), 0);
+    EXPECT_GT(FindNodeIndex("TOWER"), 0);
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_EQ(SelectedNodes.Count(), 3);
+    Save();
+    EXPECT_EQ(File("TOWN.BAS"), bas);
+}
+
 // A rectangle that keeps one node only is refused the same way.
 TEST_F(RemovalWindowTest, RemoveAreaByARectangleRefusesToLeaveFewerThanTwoNodes) {
     const int32_t nodes = NodeCount;

@@ -1,5 +1,6 @@
 // Printing through the PDF printer, which is always there.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -94,6 +95,20 @@ TEST(PrinterPort, KillDocLeavesNoFile) {
     printer.KillDoc();
     EXPECT_FALSE(printer.Printing());
     EXPECT_FALSE(fs::exists(file));
+}
+
+// A PDF file name that is a FIFO is never opened: the print does not start, and waits on
+// nothing.
+TEST(PrinterPort, APdfFileNameThatIsAFifoIsNotPrintedTo) {
+    const fs::path fifo = test::MakeTempDir("fifo") / "map.pdf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    PrinterPort printer;
+    ASSERT_TRUE(printer.SelectPrinter(PrinterPort::kPdfPrinterName));
+    printer.SetOutputFileName(fifo.string());
+    EXPECT_EQ(printer.BeginDoc(), nullptr);
+    EXPECT_FALSE(printer.Printing());
+    printer.KillDoc();
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST(PrinterPort, AGridPrintsOverSeveralPages) {

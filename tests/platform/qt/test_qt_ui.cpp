@@ -1,6 +1,7 @@
 // The Qt user-interface port: message boxes, input box, file and folder dialogs answered by
 // a script, status and progress through the sink, the mouse pointer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QColorDialog>
@@ -11,11 +12,14 @@
 #include <QPushButton>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/common_dialog.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qt_ui.h"
+#include "platform/qt/qtext.h"
 #include "platform/recording_ui.h"
 #include "support/test_env.h"
 
@@ -168,6 +172,35 @@ TEST_F(QtUiTest, CommonDialogOpenChoosesAFileAndMovesTheCurrentFolder) {
     EXPECT_EQ(dlg.ShowOpen(), 0);  // need not exist
     EXPECT_EQ(dlg.FileTitle, "new.pat");
     EXPECT_EQ(fs::current_path(), before);
+}
+
+// A chosen name that is there but no regular file -- a FIFO, which a reader or writer would
+// wait on for ever, or a folder -- is said so by name, and no choice, whether to open or save.
+TEST_F(QtUiTest, AFifoOrFolderChosenInAFileDialogIsToldByNameAndNoChoice) {
+    const fs::path dir = test::MakeTempDir("fifo");
+    ASSERT_EQ(::mkfifo((dir / "T.OUT").c_str(), 0644), 0);
+    fs::create_directory(dir / "folder.pdf");
+    CommonDialog dlg;
+    dlg.CancelError = true;
+    dlg.Flags = cdlOFNFileMustExist | cdlOFNNoChangeDir;
+    std::vector<std::string> told;
+    auto tell = [&told] {
+        ModalScript::Push([&told](QDialog* d) {
+            told.push_back(FromQ(d->property("text").toString()));
+            d->accept();
+        });
+    };
+    ModalScript::PushFileName((dir / "T.OUT").string());
+    tell();
+    EXPECT_EQ(dlg.ShowOpen(), cdlCancel);
+    dlg.Flags = cdlOFNNoChangeDir;
+    ModalScript::PushFileName((dir / "folder.pdf").string());
+    tell();
+    EXPECT_EQ(dlg.ShowSave(), cdlCancel);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], "T.OUT is not a regular file (it is a folder, a device or a pipe).");
+    EXPECT_EQ(told[1], "folder.pdf is not a regular file (it is a folder, a device or a pipe).");
+    EXPECT_TRUE(fs::is_fifo(dir / "T.OUT"));
 }
 
 TEST_F(QtUiTest, SaveDialogAddsTheDefaultExtension) {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <filesystem>
@@ -93,6 +94,34 @@ TEST_F(ProjectPrintingTest, MarginsShowAndReadWithTheRegionalDecimalSymbol) {
     form.Text1[1]->setText("0,25");
     form.cmdApply_Click();
     EXPECT_FLOAT_EQ(PrinterSettings->MarginLeft, 0.25f);
+}
+
+// A margin that is no number is refused by its box, with why, and nothing is stored; under
+// either decimal symbol a margin typed with a point or a comma is read.
+TEST_F(ProjectPrintingTest, AMarginThatIsNoNumberIsRefusedByItsBox) {
+    for (const auto& symbols : {test::PointSymbols(), test::CommaSymbols()}) {
+        test::ScopedRegional regional(symbols);
+        PageForm form;
+        std::vector<std::string> messages;
+        form.Text1[2]->setText("1.2.3");
+        ModalScript::Push([&messages](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            messages.push_back(box ? FromQ(box->text()) : "not a message box");
+            d->reject();
+        });
+        form.cmdApply_Click();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind("Right: \"1.2.3\"", 0), 0u) << messages[0];
+        EXPECT_EQ(FromQ(form.Text1[2]->text()), "1.2.3");
+        EXPECT_FLOAT_EQ(PrinterSettings->MarginRight, 1.27f);
+        for (const char* typed : {"0.5", "0,5"}) {
+            form.Text1[2]->setText(typed);
+            form.cmdApply_Click();
+            EXPECT_FLOAT_EQ(PrinterSettings->MarginRight, 0.5f) << typed;
+        }
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        PrinterSettings->MarginRight = 1.27f;
+    }
 }
 
 TEST_F(ProjectPrintingTest, SetPrintOptionsGivesMarginsAsPageFractions) {

@@ -1,0 +1,28 @@
+#pragma once
+// The checks the engine makes before it opens a file: only a regular file is read or written
+// (a FIFO or a device is never waited on, a symbolic link never written through), and a file
+// that is there already is written over only when its user may write it. Paths are as the
+// system names them (pelmo::OsPath of the program's text).
+#include <string>
+
+namespace qorsim {
+
+// Why the run may not write the file `path`: what stands there when it is no regular file
+// ("is a folder", "is a symbolic link", "is not a regular file (a FIFO or a device)"), or
+// for a regular file that is there already, "is read-only" or "is another user's file, which you may not
+// write" (judged by the file's permission bits also for the administrator, who could write over anything).
+// With `replace` (the file is written under another name beside it, which then takes its name, as the results
+// and hydraulics files are), also what the folder forbids: "is in a folder you may not write", or "is another
+// user's file in a folder where only a file's owner may remove it". "" when the run may write it.
+std::string CannotWrite(const std::string& path, bool replace);
+
+// Opens `path` to be written from its start, made when missing (with the permission bits
+// 0666 less the umask): -1 with the reason in *why when CannotWrite(path, false) refuses it or
+// the open fails. A FIFO or a device put there meanwhile is refused too, never waited on.
+int OpenToWrite(const std::string& path, std::string* why);
+
+// Opens a regular file to be read: -1 with the reason in *why when it is not one (a FIFO or a
+// device is never waited on) or cannot be opened.
+int OpenToRead(const std::string& path, std::string* why);
+
+}  // namespace qorsim
