@@ -62,7 +62,7 @@ std::string BoxRefusalText(const std::string& caption, const std::string& typed,
     std::string name = caption;
     name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
     while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
-    return Filled(2550, {{"%Name", name}, {"%Text", typed}, {"%Why", reason}});
+    return Filled(2590, {{"%Name", name}, {"%Text", typed}, {"%Why", reason}});
 }
 
 std::string NoColumnReason() {

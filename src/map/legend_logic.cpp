@@ -99,7 +99,7 @@ std::string LegendBoxRefusal(int32_t k, const std::string& text) {
     std::string why;
     float v = 0;
     if (TrimBlanks(text).empty() || ReadLegendLimit(text, v, &why)) return {};
-    std::string name = Str(2551);
+    std::string name = Str(2591);
     if (const std::size_t at = name.find("%Class"); at != std::string::npos)
         name.replace(at, 6, std::to_string(k + 1));
     return name + ": " + why;
