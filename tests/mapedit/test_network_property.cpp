@@ -1043,8 +1043,9 @@ TEST_F(NetworkPropertyTest, RandomEditingOnALargeNetworkSavesWhatItHolds) {
 // Edit > Remove Area at random, by a node selection or a rectangle, inside or outside: each
 // removal is made whole, through the removal every other path uses, or refused whole when
 // the program could not open the network again (fewer than two nodes, or nodes without a
-// pipe) or the engine could not calculate (no reservoir or tank left). After each the model is consistent and holds what an account by names says; the
-// saved project reopens without a word to the same model, and saves again to the same bytes.
+// pipe) or the engine could not calculate (no reservoir or tank left). After each the model
+// is consistent and holds what an account by names says; the saved project reopens without
+// a word to the same model, and saves again to the same bytes.
 TEST_F(NetworkPropertyTest, RandomAreaRemovalsAreMadeWholeOrRefusedWhole) {
     int made = 0, refused = 0;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
