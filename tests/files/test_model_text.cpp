@@ -348,17 +348,16 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
             "- Type mismatch",
             "- End node of L3 not found, so link can not be added.",
             "- Valve V1 can not be added to the model.",
-            "- V3: the value \"0\" of DIAMETER cannot be taken. Type a number above 0.",
-            "- V4: the value \"\" of DIAMETER cannot be taken. Type a number above 0.",
-            "- BIG: the value \"1e39\" of XCOORD cannot be taken. Type a number from -1E+30 to 1E+30.",
+            "- V3: the value \"0\" of DIAMETER cannot be taken. Type a number above 0, up to 100000.",
+            "- V4: the value \"\" of DIAMETER cannot be taken. Type a number above 0, up to 100000.",
+            "- BIG: the value \"1e39\" of XCOORD cannot be taken. Type a number from -1E+10 to 1E+10.",
             "- Name C?D cannot be kept in the files: at most 16 characters, no blank, comma, "
             "semicolon or [, not starting with $$.",
-            "- HIGH: the value \"2000000\" of ZCOORD cannot be taken. Type a number from -1000000 to "
-            "1000000.",
+            "- HIGH: the value \"2000000\" of ZCOORD cannot be taken. Type a number from -100000 to 100000.",
             "- D1: the value \"1000\" of HOURPAT cannot be taken. Type a whole number from 0 to 999.",
             "- TT: MAXLEVEL: the maximum level lies below the minimum level.",
-            "- L5: the value \"0\" of LENGTH cannot be taken. Type a number above 0.",
-            "- L6: the value \"1,5\" of LENGTH cannot be taken. Type a number above 0.",
+            "- L5: the value \"0\" of LENGTH cannot be taken. Type a number above 0, up to 1000000.",
+            "- L6: the value \"1,5\" of LENGTH cannot be taken. Type a number above 0, up to 1000000.",
             "- PU9: CURVEID: A value the calculation does not take: a pipe's diameter, length and "
             "roughness and a valve's diameter are above 0, a pump's or hydrant's curve number is not 0.",
             "- Control text is empty.",

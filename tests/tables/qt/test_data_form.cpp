@@ -303,7 +303,7 @@ TEST_F(DataFormTest, RefusedInputSaysWhyAndKeepsWhatWasTyped) {
     ExpectMessage();
     TypeCell(w, 0, kPipeDiameter, "0");
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "Type a number above 0.");
+    EXPECT_EQ(messages_[0], "Type a number above 0, up to 100000.");
     QLineEdit* editor = OpenEditor(w);
     ASSERT_TRUE(editor);
     EXPECT_EQ(FromQ(editor->text()), "0");
@@ -374,10 +374,12 @@ TEST_F(DataFormTest, NoCellOrAdjustmentMakesAPipeTheFilesOrTheEngineRefuse) {
     ExpectMessage();
     Adjust(w, "lengte", "-", "1000000");
     ASSERT_EQ(messages_.size(), 4u);
-    EXPECT_EQ(messages_[0], "Type a number above 0.");
-    EXPECT_EQ(messages_[1], first + ": lengte would become 0. Nothing was changed. Type a number above 0.");
-    EXPECT_EQ(messages_[2],
-              first + ": wandruwheid would become 0. Nothing was changed. Type a number above 0.");
+    EXPECT_EQ(messages_[0], "Type a number above 0, up to 1000000.");
+    EXPECT_EQ(messages_[1],
+              first + ": lengte would become 0. Nothing was changed. Type a number above 0, up to 1000000.");
+    EXPECT_EQ(
+        messages_[2],
+        first + ": wandruwheid would become 0. Nothing was changed. Type a number above 0, up to 10000.");
     EXPECT_EQ(messages_[3].rfind(first + ": lengte would become -", 0), 0u) << messages_[3];
     EXPECT_FALSE(w->ChangesMade());
     // A factor pasted with a point: read as typed, 2.5, not 25.
