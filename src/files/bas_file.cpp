@@ -951,7 +951,9 @@ std::string BasFileText() {
     for (int32_t l = 1; l <= pipeEnd; ++l) {
         std::string line = LinkNames(l) + " " + LinkNode1Names(l) + " " + LinkNode2Names(l) +
                            Field8(LinkDiameters(l)) + Field8(LinkLengths(l)) + Field8(LinkRoughness(l));
-        if (LinkLocalLosses(l) > 0) line += ShortNumberText(LinkLocalLosses(l));
+        // Any loss but 0 is written, so that one below 0 is not lost without a word: the
+        // readers refuse it when the file is opened again.
+        if (LinkLocalLosses(l) != 0) line += ShortNumberText(LinkLocalLosses(l));
         if (LinkKinds(l) == kLinkCheckValvePipe) line += " CV ";
         if (LinkKinds(l) == kLinkClosablePipe) line += " V ";
         AppendLine(out, line + "; " + RTrim(LinkRecords(l).Comment.str()));
