@@ -138,14 +138,11 @@ void FilterFileNameKey(int16_t& keyAscii) {
 }
 
 int32_t CaptionIdOfTag(const std::string& tag) {
-    try {
-        if (!(Val(tag) > 0)) return 0;
-        double id = 0;
-        if (!ParseRegionalNumber(tag, id)) return 0;
-        return RoundHalfEven(id);
-    } catch (const std::exception&) {
-        return 0;
-    }
+    // A tag is the program's own text: a whole number written plainly.
+    double id = 0;
+    int32_t whole = 0;
+    if (!ReadSplitWord(tag, id) || !(id > 0) || !RoundToLong(id, whole)) return 0;
+    return whole;
 }
 
 void CenterFormPosition(double mainLeft, double mainTop, double mainWidth, double mainHeight, double width,
