@@ -17,13 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "calc/calc_settings.h"
+#include "calc/engine_settings.h"
 #include "calc/results_engine_util.h"
 #include "engine/model_input.h"
 #include "engine/report.h"
+#include "engine/settings.h"
 #include "files/project.h"
 #include "files/section_test_util.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/run_limits.h"
 #include "model/value_limits.h"
 #include "support/open_project.h"
 #include "support/test_env.h"
@@ -247,6 +251,85 @@ TEST_F(ValueDoors, EveryFieldAtItsEdgesIsTakenOrRefusedByAllThreeDoors) {
     // Both outcomes walked for every field under both symbols.
     EXPECT_GE(taken, 2 * 16 * 3);
     EXPECT_GE(refused, 2 * 16 * 5);
+}
+
+// The calculation dialog's OK and the engine's reading of the settings file it writes: for
+// each field at the edges of its limits (model/run_limits.h), typed under either decimal
+// symbol, what OK takes the engine reads, and what the engine would refuse OK refuses.
+TEST_F(ValueDoors, WhatTheCalculationDialogTakesTheEngineReads) {
+    EXPECT_EQ(RunLimitOf(RunField::kSegments).high, qorsim::kMostSegments);
+    struct Case {
+        const char* what;
+        std::function<void(EngineIniFields&, const std::string& d)> change;
+        bool taken;
+        bool engineTakesMore = false;  // beyond the dialog's range, the engine's own lenience
+    };
+    const Case cases[] = {
+        {"as it opens", [](EngineIniFields&, const std::string&) {}, true},
+        {"iterations 32767", [](EngineIniFields& f, const std::string&) { f.MaxIt = "32767"; }, true},
+        {"iterations 99999999999", [](EngineIniFields& f, const std::string&) { f.MaxIt = "99999999999"; },
+         false},
+        {"iterations 0", [](EngineIniFields& f, const std::string&) { f.MaxIt = "0"; }, false},
+        {"accuracy Q 0", [](EngineIniFields& f, const std::string&) { f.Qacc = "0"; }, false},
+        {"accuracy Q 1E-46", [](EngineIniFields& f, const std::string&) { f.Qacc = "1E-46"; }, false},
+        {"accuracy H 2.5", [](EngineIniFields& f, const std::string& d) { f.Hacc = "2" + d + "5"; }, true},
+        {"accuracy H pasted 2.5", [](EngineIniFields& f, const std::string&) { f.Hacc = "2.5"; }, true},
+        {"accuracy 39 nines", [](EngineIniFields& f, const std::string&) { f.Qacc = std::string(39, '9'); },
+         false},
+        {"year 99999", [](EngineIniFields& f, const std::string&) { f.HYear = "99999"; }, false},
+        {"year 2200", [](EngineIniFields& f, const std::string&) { f.HYear = "2200"; }, true},
+        {"year 1899", [](EngineIniFields& f, const std::string&) { f.HYear = "1899"; }, false},
+        {"hydraulic step 0", [](EngineIniFields& f, const std::string&) { f.HHStep = "0"; }, false},
+        {"report step 0", [](EngineIniFields& f, const std::string&) { f.RStep = "0"; }, false},
+        {"one time, steps of 0",
+         [](EngineIniFields& f, const std::string&) {
+             f.option = kOptionTime;
+             f.Tijdstip = f.RStart = "6";
+             f.HHStep = f.RStep = "0";
+         },
+         true},
+        {"stop 32767", [](EngineIniFields& f, const std::string&) { f.HFinish = "32767"; }, true},
+        {"stop 32768", [](EngineIniFields& f, const std::string&) { f.HFinish = "32768"; }, false},
+        {"stop blank", [](EngineIniFields& f, const std::string&) { f.HFinish = ""; }, false},
+        {"stop a word", [](EngineIniFields& f, const std::string&) { f.HFinish = "day"; }, false},
+        {"segments 0", [](EngineIniFields& f, const std::string&) { f.MaxSeg = "0"; }, false},
+        {"segments 60000", [](EngineIniFields& f, const std::string&) { f.MaxSeg = "60000"; }, true},
+        // More segments than a pipe holds: the engine takes the most it can.
+        {"segments 60001", [](EngineIniFields& f, const std::string&) { f.MaxSeg = "60001"; }, false, true},
+        {"quality step blank", [](EngineIniFields& f, const std::string&) { f.TimeStp = ""; }, true},
+    };
+    const TimeUnitNames names = CurrentTimeUnitNames();
+    for (const RegionalSymbols& symbols : BothDecimalSymbols()) {
+        ScopedRegional regional(symbols);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " under \"" + symbols.decimal + "\"");
+            EngineIniFields f;
+            f.option = kOptionFrom;
+            f.HStart = "0", f.HFinish = "24", f.HYear = "2005", f.HHStep = "1", f.MaxIt = "40";
+            f.Qacc = "0" + symbols.decimal + "01", f.Hacc = "0" + symbols.decimal + "01";
+            f.HOutput = "TOWN", f.Boutput = "TOWN", f.PagSize = "55", f.RStart = "0", f.RStep = "1";
+            f.TimeStp = "5", f.MinRtime = "1", f.MaxSeg = "100";
+            for (int i = 1; i <= 7; ++i) f.combo[size_t(i)] = names.hour;
+            f.combo[6] = f.combo[7] = names.minute;
+            c.change(f, symbols.decimal);
+            ui_.Clear();
+            const SettingsRefusal refusal = CheckCalculationSettings(f, names, true);
+            EXPECT_EQ(refusal.check == 0, c.taken) << ui_.AllPrompts();
+            // What OK writes, the engine reads; what it refused, the engine refuses too.
+            std::string text;
+            try {
+                BuildEngineIniText(f, names, text);
+            } catch (const std::exception&) {
+                EXPECT_FALSE(c.taken);
+                continue;
+            }
+            qorsim::EngineSettings settings;
+            std::string why;
+            EXPECT_EQ(qorsim::ReadEngineSettings(text, &settings, &why), c.taken || c.engineTakesMore)
+                << why << "\n"
+                << text;
+        }
+    }
 }
 
 }  // namespace

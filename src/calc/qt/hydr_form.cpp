@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
 
 #include "calc/calc_settings.h"
@@ -15,6 +16,7 @@
 #include "files/file_paths.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
 #include "model/window_utils_logic.h"
@@ -202,6 +204,34 @@ HydrForm::HydrForm(QWidget* parent) : QDialog(parent) {
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     // Every text box selects its whole text when it receives the focus.
     for (QLineEdit* box : findChildren<QLineEdit*>()) box->installEventFilter(this);
+    // A paste into a number box (Ctrl+V, Shift+Insert, the context menu) is taken when the
+    // box then holds a number, read as every number from a user is: "2.5" is 2.5 under a
+    // decimal comma too; anything else is refused with the reason. The key filters take no
+    // paste key.
+    auto caption = [](int32_t id) {
+        std::string text = Str(id);
+        text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+        return text;
+    };
+    const std::pair<QLineEdit*, std::string> numbers[] = {{HStart, caption(175)},
+                                                          {HFinish, caption(173)},
+                                                          {Tijdstip, caption(172)},
+                                                          {HYear, caption(158)},
+                                                          {HHStep, caption(169)},
+                                                          {MaxIt, caption(159)},
+                                                          {Qacc, caption(163) + " " + Str(174)},
+                                                          {Hacc, caption(163) + " " + Str(155)},
+                                                          {TimeStp, caption(169)},
+                                                          {MaxSeg, caption(160)},
+                                                          {MinRtime, caption(161)},
+                                                          {RStart, caption(167)},
+                                                          {RStep, caption(171)},
+                                                          {PagSize, caption(11)}};
+    for (const auto& [box, name] : numbers)
+        GuardTextBox(box, name, [name](const std::string& text) {
+            const std::string why = TypedNumberRefusal(text);
+            return why.empty() || TrimBlanks(text).empty() ? std::string() : name + ": " + why;
+        });
 
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
