@@ -18,6 +18,7 @@
 #include "model/network_delete.h"
 #include "model/network_edit.h"
 #include "model/ranges.h"
+#include "model/setting_values.h"
 #include "model/value_limits.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -137,10 +138,9 @@ std::string PatternText(const std::string& text) {
     return std::to_string(IntegerValue(text));
 }
 bool TruthValue(const std::string& text) {
-    const std::string t = UCase(TrimBlanks(text));
-    if (t == "TRUE") return true;
-    if (t == "FALSE") return false;
-    return WholeValue(t) != 0;
+    const std::optional<bool> truth = ReadTruth(text);
+    if (!truth) throw std::invalid_argument("Type mismatch");
+    return *truth;
 }
 
 std::string WithName(int32_t messageId, const std::string& placeholder, const std::string& name) {

@@ -54,18 +54,7 @@ void DefaultLineWidthClasses() {
 
 // "True", "False" or a number, non-zero being true; anything else keeps the value.
 void ReadFlag(const std::string& text, bool& flag) {
-    const std::string t = UCase(TrimBlanks(text));
-    if (t == "TRUE")
-        flag = true;
-    else if (t == "FALSE")
-        flag = false;
-    else if (IsNumericText(text)) {
-        try {
-            flag = SafeCDbl(text) != 0;
-        } catch (const std::overflow_error&) {
-            flag = true;  // a number beyond a Double is not 0
-        }
-    }
+    if (const std::optional<bool> truth = ReadTruth(text)) flag = *truth;
 }
 
 }  // namespace

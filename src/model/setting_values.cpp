@@ -89,6 +89,17 @@ bool Holds(const SettingKey& where, std::string_view text, double low, double hi
 
 }  // namespace
 
+std::optional<bool> ReadTruth(std::string_view text) {
+    std::string_view t = TrimBlanksView(text);
+    while (!t.empty() && (t.front() == '\t' || t.front() == ' ')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == '\t' || t.back() == ' ')) t.remove_suffix(1);
+    if (EqualsNoCase(t, "True")) return true;
+    if (EqualsNoCase(t, "False")) return false;
+    double value = 0;
+    if (!ReadPointNumber(t, value) && !ReadSplitWord(t, value)) return std::nullopt;
+    return value != 0;
+}
+
 bool IsSettingNumber(std::string_view text) {
     const std::string_view trimmed = TrimBlanksView(text);
     return IsPointNumber(trimmed) || IsRegionalNumber(trimmed);

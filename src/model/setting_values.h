@@ -6,6 +6,7 @@
 // or the program.
 #include <cfloat>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,12 @@ struct SettingKey {
     std::string section;  // "" for none
     std::string key;
 };
+
+// The one reading of a "True / False / number" setting: "True" or "False" in any case, or a
+// number as stored numbers are read (a point, or the regional form), true unless it is 0;
+// blanks around it do not count. Nothing for anything else: an empty text, a word, "nan",
+// "inf", a number beyond a Double. Each reader says what nothing means for its setting.
+std::optional<bool> ReadTruth(std::string_view text);
 
 // True for a text that reads as a number as stored numbers are read: with a point ("1.5",
 // "-2E3"), or in the regional form.

@@ -87,14 +87,9 @@ void SetCurrentDirectory(const std::string& dir) {
 
 // "True"/"False" in any case, or a number (not 0 is true); anything else is a type mismatch.
 bool LockTextToBool(const std::string& text) {
-    if (EqualsNoCase(text, "True")) return true;
-    if (EqualsNoCase(text, "False")) return false;
-    if (!IsNumericText(text)) throw RunTimeError(13, ErrorDescription(13));
-    try {
-        return SafeCDbl(text) != 0;
-    } catch (const std::overflow_error&) {
-        return true;  // a number beyond a Double is not 0
-    }
+    const std::optional<bool> truth = ReadTruth(text);
+    if (!truth) throw RunTimeError(13, ErrorDescription(13));
+    return *truth;
 }
 
 bool IsReadOnly(const std::string& path) {

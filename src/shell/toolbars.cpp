@@ -6,6 +6,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/local_cfg.h"
+#include "model/setting_values.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "shell/shell_state.h"
@@ -18,14 +19,7 @@ const char* kKeys[5] = {"StandardVisible", "ZoomVisible", "ToolboxVisible", "Res
 }  // namespace
 
 std::optional<bool> ParseTruthValue(const std::string& text) {
-    std::string t = UCase(CleanString(text, false));
-    if (t == "TRUE") return true;
-    if (t == "FALSE") return false;
-    if (t.empty()) return std::nullopt;
-    char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0') return std::nullopt;
-    return v != 0;
+    return ReadTruth(CleanString(text, false));
 }
 
 std::optional<ToolbarChecks> ReadToolbarSettings() {

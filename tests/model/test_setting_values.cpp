@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "model/app_objects.h"
@@ -107,6 +108,38 @@ TEST_F(SettingValuesTest, PelmoCfgValuesBeyondTheirFieldsTakeTheirDefaultsUnderE
         ui_.Clear();
         LoadConfigDefaults();
         EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    }
+}
+
+// The one reading of "True / False / number" settings: every reader (the project lock, the
+// toolbars, the printer settings, the map's flags, the model text's CV and Closable) takes
+// a blank, "nan", an overflow or a word the same way: no truth value.
+TEST_F(SettingValuesTest, ATruthSettingReadsOneWay) {
+    const std::pair<const char*, std::optional<bool>> cases[] = {{"True", true},
+                                                                 {"FALSE", false},
+                                                                 {" true ", true},
+                                                                 {"\tfalse", false},
+                                                                 {"1", true},
+                                                                 {"0", false},
+                                                                 {"-1", true},
+                                                                 {"0.0", false},
+                                                                 {"2.5", true},
+                                                                 {"1E3", true},
+                                                                 {"", std::nullopt},
+                                                                 {"  ", std::nullopt},
+                                                                 {"nan", std::nullopt},
+                                                                 {"inf", std::nullopt},
+                                                                 {"1e400", std::nullopt},
+                                                                 {"-1e999", std::nullopt},
+                                                                 {"yes", std::nullopt},
+                                                                 {"Truee", std::nullopt},
+                                                                 {"1 2", std::nullopt}};
+    for (const RegionalSymbols& symbols : {test::PointSymbols(), test::CommaSymbols()}) {
+        test::ScopedRegional regional(symbols);
+        for (const auto& [text, truth] : cases) EXPECT_EQ(ReadTruth(text), truth) << "\"" << text << "\"";
+        // The regional form of a number too.
+        EXPECT_EQ(ReadTruth("0" + symbols.decimal + "0"), false);
+        EXPECT_EQ(ReadTruth("0" + symbols.decimal + "5"), true);
     }
 }
 
