@@ -148,15 +148,6 @@ float SettingSingle(const SettingKey& where, std::string_view text, float def, f
     return float(SettingNumber(where, text, def, low, high));
 }
 
-float SettingPositive(const SettingKey& where, std::string_view text, float def) {
-    const std::string_view trimmed = TrimBlanksView(text);
-    if (trimmed.empty()) return def;
-    double value = 0;
-    if (StoredNumber(trimmed, value, false) && value >= FLT_MIN && value <= FLT_MAX) return float(value);
-    TellUnusableSetting(where, trimmed, Str(2614), BoundText(def));
-    return def;
-}
-
 int32_t SettingWhole(const SettingKey& where, std::string_view text, int32_t def, int32_t low, int32_t high) {
     const std::string_view trimmed = TrimBlanksView(text);
     double value = def;

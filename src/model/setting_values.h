@@ -52,8 +52,6 @@ double SettingNumber(const SettingKey& where, std::string_view text, double def,
 // The same as a Single (within the range of a Single unless a narrower one is given).
 float SettingSingle(const SettingKey& where, std::string_view text, float def, float low = -FLT_MAX,
                     float high = FLT_MAX);
-// A Single above 0 (up to the largest Single).
-float SettingPositive(const SettingKey& where, std::string_view text, float def);
 // The same rounded to a whole number (halves to the even one), within low .. high.
 int32_t SettingWhole(const SettingKey& where, std::string_view text, int32_t def, int32_t low = INT32_MIN,
                      int32_t high = INT32_MAX);

@@ -51,8 +51,9 @@ void LoadProjectCommandSettings() {
         return SettingWhole({kConfigFileName, "General Settings", key},
                             ReadLocalCfg("General Settings", key, "", kConfigFileName), def, low, high);
     };
-    // Whole numbers of a Long: 0 or less recent projects gives 6, locking is on at 1.
-    const int32_t maxMenu = read("MaxMenu", 6, INT32_MIN, INT32_MAX);
+    // Whole numbers of a Long: 0 or less recent projects gives 6, more than the Options
+    // dialog's 20 is told; locking is on at 1.
+    const int32_t maxMenu = read("MaxMenu", 6, INT32_MIN, 20);
     MaxRecentFiles = maxMenu <= 0 ? 6 : maxMenu;
     LockFilesSetting = read("LockProjectFiles", 0, INT32_MIN, INT32_MAX);
 }

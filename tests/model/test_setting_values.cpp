@@ -59,10 +59,8 @@ TEST_F(SettingValuesTest, AValueTheSettingCannotHoldIsToldOnceAndTakesTheDefault
             EXPECT_TRUE(ui_.messages.empty());
         }
     }
-    // A Single, a value above 0, and a field left empty when it has no default.
+    // A Single, and a field left empty when it has no default.
     EXPECT_FLOAT_EQ(SettingSingle({"TOWN.ini", "Map", "NodeScaleGrade"}, "1e39", 2.5f), 2.5f);
-    EXPECT_FLOAT_EQ(SettingPositive({"pelmo.cfg", "Calculation settings", "Qacc"}, "0", 0.01f), 0.01f);
-    EXPECT_FLOAT_EQ(SettingPositive({"pelmo.cfg", "Calculation settings", "Qacc"}, "0.005", 0.01f), 0.005f);
     ui_.Clear();
     // A field's text that is no number is not taken either.
     EXPECT_FALSE(SettingHolds({"QORSIM.INI", "General", "START"}, "abc", 0, 32767, true, "0"));
