@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/run_limits.h"
@@ -218,9 +219,25 @@ int32_t ReadEngineIni(const std::string& contents, EngineIniFields& f, const Tim
     auto whole = [&](std::string& field, const std::string& text, const std::string& key) {
         take(field, text, key, INT16_MIN, INT16_MAX, true);
     };
+    // The line error: the file and the line named; the fields keep what the lines before gave.
+    auto lineError = [&](std::size_t i) {
+        SetProgressVisible(false, "");
+        std::string file = Str(2181);
+        file.replace(file.find("%1"), 2, "QORSIM.INI");
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(1661) + ShortNumberText(int32_t(i + 1)) + " " + file + "\r\n" + lines[i],
+               vbOKOnly | vbExclamation, DisplayName());
+        SetStatusText(Str(1440), 0);
+        return 1;
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        SplitLine(line, w, count, comment, false);
+        // A number word beyond a Double cannot be split: that line's error.
+        try {
+            SplitLine(line, w, count, comment, false);
+        } catch (const std::exception&) {
+            return lineError(i);
+        }
         if (count == 0) continue;
         const std::string& first = w[1];
         if (WordHasHead(first, "[General")) {
@@ -285,13 +302,8 @@ int32_t ReadEngineIni(const std::string& contents, EngineIniFields& f, const Tim
                 limited(f.MaxSeg, w[2], key, RunField::kSegments);
             }
         } else {
-            SetProgressVisible(false, "");
-            const std::string message =
-                Str(1661) + ShortNumberText(int32_t(i + 1)) + " " + Str(544) + " \r\n" + line;
-            Ui().SetMousePointer(vbDefault);
-            MsgBox(message, vbOKOnly | vbExclamation, DisplayName());
-            SetStatusText(Str(1440), 0);
-            return 1;
+            // The file named, not the water-quality options' caption.
+            return lineError(i);
         }
     }
     finish();
@@ -303,7 +315,9 @@ int32_t ReadEngineIniFile(EngineIniFields& fields) {
     if (path.empty()) return 0;
     std::string contents;
     if (!ReadFileContents(path, contents)) {
-        MsgBox(ShortNumberText(int32_t(75)));
+        // The file and why, as every file that cannot be read is told.
+        MsgBox(Str(kReasonUnreadable) + " QORSIM.INI\r\n" + ReadFailureText(path, kErrPathFileAccess),
+               vbExclamation, DisplayName());
         return 0;
     }
     return ReadEngineIni(contents, fields, CurrentTimeUnitNames());

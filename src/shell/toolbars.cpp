@@ -9,6 +9,7 @@
 #include "model/setting_values.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
+#include "resources/string_table.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -27,11 +28,9 @@ std::optional<ToolbarChecks> ReadToolbarSettings() {
     for (int i = 0; i < 5; ++i) {
         std::string text = ReadLocalCfg(kSection, kKeys[i], "True", kConfigFileName);
         std::optional<bool> value = ParseTruthValue(text);
-        if (!value) {
-            ShowErrorMessage(13, vbExclamation, "Error initializing toolbar", "Type mismatch");
-            return std::nullopt;
-        }
-        values[std::size_t(i)] = *value;
+        // A value that is no truth value is told, naming the file and the key; the bar shows.
+        if (!value) TellUnusableSetting({kConfigFileName, kSection, kKeys[i]}, text, Str(2617), "True");
+        values[std::size_t(i)] = value.value_or(true);
     }
     ToolbarChecks checks;
     for (int i = 0; i < 4; ++i) checks.toolbar[std::size_t(i)] = values[std::size_t(i)];
