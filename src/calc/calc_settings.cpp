@@ -54,13 +54,6 @@ double Seconds(const std::string& text, const std::string& unit, const TimeUnitN
     return FieldTime(text).value_or(0) * UnitSeconds(unit, names);
 }
 
-// A field's caption: its label without the access key's mark.
-std::string Caption(int32_t id) {
-    std::string text = Str(id);
-    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-    return text;
-}
-
 // Two strings of one message: line feed, carriage return between them.
 std::string TwoLines(int32_t a, int32_t b) {
     return Str(a) + "\n\r" + Str(b);
@@ -98,6 +91,12 @@ bool NameTest(const std::string& base, const std::string& extension) {
 }
 
 }  // namespace
+
+std::string SettingsFieldCaption(int32_t id) {
+    std::string text = Str(id);
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    return text;
+}
 
 std::string EngineFileBaseName(const std::string& projectBase) {
     std::string name = projectBase;
@@ -148,7 +147,7 @@ SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames
         const bool optional = name == "TimeStp" || name == "MinRtime";
         if (!used || FieldTime(*t.text) || (optional && Trim(*t.text).empty())) continue;
         const std::string why = TypedNumberRefusal(*t.text);
-        return refuse(10, Caption(t.caption) + ": " + (why.empty() ? "" : why + " ") + Str(2618),
+        return refuse(10, SettingsFieldCaption(t.caption) + ": " + (why.empty() ? "" : why + " ") + Str(2618),
                       vbExclamation, name, name[0] == 'R', true);
     }
     // The calculation's other numbers within the limits the engine reads them with; a step
@@ -159,10 +158,10 @@ SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames
             const char* name;
             std::string caption;
             RunField limits;
-        } numbers[] = {{&f.HYear, "HYear", Caption(158), RunField::kYear},
-                       {&f.MaxIt, "MaxIt", Caption(159), RunField::kTrials},
-                       {&f.Qacc, "Qacc", Caption(163) + " " + Str(174), RunField::kAccuracy},
-                       {&f.Hacc, "Hacc", Caption(163) + " " + Str(155), RunField::kAccuracy}};
+        } numbers[] = {{&f.HYear, "HYear", SettingsFieldCaption(158), RunField::kYear},
+                       {&f.MaxIt, "MaxIt", SettingsFieldCaption(159), RunField::kTrials},
+                       {&f.Qacc, "Qacc", SettingsFieldCaption(163) + " " + Str(174), RunField::kAccuracy},
+                       {&f.Hacc, "Hacc", SettingsFieldCaption(163) + " " + Str(155), RunField::kAccuracy}};
         for (const auto& n : numbers) {
             std::string why;
             double value = 0;
@@ -175,16 +174,17 @@ SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames
             for (const auto& [text, name, caption] :
                  {std::tuple{&f.HHStep, "HHStep", 169}, std::tuple{&f.RStep, "RStep", 171}})
                 if (!(*FieldTime(*text) > 0))
-                    return refuse(12, Caption(caption) + ": " + Str(2180), vbExclamation, name,
+                    return refuse(12, SettingsFieldCaption(caption) + ": " + Str(2180), vbExclamation, name,
                                   name[0] == 'R', true);
     }
     if (!Trim(f.MaxSeg).empty()) {
         std::string why;
         double value = 0;
         if (!ReadTypedNumber(f.MaxSeg, value, &why) || !WithinRunLimit(RunField::kSegments, value))
-            return refuse(
-                11, Caption(160) + ": " + (why.empty() ? "" : why + " ") + RunLimitText(RunField::kSegments),
-                vbExclamation, "MaxSeg", false, true);
+            return refuse(11,
+                          SettingsFieldCaption(160) + ": " + (why.empty() ? "" : why + " ") +
+                              RunLimitText(RunField::kSegments),
+                          vbExclamation, "MaxSeg", false, true);
     }
     if (f.option == kOptionFrom) {
         const double report = Seconds(f.RStart, f.combo[4], names);

@@ -13,6 +13,9 @@ namespace pelmo {
 // separator, a control character) made "_", so that any project name calculates.
 std::string EngineFileBaseName(const std::string& projectBase);
 
+// A field's caption in the messages: its label (string id) without the access key's mark.
+std::string SettingsFieldCaption(int32_t id);
+
 // The option the fields call for: None when start and end are both empty, From when their
 // whole-number values differ, else Time (Tijdstip then takes the start, RStart the single
 // time and Combo2 the unit of Combo1).

@@ -208,25 +208,20 @@ HydrForm::HydrForm(QWidget* parent) : QDialog(parent) {
     // box then holds a number, read as every number from a user is: "2.5" is 2.5 under a
     // decimal comma too; anything else is refused with the reason. The key filters take no
     // paste key.
-    auto caption = [](int32_t id) {
-        std::string text = Str(id);
-        text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-        return text;
-    };
-    const std::pair<QLineEdit*, std::string> numbers[] = {{HStart, caption(175)},
-                                                          {HFinish, caption(173)},
-                                                          {Tijdstip, caption(172)},
-                                                          {HYear, caption(158)},
-                                                          {HHStep, caption(169)},
-                                                          {MaxIt, caption(159)},
-                                                          {Qacc, caption(163) + " " + Str(174)},
-                                                          {Hacc, caption(163) + " " + Str(155)},
-                                                          {TimeStp, caption(169)},
-                                                          {MaxSeg, caption(160)},
-                                                          {MinRtime, caption(161)},
-                                                          {RStart, caption(167)},
-                                                          {RStep, caption(171)},
-                                                          {PagSize, caption(11)}};
+    const std::pair<QLineEdit*, std::string> numbers[] = {{HStart, SettingsFieldCaption(175)},
+                                                          {HFinish, SettingsFieldCaption(173)},
+                                                          {Tijdstip, SettingsFieldCaption(172)},
+                                                          {HYear, SettingsFieldCaption(158)},
+                                                          {HHStep, SettingsFieldCaption(169)},
+                                                          {MaxIt, SettingsFieldCaption(159)},
+                                                          {Qacc, SettingsFieldCaption(163) + " " + Str(174)},
+                                                          {Hacc, SettingsFieldCaption(163) + " " + Str(155)},
+                                                          {TimeStp, SettingsFieldCaption(169)},
+                                                          {MaxSeg, SettingsFieldCaption(160)},
+                                                          {MinRtime, SettingsFieldCaption(161)},
+                                                          {RStart, SettingsFieldCaption(167)},
+                                                          {RStep, SettingsFieldCaption(171)},
+                                                          {PagSize, SettingsFieldCaption(11)}};
     for (const auto& [box, name] : numbers)
         GuardTextBox(box, name, [name](const std::string& text) {
             const std::string why = TypedNumberRefusal(text);
