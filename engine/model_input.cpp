@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 #include <type_traits>
 
@@ -21,6 +22,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/network_edit.h"
+#include "model/value_limits.h"
 #include "platform/bytes8.h"
 #include "platform/fs.h"
 #include "platform/regional.h"
@@ -301,6 +303,17 @@ void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
                 cat.leakage = PatternNumber(d.LeakPattern.str());
                 cat.correction = PatternNumber(d.CorrPattern.str());
                 cat.growth = PatternNumber(d.GrowthPattern.str());
+                // A pattern number is blank or a whole number the table takes, as the readers
+                // and the windows have it.
+                for (const pelmo::Fixed3* text :
+                     {&d.HourPattern, &d.DayPattern, &d.LeakPattern, &d.CorrPattern, &d.GrowthPattern}) {
+                    double number = 0;
+                    const std::string_view t = TrimBlanksView(text->str());
+                    if (!t.empty() && !(pelmo::ReadPointNumber(t, number) &&
+                                        pelmo::WithinRange(pelmo::ValueField::kPatternNumber, number)))
+                        issues->errors.push_back("node " + n.name + ": the pattern number \"" +
+                                                 std::string(t) + "\" is not a whole number from 0 to 999");
+                }
             }
             n.demands.push_back(cat);
         }
@@ -875,6 +888,76 @@ int PatternNumberOfText(const std::string& text) {
     return PatternNumber(text);
 }
 
+namespace {
+
+// What a field takes, as the report says it: "a number above 0, up to 100000".
+std::string RangeWords(pelmo::ValueField field) {
+    const pelmo::ValueRange& r = pelmo::RangeOf(field);
+    auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.7g", v);
+        return std::string(text);
+    };
+    return std::string(r.whole ? "a whole number " : "a number ") + (r.lowIncluded ? "from " : "above ") +
+           number(r.low) + (r.lowIncluded ? " to " : ", up to ") + number(r.high);
+}
+
+// Every value of the network against the one table of what a network can have
+// (model/value_limits.h), which the readers and the windows apply too: a value outside it
+// is an error of the run, naming the element, the field and what it takes.
+void CheckValues(const Network& net, ModelInputIssues* issues) {
+    using pelmo::ValueField;
+    auto check = [issues](const char* what, const std::string& name, ValueField field, double value) {
+        if (pelmo::WithinRange(field, value)) return;
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.7g", value);
+        issues->errors.push_back(std::string(what) + " " + name + ": the " + pelmo::FieldName(field) + " " +
+                                 shown + " lies outside what the calculation takes (" + RangeWords(field) +
+                                 ")");
+    };
+    for (size_t i = 0; i < net.nodes.size(); ++i) {
+        const Node& n = net.nodes[i];
+        const char* what = int(i) < net.junctions ? "node" : "reservoir";
+        check(what, n.name, ValueField::kGroundLevel, n.ground);
+        check(what, n.name, ValueField::kPressureThreshold, n.threshold);
+        check(what, n.name, ValueField::kInitialQuality, n.initial_quality);
+        for (const DemandCategory& c : n.demands) check(what, n.name, ValueField::kDemand, c.average);
+    }
+    for (const Tank& t : net.tanks) {
+        const std::string& name = size_t(t.node) < net.nodes.size() ? net.nodes[size_t(t.node)].name : "";
+        check("reservoir", name, ValueField::kTankLevel, t.initial_level);
+        if (t.type != pelmo::kTankCylindrical) continue;
+        check("reservoir", name, ValueField::kTankLevel, t.min_level);
+        check("reservoir", name, ValueField::kTankLevel, t.max_level);
+        check("reservoir", name, ValueField::kTankDiameter, t.diameter);
+        check("reservoir", name, ValueField::kTankVolume, t.min_volume);
+    }
+    for (const Link& l : net.links) {
+        if (IsPipe(l.kind)) {
+            check("pipe", l.name, ValueField::kPipeDiameter, l.diameter);
+            check("pipe", l.name, ValueField::kPipeLength, l.length);
+            check("pipe", l.name, ValueField::kPipeRoughness, l.roughness);
+            check("pipe", l.name, ValueField::kLocalLoss, l.local_loss);
+            check("pipe", l.name, ValueField::kQualityValue, l.bulk);
+            check("pipe", l.name, ValueField::kQualityValue, l.wall);
+        } else if (IsValve(l.kind)) {
+            check("valve", l.name, ValueField::kValveDiameter, l.diameter);
+            check("valve", l.name, ValueField::kLocalLoss, l.local_loss);
+            check("valve", l.name, ValueField::kValveSetting, l.setting);
+        }
+    }
+    check("the", "network", ValueField::kPressureThreshold, net.options.global_threshold);
+    for (const QualitySource& s : net.quality.sources)
+        if (size_t(s.node) < net.nodes.size())
+            check("quality source", net.nodes[size_t(s.node)].name, ValueField::kQualityValue,
+                  s.concentration);
+    for (const auto& [node, coefficient] : net.quality.tank_bulk)
+        if (size_t(node) < net.nodes.size())
+            check("reservoir", net.nodes[size_t(node)].name, ValueField::kQualityValue, coefficient);
+}
+
+}  // namespace
+
 bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_read) {
     *net = Network{};
     const size_t errors_before = issues->errors.size();
@@ -900,6 +983,7 @@ bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_read)
     for (int i = 1; i <= 8; ++i)
         if (pelmo::TitleLines.InRange(i)) net->title[size_t(i - 1)] = pelmo::TitleLines(i).str();
     net->project_title = pelmo::ProjectTitle.Trimmed();
+    CheckValues(*net, issues);
     return issues->errors.size() == errors_before;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/words.h"
 #include "model/conversions.h"
+#include "model/run_limits.h"
 
 namespace qorsim {
 
@@ -50,12 +51,12 @@ std::vector<std::string> Lines(const std::string& text) {
 }  // namespace
 
 namespace {
-// The calculation dialog's bounds: a time is a whole number of its unit up to the largest
-// Integer (a decimal is taken as written), the trials an Integer of at least 1, and each
-// accuracy a positive Single.
-constexpr double kMaxTime = 32767;
-constexpr double kMaxTrials = 32767;
-constexpr double kLeastAccuracy = 1.17549435e-38, kMostAccuracy = 3.40282347e+38;
+using pelmo::RunField;
+// The settings' limits are the calculation dialog's (model/run_limits.h): what its OK takes
+// this reads, and what this refuses, its OK refuses.
+std::string Expected(RunField field) {
+    return pelmo::RunLimitWords(field) + (field == RunField::kAccuracy ? " are expected" : " is expected");
+}
 }  // namespace
 
 bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string* error) {
@@ -99,12 +100,10 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
             return true;
         };
         // A time of 0 up to the dialog's largest of its unit; a step also above 0 seconds.
-        const std::string time_range =
-            "a time from 0 to " + std::to_string(int(kMaxTime)) + " of its unit is expected";
         auto time = [&](size_t i, int64_t* out, bool step) -> bool {
             double v;
             if (!number(i, &v)) return bad("a time is expected");
-            if (!(v >= 0 && v <= kMaxTime)) return bad(time_range);
+            if (!pelmo::WithinRunLimit(RunField::kTime, v)) return bad(Expected(RunField::kTime));
             *out = UnitSeconds(v, i + 1 < w.size() ? w[i + 1] : "HOURS");
             // A step of 0 is told once the period is known: a run of one time needs none.
             if (step && *out <= 0 && !zero_step_line) zero_step_line = ln + 1;
@@ -119,22 +118,24 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
                 if (!time(1, &s->stop, false)) return false;
                 stop_line = ln + 1;
             } else if (key == "YEAR") {
+                // 0: the current year, as a file without a year has it.
                 if (!number(1, &v)) return bad("a year is expected");
+                if (pelmo::RoundHalfEvenValue(v) != 0 && !pelmo::WithinRunLimit(RunField::kYear, v))
+                    return bad(pelmo::RunLimitWords(RunField::kYear) +
+                               " (or 0, the current year) is expected");
                 s->year = Whole(v);
             } else if (key == "TIMESTEP") {
                 if (!time(1, &s->hydraulic_step, true)) return false;
             } else if (key == "TRIALS") {
                 if (!number(1, &v)) return bad("a number is expected");
-                if (!(v >= 0.5 && v < kMaxTrials + 0.5))
-                    return bad("a number of trials from 1 to " + std::to_string(int(kMaxTrials)) +
-                               " is expected");
+                if (!pelmo::WithinRunLimit(RunField::kTrials, v)) return bad(Expected(RunField::kTrials));
                 s->trials = Whole(v);
             } else if (key == "ACCURACY") {
                 if (!number(1, &s->qacc)) return bad("a number is expected");
                 if (w.size() > 2 && !number(2, &s->hacc)) return bad("a number is expected");
                 for (const double a : {s->qacc, s->hacc})
-                    if (!(a >= kLeastAccuracy && a <= kMostAccuracy))
-                        return bad("accuracies above 0, from 1.2E-38 to 3.4E+38, are expected");
+                    if (!pelmo::WithinRunLimit(RunField::kAccuracy, a))
+                        return bad(Expected(RunField::kAccuracy));
             }
         } else if (section == 2) {
             if (key == "HYDRAULICS" && w.size() >= 3) {
@@ -175,9 +176,12 @@ bool ReadEngineSettings(const std::string& text, EngineSettings* s, std::string*
             } else if (key == "MINIMUM" && w.size() >= 3) {
                 if (!time(2, &s->minimum_travel, false)) return false;
             } else if (key == "SEGMENTS") {
+                // More than a pipe can hold is taken as that many; fewer than one is no run.
+                const pelmo::RunLimit& segments = pelmo::RunLimitOf(RunField::kSegments);
                 if (number(1, &v)) {
-                    if (!(v >= 0.5)) return bad("a number of segments of at least 1 is expected");
-                    s->segments = v > kMostSegments ? kMostSegments : Whole(v);
+                    if (!(pelmo::RunValue(RunField::kSegments, v) >= segments.low))
+                        return bad("a number of segments of at least 1 is expected");
+                    s->segments = v > segments.high ? int(segments.high) : Whole(v);
                 }
             }
         }

@@ -28,7 +28,8 @@ struct EngineSettings {
 };
 
 // The most segments a pipe may hold: a pipe's ring counts its parcels in 16 bits. More is
-// taken as this many, which the report's heading shows.
+// taken as this many, which the report's heading shows (the high limit of SEGMENTS in
+// model/run_limits.h).
 inline constexpr int kMostSegments = 60000;
 
 // Seconds of a value with its unit word: SEC, MIN, HOURS, DAY (and HOUR, HR, UUR, DAG,

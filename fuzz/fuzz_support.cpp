@@ -139,6 +139,12 @@ size_t MessagesShown() {
     return Ui().messages.size();
 }
 
+std::vector<std::string> MessageTexts() {
+    std::vector<std::string> texts;
+    for (const RecordingUi::Message& m : Ui().messages) texts.push_back(m.prompt + "\n" + m.title);
+    return texts;
+}
+
 std::string LastMessages() {
     return Ui().AllPrompts();
 }

@@ -35,6 +35,8 @@ void LoadBaseNetwork();
 
 // Message boxes shown since NewProject (or since ClearMessages).
 size_t MessagesShown();
+// Each message's text and title, in the order shown.
+std::vector<std::string> MessageTexts();
 std::string LastMessages();
 void ClearMessages();
 

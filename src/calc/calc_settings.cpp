@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 
 #include "calc/engine_run.h"
 #include "calc/periodic_controls.h"
@@ -15,6 +17,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/run_limits.h"
 #include "platform/app_info.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
@@ -31,20 +34,26 @@ std::string Trim(const std::string& text) {
     return a == std::string::npos ? std::string() : text.substr(a, text.find_last_not_of(' ') - a + 1);
 }
 
-// A field's seconds: its whole-number value times its unit's seconds.
-int64_t Seconds(const std::string& text, const std::string& unit, const TimeUnitNames& names) {
-    return int64_t(SafeCInt(Trim(text))) * UnitSeconds(unit, names);
+// A field's number, read as every number from a user is (ReadTypedNumber): "2.5" pasted
+// under a decimal comma is 2.5. Nothing for text that is none.
+std::optional<double> FieldNumber(const std::string& text) {
+    double value = 0;
+    if (!ReadTypedNumber(text, value)) return std::nullopt;
+    return value;
 }
 
-// A time field's whole-number value as the dialog reads it (SafeCInt), or nothing when the
-// text is a number that does not fit 0 .. 32767.
-std::optional<int16_t> FieldTime(const std::string& text) {
-    try {
-        const int16_t value = SafeCInt(Trim(text));
-        if (value >= 0) return value;
-    } catch (const std::overflow_error&) {
-    }
-    return std::nullopt;
+// A time field's value: a whole number of its unit within the settings' limits (the fields
+// take digits), or nothing.
+std::optional<double> FieldTime(const std::string& text) {
+    const std::optional<double> value = FieldNumber(text);
+    if (!value || *value != std::floor(*value) || !WithinRunLimit(RunField::kTime, *value))
+        return std::nullopt;
+    return value;
+}
+
+// A field's seconds: its value times its unit's seconds (0 for a field that holds no time).
+double Seconds(const std::string& text, const std::string& unit, const TimeUnitNames& names) {
+    return FieldTime(text).value_or(0) * UnitSeconds(unit, names);
 }
 
 // Two strings of one message: line feed, carriage return between them.
@@ -90,6 +99,12 @@ bool NameTest(const std::string& base, const std::string& extension) {
 
 }  // namespace
 
+std::string SettingsFieldCaption(int32_t id) {
+    std::string text = Str(id);
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    return text;
+}
+
 std::string EngineFileBaseName(const std::string& projectBase) {
     std::string name = projectBase;
     for (char& c : name)
@@ -100,7 +115,7 @@ std::string EngineFileBaseName(const std::string& projectBase) {
 int32_t CalculationKindOf(EngineIniFields& f) {
     if (f.HStart.empty() && f.HFinish.empty()) return kOptionNone;
     // A time beyond the field is no single time: the period is offered, and OK says why.
-    const std::optional<int16_t> start = FieldTime(f.HStart), finish = FieldTime(f.HFinish);
+    const std::optional<double> start = FieldTime(f.HStart), finish = FieldTime(f.HFinish);
     if (!start || !finish || *start != *finish) return kOptionFrom;
     f.Tijdstip = f.HStart;
     f.RStart = f.Tijdstip;
@@ -121,42 +136,72 @@ SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames
     };
     // A time of the calculation beyond what its field holds (0 .. 32767 of its unit, as the
     // engine takes it) is refused first: the checks below compare the times.
-    const std::pair<const std::string*, const char*> times[] = {
-        {&f.HStart, "HStart"}, {&f.HFinish, "HFinish"}, {&f.Tijdstip, "Tijdstip"}, {&f.HHStep, "HHStep"},
-        {&f.RStart, "RStart"}, {&f.RStep, "RStep"},     {&f.TimeStp, "TimeStp"},   {&f.MinRtime, "MinRtime"}};
-    for (const auto& [text, field] : times) {
-        const std::string name = field;
+    const struct {
+        const std::string* text;
+        const char* name;
+        int32_t caption;
+    } times[] = {{&f.HStart, "HStart", 175},   {&f.HFinish, "HFinish", 173},  {&f.Tijdstip, "Tijdstip", 172},
+                 {&f.HHStep, "HHStep", 169},   {&f.RStart, "RStart", 167},    {&f.RStep, "RStep", 171},
+                 {&f.TimeStp, "TimeStp", 169}, {&f.MinRtime, "MinRtime", 161}};
+    for (const auto& t : times) {
+        const std::string name = t.name;
         const bool used = name == "HStart" || name == "HFinish"     ? f.option == kOptionFrom
                           : name == "Tijdstip"                      ? f.option == kOptionTime
                           : name == "HHStep"                        ? f.option != kOptionNone
                           : name == "TimeStp" || name == "MinRtime" ? wqiLoaded
                                                                     : true;
-        if (used && !FieldTime(*text))
-            return refuse(10, Str(2618), vbExclamation, name, name[0] == 'R', true);
+        // The water-quality times may be left empty: the engine then takes its own.
+        const bool optional = name == "TimeStp" || name == "MinRtime";
+        if (!used || FieldTime(*t.text) || (optional && Trim(*t.text).empty())) continue;
+        const std::string why = TypedNumberRefusal(*t.text);
+        return refuse(10, SettingsFieldCaption(t.caption) + ": " + (why.empty() ? "" : why + " ") + Str(2618),
+                      vbExclamation, name, name[0] == 'R', true);
     }
-    // Each check is one statement whose failure to evaluate (a value beyond the whole-number
-    // range) skips it.
-    auto attempt = [](auto&& test) {
-        try {
-            return bool(test());
-        } catch (const std::exception&) {
-            return false;
+    // The calculation's other numbers within the limits the engine reads them with; a step
+    // of at least a second over a period.
+    if (f.option != kOptionNone) {
+        const struct {
+            const std::string* text;
+            const char* name;
+            std::string caption;
+            RunField limits;
+        } numbers[] = {{&f.HYear, "HYear", SettingsFieldCaption(158), RunField::kYear},
+                       {&f.MaxIt, "MaxIt", SettingsFieldCaption(159), RunField::kTrials},
+                       {&f.Qacc, "Qacc", SettingsFieldCaption(163) + " " + Str(174), RunField::kAccuracy},
+                       {&f.Hacc, "Hacc", SettingsFieldCaption(163) + " " + Str(155), RunField::kAccuracy}};
+        for (const auto& n : numbers) {
+            std::string why;
+            double value = 0;
+            if (ReadTypedNumber(*n.text, value, &why) && WithinRunLimit(n.limits, value)) continue;
+            return refuse(11, n.caption + ": " + (why.empty() ? "" : why + " ") + RunLimitText(n.limits),
+                          vbExclamation, n.name, false, true);
         }
-    };
-    if (f.option == kOptionFrom && attempt([&] {
-            const int64_t report = Seconds(f.RStart, f.combo[4], names);
-            return report < Seconds(f.HStart, f.combo[1], names) ||
-                   report > Seconds(f.HFinish, f.combo[1], names);
-        }))
-        return refuse(1, TwoLines(1140, 1141), vbExclamation, "RStart", true, true);
-    if (f.option == kOptionTime && Trim(f.combo[2]) == Trim(f.combo[4]))
-        attempt([&] {
-            if (SafeCInt(Trim(f.RStart)) != SafeCInt(Trim(f.Tijdstip))) f.RStart = f.Tijdstip;
-            return true;
-        });
-    if (wqiLoaded && attempt([&] {
-            return Seconds(f.TimeStp, f.combo[6], names) > Seconds(f.HHStep, f.combo[3], names);
-        })) {
+        if (f.option == kOptionFrom &&
+            Seconds(f.HFinish, f.combo[1], names) > Seconds(f.HStart, f.combo[1], names))
+            for (const auto& [text, name, caption] :
+                 {std::tuple{&f.HHStep, "HHStep", 169}, std::tuple{&f.RStep, "RStep", 171}})
+                if (!(*FieldTime(*text) > 0))
+                    return refuse(12, SettingsFieldCaption(caption) + ": " + Str(2180), vbExclamation, name,
+                                  name[0] == 'R', true);
+    }
+    if (!Trim(f.MaxSeg).empty()) {
+        std::string why;
+        double value = 0;
+        if (!ReadTypedNumber(f.MaxSeg, value, &why) || !WithinRunLimit(RunField::kSegments, value))
+            return refuse(11,
+                          SettingsFieldCaption(160) + ": " + (why.empty() ? "" : why + " ") +
+                              RunLimitText(RunField::kSegments),
+                          vbExclamation, "MaxSeg", false, true);
+    }
+    if (f.option == kOptionFrom) {
+        const double report = Seconds(f.RStart, f.combo[4], names);
+        if (report < Seconds(f.HStart, f.combo[1], names) || report > Seconds(f.HFinish, f.combo[1], names))
+            return refuse(1, TwoLines(1140, 1141), vbExclamation, "RStart", true, true);
+    }
+    if (f.option == kOptionTime && Trim(f.combo[2]) == Trim(f.combo[4]) &&
+        FieldTime(f.RStart) != FieldTime(f.Tijdstip))
+        f.RStart = f.Tijdstip;
+    if (wqiLoaded && Seconds(f.TimeStp, f.combo[6], names) > Seconds(f.HHStep, f.combo[3], names)) {
         // The water-quality step never exceeds the hydraulic one.
         f.TimeStp = f.HHStep;
         f.combo[6] = f.combo[3];
@@ -171,9 +216,8 @@ SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames
         if (UnitSeconds(f.combo[u.combo], names) == 0)
             return refuse(5, TwoLines(1146, u.second), vbQuestion, "Combo" + std::to_string(u.combo), false,
                           true);
-    int32_t pageSize = 0;
-    attempt([&] { return pageSize = SafeCInt(Trim(f.PagSize)); });
-    if (pageSize < 11 || pageSize > 255)
+    const double pageSize = RoundHalfEvenValue(FieldNumber(f.PagSize).value_or(0));
+    if (!WithinRunLimit(RunField::kPageSize, pageSize))
         return refuse(6, TwoLines(1152, 1153), vbExclamation, "PagSize", false, true);
     if (f.HOutput.find('.') != std::string::npos)
         return refuse(7, Str(1156), vbExclamation, "HOutput", false, false);
@@ -242,8 +286,8 @@ SettingsOutcome StoreCalculationSettings(const EngineIniFields& f, const TimeUni
         return SettingsOutcome::kCancelled;
     }
     DialogCancelled = false;
-    const int16_t page = SafeCInt(Trim(f.PagSize));
-    EnginePageSize = page < 1 ? 55 : page;
+    const double page = RoundHalfEvenValue(FieldNumber(f.PagSize).value_or(0));
+    EnginePageSize = page >= 1 && page <= 255 ? int32_t(page) : 55;
     return SettingsOutcome::kRun;
 }
 

@@ -13,6 +13,9 @@ namespace pelmo {
 // separator, a control character) made "_", so that any project name calculates.
 std::string EngineFileBaseName(const std::string& projectBase);
 
+// A field's caption in the messages: its label (string id) without the access key's mark.
+std::string SettingsFieldCaption(int32_t id);
+
 // The option the fields call for: None when start and end are both empty, From when their
 // whole-number values differ, else Time (Tijdstip then takes the start, RStart the single
 // time and Combo2 the unit of Combo1).
@@ -20,14 +23,17 @@ int32_t CalculationKindOf(EngineIniFields& fields);
 
 // The field that gets the focus after a refused OK, and whether the Report tab is selected.
 struct SettingsRefusal {
-    // 0: every check passed; else the number of the failed check (1 .. 9, and 10 for a time
-    // beyond 0 .. 32767 of its unit, checked first)
+    // 0: every check passed; else the number of the failed check (1 .. 9; checked first, 10
+    // for a time that is no whole number from 0 to 32767 of its unit, 11 for a year, number of
+    // trials, accuracy or number of segments beyond the limits the engine reads them with,
+    // 12 for a step of 0 over a period: model/run_limits.h)
     int32_t check = 0;
     std::string field;  // "RStart", "HOutput", "Combo4", "PagSize" ...
     bool reportTab = false;
 };
-// The checks of OK in their order; the first that fails shows its message. Checks 2 and 3
-// may change RStart, TimeStp and Combo6.
+// The checks of OK in their order; the first that fails shows its message. Every number is
+// read as a number from a user is (ReadTypedNumber). Checks 2 and 3 may change RStart,
+// TimeStp and Combo6.
 SettingsRefusal CheckCalculationSettings(EngineIniFields& fields, const TimeUnitNames& names, bool wqiLoaded);
 
 enum class SettingsOutcome {

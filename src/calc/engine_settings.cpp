@@ -4,8 +4,10 @@
 #include <stdexcept>
 
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/run_limits.h"
 #include "model/setting_values.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
@@ -56,9 +58,20 @@ std::string UnitNameOfWord(const std::string& word, const TimeUnitNames& names) 
 
 std::string EngineNumberText(const std::string& fieldText) {
     double value = 0;
-    if (!ParseRegionalNumber(fieldText, value)) throw std::invalid_argument("Type mismatch");
+    if (!ReadTypedNumber(fieldText, value)) throw std::invalid_argument("Type mismatch");
     return ShortNumberText(value);
 }
+
+namespace {
+// A field written as typed when it is plain digits, else in the file's form of its number
+// (a decimal comma would split the word in two).
+std::string PlainNumberText(const std::string& fieldText) {
+    if (!fieldText.empty() && fieldText.find_first_not_of("0123456789") == std::string::npos)
+        return fieldText;
+    const std::string text = EngineNumberText(fieldText);
+    return text.substr(text.find_first_not_of(' '));
+}
+}  // namespace
 
 namespace {
 
@@ -84,7 +97,7 @@ void BuildEngineIniText(const EngineIniFields& f, const TimeUnitNames& names, st
         AppendLine(text, "[GENERAL]");
         AppendLine(text, "START   " + EngineNumberText(start) + " " + LineUnit(unit, names, true));
         AppendLine(text, "STOP    " + EngineNumberText(stop) + " " + LineUnit(unit, names, true));
-        AppendLine(text, "YEAR    " + f.HYear);
+        AppendLine(text, "YEAR    " + PlainNumberText(f.HYear));
         AppendLine(text, "TIMESTEP " + EngineNumberText(f.HHStep) + " " + LineUnit(f.combo[3], names, false));
         AppendLine(text, "TRIALS " + EngineNumberText(f.MaxIt));
         AppendLine(text, "ACCURACY " + EngineNumberText(f.Qacc) + "   " + EngineNumberText(f.Hacc));
@@ -103,7 +116,7 @@ void BuildEngineIniText(const EngineIniFields& f, const TimeUnitNames& names, st
     AppendLine(text, "[REPORT]");
     AppendLine(text, f.statusInfo == 0 ? "STATUS NO" : f.statusInfo == 1 ? "STATUS YES" : "STATUS FULL");
     AppendLine(text, "BFILE      " + f.Boutput + ".OUT");
-    AppendLine(text, "PAGESIZE   " + f.PagSize);
+    AppendLine(text, "PAGESIZE   " + PlainNumberText(f.PagSize));
     AppendLine(text,
                "REPORT START    " + EngineNumberText(f.RStart) + " " + LineUnit(f.combo[4], names, false));
     AppendLine(text,
@@ -194,15 +207,37 @@ int32_t ReadEngineIni(const std::string& contents, EngineIniFields& f, const Tim
         const SettingKey where{"QORSIM.INI", kSectionNames[section], key};
         if (text.empty() || SettingHolds(where, text, low, high, whole, field)) field = text;
     };
+    // By the limits the engine reads the file with (model/run_limits.h): an accuracy a
+    // normal Single above 0.
+    auto limited = [&](std::string& field, const std::string& text, const std::string& key, RunField limits) {
+        const RunLimit& r = RunLimitOf(limits);
+        take(field, text, key, r.lowIncluded ? r.low : FLT_MIN, r.high, r.whole);
+    };
     auto time = [&](std::string& field, const std::string& text, const std::string& key) {
-        take(field, text, key, 0, INT16_MAX, true);
+        take(field, text, key, 0, RunLimitOf(RunField::kTime).high, true);
     };
     auto whole = [&](std::string& field, const std::string& text, const std::string& key) {
         take(field, text, key, INT16_MIN, INT16_MAX, true);
     };
+    // The line error: the file and the line named; the fields keep what the lines before gave.
+    auto lineError = [&](std::size_t i) {
+        SetProgressVisible(false, "");
+        std::string file = Str(2181);
+        file.replace(file.find("%1"), 2, "QORSIM.INI");
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(1661) + ShortNumberText(int32_t(i + 1)) + " " + file + "\r\n" + lines[i],
+               vbOKOnly | vbExclamation, DisplayName());
+        SetStatusText(Str(1440), 0);
+        return 1;
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        SplitLine(line, w, count, comment, false);
+        // A number word beyond a Double cannot be split: that line's error.
+        try {
+            SplitLine(line, w, count, comment, false);
+        } catch (const std::exception&) {
+            return lineError(i);
+        }
         if (count == 0) continue;
         const std::string& first = w[1];
         if (WordHasHead(first, "[General")) {
@@ -228,15 +263,15 @@ int32_t ReadEngineIni(const std::string& contents, EngineIniFields& f, const Tim
                 time(key == "START" ? f.HStart : f.HFinish, w[2], key);
                 if (count == 3) f.combo[1] = UnitNameOfWord(w[3], names);
             } else if (key == "YEAR") {
-                whole(f.HYear, w[2], key);
+                limited(f.HYear, w[2], key, RunField::kYear);
             } else if (key == "TIMESTEP") {
                 time(f.HHStep, w[2], key);
                 if (count == 3) f.combo[3] = UnitNameOfWord(w[3], names);
             } else if (key == "TRIALS") {
-                take(f.MaxIt, w[2], key, 1, INT16_MAX, true);
+                limited(f.MaxIt, w[2], key, RunField::kTrials);
             } else if (key == "ACCURACY") {
-                take(f.Qacc, w[2], key, FLT_MIN, FLT_MAX, false);
-                take(f.Hacc, w[3], key, FLT_MIN, FLT_MAX, false);
+                limited(f.Qacc, w[2], key, RunField::kAccuracy);
+                limited(f.Hacc, w[3], key, RunField::kAccuracy);
             }
         } else if (section == 2 && count >= 3) {
             // The hydraulics line: the dialog takes its names from the project.
@@ -264,16 +299,11 @@ int32_t ReadEngineIni(const std::string& contents, EngineIniFields& f, const Tim
                 time(field, count >= 3 ? w[3] : std::string(), key + " " + UCase(w[2]));
                 if (count == 4) f.combo[key == "QUALITY" ? 6 : 7] = UnitNameOfWord(w[4], names);
             } else if (key == "SEGMENTS") {
-                whole(f.MaxSeg, w[2], key);
+                limited(f.MaxSeg, w[2], key, RunField::kSegments);
             }
         } else {
-            SetProgressVisible(false, "");
-            const std::string message =
-                Str(1661) + ShortNumberText(int32_t(i + 1)) + " " + Str(544) + " \r\n" + line;
-            Ui().SetMousePointer(vbDefault);
-            MsgBox(message, vbOKOnly | vbExclamation, DisplayName());
-            SetStatusText(Str(1440), 0);
-            return 1;
+            // The file named, not the water-quality options' caption.
+            return lineError(i);
         }
     }
     finish();
@@ -285,7 +315,9 @@ int32_t ReadEngineIniFile(EngineIniFields& fields) {
     if (path.empty()) return 0;
     std::string contents;
     if (!ReadFileContents(path, contents)) {
-        MsgBox(ShortNumberText(int32_t(75)));
+        // The file and why, as every file that cannot be read is told.
+        MsgBox(Str(kReasonUnreadable) + " QORSIM.INI\r\n" + ReadFailureText(path, kErrPathFileAccess),
+               vbExclamation, DisplayName());
         return 0;
     }
     return ReadEngineIni(contents, fields, CurrentTimeUnitNames());

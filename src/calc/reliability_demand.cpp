@@ -85,13 +85,27 @@ void BuildDemandRows(const KeyedCollection<std::string>& nodes, int32_t steps) {
 float DemandCellNumber(const std::string& text) {
     std::string t = CleanString(text, false);
     if (!t.empty() && t.back() == '%') t.pop_back();
-    return SafeCSng(t);
+    double value = 0;
+    float single = 0;
+    return ReadSplitWord(t, value) && NarrowToSingle(value, single) ? single : 0.0f;
+}
+
+bool ReadConversionFactor(const std::string& text, float& factor, std::string* why) {
+    double value = 0;
+    if (!ReadTypedNumber(text, value, why)) return false;
+    if (NarrowToSingle(value, factor)) return true;
+    if (why) {
+        *why = Str(2062);
+        why->replace(why->find("%1"), 2, "\"" + CleanString(text, false) + "\"");
+    }
+    return false;
 }
 
 void DemandTable::Fill(const VArray<std::string>& storedRows, const std::string& factorText) {
     headings = {Str(1339), Str(981), Str(982), Str(983), Str(985)};
     rows.clear();
-    const float factor = SafeCSng(factorText);
+    float factor = 0;
+    if (!ReadConversionFactor(factorText, factor)) factor = 0;
     VArray<std::string> words;
     for (int32_t i = std::max(1, storedRows.LBound()); i <= storedRows.UBound(); ++i) {
         int32_t count = 0;
@@ -100,8 +114,8 @@ void DemandTable::Fill(const VArray<std::string>& storedRows, const std::string&
         SplitLine(storedRows(i), words, count, comment, true);
         Row row;
         for (int32_t c = 1; c <= 3 && c <= count; ++c) row[std::size_t(c - 1)] = words(c);
-        if (count >= 4) row[3] = Percent(double(SafeCSng(words(4))) * 100.0);
-        row[4] = RegionalNumberText(float(factor * SafeCSng(row[1])), 7);
+        if (count >= 4) row[3] = Percent(double(DemandCellNumber(words(4))) * 100.0);
+        row[4] = RegionalNumberText(float(factor * DemandCellNumber(row[1])), 7);
         rows.push_back(std::move(row));
     }
     totals = Row{};
@@ -128,7 +142,10 @@ void DemandTable::ComputeTotals() {
 int32_t DemandTable::ApplyFilter(int32_t column, int32_t op, const std::string& upperValue) {
     if (column < 1 || column > 5) return 0;
     const std::size_t before = rows.size();
-    const float number = DemandCellNumber(upperValue);
+    // The value typed to compare with, read as every number from a user is.
+    double typed = 0;
+    float number = 0;
+    if (!ReadTypedNumber(upperValue, typed) || !NarrowToSingle(typed, number)) number = 0;
     auto keep = [&](const Row& row) {
         const std::string& cell = row[std::size_t(column - 1)];
         if (column == 1) return FilterHolds(UCase(cell), op, upperValue);
@@ -153,21 +170,11 @@ std::string LoadConversionFactor() {
     }
 }
 
-bool SaveConversionFactor(const std::string& factorText, int32_t& error) {
+bool SaveConversionFactor(const std::string& factorText, int32_t& error, std::string* why) {
     error = 0;
-    double value = 0;
-    try {
-        if (!ParseRegionalNumber(CleanString(factorText, false), value)) {
-            error = kErrTypeMismatch;
-            return false;
-        }
-    } catch (const std::exception&) {
-        error = kErrOverflow;
-        return false;
-    }
-    const float single = float(value);
-    if (!std::isfinite(single)) {
-        error = kErrOverflow;
+    float single = 0;
+    if (!ReadConversionFactor(factorText, single, why)) {
+        error = kErrTypeMismatch;
         return false;
     }
     std::string text = ShortNumberText(single);

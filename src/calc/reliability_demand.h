@@ -59,9 +59,13 @@ bool FilterHolds(const T& left, int32_t op, const T& right) {
     }
 }
 
-// A cell's number as the totals and the filter read it: the safe regional conversion, the
-// number before a trailing percent sign for the supplied column ("95.3%" reads 95.3).
+// A cell's number as the totals and the filter read it: the table's regional text, the
+// number before a trailing percent sign for the supplied column ("95.3%" reads 95.3); 0 for
+// a cell that holds no number a Single holds.
 float DemandCellNumber(const std::string& text);
+// The conversion factor the user typed, read as every number from a user is
+// (ReadTypedNumber) and kept as a Single; false, with the reason in *why, otherwise.
+bool ReadConversionFactor(const std::string& text, float& factor, std::string* why = nullptr);
 
 // What the table shows: the heading row, the node rows and the totals row, five columns.
 class DemandTable {
@@ -76,23 +80,25 @@ public:
     Row totals;
 
     // All rows again from the stored rows ("name Qavg Qtot fraction"; entry 0 holds none),
-    // column 4 as a percentage with one decimal, column 5 the factor times Qavg (both read
-    // with the safe conversion, so a factor that is no number gives 0), then the totals.
+    // column 4 as a percentage with one decimal, column 5 the factor times Qavg (a factor
+    // ReadConversionFactor refuses gives 0), then the totals.
     void Fill(const VArray<std::string>& storedRows, const std::string& factorText);
     // Sums of columns 2, 3 and 5 ("0.00") and the supplied share of the listed demand,
     // each row weighted by its Qtot ("0.0%"; 100.0% when no demand is listed).
     void ComputeTotals();
     // Keeps the node rows whose cell in `column` (1 .. 5) satisfies `cell op value`: the name
-    // column upper-cased and compared as text by character code, the others as numbers.
+    // column upper-cased and compared as text by character code, the others as numbers (the
+    // value read as every number from a user is; one that is none compares as 0).
     // Gives the number of rows removed; the totals are left to ComputeTotals.
     int32_t ApplyFilter(int32_t column, int32_t op, const std::string& upperValue);
 };
 
 // Reads the conversion factor from pelmo.cfg (default "90").
 std::string LoadConversionFactor();
-// Writes the number of the factor text back under "ConxConversion" as a Single's text.
-// False, with the text left unstored, when the text is no number or the file cannot be
-// written; `error` then holds the run-time error number.
-bool SaveConversionFactor(const std::string& factorText, int32_t& error);
+// Writes the number of the factor text (ReadConversionFactor) back under "ConxConversion" as
+// a Single's text. False, with the text left unstored, when the text is no number or the
+// file cannot be written; `error` then holds the run-time error number, and *why the reason
+// a refused text was refused.
+bool SaveConversionFactor(const std::string& factorText, int32_t& error, std::string* why = nullptr);
 
 }  // namespace pelmo

@@ -14,29 +14,36 @@ namespace pelmo {
 
 namespace {
 
-// The words of a line, either as SplitLine's array or as LineWords.
+// The words of a line, either as SplitLine's array or as LineWords (whose Number throws
+// std::overflow_error for a number beyond a Double, as this one does).
 struct ArrayWords {
     const VArray<std::string>& words;
     std::string_view Text(int32_t i) const {
         return words.InRange(i) ? std::string_view(words.Storage()[std::size_t(i - words.LBound())])
                                 : std::string_view();
     }
-    bool Number(int32_t i, double& value) const { return ParseRegionalNumber(Text(i), value); }
-};
-
-// True when the word is a number the field may hold (value_limits.h; its value in *value).
-// In line: a pipe line has three.
-template <class Words>
-[[gnu::always_inline]] inline bool HeldNumber(const Words& words, int32_t i, ValueField field,
-                                              double* value = nullptr) {
-    double v = 0;
-    try {
-        const bool held = words.Number(i, v) && WithinRange(field, v);
-        if (value) *value = v;
-        return held;
-    } catch (const std::exception&) {
+    bool Number(int32_t i, double& value) const {
+        bool tooLarge = false;
+        if (ReadSplitWord(Text(i), value, &tooLarge)) return true;
+        if (tooLarge) throw std::overflow_error("Overflow");
         return false;
     }
+};
+
+// 0 when word i is a number the field may hold (value_limits.h; its value in *value); else
+// why not: no number, beyond a Double, or outside the field's range. In line: a pipe line
+// has three.
+template <class Words>
+[[gnu::always_inline]] inline int32_t HeldNumber(const Words& words, int32_t i, ValueField field,
+                                                 double* value = nullptr) {
+    double v = 0;
+    try {
+        if (!words.Number(i, v)) return kReasonNotANumber;
+    } catch (const std::exception&) {
+        return kReasonBeyondField;
+    }
+    if (value) *value = v;
+    return WithinRange(field, v) ? 0 : FieldRangeReason(field);
 }
 
 // EqualsNoCase(a, b), with the usual end names (8 to 16 ASCII bytes) compared in line.
@@ -67,8 +74,8 @@ int32_t PipeFields(const Words& words, int32_t count, double* numbers, bool* rea
     static constexpr ValueField kFields[] = {ValueField::kPipeDiameter, ValueField::kPipeLength,
                                              ValueField::kPipeRoughness};
     for (int32_t i = 4; i <= 6; ++i)
-        if (!HeldNumber(words, i, kFields[i - 4], numbers ? numbers + (i - 4) : nullptr))
-            return kReasonLinkValue;
+        if (const int32_t why = HeldNumber(words, i, kFields[i - 4], numbers ? numbers + (i - 4) : nullptr))
+            return why;
     if (read) *read = numbers != nullptr;
     return 0;
 }
@@ -89,7 +96,7 @@ template <class Words>
 int32_t ValveFields(const Words& words, int32_t count) {
     if (count < 3) return 0;
     if (SameEnds(words)) return kReasonSameEnds;
-    if (!HeldNumber(words, 4, ValueField::kValveDiameter)) return kReasonLinkValue;
+    if (const int32_t why = HeldNumber(words, 4, ValueField::kValveDiameter)) return why;
     return ValveKindOfWord(words.Text(5)) ? 0 : kReasonValveKind;
 }
 

@@ -13,10 +13,11 @@ namespace pelmo {
 
 // 0 when the line passes or has fewer than three words; else the reason (a string id of
 // section_text.h): kReasonSameEnds when words 2 and 3 (the end nodes) are equal without
-// regard to case; kReasonLinkValue when a number field is no number (an empty word included)
-// or a value the field may not hold (model/value_limits.h): pipe: diameter, length,
-// roughness (words 4-6), each above 0; pump or hydrant: the curve number (word 4), not 0;
-// valve: the diameter (word 4), above 0; and kReasonValveKind when a valve's word 5 is not
+// regard to case; for a number field (pipe: diameter, length, roughness, words 4-6; valve:
+// the diameter, word 4) kReasonNotANumber when it is no number (an empty word included),
+// kReasonBeyondField beyond a Double, and the field's FieldRangeReason for a value the field
+// may not hold (model/value_limits.h); kReasonLinkValue for a pump's or hydrant's curve
+// number (word 4) that is 0 or no number; and kReasonValveKind when a valve's word 5 is not
 // PSV, PRV, TCV, PBV or FCV.
 // With `numbers`, a pipe line whose three number fields were all read gives their values
 // there (diameter, length, roughness) and sets *read, so that the reader converts no word twice.

@@ -127,6 +127,34 @@ private:
     static float ToSingle(double v) { return SafeCSng(v); }
     static int32_t ToLong(double v) { return RoundHalfEven(v); }
     void PlainSingleTo(float& target, int32_t i) { Plain(target, words_, i, ToSingle); }
+    // The same for a value of the network: one its field does not take (model/value_limits.h)
+    // is the line's error, with the field's reason; the value is kept as read.
+    void FieldTo(float& target, const LineWords& words, int32_t i, ValueField field) {
+        double value = 0;
+        bool number = false;
+        try {
+            number = words.Number(i, value);
+        } catch (const std::exception&) {
+        }
+        if (number && !WithinRange(field, value)) Problem(2012, FieldRangeReason(field));
+        Plain(target, words, i, ToSingle);
+    }
+    void FieldTo(float& target, int32_t i, ValueField field) { FieldTo(target, words_, i, field); }
+    // A pattern number of a demand line: a whole number of three digits at most.
+    void CheckPattern(const LineWords& words, int32_t i) {
+        const std::string_view word = words.Text(i);
+        if (word.size() == 1 && unsigned(word[0] - '0') < 10u) return;  // the usual one
+        double value = 0;
+        bool number = false;
+        try {
+            number = words.Number(i, value);
+        } catch (const std::exception&) {
+        }
+        if (!number)
+            Problem(2012, kReasonNotANumber);
+        else if (!WithinRange(ValueField::kPatternNumber, value))
+            Problem(2012, FieldRangeReason(ValueField::kPatternNumber));
+    }
     void PlainLongTo(int32_t& target, int32_t i) { Plain(target, words_, i, ToLong); }
     // A whole number read with the safe conversion (blank or no number gives 0); one beyond an
     // Integer is a bad line of its own and gives 0.
@@ -281,7 +309,7 @@ void BasReader::Problem(int32_t code, int32_t reasonId) {
             // The line and why it is refused (a failure without a code of its own too).
             message = Str(1661) + ShortNumberText(lineNo_) + " " + Str(1665) + " " +
                       AppObject().Files().BASfile + ":\r\n" + ShownLine(line_);
-            if (reasonId != 0) message += "\r\n" + Str(reasonId);
+            if (reasonId != 0) message += "\r\n" + ReasonText(reasonId);
             boxTitle = DisplayName();
             break;
         default:
@@ -474,7 +502,8 @@ bool BasReader::Consumption() {
             }
             // The lines of a junction not kept are read into a record nobody reads.
             NodeDemand& d = kept ? NodeDemands(k, n) : discarded_;
-            Plain(d.AvgDemand, demand_, 1, ToSingle);
+            FieldTo(d.AvgDemand, demand_, 1, ValueField::kDemand);
+            for (int32_t w = 2; w <= 6 && w <= demandCount; ++w) CheckPattern(demand_, w);
             d.HourPattern = demand_.Text(2).substr(0, 3);
             d.DayPattern = demand_.Text(3).substr(0, 3);
             d.LeakPattern = demand_.Text(4).substr(0, 3);
@@ -525,7 +554,7 @@ bool BasReader::TanksSection() {
         TankRecord& t = Tanks(TankCount);
         t = TankRecord{};
         t.NodeName = name;
-        PlainSingleTo(t.InitLevel, 2);
+        FieldTo(t.InitLevel, 2, ValueField::kTankLevel);
         t.Comment = Comment();
         switch (count_) {
             case 2:
@@ -538,10 +567,10 @@ bool BasReader::TanksSection() {
             case 5:
             case 6:
                 t.TankType = kTankCylindrical;
-                PlainSingleTo(t.MinLevel, 3);
-                PlainSingleTo(t.MaxLevel, 4);
-                PlainSingleTo(t.Diameter, 5);
-                if (count_ == 6) PlainSingleTo(t.MinVolume, 6);
+                FieldTo(t.MinLevel, 3, ValueField::kTankLevel);
+                FieldTo(t.MaxLevel, 4, ValueField::kTankLevel);
+                FieldTo(t.Diameter, 5, ValueField::kTankDiameter);
+                if (count_ == 6) FieldTo(t.MinVolume, 6, ValueField::kTankVolume);
                 break;
             default:
                 // Only its level can be read: a fixed head, as the calculation takes it, so that
@@ -608,7 +637,8 @@ bool BasReader::Pipes() {
             PlainSingleTo(loss, 7);
             kind = EqualsNoCase(w8, "CV") ? kLinkCheckValvePipe : kLinkClosablePipe;
         }
-        if (!WithinRange(ValueField::kLocalLoss, loss)) Problem(2012, kReasonLocalLoss);
+        if (!WithinRange(ValueField::kLocalLoss, loss))
+            Problem(2012, FieldRangeReason(ValueField::kLocalLoss));
         LinkKinds(l) = kind;
         LinkLocalLosses(l) = loss;
         single(diameter, 4);
@@ -694,7 +724,8 @@ bool BasReader::ValvesSection() {
         LinkKinds(l) = kind;
         float loss = 0;
         if (count_ >= 7) PlainSingleTo(loss, 7);
-        if (!WithinRange(ValueField::kLocalLoss, loss)) Problem(2012, kReasonLocalLoss);
+        if (!WithinRange(ValueField::kLocalLoss, loss))
+            Problem(2012, FieldRangeReason(ValueField::kLocalLoss));
         LinkLocalLosses(l) = loss;
         LinkRecord& rec = LinkRecords(l);
         rec = LinkRecord{};
@@ -710,7 +741,7 @@ bool BasReader::ValvesSection() {
         v.Node1Name = LinkNode1Names(l);
         v.Node2Name = LinkNode2Names(l);
         v.Diameter = LinkDiameters(l);
-        PlainSingleTo(v.Setting, 6);
+        FieldTo(v.Setting, 6, ValueField::kValveSetting);
         v.LocalLoss = count_ < 7 ? 0.0f : loss;
     }
     return false;
@@ -920,7 +951,9 @@ std::string BasFileText() {
     for (int32_t l = 1; l <= pipeEnd; ++l) {
         std::string line = LinkNames(l) + " " + LinkNode1Names(l) + " " + LinkNode2Names(l) +
                            Field8(LinkDiameters(l)) + Field8(LinkLengths(l)) + Field8(LinkRoughness(l));
-        if (LinkLocalLosses(l) > 0) line += ShortNumberText(LinkLocalLosses(l));
+        // Any loss but 0 is written, so that one below 0 is not lost without a word: the
+        // readers refuse it when the file is opened again.
+        if (LinkLocalLosses(l) != 0) line += ShortNumberText(LinkLocalLosses(l));
         if (LinkKinds(l) == kLinkCheckValvePipe) line += " CV ";
         if (LinkKinds(l) == kLinkClosablePipe) line += " V ";
         AppendLine(out, line + "; " + RTrim(LinkRecords(l).Comment.str()));

@@ -11,8 +11,10 @@ namespace pelmo {
 
 double WordToDouble(std::string_view word) {
     double value = 0;
-    if (!ParseRegionalNumber(word, value)) throw std::invalid_argument("Type mismatch");
-    return value;
+    bool tooLarge = false;
+    if (ReadSplitWord(word, value, &tooLarge)) return value;
+    if (tooLarge) throw std::overflow_error("Overflow");
+    throw std::invalid_argument("Type mismatch");
 }
 
 float WordToSingle(std::string_view word) {

@@ -18,6 +18,7 @@
 #include "model/network_delete.h"
 #include "model/network_edit.h"
 #include "model/ranges.h"
+#include "model/setting_values.h"
 #include "model/value_limits.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -137,10 +138,9 @@ std::string PatternText(const std::string& text) {
     return std::to_string(IntegerValue(text));
 }
 bool TruthValue(const std::string& text) {
-    const std::string t = UCase(TrimBlanks(text));
-    if (t == "TRUE") return true;
-    if (t == "FALSE") return false;
-    return WholeValue(t) != 0;
+    const std::optional<bool> truth = ReadTruth(text);
+    if (!truth) throw std::invalid_argument("Type mismatch");
+    return *truth;
 }
 
 std::string WithName(int32_t messageId, const std::string& placeholder, const std::string& name) {
@@ -155,14 +155,16 @@ std::string WithName(int32_t messageId, const std::string& placeholder, const st
 // refuses the element, naming it, the tag and what the field takes.
 float LimitedValue(const std::string& line, const char* tag, ValueField field, const std::string& name) {
     const std::string text = TrimBlanks(GetXMLValue(line, tag));
-    const bool number = WrittenNumber(text);
-    const double v = number ? Val(text) : 0;
-    if (number && WithinRange(field, v) && std::isfinite(float(v))) return float(v);
+    // An empty tag stands for 0; a number beyond a Double is refused as no number is.
+    double v = 0;
+    const bool number = text.empty() || (WrittenNumber(text) && ReadPointNumber(text, v));
+    // Checked as the field keeps it: 1E-46 is a Single's 0.
+    if (number && WithinRange(field, v)) return float(StoredValue(field, v));
     std::string why = Str(2075);
     for (const auto& [mark, fill] : {std::pair<const char*, std::string>{"%1", TrimBlanks(name)},
                                      {"%2", text},
                                      {"%3", UCase(tag)},
-                                     {"%4", RangeText(field)}})
+                                     {"%4", number ? RangeRefusal(field, v, text) : RangeText(field)}})
         if (const std::size_t at = why.find(mark); at != std::string::npos) why.replace(at, 2, fill);
     throw PasteRefusal(why);
 }

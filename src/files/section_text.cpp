@@ -67,6 +67,12 @@ float SectionLineReader::Single(int32_t i) const {
     return SafeCSng(Double(i));
 }
 
+float SectionLineReader::Limited(int32_t i, ValueField field) const {
+    const double value = Double(i);
+    if (!WithinRange(field, value)) throw LineRefused(FieldRangeReason(field));
+    return float(StoredValue(field, value));
+}
+
 int16_t SectionLineReader::Integer(int32_t i) const {
     return RoundHalfEvenInt16(Double(i));
 }
@@ -111,6 +117,15 @@ PatternRuns CountPatternRuns(const std::vector<std::string>& lines, std::span<co
     return runs;
 }
 
+std::string ReasonText(int32_t reasonId) {
+    const int32_t field = reasonId - kReasonFieldRange;
+    if (field < 0 || field > int32_t(ValueField::kQualityValue)) return Str(reasonId);
+    std::string text = Str(2161);
+    if (const std::size_t at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, Str(2162 + field));
+    return text + " " + RangeText(ValueField(field));
+}
+
 int32_t RefusalReason(const std::exception& e) {
     if (const auto* refused = dynamic_cast<const LineRefused*>(&e)) return refused->ReasonId();
     if (dynamic_cast<const std::invalid_argument*>(&e)) return kReasonNotANumber;
@@ -125,7 +140,7 @@ std::string LineRefusalText(int32_t lineNumber, int32_t errorInLineId, int32_t f
     std::string shown(line);
     std::replace(shown.begin(), shown.end(), '\0', ' ');
     std::string text = LineErrorText(lineNumber, fileTextId, fileName, shown, errorInLineId);
-    if (reasonId != 0) text += "\r\n" + Str(reasonId);
+    if (reasonId != 0) text += "\r\n" + ReasonText(reasonId);
     return text;
 }
 

@@ -11,6 +11,7 @@
 
 #include "files/section_io.h"
 #include "model/conversions.h"
+#include "model/value_limits.h"
 #include "platform/varray.h"
 
 namespace pelmo {
@@ -60,6 +61,9 @@ public:
     // WordToLong of Word(i)), with the same errors, without making its text.
     double Double(int32_t i) const;
     float Single(int32_t i) const;
+    // Word i as the field keeps it: Double's errors, and a value the field does not take
+    // (model/value_limits.h) refused with the field's reason (LineRefused).
+    float Limited(int32_t i, ValueField field) const;
     int16_t Integer(int32_t i) const;
     int32_t Long(int32_t i) const;
 
@@ -109,10 +113,7 @@ enum : int32_t {
     kReasonNumberZero = 2524,
     kReasonUnknownSection = 2517,
     kReasonDuplicateCoordinates = 2519,
-    kReasonGroundLevelRange = 2520,
-    kReasonCoordinateRange = 2521,
     kReasonLinkValue = 2073,
-    kReasonLocalLoss = 2074,
     kReasonNameTooLong = 2600,
     kReasonTooManyCategories = 2619,
     kReasonSameEnds = 2632,
@@ -126,6 +127,14 @@ enum : int32_t {
     kReasonRuleTooLong = 2640,
     kReasonUnknownLink = 2641,
 };
+// The reason of a value outside its field's range (model/value_limits.h): the field, and
+// what it takes. Told by ReasonText.
+inline constexpr int32_t kReasonFieldRange = 0x10000;
+inline int32_t FieldRangeReason(ValueField field) {
+    return kReasonFieldRange + int32_t(field);
+}
+// The text of a reason: its string, or a field's name and what it takes.
+std::string ReasonText(int32_t reasonId);
 
 // A line a reader refuses, with the string id of the reason its message gives (0: none).
 class LineRefused : public std::runtime_error {

@@ -172,14 +172,17 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
                 }
                 case kPressure:
                     if (IsKeyword(first, "GLOBAL")) {
-                        DefaultPressureThreshold = SafeCSng(in.Word(2));
+                        // A word that is no number gives 0, as the safe conversion gives it.
+                        DefaultPressureThreshold = IsRegionalNumber(in.Word(2))
+                                                       ? in.Limited(2, ValueField::kPressureThreshold)
+                                                       : SafeCSng(in.Word(2));
                         StoreOptionComment(4, comment);
                     } else {
                         if (records == INT16_MAX) throw std::overflow_error("Overflow");
                         ++records;
                         PressureSettings.ReDimPreserve(records);
                         PressureSettings(records).NodeName = UCase(first);
-                        PressureSettings(records).Setting = in.Single(2);
+                        PressureSettings(records).Setting = in.Limited(2, ValueField::kPressureThreshold);
                     }
                     break;
                 case kOptions: {
@@ -360,15 +363,18 @@ char* WritePlainNumber(std::string_view word, bool pointDecimal, char* out) {
 
 std::string WordToPoint(const std::string& word) {
     double value = 0;
-    if (!ParseRegionalNumber(word, value)) return word;
-    return ShortNumberText(value);
+    bool tooLarge = false;
+    if (ReadSplitWord(word, value, &tooLarge)) return ShortNumberText(value);
+    // A number the file cannot hold fails the save, naming the file.
+    if (tooLarge) throw std::overflow_error("Overflow");
+    return word;
 }
 
 std::string WordToLocale(const std::string& word) {
     if (!IsNumericText(word)) return word;
     // A word already in the regional form is read as such (Val would stop at a comma).
     double value = 0;
-    if (word.find('.') != std::string::npos || !ParseRegionalNumber(word, value)) value = Val(word);
+    if (word.find('.') != std::string::npos || !ReadSplitWord(word, value)) value = Val(word);
     return RegionalNumberText(value);
 }
 

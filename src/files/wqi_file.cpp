@@ -140,7 +140,7 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                 case kQuality: {
                     InitialQuality& entry = AddEntry(InitialQualities);
                     entry.NodeName = NameOfField(first);
-                    entry.InitialQuality = in.Single(2);
+                    entry.InitialQuality = in.Limited(2, ValueField::kInitialQuality);
                     entry.Comment = comment;
                     break;
                 }
@@ -152,10 +152,10 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                     } else if (key == "GLOBAL") {
                         const std::string which = UCase(in.Word(2));
                         if (which == "BULK") {
-                            GlobalBulkCoeff = in.Single(3);
+                            GlobalBulkCoeff = in.Limited(3, ValueField::kQualityValue);
                             GlobalBulkComment = comment;
                         } else if (which == "WALL") {
-                            GlobalWallCoeff = in.Single(3);
+                            GlobalWallCoeff = in.Limited(3, ValueField::kQualityValue);
                             GlobalWallComment = comment;
                         } else {
                             GlobalBulkCoeff = 1;
@@ -169,7 +169,7 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                                                                         : TankReactions;
                         ReactionRecord& entry = AddEntry(table);
                         entry.ElementName = NameOfField(in.Word(2));
-                        entry.Coefficient = in.Single(3);
+                        entry.Coefficient = in.Limited(3, ValueField::kQualityValue);
                         entry.Comment = comment;
                     } else if (key == "LIMITING") {
                         LimitingPotential = in.Single(3);
@@ -183,7 +183,7 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
                 case kSources: {
                     QualitySource& entry = AddEntry(QualitySources);
                     entry.NodeName = NameOfField(first);
-                    entry.Concentration = in.Single(2);
+                    entry.Concentration = in.Limited(2, ValueField::kQualityValue);
                     entry.PatternNumber = count == 3 ? in.Long(3) : 0;
                     entry.Comment = comment;
                     break;

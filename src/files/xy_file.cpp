@@ -90,11 +90,11 @@ bool ReadXYFile() {
         } catch (const std::exception&) {
             return fail(line, kReasonBeyondField);
         }
-        // What the map and the calculation can hold: a level beyond it would make heads and
-        // pressures overflow, a coordinate the map's extents.
+        // What a network can have (model/value_limits.h).
         if (!WithinRange(ValueField::kCoordinate, r.X) || !WithinRange(ValueField::kCoordinate, r.Y))
-            return fail(line, kReasonCoordinateRange);
-        if (!WithinRange(ValueField::kGroundLevel, r.GroundLevel)) return fail(line, kReasonGroundLevelRange);
+            return fail(line, FieldRangeReason(ValueField::kCoordinate));
+        if (!WithinRange(ValueField::kGroundLevel, r.GroundLevel))
+            return fail(line, FieldRangeReason(ValueField::kGroundLevel));
         AssignUpperName(r.NodeName, name);
     }
     BuildCoordIndex();

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -33,14 +34,30 @@ std::string LimitText(double value) {
     return GraphLimitText(value);
 }
 
-// A scale box: empty, a number, or refused.
+// A scale box: empty, a number, or refused (why in *why). A number is read as every number
+// from a user is (ReadTypedNumber): "2.5" is 2.5 under either decimal symbol.
 enum class BoxState { kEmpty, kNumber, kRefused };
-BoxState ReadBox(const std::string& text, double& value) {
+BoxState ReadBox(const std::string& text, double& value, std::string* why = nullptr) {
     const std::string t = Trimmed(text);
     if (t.empty()) return BoxState::kEmpty;
-    if (!ParseRegionalNumber(t, value) || !std::isfinite(value) || std::fabs(value) > double(FLT_MAX))
+    std::string reason;
+    if (!ReadTypedNumber(t, value, &reason)) {
+        if (why) *why = reason;
         return BoxState::kRefused;
+    }
+    if (std::fabs(value) > double(FLT_MAX)) {
+        if (why) {
+            *why = Str(2178);
+            why->replace(why->find("%1"), 2, "\"" + t + "\"");
+        }
+        return BoxState::kRefused;
+    }
     return BoxState::kNumber;
+}
+// The box's number as a Single (0 for a box that holds none; checked before).
+float BoxValue(const std::string& text) {
+    double value = 0;
+    return ReadBox(text, value) == BoxState::kNumber ? float(value) : 0.0f;
 }
 
 std::optional<OptionRefusal> CheckAxis(const std::string& minText, const std::string& maxText,
@@ -48,15 +65,13 @@ std::optional<OptionRefusal> CheckAxis(const std::string& minText, const std::st
                                        OptionBox maxBox, OptionBox ticBox, int32_t frameId) {
     const std::string frame = Str(frameId) + ": ";
     double minimum = 0, maximum = 0, tick = 0;
-    const BoxState minState = ReadBox(minText, minimum);
-    if (minState == BoxState::kRefused)
-        return OptionRefusal{minBox, frame + Str(2715) + " " + Trimmed(minText)};
-    const BoxState maxState = ReadBox(maxText, maximum);
-    if (maxState == BoxState::kRefused)
-        return OptionRefusal{maxBox, frame + Str(2715) + " " + Trimmed(maxText)};
-    const BoxState ticState = ReadBox(ticText, tick);
-    if (ticState == BoxState::kRefused)
-        return OptionRefusal{ticBox, frame + Str(2715) + " " + Trimmed(ticText)};
+    std::string why;
+    const BoxState minState = ReadBox(minText, minimum, &why);
+    if (minState == BoxState::kRefused) return OptionRefusal{minBox, frame + why};
+    const BoxState maxState = ReadBox(maxText, maximum, &why);
+    if (maxState == BoxState::kRefused) return OptionRefusal{maxBox, frame + why};
+    const BoxState ticState = ReadBox(ticText, tick, &why);
+    if (ticState == BoxState::kRefused) return OptionRefusal{ticBox, frame + why};
     // An interval of 0 leaves the axis without ticks, labels and grid.
     if (ticState == BoxState::kNumber && !(tick > 0)) return OptionRefusal{ticBox, frame + Str(2716)};
     const bool typed = minState != BoxState::kEmpty || maxState != BoxState::kEmpty;
@@ -67,11 +82,11 @@ std::optional<OptionRefusal> CheckAxis(const std::string& minText, const std::st
 
 void ApplyAxis(CGraphAxis& axis, const std::string& minText, const std::string& maxText,
                const std::string& ticText, bool automatic) {
-    const float minimum = SafeCSng(minText), maximum = SafeCSng(maxText);
+    const float minimum = BoxValue(minText), maximum = BoxValue(maxText);
     if (maximum > minimum && !automatic) {
         axis.Min = minimum;
         axis.Max = maximum;
-        axis.Interval = Trimmed(ticText).empty() ? RoundedInterval(minimum, maximum) : SafeCSng(ticText);
+        axis.Interval = Trimmed(ticText).empty() ? RoundedInterval(minimum, maximum) : BoxValue(ticText);
         axis.AutomaticScale = false;
     } else {
         axis.AutomaticScale = true;
@@ -150,14 +165,13 @@ bool ReadTimeText(std::string_view word, double& hours) {
     return true;
 }
 
-// A number written with a decimal point, or in the regional form of a table's copy.
-bool ReadNumberWord(std::string_view word, double& value) {
-    if (word.empty()) return false;
-    std::string_view plain = word.front() == '+' ? word.substr(1) : word;
-    const char* end = plain.data() + plain.size();
-    const auto [ptr, ec] = std::from_chars(plain.data(), end, value, std::chars_format::general);
-    if (!plain.empty() && ec == std::errc() && ptr == end) return std::isfinite(value);
-    return ParseRegionalNumber(word, value) && std::isfinite(value);
+// A number written with a decimal point, or in the regional form of a table's copy; a
+// number beyond a Double is told apart from a word that is none.
+std::optional<DataSetFault> ReadNumberWord(std::string_view word, double& value) {
+    if (ReadPointNumber(word, value)) return std::nullopt;
+    bool tooLarge = false;
+    if (ReadSplitWord(word, value, &tooLarge)) return std::nullopt;
+    return tooLarge ? DataSetFault::kTooLarge : DataSetFault::kNotANumber;
 }
 
 std::string_view TrimmedView(std::string_view t) {
@@ -217,14 +231,14 @@ DataSetParse ParseDataSet(const std::vector<std::string>& lines, float numberFac
         double x = 0, y = 0, hours = 0;
         if (ReadTimeText(words[0], hours)) {
             x = hours * hourFactor;
-        } else if (ReadNumberWord(words[0], x)) {
-            x *= numberFactor;
-        } else {
-            refuse(words[0], DataSetFault::kNotANumber);
+        } else if (const std::optional<DataSetFault> fault = ReadNumberWord(words[0], x)) {
+            refuse(words[0], *fault);
             continue;
+        } else {
+            x *= numberFactor;
         }
-        if (!ReadNumberWord(words[1], y)) {
-            refuse(words[1], DataSetFault::kNotANumber);
+        if (const std::optional<DataSetFault> fault = ReadNumberWord(words[1], y)) {
+            refuse(words[1], *fault);
             continue;
         }
         if (std::fabs(x) > double(FLT_MAX) || std::fabs(y) > double(FLT_MAX)) {

@@ -55,15 +55,17 @@ std::string FormatGraphNumber(double value, const std::string& format) {
 }
 
 std::string GraphLimitText(double value) {
-    const std::string standard = FormatGraphNumber(value, "Standard");
+    if (!std::isfinite(value)) return RegionalNumberText(value);
+    // No digit grouping: OK reads the box as every number a user types is read, which takes
+    // no grouping.
+    const std::string standard = Regionalised(MaskedNumberText(value, 2, 2), false);
     double back = 0;
-    if (!std::isfinite(value) || (ParseRegionalNumber(standard, back) && float(back) == float(value)))
-        return standard;
+    if (ReadTypedNumber(standard, back) && float(back) == float(value)) return standard;
     const std::string masked = SingleMaskedText(float(value), 2, 2);
     // Beyond what twelve more decimals show: the number's own short form.
     if (masked.find_first_of("Ee") != std::string::npos)
         return RegionalNumberText(DecimalValue(float(value)), 9);
-    return Regionalised(masked, true);
+    return Regionalised(masked, false);
 }
 
 std::string FixedField(const std::string& text, std::size_t width) {

@@ -10,9 +10,9 @@ namespace pelmo {
 // away from zero; the regional decimal and grouping symbols are used. Any other format
 // gives the number as regional text.
 std::string FormatGraphNumber(double value, const std::string& format);
-// A limit or interval in a box of the options dialog: "Standard" where that reads back as the
-// same Single, else with the decimals the value needs (0.000001, not 0.00), so that OK on the
-// dialog as it opened changes nothing.
+// A limit or interval in a box of the options dialog: "Standard" without digit grouping where
+// that reads back as the same Single, else with the decimals the value needs (0.000001, not
+// 0.00), so that OK on the dialog as it opened reads every box and changes nothing.
 std::string GraphLimitText(double value);
 // The text cut to `width` characters or filled with blanks on the right.
 std::string FixedField(const std::string& text, std::size_t width);

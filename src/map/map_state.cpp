@@ -54,18 +54,7 @@ void DefaultLineWidthClasses() {
 
 // "True", "False" or a number, non-zero being true; anything else keeps the value.
 void ReadFlag(const std::string& text, bool& flag) {
-    const std::string t = UCase(TrimBlanks(text));
-    if (t == "TRUE")
-        flag = true;
-    else if (t == "FALSE")
-        flag = false;
-    else if (IsNumericText(text)) {
-        try {
-            flag = SafeCDbl(text) != 0;
-        } catch (const std::overflow_error&) {
-            flag = true;  // a number beyond a Double is not 0
-        }
-    }
+    if (const std::optional<bool> truth = ReadTruth(text)) flag = *truth;
 }
 
 }  // namespace
@@ -105,9 +94,10 @@ void ReadMapSettings() {
                         int32_t high = INT32_MAX) {
         return SettingWhole({"pelmo.cfg", "Map settings", key}, get(key, ""), def, low, high);
     };
-    LinkSymbolSize = whole("SymbolSize", 5);
-    NodeSymbolSize = whole("NodeSize", 3);
-    LinkLineWidth = whole("LinkSize", 1);
+    // The sizes the Options dialog offers, 0 to 8: the drawing's pixel sizes are made from them.
+    LinkSymbolSize = whole("SymbolSize", 5, 0, 8);
+    NodeSymbolSize = whole("NodeSize", 3, 0, 8);
+    LinkLineWidth = whole("LinkSize", 1, 0, 8);
     if (const int32_t scheme = whole("Backcolor", 2); scheme >= 0 && scheme <= 2) MapColorScheme = scheme;
     if (const int32_t h = whole("Highlighting", 1); h == 0 || h == 1) HighlightStyle = h;
     DynamicLineWidth = whole("Dynamic Linewidth", 0) == 1;

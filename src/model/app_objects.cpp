@@ -8,7 +8,9 @@
 #include "model/conversions.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
+#include "model/run_limits.h"
 #include "model/setting_values.h"
+#include "model/value_limits.h"
 
 namespace pelmo {
 namespace {
@@ -71,21 +73,31 @@ double CfgNumber(const char* section, const char* key, double def, double low, d
 int32_t CfgWhole(const char* section, const char* key, int32_t def, int32_t low, int32_t high) {
     return SettingWhole(CfgKey(section, key), CfgText(section, key, ""), def, low, high);
 }
-// A Single above 0 (an accuracy, a diameter, a roughness, a font size).
-float CfgPositive(const char* section, const char* key, float def) {
-    return SettingPositive(CfgKey(section, key), CfgText(section, key, ""), def);
-}
 // A switch is on only when its number is exactly 1 ("1", "1.0").
 bool CfgSwitch(const char* section, const char* key) {
     return CfgNumber(section, key, 0, -DBL_MAX, DBL_MAX) == 1;
 }
 
+// A value of the network's table (model/value_limits.h), as the new elements take it.
+double CfgValue(const char* section, const char* key, double def, ValueField field) {
+    const SettingKey where = CfgKey(section, key);
+    const std::string text = CfgText(section, key, "");
+    const double value = SettingNumber(where, text, def, -DBL_MAX, DBL_MAX);
+    if (WithinRange(field, value)) return value;
+    TellUnusableSetting(where, TrimBlanks(text), RangeText(field), RegionalNumberText(def, 7));
+    return def;
+}
+// A setting of the calculation (model/run_limits.h), as the calculation dialog takes it.
+double CfgRun(const char* section, const char* key, double def, RunField field) {
+    const RunLimit& r = RunLimitOf(field);
+    return CfgNumber(section, key, def, r.lowIncluded ? r.low : FLT_MIN, r.high);
+}
+
 void LoadDecimals(VArray<int16_t>& decimals, const char* section, int32_t last) {
     decimals.ReDim(0, last);
-    // An Integer each (text that is no number gives no decimals).
+    // The decimals a value is shown with, 0 to 6 (text that is no number gives none).
     for (int32_t i = 0; i <= last; ++i)
-        decimals(i) =
-            int16_t(CfgWhole(section, ("Param" + std::to_string(i)).c_str(), 2, INT16_MIN, INT16_MAX));
+        decimals(i) = int16_t(CfgWhole(section, ("Param" + std::to_string(i)).c_str(), 2, 0, 6));
 }
 
 }  // namespace
@@ -95,11 +107,12 @@ void LoadSettingsFromConfig(clsSettings& s) {
     const char* input = "Input settings";
     s.SaveSummary = CfgSwitch(calc, "SavePrevSummary");
     s.SaveHBI = CfgSwitch(calc, "KeepHBIfile");
-    // Each value within the range of its field; the accuracies above 0, as the engine takes them.
-    s.StatusInfo = CfgWhole(calc, "StatusInfo", 1, INT32_MIN, INT32_MAX);
-    s.NumIter = CfgWhole(calc, "NumIter", 40, INT32_MIN, INT32_MAX);
-    s.Qacc = CfgPositive(calc, "Qacc", 0.01f);
-    s.Hacc = CfgPositive(calc, "Hacc", 0.01f);
+    // Each value within the range its use holds: the list's three entries, and the limits
+    // the calculation dialog and the engine take (model/run_limits.h).
+    s.StatusInfo = CfgWhole(calc, "StatusInfo", 1, 0, 2);
+    s.NumIter = int32_t(CfgRun(calc, "NumIter", 40, RunField::kTrials));
+    s.Qacc = float(CfgRun(calc, "Qacc", 0.01, RunField::kAccuracy));
+    s.Hacc = float(CfgRun(calc, "Hacc", 0.01, RunField::kAccuracy));
     s.QUnits = 3;
     s.HUnits = Density == 9.81f ? 0 : 1;
     // The system's opener of text files stands in for the platform's own editor; the user
@@ -107,23 +120,22 @@ void LoadSettingsFromConfig(clsSettings& s) {
     s.Editor = CfgText("General Settings", "Editor", "xdg-open");
     s.PrefixNode = CfgText(input, "Prefix_Node", "");
     s.PrefixLink = CfgText(input, "Prefix_Link", "");
-    // Outside 0 .. 5 categories, and a diameter or roughness not above 0, take the defaults.
-    const double categories = CfgNumber(input, "Default_NumConsumption", 0, -DBL_MAX, DBL_MAX);
-    s.DefNumCons = categories < 0 || categories > 5 ? 0 : RoundHalfEvenInt16(categories);
-    const double diameter = CfgNumber(input, "Default_Diameter", 100, -FLT_MAX, FLT_MAX);
-    s.DefDiameter = diameter <= 0 ? 100.0f : float(diameter);
-    const double roughness = CfgNumber(input, "Default_Roughness", 0.1, -FLT_MAX, FLT_MAX);
-    s.DefRoughness = roughness <= 0 ? 0.1f : float(roughness);
-    s.DefElevation = float(CfgNumber(input, "Default_Elevation", 0, -FLT_MAX, FLT_MAX));
+    // 0 to 5 categories; a new element's values as the network's table takes them.
+    s.DefNumCons = int16_t(CfgWhole(input, "Default_NumConsumption", 0, 0, 5));
+    s.DefDiameter = float(CfgValue(input, "Default_Diameter", 100, ValueField::kPipeDiameter));
+    s.DefRoughness = float(CfgValue(input, "Default_Roughness", 0.1, ValueField::kPipeRoughness));
+    s.DefElevation = float(CfgValue(input, "Default_Elevation", 0, ValueField::kGroundLevel));
     s.CheckInput = CfgSwitch(input, "CheckInput");
 }
 
 void LoadConfigDefaults() {
     clsSettings& s = AppObject().Settings();
     LoadSettingsFromConfig(s);
-    EnginePageSize = CfgWhole("Calculation settings", "PageSize", 55, INT16_MIN, INT16_MAX);
+    // The report's page length the calculation dialog takes; a font size a map can draw.
+    const RunLimit& page = RunLimitOf(RunField::kPageSize);
+    EnginePageSize = CfgWhole("Calculation settings", "PageSize", 55, int32_t(page.low), int32_t(page.high));
     MapFontName = CleanString(CfgText("Map settings", "FontType", "MS Sans Serif"), false);
-    MapFontSize = CfgPositive("Map settings", "FontSize", 8.25f);
+    MapFontSize = float(CfgNumber("Map settings", "FontSize", 8.25, 1, kMostFontSize));
     LoadDecimals(NodeParamDecimals, "NodeValuePrecision", 5);
     LoadDecimals(LinkParamDecimals, "LinkValuePrecision", 7);
     DefaultDiameter = s.DefDiameter;

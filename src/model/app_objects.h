@@ -95,7 +95,9 @@ void LoadSettingsFromConfig(clsSettings& settings);
 // The other defaults that clearing the model loads from pelmo.cfg.
 extern int32_t EnginePageSize;   // lines per page of the engine's report ("PageSize", 55)
 extern std::string MapFontName;  // the map's label font ("FontType", "MS Sans Serif")
-extern float MapFontSize;        // ("FontSize", 8.25)
+extern float MapFontSize;        // ("FontSize", 8.25; 1 to kMostFontSize points)
+// The largest map font the settings file may give: one the map can draw its labels with.
+inline constexpr double kMostFontSize = 500;
 // Decimals shown per quantity: nodes 0..5, links 0..7 ("NodeValuePrecision" and
 // "LinkValuePrecision", "Param<i>", 2).
 extern VArray<int16_t> NodeParamDecimals, LinkParamDecimals;

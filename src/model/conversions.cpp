@@ -40,7 +40,7 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Converts digits, a point and an exponent (already checked) to a double. A value too small
-// for a double gives 0; one too large is an overflow.
+// for a double gives 0; one too large an infinity of its sign, for the caller to refuse.
 double DecimalToDouble(bool negative, std::string_view intDigits, std::string_view fracDigits,
                        int64_t exponent) {
     std::size_t firstNonZero = intDigits.find_first_not_of('0');
@@ -51,7 +51,8 @@ double DecimalToDouble(bool negative, std::string_view intDigits, std::string_vi
     }
     // Decimal exponent of the first significant digit decides overflow against underflow.
     int64_t magnitude = int64_t(intDigits.size()) - int64_t(firstNonZero) - 1 + exponent;
-    if (magnitude > 400) Overflow();
+    constexpr double kBeyond = std::numeric_limits<double>::infinity();
+    if (magnitude > 400) return negative ? -kBeyond : kBeyond;
     if (magnitude < -400) return negative ? -0.0 : 0.0;
     // Up to 15 digits from the first significant one and a power of ten that a double holds
     // exactly: one multiplication or division rounds correctly, as the text conversion does.
@@ -85,12 +86,10 @@ double DecimalToDouble(bool negative, std::string_view intDigits, std::string_vi
     double value = 0;
     auto result = std::from_chars(start, p, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
-        if (magnitude >= 0) Overflow();
-        value = 0;
+        value = magnitude >= 0 ? kBeyond : 0;
     } else if (result.ec != std::errc()) {
         value = 0;
     }
-    if (std::isinf(value)) Overflow();
     return negative ? -value : value;
 }
 
@@ -222,6 +221,26 @@ int16_t RoundHalfEvenInt16(double x) {
     return int16_t(r);
 }
 
+bool RoundToLong(double x, int32_t& out) {
+    const double r = RoundHalfEvenValue(x);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
+    out = int32_t(r);
+    return true;
+}
+
+bool RoundToInteger(double x, int16_t& out) {
+    const double r = RoundHalfEvenValue(x);
+    if (!(r >= -32768.0 && r <= 32767.0)) return false;
+    out = int16_t(r);
+    return true;
+}
+
+bool NarrowToSingle(double x, float& out) {
+    if (!std::isfinite(x) || std::fabs(x) > double(FLT_MAX)) return false;
+    out = float(x);
+    return std::isfinite(out);
+}
+
 int16_t RoundUpInt(float x) {
     double f = std::floor(double(x));
     double r = double(x) - f <= 0 ? f : f + 1;
@@ -269,14 +288,24 @@ bool PlainRegionalNumber(std::string_view text, char decimal, double& value) {
 }
 }  // namespace
 
-bool ParseRegionalNumber(std::string_view text, double& value) {
+bool ReadSplitWord(std::string_view word, double& value, bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
     const std::string& decimal = Regional().decimal;
-    if (decimal.size() == 1 && PlainRegionalNumber(text, decimal[0], value)) return true;
+    if (decimal.size() == 1 && PlainRegionalNumber(word, decimal[0], value)) return true;
     ParsedNumber n;
-    ParseRegional(text, n);
+    ParseRegional(word, n);
     if (!n.ok) return false;
-    value = DecimalToDouble(n.negative, n.intDigits, n.fracDigits, n.exponent);
+    const double v = DecimalToDouble(n.negative, n.intDigits, n.fracDigits, n.exponent);
+    if (std::isinf(v)) {
+        if (tooLarge) *tooLarge = true;
+        return false;
+    }
+    value = v;
     return true;
+}
+
+bool ParseRegionalNumber(std::string_view text, double& value) {
+    return ReadSplitWord(text, value);
 }
 
 bool ReadTypedNumber(std::string_view text, double& value, std::string* why) {
@@ -320,7 +349,10 @@ std::string TypedNumberRefusal(std::string_view text) {
 
 double SafeCDbl(std::string_view text) {
     double v = 0;
-    return ParseRegionalNumber(text, v) ? v : 0.0;
+    bool tooLarge = false;
+    if (ReadSplitWord(text, v, &tooLarge)) return v;
+    if (tooLarge) Overflow();
+    return 0.0;
 }
 
 float SafeCSng(double v) {
@@ -383,7 +415,9 @@ std::string FormatDecimals(std::string_view value, int16_t decimals) {
 
 // ---------------------------------------------------------------------------------------
 
-double Val(std::string_view text) {
+namespace {
+// Val's reading: an infinity of its sign for a number beyond a Double.
+double LeadingValue(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && IsBlank(text[i])) ++i;
     bool negative = false;
@@ -401,6 +435,35 @@ double Val(std::string_view text) {
     int64_t exponent = 0;
     ReadExponent(text, i, exponent, true);
     return DecimalToDouble(negative, intDigits, fracDigits, exponent);
+}
+}  // namespace
+
+bool ReadPointNumber(std::string_view text, double& value) {
+    text = TrimBlanksView(text);
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0, points = 0;
+    for (; i < text.size() && (IsDigit(text[i]) || text[i] == '.'); ++i)
+        (text[i] == '.' ? points : digits) += 1;
+    if (digits == 0 || points > 1) return false;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        if (i == start) return false;
+    }
+    if (i != text.size()) return false;
+    const double v = LeadingValue(text);
+    if (std::isinf(v)) return false;
+    value = v;
+    return true;
+}
+
+double Val(std::string_view text) {
+    const double value = LeadingValue(text);
+    if (std::isinf(value)) Overflow();
+    return value;
 }
 
 std::string ShortNumberText(float value) {
@@ -421,7 +484,13 @@ std::string ShortNumberText(int32_t value) {
 }
 
 double ParseStoredNumber(std::string_view text) {
-    return text.find('.') != std::string_view::npos ? Val(text) : SafeCDbl(text);
+    if (text.find('.') != std::string_view::npos) return LeadingValue(text);
+    double value = 0;
+    bool tooLarge = false;
+    if (ReadSplitWord(text, value, &tooLarge)) return value;
+    if (!tooLarge) return 0;
+    return TrimBlanksView(text).substr(0, 1) == "-" ? -std::numeric_limits<double>::infinity()
+                                                    : std::numeric_limits<double>::infinity();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -856,8 +925,10 @@ std::string_view LineWords::RewrittenText(std::size_t k) const {
 }
 
 bool LineWords::OtherNumber(std::size_t k, double& value) const {
-    if (kinds_[k] != kAsIs) return ParseRegionalNumber(RewrittenText(k), value);
-    return ParseRegionalNumber(Raw(k), value);
+    bool tooLarge = false;
+    if (ReadSplitWord(kinds_[k] != kAsIs ? RewrittenText(k) : Raw(k), value, &tooLarge)) return true;
+    if (tooLarge) Overflow();  // the reader's line error: a number beyond its field
+    return false;
 }
 
 void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count, std::string& comment,

@@ -11,8 +11,12 @@
 // - stored settings (pelmo.cfg and other ini files): ParseStoredNumber.
 //
 // Every conversion of a floating value to a whole number rounds half to even, through
-// RoundHalfEven. A value outside the target type's range throws std::overflow_error: it is
-// the caller's error to handle, as a number too large for its field in a file is.
+// RoundHalfEven. The readings of text (ReadTypedNumber, ReadSplitWord, ParseStoredNumber,
+// IsRegionalNumber) answer a text they cannot read with a refusal, never an exception; so
+// do the checked narrowings (RoundToLong, RoundToInteger, NarrowToSingle), which every value
+// a user gave goes through. The unchecked ones (RoundHalfEven, the safe conversions SafeCDbl
+// ..., Val) throw std::overflow_error beyond the target type: the section readers use them
+// inside their own line's handling, where the exception becomes that line's error.
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -33,6 +37,12 @@ double RoundHalfEvenValue(double x);
 // The same as a Long / an Integer; std::overflow_error outside the type's range (or NaN).
 int32_t RoundHalfEven(double x);
 int16_t RoundHalfEvenInt16(double x);
+// The same, answering false (out untouched) where the whole number does not fit the type.
+bool RoundToLong(double x, int32_t& out);
+bool RoundToInteger(double x, int16_t& out);
+// x as a Single when a Single holds it (finite, within its range; a value too small for
+// one becomes 0 or its smallest, as narrowing does); false (out untouched) otherwise.
+bool NarrowToSingle(double x, float& out);
 // The smallest whole number not below x (2.0 -> 2, 2.1 -> 3, -2.5 -> -2), as an Integer.
 int16_t RoundUpInt(float x);
 
@@ -43,8 +53,12 @@ int16_t RoundUpInt(float x);
 // an optional sign, digits with the decimal symbol and (before it) grouping symbols, and an
 // optional exponent (E or e, optional sign, digits). Empty text is not a number.
 bool IsRegionalNumber(std::string_view text);
-// Parses regional number text; false (value untouched) when it is not a number.
-// std::overflow_error when it is a number beyond the range of a Double.
+// A word of a section line as SplitLine gives it (a word written with "." rewritten into
+// the regional form), or regional text the program made itself (RegionalNumberText): false
+// (value untouched) when it is no number, or one beyond the range of a Double (*tooLarge then
+// set). Never a number from a user: that is ReadTypedNumber's.
+bool ReadSplitWord(std::string_view word, double& value, bool* tooLarge = nullptr);
+// The older name of ReadSplitWord, being retired: it never throws, and nothing new calls it.
 bool ParseRegionalNumber(std::string_view text, double& value);
 
 // A number the user typed or pasted, read by ParseTypedNumber (platform/regional.h), the one
@@ -54,7 +68,8 @@ bool ReadTypedNumber(std::string_view text, double& value, std::string* why = nu
 // The reason alone; "" when the text is a number.
 std::string TypedNumberRefusal(std::string_view text);
 
-// The safe conversions: the value when the text is a regional number, else 0.
+// The safe conversions of the section readers: the value when the text is a regional
+// number, else 0; std::overflow_error for a number beyond the type (the reader's line error).
 double SafeCDbl(std::string_view text);
 float SafeCSng(std::string_view text);
 int16_t SafeCInt(std::string_view text);  // rounded half to even
@@ -119,6 +134,12 @@ std::string FormatDecimals(std::string_view value, int16_t decimals);
 // std::overflow_error beyond the range of a Double.
 double Val(std::string_view text);
 
+// A number as the files and the model text write it, "." as decimal mark: the whole text
+// (blanks around it) an optional sign, digits with at most one point, an optional exponent
+// (E or e, an optional sign, digits). False (value untouched) for any other text, and for a
+// number beyond the range of a Double.
+bool ReadPointNumber(std::string_view text, double& value);
+
 // Short number text, the form of every number written to a section file: a blank before a
 // value of zero or more and "-" before a negative one, "." as decimal mark, no grouping, no
 // 0 before the point of a value between -1 and 1 (" .5", "-.25"), 7 significant digits for
@@ -134,7 +155,8 @@ std::string ShortNumberText(int32_t value);
 bool ReadsBackAsSingle(std::string_view text, float value);
 
 // Numbers in settings files: read back with "." as decimal mark, the regional form being
-// accepted as well.
+// accepted as well. Text that is no number gives 0; a number beyond a Double gives an
+// infinity of its sign (never an exception).
 double ParseStoredNumber(std::string_view text);
 
 // ---------------------------------------------------------------------------------------
@@ -179,7 +201,8 @@ public:
         const std::size_t k = std::size_t(i - 1);
         return kinds_[k] == kAsIs ? Raw(k) : RewrittenText(k);
     }
-    // ParseRegionalNumber(Text(i), value), overflow included.
+    // ReadSplitWord(Text(i), value); a number beyond a Double throws std::overflow_error, the
+    // reader's line error for a number beyond its field.
     bool Number(int32_t i, double& value) const {
         if (!Held(i)) return false;
         const std::size_t k = std::size_t(i - 1);

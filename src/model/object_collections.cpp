@@ -187,7 +187,7 @@ const char* ColCurveOf<CTCurve>::AddText() {
 
 void ColPCurve::Remove(const std::string& key) {
     double ignored = 0;
-    bool numeric = ParseRegionalNumber(key, ignored);
+    bool numeric = ReadSplitWord(key, ignored);
     RemoveKey(numeric ? key : UpperTrimKey(key));
 }
 

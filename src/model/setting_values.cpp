@@ -89,6 +89,17 @@ bool Holds(const SettingKey& where, std::string_view text, double low, double hi
 
 }  // namespace
 
+std::optional<bool> ReadTruth(std::string_view text) {
+    std::string_view t = TrimBlanksView(text);
+    while (!t.empty() && (t.front() == '\t' || t.front() == ' ')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == '\t' || t.back() == ' ')) t.remove_suffix(1);
+    if (EqualsNoCase(t, "True")) return true;
+    if (EqualsNoCase(t, "False")) return false;
+    double value = 0;
+    if (!ReadPointNumber(t, value) && !ReadSplitWord(t, value)) return std::nullopt;
+    return value != 0;
+}
+
 bool IsSettingNumber(std::string_view text) {
     const std::string_view trimmed = TrimBlanksView(text);
     return IsPointNumber(trimmed) || IsRegionalNumber(trimmed);
@@ -135,15 +146,6 @@ double SettingNumber(const SettingKey& where, std::string_view text, double def,
 
 float SettingSingle(const SettingKey& where, std::string_view text, float def, float low, float high) {
     return float(SettingNumber(where, text, def, low, high));
-}
-
-float SettingPositive(const SettingKey& where, std::string_view text, float def) {
-    const std::string_view trimmed = TrimBlanksView(text);
-    if (trimmed.empty()) return def;
-    double value = 0;
-    if (StoredNumber(trimmed, value, false) && value >= FLT_MIN && value <= FLT_MAX) return float(value);
-    TellUnusableSetting(where, trimmed, Str(2614), BoundText(def));
-    return def;
 }
 
 int32_t SettingWhole(const SettingKey& where, std::string_view text, int32_t def, int32_t low, int32_t high) {

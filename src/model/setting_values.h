@@ -6,6 +6,7 @@
 // or the program.
 #include <cfloat>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,12 @@ struct SettingKey {
     std::string section;  // "" for none
     std::string key;
 };
+
+// The one reading of a "True / False / number" setting: "True" or "False" in any case, or a
+// number as stored numbers are read (a point, or the regional form), true unless it is 0;
+// blanks around it do not count. Nothing for anything else: an empty text, a word, "nan",
+// "inf", a number beyond a Double. Each reader says what nothing means for its setting.
+std::optional<bool> ReadTruth(std::string_view text);
 
 // True for a text that reads as a number as stored numbers are read: with a point ("1.5",
 // "-2E3"), or in the regional form.
@@ -45,8 +52,6 @@ double SettingNumber(const SettingKey& where, std::string_view text, double def,
 // The same as a Single (within the range of a Single unless a narrower one is given).
 float SettingSingle(const SettingKey& where, std::string_view text, float def, float low = -FLT_MAX,
                     float high = FLT_MAX);
-// A Single above 0 (up to the largest Single).
-float SettingPositive(const SettingKey& where, std::string_view text, float def);
 // The same rounded to a whole number (halves to the even one), within low .. high.
 int32_t SettingWhole(const SettingKey& where, std::string_view text, int32_t def, int32_t low = INT32_MIN,
                      int32_t high = INT32_MAX);

@@ -15,26 +15,33 @@ namespace {
 
 constexpr double kSingle = double(FLT_MAX);
 
-// One entry per ValueField, in its order.
+// One entry per ValueField, in its order: low, high, low included, whole, kept as a Single.
 const ValueRange kRanges[] = {
-    {-1E30, 1E30, true, false},        // coordinate: beyond it the map's extents overflow
-    {-1E6, 1E6, true, false},          // ground level: beyond it heads and pressures do
-    {-kSingle, kSingle, true, false},  // demand
-    {0, 999, true, true},              // pattern number: three digits
-    {0, kSingle, false, false},        // pipe diameter: the engine takes none of 0 or below
-    {0, kSingle, false, false},        // pipe length
-    {0, kSingle, false, false},        // pipe roughness
-    {0, kSingle, true, false},         // local loss
-    {0, kSingle, false, false},        // valve diameter
-    {-kSingle, kSingle, true, false},  // valve setting
-    {-kSingle, kSingle, true, false},  // reservoir level
-    {0, kSingle, false, false},        // reservoir diameter
-    {-kSingle, kSingle, true, false},  // reservoir volume
-    {-kSingle, kSingle, true, false},  // pressure threshold
-    {0, kSingle, true, false},         // initial quality
-    {-kSingle, kSingle, true, false},  // source concentration, reaction coefficient
+    {-1E10, 1E10, true, false, false},  // coordinate (m): beyond, the map's sums lose the metre
+    {-1E5, 1E5, true, false, false},    // ground level (m)
+    {-1E6, 1E6, true, false, true},     // demand (m3/h): a large city's whole supply at one node
+    {0, 999, true, true, true},         // pattern number: three digits
+    {0, 1E5, false, false, true},       // pipe diameter (mm): the engine takes none of 0 or below
+    {0, 1E6, false, false, true},       // pipe length (m)
+    {0, 1E4, false, false, true},       // pipe roughness (mm, or a C or n factor)
+    {0, 1E6, true, false, true},        // local loss coefficient
+    {0, 1E5, false, false, true},       // valve diameter (mm)
+    {-1E10, 1E10, true, false, true},   // valve setting: a throttle valve's coefficient is large
+    {-1E5, 1E5, true, false, true},     // reservoir level (m)
+    {0, 1E5, false, false, true},       // reservoir diameter (m)
+    {0, 1E10, true, false, true},       // reservoir volume (m3)
+    {-1E5, 1E5, true, false, true},     // pressure threshold (m; below 0: the general one)
+    {0, 1E6, true, false, true},        // initial quality: mg/l, hours or percent
+    {-1E6, 1E6, true, false, true},     // source concentration, reaction coefficient
 };
 static_assert(sizeof kRanges / sizeof kRanges[0] == std::size_t(ValueField::kQualityValue) + 1);
+
+const char* const kFieldNames[] = {
+    "coordinate",       "ground level",       "demand",          "pattern number",
+    "pipe diameter",    "pipe length",        "pipe roughness",  "local loss",
+    "valve diameter",   "valve setting",      "reservoir level", "reservoir diameter",
+    "reservoir volume", "pressure threshold", "initial quality", "quality value"};
+static_assert(sizeof kFieldNames / sizeof kFieldNames[0] == sizeof kRanges / sizeof kRanges[0]);
 
 std::string LimitText(double v) {
     return RegionalNumberText(v, 7);
@@ -53,21 +60,41 @@ const ValueRange& RangeOf(ValueField field) {
     return kRanges[std::size_t(field)];
 }
 
+double StoredValue(ValueField field, double value) {
+    if (!RangeOf(field).single || std::isnan(value)) return value;
+    if (std::fabs(value) > kSingle) return std::copysign(double(INFINITY), value);
+    return double(float(value));
+}
+
 bool WithinRange(ValueField field, double value) {
     const ValueRange& r = RangeOf(field);
-    if (!(value <= r.high)) return false;
-    if (r.lowIncluded ? !(value >= r.low) : !(value > r.low)) return false;
-    return !r.whole || value == std::floor(value);
+    const double v = StoredValue(field, value);
+    if (!(v <= r.high)) return false;
+    if (r.lowIncluded ? !(v >= r.low) : !(v > r.low)) return false;
+    return !r.whole || v == std::floor(v);
+}
+
+const char* FieldName(ValueField field) {
+    return kFieldNames[std::size_t(field)];
 }
 
 std::string RangeText(ValueField field) {
     const ValueRange& r = RangeOf(field);
     if (r.whole) return Filled(2915, LimitText(r.low), LimitText(r.high));
-    if (r.high >= kSingle) {
-        if (r.low <= -kSingle) return Str(2066);
-        return Filled(r.lowIncluded ? 2065 : 2064, LimitText(r.low));
-    }
     return Filled(r.lowIncluded ? 2914 : 2916, LimitText(r.low), LimitText(r.high));
+}
+
+std::string RangeRefusal(ValueField field, double value, std::string_view text) {
+    if (WithinRange(field, value)) return {};
+    const ValueRange& r = RangeOf(field);
+    // Within the range as typed, outside it as kept (1E-46 becomes a Single's 0): say so.
+    const double kept = StoredValue(field, value);
+    const bool withinAsTyped = value <= r.high && (r.lowIncluded ? value >= r.low : value > r.low) &&
+                               (!r.whole || value == std::floor(value));
+    if (withinAsTyped && kept != value)
+        return Filled(2160, "\"" + std::string(TrimBlanksView(text)) + "\"", RegionalNumberText(kept, 9)) +
+               " " + RangeText(field);
+    return RangeText(field);
 }
 
 FieldNumber ReadFieldNumber(ValueField field, std::string_view text, const std::string& caption,
@@ -85,15 +112,9 @@ FieldNumber ReadFieldNumber(ValueField field, std::string_view text, const std::
         if (!empty) return refuse(why + " " + RangeText(field));
         v = *emptyIs;
     }
-    if (!WithinRange(field, v)) {
-        // Beyond what a Single holds: the number itself is too large, whatever the field.
-        const ValueRange& r = RangeOf(field);
-        if (r.high >= kSingle && std::fabs(v) > kSingle)
-            return refuse(Filled(2062, "\"" + std::string(TrimBlanksView(text)) + "\""));
-        return refuse(RangeText(field));
-    }
+    if (std::string range = RangeRefusal(field, v, text); !range.empty()) return refuse(std::move(range));
     n.ok = true;
-    n.value = v;
+    n.value = StoredValue(field, v);
     return n;
 }
 

@@ -12,6 +12,9 @@
 
 namespace pelmo {
 
+// The limits are what a network can have (a pipe of up to 100 m across, a demand of up to
+// a million m3/h at one node ...), so that every value the table lets in is one the engine
+// can solve with; beyond them lie only typing slips and values meant as "infinite".
 enum class ValueField : int32_t {
     kCoordinate,     // node X and Y (coordinates file)
     kGroundLevel,    // node ground level (coordinates file)
@@ -35,17 +38,30 @@ struct ValueRange {
     double low = 0, high = 0;
     bool lowIncluded = true;  // false: the value must lie above `low`
     bool whole = false;       // whole numbers only
+    bool single = true;       // kept as a Single: checked as narrowed to one
 };
 const ValueRange& RangeOf(ValueField field);
-// Whether the value lies within the field's range (NaN never does).
+// The value as the field keeps it: narrowed to a Single where the field is one (a value
+// beyond a Single becomes an infinity; 1E-46 becomes 0), else as it is.
+double StoredValue(ValueField field, double value);
+// Whether the value, as the field keeps it (StoredValue), lies within the field's range
+// (NaN never does). Every door that stores a value checks it here: the windows, the model
+// text's paste, the section readers and the engine's reading of the model.
 bool WithinRange(ValueField field, double value);
-// What the field takes, told to the user: "Type a number above 0.", "Type a whole number
-// from 0 to 999." ... (the regional decimal symbol in the numbers).
+// What the field takes, told to the user: "Type a number above 0, up to 100000.", "Type a
+// whole number from 0 to 999." ... (the regional decimal symbol in the numbers).
 std::string RangeText(ValueField field);
+// Why the field does not take the value: "" when it does; else RangeText, after "%1 would
+// become 0 in its field." where the value narrowed to the field is what falls outside (text
+// is the value as the user gave it).
+std::string RangeRefusal(ValueField field, double value, std::string_view text);
+// The field's name in the engine's messages ("pipe diameter" ...).
+const char* FieldName(ValueField field);
 
 // A number typed or pasted into a field: read by ParseTypedNumber (platform/regional.h) and
-// checked against the field's range. Empty text is refused unless `emptyIs` names the value
-// it stands for. The reason of a refusal names the field by `caption` when it is not empty.
+// checked against the field's range as the field keeps it. Empty text is refused unless
+// `emptyIs` names the value it stands for. The reason of a refusal names the field by
+// `caption` when it is not empty. The value is the one the field keeps.
 struct FieldNumber {
     bool ok = false;
     double value = 0;

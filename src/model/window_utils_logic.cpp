@@ -7,6 +7,7 @@
 
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/local_cfg.h"
 #include "model/setting_values.h"
 #include "platform/regional.h"
@@ -138,14 +139,11 @@ void FilterFileNameKey(int16_t& keyAscii) {
 }
 
 int32_t CaptionIdOfTag(const std::string& tag) {
-    try {
-        if (!(Val(tag) > 0)) return 0;
-        double id = 0;
-        if (!ParseRegionalNumber(tag, id)) return 0;
-        return RoundHalfEven(id);
-    } catch (const std::exception&) {
-        return 0;
-    }
+    // A tag is the program's own text: a whole number written plainly.
+    double id = 0;
+    int32_t whole = 0;
+    if (!ReadSplitWord(tag, id) || !(id > 0) || !RoundToLong(id, whole)) return 0;
+    return whole;
 }
 
 void CenterFormPosition(double mainLeft, double mainTop, double mainWidth, double mainHeight, double width,
@@ -160,8 +158,10 @@ void CenterOnMonitorPosition(const std::vector<std::string>& storedPosition, dou
                              double width, double height, double& left, double& top) {
     double mainLeft = 0, mainWidth = 0;
     if (storedPosition.size() == 4) {
-        mainLeft = SafeCDbl(storedPosition[0]);
-        mainWidth = SafeCDbl(storedPosition[3]);
+        // An entry that is no number counts as 0 (its placement is told where it is read).
+        for (const auto& [entry, value] :
+             {std::pair{&storedPosition[0], &mainLeft}, {&storedPosition[3], &mainWidth}})
+            if (!ReadPointNumber(*entry, *value) && !ReadSplitWord(*entry, *value)) *value = 0;
     }
     const double mainCentreX = mainLeft + mainWidth / 2;
     const MonitorRecord* monitor = &PrimaryMonitor;
@@ -190,28 +190,30 @@ std::vector<std::string> ReadAppWindowPosition() {
 
 std::optional<int32_t> ReadAppWindowState() {
     const std::string text = ReadLocalCfg("StartUp", "AppWindowsState", "2", kConfigFileName);
-    if (!IsRegionalNumber(text)) return std::nullopt;
-    // A number beyond a Long is told and the window shows maximised, as by default.
-    return SettingWhole({kConfigFileName, "StartUp", "AppWindowsState"}, text, 2);
+    // A state the window has not (0 normal, 1 minimised, 2 maximised), or no number, is told
+    // and the window shows maximised, as by default.
+    const SettingKey where{kConfigFileName, "StartUp", "AppWindowsState"};
+    if (!IsSettingNumber(text)) {
+        TellUnusableSetting(where, text, Str(2615), "2");
+        return 2;
+    }
+    return SettingWhole(where, text, 2, 0, 2);
 }
 
 std::optional<WindowPlacement> ParseAppWindowPosition(const std::vector<std::string>& entries) {
     if (entries.size() != 4) return std::nullopt;
     double v[4];
     for (size_t i = 0; i < 4; ++i) {
-        if (!IsRegionalNumber(entries[i])) throw std::invalid_argument("Type mismatch");
-        // A number beyond a Long is told; the window keeps its own placement then.
-        bool held = false;
-        try {
-            held = ParseRegionalNumber(entries[i], v[i]) && std::abs(RoundHalfEvenValue(v[i])) <= INT32_MAX;
-        } catch (const std::overflow_error&) {
-        }
-        if (!held) {
+        // A whole number of a Long each, written with a point or in the regional form; any
+        // other entry is told and the window keeps its own placement.
+        int32_t whole = 0;
+        const std::string_view entry = TrimBlanksView(entries[i]);
+        if (!(ReadPointNumber(entry, v[i]) || ReadSplitWord(entry, v[i])) || !RoundToLong(v[i], whole)) {
             TellUnusableSetting({kConfigFileName, "StartUp", "AppWindowPosition"}, entries[i], Str(2615),
                                 Str(2616));
             return std::nullopt;
         }
-        v[i] = RoundHalfEvenValue(v[i]);
+        v[i] = whole;
     }
     return WindowPlacement{v[0], v[1], v[2], v[3]};
 }

@@ -82,8 +82,8 @@ struct WindowPlacement {
     double width = 0;
 };
 // The stored position when it has exactly four entries, each as a whole number; nothing
-// when it has another number of entries. Throws std::invalid_argument when an entry is not
-// a number.
+// when it has another number of entries, or when an entry is no whole number of a Long
+// (told once, naming pelmo.cfg and the key: the window keeps its own placement).
 std::optional<WindowPlacement> ParseAppWindowPosition(const std::vector<std::string>& entries);
 // Writes the state and the position (left, top, height, width, as whole numbers); a
 // minimised window (state 1) writes nothing.

@@ -13,6 +13,8 @@
 #include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "model/run_errors.h"
+#include "model/run_limits.h"
+#include "model/value_limits.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/ui_port.h"
@@ -335,8 +337,10 @@ PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out) {
         TellRefusal(Str(2859), kCalcTitle, why);
         return {13, kCalcFocusViscosity};
     }
-    if (!ReadTypedSingle(f.threshold, threshold, &why)) {
-        TellRefusal(Str(2860), kCalcTitle, why);
+    if (const FieldNumber read = ReadFieldNumber(ValueField::kPressureThreshold, f.threshold); read.ok) {
+        threshold = float(read.value);
+    } else {
+        TellRefusal(Str(2860), kCalcTitle, read.reason);
         return {13, kCalcFocusThreshold};
     }
     // An empty page length is the usual 55 lines.
@@ -347,13 +351,12 @@ PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out) {
             TellRefusal(Str(2861), kCalcTitle, why);
             return {13, kCalcFocusPageSize};
         }
-        // The page length is a 16-bit number: a longer page does not fit.
-        const double whole = RoundHalfEvenValue(typed);
-        if (whole > 32767) {
-            TellRefusal(Str(2861), kCalcTitle);
+        // The page lengths the calculation dialog takes, so that its report and this page agree.
+        if (!WithinRunLimit(RunField::kPageSize, typed)) {
+            TellRefusal(Str(2861), kCalcTitle, RunLimitText(RunField::kPageSize));
             return {6, kCalcFocusPageSize};
         }
-        if (whole >= 1) pageSize = int32_t(whole);
+        pageSize = int32_t(RunValue(RunField::kPageSize, typed));
     }
     try {
         clsSettings& s = AppObject().Settings();
@@ -576,19 +579,24 @@ PageStore StoreDefaultSettings(const DefaultsFields& f, SettingsWriter& out) {
             return {whole ? 380 : 13, kDefaultsFocusNumCons};
         }
     }
-    float diameter = 0, roughness = 0, elevation = 0;
-    if (!ReadTypedSingle(f.diameter, diameter, &why) || diameter <= 0) {
-        TellRefusal(Str(2863), kDefaultsTitle, why);
+    // A new element's values pass the gate the element's own fields do.
+    const FieldNumber diameterRead = ReadFieldNumber(ValueField::kPipeDiameter, f.diameter);
+    if (!diameterRead.ok) {
+        TellRefusal(Str(2863), kDefaultsTitle, diameterRead.reason);
         return {380, kDefaultsFocusDiameter};
     }
-    if (!ReadTypedSingle(f.roughness, roughness, &why) || roughness <= 0) {
-        TellRefusal(Str(2864), kDefaultsTitle, why);
+    const FieldNumber roughnessRead = ReadFieldNumber(ValueField::kPipeRoughness, f.roughness);
+    if (!roughnessRead.ok) {
+        TellRefusal(Str(2864), kDefaultsTitle, roughnessRead.reason);
         return {380, kDefaultsFocusRoughness};
     }
-    if (!ReadTypedSingle(f.elevation, elevation, &why)) {
-        TellRefusal(Str(2865), kDefaultsTitle, why);
+    const FieldNumber elevationRead = ReadFieldNumber(ValueField::kGroundLevel, f.elevation);
+    if (!elevationRead.ok) {
+        TellRefusal(Str(2865), kDefaultsTitle, elevationRead.reason);
         return {13, kDefaultsFocusElevation};
     }
+    const float diameter = float(diameterRead.value), roughness = float(roughnessRead.value),
+                elevation = float(elevationRead.value);
     try {
         // The prefixes as typed; the numbers with a decimal point, as pelmo.cfg is read.
         out.Write(kInputSection, "Prefix_Node", f.prefixNode);

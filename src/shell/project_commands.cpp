@@ -51,8 +51,9 @@ void LoadProjectCommandSettings() {
         return SettingWhole({kConfigFileName, "General Settings", key},
                             ReadLocalCfg("General Settings", key, "", kConfigFileName), def, low, high);
     };
-    // Whole numbers of a Long: 0 or less recent projects gives 6, locking is on at 1.
-    const int32_t maxMenu = read("MaxMenu", 6, INT32_MIN, INT32_MAX);
+    // Whole numbers of a Long: 0 or less recent projects gives 6, more than the Options
+    // dialog's 20 is told; locking is on at 1.
+    const int32_t maxMenu = read("MaxMenu", 6, INT32_MIN, 20);
     MaxRecentFiles = maxMenu <= 0 ? 6 : maxMenu;
     LockFilesSetting = read("LockProjectFiles", 0, INT32_MIN, INT32_MAX);
 }
@@ -87,14 +88,9 @@ void SetCurrentDirectory(const std::string& dir) {
 
 // "True"/"False" in any case, or a number (not 0 is true); anything else is a type mismatch.
 bool LockTextToBool(const std::string& text) {
-    if (EqualsNoCase(text, "True")) return true;
-    if (EqualsNoCase(text, "False")) return false;
-    if (!IsNumericText(text)) throw RunTimeError(13, ErrorDescription(13));
-    try {
-        return SafeCDbl(text) != 0;
-    } catch (const std::overflow_error&) {
-        return true;  // a number beyond a Double is not 0
-    }
+    const std::optional<bool> truth = ReadTruth(text);
+    if (!truth) throw RunTimeError(13, ErrorDescription(13));
+    return *truth;
 }
 
 bool IsReadOnly(const std::string& path) {

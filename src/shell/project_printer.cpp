@@ -37,17 +37,9 @@ SettingKey Where(const std::string& key) {
 
 // "True", "False" or a number (not 0 is true).
 bool TruthOf(const std::string& text, bool& value) {
-    if (EqualsNoCase(text, "True") || EqualsNoCase(text, "False")) {
-        value = EqualsNoCase(text, "True");
-        return true;
-    }
-    if (text.empty() || !IsNumericText(text)) return false;
-    try {
-        value = Val(text) != 0;
-    } catch (const std::overflow_error&) {
-        value = true;  // a number beyond a Double is not 0
-    }
-    return true;
+    const std::optional<bool> truth = ReadTruth(text);
+    if (truth) value = *truth;
+    return truth.has_value();
 }
 
 bool ReadBool(const std::string& key, const std::string& def) {

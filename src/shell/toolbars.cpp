@@ -6,8 +6,10 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/local_cfg.h"
+#include "model/setting_values.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
+#include "resources/string_table.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -18,14 +20,7 @@ const char* kKeys[5] = {"StandardVisible", "ZoomVisible", "ToolboxVisible", "Res
 }  // namespace
 
 std::optional<bool> ParseTruthValue(const std::string& text) {
-    std::string t = UCase(CleanString(text, false));
-    if (t == "TRUE") return true;
-    if (t == "FALSE") return false;
-    if (t.empty()) return std::nullopt;
-    char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0') return std::nullopt;
-    return v != 0;
+    return ReadTruth(CleanString(text, false));
 }
 
 std::optional<ToolbarChecks> ReadToolbarSettings() {
@@ -33,11 +28,9 @@ std::optional<ToolbarChecks> ReadToolbarSettings() {
     for (int i = 0; i < 5; ++i) {
         std::string text = ReadLocalCfg(kSection, kKeys[i], "True", kConfigFileName);
         std::optional<bool> value = ParseTruthValue(text);
-        if (!value) {
-            ShowErrorMessage(13, vbExclamation, "Error initializing toolbar", "Type mismatch");
-            return std::nullopt;
-        }
-        values[std::size_t(i)] = *value;
+        // A value that is no truth value is told, naming the file and the key; the bar shows.
+        if (!value) TellUnusableSetting({kConfigFileName, kSection, kKeys[i]}, text, Str(2617), "True");
+        values[std::size_t(i)] = value.value_or(true);
     }
     ToolbarChecks checks;
     for (int i = 0; i < 4; ++i) checks.toolbar[std::size_t(i)] = values[std::size_t(i)];

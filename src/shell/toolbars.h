@@ -24,8 +24,8 @@ struct ToolbarChecks {
 std::optional<bool> ParseTruthValue(const std::string& text);
 
 // Reads "StandardVisible", "ZoomVisible", "ToolboxVisible", "ResultsVisible" and
-// "StatusbarVisible" ("True" when missing). A value that is no truth value stops the
-// reading: the message "Error initializing toolbar" is shown and nothing is returned.
+// "StatusbarVisible" ("True" when missing). A value that is no truth value is told once,
+// naming pelmo.cfg and the key, and "True" taken.
 std::optional<ToolbarChecks> ReadToolbarSettings();
 // Writes the recent-projects list (through its hook), then the five keys as "True" or
 // "False". False after the message "Error saving Pelmo settings" when a key cannot be written.

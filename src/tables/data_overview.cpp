@@ -383,9 +383,11 @@ std::optional<std::string> CheckCellText(DataKind kind, int32_t field, const std
         const std::string t = Clean(text);
         return t.empty() ? LimitsText(l) : NotANumber(t) + "\r\n" + LimitsText(l);
     }
-    if (!WithinRange(l.values, v)) return LimitsText(l);
+    // Checked as the field keeps it: 1E-46 is a Single's 0, which no pipe may be.
+    if (std::string why = RangeRefusal(l.values, v, text); !why.empty()) return why;
     try {
-        value = ConvertToField(FieldDef{Column(kind, field).name, Column(kind, field).type, 20, true}, v);
+        value = ConvertToField(FieldDef{Column(kind, field).name, Column(kind, field).type, 20, true},
+                               StoredValue(l.values, v));
     } catch (const RecordSetError& e) {
         return std::string(e.what());
     }

@@ -8,6 +8,7 @@
 
 #include "model/conversions.h"
 #include "model/fixed_string.h"
+#include "platform/regional.h"
 #include "platform/text1252.h"
 #include "resources/string_table.h"
 #include "tables/data_texts.h"
@@ -25,8 +26,10 @@ double NumberOf(const FieldValue& v) {
             return std::get<float>(v);
         case 3:
             return std::get<double>(v);
-        case 4:
-            return SafeCDbl(std::get<std::string>(v));
+        case 4: {
+            double number = 0;
+            return ReadTypedNumber(std::get<std::string>(v), number) ? number : 0;
+        }
         default:
             return 0;
     }
@@ -53,19 +56,14 @@ namespace {
     throw RecordSetError(DataText(id, args));
 }
 
-// A number from a value for a numeric field: numbers as they are, text read in the regional
-// format (blanks around it allowed).
+// A number from a value for a numeric field: numbers as they are, text read as every number
+// from a user is (ReadTypedNumber; blanks around it allowed).
 double NumberForField(const FieldDef& field, const FieldValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) {
         double v = 0;
-        bool ok = false;
-        try {
-            ok = ParseRegionalNumber(TrimBlanks(*text), v);
-        } catch (const std::overflow_error&) {
-            Refuse(2901, {*text, field.name});
-        }
-        if (!ok) Refuse(2897, {field.name, "'" + *text + "'"});
-        return v;
+        if (ReadTypedNumber(*text, v)) return v;
+        if (ParseTypedNumber(*text, v) == TypedNumberFault::kTooLarge) Refuse(2901, {*text, field.name});
+        Refuse(2897, {field.name, "'" + *text + "'"});
     }
     return NumberOf(value);
 }

@@ -32,13 +32,28 @@ bool Compare(const T& cell, const T& value, int32_t op) {
     }
 }
 
+// A number the table shows (its regional text), 0 for a cell that holds none.
+float ShownNumber(const std::string& text) {
+    double value = 0;
+    float single = 0;
+    return ReadSplitWord(text, value) && NarrowToSingle(value, single) ? single : 0.0f;
+}
+
+// The value typed to compare with, read as every number from a user is (FilterValueRefusal
+// has refused any other).
+float WantedNumber(const std::string& value) {
+    double v = 0;
+    float single = 0;
+    return ReadTypedNumber(value, v) && NarrowToSingle(v, single) ? single : 0.0f;
+}
+
 // The number a cell shows: a pump's power is shown with " kW" after its number.
 float CellNumber(const ResultTable& table, int32_t column, int32_t row) {
     std::string text = table.Text(column, row);
     const TableColumn& col = table.Column(column);
     if (!col.styles.empty() || col.style == CellStyle::Kilowatt)
         if (col.StyleAt(row - 1) == CellStyle::Kilowatt) text = text.substr(0, text.rfind(' '));
-    return SafeCSng(text);
+    return ShownNumber(text);
 }
 
 // Whether the row stands for a pump of the network.
@@ -91,7 +106,7 @@ int32_t FilterRows(ResultTable& table, int32_t column, int32_t op, const std::st
             if (keep[std::size_t(r)] && !FilterTextPasses(UCase(table.Text(column, r + 1)), wanted, op))
                 keep[std::size_t(r)] = 0;
     } else {
-        const float wanted = SafeCSng(value);
+        const float wanted = WantedNumber(value);
         for (int32_t r = 0; r < rows; ++r)
             if (keep[std::size_t(r)] && !FilterNumberPasses(CellNumber(table, column, r + 1), wanted, op))
                 keep[std::size_t(r)] = 0;
@@ -102,13 +117,13 @@ int32_t FilterRows(ResultTable& table, int32_t column, int32_t op, const std::st
 
 int32_t FilterParameterRows(ResultTable& table, int32_t op, const std::string& value, int32_t code) {
     const int32_t rows = table.Rows();
-    const float wanted = SafeCSng(value);
+    const float wanted = WantedNumber(value);
     std::vector<uint8_t> keep(std::size_t(rows), 0);
     // The velocity of every link over the period holds a pump's power: pumps are left out.
     const bool withoutPumps = code == kVelocityParameter;
     for (int32_t r = 0; r < rows; ++r)
         for (int32_t c = 1; c <= table.Cols() && !(withoutPumps && PumpRow(table, r)); ++c)
-            if (FilterNumberPasses(SafeCSng(table.Text(c, r + 1)), wanted, op)) {
+            if (FilterNumberPasses(ShownNumber(table.Text(c, r + 1)), wanted, op)) {
                 keep[std::size_t(r)] = 1;
                 break;
             }
@@ -117,11 +132,17 @@ int32_t FilterParameterRows(ResultTable& table, int32_t op, const std::string& v
 }
 
 std::string FilterValueRefusal(const std::string& value, const std::string& heading) {
-    if (IsRegionalNumber(value)) return {};
-    std::string text = Str(2751);
-    if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, value);
-    if (const std::size_t at = text.find("%2"); at != std::string::npos) text.replace(at, 2, heading);
-    return text;
+    double v = 0;
+    float single = 0;
+    std::string why;
+    if (ReadTypedNumber(value, v, &why)) {
+        if (NarrowToSingle(v, single)) return {};
+        why = Str(2062);
+        why.replace(why.find("%1"), 2, "\"" + TrimBlanks(value) + "\"");
+    }
+    std::string column = Str(2751);
+    if (const std::size_t at = column.find("%2"); at != std::string::npos) column.replace(at, 2, heading);
+    return why + " " + column;
 }
 
 std::string ItemsFoundText(int32_t rows) {

@@ -268,7 +268,7 @@ TEST_F(EngineSettingsTest, ReaderSectionsKeysAndLineErrors) {
     ui_.Clear();
     ReadEngineIni("[GENERAL]\r\nSTART 3\r\n[SOLUTION]\r\nHYDRAULICS\r\n", f, names);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 4 Water quality options \r\nHYDRAULICS");
+    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 4 of QORSIM.INI:\r\nHYDRAULICS");
 }
 
 }  // namespace

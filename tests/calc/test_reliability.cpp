@@ -296,11 +296,21 @@ TEST(ReliabilityFactor, StoredInTheConfigFile) {
     EXPECT_EQ(error, 0);
     EXPECT_EQ(ReadLocalCfg(kReliabilitySection, kConversionKey, "", "pelmo.cfg"), "2.5");
     EXPECT_EQ(LoadConversionFactor(), "2,5");
-    // Refused texts leave the stored factor as it was.
-    for (const char* bad : {"", "abc", "1e99"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(SaveConversionFactor(bad, error));
+    // Pasted with a point under the decimal comma: read as typed, 1.5, not 15.
+    ASSERT_TRUE(SaveConversionFactor("1.5", error));
+    EXPECT_EQ(ReadLocalCfg(kReliabilitySection, kConversionKey, "", "pelmo.cfg"), "1.5");
+    ASSERT_TRUE(SaveConversionFactor("2,5", error));
+    // Refused texts leave the stored factor as it was, each with its reason.
+    const std::pair<const char*, const char*> bad[] = {{"", "Enter a number."},
+                                                       {"abc", "\"abc\" is not a number."},
+                                                       {"1e99", "\"1e99\" is too large a number."},
+                                                       {"1e400", "\"1e400\" is too large a number."}};
+    for (const auto& [text, reason] : bad) {
+        SCOPED_TRACE(text);
+        std::string why;
+        EXPECT_FALSE(SaveConversionFactor(text, error, &why));
         EXPECT_NE(error, 0);
+        EXPECT_EQ(why, reason);
         EXPECT_EQ(ReadLocalCfg(kReliabilitySection, kConversionKey, "", "pelmo.cfg"), "2.5");
     }
 }

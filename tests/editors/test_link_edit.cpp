@@ -608,13 +608,13 @@ TEST_F(LinkEditTest, RefusedNewLinksSayWhyPointAtTheFieldAndChangeNothing) {
               "Hydrant number not known in hydrant curve file\r\nFirst prepare the pump curve.");
     f.type = "Pipe";
     f.length = "1E+39";
-    EXPECT_EQ(StoreNewLink(f).refusal->message, "Length: \"1E+39\" is too large a number.");
+    EXPECT_EQ(StoreNewLink(f).refusal->message, "Length: Type a number above 0, up to 1000000.");
     // A length or diameter of 0 is refused with the reason: the engine takes no such pipe.
     f.length = "0";
-    EXPECT_EQ(StoreNewLink(f).refusal->message, "Length: Type a number above 0.");
+    EXPECT_EQ(StoreNewLink(f).refusal->message, "Length: Type a number above 0, up to 1000000.");
     f.length = "10";
     f.diameter = "0";
-    EXPECT_EQ(StoreNewLink(f).refusal->message, "Diameter: Type a number above 0.");
+    EXPECT_EQ(StoreNewLink(f).refusal->message, "Diameter: Type a number above 0, up to 100000.");
     // A pipe of diameter 1 or less passes, closed.
     f.diameter = "0.5";
     const LinkCommit r = StoreNewLink(f);

@@ -422,11 +422,11 @@ TEST_F(NodeEditTest, RefusedInputSaysWhyPointsAtTheFieldAndChangesNothing) {
          1467, NodeField::kCurve, -1, ""},
         // What the coordinates file holds: a ground level beyond it would not reopen.
         {"ground level beyond the file", [](NodeFields& f) { f.groundLevel = "-1000001"; }, 2647,
-         NodeField::kGroundLevel, -1, "Ground level: Type a number from -1000000 to 1000000."},
+         NodeField::kGroundLevel, -1, "Ground level: Type a number from -100000 to 100000."},
         {"ground level grouped", [](NodeFields& f) { f.groundLevel = "1,000.5"; }, 2647,
          NodeField::kGroundLevel, -1,
          "Ground level: \"1,000.5\" is not read as a number: type it without digit grouping and with one "
-         "decimal mark (\".\", or a point or comma). Type a number from -1000000 to 1000000."},
+         "decimal mark (\".\", or a point or comma). Type a number from -100000 to 100000."},
         {"a reservoir without diameter",
          [](NodeFields& f) {
              f.kind = "Reservoir";
@@ -434,7 +434,7 @@ TEST_F(NodeEditTest, RefusedInputSaysWhyPointsAtTheFieldAndChangesNothing) {
              f.maxLevel = "5";
              f.diameter = "0";
          },
-         2647, NodeField::kDiameter, -1, "Diameter: Type a number above 0."},
+         2647, NodeField::kDiameter, -1, "Diameter: Type a number above 0, up to 100000."},
         {"a reservoir whose maximum lies below its minimum",
          [](NodeFields& f) {
              f.kind = "Reservoir";
@@ -452,7 +452,8 @@ TEST_F(NodeEditTest, RefusedInputSaysWhyPointsAtTheFieldAndChangesNothing) {
              f.demandCount = "2";
              f.categories[1].demand = "";
          },
-         2647, NodeField::kDemand, 1, "Consumption category 2, average demand: Type a number."},
+         2647, NodeField::kDemand, 1,
+         "Consumption category 2, average demand: Type a number from -1000000 to 1000000."},
         {"pasted pattern number",
          [](NodeFields& f) {
              f.demandCount = "1";
@@ -486,12 +487,12 @@ TEST_F(NodeEditTest, RefusedInputSaysWhyPointsAtTheFieldAndChangesNothing) {
     // What leaving the field accepts passes OK as well.
     SixNodes();
     const NodeCommit r = Edit(2, [](NodeFields& f) {
-        f.groundLevel = "-1000000";
+        f.groundLevel = "-100000";
         f.initQuality = "1e3";
         f.name = "j2";
     });
     ASSERT_FALSE(r.refusal) << r.refusal->message;
-    EXPECT_EQ(NodeZ(2), -1000000);
+    EXPECT_EQ(NodeZ(2), -100000);
     EXPECT_EQ(InitialQualities(1).InitialQuality, 1000);
     EXPECT_EQ(NodeNames(2), "J2");
 }

@@ -31,6 +31,8 @@ protected:
                                  {"V2", pelmo::kLinkFCV, "J3", "T1"}});
         pelmo::LinkCurveNumbers(3) = 4;
         pelmo::LinkStatus(2) = pelmo::kStatusClosed;
+        // A roughness the engine takes, as the readers leave the pipes.
+        pelmo::LinkRoughness(1) = pelmo::LinkRoughness(2) = 0.1f;
         pelmo::Valves(1).Setting = 45.5f;
         pelmo::Valves(2).Setting = 12;
         // The tank records in another order than the tank nodes.
@@ -54,7 +56,8 @@ protected:
     }
     Network Convert(ModelInputIssues* issues, bool expect_ok = true) {
         Network net;
-        EXPECT_EQ(NetworkFromModel(&net, issues), expect_ok);
+        EXPECT_EQ(NetworkFromModel(&net, issues), expect_ok)
+            << (issues->errors.empty() ? "" : issues->errors[0]);
         return net;
     }
 };
@@ -162,18 +165,25 @@ TEST_F(ModelInput, LinkArraysShorterThanTheLinks) {
 
 // Each pattern field of a category is read alone, whatever its neighbours hold.
 TEST_F(ModelInput, PatternFieldsOfACategoryInEveryForm) {
-    const std::pair<const char*, int> cases[] = {{"   ", 0}, {"1  ", 1},  {"9  ", 9}, {"12 ", 12}, {" 3 ", 3},
-                                                 {"  7", 7}, {"-1 ", -1}, {"+5 ", 5}, {"x  ", 0},  {"!  ", 0},
-                                                 {"1 2", 1}, {"1x ", 1},  {"0  ", 0}};
+    // A field that is no whole number from 0 to 999 is refused, as the readers refuse it.
+    const std::tuple<const char*, int, bool> cases[] = {
+        {"   ", 0, true},  {"1  ", 1, true},   {"9  ", 9, true}, {"12 ", 12, true}, {" 3 ", 3, true},
+        {"  7", 7, true},  {"-1 ", -1, false}, {"+5 ", 5, true}, {"x  ", 0, false}, {"!  ", 0, false},
+        {"1 2", 1, false}, {"1x ", 1, false},  {"0  ", 0, true}, {"999", 999, true}};
     pelmo::NodeDemands(2, 2).HourPattern = "";
-    for (const auto& [text, number] : cases) {
+    for (const auto& [text, number, held] : cases) {
         for (int field = 0; field < 5; ++field) {
             pelmo::NodeDemand& d = pelmo::NodeDemands(2, 2);
             pelmo::Fixed3* fields[] = {&d.HourPattern, &d.DayPattern, &d.LeakPattern, &d.CorrPattern,
                                        &d.GrowthPattern};
             for (int k = 0; k < 5; ++k) *fields[k] = k == field ? text : "4  ";
             ModelInputIssues issues;
-            const Network net = Convert(&issues);
+            const Network net = Convert(&issues, held);
+            if (!held) {
+                ASSERT_EQ(issues.errors.size(), 1u);
+                EXPECT_NE(issues.errors[0].find("node J2: the pattern number"), std::string::npos);
+                continue;
+            }
             const DemandCategory& c = net.nodes[1].demands[1];
             const int read[] = {c.hour, c.day, c.leakage, c.correction, c.growth};
             for (int k = 0; k < 5; ++k)
@@ -200,6 +210,28 @@ TEST_F(ModelInput, ProblemsTheReadersLetThroughAreErrorsOrWarnings) {
     EXPECT_EQ(issues.warnings[0], "pressure threshold of reservoir T1 is not used");
 }
 
+// A value no network can have is an error of the run, by the one table the readers and the
+// windows apply: the element, the field and what it takes.
+TEST_F(ModelInput, ValuesOutsideWhatANetworkCanHaveAreErrors) {
+    pelmo::LinkDiameters(1) = 1e30f;
+    pelmo::NodeDemands(2, 2).AvgDemand = -1e30f;
+    pelmo::Valves(1).Setting = 3e10f;
+    pelmo::Tanks(2).Diameter = 0;
+    ModelInputIssues issues;
+    Convert(&issues, false);
+    const std::vector<std::string> expected = {
+        "node J2: the demand -1e+30 lies outside what the calculation takes (a number from -1000000 to "
+        "1000000)",
+        "reservoir T1: the reservoir diameter 0 lies outside what the calculation takes (a number above 0, "
+        "up to "
+        "100000)",
+        "pipe P1: the pipe diameter 1e+30 lies outside what the calculation takes (a number above 0, up "
+        "to 100000)",
+        "valve V1: the valve setting 3e+10 lies outside what the calculation takes (a number from -1e+10 "
+        "to 1e+10)"};
+    EXPECT_EQ(issues.errors, expected);
+}
+
 // Names are matched ignoring blanks around them and the case of letters, accented Windows-1252
 // letters too ("\xE9" is e acute, "\xC9" its capital); a name is a new name otherwise.
 TEST_F(ModelInput, NamesAreFoundWhateverTheirCaseAndBlanks) {
@@ -209,6 +241,7 @@ TEST_F(ModelInput, NamesAreFoundWhateverTheirCaseAndBlanks) {
                              {"pipe\xE9", pelmo::kLinkPipe, "J3", "R1"},
                              {"V1", pelmo::kLinkPRV, first, "T1"},
                              {"v2", pelmo::kLinkFCV, first, "T1"}});
+    pelmo::LinkRoughness(1) = pelmo::LinkRoughness(2) = 0.1f;
     pelmo::ValveCount = 2;
     pelmo::Valves.ReDim(0, 2);
     // Out of step with the valve block: each is found by its name.

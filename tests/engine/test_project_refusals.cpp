@@ -39,8 +39,10 @@ TEST(ProjectRefusals, TheEngineStopsAtWhatTheReadersRefuse) {
         std::string expected;  // in the report
     };
     const Case cases[] = {
-        {"TOWN.XY", "TOWER ", "TOWER 1 1 3.4E38 ;", "The ground level is outside -1000000 .. 1000000 m."},
-        {"TOWN.XY", "J01 ", "J01 1 1 1E308 ;", "The ground level is outside"},
+        {"TOWN.XY", "TOWER ", "TOWER 1 1 3.4E38 ;",
+         "The ground level (m) of the line lies outside what the calculation takes. Type a number from "
+         "-100000 to 100000."},
+        {"TOWN.XY", "J01 ", "J01 1 1 1E308 ;", "The ground level (m) of the line lies outside"},
         {"TOWN.PAT", "[PATTERNS]", std::string("[PATTERNS]\r\n;") + '\0', "TOWN.PAT: line "},
         {"TOWN.BAS", "[TANKS]", "J01 0\r\n[TANKS]", "Node J01 is in the basic data file already"},
     };

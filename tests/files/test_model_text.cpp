@@ -225,6 +225,38 @@ TEST_P(ModelTextPaste, CopyIntoAnEmptyProjectGivesTheSameNetwork) {
     EXPECT_EQ(FindLinkIndex("V1"), LinkCount);  // the indexes were rebuilt
     EXPECT_GT(MapXMax, MapXMin);
 }
+
+// A pipe pasted with a length of 1E-46, a roughness of 46 decimals or a diameter beyond a
+// Double: each is a value its field would keep as 0 or cannot keep, refused with the reason,
+// naming the element; the pipe that holds good values is added.
+TEST_P(ModelTextPaste, ValuesTheFieldWouldKeepAsZeroAreRefusedWithTheirReason) {
+    ScopedRegional symbols(GetParam());
+    const std::string tiny = "0." + std::string(45, '0') + "1";
+    auto pipe = [](const char* name, const std::string& d, const std::string& l, const std::string& r) {
+        return "<LINK><LABEL>" + std::string(name) + "</LABEL><NODE1>A</NODE1><NODE2>B</NODE2><DIAMETER>" +
+               d + "</DIAMETER><LENGTH>" + l + "</LENGTH><ROUGHNESS>" + r +
+               "</ROUGHNESS><CV>False</CV><CLOSABLE>False</CLOSABLE></LINK>\r\n";
+    };
+    GetXML_Model(
+        "<MODEL>\r\n"
+        "<NODE><LABEL>A</LABEL><XCOORD>0</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD></NODE>\r\n"
+        "<NODE><LABEL>B</LABEL><XCOORD>1</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD></NODE>\r\n" +
+        pipe("L7", "100", "1E-46", ".1") + pipe("L8", "100", "10", tiny) + pipe("L9", "1e400", "10", ".1") +
+        pipe("L10", "100", "2.5", ".1") + "</MODEL>");
+    EXPECT_EQ(
+        FileLines("NET.log"),
+        (std::vector<std::string>{
+            "- L7: the value \"1E-46\" of LENGTH cannot be taken. \"1E-46\" would become 0 in its field. "
+            "Type a number above 0, up to 1000000.",
+            "- L8: the value \"" + tiny + "\" of ROUGHNESS cannot be taken. \"" + tiny +
+                "\" would become 0 in its field. Type a number above 0, up to 10000.",
+            "- L9: the value \"1e400\" of DIAMETER cannot be taken. Type a number above 0, up to 100000.",
+        }));
+    ASSERT_EQ(LinkCount, 1);
+    EXPECT_EQ(LinkNames(1), "L10");
+    EXPECT_FLOAT_EQ(LinkLengths(1), 2.5f);
+}
+
 INSTANTIATE_TEST_SUITE_P(DecimalSymbols, ModelTextPaste, ::testing::ValuesIn(BothDecimalSymbols()),
                          SymbolName);
 
@@ -348,17 +380,16 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
             "- Type mismatch",
             "- End node of L3 not found, so link can not be added.",
             "- Valve V1 can not be added to the model.",
-            "- V3: the value \"0\" of DIAMETER cannot be taken. Type a number above 0.",
-            "- V4: the value \"\" of DIAMETER cannot be taken. Type a number above 0.",
-            "- BIG: the value \"1e39\" of XCOORD cannot be taken. Type a number from -1E+30 to 1E+30.",
+            "- V3: the value \"0\" of DIAMETER cannot be taken. Type a number above 0, up to 100000.",
+            "- V4: the value \"\" of DIAMETER cannot be taken. Type a number above 0, up to 100000.",
+            "- BIG: the value \"1e39\" of XCOORD cannot be taken. Type a number from -1E+10 to 1E+10.",
             "- Name C?D cannot be kept in the files: at most 16 characters, no blank, comma, "
             "semicolon or [, not starting with $$.",
-            "- HIGH: the value \"2000000\" of ZCOORD cannot be taken. Type a number from -1000000 to "
-            "1000000.",
+            "- HIGH: the value \"2000000\" of ZCOORD cannot be taken. Type a number from -100000 to 100000.",
             "- D1: the value \"1000\" of HOURPAT cannot be taken. Type a whole number from 0 to 999.",
             "- TT: MAXLEVEL: the maximum level lies below the minimum level.",
-            "- L5: the value \"0\" of LENGTH cannot be taken. Type a number above 0.",
-            "- L6: the value \"1,5\" of LENGTH cannot be taken. Type a number above 0.",
+            "- L5: the value \"0\" of LENGTH cannot be taken. Type a number above 0, up to 1000000.",
+            "- L6: the value \"1,5\" of LENGTH cannot be taken. Type a number above 0, up to 1000000.",
             "- PU9: CURVEID: A value the calculation does not take: a pipe's diameter, length and "
             "roughness and a valve's diameter are above 0, a pump's or hydrant's curve number is not 0.",
             "- Control text is empty.",

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "calc/results_engine_util.h"
 #include "files/project.h"
 #include "files/section_test_util.h"
+#include "model/value_limits.h"
 #include "support/open_project.h"
 
 namespace fs = std::filesystem;
@@ -25,20 +27,21 @@ const float kAwkward[] = {1234.5678f,  -0.00536798f, 3.1415927f, 12345678.0f,   
                           7.0000005f,  123456.79f,   12.346f,    -5.3679813e-9f, 0.1f,
                           0.33333334f, 2.675f,       99999.99f,  16777215.0f};
 
-// A field of the model that a section file holds: where it is in memory.
+// A field of the model that a section file holds: where it is in memory, and the limits of
+// model/value_limits.h where the readers hold it to them.
 struct Field {
     const char* name;
     std::function<float&()> at;
-    bool positive = false;  // a field the readers take above 0 only
+    std::optional<ValueField> limits = std::nullopt;
 };
 
 std::vector<Field> Fields() {
     return {
-        {"demand", []() -> float& { return NodeDemands(1, 1).AvgDemand; }},
-        {"pipe length", []() -> float& { return LinkLengths(1); }, true},
-        {"pipe roughness", []() -> float& { return LinkRoughness(2); }, true},
-        {"pipe diameter", []() -> float& { return LinkDiameters(3); }, true},
-        {"tank level", []() -> float& { return Tanks(1).InitLevel; }},
+        {"demand", []() -> float& { return NodeDemands(1, 1).AvgDemand; }, ValueField::kDemand},
+        {"pipe length", []() -> float& { return LinkLengths(1); }, ValueField::kPipeLength},
+        {"pipe roughness", []() -> float& { return LinkRoughness(2); }, ValueField::kPipeRoughness},
+        {"pipe diameter", []() -> float& { return LinkDiameters(3); }, ValueField::kPipeDiameter},
+        {"tank level", []() -> float& { return Tanks(1).InitLevel; }, ValueField::kTankLevel},
         {"hour multiplier", []() -> float& { return HourPatternValues(1, 2); }},
         {"day factor", []() -> float& { return DayPatternValues(3, 1); }},
         {"leakage", []() -> float& { return LeakageRates(1).Value; }},
@@ -47,9 +50,10 @@ std::vector<Field> Fields() {
         {"coefficient b", []() -> float& { return PumpCurves(1).Column4[0]; }},
         {"coefficient c", []() -> float& { return PumpCurves(1).Column5[0]; }},
         {"diffusivity", []() -> float& { return Diffusivity; }},
-        {"bulk", []() -> float& { return GlobalBulkCoeff; }},
-        {"wall", []() -> float& { return GlobalWallCoeff; }},
-        {"initial quality", []() -> float& { return InitialQualities(1).InitialQuality; }},
+        {"bulk", []() -> float& { return GlobalBulkCoeff; }, ValueField::kQualityValue},
+        {"wall", []() -> float& { return GlobalWallCoeff; }, ValueField::kQualityValue},
+        {"initial quality", []() -> float& { return InitialQualities(1).InitialQuality; },
+         ValueField::kInitialQuality},
         {"viscosity", []() -> float& { return Viscosity; }},
     };
 }
@@ -69,8 +73,13 @@ TEST_P(NumberRoundTrip, EveryStoredSingleReadsBackAfterASave) {
         std::vector<Field> fields = Fields();
         // Each field its own value, so that a value written into another field shows.
         auto wanted = [&](std::size_t i) {
-            const float v = value * float(i + 1);
-            return fields[i].positive ? std::fabs(v) : v;
+            float v = value * float(i + 1);
+            if (const std::optional<ValueField> limits = fields[i].limits) {
+                if (RangeOf(*limits).low >= 0) v = std::fabs(v);
+                // Within the field's limits by a power of two: the same awkward digits.
+                while (!WithinRange(*limits, v)) v /= 1024;
+            }
+            return v;
         };
         for (std::size_t i = 0; i < fields.size(); ++i) fields[i].at() = wanted(i);
         ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();

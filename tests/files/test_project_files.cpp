@@ -334,14 +334,16 @@ TEST_F(ProjectFilesTest, PipeNumberFieldsAndTheirErrors) {
     ui_.msgBoxAnswers = {vbYes, vbYes};
     ASSERT_TRUE(Open()) << ui_.AllPrompts();
     ASSERT_EQ(ui_.messages.size(), 2u) << ui_.AllPrompts();
-    EXPECT_EQ(ui_.messages[0].prompt,
-              "Error in line 7 of basic data file NET.BAS:\r\nP2 J2 J3 1E39 10 .1\r\n" + Str(2073) +
-                  "\r\nWould you like to see next error messages?");
+    EXPECT_EQ(
+        ui_.messages[0].prompt,
+        "Error in line 7 of basic data file NET.BAS:\r\nP2 J2 J3 1E39 10 .1\r\nThe pipe diameter (mm) of "
+        "the line lies outside what the calculation takes. Type a number above 0, up to 100000.\r\n"
+        "Would you like to see next error messages?");
     EXPECT_EQ(
         ui_.messages[1].prompt,
-        "Error in line 8 of basic data file NET.BAS:\r\nP3 J1 J3 100 0 .1\r\nA value the calculation does "
-        "not take: a pipe's diameter, length and roughness and a valve's diameter are above 0, a pump's or "
-        "hydrant's curve number is not 0.\r\nWould you like to see next error messages?");
+        "Error in line 8 of basic data file NET.BAS:\r\nP3 J1 J3 100 0 .1\r\nThe pipe length (m) of the "
+        "line lies outside what the calculation takes. Type a number above 0, up to 1000000.\r\n"
+        "Would you like to see next error messages?");
     ASSERT_EQ(LinkCount, 3);
     EXPECT_EQ(LinkDiameters(1), 152.4f);
     EXPECT_EQ(LinkLengths(1), 73.8226f);
@@ -431,8 +433,12 @@ TEST_F(ProjectFilesTest, CoordinatesReaderErrors) {
         int32_t messages;
         std::string reason;
     };
-    const std::string ground = "\r\nThe ground level is outside -1000000 .. 1000000 m.";
-    const std::string place = "\r\nA coordinate is outside -1E+30 .. 1E+30.";
+    const std::string ground =
+        "\r\nThe ground level (m) of the line lies outside what the calculation takes. Type a number from "
+        "-100000 to 100000.";
+    const std::string place =
+        "\r\nThe coordinate of the line lies outside what the calculation takes. Type a number from -1E+10 "
+        "to 1E+10.";
     const Case cases[] = {
         {"N1", 1, "\r\nThe line does not have the number of words its section asks for."},
         {"ABCDEFGHIJKLMNOPQ 1 2", 2,
@@ -441,8 +447,8 @@ TEST_F(ProjectFilesTest, CoordinatesReaderErrors) {
         // Values the calculation or the map cannot hold.
         {"N4 1 2 1E308", 1, ground},
         {"N4 1 2 3.4E38", 1, ground},
-        {"N4 1 2 -1000000.5", 1, ground},
-        {"N5 1E31 2", 1, place},
+        {"N4 1 2 -100000.5", 1, ground},
+        {"N5 1E11 2", 1, place},
         {"N5 1 -1E31", 1, place},
         // The name of line 2 again, at another place or level.
         {"n0 5 5", 1, "\r\nThis node name is on an earlier line too, with other values."},
@@ -463,7 +469,7 @@ TEST_F(ProjectFilesTest, CoordinatesReaderErrors) {
     // The same name twice at one place, the levels at their limits: read.
     WriteFileBytes(fs::path(Dir()) / "A.XY",
                    CrLf({"n1 100.5 200.25", "abc 1 2 3.75 9 ; c", "N1 100.5 200.25 0",
-                         "N2 1E30 -1E30 -1000000", "N3 0 0 1E6", "[END]", "bad"}));
+                         "N2 1E10 -1E10 -100000", "N3 0 0 1E5", "[END]", "bad"}));
     {
         ScopedRegional comma(CommaSymbols());
         ASSERT_TRUE(ReadXYFile());
@@ -516,7 +522,7 @@ XYRead ReferenceXYRead(const std::vector<std::string>& lines) {
         } catch (const std::exception&) {
             return fail();
         }
-        if (!(std::fabs(c.X) <= 1E30 && std::fabs(c.Y) <= 1E30 && std::fabs(c.GroundLevel) <= 1E6))
+        if (!(std::fabs(c.X) <= 1E10 && std::fabs(c.Y) <= 1E10 && std::fabs(c.GroundLevel) <= 1E5))
             return fail();
         c.NodeName = UpperName(words(1));
     }
@@ -537,8 +543,8 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
         "J3 0.0001 0.00001 1e3",
         "J4 0.00010 0.00009999 -0.000123",
         "J5 1.5.2 P.1 -.25",
-        "J6 123456789012345.6 1234567890.12345 0.000123456789012",
-        "J7 12345678901234.5 100 -7",
+        "J6 1234567890.6 1234567890.12345 0.000123456789012",
+        "J7 1234567890.5 100 -7",
         "J8 00000000000000001.5 000000000000000012 3",
         "J9 -0 5 +6",
         "J.10 1 2",
@@ -574,7 +580,7 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
         if (sign == 2) w += '+';
         const unsigned digits = 1 + random() % 19;
         unsigned point = random() % (digits + 2);  // beyond the digits: no point
-        // The ground level within what the reader takes: six whole digits at most.
+        // Within what the reader takes: ten whole digits at most, five for the ground level.
         if (maxWhole < digits && point > maxWhole) point = maxWhole;
         const unsigned zeros = random() % 3 == 0 ? random() % (digits + 1) : 0;
         for (unsigned i = 0; i < digits; ++i) {
@@ -585,8 +591,8 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
         return w;
     };
     for (int32_t i = 0; i < 2000; ++i)
-        numbers.push_back("N" + std::to_string(i) + " " + numberWord() + " " + numberWord() + " " +
-                          numberWord(6));
+        numbers.push_back("N" + std::to_string(i) + " " + numberWord(10) + " " + numberWord(10) + " " +
+                          numberWord(5));
     std::vector<std::vector<std::string>> files = {good, numbers};
     for (const std::string& line : bad) files.push_back({"[COORDINATES]", "N1 1 2", line, "N2 3 4"});
     for (const RegionalSymbols& symbols : BothDecimalSymbols()) {
@@ -819,14 +825,33 @@ TEST(BasChecks, FieldChecks) {
         VArray<std::string> w = words(c.line, count);
         // Refused or not, and a value no element may hold by its own reason.
         auto reason = [](int32_t code, int32_t why) {
-            return code == 0   ? why == 0
-                   : code == 2 ? why == kReasonLinkValue
-                               : why != 0 && why != kReasonLinkValue;
+            const bool value = why == kReasonLinkValue || why == kReasonNotANumber ||
+                               why == kReasonBeyondField || why >= kReasonFieldRange;
+            return code == 0 ? why == 0 : code == 2 ? value : why != 0 && !value;
         };
         EXPECT_TRUE(reason(c.pipe, CheckPipeFields(w, count))) << c.line;
         EXPECT_TRUE(reason(c.link, CheckLinkFields(w, count))) << c.line;
         EXPECT_TRUE(reason(c.valve, CheckValveFields(w, count))) << c.line;
     }
+    // Each value refusal says what is wrong with the word: no number, beyond a Double, or a
+    // value its field does not take (a Single's 0 too).
+    const std::pair<const char*, int32_t> why[] = {
+        {"P1 A B 11O 10 1", kReasonNotANumber},
+        {"P1 A B 100 10 x", kReasonNotANumber},
+        {"P1 A B 1e999 10 1", kReasonBeyondField},
+        {"P1 A B 1E30 10 1", FieldRangeReason(ValueField::kPipeDiameter)},
+        {"P1 A B 100 1E-46 1", FieldRangeReason(ValueField::kPipeLength)},
+        {"P1 A B 100 10 0", FieldRangeReason(ValueField::kPipeRoughness)},
+    };
+    for (const auto& [line, expected] : why) {
+        int32_t count = 0;
+        VArray<std::string> w = words(line, count);
+        EXPECT_EQ(CheckPipeFields(w, count), expected) << line;
+        LineWords lw;
+        lw.Split(line);
+        EXPECT_EQ(CheckPipeFields(lw, lw.Count()), expected) << line;
+    }
+    EXPECT_EQ(ReasonText(kReasonNotANumber), "A word of the line is not a number.");
     // The checks over LineWords decide as the checks over SplitLine's words, with the same
     // numbers, for words at the edges of the point form under either decimal symbol.
     const char* edges[] = {"P1 A B 1.5 1,5 1.", "P1 A B . -.5 1e3", "P1 A B 1.2.3 1 1",

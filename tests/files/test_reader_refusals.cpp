@@ -264,6 +264,12 @@ TEST_F(ReaderRefusalTest, WholeNumberBeyondItsTypeIsALineErrorWithTheChoices) {
     };
     const std::string lines[] = {"J1 70000", " 5 1 1 0 0 99999", "T2 1 40000"};
     const int32_t numbers[] = {2, 3, 5};
+    // A pattern number beyond its three digits is that field's refusal.
+    const std::string reasons[] = {
+        "A number of the line is beyond what its field can hold.",
+        "The pattern number of the line lies outside what the calculation takes. Type a whole number from 0 "
+        "to 999.",
+        "A number of the line is beyond what its field can hold."};
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(lines[i]);
         WriteBas(files[i]);
@@ -272,9 +278,8 @@ TEST_F(ReaderRefusalTest, WholeNumberBeyondItsTypeIsALineErrorWithTheChoices) {
         EXPECT_FALSE(Open());
         ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
         EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(numbers[i]) +
-                                              " of basic data file NET.BAS:\r\n" + lines[i] +
-                                              "\r\nA number of the line is beyond what its field can hold."
-                                              "\r\nWould you like to see next error messages?");
+                                              " of basic data file NET.BAS:\r\n" + lines[i] + "\r\n" +
+                                              reasons[i] + "\r\nWould you like to see next error messages?");
         EXPECT_EQ(ui_.messages[0].style, vbYesNoCancel + vbCritical);
     }
 }
@@ -545,11 +550,18 @@ TEST_F(ReaderRefusalTest, EveryRefusalNamesTheLineAndTheReason) {
         {"R1 high", "A word of the line is not a number."},
         {"P2 J1 J1 100 10 .1", "The line's start and end node are the same."},
         {"P2 J1 J2 0 10 .1",
-         "A value the calculation does not take: a pipe's diameter, length and roughness and a valve's "
-         "diameter are above 0, a pump's or hydrant's curve number is not 0."},
-        {"P2 J1 J2 100",
-         "A value the calculation does not take: a pipe's diameter, length and roughness and a valve's "
-         "diameter are above 0, a pump's or hydrant's curve number is not 0."},
+         "The pipe diameter (mm) of the line lies outside what the calculation takes. Type a number above 0, "
+         "up "
+         "to 100000."},
+        {"P2 J1 J2 1E-46 10 .1",
+         "The pipe diameter (mm) of the line lies outside what the calculation takes. Type a number above 0, "
+         "up "
+         "to 100000."},
+        {"P2 J1 J2 11O 10 .1", "A word of the line is not a number."},
+        {"P2 J1 J2 100", "A word of the line is not a number."},
+        {"R1 10 5 20 1E30",
+         "The reservoir diameter (m) of the line lies outside what the calculation takes. "
+         "Type a number above 0, up to 100000."},
     };
     for (const auto& [line, reason] : bas) {
         SCOPED_TRACE(line);

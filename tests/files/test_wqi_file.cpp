@@ -74,7 +74,7 @@ TEST_P(WqiRoundTrip, ReadsWritesTheSameBytesAndReadsBackTheSameModel) {
     EXPECT_EQ(QualityOptionsComment, "chlorine run");
     ASSERT_EQ(InitialQualities.UBound(), 2);
     EXPECT_EQ(InitialQualities(2).NodeName.Trimmed(), "LONGNODENAME1234");
-    EXPECT_FLOAT_EQ(InitialQualities(2).InitialQuality, -1.5f);
+    EXPECT_FLOAT_EQ(InitialQualities(2).InitialQuality, 2.5f);
     EXPECT_FLOAT_EQ(Diffusivity, 1.21E-9f);
     EXPECT_FLOAT_EQ(GlobalBulkCoeff, -0.5f);
     EXPECT_FLOAT_EQ(GlobalWallCoeff, 0.123f);

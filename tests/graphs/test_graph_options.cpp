@@ -58,7 +58,7 @@ TEST_F(GraphOptionsTest, TheBoxesOpenWithTheGraphsSettings) {
         EXPECT_EQ(f.xTitle, "Time (hr)");
         // Limits with the digits they hold (two decimals at least): OK does not round them.
         EXPECT_EQ(f.minY, comma ? "-12,345" : "-12.345");
-        EXPECT_EQ(f.maxY, comma ? "1.234,567" : "1,234.567");
+        EXPECT_EQ(f.maxY, comma ? "1234,567" : "1234.567");
         EXPECT_EQ(f.ticX, comma ? "2,00" : "2.00");
         EXPECT_EQ(f.ticY, "");  // an interval of 0
         EXPECT_FALSE(f.xAuto);
@@ -124,8 +124,8 @@ TEST_F(GraphOptionsTest, OkRefusesWhatItCannotUseAndSaysWhy) {
     const std::string missing = (dir_ / "none.dat").string();
     const Case cases[] = {
         {missing, "0", "24", "2", false, OptionBox::kFile, "Cannot open " + missing + " data file"},
-        {"", "abc", "24", "2", false, OptionBox::kMinX, "Scale X axis: This is not a number: abc"},
-        {"", "0", "1e99", "2", true, OptionBox::kMaxX, "Scale X axis: This is not a number: 1e99"},
+        {"", "abc", "24", "2", false, OptionBox::kMinX, "Scale X axis: \"abc\" is not a number."},
+        {"", "0", "1e99", "2", true, OptionBox::kMaxX, "Scale X axis: \"1e99\" is too large for a graph."},
         {"", "0", "24", "-2", false, OptionBox::kTicX,
          "Scale X axis: The tick interval must be greater than 0."},
         // 0 would leave the axis without ticks, labels and grid.
@@ -174,6 +174,11 @@ TEST_F(GraphOptionsTest, ExtraDataFile) {
         {"2 10\r\n", 4, {{2, 10}}, {}},
         {"x y\r\n1 2\r\n", 2, {{1, 2}}, {"line 1: \"x\" is not a number"}},
         {"1 1e39\r\n2 3\r\n", 2, {{2, 3}}, {"line 1: \"1e39\" is too large for a graph"}},
+        // Beyond a Double: refused with its line, never an exception.
+        {"1 1e400\r\n-1e999 4\r\n2 3\r\n",
+         2,
+         {{2, 3}},
+         {"line 1: \"1e400\" is too large for a graph", "line 2: \"-1e999\" is too large for a graph"}},
         // Times as the tables write them: hours and minutes (and seconds), in the results' unit.
         {"00:00\t28.5\r\n01:30\t28.25\r\n24:00:36\t27\r\n",
          2,

@@ -403,11 +403,7 @@ TEST_F(ConversionTest, LineWordsReadAsSplitLineWords) {
                     EXPECT_EQ(split.Text(i), expected) << "word " << i;
                     double oldValue = -1, newValue = -1;
                     bool oldOk = false, newOk = false, oldThrew = false, newThrew = false;
-                    try {
-                        oldOk = ParseRegionalNumber(expected, oldValue);
-                    } catch (const std::overflow_error&) {
-                        oldThrew = true;
-                    }
+                    oldOk = ReadSplitWord(expected, oldValue, &oldThrew);
                     try {
                         newOk = split.Number(i, newValue);
                     } catch (const std::overflow_error&) {
@@ -480,7 +476,7 @@ void ExpectThePlainRule(const std::string& line, bool keepText) {
         const std::string text = point ? RegionalNumberText(Val(raw)) : raw;
         EXPECT_EQ(split.Text(i), text) << "word " << i;
         double expectedValue = -1, value = -1;
-        EXPECT_EQ(split.Number(i, value), ParseRegionalNumber(text, expectedValue)) << "word " << i;
+        EXPECT_EQ(split.Number(i, value), ReadSplitWord(text, expectedValue)) << "word " << i;
         EXPECT_EQ(std::memcmp(&value, &expectedValue, sizeof value), 0) << "word " << i;
     }
 }
@@ -581,7 +577,7 @@ TEST_F(ConversionTest, RegionalNumbersWithGroupingAndManyDigits) {
             ScopedRegional r(comma ? CommaSymbols() : PointSymbols());
             const double expected = comma ? c.comma : c.point;
             double value = -1;
-            const bool ok = ParseRegionalNumber(c.text, value);
+            const bool ok = ReadSplitWord(c.text, value);
             EXPECT_EQ(ok, !std::isnan(expected)) << c.text << (comma ? " under ," : " under .");
             if (ok && !std::isnan(expected)) {
                 EXPECT_NEAR(value, expected, std::fabs(expected) * 1e-9) << c.text;
@@ -609,7 +605,7 @@ TEST_F(ConversionTest, NumbersReadAsTheirCorrectlyRoundedValue) {
         if (result.ec == std::errc::result_out_of_range) continue;  // overflow and underflow: tested apart
         if (text[0] == '-') expected = -expected;
         double value = 0;
-        ASSERT_TRUE(ParseRegionalNumber(text, value)) << text;
+        ASSERT_TRUE(ReadSplitWord(text, value)) << text;
         EXPECT_EQ(value, expected) << text;
         EXPECT_EQ(Val(text), expected) << text;
     }
@@ -643,7 +639,7 @@ TEST_F(ConversionTest, PlainDecimalWordsReadAsTheirCorrectlyRoundedValue) {
             std::string text = pointText;
             if (comma) std::replace(text.begin(), text.end(), '.', ',');
             double value = 1;
-            ASSERT_TRUE(ParseRegionalNumber(text, value)) << text;
+            ASSERT_TRUE(ReadSplitWord(text, value)) << text;
             EXPECT_EQ(value, expected) << text;
             EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
         }
@@ -850,6 +846,48 @@ TEST_F(ConversionTest, AnEmptyRegionalSymbolDoesNotStopTheStartUp) {
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_DOUBLE_EQ(SafeCDbl("1,5"), 1.5);
     EXPECT_DOUBLE_EQ(SafeCDbl("1.5"), 0);  // no grouping symbol to skip
+}
+
+// The readings of text and the checked narrowings refuse what they cannot give, never
+// throwing: a number beyond a Double, a whole number beyond its type, a Single's overflow.
+TEST_F(ConversionTest, CheckedConversionsRefuseInsteadOfThrowing) {
+    const std::string nines(39, '9');
+    for (bool comma : {false, true}) {
+        ScopedRegional r(comma ? CommaSymbols() : PointSymbols());
+        double value = 7;
+        bool tooLarge = false;
+        EXPECT_FALSE(ReadSplitWord("1e400", value, &tooLarge));
+        EXPECT_TRUE(tooLarge);
+        EXPECT_EQ(value, 7);
+        EXPECT_FALSE(ParseRegionalNumber("-1E999", value));
+        EXPECT_TRUE(ReadSplitWord(nines, value, &tooLarge));
+        EXPECT_FALSE(tooLarge);
+        EXPECT_FALSE(ReadSplitWord("word", value, &tooLarge));
+        EXPECT_FALSE(tooLarge);
+        EXPECT_TRUE(std::isinf(ParseStoredNumber("1.5e400")));
+        EXPECT_TRUE(std::isinf(ParseStoredNumber("-1e400")));
+        EXPECT_LT(ParseStoredNumber("-1e400"), 0);
+        EXPECT_EQ(ParseStoredNumber("word"), 0);
+    }
+    int32_t whole = 5;
+    EXPECT_FALSE(RoundToLong(2147483647.5, whole));
+    EXPECT_FALSE(RoundToLong(NAN, whole));
+    EXPECT_EQ(whole, 5);
+    EXPECT_TRUE(RoundToLong(-2147483648.0, whole));
+    EXPECT_EQ(whole, INT32_MIN);
+    EXPECT_TRUE(RoundToLong(2.5, whole));
+    EXPECT_EQ(whole, 2);
+    int16_t small = 5;
+    EXPECT_FALSE(RoundToInteger(32767.5, small));
+    EXPECT_TRUE(RoundToInteger(-32768.4, small));
+    EXPECT_EQ(small, -32768);
+    float single = 1;
+    EXPECT_FALSE(NarrowToSingle(1e39, single));
+    EXPECT_FALSE(NarrowToSingle(INFINITY, single));
+    EXPECT_EQ(single, 1);
+    EXPECT_TRUE(NarrowToSingle(1e-46, single));
+    EXPECT_EQ(single, 0);
+    EXPECT_TRUE(NarrowToSingle(-3.4e38, single));
 }
 
 }  // namespace

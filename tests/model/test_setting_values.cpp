@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "model/app_objects.h"
@@ -58,10 +59,8 @@ TEST_F(SettingValuesTest, AValueTheSettingCannotHoldIsToldOnceAndTakesTheDefault
             EXPECT_TRUE(ui_.messages.empty());
         }
     }
-    // A Single, a value above 0, and a field left empty when it has no default.
+    // A Single, and a field left empty when it has no default.
     EXPECT_FLOAT_EQ(SettingSingle({"TOWN.ini", "Map", "NodeScaleGrade"}, "1e39", 2.5f), 2.5f);
-    EXPECT_FLOAT_EQ(SettingPositive({"pelmo.cfg", "Calculation settings", "Qacc"}, "0", 0.01f), 0.01f);
-    EXPECT_FLOAT_EQ(SettingPositive({"pelmo.cfg", "Calculation settings", "Qacc"}, "0.005", 0.01f), 0.005f);
     ui_.Clear();
     // A field's text that is no number is not taken either.
     EXPECT_FALSE(SettingHolds({"QORSIM.INI", "General", "START"}, "abc", 0, 32767, true, "0"));
@@ -107,6 +106,38 @@ TEST_F(SettingValuesTest, PelmoCfgValuesBeyondTheirFieldsTakeTheirDefaultsUnderE
         ui_.Clear();
         LoadConfigDefaults();
         EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    }
+}
+
+// The one reading of "True / False / number" settings: every reader (the project lock, the
+// toolbars, the printer settings, the map's flags, the model text's CV and Closable) takes
+// a blank, "nan", an overflow or a word the same way: no truth value.
+TEST_F(SettingValuesTest, ATruthSettingReadsOneWay) {
+    const std::pair<const char*, std::optional<bool>> cases[] = {{"True", true},
+                                                                 {"FALSE", false},
+                                                                 {" true ", true},
+                                                                 {"\tfalse", false},
+                                                                 {"1", true},
+                                                                 {"0", false},
+                                                                 {"-1", true},
+                                                                 {"0.0", false},
+                                                                 {"2.5", true},
+                                                                 {"1E3", true},
+                                                                 {"", std::nullopt},
+                                                                 {"  ", std::nullopt},
+                                                                 {"nan", std::nullopt},
+                                                                 {"inf", std::nullopt},
+                                                                 {"1e400", std::nullopt},
+                                                                 {"-1e999", std::nullopt},
+                                                                 {"yes", std::nullopt},
+                                                                 {"Truee", std::nullopt},
+                                                                 {"1 2", std::nullopt}};
+    for (const RegionalSymbols& symbols : {test::PointSymbols(), test::CommaSymbols()}) {
+        test::ScopedRegional regional(symbols);
+        for (const auto& [text, truth] : cases) EXPECT_EQ(ReadTruth(text), truth) << "\"" << text << "\"";
+        // The regional form of a number too.
+        EXPECT_EQ(ReadTruth("0" + symbols.decimal + "0"), false);
+        EXPECT_EQ(ReadTruth("0" + symbols.decimal + "5"), true);
     }
 }
 

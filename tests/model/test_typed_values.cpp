@@ -99,24 +99,36 @@ TEST_F(TypedValuesTest, FieldsTakeWhatTheReadersAndTheEngineTake) {
         {ValueField::kPipeLength, 0, false},
         {ValueField::kPipeLength, 1e-6, true},
         {ValueField::kPipeLength, -1, false},
+        {ValueField::kPipeLength, 1e-46, false},   // a Single's 0
+        {ValueField::kPipeLength, 1.5e-45, true},  // a Single's smallest
         {ValueField::kPipeRoughness, 0, false},
+        {ValueField::kPipeRoughness, 1e-46, false},
         {ValueField::kPipeDiameter, 0, false},
+        {ValueField::kPipeDiameter, 1e-46, false},
+        {ValueField::kPipeDiameter, 1e5, true},
+        {ValueField::kPipeDiameter, 1e30, false},
         {ValueField::kValveDiameter, 0, false},
         {ValueField::kLocalLoss, 0, true},
         {ValueField::kLocalLoss, -0.1, false},
-        {ValueField::kPipeLength, double(FLT_MAX), true},
+        {ValueField::kPipeLength, 1e6, true},
+        {ValueField::kPipeLength, double(FLT_MAX), false},
         {ValueField::kPipeLength, 1e39, false},
-        {ValueField::kGroundLevel, 1e6, true},
-        {ValueField::kGroundLevel, -1e6, true},
-        {ValueField::kGroundLevel, 1000000.5, false},
-        {ValueField::kCoordinate, 1e30, true},
-        {ValueField::kCoordinate, -2e30, false},
+        {ValueField::kGroundLevel, 1e5, true},
+        {ValueField::kGroundLevel, -1e5, true},
+        {ValueField::kGroundLevel, 100000.5, false},
+        {ValueField::kGroundLevel, 1e-46, true},  // a coordinate file's Double
+        {ValueField::kCoordinate, 1e10, true},
+        {ValueField::kCoordinate, -2e10, false},
         {ValueField::kPatternNumber, 999, true},
         {ValueField::kPatternNumber, 1000, false},
         {ValueField::kPatternNumber, 2.5, false},
         {ValueField::kTankDiameter, 0, false},
         {ValueField::kDemand, -5, true},
+        {ValueField::kDemand, 1e30, false},
+        {ValueField::kDemand, -1e30, false},
+        {ValueField::kDemand, 1e-46, true},  // 0 is a demand
         {ValueField::kDemand, NAN, false},
+        {ValueField::kValveSetting, 1e9, true},  // a throttle valve's coefficient
     };
     for (const Case& c : cases)
         EXPECT_EQ(WithinRange(c.field, c.value), c.held) << int(c.field) << " " << c.value;
@@ -131,24 +143,38 @@ TEST_F(TypedValuesTest, AFieldNumberIsRefusedWithTheFieldAndWhatItTakes) {
         EXPECT_DOUBLE_EQ(n.value, 2.5);
         n = ReadFieldNumber(ValueField::kPipeLength, "0", "Length");
         EXPECT_FALSE(n.ok);
-        EXPECT_EQ(n.reason, "Length: Type a number above 0.");
+        EXPECT_EQ(n.reason, "Length: Type a number above 0, up to 1000000.");
+        // Within the range as typed, 0 as the field keeps it.
+        n = ReadFieldNumber(ValueField::kPipeLength, "1E-46", "Length");
+        EXPECT_FALSE(n.ok);
+        EXPECT_EQ(n.reason,
+                  "Length: \"1E-46\" would become 0 in its field. Type a number above 0, up to 1000000.");
+        n = ReadFieldNumber(ValueField::kPipeDiameter, "0" + d + std::string(45, '0') + "1", "Diameter");
+        EXPECT_FALSE(n.ok);
+        EXPECT_NE(n.reason.find("would become 0 in its field."), std::string::npos) << n.reason;
+        n = ReadFieldNumber(ValueField::kPipeDiameter, "3" + d + "0000001", "Diameter");
+        EXPECT_TRUE(n.ok);
+        EXPECT_EQ(n.value, double(3.0000001f));  // the value the field keeps
         n = ReadFieldNumber(ValueField::kPipeRoughness, "1,234.5", "Roughness");
         EXPECT_EQ(n.reason,
                   "Roughness: \"1,234.5\" is not read as a number: type it without digit grouping and "
                   "with one decimal mark (\"" +
-                      d + "\", or a point or comma). Type a number above 0.");
+                      d + "\", or a point or comma). Type a number above 0, up to 10000.");
         n = ReadFieldNumber(ValueField::kGroundLevel, "2E6", "Ground level");
-        EXPECT_EQ(n.reason, "Ground level: Type a number from -1000000 to 1000000.");
+        EXPECT_EQ(n.reason, "Ground level: Type a number from -100000 to 100000.");
         n = ReadFieldNumber(ValueField::kPatternNumber, "7" + d + "5", "Hour");
         EXPECT_EQ(n.reason, "Hour: Type a whole number from 0 to 999.");
         n = ReadFieldNumber(ValueField::kLocalLoss, "1E39", "Local loss");
-        EXPECT_EQ(n.reason, "Local loss: \"1E39\" is too large a number.");
-        n = ReadFieldNumber(ValueField::kValveSetting, "-1E38");
+        EXPECT_EQ(n.reason, "Local loss: Type a number from 0 to 1000000.");
+        n = ReadFieldNumber(ValueField::kDemand, std::string(39, '9'), "Demand");
+        EXPECT_EQ(n.reason, "Demand: Type a number from -1000000 to 1000000.");
+        n = ReadFieldNumber(ValueField::kValveSetting, "-1E10");
         EXPECT_TRUE(n.ok);
         // An empty box that stands for a value.
         const double zero = 0;
         EXPECT_TRUE(ReadFieldNumber(ValueField::kQualityValue, " ", "Bulk", &zero).ok);
-        EXPECT_EQ(ReadFieldNumber(ValueField::kQualityValue, " ", "Bulk").reason, "Bulk: Type a number.");
+        EXPECT_EQ(ReadFieldNumber(ValueField::kQualityValue, " ", "Bulk").reason,
+                  "Bulk: Type a number from -1000000 to 1000000.");
     }
 }
 

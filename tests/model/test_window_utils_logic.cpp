@@ -4,6 +4,7 @@
 
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
+#include "model/setting_values.h"
 #include "model/window_utils_logic.h"
 #include "model_test_util.h"
 #include "platform/recording_ui.h"
@@ -160,9 +161,25 @@ TEST(Placement, StoredPositionAndStateRoundTrip) {
     WriteAppWindowPlacement(1, {0, 0, 10, 10});  // minimised: nothing written
     EXPECT_EQ(ReadAppWindowState(), 2);
     EXPECT_EQ(ParseAppWindowPosition({"1", "2", "3"}), std::nullopt);
-    EXPECT_THROW(ParseAppWindowPosition({"1", "x", "3", "4"}), std::invalid_argument);
+    // An entry that is no whole number of a Long, or a state the window has not: told once,
+    // naming the file and the key, and the window's own placement, maximised, taken.
+    ScopedRecordingUi ui;
+    ForgetToldSettings();
+    EXPECT_EQ(ParseAppWindowPosition({"1", "x", "3", "4"}), std::nullopt);
+    EXPECT_EQ(ParseAppWindowPosition({"1", "2", "1e400", "4"}), std::nullopt);
+    EXPECT_EQ(ParseAppWindowPosition({"1", "2", "9999999999", "4"}), std::nullopt);
     WriteLocalCfg("StartUp", "AppWindowsState", "max", kConfigFileName);
-    EXPECT_EQ(ReadAppWindowState(), std::nullopt);
+    EXPECT_EQ(ReadAppWindowState(), 2);
+    WriteLocalCfg("StartUp", "AppWindowsState", "7", kConfigFileName);
+    EXPECT_EQ(ReadAppWindowState(), 2);
+    ASSERT_EQ(ui.messages.size(), 5u);
+    EXPECT_EQ(ui.messages[0].prompt.rfind("pelmo.cfg: [StartUp] AppWindowPosition = x\r\n", 0), 0u)
+        << ui.messages[0].prompt;
+    EXPECT_EQ(ui.messages[3].prompt.rfind("pelmo.cfg: [StartUp] AppWindowsState = max\r\n", 0), 0u);
+    // The stored centre of a position that is no number counts as 0, without an exception.
+    double left = 0, top = 0;
+    CenterOnMonitorPosition({"1e400", "0", "9000", "x"}, 15, 3000, 1500, left, top);
+    ForgetToldSettings();
 }
 
 }  // namespace

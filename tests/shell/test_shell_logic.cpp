@@ -6,6 +6,7 @@
 
 #include "model/local_cfg.h"
 #include "model/reg_settings.h"
+#include "model/setting_values.h"
 #include "platform/recording_ui.h"
 #include "platform/ui_port.h"
 #include "shell/add_ins.h"
@@ -292,10 +293,15 @@ TEST_F(ShellLogic, ToolbarSettingsReadAndWritten) {
     EXPECT_EQ(ReadLocalCfg("Toolbars", "StandardVisible", "", kConfigFileName), "True");
 
     ScopedRecordingUi ui;
+    ForgetToldSettings();
     WriteLocalCfg("Toolbars", "ToolboxVisible", "sometimes", kConfigFileName);
-    EXPECT_FALSE(ReadToolbarSettings());
+    checks = ReadToolbarSettings();
+    ASSERT_TRUE(checks);
+    EXPECT_TRUE(checks->toolbar[2]);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].prompt, "Type mismatch");  // the error's own description
+    EXPECT_EQ(ui.messages[0].prompt.rfind("pelmo.cfg: [Toolbars] ToolboxVisible = sometimes\r\n", 0), 0u)
+        << ui.messages[0].prompt;
+    ForgetToldSettings();
 }
 
 TEST(ToolbarLayoutTest, ToolbarsFollowChecksAndState) {

@@ -129,11 +129,21 @@ TEST_F(TableFilterTest, AValueThatIsNoNumberIsRefusedWithItsReason) {
     ScopedRegional regional(CommaSymbols());
     EXPECT_EQ(FilterValueRefusal("12,5", "Head +GL kPa"), "");
     EXPECT_EQ(FilterValueRefusal("-3", "Head +GL kPa"), "");
+    EXPECT_EQ(FilterValueRefusal("12.5", "Head +GL kPa"), "");  // pasted with a point: 12,5
+    EXPECT_EQ(FilterValueRefusal("12,5,3", "Head +GL kPa"),
+              "\"12,5,3\" is not read as a number: type it without digit grouping and with one decimal mark "
+              "(\",\", or a point or comma). The column \"Head +GL kPa\" holds numbers: enter a number to "
+              "compare with.");
     EXPECT_EQ(
-        FilterValueRefusal("12,5,3", "Head +GL kPa"),
-        "\"12,5,3\" is not a number. The column \"Head +GL kPa\" holds numbers: enter a number to compare "
+        FilterValueRefusal("J1", "Flow rate m3/hr"),
+        "\"J1\" is not a number. The column \"Flow rate m3/hr\" holds numbers: enter a number to compare "
         "with.");
-    EXPECT_NE(FilterValueRefusal("J1", "Flow rate m3/hr"), "");
+    // Beyond a Double or a Single: refused with the reason, never an exception.
+    EXPECT_EQ(
+        FilterValueRefusal("1e400", "Flow rate m3/hr"),
+        "\"1e400\" is too large a number. The column \"Flow rate m3/hr\" holds numbers: enter a number to "
+        "compare with.");
+    EXPECT_EQ(FilterValueRefusal(std::string(39, '9'), "Flow rate m3/hr").rfind("\"999", 0), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
 
 #include "calc/calc_settings.h"
@@ -16,6 +17,7 @@
 #include "files/file_paths.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
 #include "model/window_utils_logic.h"
@@ -203,6 +205,29 @@ HydrForm::HydrForm(QWidget* parent) : QDialog(parent) {
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     // Every text box selects its whole text when it receives the focus.
     for (QLineEdit* box : findChildren<QLineEdit*>()) box->installEventFilter(this);
+    // A paste into a number box (Ctrl+V, Shift+Insert, the context menu) is taken when the
+    // box then holds a number, read as every number from a user is: "2.5" is 2.5 under a
+    // decimal comma too; anything else is refused with the reason. The key filters take no
+    // paste key.
+    const std::pair<QLineEdit*, std::string> numbers[] = {{HStart, SettingsFieldCaption(175)},
+                                                          {HFinish, SettingsFieldCaption(173)},
+                                                          {Tijdstip, SettingsFieldCaption(172)},
+                                                          {HYear, SettingsFieldCaption(158)},
+                                                          {HHStep, SettingsFieldCaption(169)},
+                                                          {MaxIt, SettingsFieldCaption(159)},
+                                                          {Qacc, SettingsFieldCaption(163) + " " + Str(174)},
+                                                          {Hacc, SettingsFieldCaption(163) + " " + Str(155)},
+                                                          {TimeStp, SettingsFieldCaption(169)},
+                                                          {MaxSeg, SettingsFieldCaption(160)},
+                                                          {MinRtime, SettingsFieldCaption(161)},
+                                                          {RStart, SettingsFieldCaption(167)},
+                                                          {RStep, SettingsFieldCaption(171)},
+                                                          {PagSize, SettingsFieldCaption(11)}};
+    for (const auto& [box, name] : numbers)
+        GuardTextBox(box, name, [name](const std::string& text) {
+            const std::string why = TypedNumberRefusal(text);
+            return why.empty() || TrimBlanks(text).empty() ? std::string() : name + ": " + why;
+        });
 
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });

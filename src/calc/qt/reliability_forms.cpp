@@ -332,6 +332,11 @@ DemandLZform::DemandLZform(QWidget* parent) : QDialog(parent) {
     // Enter, or leaving the box, refills the table with the new factor.
     connect(txtConversion, &QLineEdit::editingFinished, this, [this] {
         if (chkFilter->isChecked()) chkFilter->setChecked(false);
+        // A factor that is no number is told; its column then shows 0.
+        float factor = 0;
+        std::string why;
+        if (!ReadConversionFactor(FromQ(txtConversion->text()), factor, &why))
+            MsgBox(why, vbExclamation, DisplayName());
         FillTable();
     });
     resize(560, 420);
@@ -419,6 +424,14 @@ void DemandLZform::EnableFilter(bool on) {
 
 void DemandLZform::cmdFilter_Click() {
     FilterText = FromQ(VText->text());
+    // A number column compares with a number: one that is none is told, and nothing filtered.
+    std::string why;
+    double typed = 0;
+    if (Plist->currentData().toInt() >= 2 && !CleanString(FilterText, false).empty() &&
+        !ReadTypedNumber(FilterText, typed, &why)) {
+        MsgBox(why, vbExclamation, DisplayName());
+        return;
+    }
     if (!CleanString(FilterText, false).empty()) {
         FilterColumn = Plist->currentData().toInt();
         FilterOperator = Oplist->currentIndex();
@@ -434,9 +447,11 @@ void DemandLZform::cmdFilter_Click() {
 void DemandLZform::OK_Click() {
     if (MapEditController* map = TheMapEdit()) map->ResetPolygon();
     int32_t error = 0;
-    if (!SaveConversionFactor(FromQ(txtConversion->text()), error))
+    std::string why;
+    if (!SaveConversionFactor(FromQ(txtConversion->text()), error, &why))
         ShowErrorMessage(error, vbExclamation, "pelmo.cfg",
-                         Str(2928) + "'" + FromQ(txtConversion->text()) + "': " + ErrorDescription(error));
+                         Str(2928) + "'" + FromQ(txtConversion->text()) +
+                             "': " + (why.empty() ? ErrorDescription(error) : why));
     DialogCancelled = false;
     accept();
 }

@@ -149,17 +149,11 @@ void RestoreAppWindow(QWidget* window) {
         return;
     }
     window->setWindowState(Qt::WindowNoState);
-    try {
-        if (std::optional<WindowPlacement> p = ParseAppWindowPosition(ReadAppWindowPosition())) {
-            const double tx = TwipsPerPixelX(window), ty = TwipsPerPixelY(window);
-            window->setGeometry(int(p->left / tx), int(p->top / ty), int(p->width / tx), int(p->height / ty));
-        }
-    } catch (const std::overflow_error&) {
-        ShowErrorMessage(kErrOverflow, vbExclamation, DisplayName());
-        return;
-    } catch (const std::exception&) {
-        ShowErrorMessage(kErrTypeMismatch, vbExclamation, DisplayName());
-        return;
+    // A placement the file cannot give has been told (naming the file and the key); the
+    // window keeps its own then.
+    if (std::optional<WindowPlacement> p = ParseAppWindowPosition(ReadAppWindowPosition())) {
+        const double tx = TwipsPerPixelX(window), ty = TwipsPerPixelY(window);
+        window->setGeometry(int(p->left / tx), int(p->top / ty), int(p->width / tx), int(p->height / ty));
     }
     if (*state == 2)
         window->showMaximized();

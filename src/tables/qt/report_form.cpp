@@ -17,6 +17,7 @@
 #include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/qt/window_utils.h"
 #include "platform/app_info.h"
 #include "platform/clipboard.h"
@@ -308,8 +309,11 @@ void ReportForm::cboFont_Click() {
 }
 
 void ReportForm::cboFontSize_Change() {
-    float size = SafeCSng(FromQ(cboFontSize->currentText()));
-    if (size <= 0) size = 8;
+    // Read as every number a user types is: no size above 0 gives 8; one larger than a
+    // report can be shown in (1E39) leaves the font as it is.
+    double size = 0;
+    if (!ReadTypedNumber(FromQ(cboFontSize->currentText()), size) || !(size > 0)) size = 8;
+    if (size > kMostFontSize) return;
     QFont font = rtbReport->font();
     font.setPointSizeF(size);
     rtbReport->setFont(font);

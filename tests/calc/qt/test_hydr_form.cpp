@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -20,6 +24,7 @@
 #include "calc/engine_run.h"
 #include "calc/qt/hydr_form.h"
 #include "files/project.h"
+#include "model/model_test_util.h"
 #include "model/setting_values.h"
 #include "platform/fs.h"
 #include "platform/qt/modal_script.h"
@@ -198,7 +203,7 @@ TEST_F(HydrFormTest, SettingsTheFieldsCannotHoldAreToldAndTheDialogShowsWhatItWr
     EXPECT_EQ(messages[2].rfind("QORSIM.INI: [General] TRIALS = 99999\n", 0), 0u) << messages[2];
     EXPECT_NE(messages[2].find("40 is taken instead."), std::string::npos) << messages[2];
     EXPECT_EQ(messages[3].rfind("QORSIM.INI: [General] ACCURACY = nan\n", 0), 0u) << messages[3];
-    EXPECT_EQ(messages[4], "A time must be a whole number from 0 to 32767 of its unit.");
+    EXPECT_EQ(messages[4], "through: A time must be a whole number from 0 to 32767 of its unit.");
     EXPECT_TRUE(DialogCancelled);
     EXPECT_TRUE(main_->menuBar()->isEnabled());
     // Told once: the dialog opened again says nothing.
@@ -207,6 +212,79 @@ TEST_F(HydrFormTest, SettingsTheFieldsCannotHoldAreToldAndTheDialogShowsWhatItWr
     StartFromMenu();
     EXPECT_EQ(ModalScript::Pending(), 0);
     EXPECT_TRUE(messages.empty());
+}
+
+// Ctrl+V into a box of the dialog: the clipboard's text, its line end dropped.
+void Paste(QLineEdit* box, const std::string& text) {
+    QGuiApplication::clipboard()->setText(ToQ(text + "\r\n"));
+    box->setFocus();
+    box->selectAll();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+    QApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+    QApplication::sendEvent(box, &release);
+}
+
+// OK refuses, field by field and with the reason, what the engine would refuse in the
+// settings file it writes (the limits it reads the file with): iterations beyond an Integer,
+// an accuracy of 0, a year growth cannot be taken to, a hydraulic or report step of 0 over a
+// period, no segments. A number pasted reads as typed under either decimal symbol; a paste
+// that is no number is refused with the reason. What OK then takes, the engine runs.
+TEST_F(HydrFormTest, OkRefusesWhatTheEngineWouldRefuseAndPastesReadAsTyped) {
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        const bool comma = symbols.decimal == ",";
+        const fs::path dir = CopySampleWithoutEngineSettings(comma ? "limits-comma" : "limits-point");
+        OpenProgram(dir / "TOWN.PRO");
+        std::vector<std::string> messages;
+        bool shown = false;
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = qobject_cast<HydrForm*>(d);
+            ASSERT_NE(form, nullptr);
+            shown = true;
+            form->Option1[0]->click();
+            form->HStart->setText("0");
+            form->HFinish->setText("24");
+            const std::pair<QLineEdit*, const char*> refused[] = {
+                {form->MaxIt, "99999999999"}, {form->Qacc, "0"},  {form->HYear, "99999"},
+                {form->HHStep, "0"},          {form->RStep, "0"}, {form->MaxSeg, "0"}};
+            for (const auto& [box, text] : refused) {
+                const QString kept = box->text();
+                box->setText(text);
+                PushMessageAnswer(messages);
+                form->OK->click();
+                EXPECT_TRUE(form->isVisible()) << text;
+                EXPECT_EQ(Text(box), text);
+                box->setText(kept);
+                if (box == form->HHStep) form->RStep->setText("1");
+            }
+            // Pasted with the other mark: read as typed; a word: refused, the box kept.
+            Paste(form->Qacc, comma ? "0.5" : "0,5");
+            EXPECT_EQ(Text(form->Qacc), comma ? "0.5" : "0,5");
+            PushMessageAnswer(messages);
+            Paste(form->MaxIt, "forty");
+            EXPECT_EQ(Text(form->MaxIt), "40");
+            form->OK->click();
+        });
+        StartFromMenu();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        ASSERT_EQ(messages.size(), 7u);
+        EXPECT_EQ(messages[0], "Max. number of iterations: Type a whole number from 1 to 32767.");
+        EXPECT_EQ(messages[1], "Accuracy Q: Type a number above 0, up to 1000000.");
+        EXPECT_EQ(messages[2], "Year: Type a whole number from 1900 to 2200.");
+        EXPECT_EQ(messages[3], "Time step: a time step of at least one second is needed over a period.");
+        EXPECT_EQ(messages[4],
+                  "Time selected for report: a time step of at least one second is needed over a period.");
+        EXPECT_EQ(messages[5], "Max. number of segments: Type a whole number from 1 to 60000.");
+        EXPECT_EQ(messages[6], "Max. number of iterations: \"forty\" is not a number.");
+        // Written in the engine's form, and calculated.
+        const std::string ini = ReadFileBytes(dir / "QORSIM.INI");
+        EXPECT_NE(ini.find("ACCURACY  .5   "), std::string::npos) << ini;
+        EXPECT_NE(ini.find("TRIALS  40\r\n"), std::string::npos) << ini;
+        EXPECT_EQ(AppObject().Status, 2) << ::testing::PrintToString(ModalScript::Shown());
+        main_.reset();
+    }
 }
 
 TEST_F(HydrFormTest, RefusedOkStaysOpenAndCancelWritesNothing) {

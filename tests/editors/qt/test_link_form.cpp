@@ -424,10 +424,11 @@ TEST_F(LinkFormTest, RefusalsSayWhyKeepWhatWasTypedAndChangeNothing) {
         form.Cancel->click();
     });
     EXPECT_EQ(shown_, 1);
-    EXPECT_EQ(messages_, (std::vector<std::string>{
-                             "Length: Type a number above 0.", "Start node name does not exist.",
-                             "Pipe name already exists.", "Blanks are not allowed in a name!",
-                             "Blanks are not allowed in a name!", "Length of link name >  15 characters"}));
+    EXPECT_EQ(messages_,
+              (std::vector<std::string>{
+                  "Length: Type a number above 0, up to 1000000.", "Start node name does not exist.",
+                  "Pipe name already exists.", "Blanks are not allowed in a name!",
+                  "Blanks are not allowed in a name!", "Length of link name >  15 characters"}));
     EXPECT_TRUE(DialogCancelled);
     EXPECT_FALSE(ProjectModified);
     main_->ApplyMenuState("mnuFile");
@@ -575,11 +576,11 @@ TEST_F(LinkFormTest, PastedNumbersReadAsTypedUnderBothNotationsAndTheEngineLimit
     ASSERT_EQ(messages_.size(), 4u);
     EXPECT_EQ(messages_[0],
               "Additional losses: \"1.234,5\" is not read as a number: type it without digit "
-              "grouping and with one decimal mark (\",\", or a point or comma). Type a number of 0 "
-              "or more.");
-    EXPECT_EQ(messages_[1], "Diameter: Type a number above 0.");
-    EXPECT_EQ(messages_[2], "Length: Type a number above 0.");
-    EXPECT_EQ(messages_[3], "Wall r.c.: Type a number above 0.");
+              "grouping and with one decimal mark (\",\", or a point or comma). Type a number from 0 "
+              "to 1000000.");
+    EXPECT_EQ(messages_[1], "Diameter: Type a number above 0, up to 100000.");
+    EXPECT_EQ(messages_[2], "Length: Type a number above 0, up to 1000000.");
+    EXPECT_EQ(messages_[3], "Wall r.c.: Type a number above 0, up to 10000.");
     Save();
     const std::string pipes = Section("TOWN.BAS", "[PIPES]");
     EXPECT_NE(pipes.find("P10 J12 J13 150     2.5     .25"), std::string::npos) << pipes;

@@ -319,7 +319,7 @@ TEST_F(NodeFormTest, RefusedInputSaysWhyKeepsWhatWasTypedAndChangesNothing) {
         form.NdMV->setText("2000000");
         EXPECT_TRUE(form.Validate(form.NdMV));
         EXPECT_TRUE(Red(form.NdMV));
-        EXPECT_EQ(main_->StatusText(), "Ground level: Type a number from -1000000 to 1000000.");
+        EXPECT_EQ(main_->StatusText(), "Ground level: Type a number from -100000 to 100000.");
         Answer();
         form.OK->click();
         EXPECT_TRUE(form.isVisible());
@@ -352,7 +352,7 @@ TEST_F(NodeFormTest, RefusedInputSaysWhyKeepsWhatWasTypedAndChangesNothing) {
     EXPECT_EQ(shown_, 1);
     ASSERT_EQ(messages_.size(), 4u);
     EXPECT_EQ(messages_[0], "Node name already exists.");
-    EXPECT_EQ(messages_[1], "Ground level: Type a number from -1000000 to 1000000.");
+    EXPECT_EQ(messages_[1], "Ground level: Type a number from -100000 to 100000.");
     EXPECT_EQ(messages_[2], "The number of consumption categories must be from 0 to 5.");
     EXPECT_EQ(messages_[3], "Consumption category 2, leak: enter a whole number (digits only).");
     EXPECT_TRUE(DialogCancelled);
@@ -570,7 +570,7 @@ TEST_F(NodeFormTest, PastesGoThroughTheChecksOfTypingAndSayWhatTheyRefused) {
     EXPECT_EQ(messages_[0],
               "Ground level: \"1.000,5\" is not read as a number: type it without digit grouping "
               "and with one decimal mark (\",\", or a point or comma). Type a number from "
-              "-1000000 to 1000000.");
+              "-100000 to 100000.");
     EXPECT_EQ(messages_[1].rfind("Number of Consumption Categories: enter a number from 0 to 5", 0), 0u)
         << messages_[1];
     EXPECT_EQ(messages_[2], "Consumption category 2, hr: enter a whole number (digits only).");

@@ -29,8 +29,9 @@
 #include "graphs/qt/series_forms.h"
 #include "graphs/recording_target.h"
 #include "model/app_objects.h"
-#include "model/local_cfg.h"
 #include "model/conversions.h"
+#include "model/local_cfg.h"
+#include "model/model_test_util.h"
 #include "model/qt/window_utils.h"
 #include "platform/clipboard.h"
 #include "platform/qt/combo_control.h"
@@ -663,7 +664,7 @@ TEST_F(GraphWindowsTest, OptionsDialogRefusesWhatItCannotUseAndAppliesTheRest) {
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(keptText, "abc");
     ASSERT_EQ(messages_.size(), 2u);
-    EXPECT_EQ(messages_[0], "Scale Y axis: This is not a number: abc");
+    EXPECT_EQ(messages_[0], "Scale Y axis: \"abc\" is not a number.");
     EXPECT_EQ(messages_[1], "Cannot open " + missing + " data file");
     const GraphData& d = g->Data();
     EXPECT_EQ(FromQ(g->windowTitle()), "Head at J05");
@@ -691,6 +692,39 @@ TEST_F(GraphWindowsTest, OptionsDialogRefusesWhatItCannotUseAndAppliesTheRest) {
     EXPECT_EQ(FromQ(g->windowTitle()), "Head at J05");
     EXPECT_FALSE(d.Yaxis.AutomaticScale);
     EXPECT_TRUE(d.DataFileLoaded);
+}
+
+// A data set holding numbers beyond a Double (1e400) is read with those lines refused, the
+// file and the lines named; a scale limit typed with a point under a decimal comma reads as
+// typed. The program goes on with the graph.
+TEST_F(GraphWindowsTest, ADataSetBeyondADoubleIsToldByFileAndLineAndTheGraphGoesOn) {
+    test::ScopedRegional comma(test::CommaSymbols());
+    OpenResults();
+    ShowNodeGraph({FindNodeIndex("J05")}, 12);
+    GraphForm* g = LastGraph();
+    ASSERT_TRUE(g);
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(g->parentWidget()));
+    const std::filesystem::path data = test::MakeTempDir("graphbeyond");
+    const std::string file = (data / "huge.dat").string();
+    test::WriteFileBytes(file, "0 30\r\n6 1e400\r\n12 31\r\n");
+    Answer<GraphOptions>([&](GraphOptions& f) {
+        f.MinYBox->setText("2.5");
+        f.MaxYBox->setText("40");
+        f.FileBox->setText(ToQ(file));
+        f.OK->click();
+    });
+    ExpectMessage();
+    Menu("mnuGraph", "mnuGraphOptions");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              file +
+                  ": 1 lines are not points and were left out (a point is a time or a number, then a "
+                  "number):\nline 2: \"1e400\" is too large for a graph\n2 points were read.");
+    const GraphData& d = g->Data();
+    EXPECT_EQ(d.Yaxis.Min, 2.5f);
+    EXPECT_TRUE(d.DataFileLoaded);
+    EXPECT_EQ(d.DataPointCount, 2);
+    EXPECT_TRUE(g->isVisible());
 }
 
 TEST_F(GraphWindowsTest, OptionsRefuseAnIntervalOfNoLabelsAndShowTheDigitsAValueNeeds) {

@@ -813,28 +813,29 @@ TEST_F(LargeCoordinatesTest, TheScaleBarSpansAQuarterOfTheViewWithItsUnitInside)
     EXPECT_GT(dark, 20);
 }
 
-// A coordinate the reader takes however far out (9E29): the scale bar still spans about a
-// quarter of the view, and its label says its length ("2E+29 m"), never a number that
-// overflowed into "-9223372036854775808 m".
+// The farthest coordinate the reader takes (1E10 m): the scale bar still spans about a
+// quarter of the view, and its label says its length, never a number that overflowed into
+// "-9223372036854775808 m".
 TEST_F(MapWindowTest, AFarCoordinateGivesAScaleBarWithASoundLabel) {
     const std::filesystem::path dir = SampleCopy("far");
     std::filesystem::remove(dir / "TOWN.PXY");
     std::string xy = test::ReadFileBytes(dir / "TOWN.XY");
     const std::size_t j01 = xy.find("J01              1000 ");
     ASSERT_NE(j01, std::string::npos);
-    xy.replace(j01 + 17, 4, "9e29");
+    xy.replace(j01 + 17, 4, "1e10");
     test::WriteFileBytes(dir / "TOWN.XY", xy);
     main_.reset();
     StartOn(dir / "TOWN.PRO");
     form_ = TheMapForm();
     ASSERT_TRUE(form_);
-    EXPECT_FLOAT_EQ(float(NodeX(FindNodeIndex("J01"))), 9e29f);
+    EXPECT_FLOAT_EQ(float(NodeX(FindNodeIndex("J01"))), 1e10f);
     Menu("mnuView", "mnuViewRedraw");  // View > Zoom all
     const MapWindow& w = form_->View.view;
     const double l = ScaleBarLength(w.xmax - w.xmin);
     EXPECT_GT(l, (w.xmax - w.xmin) / 8);
     EXPECT_LT(l, (w.xmax - w.xmin) / 2);
-    EXPECT_EQ(ScaleBarLabel(l), "2E+29 m");
+    const std::string& g = Regional().grouping;
+    EXPECT_EQ(ScaleBarLabel(l), "2" + g + "000" + g + "000" + g + "000 m");
     // The bar is drawn where it stands: its first quarter dark.
     const ScaleBarPlace p = PlaceScaleBar(w.xmin, w.xmax, w.ymin, w.ymax, 0, 0);
     const QPointF q = form_->PixelOf(p.x0 + l / 8, (p.y0 + p.y1) / 2);

@@ -409,7 +409,7 @@ TEST_F(PickWindowTest, TheLocationButtonTakesTypedOrClickedCoordinatesAndMarksTh
         paste("12abc");
         EXPECT_EQ(FromQ(f->txtYcoord->text()), "1500.25");
         ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(told[0], "Y coordinate: \"12abc\" is not a number. Type a number from -1E+30 to 1E+30.");
+        EXPECT_EQ(told[0], "Y coordinate: \"12abc\" is not a number. Type a number from -1E+10 to 1E+10.");
     }
     // Typed with a comma as decimal symbol: "." becomes it, a letter is refused.
     {

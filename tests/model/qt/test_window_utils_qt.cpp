@@ -15,6 +15,7 @@
 
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
+#include "model/setting_values.h"
 #include "model/qt/window_utils.h"
 #include "platform/qt/units.h"
 #include "platform/recording_ui.h"
@@ -47,15 +48,19 @@ TEST(WindowUtilsQt, PlacementIsSavedAndRestored) {
     EXPECT_EQ(restored.geometry().size(), QSize(640, 480));
     EXPECT_TRUE(ui.messages.empty());
 
-    // A position that is not a number: reported, and the window is not shown.
+    // A position that is not a number: told, naming the file and the key, and the window
+    // shown with its own placement.
     WriteLocalCfg("StartUp", "AppWindowPosition", "10,x,20,30", kConfigFileName);
     QWidget broken;
     AppObject().Name = "Pelmo 1.0";
+    ForgetToldSettings();
     RestoreAppWindow(&broken);
-    EXPECT_FALSE(broken.isVisible());
+    EXPECT_TRUE(broken.isVisible());
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].style, vbExclamation);
     EXPECT_EQ(ui.messages[0].title, "Pelmo 1.0");
+    EXPECT_EQ(ui.messages[0].prompt.rfind("pelmo.cfg: [StartUp] AppWindowPosition = x\r\n", 0), 0u)
+        << ui.messages[0].prompt;
 
     // State 2: maximised.
     WriteLocalCfg("StartUp", "AppWindowPosition", "1500,1200,7200,9600", kConfigFileName);

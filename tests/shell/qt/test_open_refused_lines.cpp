@@ -303,9 +303,11 @@ TEST_F(OpenRefusedLinesTest, DuplicateNodesAndLevelsBeyondReasonAreToldOf) {
         {"J02              5000            5000            12.5",
          "This node name is on an earlier line too, with other values."},
         {"J09              1300            2100            1E308",
-         "The ground level is outside -1000000 .. 1000000 m."},
+         "The ground level (m) of the line lies outside what the calculation takes. Type a number from "
+         "-100000 to 100000."},
         {"J09              1300            2100            3.4E38",
-         "The ground level is outside -1000000 .. 1000000 m."},
+         "The ground level (m) of the line lies outside what the calculation takes. Type a number from "
+         "-100000 to 100000."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -303,7 +303,7 @@ TEST_F(DataFormTest, RefusedInputSaysWhyAndKeepsWhatWasTyped) {
     ExpectMessage();
     TypeCell(w, 0, kPipeDiameter, "0");
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "Type a number above 0.");
+    EXPECT_EQ(messages_[0], "Type a number above 0, up to 100000.");
     QLineEdit* editor = OpenEditor(w);
     ASSERT_TRUE(editor);
     EXPECT_EQ(FromQ(editor->text()), "0");
@@ -374,10 +374,12 @@ TEST_F(DataFormTest, NoCellOrAdjustmentMakesAPipeTheFilesOrTheEngineRefuse) {
     ExpectMessage();
     Adjust(w, "lengte", "-", "1000000");
     ASSERT_EQ(messages_.size(), 4u);
-    EXPECT_EQ(messages_[0], "Type a number above 0.");
-    EXPECT_EQ(messages_[1], first + ": lengte would become 0. Nothing was changed. Type a number above 0.");
-    EXPECT_EQ(messages_[2],
-              first + ": wandruwheid would become 0. Nothing was changed. Type a number above 0.");
+    EXPECT_EQ(messages_[0], "Type a number above 0, up to 1000000.");
+    EXPECT_EQ(messages_[1],
+              first + ": lengte would become 0. Nothing was changed. Type a number above 0, up to 1000000.");
+    EXPECT_EQ(
+        messages_[2],
+        first + ": wandruwheid would become 0. Nothing was changed. Type a number above 0, up to 10000.");
     EXPECT_EQ(messages_[3].rfind(first + ": lengte would become -", 0), 0u) << messages_[3];
     EXPECT_FALSE(w->ChangesMade());
     // A factor pasted with a point: read as typed, 2.5, not 25.
@@ -402,6 +404,65 @@ TEST_F(DataFormTest, NoCellOrAdjustmentMakesAPipeTheFilesOrTheEngineRefuse) {
     ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string()));
     EXPECT_TRUE(quiet.messages.empty()) << quiet.AllPrompts();
     EXPECT_FLOAT_EQ(LinkLengths(FindLinkIndex(first)), length * 2.5f);
+    RunEngineAndOpenResults(main_, dir_);
+}
+
+// A diameter, length or roughness typed as 1E-46 or with 46 decimals is a Single's 0 as its
+// field keeps it: the cell refuses it, saying what it would become, under either decimal
+// symbol; what the cells take is saved as typed, reopens without a word and is calculated.
+TEST_F(DataFormTest, AValueTheFieldWouldKeepAsZeroIsRefusedWithWhatItWouldBecome) {
+    Start("data-narrowed");
+    const std::string tiny = std::string(46, '0');
+    int32_t taken = 0;
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        const std::string d = symbols.decimal;
+        frmData* w = Open();
+        ASSERT_TRUE(w);
+        Choose(w->cboData, "Pipes (Geo)");
+        const std::pair<int, std::string> fields[] = {
+            {kPipeDiameter, "100000"}, {kPipeLength, "1000000"}, {kPipeRoughness, "10000"}};
+        for (const auto& [field, high] : fields) {
+            for (const std::string& text : {std::string("1E-46"), "0" + d + tiny.substr(0, 45) + "1"}) {
+                SCOPED_TRACE(text);
+                messages_.clear();
+                ExpectMessage();
+                TypeCell(w, 0, field, text);
+                ASSERT_EQ(messages_.size(), 1u);
+                EXPECT_EQ(messages_[0], "\"" + text +
+                                            "\" would become 0 in its field. Type a number above 0, up to " +
+                                            high + ".");
+                // The cell is edited again on the typed text.
+                QLineEdit* editor = OpenEditor(w);
+                ASSERT_TRUE(editor);
+                EXPECT_EQ(FromQ(editor->text()), text);
+                Key(editor, Qt::Key_Escape);
+                QCoreApplication::processEvents();
+            }
+            messages_.clear();
+            TypeCell(w, ++taken, field, "2" + d + "5");
+            EXPECT_TRUE(messages_.empty()) << messages_[0];
+        }
+        EXPECT_TRUE(w->ChangesMade());
+        w->cmdOK->click();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(TheDataWindow());
+    }
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    EXPECT_FALSE(ProjectModified);
+    // On disk with a point; reopened without a word, and calculated.
+    const std::string bas = ReadFileBytes(dir_ / "TOWN.BAS");
+    EXPECT_NE(bas.find(" 2.5 "), std::string::npos);
+    ResetModelState();
+    ScopedRecordingUi quiet;
+    ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string()));
+    EXPECT_TRUE(quiet.messages.empty()) << quiet.AllPrompts();
+    for (int32_t l = 1; l <= PipeBlockCount(); ++l) {
+        EXPECT_GT(LinkDiameters(l), 0) << LinkNames(l);
+        EXPECT_GT(LinkLengths(l), 0) << LinkNames(l);
+        EXPECT_GT(LinkRoughness(l), 0) << LinkNames(l);
+    }
     RunEngineAndOpenResults(main_, dir_);
 }
 

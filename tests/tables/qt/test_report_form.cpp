@@ -12,6 +12,7 @@
 
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "model/model_test_util.h"
 #include "platform/clipboard.h"
 #include "platform/common_dialog.h"
 #include "platform/qt/printer_port.h"
@@ -119,6 +120,17 @@ TEST_F(ReportFormTest, FontSizeCopyAndPrint) {
     }
     form->cboFontSize->setCurrentText("12");
     EXPECT_EQ(form->rtbReport->font().pointSizeF(), 12.0);
+    // Beyond any font, or a Single: the report keeps its font, and nothing ends.
+    for (const char* typed : {"1E39", "99999"}) {
+        form->cboFontSize->setCurrentText(typed);
+        EXPECT_EQ(form->rtbReport->font().pointSizeF(), 12.0) << typed;
+    }
+    {
+        // Typed with a point under a decimal comma: as typed.
+        ScopedRegional comma(CommaSymbols());
+        form->cboFontSize->setCurrentText("9.5");
+        EXPECT_EQ(form->rtbReport->font().pointSizeF(), 9.5);
+    }
 
     // Copy: the report's selection, also when it is empty.
     FindReportMarker(form);

@@ -1,0 +1,104 @@
+// The link editor (Edit > Link > Modify, Ctrl+L, a click on the link) checks a number as its
+// field keeps it: a length, roughness or diameter of 1E-46, or typed with 46 decimals, is a
+// Single's 0, which no pipe may have; OK refuses it, saying what it would become, and keeps
+// what was typed. What OK takes is saved, opens again without a word and is calculated.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+#include <string>
+
+#include "editor_map_test.h"
+#include "editors/qt/link_form.h"
+#include "engine_results.h"
+#include "model/model_state.h"
+#include "model/model_test_util.h"
+#include "model/name_index.h"
+#include "platform/qt/qtext.h"
+#include "platform/recording_ui.h"
+#include "shell/qt/mdi_main.h"
+#include "support/open_project.h"
+
+namespace pelmo {
+namespace {
+
+// Ctrl+V into a box: the clipboard's text, its line end dropped.
+void Paste(QLineEdit* box, const QString& text) {
+    QGuiApplication::clipboard()->setText(text + "\r\n");
+    box->setFocus();
+    box->selectAll();
+    test::SendKey(box, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+}
+
+class LinkFormKeptValuesTest : public test::EditorMapTest {
+protected:
+    // Edit > Link > Modify (Ctrl+L), a click on the middle of the link; the editor to `work`.
+    void EditFromMenu(const char* name, std::function<void(LinkForm&)> work) {
+        const int32_t link = FindLinkIndex(name);
+        ASSERT_GT(link, 0) << name;
+        main_->ApplyMenuState("mnuEdit");
+        EXPECT_EQ(FromQ(main_->Item("mnuEditLinkModify")->shortcut().toString()), "Ctrl+L");
+        main_->Item("mnuEditLinkModify")->trigger();
+        OnForm<LinkForm>(std::move(work));
+        Click((At(LinkNode1(link)) + At(LinkNode2(link))) / 2);
+    }
+};
+
+TEST_F(LinkFormKeptValuesTest, AValueKeptAsZeroIsRefusedAtOkUnderEitherDecimalSymbol) {
+    const std::string decimals45(45, '0');
+    const char* pipes[] = {"P10", "P11"};
+    for (int k = 0; k < 2; ++k) {
+        const RegionalSymbols symbols = k == 0 ? test::PointSymbols() : test::CommaSymbols();
+        test::ScopedRegional regional(symbols);
+        const std::string d = symbols.decimal;
+        const std::string tiny = "0" + d + decimals45 + "1";  // 46 decimals
+        messages_.clear();
+        EditFromMenu(pipes[k], [&](LinkForm& form) {
+            // Pasted (the key filters take no "E" typed): refused at once, the box kept.
+            for (QLineEdit* box : {form.Lgth, form.Diam}) {
+                const QString kept = box->text();
+                Answer();
+                Paste(box, "1E-46");
+                EXPECT_EQ(box->text(), kept);
+            }
+            // Typed: refused at OK, the window open on what was typed.
+            for (QLineEdit* box : {form.Rc, form.Diam}) {
+                const std::string kept = FromQ(box->text());
+                test::TypeOverText(box, tiny);
+                Answer();
+                form.OK->click();
+                ASSERT_TRUE(form.isVisible());
+                EXPECT_EQ(FromQ(box->text()), tiny);
+                test::TypeOverText(box, kept);
+            }
+            test::TypeOverText(form.Lgth, "2" + d + "5");
+            form.OK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        ASSERT_EQ(messages_.size(), 4u);
+        EXPECT_EQ(messages_[0],
+                  "Length: \"1E-46\" would become 0 in its field. Type a number above 0, up to 1000000.");
+        EXPECT_EQ(messages_[1],
+                  "Diameter: \"1E-46\" would become 0 in its field. Type a number above 0, up to 100000.");
+        EXPECT_EQ(messages_[2], "Wall r.c.: \"" + tiny +
+                                    "\" would become 0 in its field. Type a number above 0, up to 10000.");
+        EXPECT_EQ(messages_[3], "Diameter: \"" + tiny +
+                                    "\" would become 0 in its field. Type a number above 0, up to 100000.");
+        EXPECT_FLOAT_EQ(LinkLengths(FindLinkIndex(pipes[k])), 2.5f);
+    }
+    Save();
+    const std::string bas = File("TOWN.BAS");
+    EXPECT_NE(bas.find("P10 J12 J13 110     2.5     .1"), std::string::npos) << bas;
+    EXPECT_NE(bas.find("P11 J13 J14 110     2.5     .1"), std::string::npos) << bas;
+    ResetModelState();
+    ScopedRecordingUi quiet;
+    ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string()));
+    EXPECT_TRUE(quiet.messages.empty()) << quiet.AllPrompts();
+    ASSERT_NO_FATAL_FAILURE(test::RunEngineAndOpenResults(main_, dir_));
+}
+
+}  // namespace
+}  // namespace pelmo
