@@ -304,10 +304,6 @@ bool ReadSplitWord(std::string_view word, double& value, bool* tooLarge) {
     return true;
 }
 
-bool ParseRegionalNumber(std::string_view text, double& value) {
-    return ReadSplitWord(text, value);
-}
-
 bool ReadTypedNumber(std::string_view text, double& value, std::string* why) {
     double v = 0;
     const TypedNumberFault fault = ParseTypedNumber(text, v);

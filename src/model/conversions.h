@@ -58,8 +58,6 @@ bool IsRegionalNumber(std::string_view text);
 // (value untouched) when it is no number, or one beyond the range of a Double (*tooLarge then
 // set). Never a number from a user: that is ReadTypedNumber's.
 bool ReadSplitWord(std::string_view word, double& value, bool* tooLarge = nullptr);
-// The older name of ReadSplitWord, being retired: it never throws, and nothing new calls it.
-bool ParseRegionalNumber(std::string_view text, double& value);
 
 // A number the user typed or pasted, read by ParseTypedNumber (platform/regional.h), the one
 // reading of every window. False when it is none, with the reason in *why: the text quoted

@@ -82,7 +82,7 @@ TEST(SectionText, ReaderSplitsLinesAsSplitLineDoes) {
             for (int32_t i = 1; i <= count + 1; ++i) {
                 EXPECT_EQ(std::string(in.Word(i)), words(i)) << line << " word " << i;
                 double expected = 0;
-                const bool number = ParseRegionalNumber(words(i), expected);
+                const bool number = ReadSplitWord(words(i), expected);
                 if (!number) {
                     EXPECT_THROW(in.Double(i), std::invalid_argument) << line << " word " << i;
                     continue;

@@ -859,7 +859,7 @@ TEST_F(ConversionTest, CheckedConversionsRefuseInsteadOfThrowing) {
         EXPECT_FALSE(ReadSplitWord("1e400", value, &tooLarge));
         EXPECT_TRUE(tooLarge);
         EXPECT_EQ(value, 7);
-        EXPECT_FALSE(ParseRegionalNumber("-1E999", value));
+        EXPECT_FALSE(ReadSplitWord("-1E999", value));
         EXPECT_TRUE(ReadSplitWord(nines, value, &tooLarge));
         EXPECT_FALSE(tooLarge);
         EXPECT_FALSE(ReadSplitWord("word", value, &tooLarge));
