@@ -97,8 +97,11 @@ std::string PatternSnapshot() {
     Out o;
     // The writer writes a time step of 0 as 1 (and sets it so): no change of data.
     o.Line("step", PatternTimeStep == 0 ? 1 : PatternTimeStep, PatternTimeUnit, PatternTimeComment);
+    // The patterns in their order, without the empty places between them: the editor keeps a
+    // pattern at the place of its number, the reader packs them.
     for (int32_t i = 1; i <= HourPatternCount && i <= Upper(HourPatternNumbers); ++i)
-        o.Line("hour", HourPatternNumbers(i), HourPatternLengths(i), HourPatternComments(i).Trimmed());
+        if (HourPatternLengths.InRange(i) && HourPatternLengths(i) >= 1)
+            o.Line("hour", HourPatternNumbers(i), HourPatternLengths(i), HourPatternComments(i).Trimmed());
     for (int32_t i = 0; i <= Upper(DayPatternNumbers); ++i)
         if (DayPatternNumbers(i) != 0)
             o.Line("day", i, DayPatternNumbers(i), DayPatternComments(i).Trimmed());

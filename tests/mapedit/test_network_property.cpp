@@ -358,10 +358,10 @@ protected:
         if (Chance(30)) f.name = EdgeName();
         if (Chance(15)) f.kind = NodeKindNames(IsReservoirKindText(f.kind) ? 0 : 1);
         for (std::string* box : {&f.groundLevel, &f.x, &f.y})
-            if (Chance(30)) *box = EdgeNumber();
+            if (Chance(30)) *box = WindowNumber();
         if (Chance(20)) f.demandCount = OneOf<std::string>({"0", "1", "2", "5", "6", "", "x"});
         for (NodeCategoryTexts& c : f.categories) {
-            if (Chance(20)) c.demand = EdgeNumber();
+            if (Chance(20)) c.demand = WindowNumber();
             for (std::string* p : {&c.hour, &c.day, &c.leak, &c.corr, &c.growth})
                 if (Chance(10)) *p = OneOf<std::string>({"0", "7", "999", "1000", "1.5", "", "-1", "x"});
         }
@@ -370,7 +370,7 @@ protected:
             f.curveItems = TankCurveItems();
             if (!f.curveItems.empty()) f.curve = OneOf(f.curveItems);
             for (std::string* box : {&f.initLevel, &f.minLevel, &f.maxLevel, &f.diameter, &f.minVolume})
-                if (Chance(30)) *box = EdgeNumber();
+                if (Chance(30)) *box = WindowNumber();
         }
         const std::string before = Snapshot();
         const NodeCommit r = StoreModifiedNode(n, f, [](int32_t) { return true; });
@@ -385,12 +385,12 @@ protected:
         MapEditHooksOf().nodeForm = [this] {
             NodeFields f = NewNodeFields(NewNodeX, NewNodeY);
             f.name = Chance(70) ? "NX" + std::to_string(++fresh_) : EdgeName();
-            if (Chance(30)) f.groundLevel = EdgeNumber();
+            if (Chance(30)) f.groundLevel = WindowNumber();
             if (Chance(20)) {
                 f.kind = NodeKindNames(1);
                 f.tankType = kTankCylindrical;
-                f.diameter = EdgeNumber();
-                f.maxLevel = EdgeNumber();
+                f.diameter = WindowNumber();
+                f.maxLevel = WindowNumber();
             }
             const NodeCommit r = StoreNewNode(f);
             if (r.refusal) DialogCancelled = true;  // the window's Cancel after the message
@@ -411,7 +411,7 @@ protected:
         }
         if (Chance(25)) f.name = EdgeName();
         for (std::string* box : {&f.diameter, &f.length, &f.roughness, &f.pipeLoss, &f.setting, &f.valveLoss})
-            if (Chance(25)) *box = EdgeNumber();
+            if (Chance(25)) *box = WindowNumber();
         if (Chance(10)) f.curve = OneOf<std::string>({"", "07", " 99"});
         const std::string before = Snapshot();
         const LinkCommit r = StoreModifiedLink(l, f, [](int32_t) { return true; });
@@ -432,7 +432,7 @@ protected:
             f.curveItems = CurveItemsOf(t);
             if (!f.curveItems.empty()) f.curve = OneOf(f.curveItems);
             for (std::string* box : {&f.diameter, &f.length, &f.roughness, &f.setting})
-                if (Chance(30)) *box = EdgeNumber();
+                if (Chance(30)) *box = WindowNumber();
             const LinkCommit r = StoreNewLink(f);
             if (r.refusal) DropNewLinkSlot();  // the dialog's Cancel after the message
         };
@@ -452,7 +452,7 @@ protected:
             const int32_t record = rs.ViewRecord(Pick(0, rs.RecordCount() - 1));
             const int32_t field = Pick(1, DataFieldCount(kind) - 1);
             if (!FieldEditable(kind, data.rows[std::size_t(record)], field)) continue;
-            const std::string text = IsTextField(kind, field) ? EdgeName() : EdgeNumber();
+            const std::string text = IsTextField(kind, field) ? EdgeName() : WindowNumber();
             FieldValue v;
             if (!CheckCellText(kind, field, text, v)) rs.SetValue(record, field, v);
         }
@@ -460,7 +460,7 @@ protected:
             const int32_t field = Pick(1, DataFieldCount(kind) - 1);
             if (ChangeableField(kind, field))
                 ApplyGlobalAdjustment(data, field, OneOf<std::string>({"=", "+", "-", "*", "/"}),
-                                      IsTextField(kind, field) ? EdgeName() : EdgeNumber());
+                                      IsTextField(kind, field) ? EdgeName() : WindowNumber());
         }
         StoreNetworkRecordset({&data});
         expected = AccountOfModel();
@@ -483,7 +483,7 @@ protected:
                 double v = 0;
                 // The grid keeps a cell that reads as a number within its limits.
                 for (std::optional<double>* cell : {&row.x, &row.y})
-                    if (ReadTypedNumber(EdgeNumber(), v) && std::fabs(v) <= kPolylineCoordinateLimit)
+                    if (ReadTypedNumber(WindowNumber(), v) && std::fabs(v) <= kPolylineCoordinateLimit)
                         *cell = v;
                 rows.push_back(row);
             }
@@ -545,7 +545,7 @@ protected:
         std::string text = "<MODEL>\r\n";
         for (int32_t k = Pick(1, 4); k > 0; --k) {
             const std::string name = Chance(70) ? "PX" + std::to_string(++fresh_) : EdgeName();
-            auto value = [this]() { return Chance(50) ? EdgeNumber() : std::to_string(Pick(1, 900)); };
+            auto value = [this]() { return Chance(50) ? WindowNumber() : std::to_string(Pick(1, 900)); };
             std::string line;
             switch (Pick(0, 3)) {
                 case 0: {
@@ -589,12 +589,12 @@ protected:
         expected = AccountOfModel();
     }
 
-    // A number typed or pasted into the windows below: the edges above, values their fields
-    // keep as 0 (1E-46, 46 decimals) and the other notation's mark.
+    // A number typed or pasted into a window: the edges above, values their fields keep as 0
+    // (1E-46, 46 decimals) and the other notation's mark.
     std::string WindowNumber() {
         static const std::vector<std::string> zeros = {"1E-46", "-1E-46", "0." + std::string(45, '0') + "1",
                                                        "0," + std::string(45, '0') + "1"};
-        return Chance(15) ? OneOf(zeros) : EdgeNumber();
+        return Chance(15) ? OneOf(zeros) : WindowNumber();
     }
     // What a number cell of `decimals` decimals within +-limit shows after `typed`: the number
     // as the grid writes it, or the cell's text as it was when the grid refuses it.
