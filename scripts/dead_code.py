@@ -267,6 +267,28 @@ DECLARATION = re.compile(
     r"\s*(?=[;=,)({\[])")
 
 
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def own_includes(root, path):
+    """The project's headers a file includes by a quoted name (beside it, from src/ or from
+    the root), as paths from the root: a class split over several files declares its members'
+    objects in the header they share."""
+    full = os.path.join(root, path)
+    if not os.path.isfile(full):
+        return []
+    with open(full, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    found = []
+    for name in INCLUDE.findall(text):
+        for base in (os.path.dirname(path), "src", ""):
+            candidate = os.path.normpath(os.path.join(base, name))
+            if os.path.isfile(os.path.join(root, candidate)):
+                found.append(candidate)
+                break
+    return found
+
+
 def declared_types(root, path, index, cache):
     """name -> the class keys a name is declared with in a file and its header, or None for
     a name also declared with a type that is no class of ours (or `auto`)."""
@@ -274,8 +296,8 @@ def declared_types(root, path, index, cache):
         return cache[path]
     names = {k[-1] for k in index.classes}
     found, unknown = defaultdict(set), set()
-    files = [path] + ([path[:-4] + ".h"] if path.endswith(".cpp") else [])
-    for name in files:
+    files = [path] + ([path[:-4] + ".h"] if path.endswith(".cpp") else []) + own_includes(root, path)
+    for name in dict.fromkeys(files):
         full = os.path.join(root, name)
         if not os.path.isfile(full):
             continue
