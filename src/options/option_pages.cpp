@@ -422,12 +422,9 @@ namespace {
 // The box as a 16-bit whole number: read as a Single, rounded half to even.
 bool Whole16(const std::string& text, int32_t& value) {
     float v = 0;
-    if (!ReadTypedSingle(text, v)) return false;
-    try {
-        value = RoundHalfEvenInt16(v);
-    } catch (const std::overflow_error&) {
-        return false;
-    }
+    int16_t whole = 0;
+    if (!ReadTypedSingle(text, v) || !RoundToInteger(v, whole)) return false;
+    value = whole;
     return true;
 }
 
@@ -566,14 +563,9 @@ PageStore StoreDefaultSettings(const DefaultsFields& f, SettingsWriter& out) {
     std::string why;
     {
         float v = 0;
-        bool whole = ReadTypedSingle(f.numCons, v, &why);
-        if (whole) {
-            try {
-                categories = RoundHalfEvenInt16(v);
-            } catch (const std::overflow_error&) {
-                whole = false;
-            }
-        }
+        int16_t rounded = 0;
+        const bool whole = ReadTypedSingle(f.numCons, v, &why) && RoundToInteger(v, rounded);
+        categories = rounded;
         if (!whole || categories < 0 || categories > 5) {
             TellRefusal(Str(2862), kDefaultsTitle, why);
             return {whole ? 380 : 13, kDefaultsFocusNumCons};

@@ -19,11 +19,9 @@ int32_t IntervalSliderMaximum(int32_t barMinimum, int32_t barMaximum) {
 }
 
 std::string IntervalTimeText(int32_t steps, float stepLength) {
-    try {
-        return std::to_string(RoundHalfEven(double(steps) * double(stepLength)));
-    } catch (const std::overflow_error&) {
-        return RegionalNumberText(double(steps) * double(stepLength));
-    }
+    int32_t whole = 0;
+    if (RoundToLong(double(steps) * double(stepLength), whole)) return std::to_string(whole);
+    return RegionalNumberText(double(steps) * double(stepLength));
 }
 
 std::string PlaybackCaption(float currentTime, int32_t timerMilliseconds) {

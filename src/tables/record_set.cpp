@@ -79,11 +79,9 @@ FieldValue ConvertToField(const FieldDef& field, const FieldValue& value) {
         case kFieldInteger: {
             if (const auto* i = std::get_if<int32_t>(&value)) return *i;
             const double v = NumberForField(field, value);
-            try {
-                return RoundHalfEven(v);
-            } catch (const std::overflow_error&) {
-                Refuse(2901, {RegionalNumberText(v), field.name});
-            }
+            int32_t whole = 0;
+            if (!RoundToLong(v, whole)) Refuse(2901, {RegionalNumberText(v), field.name});
+            return whole;
         }
         case kFieldSingle: {
             if (const auto* f = std::get_if<float>(&value)) return *f;
