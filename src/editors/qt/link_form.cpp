@@ -89,10 +89,6 @@ void LinkForm::OK_Click() {
     TellRulesNamingMissingElements(danglingBefore);
 }
 
-void LinkForm::Cancel_Click() {
-    reject();
-}
-
 void LinkForm::reject() {
     DialogCancelled = true;
     QDialog::reject();

@@ -16,7 +16,6 @@ public:
 
     void TypeBox_Click() override;
     void OK_Click() override;
-    void Cancel_Click();
     // The link's curve among the numbers of the list.
     void SelectCurveNumber();
 

@@ -55,10 +55,6 @@ void LinkFrm2::OK_Click() {
     AfterClosing();
 }
 
-void LinkFrm2::Cancel_Click() {
-    reject();
-}
-
 void LinkFrm2::reject() {
     if (slotHeld_) DropNewLinkSlot();
     slotHeld_ = false;

@@ -13,7 +13,6 @@ public:
 
     void TypeBox_Click() override;
     void OK_Click() override;
-    void Cancel_Click();
     bool SlotHeld() const { return slotHeld_; }
 
 protected:

@@ -275,7 +275,7 @@ void LinkWindow::ConnectFields() {
     });
     connect(cmdCurves, &QPushButton::clicked, this, [this] { cmdCurves_Click(); });
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
-    connect(Cancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
 }
 
 void LinkWindow::SetCaptions() {

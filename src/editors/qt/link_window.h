@@ -27,6 +27,8 @@ public:
     LinkFields Fields() const;
     // The control of a field, nullptr for none.
     QWidget* ControlOf(LinkField field) const;
+    // Cancel, as Escape and the close box: the window's reject.
+    void Cancel_Click() { reject(); }
 
     void LinkName_Change();
     void PumpID_Click();
