@@ -365,6 +365,8 @@ void InitTimeSeries(GraphData& g) {
         else
             title = ReadLinkSeriesRows(g, file, first, last);
         SetSeriesAxes(g, last, title);
+    } catch (const ResultsFileChanged& e) {
+        MsgBox(e.what(), vbExclamation, DisplayName());
     } catch (const std::exception& e) {
         ShowErrorMessage(ErrorNumberOf(e), vbCritical, path);
     }

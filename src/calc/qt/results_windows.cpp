@@ -58,7 +58,7 @@ void SetTimeBarShown(MDIMain* main, int32_t maximum, bool visible) {
 }
 
 // Why the step's record cannot be read from the results file, "" when it can: the file is
-// there and holds the whole record.
+// there, still the one the results were read from, and holds the whole record.
 std::string StepUnreadable(int32_t step) {
     const std::string path = ResultsFilePath();
     try {
@@ -69,6 +69,8 @@ std::string StepUnreadable(int32_t step) {
             in.Read(OutStepsOffset + (int64_t(step) + 1) * record - 1, &last, 1);
         }
         return "";
+    } catch (const ResultsFileChanged& e) {
+        return std::string(e.what()) + "\r\n" + Str(2415);
     } catch (const std::exception& e) {
         std::string text = Str(2831);
         text.replace(text.find("%File"), 5, path);
@@ -109,6 +111,7 @@ void InstallResultsWindows() {
         if (previous) previous();
         FlowReversalsScanned = false;
         ReverseFlowLinks.ReDim(1, 2, 1, 0);
+        ForgetLoadedResultsIdentity();
         SetTimeBarShown(MainWindow(), 0, false);
     };
 

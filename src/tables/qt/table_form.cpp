@@ -400,7 +400,8 @@ void frmTable::DoTable() {
     if (build) {
         auto table = std::make_unique<ResultTable>();
         Grid1->SetReDraw(false);
-        if (BuildResultTable(*table, request, ResultsFilePath()) != TableBuilt::Missing) {
+        const TableBuilt built = BuildResultTable(*table, request, ResultsFilePath());
+        if (built == TableBuilt::Built || built == TableBuilt::Failed) {
             if (TableKind == kParameterForPeriod) {
                 ElementKind = int16_t(table->elementKind);
                 SetCaption(Str(1755) + " " + cboTableType->Text() + ": " + cboParameter->Text());
