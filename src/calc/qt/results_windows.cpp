@@ -1,6 +1,7 @@
 #include "calc/qt/results_windows.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QToolBar>
 #include <exception>
@@ -83,10 +84,28 @@ void ShowTimeLabel() {
     if (MDIMain* main = MainWindow()) main->lblTime()->setText(ToQ(FormatTimeLabel()));
 }
 
+// The time label says its words again in the new language after a language switch.
+class TimeLabelLanguage : public QObject {
+public:
+    explicit TimeLabelLanguage(QObject* parent) : QObject(parent) { setObjectName("TimeLabelLanguage"); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LanguageChange && AppObject().Status == 2) ShowTimeLabel();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void WatchLanguage(MDIMain* main) {
+    if (!main || main->findChild<TimeLabelLanguage*>("TimeLabelLanguage", Qt::FindDirectChildrenOnly)) return;
+    main->installEventFilter(new TimeLabelLanguage(main));
+}
+
 }  // namespace
 
 void ShowResultsTimeBar() {
     MDIMain* main = MainWindow();
+    WatchLanguage(main);
     if (AppObject().Status != 2) {
         SetTimeBarShown(main, 0, false);
         return;

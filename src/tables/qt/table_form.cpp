@@ -264,7 +264,9 @@ void frmTable::RenewTexts() {
     for (int32_t i = 0; i < cboParameter->ListCount() && std::size_t(i) < parameters.size(); ++i)
         cboParameter->setItemText(i, ToQ(parameters[std::size_t(i)].first));
     for (int32_t op = 0; op < Oplist->ListCount(); ++op) Oplist->setItemText(op, ToQ(FilterOperatorText(op)));
-    if (cboTableType->ListIndex() < 0 || (ParameterListShown() && cboParameter->ListIndex() < 0)) {
+    // A window opened without a kind shows the nodes at the time step once the time bar
+    // moves: what it shows is renewed as for a chosen kind.
+    if (!tableShown_ || (ParameterListShown() && cboParameter->ListIndex() < 0)) {
         SetCaption(Str(1755));
         return;
     }
@@ -409,6 +411,7 @@ void frmTable::DoTable() {
                 SetCaption(table->caption);
             }
             Grid1->SetTable(std::move(table));
+            tableShown_ = true;
         }
         Grid1->SetReDraw(true);
     }
