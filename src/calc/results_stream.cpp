@@ -42,8 +42,16 @@ void ForgetLoadedResultsIdentity() {
     Loaded() = ResultsIdentity{};
 }
 
-const ResultsIdentity& LoadedResultsIdentity() {
-    return Loaded();
+bool LoadedResultsFileChanged() {
+    if (Loaded().path.empty()) return false;
+    try {
+        ResultsStream file(Loaded().path);
+    } catch (const ResultsFileChanged&) {
+        return true;
+    } catch (const std::exception&) {
+        // Gone or unreadable: told by whoever reads it.
+    }
+    return false;
 }
 
 ResultsStream::ResultsStream(const std::string& path) {

@@ -66,7 +66,8 @@ private:
 // forgotten when they close; while it is set every opening of that path is checked against it.
 void SetLoadedResultsIdentity(ResultsIdentity identity);
 void ForgetLoadedResultsIdentity();
-const ResultsIdentity& LoadedResultsIdentity();
+// True when the loaded results' file is there but no longer the one they were read from.
+bool LoadedResultsFileChanged();
 
 // The results file of the loaded results: clsFiles.Path + clsFiles.OUTfile, the name found
 // without regard to case.

@@ -270,6 +270,9 @@ void frmTable::RenewTexts() {
         SetCaption(Str(1755));
         return;
     }
+    // A results file changed since it was read is told when a step or a table asks for it;
+    // the window keeps what it shows.
+    if (LoadedResultsFileChanged()) return;
     // The filters name their columns by heading: they follow their columns to the new ones.
     const bool parameterTable = cboTableType->ListIndex() == 2;
     std::vector<int32_t> columns;

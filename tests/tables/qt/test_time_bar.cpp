@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 
 #include "graphs/qt/graph_form.h"
 #include "graphs/qt/graph_windows.h"
+#include "options/qt/options_form.h"
 #include "shell/qt/form_windows.h"
 #include "support/workbench_test.h"
 #include "tables/qt/table_window_test.h"
@@ -162,6 +164,16 @@ TEST_F(TimeBarTest, AResultsFileReplacedBetweenTwoStepsIsToldAndTheViewsKeepThei
     EXPECT_NE(messages[2].find("TOWN.OUT has changed since it was opened"), std::string::npos) << messages[2];
     EXPECT_EQ(Caption(table), caption);
     EXPECT_EQ(Cell(table, 12, 5), cell);
+
+    // A language switch meanwhile reads nothing of the changed file and asks nothing.
+    OpenFromMenu<frmOptions>({"mnuTools"}, "mnuToolsOptions", [](frmOptions& form) {
+        form.Common->cboLanguage->setCurrentRow(0);
+        form.cmdOK->click();
+    });
+    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), unscripted);
+    EXPECT_EQ(Cell(table, 12, 5), cell);
+    LanguageOffset = 3000;
 
     // Opened again, the two days are there to step through.
     ASSERT_NO_FATAL_FAILURE(OpenResults(dir / "TOWN.OUT"));
