@@ -113,13 +113,75 @@ std::string NotRegularRunFile() {
     return "";
 }
 
-// After a stopped run: what the engine left half-written goes and the user is told; the
-// project stays open as it was. (The results file of before went at the dialog's question.)
-void EndStoppedRun(const std::vector<std::pair<std::string, FileStamp>>& partsBefore) {
+// The files of the run before that this run writes again (its results file, and the
+// hydraulics file when hydraulics are calculated), kept under another name while the engine
+// runs: the engine takes the names of the files it writes as soon as it begins them, and a
+// run that is stopped or fails must leave the results of before as they were.
+class PreviousRunFiles {
+public:
+    ~PreviousRunFiles() { PutBack(); }
+
+    // Each file that is there moved aside; false (told, and the ones moved put back) when one
+    // could not be.
+    bool SetAside(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            const std::string path = ProjectFile(name);
+            if (path.empty() || !IsRegularFile(path)) continue;
+            const std::string aside = path + kAsideSuffix;
+            std::error_code ec;
+            fs::rename(OsPath(path), OsPath(aside), ec);
+            if (ec) {
+                PutBack();
+                MsgBox(StrFilled(2419, {BareFileName(path), ec.message()}) + "\r\n" + Str(2564),
+                       vbOKOnly | vbExclamation, DisplayName());
+                return false;
+            }
+            moved_.push_back({path, aside});
+        }
+        return true;
+    }
+    // Back under their own names, over what the run left there; one that cannot be is told.
+    void PutBack() {
+        for (const Moved& m : moved_) {
+            std::error_code ec;
+            fs::rename(OsPath(m.aside), OsPath(m.path), ec);
+            if (ec)
+                MsgBox(StrFilled(2418, {BareFileName(m.path), ec.message(), BareFileName(m.aside)}),
+                       vbOKOnly | vbExclamation, DisplayName());
+        }
+        moved_.clear();
+    }
+    // The run succeeded: the files of before go.
+    void Discard() {
+        for (const Moved& m : moved_) std::remove(OsPath(m.aside).c_str());
+        moved_.clear();
+    }
+    // The line that says the results of before are kept ("" when there were none).
+    std::string KeptLine(const std::string& resultsName) const {
+        for (const Moved& m : moved_)
+            if (EqualsNoCase(BareFileName(m.path), BareFileName(resultsName)))
+                return "\r\n" + StrFilled(2417, {BareFileName(m.path)});
+        return "";
+    }
+
+private:
+    static constexpr const char* kAsideSuffix = ".previous";
+    struct Moved {
+        std::string path, aside;
+    };
+    std::vector<Moved> moved_;
+};
+
+// After a stopped run: what the engine left half-written goes, the files of before are put
+// back and the user is told; the project stays open as it was.
+void EndStoppedRun(const std::vector<std::pair<std::string, FileStamp>>& partsBefore,
+                   PreviousRunFiles& previous) {
     for (const auto& [name, before] : partsBefore)
         if (WrittenSince(name, before)) DeleteProjectFile(name);
     SetProgressVisible(false, "");
-    MsgBox(StrFilled(2565, {Str(2566)}) + "\r\n" + Str(2567), vbOKOnly | vbInformation, DisplayName());
+    const std::string kept = previous.KeptLine(AppObject().Files().OUTfile);
+    previous.PutBack();
+    MsgBox(StrFilled(2565, {Str(2566)}) + "\r\n" + Str(2567) + kept, vbOKOnly | vbInformation, DisplayName());
 }
 
 }  // namespace
@@ -205,6 +267,12 @@ void RunCalculation() {
         MsgBox(Str(1660), vbOKOnly | vbExclamation, DisplayName());
         return;
     }
+    // The results of before (and hydraulics that this run calculates again) stay until this run
+    // has succeeded.
+    PreviousRunFiles previous;
+    std::vector<std::string> rewritten = {files.OUTfile};
+    if (HydraulicMode != 0) rewritten.push_back(files.HBIfile);
+    if (!previous.SetAside(rewritten)) return;
     const FileStamp reportBefore = StampOfProjectFile(files.RPTfile);
     const FileStamp outBefore = StampOfProjectFile(files.OUTfile);
     std::vector<std::pair<std::string, FileStamp>> partsBefore;
@@ -220,12 +288,14 @@ void RunCalculation() {
         DeleteProjectFile(kTempProjectFile);
         DeleteHbiFile();
         AppObject().Runflag = false;
-        EndStoppedRun(partsBefore);
+        EndStoppedRun(partsBefore, previous);
         return;
     }
     // A report an earlier run left is no report of this run.
     if (taskId == 0 || !WrittenSince(files.RPTfile, reportBefore)) {
-        MsgBox(Str(1671), vbOKOnly | vbExclamation, DisplayName());
+        const std::string kept = previous.KeptLine(files.OUTfile);
+        previous.PutBack();
+        MsgBox(Str(1671) + kept, vbOKOnly | vbExclamation, DisplayName());
         return;
     }
     if (ExpandedControlsWritten && PeriodControl == 1 && UCase(GetFileExtension(files.STFfile)) == "STT")
@@ -240,17 +310,21 @@ void RunCalculation() {
     const std::string reportPath = JoinPath(files.Path(), files.RPTfile);
     if (result > 0) {
         AppObject().Runflag = false;
+        // What this run wrote is no result: the results of before take its place again.
+        const std::string kept = previous.KeptLine(files.OUTfile);
+        previous.PutBack();
         if (result == 2) {
-            MsgBox(Str(1674), vbOKOnly | vbExclamation, DisplayName());
+            MsgBox(Str(1674) + kept, vbOKOnly | vbExclamation, DisplayName());
             files.RPTfile.clear();
             SetProgressVisible(false, "");
             SetStatusText(Str(1440), 0);
         } else {
-            MsgBox(Str(1673), vbOKOnly | vbExclamation, DisplayName());
+            MsgBox(Str(1673) + kept, vbOKOnly | vbExclamation, DisplayName());
             if (CalcServices().showSummaryWindow) CalcServices().showSummaryWindow(reportPath);
         }
         return;
     }
+    previous.Discard();
     DeleteHbiFile();
     ClearModel();
     clsFiles& now = AppObject().Files();

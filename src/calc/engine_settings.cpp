@@ -154,12 +154,8 @@ int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, con
         message += Str(1791) + " " + files.OUTfile + " " + Str(1012) + "\n";
         message += "\n" + Str(1676);
         if (MsgBox(message, vbYesNo | vbExclamation, DisplayName()) == vbNo) return 7;
+        // The files stay until the run that replaces them has succeeded (RunCalculation).
         result = 6;
-        std::remove(OsPath(outPath).c_str());
-        if (HydraulicMode != 0) {
-            const std::string hbiPath = FindFileNoCase(folder, BareFileName(files.HBIfile));
-            if (!hbiPath.empty()) std::remove(OsPath(hbiPath).c_str());
-        }
     }
     Ui().SetMousePointer(vbHourglass);
     std::string text;

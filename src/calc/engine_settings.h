@@ -55,8 +55,9 @@ void BuildEngineIniText(const EngineIniFields& fields, const TimeUnitNames& name
 
 // Writes fileName in clsFiles.Path from the fields, after asking before the previous results
 // (and, when hydraulics are calculated, the hydraulics file) are replaced. Sets
-// clsFiles.OUTfile to Boutput + ".OUT". Gives 7 when the user declined (nothing written or
-// deleted), 6 when the user agreed (the old files are gone), 0 when nothing was asked.
+// clsFiles.OUTfile to Boutput + ".OUT". Gives 7 when the user declined (nothing written),
+// 6 when the user agreed, 0 when nothing was asked. The previous files stay: the run replaces
+// them only once it has succeeded.
 // writeFailed (optional) is set when the file could not be written whole; the failure has
 // been reported and the run must not start on it.
 int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, const EngineIniFields& fields,

@@ -60,6 +60,11 @@ void CalcReliability(int32_t lastStep) {
                 NodeAutoClassLimits.UBound(1) >= 9)
                 for (int32_t k = 1; k <= 9; ++k) NodeAutoClassLimits(k, 15) = float(100.0 / 8 * (k - 1));
             ReliabilityCalculated = true;
+        } catch (const ResultsFileChanged& e) {
+            // Refused before anything was summed: the percentages of the file read stay.
+            SetProgressVisible(false, "");
+            Ui().SetMousePointer(vbDefault);
+            MsgBox(e.what(), vbExclamation, DisplayName());
         } catch (const std::exception& e) {
             SetProgressVisible(false, "");
             Ui().SetMousePointer(vbDefault);

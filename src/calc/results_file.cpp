@@ -106,7 +106,10 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
     // A folder, FIFO or device is said so before anything opens it.
     if (FileExists(path) && !IsRegularFile(path)) return failed(2563);
     try {
-        ResultsStream file(path);
+        ResultsStream file;
+        file.OpenNew(path);
+        // Taken before anything is read: what is read belongs to this file.
+        c.identity = file.Identity();
         const int64_t length = file.Length();
         if (length / 4 < 21) return failed(2620);
         SetProgressVisible(true, Str(1859));
@@ -304,6 +307,7 @@ std::string InvalidResultsText(const std::string& fileName, const std::string& f
 }
 
 void StoreResultsContents(const ResultsContents& c) {
+    SetLoadedResultsIdentity(c.identity);
     clsPelmo& app = AppObject();
     clsFiles& files = app.Files();
     clsSettings& settings = app.Settings();

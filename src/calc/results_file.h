@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/results_stream.h"
 #include "model/conversions.h"
 #include "platform/varray.h"
 
@@ -54,6 +55,8 @@ struct ResultsContents {
     int64_t stepsOffset = 0;  // 0-based offset of step record 0
     // What is wrong with a file that was not read ("" when read).
     std::string fault;
+    // The file read: its later openings as the loaded results are checked against it.
+    ResultsIdentity identity;
 };
 
 // Time unit code of a results time-unit word by its first two letters: "da" 1, "ho" and

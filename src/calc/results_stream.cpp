@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 
+#include "calc/results_file.h"
 #include "files/file_paths.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
 #include "platform/fs.h"
+#include "resources/string_table.h"
 
 namespace pelmo {
 
@@ -21,7 +24,35 @@ namespace {
 [[noreturn]] void PastEnd() {
     throw RunTimeError(62, ErrorDescription(62));
 }
+
+ResultsIdentity& Loaded() {
+    static ResultsIdentity identity;
+    return identity;
+}
 }  // namespace
+
+ResultsFileChanged::ResultsFileChanged(const std::string& path)
+    : RunTimeError(kErrBadRecordLength, StrFilled(2416, {path})) {}
+
+void SetLoadedResultsIdentity(ResultsIdentity identity) {
+    Loaded() = std::move(identity);
+}
+
+void ForgetLoadedResultsIdentity() {
+    Loaded() = ResultsIdentity{};
+}
+
+bool LoadedResultsFileChanged() {
+    if (Loaded().path.empty()) return false;
+    try {
+        ResultsStream file(Loaded().path);
+    } catch (const ResultsFileChanged&) {
+        return true;
+    } catch (const std::exception&) {
+        // Gone or unreadable: told by whoever reads it.
+    }
+    return false;
+}
 
 ResultsStream::ResultsStream(const std::string& path) {
     Open(path);
@@ -32,6 +63,41 @@ ResultsStream::~ResultsStream() {
 }
 
 void ResultsStream::Open(const std::string& path) {
+    OpenNew(path);
+    const ResultsIdentity& loaded = Loaded();
+    if (loaded.path.empty() || loaded.path != path) return;
+    // The size and time first: only a file that kept both has its header read.
+    struct stat st {};
+    const bool same = ::fstat(fd_, &st) == 0 && uint64_t(st.st_size) == loaded.size &&
+                      int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == loaded.modifiedNs &&
+                      Identity().header == loaded.header;
+    if (!same) {
+        Close();
+        throw ResultsFileChanged(path);
+    }
+}
+
+ResultsIdentity ResultsStream::Identity() const {
+    ResultsIdentity identity;
+    identity.path = path_;
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return identity;
+    identity.size = uint64_t(st.st_size);
+    identity.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    identity.header.resize(std::size_t(std::min<int64_t>(kResultsHeaderSize, int64_t(st.st_size))));
+    std::size_t done = 0;
+    while (done < identity.header.size()) {
+        const ssize_t got =
+            ::pread(fd_, identity.header.data() + done, identity.header.size() - done, off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += std::size_t(got);
+    }
+    identity.header.resize(done);
+    return identity;
+}
+
+void ResultsStream::OpenNew(const std::string& path) {
     Close();
     path_ = path;
     if (path.empty()) throw RunTimeError(53, ErrorDescription(53));

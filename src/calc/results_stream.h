@@ -6,20 +6,47 @@
 #include <cstdint>
 #include <string>
 
+#include "model/run_errors.h"
+
 namespace pelmo {
+
+// What tells the file the loaded results were read from: its name, size, the time of its
+// last change and its header as read. A run of another network or of a changed copy put
+// under the same name differs in at least one of them.
+struct ResultsIdentity {
+    std::string path;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;
+    std::string header;  // the first kResultsHeaderSize bytes (fewer in a shorter file)
+    bool operator==(const ResultsIdentity&) const = default;
+};
+
+// The file of the loaded results is no longer the one they were read from (replaced,
+// rewritten or cut short since). Its number is 59; what() says so, naming the file, in the
+// user's language.
+class ResultsFileChanged : public RunTimeError {
+public:
+    explicit ResultsFileChanged(const std::string& path);
+};
 
 class ResultsStream {
 public:
     ResultsStream() = default;
     // Opens the file for reading; a missing or unreadable file throws RunTimeError (53, 70 ...),
-    // and so does one that is no regular file (75), at once: a FIFO is never waited on.
+    // and so does one that is no regular file (75), at once: a FIFO is never waited on. The
+    // file of the loaded results must still be the one they were read from, else
+    // ResultsFileChanged.
     explicit ResultsStream(const std::string& path);
     ~ResultsStream();
     ResultsStream(const ResultsStream&) = delete;
     ResultsStream& operator=(const ResultsStream&) = delete;
 
     void Open(const std::string& path);
+    // The same without the check: the opening of a file to be read as new results.
+    void OpenNew(const std::string& path);
     void Close();
+    // The open file's identity as it is now.
+    ResultsIdentity Identity() const;
     // The length when the file was opened.
     int64_t Length() const { return length_; }
     const std::string& Path() const { return path_; }
@@ -34,6 +61,13 @@ private:
     int64_t length_ = 0;
     std::string path_;
 };
+
+// The file the loaded results were read from, set when they are stored in the model and
+// forgotten when they close; while it is set every opening of that path is checked against it.
+void SetLoadedResultsIdentity(ResultsIdentity identity);
+void ForgetLoadedResultsIdentity();
+// True when the loaded results' file is there but no longer the one they were read from.
+bool LoadedResultsFileChanged();
 
 // The results file of the loaded results: clsFiles.Path + clsFiles.OUTfile, the name found
 // without regard to case.

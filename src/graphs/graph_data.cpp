@@ -189,15 +189,50 @@ std::string SeriesCaption(const GraphData& g) {
     }
 }
 
+std::string SeriesTimeTitle() {
+    return Str(1093) + " (" + TimeUnitHour + ")";
+}
+
+std::string SeriesValueTitle(const GraphData& g) {
+    const int32_t p = g.ParamType;
+    switch (g.GraphSort) {
+        case kGraphNodeSeries: {
+            std::string title = VarName(NodeVarList, p);
+            if (UnitLabels.InRange(p) && !UnitLabels(p).empty() && AppObject().Settings().Qualflag != 3)
+                title += " (" + UnitLabels(p) + ")";
+            return title;
+        }
+        case kGraphDemand:
+            return Str(378) + " (" + UnitLabels(6) + ")";
+        case kGraphLinkSeries: {
+            if (g.SelectedItems.empty()) return "";
+            auto kindOf = [](int32_t link) { return LinkKinds.InRange(link) ? LinkKinds(link) : -1; };
+            const int32_t lastLink = g.SelectedItems.back();
+            // The last link names a pump's or a valve's own head loss.
+            if (kindOf(lastLink) == kLinkPump && p == 4) return Str(1092) + " (" + UnitLabels(10) + ")";
+            if (kindOf(lastLink) > kLinkPump && p == 4)
+                return Str(1090) + " " + LinkName(lastLink) + " (" + UnitLabels(10) + ")";
+            auto unit = [](int32_t q) {
+                return LinkUnitLabels.InRange(q) && !LinkUnitLabels(q).empty()
+                           ? " (" + LinkUnitLabels(q) + ")"
+                           : std::string();
+            };
+            const int32_t firstKind = kindOf(g.SelectedItems.front());
+            if (firstKind == kLinkPump && p == 3) return Str(1088) + " (kW)";
+            if (firstKind == kLinkPump && p == 5) return Str(1090) + unit(5);
+            return VarName(LinkVarList, p) + unit(p);
+        }
+        default:
+            return g.Yaxis.Title;
+    }
+}
+
 namespace {
 
 // The rows of the chosen nodes; a single tank also gets the two lines of its level range.
-// The y-axis title.
-std::string ReadNodeSeriesRows(GraphData& g, ResultsStream& file, int32_t first, int32_t last) {
+void ReadNodeSeriesRows(GraphData& g, ResultsStream& file, int32_t first, int32_t last) {
     const int32_t p = NodeGraphParameter;
     const int32_t items = int32_t(g.SelectedItems.size());
-    std::string title = VarName(NodeVarList, p);
-    if (!UnitLabels(p).empty() && AppObject().Settings().Qualflag != 3) title += " (" + UnitLabels(p) + ")";
     for (int32_t node : g.SelectedItems) {
         ++g.SeriesCount;
         ReadNodeSeries(node, int16_t(p), first, last, g.YValues, file);
@@ -226,13 +261,11 @@ std::string ReadNodeSeriesRows(GraphData& g, ResultsStream& file, int32_t first,
         g.SeriesCount = 3;
         g.SingleTank = true;
     }
-    return title;
 }
 
-// The entered and the calculated demand of the node, with their totals. The y-axis title.
-std::string ReadDemandRows(GraphData& g, ResultsStream& file, int32_t first, int32_t last) {
+// The entered and the calculated demand of the node, with their totals.
+void ReadDemandRows(GraphData& g, ResultsStream& file, int32_t first, int32_t last) {
     NodeGraphParameter = 6;
-    const std::string title = Str(378) + " (" + UnitLabels(6) + ")";
     const int32_t node = g.SelectedItems.front();
     ReadNodeSeries(node, 6, first, last, g.YValues, file);
     StoreRow(g, 1);
@@ -245,41 +278,17 @@ std::string ReadDemandRows(GraphData& g, ResultsStream& file, int32_t first, int
     g.SeriesTotals(1) = entered;
     g.SeriesTotals(2) = calculated;
     g.SeriesTotals(3) = entered == 0 ? 100.0f : std::fabs(calculated / entered) * 100;
-    return title;
 }
 
-// The rows of the chosen links. The y-axis title, which names pumps' and valves' own
-// quantities.
-std::string ReadLinkSeriesRows(GraphData& g, ResultsStream& file, int32_t first, int32_t last) {
+// The rows of the chosen links; a pump's head loss is drawn as the head it adds.
+void ReadLinkSeriesRows(GraphData& g, ResultsStream& file, int32_t first, int32_t last) {
     const int32_t p = LinkGraphParameter;
-    const std::string name = VarName(LinkVarList, p);
-    auto unit = [](int32_t q) {
-        const std::string& u = LinkUnitLabels(q);
-        return u.empty() ? std::string() : " (" + u + ")";
-    };
-    std::string title;
-    const int32_t firstKind = LinkKinds(g.SelectedItems.front());
-    if (firstKind == kLinkPump && p == 3) {
-        title = Str(1088) + " (kW)";
-    } else if (firstKind == kLinkPump && p == 5) {
-        title = Str(1090) + unit(5);
-    } else {
-        title = name + unit(p);
-    }
     for (int32_t link : g.SelectedItems) {
         ++g.SeriesCount;
         ReadLinkSeries(link, int16_t(p), first, last, g.YValues, file);
         StoreRow(g, g.SeriesCount);
     }
-    const int32_t lastLink = g.SelectedItems.back();
-    const int32_t lastKind = LinkKinds(lastLink);
-    if (lastKind == kLinkPump && p == 4) {
-        title = Str(1092) + " (" + UnitLabels(10) + ")";
-        StoreRow(g, g.SeriesCount, -1);
-    } else if (lastKind > kLinkPump && p == 4) {
-        title = Str(1090) + " " + LinkName(lastLink) + " (" + UnitLabels(10) + ")";
-    }
-    return title;
+    if (LinkKinds(g.SelectedItems.back()) == kLinkPump && p == 4) StoreRow(g, g.SeriesCount, -1);
 }
 
 // The time axis up to step `last`, and the value axis over every row.
@@ -295,7 +304,7 @@ void SetSeriesAxes(GraphData& g, int32_t last, const std::string& title) {
     x.Interval = TimeAxisInterval(g.XMin, g.XMax, TimeStepLength);
     x.ShowGrid = true;
     x.NumberFormat = TimeStepLength < 1 ? "0.##" : "0.";
-    x.Title = Str(1093) + " (" + TimeUnitHour + ")";
+    x.Title = SeriesTimeTitle();
 
     g.YMin = 1E20f;
     g.YMax = -1E20f;
@@ -357,15 +366,19 @@ void InitTimeSeries(GraphData& g) {
         g.SeriesCount = 0;
         g.SingleTank = false;
         g.Caption = SeriesCaption(g);
-        std::string title;
         if (kind == kGraphNodeSeries)
-            title = ReadNodeSeriesRows(g, file, first, last);
+            ReadNodeSeriesRows(g, file, first, last);
         else if (kind == kGraphDemand)
-            title = ReadDemandRows(g, file, first, last);
+            ReadDemandRows(g, file, first, last);
         else
-            title = ReadLinkSeriesRows(g, file, first, last);
-        SetSeriesAxes(g, last, title);
+            ReadLinkSeriesRows(g, file, first, last);
+        SetSeriesAxes(g, last, SeriesValueTitle(g));
+    } catch (const ResultsFileChanged& e) {
+        g.SeriesCount = 0;
+        MsgBox(e.what(), vbExclamation, DisplayName());
     } catch (const std::exception& e) {
+        // What was read before the failure is no graph.
+        g.SeriesCount = 0;
         ShowErrorMessage(ErrorNumberOf(e), vbCritical, path);
     }
 }

@@ -70,6 +70,11 @@ void InitTimeSeries(GraphData& graph);
 // The caption of a time-series or demand graph (kinds 3, 4 and 8) in the interface's
 // language, from its kind, quantity and elements; other kinds keep theirs.
 std::string SeriesCaption(const GraphData& graph);
+// The axis titles of a time-series or demand graph in the interface's language: the time
+// axis, and the value axis from its kind, quantity and elements (a pump's or valve's own
+// quantities named as such; other kinds keep theirs).
+std::string SeriesTimeTitle();
+std::string SeriesValueTitle(const GraphData& graph);
 // The level range of the reservoir at `node` from its tank record (start values 1E10 and
 // -1E10 remain when there is none).
 void FindNodeRange(GraphData& graph, int32_t node);

@@ -138,7 +138,7 @@ StoredLegend StoreLegend(int32_t kind, const std::array<std::string, 9>& boxes,
     for (int32_t i = 0; i <= 9; ++i) legend(i) = colours[std::size_t(i)];
     for (int32_t k = 1; k <= 9; ++k) stored(k, p) = limits(k, p);
     LegendGradientMode = threePoints ? 3 : 2;
-    return StoredLegend{node, p};
+    return StoredLegend{node, p, -1, {}};
 }
 
 // ---------------------------------------------------------------------------------------

@@ -117,7 +117,21 @@ int32_t MapColorScheme = 0;
 // Selection, focus and flags.
 int32_t CurrentNodeIndex = 0, CurrentLinkIndex = 0, HighlightNodeIndex = 0, HighlightLinkIndex = 0;
 KeyedCollection<std::string> SelectedNodes, SelectedLinks;
-bool ProjectModified = false, DialogCancelled = false;
+ProjectModifiedFlag ProjectModified;
+bool DialogCancelled = false;
+
+ProjectModifiedFlag& ProjectModifiedFlag::operator=(bool modified) {
+    modified_ = modified;
+    if (modified)
+        for (const auto& [window, hook] : ProjectEditedHooks())
+            if (hook) hook();
+    return *this;
+}
+
+std::map<std::string, std::function<void()>>& ProjectEditedHooks() {
+    static std::map<std::string, std::function<void()>> hooks;
+    return hooks;
+}
 int32_t NodeInfoMask = 0, LinkInfoMask = 0;
 bool RemoveAreaInside = false, RemoveAreaOutside = false;
 double MapXMin = 1E20, MapXMax = -1E20, MapYMin = 1E20, MapYMax = -1E20;

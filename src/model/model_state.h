@@ -21,6 +21,8 @@
 // - Units: flows m3/h; levels, heads and lengths m; diameters mm.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -406,7 +408,20 @@ extern int32_t MapColorScheme;
 extern int32_t CurrentNodeIndex, CurrentLinkIndex;
 extern int32_t HighlightNodeIndex, HighlightLinkIndex;
 extern KeyedCollection<std::string> SelectedNodes, SelectedLinks;  // key = name
-extern bool ProjectModified;                                       // input changed since the last save
+// Input changed since the last save. Whoever changes input data sets it, and each setting
+// runs the ProjectEditedHooks: the windows that show input values renew them once the edit
+// is over (a hook only notes that it must; the edit may not be done yet).
+class ProjectModifiedFlag {
+public:
+    ProjectModifiedFlag& operator=(bool modified);
+    operator bool() const { return modified_; }
+
+private:
+    bool modified_ = false;
+};
+extern ProjectModifiedFlag ProjectModified;
+// By window name.
+std::map<std::string, std::function<void()>>& ProjectEditedHooks();
 extern bool DialogCancelled;  // the last modal dialog was cancelled or failed its checks
 extern int32_t NodeInfoMask, LinkInfoMask;
 extern bool RemoveAreaInside, RemoveAreaOutside;   // an area removal is under way

@@ -627,6 +627,10 @@ TableBuilt BuildResultTable(ResultTable& table, const TableRequest& request, con
         }
         FitColumnsToCells(table, request.textWidth);
         return TableBuilt::Built;
+    } catch (const ResultsFileChanged& e) {
+        SetProgressVisible(false, "");
+        MsgBox(e.what(), vbExclamation, DisplayName());
+        return TableBuilt::Changed;
     } catch (const std::exception& e) {
         FitColumnsToCells(table, request.textWidth);
         SetProgressVisible(false, "");

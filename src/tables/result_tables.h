@@ -120,6 +120,7 @@ struct TableRequest {
 enum class TableBuilt {
     Built,    // the table is complete
     Missing,  // the results file does not exist (told); the table is as it was
+    Changed,  // the file is no longer the one the results were read from (told); as it was
     Failed,   // reading failed (told with the path); the table holds what was written
 };
 // Widens the heading column to its widest label and each shown column to its widest cell
@@ -128,8 +129,8 @@ void FitColumnsToCells(ResultTable& table, const std::function<double(const std:
 
 // Builds the table of the request from the results file at `path` (opened once for the
 // table): a missing file is told with "Hydraulic output file does not exist." and the path,
-// a failure while reading with the common error message and the path. The columns are
-// fitted to their cells.
+// a file changed since the results were read with what changed, a failure while reading with
+// the common error message and the path. The columns are fitted to their cells.
 TableBuilt BuildResultTable(ResultTable& table, const TableRequest& request, const std::string& path);
 
 // The map window's quantity lists (map/map_logic.h), made when nobody has made them yet.

@@ -217,8 +217,9 @@ TEST_F(EngineRunTest, WhatAnEarlierRunLeftIsNotThisRunsOutcome) {
     resultsOpened_ = 0;
     Mode("noreport");
     Run();
+    const std::string kept = "\r\nThe results of the previous calculation, TOWN.OUT, are kept as they were.";
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, Str(1671));
+    EXPECT_EQ(ui_.messages[0].prompt, Str(1671) + kept);
     EXPECT_EQ(resultsOpened_, 0);
 
     // The engine reports a failure and writes no results: the old results are not opened.
@@ -226,9 +227,78 @@ TEST_F(EngineRunTest, WhatAnEarlierRunLeftIsNotThisRunsOutcome) {
     Mode("failed");
     Run();
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, Str(1673));
+    EXPECT_EQ(ui_.messages[0].prompt, Str(1673) + kept);
     EXPECT_EQ(resultsOpened_, 0);
     EXPECT_EQ(summaries_.size(), 1u);
+}
+
+// The results and hydraulics of the run before stay under their names until a run has
+// succeeded: a run that cannot start, fails or writes no usable results puts them back and
+// says so; a successful run replaces them. Nothing is left under another name.
+TEST_F(EngineRunTest, TheResultsOfBeforeStayUntilARunSucceeds) {
+    const std::string kept = "\r\nThe results of the previous calculation, TOWN.OUT, are kept as they were.";
+    struct Case {
+        const char* mode;  // "" : the engine cannot be started
+        int32_t hydraulicMode;
+        std::string message;  // "" : none
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"", 2, Str(1671) + kept, false},
+        {"noreport", 2, Str(1671) + kept, false},
+        {"failed", 2, Str(1673) + kept, false},
+        {"invalid", 2, Str(1673) + kept, false},
+        {"incompatible", 2, Str(1674) + kept, false},
+        {"failed", 0, Str(1673) + kept, false},
+        {"success", 2, "", true},
+        {"success", 0, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.hydraulicMode));
+        for (const char* stale : {"$", "$$", "argv.txt"}) fs::remove(dir_ / stale);
+        WriteFileBytes(dir_ / "TOWN.OUT", "previous results");
+        WriteFileBytes(dir_ / "TOWN.HBI", "previous hydraulics");
+        if (*c.mode)
+            Mode(c.mode);
+        else
+            CalcServices().programFolder = [this] { return (engineDir_ / "none").string(); };
+        HydraulicMode = c.hydraulicMode;
+        AppObject().Settings().SaveHBI = true;
+        ui_.Clear();
+        Run();
+        CalcServices().programFolder = [this] { return engineDir_.string(); };
+        ASSERT_EQ(ui_.messages.size(), c.message.empty() ? 0u : 1u) << ui_.AllPrompts();
+        if (!c.message.empty()) {
+            EXPECT_EQ(ui_.messages[0].prompt, c.message);
+        }
+        EXPECT_EQ(ReadFileBytes(dir_ / "TOWN.OUT") == "previous results", !c.replaced);
+        // Hydraulics calculated again are replaced by the run's (the stand-in writes none);
+        // hydraulics taken from the file are the run's input and stay.
+        if (c.replaced && c.hydraulicMode != 0)
+            EXPECT_FALSE(fs::exists(dir_ / "TOWN.HBI"));
+        else
+            EXPECT_EQ(ReadFileBytes(dir_ / "TOWN.HBI"), "previous hydraulics");
+        EXPECT_FALSE(fs::exists(dir_ / "TOWN.OUT.previous"));
+        EXPECT_FALSE(fs::exists(dir_ / "TOWN.HBI.previous"));
+    }
+    AppObject().Settings().SaveHBI = false;
+}
+
+// A results file that cannot be set aside (a folder stands under the name it would take):
+// the run does not start, says why, and every file stays as it was.
+TEST_F(EngineRunTest, AResultsFileThatCannotBeSetAsideStopsTheRunBeforeItStarts) {
+    Mode("success");
+    WriteFileBytes(dir_ / "TOWN.OUT", "previous results");
+    fs::create_directories(dir_ / "TOWN.OUT.previous" / "inside");
+    Run();
+    ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.messages[0].prompt.rfind("TOWN.OUT could not be set aside for the calculation (", 0), 0u)
+        << ui_.messages[0].prompt;
+    EXPECT_NE(ui_.messages[0].prompt.find("The calculation was not started."), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "argv.txt"));
+    EXPECT_EQ(ReadFileBytes(dir_ / "TOWN.OUT"), "previous results");
+    EXPECT_TRUE(fs::exists(dir_ / "TOWN.OUT.previous" / "inside"));
+    EXPECT_EQ(resultsOpened_, 0);
 }
 
 TEST_F(EngineRunTest, TheExpandedControlsFileGoesOnlyWhenThisRunWroteIt) {

@@ -152,9 +152,9 @@ TEST_F(EngineSettingsTest, AsksBeforePreviousResultsAreReplaced) {
     };
     const Case cases[] = {
         {"results and hydraulics, No", true, true, 2, vbNo, 7, true, true, false, true},
-        {"results and hydraulics, Yes", true, true, 2, vbYes, 6, false, false, true, true},
-        {"Yes with no hydraulic calculation keeps the hydraulics", true, true, 0, vbYes, 6, false, true, true,
-         true},
+        // The files of before stay until the run that replaces them has succeeded.
+        {"results and hydraulics, Yes", true, true, 2, vbYes, 6, true, true, true, true},
+        {"Yes with no hydraulic calculation", true, true, 0, vbYes, 6, true, true, true, true},
         {"only the hydraulics file: no question", false, true, 2, vbYes, 0, false, true, true, false},
         {"nothing there", false, false, 2, vbYes, 0, false, false, true, false},
     };

@@ -70,18 +70,23 @@ TEST_F(ReliabilityTest, SumsEveryStepAndDoesNotAccumulate) {
     ExpectArrays(asked0, supplied0, percent0);
 }
 
-TEST_F(ReliabilityTest, ReadErrorLeavesTheFlagUnset) {
+// The file cut short after its results were opened is no longer the file read: refused with
+// its name before anything is summed, and the percentages of the file read stay.
+TEST_F(ReliabilityTest, AFileChangedSinceItWasOpenedIsRefusedAndThePercentagesStay) {
     Open(SupplyFixture());
     CalcReliability(2);
     ASSERT_TRUE(ReliabilityCalculated);
-    // The file loses its last steps after it was opened: the sums stop half-way.
     const std::string bytes = SupplyFixture().Bytes();
     WriteFileBytes(dir_ / "TINY.OUT", bytes.substr(0, bytes.size() / 2));
     CalcReliability(2);
-    EXPECT_FALSE(ReliabilityCalculated);
+    EXPECT_TRUE(ReliabilityCalculated);
+    const float asked[3] = {30, 0, 12}, supplied[3] = {25, 21, 12};
+    const float percent[3] = {float(25.0 * 100.0 / 30.0), 100, 100};
+    ExpectArrays(asked, supplied, percent);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].style, vbCritical);
-    EXPECT_NE(ui_.messages[0].prompt.find("TINY.OUT"), std::string::npos) << ui_.messages[0].prompt;
+    EXPECT_EQ(ui_.messages[0].style, vbExclamation);
+    EXPECT_NE(ui_.messages[0].prompt.find("TINY.OUT has changed since it was opened"), std::string::npos)
+        << ui_.messages[0].prompt;
     EXPECT_FALSE(ui_.progressVisible);
     EXPECT_EQ(ui_.mousePointer, vbDefault);
 }

@@ -520,9 +520,11 @@ TEST_F(ResultsFileTest, AFileThatShrinksOrGoesWhileOpenIsARunTimeError) {
         return 0;
     };
     VArray<float> series(1, 2);
+    // The stream opened before reads no further than the file now holds; a new opening finds
+    // the file changed since the results were read from it.
     EXPECT_EQ(number([&] { ReadNodeSeries(1, 1, 0, 1, series, open); }), 62);
-    EXPECT_EQ(number([&] { ReadNodeStepValues(1, 1, nodes); }), 62);
-    EXPECT_EQ(number([&] { LoadFlowDirections(0); }), 62);
+    EXPECT_EQ(number([&] { ReadNodeStepValues(1, 1, nodes); }), 59);
+    EXPECT_EQ(number([&] { LoadFlowDirections(0); }), 59);
     fs::remove(out);
     EXPECT_EQ(number([&] { ReadNodeStepValues(1, 0, nodes); }), 53);
 }
@@ -569,6 +571,85 @@ TEST_F(ResultsFileTest, DamagedFilesAreReadOrRefusedWithoutFault) {
             // A run-time error is the readers' way to fail.
         }
     }
+}
+
+// Every opening of the loaded results' file checks that it is still the file read: its size,
+// the time of its last change and its header. A file put back as it was reads again; a file
+// read anew becomes the one checked against.
+TEST_F(ResultsFileTest, AFileReplacedSinceItsResultsWereReadIsRefusedAsChanged) {
+    const fs::path out = dir_ / "TINY.OUT";
+    const auto timeOf = [&] { return fs::last_write_time(out); };
+    F other;
+    other.titles = {"Another network", "of the same size"};  // another header
+    F values;
+    values.nodeValue = [](int k, int q, int n) { return float(k + q + n) / 2; };  // a changed run
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool refused;
+    } cases[] = {
+        {"untouched", [] {}, false},
+        {"moved away and back",
+         [&] {
+             fs::rename(out, dir_ / "ASIDE");
+             fs::rename(dir_ / "ASIDE", out);
+         },
+         false},
+        {"the same bytes written again, later",
+         [&] {
+             const auto before = timeOf();
+             F{}.Write(out);
+             fs::last_write_time(out, before + std::chrono::seconds(1));
+         },
+         true},
+        {"another network, its time set back",
+         [&] {
+             const auto before = timeOf();
+             other.Write(out);
+             fs::last_write_time(out, before);
+         },
+         true},
+        {"another run of the network, same size",
+         [&] {
+             const auto before = timeOf();
+             values.Write(out);
+             fs::last_write_time(out, before + std::chrono::seconds(1));
+         },
+         true},
+        {"cut short", [&] { fs::resize_file(out, fs::file_size(out) - 4); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Read(F{}), kResultsRead);
+        c.change();
+        VArray<float> nodes(1, 3);
+        std::string refusal;
+        try {
+            ReadNodeStepValues(1, 1, nodes);
+        } catch (const ResultsFileChanged& e) {
+            refusal = e.what();
+            EXPECT_EQ(e.Number(), 59);
+        }
+        EXPECT_EQ(!refusal.empty(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(refusal,
+                      "The results file " + ResultsFilePath() +
+                          " has changed since it was opened (a new calculation or another file under "
+                          "its name). Open it again through File > Open to see what it holds now.");
+            // Read again, the file is the one the results are checked against.
+            fs::resize_file(out, 0);
+            F{}.Write(out);
+            ASSERT_EQ(ReadSimulationFiles("TINY.OUT"), kResultsRead);
+            EXPECT_NO_THROW(ReadNodeStepValues(1, 1, nodes));
+        }
+        EXPECT_FLOAT_EQ(nodes(2), F::NodeCode(1, 1, 2));
+    }
+    // Results closed: their file is no longer checked.
+    ForgetLoadedResultsIdentity();
+    F{}.Write(out);
+    fs::last_write_time(out, timeOf() + std::chrono::seconds(5));
+    VArray<float> nodes(1, 3);
+    EXPECT_NO_THROW(ReadNodeStepValues(1, 1, nodes));
 }
 
 }  // namespace

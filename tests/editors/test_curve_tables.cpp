@@ -152,9 +152,10 @@ TEST_F(CurveRefusals, OkRefusesWhatTheLibrarysReaderRefusesWithItsReason) {
         ASSERT_TRUE(WritePhfFile("~TMP.PHF"));
         ui_.Clear();
         EXPECT_EQ(ReadPhfFile(), !c.message[0]) << ui_.AllPrompts();
-        if (c.message[0])
+        if (c.message[0]) {
             EXPECT_NE(ui_.AllPrompts().find("A curve needs at least two rows."), std::string::npos)
                 << ui_.AllPrompts();
+        }
     }
 }
 

@@ -731,8 +731,12 @@ protected:
             int32_t length = 0;
             for (int32_t c = 2; c <= (kind == kDayPatterns ? std::min(columns - 1, 8) : columns - 1); ++c)
                 if (!TrimBlanks(row[std::size_t(c - 1)]).empty()) length = c - 1;
-            if (kind == kHourPatterns) ASSERT_EQ(HourPatternLengths(n), length) << n;
-            if (kind == kDayPatterns) ASSERT_EQ(DayPatternNumbers(n), length) << n;
+            if (kind == kHourPatterns) {
+                ASSERT_EQ(HourPatternLengths(n), length) << n;
+            }
+            if (kind == kDayPatterns) {
+                ASSERT_EQ(DayPatternNumbers(n), length) << n;
+            }
         }
         ProjectModified = true;
     }
@@ -793,8 +797,9 @@ protected:
         const VArray2<float>& limits = stored.node ? NodeClassLimits : LinkClassLimits;
         for (int32_t k = 1; k <= 9; ++k) {
             double typed = 0;
-            if (ReadTypedNumber(boxes[std::size_t(k - 1)], typed))
+            if (ReadTypedNumber(boxes[std::size_t(k - 1)], typed)) {
                 ASSERT_EQ(limits(k, stored.quantity), float(typed)) << boxes[std::size_t(k - 1)];
+            }
         }
     }
 

@@ -112,17 +112,21 @@ frmReliability::frmReliability(QWidget* parent) : QDialog(parent) {
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     resize(300, 420);
 
-    setWindowTitle(ToQ(Str(977)));
-    lblPipes->setText(ToQ(Str(978)));
-    lblStudy->setText(ToQ(PercentagesSourceText()));
-    cmdOK->setText(ToQ(Str(10)));
-    cmdCancel->setText(ToQ(Str(3)));
+    SetCaptions();
     list.Load();
     ShowItems();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->availableGeometry();
         move(s.right() + 1 - frameGeometry().width(), s.top());
     }
+}
+
+void frmReliability::SetCaptions() {
+    setWindowTitle(ToQ(Str(977)));
+    lblPipes->setText(ToQ(Str(978)));
+    lblStudy->setText(ToQ(PercentagesSourceText()));
+    cmdOK->setText(ToQ(Str(10)));
+    cmdCancel->setText(ToQ(Str(3)));
 }
 
 void frmReliability::AddRow() {
@@ -188,6 +192,7 @@ bool frmReliability::eventFilter(QObject* watched, QEvent* event) {
 
 void frmReliability::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) SetCaptions();
     // Hiding for a pick can report a late activation of this window: only the shown window
     // ends a pick, and then without a link (the map's pick calls Form_Activate itself).
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible() && ReliabilityPipePick)

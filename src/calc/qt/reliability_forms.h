@@ -57,6 +57,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The captions, the explanatory line and the buttons in the interface's language (at
+    // the opening and after a language switch).
+    void SetCaptions();
     void AddRow();
     QVBoxLayout* rows_ = nullptr;
     bool filling_ = false;

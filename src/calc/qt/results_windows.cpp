@@ -1,6 +1,7 @@
 #include "calc/qt/results_windows.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QToolBar>
 #include <exception>
@@ -58,7 +59,7 @@ void SetTimeBarShown(MDIMain* main, int32_t maximum, bool visible) {
 }
 
 // Why the step's record cannot be read from the results file, "" when it can: the file is
-// there and holds the whole record.
+// there, still the one the results were read from, and holds the whole record.
 std::string StepUnreadable(int32_t step) {
     const std::string path = ResultsFilePath();
     try {
@@ -69,6 +70,8 @@ std::string StepUnreadable(int32_t step) {
             in.Read(OutStepsOffset + (int64_t(step) + 1) * record - 1, &last, 1);
         }
         return "";
+    } catch (const ResultsFileChanged& e) {
+        return std::string(e.what()) + "\r\n" + Str(2415);
     } catch (const std::exception& e) {
         std::string text = Str(2831);
         text.replace(text.find("%File"), 5, path);
@@ -81,10 +84,28 @@ void ShowTimeLabel() {
     if (MDIMain* main = MainWindow()) main->lblTime()->setText(ToQ(FormatTimeLabel()));
 }
 
+// The time label says its words again in the new language after a language switch.
+class TimeLabelLanguage : public QObject {
+public:
+    explicit TimeLabelLanguage(QObject* parent) : QObject(parent) { setObjectName("TimeLabelLanguage"); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LanguageChange && AppObject().Status == 2) ShowTimeLabel();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void WatchLanguage(MDIMain* main) {
+    if (!main || main->findChild<TimeLabelLanguage*>("TimeLabelLanguage", Qt::FindDirectChildrenOnly)) return;
+    main->installEventFilter(new TimeLabelLanguage(main));
+}
+
 }  // namespace
 
 void ShowResultsTimeBar() {
     MDIMain* main = MainWindow();
+    WatchLanguage(main);
     if (AppObject().Status != 2) {
         SetTimeBarShown(main, 0, false);
         return;
@@ -109,6 +130,7 @@ void InstallResultsWindows() {
         if (previous) previous();
         FlowReversalsScanned = false;
         ReverseFlowLinks.ReDim(1, 2, 1, 0);
+        ForgetLoadedResultsIdentity();
         SetTimeBarShown(MainWindow(), 0, false);
     };
 

@@ -122,7 +122,7 @@ GraphForm::GraphForm(QWidget* parent) : QWidget(parent) {
 
     if (!InitGraph(data_)) return;
     Label1->setText(QString::number(GraphKind));
-    builtCaption_ = data_.Caption;
+    built_ = ShownTexts();
     ShowCaption();
 }
 
@@ -174,9 +174,18 @@ void GraphForm::InitPumpCurve2(int) {
         link = FindLinkIndex(name);
     if (link < 1 || link > LinkCount) return;
     data_.SelectedItems.front() = link;
+    const Texts shown = ShownTexts();
     pelmo::InitPumpCurve2(data_, LinkCurveNumbers.InRange(link) ? LinkCurveNumbers(link) : 0);
-    builtCaption_ = data_.Caption;
+    KeepUserTexts(shown);
     ShowCaption();
+}
+
+void GraphForm::KeepUserTexts(const Texts& shown) {
+    const Texts made = ShownTexts();
+    if (shown.caption != built_.caption) data_.Caption = shown.caption;
+    if (shown.xTitle != built_.xTitle) data_.Xaxis.Title = shown.xTitle;
+    if (shown.yTitle != built_.yTitle) data_.Yaxis.Title = shown.yTitle;
+    built_ = made;
 }
 
 void GraphForm::changeEvent(QEvent* event) {
@@ -187,11 +196,14 @@ void GraphForm::changeEvent(QEvent* event) {
 void GraphForm::RenewTexts() {
     chkAbsoluteValues->setText(ToQ(Str(249)));
     chkAbsoluteValues->adjustSize();
-    if (data_.Caption != builtCaption_) return;
     if (data_.GraphSort == kGraphCurve) {
         InitPumpCurve2(0);
-    } else {
-        data_.Caption = builtCaption_ = SeriesCaption(data_);
+    } else if (data_.GraphSort != 0) {
+        const Texts shown = ShownTexts();
+        data_.Caption = SeriesCaption(data_);
+        data_.Xaxis.Title = SeriesTimeTitle();
+        data_.Yaxis.Title = SeriesValueTitle(data_);
+        KeepUserTexts(shown);
         ShowCaption();
     }
     DrawGraph();

@@ -85,13 +85,23 @@ private:
     void Form_Resize();
     void ShowCaption();
     void SetBackground(int32_t color);
-    // After a language switch: the caption (unless the user gave one) and the check box.
+    // After a language switch: the caption and axis titles the graph made (those the user
+    // gave stay) and the check box.
     void RenewTexts();
+
+    // The caption and the axis titles: as shown, or as the graph made them.
+    struct Texts {
+        std::string caption, xTitle, yTitle;
+    };
+    Texts ShownTexts() const { return {data_.Caption, data_.Xaxis.Title, data_.Yaxis.Title}; }
+    // After the graph made its texts again: the ones the user had given before (`shown`
+    // differing from what the graph had made) put back; the new ones noted as the graph's.
+    void KeepUserTexts(const Texts& shown);
 
     GraphData data_;
     QImage image_;
     bool shownOnce_ = false;
-    std::string builtCaption_;  // the caption as the graph made it; another is the user's
+    Texts built_;  // the texts as the graph made them; others are the user's
 };
 
 }  // namespace pelmo

@@ -1096,8 +1096,15 @@ void RenewWindowTexts() {
         for (LegendBox* legend : map->LegendBoxes)
             if (legend) legend->update();
     }
-    // The quantity names the tables and graphs take their headings and captions from.
+    // The quantity names, units and statistic names the tables and graphs take their
+    // headings, captions and axis titles from.
     SetTxtParams();
+    InitStatisticNames();
+    try {
+        SetUnitLabels();
+    } catch (const std::out_of_range&) {
+        // A unit code outside its table keeps the captions it had (told when it was read).
+    }
     // Windows that build their texts themselves take them again on this event (it reaches
     // the windows inside the main window through it).
     for (QWidget* window : QApplication::topLevelWidgets()) {

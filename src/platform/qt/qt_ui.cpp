@@ -30,6 +30,32 @@ struct ButtonSpec {
     int32_t answer;
 };
 
+DialogButtonTexts& ButtonTexts() {
+    static DialogButtonTexts texts;
+    return texts;
+}
+
+// The text of a button in the user's language; empty for the toolkit's own.
+const std::string& ButtonText(int32_t answer) {
+    const DialogButtonTexts& t = ButtonTexts();
+    switch (answer) {
+        case vbCancel:
+            return t.cancel;
+        case vbYes:
+            return t.yes;
+        case vbNo:
+            return t.no;
+        case vbAbort:
+            return t.abort;
+        case vbRetry:
+            return t.retry;
+        case vbIgnore:
+            return t.ignore;
+        default:
+            return t.ok;
+    }
+}
+
 std::vector<ButtonSpec> ButtonsOf(int32_t style) {
     switch (style & 7) {
         case vbOKCancel:
@@ -88,6 +114,10 @@ void AddPattern(QStringList& patterns, QString pattern) {
 
 }  // namespace
 
+void SetDialogButtonTexts(const DialogButtonTexts& texts) {
+    ButtonTexts() = texts;
+}
+
 QStringList FileDialogNameFilters(const std::string& filter) {
     QStringList parts = ToQ(filter).split(QLatin1Char('|'));
     if (!parts.isEmpty() && parts.back().trimmed().isEmpty()) parts.removeLast();
@@ -135,6 +165,7 @@ QMessageBox* NewMessageBox(const std::string& prompt, int32_t style, const std::
     int32_t escapeAnswer = EscapeAnswer(style);
     for (const ButtonSpec& spec : buttons) {
         QPushButton* b = box->addButton(spec.button);
+        if (const std::string& text = ButtonText(spec.answer); !text.empty()) b->setText(ToQ(text));
         b->setProperty("vbAnswer", spec.answer);
         if (spec.answer == defaultAnswer) box->setDefaultButton(b);
         if (spec.answer == escapeAnswer) box->setEscapeButton(b);
@@ -164,6 +195,8 @@ bool QtUi::InputBox(const std::string& prompt, const std::string& title, std::st
     dialog.setWindowTitle(TitleOrProduct(title));
     dialog.setLabelText(PlainLines(prompt));
     dialog.setInputMode(QInputDialog::TextInput);
+    if (!ButtonTexts().ok.empty()) dialog.setOkButtonText(ToQ(ButtonTexts().ok));
+    if (!ButtonTexts().cancel.empty()) dialog.setCancelButtonText(ToQ(ButtonTexts().cancel));
     // A box opened again on an answer that lost a character (a refusal of the caller's)
     // offers what was typed, not the "?" the program's text holds for it.
     const bool typedAgain = !refusedTyped_.isEmpty() && value == FromQ(refusedTyped_);

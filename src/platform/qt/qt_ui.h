@@ -73,6 +73,14 @@ private:
     UserInterface* previous_;
 };
 
+// The texts of the message boxes' buttons and of the input box's OK and Cancel in the user's
+// language (the shell gives them at the start and after a language switch); an empty text
+// leaves the toolkit's own.
+struct DialogButtonTexts {
+    std::string ok, cancel, yes, no, abort, retry, ignore;
+};
+void SetDialogButtonTexts(const DialogButtonTexts& texts);
+
 // Builds the message box for a style (buttons carry their answer in the property
 // "vbAnswer"); MsgBox shows it. For window code that needs the box itself.
 QMessageBox* NewMessageBox(const std::string& prompt, int32_t style, const std::string& title,

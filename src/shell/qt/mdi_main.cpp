@@ -883,6 +883,7 @@ void MDIMain::SetCaption(const std::string& name, int32_t id) {
 void MDIMain::MDIInitresources() {
     SetTimeUnitNames();
     if (auto* qtUi = dynamic_cast<QtUi*>(&Ui())) qtUi->SetNotRegularFileText(Str(2470));
+    SetDialogButtonTexts({Str(10), Str(3), Str(2410), Str(2411), Str(2412), Str(2413), Str(2414)});
     for (const Caption& c : kCaptions) SetCaption(c.item, c.id);
     SetCaption("mnuToolsAddins", 204);
     if (QAction* addins = Item("mnuToolsAddins")) addins->setText(addins->text() + "...");

@@ -314,6 +314,16 @@ void frmData::SetCaptions() {
     cmdChange->setToolTip(ToQ(Str(2920)));
 }
 
+void frmData::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) return;
+    SetCaptions();
+    int32_t i = 0;
+    for (DataKind kind : {kDataGeo, kDataDemand, kDataPipes})
+        cboData->setItemText(i++, ToQ(DataKindEntry(kind)));
+    if (kind_ >= 0) ShowCount();
+}
+
 void frmData::FillDataCombo() {
     QSignalBlocker block(cboData);
     cboData->clear();

@@ -117,6 +117,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // After a language switch: captions, the kind list and the count (the edits, filters and
+    // the kind shown stay).
+    void changeEvent(QEvent* event) override;
 
 private:
     void SetCaptions();

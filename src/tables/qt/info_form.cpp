@@ -1,11 +1,13 @@
 #include "tables/qt/info_form.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -35,6 +37,33 @@ bool InfoWindowPlaced = false;
 namespace {
 
 QPointer<frmInfo> theInfo;
+
+// Set while a renewal after an edit is waiting for its turn.
+bool renewalWaiting = false;
+
+void RenewInfoAfterEdit() {
+    if (!theInfo || renewalWaiting) return;
+    renewalWaiting = true;
+    QTimer::singleShot(0, theInfo.data(), [] {
+        renewalWaiting = false;
+        frmInfo* info = TheInfoForm();
+        if (!info) return;
+        // An edit whose dialog (or one of its questions) is still open may not be done.
+        if (QApplication::activeModalWidget()) {
+            renewalWaiting = true;
+            QTimer::singleShot(100, info, [] {
+                renewalWaiting = false;
+                RenewInfoAfterEdit();
+            });
+            return;
+        }
+        try {
+            info->ShowAgain();
+        } catch (const std::exception& e) {
+            ShowErrorMessage(ErrorNumberOf(e), vbExclamation, AppObject().Files().OUTfile, e.what());
+        }
+    });
+}
 
 constexpr double kTitleChars = 17, kValueChars = 17;
 
@@ -120,6 +149,33 @@ void frmInfo::ShowAgainByName() {
     SetParam(index, shownIsLink_ ? 1 : 0);
 }
 
+void frmInfo::ShowAgain() {
+    if (shownName_.empty()) {
+        ShowHeaders(shownIsLink_ ? 1 : 0);
+        return;
+    }
+    int32_t index = shownIsLink_ ? FindLinkIndex(shownName_) : FindNodeIndex(shownName_);
+    // A removal lets go of its element at once (ShowAgainByName): a name gone otherwise was
+    // changed by the editor, which left the element current.
+    if (index < 1) index = shownIsLink_ ? CurrentLinkIndex : CurrentNodeIndex;
+    if (index < 1 || index > (shownIsLink_ ? LinkCount : NodeCount)) {
+        shownName_.clear();
+        ShowHeaders(shownIsLink_ ? 1 : 0);
+        return;
+    }
+    SetParam(index, shownIsLink_ ? 1 : 0);
+}
+
+void frmInfo::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) return;
+    try {
+        ShowAgain();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorNumberOf(e), vbExclamation, AppObject().Files().OUTfile, e.what());
+    }
+}
+
 void frmInfo::closeEvent(QCloseEvent* event) {
     // Quick view ends with the window; a set being collected by Ctrl+clicks goes on.
     if (RightClickFinish == 1) RightClickFinish = 0;
@@ -168,6 +224,9 @@ void InstallInfoWindow() {
             ShowErrorMessage(ErrorNumberOf(e), vbExclamation, AppObject().Files().OUTfile, e.what());
         }
     };
+    // An edit of the element shown (any editor, the data overview, a paste, a move on the
+    // map) shows its new values once the edit is over and no dialog of it is open.
+    ProjectEditedHooks()["frmInfo"] = [] { RenewInfoAfterEdit(); };
     // What it shows belongs to the project that is closed.
     auto earlierClose = shell.commands["CloseProjectWindows"];
     shell.commands["CloseProjectWindows"] = [earlierClose] {

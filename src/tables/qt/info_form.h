@@ -30,9 +30,14 @@ public:
     // The element shown is looked up again by its name after the network changed: shown
     // at its new number, or only the titles when it has gone.
     void ShowAgainByName();
+    // The element shown again after an edit: by its name, or, renamed, as the element the
+    // edit left current; its titles and values in the interface's language. Only the
+    // titles when nothing is shown.
+    void ShowAgain();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void ShowValues(int32_t index, int16_t isLink);

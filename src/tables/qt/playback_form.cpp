@@ -124,6 +124,13 @@ void frmVCR::SetCaptions() {
     intervalItem_->setText(ToQ(Str(198)));
 }
 
+void frmVCR::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) return;
+    SetCaptions();
+    setWindowTitle(ToQ(PlaybackCaption(CurrentTime, Timer1->interval())));
+}
+
 void frmVCR::Form_Load() {
     SetCaptions();
     StepInterval = 1;

@@ -183,9 +183,20 @@ void ReportForm::changeEvent(QEvent* event) {
     if (event->type() != QEvent::LanguageChange) return;
     lblZoek->setText(ToQ(Str(550)));
     if (captionId_ != 0) SetCaption(captionId_);
+    if (build_) ShowText(build_());
+}
+
+void ReportForm::SetBuiltText(std::function<std::string()> build) {
+    build_ = std::move(build);
+    ShowText(build_ ? build_() : std::string());
 }
 
 void ReportForm::SetReportText(const std::string& text) {
+    build_ = nullptr;
+    ShowText(text);
+}
+
+void ReportForm::ShowText(const std::string& text) {
     loading_ = true;
     rtbReport->setPlainText(ToQ(text));
     loading_ = false;
@@ -388,7 +399,7 @@ void BuildSummaryReport(ReportForm* window, const std::string& caption) {
     frame->setWindowState(Qt::WindowNoState);
     frame->hide();
     window->SetReportText("");
-    window->SetReportText(BuildSummaryReportText(SummaryValuesFromModel()));
+    window->SetBuiltText([] { return BuildSummaryReportText(SummaryValuesFromModel()); });
     frame->show();
     window->show();
 }

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "tables/report_search.h"
@@ -24,6 +25,9 @@ public:
     // read.
     void LoadReportFile(const std::string& path);
     void SetReportText(const std::string& text);
+    // A text the program writes itself: shown, and written again in the new language after
+    // a language switch (another text or a file shown later ends that).
+    void SetBuiltText(std::function<std::string()> build);
     std::string ReportText() const;
     // The report's caption as its window shows it; a string-table text given by its number
     // is shown in the new language after a language switch.
@@ -58,8 +62,10 @@ protected:
 private:
     void Form_Load();
     void rtbReport_SelChange();
+    void ShowText(const std::string& text);
     bool loading_ = false;
-    int32_t captionId_ = 0;  // the caption's string-table number, 0 for a text of its own
+    int32_t captionId_ = 0;               // the caption's string-table number, 0 for a text of its own
+    std::function<std::string()> build_;  // what writes the text shown, unset for a file
 };
 
 // The window a slot holds (nullptr when it holds none or another kind).

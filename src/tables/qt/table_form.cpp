@@ -264,10 +264,15 @@ void frmTable::RenewTexts() {
     for (int32_t i = 0; i < cboParameter->ListCount() && std::size_t(i) < parameters.size(); ++i)
         cboParameter->setItemText(i, ToQ(parameters[std::size_t(i)].first));
     for (int32_t op = 0; op < Oplist->ListCount(); ++op) Oplist->setItemText(op, ToQ(FilterOperatorText(op)));
-    if (cboTableType->ListIndex() < 0 || (ParameterListShown() && cboParameter->ListIndex() < 0)) {
+    // A window opened without a kind shows the nodes at the time step once the time bar
+    // moves: what it shows is renewed as for a chosen kind.
+    if (!tableShown_ || (ParameterListShown() && cboParameter->ListIndex() < 0)) {
         SetCaption(Str(1755));
         return;
     }
+    // A results file changed since it was read is told when a step or a table asks for it;
+    // the window keeps what it shows.
+    if (LoadedResultsFileChanged()) return;
     // The filters name their columns by heading: they follow their columns to the new ones.
     const bool parameterTable = cboTableType->ListIndex() == 2;
     std::vector<int32_t> columns;
@@ -400,7 +405,8 @@ void frmTable::DoTable() {
     if (build) {
         auto table = std::make_unique<ResultTable>();
         Grid1->SetReDraw(false);
-        if (BuildResultTable(*table, request, ResultsFilePath()) != TableBuilt::Missing) {
+        const TableBuilt built = BuildResultTable(*table, request, ResultsFilePath());
+        if (built == TableBuilt::Built || built == TableBuilt::Failed) {
             if (TableKind == kParameterForPeriod) {
                 ElementKind = int16_t(table->elementKind);
                 SetCaption(Str(1755) + " " + cboTableType->Text() + ": " + cboParameter->Text());
@@ -408,6 +414,7 @@ void frmTable::DoTable() {
                 SetCaption(table->caption);
             }
             Grid1->SetTable(std::move(table));
+            tableShown_ = true;
         }
         Grid1->SetReDraw(true);
     }

@@ -122,6 +122,7 @@ private:
     std::vector<AppliedFilter> applied_;
     bool fillingList_ = false;
     bool shownOnce_ = false;
+    bool tableShown_ = false;  // the grid holds a table DoTable built
 };
 
 // The table window a slot holds (nullptr when it holds none).

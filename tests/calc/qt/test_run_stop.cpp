@@ -18,6 +18,8 @@
 
 #include "calc/engine_run.h"
 #include "calc/qt/hydr_form.h"
+#include "calc/results_engine_util.h"
+#include "calc/results_file.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "shell/qt/project_windows_test.h"
@@ -31,9 +33,9 @@ namespace fs = std::filesystem;
 // new one half written under its temporary name, the report begun) and then takes its time.
 const char* const kSlowEngine = R"SH(#!/bin/sh
 dir=$(dirname "$1")
+printf 'begun\n' > "$dir/$2"
 rm -f "$dir/TOWN.OUT"
 printf 'half' > "$dir/TOWN.OUT.part"
-printf 'begun\n' > "$dir/$2"
 exec sleep 30
 )SH";
 
@@ -48,6 +50,47 @@ protected:
         CalcServices() = saved_;
     }
     static void MakeFifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path; }
+    // The engine that takes its time in place of the real one.
+    void UseSlowEngine() {
+        const fs::path engine = test::MakeTempDir("slow");
+        test::WriteFileBytes(engine / "qorsim", kSlowEngine);
+        fs::permissions(engine / "qorsim", fs::perms::owner_all);
+        CalcServices().programFolder = [engine] { return engine.string(); };
+    }
+    struct Stopped {
+        bool stopShown = false, menusHeld = false;
+        double seconds = 0;
+    };
+    // Calculate > Start (the message boxes that follow answered in turn), the running engine
+    // stopped by Escape or by a click on the Stop button once it has begun its files.
+    Stopped CalculateAndStop(bool button, std::vector<int32_t> answers) {
+        Stopped stopped;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QPushButton* stop = main_->StopButton();
+            if (!fs::exists(dir_ / "$") || !fs::exists(dir_ / "TOWN.OUT.part") || !stop->isVisible()) return;
+            poll.stop();
+            stopped.stopShown = true;
+            stopped.menusHeld = !main_->menuBar()->isEnabled();
+            if (button) {
+                const QPointF middle(stop->width() / 2.0, stop->height() / 2.0);
+                for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                    QMouseEvent e(type, middle, stop->mapToGlobal(middle), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier);
+                    QApplication::sendEvent(stop, &e);
+                }
+            } else {
+                PressKey(main_.get(), Qt::Key_Escape);
+            }
+        });
+        poll.start();
+        const auto start = std::chrono::steady_clock::now();
+        Calculate(std::move(answers));
+        stopped.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return stopped;
+    }
     // Calculate > Start with a day, through the menu; the message boxes that follow the
     // dialog answered in turn.
     void Calculate(std::vector<int32_t> answers) {
@@ -129,48 +172,19 @@ TEST_F(RunStopTest, AFifoOpenedAsResultsIsRefusedByName) {
 // engine ends at once, what it half wrote goes, the project stays open as it was, and the
 // message says why.
 TEST_F(RunStopTest, EscapeOrTheStopButtonEndsTheEngineAndKeepsTheProjectAsItWas) {
-    const fs::path engine = test::MakeTempDir("slow");
-    test::WriteFileBytes(engine / "qorsim", kSlowEngine);
-    fs::permissions(engine / "qorsim", fs::perms::owner_all);
+    UseSlowEngine();
     for (const bool button : {false, true}) {
         SCOPED_TRACE(button ? "Stop button" : "Escape");
         messages_.clear();
         dir_ = SampleCopy(button ? "stopbutton" : "stopescape");
         main_.reset();
         StartOn(dir_ / "TOWN.PRO");
-        CalcServices().programFolder = [engine] { return engine.string(); };
         const int32_t nodes = NodeCount;
-        bool stopShown = false, menusHeld = false;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QPushButton* stop = main_->StopButton();
-            if (!fs::exists(dir_ / "$") || !stop->isVisible()) return;
-            poll.stop();
-            stopShown = true;
-            menusHeld = !main_->menuBar()->isEnabled();
-            if (button) {
-                const QPointF middle(stop->width() / 2.0, stop->height() / 2.0);
-                for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                    QMouseEvent e(type, middle, stop->mapToGlobal(middle), Qt::LeftButton,
-                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                  Qt::NoModifier);
-                    QApplication::sendEvent(stop, &e);
-                }
-            } else {
-                PressKey(main_.get(), Qt::Key_Escape);
-            }
-        });
-        poll.start();
-        const auto start = std::chrono::steady_clock::now();
-        Calculate({vbOK});
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 10.0);
-        EXPECT_TRUE(stopShown);
-        EXPECT_TRUE(menusHeld);
+        const Stopped stopped = CalculateAndStop(button, {vbOK});
+        EXPECT_LT(stopped.seconds, 10.0);
+        EXPECT_TRUE(stopped.stopShown);
+        EXPECT_TRUE(stopped.menusHeld);
         EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
-        ASSERT_FALSE(messages_.empty());
         ASSERT_EQ(messages_.size(), 1u) << Messages();
         EXPECT_EQ(messages_[0],
                   "The calculation was stopped: the user stopped it.\nThe project stays open as it was; no "
@@ -182,6 +196,35 @@ TEST_F(RunStopTest, EscapeOrTheStopButtonEndsTheEngineAndKeepsTheProjectAsItWas)
         EXPECT_FALSE(main_->StopButton()->isVisible());
         EXPECT_TRUE(main_->menuBar()->isEnabled());
     }
+}
+
+// The project calculated before: Calculate > Start asks whether its results file is to be
+// overwritten, Yes, and the run is stopped once the engine has taken the file's name. The
+// results of before are back under their name, byte for byte, and the message says so; they
+// open again as results.
+TEST_F(RunStopTest, AStoppedRunLeavesTheResultsOfBeforeAsTheyWere) {
+    UseSlowEngine();
+    dir_ = test::CalculatedSample("stopkeeps");
+    const std::string before = test::ReadFileBytes(dir_ / "TOWN.OUT");
+    ASSERT_FALSE(before.empty());
+    main_.reset();
+    StartOn(dir_ / "TOWN.PRO");
+    const Stopped stopped = CalculateAndStop(false, {vbYes, vbOK});
+    EXPECT_TRUE(stopped.stopShown);
+    EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
+    ASSERT_EQ(messages_.size(), 2u) << Messages();
+    EXPECT_NE(messages_[0].find("File name TOWN.OUT already exists."), std::string::npos) << messages_[0];
+    EXPECT_NE(messages_[0].find("Overwrite existing file(s)?"), std::string::npos) << messages_[0];
+    EXPECT_EQ(
+        messages_[1],
+        "The calculation was stopped: the user stopped it.\nThe project stays open as it was; no results "
+        "were opened.\nThe results of the previous calculation, TOWN.OUT, are kept as they were.");
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.OUT"), before);
+    EXPECT_FALSE(fs::exists(dir_ / "TOWN.OUT.part"));
+    EXPECT_FALSE(fs::exists(dir_ / "TOWN.OUT.previous"));
+    EXPECT_EQ(AppObject().Status, 1);
+    ResultsContents contents;
+    EXPECT_EQ(ReadResultsContents((dir_ / "TOWN.OUT").string(), dir_.string(), contents), kResultsRead);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QThread>
@@ -13,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "graphs/qt/graph_form.h"
+#include "graphs/qt/graph_windows.h"
+#include "options/qt/options_form.h"
+#include "shell/qt/form_windows.h"
 #include "support/workbench_test.h"
 #include "tables/qt/table_window_test.h"
 
@@ -51,7 +58,7 @@ TEST_F(TimeBarTest, AResultsFileThatHasGoneIsToldOnceAndTheBarStopsWhereTheViews
     const std::string caption = Caption(table), rows = Rows(table), cell = Cell(table, 1, 3);
     const std::string time = FromQ(main_->lblTime()->text());
 
-    fs::remove(dir / "TOWN.OUT");
+    fs::rename(dir / "TOWN.OUT", dir / "ASIDE.OUT");
     std::vector<std::string> messages;
     test::PushMessageAnswer(messages, vbOK);
     const int unscripted = ModalScript::UnscriptedCount();
@@ -67,32 +74,113 @@ TEST_F(TimeBarTest, AResultsFileThatHasGoneIsToldOnceAndTheBarStopsWhereTheViews
     EXPECT_EQ(Rows(table), rows);
     EXPECT_EQ(Cell(table, 1, 3), cell);
 
-    // With the file back, the bar moves again.
-    fs::copy_file(Calculated() / "TOWN.OUT", dir / "TOWN.OUT");
+    // With the file back as it was, the bar moves again.
+    fs::rename(dir / "ASIDE.OUT", dir / "TOWN.OUT");
     bar->setValue(4);
     EXPECT_EQ(CurrentStep, 4);
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(ModalScript::UnscriptedCount(), unscripted);
 }
 
-// A file cut short stops the bar at the last step it holds whole, with the same one message.
-TEST_F(TimeBarTest, AResultsFileCutShortStopsTheBarAtItsEnd) {
+// A file cut short is no longer the file opened: the bar stays where the views are, with one
+// message that says so.
+TEST_F(TimeBarTest, AResultsFileCutShortIsToldAsChangedAndTheBarStays) {
     const fs::path dir = test::CopyFolder(Calculated(), "timebar-short");
     ASSERT_NO_FATAL_FAILURE(OpenResults(dir / "TOWN.OUT"));
     QScrollBar* bar = main_->TimeScroll();
+    bar->setValue(1);
+    ASSERT_EQ(CurrentStep, 1);
     const int64_t record = (14 * int64_t(NodeCount) + 7 * int64_t(LinkCount)) * 4;
     // Steps 0 .. 2 whole, step 3 cut.
     fs::resize_file(dir / "TOWN.OUT", std::uintmax_t(OutStepsOffset + 3 * record + record / 2));
     std::vector<std::string> messages;
     test::PushMessageAnswer(messages, vbOK);
     bar->setValue(2);
-    EXPECT_EQ(CurrentStep, 2);
-    EXPECT_TRUE(messages.empty());
-    bar->setValue(3);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("TOWN.OUT"), std::string::npos);
-    EXPECT_EQ(bar->value(), 2);
-    EXPECT_EQ(CurrentStep, 2);
+    EXPECT_NE(messages[0].find("TOWN.OUT has changed since it was opened"), std::string::npos) << messages[0];
+    EXPECT_EQ(bar->value(), 1);
+    EXPECT_EQ(CurrentStep, 1);
+}
+
+// Calculated, a node table and a graph open, then TOWN.OUT replaced by a longer results file
+// (a run of two days): the next step of the time bar reads none of it. The change is told
+// once, naming the file, and the table, the graph, the map's values and the time label keep
+// what they showed; opened again through File > Open, the new file's steps are shown.
+TEST_F(TimeBarTest, AResultsFileReplacedBetweenTwoStepsIsToldAndTheViewsKeepTheirValues) {
+    const fs::path dir = test::CopyFolder(Calculated(), "timebar-replaced");
+    const fs::path longer = test::CopySample("timebar-longer");
+    std::string settings = test::EngineSettings("TOWN.OUT");
+    settings.replace(settings.find("STOP      24 HOURS"), 18, "STOP      48 HOURS");
+    test::WriteFileBytes(longer / "QORSIM.INI", settings);
+    ASSERT_EQ(test::RunEngine(longer / "TOWN.PRO"), 0);
+    ASSERT_GT(fs::file_size(longer / "TOWN.OUT"), fs::file_size(dir / "TOWN.OUT"));
+
+    ASSERT_NO_FATAL_FAILURE(OpenResults(dir / "TOWN.OUT"));
+    QScrollBar* bar = main_->TimeScroll();
+    const int shortMaximum = bar->maximum();
+    auto* graph = qobject_cast<GraphForm*>(GraphForms[ShowNodeGraph({1, 2}, 12)].data());
+    ASSERT_TRUE(graph);
+    const std::vector<float> series = graph->Data().SeriesRow(1);
+    frmTable* table = OpenTable();
+    ASSERT_TRUE(table);
+    table->cboTableType->SetListIndex(0);
+    Activate(table);
+    bar->setValue(3);
+    ASSERT_EQ(CurrentStep, 3);
+    const std::string caption = Caption(table), cell = Cell(table, 12, 5);
+    const std::string time = FromQ(main_->lblTime()->text());
+    const VArray<float> mapValues = NodeMapValues;
+
+    fs::copy_file(longer / "TOWN.OUT", dir / "TOWN.OUT", fs::copy_options::overwrite_existing);
+    std::vector<std::string> messages;
+    test::PushMessageAnswer(messages, vbOK);
+    const int unscripted = ModalScript::UnscriptedCount();
+    bar->setValue(4);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "The results file " + (dir / "TOWN.OUT").string() +
+                  " has changed since it was opened (a new calculation or another file under its "
+                  "name). Open it again through File > Open to see what it holds now.\n"
+                  "The windows keep what they show; the time bar stays at the step shown.");
+    EXPECT_EQ(ModalScript::UnscriptedCount(), unscripted);
+    EXPECT_EQ(bar->value(), 3);
+    EXPECT_EQ(CurrentStep, 3);
+    EXPECT_EQ(Caption(table), caption);
+    EXPECT_EQ(Cell(table, 12, 5), cell);
+    EXPECT_EQ(FromQ(main_->lblTime()->text()), time);
+    EXPECT_EQ(NodeMapValues.Storage(), mapValues.Storage());
+    EXPECT_EQ(graph->Data().SeriesRow(1), series);
+    // The graph made active, the step is refused the same way.
+    test::PushMessageAnswer(messages, vbOK);
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(graph->parentWidget()));
+    bar->setValue(5);
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(CurrentStep, 3);
+    EXPECT_EQ(graph->Data().SeriesRow(1), series);
+    // Another kind of table chosen: told, and the table keeps what it shows.
+    test::PushMessageAnswer(messages, vbOK);
+    table->cboTableType->SetListIndex(1);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_NE(messages[2].find("TOWN.OUT has changed since it was opened"), std::string::npos) << messages[2];
+    EXPECT_EQ(Caption(table), caption);
+    EXPECT_EQ(Cell(table, 12, 5), cell);
+
+    // A language switch meanwhile reads nothing of the changed file and asks nothing.
+    OpenFromMenu<frmOptions>({"mnuTools"}, "mnuToolsOptions", [](frmOptions& form) {
+        form.Common->cboLanguage->setCurrentRow(0);
+        form.cmdOK->click();
+    });
+    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), unscripted);
+    EXPECT_EQ(Cell(table, 12, 5), cell);
+    LanguageOffset = 3000;
+
+    // Opened again, the two days are there to step through.
+    ASSERT_NO_FATAL_FAILURE(OpenResults(dir / "TOWN.OUT"));
+    EXPECT_GT(main_->TimeScroll()->maximum(), shortMaximum);
+    main_->TimeScroll()->setValue(30);
+    EXPECT_EQ(CurrentStep, 30);
+    EXPECT_EQ(messages.size(), 3u);
 }
 
 }  // namespace
