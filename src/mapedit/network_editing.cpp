@@ -125,7 +125,6 @@ void MapEditController::MoveNode(int32_t node) {
     m.MoveNodeIndex = node;
     m.MoveNodeName = CleanString(NodeNames(node), false);
     m.MoveNodePicked = true;
-    ProjectModified = true;
     SetStatus(1246, 1);
     view_.SetPointer(kPointerUpArrow);
 }
@@ -141,16 +140,18 @@ void MapEditController::MapClickNodeDrop(float x, float y) {
     marker.color = SchemeMarkerColors.InRange(MapColorScheme) ? SchemeMarkerColors(MapColorScheme) : 0;
     overlay_.Invert(marker);
     view_.Refresh();
-    // A node removed since the pick is not there to move.
+    // A node removed since the pick is not there to move; only a node that lands elsewhere
+    // changes the project (a pick ended by Escape never gets here).
     const int32_t node = MovingNode(m);
-    if (node > 0) {
+    if (node > 0 && (NodeX(node) != x || NodeY(node) != y)) {
         NodeX(node) = x;
         NodeY(node) = y;
+        ProjectModified = true;
     }
-    SetStatus(1440, 0);
     m.LinkStartPicked = false;
     MoveNodeMode = false;
     m.MoveNodePicked = false;
+    SetStatus(1440, 0);
     FullRedrawNeeded = true;
     view_.DrawMap();
     if (node > 0) UpdateLinkExtents(x, y);
