@@ -164,8 +164,9 @@ void MapEditController::MapClickRemoveNode(float x, float y) {
     HighlightNodeIndex = 0;
     HighlightNodeIndex = FindNearestNode(x, y, true);
     if (HighlightNodeIndex < 1) return;
-    RemoveNode(HighlightNodeIndex);
+    // The mode ends with this click, whatever the answer: the status after it says "Ready".
     RemoveNodeMode = false;
+    RemoveNode(HighlightNodeIndex);
 }
 
 void MapEditController::RemoveNode(int32_t node) {
@@ -198,8 +199,8 @@ void MapEditController::MapClickRemoveLink(float x, float y) {
         ShowReadyOrArmedMode();  // the mode stays armed
         return;
     }
-    RemoveLink(HighlightLinkIndex);
     RemoveLinkMode = false;
+    RemoveLink(HighlightLinkIndex);
 }
 
 void MapEditController::RemoveLink(int32_t link) {

@@ -709,6 +709,8 @@ void MDIMain::ConnectCommands() {
         EndMapAction();
         RightClickFinish = 1;
         RunCommand("mnuInfoQuickView");
+        // Not "Ready": the map says that each click now shows its element.
+        SetStatusText(Str(1440), 0);
     });
     on("mnuInfoNode", [this] {
         if (SelectedNodes.Empty()) EndMapAction();

@@ -324,7 +324,10 @@ TEST_F(NetworkEditWindowTest, TheSelectButtonDrawsAPolygonWhoseNodesTheAreaRemov
     Click(AtNode("J13"), Qt::RightButton);
     EXPECT_EQ(SelectedNodes.Count(), 5);
     const int32_t nodes = NodeCount;
+    Answer(vbYes);
     Menu("mnuEdit", "mnuEditRemoveAreaIn");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("Remove Area: remove 5 node(s) and ", 0), 0u) << messages_[0];
     EXPECT_EQ(NodeCount, nodes - 5);
     EXPECT_EQ(FindNodeIndex("J03"), 0);
     EXPECT_GT(FindNodeIndex("J06"), 0);
