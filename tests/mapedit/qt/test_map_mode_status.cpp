@@ -285,5 +285,16 @@ TEST_P(ModeStatusTest, SaysItselfAfterAZoomAndALanguageSwitch) {
 INSTANTIATE_TEST_SUITE_P(EveryMode, ModeStatusTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ArmedCase>& info) { return info.param.name; });
 
+// Quick view ends with its window, and the status line says so.
+TEST_F(ModeStatusTest, QuickViewEndsWithTheInformationWindow) {
+    ASSERT_NO_FATAL_FAILURE(OpenResults());
+    Menu("mnuInfo", "mnuInfoQuickView");
+    ASSERT_EQ(RightClickFinish, 1);
+    EXPECT_EQ(Status(), Str(2782));
+    UnloadInfoWindow();
+    EXPECT_EQ(RightClickFinish, 0);
+    EXPECT_NE(Status(), Str(2782));
+}
+
 }  // namespace
 }  // namespace pelmo
