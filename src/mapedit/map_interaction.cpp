@@ -62,13 +62,14 @@ bool NetworkEditable() {
     return AppObject().Status == 1;
 }
 
-void EndMapModes() {
+void EndMapModes(bool keepLocationSearch) {
     ResetMapInteraction();
     RemoveAreaInside = RemoveAreaOutside = false;
     SelectedNodes = KeyedCollection<std::string>();
     SelectedLinks = KeyedCollection<std::string>();
     RunMapHandler("UncheckToolkitItems");
     RunMapHandler("ReleaseSelectButton");
+    if (!keepLocationSearch) RunMapHandler("EndLocationSearch");
 }
 
 MapEditHooks& MapEditHooksOf() {
@@ -344,6 +345,7 @@ void MapEditController::Map_MouseDown(int32_t button, int32_t shift, float x, fl
         view_.SetPointer(kPointerDefault);
         SearchX = x;
         SearchY = y;
+        SetStatus(1440, 0);
         return Run("CoordinatePicked", x, y, shift);
     }
     Run("MapClickDefault", x, y, shift);
@@ -430,6 +432,7 @@ void MapEditController::RightButton() {
     if (v.zoomState == 1) {
         v.zoomState = 0;
         m.ZoomGesture = false;
+        RemoveAreaInside = RemoveAreaOutside = false;
     } else if (SumDemandPick || ReliabilityDemandPick) {
         SelectionDemandRowCount = 0;
         SelectionDemandRows.ReDim(0, 0);
@@ -528,7 +531,8 @@ void MapEditController::EndAllModes(bool giveBack) {
     const bool sectionsShown = SectionSelectMode;
     if (m.NodeInfoPick == 1) Run("CloseMapOptions3", 0, 0, 0);
     if (m.LinkInfoPick == 1) Run("CloseMapOptions4", 0, 0, 0);
-    EndMapModes();
+    // Escape gives the location search its dialog back (below); a new view ends it.
+    EndMapModes(giveBack);
     view_.View().zoomState = 0;
     if (giveBack) {
         // The markers, the rubber line, the box and the polygon go; the toolkit's blue
@@ -567,10 +571,25 @@ void MapEditController::EndAllModes(bool giveBack) {
 
 int32_t MapEditController::ArmedModeStatusId() const {
     const MapInteraction& m = MapModes();
-    if (PolygonDrawing) return 1953;
-    if (SumDemandPick || ReliabilityDemandPick) return 1286;
+    // The box comes first: the next press starts it, whatever waits behind it.
+    if (RemoveAreaInside || RemoveAreaOutside) return RemoveAreaInside ? 2776 : 2777;
+    const int32_t zoom = view_.View().zoomState;
+    if (zoom == 1) return 1283;
+    if (zoom == 2) return 1310;
+    // Then in the order the press takes them (Map_MouseDown).
+    if (m.NodeInfoPick == 1) return 1271;
+    if (m.LinkInfoPick == 1) return 1307;
+    if (GraphKind == 8 && m.NodeSeriesPick != 1 && m.LinkSeriesPick != 1 && !DemandGraphPicked) return 1285;
     if (SectionSelectMode) return 973;
     if (ReliabilityPipePick) return 1285;
+    if (PolygonDrawing) return 1953;
+    if (ToolkitStep == 8) return 2775;
+    if (SumDemandPick || ReliabilityDemandPick) return 1286;
+    if (TablePickMode == 3) return 2768;
+    if (TablePickMode == 4) return 2769;
+    if (m.NodeSeriesPick == 1) return 1273;
+    if (m.LinkSeriesPick == 1) return 1309;
+    if (m.CurvePick == 1) return 1274;
     if (ChangeNodeMode) return 1315;
     if (ChangeLinkMode) return 1292;
     if (m.AddNodeMode) return 1257;
@@ -578,6 +597,8 @@ int32_t MapEditController::ArmedModeStatusId() const {
     if (RemoveNodeMode) return 1269;
     if (RemoveLinkMode) return 1306;
     if (MoveNodeMode) return m.MoveNodePicked ? 1246 : 1268;
+    if (ControlRuleNodePick) return 2783;
+    if (ControlRuleLinkPick) return 2784;
     switch (ToolkitStep) {
         case 1:
         case 3:
@@ -589,8 +610,19 @@ int32_t MapEditController::ArmedModeStatusId() const {
         case 6:
             return 1483;
         default:
-            return 0;
+            break;
     }
+    if (CoordinatePickMode) return 2790;
+    // Quick view: each click shows its element in the information overview.
+    if (RightClickFinish == 1) return 2782;
+    return 0;
+}
+
+int32_t MapEditController::ArmedPointer() const {
+    const int32_t zoom = view_.View().zoomState;
+    if (zoom != 0) return kPointerSizeAll;
+    if (ArmedModeStatusId() == 0 || RightClickFinish == 1) return kPointerDefault;
+    return CoordinatePickMode ? kPointerCross : kPointerUpArrow;
 }
 
 void MapEditController::ShowReadyOrArmedMode() {
@@ -847,8 +879,8 @@ void MapEditController::MapClickAddNode(float x, float y) {
         view_.BlitMapImage();
         UpdateLinkExtents(x, y);
     }
-    SetStatus(1440, 0);
     MapModes().AddNodeMode = false;
+    SetStatus(1440, 0);
 }
 
 void MapEditController::MapClickAddLink(float x, float y) {
@@ -932,8 +964,8 @@ void MapEditController::AddLinkCompletion() {
         FullRedrawNeeded = true;
         view_.DrawMap();
     }
-    SetStatus(1440, 0);  // the tool has ended
     MapModes().AddLinkMode = false;
+    SetStatus(1440, 0);  // the tool has ended
 }
 
 void MapEditController::MapClickChangeNode(float x, float y) {
@@ -946,10 +978,10 @@ void MapEditController::MapClickChangeNode(float x, float y) {
     HiliteNode();
     DialogCancelled = true;
     if (MapEditHooksOf().nodeForm) MapEditHooksOf().nodeForm();
+    ChangeNodeMode = false;
     FullRedrawNeeded = true;
     view_.DrawMap();
     SetStatus(1440, 0);
-    ChangeNodeMode = false;
 }
 
 void MapEditController::MapClickChangeLink(float x, float y) {
@@ -959,10 +991,10 @@ void MapEditController::MapClickChangeLink(float x, float y) {
     CurrentLinkIndex = HighlightLinkIndex;
     DialogCancelled = true;
     if (MapEditHooksOf().linkForm) MapEditHooksOf().linkForm();
+    ChangeLinkMode = false;
     FullRedrawNeeded = true;
     view_.DrawMap();
     SetStatus(1440, 0);
-    ChangeLinkMode = false;
 }
 
 void MapEditController::MapClickCtrlRuleNode(float x, float y) {
@@ -995,7 +1027,10 @@ void MapEditController::StartZoomWindow(int32_t button, int32_t shift, float x, 
     if (v.zoomState != 1) return;
     v.zoomState = 2;
     v.zoomRectangle = {x, x, y, y};
-    if (!(AnyPickField() || SumDemandPick || ReliabilityDemandPick || RightClickFinish >= 1))
+    // An area removal keeps saying itself; a pick's prompt stays while the box zooms.
+    if (RemoveAreaInside || RemoveAreaOutside)
+        ShowReadyOrArmedMode();
+    else if (!(AnyPickField() || SumDemandPick || ReliabilityDemandPick || RightClickFinish >= 1))
         SetStatus(1310, 0);
     // The box is on the screen from its first corner, so every move inverts it away.
     DrawRubberBandBox();
@@ -1030,7 +1065,8 @@ void MapEditController::Map_MouseMove(int32_t, int32_t, float x, float y) {
         static const char* const kHints[] = {"Cancel zoom", "Zoom in...", "Zoom all...", "Zoom out..."};
         const int32_t direction =
             m.ZoomGesture ? ZoomGesture(v.zoomRectangle.xmin, v.zoomRectangle.ymin, x, y) : 1;
-        SetStatusText(kHints[direction], 1);
+        // The box of an area removal zooms nowhere.
+        if (!RemoveAreaInside && !RemoveAreaOutside) SetStatusText(kHints[direction], 1);
         // Erase the box where it is shown, then draw it at the new corner.
         if (overlay_.Shows(BoxFigure(v.zoomRectangle))) DrawRubberBandBox();
         v.zoomRectangle.xmax = x;
@@ -1049,14 +1085,6 @@ void MapEditController::Map_MouseUp(int32_t, int32_t, float x, float y) {
     MapInteraction& m = MapModes();
     if (v.zoomState == 2) {
         if (overlay_.Shows(BoxFigure(v.zoomRectangle))) DrawRubberBandBox();
-        // A mode that waits for a click is said again.
-        if (AnyPickField() || ArmedModeStatusId() != 0) {
-            view_.SetPointer(kPointerUpArrow);
-            if (ArmedModeStatusId() != 0) ShowReadyOrArmedMode();
-        } else {
-            view_.SetPointer(kPointerDefault);
-            SetStatus(1440, 0);
-        }
         v.zoomRectangle.xmax = x;
         v.zoomRectangle.ymax = y;
         v.zoomState = 0;
@@ -1064,15 +1092,18 @@ void MapEditController::Map_MouseUp(int32_t, int32_t, float x, float y) {
         m.ZoomGesture = false;
         const MapWindow r = v.zoomRectangle;
         if (RemoveAreaInside || RemoveAreaOutside) {
+            bool removed = false;
             try {
-                mnuRemoveAreaIn2(r.xmin, r.xmax, r.ymin, r.ymax);
+                removed = mnuRemoveAreaIn2(r.xmin, r.xmax, r.ymin, r.ymax, true);
             } catch (const AreaRemovalError& e) {
                 MsgBox(e.what(), vbExclamation, AppObject().Name);  // the network is left as it was
             }
             m.MoveNodePicked = false;
-            UpdateNodeExtents();
-            FullRedrawNeeded = true;  // the network changed
-            view_.DrawMap();
+            if (removed) {
+                UpdateNodeExtents();
+                FullRedrawNeeded = true;  // the network changed
+                view_.DrawMap();
+            }
         } else if (gesture) {
             switch (ZoomGesture(r.xmin, r.ymin, r.xmax, r.ymax)) {
                 case 1:
@@ -1090,6 +1121,9 @@ void MapEditController::Map_MouseUp(int32_t, int32_t, float x, float y) {
         } else {
             view_.ZoomToWindow(r.xmin, r.ymin, r.xmax, r.ymax);
         }
+        // What still waits says itself again, after the hints of the box and the redraw.
+        view_.SetPointer(ArmedPointer());
+        ShowReadyOrArmedMode();
     }
     if (m.PanActive) {
         RightClickFinish = 0;
@@ -1105,12 +1139,17 @@ void MapEditController::Map_MouseUp(int32_t, int32_t, float x, float y) {
 void MapEditController::Map_LostFocus() {
     MapView& v = view_.View();
     MapInteraction& m = MapModes();
-    if (v.zoomState > 0) ShowReadyOrArmedMode();
+    const bool box = v.zoomState > 0;
     if (v.zoomState == 2 && overlay_.Shows(BoxFigure(v.zoomRectangle))) DrawRubberBandBox();
     if (m.AddLinkMode && m.LinkStartPicked && overlay_.Shows(LineFigure(m))) DrawRubberBandLine();
-    view_.SetPointer(ArmedModeStatusId() != 0 ? kPointerUpArrow : kPointerDefault);
     v.zoomState = 0;
     m.ZoomGesture = false;
+    if (box) {
+        // The box goes, and an area removal with it: a later zoom box must not remove.
+        RemoveAreaInside = RemoveAreaOutside = false;
+        ShowReadyOrArmedMode();
+    }
+    view_.SetPointer(ArmedPointer());
 }
 
 }  // namespace pelmo

@@ -68,8 +68,10 @@ void ResetMapInteraction();
 bool NetworkEditable();
 // Every mode, pick and collection of the map back to rest (ResetMapInteraction, the area
 // removal, the selection sets, the sections shown), the toolkit's check marks and the Select
-// button released: what EndAllModes does to the state, also without a map window.
-void EndMapModes();
+// button released, and the location search ended (its button released, its dialog and mark
+// gone) unless keepLocationSearch: what EndAllModes does to the state, also without a map
+// window.
+void EndMapModes(bool keepLocationSearch = false);
 
 // Mouse arguments as the map receives them.
 enum : int32_t { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
@@ -167,8 +169,12 @@ public:
     // is shown again without one; without it (the map's view changes: a project or
     // results opened or closed, a calculation) only the state goes back to rest.
     void EndAllModes(bool giveBack);
-    // The status text (string id) of the mode that waits for a click, 0 when none.
+    // The status text (string id) of what waits for the next click -- the zoom box or an
+    // area removal's box, any mode or pick of this map or of another window --, 0 when
+    // nothing does.
     int32_t ArmedModeStatusId() const;
+    // The map's pointer for what waits (the default when nothing does).
+    int32_t ArmedPointer() const;
     // The text of the mode that waits for a click, else "Ready".
     void ShowReadyOrArmedMode();
     void MapClickDefault();

@@ -125,7 +125,6 @@ void MapEditController::MoveNode(int32_t node) {
     m.MoveNodeIndex = node;
     m.MoveNodeName = CleanString(NodeNames(node), false);
     m.MoveNodePicked = true;
-    ProjectModified = true;
     SetStatus(1246, 1);
     view_.SetPointer(kPointerUpArrow);
 }
@@ -141,16 +140,18 @@ void MapEditController::MapClickNodeDrop(float x, float y) {
     marker.color = SchemeMarkerColors.InRange(MapColorScheme) ? SchemeMarkerColors(MapColorScheme) : 0;
     overlay_.Invert(marker);
     view_.Refresh();
-    // A node removed since the pick is not there to move.
+    // A node removed since the pick is not there to move; only a node that lands elsewhere
+    // changes the project (a pick ended by Escape never gets here).
     const int32_t node = MovingNode(m);
-    if (node > 0) {
+    if (node > 0 && (NodeX(node) != x || NodeY(node) != y)) {
         NodeX(node) = x;
         NodeY(node) = y;
+        ProjectModified = true;
     }
-    SetStatus(1440, 0);
     m.LinkStartPicked = false;
     MoveNodeMode = false;
     m.MoveNodePicked = false;
+    SetStatus(1440, 0);
     FullRedrawNeeded = true;
     view_.DrawMap();
     if (node > 0) UpdateLinkExtents(x, y);
@@ -163,8 +164,9 @@ void MapEditController::MapClickRemoveNode(float x, float y) {
     HighlightNodeIndex = 0;
     HighlightNodeIndex = FindNearestNode(x, y, true);
     if (HighlightNodeIndex < 1) return;
-    RemoveNode(HighlightNodeIndex);
+    // The mode ends with this click, whatever the answer: the status after it says "Ready".
     RemoveNodeMode = false;
+    RemoveNode(HighlightNodeIndex);
 }
 
 void MapEditController::RemoveNode(int32_t node) {
@@ -197,8 +199,8 @@ void MapEditController::MapClickRemoveLink(float x, float y) {
         ShowReadyOrArmedMode();  // the mode stays armed
         return;
     }
-    RemoveLink(HighlightLinkIndex);
     RemoveLinkMode = false;
+    RemoveLink(HighlightLinkIndex);
 }
 
 void MapEditController::RemoveLink(int32_t link) {

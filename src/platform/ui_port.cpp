@@ -27,6 +27,7 @@ int32_t progressValue = 0;  // what the indicator shows, 0..100
 bool progressShown = false;
 std::function<std::string()> readyTextProvider;
 std::function<std::string()> projectTitleProvider;
+std::function<std::string()> waitingTextProvider;
 
 void ShowIndicator(bool visible) {
     progressQuiet = {};
@@ -64,8 +65,19 @@ void SetReadyTextProviders(std::function<std::string()> readyText, std::function
     projectTitleProvider = std::move(projectTitle);
 }
 
+void SetWaitingTextProvider(std::function<std::string()> waitingText) {
+    waitingTextProvider = std::move(waitingText);
+}
+
 void SetStatusText(const std::string& text, int32_t mode) {
     const bool ready = readyTextProvider && EqualsNoCase(text, readyTextProvider());
+    if (ready && waitingTextProvider) {
+        const std::string waiting = waitingTextProvider();
+        if (!waiting.empty()) {
+            Ui().ShowStatusText(waiting, 1);
+            return;
+        }
+    }
     const std::string title = projectTitleProvider ? projectTitleProvider() : std::string();
     // A real message hides the indicator; "Ready" and the project title do not.
     if (!text.empty() && !ready && !(projectTitleProvider && EqualsNoCase(text, title))) ShowIndicator(false);

@@ -129,5 +129,10 @@ inline void SetProgressValue(int32_t count, int32_t total, bool noMessages = fal
 void SetProgressVisible(bool visible, const std::string& text);
 // The text that stands for "Ready" and the project title to show in its place.
 void SetReadyTextProviders(std::function<std::string()> readyText, std::function<std::string()> projectTitle);
+// What waits for the user's next click (a mode armed on the map), "" when nothing does:
+// while something waits, "Ready" would not be so, and the status line says that instead,
+// with its sign, whoever asked for "Ready" (a dialog closing, a language switch, a pick of
+// another window taking its element).
+void SetWaitingTextProvider(std::function<std::string()> waitingText);
 
 }  // namespace pelmo

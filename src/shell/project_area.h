@@ -6,6 +6,8 @@
 // cleared at the end.
 #include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace pelmo {
 
@@ -18,12 +20,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-void RemoveArea();
-// Edit > Remove Area > Inside / Outside Selection: with nodes selected they are removed at
-// once (selection emptied, map redrawn); otherwise the map's rectangle is armed. Only a
-// project's network is changed, not results.
+// The removal of the selection (RemoveArea) or of a rectangle (corners in map coordinates, in
+// any order; a node on the border stays in both cases). A refusal throws AreaRemovalError
+// before anything is asked or removed. With ask the user is asked first, naming what goes
+// (AreaRemovalQuestion), and No keeps the network; an area without a node to remove is told
+// then. True when the network changed.
+bool RemoveArea(bool ask = false);
+bool mnuRemoveAreaIn2(double x1, double x2, double y1, double y2, bool ask = false);
+// Edit > Remove Area > Inside / Outside Selection: with nodes selected they are removed after
+// the question (selection emptied, map redrawn); otherwise the map's rectangle is armed. Only
+// a project's network is changed, not results.
 void RemoveAreaCommand(bool inside);
-// Corners in map coordinates, in any order; a node on the border stays in both cases.
-void mnuRemoveAreaIn2(double x1, double x2, double y1, double y2);
+
+// The question before an area removal: how many nodes and links go, their names (the first
+// kAreaNamesListed, then how many more) and the control rules that go with them.
+inline constexpr int32_t kAreaNamesListed = 12;
+std::string AreaRemovalQuestion(const std::vector<int32_t>& nodes, const std::vector<int32_t>& links);
 
 }  // namespace pelmo

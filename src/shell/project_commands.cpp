@@ -452,6 +452,49 @@ void OpenProFileNamed(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// What File > Open reads of the chosen project before the user has confirmed the open: the
+// names of the section files, the title and the lock. Taken of the open project first and
+// put back when the open is not made, so that the open project, its map, results, changed
+// flag and lock stay as they were; taken of the chosen one to carry it over the clearing.
+struct OpenedNames {
+    clsFiles files;
+    Fixed80 title;
+    std::string iniFile, lockUser;
+    bool otherWindow = false, lockedByOther = false, proLoaded = false;
+
+    static OpenedNames Now() {
+        OpenedNames n;
+        n.files = AppObject().Files();
+        n.title = ProjectTitle;
+        n.iniFile = ProjectIniFile;
+        n.lockUser = LockUserName;
+        n.otherWindow = LockHeldInOtherWindow;
+        n.lockedByOther = ProjectLockedByOther;
+        n.proLoaded = ProFileLoaded;
+        return n;
+    }
+    void Restore() const {
+        AppObject().Files() = files;
+        ProjectTitle = title;
+        ProjectIniFile = iniFile;
+        LockUserName = lockUser;
+        LockHeldInOtherWindow = otherWindow;
+        ProjectLockedByOther = lockedByOther;
+        ProFileLoaded = proLoaded;
+    }
+};
+
+}  // namespace
+
+ProjectDialogEntries EntriesOfNamedProject() {
+    ProjectDialogEntries entries;
+    for (int32_t k = 0; k < kKindCount; ++k) entries.box[size_t(k)] = BoxName(KindFileName(k));
+    entries.comment = CleanString(ProjectTitle.str(), false);
+    return entries;
+}
+
 void FileOpen() {
     clsPelmo& app = AppObject();
     struct Ending {
@@ -470,7 +513,18 @@ void FileOpen() {
         }
     }
     EnableMain(false);
-    if (app.Status == 1 && AskSaveChanges(true) == vbCancel) return;
+    // Changes the user chose not to save are still the open project's while the open may
+    // yet not be made.
+    const bool modifiedBefore = ProjectModified;
+    int32_t saveAnswer = vbNo;
+    if (app.Status == 1 && (saveAnswer = AskSaveChanges(true)) == vbCancel) return;
+    struct KeptChanges {
+        bool restore;
+        bool modified;
+        ~KeptChanges() {
+            if (restore) ProjectModified = modified;
+        }
+    } kept{saveAnswer == vbNo, modifiedBefore};
 
     std::string name;
     if (OpenFileGiven) {
@@ -485,10 +539,9 @@ void FileOpen() {
         SetCurrentDirectory(GetFolder(name, true));
     } else {
         SetStatusText(Str(1436), 1);
-        app.Files().SetPath(CurrentDirectory());
         CommonDialog& dlg = ComDlg();
         dlg.DialogTitle = Str(1547);
-        dlg.InitDir = app.Files().Path();
+        dlg.InitDir = CurrentDirectory();
         dlg.FileName.clear();
         dlg.Filter = Str(1452) + Str(1546) + Str(1446);
         dlg.FilterIndex = 0;
@@ -496,48 +549,74 @@ void FileOpen() {
         dlg.CancelError = false;
         dlg.ShowOpen();
         name = dlg.FileName;
+        SetStatusText(Str(1440), 0);
         if (name.empty()) return;
     }
 
     const bool given = OpenFileGiven;
     const std::string ext = UCase(GetFileExtension(name));
+    // A file of another kind (dropped on the window) closes what is open and opens nothing.
+    if (ext != "PRO" && ext != "OUT") {
+        kept.restore = false;
+        ClearModel();
+        if (ProjectDialogs().showToolbars) ProjectDialogs().showToolbars();
+        return;
+    }
     // A results file that would not open leaves what is open as it is.
     if (ext == "OUT" && ProjectDialogs().checkResults && !ProjectDialogs().checkResults(name)) return;
+
+    // A project is read as far as the user confirms it (the lock's question, the project
+    // dialog) into the names of the application object, which the open project gets back
+    // when the open is not made.
+    ProjectDialogEntries entries;
+    bool chosen = false;
+    OpenedNames opened;
+    if (ext == "PRO") {
+        const OpenedNames before = OpenedNames::Now();
+        AppObject().Files() = clsFiles();
+        ProjectTitle = "";
+        ProjectLockedByOther = false;
+        OpenProFileNamed(name);
+        try {
+            if (ReadProjectLock()) {
+                std::string question = HeldByOtherText(name) + "\r\nDo you want to open it READ-ONLY?";
+                if (MsgBox(question, vbYesNo + vbExclamation, kProductName) != vbYes) return before.Restore();
+            }
+        } catch (const std::exception& e) {
+            ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", e.what());
+            return before.Restore();
+        }
+        ProFileLoaded = false;
+        OpenProFile();
+        if (!ProFileLoaded) return before.Restore();
+        if (!given && ProjectDialogs().showProjectDialog) {
+            entries = EntriesOfNamedProject();
+            if (!ProjectDialogs().showProjectDialog(entries)) return before.Restore();
+            chosen = true;
+        }
+        opened = OpenedNames::Now();
+        // The open project is closed under its own names: its lock is released as it was taken.
+        before.Restore();
+    }
+
+    kept.restore = false;
     ClearModel();
     if (ProjectDialogs().showToolbars) ProjectDialogs().showToolbars();
     ProjectLockedByOther = false;
     ProFileLoaded = true;
     clsPelmo& now = AppObject();  // ClearModel made a new application object
     if (ext == "PRO") {
-        OpenProFileNamed(name);
-        try {
-            if (ReadProjectLock()) {
-                std::string question = HeldByOtherText(name) + "\r\nDo you want to open it READ-ONLY?";
-                if (MsgBox(question, vbYesNo + vbExclamation, kProductName) != vbYes) {
-                    ProjectLockedByOther = false;
-                    return;
-                }
-            }
-        } catch (const std::exception& e) {
-            ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", e.what());
-            return;
-        }
-        ProFileLoaded = false;
-        OpenProFile();
-        if (ProFileLoaded) {
-            if (given || !ProjectDialogs().showProjectDialog)
-                OpenProject();
-            else
-                ProjectDialogs().showProjectDialog();
-        }
+        opened.Restore();
+        if (chosen)
+            OpenChosenFiles(entries);
+        else
+            OpenProject();
         if (LockFilesSetting == 1) LockProjectFiles(true);
         if (now.Status == 1) ShowInputLog();
-    } else if (ext == "OUT") {
+    } else {
         now.Files().SetPath(GetFolder(name, false));
         now.Files().OUTfile = StripPath(name, false);
         if (ProjectDialogs().openResults) ProjectDialogs().openResults(true);
-    } else {
-        return;
     }
     if (Hooks().setMainCaption) Hooks().setMainCaption();
     SetStatusText(Str(1440), 0);

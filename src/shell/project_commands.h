@@ -26,11 +26,14 @@ void LoadProjectCommandSettings();
 // ---------------------------------------------------------------------------------------
 // The windows of the project commands, filled by the window layer. Unset: the command that
 // needs the window does without it (see each).
+struct ProjectDialogEntries;
 struct ProjectWindows {
-    // Fills and shows the project dialog modally for the project file named in clsFiles;
-    // its Open reads the project (OpenChosenFiles). Unset: the project is read as its
-    // project file names it.
-    std::function<void()> showProjectDialog;
+    // Fills and shows the project dialog modally for the project file named in clsFiles
+    // (`entries` comes holding the names as its project file gives them); true after its
+    // Open, with `entries` as the user left them, which File > Open then reads
+    // (OpenChosenFiles) once it has closed what was open. False when the user cancelled:
+    // nothing was read or written. Unset: the project is read as its project file names it.
+    std::function<bool(ProjectDialogEntries& entries)> showProjectDialog;
     // Shows the save-as dialog modally; true when it saved. Unset: AskSaveChanges saves
     // under the current names.
     std::function<bool()> showSaveAsDialog;
@@ -140,6 +143,8 @@ struct ProjectDialogEntries {
     std::array<std::string, kKindCount> box;  // box texts; "" for an empty or prompt box
     std::string comment;
 };
+// The project named in clsFiles as the project dialog first shows it (original mode).
+ProjectDialogEntries EntriesOfNamedProject();
 // The name check before Open: the first box (in kind order) whose text differs, ignoring
 // case, from its initial name, or -1. In modified mode every name is accepted.
 int32_t FirstChangedName(const ProjectDialogEntries& entries,

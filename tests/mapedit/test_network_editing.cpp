@@ -193,7 +193,7 @@ TEST_F(NetworkEditingTest, AMovedNodeWidensTheExtentsAndKeepsItsLinksLengths) {
     edit_.StartMoveNode();
     Left(11, 11);  // J1
     EXPECT_TRUE(MapModes().MoveNodePicked);
-    EXPECT_TRUE(ProjectModified);  // already at the pick
+    EXPECT_FALSE(ProjectModified);  // nothing has moved yet
     EXPECT_EQ(ui_.statusText, "Show new location...");
     EXPECT_EQ(view_.pointer, kPointerUpArrow);
     EXPECT_EQ(NodeInfoMask, 0);
@@ -207,6 +207,7 @@ TEST_F(NetworkEditingTest, AMovedNodeWidensTheExtentsAndKeepsItsLinksLengths) {
     EXPECT_EQ(LinkMapLengths(1), half);
     EXPECT_FALSE(MoveNodeMode);
     EXPECT_FALSE(MapModes().MoveNodePicked);
+    EXPECT_TRUE(ProjectModified);
     EXPECT_EQ(Log(), "DrawMap full");
     EXPECT_EQ(ui_.statusText, "Ready");
     // Back inside: the extents do not shrink.
@@ -217,7 +218,7 @@ TEST_F(NetworkEditingTest, AMovedNodeWidensTheExtentsAndKeepsItsLinksLengths) {
     EXPECT_GE(MapXMax, 150);
     EXPECT_LE(MapYMin, -20);
 
-    // Cancelled by the right button after the pick: the node stays, the input counts as changed.
+    // Cancelled by the right button after the pick: the node stays, the input is unchanged.
     ProjectModified = false;
     edit_.StartMoveNode();
     Left(90, 90);
@@ -225,7 +226,7 @@ TEST_F(NetworkEditingTest, AMovedNodeWidensTheExtentsAndKeepsItsLinksLengths) {
     EXPECT_FALSE(MoveNodeMode);
     EXPECT_FALSE(MapModes().MoveNodePicked);
     EXPECT_EQ(X("J3"), 90);
-    EXPECT_TRUE(ProjectModified);
+    EXPECT_FALSE(ProjectModified);
 }
 
 TEST_F(NetworkEditingTest, TheNodeBeingMovedIsTheOnePickedAfterTheNumbersChanged) {

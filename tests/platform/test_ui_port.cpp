@@ -72,6 +72,26 @@ TEST(UiPort, ReadyIsRecognisedWithoutRegardToCase) {
     SetReadyTextProviders(nullptr, nullptr);
 }
 
+// While something waits for a click, "Ready" gives way to what waits, with the sign;
+// other texts are shown as asked.
+TEST(UiPort, ReadyGivesWayToWhatWaits) {
+    ScopedRecordingUi ui;
+    std::string waiting = "Delete a node...";
+    SetReadyTextProviders([] { return std::string("Ready"); }, [] { return std::string("Town"); });
+    SetWaitingTextProvider([&] { return waiting; });
+    SetStatusText("Ready", 0);
+    EXPECT_EQ(ui.statusText, "Delete a node...");
+    EXPECT_EQ(ui.statusMode, 1);
+    SetStatusText("Zoom in...", 1);
+    EXPECT_EQ(ui.statusText, "Zoom in...");
+    waiting.clear();
+    SetStatusText("Ready", 0);
+    EXPECT_EQ(ui.statusText, "Town");
+    EXPECT_EQ(ui.statusMode, 0);
+    SetWaitingTextProvider(nullptr);
+    SetReadyTextProviders(nullptr, nullptr);
+}
+
 TEST(UiPort, PercentageOfTheCountAsPassedDecidesTheStep) {
     struct Case {
         int32_t total;

@@ -100,6 +100,64 @@ TEST_F(AreaRemovalTest, ANetworkWithoutSourceCanStillLoseAnArea) {
     EXPECT_EQ(Names(LinkNames, LinkCount), (std::vector<std::string>{"P1"}));
 }
 
+// Asked first: the question counts and names what goes and the rules that go with it; No
+// keeps everything; an area without a node to remove is told and changes nothing.
+TEST_F(AreaRemovalTest, AskedFirstNamingWhatGoes) {
+    ControlsLoaded = true;
+    ControlRules.ReDim(0, 2);
+    ControlRules(1).RuleText = "LINK P2 CLOSED AT TIME 2 HOURS";
+    ControlRules(2).RuleText = "LINK P3 OPEN IF NODE J4 BELOW 10";
+    ScopedRecordingUi ui;
+    // J2 and J3 strictly inside: J2, J3 with P1, P2, P3, V1 (and the two rules).
+    for (int32_t answer : {vbNo, vbYes}) {
+        ui.msgBoxAnswers = {answer};
+        RemoveAreaInside = true;
+        RemoveAreaOutside = false;
+        EXPECT_EQ(mnuRemoveAreaIn2(35, 15, 100, 0, true), answer == vbYes);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].prompt,
+                  "Remove Area: remove 2 node(s) and 4 link(s)?\nJ2, J3, P1, P2, P3, V1\n"
+                  "The 2 control rule(s) naming them are removed with them.");
+        EXPECT_EQ(ui.messages[0].style, vbYesNo + vbExclamation);
+        EXPECT_FALSE(RemoveAreaInside || RemoveAreaOutside);
+        EXPECT_EQ(NodeCount, answer == vbYes ? 3 : 5);
+        EXPECT_EQ(ProjectModified, answer == vbYes);
+        EXPECT_EQ(ControlRules.UBound(), answer == vbYes ? 0 : 2);
+        ui.Clear();
+    }
+    // Nothing strictly inside: told, nothing asked or changed.
+    ProjectModified = false;
+    RemoveAreaInside = true;
+    EXPECT_FALSE(mnuRemoveAreaIn2(0, 1, 0, 1, true));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].prompt, "Remove Area finds no node to remove: the network is left as it was.");
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_FALSE(RemoveAreaInside);
+    // Unasked (as the network tests call it), an empty area changes nothing either.
+    ui.Clear();
+    RemoveAreaOutside = true;
+    EXPECT_FALSE(mnuRemoveAreaIn2(-1000, 1000, -1000, 1000));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(ProjectModified);
+}
+
+// More names than the question lists: the first ones, then how many more.
+TEST_F(AreaRemovalTest, AQuestionOfManyNamesListsTheFirstOnes) {
+    std::vector<std::string> junctions;
+    std::vector<test::LinkSpec> pipes;
+    for (int32_t i = 1; i <= 20; ++i) junctions.push_back("J" + std::to_string(i));
+    for (int32_t i = 1; i < 20; ++i)
+        pipes.push_back({"P" + std::to_string(i), 1, "J" + std::to_string(i), "J" + std::to_string(i + 1)});
+    test::SetNetwork(junctions, {}, pipes);
+    std::vector<int32_t> nodes, links;
+    for (int32_t i = 1; i <= 10; ++i) nodes.push_back(i);
+    for (int32_t i = 1; i <= 10; ++i) links.push_back(i);
+    EXPECT_EQ(
+        AreaRemovalQuestion(nodes, links),
+        "Remove Area: remove 10 node(s) and 10 link(s)?\nJ1, J2, J3, J4, J5, J6, J7, J8, J9, J10, P1, P2 "
+        "and 8 more");
+}
+
 TEST_F(AreaRemovalTest, SelectionKeepsRecordsWithTheirElements) {
     SelectedNodes.Add("J1", "J1");
     RemoveAreaInside = true;
@@ -136,6 +194,13 @@ TEST_F(AreaRemovalTest, SelectionKeepsRecordsWithTheirElements) {
     EXPECT_FALSE(ProjectModified);
     SelectedNodes.Clear();
     SelectedNodes.Add("J2", "J2");
+    ui.msgBoxAnswers = {vbNo};
+    RemoveAreaCommand(true);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].prompt.rfind("Remove Area: remove 1 node(s) and 1 link(s)?\nJ2, P2", 0), 0u);
+    EXPECT_EQ(draws, 0);
+    EXPECT_EQ(SelectedNodes.Count(), 1);  // a No keeps the selection
+    ui.msgBoxAnswers = {vbYes};
     RemoveAreaCommand(true);
     Shell() = ShellHooks();
     EXPECT_EQ(draws, 1);

@@ -77,7 +77,7 @@ protected:
 TEST_F(ProjectCommandsTest, CommandLineOpensAtOnceAndMissingFileStartsEmpty) {
     Install(0);
     bool dialogShown = false;
-    ProjectDialogs().showProjectDialog = [&] { dialogShown = true; };
+    ProjectDialogs().showProjectDialog = [&](ProjectDialogEntries&) { return dialogShown = true; };
     int captions = 0;
     Hooks().setMainCaption = [&] { ++captions; };
 
@@ -107,10 +107,11 @@ TEST_F(ProjectCommandsTest, CommandLineOpensAtOnceAndMissingFileStartsEmpty) {
 TEST_F(ProjectCommandsTest, FileDialogShowsTheProjectDialogFirst) {
     Install(0);
     bool dialogShown = false;
-    ProjectDialogs().showProjectDialog = [&] {
+    ProjectDialogs().showProjectDialog = [&](ProjectDialogEntries& entries) {
         dialogShown = true;
         EXPECT_EQ(AppObject().Files().BASfile, "TOWN.BAS");
-        OpenProject();
+        EXPECT_EQ(entries.box[kKindBas], "TOWN");  // as its project file names it
+        return true;
     };
     FileDialogResult chosen;
     chosen.cancelled = false;

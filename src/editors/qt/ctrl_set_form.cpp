@@ -584,6 +584,7 @@ void CtrlSetForm::cmdSelect_Click(int i) {
     ControlRuleLinkPick = link;
     ControlRuleNodePick = !link;
     pickPending_ = true;
+    SetStatusText(Str(link ? 2784 : 2783), 1);
     hide();
 }
 

@@ -162,8 +162,12 @@ void QuaOptionsForm::OK_Click() {
 }
 
 void QuaOptionsForm::Cancel_Click() {
-    DialogCancelled = true;
     reject();
+}
+
+void QuaOptionsForm::reject() {
+    DialogCancelled = true;
+    QDialog::reject();
     SetStatusText(Str(1440), 0);
 }
 
@@ -249,8 +253,12 @@ void SpreadOptionsForm::OK_Click() {
 }
 
 void SpreadOptionsForm::Cancel_Click() {
-    DialogCancelled = true;
     reject();
+}
+
+void SpreadOptionsForm::reject() {
+    DialogCancelled = true;
+    QDialog::reject();
     SetStatusText(Str(1440), 0);
 }
 

@@ -24,6 +24,8 @@ public:
     void Option1_Click(int32_t index);
     void OK_Click();
     void Cancel_Click();
+    // Escape and the close box are Cancel.
+    void reject() override;
 
     QGroupBox* fraWaterQuality = nullptr;
     std::array<QRadioButton*, 4> Option1{};
@@ -44,6 +46,8 @@ public:
     explicit SpreadOptionsForm(QWidget* parent = nullptr);
     void OK_Click();
     void Cancel_Click();
+    // Escape and the close box are Cancel.
+    void reject() override;
 
     QLineEdit *ChemText = nullptr, *ChemTextCom = nullptr;
     QLineEdit *GlBulkCoeff = nullptr, *GlBulkCoeffCom = nullptr;

@@ -655,7 +655,8 @@ void MapForm::StartZoomIn() {
     View.zoomState = 1;
     ZoomByGesture = false;
     Map->setCursor(Qt::SizeAllCursor);
-    SetStatusText(Str(1283), 1);
+    // "Fix corner of zoom window", or the area removal the box is for.
+    Edit->Controller().ShowReadyOrArmedMode();
 }
 
 void MapForm::ZoomOnArea(double x1, double y1, double x2, double y2) {
@@ -722,7 +723,9 @@ void MapForm::DrawMap() {
     if (parentWidget() && parentWidget()->isMinimized()) return;
     if (Imap.size() != Map->size()) Imap = QImage(Map->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     MDIMain* main = MainWindow();
+    // The status line is given back as it was, its sign too (a mode's prompt keeps it).
     const std::string status = main ? main->StatusText() : std::string();
+    const int32_t statusMode = main && main->StatusIconVisible() ? 1 : 0;
     if (main) main->TimeScroll()->setEnabled(false);
     MapDrawing = true;
     SetProgressVisible(true, Str(1280));
@@ -742,7 +745,7 @@ void MapForm::DrawMap() {
     Map->update();  // the copy of the image onto the picture
     if (Edit) Edit->BlitMapImage();
     if (main) main->TimeScroll()->setEnabled(true);
-    if (main) SetStatusText(status, 0);
+    if (main) SetStatusText(status, statusMode);
     MapDrawing = false;
     FullRedrawNeeded = true;
     ++DrawCount;

@@ -11,6 +11,7 @@
 #include "model/model_state.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
+#include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
@@ -67,6 +68,14 @@ void UncheckToolkitItems() {
 }  // namespace
 
 void InstallMapEditWindows() {
+    // "Ready" is never said while the map waits for a click: whoever asks for it (a dialog
+    // closing, a language switch, another window's pick taking its element) shows what
+    // waits instead, in the language of the moment.
+    SetWaitingTextProvider([] {
+        const MapEditController* edit = TheMapEdit();
+        const int32_t id = edit ? edit->ArmedModeStatusId() : 0;
+        return id ? Str(id) : std::string();
+    });
     MapEditHooks& hooks = MapEditHooksOf();
     const bool nodeEditor = bool(hooks.nodeForm);
     if (!hooks.chooseElement) hooks.chooseElement = ChooseElement;

@@ -113,6 +113,7 @@ void InstallMapPickWindows() {
         else
             ShowLocationUp();
     };
+    map.handlers["EndLocationSearch"] = [](const ClickArgs&) { EndLocationSearch(); };
     map.handlers["CoordinatePicked"] = [](const ClickArgs&) {
         if (frmSearchCoords* dialog = TheSearchCoords()) dialog->CoordinatesPicked();
     };

@@ -148,7 +148,10 @@ void frmSearchCoords::cmdOK_Click() {
 
 void frmSearchCoords::cmdGetCoordinates_Click() {
     CoordinatePickMode = true;
-    if (MapForm* map = TheMapForm(); map && map->Edit) map->Edit->SetPointer(kPointerCross);
+    if (MapForm* map = TheMapForm(); map && map->Edit) {
+        map->Edit->SetPointer(kPointerCross);
+        map->Edit->Controller().ShowReadyOrArmedMode();
+    }
     // Hidden, the dialog's modal display ends and the map can be clicked.
     hide();
 }
@@ -173,17 +176,28 @@ void ShowLocationDown() {
 }
 
 void ShowLocationUp() {
+    // A pick still waited for ends with the button, before the status says "Ready".
+    const bool picking = CoordinatePickMode;
+    CoordinatePickMode = false;
     if (MapEditController* edit = TheMapEdit()) edit->RightButton();
-    // A pick still waited for ends with the button.
-    if (CoordinatePickMode) {
-        CoordinatePickMode = false;
+    if (picking)
         if (MapForm* map = TheMapForm(); map && map->Edit) map->Edit->SetPointer(kPointerDefault);
-    }
     if (theDialog) {
         theDialog->hide();
         theDialog->deleteLater();
     }
     RedrawMap();
+}
+
+void EndLocationSearch() {
+    CoordinatePickMode = false;
+    if (MDIMain* main = MainWindow())
+        if (QAction* button = main->ToolbarButton("ShowLocation"); button && button->isChecked())
+            button->setChecked(false);
+    if (theDialog) {
+        theDialog->hide();
+        theDialog->deleteLater();
+    }
 }
 
 std::string SelectDataFile() {

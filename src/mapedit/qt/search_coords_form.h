@@ -41,6 +41,10 @@ frmSearchCoords* TheSearchCoords();
 // The location button going down (the dialog shown modally) and coming up (the mark goes).
 void ShowLocationDown();
 void ShowLocationUp();
+// The map's view changes (a project or results opened or closed, a calculation): the search
+// belonged to the view that goes. The button comes up, the dialog and the mark go, a pick
+// waited for ends; nothing is drawn (the view is being replaced).
+void EndLocationSearch();
 
 // View > data file switched on: a data-point file chosen and read, the map redrawn; a
 // cancelled choice or a failed read leaves the item unchecked. Switched off: the points go.

@@ -445,6 +445,7 @@ void ContourForm::cmdCreatePolyLine_Click() {
     RedrawMapReady();
     Digitising = true;
     ToolkitStep = 8;
+    SetStatusText(Str(2775), 1);
     if (MapForm* map = TheMapForm(); map && map->Map) map->Map->setCursor(Qt::UpArrowCursor);
     // Hiding ends the modal run; the window and its copy of the polylines stay.
     hide();

@@ -357,6 +357,9 @@ MDIMain::MDIMain(QWidget* parent) : QMainWindow(parent) {
     ConnectCommands();
     SetAppMainWindow(this);
     resize(900, 640);
+    // Ctrl+F4 closes the active window inside this one, wherever its focus is (see
+    // eventFilter).
+    qApp->installEventFilter(this);
 }
 
 MDIMain::~MDIMain() {
@@ -709,6 +712,8 @@ void MDIMain::ConnectCommands() {
         EndMapAction();
         RightClickFinish = 1;
         RunCommand("mnuInfoQuickView");
+        // Not "Ready": the map says that each click now shows its element.
+        SetStatusText(Str(1440), 0);
     });
     on("mnuInfoNode", [this] {
         if (SelectedNodes.Empty()) EndMapAction();
@@ -1498,6 +1503,18 @@ bool MDIMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblTime_ && event->type() == QEvent::MouseButtonDblClick) {
         lblTime_DblClick();
         return true;
+    }
+    // Ctrl+F4 closes the active child window, as the Window menu's convention has it. Not
+    // every platform's key scheme gives the child's own Close that key (X11 gives it
+    // Ctrl+W), so the key that reaches a widget of this window unclaimed closes it here.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_F4 && key->modifiers() == Qt::ControlModifier && widget &&
+            widget->window() == this && mdiArea_->activeSubWindow()) {
+            mdiArea_->closeActiveSubWindow();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

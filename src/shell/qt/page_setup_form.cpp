@@ -350,8 +350,12 @@ void PageForm::cmdOK_Click() {
 }
 
 void PageForm::cmdCancel_Click() {
-    DialogCancelled = true;
     reject();
+}
+
+void PageForm::reject() {
+    DialogCancelled = true;
+    QDialog::reject();
     deleteLater();
 }
 

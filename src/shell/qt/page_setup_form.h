@@ -41,6 +41,9 @@ public:
     void cmdApply_Click();
     void cmdOK_Click();
     void cmdCancel_Click();
+    // Cancel, Escape and the close box alike: the next print-out starts from the settings as
+    // they were, not from what was typed here.
+    void reject() override;
 
     QComboBox* cboPrinterName = nullptr;
     QComboBox* cboPaperSize = nullptr;

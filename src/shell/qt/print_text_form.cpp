@@ -67,8 +67,12 @@ void PrtFileForm::OK_Click() {
 }
 
 void PrtFileForm::Cancel_Click() {
-    DialogCancelled = true;
     reject();
+}
+
+void PrtFileForm::reject() {
+    DialogCancelled = true;
+    QDialog::reject();
     SetStatusText(Str(1440), 0);
 }
 

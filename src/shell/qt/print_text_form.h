@@ -18,6 +18,8 @@ public:
     int Show();
     void OK_Click();
     void Cancel_Click();
+    // Cancel, Escape and the close box alike.
+    void reject() override;
 
     QLabel* Label1 = nullptr;
     std::array<QLineEdit*, 10> Text1{};

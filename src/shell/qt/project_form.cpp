@@ -322,14 +322,17 @@ void ProjectForm::PrjButtons_Click(int index) {
 }
 
 void ProjectForm::cmdCancel_Click() {
-    ComDlg().FileName = AppObject().Files().PROfile;
-    SetStatusText(Str(1440), 0);
-    if (MDIMain* main = MainWindow()) main->UpdateToolbarState();
     reject();
 }
 
+void ProjectForm::reject() {
+    ComDlg().FileName = AppObject().Files().PROfile;
+    SetStatusText(Str(1440), 0);
+    if (MDIMain* main = MainWindow()) main->UpdateToolbarState();
+    QDialog::reject();
+}
+
 void ProjectForm::cmdOpen_Click() {
-    setEnabled(false);
     ProjectDialogEntries entries;
     entries.openMode = OpenMode;
     for (int32_t k = 0; k < kKindCount; ++k) entries.box[size_t(k)] = BoxText(Box(k));
@@ -341,9 +344,9 @@ void ProjectForm::cmdOpen_Click() {
         reject();
         return;
     }
-    // The dialog is closed before the network is drawn.
-    hide();
-    OpenChosenFiles(entries);
+    // Closed before anything is read: the open project goes only now, and the network is
+    // drawn without the dialog over it.
+    entries_ = entries;
     accept();
 }
 

@@ -35,7 +35,12 @@ public:
     void ProjectButton_Click();
     void PrjButtons_Click(int index);
     void cmdCancel_Click();
+    // Open: the names checked (in original mode none may have changed), then the dialog
+    // closes with what it holds (Entries), for File > Open to read.
     void cmdOpen_Click();
+    // Cancel, Escape and the close box alike: nothing is read or written.
+    void reject() override;
+    const ProjectDialogEntries& Entries() const { return entries_; }
 
     // The name box of a kind (kKindBas .. kKindPro).
     QLineEdit* Box(int32_t kind) const { return boxes_[size_t(kind)]; }
@@ -75,6 +80,7 @@ private:
     bool PromptFamily(const QLineEdit* box) const;
 
     std::array<QLineEdit*, kKindCount> boxes_{};
+    ProjectDialogEntries entries_;
     std::array<QLabel*, 8> rowLabels_{};
 };
 

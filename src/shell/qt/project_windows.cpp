@@ -103,9 +103,11 @@ void InstallProjectWindows() {
         if (!hook) hook = value;
     };
     ProjectWindows& windows = ProjectDialogs();
-    keep(windows.showProjectDialog, [] {
+    keep(windows.showProjectDialog, [](ProjectDialogEntries& entries) {
         ProjectForm form(MainWindow());
-        if (form.InvokeOpenDialog()) form.Show();
+        if (!form.InvokeOpenDialog() || form.Show() != QDialog::Accepted) return false;
+        entries = form.Entries();
+        return true;
     });
     keep(windows.showSaveAsDialog, [] {
         ProjectOutForm form(MainWindow());

@@ -173,9 +173,13 @@ void ProjectOutForm::OK_Click() {
 }
 
 void ProjectOutForm::Cancel_Click() {
+    reject();
+}
+
+void ProjectOutForm::reject() {
     Cancelled = true;
     SetStatusText(Str(1440), 0);
-    reject();
+    QDialog::reject();
 }
 
 }  // namespace pelmo

@@ -28,6 +28,8 @@ public:
     void ProjectBox_Validate();
     void OK_Click();
     void Cancel_Click();
+    // Cancel, Escape and the close box alike.
+    void reject() override;
 
     // True after Cancel; false at the start of every OK.
     bool Cancelled = false;

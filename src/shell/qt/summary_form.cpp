@@ -128,8 +128,12 @@ void TitleForm::OK_Click() {
 }
 
 void TitleForm::Cancel_Click() {
-    DialogCancelled = true;
     reject();
+}
+
+void TitleForm::reject() {
+    DialogCancelled = true;
+    QDialog::reject();
     SetStatusText(Str(1440), 0);
 }
 

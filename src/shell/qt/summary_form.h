@@ -25,6 +25,8 @@ public:
     void OK_Click();
     void Cancel_Click();
     void chkPressTHold_Click();
+    // Cancel, Escape and the close box alike: nothing stored, the dialog reported cancelled.
+    void reject() override;
 
     QTabWidget* tabSummary = nullptr;
     QLabel* Label1 = nullptr;

@@ -79,8 +79,12 @@ void SelectForm::OK_Click() {
 }
 
 void SelectForm::Cancel_Click() {
+    reject();
+}
+
+void SelectForm::reject() {
     DialogCancelled = true;
-    hide();
+    QDialog::reject();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -125,8 +129,12 @@ SaveNameForm::SaveNameForm(QWidget* parent, const char* name, int32_t captionId,
 }
 
 void SaveNameForm::Cancel_Click() {
-    DialogCancelled = true;
     reject();
+}
+
+void SaveNameForm::reject() {
+    DialogCancelled = true;
+    QDialog::reject();
 }
 
 void SaveNameForm::Refuse(int32_t stringId, bool focus) {

@@ -24,6 +24,8 @@ public:
     QPushButton* Cancel = nullptr;
     void OK_Click();
     void Cancel_Click();
+    // Cancel, Escape and the close box alike.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -41,6 +43,8 @@ public:
     QPushButton* Cancel = nullptr;
     virtual void OK_Click() = 0;
     void Cancel_Click();
+    // Cancel, Escape and the close box alike.
+    void reject() override;
 
 protected:
     SaveNameForm(QWidget* parent, const char* name, int32_t captionId, const std::string& pattern);

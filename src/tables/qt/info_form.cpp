@@ -25,6 +25,7 @@
 #include "platform/qt/spread_grid.h"
 #include "platform/qt/units.h"
 #include "platform/ui_port.h"
+#include "resources/string_table.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
 #include "tables/info_grid.h"
@@ -178,7 +179,10 @@ void frmInfo::changeEvent(QEvent* event) {
 
 void frmInfo::closeEvent(QCloseEvent* event) {
     // Quick view ends with the window; a set being collected by Ctrl+clicks goes on.
-    if (RightClickFinish == 1) RightClickFinish = 0;
+    if (RightClickFinish == 1) {
+        RightClickFinish = 0;
+        SetStatusText(Str(1440), 0);  // no longer "click a node or pipe to see it"
+    }
     InfoWindowLeft = int32_t(std::lround(x() * TwipsPerPixelX(this)));
     InfoWindowTop = int32_t(std::lround(y() * TwipsPerPixelY(this)));
     InfoWindowPlaced = true;

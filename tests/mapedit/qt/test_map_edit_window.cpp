@@ -394,10 +394,14 @@ TEST_F(MapEditWindowTest, RemoveAreaTakesTheDraggedRectangleInsteadOfZooming) {
     const MapWindow view = form_->View.requested;
     Menu("mnuEdit", "mnuEditRemoveAreaIn");
     EXPECT_EQ(form_->View.zoomState, 1);
+    std::vector<std::string> asked;
+    test::PushMessageAnswer(asked, vbYes);
     const QPointF node = At(1);
     Send(QEvent::MouseButtonPress, node - QPointF(6, 6), Qt::LeftButton);
     Send(QEvent::MouseMove, node + QPointF(6, 6), Qt::NoButton);
     Send(QEvent::MouseButtonRelease, node + QPointF(6, 6), Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("Remove Area: remove 1 node(s)", 0), 0u) << asked[0];
     EXPECT_EQ(NodeCount, nodes - 1);
     EXPECT_EQ(form_->View.requested, view);
     EXPECT_FALSE(RemoveAreaInside);

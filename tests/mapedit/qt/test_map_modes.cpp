@@ -51,6 +51,8 @@ protected:
         UnloadInfoWindow();
         InfoWindowPlaced = false;
         AppObject().Settings().PrefixNode.clear();
+        if (frmSearchCoords* d = TheSearchCoords()) delete d;
+        ShowLocationMark = false;
         test::PickWindowBase::TearDown();
     }
     // What the status line shows for "Ready": the project's title.
@@ -176,6 +178,58 @@ TEST_F(MapModesTest, EscapeGivesBackAWindowWaitingForAPick) {
     EXPECT_EQ(f->txtXcoord->text(), x);
     EXPECT_EQ(form_->Map->cursor().shape(), Qt::ArrowCursor);
     delete f;
+}
+
+// The location button follows its search: a pick waiting on the map when Calculate > Start
+// shows the results, or a mark shown when File > Close closes the project, ends with the
+// button up, and the project opened again starts with it up; its next click opens the
+// search again.
+TEST_F(MapModesTest, TheLocationButtonComesUpWhenTheViewChanges) {
+    QAction* button = main_->ToolbarButton("ShowLocation");
+    auto pickOnTheMap = [] {
+        ModalScript::Push([](QDialog* d) {
+            auto* f = dynamic_cast<frmSearchCoords*>(d);
+            ASSERT_TRUE(f);
+            f->cmdGetCoordinates->click();
+        });
+    };
+    pickOnTheMap();
+    button->trigger();
+    ASSERT_TRUE(button->isChecked());
+    ASSERT_TRUE(CoordinatePickMode);
+    EXPECT_EQ(main_->StatusText(), "Take the coordinates from a click on the map");
+    ASSERT_NO_FATAL_FAILURE(Calculate());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_FALSE(CoordinatePickMode);
+    EXPECT_FALSE(TheSearchCoords());
+    // The next click presses it: the search opens again, here with coordinates typed and OK.
+    ModalScript::Push([](QDialog* d) {
+        auto* f = dynamic_cast<frmSearchCoords*>(d);
+        ASSERT_TRUE(f);
+        f->txtXcoord->setText("1500");
+        f->txtYcoord->setText("2100");
+        f->cmdOK->click();
+    });
+    button->trigger();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(ShowLocationMark);
+    // File > Close: the mark and the button go with the view.
+    Menu("mnuFile", "mnuFileClose");
+    ASSERT_EQ(AppObject().Status, 0);
+    EXPECT_FALSE(button->isChecked());
+    ASSERT_NO_FATAL_FAILURE(OpenProject(dir_ / "TOWN.PRO"));
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_FALSE(ShowLocationMark);
+    pickOnTheMap();
+    button->trigger();
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(CoordinatePickMode);
+    // File > Open of another project ends a waiting pick the same way.
+    ASSERT_NO_FATAL_FAILURE(OpenProject(dir_ / "TOWN.PRO"));
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_FALSE(CoordinatePickMode);
 }
 
 // A zoom box dragged while a mode waits leaves the mode armed and said.

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "map/map_state.h"
 #include "map/qt/map_form.h"
 #include "mapedit/qt/map_edit_qt.h"
+#include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -153,6 +155,38 @@ TEST_F(NetworkEditWindowTest, TheMoveButtonMovesANodeAndTheSaveKeepsItsPlace) {
         if (line.rfind("J27 ", 0) == 0) std::istringstream(line) >> name >> savedX >> savedY;
     EXPECT_NEAR(savedX, NodeX(j27), 0.01);
     EXPECT_NEAR(savedY, NodeY(j27), 0.01);
+}
+
+// A node that lands elsewhere is a change, which File > Close asks to save; a node picked to
+// move and let go with Escape has not moved, and File > Close asks nothing.
+TEST_F(NetworkEditWindowTest, OnlyANodeThatMovesMarksTheProjectChanged) {
+    const int32_t j13 = FindNodeIndex("J13");
+    const double x = NodeX(j13);
+    Menu("mnuEdit", "mnuEditNodeMove");
+    Click(AtNode("J13"));
+    Click(AtNode("J13") + QPointF(30, 20));
+    EXPECT_NE(NodeX(j13), x);
+    EXPECT_TRUE(ProjectModified);
+    Answer(vbCancel);
+    Menu("mnuFile", "mnuFileClose");
+    EXPECT_EQ(messages_, (std::vector<std::string>{"Do you want to save the changes you made to TOWN.PRO"}));
+    ASSERT_EQ(AppObject().Status, 1);
+    Save();
+    // Picked, then Escape: nothing moved, nothing changed.
+    const double savedX = NodeX(j13), savedY = NodeY(j13);
+    Menu("mnuEdit", "mnuEditNodeMove");
+    Click(AtNode("J13"));
+    ASSERT_TRUE(MapModes().MoveNodePicked);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(form_->Map, &escape);
+    EXPECT_FALSE(MoveNodeMode);
+    EXPECT_EQ(NodeX(j13), savedX);
+    EXPECT_EQ(NodeY(j13), savedY);
+    ASSERT_FALSE(ProjectModified);
+    ModalScript::ClearShown();
+    Menu("mnuFile", "mnuFileClose");
+    EXPECT_TRUE(ModalScript::Shown().empty());
+    EXPECT_EQ(AppObject().Status, 0);
 }
 
 TEST_F(NetworkEditWindowTest, EditToolkitPerpendicularPipeThenTheRightButtonEndsIt) {
@@ -290,7 +324,10 @@ TEST_F(NetworkEditWindowTest, TheSelectButtonDrawsAPolygonWhoseNodesTheAreaRemov
     Click(AtNode("J13"), Qt::RightButton);
     EXPECT_EQ(SelectedNodes.Count(), 5);
     const int32_t nodes = NodeCount;
+    Answer(vbYes);
     Menu("mnuEdit", "mnuEditRemoveAreaIn");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("Remove Area: remove 5 node(s) and ", 0), 0u) << messages_[0];
     EXPECT_EQ(NodeCount, nodes - 5);
     EXPECT_EQ(FindNodeIndex("J03"), 0);
     EXPECT_GT(FindNodeIndex("J06"), 0);

@@ -250,7 +250,10 @@ TEST_F(RemovalWindowTest, RemoveAreaRefusesANetworkTheProgramCouldNotOpen) {
     EXPECT_FALSE(RemoveAreaOutside);
     EXPECT_EQ(SelectedNodes.Count(), 2);  // kept, to be changed and tried again
     // Inside the same selection is a removal the program reads back.
+    Answer(vbYes);
     Menu("mnuEdit", "mnuEditRemoveAreaIn");
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[1].rfind("Remove Area: remove 2 node(s) and ", 0), 0u) << messages_[1];
     EXPECT_EQ(NodeCount, nodes - 2);
     EXPECT_EQ(FindNodeIndex("J07"), 0);
     Save();
@@ -283,6 +286,70 @@ TEST_F(RemovalWindowTest, RemoveAreaRefusesToLeaveNoReservoirOrTank) {
     EXPECT_EQ(SelectedNodes.Count(), 3);
     Save();
     EXPECT_EQ(File("TOWN.BAS"), bas);
+}
+
+// Nothing selected, Edit > Remove Area > Inside Selection: the status line says the removal
+// (not a zoom), the box dragged around J13 zooms nowhere and asks first, naming J13 and its
+// four pipes; No keeps them, Yes removes them, and a box holding no node is told.
+TEST_F(RemovalWindowTest, RemoveAreaByABoxSaysItselfAndAsksFirst) {
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoSections());
+    const int32_t nodes = NodeCount, links = LinkCount;
+    const MapWindow view = form_->View.requested;
+    const QPointF j13 = AtNode("J13");
+    auto box = [&](QPointF from, QPointF to) {
+        Send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Send(QEvent::MouseMove, to, Qt::LeftButton);
+        EXPECT_EQ(main_->StatusText(), "Remove Area: drag a box around the part of the network to remove...");
+        Send(QEvent::MouseButtonRelease, to, Qt::LeftButton);
+    };
+    const std::string question = "Remove Area: remove 1 node(s) and 4 link(s)?\nJ13, P10, P11, P28, P33";
+    for (int32_t answer : {vbNo, vbYes}) {
+        SCOPED_TRACE(answer);
+        ModalScript::ClearShown();
+        Menu("mnuEdit", "mnuEditRemoveAreaIn");
+        EXPECT_EQ(main_->StatusText(), "Remove Area: drag a box around the part of the network to remove...");
+        Answer(answer);
+        box(j13 - QPointF(6, 6), j13 + QPointF(6, 6));
+        ASSERT_EQ(ModalScript::Pending(), 0);
+        EXPECT_EQ(messages_.back(), question);
+        EXPECT_FALSE(RemoveAreaInside);
+        EXPECT_EQ(form_->View.requested, view);  // no zoom
+        EXPECT_NE(main_->StatusText(), "Fix corner of zoom window");
+    }
+    EXPECT_EQ(NodeCount, nodes - 1);
+    EXPECT_EQ(LinkCount, links - 4);
+    EXPECT_EQ(FindNodeIndex("J13"), 0);
+    EXPECT_TRUE(ProjectModified);
+    Save();
+    // A box with no node in it: told, nothing changes.
+    Answer(vbOK);
+    Menu("mnuEdit", "mnuEditRemoveAreaIn");
+    box(j13 - QPointF(6, 6), j13 + QPointF(6, 6));  // where J13 was
+    EXPECT_EQ(messages_.back(), "Remove Area finds no node to remove: the network is left as it was.");
+    EXPECT_EQ(NodeCount, nodes - 1);
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_FALSE(RemoveAreaInside);
+}
+
+// The question names the control rules that go with what the box holds.
+TEST_F(RemovalWindowTest, RemoveAreaNamesTheControlRulesThatGoWithIt) {
+    const int32_t p12 = FindLinkIndex("P12");
+    ASSERT_GT(p12, 0);
+    ASSERT_NE(File("TOWN.STF").find("LINK P12 OPEN"), std::string::npos);
+    const QPointF end = At(LinkNode1(p12));
+    Menu("mnuEdit", "mnuEditRemoveAreaIn");
+    Answer(vbYes);
+    Send(QEvent::MouseButtonPress, end - QPointF(4, 4), Qt::LeftButton);
+    Send(QEvent::MouseMove, end + QPointF(4, 4), Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, end + QPointF(4, 4), Qt::LeftButton);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("P12"), std::string::npos) << messages_[0];
+    EXPECT_NE(messages_[0].find("\nThe 1 control rule(s) naming them are removed with them."),
+              std::string::npos)
+        << messages_[0];
+    EXPECT_EQ(FindLinkIndex("P12"), 0);
+    Save();
+    EXPECT_EQ(File("TOWN.STF").find("P12"), std::string::npos);
 }
 
 // A rectangle that keeps one node only is refused the same way.

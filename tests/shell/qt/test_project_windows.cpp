@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <cstdlib>
@@ -41,6 +42,7 @@
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
 #include "platform/ui_port.h"
+#include "shell/main_logic.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/project_form.h"
@@ -216,6 +218,10 @@ TEST_F(ProjectWindowsTest, ModifiedModeWritesTheNewProjectWithTheNamesShown) {
     form.CommentBox->setText("new comment");
     form.PumpBox->setText("TOWN");
     form.cmdOpen_Click();
+    // The dialog closes with what it holds; File > Open reads that.
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.Entries().openMode, 1);
+    OpenChosenFiles(form.Entries());
     EXPECT_EQ(AppObject().Status, 1);
     EXPECT_EQ(AppObject().Files().PROfile, "NEWP.PRO");
     EXPECT_EQ(test::ReadFileBytes(dir_ / "NEWP.PRO"),
@@ -372,6 +378,128 @@ TEST_F(ProjectWindowsTest, SummaryShowsCountsAndRefusesANinthLine) {
     EXPECT_EQ(TitleLines(1).Trimmed(), "New title");
     EXPECT_EQ(TitleLines(3).Trimmed(), "");
     DefaultPressureThreshold = 0;
+}
+
+// File > Open of another project, not made: the project dialog's Cancel, Escape or close
+// box, a No to opening another user's project read-only, a cancelled file dialog. Each leaves
+// the open project as it was: its map window, its network, its names and folder, its changes
+// still to be saved (the save question was answered No) and its lock.
+TEST_F(ProjectWindowsTest, AnOpenNotMadeLeavesTheOpenProjectAsItWas) {
+    WriteLocalCfg("General Settings", "LockProjectFiles", "1", kConfigFileName);
+    main_ = StartWorkbench("");
+    ASSERT_TRUE(main_);
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    // A change through File > Project Summary.
+    ModalScript::Push([](QDialog* d) {
+        auto* form = qobject_cast<TitleForm*>(d);
+        ASSERT_TRUE(form);
+        form->txtDescription->setPlainText("Town, changed");
+        form->OK->click();
+    });
+    Choose("mnuFile", "mnuFileProperties");
+    ASSERT_TRUE(ProjectModified);
+    const QPointer<QWidget> map = main_->MdiArea()->activeSubWindow();
+    ASSERT_TRUE(map);
+    const int32_t nodes = NodeCount;
+    const std::string folder = AppObject().Files().Path(), title = GetProjectTitle();
+    const fs::path other = SampleCopy("other");
+    HoldByAnna(other / "HELD.ini");
+    fs::copy_file(other / "TOWN.PRO", other / "HELD.PRO");
+    auto projectForm = [](const std::function<void(ProjectForm&)>& end) {
+        return [end](QDialog* d) {
+            auto* form = qobject_cast<ProjectForm*>(d);
+            ASSERT_NE(form, nullptr);
+            end(*form);
+        };
+    };
+    struct Way {
+        const char* name;
+        std::function<void()> push;
+    };
+    const Way ways[] = {
+        {"Cancel",
+         [&] {
+             ModalScript::PushFileName((other / "TOWN.PRO").string());
+             ModalScript::Push(projectForm([](ProjectForm& f) { f.cmdCancel->click(); }));
+         }},
+        {"Escape",
+         [&] {
+             ModalScript::PushFileName((other / "TOWN.PRO").string());
+             ModalScript::Push(projectForm([](ProjectForm& f) {
+                 QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                 QApplication::sendEvent(f.focusWidget() ? f.focusWidget() : &f, &escape);
+             }));
+         }},
+        {"close box",
+         [&] {
+             ModalScript::PushFileName((other / "TOWN.PRO").string());
+             ModalScript::Push(projectForm([](ProjectForm& f) { f.close(); }));
+         }},
+        {"not read-only",
+         [&] {
+             ModalScript::PushFileName((other / "HELD.PRO").string());
+             AnswerMessage(vbNo);
+         }},
+        {"file dialog", [] { ModalScript::PushReject(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        messages_.clear();
+        AnswerMessage(vbNo);  // the changes are not saved
+        way.push();
+        Choose("mnuFile", "mnuFileOpen");
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        ASSERT_FALSE(messages_.empty());
+        EXPECT_EQ(messages_[0], "Do you want to save the changes you made to TOWN.PRO");
+        EXPECT_EQ(AppObject().Status, 1);
+        EXPECT_TRUE(map);
+        EXPECT_EQ(main_->MdiArea()->activeSubWindow(), map.data());
+        EXPECT_EQ(NodeCount, nodes);
+        EXPECT_EQ(AppObject().Files().Path(), folder);
+        EXPECT_EQ(AppObject().Files().PROfile, "TOWN.PRO");
+        EXPECT_EQ(GetProjectTitle(), title);
+        EXPECT_FALSE(ProjectLockedByOther);
+        EXPECT_TRUE(ProjectModified);
+        EXPECT_EQ(Ini(dir_ / "TOWN.ini", "LockFiles", "Locked"), "True");
+        EXPECT_FALSE(Writable(dir_ / "TOWN.BAS"));
+        EXPECT_NE(Ini(other / "TOWN.ini", "LockFiles", "Locked"), "True");
+        EXPECT_TRUE(Writable(other / "TOWN.BAS"));
+    }
+    // The changes are still there to be saved: File > Close asks.
+    messages_.clear();
+    AnswerMessage(vbCancel);
+    Choose("mnuFile", "mnuFileClose");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(AppObject().Status, 1);
+}
+
+// The engine's results open, File > Open of a project cancelled in its dialog: the results
+// and their map stay.
+TEST_F(ProjectWindowsTest, AnOpenNotMadeLeavesTheResultsOpen) {
+    const fs::path results = test::CalculatedSample("keptresults");
+    main_ = StartWorkbench((results / "TOWN.OUT").string());
+    ASSERT_TRUE(main_);
+    ASSERT_EQ(AppObject().Status, 2);
+    const QPointer<QWidget> map = main_->MdiArea()->activeSubWindow();
+    ASSERT_TRUE(map);
+    ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+    ModalScript::Push([](QDialog* d) {
+        auto* form = qobject_cast<ProjectForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->cmdCancel->click();
+    });
+    Choose("mnuFile", "mnuFileOpen");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_EQ(AppObject().Status, 2);
+    EXPECT_EQ(AppObject().Files().OUTfile, "TOWN.OUT");
+    EXPECT_EQ(AppObject().Files().Path(), results.string() + "/");
+    EXPECT_TRUE(map);
+    EXPECT_GT(NodeCount, 0);
+    // Then opened: the results go, the project is there.
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    EXPECT_EQ(AppObject().Status, 1);
+    EXPECT_EQ(AppObject().Files().Path(), dir_.string() + "/");
 }
 
 TEST_F(ProjectWindowsTest, AProjectOpenReadOnlyIsNeverSaved) {
