@@ -463,7 +463,11 @@ void Simulation::ApplyHydraulics(const HbiRecord& r) {
     for (int n = 0; n < model_.nn; ++n) {
         model_.head[size_t(n)] = r.heads[size_t(n)];
         model_.isolated[size_t(n)] = 0;
-        if (n < model_.nj) model_.supply[size_t(n)] = r.consumption[size_t(n)] / kSecondsPerHour;
+        // A junction the file does not list consumed its demand.
+        if (n < model_.nj) {
+            const float c = r.consumption[size_t(n)];
+            model_.supply[size_t(n)] = std::isnan(c) ? model_.demand[size_t(n)] : c / kSecondsPerHour;
+        }
     }
     for (size_t k = 0; k < model_.links.size(); ++k) {
         LinkRt& l = model_.links[k];
