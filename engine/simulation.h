@@ -133,12 +133,14 @@ private:
     bool FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const;
     bool FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t cap) const;
     // Prepare's parts: the model's node arrays (and names defined twice), the tanks, the
-    // links, the check that every junction has a path to a reservoir or tank, the rules.
+    // links, the check that every junction has a path to a reservoir or tank, the rules, the
+    // records' values that stay through the run.
     void PrepareNodes();
     void PrepareTanks();
     void PrepareLinks();
     void CheckConnected();
     void PrepareRules();
+    void PrepareRecord();
     void CheckWarnings(int64_t t);
     // One line naming each pump that its check shut at some time, for the end of the run.
     void ReportShutPumps();
@@ -177,7 +179,15 @@ private:
     bool any_threshold_ = false;  // some junction has a pressure threshold
     std::vector<char> was_full_, was_empty_;
     mutable std::vector<double> inflow_;  // FillRecord's net inflow of each node
-    mutable std::vector<float> piece_;    // FillRecord's piece, lent to the hydraulics file
+    // The records' values that stay through the run (PrepareRecord): the node blocks of
+    // ground levels, thresholds and, without a quality model, the quality; the first link
+    // block, and the areas (block 3) and lengths (block 5) the link blocks divide by, 0 for
+    // a link whose value there is 0. FillLinkBlocks' flows and head losses of a run of links,
+    // for those blocks; FillNodeBlocks' consumption of each node (m3/h).
+    std::vector<float> record_grounds_, record_thresholds_, record_quality_, record_diameters_;
+    std::vector<double> record_areas_, record_lengths_;
+    mutable std::vector<double> run_q_, run_dh_, consumed_;
+    mutable std::vector<float> piece_;  // FillRecord's piece, lent to the hydraulics file
     // The hydraulics file's link blocks FillRecord makes too when the run saves its states
     // (keep_links_); links_kept_ while they are those of the state standing.
     mutable std::vector<float> kept_links_;

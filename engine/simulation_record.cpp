@@ -33,6 +33,37 @@ void Percentages(const double* supply, const double* e, int m, float* out) {
         out[i] = float(std::fabs(e[i]) > 1e-12 ? 100.0 * c / e[i] : 100.0);
     }
 }
+
+// out[i] = |q[i]| / area[i], 0 where the area is 0 (a link without a velocity): the
+// divisions two at a time, packed by hand as Percentages.
+void Velocities(const double* q, const double* area, int m, float* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)), zero = _mm_setzero_pd();
+    for (; i + 2 <= m; i += 2) {
+        const __m128d a = _mm_loadu_pd(area + i);
+        const __m128d v = _mm_div_pd(_mm_and_pd(_mm_loadu_pd(q + i), magnitude), a);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + i), _mm_cvtpd_ps(_mm_and_pd(_mm_cmpgt_pd(a, zero), v)));
+    }
+#endif
+    for (; i < m; ++i) out[i] = float(area[i] > 0 ? std::fabs(q[i]) / area[i] : 0.0);
+}
+
+// out[i] = 1000 dh[i] hu / length[i] (the head loss per km, in the head unit), 0 where the
+// length is 0 (a link without one).
+void UnitLosses(const double* dh, const double* length, double hu, int m, float* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd(), thousand = _mm_set1_pd(1000.0), unit = _mm_set1_pd(hu);
+    for (; i + 2 <= m; i += 2) {
+        const __m128d len = _mm_loadu_pd(length + i);
+        const __m128d v = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(thousand, _mm_loadu_pd(dh + i)), unit), len);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + i),
+                      _mm_cvtpd_ps(_mm_and_pd(_mm_cmpgt_pd(len, zero), v)));
+    }
+#endif
+    for (; i < m; ++i) out[i] = float(length[i] > 0 ? 1000.0 * dh[i] * hu / length[i] : 0.0);
+}
 }  // namespace
 
 bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
@@ -69,10 +100,16 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
         kept = kept_links_.data();
     }
     const int run = cap == 0 ? L : int(cap / 7);
+    run_q_.resize(size_t(std::min(run, L)));
+    run_dh_.resize(size_t(std::min(run, L)));
+    double* qs = run_q_.data();
+    double* dhs = run_dh_.data();
     for (int k0 = 0; k0 < L; k0 += run) {
         const int count = std::min(run, L - k0);
         float* lb[8];
         for (int b = 1; b <= 7; ++b) lb[b] = buf + size_t(b - 1) * size_t(count);
+        // What reads the link's own record; the blocks that divide, below, from the flows and
+        // head losses kept on the way.
         for (int i = 0; i < count; ++i) {
             const LinkRt& l = links[k0 + i];
             const bool closed = model_.Closed(l);
@@ -82,33 +119,33 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
             }
             const double q = closed ? 0.0 : l.q;
             const double dh = head[l.from] - head[l.to];
-            const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
-            lb[1][i] = float(pipe || valve ? l.diameter * 1000.0 : 0.0);
+            qs[i] = q;
+            dhs[i] = dh;
             lb[2][i] = float(q * kSecondsPerHour);
-            double b3 = 0;
-            if (l.kind == LinkKind::kPump)
-                b3 = kGravity * gravity_ratio_ * q * (-dh);
-            else if ((pipe || valve) && l.area > 0)
-                b3 = std::fabs(q) / l.area;
-            lb[3][i] = float(b3);
             lb[4][i] = float(dh * hu);
-            lb[5][i] = float(pipe && l.length > 0 ? 1000.0 * dh * hu / l.length : 0.0);
             lb[6][i] = closed ? 2.0f : 3.0f;
             double b7;
             if (l.kind == LinkKind::kPump)
                 b7 = closed ? 0.0 : l.speed;
-            else if (valve)
+            else if (IsValve(l.kind))
                 b7 = l.kind == LinkKind::kFcv   ? l.setting * kSecondsPerHour
                      : l.kind == LinkKind::kPbv ? l.setting * hu
                                                 : l.setting;
             else
                 b7 = closed ? 0.0 : 1.0;
             lb[7][i] = float(b7);
-            if (kept) {
-                kept[k0 + i] = lb[2][i];
-                kept[size_t(L) + size_t(k0 + i)] = lb[6][i];
-                kept[2 * size_t(L) + size_t(k0 + i)] = HbiSetting(l);
-            }
+            if (kept) kept[2 * size_t(L) + size_t(k0 + i)] = HbiSetting(l);
+        }
+        std::copy_n(record_diameters_.data() + k0, count, lb[1]);
+        Velocities(qs, record_areas_.data() + k0, count, lb[3]);
+        UnitLosses(dhs, record_lengths_.data() + k0, hu, count, lb[5]);
+        for (const size_t k : pumps_)
+            if (k >= size_t(k0) && k < size_t(k0 + count))
+                lb[3][k - size_t(k0)] =
+                    float(kGravity * gravity_ratio_ * qs[k - size_t(k0)] * (-dhs[k - size_t(k0)]));
+        if (kept) {
+            std::copy_n(lb[2], count, kept + k0);
+            std::copy_n(lb[6], count, kept + size_t(L) + size_t(k0));
         }
         // All the links in one run: their blocks stand together in the record.
         if (count == L) {
@@ -147,6 +184,9 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
             for (int i = 0; i < count; ++i) o[i] = float(value(first + i));
         });
     };
+    auto copy = [&](const std::vector<float>& values) {
+        block([&](int first, int count, float* o) { std::copy_n(values.data() + first, count, o); });
+    };
     const double* supply = model_.supply.data();
     const double* demand = model_.demand.data();
     const double* threshold = model_.threshold.data();
@@ -182,12 +222,21 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
         const int junctions = std::clamp(J - first, 0, count);
         std::fill(o + junctions, o + count, 0.0f);
     });
-    auto consumed = [&](int n) {
-        if (n >= J) return inflow[n] * kSecondsPerHour;
-        double s = supply[n];
-        if (threshold[n] > 1e-4 && demand[n] > 0) s = std::clamp(s, 0.0, demand[n]);
-        return s * kSecondsPerHour;
-    };
+    // What each node consumes (m3/h), for the three blocks that give it: what a junction is
+    // supplied, no more than its demand where the supply follows the pressure; a tank's net
+    // inflow.
+    consumed_.resize(size_t(N));
+    double* used_by = consumed_.data();
+    if (any_threshold_)
+        for (int n = 0; n < J; ++n) {
+            double s = supply[n];
+            if (threshold[n] > 1e-4 && demand[n] > 0) s = std::clamp(s, 0.0, demand[n]);
+            used_by[n] = s * kSecondsPerHour;
+        }
+    else
+        for (int n = 0; n < J; ++n) used_by[n] = supply[n] * kSecondsPerHour;
+    for (int n = J; n < N; ++n) used_by[n] = inflow[n] * kSecondsPerHour;
+    auto consumed = [&](int n) { return used_by[n]; };
     each(consumed);
     // The percentages in loops over junctions without branches; a junction without a
     // threshold consumes what it is supplied.
@@ -207,14 +256,14 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
         std::fill(o + junctions, o + count, 100.0f);
     });
     each([&](int n) { return inflow[n] * kSecondsPerHour - consumed(n); });
-    each([&](int n) { return ground[n] * hu; });
-    each([&](int n) { return n < J ? threshold[n] * hu : 0.0; });
+    copy(record_grounds_);
+    copy(record_thresholds_);
     each([&](int n) { return (head[n] - ground[n]) * hu; });
     each([&](int n) { return head[n] * hu; });
     if (quality_)
         each([&](int n) { return quality_->NodeValue(n); });
     else
-        each([&](int n) { return initial_quality_[size_t(n)]; });
+        copy(record_quality_);
     return ok && (used == 0 || out.Piece(at, buf, used));
 }
 
