@@ -115,6 +115,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     valve_check_ = link_check_ = 0;
     form_seen_.assign(m_->links.size(), -1);
     factor_current_ = false;
+    ++factor_made_;
     paths_held_.clear();
     fed_row_.assign(size_t(m_->nj), -1);
     fed_rows_.clear();
@@ -601,6 +602,7 @@ bool HydraulicSolver::SolveHeads() {
         Assemble();
     }
     if (keep_p_ && !updates_.empty()) {
+        ++factor_made_;
         bool updated = true;
         for (const auto& [k, kept] : updates_) {
             const LinkRt& l = m.links[size_t(k)];
@@ -620,6 +622,7 @@ bool HydraulicSolver::SolveHeads() {
     forward_.resize(size_t(m.nj));
     if (!keep_p_) {
         factor_current_ = false;
+        ++factor_made_;
         if (!ldl_.FactorOffValues(diag_.data(), x.data(), forward_.data())) return false;
         factor_current_ = true;
     }

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/results_file.h"
 
@@ -330,7 +333,22 @@ void Simulation::CheckWarnings(int64_t t) {
             negative += int(is_negative(n));
         }
     } else {
-        for (int n = 0; n < nj; ++n) negative += int((demand[n] != 0) & (head[n] < ground[n] - 1e-6));
+        int n = 0;
+#if defined(__SSE2__)
+        // Two at a time: each true comparison is a lane of all ones, that is -1.
+        const __m128d zero = _mm_setzero_pd(), tol = _mm_set1_pd(1e-6);
+        __m128i count = _mm_setzero_si128();
+        for (; n + 2 <= nj; n += 2) {
+            const __m128d wants = _mm_cmpneq_pd(_mm_loadu_pd(demand + n), zero);
+            const __m128d below =
+                _mm_cmplt_pd(_mm_loadu_pd(head + n), _mm_sub_pd(_mm_loadu_pd(ground + n), tol));
+            count = _mm_sub_epi64(count, _mm_castpd_si128(_mm_and_pd(wants, below)));
+        }
+        int64_t lanes[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), count);
+        negative = int(lanes[0] + lanes[1]);
+#endif
+        for (; n < nj; ++n) negative += int((demand[n] != 0) & (head[n] < ground[n] - 1e-6));
     }
     if (any_threshold_)
         for (int n = 0; n < nj; ++n) deficit += int(is_deficit(n));
