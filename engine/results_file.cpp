@@ -397,7 +397,7 @@ bool OutWriter::Piece(size_t at, const float* v, size_t count) {
         const size_t q = (i - start) / size + (node ? 0 : 14);
         if (q >= 19) break;
         const size_t first = (i - start) % size, n = std::min(end - i, size - first);
-        lanes_[q].Take(v + (i - at), first, n, size);
+        if (!constant_[q] || !any_record_) lanes_[q].Take(v + (i - at), first, n, size);
         i += n;
     }
     if (windows_.Put(record_at_ + (long long)(at * sizeof(float)), v, count * sizeof(float))) return true;
@@ -412,8 +412,17 @@ float* OutWriter::Room(size_t at, size_t count) {
               : nullptr;
 }
 
+void OutWriter::Constant(size_t at, size_t count) {
+    const size_t N = size_t(nodes_), L = size_t(links_);
+    for (size_t q = 0; q < 19; ++q) {
+        const size_t size = q < 14 ? N : L, first = q < 14 ? q * N : 14 * N + (q - 14) * L;
+        if (size > 0 && first >= at && first + size <= at + count) constant_[q] = true;
+    }
+}
+
 bool OutWriter::Done(int, int64_t) {
     if (!f_) return false;
+    any_record_ = true;
     if (in_record_)
         for (size_t q = 0; q < 19; ++q) lanes_[q].Finish(&stats_[2 * q], &stats_[2 * q + 1]);
     in_record_ = false;

@@ -87,6 +87,8 @@ public:
     // A record the file's buffer holds whole is made there.
     float* Room(size_t at, size_t count) override;
     bool Done(int k, int64_t time) override;
+    // A block the same in every record takes its range from the first record alone.
+    void Constant(size_t at, size_t count) override;
     // Statistics and trailer, then the file takes its name.
     bool Finish(bool warnings);
     // Removes the unfinished file.
@@ -106,6 +108,8 @@ private:
     bool in_record_ = false;
     std::vector<float> stats_;
     RangeLanes lanes_[19];  // of the blocks with statistics, in the record being written
+    bool constant_[19] = {};
+    bool any_record_ = false;  // a record is complete
 };
 
 class HbiWriter {

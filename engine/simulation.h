@@ -47,6 +47,9 @@ public:
     virtual float* Room(size_t /*at*/, size_t /*count*/) { return nullptr; }
     // Record k (of report time `time`) is complete.
     virtual bool Done(int k, int64_t time) = 0;
+    // The values at places at .. at+count-1 are the same in every record of the run: told
+    // before the first record.
+    virtual void Constant(size_t /*at*/, size_t /*count*/) {}
 
 protected:
     ~RecordPieces() = default;
