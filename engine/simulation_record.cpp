@@ -165,6 +165,7 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
     const double* head = model_.head.data();
     const double* ground = model_.ground.data();
     const double* inflow = inflow_.data();
+    const DemandModel& demands = *demand_;
     // The node blocks one after the other, each value made where it goes.
     size_t used = 0, at = 0;
     bool ok = true;
@@ -194,13 +195,13 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
     for (int c = 0; c < 5; ++c)
         block([&](int first, int count, float* o) {
             const int junctions = std::clamp(J - first, 0, count);
-            demand_->Column(c, t, first, junctions, o);
+            demands.Column(c, t, first, junctions, o);
             std::fill(o + junctions, o + count, 0.0f);
         });
     // The demand entered at each node: the sums the demands of the solve were made from
     // when they hold at t (a junction has no more than the record's five categories), else
     // made again for each block that needs them in runs of nodes.
-    const bool summed = demand_->Categories() <= 5 && t >= demands_from_ && t < demands_until_ &&
+    const bool summed = demands.Categories() <= 5 && t >= demands_from_ && t < demands_until_ &&
                         demand_sum_.size() == size_t(J);
     // take(n, m, e): the demands e[0 .. m-1] of junctions n .. n+m-1.
     auto entered = [&](int first, int count, auto take) {
@@ -211,7 +212,7 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
             if (summed)
                 std::copy_n(demand_sum_.data() + n, m, e);
             else
-                demand_->Sum(t, 5, n, m, e);
+                demands.Sum(t, 5, n, m, e);
             take(n, m, e);
         }
     };
