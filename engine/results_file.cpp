@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QORSIM_AVX_LANES 1
+#endif
 
 #include "engine/words.h"
 #include "platform/fs.h"
@@ -229,6 +233,30 @@ void RangeLanes::Start(float low, float high) {
     for (size_t i = 0; i < 8; ++i) lo[i] = low, hi[i] = high;
 }
 
+#if defined(QORSIM_AVX_LANES)
+namespace {
+// Where the processor has AVX (known at start-up), the eight lanes stand in one register:
+// half the instructions of the two that SSE2 takes, the same values to the bit.
+const bool kAvxLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+__attribute__((target("avx"))) size_t TakeEights(float* lo, float* hi, const float* x, size_t i, size_t stop,
+                                                 size_t first) {
+    __m256 a = _mm256_loadu_ps(lo), b = _mm256_loadu_ps(hi);
+    for (; i + 8 <= stop; i += 8) {
+        const __m256 v = _mm256_loadu_ps(x + (i - first));
+        a = _mm256_min_ps(v, a);
+        b = _mm256_max_ps(v, b);
+    }
+    _mm256_storeu_ps(lo, a);
+    _mm256_storeu_ps(hi, b);
+    return i;
+}
+}  // namespace
+#endif
+
 void RangeLanes::Take(const float* x, size_t first, size_t count, size_t size) {
     // Value i of the block goes to lane i % 8, those past the block's last whole eight to
     // lane 0; a lane takes a value only when it is below (above) what the lane holds, so a
@@ -241,6 +269,9 @@ void RangeLanes::Take(const float* x, size_t first, size_t count, size_t size) {
     };
     size_t i = first;
     for (; i < end && i % 8 != 0; ++i) one(i, x[i - first]);
+#if defined(QORSIM_AVX_LANES)
+    if (kAvxLanes && i + 8 <= std::min(end, whole)) i = TakeEights(lo, hi, x, i, std::min(end, whole), first);
+#endif
 #if defined(__SSE2__)
     // The compiler leaves the lanes scalar: packed by hand (minps and maxps keep their
     // second operand on a NaN, the lane's value).

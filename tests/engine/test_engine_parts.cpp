@@ -405,6 +405,20 @@ TEST(EngineResults, BlockRangeInPiecesIsTheWholeBlocksRange) {
             float lo = round % 2 ? 0.0f : FLT_MAX, hi = round % 2 ? -0.0f : -FLT_MAX;
             float want_lo = lo, want_hi = hi;
             BlockRange(v.data(), size, &want_lo, &want_hi);
+            // The lanes one value at a time, as they are defined (the packed loops, SSE2 or
+            // AVX, must give the same).
+            float lane_lo[8], lane_hi[8];
+            std::fill_n(lane_lo, 8, lo), std::fill_n(lane_hi, 8, hi);
+            for (size_t i = 0; i < size; ++i) {
+                const size_t lane = i < size - size % 8 ? i % 8 : 0;
+                lane_lo[lane] = v[i] < lane_lo[lane] ? v[i] : lane_lo[lane];
+                lane_hi[lane] = lane_hi[lane] < v[i] ? v[i] : lane_hi[lane];
+            }
+            float by_hand_lo = lane_lo[0], by_hand_hi = lane_hi[0];
+            for (size_t i = 1; i < 8; ++i)
+                by_hand_lo = std::min(by_hand_lo, lane_lo[i]), by_hand_hi = std::max(by_hand_hi, lane_hi[i]);
+            EXPECT_EQ(bits(by_hand_lo), bits(want_lo)) << size << " " << round;
+            EXPECT_EQ(bits(by_hand_hi), bits(want_hi)) << size << " " << round;
             RangeLanes lanes;
             lanes.Start(lo, hi);
             for (size_t at = 0; at < size;) {
