@@ -189,6 +189,8 @@ private:
     // for those blocks; FillNodeBlocks' consumption of each node (m3/h).
     std::vector<float> record_grounds_, record_thresholds_, record_quality_, record_diameters_;
     std::vector<double> record_areas_, record_lengths_;
+    std::vector<size_t> record_ruled_;    // the pumps and valves
+    std::vector<float> record_settings_;  // the other links' hydraulics-file settings
     mutable std::vector<double> run_q_, run_dh_, consumed_;
     mutable std::vector<float> piece_;  // FillRecord's piece, lent to the hydraulics file
     // The hydraulics file's link blocks FillRecord makes too when the run saves its states

@@ -245,6 +245,17 @@ void Simulation::PrepareRecord() {
     // The first link block, and where the third and fifth divide by an area or a length (0
     // where they do not).
     const size_t nl = model_.links.size();
+    // The pumps and valves, whose setting blocks follow their speeds and settings; the
+    // hydraulics file's settings of the other links, which no rule changes.
+    record_ruled_.clear();
+    record_settings_.assign(nl, 0.0f);
+    for (size_t k = 0; k < nl; ++k) {
+        const LinkRt& l = model_.links[k];
+        if (l.kind == LinkKind::kPump || IsValve(l.kind))
+            record_ruled_.push_back(k);
+        else
+            record_settings_[k] = HbiSetting(l);
+    }
     record_diameters_.assign(nl, 0.0f);
     record_areas_.assign(nl, 0.0);
     record_lengths_.assign(nl, 0.0);

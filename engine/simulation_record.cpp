@@ -108,8 +108,8 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
         const int count = std::min(run, L - k0);
         float* lb[8];
         for (int b = 1; b <= 7; ++b) lb[b] = buf + size_t(b - 1) * size_t(count);
-        // What reads the link's own record; the blocks that divide, below, from the flows and
-        // head losses kept on the way.
+        // What reads the link's own record; the other blocks, below, from the flows, head
+        // losses and states kept on the way.
         for (int i = 0; i < count; ++i) {
             const LinkRt& l = links[k0 + i];
             const bool closed = model_.Closed(l);
@@ -117,24 +117,29 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
                 inflow[l.to] += l.q;
                 inflow[l.from] -= l.q;
             }
-            const double q = closed ? 0.0 : l.q;
-            const double dh = head[l.from] - head[l.to];
-            qs[i] = q;
-            dhs[i] = dh;
-            lb[2][i] = float(q * kSecondsPerHour);
-            lb[4][i] = float(dh * hu);
+            qs[i] = closed ? 0.0 : l.q;
+            dhs[i] = head[l.from] - head[l.to];
             lb[6][i] = closed ? 2.0f : 3.0f;
+        }
+        for (int i = 0; i < count; ++i) {
+            lb[2][i] = float(qs[i] * kSecondsPerHour);
+            lb[4][i] = float(dhs[i] * hu);
+            // A pipe's or hydrant's setting block: 1 open, 0 shut; the pumps' and valves'
+            // are made below.
+            lb[7][i] = lb[6][i] == 3.0f ? 1.0f : 0.0f;
+        }
+        for (const size_t k : record_ruled_) {
+            if (k < size_t(k0) || k >= size_t(k0 + count)) continue;
+            const LinkRt& l = links[k];
+            const bool closed = lb[6][k - size_t(k0)] == 2.0f;
             double b7;
             if (l.kind == LinkKind::kPump)
                 b7 = closed ? 0.0 : l.speed;
-            else if (IsValve(l.kind))
+            else
                 b7 = l.kind == LinkKind::kFcv   ? l.setting * kSecondsPerHour
                      : l.kind == LinkKind::kPbv ? l.setting * hu
                                                 : l.setting;
-            else
-                b7 = closed ? 0.0 : 1.0;
-            lb[7][i] = float(b7);
-            if (kept) kept[2 * size_t(L) + size_t(k0 + i)] = HbiSetting(l);
+            lb[7][k - size_t(k0)] = float(b7);
         }
         std::copy_n(record_diameters_.data() + k0, count, lb[1]);
         Velocities(qs, record_areas_.data() + k0, count, lb[3]);
@@ -146,6 +151,9 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
         if (kept) {
             std::copy_n(lb[2], count, kept + k0);
             std::copy_n(lb[6], count, kept + size_t(L) + size_t(k0));
+            std::copy_n(record_settings_.data() + k0, count, kept + 2 * size_t(L) + size_t(k0));
+            for (const size_t k : record_ruled_)
+                if (k >= size_t(k0) && k < size_t(k0 + count)) kept[2 * size_t(L) + k] = HbiSetting(links[k]);
         }
         // All the links in one run: their blocks stand together in the record.
         if (count == L) {
