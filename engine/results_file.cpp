@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -508,10 +509,10 @@ constexpr size_t kHbiRecordHead = 24;
 // Whether two values differ to the bit (so that 0 and -0 are told apart, and a NaN is the
 // same as itself): a value the file leaves out is taken back exactly.
 inline bool Differs(float a, float b) {
-    return std::memcmp(&a, &b, sizeof a) != 0;
+    return std::bit_cast<uint32_t>(a) != std::bit_cast<uint32_t>(b);
 }
 inline bool Differs(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) != 0;
+    return std::bit_cast<uint64_t>(a) != std::bit_cast<uint64_t>(b);
 }
 
 // Where a hydraulics record's bytes go, four at a time: straight into the file's held
@@ -632,19 +633,27 @@ bool HbiWriter::State(const HydraulicState& st) {
         Abort();
         return false;
     }
-    // The links' blocks as the record of the same time made them, else from the links.
+    // The links' blocks (flows, status, settings) as the record of the same time made them,
+    // else made here from the links in one pass.
     const float* kept = st.links;
-    auto flow = [&](size_t i) {
-        const LinkRt& l = m.links[i];
-        return kept ? kept[i] : m.Closed(l) ? 0.0f : float(l.q * kSecondsPerHour);
-    };
-    auto status = [&](size_t i) { return kept ? kept[nl + i] : m.Closed(m.links[i]) ? 2.0f : kHbiOpen; };
-    auto setting = [&](size_t i) { return kept ? kept[2 * nl + i] : HbiSetting(m.links[i]); };
+    if (!kept) {
+        links_.resize(3 * nl);
+        for (size_t i = 0; i < nl; ++i) {
+            const LinkRt& l = m.links[i];
+            const bool closed = m.Closed(l);
+            links_[i] = closed ? 0.0f : float(l.q * kSecondsPerHour);
+            links_[nl + i] = closed ? 2.0f : kHbiOpen;
+            links_[2 * nl + i] = HbiSetting(l);
+        }
+        kept = links_.data();
+    }
+    auto status = [&](size_t i) { return kept[nl + i]; };
+    auto setting = [&](size_t i) { return kept[2 * nl + i]; };
     auto changed = [&](size_t i) {
         return Differs(status(i), status_[i]) || Differs(setting(i), settings_[i]);
     };
     int32_t links = 0;
-    if (!kept || std::memcmp(kept + nl, status_.data(), 4 * nl) != 0 ||
+    if (std::memcmp(kept + nl, status_.data(), 4 * nl) != 0 ||
         std::memcmp(kept + 2 * nl, settings_.data(), 4 * nl) != 0)
         for (size_t i = 0; i < nl; ++i) links += changed(i);
     const double* supply = m.supply.data();
@@ -673,7 +682,7 @@ bool HbiWriter::State(const HydraulicState& st) {
     const int32_t counts[2] = {block ? -1 : listed, links};
     bool ok = out.Bytes(t, 4) && out.Bytes(counts, 2);
     ok = ok && out.Floats(nn, [&](size_t n) { return float(m.head[n]); });
-    ok = ok && (kept ? out.Bytes(kept, nl) : out.Floats(nl, flow));
+    ok = ok && out.Bytes(kept, nl);
     ok = ok && (nt == 0 || out.Bytes(st.tank_volumes.data(), 2 * nt));
     if (block)
         ok = ok && out.Floats(nj, [&](size_t n) { return float(supply[n] * kSecondsPerHour); });

@@ -131,8 +131,9 @@ private:
     size_t state_bytes_ = 0;  // the most a record takes
     WriteWindows windows_;
     std::vector<float> buf_;
-    // Each link's status and setting as the records so far leave them.
-    std::vector<float> status_, settings_;
+    // Each link's status and setting as the records so far leave them; the links' blocks
+    // of a state the simulation gives without them.
+    std::vector<float> status_, settings_, links_;
 };
 
 // One interval of a hydraulics file: the state from t0 to t1 (seconds of the clock); the
