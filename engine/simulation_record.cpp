@@ -104,6 +104,7 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
     run_dh_.resize(size_t(std::min(run, L)));
     double* qs = run_q_.data();
     double* dhs = run_dh_.data();
+    size_t ruled_at = 0, pumps_at = 0;  // the first pump or valve, and the first pump, of the run
     for (int k0 = 0; k0 < L; k0 += run) {
         const int count = std::min(run, L - k0);
         float* lb[8];
@@ -128,8 +129,15 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
             // are made below.
             lb[7][i] = lb[6][i] == 3.0f ? 1.0f : 0.0f;
         }
-        for (const size_t k : record_ruled_) {
-            if (k < size_t(k0) || k >= size_t(k0 + count)) continue;
+        // The pumps and valves of this run (both lists ascend, as the runs do).
+        const size_t ruled_end = size_t(std::lower_bound(record_ruled_.begin() + std::ptrdiff_t(ruled_at),
+                                                         record_ruled_.end(), size_t(k0 + count)) -
+                                        record_ruled_.begin());
+        const size_t pumps_end = size_t(
+            std::lower_bound(pumps_.begin() + std::ptrdiff_t(pumps_at), pumps_.end(), size_t(k0 + count)) -
+            pumps_.begin());
+        for (size_t r = ruled_at; r < ruled_end; ++r) {
+            const size_t k = record_ruled_[r];
             const LinkRt& l = links[k];
             const bool closed = lb[6][k - size_t(k0)] == 2.0f;
             double b7;
@@ -144,17 +152,18 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
         std::copy_n(record_diameters_.data() + k0, count, lb[1]);
         Velocities(qs, record_areas_.data() + k0, count, lb[3]);
         UnitLosses(dhs, record_lengths_.data() + k0, hu, count, lb[5]);
-        for (const size_t k : pumps_)
-            if (k >= size_t(k0) && k < size_t(k0 + count))
-                lb[3][k - size_t(k0)] =
-                    float(kGravity * gravity_ratio_ * qs[k - size_t(k0)] * (-dhs[k - size_t(k0)]));
+        for (size_t r = pumps_at; r < pumps_end; ++r) {
+            const size_t i = pumps_[r] - size_t(k0);
+            lb[3][i] = float(kGravity * gravity_ratio_ * qs[i] * (-dhs[i]));
+        }
         if (kept) {
             std::copy_n(lb[2], count, kept + k0);
             std::copy_n(lb[6], count, kept + size_t(L) + size_t(k0));
             std::copy_n(record_settings_.data() + k0, count, kept + 2 * size_t(L) + size_t(k0));
-            for (const size_t k : record_ruled_)
-                if (k >= size_t(k0) && k < size_t(k0 + count)) kept[2 * size_t(L) + k] = HbiSetting(links[k]);
+            for (size_t r = ruled_at; r < ruled_end; ++r)
+                kept[2 * size_t(L) + record_ruled_[r]] = HbiSetting(links[record_ruled_[r]]);
         }
+        ruled_at = ruled_end, pumps_at = pumps_end;
         // All the links in one run: their blocks stand together in the record.
         if (count == L) {
             if (!out.Piece(LinkValue(N, L, 1, 0), buf, 7 * size_t(L))) return false;
