@@ -20,6 +20,26 @@ constexpr double kLevelTol = 0.00015;  // m, a tank within it of a limit is at t
 // within this of a condition's value it cannot be told from the value (m).
 constexpr double kConditionTol = 0.0001;
 constexpr int kMaxRuleRounds = 10;
+
+// The junctions with a demand whose head lies below their ground (a negative pressure): two
+// at a time, each true comparison a lane of all ones, that is -1.
+int CountBelowGround(const double* demand, const double* head, const double* ground, int nj) {
+    int n = 0, count = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd(), tol = _mm_set1_pd(1e-6);
+    __m128i lanes = _mm_setzero_si128();
+    for (; n + 2 <= nj; n += 2) {
+        const __m128d wants = _mm_cmpneq_pd(_mm_loadu_pd(demand + n), zero);
+        const __m128d below = _mm_cmplt_pd(_mm_loadu_pd(head + n), _mm_sub_pd(_mm_loadu_pd(ground + n), tol));
+        lanes = _mm_sub_epi64(lanes, _mm_castpd_si128(_mm_and_pd(wants, below)));
+    }
+    int64_t sums[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), lanes);
+    count = int(sums[0] + sums[1]);
+#endif
+    for (; n < nj; ++n) count += int((demand[n] != 0) & (head[n] < ground[n] - 1e-6));
+    return count;
+}
 }  // namespace
 
 namespace {
@@ -333,22 +353,7 @@ void Simulation::CheckWarnings(int64_t t) {
             negative += int(is_negative(n));
         }
     } else {
-        int n = 0;
-#if defined(__SSE2__)
-        // Two at a time: each true comparison is a lane of all ones, that is -1.
-        const __m128d zero = _mm_setzero_pd(), tol = _mm_set1_pd(1e-6);
-        __m128i count = _mm_setzero_si128();
-        for (; n + 2 <= nj; n += 2) {
-            const __m128d wants = _mm_cmpneq_pd(_mm_loadu_pd(demand + n), zero);
-            const __m128d below =
-                _mm_cmplt_pd(_mm_loadu_pd(head + n), _mm_sub_pd(_mm_loadu_pd(ground + n), tol));
-            count = _mm_sub_epi64(count, _mm_castpd_si128(_mm_and_pd(wants, below)));
-        }
-        int64_t lanes[2];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), count);
-        negative = int(lanes[0] + lanes[1]);
-#endif
-        for (; n < nj; ++n) negative += int((demand[n] != 0) & (head[n] < ground[n] - 1e-6));
+        negative = CountBelowGround(demand, head, ground, nj);
     }
     if (any_threshold_)
         for (int n = 0; n < nj; ++n) deficit += int(is_deficit(n));

@@ -135,6 +135,10 @@ private:
     // then holds the whole link section).
     bool FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const;
     bool FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t cap) const;
+    // What each node consumes (m3/h), into consumed_, for the three blocks that give it: what
+    // a junction is supplied, no more than its demand where the supply follows the pressure;
+    // a tank's net inflow (inflow_, made by FillLinkBlocks).
+    const double* Consumed() const;
     // Prepare's parts: the model's node arrays (and names defined twice), the tanks, the
     // links, the check that every junction has a path to a reservoir or tank, the rules, the
     // records' values that stay through the run.
