@@ -122,10 +122,16 @@ void TimeFactorSolve(benchmark::State& state, const Network& net) {
         diag[size_t(pairs[k].first)] += 1.0;
         diag[size_t(pairs[k].second)] += 1.0;
     }
+    // As the solver does: the values into the factor's own storage, the factor made with the
+    // forward half of the right side, then the backward half.
+    const std::vector<double> ones(size_t(net.junctions), 1.0);
+    std::vector<double> y(size_t(net.junctions));
     for (auto _ : state) {
-        if (!ldl.Factor(diag.data(), off.data())) state.SkipWithError("not positive definite");
-        b.assign(size_t(net.junctions), 1.0);
-        ldl.Solve(b.data());
+        for (size_t s = 0; s < off.size(); ++s) ldl.OffValues()[ldl.OffPosition(int(s))] = off[s];
+        if (!ldl.FactorOffValues(diag.data(), ones.data(), y.data()))
+            state.SkipWithError("not positive definite");
+        b.assign(size_t(net.junctions), 0.0);
+        ldl.Backward(y.data(), b.data());
         benchmark::DoNotOptimize(b.data());
     }
     state.counters["unknowns"] = net.junctions;

@@ -157,26 +157,36 @@ double DemandModel::Category(int n, int c, int64_t t) const {
     return cat != end && cat->node == n ? Value(*cat) : 0.0;
 }
 
+const double* DemandModel::ValuesAt(int64_t t) const {
+    if (t != values_time_ || values_.size() != cats_.size()) {
+        if (t != factors_time_) FactorsAt(t);
+        values_.resize(cats_.size());
+        for (size_t i = 0; i < cats_.size(); ++i) values_[i] = Value(cats_[i]);
+        values_time_ = t;
+    }
+    return values_.data();
+}
+
 void DemandModel::Sum(int64_t t, int categories, int first, int count, double* out) const {
     std::fill(out, out + count, 0.0);
-    if (t != factors_time_) FactorsAt(t);
+    const double* values = ValuesAt(t);
     const size_t ranks = std::min(size_t(std::max(categories, 0)), rank_start_.size() - 1);
     for (size_t c = 0; c < ranks; ++c) {
         const Cat* end = cats_.data() + rank_start_[c + 1];
         for (const Cat* cat = FirstFrom(cats_.data() + rank_start_[c], end, first);
              cat != end && cat->node < first + count; ++cat)
-            out[cat->node - first] += Value(*cat);
+            out[cat->node - first] += values[cat - cats_.data()];
     }
 }
 
 void DemandModel::Column(int c, int64_t t, int first, int count, float* out) const {
     std::fill(out, out + count, 0.0f);
     if (c < 0 || size_t(c) + 1 >= rank_start_.size()) return;
-    if (t != factors_time_) FactorsAt(t);
+    const double* values = ValuesAt(t);
     const Cat* end = cats_.data() + rank_start_[size_t(c) + 1];
     for (const Cat* cat = FirstFrom(cats_.data() + rank_start_[size_t(c)], end, first);
          cat != end && cat->node < first + count; ++cat)
-        out[cat->node - first] = float(Value(*cat));
+        out[cat->node - first] = float(values[cat - cats_.data()]);
 }
 
 int64_t DemandModel::NextChange(int64_t t) const {

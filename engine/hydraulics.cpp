@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/state_tolerances.h"
 
@@ -112,6 +115,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     valve_check_ = link_check_ = 0;
     form_seen_.assign(m_->links.size(), -1);
     factor_current_ = false;
+    ++factor_made_;
     paths_held_.clear();
     fed_row_.assign(size_t(m_->nj), -1);
     fed_rows_.clear();
@@ -598,6 +602,7 @@ bool HydraulicSolver::SolveHeads() {
         Assemble();
     }
     if (keep_p_ && !updates_.empty()) {
+        ++factor_made_;
         bool updated = true;
         for (const auto& [k, kept] : updates_) {
             const LinkRt& l = m.links[size_t(k)];
@@ -617,6 +622,7 @@ bool HydraulicSolver::SolveHeads() {
     forward_.resize(size_t(m.nj));
     if (!keep_p_) {
         factor_current_ = false;
+        ++factor_made_;
         if (!ldl_.FactorOffValues(diag_.data(), x.data(), forward_.data())) return false;
         factor_current_ = true;
     }
@@ -642,21 +648,35 @@ bool HydraulicSolver::TakeHeads(TrialChange* change) {
     const double* xs = rhs_.data();
     double* heads = m.head.data();
     const size_t nj = size_t(m.nj);
-    double dh0 = 0, dh1 = 0;
+    double dh = 0;
     bool finite = true;
     size_t n = 0;
-    for (; n + 1 < nj; n += 2) {
-        finite = finite && std::isfinite(xs[n]) && std::isfinite(xs[n + 1]);
-        dh0 = std::max(dh0, std::fabs(xs[n] - heads[n]));
-        dh1 = std::max(dh1, std::fabs(xs[n + 1] - heads[n + 1]));
+#if defined(__SSE2__)
+    // Two at a time: a value that is not finite makes its product with 0 a NaN, which the
+    // sum of those products keeps.
+    {
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)),
+                      zero = _mm_setzero_pd();
+        __m128d most = zero, nan = zero;
+        for (; n + 2 <= nj; n += 2) {
+            const __m128d x = _mm_loadu_pd(xs + n);
+            most = _mm_max_pd(_mm_and_pd(_mm_sub_pd(x, _mm_loadu_pd(heads + n)), magnitude), most);
+            nan = _mm_add_pd(nan, _mm_mul_pd(x, zero));
+        }
+        double lanes[2], sums[2];
+        _mm_storeu_pd(lanes, most);
+        _mm_storeu_pd(sums, nan);
+        dh = std::max(lanes[0], lanes[1]);
+        finite = sums[0] == 0 && sums[1] == 0;
     }
-    if (n < nj) {
+#endif
+    for (; n < nj; ++n) {
         finite = finite && std::isfinite(xs[n]);
-        dh0 = std::max(dh0, std::fabs(xs[n] - heads[n]));
+        dh = std::max(dh, std::fabs(xs[n] - heads[n]));
     }
     if (!finite) return false;
     std::copy(xs, xs + nj, heads);
-    change->max_dh = std::max(dh0, dh1);
+    change->max_dh = dh;
     return true;
 }
 
@@ -826,8 +846,12 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     ClearFlips();
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();
-    for (int n = 0; n < m.nj; ++n)
-        if (Pdd(n)) pdd_nodes_.push_back(n);
+    // Held in locals: the vector's growth could otherwise be taken to change the arrays.
+    const int nj = m.nj;
+    const double* threshold = m.threshold.data();
+    const double* demand = m.demand.data();
+    for (int n = 0; n < nj; ++n)
+        if (threshold[n] > 1e-4 && demand[n] > 0) pdd_nodes_.push_back(n);
     // Links change their form between solves only by the caller, who names them; within the
     // last solve every change was taken. A setting or speed the caller changed alters the
     // link's linearisation whatever its form.
@@ -852,11 +876,20 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     reuse_dq_ = kKeepFactorSteps * st.qacc;
     rel_acc_ = st.relative;
     settled_flow_ = st.qacc;
-    for (int n = 0; n < m.nj; ++n)
-        if (!Pdd(n))
-            m.supply[size_t(n)] = (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) ? 0.0 : m.demand[size_t(n)];
-        else if (m.cut_off[size_t(n)])
-            m.supply[size_t(n)] = 0;
+    // A junction's supply is its demand, or nothing where no water reaches it; a
+    // pressure-driven one keeps what the last solve gave it unless it is cut off.
+    double* supply = m.supply.data();
+    const char* cut_off = m.cut_off.data();
+    const char* isolated = m.isolated.data();
+    if (pdd_nodes_.empty()) {
+        for (int n = 0; n < nj; ++n) supply[n] = (cut_off[n] | isolated[n]) ? 0.0 : demand[n];
+    } else {
+        for (int n = 0; n < nj; ++n)
+            if (!(threshold[n] > 1e-4 && demand[n] > 0))
+                supply[n] = (cut_off[n] | isolated[n]) ? 0.0 : demand[n];
+            else if (cut_off[n])
+                supply[n] = 0;
+    }
     // The checks of this solve are numbered after those of the last: no closing of that
     // one counts as the check before. Control valves are looked at in every check, the
     // other links in every other one early on.

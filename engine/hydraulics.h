@@ -259,6 +259,9 @@ private:
     // The elimination-tree paths those flows need (need_set_, fed_sets_, row_sets_, the rows
     // of fed_matrix_), for the valves in held_, which become paths_held_.
     void HeldPaths();
+    // The valves' matrix (I - B) into dense_ (its right side zero), and the fed flows'
+    // forward halves into fed_values_.
+    void HeldMatrix();
 
     HydraulicModel* m_ = nullptr;
     SparseLdl ldl_;
@@ -279,6 +282,13 @@ private:
     // junction they reach (factor numbering: fed_row_, -1 elsewhere; fed_rows_ those).
     std::vector<double> fed_matrix_;
     std::vector<int> fed_row_, fed_rows_;
+    // The valves' matrix (I - B) and the fed flows' forward halves depend only on the factor
+    // and the conductances it was made with: kept from the trial that made them while the
+    // factor stays (factor_made_ counts the factors made and changed) and the same valves are
+    // held, as in the trial that keeps the factor of the one before.
+    std::vector<double> held_matrix_;
+    std::vector<int> held_for_;
+    uint64_t factor_made_ = 0, held_made_ = UINT64_MAX;
     std::vector<int> stack_;
     std::vector<char> seen_, closed_seen_;
     // For each incidence (HydraulicModel::inc_link), the node at the link's other end, or -1

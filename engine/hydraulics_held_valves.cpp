@@ -159,6 +159,31 @@ void HydraulicSolver::SolveHeld(bool forwarded) {
             work_[size_t(j)] = 0.0;
         }
     };
+    if (held_made_ == factor_made_ && held_for_ == held_) {
+        dense_ = held_matrix_;
+    } else {
+        HeldMatrix();
+        held_matrix_ = dense_;
+        held_made_ = factor_made_;
+        held_for_ = held_;
+    }
+    heads_near(forward_.data());
+    for (size_t v = 0; v < nh; ++v) {
+        const LinkRt& l = m.links[size_t(held_[v])];
+        dense_[v * (nh + 1) + nh] = HeldFlow(l, near_.data(), false) - l.q;
+    }
+    if (SolveDense(nh, dense_.data()))
+        for (size_t w = 0; w < nh; ++w) {
+            const double sw = dense_[w * (nh + 1) + nh];
+            for (size_t i = 0; i < fed_sets_[w].size(); ++i)
+                forward_[size_t(fed_sets_[w][i])] += sw * fed_values_[w][i];
+        }
+    ldl_.Backward(forward_.data(), x.data());
+}
+
+void HydraulicSolver::HeldMatrix() {
+    const HydraulicModel& m = *m_;
+    const size_t nh = held_.size();
     // (I - B) s = a - q0: s the change of each valve's fed flow from the one assembled.
     // Fed flow w enters at two junctions: the forward half of that right side lives on
     // their tree paths.
@@ -201,18 +226,6 @@ void HydraulicSolver::SolveHeld(bool forwarded) {
         }
         entries[v] += 1.0;
     }
-    heads_near(forward_.data());
-    for (size_t v = 0; v < nh; ++v) {
-        const LinkRt& l = m.links[size_t(held_[v])];
-        dense_[v * (nh + 1) + nh] = HeldFlow(l, near_.data(), false) - l.q;
-    }
-    if (SolveDense(nh, dense_.data()))
-        for (size_t w = 0; w < nh; ++w) {
-            const double sw = dense_[w * (nh + 1) + nh];
-            for (size_t i = 0; i < fed_sets_[w].size(); ++i)
-                forward_[size_t(fed_sets_[w][i])] += sw * fed_values_[w][i];
-        }
-    ldl_.Backward(forward_.data(), x.data());
 }
 
 }  // namespace qorsim

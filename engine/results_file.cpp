@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -13,6 +14,10 @@
 #include <filesystem>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QORSIM_AVX_LANES 1
 #endif
 
 #include "engine/words.h"
@@ -229,6 +234,30 @@ void RangeLanes::Start(float low, float high) {
     for (size_t i = 0; i < 8; ++i) lo[i] = low, hi[i] = high;
 }
 
+#if defined(QORSIM_AVX_LANES)
+namespace {
+// Where the processor has AVX (known at start-up), the eight lanes stand in one register:
+// half the instructions of the two that SSE2 takes, the same values to the bit.
+const bool kAvxLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+__attribute__((target("avx"))) size_t TakeEights(float* lo, float* hi, const float* x, size_t i, size_t stop,
+                                                 size_t first) {
+    __m256 a = _mm256_loadu_ps(lo), b = _mm256_loadu_ps(hi);
+    for (; i + 8 <= stop; i += 8) {
+        const __m256 v = _mm256_loadu_ps(x + (i - first));
+        a = _mm256_min_ps(v, a);
+        b = _mm256_max_ps(v, b);
+    }
+    _mm256_storeu_ps(lo, a);
+    _mm256_storeu_ps(hi, b);
+    return i;
+}
+}  // namespace
+#endif
+
 void RangeLanes::Take(const float* x, size_t first, size_t count, size_t size) {
     // Value i of the block goes to lane i % 8, those past the block's last whole eight to
     // lane 0; a lane takes a value only when it is below (above) what the lane holds, so a
@@ -241,6 +270,9 @@ void RangeLanes::Take(const float* x, size_t first, size_t count, size_t size) {
     };
     size_t i = first;
     for (; i < end && i % 8 != 0; ++i) one(i, x[i - first]);
+#if defined(QORSIM_AVX_LANES)
+    if (kAvxLanes && i + 8 <= std::min(end, whole)) i = TakeEights(lo, hi, x, i, std::min(end, whole), first);
+#endif
 #if defined(__SSE2__)
     // The compiler leaves the lanes scalar: packed by hand (minps and maxps keep their
     // second operand on a NaN, the lane's value).
@@ -397,7 +429,7 @@ bool OutWriter::Piece(size_t at, const float* v, size_t count) {
         const size_t q = (i - start) / size + (node ? 0 : 14);
         if (q >= 19) break;
         const size_t first = (i - start) % size, n = std::min(end - i, size - first);
-        lanes_[q].Take(v + (i - at), first, n, size);
+        if (!constant_[q] || !any_record_) lanes_[q].Take(v + (i - at), first, n, size);
         i += n;
     }
     if (windows_.Put(record_at_ + (long long)(at * sizeof(float)), v, count * sizeof(float))) return true;
@@ -412,8 +444,17 @@ float* OutWriter::Room(size_t at, size_t count) {
               : nullptr;
 }
 
+void OutWriter::Constant(size_t at, size_t count) {
+    const size_t N = size_t(nodes_), L = size_t(links_);
+    for (size_t q = 0; q < 19; ++q) {
+        const size_t size = q < 14 ? N : L, first = q < 14 ? q * N : 14 * N + (q - 14) * L;
+        if (size > 0 && first >= at && first + size <= at + count) constant_[q] = true;
+    }
+}
+
 bool OutWriter::Done(int, int64_t) {
     if (!f_) return false;
+    any_record_ = true;
     if (in_record_)
         for (size_t q = 0; q < 19; ++q) lanes_[q].Finish(&stats_[2 * q], &stats_[2 * q + 1]);
     in_record_ = false;
@@ -452,8 +493,94 @@ void OutWriter::Abort() {
 
 // Hydraulics file: "QHBI", version, counts N T L P H V, record count, start, stop and
 // hydraulic step (s, doubles), formula, node and link names (16 characters); then per
-// hydraulic interval t0, t1 (doubles), node heads, node consumption (m3/h), link flows
-// (m3/h), link status and setting (floats), tank volumes (doubles); then "QHBI".
+// hydraulic interval a record, and "QHBI" at the end. A record: t0, t1 (doubles), the
+// number S of junction consumptions it lists (-1: all of them follow as a block) and the
+// number C of links whose status or setting it gives (int32), node heads and link flows
+// (m3/h) (floats), tank volumes (doubles); then S pairs (junction, consumption in m3/h) or
+// the block of every junction's consumption; then C triples (link, status, setting). A
+// junction not listed consumes its demand at t0; a link not listed keeps the status and
+// setting of the record before (before the first: open, 3, and setting 0). Most intervals
+// change neither, and a record then holds little more than the heads and flows.
+namespace {
+constexpr int32_t kHbiVersion = 2;
+constexpr float kHbiOpen = 3.0f;
+// The part of a record before its heads: t0, t1, S and C.
+constexpr size_t kHbiRecordHead = 24;
+// Whether two values differ to the bit (so that 0 and -0 are told apart, and a NaN is the
+// same as itself): a value the file leaves out is taken back exactly.
+inline bool Differs(float a, float b) {
+    return std::bit_cast<uint32_t>(a) != std::bit_cast<uint32_t>(b);
+}
+inline bool Differs(double a, double b) {
+    return std::bit_cast<uint64_t>(a) != std::bit_cast<uint64_t>(b);
+}
+
+// Where a hydraulics record's bytes go, four at a time: straight into the file's held
+// stretch (`place`), or through a buffer of a few pages written at its place in the file
+// whenever it fills.
+class RecordSink {
+public:
+    explicit RecordSink(char* place) : place_(place) {}
+    RecordSink(std::FILE* f, long long at, std::vector<float>* buffer) : f_(f), at_(at), buf_(buffer) {}
+    // Room for up to n words (*got of them), at least one; null when a write failed.
+    float* Room(size_t n, size_t* got) {
+        if (place_) {
+            float* o = reinterpret_cast<float*>(place_ + used_);
+            used_ += 4 * n;
+            *got = n;
+            return o;
+        }
+        if (used_ == buf_->size() && !Flush()) return nullptr;
+        *got = std::min(n, buf_->size() - used_);
+        float* o = buf_->data() + used_;
+        used_ += *got;
+        return o;
+    }
+    // n words together (a double, an int32 with its values); n no more than three.
+    float* Whole(size_t n) {
+        if (!place_ && buf_->size() - used_ < n && !Flush()) return nullptr;
+        size_t got = 0;
+        return Room(n, &got);
+    }
+    bool Bytes(const void* data, size_t words) {
+        const char* p = static_cast<const char*>(data);
+        for (size_t i = 0; i < words;) {
+            size_t got = 0;
+            float* o = Room(words - i, &got);
+            if (!o) return false;
+            std::memcpy(o, p + 4 * i, 4 * got);
+            i += got;
+        }
+        return true;
+    }
+    // Values gen(0) .. gen(n-1).
+    template <class Gen>
+    bool Floats(size_t n, Gen gen) {
+        for (size_t i = 0; i < n;) {
+            size_t got = 0;
+            float* o = Room(n - i, &got);
+            if (!o) return false;
+            for (size_t k = 0; k < got; ++k) o[k] = gen(i + k);
+            i += got;
+        }
+        return true;
+    }
+    bool Flush() {
+        if (place_ || used_ == 0) return true;
+        const bool ok = WriteAt(f_, buf_->data(), 4 * used_, at_);
+        at_ += (long long)(4 * used_), used_ = 0;
+        return ok;
+    }
+
+private:
+    char* place_ = nullptr;
+    std::FILE* f_ = nullptr;
+    long long at_ = 0;
+    std::vector<float>* buf_ = nullptr;
+    size_t used_ = 0;  // bytes at place_, else words in the buffer
+};
+}  // namespace
+
 HbiWriter::~HbiWriter() {
     Abort();
 }
@@ -474,7 +601,7 @@ bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSe
                        0};
     for (const Link& l : net.links) head[5] += IsValve(l.kind);
     bool ok = std::fwrite("QHBI", 1, 4, f_) == 4;
-    int32_t version = 1;
+    const int32_t version = kHbiVersion;
     ok = ok && std::fwrite(&version, 4, 1, f_) == 1 && std::fwrite(head, 4, 6, f_) == 6;
     count_pos_ = std::ftell(f_);
     ok = ok && std::fwrite(&count_, 4, 1, f_) == 1;
@@ -485,7 +612,11 @@ bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSe
     for (const Link& l : net.links) ok = ok && std::fwrite(Field(l.name, 16).data(), 1, 16, f_) == 16;
     end_ = ok ? RecordsStart(f_) : -1;
     ok = ok && end_ >= 0;
-    state_bytes_ = 16 + 4 * (2 * net.nodes.size() + 3 * net.links.size()) + 8 * net.tanks.size();
+    const size_t nn = net.nodes.size(), nl = net.links.size(), nt = net.tanks.size();
+    status_.assign(nl, kHbiOpen);
+    settings_.assign(nl, 0.0f);
+    // The most a record takes: every junction's consumption and every link's status.
+    state_bytes_ = kHbiRecordHead + 4 * (nn + nl) + 8 * nt + 4 * (nn - nt) + 12 * nl;
     ok = ok && windows_.Start(f_, end_, state_bytes_ <= WriteWindows::kLongestHeld ? state_bytes_ : 0);
     if (!ok) Abort();
     return ok;
@@ -494,117 +625,91 @@ bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSe
 bool HbiWriter::State(const HydraulicState& st) {
     if (!f_) return false;
     const HydraulicModel& m = *st.model;
-    const double t[2] = {double(st.t0), double(st.t1)};
     const size_t nn = size_t(m.nn), nj = size_t(m.nj), nl = m.links.size();
-    // A state that fits in the stretch held is made where it goes.
-    if (windows_.Holds()) {
-        char* p = 16 + 4 * (2 * nn + 3 * nl) + 8 * st.tank_volumes.size() == state_bytes_
-                      ? windows_.Room(end_, state_bytes_)
-                      : nullptr;
-        if (!p) {
-            errno = EINVAL;
-            NoteFailure(&failure_);
-            Abort();
-            return false;
-        }
-        std::memcpy(p, t, 16);
-        float* v = reinterpret_cast<float*>(p + 16);
-        for (size_t n = 0; n < nn; ++n) v[n] = float(m.head[n]);
-        v += nn;
-        for (size_t n = 0; n < nj; ++n) v[n] = float(m.supply[n] * kSecondsPerHour);
-        for (size_t n = nj; n < nn; ++n) v[n] = float(m.NetInflow(int(n)) * kSecondsPerHour);
-        v += nn;
-        if (st.links) {
-            std::copy_n(st.links, 3 * nl, v);
-        } else {
-            for (size_t i = 0; i < nl; ++i) {
-                const LinkRt& l = m.links[i];
-                const bool closed = m.Closed(l);
-                v[i] = closed ? 0.0f : float(l.q * kSecondsPerHour);
-                v[nl + i] = closed ? 2.0f : 3.0f;
-                v[2 * nl + i] = HbiSetting(l);
-            }
-        }
-        v += 3 * nl;
-        if (!st.tank_volumes.empty()) std::memcpy(v, st.tank_volumes.data(), 8 * st.tank_volumes.size());
-        end_ += (long long)state_bytes_;
-        ++count_;
-        if (windows_.Complete(end_)) return true;
+    const size_t nt = st.tank_volumes.size();
+    if (nl != status_.size() || kHbiRecordHead + 4 * (nn + nl) + 8 * nt + 4 * nj + 12 * nl != state_bytes_) {
+        errno = EINVAL;
         NoteFailure(&failure_);
         Abort();
         return false;
     }
-    // Written through a buffer of a few pages (the simulation's, when it lends one) rather
-    // than a copy of the whole state, which on a large network is as big as the rest of a
-    // quality run's growth; the links' three blocks in one pass over them. What fits in the
-    // buffer goes out in one write: a few large writes cost the system far less than many.
-    std::vector<float>& buf = st.room ? *st.room : buf_;
-    const size_t want = std::max<size_t>(3, std::min<size_t>(4096, 2 * nn + 3 * nl));
-    if (buf.size() < want) buf.resize(want);
-    const size_t room = buf.size();
-    float* b = buf.data();
-    long long at = end_;
-    bool ok = true;
-    size_t used = 0;
-    auto flush = [&] {
-        ok = ok && WriteAt(f_, b, used * 4, at);
-        at += (long long)(used * 4), used = 0;
-    };
-    auto put = [&](float v) {
-        if (used == room) flush();
-        b[used++] = v;
-    };
-    auto put_doubles = [&](const double* d, size_t n) {  // two floats' room each
-        for (size_t i = 0; i < n; ++i) {
-            if (room - used < 2) flush();
-            std::memcpy(b + used, d + i, 8);
-            used += 2;
+    // The links' blocks (flows, status, settings) as the record of the same time made them,
+    // else made here from the links in one pass.
+    const float* kept = st.links;
+    if (!kept) {
+        links_.resize(3 * nl);
+        for (size_t i = 0; i < nl; ++i) {
+            const LinkRt& l = m.links[i];
+            const bool closed = m.Closed(l);
+            links_[i] = closed ? 0.0f : float(l.q * kSecondsPerHour);
+            links_[nl + i] = closed ? 2.0f : kHbiOpen;
+            links_[2 * nl + i] = HbiSetting(l);
         }
-    };
-    put_doubles(t, 2);
-    for (size_t n = 0; n < nn; ++n) put(float(m.head[n]));
-    for (size_t n = 0; n < nj; ++n) put(float(m.supply[n] * kSecondsPerHour));
-    for (size_t n = nj; n < nn; ++n) put(float(m.NetInflow(int(n)) * kSecondsPerHour));
-    // The three link blocks together when they fit, else in runs written to their places.
-    const bool together = 3 * nl <= room;
-    if (!together || room - used < 3 * nl) flush();
-    const size_t run = together ? nl : room / 3;
-    for (size_t k0 = 0; k0 < nl && ok; k0 += run) {
-        const size_t count = std::min(run, nl - k0);
-        float* flow = b + used;
-        float* status = flow + count;
-        float* setting = status + count;
-        if (st.links) {
-            std::copy_n(st.links + k0, count, flow);
-            std::copy_n(st.links + nl + k0, count, status);
-            std::copy_n(st.links + 2 * nl + k0, count, setting);
-        } else {
-            for (size_t i = 0; i < count; ++i) {
-                const LinkRt& l = m.links[k0 + i];
-                const bool closed = m.Closed(l);
-                flow[i] = closed ? 0.0f : float(l.q * kSecondsPerHour);
-                status[i] = closed ? 2.0f : 3.0f;
-                setting[i] = HbiSetting(l);
-            }
-        }
-        if (together) {
-            used += 3 * nl;
-        } else {
-            const long long block = (long long)(nl * 4), first = at + (long long)(k0 * 4);
-            ok = WriteAt(f_, flow, count * 4, first) && WriteAt(f_, status, count * 4, first + block) &&
-                 WriteAt(f_, setting, count * 4, first + 2 * block);
-        }
+        kept = links_.data();
     }
-    if (!together) at += (long long)(3 * nl * 4);
-    put_doubles(st.tank_volumes.data(), st.tank_volumes.size());
-    flush();
-    end_ = at;
-    ++count_;
-    if (!ok) {
+    auto status = [&](size_t i) { return kept[nl + i]; };
+    auto setting = [&](size_t i) { return kept[2 * nl + i]; };
+    auto changed = [&](size_t i) {
+        return Differs(status(i), status_[i]) || Differs(setting(i), settings_[i]);
+    };
+    int32_t links = 0;
+    if (std::memcmp(kept + nl, status_.data(), 4 * nl) != 0 ||
+        std::memcmp(kept + 2 * nl, settings_.data(), 4 * nl) != 0)
+        for (size_t i = 0; i < nl; ++i) links += changed(i);
+    const double* supply = m.supply.data();
+    const double* demand = m.demand.data();
+    int32_t listed = 0;
+    for (size_t n = 0; n < nj; ++n) listed += Differs(supply[n], demand[n]);
+    // Listed when that is shorter than the block.
+    const bool block = 2 * size_t(listed) > nj;
+    const size_t bytes =
+        kHbiRecordHead + 4 * (nn + nl) + 8 * nt + (block ? 4 * nj : 8 * size_t(listed)) + 12 * size_t(links);
+    // A record within the stretch held is made where it goes.
+    char* place = windows_.Holds() ? windows_.Room(end_, state_bytes_) : nullptr;
+    if (windows_.Holds() && !place) {
+        errno = EINVAL;
         NoteFailure(&failure_);
         Abort();
+        return false;
     }
-    return ok;
+    // Else written through a buffer of a few pages (the simulation's, when it lends one)
+    // rather than a copy of the whole record, which on a large network is as big as the rest
+    // of a quality run's growth.
+    std::vector<float>& buf = st.room ? *st.room : buf_;
+    if (!place && buf.size() < 4096) buf.resize(4096);
+    RecordSink out = place ? RecordSink(place) : RecordSink(f_, end_, &buf);
+    const double t[2] = {double(st.t0), double(st.t1)};
+    const int32_t counts[2] = {block ? -1 : listed, links};
+    bool ok = out.Bytes(t, 4) && out.Bytes(counts, 2);
+    ok = ok && out.Floats(nn, [&](size_t n) { return float(m.head[n]); });
+    ok = ok && out.Bytes(kept, nl);
+    ok = ok && (nt == 0 || out.Bytes(st.tank_volumes.data(), 2 * nt));
+    if (block)
+        ok = ok && out.Floats(nj, [&](size_t n) { return float(supply[n] * kSecondsPerHour); });
+    else
+        for (size_t n = 0; n < nj && ok && listed > 0; ++n) {
+            if (!Differs(supply[n], demand[n])) continue;
+            float* o = out.Whole(2);
+            const int32_t at = int32_t(n);
+            ok = o != nullptr;
+            if (ok) std::memcpy(o, &at, 4), o[1] = float(supply[n] * kSecondsPerHour);
+        }
+    for (size_t i = 0; i < nl && ok && links > 0; ++i) {
+        if (!changed(i)) continue;
+        status_[i] = status(i);
+        settings_[i] = setting(i);
+        float* o = out.Whole(3);
+        const int32_t at = int32_t(i);
+        ok = o != nullptr;
+        if (ok) std::memcpy(o, &at, 4), o[1] = status_[i], o[2] = settings_[i];
+    }
+    ok = ok && out.Flush();
+    end_ += (long long)bytes;
+    ++count_;
+    if (ok && windows_.Complete(end_)) return true;
+    NoteFailure(&failure_);
+    Abort();
+    return false;
 }
 
 bool HbiWriter::Finish() {
@@ -649,8 +754,10 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
     int32_t version = 0, head[6] = {}, formula = 0;
     double times[3] = {};
     bool ok = std::fread(magic, 1, 4, f_) == 4 && std::memcmp(magic, "QHBI", 4) == 0 &&
-              std::fread(&version, 4, 1, f_) == 1 && version == 1;
-    if (!ok) return fail("is not a hydraulics file of this engine");
+              std::fread(&version, 4, 1, f_) == 1;
+    if (!ok || version < 1 || version > kHbiVersion) return fail("is not a hydraulics file of this engine");
+    if (version != kHbiVersion)
+        return fail("was written by an earlier release of the engine: save the hydraulics again");
     ok = std::fread(head, 4, 6, f_) == 6 && std::fread(&count_, 4, 1, f_) == 1 &&
          std::fread(times, 8, 3, f_) == 3 && std::fread(&formula, 4, 1, f_) == 1;
     if (!ok) return fail("is cut short");
@@ -673,18 +780,30 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
         return fail(damaged + "its period is out of range");
     start_ = std::llround(times[0]), stop_ = std::llround(times[1]), step_ = std::llround(times[2]);
     const long names_at = std::ftell(f_);
-    const long records_at = names_at + 16L * long(nodes_ + links_);
-    const long record = long(RecordBytes());
+    const long long records_at = names_at + 16LL * (nodes_ + links_);
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size != uintmax_t(records_at) + uintmax_t(count_) * uintmax_t(record) + 4u)
+    // The records one after the other, each as long as its counts make it, up to the end.
+    double first[2] = {}, last[2] = {};
+    long long at = records_at;
+    const long long end = ec ? -1 : (long long)size - 4;
+    for (int32_t k = 0; k < count_ && at >= 0; ++k) {
+        char head_bytes[kHbiRecordHead];
+        int32_t counts[2];
+        if (at + (long long)kHbiRecordHead > end ||
+            ::pread(::fileno(f_), head_bytes, kHbiRecordHead, off_t(at)) != ssize_t(kHbiRecordHead)) {
+            at = -1;
+            break;
+        }
+        std::memcpy(k == 0 ? first : last, head_bytes, 16);
+        std::memcpy(counts, head_bytes + 16, 8);
+        const size_t bytes = RecordBytes(counts[0], counts[1]);
+        at = bytes == 0 ? -1 : at + (long long)bytes;
+    }
+    if (count_ == 1) std::memcpy(last, first, sizeof first);
+    if (at < 0 || at != end)
         return fail(damaged + "its header announces " + std::to_string(count_) +
                     " records, which is not what it holds");
-    double first[2] = {}, last[2] = {};
-    if (std::fseek(f_, records_at, SEEK_SET) != 0 || std::fread(first, 8, 2, f_) != 2 ||
-        std::fseek(f_, records_at + long(count_ - 1) * record, SEEK_SET) != 0 ||
-        std::fread(last, 8, 2, f_) != 2 || std::fseek(f_, names_at, SEEK_SET) != 0)
-        return fail("is cut short");
     if (std::llround(first[0]) != start_ || std::llround(last[0]) != stop_ || std::llround(last[1]) != stop_)
         return fail(damaged + "its period does not match its records");
     char name[16];
@@ -696,41 +815,67 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
         if (!same(n.name)) return fail("was made for another network (node " + n.name + ")");
     for (const Link& l : net.links)
         if (!same(l.name)) return fail("was made for another network (link " + l.name + ")");
+    status_.assign(size_t(links_), kHbiOpen);
+    settings_.assign(size_t(links_), 0.0f);
     return true;
 }
 
-size_t HbiReader::RecordBytes() const {
-    return 16 + 4 * size_t(2 * nodes_ + 3 * links_) + 8 * size_t(tanks_);
+size_t HbiReader::RecordBytes(int32_t listed, int32_t links) const {
+    const int32_t junctions = nodes_ - tanks_;
+    if (listed < -1 || listed > junctions || links < 0 || links > links_) return 0;
+    return kHbiRecordHead + 4 * size_t(nodes_ + links_) + 8 * size_t(tanks_) +
+           (listed < 0 ? 4 * size_t(junctions) : 8 * size_t(listed)) + 12 * size_t(links);
 }
 
 bool HbiReader::Next(HbiRecord* r) {
     if (!f_ || failed_ || read_ >= count_) return false;
-    double t[2];
-    const size_t floats = size_t(2 * nodes_ + 3 * links_);
-    buf_.resize(floats);
-    r->tank_volumes.resize(size_t(tanks_));
-    if (std::fread(t, 8, 2, f_) != 2 || std::fread(buf_.data(), 4, floats, f_) != floats ||
-        std::fread(r->tank_volumes.data(), 8, size_t(tanks_), f_) != size_t(tanks_)) {
+    auto fail = [&] {
         failed_ = true;
         return false;
-    }
+    };
+    char head[kHbiRecordHead];
+    double t[2];
+    int32_t counts[2];
+    if (std::fread(head, 1, kHbiRecordHead, f_) != kHbiRecordHead) return fail();
+    std::memcpy(t, head, 16);
+    std::memcpy(counts, head + 16, 8);
+    const size_t bytes = RecordBytes(counts[0], counts[1]);
+    if (bytes == 0) return fail();
+    buf_.resize((bytes - kHbiRecordHead) / 4);
+    if (std::fread(buf_.data(), 1, bytes - kHbiRecordHead, f_) != bytes - kHbiRecordHead) return fail();
     // Every interval lies within the period the header gives.
     const double lo = double(start_) - 0.5, hi = double(stop_) + 0.5;
-    if (!(t[0] >= lo && t[0] <= hi && t[1] >= t[0] && t[1] <= hi)) {
-        failed_ = true;
-        return false;
-    }
+    if (!(t[0] >= lo && t[0] <= hi && t[1] >= t[0] && t[1] <= hi)) return fail();
     r->t0 = std::llround(t[0]);
     r->t1 = std::llround(t[1]);
-    auto take = [&](size_t from, size_t n, std::vector<float>* out) {
-        out->assign(buf_.begin() + std::ptrdiff_t(from), buf_.begin() + std::ptrdiff_t(from + n));
-    };
-    const size_t N = size_t(nodes_), L = size_t(links_);
-    take(0, N, &r->heads);
-    take(N, N, &r->consumption);
-    take(2 * N, L, &r->flows);
-    take(2 * N + L, L, &r->status);
-    take(2 * N + 2 * L, L, &r->settings);
+    const size_t N = size_t(nodes_), L = size_t(links_), T = size_t(tanks_), J = N - T;
+    const float* v = buf_.data();
+    r->heads.assign(v, v + N);
+    r->flows.assign(v + N, v + N + L);
+    r->tank_volumes.resize(T);
+    if (T > 0) std::memcpy(r->tank_volumes.data(), v + N + L, 8 * T);
+    v += N + L + 2 * T;
+    r->consumption.assign(J, NAN);
+    if (counts[0] < 0) {
+        std::copy_n(v, J, r->consumption.begin());
+        v += J;
+    } else {
+        for (int32_t i = 0; i < counts[0]; ++i, v += 2) {
+            int32_t n;
+            std::memcpy(&n, v, 4);
+            if (n < 0 || size_t(n) >= J) return fail();
+            r->consumption[size_t(n)] = v[1];
+        }
+    }
+    for (int32_t i = 0; i < counts[1]; ++i, v += 3) {
+        int32_t k;
+        std::memcpy(&k, v, 4);
+        if (k < 0 || size_t(k) >= L) return fail();
+        status_[size_t(k)] = v[1];
+        settings_[size_t(k)] = v[2];
+    }
+    r->status = status_;
+    r->settings = settings_;
     ++read_;
     return true;
 }

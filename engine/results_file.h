@@ -87,6 +87,8 @@ public:
     // A record the file's buffer holds whole is made there.
     float* Room(size_t at, size_t count) override;
     bool Done(int k, int64_t time) override;
+    // A block the same in every record takes its range from the first record alone.
+    void Constant(size_t at, size_t count) override;
     // Statistics and trailer, then the file takes its name.
     bool Finish(bool warnings);
     // Removes the unfinished file.
@@ -106,6 +108,8 @@ private:
     bool in_record_ = false;
     std::vector<float> stats_;
     RangeLanes lanes_[19];  // of the blocks with statistics, in the record being written
+    bool constant_[19] = {};
+    bool any_record_ = false;  // a record is complete
 };
 
 class HbiWriter {
@@ -123,14 +127,18 @@ private:
     std::string path_, temp_, failure_;
     int32_t count_ = 0;
     long count_pos_ = 0;
-    long long end_ = 0;  // where the next record goes
-    size_t state_bytes_ = 0;
+    long long end_ = 0;       // where the next record goes
+    size_t state_bytes_ = 0;  // the most a record takes
     WriteWindows windows_;
     std::vector<float> buf_;
+    // Each link's status and setting as the records so far leave them; the links' blocks
+    // of a state the simulation gives without them.
+    std::vector<float> status_, settings_, links_;
 };
 
 // One interval of a hydraulics file: the state from t0 to t1 (seconds of the clock); the
-// last record has t0 = t1 = the stop time. Flows and consumption in m3/h.
+// last record has t0 = t1 = the stop time. Flows and consumption in m3/h; a junction's
+// consumption is NaN where it is the junction's demand at t0.
 struct HbiRecord {
     int64_t t0 = 0, t1 = 0;
     std::vector<float> heads, consumption, flows, status, settings;
@@ -154,12 +162,15 @@ public:
 
 private:
     void Close();
-    size_t RecordBytes() const;
+    // The size of a record that lists `listed` junctions (-1: gives all) and `links` links;
+    // 0 for counts no record has.
+    size_t RecordBytes(int32_t listed, int32_t links) const;
     std::FILE* f_ = nullptr;
     int32_t nodes_ = 0, tanks_ = 0, links_ = 0, count_ = 0, read_ = 0;
     int64_t start_ = 0, stop_ = 0, step_ = 3600;
     bool failed_ = false;
     std::vector<float> buf_;
+    std::vector<float> status_, settings_;  // as the records read so far leave them
 };
 
 }  // namespace qorsim

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/results_file.h"
 
@@ -17,6 +20,26 @@ constexpr double kLevelTol = 0.00015;  // m, a tank within it of a limit is at t
 // within this of a condition's value it cannot be told from the value (m).
 constexpr double kConditionTol = 0.0001;
 constexpr int kMaxRuleRounds = 10;
+
+// The junctions with a demand whose head lies below their ground (a negative pressure): two
+// at a time, each true comparison a lane of all ones, that is -1.
+int CountBelowGround(const double* demand, const double* head, const double* ground, int nj) {
+    int n = 0, count = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd(), tol = _mm_set1_pd(1e-6);
+    __m128i lanes = _mm_setzero_si128();
+    for (; n + 2 <= nj; n += 2) {
+        const __m128d wants = _mm_cmpneq_pd(_mm_loadu_pd(demand + n), zero);
+        const __m128d below = _mm_cmplt_pd(_mm_loadu_pd(head + n), _mm_sub_pd(_mm_loadu_pd(ground + n), tol));
+        lanes = _mm_sub_epi64(lanes, _mm_castpd_si128(_mm_and_pd(wants, below)));
+    }
+    int64_t sums[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), lanes);
+    count = int(sums[0] + sums[1]);
+#endif
+    for (; n < nj; ++n) count += int((demand[n] != 0) & (head[n] < ground[n] - 1e-6));
+    return count;
+}
 }  // namespace
 
 namespace {
@@ -330,7 +353,7 @@ void Simulation::CheckWarnings(int64_t t) {
             negative += int(is_negative(n));
         }
     } else {
-        for (int n = 0; n < nj; ++n) negative += int((demand[n] != 0) & (head[n] < ground[n] - 1e-6));
+        negative = CountBelowGround(demand, head, ground, nj);
     }
     if (any_threshold_)
         for (int n = 0; n < nj; ++n) deficit += int(is_deficit(n));
@@ -463,7 +486,11 @@ void Simulation::ApplyHydraulics(const HbiRecord& r) {
     for (int n = 0; n < model_.nn; ++n) {
         model_.head[size_t(n)] = r.heads[size_t(n)];
         model_.isolated[size_t(n)] = 0;
-        if (n < model_.nj) model_.supply[size_t(n)] = r.consumption[size_t(n)] / kSecondsPerHour;
+        // A junction the file does not list consumed its demand.
+        if (n < model_.nj) {
+            const float c = r.consumption[size_t(n)];
+            model_.supply[size_t(n)] = std::isnan(c) ? model_.demand[size_t(n)] : c / kSecondsPerHour;
+        }
     }
     for (size_t k = 0; k < model_.links.size(); ++k) {
         LinkRt& l = model_.links[k];
@@ -538,6 +565,12 @@ bool Simulation::Run(const RecordSink& records, const StateSink& states) {
 }
 
 bool Simulation::Run(RecordPieces& records, const StateSink& states) {
+    // The blocks PrepareRecord made once: ground levels, thresholds, the quality without a
+    // model, the diameters.
+    const size_t N = size_t(model_.nn), L = model_.links.size();
+    for (const int block : {10, 11, 14})
+        if (block != 14 || !quality_) records.Constant(NodeValue(int(N), block, 0), N);
+    records.Constant(LinkValue(int(N), int(L), 1, 0), L);
     const bool ok = hbi_ ? Replay(records) : Solve(records, states);
     ReportShutPumps();
     if (ok && quality_ && !quality_->BalanceText().empty()) report_->Line(quality_->BalanceText());

@@ -47,6 +47,9 @@ public:
     virtual float* Room(size_t /*at*/, size_t /*count*/) { return nullptr; }
     // Record k (of report time `time`) is complete.
     virtual bool Done(int k, int64_t time) = 0;
+    // The values at places at .. at+count-1 are the same in every record of the run: told
+    // before the first record.
+    virtual void Constant(size_t /*at*/, size_t /*count*/) {}
 
 protected:
     ~RecordPieces() = default;
@@ -132,13 +135,19 @@ private:
     // then holds the whole link section).
     bool FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const;
     bool FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t cap) const;
+    // What each node consumes (m3/h), into consumed_, for the three blocks that give it: what
+    // a junction is supplied, no more than its demand where the supply follows the pressure;
+    // a tank's net inflow (inflow_, made by FillLinkBlocks).
+    const double* Consumed() const;
     // Prepare's parts: the model's node arrays (and names defined twice), the tanks, the
-    // links, the check that every junction has a path to a reservoir or tank, the rules.
+    // links, the check that every junction has a path to a reservoir or tank, the rules, the
+    // records' values that stay through the run.
     void PrepareNodes();
     void PrepareTanks();
     void PrepareLinks();
     void CheckConnected();
     void PrepareRules();
+    void PrepareRecord();
     void CheckWarnings(int64_t t);
     // One line naming each pump that its check shut at some time, for the end of the run.
     void ReportShutPumps();
@@ -177,7 +186,17 @@ private:
     bool any_threshold_ = false;  // some junction has a pressure threshold
     std::vector<char> was_full_, was_empty_;
     mutable std::vector<double> inflow_;  // FillRecord's net inflow of each node
-    mutable std::vector<float> piece_;    // FillRecord's piece, lent to the hydraulics file
+    // The records' values that stay through the run (PrepareRecord): the node blocks of
+    // ground levels, thresholds and, without a quality model, the quality; the first link
+    // block, and the areas (block 3) and lengths (block 5) the link blocks divide by, 0 for
+    // a link whose value there is 0. FillLinkBlocks' flows and head losses of a run of links,
+    // for those blocks; FillNodeBlocks' consumption of each node (m3/h).
+    std::vector<float> record_grounds_, record_thresholds_, record_quality_, record_diameters_;
+    std::vector<double> record_areas_, record_lengths_;
+    std::vector<size_t> record_ruled_;    // the pumps and valves
+    std::vector<float> record_settings_;  // the other links' hydraulics-file settings
+    mutable std::vector<double> run_q_, run_dh_, consumed_;
+    mutable std::vector<float> piece_;  // FillRecord's piece, lent to the hydraulics file
     // The hydraulics file's link blocks FillRecord makes too when the run saves its states
     // (keep_links_); links_kept_ while they are those of the state standing.
     mutable std::vector<float> kept_links_;

@@ -62,6 +62,7 @@ bool Simulation::Prepare(Network* release) {
         quality_ = std::make_unique<QualityModel>(st_, report_);
         if (!quality_->Prepare(net, storage)) return false;
     }
+    PrepareRecord();
     if (release == &net_) {
         // Before the solver is built, which then takes their place rather than adds to them.
         auto empty = [](auto& a) { a = std::decay_t<decltype(a)>(); };
@@ -226,6 +227,46 @@ void Simulation::PrepareLinks() {
                     break;
             }
         }
+    }
+}
+
+void Simulation::PrepareRecord() {
+    const int nn = model_.nn, nj = model_.nj;
+    const double hu = head_factor_;
+    // The node blocks of ground levels and thresholds, and of the quality without a model.
+    record_grounds_.assign(size_t(nn), 0.0f);
+    record_thresholds_.assign(size_t(nn), 0.0f);
+    record_quality_.assign(quality_ ? 0 : size_t(nn), 0.0f);
+    for (int n = 0; n < nn; ++n) {
+        record_grounds_[size_t(n)] = float(model_.ground[size_t(n)] * hu);
+        if (n < nj) record_thresholds_[size_t(n)] = float(model_.threshold[size_t(n)] * hu);
+        if (!quality_) record_quality_[size_t(n)] = float(initial_quality_[size_t(n)]);
+    }
+    // The first link block, and where the third and fifth divide by an area or a length (0
+    // where they do not).
+    const size_t nl = model_.links.size();
+    // The pumps and valves, whose setting blocks follow their speeds and settings; the
+    // hydraulics file's settings of the other links, which no rule changes.
+    record_ruled_.clear();
+    record_settings_.assign(nl, 0.0f);
+    for (size_t k = 0; k < nl; ++k) {
+        const LinkRt& l = model_.links[k];
+        if (l.kind == LinkKind::kPump || IsValve(l.kind))
+            record_ruled_.push_back(k);
+        else
+            record_settings_[k] = HbiSetting(l);
+    }
+    record_diameters_.assign(nl, 0.0f);
+    record_areas_.assign(nl, 0.0);
+    record_lengths_.assign(nl, 0.0);
+    for (size_t k = 0; k < nl; ++k) {
+        const LinkRt& l = model_.links[k];
+        const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
+        if (pipe || valve) {
+            record_diameters_[k] = float(l.diameter * 1000.0);
+            if (l.area > 0) record_areas_[k] = l.area;
+        }
+        if (pipe && l.length > 0) record_lengths_[k] = l.length;
     }
 }
 

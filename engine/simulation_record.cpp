@@ -33,6 +33,37 @@ void Percentages(const double* supply, const double* e, int m, float* out) {
         out[i] = float(std::fabs(e[i]) > 1e-12 ? 100.0 * c / e[i] : 100.0);
     }
 }
+
+// out[i] = |q[i]| / area[i], 0 where the area is 0 (a link without a velocity): the
+// divisions two at a time, packed by hand as Percentages.
+void Velocities(const double* q, const double* area, int m, float* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)), zero = _mm_setzero_pd();
+    for (; i + 2 <= m; i += 2) {
+        const __m128d a = _mm_loadu_pd(area + i);
+        const __m128d v = _mm_div_pd(_mm_and_pd(_mm_loadu_pd(q + i), magnitude), a);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + i), _mm_cvtpd_ps(_mm_and_pd(_mm_cmpgt_pd(a, zero), v)));
+    }
+#endif
+    for (; i < m; ++i) out[i] = float(area[i] > 0 ? std::fabs(q[i]) / area[i] : 0.0);
+}
+
+// out[i] = 1000 dh[i] hu / length[i] (the head loss per km, in the head unit), 0 where the
+// length is 0 (a link without one).
+void UnitLosses(const double* dh, const double* length, double hu, int m, float* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd(), thousand = _mm_set1_pd(1000.0), unit = _mm_set1_pd(hu);
+    for (; i + 2 <= m; i += 2) {
+        const __m128d len = _mm_loadu_pd(length + i);
+        const __m128d v = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(thousand, _mm_loadu_pd(dh + i)), unit), len);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + i),
+                      _mm_cvtpd_ps(_mm_and_pd(_mm_cmpgt_pd(len, zero), v)));
+    }
+#endif
+    for (; i < m; ++i) out[i] = float(length[i] > 0 ? 1000.0 * dh[i] * hu / length[i] : 0.0);
+}
 }  // namespace
 
 bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
@@ -69,10 +100,17 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
         kept = kept_links_.data();
     }
     const int run = cap == 0 ? L : int(cap / 7);
+    run_q_.resize(size_t(std::min(run, L)));
+    run_dh_.resize(size_t(std::min(run, L)));
+    double* qs = run_q_.data();
+    double* dhs = run_dh_.data();
+    size_t ruled_at = 0, pumps_at = 0;  // the first pump or valve, and the first pump, of the run
     for (int k0 = 0; k0 < L; k0 += run) {
         const int count = std::min(run, L - k0);
         float* lb[8];
         for (int b = 1; b <= 7; ++b) lb[b] = buf + size_t(b - 1) * size_t(count);
+        // What reads the link's own record; the other blocks, below, from the flows, head
+        // losses and states kept on the way.
         for (int i = 0; i < count; ++i) {
             const LinkRt& l = links[k0 + i];
             const bool closed = model_.Closed(l);
@@ -80,36 +118,52 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
                 inflow[l.to] += l.q;
                 inflow[l.from] -= l.q;
             }
-            const double q = closed ? 0.0 : l.q;
-            const double dh = head[l.from] - head[l.to];
-            const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
-            lb[1][i] = float(pipe || valve ? l.diameter * 1000.0 : 0.0);
-            lb[2][i] = float(q * kSecondsPerHour);
-            double b3 = 0;
-            if (l.kind == LinkKind::kPump)
-                b3 = kGravity * gravity_ratio_ * q * (-dh);
-            else if ((pipe || valve) && l.area > 0)
-                b3 = std::fabs(q) / l.area;
-            lb[3][i] = float(b3);
-            lb[4][i] = float(dh * hu);
-            lb[5][i] = float(pipe && l.length > 0 ? 1000.0 * dh * hu / l.length : 0.0);
+            qs[i] = closed ? 0.0 : l.q;
+            dhs[i] = head[l.from] - head[l.to];
             lb[6][i] = closed ? 2.0f : 3.0f;
+        }
+        for (int i = 0; i < count; ++i) {
+            lb[2][i] = float(qs[i] * kSecondsPerHour);
+            lb[4][i] = float(dhs[i] * hu);
+            // A pipe's or hydrant's setting block: 1 open, 0 shut; the pumps' and valves'
+            // are made below.
+            lb[7][i] = lb[6][i] == 3.0f ? 1.0f : 0.0f;
+        }
+        // The pumps and valves of this run (both lists ascend, as the runs do).
+        const size_t ruled_end = size_t(std::lower_bound(record_ruled_.begin() + std::ptrdiff_t(ruled_at),
+                                                         record_ruled_.end(), size_t(k0 + count)) -
+                                        record_ruled_.begin());
+        const size_t pumps_end = size_t(
+            std::lower_bound(pumps_.begin() + std::ptrdiff_t(pumps_at), pumps_.end(), size_t(k0 + count)) -
+            pumps_.begin());
+        for (size_t r = ruled_at; r < ruled_end; ++r) {
+            const size_t k = record_ruled_[r];
+            const LinkRt& l = links[k];
+            const bool closed = lb[6][k - size_t(k0)] == 2.0f;
             double b7;
             if (l.kind == LinkKind::kPump)
                 b7 = closed ? 0.0 : l.speed;
-            else if (valve)
+            else
                 b7 = l.kind == LinkKind::kFcv   ? l.setting * kSecondsPerHour
                      : l.kind == LinkKind::kPbv ? l.setting * hu
                                                 : l.setting;
-            else
-                b7 = closed ? 0.0 : 1.0;
-            lb[7][i] = float(b7);
-            if (kept) {
-                kept[k0 + i] = lb[2][i];
-                kept[size_t(L) + size_t(k0 + i)] = lb[6][i];
-                kept[2 * size_t(L) + size_t(k0 + i)] = HbiSetting(l);
-            }
+            lb[7][k - size_t(k0)] = float(b7);
         }
+        std::copy_n(record_diameters_.data() + k0, count, lb[1]);
+        Velocities(qs, record_areas_.data() + k0, count, lb[3]);
+        UnitLosses(dhs, record_lengths_.data() + k0, hu, count, lb[5]);
+        for (size_t r = pumps_at; r < pumps_end; ++r) {
+            const size_t i = pumps_[r] - size_t(k0);
+            lb[3][i] = float(kGravity * gravity_ratio_ * qs[i] * (-dhs[i]));
+        }
+        if (kept) {
+            std::copy_n(lb[2], count, kept + k0);
+            std::copy_n(lb[6], count, kept + size_t(L) + size_t(k0));
+            std::copy_n(record_settings_.data() + k0, count, kept + 2 * size_t(L) + size_t(k0));
+            for (size_t r = ruled_at; r < ruled_end; ++r)
+                kept[2 * size_t(L) + record_ruled_[r]] = HbiSetting(links[record_ruled_[r]]);
+        }
+        ruled_at = ruled_end, pumps_at = pumps_end;
         // All the links in one run: their blocks stand together in the record.
         if (count == L) {
             if (!out.Piece(LinkValue(N, L, 1, 0), buf, 7 * size_t(L))) return false;
@@ -122,12 +176,32 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
     return true;
 }
 
+const double* Simulation::Consumed() const {
+    const int N = model_.nn, J = model_.nj;
+    const double* supply = model_.supply.data();
+    const double* demand = model_.demand.data();
+    const double* threshold = model_.threshold.data();
+    consumed_.resize(size_t(N));
+    double* used_by = consumed_.data();
+    if (any_threshold_)
+        for (int n = 0; n < J; ++n) {
+            double s = supply[n];
+            if (threshold[n] > 1e-4 && demand[n] > 0) s = std::clamp(s, 0.0, demand[n]);
+            used_by[n] = s * kSecondsPerHour;
+        }
+    else
+        for (int n = 0; n < J; ++n) used_by[n] = supply[n] * kSecondsPerHour;
+    for (int n = J; n < N; ++n) used_by[n] = inflow_[size_t(n)] * kSecondsPerHour;
+    return used_by;
+}
+
 bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t cap) const {
     const int N = model_.nn, J = model_.nj;
     const double hu = head_factor_;
     const double* head = model_.head.data();
     const double* ground = model_.ground.data();
     const double* inflow = inflow_.data();
+    const DemandModel& demands = *demand_;
     // The node blocks one after the other, each value made where it goes.
     size_t used = 0, at = 0;
     bool ok = true;
@@ -147,20 +221,21 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
             for (int i = 0; i < count; ++i) o[i] = float(value(first + i));
         });
     };
+    auto copy = [&](const std::vector<float>& values) {
+        block([&](int first, int count, float* o) { std::copy_n(values.data() + first, count, o); });
+    };
     const double* supply = model_.supply.data();
-    const double* demand = model_.demand.data();
-    const double* threshold = model_.threshold.data();
     // Reservoirs and tanks enter no demand: what they consume is their net inflow.
     for (int c = 0; c < 5; ++c)
         block([&](int first, int count, float* o) {
             const int junctions = std::clamp(J - first, 0, count);
-            demand_->Column(c, t, first, junctions, o);
+            demands.Column(c, t, first, junctions, o);
             std::fill(o + junctions, o + count, 0.0f);
         });
     // The demand entered at each node: the sums the demands of the solve were made from
     // when they hold at t (a junction has no more than the record's five categories), else
     // made again for each block that needs them in runs of nodes.
-    const bool summed = demand_->Categories() <= 5 && t >= demands_from_ && t < demands_until_ &&
+    const bool summed = demands.Categories() <= 5 && t >= demands_from_ && t < demands_until_ &&
                         demand_sum_.size() == size_t(J);
     // take(n, m, e): the demands e[0 .. m-1] of junctions n .. n+m-1.
     auto entered = [&](int first, int count, auto take) {
@@ -171,7 +246,7 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
             if (summed)
                 std::copy_n(demand_sum_.data() + n, m, e);
             else
-                demand_->Sum(t, 5, n, m, e);
+                demands.Sum(t, 5, n, m, e);
             take(n, m, e);
         }
     };
@@ -182,12 +257,8 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
         const int junctions = std::clamp(J - first, 0, count);
         std::fill(o + junctions, o + count, 0.0f);
     });
-    auto consumed = [&](int n) {
-        if (n >= J) return inflow[n] * kSecondsPerHour;
-        double s = supply[n];
-        if (threshold[n] > 1e-4 && demand[n] > 0) s = std::clamp(s, 0.0, demand[n]);
-        return s * kSecondsPerHour;
-    };
+    const double* used_by = Consumed();
+    auto consumed = [&](int n) { return used_by[n]; };
     each(consumed);
     // The percentages in loops over junctions without branches; a junction without a
     // threshold consumes what it is supplied.
@@ -207,14 +278,14 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
         std::fill(o + junctions, o + count, 100.0f);
     });
     each([&](int n) { return inflow[n] * kSecondsPerHour - consumed(n); });
-    each([&](int n) { return ground[n] * hu; });
-    each([&](int n) { return n < J ? threshold[n] * hu : 0.0; });
+    copy(record_grounds_);
+    copy(record_thresholds_);
     each([&](int n) { return (head[n] - ground[n]) * hu; });
     each([&](int n) { return head[n] * hu; });
     if (quality_)
         each([&](int n) { return quality_->NodeValue(n); });
     else
-        each([&](int n) { return initial_quality_[size_t(n)]; });
+        copy(record_quality_);
     return ok && (used == 0 || out.Piece(at, buf, used));
 }
 

@@ -234,21 +234,7 @@ int64_t SparseLdl::AuxiliaryEntries() const {
                    fill_pos_.capacity() + slot_pos_.capacity());
 }
 
-bool SparseLdl::Factor(const double* diag, const double* off) {
-    for (size_t s = 0; s < slot_pos_.size(); ++s) lx_[size_t(slot_pos_[s])] = off[s];
-    return FactorOffValues(diag);
-}
-
-bool SparseLdl::FactorOffValues(const double* diag) {
-    return FactorAndForward<false>(diag, nullptr, nullptr);
-}
-
 bool SparseLdl::FactorOffValues(const double* diag, const double* b, double* y) {
-    return FactorAndForward<true>(diag, b, y);
-}
-
-template <bool kForward>
-bool SparseLdl::FactorAndForward(const double* diag, const double* b, double* y) {
     const int n = n_;
     const int* perm = perm_.data();
     const int* lp = lp_.data();
@@ -258,7 +244,7 @@ bool SparseLdl::FactorAndForward(const double* diag, const double* b, double* y)
     double* d = d_.data();
     for (int k = 0; k < n; ++k) {
         d[k] = diag[perm[k]];
-        if constexpr (kForward) y[k] = b[perm[k]];
+        y[k] = b[perm[k]];
     }
     for (const int p : fill_pos_) lx[p] = 0.0;
     // Column by column up to the split, each column's rows updating the columns after it:
@@ -268,18 +254,17 @@ bool SparseLdl::FactorAndForward(const double* diag, const double* b, double* y)
     for (int j = 0; j < split_; ++j) {
         const double dj = d[j];
         if (!(dj > 0.0)) return false;
-        double yj = 0;
-        if constexpr (kForward) yj = y[j];
+        const double yj = y[j];
         for (int p = lp[j], end = lp[j + 1]; p < end; ++p) {
             const double u = lx[p], l = u / dj;
             lx[p] = l;
             d[li[p]] -= l * u;
-            if constexpr (kForward) y[li[p]] -= l * yj;
+            y[li[p]] -= l * yj;
             for (int q = lp[j]; q < p; ++q) lx[*update++] -= lx[q] * u;
         }
-        if constexpr (kForward) y[j] = yj / dj;
+        y[j] = yj / dj;
     }
-    return RowByRow<kForward>(y);
+    return RowByRow(y);
 }
 
 // The rows from the split on, each from the rows before it: the entries of row k, in the
@@ -287,7 +272,6 @@ bool SparseLdl::FactorAndForward(const double* diag, const double* b, double* y)
 // each is made final; the columns before the split have given theirs. Every entry, pivot and
 // value of the forward half takes the same products in the same order as column by column,
 // so the factor is the same to the bit wherever the split falls.
-template <bool kForward>
 bool SparseLdl::RowByRow(double* y) {
     const int n = n_, split = split_;
     if (split >= n) return true;
@@ -303,22 +287,20 @@ bool SparseLdl::RowByRow(double* y) {
     for (int k = split; k < n; ++k) {
         const int first = row_start[k - split], end = row_start[k - split + 1];
         for (int r = first; r < end; ++r) w[row_col[r]] = lx[next[row_col[r] - split]];
-        double dk = d[k], yk = 0;
-        if constexpr (kForward) yk = y[k];
+        double dk = d[k], yk = y[k];
         for (int r = first; r < end; ++r) {
             const int i = row_col[r], at = next[i - split]++;
             const double u = w[i], l = u / d[i];
             for (int p = lp[i]; p < at; ++p) w[li[p]] -= lx[p] * u;
             lx[at] = l;
             dk -= l * u;
-            if constexpr (kForward) yk -= l * y[i];
+            yk -= l * y[i];
         }
         if (!(dk > 0.0)) return false;
         d[k] = dk;
-        if constexpr (kForward) y[k] = yk;
+        y[k] = yk;
     }
-    if constexpr (kForward)
-        for (int k = split; k < n; ++k) y[k] /= d[k];
+    for (int k = split; k < n; ++k) y[k] /= d[k];
     return true;
 }
 

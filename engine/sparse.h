@@ -22,7 +22,6 @@ public:
                              int64_t places_per_entry = kPlacesPerEntry);
     static constexpr int64_t kPlacesPerEntry = 2;
 
-    int Size() const { return n_; }
     int Slots() const { return int(slot_pos_.size()); }
     int64_t FactorNonzeros() const { return int64_t(li_.size()); }
     // What the factorization keeps beside the factor's rows and values, in ints: update
@@ -30,15 +29,13 @@ public:
     // FactorNonzeros() on any network.
     int64_t AuxiliaryEntries() const;
 
-    // Values: diag[i] for unknown i (original numbering), off[slot] for each slot.
-    // False when a pivot is not positive (the matrix is not positive definite).
-    bool Factor(const double* diag, const double* off);
-    // The same with the off-diagonal values written straight into the factor's own matrix:
-    // a slot's value at OffValues()[OffPosition(slot)].
+    // The factor of the matrix whose off-diagonal values were written straight into the
+    // factor's own storage (a slot's value at OffValues()[OffPosition(slot)]) and whose
+    // diagonal is diag[i] for unknown i (original numbering); in the same pass over the
+    // factor, the forward half (Forward) of b into y. False when a pivot is not positive
+    // (the matrix is not positive definite).
     int OffPosition(int slot) const { return slot_pos_[size_t(slot)]; }
     double* OffValues() { return lx_.data(); }
-    bool FactorOffValues(const double* diag);
-    // The same and, in the same pass over the factor, the forward half (Forward) of b into y.
     bool FactorOffValues(const double* diag, const double* b, double* y);
     // Solves A x = b in place (b in, x out; original numbering).
     void Solve(double* b) const;
@@ -79,9 +76,7 @@ private:
     int split_ = 0;
     std::vector<int> update_pos_;
     std::vector<int> row_start_, row_col_, next_;
-    template <bool kForward>
-    bool FactorAndForward(const double* diag, const double* b, double* y);
-    template <bool kForward>
+    // The rows from the split on (FactorOffValues' second part).
     bool RowByRow(double* y);
     std::vector<double> lx_, d_;  // values of L, diagonal D
     mutable std::vector<double> x_;

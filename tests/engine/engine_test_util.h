@@ -13,6 +13,7 @@
 #include "engine/results_file.h"
 #include "engine/settings.h"
 #include "engine/simulation.h"
+#include "engine/sparse.h"
 
 namespace qorsim::test {
 
@@ -133,6 +134,15 @@ private:
     std::vector<TankIn> tanks_;
     std::vector<LinkIn> links_;
 };
+
+// The factor of n unknowns' matrix with diagonal diag and a value off[s] for each slot s
+// that SparseLdl::Analyze gave, made as the solver makes it: the values written into the
+// factor's own storage, the forward half of a right side of zeros taken along.
+inline bool FactorWith(SparseLdl& ldl, int n, const double* diag, const double* off) {
+    for (int s = 0; s < ldl.Slots(); ++s) ldl.OffValues()[ldl.OffPosition(s)] = off[s];
+    std::vector<double> zeros(size_t(n), 0.0), forward(size_t(n), 0.0);
+    return ldl.FactorOffValues(diag, zeros.data(), forward.data());
+}
 
 inline EngineSettings Period(int64_t hours, int64_t step = 3600) {
     EngineSettings s;

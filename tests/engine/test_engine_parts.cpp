@@ -48,7 +48,7 @@ TEST(EngineSparse, AgreesWithDenseEliminationOnRandomNetworks) {
         std::vector<double> b(static_cast<size_t>(n)), x;
         for (int i = 0; i < n; ++i) b[size_t(i)] = std::sin(i + 1.0);
         x = b;
-        ASSERT_TRUE(ldl.Factor(diag.data(), off.data()));
+        ASSERT_TRUE(FactorWith(ldl, n, diag.data(), off.data()));
         ldl.Solve(x.data());
         // Residual of the dense system.
         for (int i = 0; i < n; ++i) {
@@ -85,7 +85,7 @@ TEST(EngineSparse, AgreesWithDenseEliminationOnRandomNetworks) {
     SparseLdl ldl;
     ldl.Analyze(2, {{0, 1}});
     double diag[2] = {1, 1}, off[1] = {-2};
-    EXPECT_FALSE(ldl.Factor(diag, off));
+    EXPECT_FALSE(FactorWith(ldl, 2, diag, off));
 }
 
 // Patterns whose elimination trees differ in shape (a long chain, a star, a grid, a forest of
@@ -149,7 +149,7 @@ TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
             std::vector<double> b(static_cast<size_t>(n)), x;
             for (int i = 0; i < n; ++i) b[size_t(i)] = std::cos(3.0 * i + round);
             x = b;
-            ASSERT_TRUE(ldl.Factor(diag.data(), off.data())) << c.name;
+            ASSERT_TRUE(FactorWith(ldl, n, diag.data(), off.data())) << c.name;
             ldl.Solve(x.data());
             double scale = 0;
             for (int i = 0; i < n; ++i) scale = std::max(scale, std::fabs(x[size_t(i)]) * diag[size_t(i)]);
@@ -174,7 +174,6 @@ TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
                 SparseLdl other;
                 EXPECT_EQ(other.Analyze(n, c.pairs, places), slots) << c.name;
                 std::vector<double> y(static_cast<size_t>(n)), z(static_cast<size_t>(n));
-                ASSERT_TRUE(other.Factor(diag.data(), off.data())) << c.name << " " << places;
                 for (size_t s = 0; s < off.size(); ++s) other.OffValues()[other.OffPosition(int(s))] = off[s];
                 ASSERT_TRUE(other.FactorOffValues(diag.data(), b.data(), y.data()))
                     << c.name << " " << places;
@@ -229,7 +228,7 @@ TEST(EngineSparse, WorkingStorageStaysInProportionToTheFactor) {
         for (double& v : diag) v += 0.1;  // every junction with a tie to a known head
         for (int i = 0; i < c.n; ++i) x[size_t(i)] = std::sin(0.01 * i);
         const std::vector<double> b = x;
-        ASSERT_TRUE(ldl.Factor(diag.data(), off.data())) << c.name;
+        ASSERT_TRUE(FactorWith(ldl, c.n, diag.data(), off.data())) << c.name;
         ldl.Solve(x.data());
         std::vector<double> r = b;  // b - A x
         for (int i = 0; i < c.n; ++i) r[size_t(i)] -= diag[size_t(i)] * x[size_t(i)];
@@ -270,7 +269,7 @@ TEST(EngineSparse, UpdatedFactorSolvesTheChangedMatrix) {
     };
     std::vector<double> diag, off;
     matrix(&diag, &off);
-    ASSERT_TRUE(kept.Factor(diag.data(), off.data()));
+    ASSERT_TRUE(FactorWith(kept, n, diag.data(), off.data()));
     for (int round = 0; round < 3; ++round) {
         // Some links between unknowns, and one to a known head, by factors from 1/20 to 20.
         for (int change = 0; change < 6; ++change) {
@@ -283,7 +282,7 @@ TEST(EngineSparse, UpdatedFactorSolvesTheChangedMatrix) {
         ASSERT_TRUE(kept.Update(at, -1, 2.5 - fixed[size_t(at)]));
         fixed[size_t(at)] = 2.5;
         matrix(&diag, &off);
-        ASSERT_TRUE(fresh.Factor(diag.data(), off.data()));
+        ASSERT_TRUE(FactorWith(fresh, n, diag.data(), off.data()));
         std::vector<double> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) a[size_t(i)] = b[size_t(i)] = std::sin(0.3 * i + round);
         kept.Solve(a.data());
@@ -296,7 +295,7 @@ TEST(EngineSparse, UpdatedFactorSolvesTheChangedMatrix) {
     SparseLdl single;
     single.Analyze(2, {{0, 1}});
     double d2[2] = {2, 1}, o2[1] = {-1};
-    ASSERT_TRUE(single.Factor(d2, o2));
+    ASSERT_TRUE(FactorWith(single, 2, d2, o2));
     EXPECT_FALSE(single.Update(0, -1, -1.5));
 }
 
@@ -406,6 +405,20 @@ TEST(EngineResults, BlockRangeInPiecesIsTheWholeBlocksRange) {
             float lo = round % 2 ? 0.0f : FLT_MAX, hi = round % 2 ? -0.0f : -FLT_MAX;
             float want_lo = lo, want_hi = hi;
             BlockRange(v.data(), size, &want_lo, &want_hi);
+            // The lanes one value at a time, as they are defined (the packed loops, SSE2 or
+            // AVX, must give the same).
+            float lane_lo[8], lane_hi[8];
+            std::fill_n(lane_lo, 8, lo), std::fill_n(lane_hi, 8, hi);
+            for (size_t i = 0; i < size; ++i) {
+                const size_t lane = i < size - size % 8 ? i % 8 : 0;
+                lane_lo[lane] = v[i] < lane_lo[lane] ? v[i] : lane_lo[lane];
+                lane_hi[lane] = lane_hi[lane] < v[i] ? v[i] : lane_hi[lane];
+            }
+            float by_hand_lo = lane_lo[0], by_hand_hi = lane_hi[0];
+            for (size_t i = 1; i < 8; ++i)
+                by_hand_lo = std::min(by_hand_lo, lane_lo[i]), by_hand_hi = std::max(by_hand_hi, lane_hi[i]);
+            EXPECT_EQ(bits(by_hand_lo), bits(want_lo)) << size << " " << round;
+            EXPECT_EQ(bits(by_hand_hi), bits(want_hi)) << size << " " << round;
             RangeLanes lanes;
             lanes.Start(lo, hi);
             for (size_t at = 0; at < size;) {

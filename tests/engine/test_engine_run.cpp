@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -422,6 +423,101 @@ TEST(EngineRun, HydraulicsFileIsTheSameWhateverTheReportStep) {
     EXPECT_EQ(k, whole.records.size());
     EXPECT_EQ(h.status[size_t(whole.link_index.at("P4"))], 2.0f);
     EXPECT_EQ(h.settings[size_t(whole.link_index.at("PU1"))], 1.0f);
+}
+
+// A hydraulics record holds the heads and flows, the junctions that do not consume their
+// demand (J2, short of pressure; J3 too once its only pipe is shut, when the block of all
+// three is the shorter form) and the links whose status or setting changed (P3 at 3:00),
+// nothing more; a version the reader does not know is refused by
+// name. The run taken from the file writes the consumption and its percentages of the run
+// that saved it, to the bit.
+TEST(EngineRun, HydraulicsFileGivesWhatChangedAndReplaysTheRun) {
+    NetBuilder b;
+    b.Junction("J1", 20, 10).Junction("J2", 30, 50).Junction("J3", 0, 5).Reservoir("R", 40);
+    b.Threshold("J2", 15).Category("J1", {8, 1, 0, 0, 0, 0});
+    b.Pipe("P1", "R", "J1", 200, 300, .1).Pipe("P2", "J1", "J2", 80, 500, .1);
+    b.Pipe("P3", "J1", "J3", 100, 200, .1, LinkKind::kClosablePipe);
+    b.Rule("LINK P3 CLOSED AT TIME  3 HOURS");
+    Network& raw = b.Raw();
+    raw.patterns.step_seconds = 3600;
+    raw.patterns.hour = {{1, {.6, 1.2, 1.4, .8}}};
+    raw.options.global_threshold = 0;
+    const Network net = b.Build();
+    EngineSettings s = Period(6);
+    s.bfile = "W.OUT";
+    s.hbi_save = "W.HBI";
+    const MemoryRun solved = RunInMemory(net, s);
+    ASSERT_TRUE(solved.ok);
+    const auto dir = pelmo::test::MakeTempDir("hbi_changes");
+    Report rep;
+    ASSERT_EQ(RunEngine(net, s, TinyFiles(dir), &rep), kRunOk);
+    const std::string file = pelmo::test::ReadFileBytes(dir / "W.HBI");
+    const int N = solved.nodes, L = solved.links, J = net.junctions;
+    const size_t fixed = 24 + 4 * size_t(N + L) + 8 * net.tanks.size();
+    size_t at = 64 + 16 * size_t(N + L);
+    std::vector<bool> block;  // of each record: every junction's consumption given
+    auto int_at = [&](size_t offset) {
+        int32_t v = 0;
+        std::memcpy(&v, file.data() + offset, 4);
+        return v;
+    };
+    for (size_t k = 0; k < solved.records.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_LE(at + fixed, file.size());
+        const std::vector<float>& r = solved.records[k];
+        int short_of_demand = 0;
+        for (int n = 0; n < J; ++n) short_of_demand += r[NodeValue(N, 7, n)] != r[NodeValue(N, 6, n)];
+        // Listed, or all of them in a block (-1) where that is shorter.
+        const int32_t listed = int_at(at + 16);
+        EXPECT_EQ(listed, 2 * short_of_demand > J ? -1 : short_of_demand);
+        block.push_back(listed < 0);
+        EXPECT_EQ(int_at(at + 20), k == 3 ? 1 : 0);
+        EXPECT_GE(short_of_demand, k >= 3 ? 2 : 1);
+        at += fixed + (listed < 0 ? 4 * size_t(J) : 8 * size_t(listed)) + 12 * size_t(int_at(at + 20));
+    }
+    EXPECT_EQ(at + 4, file.size());
+    HbiReader reader;
+    std::string why;
+    ASSERT_TRUE(reader.Open((dir / "W.HBI").string(), net, &why)) << why;
+    HbiRecord h;
+    for (size_t k = 0; reader.Next(&h); ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<float>& r = solved.records.at(k);
+        EXPECT_EQ(h.status[size_t(solved.link_index.at("P3"))], k >= 3 ? 2.0f : 3.0f);
+        for (int n = 0; n < J; ++n) {
+            const bool listed = r[NodeValue(N, 7, n)] != r[NodeValue(N, 6, n)];
+            if (listed || block.at(k))
+                EXPECT_EQ(h.consumption[size_t(n)], r[NodeValue(N, 7, n)]);
+            else
+                EXPECT_TRUE(std::isnan(h.consumption[size_t(n)]));
+        }
+    }
+    EXPECT_FALSE(reader.Failed());
+    {
+        EngineSettings again;
+        again.hbi_use = "W.HBI";
+        HbiReader used;
+        ASSERT_TRUE(used.Open((dir / "W.HBI").string(), net, &why)) << why;
+        Report replay_report;
+        Simulation sim(net, again, &replay_report);
+        sim.UseHydraulics(&used);
+        ASSERT_TRUE(sim.Prepare());
+        size_t k = 0;
+        ASSERT_TRUE(sim.Run([&](int, int64_t, const std::vector<float>& r) {
+            for (int q : {6, 7, 8})
+                for (int n = 0; n < J; ++n)
+                    EXPECT_EQ(r[NodeValue(N, q, n)], solved.records.at(k)[NodeValue(N, q, n)])
+                        << k << " " << q;
+            return ++k, true;
+        }));
+        EXPECT_EQ(k, solved.records.size());
+    }
+    std::string older = file;
+    const int32_t version = 1;
+    std::memcpy(older.data() + 4, &version, 4);
+    pelmo::test::WriteFileBytes(dir / "OLD.HBI", older);
+    EXPECT_FALSE(reader.Open((dir / "OLD.HBI").string(), net, &why));
+    EXPECT_EQ(why, "was written by an earlier release of the engine: save the hydraulics again");
 }
 
 // The demand a record enters is the sum of a junction's first five categories at the
