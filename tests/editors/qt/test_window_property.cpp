@@ -278,7 +278,9 @@ TEST_F(WindowPropertyTest, RandomValuesThroughTheWindowsAreTakenAsTypedOrRefused
             ++ran[name];
             ASSERT_NO_FATAL_FAILURE(run()) << done;
             ASSERT_TRUE(main_ && main_->isVisible()) << done;
-            if (step % 6 == 0) ASSERT_NO_FATAL_FAILURE(SaveAndReopen()) << done;
+            if (step % 6 == 0) {
+                ASSERT_NO_FATAL_FAILURE(SaveAndReopen()) << done;
+            }
         }
     }
     for (const auto& [name, run] : steps) EXPECT_GE(ran[name], 3) << name;
