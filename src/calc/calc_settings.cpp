@@ -1,3 +1,5 @@
+// The calculation settings dialog without its window: the kind of calculation, the checks of
+// OK in their order, and the storing that follows them.
 #include "calc/calc_settings.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// QORSIM.INI: its text made from the dialog's fields and written, and its lines read back
+// into them, section by section.
 #include "calc/engine_settings.h"
 
 #include <cfloat>

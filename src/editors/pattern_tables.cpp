@@ -1,3 +1,5 @@
+// The pattern editor's grids without a window: their rows made from the pattern arrays, and
+// OK's checks and stores of them.
 #include "editors/pattern_tables.h"
 
 #include <algorithm>

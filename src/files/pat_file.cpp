@@ -1,3 +1,4 @@
+// The patterns file: its lines counted and read section by section, and written back.
 #include "files/pat_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The pump and hydrant library: its curves and tank volume tables read and written.
 #include "files/phf_file.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The project as a whole: its files' state since the open, clearing the model, opening each
+// section file and the whole project, and the save of every file it names.
 #include "files/project.h"
 
 #include <algorithm>

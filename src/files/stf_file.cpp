@@ -1,3 +1,5 @@
+// The controls file: its lines read section by section and written back, and the numbers
+// inside rule texts turned between regional and point form.
 #include "files/stf_file.h"
 
 #include <algorithm>

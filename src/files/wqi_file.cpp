@@ -1,3 +1,4 @@
+// The water-quality file: its lines counted and read section by section, and written back.
 #include "files/wqi_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The model's globals defined, the kind names, and their reset to an empty model.
 #include "model/model_state.h"
 
 namespace pelmo {

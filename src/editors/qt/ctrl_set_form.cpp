@@ -1,3 +1,5 @@
+// The control-rule editor's window: its grid of rules, the periodic options, the rule
+// builder and its preview, and OK.
 #include "editors/qt/ctrl_set_form.h"
 
 #include <QCheckBox>

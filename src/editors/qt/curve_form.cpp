@@ -1,3 +1,5 @@
+// The curve editor's window: the list of curves of one kind, the points of the one chosen,
+// its chart, and OK.
 #include "editors/qt/curve_form.h"
 
 #include <QComboBox>

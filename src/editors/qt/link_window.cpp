@@ -1,3 +1,5 @@
+// The controls of one link, shared by the add-link dialog and the link editor: built, laid
+// out by type, their key rules, and a refusal of OK shown.
 #include "editors/qt/link_window.h"
 
 #include <QCheckBox>

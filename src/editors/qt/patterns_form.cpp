@@ -1,3 +1,5 @@
+// The pattern editor's window: a tab and grid per kind of pattern, the time step, the hour
+// pattern's chart, and OK.
 #include "editors/qt/patterns_form.h"
 
 #include <QComboBox>

@@ -1,3 +1,5 @@
+// Edit > Polylines: the window's tree and grid built, the polylines shown and edited, and
+// OK and Cancel.
 #include "options/qt/contour_form.h"
 
 #include <QEvent>

@@ -1,3 +1,5 @@
+// The chart control: its series, markers and axes, its layout for a size, and its drawing
+// into an image.
 #include "platform/qt/chart_control.h"
 
 #include <QPainter>
