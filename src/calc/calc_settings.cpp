@@ -1,3 +1,5 @@
+// The calculation settings dialog without its window: the kind of calculation, the checks of
+// OK in their order, and the storing that follows them.
 #include "calc/calc_settings.h"
 
 #include <fcntl.h>
@@ -123,19 +125,23 @@ int32_t CalculationKindOf(EngineIniFields& f) {
     return kOptionTime;
 }
 
-SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames& names, bool wqiLoaded) {
-    SettingsRefusal r;
-    auto refuse = [&r](int32_t check, const std::string& message, int32_t icon, const std::string& field,
+namespace {
+
+// A refused OK: its message shown, the check's number, the field to focus and its tab.
+SettingsRefusal Refuse(int32_t check, const std::string& message, int32_t icon, const std::string& field,
                        bool reportTab, bool resetPointer) {
-        if (resetPointer) Ui().SetMousePointer(vbDefault);
-        MsgBox(message, vbOKOnly | icon, DisplayName());
-        r.check = check;
-        r.field = field;
-        r.reportTab = reportTab;
-        return r;
-    };
-    // A time of the calculation beyond what its field holds (0 .. 32767 of its unit, as the
-    // engine takes it) is refused first: the checks below compare the times.
+    if (resetPointer) Ui().SetMousePointer(vbDefault);
+    MsgBox(message, vbOKOnly | icon, DisplayName());
+    SettingsRefusal r;
+    r.check = check;
+    r.field = field;
+    r.reportTab = reportTab;
+    return r;
+}
+
+// A time of the calculation beyond what its field holds (0 .. 32767 of its unit, as the
+// engine takes it).
+SettingsRefusal CheckTimeFields(const EngineIniFields& f, bool wqiLoaded) {
     const struct {
         const std::string* text;
         const char* name;
@@ -154,11 +160,15 @@ SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames
         const bool optional = name == "TimeStp" || name == "MinRtime";
         if (!used || FieldTime(*t.text) || (optional && Trim(*t.text).empty())) continue;
         const std::string why = TypedNumberRefusal(*t.text);
-        return refuse(10, SettingsFieldCaption(t.caption) + ": " + (why.empty() ? "" : why + " ") + Str(2618),
+        return Refuse(10, SettingsFieldCaption(t.caption) + ": " + (why.empty() ? "" : why + " ") + Str(2618),
                       vbExclamation, name, name[0] == 'R', true);
     }
-    // The calculation's other numbers within the limits the engine reads them with; a step
-    // of at least a second over a period.
+    return {};
+}
+
+// The calculation's other numbers within the limits the engine reads them with; a step of at
+// least a second over a period.
+SettingsRefusal CheckRunNumbers(const EngineIniFields& f, const TimeUnitNames& names) {
     if (f.option != kOptionNone) {
         const struct {
             const std::string* text;
@@ -173,7 +183,7 @@ SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames
             std::string why;
             double value = 0;
             if (ReadTypedNumber(*n.text, value, &why) && WithinRunLimit(n.limits, value)) continue;
-            return refuse(11, n.caption + ": " + (why.empty() ? "" : why + " ") + RunLimitText(n.limits),
+            return Refuse(11, n.caption + ": " + (why.empty() ? "" : why + " ") + RunLimitText(n.limits),
                           vbExclamation, n.name, false, true);
         }
         if (f.option == kOptionFrom &&
@@ -181,22 +191,28 @@ SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames
             for (const auto& [text, name, caption] :
                  {std::tuple{&f.HHStep, "HHStep", 169}, std::tuple{&f.RStep, "RStep", 171}})
                 if (!(*FieldTime(*text) > 0))
-                    return refuse(12, SettingsFieldCaption(caption) + ": " + Str(2180), vbExclamation, name,
+                    return Refuse(12, SettingsFieldCaption(caption) + ": " + Str(2180), vbExclamation, name,
                                   name[0] == 'R', true);
     }
     if (!Trim(f.MaxSeg).empty()) {
         std::string why;
         double value = 0;
         if (!ReadTypedNumber(f.MaxSeg, value, &why) || !WithinRunLimit(RunField::kSegments, value))
-            return refuse(11,
+            return Refuse(11,
                           SettingsFieldCaption(160) + ": " + (why.empty() ? "" : why + " ") +
                               RunLimitText(RunField::kSegments),
                           vbExclamation, "MaxSeg", false, true);
     }
+    return {};
+}
+
+// The report's start within the period; a single time's report start and a water-quality
+// step longer than the hydraulic one set right.
+SettingsRefusal CheckReportTimes(EngineIniFields& f, const TimeUnitNames& names, bool wqiLoaded) {
     if (f.option == kOptionFrom) {
         const double report = Seconds(f.RStart, f.combo[4], names);
         if (report < Seconds(f.HStart, f.combo[1], names) || report > Seconds(f.HFinish, f.combo[1], names))
-            return refuse(1, TwoLines(1140, 1141), vbExclamation, "RStart", true, true);
+            return Refuse(1, TwoLines(1140, 1141), vbExclamation, "RStart", true, true);
     }
     if (f.option == kOptionTime && Trim(f.combo[2]) == Trim(f.combo[4]) &&
         FieldTime(f.RStart) != FieldTime(f.Tijdstip))
@@ -206,26 +222,41 @@ SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames
         f.TimeStp = f.HHStep;
         f.combo[6] = f.combo[3];
     }
+    return {};
+}
+
+// The hydraulics file to use, the time units, the page size and the files' names.
+SettingsRefusal CheckNamesAndUnits(const EngineIniFields& f, const TimeUnitNames& names) {
     if (f.option == kOptionNone && (NameHoldsRefusedCharacter(f.HOutput) ||
                                     FindFileNoCase(AppObject().Files().Path(), f.HOutput + ".HBI").empty()))
-        return refuse(4, Str(1144), vbExclamation, "HOutput", false, false);
+        return Refuse(4, Str(1144), vbExclamation, "HOutput", false, false);
     const struct {
         int32_t combo, second;
     } units[] = {{1, 1147}, {2, 1147}, {4, 1148}, {5, 1149}, {6, 1150}, {7, 1151}};
     for (const auto& u : units)
         if (UnitSeconds(f.combo[u.combo], names) == 0)
-            return refuse(5, TwoLines(1146, u.second), vbQuestion, "Combo" + std::to_string(u.combo), false,
+            return Refuse(5, TwoLines(1146, u.second), vbQuestion, "Combo" + std::to_string(u.combo), false,
                           true);
     const double pageSize = RoundHalfEvenValue(FieldNumber(f.PagSize).value_or(0));
     if (!WithinRunLimit(RunField::kPageSize, pageSize))
-        return refuse(6, TwoLines(1152, 1153), vbExclamation, "PagSize", false, true);
+        return Refuse(6, TwoLines(1152, 1153), vbExclamation, "PagSize", false, true);
     if (f.HOutput.find('.') != std::string::npos)
-        return refuse(7, Str(1156), vbExclamation, "HOutput", false, false);
+        return Refuse(7, Str(1156), vbExclamation, "HOutput", false, false);
     if (f.Boutput.find('.') != std::string::npos)
-        return refuse(8, Str(1156), vbExclamation, "Boutput", false, false);
+        return Refuse(8, Str(1156), vbExclamation, "Boutput", false, false);
     if (f.option == kOptionNone && f.HOutput.empty())
-        return refuse(9, TwoLines(1167, 1168), vbQuestion, "HOutput", false, false);
-    return r;
+        return Refuse(9, TwoLines(1167, 1168), vbQuestion, "HOutput", false, false);
+    return {};
+}
+
+}  // namespace
+
+SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames& names, bool wqiLoaded) {
+    // The times are refused first: the checks after them compare the times.
+    if (SettingsRefusal r = CheckTimeFields(f, wqiLoaded); r.check != 0) return r;
+    if (SettingsRefusal r = CheckRunNumbers(f, names); r.check != 0) return r;
+    if (SettingsRefusal r = CheckReportTimes(f, names, wqiLoaded); r.check != 0) return r;
+    return CheckNamesAndUnits(f, names);
 }
 
 SettingsOutcome StoreCalculationSettings(const EngineIniFields& f, const TimeUnitNames& names,

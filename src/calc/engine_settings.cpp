@@ -1,3 +1,5 @@
+// QORSIM.INI: its text made from the dialog's fields and written, and its lines read back
+// into them, section by section.
 #include "calc/engine_settings.h"
 
 #include <cfloat>
@@ -180,129 +182,172 @@ int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, con
     return result;
 }
 
-int32_t ReadEngineIni(const std::string& contents, EngineIniFields& f, const TimeUnitNames& names) {
-    Ui().SetMousePointer(vbHourglass);
-    SetStatusText(Str(1860), 0);
-    const std::vector<std::string> lines = SplitTextLines(contents);
-    int32_t section = 1;
+namespace {
+
+// One read of QORSIM.INI's lines into the dialog's fields: a function for the lines of each
+// section. A value the dialog's field cannot hold (a time beyond 0 .. 32767 of its unit,
+// trials beyond 1 .. 32767, an accuracy that is no Single above 0, a whole number beyond an
+// Integer) is told once, and the field keeps what it showed: the dialog shows what its OK
+// will write.
+class EngineIniReader {
+public:
+    EngineIniReader(EngineIniFields& f, const TimeUnitNames& names) : f_(f), names_(names) {}
+    // 0, or 1 after a line error, which has been told.
+    int32_t Read(const std::vector<std::string>& lines);
+
+private:
+    enum : int32_t { kGeneral = 1, kSolution = 2, kReport = 3, kQtimes = 4, kEnd = -1 };
+    // The section a head opens, kEnd for "[End", 0 for a word that is no head.
+    static int32_t SectionOfHead(const std::string& first);
+    // The line error: the file and the line named; the fields keep what the lines before gave.
+    static int32_t LineError(const std::vector<std::string>& lines, std::size_t i);
+
+    void GeneralLine(const std::string& key, const VArray<std::string>& w, int32_t count);
+    void ReportLine(const std::string& key, const VArray<std::string>& w, int32_t count);
+    void QtimesLine(const std::string& key, const VArray<std::string>& w, int32_t count);
+
+    void Take(std::string& field, const std::string& text, const std::string& key, double low, double high,
+              bool whole);
+    // By the limits the engine reads the file with (model/run_limits.h): an accuracy a normal
+    // Single above 0.
+    void Limited(std::string& field, const std::string& text, const std::string& key, RunField limits) {
+        const RunLimit& r = RunLimitOf(limits);
+        Take(field, text, key, r.lowIncluded ? r.low : FLT_MIN, r.high, r.whole);
+    }
+    void Time(std::string& field, const std::string& text, const std::string& key) {
+        Take(field, text, key, 0, RunLimitOf(RunField::kTime).high, true);
+    }
+    void Whole(std::string& field, const std::string& text, const std::string& key) {
+        Take(field, text, key, INT16_MIN, INT16_MAX, true);
+    }
+
+    EngineIniFields& f_;
+    const TimeUnitNames& names_;
+    int32_t section_ = kGeneral;
+};
+
+void EngineIniReader::Take(std::string& field, const std::string& text, const std::string& key, double low,
+                           double high, bool whole) {
+    static const char* const kSectionNames[] = {"", "General", "Solution", "Report", "Qtimes"};
+    const SettingKey where{"QORSIM.INI", kSectionNames[section_], key};
+    if (text.empty() || SettingHolds(where, text, low, high, whole, field)) field = text;
+}
+
+int32_t EngineIniReader::SectionOfHead(const std::string& first) {
+    if (WordHasHead(first, "[General")) return kGeneral;
+    if (WordHasHead(first, "[Solution")) return kSolution;
+    if (WordHasHead(first, "[Report")) return kReport;
+    if (WordHasHead(first, "[Qtimes") || WordHasHead(first, "[Reliability")) return kQtimes;
+    if (WordHasHead(first, "[End")) return kEnd;
+    return 0;
+}
+
+int32_t EngineIniReader::LineError(const std::vector<std::string>& lines, std::size_t i) {
+    SetProgressVisible(false, "");
+    std::string file = Str(2181);
+    file.replace(file.find("%1"), 2, "QORSIM.INI");
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(Str(1661) + ShortNumberText(int32_t(i + 1)) + " " + file + "\r\n" + lines[i],
+           vbOKOnly | vbExclamation, DisplayName());
+    SetStatusText(Str(1440), 0);
+    return 1;
+}
+
+int32_t EngineIniReader::Read(const std::vector<std::string>& lines) {
     VArray<std::string> w;
     int32_t count = 0;
     std::string comment;
-    auto finish = [] {
-        SetProgressVisible(false, "");
-        Ui().SetMousePointer(vbDefault);
-        SetStatusText(Str(1440), 0);
-    };
-    // A value the dialog's field cannot hold (a time beyond 0 .. 32767 of its unit, trials
-    // beyond 1 .. 32767, an accuracy that is no Single above 0, a whole number beyond an
-    // Integer) is told once, and the field keeps what it showed: the dialog shows what its OK
-    // will write.
-    static const char* const kSectionNames[] = {"", "General", "Solution", "Report", "Qtimes"};
-    auto take = [&](std::string& field, const std::string& text, const std::string& key, double low,
-                    double high, bool whole) {
-        const SettingKey where{"QORSIM.INI", kSectionNames[section], key};
-        if (text.empty() || SettingHolds(where, text, low, high, whole, field)) field = text;
-    };
-    // By the limits the engine reads the file with (model/run_limits.h): an accuracy a
-    // normal Single above 0.
-    auto limited = [&](std::string& field, const std::string& text, const std::string& key, RunField limits) {
-        const RunLimit& r = RunLimitOf(limits);
-        take(field, text, key, r.lowIncluded ? r.low : FLT_MIN, r.high, r.whole);
-    };
-    auto time = [&](std::string& field, const std::string& text, const std::string& key) {
-        take(field, text, key, 0, RunLimitOf(RunField::kTime).high, true);
-    };
-    auto whole = [&](std::string& field, const std::string& text, const std::string& key) {
-        take(field, text, key, INT16_MIN, INT16_MAX, true);
-    };
-    // The line error: the file and the line named; the fields keep what the lines before gave.
-    auto lineError = [&](std::size_t i) {
-        SetProgressVisible(false, "");
-        std::string file = Str(2181);
-        file.replace(file.find("%1"), 2, "QORSIM.INI");
-        Ui().SetMousePointer(vbDefault);
-        MsgBox(Str(1661) + ShortNumberText(int32_t(i + 1)) + " " + file + "\r\n" + lines[i],
-               vbOKOnly | vbExclamation, DisplayName());
-        SetStatusText(Str(1440), 0);
-        return 1;
-    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         // A number word beyond a Double cannot be split: that line's error.
         try {
             SplitLine(line, w, count, comment, false);
         } catch (const std::exception&) {
-            return lineError(i);
+            return LineError(lines, i);
         }
         if (count == 0) continue;
         const std::string& first = w[1];
-        if (WordHasHead(first, "[General")) {
-            section = 1;
+        const int32_t head = SectionOfHead(first);
+        if (head == kEnd) break;
+        if (head != 0) {
+            section_ = head;
             continue;
         }
-        if (WordHasHead(first, "[Solution")) {
-            section = 2;
-            continue;
-        }
-        if (WordHasHead(first, "[Report")) {
-            section = 3;
-            continue;
-        }
-        if (WordHasHead(first, "[Qtimes") || WordHasHead(first, "[Reliability")) {
-            section = 4;
-            continue;
-        }
-        if (WordHasHead(first, "[End")) break;
         const std::string key = UCase(first);
-        if (section == 1) {
-            if (key == "START" || key == "STOP") {
-                time(key == "START" ? f.HStart : f.HFinish, w[2], key);
-                if (count == 3) f.combo[1] = UnitNameOfWord(w[3], names);
-            } else if (key == "YEAR") {
-                limited(f.HYear, w[2], key, RunField::kYear);
-            } else if (key == "TIMESTEP") {
-                time(f.HHStep, w[2], key);
-                if (count == 3) f.combo[3] = UnitNameOfWord(w[3], names);
-            } else if (key == "TRIALS") {
-                limited(f.MaxIt, w[2], key, RunField::kTrials);
-            } else if (key == "ACCURACY") {
-                limited(f.Qacc, w[2], key, RunField::kAccuracy);
-                limited(f.Hacc, w[3], key, RunField::kAccuracy);
-            }
-        } else if (section == 2 && count >= 3) {
+        if (section_ == kGeneral) {
+            GeneralLine(key, w, count);
+        } else if (section_ == kSolution && count >= 3) {
             // The hydraulics line: the dialog takes its names from the project.
-        } else if (section == 3 && count >= 2) {
-            if (key == "STATUS") {
-                const std::string v = UCase(w[2]);
-                if (v == "NO") f.statusInfo = 0;
-                if (v == "YES") f.statusInfo = 1;
-                if (v == "FULL") f.statusInfo = 2;
-            } else if (key == "PAGESIZE") {
-                whole(f.PagSize, w[2], key);
-            } else if (key == "REPORT") {
-                const std::string which = UCase(w[2]);
-                if (which == "START") {
-                    time(f.RStart, w[3], "REPORT START");
-                    if (count == 4) f.combo[4] = UnitNameOfWord(w[4], names);
-                } else if (which == "TIMESTEP") {
-                    time(f.RStep, w[3], "REPORT TIMESTEP");
-                    if (count == 4) f.combo[5] = UnitNameOfWord(w[4], names);
-                }
-            }
-        } else if (section == 4 && count >= 2) {
-            if (key == "QUALITY" || key == "MINIMUM") {
-                std::string& field = key == "QUALITY" ? f.TimeStp : f.MinRtime;
-                time(field, count >= 3 ? w[3] : std::string(), key + " " + UCase(w[2]));
-                if (count == 4) f.combo[key == "QUALITY" ? 6 : 7] = UnitNameOfWord(w[4], names);
-            } else if (key == "SEGMENTS") {
-                limited(f.MaxSeg, w[2], key, RunField::kSegments);
-            }
+        } else if (section_ == kReport && count >= 2) {
+            ReportLine(key, w, count);
+        } else if (section_ == kQtimes && count >= 2) {
+            QtimesLine(key, w, count);
         } else {
             // The file named, not the water-quality options' caption.
-            return lineError(i);
+            return LineError(lines, i);
         }
     }
-    finish();
+    return 0;
+}
+
+void EngineIniReader::GeneralLine(const std::string& key, const VArray<std::string>& w, int32_t count) {
+    if (key == "START" || key == "STOP") {
+        Time(key == "START" ? f_.HStart : f_.HFinish, w[2], key);
+        if (count == 3) f_.combo[1] = UnitNameOfWord(w[3], names_);
+    } else if (key == "YEAR") {
+        Limited(f_.HYear, w[2], key, RunField::kYear);
+    } else if (key == "TIMESTEP") {
+        Time(f_.HHStep, w[2], key);
+        if (count == 3) f_.combo[3] = UnitNameOfWord(w[3], names_);
+    } else if (key == "TRIALS") {
+        Limited(f_.MaxIt, w[2], key, RunField::kTrials);
+    } else if (key == "ACCURACY") {
+        Limited(f_.Qacc, w[2], key, RunField::kAccuracy);
+        Limited(f_.Hacc, w[3], key, RunField::kAccuracy);
+    }
+}
+
+void EngineIniReader::ReportLine(const std::string& key, const VArray<std::string>& w, int32_t count) {
+    if (key == "STATUS") {
+        const std::string v = UCase(w[2]);
+        if (v == "NO") f_.statusInfo = 0;
+        if (v == "YES") f_.statusInfo = 1;
+        if (v == "FULL") f_.statusInfo = 2;
+    } else if (key == "PAGESIZE") {
+        Whole(f_.PagSize, w[2], key);
+    } else if (key == "REPORT") {
+        const std::string which = UCase(w[2]);
+        if (which == "START") {
+            Time(f_.RStart, w[3], "REPORT START");
+            if (count == 4) f_.combo[4] = UnitNameOfWord(w[4], names_);
+        } else if (which == "TIMESTEP") {
+            Time(f_.RStep, w[3], "REPORT TIMESTEP");
+            if (count == 4) f_.combo[5] = UnitNameOfWord(w[4], names_);
+        }
+    }
+}
+
+void EngineIniReader::QtimesLine(const std::string& key, const VArray<std::string>& w, int32_t count) {
+    if (key == "QUALITY" || key == "MINIMUM") {
+        std::string& field = key == "QUALITY" ? f_.TimeStp : f_.MinRtime;
+        Time(field, count >= 3 ? w[3] : std::string(), key + " " + UCase(w[2]));
+        if (count == 4) f_.combo[key == "QUALITY" ? 6 : 7] = UnitNameOfWord(w[4], names_);
+    } else if (key == "SEGMENTS") {
+        Limited(f_.MaxSeg, w[2], key, RunField::kSegments);
+    }
+}
+
+}  // namespace
+
+int32_t ReadEngineIni(const std::string& contents, EngineIniFields& f, const TimeUnitNames& names) {
+    Ui().SetMousePointer(vbHourglass);
+    SetStatusText(Str(1860), 0);
+    const std::vector<std::string> lines = SplitTextLines(contents);
+    EngineIniReader reader(f, names);
+    if (reader.Read(lines) != 0) return 1;
+    SetProgressVisible(false, "");
+    Ui().SetMousePointer(vbDefault);
+    SetStatusText(Str(1440), 0);
     return 0;
 }
 

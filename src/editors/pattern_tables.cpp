@@ -1,3 +1,5 @@
+// The pattern editor's grids without a window: their rows made from the pattern arrays, and
+// OK's checks and stores of them.
 #include "editors/pattern_tables.h"
 
 #include <algorithm>
@@ -203,13 +205,10 @@ bool StoredValue(int32_t kind, int32_t number, int32_t step, const std::vector<i
     }
 }
 
-}  // namespace
-
-GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns) {
-    Ui().SetMousePointer(vbHourglass);
+// The rows' pattern numbers: each a whole number from 1 to 32767, none twice; `highest` the
+// largest.
+GridRefusal ReadPatternNumbers(const GridRows& rows, std::vector<int32_t>& numbers, int32_t& highest) {
     const int32_t dataRows = int32_t(rows.size());
-    std::vector<int32_t> numbers(std::size_t(dataRows) + 1, 0);
-    int32_t highest = 0;
     for (int32_t r = 1; r <= dataRows; ++r) {
         double value = 0;
         std::string text = TrimBlanks(Cell(rows, 1, r));
@@ -222,12 +221,17 @@ GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns
     for (int32_t i = 1; i <= dataRows; ++i)
         for (int32_t j = i + 1; j <= dataRows; ++j)
             if (numbers[std::size_t(i)] == numbers[std::size_t(j)]) return Refuse(1132, 1, i);
-    // Each pattern as long as its row: up to its last cell that holds a value, trailing zeros
-    // included (a shorter pattern repeats sooner and gives other demands). A cell the grid
-    // showed rounded from the pattern's value, and left so, keeps that value.
+    return {};
+}
+
+// Each pattern as long as its row: up to its last cell that holds a value, trailing zeros
+// included (a shorter pattern repeats sooner and gives other demands). A cell the grid showed
+// rounded from the pattern's value, and left so, keeps that value.
+GridRefusal ReadPatternValues(int32_t kind, const GridRows& rows, int32_t columns,
+                              const std::vector<int32_t>& numbers, std::vector<std::vector<float>>& values) {
+    const int32_t dataRows = int32_t(rows.size());
     const double shown = 0.5 * std::pow(10.0, -kPatternGridDecimals) * (1 + 1e-9);
     const std::vector<int32_t> hourSlots = kind == kHourPatterns ? HourSlots() : std::vector<int32_t>();
-    std::vector<std::vector<float>> values(std::size_t(dataRows) + 1);
     for (int32_t r = 1; r <= dataRows; ++r) {
         int32_t length = 0;
         for (int32_t c = 2; c <= LastValueColumn(kind, columns); ++c)
@@ -252,8 +256,12 @@ GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns
             values[std::size_t(r)].push_back(v);
         }
     }
+    return {};
+}
 
-    const int32_t steps = std::max(0, columns - 2);
+// The kind's tables emptied and sized for patterns numbered up to `highest`, of `steps`
+// steps for hour patterns.
+void SizePatternTables(int32_t kind, int32_t highest, int32_t steps) {
     switch (kind) {
         case kHourPatterns:
             HourPatternLengths.ReDim(0, highest);
@@ -276,32 +284,50 @@ GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns
             LeakageDefined.ReDim(0, highest);
             LeakageRates.ReDim(0, highest);
     }
+}
+
+// Pattern n of the kind stored with its values `v`.
+void StorePatternValues(int32_t kind, int32_t n, const std::vector<float>& v) {
+    const int32_t length = int32_t(v.size());
+    switch (kind) {
+        case kHourPatterns:
+            HourPatternNumbers(n) = n;
+            HourPatternLengths(n) = length;
+            for (int32_t step = 1; step <= length; ++step)
+                HourPatternValues(n, step) = v[std::size_t(step - 1)];
+            break;
+        case kDayPatterns:
+            DayPatternNumbers(n) = length;
+            // A factor of 0 is kept as -99, as the patterns file's reader keeps it.
+            for (int32_t day = 1; day <= length; ++day)
+                DayPatternValues(day, n) = v[std::size_t(day - 1)] == 0 ? -99.0f : v[std::size_t(day - 1)];
+            break;
+        case kCorrectionPatterns:
+            CorrectionDefined(n) = 1;
+            CorrectionFactors(n).Value = length > 0 ? v[0] : 0;
+            break;
+        default:
+            LeakageDefined(n) = 1;
+            LeakageRates(n).Value = length > 0 ? v[0] : 0;
+    }
+}
+
+}  // namespace
+
+GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns) {
+    Ui().SetMousePointer(vbHourglass);
+    const int32_t dataRows = int32_t(rows.size());
+    std::vector<int32_t> numbers(std::size_t(dataRows) + 1, 0);
+    int32_t highest = 0;
+    if (GridRefusal refused = ReadPatternNumbers(rows, numbers, highest); refused.failed) return refused;
+    std::vector<std::vector<float>> values(std::size_t(dataRows) + 1);
+    if (GridRefusal refused = ReadPatternValues(kind, rows, columns, numbers, values); refused.failed)
+        return refused;
+
+    SizePatternTables(kind, highest, std::max(0, columns - 2));
     for (int32_t r = 1; r <= dataRows; ++r) {
         const int32_t n = numbers[std::size_t(r)];
-        const std::vector<float>& v = values[std::size_t(r)];
-        const int32_t length = int32_t(v.size());
-        switch (kind) {
-            case kHourPatterns:
-                HourPatternNumbers(n) = n;
-                HourPatternLengths(n) = length;
-                for (int32_t step = 1; step <= length; ++step)
-                    HourPatternValues(n, step) = v[std::size_t(step - 1)];
-                break;
-            case kDayPatterns:
-                DayPatternNumbers(n) = length;
-                // A factor of 0 is kept as -99, as the patterns file's reader keeps it.
-                for (int32_t day = 1; day <= length; ++day)
-                    DayPatternValues(day, n) =
-                        v[std::size_t(day - 1)] == 0 ? -99.0f : v[std::size_t(day - 1)];
-                break;
-            case kCorrectionPatterns:
-                CorrectionDefined(n) = 1;
-                CorrectionFactors(n).Value = length > 0 ? v[0] : 0;
-                break;
-            default:
-                LeakageDefined(n) = 1;
-                LeakageRates(n).Value = length > 0 ? v[0] : 0;
-        }
+        StorePatternValues(kind, n, values[std::size_t(r)]);
         if (columns >= 2) CommentOf(kind, n) = CleanString(Cell(rows, columns, r), false);
     }
     ProjectModified = true;

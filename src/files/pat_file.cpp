@@ -1,3 +1,4 @@
+// The patterns file: its lines counted and read section by section, and written back.
 #include "files/pat_file.h"
 
 #include <algorithm>
@@ -49,9 +50,10 @@ bool CountPatterns(const std::vector<std::string>& lines) {
     return true;
 }
 
-bool ReadPatFile(const std::vector<std::string>& lines) {
-    Ui().SetMousePointer(vbHourglass);
-    const int32_t slots = HourPatternCount + 10;
+namespace {
+
+// The tables the file fills, emptied; room for `slots` hour patterns.
+void EmptyPatternTables(int32_t slots) {
     HourPatternNumbers.ReDim(1, slots);
     HourPatternLengths.ReDim(1, slots);
     HourPatternComments.ReDim(1, slots);
@@ -66,175 +68,208 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
     CorrectionFactors.ReDim(0, 0);
     CorrectionDefined.ReDim(0, 0);
     GrowthRates.ReDim(0, 0);
+}
 
-    PatternTimeUnit = 2;
-    int state = kTimes;
-    int32_t slot = 0;
-    // No pattern before the first: one numbered 0 at the start has a slot of its own too.
-    int16_t previous = -1, highest = 0;
-    int32_t position = 0;
-    int growthToggle = 0;
-    // A growth entry's years line whose percentages line has not come yet.
-    int32_t waitingEntry = 0, waitingLine = 0;
-    SetStatusText(Str(1828), 0);
+// One read of the file's lines: a function for the lines of each section kind, each giving 0
+// or the reason its line is refused (a number beyond its field, more days or years than a
+// line may hold, throw: the line's error too).
+class PatReader {
+public:
+    PatReader(const std::vector<std::string>& lines, int32_t slots)
+        : lines_(lines),
+          in_(lines, kHeads),
+          hourPatterns_(HourPatternNumbers, HourPatternLengths, HourPatternValues, HourPatternComments,
+                        slots) {}
+    // False after a refused line, which has been reported.
+    bool Read();
 
-    SectionLineReader in(lines, kHeads);
-    auto refuseLine = [&](int32_t number, const std::string& line, int32_t reason) {
-        ReportLineRefusal(number, 1661, 1662, AppObject().Files().PATfile, line, reason);
-        SetStatusText(Str(1663), 1);
-        return false;
-    };
-    auto refuse = [&](int32_t reason) {
-        return refuseLine(std::max<int32_t>(1, in.LineNumber()), in.Line(), reason);
-    };
-    auto refuseYearless = [&] {
-        return refuseLine(waitingLine, lines[std::size_t(waitingLine - 1)], kReasonYearlessGrowth);
-    };
+private:
+    // A growth entry's percentages line finds the entry waiting for them yearless: that
+    // entry's years line is refused.
+    static constexpr int32_t kWaitingYearless = -1;
+
+    int32_t DataLine(int32_t count, std::string_view comment);
+    int32_t TimesLine(int32_t count, std::string_view comment);
+    int32_t HourPatternLine(int32_t count, std::string_view comment);
+    int32_t DayFactorsLine(int32_t count, std::string_view comment);
+    // Leakage percentages and correction factors.
+    int32_t FactorLine(int32_t count, std::string_view comment);
+    int32_t GrowthLine(int32_t count, std::string_view comment);
+
+    bool RefuseLine(int32_t number, const std::string& line, int32_t reason);
+    bool Refuse(int32_t reason) {
+        return RefuseLine(std::max<int32_t>(1, in_.LineNumber()), in_.Line(), reason);
+    }
+    bool RefuseYearless() {
+        return RefuseLine(waitingLine_, lines_[std::size_t(waitingLine_ - 1)], kReasonYearlessGrowth);
+    }
     // The writer passes over a growth entry whose years add up to 0: one that ends with its
     // years line is refused there, as one with both lines is at its percentages line.
-    auto yearlessEntryLeft = [&] {
-        if (waitingLine == 0) return false;
+    bool YearlessEntryLeft() const {
+        if (waitingLine_ == 0) return false;
         int64_t years = 0;
-        for (int32_t y = 1; y <= 5; ++y) years += GrowthRates(waitingEntry).Years(y);
+        for (int32_t y = 1; y <= 5; ++y) years += GrowthRates(waitingEntry_).Years(y);
         return years == 0;
-    };
-    // A number beyond its field, more days or years than a line may hold: the line's error.
+    }
+
+    const std::vector<std::string>& lines_;
+    SectionLineReader in_;
+    PatternRunStore<int32_t> hourPatterns_;
+    int state_ = kTimes;
+    int16_t highest_ = 0;
+    int growthToggle_ = 0;
+    // A growth entry's years line whose percentages line has not come yet.
+    int32_t waitingEntry_ = 0, waitingLine_ = 0;
+};
+
+bool PatReader::RefuseLine(int32_t number, const std::string& line, int32_t reason) {
+    ReportLineRefusal(number, 1661, 1662, AppObject().Files().PATfile, line, reason);
+    SetStatusText(Str(1663), 1);
+    return false;
+}
+
+bool PatReader::Read() {
     try {
-        while (in.Next()) {
-            if (in.Head() != kNoHead) {
-                if (yearlessEntryLeft()) return refuseYearless();
-                waitingLine = 0;
-                state = in.Head();
-                highest = 0;
-                if (state == kGrowth) growthToggle = 0;
+        while (in_.Next()) {
+            if (in_.Head() != kNoHead) {
+                if (YearlessEntryLeft()) return RefuseYearless();
+                waitingLine_ = 0;
+                state_ = in_.Head();
+                highest_ = 0;
+                if (state_ == kGrowth) growthToggle_ = 0;
                 continue;
             }
-            const int32_t count = in.Count();
-            const std::string_view comment = in.Comment();
-
-            int32_t refusal = 0;
-            switch (state) {
-                case kTimes:
-                    if (count < 3) {
-                        refusal = kReasonWordCount;
-                    } else if (UCase(in.Word(2)) == "TIMESTEP") {
-                        PatternTimeStep = in.Long(3);
-                        std::string unit = UCase(in.Word(4));
-                        PatternTimeUnit = unit == "SEC" ? 0 : unit == "MIN" ? 1 : 2;
-                        PatternTimeComment = comment;
-                    }
-                    break;
-                case kHourPatterns: {
-                    if (count < 2) {
-                        refusal = kReasonWordCount;
-                        break;
-                    }
-                    int16_t number = in.Integer(1);
-                    // The writer passes over negative numbers (patterns the editor removed).
-                    if (number < 0) throw LineRefused(kReasonNumberBelowZero);
-                    if (number != previous) {
-                        if (slot >= slots) throw LineRefused(kReasonTooManyPatterns);
-                        ++slot;
-                        HourPatternNumbers(slot) = number;
-                        position = 0;
-                    }
-                    for (int32_t i = 2; i <= count; ++i) {
-                        const float value = in.Single(i);
-                        ++position;
-                        HourPatternValues.Extend(slot, position) = value;
-                        HourPatternComments(slot) = comment;
-                        HourPatternLengths(slot) = position;
-                    }
-                    previous = number;
-                    break;
-                }
-                case kDayFactors: {
-                    // One factor for each day of the week at most.
-                    if (count < 2 || count > 8) {
-                        refusal = kReasonWordCount;
-                        break;
-                    }
-                    int32_t n = in.Long(1);
-                    // The table is indexed by the number itself: a number beyond the range of
-                    // the other pattern tables is refused rather than sized for; entry 0 is no
-                    // pattern and is never written back.
-                    if (n > INT16_MAX) throw std::overflow_error("Overflow");
-                    if (n < 1) throw LineRefused(kReasonNumberBelowOne);
-                    if (n > DayPatternValues.UBound(2)) {
-                        DayPatternValues.ReDimPreserve(7, n);
-                        DayPatternNumbers.ReDimPreserve(n);
-                        DayPatternComments.ReDimPreserve(n);
-                    }
-                    int32_t day = 0;
-                    for (int32_t i = 2; i <= count; ++i) {
-                        ++day;
-                        float factor = in.Single(i);
-                        DayPatternValues(day, n) = factor == 0 ? -99.0f : factor;
-                        DayPatternNumbers(n) = day;
-                    }
-                    DayPatternComments(n) = comment;
-                    break;
-                }
-                case kLeakage:
-                case kCorrection: {
-                    if (count != 2) {
-                        refusal = kReasonWordCount;
-                        break;
-                    }
-                    if (in.Double(1) > highest) highest = in.Integer(1);
-                    VArray<FactorRecord>& records = state == kLeakage ? LeakageRates : CorrectionFactors;
-                    VArray<int32_t>& defined = state == kLeakage ? LeakageDefined : CorrectionDefined;
-                    // A repeated section with lower numbers must not drop the entries read before.
-                    int32_t upper = std::max<int32_t>(highest, records.UBound());
-                    records.ReDimPreserve(upper);
-                    defined.ReDimPreserve(upper);
-                    int32_t n = in.Long(1);
-                    if (n < 1) throw LineRefused(kReasonNumberBelowOne);  // never written back
-                    records(n).Value = in.Single(2);
-                    records(n).Comment = comment;
-                    defined(n) = 1;
-                    break;
-                }
-                case kGrowth: {
-                    // Five years, or five percentages, at most.
-                    if (count < 2 || count > 6) {
-                        refusal = kReasonWordCount;
-                        break;
-                    }
-                    if (in.Double(1) > highest) highest = in.Integer(1);
-                    GrowthRates.ReDimPreserve(std::max<int32_t>(highest, GrowthRates.UBound()));
-                    int32_t n = in.Long(1);
-                    if (n < 1) throw LineRefused(kReasonNumberBelowOne);  // never written back
-                    ++growthToggle;
-                    if (growthToggle == 1) {
-                        for (int32_t i = 1; i <= count - 1; ++i) GrowthRates(n).Years(i) = in.Long(i + 1);
-                        GrowthRates(n).Comment = comment;
-                        waitingEntry = n;
-                        waitingLine = in.LineNumber();
-                    } else {
-                        // A percentages line of another entry leaves the waiting one without
-                        // them; a yearless one would then be lost at the next save.
-                        if (waitingEntry != n && yearlessEntryLeft()) return refuseYearless();
-                        waitingLine = 0;
-                        for (int32_t i = 1; i <= count - 1; ++i)
-                            GrowthRates(n).Percentages(i) = in.Single(i + 1);
-                        growthToggle = 0;
-                        // The writer passes over an entry whose years add up to 0.
-                        int64_t years = 0;
-                        for (int32_t y = 1; y <= 5; ++y) years += GrowthRates(n).Years(y);
-                        if (years == 0) throw LineRefused(kReasonYearlessGrowth);
-                    }
-                    break;
-                }
-                default:
-                    refusal = kReasonWordCount;
-            }
-            if (refusal != 0) return refuse(refusal);
+            const int32_t count = in_.Count();
+            const std::string_view comment = in_.Comment();
+            const int32_t refusal = DataLine(count, comment);
+            if (refusal == kWaitingYearless) return RefuseYearless();
+            if (refusal != 0) return Refuse(refusal);
         }
     } catch (const std::exception& e) {
-        return refuse(RefusalReason(e));
+        return Refuse(RefusalReason(e));
     }
-    if (yearlessEntryLeft()) return refuseYearless();
+    if (YearlessEntryLeft()) return RefuseYearless();
+    return true;
+}
+
+int32_t PatReader::DataLine(int32_t count, std::string_view comment) {
+    switch (state_) {
+        case kTimes:
+            return TimesLine(count, comment);
+        case kHourPatterns:
+            return HourPatternLine(count, comment);
+        case kDayFactors:
+            return DayFactorsLine(count, comment);
+        case kLeakage:
+        case kCorrection:
+            return FactorLine(count, comment);
+        case kGrowth:
+            return GrowthLine(count, comment);
+        default:
+            return kReasonWordCount;
+    }
+}
+
+int32_t PatReader::TimesLine(int32_t count, std::string_view comment) {
+    if (count < 3) return kReasonWordCount;
+    if (UCase(in_.Word(2)) == "TIMESTEP") {
+        PatternTimeStep = in_.Long(3);
+        std::string unit = UCase(in_.Word(4));
+        PatternTimeUnit = unit == "SEC" ? 0 : unit == "MIN" ? 1 : 2;
+        PatternTimeComment = comment;
+    }
+    return 0;
+}
+
+int32_t PatReader::HourPatternLine(int32_t count, std::string_view comment) {
+    if (count < 2) return kReasonWordCount;
+    int16_t number = in_.Integer(1);
+    // The writer passes over negative numbers (patterns the editor removed).
+    if (number < 0) throw LineRefused(kReasonNumberBelowZero);
+    hourPatterns_.Line(in_, number, count, comment);
+    return 0;
+}
+
+int32_t PatReader::DayFactorsLine(int32_t count, std::string_view comment) {
+    // One factor for each day of the week at most.
+    if (count < 2 || count > 8) return kReasonWordCount;
+    int32_t n = in_.Long(1);
+    // The table is indexed by the number itself: a number beyond the range of the other
+    // pattern tables is refused rather than sized for; entry 0 is no pattern and is never
+    // written back.
+    if (n > INT16_MAX) throw std::overflow_error("Overflow");
+    if (n < 1) throw LineRefused(kReasonNumberBelowOne);
+    if (n > DayPatternValues.UBound(2)) {
+        DayPatternValues.ReDimPreserve(7, n);
+        DayPatternNumbers.ReDimPreserve(n);
+        DayPatternComments.ReDimPreserve(n);
+    }
+    int32_t day = 0;
+    for (int32_t i = 2; i <= count; ++i) {
+        ++day;
+        float factor = in_.Single(i);
+        DayPatternValues(day, n) = factor == 0 ? -99.0f : factor;
+        DayPatternNumbers(n) = day;
+    }
+    DayPatternComments(n) = comment;
+    return 0;
+}
+
+int32_t PatReader::FactorLine(int32_t count, std::string_view comment) {
+    if (count != 2) return kReasonWordCount;
+    if (in_.Double(1) > highest_) highest_ = in_.Integer(1);
+    VArray<FactorRecord>& records = state_ == kLeakage ? LeakageRates : CorrectionFactors;
+    VArray<int32_t>& defined = state_ == kLeakage ? LeakageDefined : CorrectionDefined;
+    // A repeated section with lower numbers must not drop the entries read before.
+    int32_t upper = std::max<int32_t>(highest_, records.UBound());
+    records.ReDimPreserve(upper);
+    defined.ReDimPreserve(upper);
+    int32_t n = in_.Long(1);
+    if (n < 1) throw LineRefused(kReasonNumberBelowOne);  // never written back
+    records(n).Value = in_.Single(2);
+    records(n).Comment = comment;
+    defined(n) = 1;
+    return 0;
+}
+
+int32_t PatReader::GrowthLine(int32_t count, std::string_view comment) {
+    // Five years, or five percentages, at most.
+    if (count < 2 || count > 6) return kReasonWordCount;
+    if (in_.Double(1) > highest_) highest_ = in_.Integer(1);
+    GrowthRates.ReDimPreserve(std::max<int32_t>(highest_, GrowthRates.UBound()));
+    int32_t n = in_.Long(1);
+    if (n < 1) throw LineRefused(kReasonNumberBelowOne);  // never written back
+    ++growthToggle_;
+    if (growthToggle_ == 1) {
+        for (int32_t i = 1; i <= count - 1; ++i) GrowthRates(n).Years(i) = in_.Long(i + 1);
+        GrowthRates(n).Comment = comment;
+        waitingEntry_ = n;
+        waitingLine_ = in_.LineNumber();
+        return 0;
+    }
+    // A percentages line of another entry leaves the waiting one without them; a yearless
+    // one would then be lost at the next save.
+    if (waitingEntry_ != n && YearlessEntryLeft()) return kWaitingYearless;
+    waitingLine_ = 0;
+    for (int32_t i = 1; i <= count - 1; ++i) GrowthRates(n).Percentages(i) = in_.Single(i + 1);
+    growthToggle_ = 0;
+    // The writer passes over an entry whose years add up to 0.
+    int64_t years = 0;
+    for (int32_t y = 1; y <= 5; ++y) years += GrowthRates(n).Years(y);
+    if (years == 0) throw LineRefused(kReasonYearlessGrowth);
+    return 0;
+}
+
+}  // namespace
+
+bool ReadPatFile(const std::vector<std::string>& lines) {
+    Ui().SetMousePointer(vbHourglass);
+    const int32_t slots = HourPatternCount + 10;
+    EmptyPatternTables(slots);
+    PatternTimeUnit = 2;
+    SetStatusText(Str(1828), 0);
+    PatReader reader(lines, slots);
+    if (!reader.Read()) return false;
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
     return true;

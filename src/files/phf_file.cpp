@@ -1,3 +1,4 @@
+// The pump and hydrant library: its curves and tank volume tables read and written.
 #include "files/phf_file.h"
 
 #include <algorithm>
@@ -66,10 +67,11 @@ int32_t CurveRowsRefusal(bool volumeTable, bool points, int32_t rows) {
     return 0;
 }
 
-bool ReadPhfFile() {
+namespace {
+
+// The library file's lines; false when it cannot be read, which has been told.
+bool ReadPhfLines(std::vector<std::string>& lines) {
     const clsFiles& files = AppObject().Files();
-    PhfFileLoaded = false;
-    std::vector<std::string> lines;
     const std::string path = SectionFilePath(files.Path(), files.PHFfile);
     int32_t err = 0;
     BadLine bad;
@@ -83,87 +85,120 @@ bool ReadPhfFile() {
         MsgBox(Str(1773), vbExclamation + vbOKOnly, AppObject().Name);
         return false;
     }
+    return true;
+}
+
+// One read of the file's lines: a pump or hydrant curve (its head line and its rows), or a
+// point of a tank's volume table. A line that cannot be read throws, with its reason.
+class PhfReader {
+public:
+    explicit PhfReader(const std::vector<std::string>& lines) : in_(lines, kHeads) {}
+    // False after a refused line, which has been reported.
+    bool Read();
+
+private:
+    void CurveLine();
+    void TankLine();
+
+    SectionLineReader in_;
+    int16_t pumps_ = 0, hydrants_ = 0, tanks_ = 0, previousTank_ = 0;
+    int state_ = kPumps;
+};
+
+bool PhfReader::Read() {
+    try {
+        while (in_.Next()) {
+            if (in_.Head() != kNoHead) {
+                state_ = in_.Head();
+                continue;
+            }
+            const int32_t count = in_.Count();
+
+            if ((state_ == kPumps || state_ == kHydrants) && count == 3)
+                CurveLine();
+            else if (state_ == kTanks && count == 3)
+                TankLine();
+            else
+                throw PhfLineError{kReasonWordCount};
+        }
+    } catch (const PhfLineError& e) {
+        ReportPhfLineError(in_, e.reason);
+        return false;
+    } catch (const std::exception& e) {
+        // A word that is no number, or a number beyond its field: an error in the file too.
+        ReportPhfLineError(in_, RefusalReason(e));
+        return false;
+    }
+    return true;
+}
+
+void PhfReader::CurveLine() {
+    int16_t& counter = state_ == kPumps ? pumps_ : hydrants_;
+    VArray<PumpCurve>& curves = state_ == kPumps ? PumpCurves : HydrantCurves;
+    if (counter == INT16_MAX) throw std::overflow_error("Overflow");
+    ++counter;
+    (state_ == kPumps ? PumpCurveCount : HydrantCurveCount) = counter;
+    curves.ReDimPreserve(counter);
+    PumpCurve& curve = curves(counter);
+    curve.CurveNumber = in_.Long(1);
+    curve.CurveType = in_.Word(2);
+    curve.Comment = in_.Comment();
+    const int16_t rows = in_.Integer(3);
+    // The count is kept in two characters: a longer word ("1.5" for 2 rows) is kept as the
+    // number of rows it reads as, or a save would cut it to another count.
+    curve.RowCount = in_.Word(3).size() <= 2 ? std::string(in_.Word(3)) : std::to_string(rows);
+    const std::string type = UCase(in_.Word(2));
+    // The row count is kept as two characters: a longer count could not be written back as
+    // read; a points curve needs two rows.
+    if (const int32_t refusal = CurveRowsRefusal(false, type == "P", rows)) throw PhfLineError{refusal};
+    if (type == "QH") {
+        ReadCurveRows(in_, &curve, rows, 5);
+    } else if (type == "P") {
+        ReadCurveRows(in_, &curve, rows, 2);
+    } else {
+        // A curve of a type the library cannot hold would be dropped by the next save:
+        // refused on its head line.
+        throw PhfLineError{kReasonCurveType};
+    }
+}
+
+void PhfReader::TankLine() {
+    const int16_t number = in_.Integer(1);
+    if (number != previousTank_) {
+        if (tanks_ == INT16_MAX) throw std::overflow_error("Overflow");
+        ++tanks_;
+        if (tanks_ > 1)
+            if (const int32_t refusal = CurveRowsRefusal(true, true, TankCurves(tanks_ - 1).RowCount))
+                throw PhfLineError{refusal};
+        TankCurves.ReDimPreserve(tanks_);
+        TankCurves(tanks_).TankCurveNumber = number;
+        TankCurves(tanks_).Comment = in_.Comment();
+        TankCurves(tanks_).RowCount = 0;
+    }
+    TankCurve& table = TankCurves(tanks_);
+    if (table.RowCount >= kMaxTankPoints) throw PhfLineError{kReasonTooManyRows};
+    const int32_t point = table.RowCount + 1;
+    table.Volumes[std::size_t(point - 1)] = in_.Single(2);
+    table.Levels[std::size_t(point - 1)] = in_.Single(3);
+    table.RowCount = point;
+    previousTank_ = number;
+}
+
+}  // namespace
+
+bool ReadPhfFile() {
+    PhfFileLoaded = false;
+    std::vector<std::string> lines;
+    if (!ReadPhfLines(lines)) return false;
 
     TankCurves.ReDim(0, 0);
     PumpCurves.ReDim(0, 0);
     HydrantCurves.ReDim(0, 0);
     PumpCurveCount = 0;
     HydrantCurveCount = 0;
-    int16_t pumps = 0, hydrants = 0, tanks = 0, previousTank = 0;
-    int state = kPumps;
     SetStatusText(Str(1830), 0);
-
-    SectionLineReader in(lines, kHeads);
-    try {
-        while (in.Next()) {
-            if (in.Head() != kNoHead) {
-                state = in.Head();
-                continue;
-            }
-            const int32_t count = in.Count();
-
-            if ((state == kPumps || state == kHydrants) && count == 3) {
-                int16_t& counter = state == kPumps ? pumps : hydrants;
-                VArray<PumpCurve>& curves = state == kPumps ? PumpCurves : HydrantCurves;
-                if (counter == INT16_MAX) throw std::overflow_error("Overflow");
-                ++counter;
-                (state == kPumps ? PumpCurveCount : HydrantCurveCount) = counter;
-                curves.ReDimPreserve(counter);
-                PumpCurve& curve = curves(counter);
-                curve.CurveNumber = in.Long(1);
-                curve.CurveType = in.Word(2);
-                curve.Comment = in.Comment();
-                const int16_t rows = in.Integer(3);
-                // The count is kept in two characters: a longer word ("1.5" for 2 rows) is kept
-                // as the number of rows it reads as, or a save would cut it to another count.
-                curve.RowCount = in.Word(3).size() <= 2 ? std::string(in.Word(3)) : std::to_string(rows);
-                const std::string type = UCase(in.Word(2));
-                // The row count is kept as two characters: a longer count could not be
-                // written back as read; a points curve needs two rows.
-                if (const int32_t refusal = CurveRowsRefusal(false, type == "P", rows))
-                    throw PhfLineError{refusal};
-                if (type == "QH") {
-                    ReadCurveRows(in, &curve, rows, 5);
-                } else if (type == "P") {
-                    ReadCurveRows(in, &curve, rows, 2);
-                } else {
-                    // A curve of a type the library cannot hold would be dropped by the next
-                    // save: refused on its head line.
-                    throw PhfLineError{kReasonCurveType};
-                }
-            } else if (state == kTanks && count == 3) {
-                const int16_t number = in.Integer(1);
-                if (number != previousTank) {
-                    if (tanks == INT16_MAX) throw std::overflow_error("Overflow");
-                    ++tanks;
-                    if (tanks > 1)
-                        if (const int32_t refusal =
-                                CurveRowsRefusal(true, true, TankCurves(tanks - 1).RowCount))
-                            throw PhfLineError{refusal};
-                    TankCurves.ReDimPreserve(tanks);
-                    TankCurves(tanks).TankCurveNumber = number;
-                    TankCurves(tanks).Comment = in.Comment();
-                    TankCurves(tanks).RowCount = 0;
-                }
-                TankCurve& table = TankCurves(tanks);
-                if (table.RowCount >= kMaxTankPoints) throw PhfLineError{kReasonTooManyRows};
-                const int32_t point = table.RowCount + 1;
-                table.Volumes[std::size_t(point - 1)] = in.Single(2);
-                table.Levels[std::size_t(point - 1)] = in.Single(3);
-                table.RowCount = point;
-                previousTank = number;
-            } else {
-                throw PhfLineError{kReasonWordCount};
-            }
-        }
-    } catch (const PhfLineError& e) {
-        ReportPhfLineError(in, e.reason);
-        return false;
-    } catch (const std::exception& e) {
-        // A word that is no number, or a number beyond its field: an error in the file too.
-        ReportPhfLineError(in, RefusalReason(e));
-        return false;
-    }
+    PhfReader reader(lines);
+    if (!reader.Read()) return false;
     SetProgressVisible(false, "");
     SetStatusText(Str(1440), 0);
     PhfFileLoaded = true;

@@ -1,3 +1,5 @@
+// The project as a whole: its files' state since the open, clearing the model, opening each
+// section file and the whole project, and the save of every file it names.
 #include "files/project.h"
 
 #include <algorithm>
@@ -413,6 +415,134 @@ void NoteFilesAsRead() {
     }
 }
 
+// The network's files (basic data, coordinates and polylines) read; false when the open
+// stops, which has been told.
+bool OpenNetworkFiles() {
+    clsPelmo& app = AppObject();
+    const clsFiles& files = app.Files();
+    // The network cannot be read from a folder, FIFO or device.
+    for (const std::string& name :
+         {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)}) {
+        if (!name.empty() && !ReadableSectionFile(name)) {
+            app.Status = 0;
+            return false;
+        }
+    }
+    int32_t r = kBasReadOk;
+    try {
+        r = ReadBasFile(files.BASfile);
+    } catch (const std::exception& e) {
+        // A failure while the PXY file was read ends the open with its own description.
+        StopOpen(Str(1166) + ShortNumberText(ErrorNumberOf(e)) + " " + e.what());
+        return false;
+    }
+    if (r != kBasReadOk) {
+        Ui().SetMousePointer(vbDefault);
+        if (BasReadStopsOpen(r)) {
+            // The reader has reported; a half-read project is not open.
+            app.Status = 0;
+            return false;
+        }
+        StopOpen(Str(1540) + "\r\n" + Str(1541) + "\r\n" + Str(1542));
+        return false;
+    }
+    // Problems the user let pass dropped elements: the files as opened are not replaced
+    // without asking, and their backups keep them.
+    State().networkPartial = InputErrorsLogged;
+    for (const std::string& name :
+         {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)})
+        if (!name.empty()) State().networkPaths.push_back(SectionFilePath(files.Path(), name));
+    if (NodeCount >= 2 && LinkCount == 0) {
+        StopOpen(Str(1539));
+        return false;
+    }
+    return true;
+}
+
+// An optional file that is there: read unless it is no regular file; noted when not read
+// whole.
+bool OptionalFilePresent(SectionKind kind) {
+    const std::string& name = AppObject().Files().*(KindOf(kind).name);
+    if (!Exists(name)) return false;
+    if (ReadableSectionFile(name)) return true;
+    NoteUnread(kind);
+    return false;
+}
+
+// An optional file its reader did not load is noted as not read whole.
+void NoteOptionalRead(SectionKind kind, bool loaded) {
+    if (!loaded && !Unread(kind).failed) NoteUnread(kind);
+}
+
+// The optional section files, each read when it is there; the tables of one not read start
+// empty, whatever project was open before.
+void OpenOptionalFiles() {
+    PatFileLoaded = false;
+    if (OptionalFilePresent(SectionKind::kPat)) {
+        OpenPatFile();
+        NoteOptionalRead(SectionKind::kPat, PatFileLoaded);
+    }
+    if (Unread(SectionKind::kPat).failed) {
+        DayPatternValues.ReDim(0, 7, 0, 0);
+        LeakageRates.ReDim(0, 0);
+        CorrectionFactors.ReDim(0, 0);
+        GrowthRates.ReDim(0, 0);
+        HourPatternValues.ReDim(0, HourPatternCount + 10, 0, 0);
+    }
+    ControlsLoaded = false;
+    PressureSettings.ReDim(0, 0);
+    if (OptionalFilePresent(SectionKind::kStf)) {
+        OpenStfFile();
+        NoteOptionalRead(SectionKind::kStf, ControlsLoaded);
+    }
+    // Without rules read, entry 0 stays the spare one and a rule added later is entry 1.
+    if (!ControlsLoaded) {
+        ControlRules.ReDim(0, 0);
+        FlushRules.ReDim(0, 0);
+        StfKeptInitialLines.clear();
+    }
+    WqiFileLoaded = false;
+    if (OptionalFilePresent(SectionKind::kWqi)) {
+        OpenWqiFile();
+        NoteOptionalRead(SectionKind::kWqi, WqiFileLoaded);
+    }
+    // Without a water-quality file read, the tables start empty with their spare entry 0.
+    if (!WqiFileLoaded) {
+        ConcPatternValues.ReDim(0, ConcPatternCount + 10, 0, 0);
+        TankReactions.ReDim(0, 0);
+        InitialQualities.ReDim(0, 0);
+        BulkReactions.ReDim(0, 0);
+        WallReactions.ReDim(0, 0);
+        QualitySources.ReDim(0, 0);
+    }
+    BrkFileLoaded = false;
+    if (OptionalFilePresent(SectionKind::kBrk)) {
+        OpenBrkFile();
+        NoteOptionalRead(SectionKind::kBrk, BrkFileLoaded);
+    }
+    // An empty selection: nothing of the previous project's stays.
+    if (!BrkFileLoaded) {
+        ReliabilityItems.ReDim(0, 0);
+        ReliabilityItemCount = 0;
+    }
+    BrkFileLoaded = true;
+    PhfFileLoaded = false;
+    if (OptionalFilePresent(SectionKind::kPhf)) {
+        ReadPhfFile();
+        NoteOptionalRead(SectionKind::kPhf, PhfFileLoaded);
+    }
+    if (!PhfFileLoaded && !Unread(SectionKind::kPhf).failed) {
+        TankCurves.ReDim(0, 0);
+        PumpCurves.ReDim(0, 0);
+        HydrantCurves.ReDim(0, 0);
+    }
+    ConFileLoaded = false;
+    if (OptionalFilePresent(SectionKind::kCon)) {
+        OpenConFile();
+        NoteOptionalRead(SectionKind::kCon, ConFileLoaded);
+    }
+}
+
 }  // namespace
 
 void OpenProject() {
@@ -424,42 +554,7 @@ void OpenProject() {
     files.OUTfile.clear();
     files.RPTfile.clear();
     files.ASCfile.clear();
-    // The network cannot be read from a folder, FIFO or device.
-    for (const std::string& name :
-         {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)}) {
-        if (!name.empty() && !ReadableSectionFile(name)) {
-            app.Status = 0;
-            return;
-        }
-    }
-    int32_t r = kBasReadOk;
-    try {
-        r = ReadBasFile(files.BASfile);
-    } catch (const std::exception& e) {
-        // A failure while the PXY file was read ends the open with its own description.
-        StopOpen(Str(1166) + ShortNumberText(ErrorNumberOf(e)) + " " + e.what());
-        return;
-    }
-    if (r != kBasReadOk) {
-        Ui().SetMousePointer(vbDefault);
-        if (BasReadStopsOpen(r)) {
-            // The reader has reported; a half-read project is not open.
-            app.Status = 0;
-            return;
-        }
-        StopOpen(Str(1540) + "\r\n" + Str(1541) + "\r\n" + Str(1542));
-        return;
-    }
-    // Problems the user let pass dropped elements: the files as opened are not replaced
-    // without asking, and their backups keep them.
-    State().networkPartial = InputErrorsLogged;
-    for (const std::string& name :
-         {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)})
-        if (!name.empty()) State().networkPaths.push_back(SectionFilePath(files.Path(), name));
-    if (NodeCount >= 2 && LinkCount == 0) {
-        StopOpen(Str(1539));
-        return;
-    }
+    if (!OpenNetworkFiles()) return;
     if (PxyFileIncomplete) NoteUnread(SectionKind::kPxy);
     app.Status = 1;
     FillMapLengths();
@@ -467,84 +562,7 @@ void OpenProject() {
     Density = 1.0f;
     Viscosity = 1.31E-6f;
     Call(hooks.setUnitLabels);
-
-    // An optional file that is there: read unless it is no regular file; noted when not read
-    // whole.
-    auto present = [&](SectionKind kind) {
-        const std::string& name = files.*(KindOf(kind).name);
-        if (!Exists(name)) return false;
-        if (ReadableSectionFile(name)) return true;
-        NoteUnread(kind);
-        return false;
-    };
-    auto read = [&](SectionKind kind, bool loaded) {
-        if (!loaded && !Unread(kind).failed) NoteUnread(kind);
-    };
-    PatFileLoaded = false;
-    if (present(SectionKind::kPat)) {
-        OpenPatFile();
-        read(SectionKind::kPat, PatFileLoaded);
-    }
-    if (Unread(SectionKind::kPat).failed) {
-        DayPatternValues.ReDim(0, 7, 0, 0);
-        LeakageRates.ReDim(0, 0);
-        CorrectionFactors.ReDim(0, 0);
-        GrowthRates.ReDim(0, 0);
-        HourPatternValues.ReDim(0, HourPatternCount + 10, 0, 0);
-    }
-    ControlsLoaded = false;
-    PressureSettings.ReDim(0, 0);
-    if (present(SectionKind::kStf)) {
-        OpenStfFile();
-        read(SectionKind::kStf, ControlsLoaded);
-    }
-    // Without rules read, entry 0 stays the spare one and a rule added later is entry 1.
-    if (!ControlsLoaded) {
-        ControlRules.ReDim(0, 0);
-        FlushRules.ReDim(0, 0);
-        StfKeptInitialLines.clear();
-    }
-    WqiFileLoaded = false;
-    if (present(SectionKind::kWqi)) {
-        OpenWqiFile();
-        read(SectionKind::kWqi, WqiFileLoaded);
-    }
-    // Without a water-quality file read, the tables start empty with their spare entry 0,
-    // whatever project was open before.
-    if (!WqiFileLoaded) {
-        ConcPatternValues.ReDim(0, ConcPatternCount + 10, 0, 0);
-        TankReactions.ReDim(0, 0);
-        InitialQualities.ReDim(0, 0);
-        BulkReactions.ReDim(0, 0);
-        WallReactions.ReDim(0, 0);
-        QualitySources.ReDim(0, 0);
-    }
-    BrkFileLoaded = false;
-    if (present(SectionKind::kBrk)) {
-        OpenBrkFile();
-        read(SectionKind::kBrk, BrkFileLoaded);
-    }
-    // An empty selection: nothing of the previous project's stays.
-    if (!BrkFileLoaded) {
-        ReliabilityItems.ReDim(0, 0);
-        ReliabilityItemCount = 0;
-    }
-    BrkFileLoaded = true;
-    PhfFileLoaded = false;
-    if (present(SectionKind::kPhf)) {
-        ReadPhfFile();
-        read(SectionKind::kPhf, PhfFileLoaded);
-    }
-    if (!PhfFileLoaded && !Unread(SectionKind::kPhf).failed) {
-        TankCurves.ReDim(0, 0);
-        PumpCurves.ReDim(0, 0);
-        HydrantCurves.ReDim(0, 0);
-    }
-    ConFileLoaded = false;
-    if (present(SectionKind::kCon)) {
-        OpenConFile();
-        read(SectionKind::kCon, ConFileLoaded);
-    }
+    OpenOptionalFiles();
     if (app.Settings().CheckInput) {
         try {
             CheckInputData();
@@ -640,25 +658,22 @@ bool ReplaceChangedFiles(const std::vector<PlannedWrite>& plan, const std::strin
     return true;
 }
 
-bool SaveProjectFiles() {
-    clsPelmo& app = AppObject();
-    const clsFiles& files = app.Files();
-    ProjectHooks& hooks = Hooks();
-    ProjectFileState& state = State();
-    const std::string& folder = files.Path();
-    SetStatusText(Str(1537), 0);
-    Ui().SetMousePointer(vbHourglass);
-    Call(hooks.lockProjectFiles, false);
-    struct Relock {
-        ~Relock() {
-            Call(Hooks().lockProjectFiles, true);
-            Ui().SetMousePointer(vbDefault);
-        }
-    } relock;
+// The file a planned write of the kind makes under `name`; nullptr when none does.
+PlannedWrite* PlannedFile(std::vector<PlannedWrite>& plan, SectionKind kind, const std::string& name) {
+    for (PlannedWrite& p : plan)
+        if (!p.project && p.kind == kind && EqualsNoCaseAscii(p.write.fileName, BareFileName(name)))
+            return &p;
+    return nullptr;
+}
 
-    // 1. Every file the save writes, made before any is written: a writer that fails leaves
-    // every file as it was.
-    std::vector<PlannedWrite> plan;
+std::string TargetPath(const std::string& folder, const PlannedWrite& p) {
+    return SectionFilePath(folder, p.write.fileName);
+}
+
+// Every file the save writes, made before any is written: a writer that fails leaves every
+// file as it was (false then, told).
+bool PlanWrites(std::vector<PlannedWrite>& plan, const std::string& folder) {
+    const clsFiles& files = AppObject().Files();
     {
         SectionWriteCapture capture;
         if (!WriteProFile()) return false;
@@ -670,15 +685,8 @@ bool SaveProjectFiles() {
         if (!CollectKind(k.kind, writes)) return false;
         for (SectionFileWrite& w : writes) plan.push_back({false, k.kind, std::move(w)});
     }
-    auto planned = [&](SectionKind kind, const std::string& name) -> PlannedWrite* {
-        for (PlannedWrite& p : plan)
-            if (!p.project && p.kind == kind && EqualsNoCaseAscii(p.write.fileName, BareFileName(name)))
-                return &p;
-        return nullptr;
-    };
     // The writers said what they made; nothing is written yet.
     SetStatusText(Str(1537), 0);
-    auto target = [&](const PlannedWrite& p) { return SectionFilePath(folder, p.write.fileName); };
     // A PXY file of another project under the new names, which the coordinates writer leaves
     // alone when the network has no polylines, would be read with these coordinates: it gets
     // the polylines of this one.
@@ -686,29 +694,41 @@ bool SaveProjectFiles() {
         const std::string pxy = PxyFileName(files.XYfile);
         const std::string path = SectionFilePath(folder, pxy);
         bool ours = false;
-        for (const std::string& read : state.networkPaths) ours = ours || SameFile(read, path);
-        if (!planned(SectionKind::kXy, pxy) && FileExists(path) && !ours)
+        for (const std::string& read : State().networkPaths) ours = ours || SameFile(read, path);
+        if (!PlannedFile(plan, SectionKind::kXy, pxy) && FileExists(path) && !ours)
             plan.push_back({false,
                             SectionKind::kXy,
                             {folder, KindOf(SectionKind::kPxy).temp, pxy, KindOf(SectionKind::kPxy).backup,
                              PxyFileText()}});
     }
+    return true;
+}
 
-    // 2. Files not read whole: kept, or copied under new names, unless their data changed and
-    // the user lets the save replace them.
-    struct Asked {
-        PlannedWrite* write;
-        const UnreadFile* unread;  // nullptr: a file of a network read in part
-        bool inPlace;
-    };
+// A file the save asked the user about before replacing it.
+struct Asked {
+    PlannedWrite* write;
+    const UnreadFile* unread;  // nullptr: a file of a network read in part
+    bool inPlace;
+};
+// What the user was asked and answered about the files not read whole.
+struct UnreadAnswers {
     std::vector<Asked> asked;
+    bool networkAsked = false;
+    bool unsaved = false;  // the user kept files: changes stay unwritten
+};
+
+// Files not read whole: kept, or copied under new names, unless their data changed and the
+// user lets the save replace them. False when a file to copy cannot be read (told).
+bool DecideUnreadFiles(std::vector<PlannedWrite>& plan, const std::string& folder, UnreadAnswers& answers) {
+    ProjectFileState& state = State();
+    std::vector<Asked>& asked = answers.asked;
     std::string askedLines, keptLines;
     for (const KindFiles& k : kKinds) {
         const UnreadFile& unread = Unread(k.kind);
         const std::string name = KindFileName(k.kind);
-        PlannedWrite* p = unread.failed && !name.empty() ? planned(k.kind, name) : nullptr;
+        PlannedWrite* p = unread.failed && !name.empty() ? PlannedFile(plan, k.kind, name) : nullptr;
         if (!p) continue;
-        const bool inPlace = SameFile(unread.path, target(*p));
+        const bool inPlace = SameFile(unread.path, TargetPath(folder, *p));
         if (!unread.haveOpenText || p->write.contents != unread.openText) {
             asked.push_back({p, &unread, inPlace});
             askedLines += "\r\n   " + p->write.fileName + ": " + Str(2475);
@@ -719,26 +739,25 @@ bool SaveProjectFiles() {
             return false;
         }
     }
-    bool networkAsked = false;
     if (state.networkPartial) {
         for (PlannedWrite& p : plan) {
             if (p.project || (p.kind != SectionKind::kBas && p.kind != SectionKind::kXy)) continue;
             bool inPlace = false;
-            for (const std::string& read : state.networkPaths) inPlace = inPlace || SameFile(read, target(p));
+            for (const std::string& read : state.networkPaths)
+                inPlace = inPlace || SameFile(read, TargetPath(folder, p));
             if (!inPlace) continue;
             asked.push_back({&p, nullptr, true});
             askedLines += "\r\n   " + p.write.fileName + ": " + Str(2474);
-            networkAsked = true;
+            answers.networkAsked = true;
         }
     }
-    bool unsaved = false;
     if (!asked.empty()) {
         Ui().SetMousePointer(vbDefault);
         const int32_t answer = MsgBox(Str(2473) + askedLines + "\r\n\r\n" + Str(2476) + "\r\n" + Str(2477),
                                       vbYesNo + vbQuestion, DisplayName());
         Ui().SetMousePointer(vbHourglass);
         if (answer != vbYes) {
-            unsaved = true;
+            answers.unsaved = true;
             for (Asked& a : asked) {
                 if (a.inPlace)
                     a.write->drop = true;
@@ -752,6 +771,53 @@ bool SaveProjectFiles() {
         MsgBox(Str(2478) + keptLines, vbInformation, DisplayName());
         state.keptTold = true;
     }
+    return true;
+}
+
+// What the files on disk are now, after the save wrote them.
+void NoteSavedFiles(const UnreadAnswers& answers, const std::string& folder) {
+    ProjectFileState& state = State();
+    for (const Asked& a : answers.asked) {
+        if (!a.unread || answers.unsaved) continue;
+        // The file holds the project's data now.
+        Unread(a.write->kind) = UnreadFile{};
+        if (a.write->kind == SectionKind::kPxy) PxyFileIncomplete = false;
+    }
+    for (const KindFiles& k : kKinds) {
+        UnreadFile& unread = Unread(k.kind);
+        const std::string name = KindFileName(k.kind);
+        if (unread.failed && !name.empty()) unread.path = SectionFilePath(folder, name);
+    }
+    if (state.networkPartial && (!answers.networkAsked || !answers.unsaved)) {
+        // Replaced with the user's leave: the backups now hold the files as opened.
+        state.keepBackups = answers.networkAsked;
+        state.keepBackupsFolder = folder;
+        state.networkPartial = false;
+    }
+    NoteFilesAsRead();
+}
+
+bool SaveProjectFiles() {
+    const clsFiles& files = AppObject().Files();
+    ProjectHooks& hooks = Hooks();
+    const std::string& folder = files.Path();
+    SetStatusText(Str(1537), 0);
+    Ui().SetMousePointer(vbHourglass);
+    Call(hooks.lockProjectFiles, false);
+    struct Relock {
+        ~Relock() {
+            Call(Hooks().lockProjectFiles, true);
+            Ui().SetMousePointer(vbDefault);
+        }
+    } relock;
+
+    // 1. Every file the save writes, made before any is written.
+    std::vector<PlannedWrite> plan;
+    if (!PlanWrites(plan, folder)) return false;
+
+    // 2. Files not read whole.
+    UnreadAnswers answers;
+    if (!DecideUnreadFiles(plan, folder, answers)) return false;
 
     // 3. Backups.
     ChooseBackups(plan, folder);
@@ -766,30 +832,13 @@ bool SaveProjectFiles() {
     if (!SaveSectionFiles(writes)) return false;
 
     // 6. What the files on disk are now.
-    for (const Asked& a : asked) {
-        if (!a.unread || unsaved) continue;
-        // The file holds the project's data now.
-        Unread(a.write->kind) = UnreadFile{};
-        if (a.write->kind == SectionKind::kPxy) PxyFileIncomplete = false;
-    }
-    for (const KindFiles& k : kKinds) {
-        UnreadFile& unread = Unread(k.kind);
-        const std::string name = KindFileName(k.kind);
-        if (unread.failed && !name.empty()) unread.path = SectionFilePath(folder, name);
-    }
-    if (state.networkPartial && (!networkAsked || !unsaved)) {
-        // Replaced with the user's leave: the backups now hold the files as opened.
-        state.keepBackups = networkAsked;
-        state.keepBackupsFolder = folder;
-        state.networkPartial = false;
-    }
-    NoteFilesAsRead();
+    NoteSavedFiles(answers, folder);
     Call(hooks.saveProjectSettings);
     Call(hooks.setMainCaption);
     Call(hooks.updateRecentProjects);
     SetStatusText(Str(1440), 0);
     // Changes the user chose not to write leave the input changed.
-    if (unsaved) return true;
+    if (answers.unsaved) return true;
     ProjectModified = false;
     Call(hooks.closeSaveAsDialog);
     return true;

@@ -11,6 +11,7 @@
 
 #include "files/section_io.h"
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/value_limits.h"
 #include "platform/varray.h"
 
@@ -144,6 +145,45 @@ public:
 
 private:
     int32_t reasonId_;
+};
+
+// The pattern lines of a section (the pattern's number, then its values) stored in the tables
+// the counting pass sized for `slots` patterns: a number other than the previous line's
+// begins the next slot (no pattern comes before the first, so one numbered 0 at the start has
+// a slot of its own too), a slot beyond the last is refused; the line's values follow the
+// pattern's last, each slot as long as its own pattern.
+template <class Number>
+class PatternRunStore {
+public:
+    PatternRunStore(VArray<Number>& numbers, VArray<int32_t>& lengths, VArrayRows<float>& values,
+                    VArray<FixedString<80>>& comments, int32_t slots)
+        : numbers_(numbers), lengths_(lengths), values_(values), comments_(comments), slots_(slots) {}
+    // A line of `count` words whose word 1 reads as `number`.
+    void Line(const SectionLineReader& in, int16_t number, int32_t count, std::string_view comment) {
+        if (number != previous_) {
+            if (slot_ >= slots_) throw LineRefused(kReasonTooManyPatterns);
+            ++slot_;
+            numbers_(slot_) = number;
+            step_ = 0;
+        }
+        for (int32_t i = 2; i <= count; ++i) {
+            const float value = in.Single(i);
+            ++step_;
+            values_.Extend(slot_, step_) = value;
+            comments_(slot_) = comment;
+            lengths_(slot_) = step_;
+        }
+        previous_ = number;
+    }
+
+private:
+    VArray<Number>& numbers_;
+    VArray<int32_t>& lengths_;
+    VArrayRows<float>& values_;
+    VArray<FixedString<80>>& comments_;
+    const int32_t slots_;
+    int32_t slot_ = 0, step_ = 0;
+    int16_t previous_ = -1;
 };
 // The reason of a refusal by the exception that ended the line: LineRefused's own, a word
 // that is no number (std::invalid_argument), a number beyond its field (std::overflow_error,

@@ -1,3 +1,5 @@
+// The controls file: its lines read section by section and written back, and the numbers
+// inside rule texts turned between regional and point form.
 #include "files/stf_file.h"
 
 #include <algorithm>
@@ -77,6 +79,166 @@ void StoreOptionComment(int32_t index, std::string_view comment) {
     StfOptionComments(index) = comment;
 }
 
+// One read of the file's lines: a function for the lines of each section kind, each giving 0
+// or the reason its line is refused (a number that cannot be read or is beyond its field
+// throws: the line's error too).
+class StfReader {
+public:
+    explicit StfReader(const std::vector<std::string>& lines) : in_(lines, kHeads) {}
+    // False after a refused line, which has been reported.
+    bool Read();
+    // The [INITIAL] lines kept as they are, for the message, with their numbers.
+    const std::string& KeptLines() const { return keptLines_; }
+
+private:
+    int32_t InitialLine(int32_t count, std::string_view first);
+    // Control rules and flushing rules.
+    int32_t RuleLine(int32_t count, std::string_view comment);
+    int32_t PressureLine(std::string_view comment, std::string_view first);
+    int32_t OptionsLine(std::string_view comment, std::string_view first);
+    bool Refuse(int32_t reason);
+
+    SectionLineReader in_;
+    int section_ = kInitial;
+    int16_t records_ = 0;  // one counter for the rule, flushing-rule and pressure sections
+    std::string keptLines_;
+    std::string text_;  // a rule's text
+};
+
+bool StfReader::Refuse(int32_t reason) {
+    SetProgressVisible(false, "");
+    ReportLineRefusal(std::max<int32_t>(1, in_.LineNumber()), 1083, 1774, AppObject().Files().STFfile,
+                      in_.Line(), reason);
+    SetStatusText(Str(1663), 1);
+    return false;
+}
+
+bool StfReader::Read() {
+    try {
+        while (in_.Next()) {
+            if (in_.Head() != kNoHead) {
+                section_ = in_.Head();
+                if (section_ == kRules || section_ == kPressure) records_ = 0;
+                continue;
+            }
+            const int32_t count = in_.Count();
+            const std::string_view comment = in_.Comment();
+            const std::string_view first = in_.Word(1);
+
+            const int32_t needed = section_ == kRules || section_ == kFlush ? 6 : 2;
+            if (count < needed) return Refuse(kReasonWordCount);
+            int32_t refusal = 0;
+            switch (section_) {
+                case kInitial:
+                    refusal = InitialLine(count, first);
+                    break;
+                case kRules:
+                case kFlush:
+                    refusal = RuleLine(count, comment);
+                    break;
+                case kPressure:
+                    refusal = PressureLine(comment, first);
+                    break;
+                case kOptions:
+                    refusal = OptionsLine(comment, first);
+                    break;
+            }
+            if (refusal != 0) return Refuse(refusal);
+        }
+    } catch (const std::exception& e) {
+        return Refuse(RefusalReason(e));
+    }
+    return true;
+}
+
+int32_t StfReader::InitialLine(int32_t count, std::string_view first) {
+    bool applied = false;
+    if (count == 2) {
+        int32_t link = FindLinkIndex(first);
+        applied = link > 0;
+        if (applied) LinkStatus(link) = StatusOf(in_.Word(2));
+    } else if (count == 3) {
+        int32_t from = FindLinkIndex(first), to = FindLinkIndex(in_.Word(2));
+        applied = from > 0 && to > 0 && from < to;
+        if (applied) {
+            int32_t status = StatusOf(in_.Word(3));
+            for (int32_t k = from; k <= to; ++k) LinkStatus(k) = status;
+        }
+    }
+    // A line that sets nothing (a link the network lacks) is kept as it is, for the save to
+    // write back, and told of after the read.
+    if (!applied) {
+        StfKeptInitialLines.push_back(in_.Line());
+        if (StfKeptInitialLines.size() <= kShownKeptLines)
+            keptLines_ +=
+                "\r\n" + Str(2527) + ShortNumberText(in_.LineNumber()) + ": " + ShownLine(in_.Line());
+    }
+    return 0;
+}
+
+int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
+    if (records_ == INT16_MAX) throw std::overflow_error("Overflow");
+    ++records_;
+    VArray<ControlRecord>& rules = section_ == kRules ? ControlRules : FlushRules;
+    rules.ReDimPreserve(records_);
+    if (section_ == kRules && IsKeyword(in_.Word(5), "TIME")) {
+        const std::string_view timeWord = in_.Word(6);
+        float time = timeWord.find(':') != std::string_view::npos ? TimeToHours(timeWord) : in_.Single(6);
+        if (count == 7) {
+            const std::string_view unit = in_.Word(7);
+            if (IsKeyword(unit, "DAY"))
+                time *= 24;
+            else if (IsKeyword(unit, "MIN"))
+                time /= 60;
+            else if (IsKeyword(unit, "SEC"))
+                time /= 3600;
+        }
+        // A time beyond any clock cannot be run.
+        if (!(std::fabs(time) <= kMaxRuleHours)) return kReasonRuleTime;
+        if (time > LastControlTime) LastControlTime = time;
+    }
+    // The rule field would cut a longer rule and change what it says.
+    RuleTextOf(in_, text_);
+    if (std::string_view(text_).find_last_not_of(' ') + 1 > Fixed60::kWidth) return kReasonRuleTooLong;
+    rules(records_).RuleText = text_;
+    rules(records_).Comment = comment;
+    return 0;
+}
+
+int32_t StfReader::PressureLine(std::string_view comment, std::string_view first) {
+    if (IsKeyword(first, "GLOBAL")) {
+        // A word that is no number gives 0, as the safe conversion gives it.
+        DefaultPressureThreshold = IsRegionalNumber(in_.Word(2))
+                                       ? in_.Limited(2, ValueField::kPressureThreshold)
+                                       : SafeCSng(in_.Word(2));
+        StoreOptionComment(4, comment);
+    } else {
+        if (records_ == INT16_MAX) throw std::overflow_error("Overflow");
+        ++records_;
+        PressureSettings.ReDimPreserve(records_);
+        PressureSettings(records_).NodeName = UCase(first);
+        PressureSettings(records_).Setting = in_.Limited(2, ValueField::kPressureThreshold);
+    }
+    return 0;
+}
+
+int32_t StfReader::OptionsLine(std::string_view comment, std::string_view first) {
+    const std::string key = UCase(CleanString(first, false));
+    if (key == "UNITS") {
+        StoreOptionComment(0, comment);
+    } else if (key == "HEADLOSS") {
+        HeadLossFormula = HeadLossCode(UCase(CleanString(in_.Word(2), false)));
+        StoreOptionComment(1, comment);
+    } else if (key == "SPECIFIC") {
+        Density = in_.Single(3);
+        StoreOptionComment(2, comment);
+    } else if (key == "VISCOSITY") {
+        Viscosity = in_.Single(2);
+        StoreOptionComment(3, comment);
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool ReadStfFile(const std::vector<std::string>& lines) {
@@ -85,129 +247,13 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
     ControlRules.ReDim(0, 0);
     FlushRules.ReDim(0, 0);
     StfKeptInitialLines.clear();
-    std::string keptLines;  // for the message, with their numbers
     LastControlTime = -1E20f;
-    int section = kInitial;
-    int16_t records = 0;  // one counter for the rule, flushing-rule and pressure sections
     SetStatusText(Str(1832), 0);
-
-    SectionLineReader in(lines, kHeads);
-    std::string text;  // a rule's text
-    auto refuse = [&](int32_t reason) {
-        SetProgressVisible(false, "");
-        ReportLineRefusal(std::max<int32_t>(1, in.LineNumber()), 1083, 1774, AppObject().Files().STFfile,
-                          in.Line(), reason);
-        SetStatusText(Str(1663), 1);
-        return false;
-    };
-    // A number that cannot be read or is beyond its field is the line's error too.
-    try {
-        while (in.Next()) {
-            if (in.Head() != kNoHead) {
-                section = in.Head();
-                if (section == kRules || section == kPressure) records = 0;
-                continue;
-            }
-            const int32_t count = in.Count();
-            const std::string_view comment = in.Comment();
-            const std::string_view first = in.Word(1);
-
-            const int32_t needed = section == kRules || section == kFlush ? 6 : 2;
-            if (count < needed) return refuse(kReasonWordCount);
-            switch (section) {
-                case kInitial: {
-                    bool applied = false;
-                    if (count == 2) {
-                        int32_t link = FindLinkIndex(first);
-                        applied = link > 0;
-                        if (applied) LinkStatus(link) = StatusOf(in.Word(2));
-                    } else if (count == 3) {
-                        int32_t from = FindLinkIndex(first), to = FindLinkIndex(in.Word(2));
-                        applied = from > 0 && to > 0 && from < to;
-                        if (applied) {
-                            int32_t status = StatusOf(in.Word(3));
-                            for (int32_t k = from; k <= to; ++k) LinkStatus(k) = status;
-                        }
-                    }
-                    // A line that sets nothing (a link the network lacks) is kept as it is,
-                    // for the save to write back, and told of below.
-                    if (!applied) {
-                        StfKeptInitialLines.push_back(in.Line());
-                        if (StfKeptInitialLines.size() <= kShownKeptLines)
-                            keptLines += "\r\n" + Str(2527) + ShortNumberText(in.LineNumber()) + ": " +
-                                         ShownLine(in.Line());
-                    }
-                    break;
-                }
-                case kRules:
-                case kFlush: {
-                    if (records == INT16_MAX) throw std::overflow_error("Overflow");
-                    ++records;
-                    VArray<ControlRecord>& rules = section == kRules ? ControlRules : FlushRules;
-                    rules.ReDimPreserve(records);
-                    if (section == kRules && IsKeyword(in.Word(5), "TIME")) {
-                        const std::string_view timeWord = in.Word(6);
-                        float time = timeWord.find(':') != std::string_view::npos ? TimeToHours(timeWord)
-                                                                                  : in.Single(6);
-                        if (count == 7) {
-                            const std::string_view unit = in.Word(7);
-                            if (IsKeyword(unit, "DAY"))
-                                time *= 24;
-                            else if (IsKeyword(unit, "MIN"))
-                                time /= 60;
-                            else if (IsKeyword(unit, "SEC"))
-                                time /= 3600;
-                        }
-                        // A time beyond any clock cannot be run.
-                        if (!(std::fabs(time) <= kMaxRuleHours)) return refuse(kReasonRuleTime);
-                        if (time > LastControlTime) LastControlTime = time;
-                    }
-                    // The rule field would cut a longer rule and change what it says.
-                    RuleTextOf(in, text);
-                    if (std::string_view(text).find_last_not_of(' ') + 1 > Fixed60::kWidth)
-                        return refuse(kReasonRuleTooLong);
-                    rules(records).RuleText = text;
-                    rules(records).Comment = comment;
-                    break;
-                }
-                case kPressure:
-                    if (IsKeyword(first, "GLOBAL")) {
-                        // A word that is no number gives 0, as the safe conversion gives it.
-                        DefaultPressureThreshold = IsRegionalNumber(in.Word(2))
-                                                       ? in.Limited(2, ValueField::kPressureThreshold)
-                                                       : SafeCSng(in.Word(2));
-                        StoreOptionComment(4, comment);
-                    } else {
-                        if (records == INT16_MAX) throw std::overflow_error("Overflow");
-                        ++records;
-                        PressureSettings.ReDimPreserve(records);
-                        PressureSettings(records).NodeName = UCase(first);
-                        PressureSettings(records).Setting = in.Limited(2, ValueField::kPressureThreshold);
-                    }
-                    break;
-                case kOptions: {
-                    const std::string key = UCase(CleanString(first, false));
-                    if (key == "UNITS") {
-                        StoreOptionComment(0, comment);
-                    } else if (key == "HEADLOSS") {
-                        HeadLossFormula = HeadLossCode(UCase(CleanString(in.Word(2), false)));
-                        StoreOptionComment(1, comment);
-                    } else if (key == "SPECIFIC") {
-                        Density = in.Single(3);
-                        StoreOptionComment(2, comment);
-                    } else if (key == "VISCOSITY") {
-                        Viscosity = in.Single(2);
-                        StoreOptionComment(3, comment);
-                    }
-                    break;
-                }
-            }
-        }
-    } catch (const std::exception& e) {
-        return refuse(RefusalReason(e));
-    }
+    StfReader reader(lines);
+    if (!reader.Read()) return false;
     SetProgressVisible(false, "");
     if (!StfKeptInitialLines.empty()) {
+        std::string keptLines = reader.KeptLines();
         if (StfKeptInitialLines.size() > kShownKeptLines) keptLines += "\r\n...";
         Ui().SetMousePointer(vbDefault);
         MsgBox(Str(2522) + "\r\n" + AppObject().Files().STFfile + ":" + keptLines, vbExclamation,

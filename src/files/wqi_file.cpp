@@ -1,3 +1,4 @@
+// The water-quality file: its lines counted and read section by section, and written back.
 #include "files/wqi_file.h"
 
 #include <algorithm>
@@ -64,9 +65,10 @@ bool CountWqiEntries(const std::vector<std::string>& lines) {
     return true;
 }
 
-bool ReadWqiFile(const std::vector<std::string>& lines) {
-    Ui().SetMousePointer(vbHourglass);
-    const int32_t slots = ConcPatternCount + 10;
+namespace {
+
+// The tables the file fills, emptied; room for `slots` concentration patterns.
+void EmptyQualityTables(int32_t slots) {
     ConcPatternNumbers.ReDim(1, slots);
     ConcPatternComments.ReDim(1, slots);
     ConcPatternLengths.ReDim(1, slots);
@@ -78,141 +80,183 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
     BulkReactions.ReDim(0, 0);
     WallReactions.ReDim(0, 0);
     QualitySources.ReDim(0, 0);
+}
+
+// One read of the file's lines: a function for the lines of each section kind, each giving 0
+// or the reason its line is refused (a number beyond its field or more entries than the
+// tables hold throw: the line's error too).
+class WqiReader {
+public:
+    WqiReader(const std::vector<std::string>& lines, int32_t slots)
+        : in_(lines, kHeads),
+          patterns_(ConcPatternNumbers, ConcPatternLengths, ConcPatternValues, ConcPatternComments, slots) {}
+    // False after a refused line, which has been reported.
+    bool Read();
+
+private:
+    int32_t OptionsLine(int32_t count, std::string_view comment, std::string_view first);
+    int32_t QualityLine(std::string_view comment, std::string_view first);
+    int32_t ReactionLine(std::string_view comment, std::string_view first);
+    int32_t SourceLine(int32_t count, std::string_view comment, std::string_view first);
+    int32_t PatternLine(int32_t count, std::string_view comment);
+    bool Refuse(int32_t reason);
+
+    SectionLineReader in_;
+    PatternRunStore<float> patterns_;
+    clsSettings& settings_ = AppObject().Settings();
+};
+
+bool WqiReader::Refuse(int32_t reason) {
+    ReportLineRefusal(std::max<int32_t>(1, in_.LineNumber()), 1661, 1668, AppObject().Files().WQIfile,
+                      in_.Line(), reason);
+    SetStatusText(Str(1663), 1);
+    return false;
+}
+
+bool WqiReader::Read() {
     int section = kOptions;
-    int32_t slot = 0, step = 0;
-    int16_t previous = -1;
+    try {
+        while (in_.Next()) {
+            if (in_.Head() != kNoHead) {
+                section = in_.Head();
+                continue;
+            }
+            const int32_t count = in_.Count();
+            const std::string_view comment = in_.Comment();
+            const std::string_view first = in_.Word(1);
+            if (count < (section == kOptions ? 1 : 2)) return Refuse(kReasonWordCount);
+            int32_t refusal = 0;
+            switch (section) {
+                case kOptions:
+                    refusal = OptionsLine(count, comment, first);
+                    break;
+                case kQuality:
+                    refusal = QualityLine(comment, first);
+                    break;
+                case kReactions:
+                    refusal = ReactionLine(comment, first);
+                    break;
+                case kSources:
+                    refusal = SourceLine(count, comment, first);
+                    break;
+                case kPatterns:
+                    refusal = PatternLine(count, comment);
+                    break;
+            }
+            if (refusal != 0) return Refuse(refusal);
+        }
+    } catch (const std::exception& e) {
+        return Refuse(RefusalReason(e));
+    }
+    return true;
+}
+
+int32_t WqiReader::OptionsLine(int32_t count, std::string_view comment, std::string_view first) {
+    // A line the writer cannot write back (another kind's head, three or more words) is no
+    // analysis: the file is of another kind.
+    if (count > 2 || first.find('[') != std::string_view::npos) return kReasonOtherKind;
+    if (count == 1) {
+        const std::string word = UCase(first);
+        if (word == "NONE") {
+            settings_.Qualflag = 0;
+        } else if (word == "CHEMICAL") {
+            settings_.Qualflag = 1;
+        } else if (word == "AGE") {
+            settings_.Qualflag = 2;
+        } else {
+            settings_.Qualflag = 1;
+            ChemicalName = word;
+        }
+    } else if (count == 2) {
+        settings_.Qualflag = 3;
+        TraceNodeName = NameOfField(in_.Word(2));
+        const std::string wanted = UCase(TraceNodeName.Trimmed());
+        for (int32_t i = 1; i <= NodeCount; ++i) {
+            if (UCase(TrimBlanks(NodeNames(i))) == wanted) {
+                TraceNodeIndex = i;
+                break;
+            }
+        }
+    }
+    QualityOptionsComment = comment;
+    return 0;
+}
+
+int32_t WqiReader::QualityLine(std::string_view comment, std::string_view first) {
+    InitialQuality& entry = AddEntry(InitialQualities);
+    entry.NodeName = NameOfField(first);
+    entry.InitialQuality = in_.Limited(2, ValueField::kInitialQuality);
+    entry.Comment = comment;
+    return 0;
+}
+
+int32_t WqiReader::ReactionLine(std::string_view comment, std::string_view first) {
+    const std::string key = UCase(first);
+    if (key == "DIFFUSITY") {
+        Diffusivity = in_.Single(2);
+        DiffusivityComment = comment;
+    } else if (key == "GLOBAL") {
+        const std::string which = UCase(in_.Word(2));
+        if (which == "BULK") {
+            GlobalBulkCoeff = in_.Limited(3, ValueField::kQualityValue);
+            GlobalBulkComment = comment;
+        } else if (which == "WALL") {
+            GlobalWallCoeff = in_.Limited(3, ValueField::kQualityValue);
+            GlobalWallComment = comment;
+        } else {
+            GlobalBulkCoeff = 1;
+            GlobalWallCoeff = 1;
+            GlobalBulkComment = Str(1775);
+            GlobalWallComment = Str(1775);
+        }
+    } else if (key == "BULK" || key == "WALL" || key == "TANK") {
+        VArray<ReactionRecord>& table = key == "BULK"   ? BulkReactions
+                                        : key == "WALL" ? WallReactions
+                                                        : TankReactions;
+        ReactionRecord& entry = AddEntry(table);
+        entry.ElementName = NameOfField(in_.Word(2));
+        entry.Coefficient = in_.Limited(3, ValueField::kQualityValue);
+        entry.Comment = comment;
+    } else if (key == "LIMITING") {
+        LimitingPotential = in_.Single(3);
+        LimitingPotentialComment = comment;
+    } else {
+        // A reaction the writer does not know would be lost on the next save.
+        return kReasonUnknownReaction;
+    }
+    return 0;
+}
+
+int32_t WqiReader::SourceLine(int32_t count, std::string_view comment, std::string_view first) {
+    QualitySource& entry = AddEntry(QualitySources);
+    entry.NodeName = NameOfField(first);
+    entry.Concentration = in_.Limited(2, ValueField::kQualityValue);
+    entry.PatternNumber = count == 3 ? in_.Long(3) : 0;
+    entry.Comment = comment;
+    return 0;
+}
+
+int32_t WqiReader::PatternLine(int32_t count, std::string_view comment) {
+    const int16_t number = in_.Integer(1);
+    // The writer passes over slots numbered 0 (free slots of the editor).
+    if (number == 0) return kReasonNumberZero;
+    patterns_.Line(in_, number, count, comment);
+    return 0;
+}
+
+}  // namespace
+
+bool ReadWqiFile(const std::vector<std::string>& lines) {
+    Ui().SetMousePointer(vbHourglass);
+    const int32_t slots = ConcPatternCount + 10;
+    EmptyQualityTables(slots);
     SetStatusText(Str(1833), 0);
     Diffusivity = 1.21E-9f;
     // A file without a LIMITING POTENTIAL line sets none; a value left from an earlier
     // project would otherwise be written into this one.
     LimitingPotential = -99;
-    clsSettings& settings = AppObject().Settings();
-
-    SectionLineReader in(lines, kHeads);
-    auto refuse = [&](int32_t reason) {
-        ReportLineRefusal(std::max<int32_t>(1, in.LineNumber()), 1661, 1668, AppObject().Files().WQIfile,
-                          in.Line(), reason);
-        SetStatusText(Str(1663), 1);
-        return false;
-    };
-    // A number beyond its field or more entries than the tables hold: the line's error.
-    try {
-        while (in.Next()) {
-            if (in.Head() != kNoHead) {
-                section = in.Head();
-                continue;
-            }
-            const int32_t count = in.Count();
-            const std::string_view comment = in.Comment();
-            const std::string_view first = in.Word(1);
-            if (count < (section == kOptions ? 1 : 2)) return refuse(kReasonWordCount);
-            switch (section) {
-                case kOptions:
-                    // A line the writer cannot write back (another kind's head, three or more words) is
-                    // no analysis: the file is of another kind.
-                    if (count > 2 || first.find('[') != std::string_view::npos)
-                        return refuse(kReasonOtherKind);
-                    if (count == 1) {
-                        const std::string word = UCase(first);
-                        if (word == "NONE") {
-                            settings.Qualflag = 0;
-                        } else if (word == "CHEMICAL") {
-                            settings.Qualflag = 1;
-                        } else if (word == "AGE") {
-                            settings.Qualflag = 2;
-                        } else {
-                            settings.Qualflag = 1;
-                            ChemicalName = word;
-                        }
-                    } else if (count == 2) {
-                        settings.Qualflag = 3;
-                        TraceNodeName = NameOfField(in.Word(2));
-                        const std::string wanted = UCase(TraceNodeName.Trimmed());
-                        for (int32_t i = 1; i <= NodeCount; ++i) {
-                            if (UCase(TrimBlanks(NodeNames(i))) == wanted) {
-                                TraceNodeIndex = i;
-                                break;
-                            }
-                        }
-                    }
-                    QualityOptionsComment = comment;
-                    break;
-                case kQuality: {
-                    InitialQuality& entry = AddEntry(InitialQualities);
-                    entry.NodeName = NameOfField(first);
-                    entry.InitialQuality = in.Limited(2, ValueField::kInitialQuality);
-                    entry.Comment = comment;
-                    break;
-                }
-                case kReactions: {
-                    const std::string key = UCase(first);
-                    if (key == "DIFFUSITY") {
-                        Diffusivity = in.Single(2);
-                        DiffusivityComment = comment;
-                    } else if (key == "GLOBAL") {
-                        const std::string which = UCase(in.Word(2));
-                        if (which == "BULK") {
-                            GlobalBulkCoeff = in.Limited(3, ValueField::kQualityValue);
-                            GlobalBulkComment = comment;
-                        } else if (which == "WALL") {
-                            GlobalWallCoeff = in.Limited(3, ValueField::kQualityValue);
-                            GlobalWallComment = comment;
-                        } else {
-                            GlobalBulkCoeff = 1;
-                            GlobalWallCoeff = 1;
-                            GlobalBulkComment = Str(1775);
-                            GlobalWallComment = Str(1775);
-                        }
-                    } else if (key == "BULK" || key == "WALL" || key == "TANK") {
-                        VArray<ReactionRecord>& table = key == "BULK"   ? BulkReactions
-                                                        : key == "WALL" ? WallReactions
-                                                                        : TankReactions;
-                        ReactionRecord& entry = AddEntry(table);
-                        entry.ElementName = NameOfField(in.Word(2));
-                        entry.Coefficient = in.Limited(3, ValueField::kQualityValue);
-                        entry.Comment = comment;
-                    } else if (key == "LIMITING") {
-                        LimitingPotential = in.Single(3);
-                        LimitingPotentialComment = comment;
-                    } else {
-                        // A reaction the writer does not know would be lost on the next save.
-                        return refuse(kReasonUnknownReaction);
-                    }
-                    break;
-                }
-                case kSources: {
-                    QualitySource& entry = AddEntry(QualitySources);
-                    entry.NodeName = NameOfField(first);
-                    entry.Concentration = in.Limited(2, ValueField::kQualityValue);
-                    entry.PatternNumber = count == 3 ? in.Long(3) : 0;
-                    entry.Comment = comment;
-                    break;
-                }
-                case kPatterns: {
-                    const int16_t number = in.Integer(1);
-                    // The writer passes over slots numbered 0 (free slots of the editor).
-                    if (number == 0) return refuse(kReasonNumberZero);
-                    if (number != previous) {
-                        if (slot >= slots) throw LineRefused(kReasonTooManyPatterns);
-                        ++slot;
-                        ConcPatternNumbers(slot) = number;
-                        step = 0;
-                    }
-                    for (int32_t i = 2; i <= count; ++i) {
-                        const float value = in.Single(i);
-                        ++step;
-                        ConcPatternValues.Extend(slot, step) = value;
-                        ConcPatternComments(slot) = comment;
-                        ConcPatternLengths(slot) = step;
-                    }
-                    previous = number;
-                    break;
-                }
-            }
-        }
-    } catch (const std::exception& e) {
-        return refuse(RefusalReason(e));
-    }
+    WqiReader reader(lines, slots);
+    if (!reader.Read()) return false;
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
     return true;

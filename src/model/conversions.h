@@ -223,7 +223,7 @@ private:
         return {line_ + starts_[k], std::size_t(ends_[k] - starts_[k])};
     }
     // The words as spans. A word holding a point is read at once when `read` (a point decimal
-    // or a rewritten word), else marked kPoint. Inline in conversions.cpp, their only user.
+    // or a rewritten word), else marked kPoint. Inline in line_words.cpp, their only user.
     template <bool keepText, bool read>
     inline void SplitSpans(std::string_view line);
     template <bool keepText, bool read, bool single>

@@ -1,3 +1,4 @@
+// The model's globals defined, the kind names, and their reset to an empty model.
 #include "model/model_state.h"
 
 namespace pelmo {
@@ -164,7 +165,10 @@ std::string LinkKindNames(int32_t kind) {
     return kind >= 0 && kind <= 9 ? Str(kLinkKindIds[kind]) : std::string();
 }
 
-void ResetModelState() {
+namespace {
+
+// The network: counts, node and link arrays, tanks and valves.
+void ResetNetwork() {
     NodeCount = JunctionCount = TankCount = LinkCount = PipeCount = 0;
     PumpCount = HydrantCount = ValveCount = 0;
     NodeCapacity = LinkCapacity = 0;
@@ -184,7 +188,10 @@ void ResetModelState() {
     LinkRecords.ReDim(1, 0);
     Tanks.ReDim(0, 0);
     Valves.ReDim(1, 0);
+}
 
+// The library curves and the patterns.
+void ResetCurvesAndPatterns() {
     for (auto* a : {&PumpCurves, &HydrantCurves, &EditPumpCurves, &EditHydrantCurves}) a->ReDim(0, 0);
     for (auto* a : {&TankCurves, &EditTankCurves}) a->ReDim(0, 0);
     PumpCurveCount = HydrantCurveCount = 0;
@@ -205,7 +212,11 @@ void ResetModelState() {
     GrowthPatternRows = 0;
     PatternTimeStep = PatternTimeUnit = 0;
     PatternTimeComment.clear();
+}
 
+// The control rules, the water-quality tables, the reliability selection and the
+// hydraulic options.
+void ResetControlsAndQuality() {
     ControlRules.ReDim(0, 0);
     FlushRules.ReDim(0, 0);
     PressureSettings.ReDim(0, 0);
@@ -233,7 +244,10 @@ void ResetModelState() {
     Density = Viscosity = 0;
     StfOptionComments.ReDim(0, 4);
     StfKeptInitialLines.clear();
+}
 
+// Coordinates, polylines, the title and the input log.
+void ResetCoordinatesAndTitle() {
     CoordRecords.ReDim(1, 0);
     CoordRecordCount = CoordSearchPos = 0;
     AllNodesHaveCoordinates = true;
@@ -245,11 +259,17 @@ void ResetModelState() {
     ProjectTitle = "";
     LogFileName.clear();
     InputErrorsLogged = false;
+}
 
+// The name indexes.
+void ResetNameIndexes() {
     for (auto* a : {&NodeIndexNames, &LinkIndexNames, &CoordIndexNames}) a->ReDim(1, 0);
     for (auto* a : {&NodeIndexNumbers, &LinkIndexNumbers, &CoordIndexNumbers}) a->ReDim(1, 0);
     NodeIndexCount = LinkIndexCount = CoordIndexCount = 0;
+}
 
+// What the map shows and the results read.
+void ResetResults() {
     NodeMapValues.ReDim(1, 0);
     NodeMapParameter = LinkMapParameter = NodeParamChoice = LinkParamChoice = 0;
     ResultStartTime = TimeStepLength = SimulationDuration = 0;
@@ -266,7 +286,10 @@ void ResetModelState() {
     ReverseFlowLinks.ReDim(1, 2, 1, 0);
     FlowReversalsScanned = false;
     ResetLegendLimits = false;
+}
 
+// The legends' class limits and colours.
+void ResetLegends() {
     NodeAutoClassLimits.ReDim(0, 9, 0, 15);
     NodeClassLimits.ReDim(0, 9, 0, 15);
     LinkAutoClassLimits.ReDim(0, 9, 0, 7);
@@ -276,7 +299,10 @@ void ResetModelState() {
     for (auto* a : {&NodeLegendColors, &LinkLegendColors, &GreyLegendColors}) a->ReDim(0, 9);
     SchemeNoClassColors.ReDim(0, 3);
     MapColorScheme = 0;
+}
 
+// The selection, the map's extent and the loaded flags.
+void ResetSelectionAndFlags() {
     CurrentNodeIndex = CurrentLinkIndex = HighlightNodeIndex = HighlightLinkIndex = 0;
     SelectedNodes.Clear();
     SelectedLinks.Clear();
@@ -287,6 +313,19 @@ void ResetModelState() {
     MapXMax = MapYMax = -1E20;
     ProFileLoaded = PatFileLoaded = ControlsLoaded = WqiFileLoaded = BrkFileLoaded = PhfFileLoaded =
         ConFileLoaded = false;
+}
+
+}  // namespace
+
+void ResetModelState() {
+    ResetNetwork();
+    ResetCurvesAndPatterns();
+    ResetControlsAndQuality();
+    ResetCoordinatesAndTitle();
+    ResetNameIndexes();
+    ResetResults();
+    ResetLegends();
+    ResetSelectionAndFlags();
 }
 
 }  // namespace pelmo

@@ -1,3 +1,5 @@
+// The control-rule editor's window: its grid of rules, the periodic options, the rule
+// builder and its preview, and OK.
 #include "editors/qt/ctrl_set_form.h"
 
 #include <QCheckBox>
@@ -83,6 +85,34 @@ CtrlSetForm::CtrlSetForm(QWidget* parent) : QDialog(parent) {
     setObjectName("CtrlSetForm");
     SetTag(this, "67");
     Ui().SetMousePointer(vbHourglass);
+    BuildControls();
+    FillRuleGrid();
+    ConnectRuleGrid();
+
+    chkPeriodCtrl->setChecked(PeriodControl == 1);
+    chkSkipNull->setEnabled(PeriodControl == 1);
+    chkSkipNull->setChecked(SkipNullPeriods == 1);
+
+    // Presets of the builder; each selection fills what depends on it.
+    cboItemType[0]->SetText("LINK");
+    cboItemType[1]->SetText("LINK");
+    cboValue1->SetListIndex(cboValue1->FindExact("OPEN"));
+    cboIfAt->SetText("IF");
+    cboBelowAbove->SetText("ABOVE");
+    ApplyResourceCaptions(this);
+    // Wide enough for both columns without scrolling.
+    int gridWidth = 2 * Grid1->frameWidth() + Grid1->verticalScrollBar()->sizeHint().width() + 8;
+    for (int c = 0; c < 2; ++c) gridWidth += Grid1->horizontalHeader()->sectionSize(c);
+    gridWidth += Grid1->verticalHeader()->isVisible() ? Grid1->verticalHeader()->width() : 0;
+    const QMargins m = layout()->contentsMargins();
+    resize(gridWidth + m.left() + m.right(), 400);
+    ShowWizard(false);
+    CenterFormOnMonitor(this);
+    Ui().SetMousePointer(vbDefault);
+}
+
+// The rules grid with its row buttons, the period frame, the builder, OK and Cancel.
+void CtrlSetForm::BuildControls() {
     auto* outer = new QVBoxLayout(this);
 
     Grid1 = new SpreadGrid(this);
@@ -125,8 +155,10 @@ CtrlSetForm::CtrlSetForm(QWidget* parent) : QDialog(parent) {
     connect(chkPeriodCtrl, &QCheckBox::clicked, this, [this] { chkPeriodCtrl_Click(); });
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+}
 
-    // The grid: rule text and comment, 12 empty rows below the last rule.
+// The grid: rule text and comment, 12 empty rows below the last rule.
+void CtrlSetForm::FillRuleGrid() {
     SpreadGrid& grid = *Grid1;
     grid.SetReDraw(false);
     grid.SetShadowColor(kYellow);
@@ -154,7 +186,11 @@ CtrlSetForm::CtrlSetForm(QWidget* parent) : QDialog(parent) {
     SetGridColumnBlock(2, comments);
     grid.SetReDraw(true);
     grid.SetActiveCell(1, 1);
+}
 
+// What the grid does with keys, pastes and edits.
+void CtrlSetForm::ConnectRuleGrid() {
+    SpreadGrid& grid = *Grid1;
     // What is typed is upper-cased, and either decimal mark becomes the regional one.
     grid.KeyPress = [](int16_t& key) {
         if (key == '.' || key == ',') {
@@ -183,27 +219,6 @@ CtrlSetForm::CtrlSetForm(QWidget* parent) : QDialog(parent) {
                 if (Grid1->Text(1, row) == typed) Grid1->SetText(1, row, kept);
             });
     };
-
-    chkPeriodCtrl->setChecked(PeriodControl == 1);
-    chkSkipNull->setEnabled(PeriodControl == 1);
-    chkSkipNull->setChecked(SkipNullPeriods == 1);
-
-    // Presets of the builder; each selection fills what depends on it.
-    cboItemType[0]->SetText("LINK");
-    cboItemType[1]->SetText("LINK");
-    cboValue1->SetListIndex(cboValue1->FindExact("OPEN"));
-    cboIfAt->SetText("IF");
-    cboBelowAbove->SetText("ABOVE");
-    ApplyResourceCaptions(this);
-    // Wide enough for both columns without scrolling.
-    int gridWidth = 2 * Grid1->frameWidth() + Grid1->verticalScrollBar()->sizeHint().width() + 8;
-    for (int c = 0; c < 2; ++c) gridWidth += Grid1->horizontalHeader()->sectionSize(c);
-    gridWidth += Grid1->verticalHeader()->isVisible() ? Grid1->verticalHeader()->width() : 0;
-    const QMargins m = layout()->contentsMargins();
-    resize(gridWidth + m.left() + m.right(), 400);
-    ShowWizard(false);
-    CenterFormOnMonitor(this);
-    Ui().SetMousePointer(vbDefault);
 }
 
 void CtrlSetForm::BuildBuilder() {

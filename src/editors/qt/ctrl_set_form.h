@@ -84,7 +84,10 @@ protected:
     void reject() override;
 
 private:
+    void BuildControls();
     void BuildBuilder();
+    void FillRuleGrid();
+    void ConnectRuleGrid();
     void SetGridColumnBlock(int32_t col, const std::string& text);
     void SetRowHeaders();
     int32_t ValidateAllControls();

@@ -1,3 +1,5 @@
+// The curve editor's window: the list of curves of one kind, the points of the one chosen,
+// its chart, and OK.
 #include "editors/qt/curve_form.h"
 
 #include <QComboBox>
@@ -48,6 +50,37 @@ void Popup(QWidget* form, const char* kind) {
 CurveForm::CurveForm(QWidget* parent, int32_t typeCurve) : QDialog(parent) {
     setObjectName("CurveForm");
     SetTag(this, "770");
+    BuildControls();
+    ConnectControls();
+
+    CenterFormOnMonitor(this);
+    ApplyResourceCaptions(this);
+    LoadCurves();
+    Grid1->SetColWidth(1, 8);
+    Grid2->SetColWidth(1, 12);
+    Grid2->SetColWidth(2, 10);
+    {
+        const QSignalBlocker block(cboTypeCurve);
+        for (int32_t id : {524, 526, 522}) cboTypeCurve->addItem(ToQ(Str(id)));
+        cboTypeCurve->setCurrentIndex(typeCurve >= 1 && typeCurve <= 3 ? typeCurve - 1 : 0);
+    }
+    connect(cboTypeCurve, &QComboBox::currentIndexChanged, this, [this] { cboTypeCurve_Click(); });
+    FillCurveList();
+    if (typeCurve > 0) {
+        for (int32_t r = 1; r <= Grid1->MaxRows(); ++r)
+            if (Val(Grid1->Text(1, r)) == CurveToShow) {
+                Grid1->SetActiveCell(1, r);
+                currentCurveIndex_ = r;
+                break;
+            }
+    }
+    ShowSelectedCurve();
+    resize(1000, 520);
+}
+
+// The curve list with its buttons, the kind of curve, the points with theirs, the chart and
+// OK and Cancel.
+void CurveForm::BuildControls() {
     auto* layout = new QGridLayout(this);
     lblTypeCurve = new QLabel(this);
     lblTypeCurve->setObjectName("lblTypeCurve");
@@ -112,7 +145,10 @@ CurveForm::CurveForm(QWidget* parent, int32_t typeCurve) : QDialog(parent) {
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
     layout->addLayout(buttons, 3, 0, 1, 5);
+}
 
+// The buttons, and what the grids do with the user's edits, clicks and refusals.
+void CurveForm::ConnectControls() {
     connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
     connect(cmdRemove, &QPushButton::clicked, this, [this] { cmdRemove_Click(); });
     connect(cmdInsRowPnts, &QPushButton::clicked, this, [this] { cmdInsRowPnts_Click(); });
@@ -146,30 +182,6 @@ CurveForm::CurveForm(QWidget* parent, int32_t typeCurve) : QDialog(parent) {
     Grid2->installEventFilter(this);
     TellGridRefusals(*Grid1);
     TellGridRefusals(*Grid2);
-
-    CenterFormOnMonitor(this);
-    ApplyResourceCaptions(this);
-    LoadCurves();
-    Grid1->SetColWidth(1, 8);
-    Grid2->SetColWidth(1, 12);
-    Grid2->SetColWidth(2, 10);
-    {
-        const QSignalBlocker block(cboTypeCurve);
-        for (int32_t id : {524, 526, 522}) cboTypeCurve->addItem(ToQ(Str(id)));
-        cboTypeCurve->setCurrentIndex(typeCurve >= 1 && typeCurve <= 3 ? typeCurve - 1 : 0);
-    }
-    connect(cboTypeCurve, &QComboBox::currentIndexChanged, this, [this] { cboTypeCurve_Click(); });
-    FillCurveList();
-    if (typeCurve > 0) {
-        for (int32_t r = 1; r <= Grid1->MaxRows(); ++r)
-            if (Val(Grid1->Text(1, r)) == CurveToShow) {
-                Grid1->SetActiveCell(1, r);
-                currentCurveIndex_ = r;
-                break;
-            }
-    }
-    ShowSelectedCurve();
-    resize(1000, 520);
 }
 
 int32_t CurveForm::Kind() const {

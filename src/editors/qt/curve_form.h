@@ -58,6 +58,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildControls();
+    void ConnectControls();
     void FillCurveList();
     void FormatCurveListGrid();
     void SetPointsHeaders();

@@ -1,3 +1,5 @@
+// The controls of one link, shared by the add-link dialog and the link editor: built, laid
+// out by type, their key rules, and a refusal of OK shown.
 #include "editors/qt/link_window.h"
 
 #include <QCheckBox>
@@ -73,9 +75,53 @@ void UpperKey(int16_t& key) {
 
 LinkWindow::LinkWindow(QWidget* parent, bool addDialog) : QDialog(parent), addDialog_(addDialog) {
     auto* layout = new QVBoxLayout(this);
+    BuildLinkFrame();
+    layout->addWidget(Frame1);
+    BuildQualityFrame();
+    layout->addWidget(Frame2);
+    layout->addLayout(NewOkCancelRow(this, OK, Cancel));
+    // The window takes the size of the fields its type shows.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(LinkName, TypeBox);
+    QWidget* previous = TypeBox;
+    for (QWidget* w : std::initializer_list<QWidget*>{Name1, Name2, Diam, Lgth, VSet, Rc, PVc, Vpv, PumpID,
+                                                      chkValve, Comment, BulkCoeff, BulkCoeffCom, WallCoeff,
+                                                      WallCoeffCom, OK, Cancel, cmdCurves, chkClosed}) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+    ConnectFields();
+}
+
+// Boxes wide enough for a name of 15 characters and a number of 8 digits.
+int LinkWindow::NameWidth() const {
+    return fontMetrics().horizontalAdvance(QString(15, QChar('M'))) * 2 / 3;
+}
+
+int LinkWindow::NumberWidth() const {
+    return fontMetrics().horizontalAdvance(QStringLiteral("00000000.0")) + 12;
+}
+
+void LinkWindow::BuildLinkFrame() {
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName("Frame1");
     auto* g = new QGridLayout(Frame1);
+    BuildNameFields(g);
+    BuildPipeFields(g);
+    BuildPumpAndValveFields(g);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(4, 1);
+    g->setColumnMinimumWidth(2, 48);
+    const int nameWidth = NameWidth();
+    for (QWidget* w : std::initializer_list<QWidget*>{LinkName, TypeBox, Name1, Name2})
+        w->setMinimumWidth(nameWidth);
+    const int numberWidth = NumberWidth();
+    for (QWidget* w : std::initializer_list<QWidget*>{Diam, Lgth, Rc, PVc, VSet, Vpv, PumpID})
+        w->setMinimumWidth(numberWidth);
+}
+
+void LinkWindow::BuildNameFields(QGridLayout* g) {
     Label1 = NewLabel(Frame1, "Label1");
     LinkName = NewBox(Frame1, "LinkName");
     Label9 = NewLabel(Frame1, "Label9");
@@ -96,8 +142,11 @@ LinkWindow::LinkWindow(QWidget* parent, bool addDialog) : QDialog(parent), addDi
     g->addWidget(Name1, 1, 1);
     g->addWidget(Label3, 1, 3);
     g->addWidget(Name2, 1, 4);
-    // The pipe column; the pump and valve fields take the places of the pipe fields they
-    // never show with.
+}
+
+// The pipe column; the pump and valve fields take the places of the pipe fields they never
+// show with.
+void LinkWindow::BuildPipeFields(QGridLayout* g) {
     Label4 = NewLabel(Frame1, "Label4");
     Label5 = NewLabel(Frame1, "Label5");
     Label6 = NewLabel(Frame1, "Label6");
@@ -117,6 +166,9 @@ LinkWindow::LinkWindow(QWidget* parent, bool addDialog) : QDialog(parent), addDi
         if (row - 2 < 3) g->addWidget(units1[std::size_t(row - 2)], row, 2);
         ++row;
     }
+}
+
+void LinkWindow::BuildPumpAndValveFields(QGridLayout* g) {
     Label12 = NewLabel(Frame1, "Label12");
     PumpID = new QComboBox(Frame1);
     PumpID->setObjectName("PumpID");
@@ -149,22 +201,13 @@ LinkWindow::LinkWindow(QWidget* parent, bool addDialog) : QDialog(parent), addDi
     chkClosed->setObjectName("chkClosed");
     g->addWidget(chkValve, 6, 0, 1, 3);
     g->addWidget(chkClosed, 7, 0, 1, 3);
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(4, 1);
-    g->setColumnMinimumWidth(2, 48);
-    // Boxes wide enough for a name of 15 characters and a number of 8 digits.
-    const int nameWidth = fontMetrics().horizontalAdvance(QString(15, QChar('M'))) * 2 / 3;
-    for (QWidget* w : std::initializer_list<QWidget*>{LinkName, TypeBox, Name1, Name2})
-        w->setMinimumWidth(nameWidth);
-    const int numberWidth = fontMetrics().horizontalAdvance(QStringLiteral("00000000.0")) + 12;
-    for (QWidget* w : std::initializer_list<QWidget*>{Diam, Lgth, Rc, PVc, VSet, Vpv, PumpID})
-        w->setMinimumWidth(numberWidth);
-    layout->addWidget(Frame1);
+}
 
+void LinkWindow::BuildQualityFrame() {
     Frame2 = new QGroupBox(this);
     Frame2->setObjectName("Frame2");
     auto* q = new QGridLayout(Frame2);
-    CommentLabel = NewLabel(Frame2, addDialog ? "Label15" : "Label16");
+    CommentLabel = NewLabel(Frame2, addDialog_ ? "Label15" : "Label16");
     Comment = NewBox(Frame2, "Comment");
     Comment->setMaxLength(Fixed80::kWidth);
     CommentLabel->setBuddy(Comment);
@@ -183,6 +226,7 @@ LinkWindow::LinkWindow(QWidget* parent, bool addDialog) : QDialog(parent), addDi
     BulkLabel->setBuddy(BulkCoeff);
     WallLabel->setBuddy(WallCoeff);
     ComLabel->setBuddy(BulkCoeffCom);
+    const int numberWidth = NumberWidth(), nameWidth = NameWidth();
     for (QLineEdit* b : {BulkCoeff, WallCoeff}) b->setMaximumWidth(numberWidth);
     for (QLineEdit* b : {BulkCoeffCom, WallCoeffCom}) b->setMinimumWidth(nameWidth * 3 / 2);
     q->addWidget(ComLabel, 2, 3);
@@ -195,20 +239,6 @@ LinkWindow::LinkWindow(QWidget* parent, bool addDialog) : QDialog(parent), addDi
     q->addWidget(UnitLabel, 4, 2);
     q->addWidget(WallCoeffCom, 4, 3);
     q->setColumnStretch(3, 1);
-    layout->addWidget(Frame2);
-    layout->addLayout(NewOkCancelRow(this, OK, Cancel));
-    // The window takes the size of the fields its type shows.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    setTabOrder(LinkName, TypeBox);
-    QWidget* previous = TypeBox;
-    for (QWidget* w : std::initializer_list<QWidget*>{Name1, Name2, Diam, Lgth, VSet, Rc, PVc, Vpv, PumpID,
-                                                      chkValve, Comment, BulkCoeff, BulkCoeffCom, WallCoeff,
-                                                      WallCoeffCom, OK, Cancel, cmdCurves, chkClosed}) {
-        setTabOrder(previous, w);
-        previous = w;
-    }
-    ConnectFields();
 }
 
 void LinkWindow::ConnectFields() {

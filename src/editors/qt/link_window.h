@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -85,6 +86,15 @@ protected:
     bool addDialog_;
 
 private:
+    // The link's frame: names and type, the pipe column, the pump and valve fields.
+    void BuildLinkFrame();
+    void BuildNameFields(QGridLayout* g);
+    void BuildPipeFields(QGridLayout* g);
+    void BuildPumpAndValveFields(QGridLayout* g);
+    // The comment and the water-quality coefficients with their comments.
+    void BuildQualityFrame();
+    int NameWidth() const;
+    int NumberWidth() const;
     void ConnectFields();
     bool repairing_ = false;
 };

@@ -1,3 +1,5 @@
+// The pattern editor's window: a tab and grid per kind of pattern, the time step, the hour
+// pattern's chart, and OK.
 #include "editors/qt/patterns_form.h"
 
 #include <QComboBox>
@@ -92,78 +94,8 @@ PatternsForm::PatternsForm(QWidget* parent) : QDialog(parent) {
     tabPatronen = new QTabWidget(page);
     tabPatronen->setObjectName("tabPatronen");
     pageLayout->addWidget(tabPatronen, 1);
-    for (int32_t kind = 1; kind <= 5; ++kind) {
-        auto* tab = new QWidget;
-        auto* grid = new SpreadGrid(tab);
-        grid->setObjectName(ToQ("PatGrid" + std::to_string(kind)));
-        PatGrid[std::size_t(kind)] = grid;
-        grid->LeaveCell = [this, kind](int32_t, int32_t, int32_t, int32_t newRow, bool&) {
-            if (kind == 1 && newRow != -1) DrawPatternChart(newRow);
-            patternsChanged_ = true;
-        };
-        grid->KeyPress = [this, grid](int16_t& key) {
-            if (key == 13) DrawPatternChart(grid->ActiveRow());
-        };
-        grid->MouseDown = [this, grid](int16_t button, int16_t shift, double, double) {
-            RightClick(grid, button, shift);
-        };
-        TellGridRefusals(*grid, [this, kind] { tabPatronen->setCurrentIndex(kind - 1); });
-        DelRow[std::size_t(kind)] = EditorButton(tab,
-                                                 ("Del" +
-                                                  std::string(kind == 1   ? "Hour"
-                                                              : kind == 2 ? "Day"
-                                                              : kind == 3 ? "Corr"
-                                                              : kind == 4 ? "Leak"
-                                                                          : "Grow") +
-                                                  "Row")
-                                                     .c_str(),
-                                                 2302);
-        auto* layout = new QGridLayout(tab);
-        if (kind == 1) {
-            Graph1 = new ChartControl(tab);
-            Graph1->setObjectName("Graph1");
-            Graph1->setMinimumSize(260, 200);
-            graph_.SetContainer(Graph1);
-            graph_.GraphType = ChartControl::kChartLines;
-            graph_.SetShowBorder(true);
-            layout->addWidget(grid, 0, 0, 1, 4);
-            layout->addWidget(Graph1, 0, 4, 1, 3);
-            Label1 = new QLabel(tab);
-            Label1->setObjectName("Label1");
-            SetTag(Label1, "2304");
-            txtTime = new QLineEdit(tab);
-            txtTime->setObjectName("txtTime");
-            AttachNumericKeyFilter(txtTime, false, false, false, false);
-            GuardNumberBox(txtTime, 2304);
-            Label1->setBuddy(txtTime);
-            cboTimeUnit = new QComboBox(tab);
-            cboTimeUnit->setObjectName("cboTimeUnit");
-            cmdSetTime = EditorButton(tab, "cmdSetTime", 10);
-            AddHourCol = EditorButton(tab, "AddHourCol", 2300);
-            DelHourCol = EditorButton(tab, "DelHourCol", 2301);
-            layout->addWidget(AddHourCol, 1, 0);
-            layout->addWidget(DelHourCol, 1, 1);
-            layout->addWidget(DelRow[1], 1, 2);
-            layout->addWidget(Label1, 1, 3);
-            layout->addWidget(txtTime, 1, 4);
-            layout->addWidget(cboTimeUnit, 1, 5);
-            layout->addWidget(cmdSetTime, 1, 6);
-            layout->setColumnStretch(0, 1);
-            connect(AddHourCol, &QPushButton::clicked, this, [this] { AddHourCol_Click(); });
-            connect(DelHourCol, &QPushButton::clicked, this, [this] { DelHourCol_Click(); });
-            connect(cmdSetTime, &QPushButton::clicked, this, [this] { cmdSetTime_Click(); });
-        } else {
-            layout->addWidget(grid, 0, 0, 1, 2);
-            layout->addWidget(DelRow[std::size_t(kind)], 1, 0, Qt::AlignLeft);
-        }
-        connect(DelRow[std::size_t(kind)], &QPushButton::clicked, this, [this, kind] {
-            if (kind == 5)
-                DelGrowRow_Click();
-            else
-                DeleteGridRow(kind);
-        });
-        tabPatronen->addTab(tab, ToQ(Str(2307 + kind)));
-    }
+    for (int32_t kind = 1; kind <= 5; ++kind)
+        tabPatronen->addTab(BuildPatternTab(kind), ToQ(Str(2307 + kind)));
     if (Graph1) Graph1->installEventFilter(this);
 
     auto* buttons = NewOkCancelRow(this, OK, Cancel);
@@ -184,6 +116,87 @@ PatternsForm::PatternsForm(QWidget* parent) : QDialog(parent) {
     SetPatternGridHeaders(1);
     DrawPatternChart(1);
     resize(900, 560);
+}
+
+// A tab of the pattern tabs: its grid, what the grid does with the user's clicks and keys,
+// its delete-row button, and the hour patterns' chart and time step on the first.
+QWidget* PatternsForm::BuildPatternTab(int32_t kind) {
+    auto* tab = new QWidget;
+    auto* grid = new SpreadGrid(tab);
+    grid->setObjectName(ToQ("PatGrid" + std::to_string(kind)));
+    PatGrid[std::size_t(kind)] = grid;
+    grid->LeaveCell = [this, kind](int32_t, int32_t, int32_t, int32_t newRow, bool&) {
+        if (kind == 1 && newRow != -1) DrawPatternChart(newRow);
+        patternsChanged_ = true;
+    };
+    grid->KeyPress = [this, grid](int16_t& key) {
+        if (key == 13) DrawPatternChart(grid->ActiveRow());
+    };
+    grid->MouseDown = [this, grid](int16_t button, int16_t shift, double, double) {
+        RightClick(grid, button, shift);
+    };
+    TellGridRefusals(*grid, [this, kind] { tabPatronen->setCurrentIndex(kind - 1); });
+    DelRow[std::size_t(kind)] = EditorButton(tab,
+                                             ("Del" +
+                                              std::string(kind == 1   ? "Hour"
+                                                          : kind == 2 ? "Day"
+                                                          : kind == 3 ? "Corr"
+                                                          : kind == 4 ? "Leak"
+                                                                      : "Grow") +
+                                              "Row")
+                                                 .c_str(),
+                                             2302);
+    auto* layout = new QGridLayout(tab);
+    if (kind == 1) {
+        BuildHourTabControls(tab, layout, grid);
+    } else {
+        layout->addWidget(grid, 0, 0, 1, 2);
+        layout->addWidget(DelRow[std::size_t(kind)], 1, 0, Qt::AlignLeft);
+    }
+    connect(DelRow[std::size_t(kind)], &QPushButton::clicked, this, [this, kind] {
+        if (kind == 5)
+            DelGrowRow_Click();
+        else
+            DeleteGridRow(kind);
+    });
+    return tab;
+}
+
+// The hour patterns' tab: the chart of the pattern chosen, the column buttons and the time
+// step.
+void PatternsForm::BuildHourTabControls(QWidget* tab, QGridLayout* layout, SpreadGrid* grid) {
+    Graph1 = new ChartControl(tab);
+    Graph1->setObjectName("Graph1");
+    Graph1->setMinimumSize(260, 200);
+    graph_.SetContainer(Graph1);
+    graph_.GraphType = ChartControl::kChartLines;
+    graph_.SetShowBorder(true);
+    layout->addWidget(grid, 0, 0, 1, 4);
+    layout->addWidget(Graph1, 0, 4, 1, 3);
+    Label1 = new QLabel(tab);
+    Label1->setObjectName("Label1");
+    SetTag(Label1, "2304");
+    txtTime = new QLineEdit(tab);
+    txtTime->setObjectName("txtTime");
+    AttachNumericKeyFilter(txtTime, false, false, false, false);
+    GuardNumberBox(txtTime, 2304);
+    Label1->setBuddy(txtTime);
+    cboTimeUnit = new QComboBox(tab);
+    cboTimeUnit->setObjectName("cboTimeUnit");
+    cmdSetTime = EditorButton(tab, "cmdSetTime", 10);
+    AddHourCol = EditorButton(tab, "AddHourCol", 2300);
+    DelHourCol = EditorButton(tab, "DelHourCol", 2301);
+    layout->addWidget(AddHourCol, 1, 0);
+    layout->addWidget(DelHourCol, 1, 1);
+    layout->addWidget(DelRow[1], 1, 2);
+    layout->addWidget(Label1, 1, 3);
+    layout->addWidget(txtTime, 1, 4);
+    layout->addWidget(cboTimeUnit, 1, 5);
+    layout->addWidget(cmdSetTime, 1, 6);
+    layout->setColumnStretch(0, 1);
+    connect(AddHourCol, &QPushButton::clicked, this, [this] { AddHourCol_Click(); });
+    connect(DelHourCol, &QPushButton::clicked, this, [this] { DelHourCol_Click(); });
+    connect(cmdSetTime, &QPushButton::clicked, this, [this] { cmdSetTime_Click(); });
 }
 
 void PatternsForm::FillPatternGrid(int32_t kind) {

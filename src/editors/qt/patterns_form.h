@@ -11,6 +11,7 @@
 #include "model/qt/cgraph.h"
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -57,6 +58,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* BuildPatternTab(int32_t kind);
+    void BuildHourTabControls(QWidget* tab, QGridLayout* layout, SpreadGrid* grid);
     void FillPatternGrid(int32_t kind);
     void SetPatternGridHeaders(int32_t kind);
     void FillGrowthGrid();

@@ -1,3 +1,5 @@
+// Edit > Polylines: the window's tree and grid built, the polylines shown and edited, and
+// OK and Cancel.
 #include "options/qt/contour_form.h"
 
 #include <QEvent>
@@ -107,6 +109,20 @@ ContourForm::ContourForm(QWidget* parent) : QDialog(parent) {
     setObjectName("ContourForm");
     setWindowTitle(S(46));
     auto* layout = new QGridLayout(this);
+    BuildTreeAndGrid();
+    BuildControls(layout);
+    BuildPopupMenu();
+    ConnectCommands();
+
+    CopyPolylineArray(ContourLines, ContourLinesBackup);
+    commentBackup_ = PolylineFileComment;
+    Comment->setText(ToQ(PolylineFileComment));
+    FillPolylineTree();
+    resize(620, 420);
+}
+
+// The tree of polylines and the grid of the points of the one chosen.
+void ContourForm::BuildTreeAndGrid() {
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName("TreeView1");
     TreeView1->setHeaderHidden(true);
@@ -132,7 +148,10 @@ ContourForm::ContourForm(QWidget* parent) : QDialog(parent) {
     Grid1->Advance = [this](bool next) {
         if (next && CurrentPolyline >= 1 && Grid1->ActiveRow() == Grid1->MaxRows()) AppendRow_Click();
     };
+}
 
+// The row, colour and create buttons, the comment, OK and Cancel, laid out beside the tree.
+void ContourForm::BuildControls(QGridLayout* layout) {
     auto button = [this](const char* name, int32_t id) {
         auto* b = new QPushButton(S(id), this);
         b->setObjectName(name);
@@ -180,7 +199,10 @@ ContourForm::ContourForm(QWidget* parent) : QDialog(parent) {
     ends->addWidget(cmdOK);
     ends->addWidget(cmdCancel);
     layout->addLayout(ends, 2, 0, 1, 2);
+}
 
+// The tree's menu: add, delete and rename a polyline.
+void ContourForm::BuildPopupMenu() {
     mnuPopup = new QMenu(this);
     mnuPopup->setObjectName("mnuPopup");
     QAction* add = mnuPopup->addAction(S(775));
@@ -201,6 +223,10 @@ ContourForm::ContourForm(QWidget* parent) : QDialog(parent) {
         rename->setVisible(polyline);
         mnuPopup->popup(TreeView1->viewport()->mapToGlobal(at));
     });
+}
+
+// The tree's clicks and checks, and the buttons.
+void ContourForm::ConnectCommands() {
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NodeClicked(item); });
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!filling_ && item) NodeClicked(item);
@@ -215,12 +241,6 @@ ContourForm::ContourForm(QWidget* parent) : QDialog(parent) {
     connect(cmdOK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(cmdCreatePolyLine, &QPushButton::clicked, this, [this] { cmdCreatePolyLine_Click(); });
-
-    CopyPolylineArray(ContourLines, ContourLinesBackup);
-    commentBackup_ = PolylineFileComment;
-    Comment->setText(ToQ(PolylineFileComment));
-    FillPolylineTree();
-    resize(620, 420);
 }
 
 void ContourForm::FillPolylineTree() {

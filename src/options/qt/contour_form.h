@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+class QGridLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -46,6 +47,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildTreeAndGrid();
+    void BuildControls(QGridLayout* layout);
+    void BuildPopupMenu();
+    void ConnectCommands();
     void FillPolylineTree();
     void NodeClicked(QTreeWidgetItem* item);
     void NodeChecked(QTreeWidgetItem* item);

@@ -1,3 +1,5 @@
+// The chart control: its series, markers and axes, its layout for a size, and its drawing
+// into an image.
 #include "platform/qt/chart_control.h"
 
 #include <QPainter>
@@ -79,6 +81,58 @@ std::string NumberLabel(double v, double step) {
 // Where an X label of width w centred on x starts: kept inside a chart of that width.
 double LabelLeft(double x, double w, double width) {
     return std::clamp(x - w / 2 - 2, 0.0, std::max(0.0, width - w - 4));
+}
+
+// An axis' range from the data and its own limits; a range of one value is widened.
+void AxisLimits(const ChartControl::Axis& a, double& lo, double& hi) {
+    if (!a.autoMin) lo = a.min;
+    if (!a.autoMax) hi = a.max;
+    if (hi < lo) std::swap(lo, hi);
+    if (hi == lo) {
+        double pad = lo == 0 ? 1 : std::fabs(lo) * 0.1;
+        if (a.autoMin) lo -= pad;
+        if (a.autoMax || hi == lo) hi += pad;
+    }
+}
+
+void TicksOf(double lo, double hi, double step, std::vector<double>& ticks) {
+    ticks.clear();
+    for (double t = std::ceil(lo / step - 1e-9) * step; t <= hi + step * 1e-9 && ticks.size() < 200;
+         t += step)
+        ticks.push_back(t);
+}
+
+// A value axis: a step of about `wanted` intervals, the automatic ends on whole steps.
+void ValueSteps(const ChartControl::Axis& a, double& lo, double& hi, double& step, std::vector<double>& ticks,
+                int wanted) {
+    step = NiceStep(hi - lo, wanted);
+    if (a.autoMin) lo = std::floor(lo / step + 1e-9) * step;
+    if (a.autoMax) hi = std::ceil(hi / step - 1e-9) * step;
+    TicksOf(lo, hi, step, ticks);
+}
+
+// A marker of radius r centred on c, in the painter's pen and brush.
+void DrawMarker(QPainter& p, int32_t shape, const QPointF& c, double r) {
+    switch (shape) {
+        case ChartControl::kMarkerBox:
+            p.drawRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+            break;
+        case ChartControl::kMarkerTriangle:
+            p.drawPolygon(QPolygonF(
+                {QPointF(c.x(), c.y() - r), QPointF(c.x() + r, c.y() + r), QPointF(c.x() - r, c.y() + r)}));
+            break;
+        case ChartControl::kMarkerDiamond:
+            p.drawPolygon(QPolygonF({QPointF(c.x(), c.y() - r), QPointF(c.x() + r, c.y()),
+                                     QPointF(c.x(), c.y() + r), QPointF(c.x() - r, c.y())}));
+            break;
+        case ChartControl::kMarkerCross:
+            p.drawLine(QPointF(c.x() - r, c.y() - r), QPointF(c.x() + r, c.y() + r));
+            p.drawLine(QPointF(c.x() - r, c.y() + r), QPointF(c.x() + r, c.y() - r));
+            break;
+        default:
+            p.drawEllipse(c, r, r);
+            break;
+    }
 }
 
 }  // namespace
@@ -259,6 +313,20 @@ ChartControl::Layout ChartControl::LayoutFor(const QSize& size) const {
     Layout l;
     // Ranges: data first, then the axes' own limits.
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    DataRanges(xMin, xMax, yMin, yMax);
+    AxisLimits(axisY_, yMin, yMax);
+    ValueSteps(axisY_, yMin, yMax, l.yStep, l.yTicks, 5);
+    l.yMin = yMin;
+    l.yMax = yMax;
+    PlaceAreas(l, size);
+    AxisLimits(axisX_, xMin, xMax);
+    StepsX(l, size, xMin, xMax);
+    l.xMin = xMin;
+    l.xMax = xMax;
+    return l;
+}
+
+void ChartControl::DataRanges(double& xMin, double& xMax, double& yMin, double& yMax) const {
     bool any = false;
     for (const Series& s : series_)
         for (size_t i = 0; i < s.x.size(); ++i) {
@@ -276,36 +344,9 @@ ChartControl::Layout ChartControl::LayoutFor(const QSize& size) const {
         xMin = yMin = 0;
         xMax = yMax = 1;
     }
-    // An axis' range from the data and its own limits; a range of one value is widened.
-    auto limits = [](const Axis& a, double& lo, double& hi) {
-        if (!a.autoMin) lo = a.min;
-        if (!a.autoMax) hi = a.max;
-        if (hi < lo) std::swap(lo, hi);
-        if (hi == lo) {
-            double pad = lo == 0 ? 1 : std::fabs(lo) * 0.1;
-            if (a.autoMin) lo -= pad;
-            if (a.autoMax || hi == lo) hi += pad;
-        }
-    };
-    auto ticksOf = [](double lo, double hi, double step, std::vector<double>& ticks) {
-        ticks.clear();
-        for (double t = std::ceil(lo / step - 1e-9) * step; t <= hi + step * 1e-9 && ticks.size() < 200;
-             t += step)
-            ticks.push_back(t);
-    };
-    // A value axis: a step of about `wanted` intervals, the automatic ends on whole steps.
-    auto valueSteps = [&ticksOf](const Axis& a, double& lo, double& hi, double& step,
-                                 std::vector<double>& ticks, int wanted) {
-        step = NiceStep(hi - lo, wanted);
-        if (a.autoMin) lo = std::floor(lo / step + 1e-9) * step;
-        if (a.autoMax) hi = std::ceil(hi / step - 1e-9) * step;
-        ticksOf(lo, hi, step, ticks);
-    };
-    limits(axisY_, yMin, yMax);
-    valueSteps(axisY_, yMin, yMax, l.yStep, l.yTicks, 5);
-    l.yMin = yMin;
-    l.yMax = yMax;
+}
 
+void ChartControl::PlaceAreas(Layout& l, const QSize& size) const {
     const QFontMetricsF fm(font());
     const double lineH = fm.height();
     double top = 8, bottom = 8, left = 8, right = 12;
@@ -321,7 +362,10 @@ ChartControl::Layout ChartControl::LayoutFor(const QSize& size) const {
     if (!axisX_.title.empty()) bottom += lineH + 4;
     l.plot = QRectF(left, top, std::max(10.0, size.width() - left - right),
                     std::max(10.0, size.height() - top - bottom));
+}
 
+void ChartControl::StepsX(Layout& l, const QSize& size, double& xMin, double& xMax) const {
+    const QFontMetricsF fm(font());
     // The X labels, centred on their ticks, stand apart: the step is chosen from the room.
     const bool time = axisX_.annotation == kAnnotateTimeLabels;
     auto labelsFit = [&](double lo, double hi, double step, const std::vector<double>& ticks) {
@@ -336,7 +380,6 @@ ChartControl::Layout ChartControl::LayoutFor(const QSize& size) const {
         }
         return true;
     };
-    limits(axisX_, xMin, xMax);
     if (time) {
         const double unit = UnitSeconds(axisX_.timeUnit);
         const double span = (xMax - xMin) * unit;
@@ -349,7 +392,7 @@ ChartControl::Layout ChartControl::LayoutFor(const QSize& size) const {
         while (k + 1 < std::size(steps) && span / steps[k] > 8) ++k;
         for (;; ++k) {
             l.xStep = steps[k] / unit;
-            ticksOf(xMin, xMax, l.xStep, l.xTicks);
+            TicksOf(xMin, xMax, l.xStep, l.xTicks);
             if (k + 1 == std::size(steps) || labelsFit(xMin, xMax, l.xStep, l.xTicks)) break;
         }
     } else {
@@ -357,13 +400,10 @@ ChartControl::Layout ChartControl::LayoutFor(const QSize& size) const {
         for (int wanted = 5; wanted >= 1; --wanted) {
             xMin = lo;
             xMax = hi;
-            valueSteps(axisX_, xMin, xMax, l.xStep, l.xTicks, wanted);
+            ValueSteps(axisX_, xMin, xMax, l.xStep, l.xTicks, wanted);
             if (labelsFit(xMin, xMax, l.xStep, l.xTicks)) break;
         }
     }
-    l.xMin = xMin;
-    l.xMax = xMax;
-    return l;
 }
 
 std::vector<ChartControl::XLabel> ChartControl::LabelsX(const QSize& size) const {
@@ -396,14 +436,29 @@ QImage ChartControl::Render(const QSize& size) const {
     QPainter p(&image);
     p.setFont(font());
     const Layout l = LayoutFor(size);
-    const QFontMetricsF fm(font());
-    const QColor axisColor(Qt::black);
 
     if (!l.header.isEmpty()) {
         p.setPen(Qt::black);
         p.drawText(l.header, Qt::AlignCenter, ToQ(headerText_));
     }
-    // Grid lines and tick labels.
+    DrawTicks(p, l, size);
+    DrawAxes(p, l, size);
+    DrawSeries(p, l);
+
+    if (borderType_ != 0) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(128, 128, 128), 1));
+        p.drawRect(QRectF(0.5, 0.5, size.width() - 1.0, size.height() - 1.0));
+        p.setPen(QPen(Qt::white, 1));
+        p.drawRect(QRectF(1.5, 1.5, size.width() - 3.0, size.height() - 3.0));
+    }
+    return image;
+}
+
+// Grid lines and tick labels.
+void ChartControl::DrawTicks(QPainter& p, const Layout& l, const QSize& size) const {
+    const QFontMetricsF fm(font());
+    const QColor axisColor(Qt::black);
     const QColor gridColor(220, 220, 220);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     for (double t : l.yTicks) {
@@ -432,7 +487,13 @@ QImage ChartControl::Render(const QSize& size) const {
         p.drawText(QRectF(LabelLeft(at.x(), w, size.width()), l.plot.bottom() + 5, w + 4, fm.height()),
                    Qt::AlignCenter, label);
     }
-    // Axes: Y at the left; X at the bottom, or at zero when asked and zero lies in range.
+}
+
+// Axes: Y at the left; X at the bottom, or at zero when asked and zero lies in range; their
+// titles.
+void ChartControl::DrawAxes(QPainter& p, const Layout& l, const QSize& size) const {
+    const QFontMetricsF fm(font());
+    const QColor axisColor(Qt::black);
     p.setPen(axisColor);
     p.drawLine(l.plot.bottomLeft(), l.plot.topLeft());
     double xAxisY = l.plot.bottom();
@@ -445,8 +506,10 @@ QImage ChartControl::Render(const QSize& size) const {
     if (!axisY_.title.empty())
         p.drawText(QRectF(4, l.plot.top() - fm.height() - 4, size.width() - 8, fm.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, ToQ(axisY_.title));
+}
 
-    // Series: lines, then markers on top.
+// Series: lines, then markers on top.
+void ChartControl::DrawSeries(QPainter& p, const Layout& l) const {
     p.save();
     p.setClipRect(l.plot.adjusted(-6, -6, 6, 6));
     for (int32_t s = 1; s <= NumSeries(); ++s) {
@@ -466,40 +529,9 @@ QImage ChartControl::Render(const QSize& size) const {
         const double r = std::max(1, m.size);
         p.setPen(color);
         p.setBrush(color);
-        for (size_t i = 0; i < data.x.size(); ++i) {
-            const QPointF c = l.Map(data.x[i], data.y[i]);
-            switch (m.shape) {
-                case kMarkerBox:
-                    p.drawRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
-                    break;
-                case kMarkerTriangle:
-                    p.drawPolygon(QPolygonF({QPointF(c.x(), c.y() - r), QPointF(c.x() + r, c.y() + r),
-                                             QPointF(c.x() - r, c.y() + r)}));
-                    break;
-                case kMarkerDiamond:
-                    p.drawPolygon(QPolygonF({QPointF(c.x(), c.y() - r), QPointF(c.x() + r, c.y()),
-                                             QPointF(c.x(), c.y() + r), QPointF(c.x() - r, c.y())}));
-                    break;
-                case kMarkerCross:
-                    p.drawLine(QPointF(c.x() - r, c.y() - r), QPointF(c.x() + r, c.y() + r));
-                    p.drawLine(QPointF(c.x() - r, c.y() + r), QPointF(c.x() + r, c.y() - r));
-                    break;
-                default:
-                    p.drawEllipse(c, r, r);
-                    break;
-            }
-        }
+        for (size_t i = 0; i < data.x.size(); ++i) DrawMarker(p, m.shape, l.Map(data.x[i], data.y[i]), r);
     }
     p.restore();
-
-    if (borderType_ != 0) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(128, 128, 128), 1));
-        p.drawRect(QRectF(0.5, 0.5, size.width() - 1.0, size.height() - 1.0));
-        p.setPen(QPen(Qt::white, 1));
-        p.drawRect(QRectF(1.5, 1.5, size.width() - 3.0, size.height() - 3.0));
-    }
-    return image;
 }
 
 void ChartControl::CopyToClipboard() const {

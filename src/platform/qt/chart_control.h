@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class QPainter;
+
 namespace pelmo {
 
 class ChartControl : public QWidget {
@@ -131,6 +133,15 @@ private:
     };
     struct Layout;
     Layout LayoutFor(const QSize& size) const;
+    // The smallest and largest X and Y of all points; 0 to 1 when there are none.
+    void DataRanges(double& xMin, double& xMax, double& yMin, double& yMax) const;
+    // The header and the plot area, room left for the Y labels and the titles.
+    void PlaceAreas(Layout& l, const QSize& size) const;
+    // The X step and ticks within xMin .. xMax (whose automatic ends go to whole steps).
+    void StepsX(Layout& l, const QSize& size, double& xMin, double& xMax) const;
+    void DrawTicks(QPainter& p, const Layout& l, const QSize& size) const;
+    void DrawAxes(QPainter& p, const Layout& l, const QSize& size) const;
+    void DrawSeries(QPainter& p, const Layout& l) const;
     void Changed();
 
     bool allowUserChanges_ = true;

@@ -1,0 +1,154 @@
+// The spreadsheet grid's blocks as text (cells by tabs, rows by line ends): copy, cut and
+// paste through the clipboard, a paste growing the grid up to its limit and giving what it
+// refused.
+#include <algorithm>
+
+#include "platform/clipboard.h"
+#include "platform/qt/spread_grid.h"
+#include "platform/qt/spread_grid_parts.h"
+#include "platform/ui_port.h"
+
+namespace pelmo {
+
+namespace {
+
+std::vector<std::string> SplitRows(const std::string& text) {
+    std::vector<std::string> rows;
+    std::string current;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            rows.push_back(current);
+            current.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) rows.push_back(current);
+    return rows;
+}
+
+std::vector<std::string> SplitCells(const std::string& row) {
+    std::vector<std::string> cells;
+    size_t start = 0;
+    while (true) {
+        size_t tab = row.find('\t', start);
+        cells.push_back(row.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    return cells;
+}
+
+}  // namespace
+
+std::string SpreadGrid::Clip(int32_t col, int32_t row, int32_t col2, int32_t row2) const {
+    NormaliseBlock(col, row, col2, row2);
+    std::string text;
+    for (int32_t r = row; r <= row2; ++r) {
+        if (r > row) text += '\r';
+        for (int32_t c = col; c <= col2; ++c) {
+            if (c > col) text += '\t';
+            text += Text(c, r);
+        }
+    }
+    return text;
+}
+
+void SpreadGrid::SetClip(int32_t col, int32_t row, int32_t col2, int32_t row2, const std::string& text) {
+    NormaliseBlock(col, row, col2, row2);
+    std::vector<std::string> rows = SplitRows(text);
+    for (size_t i = 0; i < rows.size() && row + int32_t(i) <= row2; ++i) {
+        std::vector<std::string> cells = SplitCells(rows[i]);
+        for (size_t j = 0; j < cells.size() && col + int32_t(j) <= col2; ++j)
+            SetText(col + int32_t(j), row + int32_t(i), cells[j]);
+    }
+}
+
+void SpreadGrid::ClipboardCopy() {
+    int32_t col, row, col2, row2;
+    SelectedBlock(col, row, col2, row2);
+    if (col < 1 || row < 1) return;
+    std::string text;
+    for (int32_t r = row; r <= row2; ++r) {
+        for (int32_t c = col; c <= col2; ++c) {
+            if (c > col) text += '\t';
+            text += Text(c, r);
+        }
+        text += "\r\n";
+    }
+    Clipboard().SetText(text);
+}
+
+void SpreadGrid::ClipboardCut() {
+    ClipboardCopy();
+    int32_t col, row, col2, row2;
+    SelectedBlock(col, row, col2, row2);
+    bool any = false;
+    for (int32_t r = std::max(row, 1); r <= row2; ++r)
+        for (int32_t c = std::max(col, 1); c <= col2; ++c)
+            if (Editable(c, r) && !Text(c, r).empty()) {
+                StoreCell(c, r, "", "");
+                UserEdited(c, r);
+                any = true;
+            }
+    if (any) changeMade_ = true;
+}
+
+SpreadGrid::PasteOutcome SpreadGrid::ClipboardPaste() {
+    PasteOutcome out;
+    if (!Clipboard().HasText()) return out;
+    const int32_t col = std::max(ActiveCol(), 1), row = std::max(ActiveRow(), 1);
+    std::vector<std::string> rows = SplitRows(Clipboard().GetText());
+    // Empty lines at the end (a copied block's last line end) are no rows to paste.
+    while (!rows.empty() && spread_grid::Trimmed(rows.back()).empty()) rows.pop_back();
+    out.rowLimit = std::max(rowCount(), pasteRowLimit_);
+    const int32_t wanted = row - 1 + int32_t(rows.size());
+    if (wanted > rowCount()) SetMaxRows(std::min(wanted, out.rowLimit));
+    auto refuse = [&out](int32_t c, int32_t r, const std::string& text) {
+        if (out.cellsRefused++ > 0) return;
+        out.firstCol = c;
+        out.firstRow = r;
+        out.firstText = text;
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int32_t r = row + int32_t(i);
+        if (r > rowCount()) {
+            if (!spread_grid::Trimmed(rows[i]).empty()) ++out.rowsRefused;
+            continue;
+        }
+        ++out.rowsPasted;
+        std::vector<std::string> cells = SplitCells(rows[i]);
+        for (size_t j = 0; j < cells.size(); ++j) {
+            const int32_t c = col + int32_t(j);
+            if (c > columnCount()) {
+                if (!spread_grid::Trimmed(cells[j]).empty()) refuse(c, r, cells[j]);
+                continue;
+            }
+            if (!Editable(c, r)) {
+                // A cell that cannot change keeps its text; a different one is refused.
+                if (spread_grid::Trimmed(cells[j]) != spread_grid::Trimmed(Text(c, r))) {
+                    if (out.cellsRefused == 0) out.firstReadOnly = true;
+                    refuse(c, r, cells[j]);
+                }
+                continue;
+            }
+            if (!Fits(c, r, cells[j])) {
+                refuse(c, r, cells[j]);
+                continue;
+            }
+            SetText(c, r, cells[j]);
+            UserEdited(c, r);
+        }
+    }
+    if (out.Refused()) {
+        if (PasteRefused)
+            PasteRefused(out);
+        else
+            pelmo::Beep();
+    }
+    return out;
+}
+
+}  // namespace pelmo

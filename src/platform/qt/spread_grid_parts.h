@@ -1,0 +1,25 @@
+#pragma once
+// What the files of the spreadsheet grid share: the trimming of a typed or pasted text, a
+// cell type's alignment, and the delegate that edits and draws the cells.
+#include <QtCore/qnamespace.h>
+
+#include <string>
+
+class QStyledItemDelegate;
+
+namespace pelmo {
+
+struct GridCellType;
+class SpreadGrid;
+
+namespace spread_grid {
+
+// The text without blanks and tabs at either end.
+std::string Trimmed(const std::string& text);
+// Numbers right and text left unless the type sets its own alignment.
+Qt::Alignment AlignmentOf(const GridCellType& t);
+// The grid's cell editor, which also gives each cell its alignment, wrapping and colours.
+QStyledItemDelegate* NewCellDelegate(SpreadGrid* grid);
+
+}  // namespace spread_grid
+}  // namespace pelmo
