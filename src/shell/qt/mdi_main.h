@@ -143,23 +143,39 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void SetCaption(const std::string& name, int32_t id);
+    // The menu bar (mdi_main_menus.cpp).
     QMenu* AddMenu(QMenu* parent, const std::string& name);
     QAction* AddItem(QMenu* menu, const std::string& name, const char* shortcut = nullptr);
     void AddSeparator(QMenu* menu, const std::string& name);
     void BuildMenus();
-    void BuildPopups();
-    void BuildToolbars();
-    void BuildStatusBar();
-    void BuildTimeBar();
+    void BuildFileMenu();
+    void BuildEditMenu();
+    void BuildViewMenu();
+    void BuildResultMenus();
+    void BuildToolsWindowHelpMenus();
+    void FillWindowList();
+    // The menu handlers (mdi_main_commands.cpp).
     void ConnectCommands();
+    void ConnectItem(const std::string& name, std::function<void()> handler);
+    void ConnectFileCommands();
+    void ConnectEditCommands();
+    void ConnectViewCommands();
+    void ConnectResultCommands();
+    void ConnectToolsWindowHelpCommands();
+    void ConnectPopupCommands();
     bool CommandAvailable(const std::string& item) const;
     void RunItem(const std::string& item);
-    void SetCaption(const std::string& name, int32_t id);
-    void RebuildChartPopups();
-    void FillWindowList();
-    void ShowPopup(QMenu* menu);
     void ToolkitToggle(const std::string& item, int32_t step);
+    // The toolbars, the status bar, the popups and the time bar (mdi_main_*.cpp).
+    void BuildToolbars();
+    void SetToolbarTooltips();
     void ToolbarButtonClick(const std::string& toolbar, const std::string& key);
+    void BuildStatusBar();
+    void BuildPopups();
+    void RebuildChartPopups();
+    void ShowPopup(QMenu* menu);
+    void BuildTimeBar();
     void ReleaseGlobals();
 
     QMdiArea* mdiArea_ = nullptr;
