@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
+#include <stdexcept>
 
 #include "map/map_logic.h"
 #include "map/qt/map_form.h"
@@ -25,6 +26,7 @@
 #include "resources/string_table.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
+#include "shell/unit_labels.h"
 
 namespace pelmo {
 
