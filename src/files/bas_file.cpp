@@ -7,6 +7,7 @@
 #include "files/bas_checks.h"
 #include "files/file_paths.h"
 #include "files/input_check.h"
+#include "files/pro_file.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "files/xy_file.h"
@@ -790,7 +791,12 @@ int32_t BasReader::Read() {
     LogFileName = JoinPath(files.Path(), StripPath(files.PROfile, true) + ".log");
     if (FileExists(LogFileName)) std::remove(OsPath(LogFileName).c_str());
     if (!SectionFileExists(files.Path(), files.XYfile)) {
-        MsgBox(Str(1536), vbExclamation, DisplayName());
+        // Which file was looked for and where, or that the project file names none.
+        const std::string named = files.XYfile.empty() ? CoordinatesFileNamed() : files.XYfile;
+        MsgBox(Str(1536) + "\r\n" +
+                   (named.empty() ? StrFilled(2572, {files.PROfile})
+                                  : NamedFileMissingText(files.PROfile, named, files.Path())),
+               vbExclamation, DisplayName());
         return 2000;
     }
     if (!ReadXYFile()) return 2000;

@@ -62,6 +62,14 @@ std::vector<FolderProject> ProjectsInFolder(const std::string& folder) {
     return projects;
 }
 
+namespace {
+std::string coordinatesNamed;
+}  // namespace
+
+const std::string& CoordinatesFileNamed() {
+    return coordinatesNamed;
+}
+
 std::string NamedFileMissingText(const std::string& namedBy, const std::string& name,
                                  const std::string& folder) {
     std::string shownFolder = folder;
@@ -72,6 +80,7 @@ std::string NamedFileMissingText(const std::string& namedBy, const std::string& 
 int32_t ReadProFile(const std::vector<std::string>& lines) {
     SetStatusText(Str(1829), 0);
     clsFiles& files = AppObject().Files();
+    coordinatesNamed.clear();
     struct Kind {
         const char* ext;
         std::string clsFiles::*name;
@@ -98,6 +107,7 @@ int32_t ReadProFile(const std::vector<std::string>& lines) {
         // Only the bare name counts: a project file never points outside its folder. Blanks
         // after the folder part are trimmed as at the start of a line, or a save would.
         const std::string bare = TrimBlanks(BareFileName(name));
+        if (kind->name == &clsFiles::XYfile) coordinatesNamed = bare.empty() ? name : bare;
         if (!bare.empty() && SectionFileExists(files.Path(), bare)) {
             files.*(kind->name) = bare;
         } else {

@@ -13,6 +13,9 @@ namespace pelmo {
 // otherwise its kind's name is emptied ("Basic data file not present" for the basic-data
 // file, with the name looked for and the folder). Gives 0.
 int32_t ReadProFile(const std::vector<std::string>& lines);
+// The coordinates file's name as the last project file read gave it, whether that file
+// exists or not ("" when it named none): the basic-data reader names it when it is missing.
+const std::string& CoordinatesFileNamed();
 // "X.PRO names NAME, which is not in the folder F." (the folder without its closing "/").
 std::string NamedFileMissingText(const std::string& namedBy, const std::string& name,
                                  const std::string& folder);

@@ -412,7 +412,9 @@ TEST_F(ProjectFilesTest, MissingOrRefusedCoordinatesStopTheOpen) {
     fs::remove(fs::path(Dir()) / "NET.XY");
     EXPECT_EQ(ReadBasFile("NET.BAS"), 2000);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Coordinates file is missing.");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Coordinates file is missing.\r\nNET.PRO names NET.XY, which is not in the folder " +
+                  std::string(Dir()) + ".");
     ui_.Clear();
     WriteFileBytes(fs::path(Dir()) / "NET.XY", CrLf({"[COORDINATES]", "J1 1 2", "J2 3", "J3 1 1"}));
     EXPECT_EQ(ReadBasFile("NET.BAS"), 2000);

@@ -54,6 +54,28 @@ TEST_F(MessagesNameFilesTest, AProjectFileNamingAMissingBasicDataFileSaysWhichAn
                   dir_.string() + ".");
 }
 
+// A project whose coordinates file is not there, or that names none: which, and where.
+TEST_F(MessagesNameFilesTest, AMissingCoordinatesFileIsNamedWithItsFolder) {
+    struct Case {
+        const char* pro;
+        const char* xyLine;
+        std::string said;
+    } cases[] = {
+        {"LOSTXY.PRO", "LOST.XY",
+         "LOSTXY.PRO names LOST.XY, which is not in the folder " + dir_.string() + "."},
+        {"NOXY.PRO", "", "NOXY.PRO names no coordinates file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pro);
+        messages_.clear();
+        test::WriteFileBytes(dir_ / c.pro, std::string(";t\r\nTOWN.BAS\r\nTOWN.PAT\r\nTOWN.STF\r\n\r\n\r\n") +
+                                               c.xyLine + "\r\n\r\n\r\n");
+        Open(dir_ / c.pro, true);
+        ASSERT_FALSE(messages_.empty()) << Messages();
+        EXPECT_EQ(messages_[0], "Coordinates file is missing.\n" + c.said);
+    }
+}
+
 TEST_F(MessagesNameFilesTest, ADamagedProjectFileSaysWhichLineAndWhy) {
     test::WriteFileBytes(dir_ / "BROKEN.PRO", std::string(";broken\r\nTOWN.BAS\r\nTOWN\0PAT\r\n", 28));
     Open(dir_ / "BROKEN.PRO", false);
