@@ -89,6 +89,8 @@ void MDIMain::TimeScroll_Change() {
         QMetaObject::invokeMethod(child, "Refresh");
     }
     ReadStepValues(value);
+    // Windows that show the current step without being the active one (the Info window).
+    RunCommand("TimeStepShown");
     if (AppObject().Status != 0 && child && !tableActive && Shell().drawMap) Shell().drawMap();
 }
 

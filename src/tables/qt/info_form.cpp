@@ -231,6 +231,18 @@ void InstallInfoWindow() {
     // An edit of the element shown (any editor, the data overview, a paste, a move on the
     // map) shows its new values once the edit is over and no dialog of it is open.
     ProjectEditedHooks()["frmInfo"] = [] { RenewInfoAfterEdit(); };
+    // Its results are those of the step the time bar shows.
+    auto earlierStep = shell.commands["TimeStepShown"];
+    shell.commands["TimeStepShown"] = [earlierStep] {
+        if (frmInfo* info = TheInfoForm()) {
+            try {
+                info->ShowAgain();
+            } catch (const std::exception& e) {
+                ShowErrorMessage(ErrorNumberOf(e), vbExclamation, AppObject().Files().OUTfile, e.what());
+            }
+        }
+        if (earlierStep) earlierStep();
+    };
     // What it shows belongs to the project that is closed.
     auto earlierClose = shell.commands["CloseProjectWindows"];
     shell.commands["CloseProjectWindows"] = [earlierClose] {

@@ -164,13 +164,15 @@ TEST_F(PickWindowTest, TheInformationWindowShowsTheResultsOfTheStepShown) {
     EXPECT_EQ(Cell(2, 1), "P41");
     EXPECT_EQ(Cell(2, 10), FormatDecimals(RegionalNumberText(l(2), 7), 2));
     EXPECT_EQ(Cell(2, 13), FormatDecimals(RegionalNumberText(l(5), 7), 2));
-    // The time bar does not renew the window; the next click shows the new step.
+    // The time bar renews the window with the step it shows; a click shows the same.
     const std::string flow = Cell(2, 10);
     main_->TimeScroll()->setValue(3);
-    EXPECT_EQ(Cell(2, 10), flow);
-    Click(Middle(link));
     ReadLinkStepResults(link, 3, l);
-    EXPECT_EQ(Cell(2, 10), FormatDecimals(RegionalNumberText(l(2), 7), 2));
+    const std::string atThree = FormatDecimals(RegionalNumberText(l(2), 7), 2);
+    EXPECT_NE(atThree, flow);
+    EXPECT_EQ(Cell(2, 10), atThree);
+    Click(Middle(link));
+    EXPECT_EQ(Cell(2, 10), atThree);
 }
 
 TEST_F(PickWindowTest, AGraphOfNodesChosenInTheSelectionList) {

@@ -13,14 +13,19 @@
 #include <QScrollBar>
 #include <QThread>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "graphs/qt/graph_form.h"
 #include "graphs/qt/graph_windows.h"
+#include "mapedit/map_picks.h"
+#include "model/name_index.h"
 #include "options/qt/options_form.h"
+#include "platform/qt/spread_grid.h"
 #include "shell/qt/form_windows.h"
 #include "support/workbench_test.h"
+#include "tables/qt/info_form.h"
 #include "tables/qt/table_window_test.h"
 
 namespace pelmo {
@@ -181,6 +186,41 @@ TEST_F(TimeBarTest, AResultsFileReplacedBetweenTwoStepsIsToldAndTheViewsKeepThei
     main_->TimeScroll()->setValue(30);
     EXPECT_EQ(CurrentStep, 30);
     EXPECT_EQ(messages.size(), 3u);
+}
+
+// The Info window shows the results of the step the bar shows, whichever window is active.
+TEST_F(TimeBarTest, TheInfoWindowFollowsTheBar) {
+    ASSERT_NO_FATAL_FAILURE(OpenResults());
+    main_->ApplyMenuState("mnuInfo");
+    main_->Item("mnuInfoQuickView")->trigger();
+    const struct {
+        const char* name;
+        bool isLink;
+        int32_t row;  // head above ground, flow rate
+    } shown[] = {{"J13", false, 10}, {"P01", true, 10}};
+    for (const auto& element : shown) {
+        SCOPED_TRACE(element.name);
+        const int32_t index = element.isLink ? FindLinkIndex(element.name) : FindNodeIndex(element.name);
+        ASSERT_GT(index, 0);
+        main_->TimeScroll()->setValue(0);
+        MapPicks().showInfo(index, element.isLink);
+        frmInfo* info = TheInfoForm();
+        ASSERT_TRUE(info);
+        const std::string atStart = info->Grid1->Text(2, element.row);
+        std::set<std::string> seen{atStart};
+        for (int32_t step : {3, 8, 14, 0}) {
+            main_->TimeScroll()->setValue(step);
+            QCoreApplication::processEvents();
+            frmInfo fresh;
+            fresh.SetParam(index, element.isLink ? 1 : 0);
+            for (int32_t r = 1; r <= 13; ++r)
+                EXPECT_EQ(info->Grid1->Text(2, r), fresh.Grid1->Text(2, r)) << step << " " << r;
+            seen.insert(info->Grid1->Text(2, element.row));
+        }
+        EXPECT_GT(seen.size(), 1u) << "the sample's values do not change over the day";
+        EXPECT_EQ(info->Grid1->Text(2, element.row), atStart);
+    }
+    UnloadInfoWindow();
 }
 
 }  // namespace
