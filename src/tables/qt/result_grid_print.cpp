@@ -1,7 +1,10 @@
 // The result grid on paper: the page's room within its margins, the columns in bands the
 // page's width holds, and the pages of each band with the header, titles and headings on top.
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/printer_port.h"
