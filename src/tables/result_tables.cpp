@@ -259,8 +259,11 @@ void FillNodesAtTime(ResultTable& table, const TableBuild& build, int32_t mask) 
     SetProgressVisible(false, "");
 }
 
-void FillPipesAtTime(ResultTable& table, const TableBuild& build, int32_t mask) {
-    EnsureQuantityLists();
+namespace {
+
+// The pipe table's frame: its caption, headings and a row per link. True when every link is
+// a pipe (no setting or speed to read).
+bool StartPipeTable(ResultTable& table, const TableBuild& build) {
     const int32_t L = LinkCount;
     table.Reset(L, 12);
     SetSwitchTexts(table);
@@ -275,94 +278,111 @@ void FillPipesAtTime(ResultTable& table, const TableBuild& build, int32_t mask) 
         table.rowElements[std::size_t(l - 1)] = l;
         if (!IsPipeKind(LinkKinds(l))) allPipes = false;
     }
+    return allPipes;
+}
+
+// Each link's style by its kind: pipe, pump, hydrant, valve (Empty: an empty cell), and its
+// value where the style shows one.
+template <typename Value>
+void FillByKind(TableColumn& col, CellStyle pipe, CellStyle pump, CellStyle hydrant, CellStyle valve,
+                Value value) {
+    for (int32_t l = 1; l <= LinkCount; ++l) {
+        const int32_t kind = LinkKinds(l);
+        const CellStyle s = IsPipeKind(kind)       ? pipe
+                            : kind == kLinkPump    ? pump
+                            : kind == kLinkHydrant ? hydrant
+                                                   : valve;
+        col.styles[std::size_t(l - 1)] = s;
+        if (s != CellStyle::Empty) col.values[std::size_t(l - 1)] = value(l);
+    }
+}
+
+// Column c of the pipe table at the step, its quantity read from the results when the
+// network's arrays do not hold it.
+void FillPipeColumn(TableColumn& col, int32_t c, const TableBuild& build, bool allPipes) {
+    const int32_t L = LinkCount;
+    col.styles.assign(std::size_t(L), CellStyle::Empty);
+    col.values.assign(std::size_t(L), 0.0f);
     std::vector<float> block;
     auto readBlock = [&](int32_t q) {
         block.resize(std::size_t(L));
         if (L > 0) build.results.LinkStep(q, build.step, block.data());
     };
-    for (int32_t c = 1; c <= 12; ++c) {
-        TableColumn& col = table.Column(c);
-        if (!ColumnShown(mask, c)) {
-            col.hidden = true;
-            SetProgressValue(c, 12, true);
-            continue;
-        }
-        col.styles.assign(std::size_t(L), CellStyle::Empty);
-        col.values.assign(std::size_t(L), 0.0f);
-        // The style of each kind: pipe, pump, hydrant, valve (Empty: an empty cell).
-        auto fill = [&](CellStyle pipe, CellStyle pump, CellStyle hydrant, CellStyle valve, auto value) {
+    auto fromBlock = [&](int32_t l) { return block[std::size_t(l - 1)]; };
+    constexpr CellStyle E = CellStyle::Empty, F2 = CellStyle::Fixed2, M1 = CellStyle::AtMost1;
+    switch (c) {
+        case 1:
+        case 2:
+            col.values.clear();
+            col.styles.clear();
+            col.style = CellStyle::Text;
+            col.texts.resize(std::size_t(L));
+            for (int32_t l = 1; l <= L; ++l)
+                col.texts[std::size_t(l - 1)] =
+                    CleanString(c == 1 ? LinkNode1Names(l) : LinkNode2Names(l), false);
+            break;
+        case 3:
+            readBlock(1);
+            FillByKind(col, M1, E, E, M1, fromBlock);
+            break;
+        case 4:
+            FillByKind(col, M1, E, E, E, [](int32_t l) { return LinkLengths(l); });
+            break;
+        case 5:
+            // A pump's relative speed as a switch; a valve's or hydrant's setting is a
+            // number (a pressure, a flow ...), shown as the link table over the period does.
+            if (!allPipes) readBlock(7);
             for (int32_t l = 1; l <= L; ++l) {
                 const int32_t kind = LinkKinds(l);
-                const CellStyle s = IsPipeKind(kind)       ? pipe
-                                    : kind == kLinkPump    ? pump
-                                    : kind == kLinkHydrant ? hydrant
-                                                           : valve;
-                col.styles[std::size_t(l - 1)] = s;
-                if (s != CellStyle::Empty) col.values[std::size_t(l - 1)] = value(l);
+                const bool pipe = IsPipeKind(kind);
+                col.styles[std::size_t(l - 1)] = kind == kLinkPump ? CellStyle::Switch : F2;
+                col.values[std::size_t(l - 1)] = pipe ? LinkRoughness(l) : block[std::size_t(l - 1)];
             }
-        };
-        auto fromBlock = [&](int32_t l) { return block[std::size_t(l - 1)]; };
-        constexpr CellStyle E = CellStyle::Empty, F2 = CellStyle::Fixed2, M1 = CellStyle::AtMost1;
-        switch (c) {
-            case 1:
-            case 2:
-                col.values.clear();
-                col.styles.clear();
-                col.style = CellStyle::Text;
-                col.texts.resize(std::size_t(L));
-                for (int32_t l = 1; l <= L; ++l)
-                    col.texts[std::size_t(l - 1)] =
-                        CleanString(c == 1 ? LinkNode1Names(l) : LinkNode2Names(l), false);
-                break;
-            case 3:
-                readBlock(1);
-                fill(M1, E, E, M1, fromBlock);
-                break;
-            case 4:
-                fill(M1, E, E, E, [](int32_t l) { return LinkLengths(l); });
-                break;
-            case 5:
-                // A pump's relative speed as a switch; a valve's or hydrant's setting is a
-                // number (a pressure, a flow ...), shown as the link table over the period does.
-                if (!allPipes) readBlock(7);
-                for (int32_t l = 1; l <= L; ++l) {
-                    const int32_t kind = LinkKinds(l);
-                    const bool pipe = IsPipeKind(kind);
-                    col.styles[std::size_t(l - 1)] = kind == kLinkPump ? CellStyle::Switch : F2;
-                    col.values[std::size_t(l - 1)] = pipe ? LinkRoughness(l) : block[std::size_t(l - 1)];
-                }
-                break;
-            case 6:
-                fill(F2, E, E, F2, [](int32_t l) { return LinkLocalLosses(l); });
-                break;
-            case 7:
-                readBlock(2);
-                fill(F2, F2, F2, F2, fromBlock);
-                break;
-            case 8:
-                readBlock(3);
-                fill(F2, CellStyle::Kilowatt, E, F2, fromBlock);
-                break;
-            case 9:
-                readBlock(5);
-                fill(F2, E, E, E, fromBlock);
-                break;
-            case 10:
-                readBlock(4);
-                fill(F2, F2, F2, F2, fromBlock);
-                break;
-            case 11:
-            case 12: {
-                const VArray<ReactionRecord>& records = c == 11 ? WallReactions : BulkReactions;
-                fill(F2, E, E, E, [&](int32_t l) { return Coefficient(records, l); });
-                // Links beyond the reaction records have none to show.
-                for (int32_t l = 1; l <= L; ++l)
-                    if (!records.InRange(l)) col.styles[std::size_t(l - 1)] = E;
-                break;
-            }
-            default:
-                break;
+            break;
+        case 6:
+            FillByKind(col, F2, E, E, F2, [](int32_t l) { return LinkLocalLosses(l); });
+            break;
+        case 7:
+            readBlock(2);
+            FillByKind(col, F2, F2, F2, F2, fromBlock);
+            break;
+        case 8:
+            readBlock(3);
+            FillByKind(col, F2, CellStyle::Kilowatt, E, F2, fromBlock);
+            break;
+        case 9:
+            readBlock(5);
+            FillByKind(col, F2, E, E, E, fromBlock);
+            break;
+        case 10:
+            readBlock(4);
+            FillByKind(col, F2, F2, F2, F2, fromBlock);
+            break;
+        case 11:
+        case 12: {
+            const VArray<ReactionRecord>& records = c == 11 ? WallReactions : BulkReactions;
+            FillByKind(col, F2, E, E, E, [&](int32_t l) { return Coefficient(records, l); });
+            // Links beyond the reaction records have none to show.
+            for (int32_t l = 1; l <= L; ++l)
+                if (!records.InRange(l)) col.styles[std::size_t(l - 1)] = E;
+            break;
         }
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void FillPipesAtTime(ResultTable& table, const TableBuild& build, int32_t mask) {
+    EnsureQuantityLists();
+    const bool allPipes = StartPipeTable(table, build);
+    for (int32_t c = 1; c <= 12; ++c) {
+        TableColumn& col = table.Column(c);
+        if (ColumnShown(mask, c))
+            FillPipeColumn(col, c, build, allPipes);
+        else
+            col.hidden = true;
         SetProgressValue(c, 12, true);
     }
     SetProgressVisible(false, "");

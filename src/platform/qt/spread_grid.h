@@ -22,8 +22,6 @@
 
 namespace pelmo {
 
-class PrinterPort;
-
 enum : int32_t { kCellEdit = 1, kCellFloat = 2, kCellInteger = 3, kCellStaticText = 5 };
 enum : int32_t { kAlignLeft = 0, kAlignRight = 1, kAlignCenter = 2 };
 enum : int32_t { kVAlignTop = 0, kVAlignBottom = 1, kVAlignCenter = 2 };
@@ -150,10 +148,6 @@ public:
     // Set by every edit of the user (typing, paste, cut).
     bool ChangeMade() const { return changeMade_; }
 
-    // Prints the whole grid, headings included, over as many pages as needed; colour off
-    // prints in black and white. False when the printer could not start.
-    bool PrintGrid(PrinterPort& printer, bool color);
-
     // Text tips: over a cell, TextTipFetch may give the text to show (after the delay the
     // platform uses for tool tips), in the font and colours given here.
     void SetTextTips(bool on, int32_t delayMs);
@@ -230,7 +224,6 @@ private:
     double tipPointSize_ = 0;
     int32_t tipBack_ = -1;
     int32_t tipFore_ = -1;
-    int32_t shadowColor_ = -1;
     int32_t pasteRowLimit_ = 0;
     std::optional<RefusedEdit> refusedEdit_;
     std::optional<std::string> reopenText_;  // the text a cell edited again starts from

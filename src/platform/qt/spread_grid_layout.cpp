@@ -39,7 +39,6 @@ void SpreadGrid::SetDisplayColHeaders(bool shown) {
 }
 
 void SpreadGrid::SetShadowColor(int32_t color) {
-    shadowColor_ = color;
     const QString sheet = QStringLiteral(
                               "QHeaderView::section { background-color: %1; border: 1px solid #a0a0a0; "
                               "padding: 1px 3px; }")

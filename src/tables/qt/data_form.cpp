@@ -47,6 +47,12 @@ int Px(double twips) {
     return int(twips / kTwips + 0.5);
 }
 
+template <typename Widget>
+Widget* Named(Widget* w, const char* name) {
+    w->setObjectName(name);
+    return w;
+}
+
 void SetTwips(QWidget* w, double left, double top, double width, double height) {
     w->setGeometry(Px(std::max(0.0, left)), Px(std::max(0.0, top)), Px(std::max(0.0, width)),
                    Px(std::max(0.0, height)));
@@ -171,14 +177,37 @@ void DataGrid::EndEdit() {
 frmData::frmData(QWidget* parent) : QWidget(parent) {
     setObjectName("frmData");
     setAttribute(Qt::WA_DeleteOnClose);
-    auto named = [](auto* w, const char* name) {
-        w->setObjectName(name);
-        return w;
-    };
-    lblShow = named(new QLabel(this), "lblShow");
-    cboData = named(new QComboBox(this), "cboData");
-    chkSyncWithMap = named(new QCheckBox(this), "chkSyncWithMap");
-    grdData = named(new DataGrid(this), "grdData");
+    // Made in the window's tab order, each part placed in twips as designed; the resize
+    // moves the buttons, the frame and the grid.
+    BuildChoiceRow();
+    BuildGrid();
+    BuildControlFrame();
+    BuildButtons();
+    resize(Px(9660), Px(8685));
+
+    SetCaptions();
+    FillDataCombo();
+    FillFieldCombos();
+    chkSyncWithMap->setEnabled(false);
+    chkFilter->setEnabled(false);
+    EnableFilterControls(false);
+    chkChange->setEnabled(false);
+    EnableChangeControls(false);
+    ConnectControls();
+    SetKeyRules();
+}
+
+void frmData::BuildChoiceRow() {
+    lblShow = Named(new QLabel(this), "lblShow");
+    cboData = Named(new QComboBox(this), "cboData");
+    chkSyncWithMap = Named(new QCheckBox(this), "chkSyncWithMap");
+    SetTwips(lblShow, 120, 150, 1725, 195);
+    SetTwips(cboData, 1920, 120, 3855, 315);
+    SetTwips(chkSyncWithMap, 6000, 120, 3255, 255);
+}
+
+void frmData::BuildGrid() {
+    grdData = Named(new DataGrid(this), "grdData");
     model_ = new DataTableModel(this);
     grdData->setModel(model_);
     grdData->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -186,33 +215,27 @@ frmData::frmData(QWidget* parent) : QWidget(parent) {
                              QAbstractItemView::AnyKeyPressed);
     grdData->verticalHeader()->setDefaultSectionSize(grdData->fontMetrics().height() + 6);
     grdData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    fraControls = named(new QFrame(this), "fraControls");
+    SetTwips(grdData, 120, 480, 9375, 5535);
+}
+
+void frmData::BuildControlFrame() {
+    fraControls = Named(new QFrame(this), "fraControls");
     fraControls->setFrameShape(QFrame::StyledPanel);
-    chkFilter = named(new QCheckBox(fraControls), "chkFilter");
-    cboFilter = named(new QComboBox(fraControls), "cboFilter");
-    cboOperator = named(new QComboBox(fraControls), "cboOperator");
-    txtFilter = named(new QLineEdit(fraControls), "txtFilter");
-    cmdAddFilter = named(new QToolButton(fraControls), "cmdAddFilter");
-    txtAppliedFilter = named(new QLineEdit(fraControls), "txtAppliedFilter");
-    cmdFilter = named(new QToolButton(fraControls), "cmdFilter");
-    chkChange = named(new QCheckBox(fraControls), "chkChange");
-    cboChange = named(new QComboBox(fraControls), "cboChange");
-    cboGAOperator = named(new QComboBox(fraControls), "cboGAOperator");
-    txtChange = named(new QLineEdit(fraControls), "txtChange");
-    cmdChange = named(new QToolButton(fraControls), "cmdChange");
-    lblNumRecords = named(new QLabel(this), "lblNumRecords");
-    cmdOK = named(new QPushButton(this), "cmdOK");
-    cmdCancel = named(new QPushButton(this), "cmdCancel");
-    cmdApply = named(new QPushButton(this), "cmdApply");
+    chkFilter = Named(new QCheckBox(fraControls), "chkFilter");
+    cboFilter = Named(new QComboBox(fraControls), "cboFilter");
+    cboOperator = Named(new QComboBox(fraControls), "cboOperator");
+    txtFilter = Named(new QLineEdit(fraControls), "txtFilter");
+    cmdAddFilter = Named(new QToolButton(fraControls), "cmdAddFilter");
+    txtAppliedFilter = Named(new QLineEdit(fraControls), "txtAppliedFilter");
+    cmdFilter = Named(new QToolButton(fraControls), "cmdFilter");
+    chkChange = Named(new QCheckBox(fraControls), "chkChange");
+    cboChange = Named(new QComboBox(fraControls), "cboChange");
+    cboGAOperator = Named(new QComboBox(fraControls), "cboGAOperator");
+    txtChange = Named(new QLineEdit(fraControls), "txtChange");
+    cmdChange = Named(new QToolButton(fraControls), "cmdChange");
     cmdAddFilter->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     cmdFilter->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     cmdChange->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-
-    // Layout in twips as designed; the resize moves the buttons, the frame and the grid.
-    SetTwips(lblShow, 120, 150, 1725, 195);
-    SetTwips(cboData, 1920, 120, 3855, 315);
-    SetTwips(chkSyncWithMap, 6000, 120, 3255, 255);
-    SetTwips(grdData, 120, 480, 9375, 5535);
     SetTwips(fraControls, 120, 6000, 9375, 1935);
     SetTwips(chkFilter, 240, 390, 1695, 255);
     SetTwips(cboFilter, 2040, 360, 2295, 315);
@@ -226,21 +249,20 @@ frmData::frmData(QWidget* parent) : QWidget(parent) {
     SetTwips(cboGAOperator, 4440, 1350, 1455, 315);
     SetTwips(txtChange, 6000, 1350, 2655, 315);
     SetTwips(cmdChange, 8760, 1290, 375, 375);
+}
+
+void frmData::BuildButtons() {
+    lblNumRecords = Named(new QLabel(this), "lblNumRecords");
+    cmdOK = Named(new QPushButton(this), "cmdOK");
+    cmdCancel = Named(new QPushButton(this), "cmdCancel");
+    cmdApply = Named(new QPushButton(this), "cmdApply");
     SetTwips(lblNumRecords, 120, 8040, 3000, 195);
     SetTwips(cmdOK, 5640, 8040, 1215, 375);
     SetTwips(cmdCancel, 6960, 8040, 1215, 375);
     SetTwips(cmdApply, 8280, 8040, 1215, 375);
-    resize(Px(9660), Px(8685));
+}
 
-    SetCaptions();
-    FillDataCombo();
-    FillFieldCombos();
-    chkSyncWithMap->setEnabled(false);
-    chkFilter->setEnabled(false);
-    EnableFilterControls(false);
-    chkChange->setEnabled(false);
-    EnableChangeControls(false);
-
+void frmData::ConnectControls() {
     connect(cboData, &QComboBox::currentIndexChanged, this, [this] { cboData_Click(); });
     connect(cboFilter, &QComboBox::currentIndexChanged, this, [this] {
         if (!resetting_) txtFilter->clear();
@@ -267,7 +289,9 @@ frmData::frmData(QWidget* parent) : QWidget(parent) {
             [this](const QModelIndex& index, const QString& text, const QString& reason) {
                 CellRefused(index, text, reason);
             });
+}
 
+void frmData::SetKeyRules() {
     // The value boxes take the keys their field takes.
     auto keyFilter = [this](QLineEdit* box, QComboBox* list, bool change) {
         OnKeyPress(box, [this, box, list, change](int16_t& key) {

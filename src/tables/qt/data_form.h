@@ -122,6 +122,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The window's making: the kind row, the grid over the model, the frame of the filter
+    // and adjustment rows, the count and the buttons; then the handlers and key rules.
+    void BuildChoiceRow();
+    void BuildGrid();
+    void BuildControlFrame();
+    void BuildButtons();
+    void ConnectControls();
+    void SetKeyRules();
     void SetCaptions();
     void FillDataCombo();
     void ShowRecordset();

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/clipboard.h"
-#include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/units.h"
 
@@ -231,122 +230,6 @@ bool ResultGrid::ClipboardCopy() {
     } catch (const std::exception&) {
         return false;
     }
-}
-
-bool ResultGrid::PrintGrid(PrinterPort& printer, const PrintRequest& request) {
-    const bool color = request.color;
-    const std::string& header = request.header;
-    QPainter* p = printer.BeginDoc();
-    if (!p) return false;
-    QPrinter& device = printer.Device();
-    const QRect printable = device.pageLayout().paintRectPixels(device.resolution());
-    auto fraction = [](float f) { return std::clamp(double(f), 0.0, 0.45); };
-    const int left = int(printable.width() * fraction(request.marginLeft));
-    const int top = int(printable.height() * fraction(request.marginTop));
-    const QRect page(
-        0, 0, std::max(1, printable.width() - left - int(printable.width() * fraction(request.marginRight))),
-        std::max(1, printable.height() - top - int(printable.height() * fraction(request.marginBottom))));
-    p->save();
-    p->translate(left, top);
-    const double scale = double(device.resolution()) / std::max(1, logicalDpiX());
-    p->setFont(font());
-    const QFontMetrics fm(p->font(), &device);
-    const int lineHeight = fm.height();
-    const int pad = int(3 * scale);
-    const ResultTable& t = Table();
-    const int headWidth = int(HeadingPixels() * scale);
-    // A heading with a unit takes two lines.
-    int headLines = 1;
-    for (int32_t c = 1; c <= t.Cols(); ++c)
-        if (t.Column(c).withUnit && !t.Column(c).unit.empty()) headLines = 2;
-    const int rowHeight = int(lineHeight * 1.4);
-    const int headHeight = lineHeight * headLines + int(lineHeight * 0.4);
-
-    // Columns in bands that fit the page's width, the heading column starting each band.
-    std::vector<std::vector<int32_t>> bands(1);
-    int used = headWidth;
-    for (int32_t c = 1; c <= t.Cols(); ++c) {
-        if (ColHidden(c)) continue;
-        const int w = int(columnWidth(c - 1) * scale);
-        if (!bands.back().empty() && used + w > page.width()) {
-            bands.emplace_back();
-            used = headWidth;
-        }
-        bands.back().push_back(c);
-        used += w;
-    }
-    auto cell = [&](const QRect& box, const QString& text, int alignment, int32_t back, bool heading) {
-        if (color && heading) p->fillRect(box, QColor(224, 224, 224));
-        if (color && back >= 0) p->fillRect(box, ToQColor(back));
-        p->setPen(Qt::black);
-        p->drawRect(box);
-        p->drawText(box.adjusted(pad, 0, -pad, 0), alignment, text);
-    };
-    // The header and the title lines above the table on every page.
-    std::vector<std::string> lines;
-    if (!header.empty()) lines.push_back(header);
-    for (const std::string& title : request.titles)
-        if (!title.empty()) lines.push_back(title);
-    auto pageTop = [&]() {
-        if (lines.empty()) return 0;
-        p->setPen(Qt::black);
-        int y = 0;
-        for (const std::string& line : lines) {
-            p->drawText(QRect(0, y, page.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, ToQ(line));
-            y += lineHeight;
-        }
-        return y + lineHeight;
-    };
-    auto headingRow = [&](int y, const std::vector<int32_t>& band) {
-        cell(QRect(0, y, headWidth, headHeight), ToQ(t.corner), Qt::AlignLeft | Qt::AlignVCenter, -1, true);
-        int x = headWidth;
-        for (int32_t c : band) {
-            const int w = int(columnWidth(c - 1) * scale);
-            const TableColumn& column = t.Column(c);
-            const QString text = column.withUnit && !column.unit.empty()
-                                     ? ToQ(column.entry) + "\n" + ToQ(column.unit)
-                                     : ToQ(column.entry);
-            cell(QRect(x, y, w, headHeight), text, Qt::AlignCenter, -1, true);
-            x += w;
-        }
-    };
-    bool firstPage = true;
-    auto newPage = [&]() {
-        p->restore();
-        const bool ok = printer.NewPage();
-        p->save();
-        p->translate(left, top);
-        return ok;
-    };
-    for (int32_t copy = 1; copy <= std::max(1, request.copies); ++copy)
-        for (const auto& band : bands) {
-            if (!firstPage && !newPage()) return false;
-            firstPage = false;
-            int y = pageTop();
-            headingRow(y, band);
-            y += headHeight;
-            for (int32_t r = 1; r <= t.Rows(); ++r) {
-                if (y + rowHeight > page.height()) {
-                    if (!newPage()) return false;
-                    y = pageTop();
-                    headingRow(y, band);
-                    y += headHeight;
-                }
-                cell(QRect(0, y, headWidth, rowHeight), ToQ(t.rowLabels[std::size_t(r - 1)]),
-                     Qt::AlignLeft | Qt::AlignVCenter, -1, true);
-                int x = headWidth;
-                for (int32_t c : band) {
-                    const int w = int(columnWidth(c - 1) * scale);
-                    cell(QRect(x, y, w, rowHeight), ToQ(t.Text(c, r)),
-                         Qt::AlignVCenter | (t.NumberCell(c, r) ? Qt::AlignRight : Qt::AlignLeft),
-                         t.Column(c).backColor, false);
-                    x += w;
-                }
-                y += rowHeight;
-            }
-        }
-    p->restore();
-    return printer.EndDoc();
 }
 
 }  // namespace pelmo

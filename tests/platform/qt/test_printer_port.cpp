@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "platform/qt/printer_port.h"
-#include "platform/qt/spread_grid.h"
 #include "platform/recording_ui.h"
 #include "support/test_env.h"
 
@@ -109,28 +108,4 @@ TEST(PrinterPort, APdfFileNameThatIsAFifoIsNotPrintedTo) {
     EXPECT_FALSE(printer.Printing());
     printer.KillDoc();
     EXPECT_TRUE(fs::is_fifo(fifo));
-}
-
-TEST(PrinterPort, AGridPrintsOverSeveralPages) {
-    fs::path file = test::MakeTempDir("grid") / "grid.pdf";
-    PrinterPort printer;
-    ASSERT_TRUE(printer.SelectPrinter(PrinterPort::kPdfPrinterName));
-    printer.SetOutputFileName(file.string());
-    SpreadGrid grid;
-    grid.SetMaxCols(3);
-    grid.SetMaxRows(200);
-    for (int r = 1; r <= 200; ++r) grid.SetText(1, r, "N" + std::to_string(r));
-    ASSERT_TRUE(grid.PrintGrid(printer, true));
-    std::string bytes = test::ReadFileBytes(file);
-    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
-    // More than one page object.
-    size_t pages = 0;
-    for (size_t at = bytes.find("/Type /Page\n"); at != std::string::npos;
-         at = bytes.find("/Type /Page\n", at + 1))
-        ++pages;
-    if (pages == 0)
-        for (size_t at = bytes.find("/Type /Page"); at != std::string::npos;
-             at = bytes.find("/Type /Page", at + 1))
-            if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
-    EXPECT_GT(pages, 1u);
 }
