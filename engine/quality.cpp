@@ -111,7 +111,19 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
     nu_ = net.options.viscosity > 0 ? net.options.viscosity : 1.31e-6;
     diffusivity_ = q.diffusivity > 0 ? q.diffusivity : 1.21e-9;
     pattern_step_ = net.patterns.step_seconds > 0 ? net.patterns.step_seconds : 3600;
+    PrepareSteps(q);
+    PrepareSources(net);
+    tol_ = MergeTolerance(net);
+    PreparePipes(net);
+    PrepareValues(q, net.tanks.size());
+    balance_ = QualityBalance{};
+    started_ = false;
+    now_ = st_.start;
+    description_ = MakeDescription(net);
+    return true;
+}
 
+void QualityModel::PrepareSteps(const Quality& q) {
     const int64_t hstep = st_.hydraulic_step > 0 ? st_.hydraulic_step : 3600;
     step_ = st_.quality_step > 0 ? st_.quality_step : std::min<int64_t>(300, hstep);
     if (step_ > hstep) {
@@ -132,7 +144,10 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
         else
             report_->Warning(st_.start, "the trace node does not exist; every node traces 0 %");
     }
+}
 
+void QualityModel::PrepareSources(const Network& net) {
+    const Quality& q = net.quality;
     // Only a chemical takes its sources' values (SourceValue).
     source_of_.assign(kind_ == 1 ? size_t(nn_) : 0, -1);
     sources_ = q.sources;
@@ -157,8 +172,9 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
                                             net.nodes[size_t(s.node)].name +
                                             " does not exist; a constant concentration is used");
     }
+}
 
-    tol_ = MergeTolerance(net);
+void QualityModel::PreparePipes(const Network& net) {
     // The flow order's lists, at their full size once rather than grown by doubling.
     order_.reserve(size_t(nn_));
     in_start_.reserve(size_t(nn_) + 1);
@@ -186,7 +202,9 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
     }
     q_.assign(nl, 0);
     demand_.assign(size_t(nj_), 0);
+}
 
+void QualityModel::PrepareValues(const Quality& q, size_t nt) {
     value_.assign(size_t(nn_), 0);
     for (int n = 0; n < nn_; ++n) {
         double v = initial_[size_t(n)];
@@ -195,7 +213,6 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
         if (n == trace_) v = kTracePercent;
         value_[size_t(n)] = v;
     }
-    const size_t nt = net.tanks.size();
     tank_v_.assign(nt, 0);
     tank_c_.assign(nt, 0);
     tank_alpha_.assign(nt, 0);
@@ -215,11 +232,6 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
             tank_beta_[i] = 1.0 / kSecondsPerHour;
         }
     }
-    balance_ = QualityBalance{};
-    started_ = false;
-    now_ = st_.start;
-    description_ = MakeDescription(net);
-    return true;
 }
 
 double QualityModel::MergeTolerance(const Network& net) const {

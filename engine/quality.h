@@ -184,6 +184,13 @@ private:
     static size_t LinkOf(int flow_link) { return size_t(flow_link >= 0 ? flow_link : ~flow_link); }
 
     bool HasVolume(size_t k) const { return volume_[k] > 0; }
+    // Prepare's parts: the quality step, the segment limit and the trace node; the sources
+    // and their patterns; each link's ends, volume and reactions; the nodes' and the `nt`
+    // tanks' values at the start and the tanks' reactions.
+    void PrepareSteps(const Quality& q);
+    void PrepareSources(const Network& net);
+    void PreparePipes(const Network& net);
+    void PrepareValues(const Quality& q, size_t nt);
     void Start();  // first fill of the pipes, oriented by the first flows
     void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt);
     void React(double dt);

@@ -117,47 +117,45 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
     return h;
 }
 
-int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files, Report* report) {
-    Report& rep = *report;
-    EngineSettings s = settings;
-    // Without a period the hydraulics come from a saved hydraulics file, whose clock the run
-    // takes over; nothing is saved then.
-    HbiReader used;
-    std::string used_name, used_error;
-    if (!s.calculate_hydraulics && rep.Errors() == 0) {
-        used_name = pelmo::BareFileName(s.hbi_use);
-        const std::string found = used_name.empty() ? "" : pelmo::FindFileNoCase(files.directory, used_name);
-        if (used_name.empty())
-            used_error =
-                "QORSIM.INI gives neither a period ([GENERAL]) nor a hydraulics file (HYDRAULICS USE)";
-        else if (found.empty())
-            used_error = "the hydraulics file " + used_name + " does not exist";
-        else if (!used.Open(found, net, &used_error))
-            used_error = "the hydraulics file " + used_name + " " + used_error;
-        if (used_error.empty()) {
-            s.start = used.Start();
-            s.stop = used.Stop();
-            s.hydraulic_step = used.Step();
-        }
-        s.hbi_save.clear();
+namespace {
+// Without a period the hydraulics come from a saved hydraulics file, whose clock the run
+// takes over; nothing is saved then. Gives why the file cannot be used, or "".
+std::string UseSavedHydraulics(const Network& net, const RunFiles& files, EngineSettings* s, HbiReader* used,
+                               std::string* used_name) {
+    std::string used_error;
+    *used_name = pelmo::BareFileName(s->hbi_use);
+    const std::string found = used_name->empty() ? "" : pelmo::FindFileNoCase(files.directory, *used_name);
+    if (used_name->empty())
+        used_error = "QORSIM.INI gives neither a period ([GENERAL]) nor a hydraulics file (HYDRAULICS USE)";
+    else if (found.empty())
+        used_error = "the hydraulics file " + *used_name + " does not exist";
+    else if (!used->Open(found, net, &used_error))
+        used_error = "the hydraulics file " + *used_name + " " + used_error;
+    if (used_error.empty()) {
+        s->start = used->Start();
+        s->stop = used->Stop();
+        s->hydraulic_step = used->Step();
     }
-    rep.SetHeading(ReportHeading(net, s, files));
-    auto finish = [&](int status) {
-        rep.CountUnlisted();
-        rep.Line(status == kRunOk ? "Run completed" : "Run failed");
-        std::string why;
-        if (!rep.Write(files.report_path, s.page_size, &why))
-            std::fprintf(stderr, "qorsim: cannot write the report %s: it %s\n", files.report_path.c_str(),
-                         why.c_str());
-        return status;
-    };
-    // An old results file must not outlive a failed run: the workbench would take it as
-    // this run's outcome. A folder, a link or anything else that is not a regular file under
-    // the name of a file the run writes is refused and left as it is, and so is a file the
-    // user may not write or, where the folder forbids it, replace.
-    const std::string out_name = ResultsFileName(s, files.project_file);
-    const std::string out_path = pelmo::JoinPath(files.directory, out_name);
-    const std::string hbi_name = s.calculate_hydraulics ? pelmo::BareFileName(s.hbi_save) : "";
+    s->hbi_save.clear();
+    return used_error;
+}
+
+// The report's last lines, and the report written; gives the status.
+int FinishReport(Report& rep, const RunFiles& files, int page_size, int status) {
+    rep.CountUnlisted();
+    rep.Line(status == kRunOk ? "Run completed" : "Run failed");
+    std::string why;
+    if (!rep.Write(files.report_path, page_size, &why))
+        std::fprintf(stderr, "qorsim: cannot write the report %s: it %s\n", files.report_path.c_str(),
+                     why.c_str());
+    return status;
+}
+
+// A folder, a link or anything else that is not a regular file under the name of a file
+// the run writes is refused and left as it is, and so is a file the user may not write or,
+// where the folder forbids it, replace. False, with the error in the report, when one is.
+bool OutputsWritable(Report& rep, const RunFiles& files, const std::string& out_name,
+                     const std::string& hbi_name) {
     for (const auto& [name, what, key] : {std::tuple{out_name, "results file", "BFILE"},
                                           std::tuple{hbi_name, "hydraulics file", "HYDRAULICS SAVE"}}) {
         if (name.empty()) continue;
@@ -165,24 +163,15 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
         if (!why.empty()) {
             rep.Error(std::string("QORSIM.INI ") + key + ": " + name + " " + why +
                       "; the run leaves it as it is and writes no " + what + " there: name another file");
-            return finish(kRunInputError);
+            return false;
         }
     }
-    // A run that ends here removes the old results file; otherwise OutWriter::Open takes it
-    // away (and writes the new one over it).
-    auto drop_old = [&] {
-        std::error_code ec;
-        std::filesystem::remove(pelmo::OsPath(out_path), ec);
-    };
-    if (rep.Errors() > 0) {
-        drop_old();
-        return finish(kRunInputError);
-    }
-    if (!used_error.empty()) {
-        drop_old();
-        rep.Error(used_error);
-        return finish(kRunInputError);
-    }
+    return true;
+}
+
+// The results file's header for the run; `used_name` is the hydraulics file used, if any.
+OutHeader MakeOutHeader(const Network& net, const EngineSettings& s, const RunFiles& files,
+                        const std::string& used_name) {
     OutHeader h;
     h.formula = int32_t(net.options.formula);
     h.trials = s.trials;
@@ -207,6 +196,62 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     h.phf_file = files.phf_file;
     h.hbi_file = s.calculate_hydraulics ? pelmo::BareFileName(s.hbi_save) : used_name;
     h.head_factor = float(net.options.density) == 9.81f ? 9.81 : 1.0;
+    return h;
+}
+
+std::string InParentheses(const std::string& failure) {
+    return failure.empty() ? "" : " (" + failure + ")";
+}
+
+// The end of a run whose files were begun: a write that failed (a full disk, a limit on
+// the file size) ends the run with its reason, and neither file is left behind; else the
+// results file is completed. Gives the status.
+int CompleteFiles(Report& rep, const RunFiles& files, const std::string& out_path,
+                  const std::string& hbi_file, OutWriter& out, HbiWriter& hbi, bool ok, int solves,
+                  int iterations) {
+    if (!ok) {
+        if (!out.Failure().empty())
+            rep.Error("cannot write the results file " + out_path + InParentheses(out.Failure()));
+        else if (!hbi.Failure().empty() && rep.Errors() == 0)
+            rep.Error("cannot write the hydraulics file " + hbi_file + InParentheses(hbi.Failure()));
+        out.Abort();
+        hbi.Abort();
+        if (rep.Errors() == 0) rep.Error("the results file could not be written");
+        return kRunFailed;
+    }
+    rep.Line("Solves: " + std::to_string(solves) + ", trials: " + std::to_string(iterations));
+    if (!out.Finish(rep.Warnings() + files.input_warnings > 0)) {
+        rep.Error("cannot complete the results file " + out_path + InParentheses(out.Failure()));
+        return kRunFailed;
+    }
+    return kRunOk;
+}
+}  // namespace
+
+int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files, Report* report) {
+    Report& rep = *report;
+    EngineSettings s = settings;
+    HbiReader used;
+    std::string used_name, used_error;
+    if (!s.calculate_hydraulics && rep.Errors() == 0)
+        used_error = UseSavedHydraulics(net, files, &s, &used, &used_name);
+    rep.SetHeading(ReportHeading(net, s, files));
+    // An old results file must not outlive a failed run: the workbench would take it as
+    // this run's outcome.
+    const std::string out_name = ResultsFileName(s, files.project_file);
+    const std::string out_path = pelmo::JoinPath(files.directory, out_name);
+    const std::string hbi_name = s.calculate_hydraulics ? pelmo::BareFileName(s.hbi_save) : "";
+    if (!OutputsWritable(rep, files, out_name, hbi_name))
+        return FinishReport(rep, files, s.page_size, kRunInputError);
+    // A run that ends here removes the old results file; otherwise OutWriter::Open takes it
+    // away (and writes the new one over it).
+    if (rep.Errors() > 0 || !used_error.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(pelmo::OsPath(out_path), ec);
+        if (rep.Errors() == 0) rep.Error(used_error);
+        return FinishReport(rep, files, s.page_size, kRunInputError);
+    }
+    const OutHeader h = MakeOutHeader(net, s, files, used_name);
 
     // The files are begun (under their temporary names) before the simulation is prepared,
     // which may then let the network's elements go as soon as it has read them. A file that
@@ -219,41 +264,26 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
         !out_open || !save || hbi.Open(pelmo::JoinPath(files.directory, h.hbi_file), net, s);
     Simulation sim(net, s, &rep);
     if (!s.calculate_hydraulics) sim.UseHydraulics(&used);
-    if (!sim.Prepare(out_open && hbi_open ? &net : nullptr)) return finish(kRunInputError);
+    if (!sim.Prepare(out_open && hbi_open ? &net : nullptr))
+        return FinishReport(rep, files, s.page_size, kRunInputError);
     if (!out_open) {
         rep.Error("cannot write the results file " + out_path);
-        return finish(kRunFailed);
+        return FinishReport(rep, files, s.page_size, kRunFailed);
     }
     if (!hbi_open) {
         rep.Error("cannot write the hydraulics file " + h.hbi_file);
-        return finish(kRunFailed);
+        return FinishReport(rep, files, s.page_size, kRunFailed);
     }
     bool ok =
         sim.Run(out, save ? Simulation::StateSink([&](const HydraulicState& st) { return hbi.State(st); })
                           : Simulation::StateSink());
-    auto why = [](const std::string& failure) { return failure.empty() ? "" : " (" + failure + ")"; };
     if (ok && save && !hbi.Finish()) {
-        rep.Error("cannot write the hydraulics file " + h.hbi_file + why(hbi.Failure()));
+        rep.Error("cannot write the hydraulics file " + h.hbi_file + InParentheses(hbi.Failure()));
         ok = false;
     }
-    if (!ok) {
-        // A write that failed (a full disk, a limit on the file size) ends the run with
-        // its reason; neither file is left behind.
-        if (!out.Failure().empty())
-            rep.Error("cannot write the results file " + out_path + why(out.Failure()));
-        else if (!hbi.Failure().empty() && rep.Errors() == 0)
-            rep.Error("cannot write the hydraulics file " + h.hbi_file + why(hbi.Failure()));
-        out.Abort();
-        hbi.Abort();
-        if (rep.Errors() == 0) rep.Error("the results file could not be written");
-        return finish(kRunFailed);
-    }
-    rep.Line("Solves: " + std::to_string(sim.Solves()) + ", trials: " + std::to_string(sim.Iterations()));
-    if (!out.Finish(rep.Warnings() + files.input_warnings > 0)) {
-        rep.Error("cannot complete the results file " + out_path + why(out.Failure()));
-        return finish(kRunFailed);
-    }
-    return finish(kRunOk);
+    const int status =
+        CompleteFiles(rep, files, out_path, h.hbi_file, out, hbi, ok, sim.Solves(), sim.Iterations());
+    return FinishReport(rep, files, s.page_size, status);
 }
 
 namespace {
@@ -297,25 +327,24 @@ const char* const kUsage =
     "     (the report says why, on lines that begin with *** ERROR), or the\n"
     "     arguments (no file is written)\n"
     "  2  the run failed: a file could not be written or the calculation stopped\n";
-}  // namespace
 
-int RunProgram(const std::vector<std::string>& args) {
-    namespace fs = std::filesystem;
-    // A limit on the size of the files written makes a write fail, which the run reports,
-    // rather than end the program without a report.
-    std::signal(SIGXFSZ, SIG_IGN);
-    // The options a person types: they write no file.
+namespace fs = std::filesystem;
+
+// The options a person types: they write no file. A word that begins with "-" is an
+// option: one the program does not know is refused wherever it stands, before any file is
+// read or written (a file whose name begins so is named with its folder: ./-A.PRO). True,
+// with the status, when the program has answered so (or refused the arguments).
+bool AnsweredOptions(const std::vector<std::string>& args, int* status) {
     if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h")) {
         std::fputs(kUsage, stdout);
-        return kRunOk;
+        *status = kRunOk;
+        return true;
     }
     if (args.size() >= 2 && args[1] == "--version") {
         std::printf("%s %s, the hydraulic calculation engine of Pelmo\n", kEngineName, kEngineVersion);
-        return kRunOk;
+        *status = kRunOk;
+        return true;
     }
-    // A word that begins with "-" is an option: one the program does not know is refused
-    // wherever it stands, before any file is read or written (a file whose name begins so
-    // is named with its folder: ./-A.PRO).
     const auto unknown = std::find_if(args.begin() + std::min<size_t>(args.size(), 1), args.end(),
                                       [](const std::string& a) { return !a.empty() && a[0] == '-'; });
     if (args.size() < 2 || args[1].empty() || unknown != args.end()) {
@@ -323,23 +352,89 @@ int RunProgram(const std::vector<std::string>& args) {
         std::fprintf(stderr,
                      "usage: qorsim PROJECTFILE [REPORTFILE [LOGFILE]]\n"
                      "       qorsim --help | --version\n");
-        return kRunInputError;
+        *status = kRunInputError;
+        return true;
     }
+    return false;
+}
+
+// Argument i, the report or the log, `standard` when it is not given. A name with its
+// folder is taken as it stands (the workbench may pass one); a relative name is reduced to
+// its bare name, so nothing lands outside the project folder `dir`.
+std::string InProjectFolder(const std::vector<std::string>& args, size_t i, const char* standard,
+                            const fs::path& dir) {
+    const std::string name = args.size() > i ? args[i] : std::string();
+    if (!name.empty() && fs::path(name).is_absolute()) return name;
+    const std::string bare = pelmo::BareFileName(name);
+    return (dir / (bare.empty() ? standard : bare)).string();
+}
+
+// Reads the project and runs it; whatever went wrong, the workbench must find a report
+// that says so. Gives the status.
+int RunProject(const fs::path& project, const std::string& report_path, const std::string& log_path,
+               const std::string& log_refused, Report* report, ProjectInput* input) {
+    try {
+        // The names the project holds are the program's text; the system's are UTF-8.
+        ReadProject(pelmo::FromOsPath(project.string()), input, report);
+        input->files.report_path = report_path;
+        if (!log_refused.empty())
+            report->Error("the log file " + log_path + " " + log_refused +
+                          "; the run is not made: name another log file");
+        return RunEngine(std::move(input->net), input->settings, input->files, report);
+    } catch (const std::exception& e) {
+        report->Error(std::string("the run stopped: ") + e.what());
+        const fs::path out =
+            project.parent_path() / ResultsFileName(input->settings, project.filename().string());
+        std::error_code ec;
+        if (CannotWrite(out.string(), true).empty()) fs::remove(out, ec);
+        report->Line("Run failed");
+        report->Write(report_path, input->settings.page_size);
+        return kRunFailed;
+    }
+}
+
+// A run started by hand says on the console why it failed: the report's errors, the
+// project file that could not be opened among them.
+void TellFailure(const Report& report, const std::string& report_path) {
+    const std::string star = "*** ERROR ";
+    for (const std::string& line : report.Body())
+        if (line.compare(0, star.size(), star) == 0)
+            std::fprintf(stderr, "qorsim: %s\n", line.c_str() + star.size());
+    std::fprintf(stderr, "qorsim: the run failed; the report is %s\n", report_path.c_str());
+}
+
+// The run's log: its arguments, folder, counts, status and time.
+void WriteLog(const std::string& log_path, const std::vector<std::string>& args, const fs::path& dir,
+              const Report& report, int warnings, int status, double seconds) {
+    const int log = OpenToWrite(log_path, nullptr);
+    if (log < 0) return;
+    std::string text;
+    for (const std::string& a : args) text += (text.empty() ? "" : " ") + ("\"" + a + "\"");
+    text += "\r\nfolder " + dir.string() + "\r\nerrors " + std::to_string(report.Errors()) + ", warnings " +
+            std::to_string(warnings) + "\r\nstatus " + std::to_string(status) + ", " + Num(seconds) +
+            " s\r\n";
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(log, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    ::close(log);
+}
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& args) {
+    // A limit on the size of the files written makes a write fail, which the run reports,
+    // rather than end the program without a report.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (int status = kRunOk; AnsweredOptions(args, &status)) return status;
     const auto started = std::chrono::steady_clock::now();
     std::error_code ec;
     fs::path project = fs::absolute(fs::path(args[1]), ec);
     if (ec) project = fs::path(args[1]);
     const fs::path dir = project.parent_path();
-    // A report name with its folder is taken as it stands (the workbench may pass one); a
-    // relative name is reduced to its bare name, so nothing lands outside the project folder.
-    auto in_dir = [&](size_t i, const char* standard) {
-        const std::string name = args.size() > i ? args[i] : std::string();
-        if (!name.empty() && fs::path(name).is_absolute()) return name;
-        const std::string bare = pelmo::BareFileName(name);
-        return (dir / (bare.empty() ? standard : bare)).string();
-    };
-    const std::string report_path = in_dir(2, "$");
-    const std::string log_path = in_dir(3, "$$");
+    const std::string report_path = InProjectFolder(args, 2, "$", dir);
+    const std::string log_path = InProjectFolder(args, 3, "$$", dir);
     if (!fs::is_directory(dir, ec)) {
         std::fprintf(stderr, "qorsim: the project folder %s does not exist\n", dir.string().c_str());
         return kRunInputError;
@@ -356,49 +451,12 @@ int RunProgram(const std::vector<std::string>& args) {
 
     Report report;
     ProjectInput input;
-    int status = kRunInputError;
-    try {
-        // The names the project holds are the program's text; the system's are UTF-8.
-        ReadProject(pelmo::FromOsPath(project.string()), &input, &report);
-        input.files.report_path = report_path;
-        if (!log_refused.empty())
-            report.Error("the log file " + log_path + " " + log_refused +
-                         "; the run is not made: name another log file");
-        status = RunEngine(std::move(input.net), input.settings, input.files, &report);
-    } catch (const std::exception& e) {
-        // Whatever went wrong, the workbench must find a report that says so.
-        report.Error(std::string("the run stopped: ") + e.what());
-        const fs::path out = dir / ResultsFileName(input.settings, project.filename().string());
-        if (CannotWrite(out.string(), true).empty()) fs::remove(out, ec);
-        report.Line("Run failed");
-        report.Write(report_path, input.settings.page_size);
-        status = kRunFailed;
-    }
-    // A run started by hand says on the console why it failed: the report's errors, the
-    // project file that could not be opened among them.
-    if (status != kRunOk) {
-        const std::string star = "*** ERROR ";
-        for (const std::string& line : report.Body())
-            if (line.compare(0, star.size(), star) == 0)
-                std::fprintf(stderr, "qorsim: %s\n", line.c_str() + star.size());
-        std::fprintf(stderr, "qorsim: the run failed; the report is %s\n", report_path.c_str());
-    }
+    const int status = RunProject(project, report_path, log_path, log_refused, &report, &input);
+    if (status != kRunOk) TellFailure(report, report_path);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const int log = log_refused.empty() ? OpenToWrite(log_path, nullptr) : -1;
-    if (log >= 0) {
-        std::string text;
-        for (const std::string& a : args) text += (text.empty() ? "" : " ") + ("\"" + a + "\"");
-        text += "\r\nfolder " + dir.string() + "\r\nerrors " + std::to_string(report.Errors()) +
-                ", warnings " + std::to_string(report.Warnings() + input.files.input_warnings) +
-                "\r\nstatus " + std::to_string(status) + ", " + Num(seconds) + " s\r\n";
-        for (size_t done = 0; done < text.size();) {
-            const ssize_t n = ::write(log, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += size_t(n);
-        }
-        ::close(log);
-    }
+    if (log_refused.empty())
+        WriteLog(log_path, args, dir, report, report.Warnings() + input.files.input_warnings, status,
+                 seconds);
     return status;
 }
 

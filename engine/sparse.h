@@ -76,6 +76,16 @@ private:
     int split_ = 0;
     std::vector<int> update_pos_;
     std::vector<int> row_start_, row_col_, next_;
+    // Analyze's parts (sparse_analysis.cpp): the elimination tree of perm_ and the rows of
+    // each column of L, from the matrix's neighbour lists (unknown i's neighbours at
+    // nbr[start[i]] .. nbr[start[i + 1] - 1]); perm_ renumbered level by level from the
+    // leaves of that tree; each pair's slot in L and the fill; the split, the places of the
+    // updates before it and each row's columns after it.
+    void FactorPattern(const std::vector<int>& start, const std::vector<int>& nbr);
+    void NumberByLevel();
+    std::vector<int> PlaceSlots(const std::vector<std::pair<int, int>>& pairs);
+    void PlaceUpdates(int64_t places_per_entry);
+    int Position(int r, int c) const;  // of row r of column c in li_ / lx_
     // The rows from the split on (FactorOffValues' second part).
     bool RowByRow(double* y);
     std::vector<double> lx_, d_;  // values of L, diagonal D

@@ -1,0 +1,261 @@
+// The sparse factor's analysis, once per network: the ordering, the elimination tree and
+// the factor's pattern, where the matrix's values go, and the places of the updates.
+#include <algorithm>
+#include <cstdint>
+#include <queue>
+
+#include "engine/sparse.h"
+
+namespace qorsim {
+
+namespace {
+
+// Minimum-degree ordering on the explicit elimination graph. Water networks are sparse
+// and nearly planar, so the cliques formed stay small and this stays cheap.
+// The neighbours of unknown i are nbr[start[i]] .. nbr[start[i + 1] - 1].
+std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const std::vector<int>& nbr) {
+    std::vector<std::vector<int>> adj(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        adj[size_t(i)].assign(nbr.begin() + start[size_t(i)], nbr.begin() + start[size_t(i) + 1]);
+    std::vector<char> gone(size_t(n), 0);
+    using Entry = std::pair<int, int>;  // degree, node
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
+    for (int i = 0; i < n; ++i) heap.push({int(adj[size_t(i)].size()), i});
+    std::vector<int> order;
+    order.reserve(size_t(n));
+    std::vector<int> mark(size_t(n), -1), merged;
+    while (!heap.empty()) {
+        auto [deg, v] = heap.top();
+        heap.pop();
+        if (gone[size_t(v)] || deg != int(adj[size_t(v)].size())) continue;
+        gone[size_t(v)] = 1;
+        order.push_back(v);
+        std::vector<int> nb;
+        nb.swap(adj[size_t(v)]);
+        // Every pair of v's neighbours becomes adjacent; v leaves their lists.
+        for (int u : nb) mark[size_t(u)] = v;
+        for (int u : nb) {
+            auto& au = adj[size_t(u)];
+            merged.clear();
+            for (int w : au)
+                if (w != v && mark[size_t(w)] != v) merged.push_back(w);
+            for (int w : nb)
+                if (w != u) merged.push_back(w);
+            au.swap(merged);
+            heap.push({int(au.size()), u});
+        }
+    }
+    return order;
+}
+
+// Each unknown's neighbours, ascending and without repeats, all in one array: the
+// ordering then holds the only list per unknown, its own working copy. The neighbours of
+// unknown i are (*nbr)[(*start)[i]] .. (*nbr)[(*start)[i + 1] - 1].
+void NeighbourLists(int n, const std::vector<std::pair<int, int>>& pairs, std::vector<int>* start_out,
+                    std::vector<int>* nbr_out) {
+    std::vector<int>& start = *start_out;
+    std::vector<int>& nbr = *nbr_out;
+    start.assign(size_t(n) + 1, 0);
+    nbr.resize(2 * pairs.size());
+    for (auto [i, j] : pairs) start[size_t(i) + 1]++, start[size_t(j) + 1]++;
+    for (int i = 0; i < n; ++i) start[size_t(i) + 1] += start[size_t(i)];
+    {
+        std::vector<int> at(start.begin(), start.end() - 1);
+        for (auto [i, j] : pairs) {
+            nbr[size_t(at[size_t(i)]++)] = j;
+            nbr[size_t(at[size_t(j)]++)] = i;
+        }
+    }
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto first = nbr.begin() + start[size_t(i)], last = nbr.begin() + start[size_t(i) + 1];
+        std::sort(first, last);
+        const auto end = std::unique(first, last);
+        start[size_t(i)] = kept;
+        kept = int(std::copy(first, end, nbr.begin() + kept) - nbr.begin());
+    }
+    start[size_t(n)] = kept;
+    nbr.resize(size_t(kept));
+}
+
+// Upper part of the matrix in the numbering iperm gives, column by column (rows < column):
+// the pattern the elimination tree and the pattern of L are found from. Column k's rows are
+// (*ai)[(*ap)[k]] .. (*ai)[(*ap)[k + 1] - 1].
+void UpperPattern(int n, const std::vector<int>& iperm, const std::vector<int>& start,
+                  const std::vector<int>& nbr, std::vector<int>* ap_out, std::vector<int>* ai_out) {
+    std::vector<int>& ap = *ap_out;
+    std::vector<int>& ai = *ai_out;
+    ap.assign(size_t(n) + 1, 0);
+    for (int i = 0; i < n; ++i)
+        for (int p = start[size_t(i)]; p != start[size_t(i) + 1]; ++p) {
+            int a = iperm[size_t(i)], b = iperm[size_t(nbr[size_t(p)])];
+            if (a < b) ap[size_t(b) + 1]++;
+        }
+    for (int k = 0; k < n; ++k) ap[size_t(k) + 1] += ap[size_t(k)];
+    ai.assign(size_t(ap[size_t(n)]), 0);
+    std::vector<int> at(ap.begin(), ap.end() - 1);
+    for (int i = 0; i < n; ++i)
+        for (int p = start[size_t(i)]; p != start[size_t(i) + 1]; ++p) {
+            int a = iperm[size_t(i)], b = iperm[size_t(nbr[size_t(p)])];
+            if (a < b) ai[size_t(at[size_t(b)]++)] = a;
+        }
+}
+
+}  // namespace
+
+std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>>& pairs,
+                                    int64_t places_per_entry) {
+    n_ = n;
+    std::vector<int> start, nbr;
+    NeighbourLists(n, pairs, &start, &nbr);
+    perm_ = MinimumDegreeOrder(n, start, nbr);
+    // The elimination tree of that order, then the same tree numbered level by level from its
+    // leaves: the same factor, but columns that follow each other seldom wait for each other.
+    // (A column's entries do not depend on the order within a level.)
+    FactorPattern(start, nbr);
+    NumberByLevel();
+    FactorPattern(start, nbr);
+    std::vector<int> slots = PlaceSlots(pairs);
+    PlaceUpdates(places_per_entry);
+    lx_.assign(li_.size(), 0.0);
+    d_.assign(size_t(n), 0.0);
+    x_.assign(size_t(n), 0.0);
+    return slots;
+}
+
+void SparseLdl::NumberByLevel() {
+    const int n = n_;
+    std::vector<int> level(size_t(n), 0);
+    for (int k = 0; k < n; ++k)
+        if (parent_[size_t(k)] >= 0)
+            level[size_t(parent_[size_t(k)])] =
+                std::max(level[size_t(parent_[size_t(k)])], level[size_t(k)] + 1);
+    std::vector<int> by_level(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) by_level[size_t(k)] = k;
+    // Within a level, columns with as many entries side by side: the loops over them
+    // run alike, column after column.
+    auto entries = [&](int k) { return lp_[size_t(k) + 1] - lp_[size_t(k)]; };
+    std::stable_sort(by_level.begin(), by_level.end(), [&](int x, int y) {
+        return level[size_t(x)] != level[size_t(y)] ? level[size_t(x)] < level[size_t(y)]
+                                                    : entries(x) < entries(y);
+    });
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) order[size_t(k)] = perm_[size_t(by_level[size_t(k)])];
+    perm_.swap(order);
+}
+
+void SparseLdl::FactorPattern(const std::vector<int>& start, const std::vector<int>& nbr) {
+    const int n = n_;
+    iperm_.assign(size_t(n), 0);
+    for (int k = 0; k < n; ++k) iperm_[size_t(perm_[size_t(k)])] = k;
+    std::vector<int> ap, ai;
+    UpperPattern(n, iperm_, start, nbr, &ap, &ai);
+
+    // Elimination tree and the column counts of L.
+    parent_.assign(size_t(n), -1);
+    std::vector<int> flag(size_t(n), -1), count(size_t(n), 0);
+    for (int k = 0; k < n; ++k) {
+        flag[size_t(k)] = k;
+        for (int p = ap[size_t(k)]; p < ap[size_t(k) + 1]; ++p)
+            for (int i = ai[size_t(p)]; flag[size_t(i)] != k; i = parent_[size_t(i)]) {
+                if (parent_[size_t(i)] == -1) parent_[size_t(i)] = k;
+                count[size_t(i)]++;
+                flag[size_t(i)] = k;
+            }
+    }
+    lp_.assign(size_t(n) + 1, 0);
+    for (int k = 0; k < n; ++k) lp_[size_t(k) + 1] = lp_[size_t(k)] + count[size_t(k)];
+    li_.assign(size_t(lp_[size_t(n)]), 0);
+    // The rows of every column of L, ascending: row k's pattern is the union of its matrix
+    // entries' paths up the elimination tree.
+    std::vector<int> next(lp_.begin(), lp_.end() - 1);
+    std::fill(flag.begin(), flag.end(), -1);
+    for (int k = 0; k < n; ++k) {
+        flag[size_t(k)] = k;
+        for (int p = ap[size_t(k)]; p < ap[size_t(k) + 1]; ++p)
+            for (int i = ai[size_t(p)]; flag[size_t(i)] != k; i = parent_[size_t(i)]) {
+                li_[size_t(next[size_t(i)]++)] = k;
+                flag[size_t(i)] = k;
+            }
+    }
+}
+
+int SparseLdl::Position(int r, int c) const {
+    return int(std::lower_bound(li_.begin() + lp_[size_t(c)], li_.begin() + lp_[size_t(c) + 1], r) -
+               li_.begin());
+}
+
+std::vector<int> SparseLdl::PlaceSlots(const std::vector<std::pair<int, int>>& pairs) {
+    // The matrix's off-diagonal values go straight into L's storage, which the factorization
+    // turns into L in place; the other entries of L (fill) start at zero.
+    std::vector<int> slots;
+    slots.reserve(pairs.size());
+    slot_pos_.clear();
+    slot_pos_.shrink_to_fit();
+    slot_pos_.reserve(std::min(pairs.size(), li_.size()));
+    std::vector<int> pos_slot(li_.size(), -1);
+    for (auto [i, j] : pairs) {
+        int a = iperm_[size_t(i)], b = iperm_[size_t(j)];
+        if (a > b) std::swap(a, b);
+        const int p = Position(b, a);
+        if (pos_slot[size_t(p)] < 0) {
+            pos_slot[size_t(p)] = int(slot_pos_.size());
+            slot_pos_.push_back(p);
+        }
+        slots.push_back(pos_slot[size_t(p)]);
+    }
+    slot_pos_.shrink_to_fit();
+    fill_pos_.clear();
+    fill_pos_.shrink_to_fit();
+    fill_pos_.reserve(li_.size() - slot_pos_.size());
+    for (size_t p = 0; p < li_.size(); ++p)
+        if (pos_slot[p] < 0) fill_pos_.push_back(int(p));
+    return slots;
+}
+
+void SparseLdl::PlaceUpdates(int64_t places_per_entry) {
+    const int n = n_;
+    // Each column updates the entries between every two of its rows: m(m-1)/2 of them for a
+    // column of m rows. Where the network is nearly a tree that is about one for each entry
+    // of the factor, and their places, found here once, spare the factorization any search;
+    // a mesh's columns are wide, with hundreds for each entry. So the columns (leaves first)
+    // keep their places while they number at most places_per_entry for each entry of the
+    // factor; the rows from the first column that would go past that are made row by row,
+    // which needs only each row's columns.
+    const int64_t entries = std::max<int64_t>(int64_t(li_.size()), 1);
+    const int64_t budget = places_per_entry <= 0                     ? 0
+                           : places_per_entry >= INT64_MAX / entries ? INT64_MAX
+                                                                     : places_per_entry * entries;
+    int64_t places = 0;
+    split_ = 0;
+    for (; split_ < n; ++split_) {
+        const int64_t m = lp_[size_t(split_) + 1] - lp_[size_t(split_)];
+        if (places + m * (m - 1) / 2 > budget) break;
+        places += m * (m - 1) / 2;
+    }
+    update_pos_.clear();
+    update_pos_.shrink_to_fit();
+    update_pos_.reserve(size_t(places));
+    for (int c = 0; c < split_; ++c)
+        for (int p = lp_[size_t(c)]; p < lp_[size_t(c) + 1]; ++p)
+            for (int q = lp_[size_t(c)]; q < p; ++q)
+                update_pos_.push_back(Position(li_[size_t(p)], li_[size_t(q)]));
+    // Row k's columns from the split on, ascending.
+    row_start_.assign(size_t(n - split_) + 1, 0);
+    for (int p = lp_[size_t(split_)]; p < lp_[size_t(n)]; ++p)
+        row_start_[size_t(li_[size_t(p)] - split_) + 1]++;
+    for (size_t k = 0; k + 1 < row_start_.size(); ++k) row_start_[k + 1] += row_start_[k];
+    row_col_.assign(size_t(row_start_.back()), 0);
+    {
+        std::vector<int> at(row_start_.begin(), row_start_.end() - 1);
+        for (int c = split_; c < n; ++c)
+            for (int p = lp_[size_t(c)]; p < lp_[size_t(c) + 1]; ++p)
+                row_col_[size_t(at[size_t(li_[size_t(p)] - split_)]++)] = c;
+    }
+    row_start_.shrink_to_fit();
+    row_col_.shrink_to_fit();
+    next_.assign(size_t(n - split_), 0);
+    next_.shrink_to_fit();
+}
+
+}  // namespace qorsim
