@@ -784,6 +784,18 @@ int32_t BasReader::AfterSections() {
     return result;
 }
 
+namespace {
+
+// Which coordinates file was looked for and where, or that the project file names none.
+std::string CoordinatesMissingText(const clsFiles& files) {
+    const std::string named = files.XYfile.empty() ? CoordinatesFileNamed() : files.XYfile;
+    return Str(1536) + "\r\n" +
+           (named.empty() ? StrFilled(2572, {files.PROfile})
+                          : NamedFileMissingText(files.PROfile, named, files.Path()));
+}
+
+}  // namespace
+
 int32_t BasReader::Read() {
     Ui().SetMousePointer(vbHourglass);
     InputErrorsLogged = false;
@@ -791,12 +803,7 @@ int32_t BasReader::Read() {
     LogFileName = JoinPath(files.Path(), StripPath(files.PROfile, true) + ".log");
     if (FileExists(LogFileName)) std::remove(OsPath(LogFileName).c_str());
     if (!SectionFileExists(files.Path(), files.XYfile)) {
-        // Which file was looked for and where, or that the project file names none.
-        const std::string named = files.XYfile.empty() ? CoordinatesFileNamed() : files.XYfile;
-        MsgBox(Str(1536) + "\r\n" +
-                   (named.empty() ? StrFilled(2572, {files.PROfile})
-                                  : NamedFileMissingText(files.PROfile, named, files.Path())),
-               vbExclamation, DisplayName());
+        MsgBox(CoordinatesMissingText(files), vbExclamation, DisplayName());
         return 2000;
     }
     if (!ReadXYFile()) return 2000;
