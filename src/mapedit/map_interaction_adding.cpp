@@ -32,9 +32,6 @@ int32_t LinkStartNodeNow(const MapInteraction& m) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------
-// Adding and changing
-
 void MapEditController::MapClickAddNode(float x, float y) {
     NewNodeX = x;
     NewNodeY = y;

@@ -52,9 +52,6 @@ OverlayFigure BoxFigure(const MapWindow& r) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------
-// Gestures
-
 void MapEditController::StartZoomWindow(int32_t button, int32_t shift, float x, float y) {
     MapView& v = view_.View();
     MapInteraction& m = MapModes();

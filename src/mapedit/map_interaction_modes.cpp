@@ -1,6 +1,5 @@
 // The mode starters of the Edit menu and the toolbox, and what waits for the next click
 // saying itself: its status text and the map's pointer.
-#include "map/map_state.h"
 #include "mapedit/control_rule_pick.h"
 #include "mapedit/map_interaction.h"
 #include "model/model_state.h"
@@ -65,6 +64,9 @@ void MapEditController::StartMoveNode() {
     SetStatus(1268, 1);
     view_.SetPointer(kPointerUpArrow);
 }
+
+// ---------------------------------------------------------------------------------------
+// What waits for the next click
 
 int32_t MapEditController::ArmedModeStatusId() const {
     const MapInteraction& m = MapModes();

@@ -17,7 +17,6 @@
 #include "model/name_index.h"
 #include "model/run_errors.h"
 #include "platform/ui_port.h"
-#include "resources/string_table.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -40,9 +39,6 @@ std::string DemandRow(const std::string& name, float value) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------
-// The right button
 
 void MapEditController::RightButton() {
     if (Trace) Trace("RightButton");

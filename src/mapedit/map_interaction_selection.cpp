@@ -11,6 +11,9 @@
 
 namespace pelmo {
 
+// ---------------------------------------------------------------------------------------
+// Hit tests
+
 namespace {
 
 int32_t Resolve(NearestResult r, bool askChoice, bool node, float& distance,
