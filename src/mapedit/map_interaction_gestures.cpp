@@ -32,14 +32,6 @@ std::string CoordinateNumber(float v) {
     return text;
 }
 
-}  // namespace
-
-std::string CoordinateText(float x, float y) {
-    return "X : " + CoordinateNumber(x) + "     Y : " + CoordinateNumber(y);
-}
-
-namespace {
-
 OverlayFigure BoxFigure(const MapWindow& r) {
     OverlayFigure f;
     f.kind = OverlayFigure::Box;
@@ -51,6 +43,10 @@ OverlayFigure BoxFigure(const MapWindow& r) {
 }
 
 }  // namespace
+
+std::string CoordinateText(float x, float y) {
+    return "X : " + CoordinateNumber(x) + "     Y : " + CoordinateNumber(y);
+}
 
 void MapEditController::StartZoomWindow(int32_t button, int32_t shift, float x, float y) {
     MapView& v = view_.View();
