@@ -4,7 +4,8 @@
 // press on the map to the armed mode, the right-button protocol, the mode starters, the
 // highlight markers and selection sets, the zoom, pan and rubber-line gestures, and adding
 // and changing nodes and links. The window side implements MapEditView; the handlers that
-// other windows own are reached through MapEditHooks.
+// other windows own are reached through MapEditHooks. The controller's members live in
+// map_interaction*.cpp, one concern a file, and in the files named at their declarations.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -269,6 +270,8 @@ private:
     void Run(const std::string& name, float x, float y, int32_t shift, bool flag = false);
     // The picks above by procedure name; false for another name.
     bool RunPick(const std::string& name, float x, float y, bool flag);
+    // The right button's press; true when the press ends there.
+    bool RightButtonDown(int32_t shift, float x, float y);
     void DrawHighlightMarker(bool shown);
     void EraseHighlightMarker();
     void PlaceHighlightMarker(int32_t index, int32_t kind);

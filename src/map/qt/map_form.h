@@ -2,7 +2,8 @@
 // MapForm: the map window, the one MDI child that shows the network. All drawing goes into
 // the off-screen image Imap; the visible picture Map only copies it when it is painted. The
 // window carries the scroll bars, the two legend boxes over the map, the side panel, and
-// hidden copy and print buttons that the main window presses.
+// hidden copy and print buttons that the main window presses. Its members live in
+// map_form*.cpp, one concern a file.
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -182,6 +183,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Form_Load's choice of quantities: the output ones of results (legends shown, the step's
+    // values read) or the input ones of a project (pipe diameters, its files' editors offered).
+    void LoadResultsChoices();
+    void LoadProjectChoices();
     void Form_Resize();
     void MapHScroll_Change();
     void MapVScroll_Change();

@@ -1,0 +1,136 @@
+// The mode starters of the Edit menu and the toolbox, and what waits for the next click
+// saying itself: its status text and the map's pointer.
+#include "mapedit/control_rule_pick.h"
+#include "mapedit/map_interaction.h"
+#include "model/model_state.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+
+// ---------------------------------------------------------------------------------------
+// Mode starters
+
+void MapEditController::StartAddNode() {
+    if (!NetworkEditable()) return;
+    MapModes().AddNodeMode = true;
+    MapModes().AddLinkMode = false;
+    SetStatus(1257, 1);
+    view_.SetPointer(kPointerUpArrow);
+}
+
+void MapEditController::StartAddLink() {
+    if (!NetworkEditable()) return;
+    MapModes().AddLinkMode = true;
+    MapModes().AddNodeMode = false;
+    SetStatus(1291, 1);
+    view_.SetPointer(kPointerUpArrow);
+}
+
+void MapEditController::ChangeNode() {
+    if (!NetworkEditable()) return;
+    ChangeNodeMode = true;
+    ChangeLinkMode = false;
+    SetStatus(1315, 1);
+    view_.SetPointer(kPointerUpArrow);
+}
+
+void MapEditController::ChangeLink() {
+    if (!NetworkEditable()) return;
+    ChangeLinkMode = true;
+    ChangeNodeMode = false;
+    SetStatus(1292, 1);
+    view_.SetPointer(kPointerUpArrow);
+}
+
+void MapEditController::StartRemoveNode() {
+    if (!NetworkEditable()) return;
+    RemoveNodeMode = true;
+    RemoveLinkMode = false;
+    SetStatus(1269, 1);
+    view_.SetPointer(kPointerUpArrow);
+}
+
+void MapEditController::StartRemoveLink() {
+    if (!NetworkEditable()) return;
+    RemoveLinkMode = true;
+    RemoveNodeMode = false;
+    SetStatus(1306, 1);
+    view_.SetPointer(kPointerUpArrow);
+}
+
+void MapEditController::StartMoveNode() {
+    if (!NetworkEditable()) return;
+    MoveNodeMode = true;
+    SetStatus(1268, 1);
+    view_.SetPointer(kPointerUpArrow);
+}
+
+// ---------------------------------------------------------------------------------------
+// What waits for the next click
+
+int32_t MapEditController::ArmedModeStatusId() const {
+    const MapInteraction& m = MapModes();
+    // The box comes first: the next press starts it, whatever waits behind it.
+    if (RemoveAreaInside || RemoveAreaOutside) return RemoveAreaInside ? 2776 : 2777;
+    const int32_t zoom = view_.View().zoomState;
+    if (zoom == 1) return 1283;
+    if (zoom == 2) return 1310;
+    // Then in the order the press takes them (Map_MouseDown).
+    if (m.NodeInfoPick == 1) return 1271;
+    if (m.LinkInfoPick == 1) return 1307;
+    if (GraphKind == 8 && m.NodeSeriesPick != 1 && m.LinkSeriesPick != 1 && !DemandGraphPicked) return 1285;
+    if (SectionSelectMode) return 973;
+    if (ReliabilityPipePick) return 1285;
+    if (PolygonDrawing) return 1953;
+    if (ToolkitStep == 8) return 2775;
+    if (SumDemandPick || ReliabilityDemandPick) return 1286;
+    if (TablePickMode == 3) return 2768;
+    if (TablePickMode == 4) return 2769;
+    if (m.NodeSeriesPick == 1) return 1273;
+    if (m.LinkSeriesPick == 1) return 1309;
+    if (m.CurvePick == 1) return 1274;
+    if (ChangeNodeMode) return 1315;
+    if (ChangeLinkMode) return 1292;
+    if (m.AddNodeMode) return 1257;
+    if (m.AddLinkMode) return m.LinkStartPicked ? 1312 : 1291;
+    if (RemoveNodeMode) return 1269;
+    if (RemoveLinkMode) return 1306;
+    if (MoveNodeMode) return m.MoveNodePicked ? 1246 : 1268;
+    if (ControlRuleNodePick) return 2783;
+    if (ControlRuleLinkPick) return 2784;
+    switch (ToolkitStep) {
+        case 1:
+        case 3:
+        case 5:
+        case 7:
+            return 1292;
+        case 2:
+        case 4:
+        case 6:
+            return 1483;
+        default:
+            break;
+    }
+    if (CoordinatePickMode) return 2790;
+    // Quick view: each click shows its element in the information overview.
+    if (RightClickFinish == 1) return 2782;
+    return 0;
+}
+
+int32_t MapEditController::ArmedPointer() const {
+    const int32_t zoom = view_.View().zoomState;
+    if (zoom != 0) return kPointerSizeAll;
+    if (ArmedModeStatusId() == 0 || RightClickFinish == 1) return kPointerDefault;
+    return CoordinatePickMode ? kPointerCross : kPointerUpArrow;
+}
+
+void MapEditController::ShowReadyOrArmedMode() {
+    const int32_t id = ArmedModeStatusId();
+    if (id == 0) {
+        SetStatus(1440, 0);
+        return;
+    }
+    SetStatus(id, 1);
+}
+
+}  // namespace pelmo

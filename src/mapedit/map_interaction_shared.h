@@ -1,0 +1,48 @@
+#pragma once
+// The small pieces the map interaction's files share: element numbers checked, a name as the
+// node and link sets hold it, the first node of a link being added dropped from the node set,
+// and the rubber line as a figure over the map.
+#include <cstdint>
+#include <string>
+
+#include "mapedit/invert_overlay.h"
+#include "mapedit/map_interaction.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "model/sections.h"
+
+namespace pelmo {
+
+inline bool ValidNode(int32_t node) {
+    return node >= 1 && node <= NodeCount;
+}
+
+inline bool ValidLink(int32_t link) {
+    return link >= 1 && link <= LinkCount;
+}
+
+// The name as the sets hold it.
+inline std::string SetKey(const std::string& name) {
+    return CleanString(name, false);
+}
+
+// A link that is not made takes its first node out of the node set again (unless it was
+// there before), as its marker has gone.
+
+inline void DropLinkStart(MapInteraction& m) {
+    if (m.LinkStartAdded && InCollection(m.LinkStartName, SelectedNodes))
+        SelectedNodes.Remove(m.LinkStartName);
+    m.LinkStartAdded = false;
+}
+
+inline OverlayFigure LineFigure(const MapInteraction& m) {
+    OverlayFigure f;
+    f.kind = OverlayFigure::Line;
+    f.x1 = m.RubberLineStartX;
+    f.y1 = m.RubberLineStartY;
+    f.x2 = m.RubberLineEndX;
+    f.y2 = m.RubberLineEndY;
+    return f;
+}
+
+}  // namespace pelmo
