@@ -13,14 +13,6 @@
 
 namespace pelmo {
 
-inline bool ValidNode(int32_t node) {
-    return node >= 1 && node <= NodeCount;
-}
-
-inline bool ValidLink(int32_t link) {
-    return link >= 1 && link <= LinkCount;
-}
-
 // The name as the sets hold it.
 inline std::string SetKey(const std::string& name) {
     return CleanString(name, false);

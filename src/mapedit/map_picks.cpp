@@ -25,14 +25,6 @@ MapPickHooks& MapPicks() {
 
 namespace {
 
-bool ValidNode(int32_t node) {
-    return node >= 1 && node <= NodeCount;
-}
-
-bool ValidLink(int32_t link) {
-    return link >= 1 && link <= LinkCount;
-}
-
 void SetChecked(const char* item, bool checked) {
     if (MapPicks().setChecked) MapPicks().setChecked(item, checked);
 }

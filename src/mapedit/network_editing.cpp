@@ -22,14 +22,6 @@
 namespace pelmo {
 namespace {
 
-bool ValidNode(int32_t node) {
-    return node >= 1 && node <= NodeCount;
-}
-
-bool ValidLink(int32_t link) {
-    return link >= 1 && link <= LinkCount;
-}
-
 std::string Replaced(std::string text, const std::string& name) {
     const std::string key = "%Name";
     for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + name.size()))

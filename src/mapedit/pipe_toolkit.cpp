@@ -22,10 +22,6 @@ namespace {
 
 constexpr int32_t kReferenceColor = 0xFF0000;  // blue
 
-bool ValidNode(int32_t node) {
-    return node >= 1 && node <= NodeCount;
-}
-
 MapPoint PointOf(int32_t node) {
     return {float(NodeX(node)), float(NodeY(node))};
 }

@@ -237,6 +237,13 @@ extern int32_t LinkCapacity;
 inline int32_t PipeBlockCount() {
     return LinkCount - PumpCount - HydrantCount - ValveCount;
 }
+// A number of a node or link of the network as it stands.
+inline bool ValidNode(int32_t node) {
+    return node >= 1 && node <= NodeCount;
+}
+inline bool ValidLink(int32_t link) {
+    return link >= 1 && link <= LinkCount;
+}
 
 // ---------------------------------------------------------------------------------------
 // Node arrays (1 .. NodeCapacity while reading, else at least 1 .. NodeCount)
