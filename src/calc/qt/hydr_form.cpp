@@ -54,6 +54,9 @@ QString Text(const QLineEdit* box) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------
+// Building
+
 HydrForm::HydrForm(QWidget* parent) : QDialog(parent) {
     setObjectName("HydrForm");
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -61,8 +64,36 @@ HydrForm::HydrForm(QWidget* parent) : QDialog(parent) {
     tabHydroform = new QTabWidget(this);
     tabHydroform->setObjectName("tabHydroform");
     layout->addWidget(tabHydroform, 1);
+    BuildPeriodPage();
+    BuildQualityPage();
+    BuildReportPage();
 
-    // Page 0: calculation period.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    OK = new QPushButton(this);
+    OK->setObjectName("OK");
+    OK->setDefault(true);
+    Cancel = new QPushButton(this);
+    Cancel->setObjectName("Cancel");
+    buttons->addWidget(OK);
+    buttons->addWidget(Cancel);
+    layout->addLayout(buttons);
+
+    // Focus order of the form's design.
+    QWidget* order[] = {Option1[2], Option1[0], Option1[1],    HStart,  HFinish, Combo[1], Tijdstip, Combo[2],
+                        HYear,      HHStep,     Combo[3],      Qacc,    Hacc,    MaxIt,    TimeStp,  Combo[6],
+                        MaxSeg,     MinRtime,   Combo[7],      HOutput, Boutput, RStart,   Combo[4], RStep,
+                        Combo[5],   PagSize,    cboStatusInfo, OK,      Cancel};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    // Every text box selects its whole text when it receives the focus.
+    for (QLineEdit* box : findChildren<QLineEdit*>()) box->installEventFilter(this);
+    GuardNumberBoxes();
+    ConnectFields();
+    Form_Load();
+}
+
+// Page 0: the calculation period, with the frame of iterations and accuracy.
+void HydrForm::BuildPeriodPage() {
     auto* page0 = new QWidget(tabHydroform);
     auto* g0 = new QGridLayout(page0);
     for (int i = 0; i < 3; ++i) {
@@ -82,7 +113,28 @@ HydrForm::HydrForm(QWidget* parent) : QDialog(parent) {
     HYear = NewBox(page0, "HYear", FilterDigitKey);
     lblHydTimeStep = NewLabel(page0, "lblHydTimeStep");
     HHStep = NewBox(page0, "HHStep", FilterDigitKey);
-    Frame1 = new QGroupBox(page0);
+    BuildAccuracyFrame(page0);
+    g0->addWidget(Option1[0], 0, 0);
+    g0->addWidget(HStart, 0, 1);
+    g0->addWidget(Label8, 0, 2);
+    g0->addWidget(HFinish, 0, 3);
+    g0->addWidget(Combo[1], 0, 4);
+    g0->addWidget(Option1[1], 1, 0);
+    g0->addWidget(Tijdstip, 1, 1);
+    g0->addWidget(Combo[2], 1, 4);
+    g0->addWidget(Option1[2], 2, 0);
+    g0->addWidget(lblYear, 3, 0);
+    g0->addWidget(HYear, 3, 1);
+    g0->addWidget(lblHydTimeStep, 4, 0);
+    g0->addWidget(HHStep, 4, 1);
+    g0->addWidget(Combo[3], 4, 4);
+    g0->addWidget(Frame1, 5, 0, 1, 5);
+    g0->setRowStretch(6, 1);
+    tabHydroform->addTab(page0, "");
+}
+
+void HydrForm::BuildAccuracyFrame(QWidget* page) {
+    Frame1 = new QGroupBox(page);
     Frame1->setObjectName("Frame1");
     auto* gf = new QGridLayout(Frame1);
     lblMaxIter = NewLabel(Frame1, "lblMaxIter");
@@ -101,25 +153,10 @@ HydrForm::HydrForm(QWidget* parent) : QDialog(parent) {
     gf->addWidget(lblAccuracyH, 2, 1);
     gf->addWidget(Hacc, 2, 2);
     gf->addWidget(lblAccuracyHunit, 2, 3);
-    g0->addWidget(Option1[0], 0, 0);
-    g0->addWidget(HStart, 0, 1);
-    g0->addWidget(Label8, 0, 2);
-    g0->addWidget(HFinish, 0, 3);
-    g0->addWidget(Combo[1], 0, 4);
-    g0->addWidget(Option1[1], 1, 0);
-    g0->addWidget(Tijdstip, 1, 1);
-    g0->addWidget(Combo[2], 1, 4);
-    g0->addWidget(Option1[2], 2, 0);
-    g0->addWidget(lblYear, 3, 0);
-    g0->addWidget(HYear, 3, 1);
-    g0->addWidget(lblHydTimeStep, 4, 0);
-    g0->addWidget(HHStep, 4, 1);
-    g0->addWidget(Combo[3], 4, 4);
-    g0->addWidget(Frame1, 5, 0, 1, 5);
-    g0->setRowStretch(6, 1);
-    tabHydroform->addTab(page0, "");
+}
 
-    // Page 1: water quality.
+// Page 1: water quality.
+void HydrForm::BuildQualityPage() {
     auto* page1 = new QWidget(tabHydroform);
     auto* g1 = new QGridLayout(page1);
     lblWQTimestep = NewLabel(page1, "lblWQTimestep");
@@ -140,8 +177,10 @@ HydrForm::HydrForm(QWidget* parent) : QDialog(parent) {
     g1->addWidget(Combo[7], 2, 2);
     g1->setRowStretch(3, 1);
     tabHydroform->addTab(page1, "");
+}
 
-    // Page 2: report.
+// Page 2: report.
+void HydrForm::BuildReportPage() {
     auto* page2 = new QWidget(tabHydroform);
     auto* g2 = new QGridLayout(page2);
     lblHydSolutionName = NewLabel(page2, "lblHydSolutionName");
@@ -185,26 +224,9 @@ HydrForm::HydrForm(QWidget* parent) : QDialog(parent) {
     g2->addWidget(cboStatusInfo, 5, 1);
     g2->setRowStretch(6, 1);
     tabHydroform->addTab(page2, "");
+}
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OK = new QPushButton(this);
-    OK->setObjectName("OK");
-    OK->setDefault(true);
-    Cancel = new QPushButton(this);
-    Cancel->setObjectName("Cancel");
-    buttons->addWidget(OK);
-    buttons->addWidget(Cancel);
-    layout->addLayout(buttons);
-
-    // Focus order of the form's design.
-    QWidget* order[] = {Option1[2], Option1[0], Option1[1],    HStart,  HFinish, Combo[1], Tijdstip, Combo[2],
-                        HYear,      HHStep,     Combo[3],      Qacc,    Hacc,    MaxIt,    TimeStp,  Combo[6],
-                        MaxSeg,     MinRtime,   Combo[7],      HOutput, Boutput, RStart,   Combo[4], RStep,
-                        Combo[5],   PagSize,    cboStatusInfo, OK,      Cancel};
-    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-    // Every text box selects its whole text when it receives the focus.
-    for (QLineEdit* box : findChildren<QLineEdit*>()) box->installEventFilter(this);
+void HydrForm::GuardNumberBoxes() {
     // A paste into a number box (Ctrl+V, Shift+Insert, the context menu) is taken when the
     // box then holds a number, read as every number from a user is: "2.5" is 2.5 under a
     // decimal comma too; anything else is refused with the reason. The key filters take no
@@ -228,7 +250,9 @@ HydrForm::HydrForm(QWidget* parent) : QDialog(parent) {
             const std::string why = TypedNumberRefusal(text);
             return why.empty() || TrimBlanks(text).empty() ? std::string() : name + ": " + why;
         });
+}
 
+void HydrForm::ConnectFields() {
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
     for (int i = 0; i < 3; ++i)
@@ -260,7 +284,6 @@ HydrForm::HydrForm(QWidget* parent) : QDialog(parent) {
                     !qobject_cast<QLabel*>(w))
                     w->setFocusPolicy(p == current ? Qt::StrongFocus : Qt::ClickFocus);
     });
-    Form_Load();
 }
 
 bool HydrForm::eventFilter(QObject* watched, QEvent* event) {
