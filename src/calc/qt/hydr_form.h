@@ -58,6 +58,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The three tabs' fields (the period page with its frame of iterations and accuracy),
+    // the paste check of the number boxes, and the fields' connections.
+    void BuildPeriodPage();
+    void BuildAccuracyFrame(QWidget* page);
+    void BuildQualityPage();
+    void BuildReportPage();
+    void GuardNumberBoxes();
+    void ConnectFields();
     void Form_Load();
     void LoadCaptions();
     void ApplyCalculationKind();

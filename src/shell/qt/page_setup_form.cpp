@@ -69,6 +69,30 @@ PageForm::PageForm(QWidget* parent) : QDialog(parent) {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
 
+    BuildPrinterFrame(layout);
+    BuildPaperRow(layout);
+    BuildOptionsFrame(layout);
+    BuildMarginsFrame(layout);
+
+    auto* buttons = new QHBoxLayout;
+    cmdOK = new QPushButton(ToQ(Str(10)), this);
+    cmdOK->setObjectName("cmdOK");
+    cmdOK->setDefault(true);
+    cmdApply = new QPushButton(ToQ(Str(33)), this);
+    cmdApply->setObjectName("cmdApply");
+    cmdCancel = new QPushButton(ToQ(Str(71)), this);
+    cmdCancel->setObjectName("cmdCancel");
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdApply);
+    buttons->addWidget(cmdCancel);
+    layout->addLayout(buttons);
+    setWindowTitle(ToQ(Str(247)));
+    ConnectControls();
+    Form_Load();
+}
+
+void PageForm::BuildPrinterFrame(QVBoxLayout* layout) {
     auto* fraPrinter = Frame(this, "fraPrinter", 498);
     auto* printer = new QHBoxLayout(fraPrinter);
     cboPrinterName = new QComboBox(fraPrinter);
@@ -78,7 +102,10 @@ PageForm::PageForm(QWidget* parent) : QDialog(parent) {
     printer->addWidget(lblPrinter);
     printer->addWidget(cboPrinterName, 1);
     layout->addWidget(fraPrinter);
+}
 
+// The paper frame and the orientation frame side by side.
+void PageForm::BuildPaperRow(QVBoxLayout* layout) {
     auto* row = new QHBoxLayout;
     auto* fraPaper = Frame(this, "fraPaper", 499);
     auto* paper = new QGridLayout(fraPaper);
@@ -105,7 +132,10 @@ PageForm::PageForm(QWidget* parent) : QDialog(parent) {
     orientation->addWidget(picOrientation);
     row->addWidget(fraOrientation2);
     layout->addLayout(row);
+}
 
+// The header box, with text, colour and the number of copies.
+void PageForm::BuildOptionsFrame(QVBoxLayout* layout) {
     auto* fraOptions = Frame(this, "fraOptions", 596);
     auto* options = new QGridLayout(fraOptions);
     for (int i = 0; i < 5; ++i) {
@@ -128,7 +158,10 @@ PageForm::PageForm(QWidget* parent) : QDialog(parent) {
     options->addWidget(BuddyLabel(469, txtNumCopies, fraOptions), 1, 2);
     options->addWidget(txtNumCopies, 1, 3);
     layout->addWidget(fraOptions);
+}
 
+// The four margin boxes (made with the header box) and their unit.
+void PageForm::BuildMarginsFrame(QVBoxLayout* layout) {
     auto* Frame1 = Frame(this, "Frame1", 446);
     auto* margins = new QGridLayout(Frame1);
     const int32_t labels[4] = {445, 451, 442, 448};
@@ -145,22 +178,9 @@ PageForm::PageForm(QWidget* parent) : QDialog(parent) {
     for (int i = 0; i < 2; ++i)
         connect(Units[size_t(i)], &QRadioButton::clicked, this, [this, i] { Units_Click(i); });
     layout->addWidget(Frame1);
+}
 
-    auto* buttons = new QHBoxLayout;
-    cmdOK = new QPushButton(ToQ(Str(10)), this);
-    cmdOK->setObjectName("cmdOK");
-    cmdOK->setDefault(true);
-    cmdApply = new QPushButton(ToQ(Str(33)), this);
-    cmdApply->setObjectName("cmdApply");
-    cmdCancel = new QPushButton(ToQ(Str(71)), this);
-    cmdCancel->setObjectName("cmdCancel");
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdApply);
-    buttons->addWidget(cmdCancel);
-    layout->addLayout(buttons);
-    setWindowTitle(ToQ(Str(247)));
-
+void PageForm::ConnectControls() {
     connect(cboPrinterName, &QComboBox::currentIndexChanged, this, [this] {
         if (!filling_) cboPrinterName_Click();
     });
@@ -177,7 +197,6 @@ PageForm::PageForm(QWidget* parent) : QDialog(parent) {
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-    Form_Load();
 }
 
 void PageForm::Form_Load() {

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace pelmo {
 
@@ -60,6 +61,12 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 private:
+    // The dialog's frames from the top down, and what its controls do.
+    void BuildPrinterFrame(QVBoxLayout* layout);
+    void BuildPaperRow(QVBoxLayout* layout);
+    void BuildOptionsFrame(QVBoxLayout* layout);
+    void BuildMarginsFrame(QVBoxLayout* layout);
+    void ConnectControls();
     void Form_Load();
     void LoadStoredChoices();
     void FillPaperLists();

@@ -1,0 +1,63 @@
+// Calculate > Start: the question to save, the check of the control rules, the calculation
+// settings and the run with the main window disabled.
+#include <string>
+#include <vector>
+
+#include "model/app_objects.h"
+#include "model/control_rules.h"
+#include "model/model_state.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/project_commands.h"
+#include "shell/project_commands_parts.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+
+using namespace project_commands;
+
+void RunSimulation() {
+    SetStatusText(Str(1449), 0);
+    EnableMain(false);
+    if (ProjectDialogs().runCalculation) ProjectDialogs().runCalculation();
+    EnableMain(true);
+    SetStatusText(Str(1440), 0);
+}
+
+void StartCalculation() {
+    const bool modified = ProjectModified;
+    const int32_t saved = AskSaveChanges(false);
+    // The engine stops on a rule that names an element the network does not hold. What it
+    // reads is what the model holds, unless changes were left unsaved.
+    if (!modified || saved == vbYes) {
+        const std::vector<std::string> dangling = RulesNamingMissingElements();
+        if (!dangling.empty()) {
+            MsgBox(MissingElementRulesText(2828, dangling), vbExclamation, AppObject().Name);
+            SetStatusText(Str(1440), 0);
+            return;
+        }
+    }
+    SetStatusText(Str(1418), 1);
+    clsFiles& files = AppObject().Files();
+    const bool remember = PeriodControl == 1 && !files.STFfile.empty();
+    const std::string proBefore = files.PROfile, stfBefore = files.STFfile;
+    DialogCancelled = false;
+    if (ProjectDialogs().showCalculationSettings) ProjectDialogs().showCalculationSettings();
+    if (!DialogCancelled) RunSimulation();
+    // A No leaves the edits in memory: while no results replaced them (the settings were
+    // cancelled, or the run failed) they are still unsaved, and a later close must ask.
+    if (modified && saved != vbYes && AppObject().Status == 1) ProjectModified = true;
+    if (remember) {
+        // The run loaded a new application object; the names go to the one now current.
+        AppObject().Files().PROfile = proBefore;
+        AppObject().Files().STFfile = stfBefore;
+    }
+    SetStatusText(Str(1440), 0);
+}
+
+void InstallCalculationCommand() {
+    if (ProjectDialogs().showCalculationSettings && ProjectDialogs().runCalculation)
+        Shell().commands["mnuCalcStandard"] = [] { StartCalculation(); };
+}
+
+}  // namespace pelmo

@@ -1,0 +1,121 @@
+// The project dialog's Open: the names as the dialog first shows them, the check of a changed
+// name, and the reading of the chosen files, with a new project file written and the named
+// section files the folder lacks created empty.
+#include "files/file_paths.h"
+#include "files/project.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "model/model_state.h"
+#include "model/run_errors.h"
+#include "platform/app_info.h"
+#include "platform/fs.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/project_commands.h"
+#include "shell/project_commands_parts.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+
+using namespace project_commands;
+
+ProjectDialogEntries EntriesOfNamedProject() {
+    ProjectDialogEntries entries;
+    for (int32_t k = 0; k < kKindCount; ++k) entries.box[size_t(k)] = BoxName(KindFileName(k));
+    entries.comment = CleanString(ProjectTitle.str(), false);
+    return entries;
+}
+int32_t FirstChangedName(const ProjectDialogEntries& entries,
+                         const std::array<std::string, kKindCount>& initialNames) {
+    if (entries.openMode > 0) return -1;
+    for (int32_t k = 0; k < kKindCount; ++k)
+        if (!EqualsNoCase(entries.box[size_t(k)], BoxName(initialNames[size_t(k)]))) return k;
+    return -1;
+}
+
+namespace {
+
+void StopChosenOpen(const std::string& message) {
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(message, vbExclamation, AppObject().Name);
+    AppObject().Status = 0;
+}
+
+bool CreateEmptyFile(const std::string& name) {
+    const clsFiles& files = AppObject().Files();
+    if (SectionFileExists(files.Path(), name)) return false;
+    const std::string path = SectionFilePath(files.Path(), name);
+    if (path.empty()) return false;
+    return ReplaceFileContents(path, "");
+}
+
+}  // namespace
+
+void OpenChosenFiles(const ProjectDialogEntries& entries) {
+    clsPelmo& app = AppObject();
+    clsFiles& files = app.Files();
+    auto box = [&](int32_t kind) { return TrimBlanks(entries.box[size_t(kind)]); };
+    // Names come from the boxes; one that could leave the project folder is refused.
+    for (int32_t k = 0; k < kKindCount; ++k) {
+        if (!box(k).empty() && !IsBaseName(box(k))) {
+            StopChosenOpen(Str(1530));
+            return;
+        }
+    }
+    if (entries.openMode > 0) {
+        PhfFileLoaded = false;
+        if (box(kKindBas).empty()) return StopChosenOpen(Str(1535));
+        if (box(kKindXy).empty()) return StopChosenOpen(Str(1536));
+        if (box(kKindPro).empty()) return StopChosenOpen(Str(1538));
+        const std::string newPro = box(kKindPro) + ".PRO";
+        if (!EqualsNoCase(newPro, files.PROfile) && SectionFileExists(files.Path(), newPro)) {
+            // An existing project of that name may be another user's: it is not replaced then.
+            const std::string before = files.PROfile;
+            const bool readOnlyBefore = ProjectLockedByOther;
+            files.PROfile = newPro;
+            bool held = false, unreadable = false;
+            try {
+                held = ReadProjectLock();
+            } catch (const std::exception& e) {
+                ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", e.what());
+                unreadable = true;
+            }
+            ProjectLockedByOther = readOnlyBefore;
+            if (held || unreadable) {
+                if (held) MsgBox(HeldByOtherText(newPro), vbExclamation, kProductName);
+                files.PROfile = before;
+                ProjectIniFile = ProjectIniPath();
+                app.Status = 0;
+                return;
+            }
+        }
+        SetStatusText(Str(1537), 0);
+        files.PROfile = newPro;
+        std::string text = "; " + entries.comment + "\r\n";
+        for (int32_t k : {kKindBas, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindXy, kKindPhf, kKindCon})
+            text += (box(k).empty() ? std::string() : box(k) + KindExtension(k)) + "\r\n";
+        const std::string proPath = SectionFilePath(files.Path(), files.PROfile);
+        if (!ReplaceFileContents(proPath, text)) {
+            ShowErrorMessage(75, vbExclamation, proPath);
+            app.Status = 0;
+            return;
+        }
+        SetStatusText(Str(1440), 0);
+    }
+    auto nameOf = [&](int32_t kind) {
+        return box(kind).empty() ? std::string() : box(kind) + KindExtension(kind);
+    };
+    for (int32_t k = 0; k < kKindPro; ++k) KindFileName(k) = nameOf(k);
+    // A section file the dialog names but the folder lacks is created empty and read.
+    bool libraryCreated = false;
+    for (int32_t k : {kKindCon, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindPhf}) {
+        if (KindFileName(k).empty()) continue;
+        bool created = CreateEmptyFile(KindFileName(k));
+        if (k == kKindPhf) libraryCreated = created;
+    }
+    OpenProject();
+    if (app.Status == 1 && libraryCreated) PhfFileLoaded = true;
+}
+
+}  // namespace pelmo
