@@ -13,15 +13,19 @@ using namespace pelmo;
 
 namespace {
 
-// The sample network as the engine takes it, made once.
+// The sample network as a run reads it (through a project of its basic-data and coordinates
+// files), made once.
 const qorsim::Network& SampleNetwork() {
     static const qorsim::Network net = [] {
         fuzz::NewProject();
         fuzz::LoadBaseNetwork();
-        qorsim::Network made;
-        qorsim::ModelInputIssues issues;
-        if (!qorsim::NetworkFromModel(&made, &issues)) fuzz::Fail("the sample network does not convert");
-        return made;
+        fuzz::WriteProjectFile("QORSIM.INI", "[GENERAL]\r\nSTART 0 HOURS\r\nSTOP 0 HOURS\r\n");
+        fuzz::WriteProjectFile("BASE.PRO", ";sample\r\nBASE.BAS\r\nBASE.XY\r\n");
+        qorsim::ProjectInput input;
+        qorsim::Report report;
+        if (!qorsim::ReadProject(fuzz::Folder() + "BASE.PRO", &input, &report))
+            fuzz::Fail("the engine does not read the sample network", report.Text(0));
+        return std::move(input.net);
     }();
     return net;
 }
