@@ -728,6 +728,20 @@ void HbiWriter::Abort() {
     CloseAndRemove(f_, temp_);
 }
 
+namespace {
+// The interval of a record's head in whole seconds: false unless it runs forward, from
+// `from` (where the interval before ended) on, and ends by `stop`. A later run takes the
+// intervals one after the other as its clock.
+bool HbiInterval(const char* head, int64_t from, int64_t stop, int64_t* t0, int64_t* t1) {
+    double t[2];
+    std::memcpy(t, head, 16);
+    // Rounded only once known to lie within the period (a NaN does not).
+    if (!(t[0] >= double(from) - 0.5 && t[0] <= t[1] && t[1] <= double(stop) + 0.5)) return false;
+    *t0 = std::llround(t[0]), *t1 = std::llround(t[1]);
+    return *t0 >= from && *t1 <= stop;
+}
+}  // namespace
+
 HbiReader::~HbiReader() {
     Close();
 }
@@ -775,16 +789,19 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
     constexpr double kMaxSeconds = 1e13;
     for (double t : times)
         if (!(std::fabs(t) <= kMaxSeconds)) return fail(damaged + "its period is out of range");
-    // A steady state (one time) may have been run with no step.
-    if (times[1] < times[0] || times[2] < 0 || (times[2] == 0 && times[1] != times[0]))
-        return fail(damaged + "its period is out of range");
+    // In whole seconds, as the run counts them. A steady state (one time) may have been run
+    // with no step.
     start_ = std::llround(times[0]), stop_ = std::llround(times[1]), step_ = std::llround(times[2]);
+    if (stop_ < start_ || step_ < 0 || (step_ == 0 && stop_ != start_))
+        return fail(damaged + "its period is out of range");
     const long names_at = std::ftell(f_);
     const long long records_at = names_at + 16LL * (nodes_ + links_);
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    // The records one after the other, each as long as its counts make it, up to the end.
-    double first[2] = {}, last[2] = {};
+    // The records one after the other, each as long as its counts make it, up to the end,
+    // their intervals running forward from the start to the stop.
+    bool forward = true, starts = true;
+    int64_t t0 = start_, t1 = start_;
     long long at = records_at;
     const long long end = ec ? -1 : (long long)size - 4;
     for (int32_t k = 0; k < count_ && at >= 0; ++k) {
@@ -795,17 +812,17 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
             at = -1;
             break;
         }
-        std::memcpy(k == 0 ? first : last, head_bytes, 16);
+        forward = forward && HbiInterval(head_bytes, t1, stop_, &t0, &t1);
+        starts = starts && (k > 0 || t0 == start_);
         std::memcpy(counts, head_bytes + 16, 8);
         const size_t bytes = RecordBytes(counts[0], counts[1]);
         at = bytes == 0 ? -1 : at + (long long)bytes;
     }
-    if (count_ == 1) std::memcpy(last, first, sizeof first);
     if (at < 0 || at != end)
         return fail(damaged + "its header announces " + std::to_string(count_) +
                     " records, which is not what it holds");
-    if (std::llround(first[0]) != start_ || std::llround(last[0]) != stop_ || std::llround(last[1]) != stop_)
-        return fail(damaged + "its period does not match its records");
+    if (!forward) return fail(damaged + "its records' times do not run forward within its period");
+    if (!starts || t0 != stop_ || t1 != stop_) return fail(damaged + "its period does not match its records");
     char name[16];
     auto same = [&](const std::string& expected) {
         return std::fread(name, 1, 16, f_) == 16 &&
@@ -817,6 +834,7 @@ bool HbiReader::Open(const std::string& path, const Network& net, std::string* e
         if (!same(l.name)) return fail("was made for another network (link " + l.name + ")");
     status_.assign(size_t(links_), kHbiOpen);
     settings_.assign(size_t(links_), 0.0f);
+    ended_ = start_;
     return true;
 }
 
@@ -834,20 +852,15 @@ bool HbiReader::Next(HbiRecord* r) {
         return false;
     };
     char head[kHbiRecordHead];
-    double t[2];
     int32_t counts[2];
     if (std::fread(head, 1, kHbiRecordHead, f_) != kHbiRecordHead) return fail();
-    std::memcpy(t, head, 16);
     std::memcpy(counts, head + 16, 8);
     const size_t bytes = RecordBytes(counts[0], counts[1]);
     if (bytes == 0) return fail();
     buf_.resize((bytes - kHbiRecordHead) / 4);
     if (std::fread(buf_.data(), 1, bytes - kHbiRecordHead, f_) != bytes - kHbiRecordHead) return fail();
-    // Every interval lies within the period the header gives.
-    const double lo = double(start_) - 0.5, hi = double(stop_) + 0.5;
-    if (!(t[0] >= lo && t[0] <= hi && t[1] >= t[0] && t[1] <= hi)) return fail();
-    r->t0 = std::llround(t[0]);
-    r->t1 = std::llround(t[1]);
+    // As Open found them, unless the file changed since.
+    if (!HbiInterval(head, ended_, stop_, &r->t0, &r->t1)) return fail();
     const size_t N = size_t(nodes_), L = size_t(links_), T = size_t(tanks_), J = N - T;
     const float* v = buf_.data();
     r->heads.assign(v, v + N);
@@ -876,6 +889,7 @@ bool HbiReader::Next(HbiRecord* r) {
     }
     r->status = status_;
     r->settings = settings_;
+    ended_ = r->t1;
     ++read_;
     return true;
 }

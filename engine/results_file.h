@@ -168,6 +168,7 @@ private:
     std::FILE* f_ = nullptr;
     int32_t nodes_ = 0, tanks_ = 0, links_ = 0, count_ = 0, read_ = 0;
     int64_t start_ = 0, stop_ = 0, step_ = 3600;
+    int64_t ended_ = 0;  // where the interval read last ended
     bool failed_ = false;
     std::vector<float> buf_;
     std::vector<float> status_, settings_;  // as the records read so far leave them

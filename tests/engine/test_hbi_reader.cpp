@@ -1,0 +1,167 @@
+// The hydraulics file read back against its network: files made byte by byte, with the
+// intervals of their records as a later run would take them for its clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/results_file.h"
+#include "engine_test_util.h"
+#include "support/test_env.h"
+
+namespace qorsim::test {
+namespace {
+
+// A reservoir feeding one junction.
+Network Pair() {
+    NetBuilder b;
+    b.Junction("J", 0, 10).Reservoir("R", 20);
+    b.Pipe("P", "R", "J", 100, 100, .1);
+    return b.Build();
+}
+
+template <class T>
+void Put(std::string* out, T value) {
+    out->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A hydraulics file of `net` over start .. stop (seconds) with records of the given
+// intervals, each listing no junction and no link.
+std::string HbiBytes(const Network& net, double start, double stop,
+                     const std::vector<std::pair<double, double>>& intervals, double step = 3600) {
+    std::string b = "QHBI";
+    Put(&b, int32_t(2));
+    for (size_t n : {net.nodes.size(), net.tanks.size(), net.links.size()}) Put(&b, int32_t(n));
+    for (int i = 0; i < 3; ++i) Put(&b, int32_t(0));  // pumps, hydrants, valves
+    Put(&b, int32_t(intervals.size()));
+    Put(&b, start), Put(&b, stop), Put(&b, step);
+    Put(&b, int32_t(1));
+    auto name = [&](const std::string& s) { b += (s + std::string(16, ' ')).substr(0, 16); };
+    for (const Node& n : net.nodes) name(n.name);
+    for (const Link& l : net.links) name(l.name);
+    for (const auto& [t0, t1] : intervals) {
+        Put(&b, t0), Put(&b, t1), Put(&b, int32_t(0)), Put(&b, int32_t(0));
+        for (size_t n = 0; n < net.nodes.size(); ++n) Put(&b, 20.0f);
+        for (size_t l = 0; l < net.links.size(); ++l) Put(&b, 10.0f);
+        for (size_t t = 0; t < net.tanks.size(); ++t) Put(&b, 0.0);
+    }
+    return b + "QHBI";
+}
+
+// Each record's interval begins where the one before ended or later, and ends by the stop;
+// a file whose records go back in time or past the stop is refused at its opening, with
+// why, rather than handed to a run that would take its clock from them.
+TEST(HbiReader, RecordsRunForwardWithinThePeriod) {
+    const Network net = Pair();
+    const double stop = 7200;
+    const std::string refused = "is damaged: its records' times do not run forward within its period";
+    const std::string mismatch = "is damaged: its period does not match its records";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> intervals;
+        std::string error;  // empty: read whole
+    };
+    const Case cases[] = {
+        {"hourly", {{0, 3600}, {3600, 7200}, {7200, 7200}}, ""},
+        {"a gap between two intervals", {{0, 1800}, {3600, 7200}, {7200, 7200}}, ""},
+        {"one that begins before the one before ended", {{0, 3600}, {1800, 7200}, {7200, 7200}}, refused},
+        {"one that begins a second before the start", {{-1, 3600}, {3600, 7200}, {7200, 7200}}, refused},
+        {"one that ends before it begins", {{0, 3600}, {5400, 3600}, {7200, 7200}}, refused},
+        {"one that ends half a second past the stop", {{0, 3600}, {3600, 7200.5}, {7200, 7200}}, refused},
+        {"a time that is no number", {{0, 3600}, {NAN, 7200}, {7200, 7200}}, refused},
+        {"a first interval after the start", {{600, 3600}, {3600, 7200}, {7200, 7200}}, mismatch},
+        {"a last record before the stop", {{0, 3600}, {3600, 7000}, {7000, 7000}}, mismatch},
+    };
+    const auto dir = pelmo::test::MakeTempDir("hbi_times");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = dir / "T.HBI";
+        pelmo::test::WriteFileBytes(path, HbiBytes(net, 0, stop, c.intervals));
+        HbiReader reader;
+        std::string why;
+        ASSERT_EQ(reader.Open(path.string(), net, &why), c.error.empty()) << why;
+        EXPECT_EQ(why, c.error);
+        if (!c.error.empty()) continue;
+        HbiRecord r;
+        size_t k = 0;
+        for (; reader.Next(&r); ++k) {
+            ASSERT_LT(k, c.intervals.size());
+            EXPECT_EQ(r.t0, int64_t(c.intervals[k].first));
+            EXPECT_EQ(r.t1, int64_t(c.intervals[k].second));
+        }
+        EXPECT_EQ(k, c.intervals.size());
+        EXPECT_FALSE(reader.Failed());
+    }
+}
+
+// The period as the run counts it, in whole seconds: a step that rounds to none serves a
+// steady state only.
+TEST(HbiReader, PeriodInWholeSeconds) {
+    const Network net = Pair();
+    const std::string out_of_range = "is damaged: its period is out of range";
+    struct Case {
+        const char* what;
+        double stop, step;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a period with a step of an hour", 3600, 3600, ""},
+        {"a steady state without a step", 0, 0, ""},
+        {"a steady state with a step under half a second", 0, 0.25, ""},
+        {"a period without a step", 3600, 0, out_of_range},
+        {"a period with a step under half a second", 3600, 0.25, out_of_range},
+        {"a period with a step below 0", 3600, -3600, out_of_range},
+    };
+    const auto path = pelmo::test::MakeTempDir("hbi_period") / "T.HBI";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<double, double>> intervals = {{0, c.stop}};
+        if (c.stop > 0) intervals.push_back({c.stop, c.stop});
+        pelmo::test::WriteFileBytes(path, HbiBytes(net, 0, c.stop, intervals, c.step));
+        HbiReader reader;
+        std::string why;
+        EXPECT_EQ(reader.Open(path.string(), net, &why), c.error.empty()) << why;
+        EXPECT_EQ(why, c.error);
+        if (c.error.empty()) {
+            EXPECT_EQ(reader.Step(), std::llround(c.step));
+        }
+    }
+}
+
+// A file that changes after its opening, so that a record goes back in time, ends the
+// reading there: that record is not given, nor any after it.
+TEST(HbiReader, RecordGoingBackAfterTheOpeningFails) {
+    const Network net = Pair();
+    // Long enough that the reading has not taken the changed record in before the change.
+    const int count = 8000;
+    std::vector<std::pair<double, double>> intervals;
+    for (int k = 0; k + 1 < count; ++k) intervals.push_back({k, k + 1});
+    intervals.push_back({count - 1, count - 1});
+    const std::string bytes = HbiBytes(net, 0, count - 1, intervals);
+    const auto path = pelmo::test::MakeTempDir("hbi_changed") / "T.HBI";
+    pelmo::test::WriteFileBytes(path, bytes);
+    HbiReader reader;
+    std::string why;
+    ASSERT_TRUE(reader.Open(path.string(), net, &why)) << why;
+    // The header, the three names, the records and the closing mark.
+    const size_t records_at = 64 + 16 * 3, record = (bytes.size() - records_at - 4) / size_t(count);
+    ASSERT_EQ(records_at + record * size_t(count) + 4, bytes.size());
+    const int changed = count - 100;
+    std::string now = bytes;
+    const double back = changed - 10;
+    std::memcpy(now.data() + records_at + size_t(changed) * record, &back, 8);
+    pelmo::test::WriteFileBytes(path, now);
+    HbiRecord r;
+    int k = 0;
+    while (reader.Next(&r)) ++k;
+    EXPECT_EQ(k, changed);
+    EXPECT_TRUE(reader.Failed());
+    EXPECT_FALSE(reader.Next(&r));
+}
+
+}  // namespace
+}  // namespace qorsim::test
