@@ -847,8 +847,9 @@ size_t HbiReader::RecordBytes(int32_t listed, int32_t links) const {
 
 bool HbiReader::Next(HbiRecord* r) {
     if (!f_ || failed_ || read_ >= count_) return false;
-    auto fail = [&] {
+    auto fail = [&](const char* why = "is cut short") {
         failed_ = true;
+        failure_ = why;
         return false;
     };
     char head[kHbiRecordHead];
@@ -860,13 +861,20 @@ bool HbiReader::Next(HbiRecord* r) {
     buf_.resize((bytes - kHbiRecordHead) / 4);
     if (std::fread(buf_.data(), 1, bytes - kHbiRecordHead, f_) != bytes - kHbiRecordHead) return fail();
     // As Open found them, unless the file changed since.
-    if (!HbiInterval(head, ended_, stop_, &r->t0, &r->t1)) return fail();
+    if (!HbiInterval(head, ended_, stop_, &r->t0, &r->t1))
+        return fail("is damaged: its records' times do not run forward within its period");
     const size_t N = size_t(nodes_), L = size_t(links_), T = size_t(tanks_), J = N - T;
     const float* v = buf_.data();
     r->heads.assign(v, v + N);
     r->flows.assign(v + N, v + N + L);
     r->tank_volumes.resize(T);
     if (T > 0) std::memcpy(r->tank_volumes.data(), v + N + L, 8 * T);
+    // The run would carry a value that is no number into every head and concentration.
+    const auto finite = [](auto x) { return std::isfinite(x); };
+    if (!std::all_of(r->heads.begin(), r->heads.end(), finite) ||
+        !std::all_of(r->flows.begin(), r->flows.end(), finite) ||
+        !std::all_of(r->tank_volumes.begin(), r->tank_volumes.end(), finite))
+        return fail("is damaged: a record holds a head, flow or tank volume that is not a number");
     v += N + L + 2 * T;
     r->consumption.assign(J, NAN);
     if (counts[0] < 0) {
@@ -876,14 +884,16 @@ bool HbiReader::Next(HbiRecord* r) {
         for (int32_t i = 0; i < counts[0]; ++i, v += 2) {
             int32_t n;
             std::memcpy(&n, v, 4);
-            if (n < 0 || size_t(n) >= J) return fail();
+            if (n < 0 || size_t(n) >= J)
+                return fail("is damaged: a record names a junction the network does not have");
             r->consumption[size_t(n)] = v[1];
         }
     }
     for (int32_t i = 0; i < counts[1]; ++i, v += 3) {
         int32_t k;
         std::memcpy(&k, v, 4);
-        if (k < 0 || size_t(k) >= L) return fail();
+        if (k < 0 || size_t(k) >= L)
+            return fail("is damaged: a record names a link the network does not have");
         status_[size_t(k)] = v[1];
         settings_[size_t(k)] = v[2];
     }

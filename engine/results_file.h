@@ -153,9 +153,11 @@ public:
     // Opens the file and checks that it belongs to this network (counts and names); false
     // with the reason in *error, to stand after the file's name ("is cut short").
     bool Open(const std::string& path, const Network& net, std::string* error);
-    // The next interval; false at the end or when the file is cut short (Failed()).
+    // The next interval; false at the end or when the file is cut short or damaged (Failed(),
+    // the reason in Failure(), to stand after the file's name).
     bool Next(HbiRecord* record);
     bool Failed() const { return failed_; }
+    const std::string& Failure() const { return failure_; }
     int64_t Start() const { return start_; }
     int64_t Stop() const { return stop_; }
     int64_t Step() const { return step_; }
@@ -170,6 +172,7 @@ private:
     int64_t start_ = 0, stop_ = 0, step_ = 3600;
     int64_t ended_ = 0;  // where the interval read last ended
     bool failed_ = false;
+    std::string failure_;
     std::vector<float> buf_;
     std::vector<float> status_, settings_;  // as the records read so far leave them
 };

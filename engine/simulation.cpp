@@ -537,7 +537,8 @@ bool Simulation::Replay(RecordPieces& records) {
         if (!last) advance(now, h.t1);
     }
     if (hbi_->Failed() || !any) {
-        report_->Error("the hydraulics file is cut short");
+        report_->Error("the hydraulics file " +
+                       (hbi_->Failed() ? hbi_->Failure() : std::string("is cut short")));
         return false;
     }
     while (k < rt.count) {  // report times past the file's end keep its last state

@@ -163,5 +163,68 @@ TEST(HbiReader, RecordGoingBackAfterTheOpeningFails) {
     EXPECT_FALSE(reader.Next(&r));
 }
 
+// A steady state's one record: every head and flow as given, listing the junction and link
+// numbers given with a consumption of 1 and an open status.
+std::string SteadyBytes(const Network& net, float head, float flow, std::vector<int32_t> junctions,
+                        std::vector<int32_t> links) {
+    std::string b = HbiBytes(net, 0, 0, {{0, 0}}, 0);
+    b.resize(b.size() - 4);  // the closing mark
+    const size_t record = 64 + 16 * (net.nodes.size() + net.links.size());
+    b.resize(record);
+    Put(&b, 0.0), Put(&b, 0.0), Put(&b, int32_t(junctions.size())), Put(&b, int32_t(links.size()));
+    for (size_t n = 0; n < net.nodes.size(); ++n) Put(&b, head);
+    for (size_t l = 0; l < net.links.size(); ++l) Put(&b, flow);
+    for (size_t t = 0; t < net.tanks.size(); ++t) Put(&b, 0.0);
+    for (int32_t j : junctions) Put(&b, j), Put(&b, 1.0f);
+    for (int32_t l : links) Put(&b, l), Put(&b, 3.0f), Put(&b, 0.0f);
+    return b + "QHBI";
+}
+
+// A record whose values a run cannot take stops the reading with why, to stand after the
+// file's name in the run's report, rather than as a file cut short.
+TEST(HbiReader, ARecordARunCannotTakeIsToldAsDamaged) {
+    const Network net = Pair();
+    const std::string nan = "is damaged: a record holds a head, flow or tank volume that is not a number";
+    struct Case {
+        const char* what;
+        float head, flow;
+        std::vector<int32_t> junctions, links;
+        std::string failure;  // empty: read
+    };
+    const Case cases[] = {
+        {"sound, listing the junction and the pipe", 20, 10, {0}, {0}, ""},
+        {"a head that is no number", NAN, 10, {}, {}, nan},
+        {"an infinite flow", 20, INFINITY, {}, {}, nan},
+        {"a junction the network does not have",
+         20,
+         10,
+         {1},
+         {},
+         "is damaged: a record names a junction the network does not have"},
+        {"a link the network does not have",
+         20,
+         10,
+         {},
+         {-1},
+         "is damaged: a record names a link the network does not have"},
+    };
+    const auto path = pelmo::test::MakeTempDir("hbi_values") / "T.HBI";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pelmo::test::WriteFileBytes(path, SteadyBytes(net, c.head, c.flow, c.junctions, c.links));
+        HbiReader reader;
+        std::string why;
+        ASSERT_TRUE(reader.Open(path.string(), net, &why)) << why;
+        HbiRecord r;
+        EXPECT_EQ(reader.Next(&r), c.failure.empty());
+        EXPECT_EQ(reader.Failed(), !c.failure.empty());
+        EXPECT_EQ(reader.Failure(), c.failure);
+        if (c.failure.empty()) {
+            EXPECT_EQ(r.consumption.at(0), 1.0f);
+            EXPECT_EQ(r.status.at(0), 3.0f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qorsim::test
