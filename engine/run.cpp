@@ -61,7 +61,8 @@ std::string ResultsFileName(const EngineSettings& s, const std::string& project_
     return Base(pelmo::BareFileName(project_file)) + ".OUT";
 }
 
-std::vector<std::string> ReportHeading(const Network& net, const EngineSettings& s, const RunFiles& files) {
+std::vector<std::string> ReportHeading(const Network& net, const EngineSettings& s, const RunFiles& files,
+                                       bool period_known) {
     std::vector<std::string> h;
     h.push_back(std::string(kEngineName) + " " + kEngineVersion +
                 "  hydraulic calculation engine of Pelmo        run " + Now());
@@ -91,7 +92,9 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
     h.push_back("Viscosity .........: " + Num(net.options.viscosity) + " m2/s");
     const int64_t stop = std::max(s.stop, s.start);
     const ReportTimes rt = MakeReportTimes(s);
-    if (stop == s.start) {
+    if (!period_known) {
+        h.push_back("Period ............: none (the hydraulics file was not read)");
+    } else if (stop == s.start) {
         // One time: no step is taken, whatever the file gives.
         h.push_back("Period ............: " + ClockText(s.start) + " only (a steady state)");
         h.push_back("Report times ......: " + ClockText(rt.start) + " (1)");
@@ -235,7 +238,7 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     std::string used_name, used_error;
     if (!s.calculate_hydraulics && rep.Errors() == 0)
         used_error = UseSavedHydraulics(net, files, &s, &used, &used_name);
-    rep.SetHeading(ReportHeading(net, s, files));
+    rep.SetHeading(ReportHeading(net, s, files, used_error.empty()));
     // An old results file must not outlive a failed run: the workbench would take it as
     // this run's outcome.
     const std::string out_name = ResultsFileName(s, files.project_file);

@@ -29,8 +29,10 @@ struct RunFiles {
 // The results file's name: BFILE, else the project file's base name with ".OUT".
 std::string ResultsFileName(const EngineSettings& s, const std::string& project_file);
 
-// The heading of the report for a run.
-std::vector<std::string> ReportHeading(const Network& net, const EngineSettings& s, const RunFiles& files);
+// The heading of the report for a run. `period_known` false: the period was to come from a
+// hydraulics file that was not read, and the heading says so in its place.
+std::vector<std::string> ReportHeading(const Network& net, const EngineSettings& s, const RunFiles& files,
+                                       bool period_known = true);
 
 // Runs and writes the results; the caller has put any input errors of its own into
 // report (a report with errors is not run). Without a period (no [GENERAL]) the hydraulics

@@ -485,6 +485,21 @@ TEST(EngineProgram, RunSettingsThatAreTakenAreShownAsTheyAreInForce) {
     EXPECT_EQ(again.NodeQ(0, 13, 1), f.NodeQ(0, 13, 1));
 }
 
+// A run that takes its hydraulics from a file that is not there, or is damaged, fails with
+// why; its heading does not show a period the file never gave.
+TEST(EngineProgram, AHydraulicsFileNotReadGivesNoPeriod) {
+    const fs::path dir = pelmo::test::MakeTempDir("hbi_not_read");
+    TinyProject t = TinyFiles();
+    t.ini = Crlf({"[SOLUTION]", "HYDRAULICS USE   GONE.HBI", "[REPORT]", "BFILE      AGAIN.OUT"});
+    Write(dir, t);
+    EXPECT_NE(RunTiny(dir), kRunOk);
+    const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+    EXPECT_NE(report.find("Period ............: none (the hydraulics file was not read)"), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("steady state"), std::string::npos) << report;
+    EXPECT_NE(report.find("the hydraulics file GONE.HBI does not exist"), std::string::npos) << report;
+}
+
 // A results or hydraulics file name that holds a folder, a link or another thing that is no
 // regular file: the run refuses with the reason and leaves it as it is (an empty folder
 // named like the results file was once removed). A folder in the way of the file written
