@@ -20,7 +20,6 @@ inline std::string SetKey(const std::string& name) {
 
 // A link that is not made takes its first node out of the node set again (unless it was
 // there before), as its marker has gone.
-
 inline void DropLinkStart(MapInteraction& m) {
     if (m.LinkStartAdded && InCollection(m.LinkStartName, SelectedNodes))
         SelectedNodes.Remove(m.LinkStartName);

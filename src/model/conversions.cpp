@@ -431,8 +431,8 @@ double LeadingValue(std::string_view text) {
 }
 }  // namespace
 
-bool ReadPointNumber(std::string_view text, double& value) {
-    text = TrimBlanksView(text);
+// The form the files write numbers in (the regional readers take the user's notation).
+bool IsPointNumber(std::string_view text) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t digits = 0, points = 0;
@@ -446,7 +446,12 @@ bool ReadPointNumber(std::string_view text, double& value) {
         while (i < text.size() && IsDigit(text[i])) ++i;
         if (i == start) return false;
     }
-    if (i != text.size()) return false;
+    return i == text.size();
+}
+
+bool ReadPointNumber(std::string_view text, double& value) {
+    text = TrimBlanksView(text);
+    if (!IsPointNumber(text)) return false;
     const double v = LeadingValue(text);
     if (std::isinf(v)) return false;
     value = v;

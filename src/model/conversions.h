@@ -137,6 +137,8 @@ double Val(std::string_view text);
 // (E or e, an optional sign, digits). False (value untouched) for any other text, and for a
 // number beyond the range of a Double.
 bool ReadPointNumber(std::string_view text, double& value);
+// Whether the text (untrimmed) is written so: ReadPointNumber's test of the form alone.
+bool IsPointNumber(std::string_view text);
 
 // Short number text, the form of every number written to a section file: a blank before a
 // value of zero or more and "-" before a negative one, "." as decimal mark, no grouping, no

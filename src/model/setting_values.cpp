@@ -1,6 +1,5 @@
 #include "model/setting_values.h"
 
-#include <cctype>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -32,25 +31,6 @@ std::string Replaced(std::string text, std::string_view mark, std::string_view v
 std::string BoundText(double value) {
     if (std::abs(value) < 1e15 && value == std::floor(value)) return RegionalNumberText(value, 15);
     return RegionalNumberText(value, 7);
-}
-
-// A number written with a decimal point, as the program stores them: an optional sign,
-// digits with at most one point, an optional exponent.
-bool IsPointNumber(std::string_view text) {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t digits = 0, points = 0;
-    for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'); ++i)
-        (text[i] == '.' ? points : digits) += 1;
-    if (digits == 0 || points > 1) return false;
-    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        const std::size_t start = i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-        if (i == start) return false;
-    }
-    return i == text.size();
 }
 
 // The number of the text as stored numbers are read; false for one beyond a Double, and
