@@ -50,12 +50,6 @@ std::optional<PendingResults>& Pending() {
     return pending;
 }
 
-// A folder as messages show it: without the separator that ends it.
-std::string FolderShown(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
-}
-
 // The message of a file that does not open ("" when it opens), by the reading's outcome:
 // each names the file and why. `folder` is where the coordinates file was looked for.
 std::string ResultsRefusal(int32_t outcome, const std::string& fileName, const ResultsContents& contents,

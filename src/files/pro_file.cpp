@@ -72,9 +72,7 @@ const std::string& CoordinatesFileNamed() {
 
 std::string NamedFileMissingText(const std::string& namedBy, const std::string& name,
                                  const std::string& folder) {
-    std::string shownFolder = folder;
-    while (shownFolder.size() > 1 && shownFolder.back() == '/') shownFolder.pop_back();
-    return StrFilled(2407, {namedBy.empty() ? Str(2409) : namedBy, name, shownFolder});
+    return StrFilled(2407, {namedBy.empty() ? Str(2409) : namedBy, name, FolderShown(folder)});
 }
 
 int32_t ReadProFile(const std::vector<std::string>& lines) {

@@ -38,6 +38,8 @@ bool IsWindowsFileName(const std::string& name);
 // folder + "/" + name, without doubling a "/" that ends the folder; name alone when the
 // folder is empty.
 std::string JoinPath(const std::string& folder, const std::string& name);
+// The folder as a message shows it: without the "/" that ends it (the root stays "/").
+std::string FolderShown(std::string folder);
 // True for an existing regular file, a symbolic link followed (not a folder, FIFO or device).
 bool IsRegularFile(const std::string& path);
 // What tells whether a file changed since it was looked at: its identity, size and time of
