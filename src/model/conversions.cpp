@@ -206,18 +206,6 @@ double RoundHalfEvenValue(double x) {
     return std::fmod(f, 2.0) == 0 ? f : f + 1;
 }
 
-int32_t RoundHalfEven(double x) {
-    double r = RoundHalfEvenValue(x);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) Overflow();
-    return int32_t(r);
-}
-
-int16_t RoundHalfEvenInt16(double x) {
-    double r = RoundHalfEvenValue(x);
-    if (!(r >= -32768.0 && r <= 32767.0)) Overflow();
-    return int16_t(r);
-}
-
 bool RoundToLong(double x, int32_t& out) {
     const double r = RoundHalfEvenValue(x);
     if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
@@ -230,6 +218,18 @@ bool RoundToInteger(double x, int16_t& out) {
     if (!(r >= -32768.0 && r <= 32767.0)) return false;
     out = int16_t(r);
     return true;
+}
+
+int32_t RoundHalfEven(double x) {
+    int32_t r = 0;
+    if (!RoundToLong(x, r)) Overflow();
+    return r;
+}
+
+int16_t RoundHalfEvenInt16(double x) {
+    int16_t r = 0;
+    if (!RoundToInteger(x, r)) Overflow();
+    return r;
 }
 
 bool NarrowToSingle(double x, float& out) {
