@@ -39,15 +39,8 @@ void NoteFailure(std::string* failure) {
 // Creates (or empties) the temporary file a file is written under. What is not a regular
 // file of that name (a folder, a link) is left alone: the open fails.
 std::FILE* CreateTemporary(const std::string& temp) {
-    const int fd =
-        ::open(pelmo::OsPath(temp).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = pelmo::OpenRegularFile(temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW).fd;
     if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) ::close(fd);
     return f;

@@ -101,18 +101,13 @@ void ResultsStream::OpenNew(const std::string& path) {
     Close();
     path_ = path;
     if (path.empty()) throw RunTimeError(53, ErrorDescription(53));
-    // Opened without waiting: a FIFO under the name would hold the open until a writer came.
-    fd_ = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd_ < 0) {
-        int32_t number = ErrorNumberFromErrno(errno);
+    const RegularFile file = OpenRegularFile(path, O_RDONLY);
+    if (file.fd < 0) {
+        const int32_t number = file.notRegular ? 75 : ErrorNumberFromErrno(errno);
         throw RunTimeError(number, ErrorDescription(number));
     }
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Close();
-        throw RunTimeError(75, ErrorDescription(75));
-    }
-    length_ = int64_t(st.st_size);
+    fd_ = file.fd;
+    length_ = file.size;
 }
 
 void ResultsStream::Close() {

@@ -1,7 +1,6 @@
 #include "files/input_check.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,16 +19,10 @@
 namespace pelmo {
 
 void WriteLogFile(const std::string& fileName, const std::string& text) {
-    // Opened without waiting, and only a regular file written: a FIFO would hold the open.
-    int fd = ::open(OsPath(fileName).c_str(),
-                    O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        throw RunTimeError(75, ErrorDescription(75));
-    }
+    const RegularFile file = OpenRegularFile(fileName, O_WRONLY | O_CREAT | O_APPEND);
+    const int fd = file.fd;
     if (fd < 0) {
-        int32_t n = ErrorNumberFromErrno(errno);
+        const int32_t n = file.notRegular ? 75 : ErrorNumberFromErrno(errno);
         throw RunTimeError(n, ErrorDescription(n));
     }
     std::string line = text + "\r\n";

@@ -327,19 +327,13 @@ bool WriteNewFile(const std::string& path, const std::string& contents, int mode
 // Writes contents over an existing regular file, which keeps its identity (and so every
 // other name it has), its mode and its owner: from the start, then cut to their length.
 bool WriteInPlace(const std::string& path, const std::string& contents, int& err) {
-    const int fd = ::open(OsPath(path).c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const RegularFile file = OpenRegularFile(path, O_WRONLY);
+    const int fd = file.fd;
     if (fd < 0) {
-        err = errno;
+        err = file.notRegular ? EINVAL : errno;
         return false;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) err = errno;
-    if (ok && !S_ISREG(st.st_mode)) {
-        ok = false;
-        err = EINVAL;
-    }
-    ok = ok && WriteAll(fd, contents, err);
+    bool ok = WriteAll(fd, contents, err);
     if (ok && ::ftruncate(fd, off_t(contents.size())) != 0) {
         err = errno;
         ok = false;
@@ -673,14 +667,10 @@ bool WriteSectionFileDirect(const std::string& folder, const std::string& fileNa
     const std::string path = ExistingOrExact(folder, fileName, exists);
     int err = 0;
     // Never waits on a FIFO, never writes into a device.
-    const int fd = ::open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    struct stat st {};
-    bool ok = fd >= 0 && ::fstat(fd, &st) == 0;
-    if (!ok) err = errno;
-    if (ok && !S_ISREG(st.st_mode)) {
-        ok = false;
-        err = EINVAL;
-    }
+    const RegularFile file = OpenRegularFile(path, O_WRONLY | O_CREAT);
+    const int fd = file.fd;
+    bool ok = fd >= 0;
+    if (!ok) err = file.notRegular ? EINVAL : errno;
     if (ok && ::ftruncate(fd, 0) != 0) {
         ok = false;
         err = errno;

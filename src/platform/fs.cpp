@@ -207,22 +207,37 @@ std::string BareFileName(const std::string& storedName) {
     return name;
 }
 
+RegularFile OpenRegularFile(const std::string& path, int flags, unsigned mode) {
+    RegularFile file;
+    const int fd = ::open(OsPath(path).c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode_t(mode));
+    if (fd < 0) return file;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return file;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        file.notRegular = true;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return file;
+    }
+    file.fd = fd;
+    file.size = std::int64_t(st.st_size);
+    return file;
+}
+
 bool ReadFileBuffer(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size) {
     size = 0;
     bytes.reset();
     if (path.empty()) return false;
-    // Opened without waiting: a FIFO would otherwise hang the open until a writer comes.
-    const int fd = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const RegularFile file = OpenRegularFile(path, O_RDONLY);
+    const int fd = file.fd;
     if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool folder = S_ISDIR(st.st_mode);
-        ::close(fd);
-        errno = folder ? EISDIR : EINVAL;
-        return false;
-    }
     // One byte over the stated size, so that the end is seen in the first pass.
-    std::size_t room = (st.st_size > 0 ? std::size_t(st.st_size) : 0) + 1;
+    std::size_t room = (file.size > 0 ? std::size_t(file.size) : 0) + 1;
     bytes.reset(new char[room]);
     for (;;) {
         if (size == room) {

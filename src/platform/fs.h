@@ -59,6 +59,15 @@ bool ReadFileContents(const std::string& path, std::string& bytes);
 // The same into a buffer of the file's own size, read straight into it (no copy, no clearing
 // first); false with errno set when it cannot be read (size is then 0).
 bool ReadFileBuffer(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size);
+// A file opened with `flags` (open(2)'s; close-on-exec, no controlling terminal and no
+// waiting added: a FIFO never holds the open) only when it is a regular file. fd -1 when it
+// is not: errno set, `notRegular` for a folder, FIFO or device of that name (closed again).
+struct RegularFile {
+    int fd = -1;
+    bool notRegular = false;
+    std::int64_t size = 0;
+};
+RegularFile OpenRegularFile(const std::string& path, int flags, unsigned mode = 0666);
 // Replaces the file's contents as one step: the bytes go to a temporary file beside it that
 // then takes its place, so a failed write leaves the old file whole. A symbolic link is
 // followed, and an existing file keeps its permission bits. The folder must exist.
