@@ -148,18 +148,18 @@ void QualityModel::PrepareSteps(const Quality& q) {
 
 void QualityModel::PrepareSources(const Network& net) {
     const Quality& q = net.quality;
-    // Only a chemical takes its sources' values (SourceValue).
-    source_of_.assign(kind_ == 1 ? size_t(nn_) : 0, -1);
     sources_ = q.sources;
     pat_.assign(q.sources.size(), -1);
     patterns_.clear();
+    source_at_.clear();
     for (size_t i = 0; i < q.sources.size(); ++i) {
         const QualitySource& s = q.sources[i];
         if (s.node < 0 || s.node >= nn_) {
             report_->Warning(st_.start, "a quality source names a node that does not exist; skipped");
             continue;
         }
-        if (kind_ == 1) source_of_[size_t(s.node)] = int(i);  // a later entry for the same node wins
+        // Only a chemical takes its sources' values (SourceValue).
+        if (kind_ == 1) source_at_.emplace_back(s.node, int(i));
         if (s.pattern == 0) continue;
         for (const auto& [number, values] : q.patterns)
             if (number == s.pattern && !values.empty()) {
@@ -172,16 +172,21 @@ void QualityModel::PrepareSources(const Network& net) {
                                             net.nodes[size_t(s.node)].name +
                                             " does not exist; a constant concentration is used");
     }
+    // By node; a later entry for the same node wins.
+    std::stable_sort(source_at_.begin(), source_at_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (const auto& entry : source_at_) {
+        if (kept > 0 && source_at_[kept - 1].first == entry.first)
+            source_at_[kept - 1] = entry;
+        else
+            source_at_[kept++] = entry;
+    }
+    source_at_.resize(kept);
 }
 
 void QualityModel::PreparePipes(const Network& net) {
-    // The flow order's lists, at their full size once rather than grown by doubling.
-    order_.reserve(size_t(nn_));
-    in_start_.reserve(size_t(nn_) + 1);
-    out_start_.reserve(size_t(nn_) + 1);
-    in_.reserve(net.links.size());
-    out_.reserve(net.links.size());
-
+    order_.reserve(size_t(nn_));  // at its full size once rather than grown by doubling
     const size_t nl = net.links.size();
     // The ends of each link beside one another: the flow order walks them from node to
     // node, which in the hydraulic model's link records would take a cache line each.
@@ -190,18 +195,30 @@ void QualityModel::PreparePipes(const Network& net) {
     pipes_.clear();
     pipes_.resize(nl);
     volume_.assign(nl, 0);
-    walls_.clear();
-    if (kind_ == 1) walls_.resize(nl);
+    bulk_.clear();
+    wall_kw_.clear();
+    wall_rate_.clear();
+    if (kind_ == 1) bulk_.assign(nl, 0.0f);
+    bool walls = false;
     for (size_t k = 0; k < nl; ++k) {
         const Link& l = net.links[k];
         if (!IsPipe(l.kind) || l.diameter <= 0 || l.length <= 0) continue;
         const double d = l.diameter / 1000.0;
         volume_[k] = float(kPi * d * d / 4 * l.length);
         if (kind_ != 1) continue;
-        walls_[k] = Wall{float(l.bulk / kSecondsPerDay), float(l.wall / kSecondsPerDay), 0};
+        bulk_[k] = float(l.bulk / kSecondsPerDay);
+        walls = walls || float(l.wall / kSecondsPerDay) != 0;
     }
-    q_.assign(nl, 0);
-    demand_.assign(size_t(nj_), 0);
+    if (walls) {
+        wall_kw_.assign(nl, 0.0f);
+        for (size_t k = 0; k < nl; ++k)
+            if (volume_[k] > 0) wall_kw_[k] = float(net.links[k].wall / kSecondsPerDay);
+        if (has_limit_) wall_rate_.assign(nl, 0.0f);
+    }
+    vol_.assign(nl, 0);
+    drawn_.assign(size_t(nj_), 0);
+    flows_.assign(nl, 0);
+    order_stale_ = true;
 }
 
 void QualityModel::PrepareValues(const Quality& q, size_t nt) {
@@ -261,9 +278,14 @@ double QualityModel::Multiplier(int source, int64_t t) const {
     return p[size_t(i)];
 }
 
+int QualityModel::SourceOf(int n) const {
+    const auto at = std::lower_bound(source_at_.begin(), source_at_.end(), n,
+                                     [](const std::pair<int, int>& e, int node) { return e.first < node; });
+    return at != source_at_.end() && at->first == n ? at->second : -1;
+}
+
 double QualityModel::SourceValue(int n, int64_t t) const {
-    if (kind_ != 1) return kNoSource;
-    const int s = source_of_[size_t(n)];
+    const int s = source_at_.empty() ? -1 : SourceOf(n);
     if (s < 0) return kNoSource;
     return sources_[size_t(s)].concentration * Multiplier(s, t);
 }
@@ -344,7 +366,7 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
     if (!started_) Start();
     FlowOrder();
     for (int64_t i = 0; i < steps; ++i) {
-        React(dt);
+        ReactStill(dt);
         Transport(t0 + int64_t(std::floor(double(i) * dt)), dt);
     }
     balance_.stored = StoredMass();
@@ -352,51 +374,62 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
 }
 
 void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt) {
-    const double nu = nu_, diff = diffusivity_, sc = nu / diff, cbrt_sc = std::cbrt(sc);
-    std::fill(demand_.begin(), demand_.end(), 0.0);
-    for (size_t k = 0; k < q_.size(); ++k) {
+    const double sc = nu_ / diffusivity_, cbrt_sc = std::cbrt(sc);
+    std::fill(drawn_.begin(), drawn_.end(), 0.0);
+    // The last step's map made, for the next pipe with the same coefficients: most share them.
+    double last_alpha = 0, last_beta = 0, last_e = 1, last_g = 0;
+    bool made = false, changed = false;
+    for (size_t k = 0; k < pipes_.size(); ++k) {
         const LinkRt& l = hyd.links[k];
         double q = hyd.Closed(l) ? 0.0 : l.q;
         if (std::fabs(q) < kMinFlow) q = 0;
-        q_[k] = q;
-        if (l.from < nj_) demand_[size_t(l.from)] -= q;
-        if (l.to < nj_) demand_[size_t(l.to)] += q;
+        vol_[k] = std::fabs(q) * dt;
+        if (l.from < nj_) drawn_[size_t(l.from)] -= q;
+        if (l.to < nj_) drawn_[size_t(l.to)] += q;
+        bool instant = false;
+        if (HasVolume(k)) {
+            Pipe& p = pipes_[k];
+            if (started_ && q != 0 && (q > 0) != (p.dir > 0)) Reverse(p);
+            p.segs.Fit();
+            instant = q != 0 && volume_[k] / std::fabs(q) < double(min_travel_);
+            double alpha = 0, beta = 0;  // dC/dt = alpha C + beta (per s)
+            if (kind_ == 2)
+                beta = 1.0 / kSecondsPerHour;
+            else if (kind_ == 1)
+                alpha = Rate(k, l, q, sc, cbrt_sc);
+            if (!made || alpha != last_alpha || beta != last_beta) {
+                StepMap(alpha, beta, dt, &last_e, &last_g);
+                last_alpha = alpha, last_beta = beta, made = true;
+            }
+            p.e = last_e;
+            g_ = last_g;
+            p.reacts = alpha != 0 || beta != 0;
+        }
+        const int8_t f = int8_t((q > 0) - (q < 0) + 4 * instant);
+        changed = changed || flows_[k] != f;
+        flows_[k] = f;
     }
+    for (double& d : drawn_) d *= dt;
+    order_stale_ = order_stale_ || changed;
     // The hydraulics keep the tanks' volumes; a level held at a limit may differ slightly
     // from what the flows gave, and the hydraulics win.
     for (size_t i = 0; i < tank_v_.size() && i < volumes.size(); ++i)
         if (storage_[i]) tank_v_[i] = std::max(volumes[i], 0.0);
+}
 
-    for (size_t k = 0; k < pipes_.size(); ++k) {
-        if (!HasVolume(k)) continue;
-        Pipe& p = pipes_[k];
-        const double q = q_[k];
-        if (started_ && q != 0 && (q > 0) != (p.dir > 0)) Reverse(p);
-        p.segs.Fit();
-        p.instant = q != 0 && volume_[k] / std::fabs(q) < double(min_travel_);
-        double alpha = 0, beta = 0;  // dC/dt = alpha C + beta (per s)
-        if (kind_ == 2) {
-            beta = 1.0 / kSecondsPerHour;
-        } else if (kind_ == 1) {
-            Wall& w = walls_[k];
-            // Towards a limit the bulk reaction is not linear in the value: such a pipe reacts
-            // parcel by parcel and keeps the identity map.
-            alpha = has_limit_ ? 0 : w.bulk;
-            double rate = 0;
-            if (w.kw != 0) {
-                // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
-                const LinkRt& l = hyd.links[k];
-                const double d = l.diameter, area = kPi * d * d / 4;
-                const double re = std::fabs(q) / area * d / nu;
-                const double kf = Sherwood(re, sc, cbrt_sc, d / l.length) * diff / d;
-                rate = 4.0 / d * w.kw * kf / (std::fabs(w.kw) + kf);
-                alpha += rate;
-            }
-            w.rate = float(rate);
-        }
-        StepMap(alpha, beta, dt, &p.e, &g_);
-        p.reacts = alpha != 0 || beta != 0;
-    }
+double QualityModel::Rate(size_t k, const LinkRt& l, double q, double sc, double cbrt_sc) {
+    // Towards a limit the bulk reaction is not linear in the value: such a pipe reacts
+    // parcel by parcel and keeps the identity map.
+    const double alpha = has_limit_ ? 0 : bulk_[k];
+    if (wall_kw_.empty() || wall_kw_[k] == 0) return alpha;
+    // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
+    const double kw = wall_kw_[k];
+    const double d = l.diameter, area = kPi * d * d / 4;
+    const double re = std::fabs(q) / area * d / nu_;
+    const double kf = Sherwood(re, sc, cbrt_sc, d / l.length) * diffusivity_ / d;
+    const double rate = 4.0 / d * kw * kf / (std::fabs(kw) + kf);
+    if (!wall_rate_.empty()) wall_rate_[k] = float(rate);
+    return alpha + rate;
 }
 
 void QualityModel::Start() {
@@ -404,7 +437,7 @@ void QualityModel::Start() {
         if (!HasVolume(k)) continue;
         Pipe& p = pipes_[k];
         const Ends& l = ends_[k];
-        p.dir = q_[k] < 0 ? -1 : 1;
+        p.dir = WayOf(k) < 0 ? -1 : 1;
         const int down = p.dir > 0 ? l.to : l.from;
         double c = initial_[size_t(down)];
         if (down == trace_) c = kTracePercent;
@@ -421,102 +454,231 @@ void QualityModel::Start() {
 }
 
 void QualityModel::FlowOrder() {
-    // The order and the lists depend only on which way water runs in each link and on which
+    // The order and the ways depend only on which way water runs in each link and on which
     // pipes pass it at once: kept while none of these changes.
-    bool same = flows_.size() == q_.size();
-    flows_.resize(q_.size());
-    for (size_t k = 0; k < q_.size(); ++k) {
-        const int8_t f = int8_t((q_[k] > 0) - (q_[k] < 0) + 4 * pipes_[k].instant);
-        same = same && flows_[k] == f;
-        flows_[k] = f;
-    }
-    if (same) return;
-    // The way water runs in link k from flows_, which the loops below read in place of the
-    // flows and the pipes: a few bytes a link rather than a record each.
-    const int8_t* flows = flows_.data();
+    if (!order_stale_) return;
+    order_stale_ = false;
     const std::vector<int>& inc_start = hyd_->inc_start;
     const std::vector<int>& inc_link = hyd_->inc_link;
-    auto way = [flows](int k) { return flows[k] > 2 ? flows[k] - 4 : flows[k]; };
 
     // Upstream nodes first, so that water entering a pipe in a step is there when its
-    // downstream node draws from it; a loop of flows is entered at its lowest node. The
-    // links by which water enters and leaves each node are listed as the node is taken, in
-    // the order of the nodes: the steps of the interval then read them straight through.
-    order_.clear();
-    in_.clear(), out_.clear(), in_start_.clear(), out_start_.clear();
-    indegree_.assign(size_t(nn_), 0);
-    for (size_t k = 0; k < q_.size(); ++k) {
-        if (flows[k] == 0 || flows[k] == 4) continue;
-        const Ends& l = ends_[k];
-        ++indegree_[size_t(way(int(k)) > 0 ? l.to : l.from)];
+    // downstream node draws from it; a loop of flows is entered at its lowest node.
+    std::vector<int> indegree(size_t(nn_), 0);
+    standing_.clear();
+    for (size_t k = 0; k < flows_.size(); ++k) {
+        const int w = WayOf(k);
+        if (w == 0) {
+            if (HasVolume(k)) standing_.push_back(int(k));
+            continue;
+        }
+        ++indegree[size_t(w > 0 ? ends_[k].to : ends_[k].from)];
     }
     // A node taken into the order is marked by a count that its remaining inflows cannot
     // bring back to 0.
     constexpr int kTaken = std::numeric_limits<int>::min() / 2;
+    order_.clear();
+    ways_.assign(inc_link.size(), 0);
+    std::vector<char> listed(size_t(nn_), 0);
     size_t next = 0, scan = 0;
     for (int n = 0; n < nn_; ++n)
-        if (indegree_[size_t(n)] == 0) order_.push_back(n), indegree_[size_t(n)] = kTaken;
+        if (indegree[size_t(n)] == 0) order_.push_back(n), indegree[size_t(n)] = kTaken;
     while (next < size_t(nn_)) {
         if (next == order_.size()) {
-            while (indegree_[scan] < 0) ++scan;
+            while (indegree[scan] < 0) ++scan;
             order_.push_back(int(scan));
-            indegree_[scan] = kTaken;
+            indegree[scan] = kTaken;
         }
         const int n = order_[next++];
-        in_start_.push_back(int(in_.size()));
-        out_start_.push_back(int(out_.size()));
         for (int p = inc_start[size_t(n)]; p < inc_start[size_t(n) + 1]; ++p) {
-            const int k = inc_link[size_t(p)];
-            const int w = way(k);
-            if (w == 0) continue;
-            const Ends& l = ends_[size_t(k)];
-            const int up = w > 0 ? l.from : l.to, down = w > 0 ? l.to : l.from;
-            const bool pipe = HasVolume(size_t(k)) && flows[k] <= 2;
-            if (up == n) {
-                out_.push_back(FlowLink(k, pipe));
-                if (--indegree_[size_t(down)] == 0) {
-                    order_.push_back(down);
-                    indegree_[size_t(down)] = kTaken;
-                }
-            } else if (down == n) {
-                in_.push_back(FlowLink(k, pipe));
+            const size_t k = size_t(inc_link[size_t(p)]);
+            const int w = WayOf(k);
+            if (w == 0 || (w > 0 ? ends_[k].from : ends_[k].to) != n) continue;
+            const int down = w > 0 ? ends_[k].to : ends_[k].from;
+            if (--indegree[size_t(down)] == 0) {
+                order_.push_back(down);
+                indegree[size_t(down)] = kTaken;
             }
         }
+        ListWays(n, listed);
+        listed[size_t(n)] = 1;
     }
-    in_start_.push_back(int(in_.size()));
-    out_start_.push_back(int(out_.size()));
+    if (!source_at_.empty())
+        for (int& n : order_)
+            if (SourceOf(n) >= 0) n = ~n;
 }
 
-void QualityModel::React(double dt) {
-    if (kind_ != 1 && kind_ != 2) return;
-    for (size_t k = 0; k < pipes_.size(); ++k) {
-        Pipe& p = pipes_[k];
-        if (p.instant || p.segs.empty()) continue;
-        if (has_limit_ && walls_[k].bulk != 0) {
-            const LimitedReaction r(walls_[k].bulk, limiting_, walls_[k].rate, dt);
-            double change = 0;
-            for (size_t i = 0; i < p.segs.size(); ++i) {
-                Seg& s = p.segs[i];
-                const float c = float(r.Step(s.s));
-                change += double(s.v) * (double(c) - s.s);
-                s.s = c;
-            }
-            p.sum_vs += change;
-            balance_.reacted -= change;
-            continue;
+void QualityModel::ListWays(int n, const std::vector<char>& listed) {
+    // A pipe reacts for a step when the first of its nodes in the order takes it: before
+    // water is drawn from it or put into it, and before a node without inflow reads it.
+    const bool reactions = kind_ == 1 || kind_ == 2;
+    for (int p = hyd_->inc_start[size_t(n)]; p < hyd_->inc_start[size_t(n) + 1]; ++p) {
+        const size_t k = size_t(hyd_->inc_link[size_t(p)]);
+        const int w = WayOf(k);
+        if (w == 0) continue;
+        const int up = w > 0 ? ends_[k].from : ends_[k].to, down = w > 0 ? ends_[k].to : ends_[k].from;
+        uint8_t way = up == n ? kOut : down == n ? kIn : 0;
+        if (HasVolume(k) && flows_[k] <= 2) {
+            way |= kParcels;
+            if (reactions && !listed[size_t(up == n ? down : up)]) way |= kReactsHere;
         }
-        if (!p.reacts) continue;
-        const double before = PipeMass(p);
-        if (kind_ == 2)
-            p.map += g_;
-        else
-            p.map *= p.e;
-        balance_.reacted += before - PipeMass(p);
-        // Stored values are single precision: the map is folded into them before it takes
-        // their digits (a value far above or below its stored one, an age far past it).
-        if (kind_ == 2 ? std::fabs(p.map) > 1e3 : std::fabs(p.map) < 1e-12 || std::fabs(p.map) > 1e12)
-            Renormalise(p);
+        ways_[size_t(p)] = way;
     }
+}
+
+// The work of every pipe in every step, made in place in the loops that call it.
+[[gnu::always_inline]] inline void QualityModel::ReactPipe(Pipe& p, size_t k, double dt) {
+    if (p.segs.empty()) return;
+    if (has_limit_ && bulk_[k] != 0) {
+        const LimitedReaction r(bulk_[k], limiting_, wall_rate_.empty() ? 0.0f : wall_rate_[k], dt);
+        double change = 0;
+        for (size_t i = 0; i < p.segs.size(); ++i) {
+            Seg& s = p.segs[i];
+            const float c = float(r.Step(s.s));
+            change += double(s.v) * (double(c) - s.s);
+            s.s = c;
+        }
+        p.sum_vs += change;
+        balance_.reacted -= change;
+        return;
+    }
+    if (!p.reacts) return;
+    if (kind_ == 2) {
+        p.map += g_;  // age: the mass balance is a chemical's alone
+    } else {
+        const double before = PipeMass(p);
+        p.map *= p.e;
+        balance_.reacted += before - PipeMass(p);
+    }
+    // Stored values are single precision: the map is folded into them before it takes
+    // their digits (a value far above or below its stored one, an age far past it).
+    if (kind_ == 2 ? std::fabs(p.map) > 1e3 : std::fabs(p.map) < 1e-12 || std::fabs(p.map) > 1e12)
+        Renormalise(p);
+}
+
+[[gnu::always_inline]] inline double QualityModel::Pull(Pipe& p, double volume, double* taken) {
+    double got = 0, sv = 0;
+    while (!p.segs.empty() && got < volume) {
+        Seg& s = p.segs.front();
+        const double need = volume - got;
+        if (s.v <= need) {
+            got += s.v;
+            sv += double(s.v) * s.s;
+            p.segs.pop_front();
+        } else {
+            // The rest keeps its volume to single precision: a rounding far below any volume
+            // that matters, and the water taken keeps its own value.
+            s.v = float(s.v - need);
+            got += need;
+            sv += need * s.s;
+        }
+    }
+    const double mass = kind_ == 2 ? sv + p.map * got : p.map * sv;
+    *taken = got;
+    p.sum_vs = p.segs.empty() ? 0 : p.sum_vs - sv;
+    return mass;
+}
+
+[[gnu::always_inline]] inline void QualityModel::Push(Pipe& p, double volume, double value) {
+    if (volume <= 0) return;
+    const double s = kind_ == 2 ? value - p.map : value / p.map;
+    // Water like the last parcel joins it. The sum follows the rounded parcels, so that the
+    // mass the pipe gives back is the mass it was given.
+    if (!p.segs.empty() && std::fabs(Actual(p, p.segs.back().s) - value) <= tol_) {
+        Seg& last = p.segs.back();
+        const double v = double(last.v) + volume;
+        const Seg joined{float(v), float((double(last.v) * last.s + volume * s) / v)};
+        p.sum_vs += double(joined.v) * joined.s - double(last.v) * last.s;
+        last = joined;
+    } else {
+        const Seg seg{float(volume), float(s)};
+        p.segs.push_back(seg, size_t(limit_) + 1);
+        if (p.segs.size() > size_t(limit_)) {
+            Reduce(p);
+            return;
+        }
+        p.sum_vs += double(seg.v) * seg.s;
+    }
+}
+
+[[gnu::always_inline]] inline void QualityModel::Draw(int first, int last, double dt, double* v_in,
+                                                      double* m_in) {
+    const uint8_t* ways = ways_.data();
+    const int* inc_link = hyd_->inc_link.data();
+    for (int p = first; p < last; ++p) {
+        const uint8_t w = ways[p];
+        if (!(w & kIn)) continue;
+        const size_t link = size_t(inc_link[p]);
+        const double vol = vol_[link];
+        double m;
+        if (w & kParcels) {
+            Pipe& pipe = pipes_[link];
+            if (w & kReactsHere) ReactPipe(pipe, link, dt);
+            double taken = 0;
+            m = Pull(pipe, vol, &taken);
+            // Water the pipe has not got yet comes from the upstream node as it is now.
+            if (taken < vol) {  // drawn before its upstream node filled it: a loop
+                m += (vol - taken) * UpstreamValue(link);
+                pipe.owed += float(vol - taken);
+            }
+        } else {  // it passes at once
+            m = vol * UpstreamValue(link);
+        }
+        *v_in += vol;
+        *m_in += m;
+    }
+}
+
+[[gnu::always_inline]] inline double QualityModel::JunctionValue(int n, double v_in, double m_in, double src,
+                                                                 int first, int last, double dt,
+                                                                 bool* reacted) {
+    const double d = drawn_[size_t(n)];
+    if (d < 0) {  // water entering from outside the network: new, and clean but for a source
+        const double ext = -d;
+        const double c = src > kNoSource ? src : 0.0;
+        v_in += ext;
+        m_in += ext * c;
+        balance_.in += ext * c;
+    }
+    double mixed;
+    if (v_in > 0) {
+        mixed = m_in / v_in;
+    } else {
+        ReactOutflows(first, last, dt);
+        *reacted = true;
+        mixed = StandingValue(n);
+    }
+    double value = mixed;
+    if (src > value) value = src;
+    if (n == trace_) value = kTracePercent;
+    const double withdrawn = d > 0 ? d : 0.0;
+    if (v_in > 0 && value != mixed) balance_.in += (value - mixed) * (OutVolume(first, last) + withdrawn);
+    balance_.out += value * withdrawn;
+    return value;
+}
+
+[[gnu::always_inline]] inline void QualityModel::Fill(int first, int last, double value, double dt,
+                                                      bool reacted) {
+    const uint8_t* ways = ways_.data();
+    const int* inc_link = hyd_->inc_link.data();
+    for (int p = first; p < last; ++p) {
+        const uint8_t w = ways[p];
+        if ((w & (kOut | kParcels)) != (kOut | kParcels)) continue;
+        const size_t link = size_t(inc_link[p]);
+        Pipe& pipe = pipes_[link];
+        if ((w & kReactsHere) && !reacted) ReactPipe(pipe, link, dt);
+        double vol = vol_[link];
+        if (pipe.owed > 0) {
+            const double x = std::min(double(pipe.owed), vol);
+            pipe.owed = float(pipe.owed - x);
+            vol -= x;
+        }
+        Push(pipe, vol, value);
+    }
+}
+
+void QualityModel::ReactStill(double dt) {
+    if (kind_ != 1 && kind_ != 2) return;
+    for (const int k : standing_) ReactPipe(pipes_[size_t(k)], size_t(k), dt);
     for (size_t i = 0; i < tank_c_.size(); ++i) {
         if (!storage_[i] || nj_ + int(i) == trace_) continue;
         double c;
@@ -534,86 +696,53 @@ void QualityModel::React(double dt) {
 }
 
 void QualityModel::Transport(int64_t t, double dt) {
-    for (size_t i = 0; i < order_.size(); ++i) {
-        const int n = order_[i];
-        double v_in = 0, m_in = 0, v_links_out = 0;
-        for (int j = in_start_[i]; j < in_start_[i + 1]; ++j) {
-            const int f = in_[size_t(j)];
-            const size_t link = LinkOf(f);
-            const double vol = std::fabs(q_[link]) * dt;
-            // Water the pipe has not got yet, or all of it when it passes at once, comes
-            // from the upstream node as it is now.
-            auto up = [&] { return value_[size_t(q_[link] > 0 ? ends_[link].from : ends_[link].to)]; };
-            double m;
-            if (f >= 0) {
-                Pipe& pipe = pipes_[link];
-                double taken = 0;
-                m = Pull(pipe, vol, &taken);
-                if (taken < vol) {  // drawn before its upstream node filled it: a loop
-                    m += (vol - taken) * up();
-                    pipe.owed += float(vol - taken);
-                }
-            } else {
-                m = vol * up();
-            }
-            v_in += vol;
-            m_in += m;
-        }
-        for (int j = out_start_[i]; j < out_start_[i + 1]; ++j)
-            v_links_out += std::fabs(q_[LinkOf(out_[size_t(j)])]) * dt;
-
-        double out_value;
-        if (n >= nj_) {
-            const size_t i = size_t(n - nj_);
-            if (!storage_[i]) {
-                balance_.out += m_in;
-                out_value = ReservoirValue(n, t);
-                tank_c_[i] = out_value;
-                balance_.in += out_value * v_links_out;
-            } else {
-                out_value = MixTank(i, v_in, m_in, v_links_out);
-                if (n == trace_) tank_c_[i] = out_value = kTracePercent;
-                const double src = SourceValue(n, t);
-                if (src > out_value) {
-                    balance_.in += (src - out_value) * v_links_out;
-                    out_value = src;
-                }
-            }
-        } else {
-            const double d = demand_[size_t(n)];
-            if (d < 0) {  // water entering from outside the network: new, and clean but for a source
-                const double ext = -d * dt;
-                const double src = SourceValue(n, t);
-                const double c = src > kNoSource ? src : 0.0;
-                v_in += ext;
-                m_in += ext * c;
-                balance_.in += ext * c;
-            }
-            const double mixed = v_in > 0 ? m_in / v_in : StandingValue(n);
-            out_value = mixed;
-            const double src = SourceValue(n, t);
-            if (src > out_value) out_value = src;
-            if (n == trace_) out_value = kTracePercent;
-            const double withdrawn = d > 0 ? d * dt : 0.0;
-            if (v_in > 0) balance_.in += (out_value - mixed) * (v_links_out + withdrawn);
-            balance_.out += out_value * withdrawn;
-        }
-        value_[size_t(n)] = out_value;
-
-        if (v_links_out == 0) continue;
-        for (int j = out_start_[i]; j < out_start_[i + 1]; ++j) {
-            const int o = out_[size_t(j)];
-            if (o < 0) continue;
-            Pipe& pipe = pipes_[size_t(o)];
-            double vol = std::fabs(q_[size_t(o)]) * dt;
-            if (pipe.owed > 0) {
-                const double x = std::min(double(pipe.owed), vol);
-                pipe.owed = float(pipe.owed - x);
-                vol -= x;
-            }
-            Push(pipe, vol, out_value);
-        }
+    const int* inc_start = hyd_->inc_start.data();
+    for (const int entry : order_) {
+        const int n = entry < 0 ? ~entry : entry;
+        const int first = inc_start[n], last = inc_start[n + 1];
+        double v_in = 0, m_in = 0;
+        Draw(first, last, dt, &v_in, &m_in);
+        const double src = entry < 0 ? SourceValue(n, t) : kNoSource;
+        bool reacted = false;  // the pipes water leaves by, reacted before the node read them
+        const double value = n < nj_ ? JunctionValue(n, v_in, m_in, src, first, last, dt, &reacted)
+                                     : TankValue(n, v_in, m_in, src, OutVolume(first, last), t);
+        value_[size_t(n)] = value;
+        Fill(first, last, value, dt, reacted);
     }
+}
+
+double QualityModel::TankValue(int n, double v_in, double m_in, double src, double v_out, int64_t t) {
+    const size_t i = size_t(n - nj_);
+    if (!storage_[i]) {
+        balance_.out += m_in;
+        const double value = ReservoirValue(n, t);
+        tank_c_[i] = value;
+        balance_.in += value * v_out;
+        return value;
+    }
+    double value = MixTank(i, v_in, m_in, v_out);
+    if (n == trace_) tank_c_[i] = value = kTracePercent;
+    if (src > value) {
+        balance_.in += (src - value) * v_out;
+        value = src;
+    }
+    return value;
+}
+
+void QualityModel::ReactOutflows(int first, int last, double dt) {
+    constexpr uint8_t kAll = kOut | kParcels | kReactsHere;
+    for (int p = first; p < last; ++p)
+        if ((ways_[size_t(p)] & kAll) == kAll) {
+            const size_t link = size_t(hyd_->inc_link[size_t(p)]);
+            ReactPipe(pipes_[link], link, dt);
+        }
+}
+
+double QualityModel::OutVolume(int first, int last) const {
+    double v = 0;
+    for (int p = first; p < last; ++p)
+        if (ways_[size_t(p)] & kOut) v += vol_[size_t(hyd_->inc_link[size_t(p)])];
+    return v;
 }
 
 double QualityModel::StandingValue(int n) const {
@@ -656,51 +785,6 @@ double QualityModel::MixTank(size_t i, double v_in, double m_in, double v_out) {
     tank_v_[i] = v1;
     tank_c_[i] = c1;
     return v_out > 0 ? out_mass / v_out : c1;
-}
-
-double QualityModel::Pull(Pipe& p, double volume, double* taken) {
-    double got = 0, sv = 0;
-    while (!p.segs.empty() && got < volume) {
-        Seg& s = p.segs.front();
-        const double need = volume - got;
-        if (s.v <= need) {
-            got += s.v;
-            sv += double(s.v) * s.s;
-            p.segs.pop_front();
-        } else {
-            // The rest keeps its volume to single precision: a rounding far below any volume
-            // that matters, and the water taken keeps its own value.
-            s.v = float(s.v - need);
-            got += need;
-            sv += need * s.s;
-        }
-    }
-    const double mass = kind_ == 2 ? sv + p.map * got : p.map * sv;
-    *taken = got;
-    p.sum_vs = p.segs.empty() ? 0 : p.sum_vs - sv;
-    return mass;
-}
-
-void QualityModel::Push(Pipe& p, double volume, double value) {
-    if (volume <= 0) return;
-    const double s = kind_ == 2 ? value - p.map : value / p.map;
-    // Water like the last parcel joins it. The sum follows the rounded parcels, so that the
-    // mass the pipe gives back is the mass it was given.
-    if (!p.segs.empty() && std::fabs(Actual(p, p.segs.back().s) - value) <= tol_) {
-        Seg& last = p.segs.back();
-        const double v = double(last.v) + volume;
-        const Seg joined{float(v), float((double(last.v) * last.s + volume * s) / v)};
-        p.sum_vs += double(joined.v) * joined.s - double(last.v) * last.s;
-        last = joined;
-    } else {
-        const Seg seg{float(volume), float(s)};
-        p.segs.push_back(seg, size_t(limit_) + 1);
-        if (p.segs.size() > size_t(limit_)) {
-            Reduce(p);
-            return;
-        }
-        p.sum_vs += double(seg.v) * seg.s;
-    }
 }
 
 void QualityModel::Reduce(Pipe& p) {

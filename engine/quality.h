@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/hydraulics.h"
@@ -160,30 +161,25 @@ private:
         // Stored -> actual value: a chemical's reactions scale every parcel alike, age adds
         // to every parcel alike (trace: neither).
         double map = 1;
-        double sum_vs = 0;     // of the stored values times volumes; the volume held is the pipe's - owed
-        double e = 1;          // a chemical's exact map over a quality step: C' = e C
-        float owed = 0;        // volume drawn ahead of its inflow (a loop of flows)
-        int8_t dir = 1;        // +1: the downstream end is the link's end node
-        bool instant = false;  // travel time below the minimum: passes without delay
-        bool reacts = false;   // e or g_ is not the identity
+        double sum_vs = 0;    // of the stored values times volumes; the volume held is the pipe's - owed
+        double e = 1;         // a chemical's exact map over a quality step: C' = e C
+        float owed = 0;       // volume drawn ahead of its inflow (a loop of flows)
+        int8_t dir = 1;       // +1: the downstream end is the link's end node
+        bool reacts = false;  // e or g_ is not the identity
     };
     static_assert(sizeof(Pipe) <= 64);
-    // A chemical's reactions in a pipe: the coefficients, and the wall's rate with this
-    // interval's flow.
-    struct Wall {
-        float bulk;  // bulk coefficient (per s); with a limiting concentration it acts towards it
-        float kw;    // wall coefficient (m/s)
-        float rate;  // the wall's first-order rate (per s)
-    };
     struct Ends {
         int from, to;
     };
-    // A link through which water reaches or leaves a node in this interval: its index when
-    // water passes through the pipe's parcels, ~index when it passes at once.
-    static int FlowLink(int k, bool pipe) { return pipe ? k : ~k; }
-    static size_t LinkOf(int flow_link) { return size_t(flow_link >= 0 ? flow_link : ~flow_link); }
+    // How water passes a node's link in the steps of an interval, one byte for each of the
+    // node's entries in the hydraulic model's incidence lists: it enters or leaves the node
+    // by the link, through the pipe's parcels or at once, and the pipe reacts for the step
+    // when the first of its two nodes in the flow order takes it.
+    enum Way : uint8_t { kIn = 1, kOut = 2, kParcels = 4, kReactsHere = 8 };
 
     bool HasVolume(size_t k) const { return volume_[k] > 0; }
+    // The way water runs in link k in this interval: -1, 0 or 1.
+    int WayOf(size_t k) const { return flows_[k] > 2 ? flows_[k] - 4 : flows_[k]; }
     // Prepare's parts: the quality step, the segment limit and the trace node; the sources
     // and their patterns; each link's ends, volume and reactions; the nodes' and the `nt`
     // tanks' values at the start and the tanks' reactions.
@@ -193,10 +189,26 @@ private:
     void PrepareValues(const Quality& q, size_t nt);
     void Start();  // first fill of the pipes, oriented by the first flows
     void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt);
-    void React(double dt);
+    double Rate(size_t k, const LinkRt& l, double q, double sc, double cbrt_sc);  // a chemical's, per s
+    void ReactStill(double dt);  // the pipes no water flows through, and the tanks
+    void ReactPipe(Pipe& p, size_t k, double dt);
+    // A step's transport: each node in the flow order draws from the links water enters it
+    // by, mixes, and fills the links water leaves it by.
     void Transport(int64_t t, double dt);
+    void Draw(int first, int last, double dt, double* v_in, double* m_in);
+    double JunctionValue(int n, double v_in, double m_in, double src, int first, int last, double dt,
+                         bool* reacted);
+    double TankValue(int n, double v_in, double m_in, double src, double v_out, int64_t t);
+    void Fill(int first, int last, double value, double dt, bool reacted);
+    void ReactOutflows(int first, int last, double dt);
+    // Of the node's incidence entries first to last: the water that leaves it by links.
+    double OutVolume(int first, int last) const;
+    double UpstreamValue(size_t k) const {
+        return value_[size_t(WayOf(k) > 0 ? ends_[k].from : ends_[k].to)];
+    }
     double StandingValue(int n) const;
     void FlowOrder();
+    void ListWays(int n, const std::vector<char>& listed);
     double Pull(Pipe& p, double volume, double* taken);
     void Push(Pipe& p, double volume, double value);
     double MergeTolerance(const Network& net) const;
@@ -211,6 +223,7 @@ private:
     }
     double ReservoirValue(int n, int64_t t) const;
     double SourceValue(int n, int64_t t) const;  // < -1e30 when the node has no source
+    int SourceOf(int n) const;                   // index into the sources, or -1
     double Multiplier(int source, int64_t t) const;
     double StoredMass() const;
     std::string MakeDescription(const Network& net) const;
@@ -233,22 +246,28 @@ private:
     std::vector<Ends> ends_;            // per link
     std::vector<double> initial_;       // per node, until the pipes' first fill
     std::vector<double> tank_initial_;  // per reservoir and tank
-    std::vector<Wall> walls_;           // per link, for a chemical
+    // A chemical's reactions in each link (per s): the bulk coefficient, which with a
+    // limiting concentration acts towards it; the wall coefficient (m/s) and, towards a
+    // limit, the wall's first-order rate with this interval's flow, both only when some
+    // pipe has a wall reaction.
+    std::vector<float> bulk_, wall_kw_, wall_rate_;
     std::vector<QualitySource> sources_;
-    std::vector<int> source_of_;                 // a chemical: per node, index into the sources or -1
-    std::vector<std::vector<double>> patterns_;  // the sources' concentration patterns
-    std::vector<int> pat_;                       // per source: index into the patterns, or -1
-    std::vector<Pipe> pipes_;                    // per link; links without volume stay empty
-    std::vector<float> volume_;                  // per link (m3); 0: a link without volume
-    std::vector<double> q_;                      // per link, m3/s, 0 when closed
-    std::vector<double> demand_;                 // per junction: outflow to consumers (m3/s), < 0 inflow
-    std::vector<double> value_;                  // per node: the value of its outflow
+    std::vector<std::pair<int, int>> source_at_;  // a chemical: (node, index into the sources), by node
+    std::vector<std::vector<double>> patterns_;   // the sources' concentration patterns
+    std::vector<int> pat_;                        // per source: index into the patterns, or -1
+    std::vector<Pipe> pipes_;                     // per link; links without volume stay empty
+    std::vector<float> volume_;                   // per link (m3); 0: a link without volume
+    std::vector<double> vol_;                     // per link: the water it passes in a quality step (m3)
+    std::vector<double> drawn_;  // per junction: drawn by consumers in a quality step (m3), < 0 an inflow
+    std::vector<double> value_;  // per node: the value of its outflow
     std::vector<double> tank_v_, tank_c_, tank_alpha_, tank_beta_;
     std::vector<double> tank_limited_;  // bulk coefficient (per s) towards the limit, or 0
-    // The nodes upstream first, and the links by which water enters and leaves each of them.
+    // The nodes upstream first (~node for a node with a source), each node's links as Ways,
+    // and the pipes with water standing in them: remade when a link's way changes.
     std::vector<int8_t> flows_;  // per link: the way water runs (-1, 0, 1), + 4 when it passes at once
-    std::vector<int> order_, indegree_, in_start_, out_start_;
-    std::vector<int> in_, out_;  // FlowLink
+    std::vector<int> order_, standing_;
+    std::vector<uint8_t> ways_;  // per entry of the hydraulic model's incidence lists
+    bool order_stale_ = true;
     std::vector<Seg> scratch_, merged_;
     std::vector<size_t> pick_;
     std::vector<char> join_;
