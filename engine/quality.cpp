@@ -378,7 +378,9 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
     std::fill(drawn_.begin(), drawn_.end(), 0.0);
     // The last step's map made, for the next pipe with the same coefficients: most share them.
     double last_alpha = 0, last_beta = 0, last_e = 1, last_g = 0;
-    bool made = false, changed = false;
+    bool made = false, changed = false, own = !wall_kw_.empty();
+    e_maps_.clear();
+    if (own) e_own_.resize(pipes_.size());
     for (size_t k = 0; k < pipes_.size(); ++k) {
         const LinkRt& l = hyd.links[k];
         double q = hyd.Closed(l) ? 0.0 : l.q;
@@ -400,8 +402,14 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
             if (!made || alpha != last_alpha || beta != last_beta) {
                 StepMap(alpha, beta, dt, &last_e, &last_g);
                 last_alpha = alpha, last_beta = beta, made = true;
+                if (!own && e_maps_.size() == kOwnMap) {  // as many maps as an entry can name
+                    own = true;
+                    e_own_.resize(pipes_.size());
+                }
+                if (!own) e_maps_.push_back(last_e);
             }
-            p.e = last_e;
+            if (own) e_own_[k] = last_e;
+            p.e_at = own ? kOwnMap : uint16_t(e_maps_.size() - 1);
             g_ = last_g;
             p.reacts = alpha != 0 || beta != 0;
         }
@@ -546,7 +554,7 @@ void QualityModel::ListWays(int n, const std::vector<char>& listed) {
         p.map += g_;  // age: the mass balance is a chemical's alone
     } else {
         const double before = PipeMass(p);
-        p.map *= p.e;
+        p.map *= MapOf(p, k);
         balance_.reacted += before - PipeMass(p);
     }
     // Stored values are single precision: the map is folded into them before it takes

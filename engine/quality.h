@@ -162,12 +162,13 @@ private:
         // to every parcel alike (trace: neither).
         double map = 1;
         double sum_vs = 0;    // of the stored values times volumes; the volume held is the pipe's - owed
-        double e = 1;         // a chemical's exact map over a quality step: C' = e C
         float owed = 0;       // volume drawn ahead of its inflow (a loop of flows)
         int8_t dir = 1;       // +1: the downstream end is the link's end node
-        bool reacts = false;  // e or g_ is not the identity
+        bool reacts = false;  // its map over a quality step (MapOf) or g_ is not the identity
+        uint16_t e_at = 0;    // its map's entry in e_maps_, or kOwnMap
     };
-    static_assert(sizeof(Pipe) <= 64);
+    static_assert(sizeof(Pipe) <= 56);
+    static constexpr uint16_t kOwnMap = 0xffff;
     struct Ends {
         int from, to;
     };
@@ -216,6 +217,8 @@ private:
     void Reduce(Pipe& p);
     void Reverse(Pipe& p);
     void Renormalise(Pipe& p);
+    // A chemical's exact map over a quality step in pipe k: C' = e C.
+    double MapOf(const Pipe& p, size_t k) const { return p.e_at == kOwnMap ? e_own_[k] : e_maps_[p.e_at]; }
     double Actual(const Pipe& p, double s) const { return kind_ == 2 ? s + p.map : p.map * s; }
     double PipeMass(const Pipe& p) const {
         return kind_ == 2 ? p.sum_vs + p.map * (double(volume_[size_t(&p - pipes_.data())]) - p.owed)
@@ -251,6 +254,9 @@ private:
     // limit, the wall's first-order rate with this interval's flow, both only when some
     // pipe has a wall reaction.
     std::vector<float> bulk_, wall_kw_, wall_rate_;
+    // The maps over a quality step (C' = e C) the pipes share, made once for each bulk
+    // coefficient; a pipe with a wall reaction, whose map follows its flow, has its own.
+    std::vector<double> e_maps_, e_own_;
     std::vector<QualitySource> sources_;
     std::vector<std::pair<int, int>> source_at_;  // a chemical: (node, index into the sources), by node
     std::vector<std::vector<double>> patterns_;   // the sources' concentration patterns
