@@ -189,13 +189,12 @@ private:
     // The records' values that stay through the run (PrepareRecord): the node blocks of
     // ground levels, thresholds and, without a quality model, the quality; the first link
     // block, and the areas (block 3) and lengths (block 5) the link blocks divide by, 0 for
-    // a link whose value there is 0. FillLinkBlocks' flows and head losses of a run of links,
-    // for those blocks; FillNodeBlocks' consumption of each node (m3/h).
+    // a link whose value there is 0. FillNodeBlocks' consumption of each node (m3/h).
     std::vector<float> record_grounds_, record_thresholds_, record_quality_, record_diameters_;
     std::vector<double> record_areas_, record_lengths_;
     std::vector<size_t> record_ruled_;    // the pumps and valves
     std::vector<float> record_settings_;  // the other links' hydraulics-file settings
-    mutable std::vector<double> run_q_, run_dh_, consumed_;
+    mutable std::vector<double> consumed_;
     mutable std::vector<float> piece_;  // FillRecord's piece, lent to the hydraulics file
     // The hydraulics file's link blocks FillRecord makes too when the run saves its states
     // (keep_links_); links_kept_ while they are those of the state standing.

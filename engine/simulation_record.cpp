@@ -100,42 +100,48 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
         kept = kept_links_.data();
     }
     const int run = cap == 0 ? L : int(cap / 7);
-    run_q_.resize(size_t(std::min(run, L)));
-    run_dh_.resize(size_t(std::min(run, L)));
-    double* qs = run_q_.data();
-    double* dhs = run_dh_.data();
-    size_t ruled_at = 0, pumps_at = 0;  // the first pump or valve, and the first pump, of the run
+    // The flows and head losses of a stretch of links at a time, for the blocks made from
+    // them: no room for all links' beside the record's.
+    constexpr int kStretch = 512;
+    double qs[kStretch], dhs[kStretch];
+    size_t ruled_at = 0, pumps_at = 0;  // the first pump or valve of the run, the next pump
     for (int k0 = 0; k0 < L; k0 += run) {
         const int count = std::min(run, L - k0);
         float* lb[8];
         for (int b = 1; b <= 7; ++b) lb[b] = buf + size_t(b - 1) * size_t(count);
-        // What reads the link's own record; the other blocks, below, from the flows, head
-        // losses and states kept on the way.
-        for (int i = 0; i < count; ++i) {
-            const LinkRt& l = links[k0 + i];
-            const bool closed = model_.Closed(l);
-            if (!closed) {
-                inflow[l.to] += l.q;
-                inflow[l.from] -= l.q;
+        for (int s0 = 0; s0 < count; s0 += kStretch) {
+            const int m = std::min(kStretch, count - s0), k1 = k0 + s0;
+            // What reads the link's own record; the other blocks, below, from the flows,
+            // head losses and states kept on the way.
+            for (int i = 0; i < m; ++i) {
+                const LinkRt& l = links[k1 + i];
+                const bool closed = model_.Closed(l);
+                if (!closed) {
+                    inflow[l.to] += l.q;
+                    inflow[l.from] -= l.q;
+                }
+                qs[i] = closed ? 0.0 : l.q;
+                dhs[i] = head[l.from] - head[l.to];
+                lb[6][s0 + i] = closed ? 2.0f : 3.0f;
             }
-            qs[i] = closed ? 0.0 : l.q;
-            dhs[i] = head[l.from] - head[l.to];
-            lb[6][i] = closed ? 2.0f : 3.0f;
-        }
-        for (int i = 0; i < count; ++i) {
-            lb[2][i] = float(qs[i] * kSecondsPerHour);
-            lb[4][i] = float(dhs[i] * hu);
-            // A pipe's or hydrant's setting block: 1 open, 0 shut; the pumps' and valves'
-            // are made below.
-            lb[7][i] = lb[6][i] == 3.0f ? 1.0f : 0.0f;
+            for (int i = 0; i < m; ++i) {
+                lb[2][s0 + i] = float(qs[i] * kSecondsPerHour);
+                lb[4][s0 + i] = float(dhs[i] * hu);
+                // A pipe's or hydrant's setting block: 1 open, 0 shut; the pumps' and valves'
+                // are made below.
+                lb[7][s0 + i] = lb[6][s0 + i] == 3.0f ? 1.0f : 0.0f;
+            }
+            Velocities(qs, record_areas_.data() + k1, m, lb[3] + s0);
+            UnitLosses(dhs, record_lengths_.data() + k1, hu, m, lb[5] + s0);
+            for (; pumps_at < pumps_.size() && pumps_[pumps_at] < size_t(k1 + m); ++pumps_at) {
+                const size_t i = pumps_[pumps_at] - size_t(k1);
+                lb[3][size_t(s0) + i] = float(kGravity * gravity_ratio_ * qs[i] * (-dhs[i]));
+            }
         }
         // The pumps and valves of this run (both lists ascend, as the runs do).
         const size_t ruled_end = size_t(std::lower_bound(record_ruled_.begin() + std::ptrdiff_t(ruled_at),
                                                          record_ruled_.end(), size_t(k0 + count)) -
                                         record_ruled_.begin());
-        const size_t pumps_end = size_t(
-            std::lower_bound(pumps_.begin() + std::ptrdiff_t(pumps_at), pumps_.end(), size_t(k0 + count)) -
-            pumps_.begin());
         for (size_t r = ruled_at; r < ruled_end; ++r) {
             const size_t k = record_ruled_[r];
             const LinkRt& l = links[k];
@@ -150,12 +156,6 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
             lb[7][k - size_t(k0)] = float(b7);
         }
         std::copy_n(record_diameters_.data() + k0, count, lb[1]);
-        Velocities(qs, record_areas_.data() + k0, count, lb[3]);
-        UnitLosses(dhs, record_lengths_.data() + k0, hu, count, lb[5]);
-        for (size_t r = pumps_at; r < pumps_end; ++r) {
-            const size_t i = pumps_[r] - size_t(k0);
-            lb[3][i] = float(kGravity * gravity_ratio_ * qs[i] * (-dhs[i]));
-        }
         if (kept) {
             std::copy_n(lb[2], count, kept + k0);
             std::copy_n(lb[6], count, kept + size_t(L) + size_t(k0));
@@ -163,7 +163,7 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
             for (size_t r = ruled_at; r < ruled_end; ++r)
                 kept[2 * size_t(L) + record_ruled_[r]] = HbiSetting(links[record_ruled_[r]]);
         }
-        ruled_at = ruled_end, pumps_at = pumps_end;
+        ruled_at = ruled_end;
         // All the links in one run: their blocks stand together in the record.
         if (count == L) {
             if (!out.Piece(LinkValue(N, L, 1, 0), buf, 7 * size_t(L))) return false;
