@@ -615,6 +615,19 @@ bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSe
     return ok;
 }
 
+void HbiLinkBlocks(const HydraulicModel& m, std::vector<float>* blocks) {
+    const size_t nl = m.links.size();
+    blocks->resize(3 * nl);
+    float* b = blocks->data();
+    for (size_t i = 0; i < nl; ++i) {
+        const LinkRt& l = m.links[i];
+        const bool closed = m.Closed(l);
+        b[i] = closed ? 0.0f : float(l.q * kSecondsPerHour);
+        b[nl + i] = closed ? 2.0f : kHbiOpen;
+        b[2 * nl + i] = HbiSetting(l);
+    }
+}
+
 bool HbiWriter::State(const HydraulicState& st) {
     if (!f_) return false;
     const HydraulicModel& m = *st.model;
@@ -630,14 +643,7 @@ bool HbiWriter::State(const HydraulicState& st) {
     // else made here from the links in one pass.
     const float* kept = st.links;
     if (!kept) {
-        links_.resize(3 * nl);
-        for (size_t i = 0; i < nl; ++i) {
-            const LinkRt& l = m.links[i];
-            const bool closed = m.Closed(l);
-            links_[i] = closed ? 0.0f : float(l.q * kSecondsPerHour);
-            links_[nl + i] = closed ? 2.0f : kHbiOpen;
-            links_[2 * nl + i] = HbiSetting(l);
-        }
+        HbiLinkBlocks(m, &links_);
         kept = links_.data();
     }
     auto status = [&](size_t i) { return kept[nl + i]; };

@@ -112,6 +112,10 @@ private:
     bool any_record_ = false;  // a record is complete
 };
 
+// The link blocks of the hydraulics file for the model's state: flows (m3/h), status and
+// settings, each of all links.
+void HbiLinkBlocks(const HydraulicModel& m, std::vector<float>* blocks);
+
 class HbiWriter {
 public:
     ~HbiWriter();

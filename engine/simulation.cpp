@@ -601,13 +601,14 @@ bool Simulation::Solve(RecordPieces& records, const StateSink& states) {
     hs.room = &piece_;
     keep_links_ = static_cast<bool>(states);
     // The state to the hydraulics file, with the link blocks the record of the same time
-    // made when there was one.
+    // made when there was one, else made in the same room.
     auto save_state = [&](int64_t t0, int64_t t1) {
         hs.t0 = t0;
         hs.t1 = t1;
         hs.tank_volumes.clear();
         for (const TankRt& tank : tanks_) hs.tank_volumes.push_back(tank.volume);
-        hs.links = links_kept_ ? kept_links_.data() : nullptr;
+        if (!links_kept_) HbiLinkBlocks(model_, &kept_links_);
+        hs.links = kept_links_.data();
         links_kept_ = false;
         return states(hs);
     };
