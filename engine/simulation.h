@@ -1,6 +1,7 @@
 #pragma once
 // Extended-period simulation: demands from the patterns, time and condition rules, tanks
 // filling and draining between their levels, and one results record per report time.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -135,10 +136,17 @@ private:
     // then holds the whole link section).
     bool FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const;
     bool FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t cap) const;
-    // What each node consumes (m3/h), into consumed_, for the three blocks that give it: what
-    // a junction is supplied, no more than its demand where the supply follows the pressure;
-    // a tank's net inflow (inflow_, made by FillLinkBlocks).
-    const double* Consumed() const;
+    // What node n consumes (m3/h), for the three blocks that give it: what a junction is
+    // supplied, no more than its demand where the supply follows the pressure; a tank's net
+    // inflow (inflow_, made by FillLinkBlocks).
+    double Consumed(int n) const {
+        if (n >= model_.nj) return inflow_[size_t(n)] * kSecondsPerHour;
+        double s = model_.supply[size_t(n)];
+        const double demand = model_.demand[size_t(n)];
+        if (any_threshold_ && model_.threshold[size_t(n)] > 1e-4 && demand > 0)
+            s = std::clamp(s, 0.0, demand);
+        return s * kSecondsPerHour;
+    }
     // Prepare's parts: the model's node arrays (and names defined twice), the tanks, the
     // links, the check that every junction has a path to a reservoir or tank, the rules, the
     // records' values that stay through the run.
@@ -189,13 +197,12 @@ private:
     // The records' values that stay through the run (PrepareRecord): the node blocks of
     // ground levels, thresholds and, without a quality model, the quality; the first link
     // block, and the areas (block 3) and lengths (block 5) the link blocks divide by, 0 for
-    // a link whose value there is 0. FillNodeBlocks' consumption of each node (m3/h).
+    // a link whose value there is 0.
     std::vector<float> record_grounds_, record_thresholds_, record_quality_, record_diameters_;
     std::vector<double> record_areas_, record_lengths_;
     std::vector<size_t> record_ruled_;    // the pumps and valves
     std::vector<float> record_settings_;  // the other links' hydraulics-file settings
-    mutable std::vector<double> consumed_;
-    mutable std::vector<float> piece_;  // FillRecord's piece, lent to the hydraulics file
+    mutable std::vector<float> piece_;    // FillRecord's piece, lent to the hydraulics file
     // The hydraulics file's link blocks FillRecord makes too when the run saves its states
     // (keep_links_); links_kept_ while they are those of the state standing.
     mutable std::vector<float> kept_links_;

@@ -176,25 +176,6 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
     return true;
 }
 
-const double* Simulation::Consumed() const {
-    const int N = model_.nn, J = model_.nj;
-    const double* supply = model_.supply.data();
-    const double* demand = model_.demand.data();
-    const double* threshold = model_.threshold.data();
-    consumed_.resize(size_t(N));
-    double* used_by = consumed_.data();
-    if (any_threshold_)
-        for (int n = 0; n < J; ++n) {
-            double s = supply[n];
-            if (threshold[n] > 1e-4 && demand[n] > 0) s = std::clamp(s, 0.0, demand[n]);
-            used_by[n] = s * kSecondsPerHour;
-        }
-    else
-        for (int n = 0; n < J; ++n) used_by[n] = supply[n] * kSecondsPerHour;
-    for (int n = J; n < N; ++n) used_by[n] = inflow_[size_t(n)] * kSecondsPerHour;
-    return used_by;
-}
-
 bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t cap) const {
     const int N = model_.nn, J = model_.nj;
     const double hu = head_factor_;
@@ -257,8 +238,7 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
         const int junctions = std::clamp(J - first, 0, count);
         std::fill(o + junctions, o + count, 0.0f);
     });
-    const double* used_by = Consumed();
-    auto consumed = [&](int n) { return used_by[n]; };
+    auto consumed = [&](int n) { return Consumed(n); };
     each(consumed);
     // The percentages in loops over junctions without branches; a junction without a
     // threshold consumes what it is supplied.
