@@ -373,6 +373,22 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
     now_ = t1;
 }
 
+[[gnu::always_inline]] inline double QualityModel::Rate(size_t k, const LinkRt& l, double q, double sc,
+                                                        double cbrt_sc) {
+    // Towards a limit the bulk reaction is not linear in the value: such a pipe reacts
+    // parcel by parcel and keeps the identity map.
+    const double alpha = has_limit_ ? 0 : bulk_[k];
+    if (wall_kw_.empty() || wall_kw_[k] == 0) return alpha;
+    // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
+    const double kw = wall_kw_[k];
+    const double d = l.diameter, area = kPi * d * d / 4;
+    const double re = std::fabs(q) / area * d / nu_;
+    const double kf = Sherwood(re, sc, cbrt_sc, d / l.length) * diffusivity_ / d;
+    const double rate = 4.0 / d * kw * kf / (std::fabs(kw) + kf);
+    if (!wall_rate_.empty()) wall_rate_[k] = float(rate);
+    return alpha + rate;
+}
+
 void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt) {
     const double sc = nu_ / diffusivity_, cbrt_sc = std::cbrt(sc);
     std::fill(drawn_.begin(), drawn_.end(), 0.0);
@@ -425,21 +441,6 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         if (storage_[i]) tank_v_[i] = std::max(volumes[i], 0.0);
 }
 
-double QualityModel::Rate(size_t k, const LinkRt& l, double q, double sc, double cbrt_sc) {
-    // Towards a limit the bulk reaction is not linear in the value: such a pipe reacts
-    // parcel by parcel and keeps the identity map.
-    const double alpha = has_limit_ ? 0 : bulk_[k];
-    if (wall_kw_.empty() || wall_kw_[k] == 0) return alpha;
-    // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
-    const double kw = wall_kw_[k];
-    const double d = l.diameter, area = kPi * d * d / 4;
-    const double re = std::fabs(q) / area * d / nu_;
-    const double kf = Sherwood(re, sc, cbrt_sc, d / l.length) * diffusivity_ / d;
-    const double rate = 4.0 / d * kw * kf / (std::fabs(kw) + kf);
-    if (!wall_rate_.empty()) wall_rate_[k] = float(rate);
-    return alpha + rate;
-}
-
 void QualityModel::Start() {
     for (size_t k = 0; k < pipes_.size(); ++k) {
         if (!HasVolume(k)) continue;
@@ -486,7 +487,8 @@ void QualityModel::FlowOrder() {
     constexpr int kTaken = std::numeric_limits<int>::min() / 2;
     order_.clear();
     ways_.assign(inc_link.size(), 0);
-    std::vector<char> listed(size_t(nn_), 0);
+    std::vector<char> listed(size_t(nn_), 0);  // 1 once a node's ways are made
+    const bool reactions = kind_ == 1 || kind_ == 2;
     size_t next = 0, scan = 0;
     for (int n = 0; n < nn_; ++n)
         if (indegree[size_t(n)] == 0) order_.push_back(n), indegree[size_t(n)] = kTaken;
@@ -497,40 +499,31 @@ void QualityModel::FlowOrder() {
             indegree[scan] = kTaken;
         }
         const int n = order_[next++];
+        // Each link's way at this node; a pipe reacts for a step when the first of its nodes
+        // in the order takes it: before water is drawn from it or put into it, and before a
+        // node without inflow reads it.
         for (int p = inc_start[size_t(n)]; p < inc_start[size_t(n) + 1]; ++p) {
             const size_t k = size_t(inc_link[size_t(p)]);
             const int w = WayOf(k);
-            if (w == 0 || (w > 0 ? ends_[k].from : ends_[k].to) != n) continue;
-            const int down = w > 0 ? ends_[k].to : ends_[k].from;
-            if (--indegree[size_t(down)] == 0) {
+            if (w == 0) continue;
+            const int up = w > 0 ? ends_[k].from : ends_[k].to, down = w > 0 ? ends_[k].to : ends_[k].from;
+            uint8_t way = up == n ? kOut : down == n ? kIn : 0;
+            if (HasVolume(k) && flows_[k] <= 2) {
+                way |= kParcels | (way & kOut ? kPush : 0);
+                if (reactions && !listed[size_t(up == n ? down : up)]) way |= kReactsHere;
+            }
+            ways_[size_t(p)] = way;
+            if (up == n && --indegree[size_t(down)] == 0) {
                 order_.push_back(down);
                 indegree[size_t(down)] = kTaken;
             }
         }
-        ListWays(n, listed);
         listed[size_t(n)] = 1;
     }
-    if (!source_at_.empty())
-        for (int& n : order_)
-            if (SourceOf(n) >= 0) n = ~n;
-}
-
-void QualityModel::ListWays(int n, const std::vector<char>& listed) {
-    // A pipe reacts for a step when the first of its nodes in the order takes it: before
-    // water is drawn from it or put into it, and before a node without inflow reads it.
-    const bool reactions = kind_ == 1 || kind_ == 2;
-    for (int p = hyd_->inc_start[size_t(n)]; p < hyd_->inc_start[size_t(n) + 1]; ++p) {
-        const size_t k = size_t(hyd_->inc_link[size_t(p)]);
-        const int w = WayOf(k);
-        if (w == 0) continue;
-        const int up = w > 0 ? ends_[k].from : ends_[k].to, down = w > 0 ? ends_[k].to : ends_[k].from;
-        uint8_t way = up == n ? kOut : down == n ? kIn : 0;
-        if (HasVolume(k) && flows_[k] <= 2) {
-            way |= kParcels;
-            if (reactions && !listed[size_t(up == n ? down : up)]) way |= kReactsHere;
-        }
-        ways_[size_t(p)] = way;
-    }
+    if (source_at_.empty()) return;
+    for (const auto& [node, source] : source_at_) listed[size_t(node)] = 2;
+    for (int& n : order_)
+        if (listed[size_t(n)] == 2) n = ~n;
 }
 
 // The work of every pipe in every step, made in place in the loops that call it.
@@ -553,9 +546,9 @@ void QualityModel::ListWays(int n, const std::vector<char>& listed) {
     if (kind_ == 2) {
         p.map += g_;  // age: the mass balance is a chemical's alone
     } else {
-        const double before = PipeMass(p);
+        const double before = p.map * p.sum_vs;  // PipeMass
         p.map *= MapOf(p, k);
-        balance_.reacted += before - PipeMass(p);
+        balance_.reacted += before - p.map * p.sum_vs;
     }
     // Stored values are single precision: the map is folded into them before it takes
     // their digits (a value far above or below its stored one, an age far past it).
@@ -668,12 +661,13 @@ void QualityModel::ListWays(int n, const std::vector<char>& listed) {
                                                       bool reacted) {
     const uint8_t* ways = ways_.data();
     const int* inc_link = hyd_->inc_link.data();
+    const uint8_t react = reacted ? 0 : kReactsHere;
     for (int p = first; p < last; ++p) {
         const uint8_t w = ways[p];
-        if ((w & (kOut | kParcels)) != (kOut | kParcels)) continue;
+        if (!(w & kPush)) continue;
         const size_t link = size_t(inc_link[p]);
         Pipe& pipe = pipes_[link];
-        if ((w & kReactsHere) && !reacted) ReactPipe(pipe, link, dt);
+        if (w & react) ReactPipe(pipe, link, dt);
         double vol = vol_[link];
         if (pipe.owed > 0) {
             const double x = std::min(double(pipe.owed), vol);
@@ -738,7 +732,7 @@ double QualityModel::TankValue(int n, double v_in, double m_in, double src, doub
 }
 
 void QualityModel::ReactOutflows(int first, int last, double dt) {
-    constexpr uint8_t kAll = kOut | kParcels | kReactsHere;
+    constexpr uint8_t kAll = kPush | kReactsHere;
     for (int p = first; p < last; ++p)
         if ((ways_[size_t(p)] & kAll) == kAll) {
             const size_t link = size_t(hyd_->inc_link[size_t(p)]);

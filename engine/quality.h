@@ -176,7 +176,7 @@ private:
     // node's entries in the hydraulic model's incidence lists: it enters or leaves the node
     // by the link, through the pipe's parcels or at once, and the pipe reacts for the step
     // when the first of its two nodes in the flow order takes it.
-    enum Way : uint8_t { kIn = 1, kOut = 2, kParcels = 4, kReactsHere = 8 };
+    enum Way : uint8_t { kIn = 1, kOut = 2, kParcels = 4, kReactsHere = 8, kPush = 16 /* kOut | kParcels */ };
 
     bool HasVolume(size_t k) const { return volume_[k] > 0; }
     // The way water runs in link k in this interval: -1, 0 or 1.
@@ -209,7 +209,6 @@ private:
     }
     double StandingValue(int n) const;
     void FlowOrder();
-    void ListWays(int n, const std::vector<char>& listed);
     double Pull(Pipe& p, double volume, double* taken);
     void Push(Pipe& p, double volume, double value);
     double MergeTolerance(const Network& net) const;
