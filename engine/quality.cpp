@@ -194,30 +194,50 @@ void QualityModel::PreparePipes(const Network& net) {
     for (size_t k = 0; k < nl; ++k) ends_[k] = {net.links[k].from, net.links[k].to};
     pipes_.clear();
     pipes_.resize(nl);
-    volume_.assign(nl, 0);
+    flows_.assign(nl, 0);
+    bulks_.clear();
     bulk_.clear();
     wall_kw_.clear();
     wall_rate_.clear();
-    if (kind_ == 1) bulk_.assign(nl, 0.0f);
+    e_maps_.clear();
+    e_own_.clear();
     bool walls = false;
     for (size_t k = 0; k < nl; ++k) {
         const Link& l = net.links[k];
         if (!IsPipe(l.kind) || l.diameter <= 0 || l.length <= 0) continue;
         const double d = l.diameter / 1000.0;
-        volume_[k] = float(kPi * d * d / 4 * l.length);
+        if (!(float(kPi * d * d / 4 * l.length) > 0)) continue;  // its volume as VolumeOf makes it
+        flows_[k] = kHasVolume;
         if (kind_ != 1) continue;
-        bulk_[k] = float(l.bulk / kSecondsPerDay);
+        bulks_.push_back(float(l.bulk / kSecondsPerDay));
         walls = walls || float(l.wall / kSecondsPerDay) != 0;
     }
-    if (walls) {
-        wall_kw_.assign(nl, 0.0f);
-        for (size_t k = 0; k < nl; ++k)
-            if (volume_[k] > 0) wall_kw_[k] = float(net.links[k].wall / kSecondsPerDay);
-        if (has_limit_) wall_rate_.assign(nl, 0.0f);
+    // A chemical's pipes share their maps over a quality step, one for each bulk
+    // coefficient, unless a pipe has a wall reaction, whose map follows its flow, or there
+    // are more coefficients than an entry can name: then each pipe has its own.
+    std::sort(bulks_.begin(), bulks_.end());
+    bulks_.erase(std::unique(bulks_.begin(), bulks_.end()), bulks_.end());
+    own_maps_ = walls || bulks_.size() > kOwnMap;
+    if (own_maps_) {
+        bulks_.clear();
+        bulk_.assign(nl, 0.0f);
+        e_own_.assign(nl, 1.0);
+    }
+    if (walls) wall_kw_.assign(nl, 0.0f);
+    if (walls && has_limit_) wall_rate_.assign(nl, 0.0f);
+    for (size_t k = 0; k < nl && kind_ == 1; ++k) {
+        if (!HasVolume(k)) continue;
+        const float bulk = float(net.links[k].bulk / kSecondsPerDay);
+        if (own_maps_) {
+            bulk_[k] = bulk;
+            pipes_[k].e_at = kOwnMap;
+        } else {
+            pipes_[k].e_at = uint16_t(std::lower_bound(bulks_.begin(), bulks_.end(), bulk) - bulks_.begin());
+        }
+        if (walls) wall_kw_[k] = float(net.links[k].wall / kSecondsPerDay);
     }
     vol_.assign(nl, 0);
     drawn_.assign(size_t(nj_), 0);
-    flows_.assign(nl, 0);
     order_stale_ = true;
 }
 
@@ -392,11 +412,14 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
 void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt) {
     const double sc = nu_ / diffusivity_, cbrt_sc = std::cbrt(sc);
     std::fill(drawn_.begin(), drawn_.end(), 0.0);
-    // The last step's map made, for the next pipe with the same coefficients: most share them.
-    double last_alpha = 0, last_beta = 0, last_e = 1, last_g = 0;
-    bool made = false, changed = false, own = !wall_kw_.empty();
-    e_maps_.clear();
-    if (own) e_own_.resize(pipes_.size());
+    // The maps over a step: age's increase, the shared maps of a chemical's pipes.
+    double e = 1;
+    StepMap(0, kind_ == 2 ? 1.0 / kSecondsPerHour : 0.0, dt, &e, &g_);
+    e_maps_.resize(bulks_.size());
+    for (size_t i = 0; i < bulks_.size(); ++i) StepMap(has_limit_ ? 0 : bulks_[i], 0, dt, &e_maps_[i], &e);
+    // The last map a pipe of its own made, for the next with the same coefficients.
+    double last_alpha = 0, last_e = 1;
+    bool made = false, changed = false;
     for (size_t k = 0; k < pipes_.size(); ++k) {
         const LinkRt& l = hyd.links[k];
         double q = hyd.Closed(l) ? 0.0 : l.q;
@@ -404,32 +427,26 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         vol_[k] = std::fabs(q) * dt;
         if (l.from < nj_) drawn_[size_t(l.from)] -= q;
         if (l.to < nj_) drawn_[size_t(l.to)] += q;
-        bool instant = false;
-        if (HasVolume(k)) {
+        uint8_t f = flows_[k] & kHasVolume;
+        if (f) {
             Pipe& p = pipes_[k];
             if (started_ && q != 0 && (q > 0) != (p.dir > 0)) Reverse(p);
             p.segs.Fit();
-            instant = q != 0 && volume_[k] / std::fabs(q) < double(min_travel_);
-            double alpha = 0, beta = 0;  // dC/dt = alpha C + beta (per s)
-            if (kind_ == 2)
-                beta = 1.0 / kSecondsPerHour;
-            else if (kind_ == 1)
+            if (min_travel_ > 0 && q != 0 && VolumeOf(k) / std::fabs(q) < double(min_travel_)) f |= kInstant;
+            double alpha = 0;  // a chemical's dC/dt = alpha C (per s)
+            if (own_maps_) {
                 alpha = Rate(k, l, q, sc, cbrt_sc);
-            if (!made || alpha != last_alpha || beta != last_beta) {
-                StepMap(alpha, beta, dt, &last_e, &last_g);
-                last_alpha = alpha, last_beta = beta, made = true;
-                if (!own && e_maps_.size() == kOwnMap) {  // as many maps as an entry can name
-                    own = true;
-                    e_own_.resize(pipes_.size());
+                if (!made || alpha != last_alpha) {
+                    StepMap(alpha, 0, dt, &last_e, &e);
+                    last_alpha = alpha, made = true;
                 }
-                if (!own) e_maps_.push_back(last_e);
+                e_own_[k] = last_e;
+            } else if (kind_ == 1) {
+                alpha = has_limit_ ? 0 : bulks_[p.e_at];
             }
-            if (own) e_own_[k] = last_e;
-            p.e_at = own ? kOwnMap : uint16_t(e_maps_.size() - 1);
-            g_ = last_g;
-            p.reacts = alpha != 0 || beta != 0;
+            p.reacts = kind_ == 2 || alpha != 0;
         }
-        const int8_t f = int8_t((q > 0) - (q < 0) + 4 * instant);
+        f |= q > 0 ? kForward : q < 0 ? kBackward : 0;
         changed = changed || flows_[k] != f;
         flows_[k] = f;
     }
@@ -451,7 +468,7 @@ void QualityModel::Start() {
         double c = initial_[size_t(down)];
         if (down == trace_) c = kTracePercent;
         p.segs.clear();
-        const Seg seg{volume_[k], float(c)};
+        const Seg seg{VolumeOf(k), float(c)};
         p.segs.push_back(seg, size_t(limit_) + 1);
         p.owed = 0;
         p.map = kind_ == 2 ? 0 : 1;
@@ -508,7 +525,7 @@ void QualityModel::FlowOrder() {
             if (w == 0) continue;
             const int up = w > 0 ? ends_[k].from : ends_[k].to, down = w > 0 ? ends_[k].to : ends_[k].from;
             uint8_t way = up == n ? kOut : down == n ? kIn : 0;
-            if (HasVolume(k) && flows_[k] <= 2) {
+            if (HasVolume(k) && !(flows_[k] & kInstant)) {
                 way |= kParcels | (way & kOut ? kPush : 0);
                 if (reactions && !listed[size_t(up == n ? down : up)]) way |= kReactsHere;
             }
@@ -529,8 +546,9 @@ void QualityModel::FlowOrder() {
 // The work of every pipe in every step, made in place in the loops that call it.
 [[gnu::always_inline]] inline void QualityModel::ReactPipe(Pipe& p, size_t k, double dt) {
     if (p.segs.empty()) return;
-    if (has_limit_ && bulk_[k] != 0) {
-        const LimitedReaction r(bulk_[k], limiting_, wall_rate_.empty() ? 0.0f : wall_rate_[k], dt);
+    const float bulk = has_limit_ ? BulkOf(p, k) : 0.0f;
+    if (bulk != 0) {
+        const LimitedReaction r(bulk, limiting_, wall_rate_.empty() ? 0.0f : wall_rate_[k], dt);
         double change = 0;
         for (size_t i = 0; i < p.segs.size(); ++i) {
             Seg& s = p.segs[i];
@@ -877,7 +895,7 @@ void QualityModel::Parcels::Reverse() {
 double QualityModel::StoredMass() const {
     double m = 0;
     for (const Pipe& p : pipes_)
-        if (!p.segs.empty()) m += PipeMass(p);
+        if (!p.segs.empty()) m += PipeMass(p, size_t(&p - pipes_.data()));
     for (size_t i = 0; i < tank_c_.size(); ++i)
         if (storage_[i]) m += tank_v_[i] * tank_c_[i];
     return m;

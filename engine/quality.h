@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,9 +179,16 @@ private:
     // when the first of its two nodes in the flow order takes it.
     enum Way : uint8_t { kIn = 1, kOut = 2, kParcels = 4, kReactsHere = 8, kPush = 16 /* kOut | kParcels */ };
 
-    bool HasVolume(size_t k) const { return volume_[k] > 0; }
-    // The way water runs in link k in this interval: -1, 0 or 1.
-    int WayOf(size_t k) const { return flows_[k] > 2 ? flows_[k] - 4 : flows_[k]; }
+    // Link k in this interval: the way water runs in it, whether water passes it at once;
+    // whether it holds water (a pipe).
+    enum Flow : uint8_t { kForward = 1, kBackward = 2, kInstant = 4, kHasVolume = 8 };
+    int WayOf(size_t k) const { return (flows_[k] & kForward) - ((flows_[k] & kBackward) >> 1); }
+    bool HasVolume(size_t k) const { return flows_[k] & kHasVolume; }
+    // A pipe's volume (m3), from the hydraulic model's link.
+    float VolumeOf(size_t k) const {
+        const LinkRt& l = hyd_->links[k];
+        return float(std::numbers::pi * l.diameter * l.diameter / 4 * l.length);
+    }
     // Prepare's parts: the quality step, the segment limit and the trace node; the sources
     // and their patterns; each link's ends, volume and reactions; the nodes' and the `nt`
     // tanks' values at the start and the tanks' reactions.
@@ -218,10 +226,10 @@ private:
     void Renormalise(Pipe& p);
     // A chemical's exact map over a quality step in pipe k: C' = e C.
     double MapOf(const Pipe& p, size_t k) const { return p.e_at == kOwnMap ? e_own_[k] : e_maps_[p.e_at]; }
+    float BulkOf(const Pipe& p, size_t k) const { return p.e_at == kOwnMap ? bulk_[k] : bulks_[p.e_at]; }
     double Actual(const Pipe& p, double s) const { return kind_ == 2 ? s + p.map : p.map * s; }
-    double PipeMass(const Pipe& p) const {
-        return kind_ == 2 ? p.sum_vs + p.map * (double(volume_[size_t(&p - pipes_.data())]) - p.owed)
-                          : p.map * p.sum_vs;
+    double PipeMass(const Pipe& p, size_t k) const {
+        return kind_ == 2 ? p.sum_vs + p.map * (double(VolumeOf(k)) - p.owed) : p.map * p.sum_vs;
     }
     double ReservoirValue(int n, int64_t t) const;
     double SourceValue(int n, int64_t t) const;  // < -1e30 when the node has no source
@@ -248,20 +256,20 @@ private:
     std::vector<Ends> ends_;            // per link
     std::vector<double> initial_;       // per node, until the pipes' first fill
     std::vector<double> tank_initial_;  // per reservoir and tank
-    // A chemical's reactions in each link (per s): the bulk coefficient, which with a
-    // limiting concentration acts towards it; the wall coefficient (m/s) and, towards a
-    // limit, the wall's first-order rate with this interval's flow, both only when some
-    // pipe has a wall reaction.
-    std::vector<float> bulk_, wall_kw_, wall_rate_;
-    // The maps over a quality step (C' = e C) the pipes share, made once for each bulk
-    // coefficient; a pipe with a wall reaction, whose map follows its flow, has its own.
+    // A chemical's reactions (per s) and its maps over a quality step (C' = e C). The pipes
+    // share them, one for each bulk coefficient (bulks_, e_maps_), unless some pipe has a
+    // wall reaction, whose map follows its flow (own_maps_): then each pipe has its bulk
+    // coefficient, its wall coefficient (m/s) and its own map (bulk_, wall_kw_, e_own_),
+    // and towards a limit its wall's first-order rate with this interval's flow
+    // (wall_rate_). With a limiting concentration the bulk reaction acts towards it.
+    std::vector<float> bulks_, bulk_, wall_kw_, wall_rate_;
     std::vector<double> e_maps_, e_own_;
+    bool own_maps_ = false;
     std::vector<QualitySource> sources_;
     std::vector<std::pair<int, int>> source_at_;  // a chemical: (node, index into the sources), by node
     std::vector<std::vector<double>> patterns_;   // the sources' concentration patterns
     std::vector<int> pat_;                        // per source: index into the patterns, or -1
     std::vector<Pipe> pipes_;                     // per link; links without volume stay empty
-    std::vector<float> volume_;                   // per link (m3); 0: a link without volume
     std::vector<double> vol_;                     // per link: the water it passes in a quality step (m3)
     std::vector<double> drawn_;  // per junction: drawn by consumers in a quality step (m3), < 0 an inflow
     std::vector<double> value_;  // per node: the value of its outflow
@@ -269,7 +277,7 @@ private:
     std::vector<double> tank_limited_;  // bulk coefficient (per s) towards the limit, or 0
     // The nodes upstream first (~node for a node with a source), each node's links as Ways,
     // and the pipes with water standing in them: remade when a link's way changes.
-    std::vector<int8_t> flows_;  // per link: the way water runs (-1, 0, 1), + 4 when it passes at once
+    std::vector<uint8_t> flows_;  // per link: Flow
     std::vector<int> order_, standing_;
     std::vector<uint8_t> ways_;  // per entry of the hydraulic model's incidence lists
     bool order_stale_ = true;
