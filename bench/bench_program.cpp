@@ -2,9 +2,10 @@
 // whole process and its peak memory (counters cpu_s and peak_MB), the figures to set beside
 // another engine's on the same machine. Besides the networks as they come (L-TOWN's own run
 // is a week at five minutes, every quantity reported every five minutes), two long runs at
-// short steps: Net3 and ky9 over a week at five minutes, results every five minutes; and the
-// benchmarks' street grid at 200 x 200 junctions, 48 hours, whose factor is far wider than any
-// shared network's.
+// short steps: Net3 and ky9 over a week at five minutes, results every five minutes; BWSN2
+// with a chemical (1 mg/l from both reservoirs, a bulk decay of 0.5 a day, quality step five
+// minutes) over its own 48 hours; and the benchmarks' street grid at 200 x 200 junctions,
+// 48 hours, whose factor is far wider than any shared network's.
 #include "bench_program.h"
 
 #include <benchmark/benchmark.h>
@@ -20,23 +21,26 @@ struct Case {
     const char* folder;  // of the shared networks; for a grid, its label
     const char* project;
     bool week_at_five_minutes;
-    int grid_side;  // a grid of this side made in the temporary folder, not a shared network
+    int grid_side;    // a grid of this side made in the temporary folder, not a shared network
+    const char* bas;  // a chemical run (MakeChemicalRun) with this basic data, else null
 };
 
 const Case kCases[] = {
-    {"Net1", "NET1.PRO", false, 0},
-    {"BWSN_Network_2", "BWSN2.PRO", false, 0},
-    {"PacificCity", "PACIFICCITY.PRO", false, 0},
-    {"L-TOWN", "LTOWN.PRO", false, 0},
-    {"Net6", "NET6.PRO", false, 0},
-    {"Net3", "NET3.PRO", true, 0},
-    {"ky9", "KY9.PRO", true, 0},
-    {"grid 200 x 200", "GRID.PRO", false, 200},
+    {"Net1", "NET1.PRO", false, 0, nullptr},
+    {"BWSN_Network_2", "BWSN2.PRO", false, 0, nullptr},
+    {"PacificCity", "PACIFICCITY.PRO", false, 0, nullptr},
+    {"L-TOWN", "LTOWN.PRO", false, 0, nullptr},
+    {"Net6", "NET6.PRO", false, 0, nullptr},
+    {"Net3", "NET3.PRO", true, 0, nullptr},
+    {"ky9", "KY9.PRO", true, 0, nullptr},
+    {"grid 200 x 200", "GRID.PRO", false, 200, nullptr},
+    {"BWSN_Network_2", "BWSN2.PRO", false, 0, "BWSN2.BAS"},
 };
 
 void BM_Program(benchmark::State& state) {
     const Case& c = kCases[state.range(0)];
-    const std::string key = std::string(c.folder) + (c.week_at_five_minutes ? " 168 h at 5 min" : "");
+    const std::string key = std::string(c.folder) + (c.week_at_five_minutes ? " 168 h at 5 min" : "") +
+                            (c.bas ? " chemical" : "");
     state.SetLabel(key);
     const fs::path from = pelmo::bench::NetworksDir() / c.folder, program = EngineProgram();
     if ((c.grid_side == 0 && !fs::exists(from / c.project)) || !fs::exists(program)) {
@@ -47,6 +51,11 @@ void BM_Program(benchmark::State& state) {
     const fs::path dir = c.grid_side > 0 ? CopyToTemporaryFolder({}) : CopyToTemporaryFolder(from);
     if (dir.empty() || (c.grid_side > 0 && !qorsim::WriteGridProject(dir, c.grid_side))) {
         state.SkipWithError("no temporary folder");
+        return;
+    }
+    if (c.bas && !MakeChemicalRun(dir, c.project, c.bas)) {
+        state.SkipWithError("the water quality could not be added");
+        fs::remove_all(dir);
         return;
     }
     if (c.week_at_five_minutes) {

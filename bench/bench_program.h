@@ -73,6 +73,65 @@ inline bool SetIniLine(const fs::path& file, const std::string& key, const std::
     return found;
 }
 
+// Replaces line `number` (from 1) of a text file, keeping its line end; false when the file
+// has fewer lines.
+inline bool SetFileLine(const fs::path& file, size_t number, const std::string& text) {
+    std::ifstream in(file, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), {}), out;
+    size_t line = 0, at = 0;
+    bool found = false;
+    while (at <= all.size()) {
+        const size_t end = std::min(all.find('\n', at), all.size());
+        std::string current = all.substr(at, end - at);
+        const bool cr = !current.empty() && current.back() == '\r';
+        if (++line == number) current = text + (cr ? "\r" : ""), found = true;
+        out += current + (end < all.size() ? "\n" : "");
+        at = end + 1;
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << out;
+    return found;
+}
+
+// The fixed-head reservoirs of a basic-data file: the names on the two-word lines of its
+// tanks section.
+inline std::vector<std::string> Reservoirs(const fs::path& bas) {
+    std::ifstream in(bas, std::ios::binary);
+    std::vector<std::string> names;
+    std::string line;
+    bool tanks = false;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find(';'));
+        std::vector<std::string> words;
+        for (size_t at = 0; (at = line.find_first_not_of(" \t\r,", at)) != std::string::npos;) {
+            const size_t end = std::min(line.find_first_of(" \t\r,", at), line.size());
+            words.push_back(line.substr(at, end - at));
+            at = end;
+        }
+        if (!words.empty() && words[0].find('[') != std::string::npos)
+            tanks = words[0].compare(0, 5, "[TANK") == 0;
+        else if (tanks && words.size() == 2)
+            names.push_back(words[0]);
+    }
+    return names;
+}
+
+// Makes the project in `dir` (basic data `bas`) a chemical run as the workbench writes
+// one: every fixed-head reservoir a source of 1 mg/l, a bulk decay of 0.5 a day, the water
+// quality file named on the project's fifth line and a quality step of five minutes;
+// false when the files could not be changed.
+inline bool MakeChemicalRun(const fs::path& dir, const std::string& project, const std::string& bas) {
+    const std::string wqi = fs::path(project).stem().string() + ".WQI";
+    std::string text =
+        "[QOPTIONS]\r\nCHEMICAL\r\n\r\n[REACTIONS]\r\nDIFFUSITY 1.21E-09\r\nGLOBAL BULK "
+        "-.5\r\n\r\n[SOURCES]\r\n";
+    const std::vector<std::string> reservoirs = Reservoirs(dir / bas);
+    for (const std::string& r : reservoirs) text += r + "   1\r\n";
+    text += "\r\n[END]\r\n";
+    std::ofstream(dir / wqi, std::ios::binary | std::ios::trunc) << text;
+    return !reservoirs.empty() && SetFileLine(dir / project, 5, wqi) &&
+           SetIniLine(dir / "QORSIM.INI", "QUALITY TIMESTEP", "   5 MIN");
+}
+
 struct ProgramRun {
     bool ok = false;
     double cpu_s = 0, peak_mb = 0;

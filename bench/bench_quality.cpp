@@ -105,22 +105,13 @@ void BM_Bwsn2QualityProgram(benchmark::State& state) {
         return;
     }
     if (kind > 0) {  // the project's fifth line names the water-quality file
-        std::ifstream pro_in(dir / "BWSN2.PRO", std::ios::binary);
-        std::string pro((std::istreambuf_iterator<char>(pro_in)), {}), out;
-        size_t line = 0, at = 0;
-        while (at <= pro.size()) {
-            const size_t end = std::min(pro.find('\n', at), pro.size());
-            std::string text = pro.substr(at, end - at);
-            const bool cr = !text.empty() && text.back() == '\r';
-            if (++line == 5) text = std::string("BWSN2.WQI") + (cr ? "\r" : "");
-            out += text + (end < pro.size() ? "\n" : "");
-            at = end + 1;
-        }
-        std::ofstream(dir / "BWSN2.PRO", std::ios::binary) << out;
+        bench::SetFileLine(dir / "BWSN2.PRO", 5, "BWSN2.WQI");
         std::ofstream(dir / "BWSN2.WQI", std::ios::binary) << Bwsn2Wqi(in->net, kind);
     }
     const std::string project = (dir / "BWSN2.PRO").string();
-    static const char* const kKinds[] = {"", " chemical", " age", " trace"};
+    // The chemical is not bench_program's (a source of 1 mg/l at each reservoir and bulk
+    // decay alone): its figures go by another name.
+    static const char* const kKinds[] = {"", " chemical, wall and pattern", " age", " trace"};
     const std::string key = std::string("BWSN_Network_2") + kKinds[kind];
     state.SetLabel(key);
     bench::TimeProgramRuns(state, program, project, key);
