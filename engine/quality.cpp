@@ -201,12 +201,14 @@ void QualityModel::PreparePipes(const Network& net) {
     wall_rate_.clear();
     e_maps_.clear();
     e_own_.clear();
+    volume_.assign(nl, 0);
     bool walls = false;
     for (size_t k = 0; k < nl; ++k) {
         const Link& l = net.links[k];
         if (!IsPipe(l.kind) || l.diameter <= 0 || l.length <= 0) continue;
         const double d = l.diameter / 1000.0;
-        if (!(float(kPi * d * d / 4 * l.length) > 0)) continue;  // its volume as VolumeOf makes it
+        volume_[k] = float(kPi * d * d / 4 * l.length);
+        if (!(volume_[k] > 0)) continue;
         flows_[k] = kHasVolume;
         if (kind_ != 1) continue;
         bulks_.push_back(float(l.bulk / kSecondsPerDay));

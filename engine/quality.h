@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,11 +183,7 @@ private:
     enum Flow : uint8_t { kForward = 1, kBackward = 2, kInstant = 4, kHasVolume = 8 };
     int WayOf(size_t k) const { return (flows_[k] & kForward) - ((flows_[k] & kBackward) >> 1); }
     bool HasVolume(size_t k) const { return flows_[k] & kHasVolume; }
-    // A pipe's volume (m3), from the hydraulic model's link.
-    float VolumeOf(size_t k) const {
-        const LinkRt& l = hyd_->links[k];
-        return float(std::numbers::pi * l.diameter * l.diameter / 4 * l.length);
-    }
+    float VolumeOf(size_t k) const { return volume_[k]; }  // m3
     // Prepare's parts: the quality step, the segment limit and the trace node; the sources
     // and their patterns; each link's ends, volume and reactions; the nodes' and the `nt`
     // tanks' values at the start and the tanks' reactions.
@@ -270,6 +265,7 @@ private:
     std::vector<std::vector<double>> patterns_;   // the sources' concentration patterns
     std::vector<int> pat_;                        // per source: index into the patterns, or -1
     std::vector<Pipe> pipes_;                     // per link; links without volume stay empty
+    std::vector<float> volume_;                   // per link (m3); 0: a link without volume
     std::vector<double> vol_;                     // per link: the water it passes in a quality step (m3)
     std::vector<double> drawn_;  // per junction: drawn by consumers in a quality step (m3), < 0 an inflow
     std::vector<double> value_;  // per node: the value of its outflow
