@@ -195,11 +195,8 @@ private:
     std::vector<char> was_full_, was_empty_;
     mutable std::vector<double> inflow_;  // FillRecord's net inflow of each node
     // The records' values that stay through the run (PrepareRecord): the node blocks of
-    // ground levels, thresholds and, without a quality model, the quality; the first link
-    // block, and the areas (block 3) and lengths (block 5) the link blocks divide by, 0 for
-    // a link whose value there is 0.
-    std::vector<float> record_grounds_, record_thresholds_, record_quality_, record_diameters_;
-    std::vector<double> record_areas_, record_lengths_;
+    // ground levels, thresholds and, without a quality model, the quality.
+    std::vector<float> record_grounds_, record_thresholds_, record_quality_;
     std::vector<size_t> record_ruled_;    // the pumps and valves
     std::vector<float> record_settings_;  // the other links' hydraulics-file settings
     mutable std::vector<float> piece_;    // FillRecord's piece, lent to the hydraulics file

@@ -242,8 +242,6 @@ void Simulation::PrepareRecord() {
         if (n < nj) record_thresholds_[size_t(n)] = float(model_.threshold[size_t(n)] * hu);
         if (!quality_) record_quality_[size_t(n)] = float(initial_quality_[size_t(n)]);
     }
-    // The first link block, and where the third and fifth divide by an area or a length (0
-    // where they do not).
     const size_t nl = model_.links.size();
     // The pumps and valves, whose setting blocks follow their speeds and settings; the
     // hydraulics file's settings of the other links, which no rule changes.
@@ -255,18 +253,6 @@ void Simulation::PrepareRecord() {
             record_ruled_.push_back(k);
         else
             record_settings_[k] = HbiSetting(l);
-    }
-    record_diameters_.assign(nl, 0.0f);
-    record_areas_.assign(nl, 0.0);
-    record_lengths_.assign(nl, 0.0);
-    for (size_t k = 0; k < nl; ++k) {
-        const LinkRt& l = model_.links[k];
-        const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
-        if (pipe || valve) {
-            record_diameters_[k] = float(l.diameter * 1000.0);
-            if (l.area > 0) record_areas_[k] = l.area;
-        }
-        if (pipe && l.length > 0) record_lengths_[k] = l.length;
     }
 }
 
