@@ -546,9 +546,11 @@ void QualityModel::FlowOrder() {
 }
 
 // The work of every pipe in every step, made in place in the loops that call it.
+// Kind: the analysis (1 chemical, 2 age, 3 trace), fixed for the loops of a run.
+template <int Kind>
 [[gnu::always_inline]] inline void QualityModel::ReactPipe(Pipe& p, size_t k, double dt) {
     if (p.segs.empty()) return;
-    const float bulk = has_limit_ ? BulkOf(p, k) : 0.0f;
+    const float bulk = Kind == 1 && has_limit_ ? BulkOf(p, k) : 0.0f;
     if (bulk != 0) {
         const LimitedReaction r(bulk, limiting_, wall_rate_.empty() ? 0.0f : wall_rate_[k], dt);
         double change = 0;
@@ -563,7 +565,7 @@ void QualityModel::FlowOrder() {
         return;
     }
     if (!p.reacts) return;
-    if (kind_ == 2) {
+    if constexpr (Kind == 2) {
         p.map += g_;  // age: the mass balance is a chemical's alone
     } else {
         const double before = p.map * p.sum_vs;  // PipeMass
@@ -572,10 +574,11 @@ void QualityModel::FlowOrder() {
     }
     // Stored values are single precision: the map is folded into them before it takes
     // their digits (a value far above or below its stored one, an age far past it).
-    if (kind_ == 2 ? std::fabs(p.map) > 1e3 : std::fabs(p.map) < 1e-12 || std::fabs(p.map) > 1e12)
+    if (Kind == 2 ? std::fabs(p.map) > 1e3 : std::fabs(p.map) < 1e-12 || std::fabs(p.map) > 1e12)
         Renormalise(p);
 }
 
+template <int Kind>
 [[gnu::always_inline]] inline double QualityModel::Pull(Pipe& p, double volume, double* taken) {
     double got = 0, sv = 0;
     while (!p.segs.empty() && got < volume) {
@@ -593,18 +596,23 @@ void QualityModel::FlowOrder() {
             sv += need * s.s;
         }
     }
-    const double mass = kind_ == 2 ? sv + p.map * got : p.map * sv;
+    // A trace's map is 1 throughout.
+    const double mass = Kind == 2 ? sv + p.map * got : Kind == 3 ? sv : p.map * sv;
     *taken = got;
     p.sum_vs = p.segs.empty() ? 0 : p.sum_vs - sv;
     return mass;
 }
 
+template <int Kind>
 [[gnu::always_inline]] inline void QualityModel::Push(Pipe& p, double volume, double value) {
     if (volume <= 0) return;
-    const double s = kind_ == 2 ? value - p.map : value / p.map;
+    const double s = Kind == 2 ? value - p.map : Kind == 3 ? value : value / p.map;
     // Water like the last parcel joins it. The sum follows the rounded parcels, so that the
     // mass the pipe gives back is the mass it was given.
-    if (!p.segs.empty() && std::fabs(Actual(p, p.segs.back().s) - value) <= tol_) {
+    const auto actual = [&p](double stored) {
+        return Kind == 2 ? stored + p.map : Kind == 3 ? stored : p.map * stored;
+    };
+    if (!p.segs.empty() && std::fabs(actual(p.segs.back().s) - value) <= tol_) {
         Seg& last = p.segs.back();
         const double v = double(last.v) + volume;
         const Seg joined{float(v), float((double(last.v) * last.s + volume * s) / v)};
@@ -621,6 +629,17 @@ void QualityModel::FlowOrder() {
     }
 }
 
+template <int Kind>
+void QualityModel::ReactOutflows(int first, int last, double dt) {
+    constexpr uint8_t kAll = kPush | kReactsHere;
+    for (int p = first; p < last; ++p)
+        if ((ways_[size_t(p)] & kAll) == kAll) {
+            const size_t link = size_t(hyd_->inc_link[size_t(p)]);
+            ReactPipe<Kind>(pipes_[link], link, dt);
+        }
+}
+
+template <int Kind>
 [[gnu::always_inline]] inline void QualityModel::Draw(int first, int last, double dt, double* v_in,
                                                       double* m_in) {
     const uint8_t* ways = ways_.data();
@@ -633,9 +652,9 @@ void QualityModel::FlowOrder() {
         double m;
         if (w & kParcels) {
             Pipe& pipe = pipes_[link];
-            if (w & kReactsHere) ReactPipe(pipe, link, dt);
+            if (w & kReactsHere) ReactPipe<Kind>(pipe, link, dt);
             double taken = 0;
-            m = Pull(pipe, vol, &taken);
+            m = Pull<Kind>(pipe, vol, &taken);
             // Water the pipe has not got yet comes from the upstream node as it is now.
             if (taken < vol) {  // drawn before its upstream node filled it: a loop
                 m += (vol - taken) * UpstreamValue(link);
@@ -649,6 +668,7 @@ void QualityModel::FlowOrder() {
     }
 }
 
+template <int Kind>
 [[gnu::always_inline]] inline double QualityModel::JunctionValue(int n, double v_in, double m_in, double src,
                                                                  int first, int last, double dt,
                                                                  bool* reacted) {
@@ -664,7 +684,7 @@ void QualityModel::FlowOrder() {
     if (v_in > 0) {
         mixed = m_in / v_in;
     } else {
-        ReactOutflows(first, last, dt);
+        ReactOutflows<Kind>(first, last, dt);
         *reacted = true;
         mixed = StandingValue(n);
     }
@@ -677,6 +697,7 @@ void QualityModel::FlowOrder() {
     return value;
 }
 
+template <int Kind>
 [[gnu::always_inline]] inline void QualityModel::Fill(int first, int last, double value, double dt,
                                                       bool reacted) {
     const uint8_t* ways = ways_.data();
@@ -687,20 +708,25 @@ void QualityModel::FlowOrder() {
         if (!(w & kPush)) continue;
         const size_t link = size_t(inc_link[p]);
         Pipe& pipe = pipes_[link];
-        if (w & react) ReactPipe(pipe, link, dt);
+        if (w & react) ReactPipe<Kind>(pipe, link, dt);
         double vol = vol_[link];
         if (pipe.owed > 0) {
             const double x = std::min(double(pipe.owed), vol);
             pipe.owed = float(pipe.owed - x);
             vol -= x;
         }
-        Push(pipe, vol, value);
+        Push<Kind>(pipe, vol, value);
     }
 }
 
 void QualityModel::ReactStill(double dt) {
     if (kind_ != 1 && kind_ != 2) return;
-    for (const int k : standing_) ReactPipe(pipes_[size_t(k)], size_t(k), dt);
+    for (const int k : standing_) {
+        if (kind_ == 1)
+            ReactPipe<1>(pipes_[size_t(k)], size_t(k), dt);
+        else
+            ReactPipe<2>(pipes_[size_t(k)], size_t(k), dt);
+    }
     for (size_t i = 0; i < tank_c_.size(); ++i) {
         if (!storage_[i] || nj_ + int(i) == trace_) continue;
         double c;
@@ -718,18 +744,28 @@ void QualityModel::ReactStill(double dt) {
 }
 
 void QualityModel::Transport(int64_t t, double dt) {
+    if (kind_ == 1)
+        Move<1>(t, dt);
+    else if (kind_ == 2)
+        Move<2>(t, dt);
+    else
+        Move<3>(t, dt);
+}
+
+template <int Kind>
+void QualityModel::Move(int64_t t, double dt) {
     const int* inc_start = hyd_->inc_start.data();
     for (const int entry : order_) {
         const int n = entry < 0 ? ~entry : entry;
         const int first = inc_start[n], last = inc_start[n + 1];
         double v_in = 0, m_in = 0;
-        Draw(first, last, dt, &v_in, &m_in);
+        Draw<Kind>(first, last, dt, &v_in, &m_in);
         const double src = entry < 0 ? SourceValue(n, t) : kNoSource;
         bool reacted = false;  // the pipes water leaves by, reacted before the node read them
-        const double value = n < nj_ ? JunctionValue(n, v_in, m_in, src, first, last, dt, &reacted)
+        const double value = n < nj_ ? JunctionValue<Kind>(n, v_in, m_in, src, first, last, dt, &reacted)
                                      : TankValue(n, v_in, m_in, src, OutVolume(first, last), t);
         value_[size_t(n)] = value;
-        Fill(first, last, value, dt, reacted);
+        Fill<Kind>(first, last, value, dt, reacted);
     }
 }
 
@@ -749,15 +785,6 @@ double QualityModel::TankValue(int n, double v_in, double m_in, double src, doub
         value = src;
     }
     return value;
-}
-
-void QualityModel::ReactOutflows(int first, int last, double dt) {
-    constexpr uint8_t kAll = kPush | kReactsHere;
-    for (int p = first; p < last; ++p)
-        if ((ways_[size_t(p)] & kAll) == kAll) {
-            const size_t link = size_t(hyd_->inc_link[size_t(p)]);
-            ReactPipe(pipes_[link], link, dt);
-        }
 }
 
 double QualityModel::OutVolume(int first, int last) const {
