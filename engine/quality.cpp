@@ -380,6 +380,8 @@ std::string QualityModel::BalanceText() const {
 void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>& volumes, int64_t t0,
                            int64_t t1) {
     if (kind_ < 1 || kind_ > 3) return;
+    // The ways follow the model's incidence lists: made anew for another model.
+    if (hyd_ != &hyd || ways_.size() != hyd.inc_link.size()) order_stale_ = true;
     hyd_ = &hyd;
     // Equal steps over the interval: parcels of one interval then all age alike.
     const int64_t steps = (t1 - t0 + step_ - 1) / step_;
