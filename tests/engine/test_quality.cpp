@@ -253,6 +253,53 @@ TEST(Quality, FirstOrderDecayAlongAPipeFollowsTheExponential) {
     }
 }
 
+// Two pipes in series, R - P1 - J1 - P2 - J2, each 30 m3 passed in T = 3000 s by J2's
+// 0.01 m3/s, each with its own bulk coefficient: each decays by its own, whether the
+// coefficients differ, agree or one is 0 or a growth, whether a wall reaction in P2 makes
+// each pipe's reactions its own, and towards a limiting concentration.
+TEST(Quality, EachPipeReactsByItsOwnBulkCoefficient) {
+    const double T = 3000, length = 30 / (kPi / 4 * 0.04);
+    const double re = 0.01 / (kPi / 4 * 0.04) * 0.2 / 1.31e-6;
+    const double dm = 1.21e-9, sh = 0.0149 * std::pow(re, 0.88) * std::cbrt(1.31e-6 / dm);
+    const double kf = sh * dm / 0.2, kw = 0.3 / 86400;
+    const double wall_rate = -4 / 0.2 * kw * kf / (kw + kf);
+    auto decay = [&](double per_day) { return std::exp(per_day / 86400 * T); };
+    struct Case {
+        double k1, k2, wall2, limit, j1, j2;
+    } cases[] = {
+        {-2.0, -24.0, 0, -99, decay(-2), decay(-2) * decay(-24)},
+        {-24.0, -2.0, 0, -99, decay(-24), decay(-24) * decay(-2)},
+        {-5.0, -5.0, 0, -99, decay(-5), decay(-5) * decay(-5)},
+        {0, -5.0, 0, -99, 1, decay(-5)},
+        {-5.0, 0, 0, -99, decay(-5), decay(-5)},
+        {-5.0, 2.0, 0, -99, decay(-5), decay(-5) * decay(2)},
+        {-2.0, -24.0, -0.3, -99, decay(-2), decay(-2) * std::exp((-24.0 / 86400 + wall_rate) * T)},
+        {-24.0, -2.0, 0, 0.4, 0.4 + 0.6 * decay(-24), 0.4 + 0.6 * decay(-24) * decay(-2)},
+    };
+    for (const Case& c : cases) {
+        NetBuilder b;
+        b.Junction("J1", 0, 0).Junction("J2", 0, 36).Reservoir("R", 50);
+        b.Pipe("P1", "R", "J1", 200, length, 0.1).Pipe("P2", "J1", "J2", 200, length, 0.1);
+        Network net = b.Build();
+        SetQuality(&net, 1);
+        net.nodes[size_t(NodeAt(net, "R"))].initial_quality = 1;
+        net.quality.limiting = c.limit;
+        net.quality.global_bulk = c.k1;
+        net.links[0].bulk = c.k1;
+        net.links[1].bulk = c.k2;
+        net.links[1].wall = c.wall2;
+        QualityRun r = RunQuality(net, Period(3));
+        ASSERT_TRUE(r.ok);
+        for (int k = 2; k <= 3; ++k) {
+            EXPECT_NEAR(r.Node(k, 14, "J1"), c.j1, 1e-6)
+                << c.k1 << " " << c.k2 << " " << c.wall2 << " " << c.limit;
+            EXPECT_NEAR(r.Node(k, 14, "J2"), c.j2, 1e-6)
+                << c.k1 << " " << c.k2 << " " << c.wall2 << " " << c.limit;
+        }
+        EXPECT_LT(std::fabs(r.balance.RelativeError()), 1e-6);  // parcels in single precision
+    }
+}
+
 // Towards a limiting concentration the bulk reaction acts only from the side it works on:
 // a decay above the limit, a growth below it. Same pipe as above (T = 3000 s, turbulent
 // wall rate w). On the far side the water keeps its value; when the wall reaction carries
