@@ -136,17 +136,10 @@ private:
     // then holds the whole link section).
     bool FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const;
     bool FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t cap) const;
-    // What node n consumes (m3/h), for the three blocks that give it: what a junction is
-    // supplied, no more than its demand where the supply follows the pressure; a tank's net
-    // inflow (inflow_, made by FillLinkBlocks).
-    double Consumed(int n) const {
-        if (n >= model_.nj) return inflow_[size_t(n)] * kSecondsPerHour;
-        double s = model_.supply[size_t(n)];
-        const double demand = model_.demand[size_t(n)];
-        if (any_threshold_ && model_.threshold[size_t(n)] > 1e-4 && demand > 0)
-            s = std::clamp(s, 0.0, demand);
-        return s * kSecondsPerHour;
-    }
+    // What nodes first .. first + count - 1 consume (m3/h), into out, for the three blocks
+    // that give it: what a junction is supplied, no more than its demand where the supply
+    // follows the pressure; a tank's net inflow (inflow_, made by FillLinkBlocks).
+    void Consumed(int first, int count, double* out) const;
     // Prepare's parts: the model's node arrays (and names defined twice), the tanks, the
     // links, the check that every junction has a path to a reservoir or tank, the rules, the
     // records' values that stay through the run.

@@ -180,6 +180,22 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
     return true;
 }
 
+void Simulation::Consumed(int first, int count, double* out) const {
+    const int junctions = std::clamp(model_.nj - first, 0, count);
+    const double* supply = model_.supply.data() + first;
+    const double* demand = model_.demand.data() + first;
+    const double* threshold = model_.threshold.data() + first;
+    if (any_threshold_)
+        for (int i = 0; i < junctions; ++i) {
+            double s = supply[i];
+            if (threshold[i] > 1e-4 && demand[i] > 0) s = std::clamp(s, 0.0, demand[i]);
+            out[i] = s * kSecondsPerHour;
+        }
+    else
+        for (int i = 0; i < junctions; ++i) out[i] = supply[i] * kSecondsPerHour;
+    for (int i = junctions; i < count; ++i) out[i] = inflow_[size_t(first + i)] * kSecondsPerHour;
+}
+
 bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t cap) const {
     const int N = model_.nn, J = model_.nj;
     const double hu = head_factor_;
@@ -242,26 +258,43 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
         const int junctions = std::clamp(J - first, 0, count);
         std::fill(o + junctions, o + count, 0.0f);
     });
-    auto consumed = [&](int n) { return Consumed(n); };
-    each(consumed);
+    // take(n, m, c): what nodes n .. n+m-1 consume, c[0 .. m-1].
+    auto consumed = [&](int first, int count, auto take) {
+        constexpr int kRun = 256;
+        double c[kRun];
+        for (int n = first; n < first + count; n += kRun) {
+            const int m = std::min(kRun, first + count - n);
+            Consumed(n, m, c);
+            take(n, m, c);
+        }
+    };
+    block([&](int first, int count, float* o) {
+        consumed(first, count, [&](int n, int m, const double* c) {
+            for (int i = 0; i < m; ++i) o[n - first + i] = float(c[i]);
+        });
+    });
     // The percentages in loops over junctions without branches; a junction without a
     // threshold consumes what it is supplied.
     block([&](int first, int count, float* o) {
         entered(first, count, [&](int n, int m, const double* e) {
             float* out = o + (n - first);
             const double* sup = supply + n;
-            if (any_threshold_)
-                for (int i = 0; i < m; ++i) {
-                    const double c = consumed(n + i);
-                    out[i] = float(std::fabs(e[i]) > 1e-12 ? 100.0 * c / e[i] : 100.0);
-                }
-            else
+            if (any_threshold_) {
+                double c[256];  // no more than a run of entered
+                Consumed(n, m, c);
+                for (int i = 0; i < m; ++i)
+                    out[i] = float(std::fabs(e[i]) > 1e-12 ? 100.0 * c[i] / e[i] : 100.0);
+            } else
                 Percentages(sup, e, m, out);
         });
         const int junctions = std::clamp(J - first, 0, count);
         std::fill(o + junctions, o + count, 100.0f);
     });
-    each([&](int n) { return inflow[n] * kSecondsPerHour - consumed(n); });
+    block([&](int first, int count, float* o) {
+        consumed(first, count, [&](int n, int m, const double* c) {
+            for (int i = 0; i < m; ++i) o[n - first + i] = float(inflow[n + i] * kSecondsPerHour - c[i]);
+        });
+    });
     copy(record_grounds_);
     copy(record_thresholds_);
     each([&](int n) { return (head[n] - ground[n]) * hu; });
