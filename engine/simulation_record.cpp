@@ -11,27 +11,23 @@
 namespace qorsim {
 
 namespace {
-// out[i] = the percentage of e[i] (m3/h) that supply[i] (m3/s) makes, 100 where e[i] is
-// about 0. The compiler leaves the loop scalar, for the division under a condition: packed
-// by hand, the division made whatever e is and the value then chosen, to the same bits.
-void Percentages(const double* supply, const double* e, int m, float* out) {
+// out[i] = the percentage of e[i] that c[i] makes (both m3/h), 100 where e[i] is about 0.
+// The compiler leaves the loop scalar, for the division under a condition: packed by hand,
+// the division made whatever e is and the value then chosen, to the same bits.
+void Percentages(const double* c, const double* e, int m, float* out) {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128d hour = _mm_set1_pd(kSecondsPerHour), hundred = _mm_set1_pd(100.0),
-                  tiny = _mm_set1_pd(1e-12);
+    const __m128d hundred = _mm_set1_pd(100.0), tiny = _mm_set1_pd(1e-12);
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
     for (; i + 2 <= m; i += 2) {
         const __m128d ei = _mm_loadu_pd(e + i);
-        const __m128d p = _mm_div_pd(_mm_mul_pd(hundred, _mm_mul_pd(_mm_loadu_pd(supply + i), hour)), ei);
+        const __m128d p = _mm_div_pd(_mm_mul_pd(hundred, _mm_loadu_pd(c + i)), ei);
         const __m128d big = _mm_cmpgt_pd(_mm_and_pd(ei, magnitude), tiny);
         const __m128d v = _mm_or_pd(_mm_and_pd(big, p), _mm_andnot_pd(big, hundred));
         _mm_storel_pi(reinterpret_cast<__m64*>(out + i), _mm_cvtpd_ps(v));
     }
 #endif
-    for (; i < m; ++i) {
-        const double c = supply[i] * kSecondsPerHour;
-        out[i] = float(std::fabs(e[i]) > 1e-12 ? 100.0 * c / e[i] : 100.0);
-    }
+    for (; i < m; ++i) out[i] = float(std::fabs(e[i]) > 1e-12 ? 100.0 * c[i] / e[i] : 100.0);
 }
 
 // out[i] = |q[i]| / area[i], 0 where the area is 0 (a link without a velocity): the
@@ -225,7 +221,6 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
     auto copy = [&](const std::vector<float>& values) {
         block([&](int first, int count, float* o) { std::copy_n(values.data() + first, count, o); });
     };
-    const double* supply = model_.supply.data();
     // Reservoirs and tanks enter no demand: what they consume is their net inflow.
     for (int c = 0; c < 5; ++c)
         block([&](int first, int count, float* o) {
@@ -238,9 +233,9 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
     // made again for each block that needs them in runs of nodes.
     const bool summed = demands.Categories() <= 5 && t >= demands_from_ && t < demands_until_ &&
                         demand_sum_.size() == size_t(J);
-    // take(n, m, e): the demands e[0 .. m-1] of junctions n .. n+m-1.
+    // take(n, m, e): the demands e[0 .. m-1] of junctions n .. n+m-1, in runs of kRun.
+    constexpr int kRun = 256;
     auto entered = [&](int first, int count, auto take) {
-        constexpr int kRun = 256;
         double e[kRun];
         for (int n = first; n < std::min(first + count, J); n += kRun) {
             const int m = std::min({kRun, first + count - n, J - n});
@@ -255,12 +250,10 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
         entered(first, count, [&](int n, int m, const double* e) {
             for (int i = 0; i < m; ++i) o[n - first + i] = float(e[i]);
         });
-        const int junctions = std::clamp(J - first, 0, count);
-        std::fill(o + junctions, o + count, 0.0f);
+        std::fill(o + std::clamp(J - first, 0, count), o + count, 0.0f);
     });
     // take(n, m, c): what nodes n .. n+m-1 consume, c[0 .. m-1].
     auto consumed = [&](int first, int count, auto take) {
-        constexpr int kRun = 256;
         double c[kRun];
         for (int n = first; n < first + count; n += kRun) {
             const int m = std::min(kRun, first + count - n);
@@ -273,22 +266,14 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t
             for (int i = 0; i < m; ++i) o[n - first + i] = float(c[i]);
         });
     });
-    // The percentages in loops over junctions without branches; a junction without a
-    // threshold consumes what it is supplied.
+    // The percentages in loops over junctions without branches.
     block([&](int first, int count, float* o) {
         entered(first, count, [&](int n, int m, const double* e) {
-            float* out = o + (n - first);
-            const double* sup = supply + n;
-            if (any_threshold_) {
-                double c[256];  // no more than a run of entered
-                Consumed(n, m, c);
-                for (int i = 0; i < m; ++i)
-                    out[i] = float(std::fabs(e[i]) > 1e-12 ? 100.0 * c[i] / e[i] : 100.0);
-            } else
-                Percentages(sup, e, m, out);
+            double c[kRun];
+            Consumed(n, m, c);
+            Percentages(c, e, m, o + (n - first));
         });
-        const int junctions = std::clamp(J - first, 0, count);
-        std::fill(o + junctions, o + count, 100.0f);
+        std::fill(o + std::clamp(J - first, 0, count), o + count, 100.0f);
     });
     block([&](int first, int count, float* o) {
         consumed(first, count, [&](int n, int m, const double* c) {
