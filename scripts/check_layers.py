@@ -48,7 +48,6 @@ ENGINE_MAY = ["platform", "resources", "model", "files"]
 ENGINE = "engine"
 QT = "Qt"
 NOT_CODE = (".txt", ".md")
-SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc", ".ipp")
 TREE_LINE = re.compile(r"^(\.+) (.*)$")
 MARKER = re.compile(r'^# (\d+) "((?:[^"\\]|\\.)*)"((?: \d)*)\s*$')
 # Options of a compile command that name its output or its dependency file.
@@ -142,27 +141,33 @@ def judge(own, target):
     return None
 
 
+def is_code(name):
+    return not name.endswith(NOT_CODE) and not name.startswith(".")
+
+
 def walk_faults(tree):
-    """Source files of src/ that lie outside every room."""
-    found = []
+    """Files of src/ that lie outside every room: directly in src/, or in a folder the order
+    does not name."""
+    found, folders = [], set()
     for folder, dirs, files in os.walk(tree.src):
         dirs.sort()
         parts = os.path.relpath(folder, tree.src).split(os.sep)
+        code = sorted(name for name in files if is_code(name))
         if parts == ["."]:
-            found += [f"src/{name}: a file outside every room (scripts/check_layers.py)"
-                      for name in sorted(files) if name.endswith(SOURCE_SUFFIXES)]
-        elif parts[0] not in tree.folders and len(parts) == 1 and any(name.endswith(SOURCE_SUFFIXES) for name in files):
+            found += [f"src/{name}: a file outside every room (scripts/check_layers.py)" for name in code]
+        elif parts[0] not in tree.folders and code and parts[0] not in folders:
+            folders.add(parts[0])
             found.append(f"src/{parts[0]}: a folder the layer order does not name (scripts/check_layers.py)")
     return found
 
 
 def code_files(tree):
-    """Every file of src/ and engine/ the compiler may be asked to read."""
+    """Every file of src/ and engine/ the compiler may be asked to read, whatever its name."""
     for top in (tree.src, tree.engine):
         for folder, dirs, files in os.walk(top):
             dirs.sort()
             for name in sorted(files):
-                if not name.endswith(NOT_CODE) and not name.startswith("."):
+                if is_code(name):
                     yield os.path.realpath(os.path.join(folder, name))
 
 

@@ -315,6 +315,7 @@ class CheckLayersTest(unittest.TestCase):
     def test_a_folder_outside_the_order_fails(self):
         with planted_tree() as root:
             plant(root, "src/reports/report.cpp", '#include "model/model_state.h"\n')
+            plant(root, "src/reports/pages/page.tcc", '#include "model/model_state.h"\n')
             plant(root, "src/model/model_state.h")
             found = check(root)
             self.assertEqual(len(found), 1, found)
