@@ -739,9 +739,13 @@ TEST(EngineProgram, FilesTheUserMayNotWriteAreLeftAlone) {
          "TINY.OUT is another user's file in a folder where only a file's owner may remove it"},
     };
     const bool administrator = ::geteuid() == 0;
+    std::string not_run;  // the cases that give a file to another user or run as one
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if ((c.owner != uid_t(-1) || c.plain_user) && !administrator) continue;  // needs the administrator
+        if ((c.owner != uid_t(-1) || c.plain_user) && !administrator) {
+            not_run += (not_run.empty() ? "" : "; ") + std::string(c.what);
+            continue;
+        }
         // A folder of its own in the system's temporary folder, which every user may pass.
         std::string name = (fs::temp_directory_path() / "pelmo-may-write-XXXXXX").string();
         ASSERT_NE(::mkdtemp(name.data()), nullptr);
@@ -777,6 +781,10 @@ TEST(EngineProgram, FilesTheUserMayNotWriteAreLeftAlone) {
     pelmo::test::WriteFileBytes(dir / "TINY.OUT", "old");
     ASSERT_EQ(RunTiny(dir), kRunOk);
     EXPECT_GT(fs::file_size(dir / "TINY.OUT"), 1324u);
+    // Told at the end, so that the cases a plain user can make are still checked.
+    if (!not_run.empty())
+        GTEST_SKIP() << "Only the administrator may give a file away or run as another user; not run: "
+                     << not_run;
 }
 
 TEST(EngineProgram, MissingFilesAreReportedAndTheRegionalSettingsComeBack) {
