@@ -24,6 +24,7 @@
 #include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_qt.h"
+#include "model/qt/number_rows.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -297,6 +298,7 @@ DemandLZform::DemandLZform(QWidget* parent) : QDialog(parent) {
     txtConversion->setObjectName("txtConversion");
     txtConversion->setMaximumWidth(90);
     AttachNumericKeyFilter(txtConversion, true, false, false, false);
+    SetNumberRow(txtConversion, ValueField::kConversionFactor);
     top->addWidget(lblConversion);
     top->addWidget(txtConversion);
     top->addStretch(1);

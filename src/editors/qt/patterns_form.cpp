@@ -17,10 +17,12 @@
 
 #include "editors/grid_refusals.h"
 #include "editors/qt/editor_widgets.h"
+#include "model/value_limits.h"
 #include "files/file_numbers.h"
 #include "files/project.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "platform/app_info.h"
 #include "platform/qt/chart_control.h"
@@ -179,7 +181,7 @@ void PatternsForm::BuildHourTabControls(QWidget* tab, QGridLayout* layout, Sprea
     txtTime = new QLineEdit(tab);
     txtTime->setObjectName("txtTime");
     AttachNumericKeyFilter(txtTime, false, false, false, false);
-    GuardNumberBox(txtTime, 2304);
+    GuardNumberBox(txtTime, 2304, ValueField::kPatternTimeStep);
     Label1->setBuddy(txtTime);
     cboTimeUnit = new QComboBox(tab);
     cboTimeUnit->setObjectName("cboTimeUnit");
@@ -213,7 +215,7 @@ void PatternsForm::FillPatternGrid(int32_t kind) {
     // A paste grows the grid to as many patterns as the number column can tell apart.
     grid.SetPasteRowLimit(std::max(kMaxPatternRows, grid.MaxRows()));
     grid.SetMaxCols(columns);
-    GridCellType number = GridCellType::Integer(0, 999);
+    GridCellType number = RowCell(ValueField::kPatternNumber, kWholeCell);
     number.hAlign = kAlignCenter;
     grid.SetCellType(1, -1, 1, -1, number);
     for (int32_t c = 2; c <= columns - 1; ++c) SetHourColumnType(c);
@@ -242,7 +244,7 @@ void PatternsForm::SetHourColumnType(int32_t col) {
     for (int32_t kind = 1; kind <= 4; ++kind) {
         SpreadGrid& grid = *PatGrid[std::size_t(kind)];
         if (col >= grid.MaxCols()) continue;
-        GridCellType value = GridCellType::Float(-1e10, 1e10, kPatternGridDecimals);
+        GridCellType value = RowCell(ValueField::kPatternValue, kPatternGridDecimals);
         value.hAlign = kAlignLeft;
         grid.SetCellType(col, -1, col, -1, value);
     }
@@ -277,7 +279,7 @@ void PatternsForm::FillGrowthGrid() {
         grid.SetText(c, 0, "% " + Str(129) + "  " + std::to_string(c - 6) + "- " + std::to_string(c - 5));
     grid.SetText(11, 0, Str(130));
     grid.SetText(12, 0, Str(50));
-    GridCellType year = GridCellType::Float(1900, 3000, 0);
+    GridCellType year = RowCell(ValueField::kGrowthYear, 0);
     year.hAlign = kAlignCenter;
     grid.SetCellType(1, -1, 5, -1, year);
     GridCellType label = GridCellType::StaticText();
@@ -285,7 +287,7 @@ void PatternsForm::FillGrowthGrid() {
     label.vAlign = kVAlignTop;
     grid.SetCellType(6, -1, 6, -1, label);
     grid.SetBackColor(6, -1, 6, -1, kYellow);
-    GridCellType percentage = GridCellType::Float(-999, 999, 6);
+    GridCellType percentage = RowCell(ValueField::kGrowthPercentage, 6);
     percentage.hAlign = kAlignCenter;
     grid.SetCellType(7, -1, 11, -1, percentage);
     for (int32_t c = 7; c <= 11; ++c) grid.SetColWidth(c, 10);

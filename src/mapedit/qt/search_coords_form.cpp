@@ -17,6 +17,7 @@
 #include "mapedit/data_points.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_qt.h"
+#include "model/qt/number_rows.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/qt/window_utils.h"
@@ -112,6 +113,7 @@ frmSearchCoords::frmSearchCoords(QWidget* parent) : QDialog(parent) {
     // Digits, the decimal symbol ("." becomes it) and "-"; other keys beep.
     AttachKeyFilter(txtXcoord, FilterSignedDecimalKey);
     AttachKeyFilter(txtYcoord, FilterSignedDecimalKey);
+    for (QLineEdit* box : {txtXcoord, txtYcoord}) SetNumberRow(box, ValueField::kCoordinate);
     for (QLineEdit* box : {txtXcoord, txtYcoord}) box->installEventFilter(this);
     // A paste is taken when the box then holds a coordinate, and told why not otherwise.
     for (auto [box, id] : {std::pair<QLineEdit*, int32_t>{txtXcoord, 47}, {txtYcoord, 48}})

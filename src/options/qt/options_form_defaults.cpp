@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "editors/qt/editor_widgets.h"
+#include "model/value_limits.h"
 #include "model/qt/window_utils.h"
 #include "options/qt/options_form.h"
 #include "options/qt/options_form_parts.h"
@@ -51,10 +52,10 @@ ucOptDefaults::ucOptDefaults(QWidget* parent) : OptionPage(parent) {
     AttachNumericKeyFilter(txtDefaultNumCons, false, false, false, false);
     AttachNumericKeyFilter(txtDefaultDiameter, true, false, false, false);
     AttachNumericKeyFilter(txtDefaultRoughness, true, false, false, false);
-    GuardNumberBox(txtDefaultElevation, 602);
-    GuardNumberBox(txtDefaultNumCons, 116);
-    GuardNumberBox(txtDefaultDiameter, 1319);
-    GuardNumberBox(txtDefaultRoughness, 1350);
+    GuardNumberBox(txtDefaultElevation, 602, ValueField::kGroundLevel);
+    GuardNumberBox(txtDefaultNumCons, 116, ValueField::kDemandCategories);
+    GuardNumberBox(txtDefaultDiameter, 1319, ValueField::kPipeDiameter);
+    GuardNumberBox(txtDefaultRoughness, 1350, ValueField::kPipeRoughness);
     SetCaptions();
     const DefaultsFields f = DefaultsFieldsOfModel();
     txtPrefixNodeName->setText(ToQ(f.prefixNode));

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "editors/qt/editor_widgets.h"
+#include "model/value_limits.h"
 #include "map/qt/draw_target.h"
 #include "map/qt/map_form.h"
 #include "model/app_objects.h"
@@ -76,8 +77,8 @@ ucOptMap::ucOptMap(QWidget* parent) : OptionPage(parent) {
     layout->addWidget(fraMapSettings_);
     layout->addStretch(1);
     for (QLineEdit* box : {txtFontSize, AspRat}) AttachNumericKeyFilter(box, true, false, false, false);
-    GuardNumberBox(txtFontSize, 103);
-    GuardNumberBox(AspRat, 272);
+    GuardNumberBox(txtFontSize, 103, ValueField::kFontSize);
+    GuardNumberBox(AspRat, 272, ValueField::kAspectRatio);
 
     SetCaptions();
     const MapFields f = MapFieldsOfModel();
