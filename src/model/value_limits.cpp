@@ -124,9 +124,9 @@ bool WithinRange(ValueField field, double value) {
 
 std::string RangeWords(ValueField field) {
     const ValueRange& r = RangeOf(field);
-    auto number = [](double v) {
+    auto number = [&r](double v) {
         char text[32];
-        std::snprintf(text, sizeof text, "%.7g", v);
+        std::snprintf(text, sizeof text, r.whole ? "%.15g" : "%.7g", v);
         return std::string(text);
     };
     return std::string(r.whole ? "a whole number " : "a number ") + (r.lowIncluded ? "from " : "above ") +
@@ -169,7 +169,8 @@ ValueField RuleSettingField(bool tank, int32_t linkKind) {
 
 std::string RangeText(ValueField field) {
     const ValueRange& r = RangeOf(field);
-    if (r.whole) return Filled(2915, LimitText(r.low), LimitText(r.high));
+    // Whole numbers to their last digit.
+    if (r.whole) return Filled(2915, RegionalNumberText(r.low, 15), RegionalNumberText(r.high, 15));
     return Filled(r.lowIncluded ? 2914 : 2916, LimitText(r.low), LimitText(r.high));
 }
 

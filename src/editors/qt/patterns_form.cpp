@@ -181,7 +181,8 @@ void PatternsForm::BuildHourTabControls(QWidget* tab, QGridLayout* layout, Sprea
     txtTime = new QLineEdit(tab);
     txtTime->setObjectName("txtTime");
     AttachNumericKeyFilter(txtTime, false, false, false, false);
-    GuardNumberBox(txtTime, 2304, ValueField::kPatternTimeStep);
+    GuardNumberBox(txtTime, 2304);
+    SetNumberRow(txtTime, ValueField::kPatternTimeStep);
     Label1->setBuddy(txtTime);
     cboTimeUnit = new QComboBox(tab);
     cboTimeUnit->setObjectName("cboTimeUnit");

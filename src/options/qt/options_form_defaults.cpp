@@ -7,6 +7,7 @@
 
 #include "editors/qt/editor_widgets.h"
 #include "model/value_limits.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "options/qt/options_form.h"
 #include "options/qt/options_form_parts.h"
@@ -53,7 +54,8 @@ ucOptDefaults::ucOptDefaults(QWidget* parent) : OptionPage(parent) {
     AttachNumericKeyFilter(txtDefaultDiameter, true, false, false, false);
     AttachNumericKeyFilter(txtDefaultRoughness, true, false, false, false);
     GuardNumberBox(txtDefaultElevation, 602, ValueField::kGroundLevel);
-    GuardNumberBox(txtDefaultNumCons, 116, ValueField::kDemandCategories);
+    GuardNumberBox(txtDefaultNumCons, 116);
+    SetNumberRow(txtDefaultNumCons, ValueField::kDemandCategories);
     GuardNumberBox(txtDefaultDiameter, 1319, ValueField::kPipeDiameter);
     GuardNumberBox(txtDefaultRoughness, 1350, ValueField::kPipeRoughness);
     SetCaptions();

@@ -133,27 +133,31 @@ TEST_F(WindowRowsTest, AViscosityBeyondItsRowIsRefusedByTheCalculationPage) {
 TEST_F(WindowRowsTest, AGrowthRateThatWouldOverflowTheDemandIsRefusedByTheGrid) {
     OpenFromMenu<PatternsForm>({"mnuEdit"}, "mnuEditDemand", [this](PatternsForm& form) {
         SpreadGrid* growth = form.PatGrid[5];
-        // The year 1900 is taken; 999 % a year for up to 300 years is not: the paste keeps
-        // the cells it can and says which it refused.
-        ExpectMessage();
-        PasteInto(growth, 5, 2, "1900\t\t\t\t\t999");
+        // The year 1900 is taken; 999 % a year for up to the 300 years a calculation can
+        // take the growth over is not, nor a year before 1900: each paste says why.
+        PasteInto(growth, 5, 2, "1900");
         EXPECT_EQ(growth->Text(5, 2), "1900");
-        EXPECT_EQ(growth->Text(10, 2), "");
+        ExpectMessage();
+        PasteInto(growth, 11, 2, "999");
+        EXPECT_EQ(growth->Text(11, 2), "");
         ExpectMessage();
         PasteInto(growth, 4, 3, "1899");
         EXPECT_EQ(growth->Text(4, 3), "");
-        PasteInto(growth, 10, 2, "25");
+        PasteInto(growth, 11, 2, "25");
         form.OK->click();
         EXPECT_FALSE(form.isVisible());
     });
     ASSERT_EQ(messages_.size(), 2u);
-    EXPECT_NE(messages_[0].find("from -100 to 25"), std::string::npos) << messages_[0];
-    EXPECT_NE(messages_[1].find("from 1900 to 3000"), std::string::npos) << messages_[1];
+    EXPECT_EQ(messages_[0], "Pasted cells not taken: 1. The first, \"999\" in row 2, column 11: "
+                            "Type a number from -100 to 25.");
+    EXPECT_EQ(messages_[1], "Pasted cells not taken: 1. The first, \"1899\" in row 3, column 4: "
+                            "Type a whole number from 1900 to 3000.");
     ASSERT_GE(GrowthRates.UBound(), 2);
     SaveAndReopen();
+    // The patterns file keeps a growth pattern's years and percentages from the first on.
     ASSERT_GE(GrowthRates.UBound(), 2);
-    EXPECT_EQ(GrowthRates(2).Years(5), 1900);
-    EXPECT_FLOAT_EQ(GrowthRates(2).Percentages(4), 25);
+    EXPECT_EQ(GrowthRates(2).Years(1), 1900);
+    EXPECT_FLOAT_EQ(GrowthRates(2).Percentages(1), 25);
 }
 
 TEST_F(WindowRowsTest, ARuleSettingBeyondItsRowIsRefusedByTheControlsEditor) {
@@ -162,7 +166,7 @@ TEST_F(WindowRowsTest, ARuleSettingBeyondItsRowIsRefusedByTheControlsEditor) {
         const char* message;
     } cases[] = {
         {"LINK PUMP1 1E30 AT TIME 1 HOURS", "relative speed of the pump: Type a number from 0 to 10."},
-        {"LINK PRV1 1E300 AT TIME 2", "valve setting: Type a number from -10000000000 to 10000000000."},
+        {"LINK PRV1 1E300 AT TIME 2", "valve setting: Type a number from -1E+10 to 1E+10."},
         {"TANK TOWER 1E6 AT TIME 3", "reservoir level (m): Type a number from -100000 to 100000."},
         {"LINK P01 PERCENTAGE 1E5 LINK P02", "percentage of the rule: Type a number from 1E-07 to 10000."},
     };

@@ -10,7 +10,7 @@
 
 #include "files/model_clip.h"
 #include "platform/clipboard.h"
-#include "map/qt/map_window_test_util.h"
+#include "mapedit/qt/map_edit_window_test_util.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -18,7 +18,7 @@
 namespace pelmo::test {
 namespace {
 
-class ModelTextPasteTest : public MapWindowTest {
+class ModelTextPasteTest : public MapEditWindowBase {
 protected:
     // A key on the map picture, as the window system delivers it.
     void KeyOnMap(Qt::KeyboardModifiers mods) {

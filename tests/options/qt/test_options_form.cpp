@@ -322,7 +322,7 @@ TEST_F(OptionsFormTest, PastedNumbersAreReadAsPastedUnderEitherSymbolAndSavedSo)
             PushMessageAnswer(messages);
             PasteInto(form.Calc->txtMass, "fluoride");
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0], "Specific mass: \"fluoride\" is not a number.");
+            EXPECT_EQ(messages[0], "Specific mass: \"fluoride\" is not a number. Type a number above 0, up to 10000.");
             EXPECT_NE(Text(form.Calc->txtMass), "fluoride");
             PasteInto(form.Calc->txtMass, c.mass);
             PasteInto(form.Calc->txtViscosity, c.viscosity);

@@ -29,10 +29,13 @@
 
 #include "calc/results_engine_util.h"
 #include "editors/qt/quality_forms.h"
+#include "graphs/qt/graph_form.h"
+#include "graphs/qt/graph_windows.h"
 #include "map/qt/map_form.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/qt/number_rows.h"
+#include "model/reg_settings.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
@@ -51,7 +54,9 @@ public:
 
     void Walk(QWidget* window) {
         if (!window) return;
-        const std::string where = window->metaObject()->className();
+        // A window by its own name, else its class.
+        std::string where = FromQ(window->objectName());
+        if (where.empty()) where = window->metaObject()->className();
         for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
             if (!IsNumberBox(box)) continue;
             fields[where + "/" + Name(box)] = NumberRowOf(box);
@@ -108,16 +113,22 @@ protected:
     }
     void ChooseItemsOf(QMenu* menu, const std::set<std::string>& leftOut) {
         emit menu->aboutToShow();
-        for (QAction* item : menu->actions()) {
-            if (item->isSeparator()) continue;
+        // Menus that list windows or projects renew their items as they open.
+        std::vector<QPointer<QAction>> items;
+        for (QAction* item : menu->actions()) items.emplace_back(item);
+        for (const QPointer<QAction>& item : items) {
+            if (!item || item->isSeparator()) continue;
             if (item->menu()) {
                 ChooseItemsOf(item->menu(), leftOut);
                 continue;
             }
             const std::string name = FromQ(item->objectName());
-            if (name.empty() || leftOut.count(name) || !item->isEnabled() || AppObject().Status == 0) continue;
+            // The recent projects open another project.
+            if (name.empty() || leftOut.count(name) || name.rfind("mnuFileArray", 0) == 0 || !item->isEnabled() ||
+                AppObject().Status == 0)
+                continue;
             emit menu->aboutToShow();
-            if (!item->isEnabled()) continue;
+            if (!item || !item->isEnabled()) continue;
             const QList<QMdiSubWindow*> before = main_->MdiArea()->subWindowList();
             item->trigger();
             QCoreApplication::processEvents();
@@ -172,10 +183,31 @@ protected:
         ProjectModified = false;
     }
 
+    // The windows of the results: a graph's options, the node legend's editor (a right click
+    // on the legend).
+    void OpenWindowsOfTheResults() {
+        ShowNodeGraph({FindNodeIndex("J01")}, 12);
+        QList<QMdiSubWindow*> subs = main_->MdiArea()->subWindowList();
+        for (QMdiSubWindow* sub : subs)
+            if (qobject_cast<GraphForm*>(sub->widget())) main_->MdiArea()->setActiveSubWindow(sub);
+        Choose("mnuGraph", "mnuGraphOptions");
+        MapForm* map = TheMapForm();
+        ASSERT_TRUE(map);
+        const QPointF p(10, 10);
+        QWidget* legend = map->LegendBoxes[0];
+        QMouseEvent release(QEvent::MouseButtonRelease, p, legend->mapToGlobal(p), Qt::RightButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(legend, &release);
+        ModalScript::Clear();
+    }
+
     Census census_;
 };
 
 TEST_F(NumberRowsCensusTest, EveryNumberBoxAndCellOfEveryWindowHasItsRow) {
+    // The reliability add-in on, for its windows.
+    ASSERT_TRUE(RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", "Zudazidiziroroziro",
+                                           "P10Addin|Supply reliability|1"));
     StartOn(dir_ / "TOWN.PRO");
     ASSERT_TRUE(main_);
     ChooseEveryItem();
@@ -185,6 +217,7 @@ TEST_F(NumberRowsCensusTest, EveryNumberBoxAndCellOfEveryWindowHasItsRow) {
     StartOn(calculated / "TOWN.OUT");
     ASSERT_TRUE(main_);
     ChooseEveryItem();
+    OpenWindowsOfTheResults();
 
     // The census lists every number field with its row.
     std::string listing, missing;
@@ -193,11 +226,12 @@ TEST_F(NumberRowsCensusTest, EveryNumberBoxAndCellOfEveryWindowHasItsRow) {
         if (row.empty() || !IsNumberRowName(row)) missing += field + (row.empty() ? "" : " (" + row + ")") + "\n";
     }
     RecordProperty("census", listing);
-    std::cout << listing;
     EXPECT_TRUE(missing.empty()) << "number fields without a row of the table:\n" << missing;
     // The windows of the four that checked against limits of their own are among those walked.
-    for (const char* known : {"SpreadOptionsForm/GlBulkCoeff", "frmOptions/txtViscosity",
-                              "PatternsForm/PatGrid5 column 11", "HydrForm/HYear"})
+    for (const char* known :
+         {"SpreadOptionsForm/GlBulkCoeff", "frmOptions/txtViscosity", "frmPatterns/PatGrid5 column 11",
+          "HydrForm/HYear", "LegendForm/ScaleBox0", "GraphOptions/MinYBox",
+          "NodeForm/NdMV", "LinkForm/Diam", "CurveForm/Grid2 column 3", "ContourForm/Grid1 column 1"})
         EXPECT_TRUE(census_.fields.count(known)) << known << "\n" << listing;
 }
 
