@@ -1,10 +1,9 @@
 // The network's values against the one table of what a network can have
 // (model/value_limits.h), which the readers and the windows apply too.
-#include "engine/model_input.h"
-
 #include <cstdio>
 #include <string>
 
+#include "engine/model_input.h"
 #include "model/model_state.h"
 #include "model/value_limits.h"
 
@@ -17,8 +16,8 @@ void CheckValues(const Network& net, ModelInputIssues* issues) {
         char shown[32];
         std::snprintf(shown, sizeof shown, "%.7g", value);
         issues->errors.push_back(std::string(what) + " " + name + ": the " + pelmo::FieldName(field) + " " +
-                                 shown + " lies outside what the calculation takes (" + pelmo::RangeWords(field) +
-                                 ")");
+                                 shown + " lies outside what the calculation takes (" +
+                                 pelmo::RangeWords(field) + ")");
     };
     for (size_t i = 0; i < net.nodes.size(); ++i) {
         const Node& n = net.nodes[i];
@@ -75,6 +74,5 @@ void CheckValues(const Network& net, ModelInputIssues* issues) {
         }
     }
 }
-
 
 }  // namespace qorsim

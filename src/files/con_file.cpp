@@ -104,7 +104,8 @@ int32_t ReadConFile() {
             // a point read with such an X would come back as a new line; a value beyond a
             // Single would come back as 0. A point is what the polylines grid takes.
             const double x = PointValue(words(1)), y = PointValue(words(2));
-            if (!WithinRange(ValueField::kPolylineCoordinate, x) || !WithinRange(ValueField::kPolylineCoordinate, y)) {
+            if (!WithinRange(ValueField::kPolylineCoordinate, x) ||
+                !WithinRange(ValueField::kPolylineCoordinate, y)) {
                 SetProgressVisible(false, "");
                 Ui().SetMousePointer(vbDefault);
                 ReportLineRefusal(lineNo, 1083, 1770, files.CONfile, line,

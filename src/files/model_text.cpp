@@ -717,12 +717,14 @@ void GetXML_Control(const std::string& line) {
         auto word = [&w](int32_t i) {
             return i >= 1 && i < int32_t(w.size()) ? std::string_view(w[std::size_t(i)]) : std::string_view();
         };
-        const std::optional<RuleNumber> outside = RuleNumberOutside(
-            int32_t(w.size()) - 1, word, [&word](int32_t i, double& value) { return ReadTypedNumber(word(i), value); });
+        const std::optional<RuleNumber> outside =
+            RuleNumberOutside(int32_t(w.size()) - 1, word,
+                              [&word](int32_t i, double& value) { return ReadTypedNumber(word(i), value); });
         if (outside)
             throw PasteRefusal(WithName(2735, "%Rule", RTrim(text)) + " " +
-                               (outside->noNumber ? Str(1051)
-                                                  : Str(FieldNameId(outside->field)) + ": " + RangeText(outside->field)));
+                               (outside->noNumber
+                                    ? Str(1051)
+                                    : Str(FieldNameId(outside->field)) + ": " + RangeText(outside->field)));
         const int32_t r = ControlRules.UBound() + 1;
         ControlRules.ReDimPreserve(0, r);
         ControlRules(r).RuleText = text;

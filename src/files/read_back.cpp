@@ -39,19 +39,20 @@ public:
         Keep(NodeNames, NodeX, NodeY, NodeZ, NodeKinds, NodeDemandCounts, NodeDemands, NodeInfoFlags);
         Keep(LinkNames, LinkNode1Names, LinkNode2Names, LinkNode1, LinkNode2, LinkKinds, LinkDiameters,
              LinkLengths, LinkRoughness, LinkLocalLosses, LinkCurveNumbers, LinkStatus, LinkRecords,
-             LinkMapLengths, LinkInfoFlags, LinkMapValues, LinkFlowDirections, LinkSpareValues, NodeMapValues);
+             LinkMapLengths, LinkInfoFlags, LinkMapValues, LinkFlowDirections, LinkSpareValues,
+             NodeMapValues);
         Keep(Tanks, Valves, PumpCurves, HydrantCurves, TankCurves, PumpCurveCount, HydrantCurveCount);
-        Keep(HourPatternCount, HourPatternMaxLength, HourPatternNumbers, HourPatternLengths, HourPatternValues,
-             HourPatternComments, DayPatternNumbers, DayPatternComments, DayPatternValues);
-        Keep(LeakageRates, CorrectionFactors, LeakageDefined, CorrectionDefined, GrowthRates, GrowthPatternRows,
-             PatternTimeStep, PatternTimeUnit, PatternTimeComment);
+        Keep(HourPatternCount, HourPatternMaxLength, HourPatternNumbers, HourPatternLengths,
+             HourPatternValues, HourPatternComments, DayPatternNumbers, DayPatternComments, DayPatternValues);
+        Keep(LeakageRates, CorrectionFactors, LeakageDefined, CorrectionDefined, GrowthRates,
+             GrowthPatternRows, PatternTimeStep, PatternTimeUnit, PatternTimeComment);
         Keep(ControlRules, FlushRules, PressureSettings, DefaultPressureThreshold, LastControlTime,
              HeadLossFormula, Density, Viscosity, StfOptionComments, StfKeptInitialLines);
         Keep(InitialQualities, BulkReactions, WallReactions, TankReactions, QualitySources, GlobalBulkCoeff,
              GlobalWallCoeff, Diffusivity, LimitingPotential, QualityOptionsComment, GlobalBulkComment,
              GlobalWallComment, DiffusivityComment, LimitingPotentialComment);
-        Keep(ConcPatternCount, ConcPatternMaxLength, ConcPatternNumbers, ConcPatternLengths, ConcPatternValues,
-             ConcPatternComments, TraceNodeName, TraceNodeIndex, ChemicalName);
+        Keep(ConcPatternCount, ConcPatternMaxLength, ConcPatternNumbers, ConcPatternLengths,
+             ConcPatternValues, ConcPatternComments, TraceNodeName, TraceNodeIndex, ChemicalName);
         Keep(ReliabilityItems, ReliabilityItemCount, CoordRecords, CoordRecordCount, CoordSearchPos,
              AllNodesHaveCoordinates, Polylines, PxyFileIncomplete, ContourLines, ContourLineCount,
              PolylineFileComment);
@@ -138,7 +139,8 @@ bool ReadBack::Outcome(bool whole, std::initializer_list<SectionKind> kinds) {
         for (SectionKind kind : kinds)
             if (const ReadBackFile* f = Of(files_, false, kind); f && f->judged) {
                 refused_ = f;
-                for (const HeadlessUi::Message& m : ui_.messages) said_ += (said_.empty() ? "" : "\r\n") + m.text;
+                for (const HeadlessUi::Message& m : ui_.messages)
+                    said_ += (said_.empty() ? "" : "\r\n") + m.text;
                 return false;
             }
     ui_.messages.clear();
@@ -180,13 +182,13 @@ bool ReadBack::Read() {
         const int32_t r = ReadBasFile(names.BASfile);
         // Read: also with links of one name (kept, and told at every open) or without a node
         // placed (a network without nodes).
-        const bool whole =
-            r == kBasReadOk || r == kBasReadDuplicateLink || r == kBasReadNoCoordinates;
+        const bool whole = r == kBasReadOk || r == kBasReadDuplicateLink || r == kBasReadNoCoordinates;
         if (!Outcome(whole, {SectionKind::kBas, SectionKind::kXy})) return false;
         if (!Outcome(!PxyFileIncomplete, {SectionKind::kPxy})) return false;
     }
     if (!names.PATfile.empty() && !Outcome(OpenPatFile() && PatFileLoaded, {SectionKind::kPat})) return false;
-    if (!names.STFfile.empty() && !Outcome(OpenStfFile() && ControlsLoaded, {SectionKind::kStf})) return false;
+    if (!names.STFfile.empty() && !Outcome(OpenStfFile() && ControlsLoaded, {SectionKind::kStf}))
+        return false;
     if (!names.WQIfile.empty() && !Outcome(OpenWqiFile() && WqiFileLoaded, {SectionKind::kWqi})) return false;
     if (!names.BRKfile.empty()) {
         // The entries alone: the sections of the network on view stay as they are.

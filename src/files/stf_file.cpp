@@ -201,16 +201,19 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
     }
     // A number the calculation does not take is the line's error, told with its row (the
     // flushing rules are neither calculated nor written back).
-    const std::optional<RuleNumber> outside = section_ != kRules ? std::nullopt : RuleNumberOutside(
-        count, [this](int32_t i) { return in_.Word(i); },
-        [this](int32_t i, double& value) {
-            try {
-                value = in_.Double(i);
-                return true;
-            } catch (const std::exception&) {
-                return false;  // OPEN, CLOSED, or a word the calculation tells of itself
-            }
-        });
+    const std::optional<RuleNumber> outside =
+        section_ != kRules
+            ? std::nullopt
+            : RuleNumberOutside(
+                  count, [this](int32_t i) { return in_.Word(i); },
+                  [this](int32_t i, double& value) {
+                      try {
+                          value = in_.Double(i);
+                          return true;
+                      } catch (const std::exception&) {
+                          return false;  // OPEN, CLOSED, or a word the calculation tells of itself
+                      }
+                  });
     if (outside) return outside->noNumber ? int32_t(kReasonNotANumber) : FieldRangeReason(outside->field);
     // The rule field would cut a longer rule and change what it says.
     RuleTextOf(in_, text_);
@@ -256,7 +259,8 @@ int32_t StfReader::OptionsLine(std::string_view comment, std::string_view first)
 
 }  // namespace
 
-std::optional<RuleNumber> RuleNumberOutside(int32_t count, const std::function<std::string_view(int32_t)>& word,
+std::optional<RuleNumber> RuleNumberOutside(int32_t count,
+                                            const std::function<std::string_view(int32_t)>& word,
                                             const std::function<bool(int32_t, double&)>& number) {
     auto is = [&word](int32_t i, std::string_view keyword) { return IsKeyword(word(i), keyword); };
     auto outside = [&number](int32_t i, ValueField field) -> std::optional<RuleNumber> {

@@ -33,7 +33,8 @@ struct RuleNumber {
     ValueField field = ValueField::kRuleSetting;
     bool noNumber = false;
 };
-std::optional<RuleNumber> RuleNumberOutside(int32_t count, const std::function<std::string_view(int32_t)>& word,
+std::optional<RuleNumber> RuleNumberOutside(int32_t count,
+                                            const std::function<std::string_view(int32_t)>& word,
                                             const std::function<bool(int32_t, double&)>& number);
 
 // Writes the controls file into the project folder under fileName. Without noBackup the

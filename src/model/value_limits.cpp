@@ -59,36 +59,68 @@ const ValueRange kRanges[] = {
     {-1E6, 1E6, true, false, true},
     // A polyline's point: a Single up to the file's largest X (1E+20 as a Single).
     {-double(float(1E20)), double(float(1E20)), true, false, true},
-    {-kSingle, kSingle, true, false, true},    // legend limit: any Single
-    {-kSingle, kSingle, true, false, true},    // graph scale: any Single
-    {0, 5, true, true, false},                 // consumption categories
-    {-10, 10, true, false, true},              // aspect ratio (0 is refused by the page)
-    {0, 500, false, false, true},              // font size (points)
-    {-32768, 32767, true, false, false},       // line width: an Integer, rounded
-    {-32768, 32767, true, false, false},       // diameter limit: an Integer, rounded
-    {-kSingle, kSingle, true, false, true},    // the interval or lowest value: any Single
-    {0, 6, true, true, false},                 // decimals shown
-    {1, 2147483647, true, true, false},        // pattern time step: a Long above 0
-    {0, 1E3, true, false, true},               // page margin (also to fit the page)
-    {0, 32767, true, true, false},             // copies
-    {-kSingle, kSingle, true, false, true},    // conversion factor: any Single
-    {-DBL_MAX, DBL_MAX, true, false, false},   // filter value: any Double
+    {-kSingle, kSingle, true, false, true},   // legend limit: any Single
+    {-kSingle, kSingle, true, false, true},   // graph scale: any Single
+    {0, 5, true, true, false},                // consumption categories
+    {-10, 10, true, false, true},             // aspect ratio (0 is refused by the page)
+    {0, 500, false, false, true},             // font size (points)
+    {-32768, 32767, true, false, false},      // line width: an Integer, rounded
+    {-32768, 32767, true, false, false},      // diameter limit: an Integer, rounded
+    {-kSingle, kSingle, true, false, true},   // the interval or lowest value: any Single
+    {0, 6, true, true, false},                // decimals shown
+    {1, 2147483647, true, true, false},       // pattern time step: a Long above 0
+    {0, 1E3, true, false, true},              // page margin (also to fit the page)
+    {0, 32767, true, true, false},            // copies
+    {-kSingle, kSingle, true, false, true},   // conversion factor: any Single
+    {-DBL_MAX, DBL_MAX, true, false, false},  // filter value: any Double
 };
 static_assert(sizeof kRanges / sizeof kRanges[0] == std::size_t(kValueFieldCount));
 
-const char* const kFieldNames[] = {
-    "coordinate",       "ground level",       "demand",           "pattern number",
-    "pipe diameter",    "pipe length",        "pipe roughness",   "local loss",
-    "valve diameter",   "valve setting",      "reservoir level",  "reservoir diameter",
-    "reservoir volume", "pressure threshold", "initial quality",  "quality value",
-    "growth year",      "growth percentage",  "specific gravity", "viscosity",
-    "diffusivity",      "limiting potential", "pump speed",       "rule setting",
-    "rule percentage",  "pattern value",      "concentration pattern number", "curve number",
-    "curve value",      "curve coefficient",  "polyline coordinate", "legend limit",
-    "graph scale",      "consumption categories", "aspect ratio",  "font size",
-    "line width",       "diameter limit",     "line width step", "decimals",
-    "pattern time step", "page margin",       "copies",          "conversion factor",
-    "filter value"};
+const char* const kFieldNames[] = {"coordinate",
+                                   "ground level",
+                                   "demand",
+                                   "pattern number",
+                                   "pipe diameter",
+                                   "pipe length",
+                                   "pipe roughness",
+                                   "local loss",
+                                   "valve diameter",
+                                   "valve setting",
+                                   "reservoir level",
+                                   "reservoir diameter",
+                                   "reservoir volume",
+                                   "pressure threshold",
+                                   "initial quality",
+                                   "quality value",
+                                   "growth year",
+                                   "growth percentage",
+                                   "specific gravity",
+                                   "viscosity",
+                                   "diffusivity",
+                                   "limiting potential",
+                                   "pump speed",
+                                   "rule setting",
+                                   "rule percentage",
+                                   "pattern value",
+                                   "concentration pattern number",
+                                   "curve number",
+                                   "curve value",
+                                   "curve coefficient",
+                                   "polyline coordinate",
+                                   "legend limit",
+                                   "graph scale",
+                                   "consumption categories",
+                                   "aspect ratio",
+                                   "font size",
+                                   "line width",
+                                   "diameter limit",
+                                   "line width step",
+                                   "decimals",
+                                   "pattern time step",
+                                   "page margin",
+                                   "copies",
+                                   "conversion factor",
+                                   "filter value"};
 static_assert(sizeof kFieldNames / sizeof kFieldNames[0] == sizeof kRanges / sizeof kRanges[0]);
 
 std::string LimitText(double v) {

@@ -20,9 +20,9 @@
 #include "calc/calc_settings.h"
 #include "calc/engine_settings.h"
 #include "calc/results_engine_util.h"
+#include "editors/control_rules_check.h"
 #include "engine/model_input.h"
 #include "engine/report.h"
-#include "editors/control_rules_check.h"
 #include "engine/settings.h"
 #include "files/project.h"
 #include "files/section_test_util.h"
@@ -109,13 +109,15 @@ std::vector<Place> Places() {
         // The water-quality options' own boxes.
         {ValueField::kQualityValue, "TOWN.WQI", "GLOBAL BULK", 3,
          [single](double v) { GlobalBulkCoeff = single(v); }},
-        {ValueField::kDiffusivity, "TOWN.WQI", "DIFFUSITY", 2, [single](double v) { Diffusivity = single(v); }},
+        {ValueField::kDiffusivity, "TOWN.WQI", "DIFFUSITY", 2,
+         [single](double v) { Diffusivity = single(v); }},
         {ValueField::kLimitingPotential, "TOWN.WQI", "LIMITING", 3,
          [single](double v) { LimitingPotential = single(v); }},
         // A control rule's setting of a pump: its relative speed.
         {ValueField::kPumpSpeed, "TOWN.STF", "LINK PUMP1 CLOSED IF", 3,
          [](double v) {
-             ControlRules(1).RuleText = RegionalRuleText("LINK PUMP1 " + FileText(v) + " IF NODE TOWER ABOVE 5.5");
+             ControlRules(1).RuleText =
+                 RegionalRuleText("LINK PUMP1 " + FileText(v) + " IF NODE TOWER ABOVE 5.5");
          }},
     };
 }

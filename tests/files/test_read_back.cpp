@@ -58,10 +58,10 @@ protected:
 // Each planted value stands for a window that stores a value beyond the table unchecked.
 struct Plant {
     const char* what;
-    const char* file;       // the file told of
-    const char* line;       // what the message shows of the refused line
-    const char* reason;     // the reader's reason, as the message gives it
-    const char* windows;    // where the value is changed
+    const char* file;     // the file told of
+    const char* line;     // what the message shows of the refused line
+    const char* reason;   // the reader's reason, as the message gives it
+    const char* windows;  // where the value is changed
     std::function<void()> store;
 };
 
@@ -85,7 +85,8 @@ TEST_F(ReadBackTest, AValueItsReaderRefusesFailsTheSaveAndReplacesNothing) {
          }},
         {"pipe diameter", "TOWN.BAS", "P01", "pipe diameter", "Edit > Link",
          [] { LinkDiameters(FindLinkIndex("P01")) = LinkRecords(FindLinkIndex("P01")).Diameter = 1E30f; }},
-        {"ground level", "TOWN.XY", "J01", "ground level", "Edit > Node", [] { NodeZ(FindNodeIndex("J01")) = 1E30; }},
+        {"ground level", "TOWN.XY", "J01", "ground level", "Edit > Node",
+         [] { NodeZ(FindNodeIndex("J01")) = 1E30; }},
         {"polyline point", "TOWN.CON", "1E+30", "coordinate of a polyline", "Edit > Polylines",
          [] { ContourLines(1).Points(1).Y = 1E30f; }},
     };
@@ -99,7 +100,8 @@ TEST_F(ReadBackTest, AValueItsReaderRefusesFailsTheSaveAndReplacesNothing) {
         EXPECT_FALSE(SaveProject());
         ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
         const std::string& told = ui_.messages[0].prompt;
-        for (const char* part : {p.file, "Error in line", p.line, p.reason, p.windows, "Every file stays as it was"})
+        for (const char* part :
+             {p.file, "Error in line", p.line, p.reason, p.windows, "Every file stays as it was"})
             EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
         EXPECT_EQ(Files(), before);
         EXPECT_TRUE(ProjectModified);

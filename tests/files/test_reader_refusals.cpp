@@ -394,9 +394,10 @@ TEST_F(ReaderRefusalTest, PolylineColourBeyondALongIsThatLinesError) {
         WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"* 255 ON A", "1 2", point}));
         EXPECT_EQ(ReadConFile(), kConFileBadLine);
         ASSERT_EQ(ui_.messages.size(), 1u);
-        EXPECT_EQ(ui_.messages[0].prompt, std::string("Error in line 3 of polylines file P.CON:\r\n") + point +
-                                              "\r\nThe coordinate of a polyline of the line lies outside what "
-                                              "the calculation takes. Type a number from -1E+20 to 1E+20.");
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  std::string("Error in line 3 of polylines file P.CON:\r\n") + point +
+                      "\r\nThe coordinate of a polyline of the line lies outside what "
+                      "the calculation takes. Type a number from -1E+20 to 1E+20.");
     }
 }
 

@@ -282,8 +282,7 @@ void LinkWindow::ConnectFields() {
                                                                  {VSet, LinkField::kSetting},
                                                                  {Vpv, LinkField::kValveLoss},
                                                                  {BulkCoeff, LinkField::kBulk},
-                                                                 {WallCoeff, LinkField::kWall}})
-    {
+                                                                 {WallCoeff, LinkField::kWall}}) {
         GuardTextBox(box, LinkFieldCaption(field), [this, field](const std::string& text) {
             return LinkBoxRefusal(field, LinkTypeCode(FromQ(TypeBox->currentText())), text);
         });

@@ -14,8 +14,8 @@
 
 #include "files/file_paths.h"
 #include "graphs/qt/graph_form.h"
-#include "model/qt/number_rows.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "model/run_errors.h"
 #include "platform/qt/modal_script.h"

@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "editors/qt/editor_widgets.h"
-#include "model/value_limits.h"
 #include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
+#include "model/value_limits.h"
 #include "options/qt/options_form.h"
 #include "options/qt/options_form_parts.h"
 #include "platform/qt/qtext.h"

@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "editors/qt/editor_widgets.h"
-#include "model/value_limits.h"
 #include "map/qt/draw_target.h"
 #include "map/qt/map_form.h"
 #include "model/app_objects.h"
@@ -19,6 +18,7 @@
 #include "model/model_state.h"
 #include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
+#include "model/value_limits.h"
 #include "options/qt/options_form.h"
 #include "options/qt/options_form_parts.h"
 #include "platform/qt/qtext.h"
@@ -150,7 +150,8 @@ int32_t ucOptMap::SaveSettings() {
         f.codes[i] = lists[i]->currentIndex() < 0 ? -1 : lists[i]->currentData().toInt();
     if (cboFontType->currentIndex() >= 0) f.fontName = FromQ(cboFontType->currentText());
     // A size nobody changed stays the size stored.
-    f.fontSize = txtFontSize->text() == fontSizeFilled_ ? RegionalSingleText(MapFontSize) : BoxTextOf(txtFontSize);
+    f.fontSize =
+        txtFontSize->text() == fontSizeFilled_ ? RegionalSingleText(MapFontSize) : BoxTextOf(txtFontSize);
     f.scheme = MapColorScheme;
     for (int i = 0; i < 3; ++i)
         if (MapColor[i]->isChecked()) f.scheme = i;

@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <string>
 
-#include "model/qt/number_rows.h"
 #include "model/app_objects.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "options/qt/options_form.h"
 #include "options/qt/options_form_parts.h"

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/qt/number_rows.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "platform/fs.h"
 #include "platform/qt/qtext.h"

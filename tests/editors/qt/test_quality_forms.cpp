@@ -218,7 +218,8 @@ TEST_F(QualityFormsTest, PastesInTheNumberBoxesAndTheGridAreReadAsPastedOrRefuse
         });
         ASSERT_EQ(messages_.size(), 2u);
         EXPECT_EQ(messages_[0],
-                  "Over-all bulk reaction coefficient: \"fluoride\" is not a number. Type a number from -1000000 to "
+                  "Over-all bulk reaction coefficient: \"fluoride\" is not a number. Type a number from "
+                  "-1000000 to "
                   "1000000.");
         EXPECT_EQ(messages_[1],
                   "Pasted cells not taken: 1. The first, \"fluoride\" in row 1, column 2: "
@@ -245,13 +246,15 @@ TEST_F(QualityFormsTest, ChemicalSettingsRefuseWhatIsNoNumberAndKeepWhatWasTyped
         const char* saved;  // the file's line once corrected
     } cases[] = {
         {".", "GlBulkCoeff", "-0.5-0.7",
-         "Over-all bulk reaction coefficient: \"-0.5-0.7\" is not a number. Type a number from -1000000 to 1000000.",
+         "Over-all bulk reaction coefficient: \"-0.5-0.7\" is not a number. Type a number from -1000000 to "
+         "1000000.",
          "GLOBAL BULK -.5"},
         {",", "GlBulkCoeff", "-0.5-0.7",
-         "Over-all bulk reaction coefficient: \"-0,5-0,7\" is not a number. Type a number from -1000000 to 1000000.",
+         "Over-all bulk reaction coefficient: \"-0,5-0,7\" is not a number. Type a number from -1000000 to "
+         "1000000.",
          "GLOBAL BULK -.5"},
-        {".", "GlWallCoeff", "1e39", "Over-all wall reaction coefficient: Type a number from -1000000 to 1000000.",
-         "GLOBAL WALL -.5"},
+        {".", "GlWallCoeff", "1e39",
+         "Over-all wall reaction coefficient: Type a number from -1000000 to 1000000.", "GLOBAL WALL -.5"},
         {",", "MaxConc", "1.2.3",
          "Limiting Potential: \"1,2,3\" is not read as a number: type it without digit grouping and with one "
          "decimal mark (\",\", or a point or comma). Type a number from 0 to 1000000.",

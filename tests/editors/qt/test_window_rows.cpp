@@ -5,8 +5,8 @@
 // why; nothing of it reaches File > Save, and the project opens again whole.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -65,33 +65,36 @@ protected:
 
 TEST_F(WindowRowsTest, WaterQualityCoefficientsBeyondTheirRowAreRefusedAndTheFileStaysReadable) {
     const float bulk = GlobalBulkCoeff, wall = GlobalWallCoeff;
-    OpenFromMenu<QuaOptionsForm>({"mnuEdit", "mnuEditQual"}, "mnuEditQualOptions", [this](QuaOptionsForm& form) {
-        ModalScript::Push([this](QDialog* d) {
-            auto* chemical = dynamic_cast<SpreadOptionsForm*>(d);
-            ASSERT_TRUE(chemical);
-            // A paste the row refuses is not taken; the box keeps its text.
-            const QString before = chemical->GlBulkCoeff->text();
-            ExpectMessage();
-            PasteInto(chemical->GlBulkCoeff, "1E30");
-            EXPECT_EQ(chemical->GlBulkCoeff->text(), before);
-            // Typed, it is refused by OK, naming the box; the dialog stays open on it.
-            chemical->GlWallCoeff->setFocus();
-            test::TypeOverText(chemical->GlWallCoeff, "1E30");
-            ExpectMessage();
-            chemical->OK->click();
-            EXPECT_TRUE(chemical->isVisible());
-            EXPECT_EQ(FromQ(chemical->GlWallCoeff->text()), "1E30");
-            // A diffusivity below 0 and a limiting potential beyond a million too.
-            test::TypeOverText(chemical->GlWallCoeff, "-0.2");
-            test::TypeOverText(chemical->DiffCoeff, "-1");
-            ExpectMessage();
-            chemical->OK->click();
-            EXPECT_TRUE(chemical->isVisible());
-            chemical->Cancel->click();
-        });
-        form.Option1[1]->setChecked(true);
-        form.OK->click();
-    });
+    OpenFromMenu<QuaOptionsForm>({"mnuEdit", "mnuEditQual"}, "mnuEditQualOptions",
+                                 [this](QuaOptionsForm& form) {
+                                     ModalScript::Push([this](QDialog* d) {
+                                         auto* chemical = dynamic_cast<SpreadOptionsForm*>(d);
+                                         ASSERT_TRUE(chemical);
+                                         // A paste the row refuses is not taken; the box keeps its text.
+                                         const QString before = chemical->GlBulkCoeff->text();
+                                         ExpectMessage();
+                                         PasteInto(chemical->GlBulkCoeff, "1E30");
+                                         EXPECT_EQ(chemical->GlBulkCoeff->text(), before);
+                                         // Typed, it is refused by OK, naming the box; the dialog stays open
+                                         // on it.
+                                         chemical->GlWallCoeff->setFocus();
+                                         test::TypeOverText(chemical->GlWallCoeff, "1E30");
+                                         ExpectMessage();
+                                         chemical->OK->click();
+                                         EXPECT_TRUE(chemical->isVisible());
+                                         EXPECT_EQ(FromQ(chemical->GlWallCoeff->text()), "1E30");
+                                         // A diffusivity below 0 and a limiting potential beyond a million
+                                         // too.
+                                         test::TypeOverText(chemical->GlWallCoeff, "-0.2");
+                                         test::TypeOverText(chemical->DiffCoeff, "-1");
+                                         ExpectMessage();
+                                         chemical->OK->click();
+                                         EXPECT_TRUE(chemical->isVisible());
+                                         chemical->Cancel->click();
+                                     });
+                                     form.Option1[1]->setChecked(true);
+                                     form.OK->click();
+                                 });
     ASSERT_EQ(messages_.size(), 3u);
     EXPECT_EQ(messages_[0], "Over-all bulk reaction coefficient: Type a number from -1000000 to 1000000.");
     EXPECT_EQ(messages_[1], "Over-all wall reaction coefficient: Type a number from -1000000 to 1000000.");
@@ -148,10 +151,12 @@ TEST_F(WindowRowsTest, AGrowthRateThatWouldOverflowTheDemandIsRefusedByTheGrid) 
         EXPECT_FALSE(form.isVisible());
     });
     ASSERT_EQ(messages_.size(), 2u);
-    EXPECT_EQ(messages_[0], "Pasted cells not taken: 1. The first, \"999\" in row 2, column 11: "
-                            "Type a number from -100 to 25.");
-    EXPECT_EQ(messages_[1], "Pasted cells not taken: 1. The first, \"1899\" in row 3, column 4: "
-                            "Type a whole number from 1900 to 3000.");
+    EXPECT_EQ(messages_[0],
+              "Pasted cells not taken: 1. The first, \"999\" in row 2, column 11: "
+              "Type a number from -100 to 25.");
+    EXPECT_EQ(messages_[1],
+              "Pasted cells not taken: 1. The first, \"1899\" in row 3, column 4: "
+              "Type a whole number from 1900 to 3000.");
     ASSERT_GE(GrowthRates.UBound(), 2);
     SaveAndReopen();
     // The patterns file keeps a growth pattern's years and percentages from the first on.
@@ -202,9 +207,10 @@ TEST_F(WindowRowsTest, FileSaveOfAValueItsReaderRefusesReplacesNothingAndSaysWhe
     main_->ApplyMenuState("mnuFile");
     main_->Item("mnuFileSave")->trigger();
     ASSERT_EQ(messages_.size(), 1u);
-    for (const char* part : {"The project was not saved: TOWN.WQI would hold a line that the program cannot read back.",
-                             "Error in line", "GLOBAL BULK  1E+30", "Type a number from -1000000 to 1000000.",
-                             "The value is changed in Edit > Water Quality."})
+    for (const char* part :
+         {"The project was not saved: TOWN.WQI would hold a line that the program cannot read back.",
+          "Error in line", "GLOBAL BULK  1E+30", "Type a number from -1000000 to 1000000.",
+          "The value is changed in Edit > Water Quality."})
         EXPECT_NE(messages_[0].find(part), std::string::npos) << part << "\n" << messages_[0];
     EXPECT_EQ(File("TOWN.WQI"), wqi);
     EXPECT_EQ(File("TOWN.STF"), stf);

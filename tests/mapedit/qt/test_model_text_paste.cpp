@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "files/model_clip.h"
-#include "platform/clipboard.h"
 #include "mapedit/qt/map_edit_window_test_util.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "platform/clipboard.h"
 
 namespace pelmo::test {
 namespace {

@@ -322,7 +322,8 @@ TEST_F(OptionsFormTest, PastedNumbersAreReadAsPastedUnderEitherSymbolAndSavedSo)
             PushMessageAnswer(messages);
             PasteInto(form.Calc->txtMass, "fluoride");
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0], "Specific mass: \"fluoride\" is not a number. Type a number above 0, up to 10000.");
+            EXPECT_EQ(messages[0],
+                      "Specific mass: \"fluoride\" is not a number. Type a number above 0, up to 10000.");
             EXPECT_NE(Text(form.Calc->txtMass), "fluoride");
             PasteInto(form.Calc->txtMass, c.mass);
             PasteInto(form.Calc->txtViscosity, c.viscosity);
@@ -373,17 +374,31 @@ TEST_F(OptionsFormTest, OkWritesBackEveryValueNobodyTouchedToItsLastDigit) {
         DynamicLineWidth = true;
         DlwInterval = 50.123457f;
         DlwMinimumValue = 0.33333334f;
-        const std::vector<float> before = {Viscosity,     Density,        DefaultPressureThreshold,
-                                           settings.DefElevation, settings.DefDiameter, settings.DefRoughness,
-                                           MapFontSize,   float(MapAspectRatio), DlwInterval, DlwMinimumValue};
+        const std::vector<float> before = {Viscosity,
+                                           Density,
+                                           DefaultPressureThreshold,
+                                           settings.DefElevation,
+                                           settings.DefDiameter,
+                                           settings.DefRoughness,
+                                           MapFontSize,
+                                           float(MapAspectRatio),
+                                           DlwInterval,
+                                           DlwMinimumValue};
         Options([&](frmOptions& form) {
             EXPECT_EQ(Text(form.Calc->txtViscosity), "1" + symbols.decimal + "021933 e-06");
             Press(form.cmdOK);
             EXPECT_FALSE(form.isVisible());
         });
-        const std::vector<float> after = {Viscosity,     Density,        DefaultPressureThreshold,
-                                          settings.DefElevation, settings.DefDiameter, settings.DefRoughness,
-                                          MapFontSize,   float(MapAspectRatio), DlwInterval, DlwMinimumValue};
+        const std::vector<float> after = {Viscosity,
+                                          Density,
+                                          DefaultPressureThreshold,
+                                          settings.DefElevation,
+                                          settings.DefDiameter,
+                                          settings.DefRoughness,
+                                          MapFontSize,
+                                          float(MapAspectRatio),
+                                          DlwInterval,
+                                          DlwMinimumValue};
         EXPECT_EQ(after, before);
     }
     // The usual viscosity keeps its two decimals.

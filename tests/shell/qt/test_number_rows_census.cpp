@@ -17,8 +17,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -103,8 +103,8 @@ protected:
     // session, open another project or start a program are left out.
     void ChooseEveryItem() {
         static const std::set<std::string> kLeftOut = {
-            "mnuFileOpen", "mnuFileClose", "mnuFileExit", "mnuFileSaveAs", "mnuFileWorkSpaceOpen",
-            "mnuEditEditor", "mnuReliabilityCalc", "mnuViewClear"};
+            "mnuFileOpen",          "mnuFileClose",  "mnuFileExit",        "mnuFileSaveAs",
+            "mnuFileWorkSpaceOpen", "mnuEditEditor", "mnuReliabilityCalc", "mnuViewClear"};
         for (QAction* top : main_->menuBar()->actions()) {
             QMenu* menu = top->menu();
             if (!menu) continue;
@@ -124,8 +124,8 @@ protected:
             }
             const std::string name = FromQ(item->objectName());
             // The recent projects open another project.
-            if (name.empty() || leftOut.count(name) || name.rfind("mnuFileArray", 0) == 0 || !item->isEnabled() ||
-                AppObject().Status == 0)
+            if (name.empty() || leftOut.count(name) || name.rfind("mnuFileArray", 0) == 0 ||
+                !item->isEnabled() || AppObject().Status == 0)
                 continue;
             emit menu->aboutToShow();
             if (!item || !item->isEnabled()) continue;
@@ -195,8 +195,8 @@ protected:
         ASSERT_TRUE(map);
         const QPointF p(10, 10);
         QWidget* legend = map->LegendBoxes[0];
-        QMouseEvent release(QEvent::MouseButtonRelease, p, legend->mapToGlobal(p), Qt::RightButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, legend->mapToGlobal(p), Qt::RightButton,
+                            Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(legend, &release);
         ModalScript::Clear();
     }
@@ -223,15 +223,16 @@ TEST_F(NumberRowsCensusTest, EveryNumberBoxAndCellOfEveryWindowHasItsRow) {
     std::string listing, missing;
     for (const auto& [field, row] : census_.fields) {
         listing += field + " -> " + (row.empty() ? "(none)" : row) + "\n";
-        if (row.empty() || !IsNumberRowName(row)) missing += field + (row.empty() ? "" : " (" + row + ")") + "\n";
+        if (row.empty() || !IsNumberRowName(row))
+            missing += field + (row.empty() ? "" : " (" + row + ")") + "\n";
     }
     RecordProperty("census", listing);
     EXPECT_TRUE(missing.empty()) << "number fields without a row of the table:\n" << missing;
     // The windows of the four that checked against limits of their own are among those walked.
     for (const char* known :
          {"SpreadOptionsForm/GlBulkCoeff", "frmOptions/txtViscosity", "frmPatterns/PatGrid5 column 11",
-          "HydrForm/HYear", "LegendForm/ScaleBox0", "GraphOptions/MinYBox",
-          "NodeForm/NdMV", "LinkForm/Diam", "CurveForm/Grid2 column 3", "ContourForm/Grid1 column 1"})
+          "HydrForm/HYear", "LegendForm/ScaleBox0", "GraphOptions/MinYBox", "NodeForm/NdMV", "LinkForm/Diam",
+          "CurveForm/Grid2 column 3", "ContourForm/Grid1 column 1"})
         EXPECT_TRUE(census_.fields.count(known)) << known << "\n" << listing;
 }
 
