@@ -113,6 +113,10 @@ inline int32_t SafeCLng(const std::string& t) {
 // a leading 0 before the decimal symbol ("0,5"), exponent form for very large or small
 // values ("1,5E-07", "1E+15"). The safe conversions read it back to the same value.
 std::string RegionalNumberText(double value, int digits = 15);
+// The same text of a Single: 7 significant digits, more (up to 9) only where 7 would read
+// back, as a number typed is read, as another Single. A box filled with it and left as it
+// is gives back the value it was filled with.
+std::string RegionalSingleText(float value);
 
 // True when the text is a regional number, or has at least 2 characters and begins with
 // "." or "-." (".5" and "-.25" count as numbers whatever the decimal symbol is).
