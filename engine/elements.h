@@ -25,20 +25,40 @@ inline constexpr auto kHw = [] {
     return c;
 }();
 
+// Binomial coefficients of (1 + e)^-0.9, for Swamee-Jain's 5.74 / Re^0.9.
+inline constexpr int kSjTerms = 10;
+inline constexpr auto kSj = [] {
+    std::array<double, kSjTerms> c{};
+    c[0] = 1.0;
+    for (int i = 1; i < kSjTerms; ++i) c[size_t(i)] = c[size_t(i) - 1] * (-0.9 - (i - 1)) / i;
+    return c;
+}();
+
 // Friction of a pipe: h = r(Q) with the formula's law; roughness in mm (D-W), C (H-W)
-// or n (C-M). The slope is the true derivative (0 at Q = 0 for the power laws).
+// or n (C-M). The slope is the true derivative (0 at Q = 0 for the power laws). What the law
+// needs of the pipe is made once (MakeFriction): no power of the diameter in a trial.
 struct PipeFriction {
-    double hw_r = 0;  // H-W / C-M resistance for the power law (first: read in every trial)
+    // H-W, C-M: the resistance of the power law (first: read in every trial). D-W: the
+    // factor of f Q|Q|, 8 L / (g pi2 D5).
+    double hw_r = 0;
     Formula formula = Formula::kColebrook;
-    double length = 0, diameter = 0, roughness = 0, viscosity = 1.31e-6;
+    double re_per_q = 0;       // D-W: the Reynolds number of 1 m3/s, 4 / (pi D nu)
+    double rough37 = 0;        // D-W: the relative roughness k / D over 3.7
+    double laminar_slope = 0;  // dh/dQ of laminar flow (Hagen-Poiseuille)
+    double x4000 = 0;          // D-W: 1/sqrt(f) at Re 4000, where the transition ends
     LossSlope Eval(double q) const;
     // Eval for a flow close to one evaluated before: the Hazen-Williams power is expanded
     // around the remembered 1/|Q| (*inv_aq_ref) and its r|Q|^0.852 (*t_ref) when the flow
     // moved by at most 10 %, which the iteration's later trials nearly always do; otherwise
-    // it is computed and remembered. Relative error below 1e-12.
+    // it is computed and remembered. Darcy-Weisbach: laminar flow here, linear; Swamee-Jain
+    // expands 5.74 / Re^0.9 around the remembered one (*t_ref) in the same way, up to 5 %;
+    // Colebrook-White starts from the remembered 1/sqrt(f) (*t_ref) of a flow within 10 %.
+    // Relative error below 1e-12.
     LossSlope EvalNear(double q, double* inv_aq_ref, double* t_ref) const {
-        if (formula != Formula::kHazenWilliams) return Eval(q);
-        return EvalNearHazenWilliams(q, inv_aq_ref, t_ref);
+        if (formula == Formula::kHazenWilliams) return EvalNearHazenWilliams(q, inv_aq_ref, t_ref);
+        if (formula == Formula::kChezyManning) return Eval(q);
+        if (std::fabs(q) * re_per_q < 2000.0) return {laminar_slope * q, laminar_slope};
+        return EvalDarcy(q, inv_aq_ref, t_ref);
     }
     // EvalNear of a Hazen-Williams pipe: hw_r is read only when the flow moved too far.
     LossSlope EvalNearHazenWilliams(double q, double* inv_aq_ref, double* t_ref) const {
@@ -63,8 +83,12 @@ struct PipeFriction {
         }
         return {std::copysign(t, q) * aq, 1.852 * t};
     }
-    // dh/dQ of laminar flow (Hagen-Poiseuille), the least slope the pipe has at any flow.
-    double LaminarSlope() const;
+    // dh/dQ of laminar flow, the least slope the pipe has at any flow.
+    double LaminarSlope() const { return laminar_slope; }
+
+private:
+    // Darcy-Weisbach, from the remembered values when they are near (EvalNear).
+    LossSlope EvalDarcy(double q, double* inv_aq_ref, double* v_ref) const;
 };
 PipeFriction MakeFriction(Formula formula, double length_m, double diameter_m, double roughness,
                           double viscosity);

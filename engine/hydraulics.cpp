@@ -38,10 +38,10 @@ constexpr int kMaxHeldSolved = 64;
 // many flow accuracies: the matrix then differs too little to slow the last steps.
 constexpr double kKeepFactorSteps = 30;
 // ... as long as every link's slope is within this fraction of the one in the factor, or it
-// is one of at most kMostUpdates pipes and throttle valves whose own slopes the factor takes
-// in (a change along their paths in it, far cheaper than a factor made anew).
+// is one of the pipes and throttle valves whose own slopes the factor takes in (a change along
+// their paths in it), while those changes cost at most this part of a factor made anew.
 constexpr double kKeepMismatch = 0.05;
-constexpr int kMostUpdates = 16;
+constexpr int64_t kUpdatesPerFactor = 2;
 constexpr double kHeadDropAllowance = 100;  // m
 }  // namespace
 
@@ -426,7 +426,8 @@ void HydraulicSolver::Assemble() {
                 if (LawKeepingSlope(form, l, settled_flow_) > kKeepMismatch) {
                     // Its own slope goes into the kept factor; past the limit the trial is
                     // made again in full: no use going on.
-                    if (updates_.size() >= size_t(kMostUpdates)) {
+                    update_work_ += ldl_.UpdateWork(m.Fixed(l.from) ? -1 : l.from, m.Fixed(l.to) ? -1 : l.to);
+                    if (update_work_ > update_budget_) {
                         keep_mismatch_ = kKeepMismatch + 1;
                         return;
                     }
@@ -518,8 +519,12 @@ void HydraulicSolver::AssembleSupplies(bool matrix) {
         double* diag = diag_.data();
         double* rhs = rhs_.data();
         const double* supply = m.supply.data();
-        std::fill(diag, diag + m.nj, 0.0);
-        for (int n = 0, nj = m.nj; n < nj; ++n) rhs[n] = -supply[n];
+        // The diagonal's zero as a product, which the compiler cannot make a fill of: a fill
+        // is a string instruction that counts each byte it writes.
+        for (int n = 0, nj = m.nj; n < nj; ++n) {
+            rhs[n] = -supply[n];
+            diag[n] = 0.0 * supply[n];
+        }
     }
     for (const int n : pdd_nodes_) {
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
@@ -593,6 +598,8 @@ bool HydraulicSolver::SolveHeads() {
     keep_p_ = factor_current_ && !factor_kept_ && last_dq_ <= reuse_dq_;
     keep_mismatch_ = 0;
     updates_.clear();
+    update_work_ = 0;
+    update_budget_ = ldl_.FactorWork() / kUpdatesPerFactor;
     Assemble();
     // A link whose slope has moved off the kept one would take too short a step and could
     // pass for settled: then this trial is a full one after all, unless the few such links
@@ -651,6 +658,8 @@ bool HydraulicSolver::TakeHeads(TrialChange* change) {
     double dh = 0;
     bool finite = true;
     size_t n = 0;
+    // The heads are taken on the way (a solve that fails ends the run): a copy apart costs
+    // a pass more.
 #if defined(__SSE2__)
     // Two at a time: a value that is not finite makes its product with 0 a NaN, which the
     // sum of those products keeps.
@@ -662,6 +671,7 @@ bool HydraulicSolver::TakeHeads(TrialChange* change) {
             const __m128d x = _mm_loadu_pd(xs + n);
             most = _mm_max_pd(_mm_and_pd(_mm_sub_pd(x, _mm_loadu_pd(heads + n)), magnitude), most);
             nan = _mm_add_pd(nan, _mm_mul_pd(x, zero));
+            _mm_storeu_pd(heads + n, x);
         }
         double lanes[2], sums[2];
         _mm_storeu_pd(lanes, most);
@@ -673,9 +683,9 @@ bool HydraulicSolver::TakeHeads(TrialChange* change) {
     for (; n < nj; ++n) {
         finite = finite && std::isfinite(xs[n]);
         dh = std::max(dh, std::fabs(xs[n] - heads[n]));
+        heads[n] = xs[n];
     }
     if (!finite) return false;
-    std::copy(xs, xs + nj, heads);
     change->max_dh = dh;
     return true;
 }

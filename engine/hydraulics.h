@@ -350,6 +350,7 @@ private:
     // The pipes and throttle valves whose own slopes this trial takes into the kept factor,
     // each with the conductance the factor holds for it.
     std::vector<std::pair<int, double>> updates_;
+    int64_t update_work_ = 0, update_budget_ = 0;  // their work (SparseLdl::UpdateWork), its limit
     // A flow within this of zero (the flow accuracy) has no slope that stops a trial from
     // keeping the factor.
     double settled_flow_ = 0;
