@@ -188,6 +188,22 @@ void HydraulicSolver::InitialFlows() {
     }
 }
 
+namespace {
+// Whether any of the n values is above `limit`, two at a time.
+bool AnyAbove(const double* v, int n, double limit) {
+    int i = 0;
+    bool any = false;
+#if defined(__SSE2__)
+    const __m128d lim = _mm_set1_pd(limit);
+    __m128d acc = _mm_setzero_pd();
+    for (; i + 2 <= n; i += 2) acc = _mm_or_pd(acc, _mm_cmpgt_pd(_mm_loadu_pd(v + i), lim));
+    any = _mm_movemask_pd(acc) != 0;
+#endif
+    for (; i < n; ++i) any = any || v[i] > limit;
+    return any;
+}
+}  // namespace
+
 bool HydraulicSolver::Pdd(int n) const {
     return m_->threshold[size_t(n)] > 1e-4 && m_->demand[size_t(n)] > 0;
 }
@@ -211,8 +227,6 @@ inline void PipeLaw(LinkRt& l, double q, double aq, double* h, double* g) {
 // the terms left out are exact zeros there.
 template <bool kPlain = false>
 inline void PipeCoefficients(LinkRt& l) {
-    l.special = 0;
-    l.shut = false;
     const double q = l.q, aq = std::fabs(q);
     double h, g;
     PipeLaw<kPlain>(l, q, aq, &h, &g);
@@ -245,8 +259,6 @@ inline double ThrottleCoefficient(LinkRt& l) {
     return l.law_t;
 }
 inline void ThrottleCoefficients(LinkRt& l) {
-    l.special = 0;
-    l.shut = false;
     const double q = l.q, aq = std::fabs(q), m = ThrottleCoefficient(l);
     double g = 2 * m * aq + kSmallR;
     if (!(g > l.min_slope)) g = l.min_slope;
@@ -284,7 +296,8 @@ inline void PumpLaw(const LinkRt& l, double q, bool restart, double* h, double* 
     if (restart && q < kPumpLowFlow * s * CurveMaxFlow(*l.curve)) *g = std::max(*g, low);
 }
 
-// The forms of the links that Assemble takes by the short way (HydraulicSolver::open_pipe_).
+// The forms of the links that Assemble takes by the short way (HydraulicSolver::open_pipe_);
+// such a link's `special` and `shut` are cleared when it is given its form.
 constexpr char kPipe = 1, kThrottle = 2, kPlainPipe = 3;
 // The form of a link that is open and carries no forced flow; 0 for the general way.
 inline char ShortForm(const LinkRt& l) {
@@ -519,11 +532,9 @@ void HydraulicSolver::AssembleSupplies(bool matrix) {
         double* diag = diag_.data();
         double* rhs = rhs_.data();
         const double* supply = m.supply.data();
-        // The diagonal's zero as a product, which the compiler cannot make a fill of: a fill
-        // is a string instruction that counts each byte it writes.
         for (int n = 0, nj = m.nj; n < nj; ++n) {
+            diag[n] = 0;
             rhs[n] = -supply[n];
-            diag[n] = 0.0 * supply[n];
         }
     }
     for (const int n : pdd_nodes_) {
@@ -712,7 +723,14 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         LinkRt* links = m.links.data();
         const size_t nl = m.links.size();
         Lane lanes[2];
+        // One test for nearly every link: open, with a law of its own.
         auto flow = [&](LinkRt& l, Lane& lane) {
+            if ((l.special | uint8_t(l.shut)) == 0) {
+                const double qn = l.c + l.p * (head[l.from] - head[l.to]);
+                count(lane, qn, l.q);
+                l.q = qn;
+                return;
+            }
             if (l.special == 1 || l.special == 2) return;
             const double qn = l.special == 3 ? l.c : l.c + l.p * (head[l.from] - head[l.to]);
             if (!l.shut) count(lane, qn, l.q);
@@ -860,8 +878,11 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     const int nj = m.nj;
     const double* threshold = m.threshold.data();
     const double* demand = m.demand.data();
-    for (int n = 0; n < nj; ++n)
-        if (threshold[n] > 1e-4 && demand[n] > 0) pdd_nodes_.push_back(n);
+    // Most networks have no pressure thresholds, nor junctions cut off: a packed pass over
+    // the thresholds (and one over the marks) tells, before a pass that sorts them.
+    if (AnyAbove(threshold, nj, 1e-4))
+        for (int n = 0; n < nj; ++n)
+            if (threshold[n] > 1e-4 && demand[n] > 0) pdd_nodes_.push_back(n);
     // Links change their form between solves only by the caller, who names them; within the
     // last solve every change was taken. A setting or speed the caller changed alters the
     // link's linearisation whatever its form.
@@ -891,7 +912,11 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     double* supply = m.supply.data();
     const char* cut_off = m.cut_off.data();
     const char* isolated = m.isolated.data();
-    if (pdd_nodes_.empty()) {
+    char any_out = 0;
+    for (int n = 0; n < nj; ++n) any_out |= char(cut_off[n] | isolated[n]);
+    if (pdd_nodes_.empty() && !any_out) {
+        for (int n = 0; n < nj; ++n) supply[n] = demand[n];
+    } else if (pdd_nodes_.empty()) {
         for (int n = 0; n < nj; ++n) supply[n] = (cut_off[n] | isolated[n]) ? 0.0 : demand[n];
     } else {
         for (int n = 0; n < nj; ++n)
