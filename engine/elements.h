@@ -57,8 +57,12 @@ struct PipeFriction {
     LossSlope EvalNear(double q, double* inv_aq_ref, double* t_ref) const {
         if (formula == Formula::kHazenWilliams) return EvalNearHazenWilliams(q, inv_aq_ref, t_ref);
         if (formula == Formula::kChezyManning) return Eval(q);
+        return EvalNearDarcy(q, inv_aq_ref, t_ref);
+    }
+    // EvalNear of a Darcy-Weisbach pipe.
+    LossSlope EvalNearDarcy(double q, double* inv_aq_ref, double* v_ref) const {
         if (std::fabs(q) * re_per_q < 2000.0) return {laminar_slope * q, laminar_slope};
-        return EvalDarcy(q, inv_aq_ref, t_ref);
+        return EvalDarcy(q, inv_aq_ref, v_ref);
     }
     // EvalNear of a Hazen-Williams pipe: hw_r is read only when the flow moved too far.
     LossSlope EvalNearHazenWilliams(double q, double* inv_aq_ref, double* t_ref) const {

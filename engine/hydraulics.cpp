@@ -209,11 +209,17 @@ bool HydraulicSolver::Pdd(int n) const {
 }
 
 namespace {
+// The forms of the links that Assemble takes by the short way (HydraulicSolver::open_pipe_);
+// such a link's `special` and `shut` are cleared when it is given its form. A Hazen-Williams
+// or Darcy-Weisbach pipe without a local loss is a plain pipe of its own form.
+constexpr char kPipe = 1, kThrottle = 2, kPlainPipe = 3, kDarcyPipe = 4;
+
 // An open pipe's head loss h and its slope g at flow q (|q| = aq), its local loss included.
-template <bool kPlain>
+template <char kForm>
 inline void PipeLaw(LinkRt& l, double q, double aq, double* h, double* g) {
-    if constexpr (kPlain) {
-        const LossSlope f = l.friction.EvalNearHazenWilliams(q, &l.law_inv_aq, &l.law_t);
+    if constexpr (kForm == kPlainPipe || kForm == kDarcyPipe) {
+        const LossSlope f = kForm == kPlainPipe ? l.friction.EvalNearHazenWilliams(q, &l.law_inv_aq, &l.law_t)
+                                                : l.friction.EvalNearDarcy(q, &l.law_inv_aq, &l.law_t);
         *h = f.h;
         *g = f.g;
     } else {
@@ -222,14 +228,14 @@ inline void PipeLaw(LinkRt& l, double q, double aq, double* h, double* g) {
         *g = f.g + 2 * l.m_local * aq;
     }
 }
-// Coefficients of an open pipe; the slope floor only sets the step, not the solution. A
-// Hazen-Williams pipe without a local loss (kPlain) reads only the first line of its record:
-// the terms left out are exact zeros there.
-template <bool kPlain = false>
+// Coefficients of an open pipe; the slope floor only sets the step, not the solution. A plain
+// Hazen-Williams pipe reads only the first line of its record: the terms left out are exact
+// zeros there.
+template <char kForm = kPipe>
 inline void PipeCoefficients(LinkRt& l) {
     const double q = l.q, aq = std::fabs(q);
     double h, g;
-    PipeLaw<kPlain>(l, q, aq, &h, &g);
+    PipeLaw<kForm>(l, q, aq, &h, &g);
     if (!(g > l.min_slope)) g = l.min_slope;
     l.p = 1.0 / g;
     l.c = q - l.p * h;
@@ -237,11 +243,11 @@ inline void PipeCoefficients(LinkRt& l) {
 // The same with the conductance p of the factored matrix kept: only the law is new. Returns
 // how far the slope the law has now is from the kept one (relative); nothing for a flow
 // within `settled` of zero, whose slope is not known to the flow accuracy anyway.
-template <bool kPlain = false>
+template <char kForm = kPipe>
 inline double PipeLawKeepingSlope(LinkRt& l, double settled) {
     const double q = l.q, aq = std::fabs(q);
     double h, g;
-    PipeLaw<kPlain>(l, q, aq, &h, &g);
+    PipeLaw<kForm>(l, q, aq, &h, &g);
     l.c = q - l.p * h;
     if (!(g > l.min_slope)) g = l.min_slope;
     return aq > settled ? std::fabs(g * l.p - 1.0) : 0.0;
@@ -296,27 +302,40 @@ inline void PumpLaw(const LinkRt& l, double q, bool restart, double* h, double* 
     if (restart && q < kPumpLowFlow * s * CurveMaxFlow(*l.curve)) *g = std::max(*g, low);
 }
 
-// The forms of the links that Assemble takes by the short way (HydraulicSolver::open_pipe_);
-// such a link's `special` and `shut` are cleared when it is given its form.
-constexpr char kPipe = 1, kThrottle = 2, kPlainPipe = 3;
 // The form of a link that is open and carries no forced flow; 0 for the general way.
 inline char ShortForm(const LinkRt& l) {
-    if (IsPipe(l.kind))
-        return l.friction.formula == Formula::kHazenWilliams && l.m_local == 0 ? kPlainPipe : kPipe;
+    if (IsPipe(l.kind)) {
+        if (l.m_local != 0) return kPipe;
+        const Formula f = l.friction.formula;
+        return f == Formula::kHazenWilliams                            ? kPlainPipe
+               : f == Formula::kColebrook || f == Formula::kSwameeJain ? kDarcyPipe
+                                                                       : kPipe;
+    }
     return l.kind == LinkKind::kTcv ? kThrottle : 0;
 }
 inline double LawKeepingSlope(char form, LinkRt& l, double settled) {
-    return form == kPlainPipe ? PipeLawKeepingSlope<true>(l, settled)
-           : form == kPipe    ? PipeLawKeepingSlope(l, settled)
-                              : ThrottleLawKeepingSlope(l, settled);
+    switch (form) {
+        case kPlainPipe:
+            return PipeLawKeepingSlope<kPlainPipe>(l, settled);
+        case kDarcyPipe:
+            return PipeLawKeepingSlope<kDarcyPipe>(l, settled);
+        case kPipe:
+            return PipeLawKeepingSlope(l, settled);
+        default:
+            return ThrottleLawKeepingSlope(l, settled);
+    }
 }
 inline void FormCoefficients(char form, LinkRt& l) {
-    if (form == kPlainPipe)
-        PipeCoefficients<true>(l);
-    else if (form == kPipe)
-        PipeCoefficients(l);
-    else
-        ThrottleCoefficients(l);
+    switch (form) {
+        case kPlainPipe:
+            return PipeCoefficients<kPlainPipe>(l);
+        case kDarcyPipe:
+            return PipeCoefficients<kDarcyPipe>(l);
+        case kPipe:
+            return PipeCoefficients(l);
+        default:
+            return ThrottleCoefficients(l);
+    }
 }
 }  // namespace
 
@@ -352,7 +371,7 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
         case LinkKind::kPipe:
         case LinkKind::kCheckValvePipe:
         case LinkKind::kClosablePipe:
-            PipeLaw<false>(l, q, aq, &h, &g);
+            PipeLaw<kPipe>(l, q, aq, &h, &g);
             break;
         case LinkKind::kPump:
             if (l.curve) PumpLaw(l, q, restart_, &h, &g);

@@ -319,9 +319,9 @@ private:
     std::vector<int> zone_mark_;
     std::vector<char> zone_open_;
     int zone_floods_ = 0, zone_base_ = 0;
-    // Links that are open pipes (1; 3 for Hazen-Williams without a local loss) or open
-    // throttle valves (2) without a forced flow, as of the last UpdateCutOff, which runs at
-    // the start of a solve and after every state change.
+    // Links that are open pipes (1; 3 for Hazen-Williams, 4 for Darcy-Weisbach, without a
+    // local loss) or open throttle valves (2) without a forced flow, as of the last
+    // UpdateCutOff, which runs at the start of a solve and after every state change.
     std::vector<char> open_pipe_;
     std::vector<int> cut_list_;  // the junctions cut off, as of the last UpdateCutOff
     // StandInHeads: the zones' junctions, zone by zone (each zone's first at its start),
