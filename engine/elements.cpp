@@ -105,6 +105,7 @@ void Transition(Formula formula, double re, double a, double x4, double* f, doub
 }
 }  // namespace
 
+// KEEP-UNUSED: the friction tests check each formula's factor by it, apart from a pipe.
 void FrictionFactor(Formula formula, double re, double rr, double* f, double* dfdre) {
     if (re < 2000.0) {
         if (re < 1e-9) re = 1e-9;
