@@ -133,12 +133,6 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
             // are made below.
             lb[7][i] = lb[6][i] == 3.0f ? 1.0f : 0.0f;
         }
-        // The flows and status the hydraulics file takes made where it takes them too.
-        if (kept)
-            for (int i = 0; i < count; ++i) {
-                kept[k0 + i] = float(qs[i] * kSecondsPerHour);
-                kept[size_t(L) + size_t(k0 + i)] = lb[6][i];
-            }
         // The pumps and valves of this run (both lists ascend, as the runs do).
         const size_t ruled_end = size_t(std::lower_bound(record_ruled_.begin() + std::ptrdiff_t(ruled_at),
                                                          record_ruled_.end(), size_t(k0 + count)) -
@@ -167,6 +161,8 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
             lb[3][i] = float(kGravity * gravity_ratio_ * qs[i] * (-dhs[i]));
         }
         if (kept) {
+            std::copy_n(lb[2], count, kept + k0);
+            std::copy_n(lb[6], count, kept + size_t(L) + size_t(k0));
             for (size_t r = ruled_at; r < ruled_end; ++r)
                 kept[2 * size_t(L) + record_ruled_[r]] = HbiSetting(links[record_ruled_[r]]);
         }
