@@ -167,13 +167,9 @@ LossSlope PipeFriction::EvalDarcy(double q, double* inv_aq_ref, double* v_ref) c
     } else if (formula == Formula::kSwameeJain) {
         double b;
         if (std::fabs(e) <= 0.05) {
-            // (1 + e)^-0.9 by its binomial series, Estrin's scheme as for Hazen-Williams; the
-            // first term left out stays below 1e-13 up to 5 %.
-            static_assert(kSjTerms == 10);
-            const double e2 = e * e, e4 = e2 * e2, e8 = e4 * e4;
-            const double a0 = kSj[0] + kSj[1] * e, a1 = kSj[2] + kSj[3] * e, a2 = kSj[4] + kSj[5] * e,
-                         a3 = kSj[6] + kSj[7] * e, a4 = kSj[8] + kSj[9] * e;
-            b = *v_ref * (((a0 + a1 * e2) + (a2 + a3 * e2) * e4) + a4 * e8);
+            // (1 + e)^-0.9 by its binomial series; the first term left out stays below 1e-13
+            // up to 5 %.
+            b = *v_ref * BinomialSeries(kSj, e);
         } else {
             b = SwameeJainB(re);
             *inv_aq_ref = 1.0 / aq;

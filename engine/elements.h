@@ -16,23 +16,25 @@ struct LossSlope {
     double h = 0, g = 0;
 };
 
-// Binomial coefficients of (1 + e)^0.852: kHw[i] multiplies e^i.
-inline constexpr int kHwTerms = 10;
-inline constexpr auto kHw = [] {
-    std::array<double, kHwTerms> c{};
+// The ten first binomial coefficients of (1 + e)^a: c[i] multiplies e^i.
+constexpr std::array<double, 10> BinomialCoefficients(double a) {
+    std::array<double, 10> c{};
     c[0] = 1.0;
-    for (int i = 1; i < kHwTerms; ++i) c[size_t(i)] = c[size_t(i) - 1] * (0.852 - (i - 1)) / i;
+    for (size_t i = 1; i < c.size(); ++i) c[i] = c[i - 1] * (a - double(i - 1)) / double(i);
     return c;
-}();
+}
+// Of (1 + e)^0.852 for Hazen-Williams, and of (1 + e)^-0.9 for Swamee-Jain's 5.74 / Re^0.9.
+inline constexpr auto kHw = BinomialCoefficients(0.852);
+inline constexpr auto kSj = BinomialCoefficients(-0.9);
 
-// Binomial coefficients of (1 + e)^-0.9, for Swamee-Jain's 5.74 / Re^0.9.
-inline constexpr int kSjTerms = 10;
-inline constexpr auto kSj = [] {
-    std::array<double, kSjTerms> c{};
-    c[0] = 1.0;
-    for (int i = 1; i < kSjTerms; ++i) c[size_t(i)] = c[size_t(i) - 1] * (-0.9 - (i - 1)) / i;
-    return c;
-}();
+// (1 + e)^a from its ten first binomial coefficients c (kHw, kSj). In pairs, then by e^2, e^4
+// and e^8 (Estrin's scheme): a chain of four steps, not nine, ahead of a link's division.
+inline double BinomialSeries(const std::array<double, 10>& c, double e) {
+    const double e2 = e * e, e4 = e2 * e2, e8 = e4 * e4;
+    const double a0 = c[0] + c[1] * e, a1 = c[2] + c[3] * e, a2 = c[4] + c[5] * e, a3 = c[6] + c[7] * e,
+                 a4 = c[8] + c[9] * e;
+    return ((a0 + a1 * e2) + (a2 + a3 * e2) * e4) + a4 * e8;
+}
 
 // Friction of a pipe: h = r(Q) with the formula's law; roughness in mm (D-W), C (H-W)
 // or n (C-M). The slope is the true derivative (0 at Q = 0 for the power laws). What the law
@@ -73,13 +75,7 @@ struct PipeFriction {
         if (ae <= 0.1) {
             // (1 + e)^0.852 by its binomial series; the first term left out stays below 1e-12
             // up to 10 %. One form for every step, so that no branch depends on its size.
-            // In pairs, then by e^2, e^4 and e^8 (Estrin's scheme): a chain of four steps,
-            // not nine, ahead of each link's division.
-            static_assert(kHwTerms == 10);
-            const double e2 = e * e, e4 = e2 * e2, e8 = e4 * e4;
-            const double a0 = kHw[0] + kHw[1] * e, a1 = kHw[2] + kHw[3] * e, a2 = kHw[4] + kHw[5] * e,
-                         a3 = kHw[6] + kHw[7] * e, a4 = kHw[8] + kHw[9] * e;
-            t = *t_ref * (((a0 + a1 * e2) + (a2 + a3 * e2) * e4) + a4 * e8);
+            t = *t_ref * BinomialSeries(kHw, e);
         } else {
             t = aq > 0 ? hw_r * std::exp(0.852 * std::log(aq)) : 0.0;
             *inv_aq_ref = aq > 0 ? 1.0 / aq : 0.0;
