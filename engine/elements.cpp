@@ -81,27 +81,29 @@ double RootAt4000(Formula formula, double a) {
     return 1.0 / std::sqrt(f);
 }
 
+// 5.74 / Re^0.9 at Re 4000, where the transition ends.
+const double kSwameeB4000 = SwameeJainB(4000.0);
+
 // Between Re 2000 and 4000, a Hermite cubic that matches the laminar value and slope at 2000
-// and the turbulent ones at 4000, given there by x4 = 1/sqrt(f).
+// and the turbulent ones at 4000, given there by x4 = 1/sqrt(f): in powers of
+// t = (Re - 2000) / 2000, with the end slopes per unit of t.
 void Transition(Formula formula, double re, double a, double x4, double* f, double* ref) {
     const double f2 = 1.0 / (x4 * x4);
-    double ref2;
+    double ref2;  // Re df/dRe at 4000
     if (formula == Formula::kSwameeJain) {
-        // ln(a + b) = -x4 sqrt(kSwamee), below 0.
-        static const double b4 = SwameeJainB(4000.0);
-        ref2 = 1.8 * f2 * (-1.0 / (x4 * std::sqrt(kSwamee))) * b4 / (a + b4);
+        // ln(a + b) = -x4 sqrt(kSwamee) = -x4 ln(10) / 2.
+        ref2 = -1.8 * f2 * kSwameeB4000 / (0.5 * kLn10 * x4 * (a + kSwameeB4000));
     } else {
         const double b = 2.51 / 4000.0, cbu = kColebrook * b / (a + b * x4);
         ref2 = -2.0 / (x4 * x4 * x4) * (cbu * x4 / (1.0 + cbu));
     }
-    const double f1 = 64.0 / 2000.0, d1 = -64.0 / (2000.0 * 2000.0), d2 = ref2 / 4000.0;
-    const double h = 2000.0, t = (re - 2000.0) / h;
-    const double t2 = t * t, t3 = t2 * t;
-    const double h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
-    *f = h00 * f1 + h10 * h * d1 + h01 * f2 + h11 * h * d2;
-    const double dh00 = 6 * t2 - 6 * t, dh10 = 3 * t2 - 4 * t + 1, dh01 = -6 * t2 + 6 * t,
-                 dh11 = 3 * t2 - 2 * t;
-    *ref = re * (dh00 * f1 + dh10 * h * d1 + dh01 * f2 + dh11 * h * d2) / h;
+    // Laminar at 2000: f1 = 64 / 2000, and its slope per unit of t -f1.
+    constexpr double f1 = 64.0 / 2000.0, s1 = -f1;
+    const double s2 = 0.5 * ref2;
+    const double c2 = 3 * (f2 - f1) - 2 * s1 - s2, c3 = 2 * (f1 - f2) + s1 + s2;
+    const double t = (re - 2000.0) / 2000.0;
+    *f = f1 + t * (s1 + t * (c2 + t * c3));
+    *ref = re * (s1 + t * (2 * c2 + 3 * c3 * t)) / 2000.0;
 }
 }  // namespace
 
