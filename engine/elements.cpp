@@ -83,11 +83,12 @@ double RootAt4000(Formula formula, double a) {
 
 // 5.74 / Re^0.9 at Re 4000, where the transition ends.
 const double kSwameeB4000 = SwameeJainB(4000.0);
-
 // Between Re 2000 and 4000, a Hermite cubic that matches the laminar value and slope at 2000
 // and the turbulent ones at 4000, given there by x4 = 1/sqrt(f): in powers of
-// t = (Re - 2000) / 2000, with the end slopes per unit of t.
-void Transition(Formula formula, double re, double a, double x4, double* f, double* ref) {
+// t = (Re - 2000) / 2000, with the end slopes per unit of t. Its two highest coefficients
+// depend on the pipe alone (TransitionCubic), the others on nothing.
+constexpr double kF2000 = 64.0 / 2000.0;  // laminar at 2000; its slope per unit of t is -kF2000
+void TransitionCubic(Formula formula, double a, double x4, double* c2, double* c3) {
     const double f2 = 1.0 / (x4 * x4);
     double ref2;  // Re df/dRe at 4000
     if (formula == Formula::kSwameeJain) {
@@ -97,13 +98,15 @@ void Transition(Formula formula, double re, double a, double x4, double* f, doub
         const double b = 2.51 / 4000.0, cbu = kColebrook * b / (a + b * x4);
         ref2 = -2.0 / (x4 * x4 * x4) * (cbu * x4 / (1.0 + cbu));
     }
-    // Laminar at 2000: f1 = 64 / 2000, and its slope per unit of t -f1.
-    constexpr double f1 = 64.0 / 2000.0, s1 = -f1;
+    constexpr double f1 = kF2000, s1 = -kF2000;
     const double s2 = 0.5 * ref2;
-    const double c2 = 3 * (f2 - f1) - 2 * s1 - s2, c3 = 2 * (f1 - f2) + s1 + s2;
+    *c2 = 3 * (f2 - f1) - 2 * s1 - s2;
+    *c3 = 2 * (f1 - f2) + s1 + s2;
+}
+inline void TransitionAt(double re, double c2, double c3, double* f, double* ref) {
     const double t = (re - 2000.0) / 2000.0;
-    *f = f1 + t * (s1 + t * (c2 + t * c3));
-    *ref = re * (s1 + t * (2 * c2 + 3 * c3 * t)) / 2000.0;
+    *f = kF2000 + t * (-kF2000 + t * (c2 + t * c3));
+    *ref = re * (-kF2000 + t * (2 * c2 + 3 * c3 * t)) / 2000.0;
 }
 }  // namespace
 
@@ -118,8 +121,11 @@ void FrictionFactor(Formula formula, double re, double rr, double* f, double* df
     double x = 0, ref;
     if (re > 4000.0)
         TurbulentFactor(formula, re, rr / 3.7, &x, f, &ref);
-    else
-        Transition(formula, re, rr / 3.7, RootAt4000(formula, rr / 3.7), f, &ref);
+    else {
+        double c2, c3;
+        TransitionCubic(formula, rr / 3.7, RootAt4000(formula, rr / 3.7), &c2, &c3);
+        TransitionAt(re, c2, c3, f, &ref);
+    }
     *dfdre = ref / re;
 }
 
@@ -165,7 +171,14 @@ LossSlope PipeFriction::EvalDarcy(double q, double* inv_aq_ref, double* v_ref) c
     double f, ref;
     const double e = aq * *inv_aq_ref - 1.0;
     if (re <= 4000.0) {
-        Transition(formula, re, rough37, x4000, &f, &ref);
+        // The cubic's own coefficients are remembered in place of the turbulent values, its
+        // highest (below 0) where 1/|Q| was: a turbulent flow then finds no value near it.
+        double c2 = *v_ref, c3 = *inv_aq_ref;
+        if (!(c3 < 0)) {
+            TransitionCubic(formula, rough37, x4000, &c2, &c3);
+            if (c3 < 0) *inv_aq_ref = c3, *v_ref = c2;
+        }
+        TransitionAt(re, c2, c3, &f, &ref);
     } else if (formula == Formula::kSwameeJain) {
         double b;
         if (std::fabs(e) <= 0.05) {

@@ -55,6 +55,8 @@ struct PipeFriction {
     // it is computed and remembered. Darcy-Weisbach: laminar flow here, linear; Swamee-Jain
     // expands 5.74 / Re^0.9 around the remembered one (*t_ref) in the same way, up to 5 %;
     // Colebrook-White starts from the remembered 1/sqrt(f) (*t_ref) of a flow within 10 %.
+    // In the transition between Re 2000 and 4000 the two hold the pipe's own coefficients of
+    // the cubic instead.
     // Relative error below 1e-12.
     LossSlope EvalNear(double q, double* inv_aq_ref, double* t_ref) const {
         if (formula == Formula::kHazenWilliams) return EvalNearHazenWilliams(q, inv_aq_ref, t_ref);
