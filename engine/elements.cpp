@@ -199,7 +199,7 @@ LossSlope PipeFriction::EvalDarcy(double q, double* inv_aq_ref, double* v_ref) c
         *v_ref = x;
     }
     const double t = hw_r * aq;
-    LossSlope r{std::copysign(t * f, q) * aq, t * (2.0 * f + ref)};
+    LossSlope r{t * f * q, t * (2.0 * f + ref)};  // t f q = f r Q|Q|, with t = r |Q|
     if (r.g <= 0) r.g = t * f;
     return r;
 }
