@@ -335,9 +335,9 @@ private:
     std::vector<int> zone_mark_;
     std::vector<char> zone_open_;
     int zone_floods_ = 0, zone_base_ = 0;
-    // Links that are open pipes (1; 3 for Hazen-Williams without a local loss) or open
-    // throttle valves (2) without a forced flow, as of the last UpdateCutOff, which runs at
-    // the start of a solve and after every state change.
+    // Links that are open pipes (1; 3 for Hazen-Williams, 4 for Darcy-Weisbach, without a
+    // local loss) or open throttle valves (2) without a forced flow, as of the last
+    // UpdateCutOff, which runs at the start of a solve and after every state change.
     std::vector<char> open_pipe_;
     std::vector<int> cut_list_;  // the junctions cut off, as of the last UpdateCutOff
     // StandInHeads: the zones' junctions, zone by zone (each zone's first at its start),
@@ -366,6 +366,7 @@ private:
     // The pipes and throttle valves whose own slopes this trial takes into the kept factor,
     // each with the conductance the factor holds for it.
     std::vector<std::pair<int, double>> updates_;
+    int64_t update_work_ = 0, update_budget_ = 0;  // their work (SparseLdl::UpdateWork), its limit
     // A flow within this of zero (the flow accuracy) has no slope that stops a trial from
     // keeping the factor.
     double settled_flow_ = 0;

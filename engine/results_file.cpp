@@ -131,6 +131,19 @@ bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& p
     return true;
 }
 
+// Moves n bytes to an earlier place of the same buffer (to < from) in 16-byte steps, each read
+// before it is written over: memmove would make a long stretch a string instruction, which
+// counts as one for each byte it moves.
+void MoveDown(char* to, const char* from, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#endif
+    for (; i < n; ++i) to[i] = from[i];
+}
+
 // Writes n bytes at offset `at` of the file, past its stream's buffer (flushed before the
 // first such write); false with errno set when they could not all be written.
 bool WriteAt(std::FILE* f, const void* data, size_t n, long long at) {
@@ -152,9 +165,9 @@ bool WriteWindows::Start(std::FILE* f, long long from, size_t span) {
     held_from_ = from;
     base_ = from - from % (long long)kWindow;
     // Room for what of the first window stands before `from`, or for the part of a window
-    // left over from the last stretch, and a stretch; and a window more, so that what is
-    // left over moves to the buffer's start only every other stretch or so.
-    size_ = span > 0 ? 2 * kWindow + span : 0;
+    // left over from the last stretch, and two stretches; and a window more, so that what is
+    // left over moves to the buffer's start only every third stretch or so.
+    size_ = span > 0 ? 2 * kWindow + 2 * span : 0;
     buffer_.reset(size_ > 0 ? new char[size_] : nullptr);
     span_ = span;
     return true;
@@ -195,7 +208,7 @@ bool WriteWindows::Complete(long long upto, bool all) {
     if (upto - base_ + (long long)span_ > (long long)size_) {
         const long long keep = held_from_ - held_from_ % window;
         if (keep > base_ && upto > keep)
-            std::memmove(buffer_.get(), buffer_.get() + (keep - base_), size_t(upto - keep));
+            MoveDown(buffer_.get(), buffer_.get() + (keep - base_), size_t(upto - keep));
         base_ = keep;
     }
     return true;

@@ -544,7 +544,7 @@ TEST_P(PublicNetwork, AgreesWithTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(EngineNetworks, PublicNetwork,
                          ::testing::Values("Net1", "Net3", "ky1", "ky9", "net6848", "BAK", "GES4-9",
-                                           "PacificCity", "Net6"),
+                                           "PacificCity", "Net6", "L-TOWN"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
