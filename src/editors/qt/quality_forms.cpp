@@ -213,10 +213,8 @@ SpreadOptionsForm::SpreadOptionsForm(QWidget* parent) : QDialog(parent) {
         grid->addWidget(*r.commentBox, line, 3);
         ++line;
     }
-    AttachKeyFilter(GlBulkCoeff, FilterSignedDecimalKey);
-    AttachKeyFilter(GlWallCoeff, FilterFloatKey);
-    AttachKeyFilter(DiffCoeff, FilterFloatKey);
-    AttachKeyFilter(MaxConc, FilterDecimalKey);
+    for (QLineEdit* box : {GlBulkCoeff, GlWallCoeff, DiffCoeff, MaxConc})
+        AttachKeyFilter(box, FilterDecimalKey);
     // The key filters take no Ctrl+V: a paste goes through the reading of every number.
     for (const Row& r : rows)
         if (*r.value != ChemText) GuardNumberBox(*r.value, r.caption);

@@ -110,8 +110,8 @@ frmSearchCoords::frmSearchCoords(QWidget* parent) : QDialog(parent) {
     grid->addWidget(lblYunit, 1, 2);
     grid->addWidget(cmdOK, 1, 3);
     // Digits, the decimal symbol ("." becomes it) and "-"; other keys beep.
-    AttachKeyFilter(txtXcoord, FilterSignedDecimalKey);
-    AttachKeyFilter(txtYcoord, FilterSignedDecimalKey);
+    AttachKeyFilter(txtXcoord, FilterDecimalKey);
+    AttachKeyFilter(txtYcoord, FilterDecimalKey);
     for (QLineEdit* box : {txtXcoord, txtYcoord}) box->installEventFilter(this);
     // A paste is taken when the box then holds a coordinate, and told why not otherwise.
     for (auto [box, id] : {std::pair<QLineEdit*, int32_t>{txtXcoord, 47}, {txtYcoord, 48}})

@@ -52,7 +52,7 @@ SelectForm::SelectForm(QWidget* parent) : QDialog(parent) {
     Oplist->setObjectName("Oplist");
     VText = new QLineEdit(this);
     VText->setObjectName("VText");
-    AttachKeyFilter(VText, FilterSignedDecimalKey);
+    AttachKeyFilter(VText, FilterDecimalKey);
     OK = new QPushButton(ToQ(Str(10)), this);
     OK->setObjectName("OK");
     Cancel = new QPushButton(ToQ(Str(3)), this);

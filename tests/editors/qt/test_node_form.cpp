@@ -596,6 +596,35 @@ TEST_F(NodeFormTest, PastesGoThroughTheChecksOfTypingAndSayWhatTheyRefused) {
     EXPECT_EQ(NodeDemandCounts(FindNodeIndex("J27")), 3);
 }
 
+// A number whose one mark is the locale's grouping symbol before three digits may be meant a
+// thousand times larger: pasted into a box it is refused with both readings, the box keeping
+// its text; under a decimal comma a pasted "1.5" is 1,5.
+TEST_F(NodeFormTest, APastedNumberThatMayBeGroupedIsRefusedWithBothReadings) {
+    for (const RegionalSymbols& symbols : {test::PointSymbols(), test::CommaSymbols()}) {
+        test::ScopedRegional regional(symbols);
+        const bool comma = symbols.decimal == ",";
+        messages_.clear();
+        EditFromPopup("J27", [&](NodeForm& form) {
+            const std::string before = Text(form.NdMV);
+            Answer();
+            Paste(form.NdMV, comma ? "1.250" : "1,250");
+            EXPECT_EQ(Text(form.NdMV), before);
+            Paste(form.NdMV, comma ? "1.5" : "1,5");
+            EXPECT_FALSE(form.Validate(form.NdMV));
+            EXPECT_EQ(Text(form.NdMV), comma ? "1,5" : "1.5");
+            form.OK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0],
+                  comma ? "Ground level: \"1.250\" can be read as 1250 or as 1,25: type the number you "
+                          "mean. Type a number from -100000 to 100000."
+                        : "Ground level: \"1,250\" can be read as 1250 or as 1.25: type the number you "
+                          "mean. Type a number from -100000 to 100000.");
+        EXPECT_DOUBLE_EQ(NodeZ(FindNodeIndex("J27")), 1.5);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // The total-demand window
 
