@@ -47,6 +47,23 @@ void Refuse(int16_t& keyAscii) {
     Beep();
 }
 
+// A typed "." or "," becomes the decimal symbol, but for the locale's digit-grouping symbol:
+// that one stays as typed, so that the reader of typed numbers tells a decimal mark ("1,5")
+// from grouping ("1,250", refused with both readings) on what the user typed, rather than
+// the key turning grouping into a decimal mark a thousand times smaller.
+void MarkToDecimal(int16_t& keyAscii) {
+    if (keyAscii != '.' && keyAscii != ',') return;
+    const RegionalSymbols& r = Regional();
+    if (r.grouping.size() == 1 && r.grouping != r.decimal && r.grouping[0] == char(keyAscii)) return;
+    keyAscii = int16_t(static_cast<unsigned char>(DecimalSymbol()));
+}
+
+// A decimal mark as the reader takes one: the decimal symbol, "." or ",".
+bool IsMark(int16_t keyAscii) {
+    return keyAscii == '.' || keyAscii == ',' ||
+           keyAscii == int16_t(static_cast<unsigned char>(DecimalSymbol()));
+}
+
 // The cursor (after a selection is deleted) stands just after an "E" or "e".
 bool AfterExponentMark(const TextBoxState& box) {
     const int32_t at = box.selStart;
@@ -65,11 +82,7 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
         keyAscii = 0;
         return 0;
     }
-    const int16_t decimal = int16_t(static_cast<unsigned char>(DecimalSymbol()));
-    if (keyAscii == '.' && decimal == ',')
-        keyAscii = ',';
-    else if (keyAscii == ',' && decimal == '.')
-        keyAscii = '.';
+    MarkToDecimal(keyAscii);
 
     // A box that takes a decimal mark takes a number written with an exponent as well, as
     // the reader of typed numbers does ("1E-40" is no more than "0.0...01").
@@ -79,7 +92,7 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
         if (IsFileNameForbidden(keyAscii) && !(allowDecimal && allowNegative)) refusal = 1;
     } else if ((keyAscii == '-' || keyAscii == '+') && exponentAllowed && AfterExponentMark(box)) {
         // The exponent's sign is typed as it stands; it toggles nothing.
-    } else if (keyAscii == decimal && !allowDecimal) {
+    } else if (IsMark(keyAscii) && !allowDecimal) {
         refusal = 1;
     } else if (keyAscii == '-' && !allowNegative) {
         refusal = 1;
@@ -93,7 +106,10 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
             box.selLength = 0;
             selStart = int32_t(from);
         }
-        if (keyAscii == decimal && box.text.find(char(decimal)) != std::string::npos) {
+        // One mark: a second is grouping, which no number box takes.
+        const char decimal = DecimalSymbol();
+        if (IsMark(keyAscii) && (box.text.find_first_of(".,") != std::string::npos ||
+                                 box.text.find(decimal) != std::string::npos)) {
             refusal = 1;
         } else {
             if (keyAscii == '-') {
@@ -108,7 +124,7 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
                 }
             }
             const bool exponent = (keyAscii == 'E' || keyAscii == 'e') && exponentAllowed;
-            if (!IsDigit(keyAscii) && keyAscii != 8 && !exponent && keyAscii != decimal) refusal = 2;
+            if (!IsDigit(keyAscii) && keyAscii != 8 && !exponent && !IsMark(keyAscii)) refusal = 2;
         }
     }
     if (refusal != 0) Refuse(keyAscii);
@@ -118,10 +134,8 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
 
 void FilterDecimalKey(int16_t& keyAscii) {
     if (keyAscii == 8 || PassesUnfiltered(keyAscii)) return;
-    // Either mark is the decimal mark, as the reader takes either.
-    if (keyAscii == '.' || keyAscii == ',') keyAscii = int16_t(static_cast<unsigned char>(DecimalSymbol()));
-    const int16_t decimal = int16_t(static_cast<unsigned char>(DecimalSymbol()));
-    if (!(IsDigit(keyAscii) || keyAscii == '-' || keyAscii == '+' || keyAscii == decimal || keyAscii == 'E' ||
+    MarkToDecimal(keyAscii);
+    if (!(IsDigit(keyAscii) || keyAscii == '-' || keyAscii == '+' || IsMark(keyAscii) || keyAscii == 'E' ||
           keyAscii == 'e'))
         Refuse(keyAscii);
 }

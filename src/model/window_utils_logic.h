@@ -27,7 +27,9 @@ struct TextBoxState {
 // The general key filter. keyAscii is the typed character's code; setting it to 0 swallows
 // the key. Returns 0 when the key is kept, 1 or 2 when it was refused (with a beep). Codes 3
 // (copy) and 22 (paste) pass unchecked; Enter (13) is swallowed without a beep. A typed "."
-// or "," becomes the regional decimal symbol. Numeric mode refuses a second decimal symbol,
+// or "," becomes the regional decimal symbol, unless it is the locale's digit-grouping
+// symbol, which stays as typed for the reader to read ("1,5") or refuse as grouping that
+// may mean a thousand times more ("1,250"). Numeric mode refuses a second mark,
 // deletes a selection, and makes "-" toggle the sign of the text (the "-" itself is then
 // refused). A box that takes a decimal symbol takes the exponent too (allowExponent gives
 // it to a box of whole numbers): "E" or "e", and "-" or "+" typed just after it as
@@ -37,7 +39,7 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
                          bool allowExponent, bool fileNameMode);
 // Single-key filters: a refused key is set to 0 with a beep; backspace always passes.
 // The characters the typed-number reader reads: digits, "-" and "+", "E" and "e", and "." or
-// "," as the decimal symbol.
+// "," as the decimal symbol (the locale's grouping symbol kept as typed).
 void FilterDecimalKey(int16_t& keyAscii);
 void FilterDigitKey(int16_t& keyAscii);     // digits
 void FilterFileNameKey(int16_t& keyAscii);  // all but the characters a file name cannot hold

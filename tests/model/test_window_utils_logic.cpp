@@ -44,9 +44,11 @@ void RunKeyCases(const std::vector<KeyCase>& cases) {
 TEST(FilterNumericKey, UnderADecimalComma) {
     ScopedRegional regional(CommaSymbols());
     RunKeyCases({
-        {"12", 2, 0, '.', true, true, false, false, ',', 0, "12", 2},    // "." becomes ","
-        {"12,5", 4, 0, ',', true, true, false, false, 0, 1, "12,5", 4},  // a second "," is refused
+        // "." groups digits here: kept as typed, for the reader to read or refuse.
+        {"12", 2, 0, '.', true, true, false, false, '.', 0, "12", 2},
+        {"12,5", 4, 0, ',', true, true, false, false, 0, 1, "12,5", 4},  // a second mark is refused
         {"12,5", 4, 0, '.', true, true, false, false, 0, 1, "12,5", 4},
+        {"1.2", 3, 0, ',', true, true, false, false, 0, 1, "1.2", 3},
         {"12", 2, 0, '-', true, true, false, false, 0, 2, "-12", 3},  // "-" toggles, beeps
         {"-12", 3, 0, '-', true, true, false, false, 0, 2, "12", 2},
         {"12", 1, 0, ',', false, true, false, false, 0, 1, "12", 1},  // no decimals
@@ -56,10 +58,10 @@ TEST(FilterNumericKey, UnderADecimalComma) {
 TEST(FilterNumericKey, UnderADecimalPoint) {
     ScopedRegional regional(PointSymbols());
     RunKeyCases({
-        {"12", 2, 0, ',', true, true, false, false, '.', 0, "12", 2},
-        {"45", 0, 2, 'x', true, true, false, false, 0, 2, "", 0},     // selection deleted, key refused
-        {"45", 0, 2, '7', true, true, false, false, '7', 0, "", 0},   // selection replaced
-        {"45", 0, 2, '\b', true, true, false, false, 8, 0, "45", 0},  // backspace leaves it to the box
+        {"12", 2, 0, ',', true, true, false, false, ',', 0, "12", 2},  // "," groups: kept as typed
+        {"45", 0, 2, 'x', true, true, false, false, 0, 2, "", 0},      // selection deleted, key refused
+        {"45", 0, 2, '7', true, true, false, false, '7', 0, "", 0},    // selection replaced
+        {"45", 0, 2, '\b', true, true, false, false, 8, 0, "45", 0},   // backspace leaves it to the box
         {"1", 1, 0, 'e', true, true, true, false, 'e', 0, "1", 1},
         {"1", 1, 0, '-', true, false, false, false, 0, 1, "1", 1},
         {"1", 1, 0, 3, true, true, false, false, 3, 0, "1", 1},      // copy
@@ -70,7 +72,11 @@ TEST(FilterNumericKey, UnderADecimalPoint) {
         {"a", 1, 0, '.', false, false, false, true, 0, 1, "a", 1},   // file-name mode
         {"a", 1, 0, '/', true, true, false, true, '/', 0, "a", 1},   // ... unless both flags
         {"a", 1, 0, 'b', false, false, false, true, 'b', 0, "a", 1},
+        {"12", 1, 0, ',', false, true, false, false, 0, 1, "12", 1},  // no decimals: no mark at all
     });
+    // A mark that is not the locale's grouping symbol becomes the decimal symbol.
+    ScopedRegional swiss({".", "'", ".", "'"});
+    RunKeyCases({{"12", 2, 0, ',', true, true, false, false, '.', 0, "12", 2}});
 }
 
 // What the reader of typed numbers reads can be typed, key by key: a box that takes a decimal
@@ -105,14 +111,19 @@ TEST(SimpleKeyFilters, PassTheirCharactersOnly) {
     };
     // The number filter: what the reader reads, either mark becoming the decimal symbol.
     for (char c : {'e', 'E', '-', '+', '7'}) EXPECT_EQ(run(FilterDecimalKey, c), c);
-    EXPECT_EQ(run(FilterDecimalKey, '.'), ',');
+    // (The locale's grouping symbol stays as typed.)
+    EXPECT_EQ(run(FilterDecimalKey, '.'), '.');
     EXPECT_EQ(run(FilterDecimalKey, ','), ',');
     EXPECT_EQ(run(FilterDecimalKey, 'a'), 0);
     EXPECT_EQ(run(FilterDigitKey, '-'), 0);
     EXPECT_EQ(run(FilterDigitKey, '7'), '7');
     {
         ScopedRegional point(PointSymbols());
+        EXPECT_EQ(run(FilterDecimalKey, ','), ',');
+        ScopedRegional noGrouping({".", "", ".", ""});
         EXPECT_EQ(run(FilterDecimalKey, ','), '.');
+        ScopedRegional french({",", "\xA0", ",", "\xA0"});
+        EXPECT_EQ(run(FilterDecimalKey, '.'), ',');
     }
     for (auto filter : {FilterDigitKey, FilterDecimalKey}) {
         EXPECT_EQ(run(filter, 22), 0);  // keyboard paste refused
