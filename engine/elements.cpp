@@ -152,6 +152,22 @@ double CurveMaxFlow(const Curve& curve) {
     return (curve.points ? curve.rows.back().qmin : curve.rows.back().qmax) / kSecondsPerHour;
 }
 
+void NeighbourPieces(const Curve& curve, double q_si, double* lo, double* hi) {
+    *lo = -HUGE_VAL;
+    *hi = HUGE_VAL;
+    // Where the pieces meet (m3/h): each row's end, or each point but the first and last;
+    // piece p holds the flows above join p-1 up to join p, as EvalCurve picks them.
+    const auto& r = curve.rows;
+    const size_t joins = curve.points ? (r.size() > 2 ? r.size() - 2 : 0) : (r.empty() ? 0 : r.size() - 1);
+    auto join = [&](size_t k) { return curve.points ? r[k + 1].qmin : r[k].qmax; };
+    const double q = q_si * kSecondsPerHour;
+    size_t p = 0;
+    while (p < joins && q > join(p)) ++p;
+    if (p + 1 < joins) *hi = join(p + 1) / kSecondsPerHour;
+    // A hair inside the piece below: its start itself belongs to the piece before it.
+    if (p >= 2) *lo = (join(p - 2) + 1e-6 * (join(p - 1) - join(p - 2))) / kSecondsPerHour;
+}
+
 double TankGeometry::Volume(double level) const {
     if (type == 2) return min_volume + area * (level - min_level);
     if (type == 3 && vh.size() >= 2) {

@@ -87,6 +87,10 @@ struct CurveValue {
 CurveValue EvalCurve(const Curve& curve, double q_si);
 // The flow range of a curve in m3/s (from the first to the last row).
 double CurveMaxFlow(const Curve& curve);
+// The flows (m3/s) from *lo to *hi that lie no further from q_si than the curve's pieces (rows,
+// or segments between points) next to the one that holds q_si, each up to its far end; a piece's
+// end is where the next one begins. Unbounded past the first and last piece.
+void NeighbourPieces(const Curve& curve, double q_si, double* lo, double* hi);
 
 // Tank geometry.
 struct TankGeometry {

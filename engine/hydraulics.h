@@ -270,6 +270,22 @@ private:
     std::vector<double> big_head_;
     std::vector<int> held_;   // links of active pressure valves in this trial
     std::vector<int> leaky_;  // shut links and links held at a flow, in this trial
+    // Open links whose law is a curve of several pieces (rows or segments), in this trial:
+    // the flow each was linearised at, and the flows of the pieces next to that flow's.
+    // Each trial solving the line of its own piece alone, a flow could leap from one outer
+    // piece to the other and back, never reaching the middle one that holds the answer: a
+    // leap that turns back a leap is held to those flows. Any other step is left as it is,
+    // so that a curve of many rows is crossed as fast as before.
+    struct CurveStep {
+        int link;
+        double q, lo, hi;
+    };
+    std::vector<CurveStep> curve_steps_;
+    // By link: the direction of its last flow step on such a curve (+-1), doubled for a step
+    // past the pieces next to its flow's own.
+    std::vector<int8_t> step_sign_;
+    // The link's entry of curve_steps_ for this trial, when its curve has several pieces.
+    void BoundCurveStep(int k, const LinkRt& l);
     std::vector<double> dense_;
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
     // near the held nodes, those nodes, their tree paths, each fed flow's tree paths and

@@ -37,10 +37,18 @@ void NoteFailure(std::string* failure) {
 }
 
 // Creates (or empties) the temporary file a file is written under. What is not a regular
-// file of that name (a folder, a link) is left alone: the open fails.
-std::FILE* CreateTemporary(const std::string& temp) {
+// file of that name (a folder, a link), or a file the run may not replace (another user's)
+// is left alone: the open fails, with the reason in *why.
+std::FILE* CreateTemporary(const std::string& temp, std::string* why) {
+    if (std::string refused = CannotWrite(pelmo::OsPath(temp), true); !refused.empty()) {
+        *why = temp + " " + refused;
+        return nullptr;
+    }
     const int fd = pelmo::OpenRegularFile(temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW).fd;
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        NoteFailure(why);
+        return nullptr;
+    }
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) ::close(fd);
     return f;
@@ -66,10 +74,10 @@ bool OpenHereOnly(int fd) {
 // other name, that no one has open (a results window reading it keeps the old results), is
 // taken so, and only when nothing stands under the temporary name; any other old file the
 // user may write is removed. Either way no old file remains under `path`.
-std::FILE* CreateOverOld(const std::string& path, const std::string& temp) {
+std::FILE* CreateOverOld(const std::string& path, const std::string& temp, std::string* why) {
     struct stat st = {}, tt = {}, ft = {};
     const std::string os_path = pelmo::OsPath(path), os_temp = pelmo::OsPath(temp);
-    if (::lstat(os_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return CreateTemporary(temp);
+    if (::lstat(os_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return CreateTemporary(temp, why);
     const bool free_temp = ::lstat(os_temp.c_str(), &tt) != 0 && errno == ENOENT;
     int fd = -1;
     if (free_temp && st.st_nlink == 1 && st.st_uid == ::geteuid())
@@ -80,17 +88,19 @@ std::FILE* CreateOverOld(const std::string& path, const std::string& temp) {
         if (std::FILE* f = ::fdopen(fd, "wb")) return f;
         ::close(fd);
         ::unlink(os_temp.c_str());
-        return CreateTemporary(temp);
+        return CreateTemporary(temp, why);
     }
     if (fd >= 0) ::close(fd);
-    // A file the user may not write stays: the run refuses it before it begins, and one put
-    // there since is not removed either.
-    if (!CannotWrite(os_path, true).empty()) {
-        errno = EACCES;
-        return nullptr;
-    }
+    // A file the user may not write (or replace) stays: the run refuses it before it begins,
+    // and one put there since is not removed either; nor is it when the temporary name is
+    // taken by a file the run may not replace.
+    for (const std::string& name : {path, temp})
+        if (std::string refused = CannotWrite(pelmo::OsPath(name), true); !refused.empty()) {
+            *why = name + " " + refused;
+            return nullptr;
+        }
     ::unlink(os_path.c_str());
-    return CreateTemporary(temp);
+    return CreateTemporary(temp, why);
 }
 
 // Closes a file written under its temporary name and gives it its own name; on any
@@ -313,7 +323,7 @@ bool OutWriter::PutHeld() {
 bool OutWriter::Open(const std::string& path, const Network& net, const OutHeader& h) {
     path_ = path;
     temp_ = path + ".part";
-    f_ = CreateOverOld(path, temp_);
+    f_ = CreateOverOld(path, temp_, &failure_);
     if (!f_) return false;
     nodes_ = int(net.nodes.size());
     links_ = int(net.links.size());
@@ -581,7 +591,7 @@ HbiWriter::~HbiWriter() {
 bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSettings& s) {
     path_ = path;
     temp_ = path + ".part";
-    f_ = CreateOverOld(path, temp_);
+    f_ = CreateOverOld(path, temp_, &failure_);
     if (!f_) return false;
     int32_t head[9] = {int32_t(net.nodes.size()),
                        int32_t(net.tanks.size()),

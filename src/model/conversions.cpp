@@ -401,6 +401,15 @@ std::string RegionalNumberText(double value, int digits) {
     return s;
 }
 
+std::string RegionalSingleText(float value) {
+    for (int digits = 7; digits < 9; ++digits) {
+        std::string text = RegionalNumberText(value, digits);
+        double back = 0;
+        if (ReadTypedNumber(text, back) && float(back) == value) return text;
+    }
+    return RegionalNumberText(value, 9);
+}
+
 bool IsNumericText(std::string_view text) {
     if (IsRegionalNumber(text)) return true;
     return text.size() >= 2 && (text[0] == '.' || text.substr(0, 2) == "-.");

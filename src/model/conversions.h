@@ -116,6 +116,10 @@ inline int32_t SafeCLng(const std::string& t) {
 // the text back as the same value ("0,30000000000000004"); fewer digits round the value for
 // showing it (a Single's 7).
 std::string RegionalNumberText(double value, int digits = 15);
+// The same text of a Single: 7 significant digits, more (up to 9) only where 7 would read
+// back, as a number typed is read, as another Single. A box filled with it and left as it
+// is gives back the value it was filled with.
+std::string RegionalSingleText(float value);
 
 // True when the text is a regional number, or has at least 2 characters and begins with
 // "." or "-." (".5" and "-.25" count as numbers whatever the decimal symbol is).

@@ -71,4 +71,17 @@ std::string RunLimitWords(RunField field) {
     return text;
 }
 
+std::string RowName(RunField field) {
+    return std::string("run:") + kEntries[std::size_t(field)].what;
+}
+
+bool FieldOfRowName(std::string_view name, RunField& field) {
+    for (std::size_t f = 0; f < sizeof kEntries / sizeof kEntries[0]; ++f)
+        if (name == RowName(RunField(f))) {
+            field = RunField(f);
+            return true;
+        }
+    return false;
+}
+
 }  // namespace pelmo

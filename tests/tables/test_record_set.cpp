@@ -1,5 +1,5 @@
 // The in-memory record set: its builder, the conversion of written values, the view with its
-// cursor, the changes against the original values, sorting, and the closed criteria parser.
+// cursor, the changes against the original values, and the closed criteria parser.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -156,7 +156,7 @@ TEST_F(RecordSetTest, WrittenValuesTakeTheFieldsType) {
     EXPECT_EQ(rs->Value(5, 3), FieldValue(int32_t(33)));
 }
 
-TEST_F(RecordSetTest, ViewCursorFilterAndSort) {
+TEST_F(RecordSetTest, AFilterKeepsTheOrderAppendedAndAnEmptyViewIsAtItsEnd) {
     auto rs = Sample();
     EXPECT_EQ(rs->RecordCount(), 5);
     EXPECT_FALSE(rs->HasFilter());

@@ -26,6 +26,7 @@
 #include <stdexcept>
 
 #include "model/app_objects.h"
+#include "model/qt/number_rows.h"
 #include "model/run_errors.h"
 #include "model/value_limits.h"
 #include "platform/qt/key_press.h"
@@ -259,12 +260,14 @@ int32_t FilterNumericKey(QLineEdit* box, int16_t& keyAscii, bool allowDecimal, b
 
 void AttachNumericKeyFilter(QLineEdit* box, bool allowDecimal, bool allowNegative, bool allowExponent,
                             bool fileNameMode) {
+    if (!fileNameMode) MarkNumberBox(box);
     OnKeyPress(box, [box, allowDecimal, allowNegative, allowExponent, fileNameMode](int16_t& key) {
         FilterNumericKey(box, key, allowDecimal, allowNegative, allowExponent, fileNameMode);
     });
 }
 
 void AttachKeyFilter(QLineEdit* box, void (*filter)(int16_t& keyAscii)) {
+    if (filter != FilterFileNameKey) MarkNumberBox(box);
     OnKeyPress(box, [filter](int16_t& key) { filter(key); });
 }
 

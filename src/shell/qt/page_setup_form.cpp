@@ -16,6 +16,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
@@ -153,6 +154,8 @@ void PageForm::BuildOptionsFrame(QVBoxLayout* layout) {
     txtNumCopies = new QLineEdit(fraOptions);
     txtNumCopies->setObjectName("txtNumCopies");
     AttachNumericKeyFilter(txtNumCopies, false, false, false, false);
+    SetNumberRow(txtNumCopies, ValueField::kCopies);
+    for (int i = 1; i < 5; ++i) SetNumberRow(Text1[size_t(i)], ValueField::kPageMargin);
     options->addWidget(WithText, 1, 0);
     options->addWidget(ColorPrint, 1, 1);
     options->addWidget(BuddyLabel(469, txtNumCopies, fraOptions), 1, 2);

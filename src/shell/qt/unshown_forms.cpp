@@ -14,6 +14,7 @@
 
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "platform/fs.h"
 #include "platform/qt/qtext.h"
@@ -53,6 +54,7 @@ SelectForm::SelectForm(QWidget* parent) : QDialog(parent) {
     VText = new QLineEdit(this);
     VText->setObjectName("VText");
     AttachKeyFilter(VText, FilterDecimalKey);
+    SetNumberRow(VText, ValueField::kFilterValue);
     OK = new QPushButton(ToQ(Str(10)), this);
     OK->setObjectName("OK");
     Cancel = new QPushButton(ToQ(Str(3)), this);
