@@ -110,7 +110,7 @@ frmSearchCoords::frmSearchCoords(QWidget* parent) : QDialog(parent) {
     grid->addWidget(txtYcoord, 1, 1);
     grid->addWidget(lblYunit, 1, 2);
     grid->addWidget(cmdOK, 1, 3);
-    // Digits, the decimal symbol ("." becomes it) and "-"; other keys beep.
+    // Digits, the decimal marks and "-"; other keys beep.
     AttachKeyFilter(txtXcoord, FilterDecimalKey);
     AttachKeyFilter(txtYcoord, FilterDecimalKey);
     for (QLineEdit* box : {txtXcoord, txtYcoord}) SetNumberRow(box, ValueField::kCoordinate);

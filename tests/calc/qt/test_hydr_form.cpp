@@ -309,7 +309,7 @@ TEST_F(HydrFormTest, AccuraciesWithAnExponentAreTypedAsPasted) {
                 const char* typed;
                 std::string shown;
             } boxes[] = {{form->Qacc, "1E-40", "1E-40"},
-                         {form->Hacc, comma ? "2.5e-3" : "2,5e-3", comma ? "2,5e-3" : "2.5e-3"},
+                         {form->Hacc, comma ? "2.5e-3" : "2,5e-3", comma ? "2.5e-3" : "2,5e-3"},
                          {form->MaxIt, "4E+1", "4E+1"}};
             for (const auto& b : boxes) {
                 b.box->setFocus();
