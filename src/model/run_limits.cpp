@@ -32,13 +32,6 @@ const Entry kEntries[] = {
 };
 static_assert(sizeof kEntries / sizeof kEntries[0] == std::size_t(RunField::kPageSize) + 1);
 
-std::string Filled(int32_t id, const std::string& a, const std::string& b) {
-    std::string text = Str(id);
-    for (const auto& [mark, value] : {std::pair<const char*, const std::string&>{"%1", a}, {"%2", b}})
-        if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
-    return text;
-}
-
 }  // namespace
 
 const RunLimit& RunLimitOf(RunField field) {
@@ -65,8 +58,8 @@ bool WithinRunLimit(RunField field, double value) {
 std::string RunLimitText(RunField field) {
     const RunLimit& r = RunLimitOf(field);
     const std::string low = RegionalNumberText(r.low, 7), high = RegionalNumberText(r.high, 7);
-    if (r.whole) return Filled(2915, low, high);
-    return Filled(r.lowIncluded ? 2914 : 2916, low, high);
+    if (r.whole) return StrFilled(2915, {low, high});
+    return StrFilled(r.lowIncluded ? 2914 : 2916, {low, high});
 }
 
 std::string RunLimitWords(RunField field) {

@@ -127,13 +127,6 @@ std::string LimitText(double v) {
     return RegionalNumberText(v, 7);
 }
 
-std::string Filled(int32_t id, const std::string& a, const std::string& b = {}) {
-    std::string text = Str(id);
-    for (const auto& [mark, value] : {std::pair<const char*, const std::string&>{"%1", a}, {"%2", b}})
-        if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
-    return text;
-}
-
 }  // namespace
 
 const ValueRange& RangeOf(ValueField field) {
@@ -202,8 +195,8 @@ ValueField RuleSettingField(bool tank, int32_t linkKind) {
 std::string RangeText(ValueField field) {
     const ValueRange& r = RangeOf(field);
     // Whole numbers to their last digit.
-    if (r.whole) return Filled(2915, RegionalNumberText(r.low, 15), RegionalNumberText(r.high, 15));
-    return Filled(r.lowIncluded ? 2914 : 2916, LimitText(r.low), LimitText(r.high));
+    if (r.whole) return StrFilled(2915, {RegionalNumberText(r.low, 15), RegionalNumberText(r.high, 15)});
+    return StrFilled(r.lowIncluded ? 2914 : 2916, {LimitText(r.low), LimitText(r.high)});
 }
 
 std::string RangeRefusal(ValueField field, double value, std::string_view text) {
@@ -214,7 +207,8 @@ std::string RangeRefusal(ValueField field, double value, std::string_view text) 
     const bool withinAsTyped = value <= r.high && (r.lowIncluded ? value >= r.low : value > r.low) &&
                                (!r.whole || value == std::floor(value));
     if (withinAsTyped && kept != value)
-        return Filled(2160, "\"" + std::string(TrimBlanksView(text)) + "\"", RegionalNumberText(kept, 9)) +
+        return StrFilled(2160,
+                         {"\"" + std::string(TrimBlanksView(text)) + "\"", RegionalNumberText(kept, 9)}) +
                " " + RangeText(field);
     return RangeText(field);
 }
@@ -241,7 +235,7 @@ FieldNumber ReadFieldNumber(ValueField field, std::string_view text, const std::
 }
 
 std::string OutsideCodePageText(const std::string& caption, const std::string& character) {
-    const std::string why = Filled(2069, character);
+    const std::string why = StrFilled(2069, {character});
     return caption.empty() ? why : caption + ": " + why;
 }
 

@@ -218,6 +218,13 @@ TEST_F(RecordSetTest, CriteriaTable) {
         {"naam = 'x'' OR naam LIKE ''%'", {}, nullptr},
         {"d = 110.3", {"A1"}, nullptr},
         {"d = 110.30", {"A1"}, nullptr},
+        // Beyond a Single: compared as the number it is, never as 0.
+        {"d < 1E200", {"A1", "A2", "B1", "b3", "C'"}, nullptr},
+        {"d < 999999999999999999999999999999999999999", {"A1", "A2", "B1", "b3", "C'"}, nullptr},
+        {"d > -1E+39", {"A1", "A2", "B1", "b3", "C'"}, nullptr},
+        {"d > 1E39 OR d = 1E39", {}, nullptr},
+        {"d <> 1E39", {"A1", "A2", "B1", "b3", "C'"}, nullptr},
+        {"d > 1e-50", {"A1", "A2", "B1", "b3"}, nullptr},  // a Single's 0, as the field keeps it
         {"x = '100'", {"B1"}, nullptr},
         {"x = -12.5", {"C'"}, nullptr},
         {"x > -.5e1", {"A1", "A2", "B1"}, nullptr},

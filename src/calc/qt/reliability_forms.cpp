@@ -388,7 +388,7 @@ bool DemandLZform::eventFilter(QObject* watched, QEvent* event) {
             if (Plist->currentData().toInt() < 2)
                 FilterNameKey(key);
             else
-                FilterSignedDecimalKey(key);
+                FilterDecimalKey(key);
             if (key == 0) return true;
         }
     }

@@ -87,10 +87,13 @@ std::string ReasonOf(const SpreadGrid& grid, int32_t col, int32_t row, const std
                                    ? RangeText(field)
                                    : CellRefusalReason(kind, t.min, t.max, t.maxLength);
     if (kind == GridCellKind::kText) return limits;
-    // Grouping or a number too large is said as well: the limits alone would not tell it.
+    // Grouping, a mark that may group or a number too large is said as well: the limits
+    // alone would not tell it.
     double v = 0;
     const TypedNumberFault fault = ParseTypedNumber(text, v);
-    if (fault != TypedNumberFault::kGrouping && fault != TypedNumberFault::kTooLarge) return limits;
+    if (fault != TypedNumberFault::kGrouping && fault != TypedNumberFault::kTooLarge &&
+        fault != TypedNumberFault::kAmbiguous)
+        return limits;
     return TypedNumberRefusal(text) + " " + limits;
 }
 

@@ -214,10 +214,8 @@ SpreadOptionsForm::SpreadOptionsForm(QWidget* parent) : QDialog(parent) {
         grid->addWidget(*r.commentBox, line, 3);
         ++line;
     }
-    AttachKeyFilter(GlBulkCoeff, FilterSignedDecimalKey);
-    AttachKeyFilter(GlWallCoeff, FilterFloatKey);
-    AttachKeyFilter(DiffCoeff, FilterFloatKey);
-    AttachKeyFilter(MaxConc, FilterDecimalKey);
+    for (QLineEdit* box : {GlBulkCoeff, GlWallCoeff, DiffCoeff, MaxConc})
+        AttachKeyFilter(box, FilterDecimalKey);
     // The key filters take no Ctrl+V: a paste goes through the reading of every number, each
     // box's against the row of the table of limits the water-quality file is read by.
     GuardNumberBox(GlBulkCoeff, 592, ValueField::kQualityValue);

@@ -110,9 +110,9 @@ frmSearchCoords::frmSearchCoords(QWidget* parent) : QDialog(parent) {
     grid->addWidget(txtYcoord, 1, 1);
     grid->addWidget(lblYunit, 1, 2);
     grid->addWidget(cmdOK, 1, 3);
-    // Digits, the decimal symbol ("." becomes it) and "-"; other keys beep.
-    AttachKeyFilter(txtXcoord, FilterSignedDecimalKey);
-    AttachKeyFilter(txtYcoord, FilterSignedDecimalKey);
+    // Digits, the decimal marks and "-"; other keys beep.
+    AttachKeyFilter(txtXcoord, FilterDecimalKey);
+    AttachKeyFilter(txtYcoord, FilterDecimalKey);
     for (QLineEdit* box : {txtXcoord, txtYcoord}) SetNumberRow(box, ValueField::kCoordinate);
     for (QLineEdit* box : {txtXcoord, txtYcoord}) box->installEventFilter(this);
     // A paste is taken when the box then holds a coordinate, and told why not otherwise.

@@ -309,11 +309,14 @@ bool PageForm::TypedMargins(std::array<double, 4>& m, std::string* why, QLineEdi
     return true;
 }
 
-bool PageForm::CheckMarginsFitPage() const {
+bool PageForm::CheckMarginsFitPage(std::string* why, int32_t* box) const {
     const PrinterPort& printer = PrinterPort::Current();
     std::array<double, 4> m{};
-    return TypedMargins(m) && MarginsFitPage(m, Units[1]->isChecked(), printer.PrintableWidthInches(),
-                                             printer.PrintableHeightInches());
+    if (!TypedMargins(m)) return false;
+    const std::string misfit = MarginsRefusal(m, Units[1]->isChecked(), printer.PrintableWidthInches(),
+                                              printer.PrintableHeightInches(), box);
+    if (why) *why = misfit;
+    return misfit.empty();
 }
 
 bool PageForm::ApplyPageSettings() {
@@ -332,8 +335,12 @@ bool PageForm::ApplyPageSettings() {
         refused->selectAll();
         return false;
     }
-    if (!CheckMarginsFitPage()) {
-        MsgBox(Str(1505), vbExclamation, AppObject().Name);
+    // Margins that do not fit the page: which box, and what it may hold.
+    int32_t box = 0;
+    if (std::string misfit; !CheckMarginsFitPage(&misfit, &box)) {
+        MsgBox(Str(1505) + "\r\n" + misfit, vbExclamation, AppObject().Name);
+        Text1[size_t(box + 1)]->setFocus();
+        Text1[size_t(box + 1)]->selectAll();
         return false;
     }
     DialogCancelled = false;

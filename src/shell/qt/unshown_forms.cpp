@@ -53,7 +53,7 @@ SelectForm::SelectForm(QWidget* parent) : QDialog(parent) {
     Oplist->setObjectName("Oplist");
     VText = new QLineEdit(this);
     VText->setObjectName("VText");
-    AttachKeyFilter(VText, FilterSignedDecimalKey);
+    AttachKeyFilter(VText, FilterDecimalKey);
     SetNumberRow(VText, ValueField::kFilterValue);
     OK = new QPushButton(ToQ(Str(10)), this);
     OK->setObjectName("OK");

@@ -394,6 +394,10 @@ TEST_F(PatternsFormTest, BadCellsAreRefusedWithAMessageAndStayInEditMode) {
         {1, 3, 1, "99999999999999",
          "\"99999999999999\" does not fit this cell. Type a number from -1E+10 to 1E+10."},
         {1, 1, 2, "1000", "\"1000\" does not fit this cell. Type a whole number from 0 to 999."},
+        // "," groups digits here: 1250 or 1.25, and nothing tells which.
+        {1, 3, 1, "1,250",
+         "\"1,250\" does not fit this cell. \"1,250\" can be read as 1250 or as 1.25: type the number you "
+         "mean. Type a number from -1E+10 to 1E+10."},
         {2, 1, 1, "1.5", "\"1.5\" does not fit this cell. Type a whole number from 0 to 999."},
         {3, 2, 1, "x", "\"x\" does not fit this cell. Type a number from -1E+10 to 1E+10."},
     };

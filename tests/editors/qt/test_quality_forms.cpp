@@ -241,7 +241,7 @@ TEST_F(QualityFormsTest, ChemicalSettingsRefuseWhatIsNoNumberAndKeepWhatWasTyped
     struct Case {
         const char* decimal;
         const char* box;
-        const char* typed;  // as keys; "." is the decimal key
+        const char* typed;  // as keys
         const char* message;
         const char* saved;  // the file's line once corrected
     } cases[] = {
@@ -250,13 +250,13 @@ TEST_F(QualityFormsTest, ChemicalSettingsRefuseWhatIsNoNumberAndKeepWhatWasTyped
          "1000000.",
          "GLOBAL BULK -.5"},
         {",", "GlBulkCoeff", "-0.5-0.7",
-         "Over-all bulk reaction coefficient: \"-0,5-0,7\" is not a number. Type a number from -1000000 to "
+         "Over-all bulk reaction coefficient: \"-0.5-0.7\" is not a number. Type a number from -1000000 to "
          "1000000.",
          "GLOBAL BULK -.5"},
         {".", "GlWallCoeff", "1e39",
          "Over-all wall reaction coefficient: Type a number from -1000000 to 1000000.", "GLOBAL WALL -.5"},
         {",", "MaxConc", "1.2.3",
-         "Limiting Potential: \"1,2,3\" is not read as a number: type it without digit grouping and with one "
+         "Limiting Potential: \"1.2.3\" is not read as a number: type it without digit grouping and with one "
          "decimal mark (\",\", or a point or comma). Type a number from 0 to 1000000.",
          "LIMITING POTENTIAL  2.5"},
     };

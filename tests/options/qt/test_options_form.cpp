@@ -92,8 +92,8 @@ TEST_F(OptionsFormTest, OkStoresEveryPageAndTheMapTakesTheNewLook) {
         EXPECT_EQ(FromQ(form.TreeView1->topLevelItem(3)->text(0)), Str(2020));
         Choose(form, "Map");
         EXPECT_EQ(form.pages->currentWidget(), form.Map);
-        Type(form.Map->AspRat, "1.5");  // the key filter turns the point into the comma
-        EXPECT_EQ(Text(form.Map->AspRat), "1,5");
+        Type(form.Map->AspRat, "1.5");  // "." groups digits here: kept as typed, read as 1,5
+        EXPECT_EQ(Text(form.Map->AspRat), "1.5");
         form.Map->MapColor[1]->click();
         form.Map->lists[1]->setCurrentIndex(StartupItemIndex(kListNodeOutput, 5));
         Choose(form, "Symbols");
