@@ -1,6 +1,7 @@
 // The qorsim program on copies of the shared networks, as a user runs it: CPU time of the
 // whole process and its peak memory (counters cpu_s and peak_MB), the figures to set beside
-// another engine's on the same machine. Besides the networks as they come (L-TOWN's own run
+// another engine's on the same machine (reference_figures.tsv holds the reference engine's
+// instructions and peak memory). Besides the networks as they come (L-TOWN's own run
 // is a week at five minutes, every quantity reported every five minutes), two long runs at
 // short steps: Net3 and ky9 over a week at five minutes, results every five minutes; BWSN2
 // with a chemical (1 mg/l from both reservoirs, a bulk decay of 0.5 a day, quality step five
@@ -31,6 +32,7 @@ const Case kCases[] = {
     {"PacificCity", "PACIFICCITY.PRO", false, 0, nullptr},
     {"L-TOWN", "LTOWN.PRO", false, 0, nullptr},
     {"Net6", "NET6.PRO", false, 0, nullptr},
+    {"benchmark25k", "BENCHRS.PRO", false, 0, nullptr},
     {"Net3", "NET3.PRO", true, 0, nullptr},
     {"ky9", "KY9.PRO", true, 0, nullptr},
     {"grid 200 x 200", "GRID.PRO", false, 200, nullptr},

@@ -165,35 +165,54 @@ inline ProgramRun RunProgram(const fs::path& program, const fs::path& project) {
     return run;
 }
 
-// Another engine's figures for a case, measured on this machine: CPU s and peak MB, both 0
-// when not given. They are read from the file that PELMO_REFERENCE_FIGURES names, a line a
-// case: the case's name, a tab, the CPU seconds and the peak MB ("BWSN_Network_2\t0.52 13.3");
-// lines beginning with '#' are comments.
+// Another engine's figures for a case: CPU s and peak MB measured on this machine, read from
+// the file that PELMO_REFERENCE_FIGURES names, a line a case: the case's name, a tab, the CPU
+// seconds and the peak MB ("BWSN_Network_2\t0.52 13.3"); and the reference table kept with the
+// benchmarks (PELMO_REFERENCE_TABLE: the name, a tab, the instructions in billions with the
+// results file and with the hydraulics alone, and the peak MB), whose peak stands in where
+// the first file gives none. Lines beginning with '#' are comments; 0 where not given.
 struct ReferenceFigures {
     double cpu_s = 0, peak_mb = 0;
+    double instructions_g = 0, hydraulics_instructions_g = 0;  // billions
 };
-inline ReferenceFigures ReferenceFor(const std::string& key) {
-    const char* file = std::getenv("PELMO_REFERENCE_FIGURES");
-    if (!file || !*file) return {};
+// The numbers after `key` and a tab on its line of `file`; empty when it has none.
+inline std::vector<double> ReferenceLine(const char* file, const std::string& key) {
+    std::vector<double> values;
+    if (!file || !*file) return values;
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
         const size_t tab = line.find('\t');
-        if (line.empty() || line[0] == '#' || tab == std::string::npos || line.compare(0, tab, key) != 0 ||
-            tab != key.size())
-            continue;
-        ReferenceFigures r;
-        char* end = nullptr;
-        r.cpu_s = std::strtod(line.c_str() + tab + 1, &end);
-        r.peak_mb = std::strtod(end, nullptr);
-        return r;
+        if (line.empty() || line[0] == '#' || tab != key.size() || line.compare(0, tab, key) != 0) continue;
+        const char* at = line.c_str() + tab + 1;
+        for (char* end = nullptr;; at = end) {
+            const double v = std::strtod(at, &end);
+            if (end == at) break;
+            values.push_back(v);
+        }
+        break;
     }
-    return {};
+    return values;
+}
+inline ReferenceFigures ReferenceFor(const std::string& key) {
+    ReferenceFigures r;
+    const std::vector<double> measured = ReferenceLine(std::getenv("PELMO_REFERENCE_FIGURES"), key);
+    if (measured.size() >= 2) r.cpu_s = measured[0], r.peak_mb = measured[1];
+#if defined(PELMO_REFERENCE_TABLE)
+    const std::vector<double> table = ReferenceLine(PELMO_REFERENCE_TABLE, key);
+    if (table.size() >= 3) {
+        r.instructions_g = table[0], r.hydraulics_instructions_g = table[1];
+        if (r.peak_mb <= 0) r.peak_mb = table[2];
+    }
+#endif
+    return r;
 }
 
 // The timed loop of a benchmark that runs the program: each iteration's time is the run's
 // CPU time; counters cpu_s and peak_MB, and, when another engine's figures for `key` are
-// given (ReferenceFor), cpu_ratio and memory_ratio, this program's over that engine's.
+// given (ReferenceFor), cpu_ratio and memory_ratio, this program's over that engine's, and
+// that engine's instructions (ref_Ginstr with its results file, ref_H_Ginstr with its
+// hydraulics alone), to set beside callgrind's total of this program's run.
 inline void TimeProgramRuns(benchmark::State& state, const fs::path& program, const fs::path& project,
                             const std::string& key) {
     const ReferenceFigures reference = ReferenceFor(key);
@@ -208,6 +227,9 @@ inline void TimeProgramRuns(benchmark::State& state, const fs::path& program, co
         state.counters["peak_MB"] = run.peak_mb;
         if (reference.cpu_s > 0) state.counters["cpu_ratio"] = run.cpu_s / reference.cpu_s;
         if (reference.peak_mb > 0) state.counters["memory_ratio"] = run.peak_mb / reference.peak_mb;
+        if (reference.instructions_g > 0) state.counters["ref_Ginstr"] = reference.instructions_g;
+        if (reference.hydraulics_instructions_g > 0)
+            state.counters["ref_H_Ginstr"] = reference.hydraulics_instructions_g;
     }
 }
 

@@ -173,8 +173,13 @@ void DemandModel::Sum(int64_t t, int categories, int first, int count, double* o
     const size_t ranks = std::min(size_t(std::max(categories, 0)), rank_start_.size() - 1);
     for (size_t c = 0; c < ranks; ++c) {
         const Cat* end = cats_.data() + rank_start_[c + 1];
-        for (const Cat* cat = FirstFrom(cats_.data() + rank_start_[c], end, first);
-             cat != end && cat->node < first + count; ++cat)
+        const Cat* cat = cats_.data() + rank_start_[c];
+        if (first == 0 && count >= junctions_) {
+            // Every junction: the rank whole, without a search or a bound.
+            for (const double* v = values + rank_start_[c]; cat != end; ++cat, ++v) out[cat->node] += *v;
+            continue;
+        }
+        for (cat = FirstFrom(cat, end, first); cat != end && cat->node < first + count; ++cat)
             out[cat->node - first] += values[cat - cats_.data()];
     }
 }
@@ -184,8 +189,13 @@ void DemandModel::Column(int c, int64_t t, int first, int count, float* out) con
     if (c < 0 || size_t(c) + 1 >= rank_start_.size()) return;
     const double* values = ValuesAt(t);
     const Cat* end = cats_.data() + rank_start_[size_t(c) + 1];
-    for (const Cat* cat = FirstFrom(cats_.data() + rank_start_[size_t(c)], end, first);
-         cat != end && cat->node < first + count; ++cat)
+    const Cat* cat = cats_.data() + rank_start_[size_t(c)];
+    if (first == 0 && count >= junctions_) {
+        for (const double* v = values + rank_start_[size_t(c)]; cat != end; ++cat, ++v)
+            out[cat->node] = float(*v);
+        return;
+    }
+    for (cat = FirstFrom(cat, end, first); cat != end && cat->node < first + count; ++cat)
         out[cat->node - first] = float(values[cat - cats_.data()]);
 }
 

@@ -8,38 +8,109 @@ namespace qorsim {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLn10 = 2.302585092994046;
+// Swamee-Jain in natural logarithms: f = kSwamee / ln(a + b)^2, b = 5.74 / Re^0.9.
+constexpr double kSwamee = 0.25 * kLn10 * kLn10;
+// Colebrook-White on x = 1/sqrt(f): x = -kColebrook ln(a + 2.51 x / Re).
+constexpr double kColebrook = 2.0 / kLn10;
+// Newton's steps on x stop at a step this small relative to x: what is left is of the
+// order of its square.
+constexpr double kNewtonStep = 1e-7;
 
-// Turbulent friction factor by Colebrook-White (iterated on x = 1/sqrt(f)) or Swamee-Jain,
-// with df/dRe.
-void TurbulentFactor(Formula formula, double re, double rr, double* f, double* dfdre) {
-    const double a = rr / 3.7;
-    if (formula == Formula::kSwameeJain) {
-        const double b = 5.74 / std::pow(re, 0.9);
-        const double l = std::log10(a + b);
-        *f = 0.25 / (l * l);
-        // df/dRe = -0.5 / l^3 * dl/dRe, dl/dRe = (-0.9 b / Re) / ((a + b) ln10)
-        const double dl = (-0.9 * b / re) / ((a + b) * kLn10);
-        *dfdre = -0.5 / (l * l * l) * dl;
-        return;
+// Swamee-Jain's factor f and Re df/dRe from b = 5.74 / Re^0.9; a = relative roughness / 3.7.
+inline void SwameeJainOf(double b, double a, double* f, double* ref) {
+    const double s = a + b, iz = 1.0 / std::log(s);
+    *f = kSwamee * iz * iz;
+    // Re df/dRe = -2 f / ln(s) * Re dln(s)/dRe, with Re dln(s)/dRe = -0.9 b / s.
+    *ref = 1.8 * *f * iz * b / s;
+}
+// 5.74 / Re^0.9: the power by exp and log, a third of the work of pow, to the same digits.
+inline double SwameeJainB(double re) {
+    return 5.74 * std::exp(-0.9 * std::log(re));
+}
+inline void SwameeJain(double re, double a, double* f, double* ref) {
+    SwameeJainOf(SwameeJainB(re), a, f, ref);
+}
+
+// 1/sqrt(f) by Swamee-Jain, the start of Colebrook-White.
+inline double SwameeJainRoot(double re, double a) {
+    return -kColebrook * std::log(a + SwameeJainB(re));
+}
+
+// Colebrook-White's factor f and Re df/dRe from a start *x near 1/sqrt(f) (Swamee-Jain's,
+// or the solution of a flow nearby); *x becomes the solution. Newton's method on
+// F(x) = x + c ln(a + b x), b = 2.51/Re, which rises and is concave: from a start within a
+// few per cent, three or four steps.
+void Colebrook(double re, double a, double* xio, double* f, double* ref) {
+    const double b = 2.51 / re;
+    double x = *xio;
+    bool done = false;
+    for (int it = 0; it < 50 && !done; ++it) {
+        const double u = a + b * x;
+        if (!(u > 0) || !(x > 0)) break;  // a start far off: the fixed point below instead
+        const double dx = (x + kColebrook * std::log(u)) / (1.0 + kColebrook * b / u);
+        x -= dx;
+        done = std::fabs(dx) <= kNewtonStep * std::fabs(x);
     }
-    // Start from Swamee-Jain and refine with the fixed point of Colebrook-White.
-    double x = -2.0 * std::log10(a + 5.74 / std::pow(re, 0.9));
-    for (int it = 0; it < 50; ++it) {
-        double nx = -2.0 * std::log10(a + 2.51 * x / re);
-        if (std::fabs(nx - x) < 1e-12 * std::fabs(nx)) {
+    if (!done || !(x > 0)) {
+        x = SwameeJainRoot(re, a);
+        for (int it = 0; it < 100; ++it) {
+            const double nx = -kColebrook * std::log(a + b * x);
+            const bool still = std::fabs(nx - x) < 1e-12 * std::fabs(nx);
             x = nx;
-            break;
+            if (still) break;
         }
-        x = nx;
     }
+    *xio = x;
     *f = 1.0 / (x * x);
-    // Implicit derivative: x = -c ln(u) with u = a + b x, b = 2.51/Re, c = 2/ln10.
-    const double b = 2.51 / re, u = a + b * x, c = 2.0 / kLn10;
-    const double dxdre = c * x * b / (u * re) / (1.0 + c * b / u);
-    *dfdre = -2.0 / (x * x * x) * dxdre;
+    // Implicit derivative: x = -c ln(u), u = a + b x, so Re dx/dRe = (c b / u) x / (1 + c b / u).
+    const double cbu = kColebrook * b / (a + b * x);
+    *ref = -2.0 / (x * x * x) * (cbu * x / (1.0 + cbu));
+}
+
+// The turbulent factor and Re df/dRe; *x as Colebrook's start (0: none).
+inline void TurbulentFactor(Formula formula, double re, double a, double* x, double* f, double* ref) {
+    if (formula == Formula::kSwameeJain) return SwameeJain(re, a, f, ref);
+    if (!(*x > 0)) *x = SwameeJainRoot(re, a);
+    Colebrook(re, a, x, f, ref);
+}
+
+// The turbulent factor's 1/sqrt(f) at Re 4000, where the transition ends.
+double RootAt4000(Formula formula, double a) {
+    double x = 0, f, ref;
+    TurbulentFactor(formula, 4000.0, a, &x, &f, &ref);
+    return 1.0 / std::sqrt(f);
+}
+
+// 5.74 / Re^0.9 at Re 4000, where the transition ends.
+const double kSwameeB4000 = SwameeJainB(4000.0);
+// Between Re 2000 and 4000, a Hermite cubic that matches the laminar value and slope at 2000
+// and the turbulent ones at 4000, given there by x4 = 1/sqrt(f): in powers of
+// t = (Re - 2000) / 2000, with the end slopes per unit of t. Its two highest coefficients
+// depend on the pipe alone (TransitionCubic), the others on nothing.
+constexpr double kF2000 = 64.0 / 2000.0;  // laminar at 2000; its slope per unit of t is -kF2000
+void TransitionCubic(Formula formula, double a, double x4, double* c2, double* c3) {
+    const double f2 = 1.0 / (x4 * x4);
+    double ref2;  // Re df/dRe at 4000
+    if (formula == Formula::kSwameeJain) {
+        // ln(a + b) = -x4 sqrt(kSwamee) = -x4 ln(10) / 2.
+        ref2 = -1.8 * f2 * kSwameeB4000 / (0.5 * kLn10 * x4 * (a + kSwameeB4000));
+    } else {
+        const double b = 2.51 / 4000.0, cbu = kColebrook * b / (a + b * x4);
+        ref2 = -2.0 / (x4 * x4 * x4) * (cbu * x4 / (1.0 + cbu));
+    }
+    constexpr double f1 = kF2000, s1 = -kF2000;
+    const double s2 = 0.5 * ref2;
+    *c2 = 3 * (f2 - f1) - 2 * s1 - s2;
+    *c3 = 2 * (f1 - f2) + s1 + s2;
+}
+inline void TransitionAt(double re, double c2, double c3, double* f, double* ref) {
+    const double t = (re - 2000.0) / 2000.0;
+    *f = kF2000 + t * (-kF2000 + t * (c2 + t * c3));
+    *ref = re * (-kF2000 + t * (2 * c2 + 3 * c3 * t)) / 2000.0;
 }
 }  // namespace
 
+// KEEP-UNUSED: the friction tests check each formula's factor by it, apart from a pipe.
 void FrictionFactor(Formula formula, double re, double rr, double* f, double* dfdre) {
     if (re < 2000.0) {
         if (re < 1e-9) re = 1e-9;
@@ -47,75 +118,90 @@ void FrictionFactor(Formula formula, double re, double rr, double* f, double* df
         *dfdre = -64.0 / (re * re);
         return;
     }
-    if (re > 4000.0) {
-        TurbulentFactor(formula, re, rr, f, dfdre);
-        return;
+    double x = 0, ref;
+    if (re > 4000.0)
+        TurbulentFactor(formula, re, rr / 3.7, &x, f, &ref);
+    else {
+        double c2, c3;
+        TransitionCubic(formula, rr / 3.7, RootAt4000(formula, rr / 3.7), &c2, &c3);
+        TransitionAt(re, c2, c3, f, &ref);
     }
-    // Hermite cubic between the laminar value at 2000 and the turbulent one at 4000.
-    double f1 = 64.0 / 2000.0, d1 = -64.0 / (2000.0 * 2000.0), f2, d2;
-    TurbulentFactor(formula, 4000.0, rr, &f2, &d2);
-    const double h = 2000.0, t = (re - 2000.0) / h;
-    const double t2 = t * t, t3 = t2 * t;
-    const double h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
-    *f = h00 * f1 + h10 * h * d1 + h01 * f2 + h11 * h * d2;
-    const double dh00 = 6 * t2 - 6 * t, dh10 = 3 * t2 - 4 * t + 1, dh01 = -6 * t2 + 6 * t,
-                 dh11 = 3 * t2 - 2 * t;
-    *dfdre = (dh00 * f1 + dh10 * h * d1 + dh01 * f2 + dh11 * h * d2) / h;
+    *dfdre = ref / re;
 }
 
 PipeFriction MakeFriction(Formula formula, double length, double d, double roughness, double viscosity) {
     PipeFriction p;
     p.formula = formula;
-    p.length = length;
-    p.diameter = d;
-    p.roughness = roughness;
-    p.viscosity = viscosity > 0 ? viscosity : 1.31e-6;
-    if (formula == Formula::kHazenWilliams)
+    const double nu = viscosity > 0 ? viscosity : 1.31e-6;
+    p.laminar_slope = d > 0 ? 128.0 * nu * length / (kGravity * kPi * std::pow(d, 4)) : 0.0;
+    if (formula == Formula::kHazenWilliams) {
         p.hw_r = 10.667 * length / (std::pow(roughness, 1.852) * std::pow(d, 4.871));
-    else if (formula == Formula::kChezyManning)
+    } else if (formula == Formula::kChezyManning) {
         p.hw_r = 10.294 * roughness * roughness * length / std::pow(d, 16.0 / 3.0);
+    } else {
+        // h = f(Re) 8 L Q|Q| / (g pi2 D5), Re = 4|Q| / (pi D nu).
+        p.hw_r = 8.0 * length / (kGravity * kPi * kPi * std::pow(d, 5));
+        p.re_per_q = 4.0 / (kPi * d * nu);
+        p.rough37 = roughness / 1000.0 / d / 3.7;
+        p.x4000 = RootAt4000(formula, p.rough37);
+    }
     return p;
 }
 
 LossSlope PipeFriction::Eval(double q) const {
-    const double aq = std::fabs(q), s = q < 0 ? -1.0 : 1.0;
-    LossSlope r;
     if (formula == Formula::kHazenWilliams) {
+        const double aq = std::fabs(q);
         // exp(log) costs a third of pow with a fixed exponent, well within the accuracy
         // the iteration needs.
-        double t = aq > 0 ? hw_r * std::exp(0.852 * std::log(aq)) : 0.0;
-        r.h = s * t * aq;
-        r.g = 1.852 * t;
-        return r;
+        const double t = aq > 0 ? hw_r * std::exp(0.852 * std::log(aq)) : 0.0;
+        return {std::copysign(t, q) * aq, 1.852 * t};
     }
     if (formula == Formula::kChezyManning) {
-        r.h = hw_r * q * aq;
-        r.g = 2.0 * hw_r * aq;
-        return r;
+        const double aq = std::fabs(q);
+        return {hw_r * q * aq, 2.0 * hw_r * aq};
     }
-    // Darcy-Weisbach: h = f(Re) 8 L Q|Q| / (g pi2 D5), Re = 4|Q| / (pi D nu).
-    const double d = diameter;
-    const double kre = 4.0 / (kPi * d * viscosity);
-    const double re = kre * aq;
-    const double rf = 8.0 * length / (kGravity * kPi * kPi * std::pow(d, 5));
-    if (re < 2000.0) {
-        // Laminar: linear in Q (f = 64/Re), finite slope at zero flow.
-        const double rl = rf * 64.0 / kre;
-        r.h = rl * q;
-        r.g = rl;
-        return r;
-    }
-    double f, df;
-    FrictionFactor(formula, re, roughness / 1000.0 / d, &f, &df);
-    r.h = s * rf * f * aq * aq;
-    r.g = rf * aq * (2.0 * f + re * df);
-    if (r.g <= 0) r.g = rf * aq * f;
-    return r;
+    double inv_aq = 0, x = 0;
+    return EvalDarcy(q, &inv_aq, &x);
 }
 
-double PipeFriction::LaminarSlope() const {
-    if (diameter <= 0) return 0;
-    return 128.0 * viscosity * length / (kGravity * kPi * std::pow(diameter, 4));
+LossSlope PipeFriction::EvalDarcy(double q, double* inv_aq_ref, double* v_ref) const {
+    const double aq = std::fabs(q), re = re_per_q * aq;
+    // Laminar: linear in Q (f = 64/Re), the slope finite at no flow.
+    if (re < 2000.0) return {laminar_slope * q, laminar_slope};
+    double f, ref;
+    const double e = aq * *inv_aq_ref - 1.0;
+    if (re <= 4000.0) {
+        // The cubic's own coefficients are remembered in place of the turbulent values, its
+        // highest (below 0) where 1/|Q| was: a turbulent flow then finds no value near it.
+        double c2 = *v_ref, c3 = *inv_aq_ref;
+        if (!(c3 < 0)) {
+            TransitionCubic(formula, rough37, x4000, &c2, &c3);
+            if (c3 < 0) *inv_aq_ref = c3, *v_ref = c2;
+        }
+        TransitionAt(re, c2, c3, &f, &ref);
+    } else if (formula == Formula::kSwameeJain) {
+        double b;
+        if (std::fabs(e) <= 0.05) {
+            // (1 + e)^-0.9 by its binomial series; the first term left out stays below 1e-13
+            // up to 5 %.
+            b = *v_ref * BinomialSeries(kSj, e);
+        } else {
+            b = SwameeJainB(re);
+            *inv_aq_ref = 1.0 / aq;
+            *v_ref = b;
+        }
+        SwameeJainOf(b, rough37, &f, &ref);
+    } else {
+        // Colebrook-White from the last solution when the flow moved by at most 10 %.
+        double x = std::fabs(e) <= 0.1 ? *v_ref : SwameeJainRoot(re, rough37);
+        Colebrook(re, rough37, &x, &f, &ref);
+        *inv_aq_ref = 1.0 / aq;
+        *v_ref = x;
+    }
+    const double t = hw_r * aq;
+    LossSlope r{t * f * q, t * (2.0 * f + ref)};  // t f q = f r Q|Q|, with t = r |Q|
+    if (r.g <= 0) r.g = t * f;
+    return r;
 }
 
 double LocalLossCoefficient(double k, double d) {
@@ -150,6 +236,22 @@ CurveValue EvalCurve(const Curve& curve, double q_si) {
 double CurveMaxFlow(const Curve& curve) {
     if (curve.rows.empty()) return 0;
     return (curve.points ? curve.rows.back().qmin : curve.rows.back().qmax) / kSecondsPerHour;
+}
+
+void NeighbourPieces(const Curve& curve, double q_si, double* lo, double* hi) {
+    *lo = -HUGE_VAL;
+    *hi = HUGE_VAL;
+    // Where the pieces meet (m3/h): each row's end, or each point but the first and last;
+    // piece p holds the flows above join p-1 up to join p, as EvalCurve picks them.
+    const auto& r = curve.rows;
+    const size_t joins = curve.points ? (r.size() > 2 ? r.size() - 2 : 0) : (r.empty() ? 0 : r.size() - 1);
+    auto join = [&](size_t k) { return curve.points ? r[k + 1].qmin : r[k].qmax; };
+    const double q = q_si * kSecondsPerHour;
+    size_t p = 0;
+    while (p < joins && q > join(p)) ++p;
+    if (p + 1 < joins) *hi = join(p + 1) / kSecondsPerHour;
+    // A hair inside the piece below: its start itself belongs to the piece before it.
+    if (p >= 2) *lo = (join(p - 2) + 1e-6 * (join(p - 1) - join(p - 2))) / kSecondsPerHour;
 }
 
 double TankGeometry::Volume(double level) const {

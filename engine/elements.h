@@ -16,29 +16,57 @@ struct LossSlope {
     double h = 0, g = 0;
 };
 
-// Binomial coefficients of (1 + e)^0.852: kHw[i] multiplies e^i.
-inline constexpr int kHwTerms = 10;
-inline constexpr auto kHw = [] {
-    std::array<double, kHwTerms> c{};
+// The ten first binomial coefficients of (1 + e)^a: c[i] multiplies e^i.
+constexpr std::array<double, 10> BinomialCoefficients(double a) {
+    std::array<double, 10> c{};
     c[0] = 1.0;
-    for (int i = 1; i < kHwTerms; ++i) c[size_t(i)] = c[size_t(i) - 1] * (0.852 - (i - 1)) / i;
+    for (size_t i = 1; i < c.size(); ++i) c[i] = c[i - 1] * (a - double(i - 1)) / double(i);
     return c;
-}();
+}
+// Of (1 + e)^0.852 for Hazen-Williams, and of (1 + e)^-0.9 for Swamee-Jain's 5.74 / Re^0.9.
+inline constexpr auto kHw = BinomialCoefficients(0.852);
+inline constexpr auto kSj = BinomialCoefficients(-0.9);
+
+// (1 + e)^a from its ten first binomial coefficients c (kHw, kSj). In pairs, then by e^2, e^4
+// and e^8 (Estrin's scheme): a chain of four steps, not nine, ahead of a link's division.
+inline double BinomialSeries(const std::array<double, 10>& c, double e) {
+    const double e2 = e * e, e4 = e2 * e2, e8 = e4 * e4;
+    const double a0 = c[0] + c[1] * e, a1 = c[2] + c[3] * e, a2 = c[4] + c[5] * e, a3 = c[6] + c[7] * e,
+                 a4 = c[8] + c[9] * e;
+    return ((a0 + a1 * e2) + (a2 + a3 * e2) * e4) + a4 * e8;
+}
 
 // Friction of a pipe: h = r(Q) with the formula's law; roughness in mm (D-W), C (H-W)
-// or n (C-M). The slope is the true derivative (0 at Q = 0 for the power laws).
+// or n (C-M). The slope is the true derivative (0 at Q = 0 for the power laws). What the law
+// needs of the pipe is made once (MakeFriction): no power of the diameter in a trial.
 struct PipeFriction {
-    double hw_r = 0;  // H-W / C-M resistance for the power law (first: read in every trial)
+    // H-W, C-M: the resistance of the power law (first: read in every trial). D-W: the
+    // factor of f Q|Q|, 8 L / (g pi2 D5).
+    double hw_r = 0;
     Formula formula = Formula::kColebrook;
-    double length = 0, diameter = 0, roughness = 0, viscosity = 1.31e-6;
+    double re_per_q = 0;       // D-W: the Reynolds number of 1 m3/s, 4 / (pi D nu)
+    double rough37 = 0;        // D-W: the relative roughness k / D over 3.7
+    double laminar_slope = 0;  // dh/dQ of laminar flow (Hagen-Poiseuille)
+    double x4000 = 0;          // D-W: 1/sqrt(f) at Re 4000, where the transition ends
     LossSlope Eval(double q) const;
     // Eval for a flow close to one evaluated before: the Hazen-Williams power is expanded
     // around the remembered 1/|Q| (*inv_aq_ref) and its r|Q|^0.852 (*t_ref) when the flow
     // moved by at most 10 %, which the iteration's later trials nearly always do; otherwise
-    // it is computed and remembered. Relative error below 1e-12.
+    // it is computed and remembered. Darcy-Weisbach: laminar flow here, linear; Swamee-Jain
+    // expands 5.74 / Re^0.9 around the remembered one (*t_ref) in the same way, up to 5 %;
+    // Colebrook-White starts from the remembered 1/sqrt(f) (*t_ref) of a flow within 10 %.
+    // In the transition between Re 2000 and 4000 the two hold the pipe's own coefficients of
+    // the cubic instead.
+    // Relative error below 1e-12.
     LossSlope EvalNear(double q, double* inv_aq_ref, double* t_ref) const {
-        if (formula != Formula::kHazenWilliams) return Eval(q);
-        return EvalNearHazenWilliams(q, inv_aq_ref, t_ref);
+        if (formula == Formula::kHazenWilliams) return EvalNearHazenWilliams(q, inv_aq_ref, t_ref);
+        if (formula == Formula::kChezyManning) return Eval(q);
+        return EvalNearDarcy(q, inv_aq_ref, t_ref);
+    }
+    // EvalNear of a Darcy-Weisbach pipe.
+    LossSlope EvalNearDarcy(double q, double* inv_aq_ref, double* v_ref) const {
+        if (std::fabs(q) * re_per_q < 2000.0) return {laminar_slope * q, laminar_slope};
+        return EvalDarcy(q, inv_aq_ref, v_ref);
     }
     // EvalNear of a Hazen-Williams pipe: hw_r is read only when the flow moved too far.
     LossSlope EvalNearHazenWilliams(double q, double* inv_aq_ref, double* t_ref) const {
@@ -49,13 +77,7 @@ struct PipeFriction {
         if (ae <= 0.1) {
             // (1 + e)^0.852 by its binomial series; the first term left out stays below 1e-12
             // up to 10 %. One form for every step, so that no branch depends on its size.
-            // In pairs, then by e^2, e^4 and e^8 (Estrin's scheme): a chain of four steps,
-            // not nine, ahead of each link's division.
-            static_assert(kHwTerms == 10);
-            const double e2 = e * e, e4 = e2 * e2, e8 = e4 * e4;
-            const double a0 = kHw[0] + kHw[1] * e, a1 = kHw[2] + kHw[3] * e, a2 = kHw[4] + kHw[5] * e,
-                         a3 = kHw[6] + kHw[7] * e, a4 = kHw[8] + kHw[9] * e;
-            t = *t_ref * (((a0 + a1 * e2) + (a2 + a3 * e2) * e4) + a4 * e8);
+            t = *t_ref * BinomialSeries(kHw, e);
         } else {
             t = aq > 0 ? hw_r * std::exp(0.852 * std::log(aq)) : 0.0;
             *inv_aq_ref = aq > 0 ? 1.0 / aq : 0.0;
@@ -63,8 +85,12 @@ struct PipeFriction {
         }
         return {std::copysign(t, q) * aq, 1.852 * t};
     }
-    // dh/dQ of laminar flow (Hagen-Poiseuille), the least slope the pipe has at any flow.
-    double LaminarSlope() const;
+    // dh/dQ of laminar flow, the least slope the pipe has at any flow.
+    double LaminarSlope() const { return laminar_slope; }
+
+private:
+    // Darcy-Weisbach, from the remembered values when they are near (EvalNear).
+    LossSlope EvalDarcy(double q, double* inv_aq_ref, double* v_ref) const;
 };
 PipeFriction MakeFriction(Formula formula, double length_m, double diameter_m, double roughness,
                           double viscosity);
@@ -87,6 +113,10 @@ struct CurveValue {
 CurveValue EvalCurve(const Curve& curve, double q_si);
 // The flow range of a curve in m3/s (from the first to the last row).
 double CurveMaxFlow(const Curve& curve);
+// The flows (m3/s) from *lo to *hi that lie no further from q_si than the curve's pieces (rows,
+// or segments between points) next to the one that holds q_si, each up to its far end; a piece's
+// end is where the next one begins. Unbounded past the first and last piece.
+void NeighbourPieces(const Curve& curve, double q_si, double* lo, double* hi);
 
 // Tank geometry.
 struct TankGeometry {

@@ -11,6 +11,7 @@ namespace qorsim {
 
 namespace {
 constexpr const char* kNotRegular = "is not a regular file (a FIFO or a device)";
+constexpr const char* kOthers = "is another user's file, which you may not write";
 
 std::string Reason(const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return "is a folder";
@@ -34,15 +35,18 @@ std::string CannotWrite(const std::string& os, bool replace) {
     struct stat st {};
     const bool there = ::lstat(os.c_str(), &st) == 0;
     if (there && !S_ISREG(st.st_mode)) return Reason(st);
+    const uid_t me = ::geteuid();
+    const bool others = there && st.st_uid != me;
     if (there) {
         // The administrator passes every access check: a file that no one may write is
-        // left alone all the same.
+        // left alone all the same, and so is another user's that its bits let no one but
+        // its owner write.
         if ((st.st_mode & 0222) == 0) return "is read-only";
+        if (others && me == 0 && (st.st_mode & 0022) == 0) return kOthers;
         errno = 0;
         if (::faccessat(AT_FDCWD, os.c_str(), W_OK, AT_EACCESS) != 0) {
             const int error = errno;
-            if (error == EACCES && st.st_uid != ::geteuid())
-                return "is another user's file, which you may not write";
+            if (error == EACCES && others) return kOthers;
             return Failure("cannot be written", error);
         }
     }
@@ -52,9 +56,10 @@ std::string CannotWrite(const std::string& os, bool replace) {
         if (::stat(folder.c_str(), &fs) != 0 ||
             ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
             return "is in a folder you may not write";
-        const uid_t me = ::geteuid();
-        if (there && (fs.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && fs.st_uid != me)
+        if (others && (fs.st_mode & S_ISVTX) && me != 0 && fs.st_uid != me)
             return "is another user's file in a folder where only a file's owner may remove it";
+        // A file put in its place would be the run's own: its owner would lose it.
+        if (others) return "is another user's file, which the run would replace with a file of its own";
     }
     return "";
 }

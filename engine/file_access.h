@@ -10,10 +10,13 @@ namespace qorsim {
 // Why the run may not write the file `path`: what stands there when it is no regular file
 // ("is a folder", "is a symbolic link", "is not a regular file (a FIFO or a device)"), or
 // for a regular file that is there already, "is read-only" or "is another user's file, which you may not
-// write" (judged by the file's permission bits also for the administrator, who could write over anything).
+// write" (judged by the file's permission bits also for the administrator, who could write over anything:
+// another user's file only where its bits let others than its owner write it).
 // With `replace` (the file is written under another name beside it, which then takes its name, as the results
 // and hydraulics files are), also what the folder forbids: "is in a folder you may not write", or "is another
-// user's file in a folder where only a file's owner may remove it". "" when the run may write it.
+// user's file in a folder where only a file's owner may remove it"; and another user's file is never
+// replaced: "is another user's file, which the run would replace with a file of its own". "" when the run
+// may write it.
 std::string CannotWrite(const std::string& path, bool replace);
 
 // Opens `path` to be written from its start, made when missing (with the permission bits

@@ -8,13 +8,15 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/link_laws.h"
 #include "engine/state_tolerances.h"
 
 namespace qorsim {
 
+using namespace link_laws;
+
 namespace {
 constexpr double kClosedP = 1e-10;  // conductance of a closed link (m3/s per m)
-constexpr double kSmallR = 1e-4;    // resistance of a fully open valve without a local loss
 // Floors of the slope dh/dQ of a linearisation (m per m3/s). A pipe's never exceeds the
 // slope it has in laminar flow, so short wide pipes keep their own (tiny) slope; open valves
 // have their own resistance as the floor.
@@ -28,8 +30,6 @@ constexpr double kPenalty = 1e8;  // slope of the supply law outside 0 .. demand
 constexpr int kCheckEvery = 2;
 constexpr int kCheckUntil = 10;
 constexpr int kSettleTrials = 10;
-// The part of a pump curve's flows, from no flow on, where the pump's slope has a floor.
-constexpr double kPumpLowFlow = 0.05;
 constexpr int kForcedRounds = 3;
 // Active pressure valves up to this many get flows that agree with the heads in each trial;
 // beyond, each costs more than the trials it saves, and their flows lag a trial behind.
@@ -38,10 +38,10 @@ constexpr int kMaxHeldSolved = 64;
 // many flow accuracies: the matrix then differs too little to slow the last steps.
 constexpr double kKeepFactorSteps = 30;
 // ... as long as every link's slope is within this fraction of the one in the factor, or it
-// is one of at most kMostUpdates pipes and throttle valves whose own slopes the factor takes
-// in (a change along their paths in it, far cheaper than a factor made anew).
+// is one of the pipes and throttle valves whose own slopes the factor takes in (a change along
+// their paths in it), while those changes cost at most this part of a factor made anew.
 constexpr double kKeepMismatch = 0.05;
-constexpr int kMostUpdates = 16;
+constexpr int64_t kUpdatesPerFactor = 2;
 constexpr double kHeadDropAllowance = 100;  // m
 }  // namespace
 
@@ -121,6 +121,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     fed_rows_.clear();
     suspects_.fill(-1);
     open_pipe_.assign(m_->links.size(), 0);
+    step_sign_.assign(m_->links.size(), 0);
     // The links each state check looks at.
     valves_.clear(), checked_.clear(), at_tanks_.clear(), ruled_.clear(), stateful_.clear();
     for (size_t k = 0; k < m_->links.size(); ++k) {
@@ -188,124 +189,25 @@ void HydraulicSolver::InitialFlows() {
     }
 }
 
+namespace {
+// Whether any of the n values is above `limit`, two at a time.
+bool AnyAbove(const double* v, int n, double limit) {
+    int i = 0;
+    bool any = false;
+#if defined(__SSE2__)
+    const __m128d lim = _mm_set1_pd(limit);
+    __m128d acc = _mm_setzero_pd();
+    for (; i + 2 <= n; i += 2) acc = _mm_or_pd(acc, _mm_cmpgt_pd(_mm_loadu_pd(v + i), lim));
+    any = _mm_movemask_pd(acc) != 0;
+#endif
+    for (; i < n; ++i) any = any || v[i] > limit;
+    return any;
+}
+}  // namespace
+
 bool HydraulicSolver::Pdd(int n) const {
     return m_->threshold[size_t(n)] > 1e-4 && m_->demand[size_t(n)] > 0;
 }
-
-namespace {
-// An open pipe's head loss h and its slope g at flow q (|q| = aq), its local loss included.
-template <bool kPlain>
-inline void PipeLaw(LinkRt& l, double q, double aq, double* h, double* g) {
-    if constexpr (kPlain) {
-        const LossSlope f = l.friction.EvalNearHazenWilliams(q, &l.law_inv_aq, &l.law_t);
-        *h = f.h;
-        *g = f.g;
-    } else {
-        const LossSlope f = l.friction.EvalNear(q, &l.law_inv_aq, &l.law_t);
-        *h = f.h + l.m_local * q * aq;
-        *g = f.g + 2 * l.m_local * aq;
-    }
-}
-// Coefficients of an open pipe; the slope floor only sets the step, not the solution. A
-// Hazen-Williams pipe without a local loss (kPlain) reads only the first line of its record:
-// the terms left out are exact zeros there.
-template <bool kPlain = false>
-inline void PipeCoefficients(LinkRt& l) {
-    l.special = 0;
-    l.shut = false;
-    const double q = l.q, aq = std::fabs(q);
-    double h, g;
-    PipeLaw<kPlain>(l, q, aq, &h, &g);
-    if (!(g > l.min_slope)) g = l.min_slope;
-    l.p = 1.0 / g;
-    l.c = q - l.p * h;
-}
-// The same with the conductance p of the factored matrix kept: only the law is new. Returns
-// how far the slope the law has now is from the kept one (relative); nothing for a flow
-// within `settled` of zero, whose slope is not known to the flow accuracy anyway.
-template <bool kPlain = false>
-inline double PipeLawKeepingSlope(LinkRt& l, double settled) {
-    const double q = l.q, aq = std::fabs(q);
-    double h, g;
-    PipeLaw<kPlain>(l, q, aq, &h, &g);
-    l.c = q - l.p * h;
-    if (!(g > l.min_slope)) g = l.min_slope;
-    return aq > settled ? std::fabs(g * l.p - 1.0) : 0.0;
-}
-// An open throttle valve: its setting and local loss as K v2/2g with v = Q/A (the valve's
-// diameter is above 0, checked when read), and a small resistance of its own.
-inline double ThrottleCoefficient(LinkRt& l) {
-    // Made again only when the link may have changed (Setup and UpdateCutOff mark that with
-    // no number): a division less in every trial, and the record's first line alone read.
-    if (std::isnan(l.law_inv_aq)) {
-        const double k = l.m_local + std::max(0.0, l.setting);
-        l.law_t = k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
-        l.law_inv_aq = 0;
-    }
-    return l.law_t;
-}
-inline void ThrottleCoefficients(LinkRt& l) {
-    l.special = 0;
-    l.shut = false;
-    const double q = l.q, aq = std::fabs(q), m = ThrottleCoefficient(l);
-    double g = 2 * m * aq + kSmallR;
-    if (!(g > l.min_slope)) g = l.min_slope;
-    l.p = 1.0 / g;
-    l.c = q - l.p * (m * q * aq + kSmallR * q);
-}
-inline double ThrottleLawKeepingSlope(LinkRt& l, double settled) {
-    const double q = l.q, aq = std::fabs(q), m = ThrottleCoefficient(l);
-    l.c = q - l.p * (m * q * aq + kSmallR * q);
-    double g = 2 * m * aq + kSmallR;
-    if (!(g > l.min_slope)) g = l.min_slope;
-    return aq > settled ? std::fabs(g * l.p - 1.0) : 0.0;
-}
-
-// A running pump's head loss h (the negative of its gain) and slope g at flow q. A curve
-// flat at no flow would make the pump, near it, a source of any flow at its shut-off head: a
-// pump at no flow would flood the network in the trial after a link opened (`restart`), and
-// two in parallel circulate without bound. In that trial, and against the flow, the slope
-// below the first twentieth of its flows is at least the curve's mean slope over that part.
-inline void PumpLaw(const LinkRt& l, double q, bool restart, double* h, double* g) {
-    const double s = l.speed;
-    const double low = s * l.low_slope;
-    if (q < 0) {
-        // Below zero flow the curve is not extended (a quadratic would turn over and its
-        // slope change sign): the line through the shut-off head instead, never rising, so
-        // that the iteration heads for the state check that shuts it.
-        const CurveValue c0 = EvalCurve(*l.curve, 0);
-        *g = std::max({-s * c0.dh, low, l.min_slope});
-        *h = -s * s * c0.h + *g * q;
-        return;
-    }
-    const CurveValue cv = EvalCurve(*l.curve, q / s);
-    *h = -s * s * cv.h;
-    *g = -s * cv.dh;
-    if (restart && q < kPumpLowFlow * s * CurveMaxFlow(*l.curve)) *g = std::max(*g, low);
-}
-
-// The forms of the links that Assemble takes by the short way (HydraulicSolver::open_pipe_).
-constexpr char kPipe = 1, kThrottle = 2, kPlainPipe = 3;
-// The form of a link that is open and carries no forced flow; 0 for the general way.
-inline char ShortForm(const LinkRt& l) {
-    if (IsPipe(l.kind))
-        return l.friction.formula == Formula::kHazenWilliams && l.m_local == 0 ? kPlainPipe : kPipe;
-    return l.kind == LinkKind::kTcv ? kThrottle : 0;
-}
-inline double LawKeepingSlope(char form, LinkRt& l, double settled) {
-    return form == kPlainPipe ? PipeLawKeepingSlope<true>(l, settled)
-           : form == kPipe    ? PipeLawKeepingSlope(l, settled)
-                              : ThrottleLawKeepingSlope(l, settled);
-}
-inline void FormCoefficients(char form, LinkRt& l) {
-    if (form == kPlainPipe)
-        PipeCoefficients<true>(l);
-    else if (form == kPipe)
-        PipeCoefficients(l);
-    else
-        ThrottleCoefficients(l);
-}
-}  // namespace
 
 void HydraulicSolver::Coefficients(LinkRt& l) {
     l.special = 0;
@@ -339,7 +241,7 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
         case LinkKind::kPipe:
         case LinkKind::kCheckValvePipe:
         case LinkKind::kClosablePipe:
-            PipeLaw<false>(l, q, aq, &h, &g);
+            PipeLaw<kPipe>(l, q, aq, &h, &g);
             break;
         case LinkKind::kPump:
             if (l.curve) PumpLaw(l, q, restart_, &h, &g);
@@ -410,6 +312,7 @@ void HydraulicSolver::Assemble() {
     AssembleSupplies(matrix);
     held_.clear();
     leaky_.clear();
+    curve_steps_.clear();
     double* diag = diag_.data();
     double* rhs = rhs_.data();
     double* off = ldl_.OffValues();
@@ -426,7 +329,8 @@ void HydraulicSolver::Assemble() {
                 if (LawKeepingSlope(form, l, settled_flow_) > kKeepMismatch) {
                     // Its own slope goes into the kept factor; past the limit the trial is
                     // made again in full: no use going on.
-                    if (updates_.size() >= size_t(kMostUpdates)) {
+                    update_work_ += ldl_.UpdateWork(m.Fixed(l.from) ? -1 : l.from, m.Fixed(l.to) ? -1 : l.to);
+                    if (update_work_ > update_budget_) {
                         keep_mismatch_ = kKeepMismatch + 1;
                         return;
                     }
@@ -457,6 +361,7 @@ void HydraulicSolver::Assemble() {
                 Suspect(int(k));
                 return;
             }
+            if (l.curve) BoundCurveStep(int(k), l);
         }
         const bool ff = m.Fixed(l.from), ft = m.Fixed(l.to);
         if (!ff) {
@@ -497,6 +402,19 @@ void HydraulicSolver::Assemble() {
     }
 }
 
+void HydraulicSolver::BoundCurveStep(int k, const LinkRt& l) {
+    // A pump's curve is one of flow over speed. A link that carries nothing by its law (shut,
+    // cut off) starts afresh when it opens.
+    const double s = l.kind == LinkKind::kPump ? l.speed : 1.0;
+    if (l.shut || l.special != 0 || !(l.p > 0) || !(s > 0)) {
+        step_sign_[size_t(k)] = 0;
+        return;
+    }
+    double lo, hi;
+    NeighbourPieces(*l.curve, l.q / s, &lo, &hi);
+    if (lo > -HUGE_VAL || hi < HUGE_VAL) curve_steps_.push_back({k, l.q, s * lo, s * hi});
+}
+
 bool HydraulicSolver::SuspectOffSlope() {
     HydraulicModel& m = *m_;
     for (const int k : suspects_) {
@@ -518,8 +436,10 @@ void HydraulicSolver::AssembleSupplies(bool matrix) {
         double* diag = diag_.data();
         double* rhs = rhs_.data();
         const double* supply = m.supply.data();
-        std::fill(diag, diag + m.nj, 0.0);
-        for (int n = 0, nj = m.nj; n < nj; ++n) rhs[n] = -supply[n];
+        for (int n = 0, nj = m.nj; n < nj; ++n) {
+            diag[n] = 0;
+            rhs[n] = -supply[n];
+        }
     }
     for (const int n : pdd_nodes_) {
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
@@ -593,6 +513,8 @@ bool HydraulicSolver::SolveHeads() {
     keep_p_ = factor_current_ && !factor_kept_ && last_dq_ <= reuse_dq_;
     keep_mismatch_ = 0;
     updates_.clear();
+    update_work_ = 0;
+    update_budget_ = ldl_.FactorWork() / kUpdatesPerFactor;
     Assemble();
     // A link whose slope has moved off the kept one would take too short a step and could
     // pass for settled: then this trial is a full one after all, unless the few such links
@@ -651,6 +573,8 @@ bool HydraulicSolver::TakeHeads(TrialChange* change) {
     double dh = 0;
     bool finite = true;
     size_t n = 0;
+    // The heads are taken on the way (a solve that fails ends the run): a copy apart costs
+    // a pass more.
 #if defined(__SSE2__)
     // Two at a time: a value that is not finite makes its product with 0 a NaN, which the
     // sum of those products keeps.
@@ -662,6 +586,7 @@ bool HydraulicSolver::TakeHeads(TrialChange* change) {
             const __m128d x = _mm_loadu_pd(xs + n);
             most = _mm_max_pd(_mm_and_pd(_mm_sub_pd(x, _mm_loadu_pd(heads + n)), magnitude), most);
             nan = _mm_add_pd(nan, _mm_mul_pd(x, zero));
+            _mm_storeu_pd(heads + n, x);
         }
         double lanes[2], sums[2];
         _mm_storeu_pd(lanes, most);
@@ -673,9 +598,9 @@ bool HydraulicSolver::TakeHeads(TrialChange* change) {
     for (; n < nj; ++n) {
         finite = finite && std::isfinite(xs[n]);
         dh = std::max(dh, std::fabs(xs[n] - heads[n]));
+        heads[n] = xs[n];
     }
     if (!finite) return false;
-    std::copy(xs, xs + nj, heads);
     change->max_dh = dh;
     return true;
 }
@@ -702,7 +627,14 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         LinkRt* links = m.links.data();
         const size_t nl = m.links.size();
         Lane lanes[2];
+        // One test for nearly every link: open, with a law of its own.
         auto flow = [&](LinkRt& l, Lane& lane) {
+            if ((l.special | uint8_t(l.shut)) == 0) {
+                const double qn = l.c + l.p * (head[l.from] - head[l.to]);
+                count(lane, qn, l.q);
+                l.q = qn;
+                return;
+            }
             if (l.special == 1 || l.special == 2) return;
             const double qn = l.special == 3 ? l.c : l.c + l.p * (head[l.from] - head[l.to]);
             if (!l.shut) count(lane, qn, l.q);
@@ -718,6 +650,22 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         sum_dq = lanes[0].sum_dq + lanes[1].sum_dq;
         sum_q = lanes[0].sum_q + lanes[1].sum_q;
         excess = std::max(lanes[0].excess, lanes[1].excess);
+        // A step past the pieces next to the flow's own that turns back a step which itself
+        // leapt so is held to the piece next to it: the flow would leap between two pieces
+        // for ever. The change counted is the one the trial asked: a flow held has not settled.
+        for (const CurveStep& b : curve_steps_) {
+            LinkRt& l = links[b.link];
+            const int8_t dir = l.q > b.q ? 1 : l.q < b.q ? -1 : 0;
+            if (dir == 0) continue;
+            int8_t& last = step_sign_[size_t(b.link)];
+            const bool leap = l.q < b.lo || l.q > b.hi;
+            if (leap && last == -2 * dir) {
+                l.q = std::clamp(l.q, b.lo, b.hi);
+                last = dir;
+            } else {
+                last = int8_t(leap ? 2 * dir : dir);
+            }
+        }
     }
     Lane rest;
     for (const int n : pdd_nodes_) {
@@ -844,14 +792,18 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
 void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     ClearFlips();
+    for (const int k : checked_) step_sign_[size_t(k)] = 0;  // a solve's first step turns nothing back
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();
     // Held in locals: the vector's growth could otherwise be taken to change the arrays.
     const int nj = m.nj;
     const double* threshold = m.threshold.data();
     const double* demand = m.demand.data();
-    for (int n = 0; n < nj; ++n)
-        if (threshold[n] > 1e-4 && demand[n] > 0) pdd_nodes_.push_back(n);
+    // Most networks have no pressure thresholds, nor junctions cut off: a packed pass over
+    // the thresholds (and one over the marks) tells, before a pass that sorts them.
+    if (AnyAbove(threshold, nj, 1e-4))
+        for (int n = 0; n < nj; ++n)
+            if (threshold[n] > 1e-4 && demand[n] > 0) pdd_nodes_.push_back(n);
     // Links change their form between solves only by the caller, who names them; within the
     // last solve every change was taken. A setting or speed the caller changed alters the
     // link's linearisation whatever its form.
@@ -881,7 +833,11 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     double* supply = m.supply.data();
     const char* cut_off = m.cut_off.data();
     const char* isolated = m.isolated.data();
-    if (pdd_nodes_.empty()) {
+    char any_out = 0;
+    for (int n = 0; n < nj; ++n) any_out |= char(cut_off[n] | isolated[n]);
+    if (pdd_nodes_.empty() && !any_out) {
+        for (int n = 0; n < nj; ++n) supply[n] = demand[n];
+    } else if (pdd_nodes_.empty()) {
         for (int n = 0; n < nj; ++n) supply[n] = (cut_off[n] | isolated[n]) ? 0.0 : demand[n];
     } else {
         for (int n = 0; n < nj; ++n)

@@ -270,6 +270,22 @@ private:
     std::vector<double> big_head_;
     std::vector<int> held_;   // links of active pressure valves in this trial
     std::vector<int> leaky_;  // shut links and links held at a flow, in this trial
+    // Open links whose law is a curve of several pieces (rows or segments), in this trial:
+    // the flow each was linearised at, and the flows of the pieces next to that flow's.
+    // Each trial solving the line of its own piece alone, a flow could leap from one outer
+    // piece to the other and back, never reaching the middle one that holds the answer: a
+    // leap that turns back a leap is held to those flows. Any other step is left as it is,
+    // so that a curve of many rows is crossed as fast as before.
+    struct CurveStep {
+        int link;
+        double q, lo, hi;
+    };
+    std::vector<CurveStep> curve_steps_;
+    // By link: the direction of its last flow step on such a curve (+-1), doubled for a step
+    // past the pieces next to its flow's own.
+    std::vector<int8_t> step_sign_;
+    // The link's entry of curve_steps_ for this trial, when its curve has several pieces.
+    void BoundCurveStep(int k, const LinkRt& l);
     std::vector<double> dense_;
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
     // near the held nodes, those nodes, their tree paths, each fed flow's tree paths and
@@ -319,9 +335,9 @@ private:
     std::vector<int> zone_mark_;
     std::vector<char> zone_open_;
     int zone_floods_ = 0, zone_base_ = 0;
-    // Links that are open pipes (1; 3 for Hazen-Williams without a local loss) or open
-    // throttle valves (2) without a forced flow, as of the last UpdateCutOff, which runs at
-    // the start of a solve and after every state change.
+    // Links that are open pipes (1; 3 for Hazen-Williams, 4 for Darcy-Weisbach, without a
+    // local loss) or open throttle valves (2) without a forced flow, as of the last
+    // UpdateCutOff, which runs at the start of a solve and after every state change.
     std::vector<char> open_pipe_;
     std::vector<int> cut_list_;  // the junctions cut off, as of the last UpdateCutOff
     // StandInHeads: the zones' junctions, zone by zone (each zone's first at its start),
@@ -350,6 +366,7 @@ private:
     // The pipes and throttle valves whose own slopes this trial takes into the kept factor,
     // each with the conductance the factor holds for it.
     std::vector<std::pair<int, double>> updates_;
+    int64_t update_work_ = 0, update_budget_ = 0;  // their work (SparseLdl::UpdateWork), its limit
     // A flow within this of zero (the flow accuracy) has no slope that stops a trial from
     // keeping the factor.
     double settled_flow_ = 0;

@@ -37,6 +37,7 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
             if (!c && cut_end) opened_into_.push_back(int(k));
         }
         open_pipe[k] = ShortWay(l, c);
+        if (open_pipe[k]) links_rw[k].special = 0, links_rw[k].shut = false;
         // Its setting may have changed too.
         if (l.kind == LinkKind::kTcv) links_rw[k].law_inv_aq = NAN;
         const char form = char(c | (l.forced ? 2 : 0) | (int(l.state) << 2));
@@ -106,7 +107,9 @@ void HydraulicSolver::MarkCutOff(int node, char cut) {
     m.cut_off[size_t(node)] = cut;
     for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
         const int k = m.inc_link[size_t(p)];
-        open_pipe_[size_t(k)] = ShortWay(m.links[size_t(k)], closed_seen_[size_t(k)]);
+        LinkRt& l = m.links[size_t(k)];
+        open_pipe_[size_t(k)] = ShortWay(l, closed_seen_[size_t(k)]);
+        if (open_pipe_[size_t(k)]) l.special = 0, l.shut = false;
     }
 }
 

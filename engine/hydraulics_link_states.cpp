@@ -267,8 +267,10 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
         // Pressure valves pass water only forward. Out of a zone cut off from every source
         // they carry nothing: shut, or open on a zone that asks nothing, whose water then
         // stands at the head beyond the valve, as long as that head leaves it open. Into a
-        // zone cut off they open, the zone having no head of its own to hold them shut.
-        // A valve the check before shut opens so only when the heads solved since agree.
+        // zone cut off they open, the zone having no head of its own to hold them shut; a
+        // sustaining valve only where the head before it, with the valve shut, is above its
+        // setting: else it could sustain that head only by shutting again. A valve the check
+        // before shut opens so only when the heads solved since agree.
         if (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv) {
             const bool cut_from = m.CutOff(l.from), cut_to = m.CutOff(l.to);
             const double hj = m.head[size_t(l.to)], hs = l.setting;
@@ -281,7 +283,9 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
                 continue;
             }
             if (cut_to && s == LinkState::kClosed) {
-                if (Reopens(l, LinkState::kActive, ValveRule(m, l, s)) &&
+                const bool holds =
+                    l.kind == LinkKind::kPrv || m.Fixed(l.from) || m.head[size_t(l.from)] >= hs + kHtol;
+                if (holds && Reopens(l, LinkState::kActive, ValveRule(m, l, s)) &&
                     SetState(log, l, LinkState::kActive))
                     changed = true;
                 continue;

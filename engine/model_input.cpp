@@ -25,6 +25,7 @@
 #include "model/value_limits.h"
 #include "platform/bytes8.h"
 #include "platform/fs.h"
+#include "platform/headless_ui.h"
 #include "platform/regional.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -626,56 +627,8 @@ void ReadQuality(Network* net, const NameTable& nodes, const NameTable& links, M
 
 // The port of a run without windows: questions are answered with Cancel where a Cancel
 // button exists, else No, else the only button; every message is kept for the report.
-class HeadlessUi : public pelmo::UserInterface {
-public:
-    struct Message {
-        std::string text;
-        bool question = false;  // the box asked the user to choose
-    };
-    std::vector<Message> messages;
-
-    int32_t MsgBox(const std::string& prompt, int32_t style, const std::string&) override {
-        messages.push_back({prompt, (style & 7) != pelmo::vbOKOnly});
-        switch (style & 7) {
-            case pelmo::vbOKCancel:
-            case pelmo::vbYesNoCancel:
-            case pelmo::vbRetryCancel:
-                return pelmo::vbCancel;
-            case pelmo::vbYesNo:
-                return pelmo::vbNo;
-            case pelmo::vbAbortRetryIgnore:
-                return pelmo::vbAbort;
-            default:
-                return pelmo::vbOK;
-        }
-    }
-    bool InputBox(const std::string& prompt, const std::string&, std::string&) override {
-        messages.push_back({prompt, true});
-        return false;
-    }
-    void ShowStatusText(const std::string&, int32_t) override {}
-    void ShowProgress(bool, int32_t) override {}
-    void DoEvents() override {}
-    void SetMousePointer(int32_t) override {}
-    pelmo::FileDialogResult FileDialog(const pelmo::FileDialogRequest&) override { return {}; }
-    std::string BrowseForFolder(const std::string&, const std::string&) override { return ""; }
-};
-
-// Installed for the reading only; the port and the regional symbols before it come back.
-class ScopedHeadlessUi : public HeadlessUi {
-public:
-    ScopedHeadlessUi() : previous_(&pelmo::Ui()), regional_(pelmo::Regional()) { pelmo::InstallUi(this); }
-    ~ScopedHeadlessUi() override {
-        pelmo::InstallUi(previous_);
-        pelmo::SetRegional(regional_);
-    }
-    ScopedHeadlessUi(const ScopedHeadlessUi&) = delete;
-    ScopedHeadlessUi& operator=(const ScopedHeadlessUi&) = delete;
-
-private:
-    pelmo::UserInterface* previous_;
-    pelmo::RegionalSymbols regional_;
-};
+using pelmo::HeadlessUi;
+using pelmo::ScopedHeadlessUi;
 
 // A message box text as report lines: the first after the "***" mark, the rest indented. The
 // closing question of a box that asked ("Would you like to see next error messages?") has
@@ -887,76 +840,6 @@ bool ReadProject(const std::string& project_path, ProjectInput* input, Report* r
 int PatternNumberOfText(const std::string& text) {
     return PatternNumber(text);
 }
-
-namespace {
-
-// What a field takes, as the report says it: "a number above 0, up to 100000".
-std::string RangeWords(pelmo::ValueField field) {
-    const pelmo::ValueRange& r = pelmo::RangeOf(field);
-    auto number = [](double v) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.7g", v);
-        return std::string(text);
-    };
-    return std::string(r.whole ? "a whole number " : "a number ") + (r.lowIncluded ? "from " : "above ") +
-           number(r.low) + (r.lowIncluded ? " to " : ", up to ") + number(r.high);
-}
-
-// Every value of the network against the one table of what a network can have
-// (model/value_limits.h), which the readers and the windows apply too: a value outside it
-// is an error of the run, naming the element, the field and what it takes.
-void CheckValues(const Network& net, ModelInputIssues* issues) {
-    using pelmo::ValueField;
-    auto check = [issues](const char* what, const std::string& name, ValueField field, double value) {
-        if (pelmo::WithinRange(field, value)) return;
-        char shown[32];
-        std::snprintf(shown, sizeof shown, "%.7g", value);
-        issues->errors.push_back(std::string(what) + " " + name + ": the " + pelmo::FieldName(field) + " " +
-                                 shown + " lies outside what the calculation takes (" + RangeWords(field) +
-                                 ")");
-    };
-    for (size_t i = 0; i < net.nodes.size(); ++i) {
-        const Node& n = net.nodes[i];
-        const char* what = int(i) < net.junctions ? "node" : "reservoir";
-        check(what, n.name, ValueField::kGroundLevel, n.ground);
-        check(what, n.name, ValueField::kPressureThreshold, n.threshold);
-        check(what, n.name, ValueField::kInitialQuality, n.initial_quality);
-        for (const DemandCategory& c : n.demands) check(what, n.name, ValueField::kDemand, c.average);
-    }
-    for (const Tank& t : net.tanks) {
-        const std::string& name = size_t(t.node) < net.nodes.size() ? net.nodes[size_t(t.node)].name : "";
-        check("reservoir", name, ValueField::kTankLevel, t.initial_level);
-        if (t.type != pelmo::kTankCylindrical) continue;
-        check("reservoir", name, ValueField::kTankLevel, t.min_level);
-        check("reservoir", name, ValueField::kTankLevel, t.max_level);
-        check("reservoir", name, ValueField::kTankDiameter, t.diameter);
-        check("reservoir", name, ValueField::kTankVolume, t.min_volume);
-    }
-    for (const Link& l : net.links) {
-        if (IsPipe(l.kind)) {
-            check("pipe", l.name, ValueField::kPipeDiameter, l.diameter);
-            check("pipe", l.name, ValueField::kPipeLength, l.length);
-            check("pipe", l.name, ValueField::kPipeRoughness, l.roughness);
-            check("pipe", l.name, ValueField::kLocalLoss, l.local_loss);
-            check("pipe", l.name, ValueField::kQualityValue, l.bulk);
-            check("pipe", l.name, ValueField::kQualityValue, l.wall);
-        } else if (IsValve(l.kind)) {
-            check("valve", l.name, ValueField::kValveDiameter, l.diameter);
-            check("valve", l.name, ValueField::kLocalLoss, l.local_loss);
-            check("valve", l.name, ValueField::kValveSetting, l.setting);
-        }
-    }
-    check("the", "network", ValueField::kPressureThreshold, net.options.global_threshold);
-    for (const QualitySource& s : net.quality.sources)
-        if (size_t(s.node) < net.nodes.size())
-            check("quality source", net.nodes[size_t(s.node)].name, ValueField::kQualityValue,
-                  s.concentration);
-    for (const auto& [node, coefficient] : net.quality.tank_bulk)
-        if (size_t(node) < net.nodes.size())
-            check("reservoir", net.nodes[size_t(node)].name, ValueField::kQualityValue, coefficient);
-}
-
-}  // namespace
 
 bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_read) {
     *net = Network{};

@@ -37,10 +37,18 @@ void NoteFailure(std::string* failure) {
 }
 
 // Creates (or empties) the temporary file a file is written under. What is not a regular
-// file of that name (a folder, a link) is left alone: the open fails.
-std::FILE* CreateTemporary(const std::string& temp) {
+// file of that name (a folder, a link), or a file the run may not replace (another user's)
+// is left alone: the open fails, with the reason in *why.
+std::FILE* CreateTemporary(const std::string& temp, std::string* why) {
+    if (std::string refused = CannotWrite(pelmo::OsPath(temp), true); !refused.empty()) {
+        *why = temp + " " + refused;
+        return nullptr;
+    }
     const int fd = pelmo::OpenRegularFile(temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW).fd;
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        NoteFailure(why);
+        return nullptr;
+    }
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) ::close(fd);
     return f;
@@ -66,10 +74,10 @@ bool OpenHereOnly(int fd) {
 // other name, that no one has open (a results window reading it keeps the old results), is
 // taken so, and only when nothing stands under the temporary name; any other old file the
 // user may write is removed. Either way no old file remains under `path`.
-std::FILE* CreateOverOld(const std::string& path, const std::string& temp) {
+std::FILE* CreateOverOld(const std::string& path, const std::string& temp, std::string* why) {
     struct stat st = {}, tt = {}, ft = {};
     const std::string os_path = pelmo::OsPath(path), os_temp = pelmo::OsPath(temp);
-    if (::lstat(os_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return CreateTemporary(temp);
+    if (::lstat(os_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return CreateTemporary(temp, why);
     const bool free_temp = ::lstat(os_temp.c_str(), &tt) != 0 && errno == ENOENT;
     int fd = -1;
     if (free_temp && st.st_nlink == 1 && st.st_uid == ::geteuid())
@@ -80,17 +88,19 @@ std::FILE* CreateOverOld(const std::string& path, const std::string& temp) {
         if (std::FILE* f = ::fdopen(fd, "wb")) return f;
         ::close(fd);
         ::unlink(os_temp.c_str());
-        return CreateTemporary(temp);
+        return CreateTemporary(temp, why);
     }
     if (fd >= 0) ::close(fd);
-    // A file the user may not write stays: the run refuses it before it begins, and one put
-    // there since is not removed either.
-    if (!CannotWrite(os_path, true).empty()) {
-        errno = EACCES;
-        return nullptr;
-    }
+    // A file the user may not write (or replace) stays: the run refuses it before it begins,
+    // and one put there since is not removed either; nor is it when the temporary name is
+    // taken by a file the run may not replace.
+    for (const std::string& name : {path, temp})
+        if (std::string refused = CannotWrite(pelmo::OsPath(name), true); !refused.empty()) {
+            *why = name + " " + refused;
+            return nullptr;
+        }
     ::unlink(os_path.c_str());
-    return CreateTemporary(temp);
+    return CreateTemporary(temp, why);
 }
 
 // Closes a file written under its temporary name and gives it its own name; on any
@@ -121,6 +131,19 @@ bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& p
     return true;
 }
 
+// Moves n bytes to an earlier place of the same buffer (to < from) in 16-byte steps, each read
+// before it is written over: memmove would make a long stretch a string instruction, which
+// counts as one for each byte it moves.
+void MoveDown(char* to, const char* from, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#endif
+    for (; i < n; ++i) to[i] = from[i];
+}
+
 // Writes n bytes at offset `at` of the file, past its stream's buffer (flushed before the
 // first such write); false with errno set when they could not all be written.
 bool WriteAt(std::FILE* f, const void* data, size_t n, long long at) {
@@ -142,9 +165,9 @@ bool WriteWindows::Start(std::FILE* f, long long from, size_t span) {
     held_from_ = from;
     base_ = from - from % (long long)kWindow;
     // Room for what of the first window stands before `from`, or for the part of a window
-    // left over from the last stretch, and a stretch; and a window more, so that what is
-    // left over moves to the buffer's start only every other stretch or so.
-    size_ = span > 0 ? 2 * kWindow + span : 0;
+    // left over from the last stretch, and two stretches; and a window more, so that what is
+    // left over moves to the buffer's start only every third stretch or so.
+    size_ = span > 0 ? 2 * kWindow + 2 * span : 0;
     buffer_.reset(size_ > 0 ? new char[size_] : nullptr);
     span_ = span;
     return true;
@@ -185,7 +208,7 @@ bool WriteWindows::Complete(long long upto, bool all) {
     if (upto - base_ + (long long)span_ > (long long)size_) {
         const long long keep = held_from_ - held_from_ % window;
         if (keep > base_ && upto > keep)
-            std::memmove(buffer_.get(), buffer_.get() + (keep - base_), size_t(upto - keep));
+            MoveDown(buffer_.get(), buffer_.get() + (keep - base_), size_t(upto - keep));
         base_ = keep;
     }
     return true;
@@ -313,7 +336,7 @@ bool OutWriter::PutHeld() {
 bool OutWriter::Open(const std::string& path, const Network& net, const OutHeader& h) {
     path_ = path;
     temp_ = path + ".part";
-    f_ = CreateOverOld(path, temp_);
+    f_ = CreateOverOld(path, temp_, &failure_);
     if (!f_) return false;
     nodes_ = int(net.nodes.size());
     links_ = int(net.links.size());
@@ -581,7 +604,7 @@ HbiWriter::~HbiWriter() {
 bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSettings& s) {
     path_ = path;
     temp_ = path + ".part";
-    f_ = CreateOverOld(path, temp_);
+    f_ = CreateOverOld(path, temp_, &failure_);
     if (!f_) return false;
     int32_t head[9] = {int32_t(net.nodes.size()),
                        int32_t(net.tanks.size()),

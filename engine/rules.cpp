@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/words.h"
+#include "model/value_limits.h"
 
 namespace qorsim {
 
@@ -38,6 +39,15 @@ bool ParseRuleTime(const std::string& word, double* hours) {
 namespace {
 
 constexpr double kMaxRuleHours = 1e9;
+
+// A rule's number against its row of the one table of what the calculation takes; the
+// message when it lies outside.
+bool WithinRow(pelmo::ValueField field, double value, const std::string& word, std::string* err) {
+    if (pelmo::WithinRange(field, value)) return true;
+    *err = std::string(pelmo::FieldName(field)) + " " + word + " lies outside what the calculation takes (" +
+           pelmo::RangeWords(field) + ")";
+    return false;
+}
 
 struct Lookup {
     const Network& net;
@@ -76,6 +86,8 @@ bool ReadTarget(const std::vector<std::string>& w, size_t i, const Lookup& lk, R
     } else if (auto v = WordNumber(w[i + 2])) {
         r->setting = SettingKind::kValue;
         r->value = *v;
+        const int kind = r->target_is_tank ? 0 : int(lk.net.links[size_t(r->target)].kind);
+        if (!WithinRow(pelmo::RuleSettingField(r->target_is_tank, kind), *v, w[i + 2], err)) return false;
     } else {
         return *err = "setting " + w[i + 2] + " is not OPEN, CLOSED or a number", false;
     }
@@ -172,7 +184,7 @@ bool ParseOne(const std::vector<std::string>& w, const Lookup& lk, Rule* r, std:
         auto v = WordNumber(w[7]);
         if (!v) return *err = "number expected after PRESSURE", false;
         r->threshold = *v;
-        return true;
+        return WithinRow(pelmo::ValueField::kPressureThreshold, *v, w[7], err);
     }
     if (up(2) == "PERCENTAGE") {
         r->kind = RuleKind::kPercentage;
@@ -183,9 +195,9 @@ bool ParseOne(const std::vector<std::string>& w, const Lookup& lk, Rule* r, std:
         r->other = lk.Link(w[5]);
         if (r->other < 0) return *err = "link " + w[5] + " does not exist", false;
         auto v = WordNumber(w[3]);
-        if (!v || *v < 1e-7) return *err = "positive number expected after PERCENTAGE", false;
+        if (!v) return *err = "positive number expected after PERCENTAGE", false;
         r->value = *v;
-        return true;
+        return WithinRow(pelmo::ValueField::kRulePercentage, *v, w[3], err);
     }
     return *err = "not a known rule form", false;
 }

@@ -155,8 +155,9 @@ int FinishReport(Report& rep, const RunFiles& files, int page_size, int status) 
 }
 
 // A folder, a link or anything else that is not a regular file under the name of a file
-// the run writes is refused and left as it is, and so is a file the user may not write or,
-// where the folder forbids it, replace. False, with the error in the report, when one is.
+// the run writes is refused and left as it is, and so is a file the user may not write or
+// replace (another user's, or where the folder forbids it). False, with the error in the
+// report, when one is.
 bool OutputsWritable(Report& rep, const RunFiles& files, const std::string& out_name,
                      const std::string& hbi_name) {
     for (const auto& [name, what, key] : {std::tuple{out_name, "results file", "BFILE"},
@@ -270,11 +271,11 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     if (!sim.Prepare(out_open && hbi_open ? &net : nullptr))
         return FinishReport(rep, files, s.page_size, kRunInputError);
     if (!out_open) {
-        rep.Error("cannot write the results file " + out_path);
+        rep.Error("cannot write the results file " + out_path + InParentheses(out.Failure()));
         return FinishReport(rep, files, s.page_size, kRunFailed);
     }
     if (!hbi_open) {
-        rep.Error("cannot write the hydraulics file " + h.hbi_file);
+        rep.Error("cannot write the hydraulics file " + h.hbi_file + InParentheses(hbi.Failure()));
         return FinishReport(rep, files, s.page_size, kRunFailed);
     }
     bool ok =

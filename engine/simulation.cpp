@@ -166,10 +166,13 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
     return true;
 }
 
-bool Simulation::EvaluateConditions(int64_t t) {
+bool Simulation::EvaluateConditions(int64_t t, bool before_solve) {
     bool changed = false;
     for (const Rule& r : rules_) {
         if (r.kind != RuleKind::kCondition) continue;
+        // Before the solve only the levels of tanks and reservoirs are known: the solve
+        // holds them.
+        if (before_solve && !(r.cond_on_node && model_.Fixed(r.cond_element))) continue;
         double value, tol = 0;
         if (r.cond_on_node) {
             const int n = r.cond_element;
@@ -287,9 +290,12 @@ bool Simulation::DynamicRules(int64_t t) {
 }
 
 bool Simulation::SolveAt(int64_t t) {
+    // A rule on a tank's level acts before the solve of its time, as it would after it: the
+    // solve does not move that level.
+    EvaluateConditions(t, true);
     if (!SolveOnce(t)) return false;
     for (int round = 0; round < kMaxRuleRounds; ++round) {
-        if (!EvaluateConditions(t)) break;
+        if (!EvaluateConditions(t, false)) break;
         if (!SolveOnce(t)) return false;
     }
     if (!DynamicRules(t)) return false;

@@ -124,7 +124,9 @@ private:
     bool SolveAt(int64_t t);
     bool SolveOnce(int64_t t);
     bool ApplyRule(const Rule& r, bool dry_run);
-    bool EvaluateConditions(int64_t t);
+    // The condition rules that hold act; before_solve: only those on a tank's or reservoir's
+    // level. True when any changed something.
+    bool EvaluateConditions(int64_t t, bool before_solve);
     bool DynamicRules(int64_t t);
     void UpdateTankFlags(int64_t t);
     void AdvanceTanks(int64_t dt);

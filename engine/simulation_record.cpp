@@ -90,9 +90,13 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
     const LinkRt* links = model_.links.data();
     // The hydraulics file's link blocks (flows, status, settings) of this state too, when
     // the run saves them: its writer then reads the links no more.
+    // The settings of the links that are not pumps or valves stay as they were first made.
     float* kept = nullptr;
     if (keep_links_) {
-        kept_links_.resize(3 * size_t(L));
+        if (kept_links_.size() != 3 * size_t(L)) {
+            kept_links_.resize(3 * size_t(L));
+            std::copy_n(record_settings_.data(), L, kept_links_.data() + 2 * size_t(L));
+        }
         kept = kept_links_.data();
     }
     const int run = cap == 0 ? L : int(cap / 7);
@@ -159,7 +163,6 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
         if (kept) {
             std::copy_n(lb[2], count, kept + k0);
             std::copy_n(lb[6], count, kept + size_t(L) + size_t(k0));
-            std::copy_n(record_settings_.data() + k0, count, kept + 2 * size_t(L) + size_t(k0));
             for (size_t r = ruled_at; r < ruled_end; ++r)
                 kept[2 * size_t(L) + record_ruled_[r]] = HbiSetting(links[record_ruled_[r]]);
         }

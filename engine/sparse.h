@@ -44,6 +44,10 @@ public:
     // j's path to the root of the elimination tree change. False when a pivot would not
     // stay positive: the factor is then of no use until made anew.
     bool Update(int i, int j, double sigma);
+    // The work of Update(i, j, ...) (the entries of the columns on its path) and of a factor
+    // made anew (pivots, entries and their updates), in the same units.
+    int64_t UpdateWork(int i, int j) const;
+    int64_t FactorWork() const { return factor_work_; }
 
     // The solve in its two halves, for a right side that gains a few entries once the
     // solution is partly known. y has Size() values in the factor's own numbering.
@@ -67,9 +71,14 @@ private:
     int n_ = 0;
     std::vector<int> perm_, iperm_;  // new -> old, old -> new
     std::vector<int> parent_, lp_;   // elimination tree, column starts of L
-    std::vector<int> li_;            // row indexes of L, ascending in each column
-    std::vector<int> slot_pos_;      // slot -> position in li_ / lx_
-    std::vector<int> fill_pos_;      // positions of L no slot sets
+    // For each column, the entries of the columns from it to the root of its tree, pivots
+    // counted; the work of a factor made anew.
+    std::vector<int64_t> path_work_;
+    int64_t factor_work_ = 0;
+    void CountWork();
+    std::vector<int> li_;        // row indexes of L, ascending in each column
+    std::vector<int> slot_pos_;  // slot -> position in li_ / lx_
+    std::vector<int> fill_pos_;  // positions of L no slot sets
     // Per column before split_, for each two of its rows (the later one outer), the
     // position of the entry that the column updates; from split_ on, each row's columns
     // (those from split_ on) and a column's entry in the row being made.

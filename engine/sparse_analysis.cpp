@@ -117,10 +117,29 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
     FactorPattern(start, nbr);
     std::vector<int> slots = PlaceSlots(pairs);
     PlaceUpdates(places_per_entry);
+    CountWork();
     lx_.assign(li_.size(), 0.0);
     d_.assign(size_t(n), 0.0);
     x_.assign(size_t(n), 0.0);
     return slots;
+}
+
+void SparseLdl::CountWork() {
+    path_work_.assign(size_t(n_), 0);
+    factor_work_ = 0;
+    // A column's parent comes after it: the paths from the root down.
+    for (int c = n_ - 1; c >= 0; --c) {
+        const int64_t m = lp_[size_t(c) + 1] - lp_[size_t(c)];
+        path_work_[size_t(c)] =
+            1 + m + (parent_[size_t(c)] >= 0 ? path_work_[size_t(parent_[size_t(c)])] : 0);
+        factor_work_ += 1 + m + m * (m - 1) / 2;
+    }
+}
+
+int64_t SparseLdl::UpdateWork(int i, int j) const {
+    const int a = i >= 0 ? iperm_[size_t(i)] : n_, b = j >= 0 ? iperm_[size_t(j)] : n_;
+    const int c = std::min(a, b);
+    return c < n_ ? path_work_[size_t(c)] : 0;
 }
 
 void SparseLdl::NumberByLevel() {

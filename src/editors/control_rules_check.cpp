@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include "files/section_io.h"
@@ -13,6 +14,7 @@
 #include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/value_limits.h"
 #include "platform/regional.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -76,6 +78,19 @@ struct Refusal {
     int32_t id = 0;
 };
 
+// A number of the rule outside the row of the table of limits it is checked by, as the
+// controls file's reader and the calculation check it: the refusal (the id then the error
+// number's), with the row that tells why in `row`.
+Refusal NumberRefusal(const Words& w, ValueField& row, bool& byRow) {
+    const std::optional<RuleNumber> outside = RuleNumberOutside(
+        w.Count(), [&w](int32_t i) { return std::string_view(w[i]); },
+        [&w](int32_t i, double& value) { return w.Number(i, value); });
+    byRow = outside && !outside->noNumber;
+    if (!outside) return {};
+    row = outside->field;
+    return {outside->word, outside->noNumber ? 1051 : 1055};
+}
+
 // The controls file holds a rule in 60 characters, its words one blank apart and its numbers
 // in the file's own form, which may be longer than typed ("1E9" is written in full). A rule
 // that would not fit is refused at the number that grew, as the reader would refuse the line.
@@ -109,13 +124,17 @@ clsError RunFormCheck(const std::string& typedText, int32_t& badWord, bool silen
     try {
         const Words w(ruleText);
         Refusal r = checks(w);
+        ValueField row = ValueField::kRuleSetting;
+        bool byRow = false;
         if (r.id == 0) r = CheckWrittenLength(ruleText);
+        if (r.id == 0) r = NumberRefusal(w, row, byRow);
         if (r.id == 0) {
             result.Clear();
             return result;
         }
         badWord = r.word;
-        result.Raise(kRuleErrorBase + r.id, kRuleErrorSource, RefusalText(r.id, ruleText));
+        result.Raise(kRuleErrorBase + r.id, kRuleErrorSource,
+                     byRow ? Str(FieldNameId(row)) + ": " + RangeText(row) : RefusalText(r.id, ruleText));
     } catch (const std::exception& e) {
         // A number beyond every range ends the check like a refusal, with its own error.
         result.Raise(ErrorNumberOf(e), kRuleErrorSource, e.what());
@@ -267,8 +286,7 @@ clsError CheckPercentageControl(const std::string& ruleText, int32_t& badWord, b
         if (!w.IsLink(2)) return {2, 1050};
         if (!w.IsLink(6)) return {6, 1050};
         if (!w.Is(3, "PERCENTAGE")) return {3, 1066};
-        double percentage = 0;
-        if (!w.Number(4, percentage) || percentage < 1E-07) return {4, 1055};
+        if (!w.IsNumber(4)) return {4, 1055};
         return {};
     });
 }

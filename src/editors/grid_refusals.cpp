@@ -13,21 +13,9 @@
 
 namespace pelmo {
 
-namespace {
-
-std::string Filled(int32_t id, std::initializer_list<std::pair<const char*, std::string>> values) {
-    std::string text = Str(id);
-    for (const auto& [key, value] : values)
-        if (const std::size_t at = text.find(key); at != std::string::npos)
-            text.replace(at, std::char_traits<char>::length(key), value);
-    return text;
-}
-
-}  // namespace
-
 std::string SingleRefusal(std::string_view text, double value) {
     if (std::fabs(value) <= double(FLT_MAX)) return {};
-    return Filled(2062, {{"%1", "\"" + TrimBlanks(text) + "\""}});
+    return StrPlaced(2062, {{"%1", "\"" + TrimBlanks(text) + "\""}});
 }
 
 bool ReadTypedSingle(std::string_view text, float& value, std::string* why) {
@@ -49,20 +37,20 @@ bool ReadTypedWhole(std::string_view text, int32_t& value) {
 }
 
 std::string CellRefusalReason(GridCellKind kind, double min, double max, int32_t maxLength) {
-    if (kind == GridCellKind::kText) return Filled(2543, {{"%Max", std::to_string(maxLength)}});
-    return Filled(kind == GridCellKind::kWholeNumber ? 2541 : 2542,
-                  {{"%Min", RegionalNumberText(min)}, {"%Max", RegionalNumberText(max)}});
+    if (kind == GridCellKind::kText) return StrPlaced(2543, {{"%Max", std::to_string(maxLength)}});
+    return StrPlaced(kind == GridCellKind::kWholeNumber ? 2541 : 2542,
+                     {{"%Min", RegionalNumberText(min)}, {"%Max", RegionalNumberText(max)}});
 }
 
 std::string TypedRefusalText(const std::string& typed, const std::string& reason) {
-    return Filled(2545, {{"%Text", typed}, {"%Why", reason}});
+    return StrPlaced(2545, {{"%Text", typed}, {"%Why", reason}});
 }
 
 std::string BoxRefusalText(const std::string& caption, const std::string& typed, const std::string& reason) {
     std::string name = caption;
     name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
     while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
-    return Filled(2590, {{"%Name", name}, {"%Text", typed}, {"%Why", reason}});
+    return StrPlaced(2590, {{"%Name", name}, {"%Text", typed}, {"%Why", reason}});
 }
 
 std::string NoColumnReason() {
@@ -76,15 +64,15 @@ std::string ReadOnlyCellReason() {
 std::string PasteRefusalText(const PasteRefusal& r) {
     std::string text;
     if (r.rowsRefused > 0)
-        text =
-            Filled(2546, {{"%Rows", std::to_string(r.rowsRefused)}, {"%Limit", std::to_string(r.rowLimit)}});
+        text = StrPlaced(2546,
+                         {{"%Rows", std::to_string(r.rowsRefused)}, {"%Limit", std::to_string(r.rowLimit)}});
     if (r.cellsRefused > 0) {
         if (!text.empty()) text += "\r\n";
-        text += Filled(2547, {{"%Cells", std::to_string(r.cellsRefused)},
-                              {"%Text", r.firstText},
-                              {"%Row", std::to_string(r.firstRow)},
-                              {"%Col", std::to_string(r.firstCol)},
-                              {"%Why", r.reason}});
+        text += StrPlaced(2547, {{"%Cells", std::to_string(r.cellsRefused)},
+                                 {"%Text", r.firstText},
+                                 {"%Row", std::to_string(r.firstRow)},
+                                 {"%Col", std::to_string(r.firstCol)},
+                                 {"%Why", r.reason}});
     }
     return text;
 }

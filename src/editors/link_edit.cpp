@@ -383,6 +383,10 @@ std::string LinkFieldCaption(LinkField field) {
     return FieldCaption(field);
 }
 
+ValueField LinkFieldRow(LinkField field, int32_t typeCode) {
+    return LimitsOf(field, typeCode);
+}
+
 std::string LinkBoxRefusal(LinkField field, int32_t typeCode, const std::string& text) {
     const double zero = 0;
     const bool emptyIsZero = field == LinkField::kBulk || field == LinkField::kWall;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "model/value_limits.h"
+
 namespace pelmo {
 
 // The fields of the link windows that a check can point at.
@@ -112,6 +114,8 @@ std::string LinkFieldCaption(LinkField field);
 // take for the field under the type `typeCode` (model/value_limits.h); the bulk and wall
 // boxes take an empty text as 0. "" when the text is taken.
 std::string LinkBoxRefusal(LinkField field, int32_t typeCode, const std::string& text);
+// The row of the table of limits a number box of the type is checked by.
+ValueField LinkFieldRow(LinkField field, int32_t typeCode);
 
 // Why OK was refused, and where the user is to look.
 struct LinkRefusal {

@@ -354,9 +354,9 @@ const NodeFieldRule& RuleOfNodeField(NodeField field) {
     static const NodeFieldRule groundLevel{true, true, false, 5, ValueField::kGroundLevel};
     static const NodeFieldRule coordinate{true, true, false, 5, ValueField::kCoordinate};
     static const NodeFieldRule pressure{true, false, false, 5, ValueField::kPressureThreshold};
-    static const NodeFieldRule count{false, false, false, 2};
+    static const NodeFieldRule count{false, false, false, 2, ValueField::kDemandCategories};
     static const NodeFieldRule demand{true, true, false, 4, ValueField::kDemand};
-    static const NodeFieldRule digits{};
+    static const NodeFieldRule digits{false, false, false, 0, ValueField::kPatternNumber};
     static const NodeFieldRule level{true, true, false, 4, ValueField::kTankLevel};
     static const NodeFieldRule diameter{true, false, false, 4, ValueField::kTankDiameter};
     static const NodeFieldRule volume{true, false, false, 4, ValueField::kTankVolume};

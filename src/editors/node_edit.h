@@ -51,7 +51,7 @@ enum class NodeField {
 struct NodeFieldRule {
     bool decimal = false, minus = false, exponent = false;
     int16_t kind = 0;
-    ValueField limits = ValueField::kDemand;
+    ValueField limits = ValueField::kDemand;  // the row of the table of limits the box carries
 };
 const NodeFieldRule& RuleOfNodeField(NodeField field);
 // The caption that names the field in a message, without its "&".

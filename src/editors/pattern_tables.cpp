@@ -12,6 +12,7 @@
 #include "editors/grid_refusals.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/value_limits.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -395,8 +396,14 @@ GridRefusal StoreGrowthRows(const GridRows& rows, int32_t& gridRowCount) {
             if (c == 6) continue;
             std::string why;
             const std::string text = Cell(rows, c, r);
-            if (!CellSingle(text, cells[std::size_t(r)][std::size_t(c)], why))
-                return Refuse(TypedRefusalText(TrimBlanks(text), why), c, r);
+            float& v = cells[std::size_t(r)][std::size_t(c)];
+            if (!CellSingle(text, v, why)) return Refuse(TypedRefusalText(TrimBlanks(text), why), c, r);
+            // Within the rows of the table of limits the patterns file's reader and the
+            // calculation take, as stored: a year as its whole number (0: none).
+            const ValueField field = c <= 5 ? ValueField::kGrowthYear : ValueField::kGrowthPercentage;
+            const double stored = c <= 5 ? double(RoundHalfEven(v)) : double(v);
+            if ((c > 5 || stored != 0) && !WithinRange(field, stored))
+                return Refuse(TypedRefusalText(TrimBlanks(text), RangeRefusal(field, stored, text)), c, r);
         }
         const auto& y = cells[std::size_t(r)];
         for (int32_t c = 2; c <= 5; ++c)

@@ -12,6 +12,7 @@
 #include "model/conversions.h"
 #include "model/fixed_string.h"
 #include "model/model_state.h"
+#include "model/value_limits.h"
 #include "platform/regional.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -41,10 +42,10 @@ int32_t FindTraceNode(const std::string& text) {
 
 ChemicalSettingsText CurrentChemicalSettings() {
     return {ChemicalName,
-            RegionalNumberText(GlobalBulkCoeff, 7),
-            RegionalNumberText(GlobalWallCoeff, 7),
-            RegionalNumberText(Diffusivity, 7),
-            RegionalNumberText(LimitingPotential, 7),
+            RegionalSingleText(GlobalBulkCoeff),
+            RegionalSingleText(GlobalWallCoeff),
+            RegionalSingleText(Diffusivity),
+            RegionalSingleText(LimitingPotential),
             QualityOptionsComment,
             GlobalBulkComment,
             GlobalWallComment,
@@ -54,31 +55,38 @@ ChemicalSettingsText CurrentChemicalSettings() {
 
 namespace {
 
-// The boxes in their order, with their captions.
+// The boxes in their order, with their captions and the rows of the table of limits that
+// the water-quality file's reader and the calculation check them by.
 struct ChemicalBox {
     std::string ChemicalSettingsText::*text;
     int32_t caption;
+    ValueField field;
 };
-constexpr ChemicalBox kChemicalBoxes[] = {{&ChemicalSettingsText::bulk, 592},
-                                          {&ChemicalSettingsText::wall, 593},
-                                          {&ChemicalSettingsText::diffusion, 591},
-                                          {&ChemicalSettingsText::limit, 594}};
+constexpr ChemicalBox kChemicalBoxes[] = {
+    {&ChemicalSettingsText::bulk, 592, ValueField::kQualityValue},
+    {&ChemicalSettingsText::wall, 593, ValueField::kQualityValue},
+    {&ChemicalSettingsText::diffusion, 591, ValueField::kDiffusivity},
+    {&ChemicalSettingsText::limit, 594, ValueField::kLimitingPotential}};
+constexpr double kNoLimitingPotential = -99;
 
-// A box's number, or `empty` for an empty box.
-float BoxNumber(const std::string& text, float empty) {
-    float v = empty;
-    if (!TrimBlanks(text).empty()) ReadTypedSingle(text, v);
-    return v;
+// A box's number as its field keeps it; an empty box, and for the limiting potential -99,
+// stand for what they mean (0, none).
+FieldNumber ReadChemicalBox(int32_t box, const ChemicalSettingsText& t) {
+    const ChemicalBox& b = kChemicalBoxes[box];
+    const std::string& text = t.*b.text;
+    const bool limit = b.field == ValueField::kLimitingPotential;
+    const double empty = limit ? kNoLimitingPotential : 0.0;
+    double typed = 0;
+    if (TrimBlanks(text).empty() || (limit && ReadTypedNumber(text, typed) && typed == kNoLimitingPotential))
+        return {true, TrimBlanks(text).empty() ? empty : typed, {}};
+    return ReadFieldNumber(b.field, text);
 }
 
 }  // namespace
 
 int32_t RefusedChemicalBox(const ChemicalSettingsText& t) {
-    for (int32_t i = 0; i < 4; ++i) {
-        const std::string text = TrimBlanks(t.*kChemicalBoxes[i].text);
-        float v = 0;
-        if (!text.empty() && !ReadTypedSingle(text, v)) return i + 1;
-    }
+    for (int32_t i = 0; i < 4; ++i)
+        if (!ReadChemicalBox(i, t).ok) return i + 1;
     return 0;
 }
 
@@ -87,9 +95,7 @@ std::string ChemicalRefusalText(int32_t box, const ChemicalSettingsText& t) {
     const ChemicalBox& b = kChemicalBoxes[box - 1];
     std::string caption = Str(b.caption);
     caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
-    std::string why;
-    float v = 0;
-    ReadTypedSingle(TrimBlanks(t.*b.text), v, &why);
+    const std::string why = ReadChemicalBox(box - 1, t).reason;
     std::string text = Str(2549);
     for (const auto& [key, value] : {std::pair<std::string, std::string>{"%Name", caption}, {"%Why", why}})
         if (const std::size_t at = text.find(key); at != std::string::npos)
@@ -101,10 +107,10 @@ void StoreChemicalSettings(ChemicalSettingsText& t) {
     for (std::string* box : {&t.bulk, &t.wall, &t.diffusion})
         if (TrimBlanks(*box).empty()) *box = "0";
     ChemicalName = t.name;
-    GlobalBulkCoeff = BoxNumber(t.bulk, 0);
-    GlobalWallCoeff = BoxNumber(t.wall, 0);
-    Diffusivity = BoxNumber(t.diffusion, 0);
-    LimitingPotential = BoxNumber(t.limit, -99.0f);
+    GlobalBulkCoeff = float(ReadChemicalBox(0, t).value);
+    GlobalWallCoeff = float(ReadChemicalBox(1, t).value);
+    Diffusivity = float(ReadChemicalBox(2, t).value);
+    LimitingPotential = float(ReadChemicalBox(3, t).value);
     QualityOptionsComment = t.nameComment;
     GlobalBulkComment = t.bulkComment;
     GlobalWallComment = t.wallComment;

@@ -797,7 +797,8 @@ int32_t BasReader::Read() {
     InputErrorsLogged = false;
     const clsFiles& files = AppObject().Files();
     LogFileName = JoinPath(files.Path(), StripPath(files.PROfile, true) + ".log");
-    if (FileExists(LogFileName)) std::remove(OsPath(LogFileName).c_str());
+    // A save reading back what it writes leaves the project's log as it is.
+    if (!SectionReadBack::Active() && FileExists(LogFileName)) std::remove(OsPath(LogFileName).c_str());
     if (!SectionFileExists(files.Path(), files.XYfile)) {
         MsgBox(CoordinatesMissingText(files), vbExclamation, DisplayName());
         return 2000;
@@ -805,7 +806,6 @@ int32_t BasReader::Read() {
     if (!ReadXYFile()) return 2000;
     ReadPxyFile();
     coordTaken_.assign(std::size_t(CoordRecordCount) + 1, false);
-
     NodeCount = JunctionCount = LinkCount = PumpCount = HydrantCount = TankCount = ValveCount = 0;
     MapXMin = MapYMin = 1E20;
     MapXMax = MapYMax = -1E20;

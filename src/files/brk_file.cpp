@@ -21,7 +21,7 @@ namespace {
 const std::string kRule = ";" + std::string(72, '=');
 }
 
-bool ReadBrkFile(const std::vector<std::string>& lines) {
+bool ReadBrkItems(const std::vector<std::string>& lines) {
     Ui().SetMousePointer(vbHourglass);
     SetStatusText(Str(1831), 0);
     ReliabilityItemCount = 0;
@@ -51,9 +51,14 @@ bool ReadBrkFile(const std::vector<std::string>& lines) {
         item.Name = words(2);
         item.IsSection = kind == "SECTION";
     }
-    DetermineSections();
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
+    return true;
+}
+
+bool ReadBrkFile(const std::vector<std::string>& lines) {
+    if (!ReadBrkItems(lines)) return false;
+    DetermineSections();
     return true;
 }
 

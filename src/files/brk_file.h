@@ -15,6 +15,9 @@ namespace pelmo {
 // ("Error in line ... of supply sustainability file") and gives false; the entries before
 // it stay and the sections are left as they were.
 bool ReadBrkFile(const std::vector<std::string>& lines);
+// The reading alone, without determining the sections: the entries, or false after a
+// reported line.
+bool ReadBrkItems(const std::vector<std::string>& lines);
 // Reads clsFiles.BRKfile from the project folder as above. A file that cannot be read is
 // reported (naming it, and the line at a zero byte or a line too long) and gives false.
 bool ReadBrkFile();

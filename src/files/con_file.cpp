@@ -102,12 +102,14 @@ int32_t ReadConFile() {
         } else if (count == 2) {
             // The writer marks a break in a line with an X beyond kConLargestX, written as "*":
             // a point read with such an X would come back as a new line; a value beyond a
-            // Single would come back as 0.
+            // Single would come back as 0. A point is what the polylines grid takes.
             const double x = PointValue(words(1)), y = PointValue(words(2));
-            if (x > kConLargestX || !std::isfinite(x) || !std::isfinite(y)) {
+            if (!WithinRange(ValueField::kPolylineCoordinate, x) ||
+                !WithinRange(ValueField::kPolylineCoordinate, y)) {
                 SetProgressVisible(false, "");
                 Ui().SetMousePointer(vbDefault);
-                ReportLineError(lineNo, 1083, 1770, files.CONfile, line);
+                ReportLineRefusal(lineNo, 1083, 1770, files.CONfile, line,
+                                  FieldRangeReason(ValueField::kPolylineCoordinate));
                 return kConFileBadLine;
             }
             if (ContourLineCount == 0) {

@@ -1,5 +1,6 @@
 #include "files/file_paths.h"
 
+#include "files/section_io.h"
 #include "model/conversions.h"
 #include "platform/fs.h"
 #include "platform/ui_port.h"
@@ -41,6 +42,7 @@ std::string SectionFilePath(const std::string& folder, const std::string& stored
 
 bool SectionFileExists(const std::string& folder, const std::string& storedName) {
     std::string name = BareFileName(CleanString(storedName, false));
+    if (!name.empty() && SectionReadBack::Contents(JoinPath(folder, name))) return true;
     return !name.empty() && !FindFileNoCase(folder, name).empty();
 }
 

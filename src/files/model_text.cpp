@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "files/file_paths.h"
 #include "files/model_clip.h"
 #include "files/section_io.h"
+#include "files/stf_file.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -176,6 +179,10 @@ struct PasteState {
     // Names pasted so far: the name indexes are not rebuilt after every element, so a name
     // given twice in one text is caught here.
     KeyedCollection<bool> nodeNames, linkNames;
+    // By node name (capitals): the pasted links refused that end at the node, and whether a
+    // pasted link that ends there was added.
+    std::map<std::string, std::vector<std::string>> refusedLinksAt;
+    std::map<std::string, bool> linkedAt;
 };
 PasteState paste;
 
@@ -271,8 +278,25 @@ void Reading(int32_t titleId, F&& read) {
     }
 }
 
+// Runs a link element's reader as Reading does, noting at its end nodes whether the link
+// was added or refused.
+template <class F>
+void ReadingLink(const std::string& line, int32_t titleId, F&& read) {
+    const int32_t before = LinkCount;
+    Reading(titleId, std::forward<F>(read));
+    const bool added = LinkCount > before;
+    for (const char* tag : {"Node1", "Node2"}) {
+        const std::string node = UCase(TrimBlanks(GetXMLValue(line, tag)));
+        if (node.empty()) continue;
+        if (added)
+            paste.linkedAt[node] = true;
+        else
+            paste.refusedLinksAt[node].push_back(TrimBlanks(GetXMLValue(line, "Label")));
+    }
+}
+
 void AddLinkElement(const std::string& line, int16_t kind, int32_t titleId, int32_t messageId) {
-    Reading(titleId, [&] {
+    ReadingLink(line, titleId, [&] {
         const std::string name = TrimBlanks(GetXMLValue(line, "Label"));
         CheckLinkName(name, messageId, "%Linkname");
         std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
@@ -298,6 +322,29 @@ std::vector<std::string> CrLfLines(const std::string& text) {
         lines.push_back(text.substr(from, at - from));
         from = at + 2;
     }
+}
+
+// A rule's words as the rule check splits them (1-based: entry 0 is empty).
+std::vector<std::string> RuleWords(std::string_view text) {
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    SplitLine(text, words, count, comment, true);
+    std::vector<std::string> out(std::size_t(count) + 1);
+    for (int32_t i = 1; i <= count; ++i) out[std::size_t(i)] = words(i);
+    return out;
+}
+
+// A rule by its words, upper-cased and one blank apart (the comment after ";" left out), so
+// that a rule held with other blanks or letters is the same rule.
+std::string RuleWordsKey(std::string_view text) {
+    std::string key;
+    for (const std::string& word : RuleWords(text)) {
+        if (word.empty()) continue;
+        if (!key.empty()) key += ' ';
+        key += UCase(word);
+    }
+    return key;
 }
 
 std::string PasteLogPath() {
@@ -596,7 +643,7 @@ void GetXML_Tank(const std::string& line) {
 }
 
 void GetXML_Link(const std::string& line) {
-    Reading(2369, [&] {
+    ReadingLink(line, 2369, [&] {
         const std::string name = TrimBlanks(GetXMLValue(line, "Label"));
         CheckLinkName(name, 2371, "%Linkname");
         std::string node1 = GetXMLValue(line, "Node1"), node2 = GetXMLValue(line, "Node2");
@@ -624,7 +671,7 @@ void GetXML_Hydrant(const std::string& line) {
 }
 
 void GetXML_Valve(const std::string& line) {
-    Reading(2378, [&] {
+    ReadingLink(line, 2378, [&] {
         const std::string name = TrimBlanks(GetXMLValue(line, "Label"));
         CheckLinkName(name, 2380, "%Nodename");
         const std::string type = GetXMLValue(line, "Type");
@@ -659,6 +706,25 @@ void GetXML_Control(const std::string& line) {
         if (text.empty()) throw PasteRefusal(Str(2382));
         // The rule field holds 60 characters: a longer rule would be cut and change meaning.
         if (RTrim(text).size() > Fixed60::kWidth) throw PasteRefusal(WithName(2985, "%Rule", text));
+        // A rule the project holds already (the project's own model text pasted into it) would
+        // act twice; refused as an element of a name in use is.
+        const std::string words = RuleWordsKey(text);
+        for (int32_t i = 1; i <= ControlRules.UBound(); ++i)
+            if (RuleWordsKey(ControlRules(i).RuleText.str()) == words)
+                throw PasteRefusal(WithName(2734, "%Rule", RTrim(text)));
+        // A number the calculation does not take, as the controls file's reader refuses it.
+        const std::vector<std::string> w = RuleWords(text);
+        auto word = [&w](int32_t i) {
+            return i >= 1 && i < int32_t(w.size()) ? std::string_view(w[std::size_t(i)]) : std::string_view();
+        };
+        const std::optional<RuleNumber> outside =
+            RuleNumberOutside(int32_t(w.size()) - 1, word,
+                              [&word](int32_t i, double& value) { return ReadTypedNumber(word(i), value); });
+        if (outside)
+            throw PasteRefusal(WithName(2735, "%Rule", RTrim(text)) + " " +
+                               (outside->noNumber
+                                    ? Str(1051)
+                                    : Str(FieldNameId(outside->field)) + ": " + RangeText(outside->field)));
         const int32_t r = ControlRules.UBound() + 1;
         ControlRules.ReDimPreserve(0, r);
         ControlRules(r).RuleText = text;
@@ -694,6 +760,24 @@ void GetXML_Element(const std::string& line) {
     }
 }
 
+namespace {
+
+// A pasted node every pasted link of which was refused stays in the network without a link,
+// which the calculation refuses: it is kept (nothing pasted that could be taken is dropped)
+// and told, with the links refused, as a refusal is.
+void TellNodesLeftAlone() {
+    for (const auto& [node, links] : paste.refusedLinksAt) {
+        if (paste.linkedAt.count(node) || !paste.nodeNames.Exists(node)) continue;
+        std::string names;
+        for (const std::string& link : links) names += (names.empty() ? "" : ", ") + link;
+        std::string text = WithName(2733, "%Nodename", node);
+        if (const std::size_t at = text.find("%Links"); at != std::string::npos) text.replace(at, 6, names);
+        ReportPasteProblem(text, Str(2366));
+    }
+}
+
+}  // namespace
+
 void GetXML_Model(const std::string& text) {
     SetProgressVisible(true, "");
     PasteLog = std::make_unique<CLogBook>();
@@ -713,6 +797,7 @@ void GetXML_Model(const std::string& text) {
             SetProgressValue(i, last);
         }
         SetProgressVisible(false, "");
+        TellNodesLeftAlone();
         BuildNodeIndex();
         BuildLinkIndex();
         // The supply sections take in the pasted pipes.

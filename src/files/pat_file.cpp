@@ -241,7 +241,13 @@ int32_t PatReader::GrowthLine(int32_t count, std::string_view comment) {
     if (n < 1) throw LineRefused(kReasonNumberBelowOne);  // never written back
     ++growthToggle_;
     if (growthToggle_ == 1) {
-        for (int32_t i = 1; i <= count - 1; ++i) GrowthRates(n).Years(i) = in_.Long(i + 1);
+        for (int32_t i = 1; i <= count - 1; ++i) {
+            // 0 gives no year.
+            const int32_t year = in_.Long(i + 1);
+            if (year != 0 && !WithinRange(ValueField::kGrowthYear, year))
+                throw LineRefused(FieldRangeReason(ValueField::kGrowthYear));
+            GrowthRates(n).Years(i) = year;
+        }
         GrowthRates(n).Comment = comment;
         waitingEntry_ = n;
         waitingLine_ = in_.LineNumber();
@@ -251,7 +257,8 @@ int32_t PatReader::GrowthLine(int32_t count, std::string_view comment) {
     // one would then be lost at the next save.
     if (waitingEntry_ != n && YearlessEntryLeft()) return kWaitingYearless;
     waitingLine_ = 0;
-    for (int32_t i = 1; i <= count - 1; ++i) GrowthRates(n).Percentages(i) = in_.Single(i + 1);
+    for (int32_t i = 1; i <= count - 1; ++i)
+        GrowthRates(n).Percentages(i) = in_.Limited(i + 1, ValueField::kGrowthPercentage);
     growthToggle_ = 0;
     // The writer passes over an entry whose years add up to 0.
     int64_t years = 0;

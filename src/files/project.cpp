@@ -18,6 +18,7 @@
 #include "files/pat_file.h"
 #include "files/phf_file.h"
 #include "files/pro_file.h"
+#include "files/read_back.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "files/stf_file.h"
@@ -797,6 +798,28 @@ void NoteSavedFiles(const UnreadAnswers& answers, const std::string& folder) {
     NoteFilesAsRead();
 }
 
+// Every file the writers made, as they made it, for the read-back.
+std::vector<ReadBackFile> WrittenFiles(const std::vector<PlannedWrite>& plan) {
+    std::vector<ReadBackFile> files;
+    for (const PlannedWrite& p : plan) {
+        SectionKind kind = p.kind;
+        // The coordinates writer writes the PXY file beside its own.
+        if (kind == SectionKind::kXy && EqualsNoCaseAscii(GetFileExtension(p.write.fileName), "PXY"))
+            kind = SectionKind::kPxy;
+        files.push_back({p.project, kind, p.write.fileName, p.write.contents, false});
+    }
+    return files;
+}
+
+// Judged are the files the save writes as the writers made them: not those it keeps, nor
+// those it copies as they were read.
+const std::vector<ReadBackFile>& JudgedFiles(std::vector<ReadBackFile>& files,
+                                             const std::vector<PlannedWrite>& plan) {
+    for (std::size_t i = 0; i < files.size() && i < plan.size(); ++i)
+        files[i].judged = !plan[i].drop && plan[i].write.contents == files[i].contents;
+    return files;
+}
+
 bool SaveProjectFiles() {
     const clsFiles& files = AppObject().Files();
     ProjectHooks& hooks = Hooks();
@@ -814,6 +837,7 @@ bool SaveProjectFiles() {
     // 1. Every file the save writes, made before any is written.
     std::vector<PlannedWrite> plan;
     if (!PlanWrites(plan, folder)) return false;
+    std::vector<ReadBackFile> written = WrittenFiles(plan);
 
     // 2. Files not read whole.
     UnreadAnswers answers;
@@ -824,6 +848,15 @@ bool SaveProjectFiles() {
 
     // 4. Files changed on disk since they were read or written here.
     if (!ReplaceChangedFiles(plan, folder)) return false;
+
+    // What the writers made, read back by the program's own readers: a file they would not
+    // read whole replaces nothing.
+    if (const std::string refusal = ReadBackRefusal(folder, JudgedFiles(written, plan)); !refusal.empty()) {
+        Ui().SetMousePointer(vbDefault);
+        SetStatusText(Str(1440), 0);
+        MsgBox(refusal, vbExclamation, DisplayName());
+        return false;
+    }
 
     // 5. All at once.
     std::vector<SectionFileWrite> writes;

@@ -14,11 +14,13 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "platform/bytes8.h"
 #include "platform/fs.h"
+#include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 
@@ -140,18 +142,24 @@ bool ReadSectionText(const std::string& path, SectionText& section, int32_t* err
         if (errNumber) *errNumber = number;
         return false;
     };
-    // Only a regular file is read: a FIFO would hang the open and a device would never end.
-    struct stat st;
-    if (!path.empty() && ::stat(OsPath(path).c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(kErrPathFileAccess);
-        if (!S_ISREG(st.st_mode)) return fail(kErrBadFileMode);
-    }
-    errno = 0;
     std::size_t size = 0;
-    if (!ReadFileBuffer(path, section.bytes, size)) {
-        const int err = errno;
-        // EINVAL: it stopped being a regular file since it was looked at.
-        return fail(err == EINVAL ? kErrBadFileMode : err ? ErrorNumberFromErrno(err) : kErrFileNotFound);
+    if (const std::string* held = SectionReadBack::Contents(path)) {
+        size = held->size();
+        section.bytes.reset(new char[std::max<std::size_t>(size, 1)]);
+        std::memcpy(section.bytes.get(), held->data(), size);
+    } else {
+        // Only a regular file is read: a FIFO would hang the open and a device would never end.
+        struct stat st;
+        if (!path.empty() && ::stat(OsPath(path).c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) return fail(kErrPathFileAccess);
+            if (!S_ISREG(st.st_mode)) return fail(kErrBadFileMode);
+        }
+        errno = 0;
+        if (!ReadFileBuffer(path, section.bytes, size)) {
+            const int err = errno;
+            // EINVAL: it stopped being a regular file since it was looked at.
+            return fail(err == EINVAL ? kErrBadFileMode : err ? ErrorNumberFromErrno(err) : kErrFileNotFound);
+        }
     }
     std::string_view text(section.bytes.get(), size);
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -176,6 +184,36 @@ bool ReadSectionText(const std::string& path, SectionText& section, int32_t* err
     if (longest > kMaxSectionLineLength) return fail(kErrBadRecordLength);
     if (errNumber) *errNumber = 0;
     return true;
+}
+
+namespace {
+SectionReadBack* readBack = nullptr;
+}  // namespace
+
+SectionReadBack::SectionReadBack(std::string folder, std::vector<File> files)
+    : folder_(std::move(folder)), files_(std::move(files)), outer_(readBack) {
+    while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+    readBack = this;
+}
+
+SectionReadBack::~SectionReadBack() {
+    readBack = outer_;
+}
+
+bool SectionReadBack::Active() {
+    return readBack != nullptr;
+}
+
+const std::string* SectionReadBack::Contents(const std::string& path) {
+    if (!readBack || path.empty()) return nullptr;
+    const std::size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder != readBack->folder_) return nullptr;
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    for (const File& f : readBack->files_)
+        if (EqualsNoCase(f.name, name)) return &f.contents;
+    return nullptr;
 }
 
 std::string ReadFailureText(const std::string& path, int32_t errNumber) {

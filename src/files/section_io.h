@@ -50,6 +50,30 @@ struct SectionText {
 bool ReadSectionText(const std::string& path, SectionText& text, int32_t* errNumber = nullptr,
                      BadLine* bad = nullptr);
 
+// While one lives, the files it holds stand in for those of its folder: ReadSectionText,
+// ReadSectionLines and SectionFileExists find them there by their bare names, compared
+// without regard to case, before the disk. A save reads back what it is about to write
+// through the program's own readers this way, before any file is replaced.
+class SectionReadBack {
+public:
+    struct File {
+        std::string name, contents;
+    };
+    SectionReadBack(std::string folder, std::vector<File> files);
+    ~SectionReadBack();
+    SectionReadBack(const SectionReadBack&) = delete;
+    SectionReadBack& operator=(const SectionReadBack&) = delete;
+    // While one lives.
+    static bool Active();
+    // What the file at path holds while one lives; nullptr for a file it does not hold.
+    static const std::string* Contents(const std::string& path);
+
+private:
+    std::string folder_;
+    std::vector<File> files_;
+    SectionReadBack* outer_;
+};
+
 // Why the file at path could not be read, as messages say it: the description of the
 // run-time error, or for a symbolic link that leads nowhere, where it leads.
 std::string ReadFailureText(const std::string& path, int32_t errNumber);

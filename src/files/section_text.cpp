@@ -119,10 +119,10 @@ PatternRuns CountPatternRuns(const std::vector<std::string>& lines, std::span<co
 
 std::string ReasonText(int32_t reasonId) {
     const int32_t field = reasonId - kReasonFieldRange;
-    if (field < 0 || field > int32_t(ValueField::kQualityValue)) return Str(reasonId);
+    if (field < 0 || field >= kValueFieldCount) return Str(reasonId);
     std::string text = Str(2161);
     if (const std::size_t at = text.find("%1"); at != std::string::npos)
-        text.replace(at, 2, Str(2162 + field));
+        text.replace(at, 2, Str(FieldNameId(ValueField(field))));
     return text + " " + RangeText(ValueField(field));
 }
 

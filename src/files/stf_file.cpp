@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
@@ -94,6 +95,7 @@ private:
     int32_t InitialLine(int32_t count, std::string_view first);
     // Control rules and flushing rules.
     int32_t RuleLine(int32_t count, std::string_view comment);
+
     int32_t PressureLine(std::string_view comment, std::string_view first);
     int32_t OptionsLine(std::string_view comment, std::string_view first);
     bool Refuse(int32_t reason);
@@ -197,6 +199,22 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
         if (!(std::fabs(time) <= kMaxRuleHours)) return kReasonRuleTime;
         if (time > LastControlTime) LastControlTime = time;
     }
+    // A number the calculation does not take is the line's error, told with its row (the
+    // flushing rules are neither calculated nor written back).
+    const std::optional<RuleNumber> outside =
+        section_ != kRules
+            ? std::nullopt
+            : RuleNumberOutside(
+                  count, [this](int32_t i) { return in_.Word(i); },
+                  [this](int32_t i, double& value) {
+                      try {
+                          value = in_.Double(i);
+                          return true;
+                      } catch (const std::exception&) {
+                          return false;  // OPEN, CLOSED, or a word the calculation tells of itself
+                      }
+                  });
+    if (outside) return outside->noNumber ? int32_t(kReasonNotANumber) : FieldRangeReason(outside->field);
     // The rule field would cut a longer rule and change what it says.
     RuleTextOf(in_, text_);
     if (std::string_view(text_).find_last_not_of(' ') + 1 > Fixed60::kWidth) return kReasonRuleTooLong;
@@ -230,16 +248,53 @@ int32_t StfReader::OptionsLine(std::string_view comment, std::string_view first)
         HeadLossFormula = HeadLossCode(UCase(CleanString(in_.Word(2), false)));
         StoreOptionComment(1, comment);
     } else if (key == "SPECIFIC") {
-        Density = in_.Single(3);
+        Density = in_.Limited(3, ValueField::kSpecificGravity);
         StoreOptionComment(2, comment);
     } else if (key == "VISCOSITY") {
-        Viscosity = in_.Single(2);
+        Viscosity = in_.Limited(2, ValueField::kViscosity);
         StoreOptionComment(3, comment);
     }
     return 0;
 }
 
 }  // namespace
+
+std::optional<RuleNumber> RuleNumberOutside(int32_t count,
+                                            const std::function<std::string_view(int32_t)>& word,
+                                            const std::function<bool(int32_t, double&)>& number) {
+    auto is = [&word](int32_t i, std::string_view keyword) { return IsKeyword(word(i), keyword); };
+    auto outside = [&number](int32_t i, ValueField field) -> std::optional<RuleNumber> {
+        double value = 0;
+        if (!number(i, value)) return RuleNumber{i, field, true};
+        if (WithinRange(field, value)) return std::nullopt;
+        return RuleNumber{i, field, false};
+    };
+    if (is(3, "PERCENTAGE")) return outside(4, ValueField::kRulePercentage);
+    if (is(3, "DYNAMIC")) return outside(8, ValueField::kPressureThreshold);
+    // Where the rule names the element it sets (by its kind word) and the setting; a rule of
+    // no known form is left to the calculation to tell of.
+    int32_t kind = 1, setting = 3;
+    if (is(1, "IF"))
+        kind = 7, setting = 9;
+    else if (is(1, "AT"))
+        kind = count - 2, setting = count;
+    else if (!is(4, "AT") && !is(4, "IF"))
+        return std::nullopt;
+    const bool tank = is(kind, "TANK");
+    if (!tank && !is(kind, "LINK")) return std::nullopt;
+    if (is(setting, "OPEN") || is(setting, "CLOSED")) return std::nullopt;
+    double value = 0;
+    if (!number(setting, value)) return RuleNumber{setting, ValueField::kRuleSetting, true};
+    int32_t linkKind = 0;
+    if (tank) {
+        if (FindNodeIndex(word(kind + 1)) == 0) return std::nullopt;
+    } else {
+        const int32_t link = FindLinkIndex(word(kind + 1));
+        if (link == 0 || link > LinkKinds.UBound()) return std::nullopt;
+        linkKind = LinkKinds(link);
+    }
+    return outside(setting, RuleSettingField(tank, linkKind));
+}
 
 bool ReadStfFile(const std::vector<std::string>& lines) {
     HeadLossFormula = 1;

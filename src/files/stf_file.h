@@ -1,11 +1,15 @@
 #pragma once
 // The controls file (.STF, and the expanded .STT of periodic rules): initial link status,
 // control rules, flushing rules, pressure thresholds and calculation options.
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/model_state.h"
+#include "model/value_limits.h"
 
 namespace pelmo {
 
@@ -15,6 +19,23 @@ namespace pelmo {
 // in line ... of controls file"). What was read before a bad line stays. A number that cannot
 // be read throws (std::exception with a description) for the opening code to report.
 bool ReadStfFile(const std::vector<std::string>& lines);
+
+// A number of a control rule that lies outside the row of the table of limits it is checked
+// by (model/value_limits.h): a setting by the kind of the element it sets (a reservoir's
+// level, a pump's relative speed, a valve's setting, any other link's number), a
+// percentage rule's share, a dynamic rule's pressure; or a word there that is no number (a
+// setting neither OPEN nor CLOSED). The rule is given as its `count` words (word(1) ..
+// word(count)) and how a word reads as a number (false for one that is none); a rule of no
+// known form and an element the network lacks are left to the calculation to tell of. The
+// word and its row, or nothing when every number lies within.
+struct RuleNumber {
+    int32_t word = 0;
+    ValueField field = ValueField::kRuleSetting;
+    bool noNumber = false;
+};
+std::optional<RuleNumber> RuleNumberOutside(int32_t count,
+                                            const std::function<std::string_view(int32_t)>& word,
+                                            const std::function<bool(int32_t, double&)>& number);
 
 // Writes the controls file into the project folder under fileName. Without noBackup the
 // file is written through the temporary name fileName (normally "~TMP.STF") and then

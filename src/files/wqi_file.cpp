@@ -193,7 +193,7 @@ int32_t WqiReader::QualityLine(std::string_view comment, std::string_view first)
 int32_t WqiReader::ReactionLine(std::string_view comment, std::string_view first) {
     const std::string key = UCase(first);
     if (key == "DIFFUSITY") {
-        Diffusivity = in_.Single(2);
+        Diffusivity = in_.Limited(2, ValueField::kDiffusivity);
         DiffusivityComment = comment;
     } else if (key == "GLOBAL") {
         const std::string which = UCase(in_.Word(2));
@@ -218,7 +218,11 @@ int32_t WqiReader::ReactionLine(std::string_view comment, std::string_view first
         entry.Coefficient = in_.Limited(3, ValueField::kQualityValue);
         entry.Comment = comment;
     } else if (key == "LIMITING") {
-        LimitingPotential = in_.Single(3);
+        // -99 sets none.
+        const float limit = in_.Single(3);
+        if (limit != -99 && !WithinRange(ValueField::kLimitingPotential, limit))
+            throw LineRefused(FieldRangeReason(ValueField::kLimitingPotential));
+        LimitingPotential = limit;
         LimitingPotentialComment = comment;
     } else {
         // A reaction the writer does not know would be lost on the next save.

@@ -258,7 +258,7 @@ std::string DataSetRefusalText(const DataSetParse& parse, const std::string& fil
     if (parse.refused.empty() && !parse.tooMany) return {};
     std::string text;
     if (!parse.refused.empty()) {
-        text = Str(2243);
+        text = Str(parse.refused.size() == 1 ? 2952 : 2243);
         Replace(text, "%File", fileName);
         Replace(text, "%Count", std::to_string(parse.refused.size()));
         const std::size_t shown = std::min<std::size_t>(parse.refused.size(), 8);
@@ -272,7 +272,7 @@ std::string DataSetRefusalText(const DataSetParse& parse, const std::string& fil
             text += "\r\n" + line;
         }
         if (parse.refused.size() > shown) {
-            std::string more = Str(2247);
+            std::string more = Str(parse.refused.size() - shown == 1 ? 2953 : 2247);
             Replace(more, "%Count", std::to_string(parse.refused.size() - shown));
             text += "\r\n" + more;
         }
@@ -283,7 +283,7 @@ std::string DataSetRefusalText(const DataSetParse& parse, const std::string& fil
         Replace(more, "%Limit", std::to_string(kMaxDataSetPoints));
         text += (text.empty() ? "" : "\r\n") + more;
     }
-    std::string read = Str(2246);
+    std::string read = Str(parse.points.size() == 1 ? 2954 : 2246);
     Replace(read, "%Points", std::to_string(parse.points.size()));
     return text + "\r\n" + read;
 }

@@ -1,5 +1,6 @@
 #include "model/app_objects.h"
 
+#include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cstdint>
@@ -84,7 +85,10 @@ double CfgValue(const char* section, const char* key, double def, ValueField fie
     const std::string text = CfgText(section, key, "");
     const double value = SettingNumber(where, text, def, -DBL_MAX, DBL_MAX);
     if (WithinRange(field, value)) return value;
-    TellUnusableSetting(where, TrimBlanks(text), RangeText(field), RegionalNumberText(def, 7));
+    // The field's range goes on after a colon, in small letters.
+    std::string expected = RangeText(field);
+    if (!expected.empty()) expected[0] = char(std::tolower(static_cast<unsigned char>(expected[0])));
+    TellUnusableSetting(where, TrimBlanks(text), expected, RegionalNumberText(def, 7));
     return def;
 }
 // A setting of the calculation (model/run_limits.h), as the calculation dialog takes it.

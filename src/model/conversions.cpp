@@ -170,6 +170,13 @@ std::string GeneralText(double value, int digits) {
     return s;
 }
 
+// Whether the text ("." as decimal mark) reads as exactly the value.
+bool ReadsBackAs(const std::string& text, double value) {
+    double read = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), read);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && read == value;
+}
+
 std::string ShortText(double value, int digits) {
     if (value == 0) return " 0";
     std::string s = GeneralText(std::fabs(value), digits);
@@ -301,6 +308,22 @@ bool ReadSplitWord(std::string_view word, double& value, bool* tooLarge) {
     return true;
 }
 
+namespace {
+// The refusal of a number whose one mark may group its digits or be the decimal mark: both
+// readings, each written as it reads without doubt.
+std::string AmbiguousReadings(std::string_view text) {
+    const std::size_t mark = text.find_first_of(".,");
+    const std::string grouped = std::string(text.substr(0, mark)) + std::string(text.substr(mark + 1));
+    const std::string decimal =
+        std::string(text.substr(0, mark)) + Regional().decimal + std::string(text.substr(mark + 1));
+    double asGrouped = 0, asDecimal = 0;
+    ParseTypedNumber(grouped, asGrouped);
+    ParseTypedNumber(decimal, asDecimal);
+    return StrFilled(2950, {"\"" + std::string(text) + "\"", RegionalNumberText(asGrouped),
+                            RegionalNumberText(asDecimal)});
+}
+}  // namespace
+
 bool ReadTypedNumber(std::string_view text, double& value, std::string* why) {
     double v = 0;
     const TypedNumberFault fault = ParseTypedNumber(text, v);
@@ -320,6 +343,9 @@ bool ReadTypedNumber(std::string_view text, double& value, std::string* why) {
             break;
         case TypedNumberFault::kTooLarge:
             reason = Str(2062);
+            break;
+        case TypedNumberFault::kAmbiguous:
+            reason = AmbiguousReadings(TrimBlanksView(text));
             break;
         default:
             reason = Str(2060);
@@ -366,9 +392,22 @@ int32_t SafeCLng(std::string_view text) {
 std::string RegionalNumberText(double value, int digits) {
     if (value == 0) return "0";
     std::string s = GeneralText(value, digits);
+    // From 15 digits on, the fewest up to the 17 a Double may need that read back as it.
+    for (int more = digits + 1; digits >= 15 && more <= 17 && std::isfinite(value) && !ReadsBackAs(s, value);
+         ++more)
+        s = GeneralText(value, more);
     std::size_t point = s.find('.');
     if (point != std::string::npos) s.replace(point, 1, Regional().decimal);
     return s;
+}
+
+std::string RegionalSingleText(float value) {
+    for (int digits = 7; digits < 9; ++digits) {
+        std::string text = RegionalNumberText(value, digits);
+        double back = 0;
+        if (ReadTypedNumber(text, back) && float(back) == value) return text;
+    }
+    return RegionalNumberText(value, 9);
 }
 
 bool IsNumericText(std::string_view text) {

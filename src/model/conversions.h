@@ -109,10 +109,17 @@ inline int32_t SafeCLng(const std::string& t) {
     return SafeCLng(std::string_view(t));
 }
 
-// A number in the regional format with up to `digits` significant digits: no grouping,
-// a leading 0 before the decimal symbol ("0,5"), exponent form for very large or small
-// values ("1,5E-07", "1E+15"). The safe conversions read it back to the same value.
+// A number in the regional format: no grouping, a leading 0 before the decimal symbol
+// ("0,5"), exponent form for very large or small values ("1,5E-07", "1E+15"), up to `digits`
+// significant digits and no trailing zeros. From 15 digits on, more (up to the 17 a Double
+// may need) where those would read back as another Double, so that the safe conversions read
+// the text back as the same value ("0,30000000000000004"); fewer digits round the value for
+// showing it (a Single's 7).
 std::string RegionalNumberText(double value, int digits = 15);
+// The same text of a Single: 7 significant digits, more (up to 9) only where 7 would read
+// back, as a number typed is read, as another Single. A box filled with it and left as it
+// is gives back the value it was filled with.
+std::string RegionalSingleText(float value);
 
 // True when the text is a regional number, or has at least 2 characters and begins with
 // "." or "-." (".5" and "-.25" count as numbers whatever the decimal symbol is).

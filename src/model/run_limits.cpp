@@ -32,13 +32,6 @@ const Entry kEntries[] = {
 };
 static_assert(sizeof kEntries / sizeof kEntries[0] == std::size_t(RunField::kPageSize) + 1);
 
-std::string Filled(int32_t id, const std::string& a, const std::string& b) {
-    std::string text = Str(id);
-    for (const auto& [mark, value] : {std::pair<const char*, const std::string&>{"%1", a}, {"%2", b}})
-        if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
-    return text;
-}
-
 }  // namespace
 
 const RunLimit& RunLimitOf(RunField field) {
@@ -65,8 +58,8 @@ bool WithinRunLimit(RunField field, double value) {
 std::string RunLimitText(RunField field) {
     const RunLimit& r = RunLimitOf(field);
     const std::string low = RegionalNumberText(r.low, 7), high = RegionalNumberText(r.high, 7);
-    if (r.whole) return Filled(2915, low, high);
-    return Filled(r.lowIncluded ? 2914 : 2916, low, high);
+    if (r.whole) return StrFilled(2915, {low, high});
+    return StrFilled(r.lowIncluded ? 2914 : 2916, {low, high});
 }
 
 std::string RunLimitWords(RunField field) {
@@ -76,6 +69,19 @@ std::string RunLimitWords(RunField field) {
                   e.limit.lowIncluded ? "%s from %.7g to %.7g%s" : "%s above %.7g, up to %.7g%s", e.what,
                   e.limit.low, e.limit.high, e.suffix);
     return text;
+}
+
+std::string RowName(RunField field) {
+    return std::string("run:") + kEntries[std::size_t(field)].what;
+}
+
+bool FieldOfRowName(std::string_view name, RunField& field) {
+    for (std::size_t f = 0; f < sizeof kEntries / sizeof kEntries[0]; ++f)
+        if (name == RowName(RunField(f))) {
+            field = RunField(f);
+            return true;
+        }
+    return false;
 }
 
 }  // namespace pelmo

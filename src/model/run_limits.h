@@ -5,6 +5,7 @@
 // (hours, minutes, seconds or days), as the dialog and the file give them.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pelmo {
 
@@ -33,5 +34,9 @@ bool WithinRunLimit(RunField field, double value);
 std::string RunLimitText(RunField field);
 // The same in the engine's report: "a number of trials from 1 to 32767".
 std::string RunLimitWords(RunField field);
+// The name of the field's row as a window's number box carries it ("run:a number of
+// trials"), and the field of such a name (false for a name of no field).
+std::string RowName(RunField field);
+bool FieldOfRowName(std::string_view name, RunField& field);
 
 }  // namespace pelmo

@@ -21,12 +21,6 @@ std::set<std::string>& Told() {
     return told;
 }
 
-std::string Replaced(std::string text, std::string_view mark, std::string_view value) {
-    const std::size_t at = text.find(mark);
-    if (at != std::string::npos) text.replace(at, mark.size(), value);
-    return text;
-}
-
 // A bound as the message shows it: whole numbers as they are, others with up to 7 digits.
 std::string BoundText(double value) {
     if (std::abs(value) < 1e15 && value == std::floor(value)) return RegionalNumberText(value, 15);
@@ -61,8 +55,7 @@ bool Holds(const SettingKey& where, std::string_view text, double low, double hi
             return true;
         }
     }
-    const std::string expected =
-        Replaced(Replaced(Str(2611), "%Low", BoundText(low)), "%High", BoundText(high));
+    const std::string expected = StrPlaced(2611, {{"%Low", BoundText(low)}, {"%High", BoundText(high)}});
     TellUnusableSetting(where, text, expected, def);
     return false;
 }
@@ -93,8 +86,8 @@ std::string UnusableSettingText(const SettingKey& where, std::string_view text, 
     std::string place = where.file + ": ";
     if (!where.section.empty()) place += "[" + where.section + "] ";
     place += where.key + " = " + shown;
-    std::string message = place + "\r\n" + Str(2610) + " " + std::string(expected) + ".\r\n";
-    message += def.empty() ? Str(2613) : Replaced(Str(2612), "%Default", def);
+    std::string message = place + "\r\n" + EndSentence(Str(2610) + " " + std::string(expected)) + "\r\n";
+    message += def.empty() ? Str(2613) : StrPlaced(2612, {{"%Default", std::string(def)}});
     return message;
 }
 

@@ -2,11 +2,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "model/conversions.h"
 #include "model/fixed_string.h"
+#include "model/model_state.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -33,25 +35,96 @@ const ValueRange kRanges[] = {
     {-1E5, 1E5, true, false, true},     // pressure threshold (m; below 0: the general one)
     {0, 1E6, true, false, true},        // initial quality: mg/l, hours or percent
     {-1E6, 1E6, true, false, true},     // source concentration, reaction coefficient
+    {1900, 3000, true, true, false},    // growth year: a Long, the years the growth grid takes
+    // A growth percentage: -100 ends the demand; above, 25 % over the 300 years between the
+    // earliest planning year and the latest calculation year keeps a growth factor below
+    // 1E30, so that the largest demand stays a finite Single.
+    {-100, 25, true, false, true},
+    // Specific gravity: water's is 1 (9.81: heads in kPa); a density in kg/m3 is taken too.
+    {0, 1E4, false, false, true},
+    // Kinematic viscosity (m2/s): water's is about 1.3E-6; far beyond, the friction of the
+    // pipes leaves no flow to solve for.
+    {0, 1E-2, false, false, true},
+    {0, 1E-3, true, false, true},  // diffusivity (m2/s; 0: the usual 1.21E-9)
+    {0, 1E6, true, false, true},   // limiting concentration (mg/l)
+    // A pump's relative speed (1 full speed, 0 off): its head grows with the square of it.
+    {0, 10, true, false, false},
+    {-1E10, 1E10, true, false, false},  // a rule's number for another link: 0 closes it
+    {1E-7, 1E4, true, false, false},    // a percentage rule's share (%)
+    {-1E10, 1E10, true, false, true},   // a pattern's multiplier or factor
+    {1, 32767, true, true, false},      // a concentration pattern's number: an Integer above 0
+    {1, 32767, true, true, false},      // a curve's number: the library keeps an Integer
+    {-1E6, 1E6, true, false, true},     // a curve's flow, head, volume or level
+    // A formula curve's coefficient: the libraries of public networks hold several thousand.
+    {-1E6, 1E6, true, false, true},
+    // A polyline's point: a Single up to the file's largest X (1E+20 as a Single).
+    {-double(float(1E20)), double(float(1E20)), true, false, true},
+    {-kSingle, kSingle, true, false, true},   // legend limit: any Single
+    {-kSingle, kSingle, true, false, true},   // graph scale: any Single
+    {0, 5, true, true, false},                // consumption categories
+    {-10, 10, true, false, true},             // aspect ratio (0 is refused by the page)
+    {0, 500, false, false, true},             // font size (points)
+    {-32768, 32767, true, false, false},      // line width: an Integer, rounded
+    {-32768, 32767, true, false, false},      // diameter limit: an Integer, rounded
+    {-kSingle, kSingle, true, false, true},   // the interval or lowest value: any Single
+    {0, 6, true, true, false},                // decimals shown
+    {1, 2147483647, true, true, false},       // pattern time step: a Long above 0
+    {0, 1E3, true, false, true},              // page margin (also to fit the page)
+    {0, 32767, true, true, false},            // copies
+    {-kSingle, kSingle, true, false, true},   // conversion factor: any Single
+    {-DBL_MAX, DBL_MAX, true, false, false},  // filter value: any Double
 };
-static_assert(sizeof kRanges / sizeof kRanges[0] == std::size_t(ValueField::kQualityValue) + 1);
+static_assert(sizeof kRanges / sizeof kRanges[0] == std::size_t(kValueFieldCount));
 
-const char* const kFieldNames[] = {
-    "coordinate",       "ground level",       "demand",          "pattern number",
-    "pipe diameter",    "pipe length",        "pipe roughness",  "local loss",
-    "valve diameter",   "valve setting",      "reservoir level", "reservoir diameter",
-    "reservoir volume", "pressure threshold", "initial quality", "quality value"};
+const char* const kFieldNames[] = {"coordinate",
+                                   "ground level",
+                                   "demand",
+                                   "pattern number",
+                                   "pipe diameter",
+                                   "pipe length",
+                                   "pipe roughness",
+                                   "local loss",
+                                   "valve diameter",
+                                   "valve setting",
+                                   "reservoir level",
+                                   "reservoir diameter",
+                                   "reservoir volume",
+                                   "pressure threshold",
+                                   "initial quality",
+                                   "quality value",
+                                   "growth year",
+                                   "growth percentage",
+                                   "specific gravity",
+                                   "viscosity",
+                                   "diffusivity",
+                                   "limiting potential",
+                                   "pump speed",
+                                   "rule setting",
+                                   "rule percentage",
+                                   "pattern value",
+                                   "concentration pattern number",
+                                   "curve number",
+                                   "curve value",
+                                   "curve coefficient",
+                                   "polyline coordinate",
+                                   "legend limit",
+                                   "graph scale",
+                                   "consumption categories",
+                                   "aspect ratio",
+                                   "font size",
+                                   "line width",
+                                   "diameter limit",
+                                   "line width step",
+                                   "decimals",
+                                   "pattern time step",
+                                   "page margin",
+                                   "copies",
+                                   "conversion factor",
+                                   "filter value"};
 static_assert(sizeof kFieldNames / sizeof kFieldNames[0] == sizeof kRanges / sizeof kRanges[0]);
 
 std::string LimitText(double v) {
     return RegionalNumberText(v, 7);
-}
-
-std::string Filled(int32_t id, const std::string& a, const std::string& b = {}) {
-    std::string text = Str(id);
-    for (const auto& [mark, value] : {std::pair<const char*, const std::string&>{"%1", a}, {"%2", b}})
-        if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
-    return text;
 }
 
 }  // namespace
@@ -74,14 +147,56 @@ bool WithinRange(ValueField field, double value) {
     return !r.whole || v == std::floor(v);
 }
 
+std::string RangeWords(ValueField field) {
+    const ValueRange& r = RangeOf(field);
+    auto number = [&r](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, r.whole ? "%.15g" : "%.7g", v);
+        return std::string(text);
+    };
+    return std::string(r.whole ? "a whole number " : "a number ") + (r.lowIncluded ? "from " : "above ") +
+           number(r.low) + (r.lowIncluded ? " to " : ", up to ") + number(r.high);
+}
+
 const char* FieldName(ValueField field) {
     return kFieldNames[std::size_t(field)];
 }
 
+std::string RowName(ValueField field) {
+    return std::string("value:") + FieldName(field);
+}
+
+bool FieldOfRowName(std::string_view name, ValueField& field) {
+    for (int32_t f = 0; f < kValueFieldCount; ++f)
+        if (name == RowName(ValueField(f))) {
+            field = ValueField(f);
+            return true;
+        }
+    return false;
+}
+
+int32_t FieldNameId(ValueField field) {
+    // The first fields' names run from 2162, the later ones' are listed.
+    static constexpr int32_t kLater[] = {2700, 2701, 2702, 2703, 2704, 2705, 2706, 2707, 2708, 2736,
+                                         2737, 2738, 2726, 2727, 2728, 2739, 2740, 2741, 2742, 2743,
+                                         2744, 2745, 2746, 2747, 2748, 2749, 2210, 2211, 2212};
+    static_assert(sizeof kLater / sizeof kLater[0] == std::size_t(kValueFieldCount) - 16);
+    const int32_t f = int32_t(field);
+    return f <= int32_t(ValueField::kQualityValue) ? 2162 + f : kLater[f - int32_t(ValueField::kGrowthYear)];
+}
+
+ValueField RuleSettingField(bool tank, int32_t linkKind) {
+    if (tank) return ValueField::kTankLevel;
+    if (linkKind == kLinkPump) return ValueField::kPumpSpeed;
+    if (IsValveKind(linkKind)) return ValueField::kValveSetting;
+    return ValueField::kRuleSetting;
+}
+
 std::string RangeText(ValueField field) {
     const ValueRange& r = RangeOf(field);
-    if (r.whole) return Filled(2915, LimitText(r.low), LimitText(r.high));
-    return Filled(r.lowIncluded ? 2914 : 2916, LimitText(r.low), LimitText(r.high));
+    // Whole numbers to their last digit.
+    if (r.whole) return StrFilled(2915, {RegionalNumberText(r.low, 15), RegionalNumberText(r.high, 15)});
+    return StrFilled(r.lowIncluded ? 2914 : 2916, {LimitText(r.low), LimitText(r.high)});
 }
 
 std::string RangeRefusal(ValueField field, double value, std::string_view text) {
@@ -92,7 +207,8 @@ std::string RangeRefusal(ValueField field, double value, std::string_view text) 
     const bool withinAsTyped = value <= r.high && (r.lowIncluded ? value >= r.low : value > r.low) &&
                                (!r.whole || value == std::floor(value));
     if (withinAsTyped && kept != value)
-        return Filled(2160, "\"" + std::string(TrimBlanksView(text)) + "\"", RegionalNumberText(kept, 9)) +
+        return StrFilled(2160,
+                         {"\"" + std::string(TrimBlanksView(text)) + "\"", RegionalNumberText(kept, 9)}) +
                " " + RangeText(field);
     return RangeText(field);
 }
@@ -119,7 +235,7 @@ FieldNumber ReadFieldNumber(ValueField field, std::string_view text, const std::
 }
 
 std::string OutsideCodePageText(const std::string& caption, const std::string& character) {
-    const std::string why = Filled(2069, character);
+    const std::string why = StrFilled(2069, {character});
     return caption.empty() ? why : caption + ": " + why;
 }
 

@@ -4,7 +4,9 @@
 // against this table, and every window that takes a value (the node and link editors, the
 // data overview, the toolkit, pastes of model text) refuses what the table refuses, with
 // the reason, so that nothing a window accepts makes a project the program will not open
-// again or calculate.
+// again or calculate. The table also holds the rows of the windows' own settings (legend
+// limits, graph scales, page margins ...): every number box and number cell of a window
+// carries its row (model/qt/number_rows.h); the calculation's settings are model/run_limits.h's.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,13 +28,44 @@ enum class ValueField : int32_t {
     kLocalLoss,  // a pipe's or valve's local-loss coefficient
     kValveDiameter,
     kValveSetting,
-    kTankLevel,          // a reservoir's initial, minimum and maximum level
-    kTankDiameter,       // a cylindrical reservoir's diameter
-    kTankVolume,         // its minimum volume
-    kPressureThreshold,  // a junction's pressure threshold (controls file)
-    kInitialQuality,     // a node's initial quality: a concentration, age or percentage
-    kQualityValue,       // a source concentration, a reaction coefficient
+    kTankLevel,           // a reservoir's initial, minimum and maximum level
+    kTankDiameter,        // a cylindrical reservoir's diameter
+    kTankVolume,          // its minimum volume
+    kPressureThreshold,   // a junction's pressure threshold (controls file)
+    kInitialQuality,      // a node's initial quality: a concentration, age or percentage
+    kQualityValue,        // a source concentration, a reaction coefficient
+    kGrowthYear,          // a planning year of a growth pattern (0: none given)
+    kGrowthPercentage,    // a growth pattern's percentage a year
+    kSpecificGravity,     // the calculation's specific gravity (controls file)
+    kViscosity,           // the kinematic viscosity (m2/s)
+    kDiffusivity,         // the chemical's molecular diffusivity (m2/s; 0: the usual one)
+    kLimitingPotential,   // the limiting concentration (mg/l; -99: none)
+    kPumpSpeed,           // a control rule's setting of a pump: its relative speed
+    kRuleSetting,         // a control rule's setting of a pipe or hydrant (0 closes it)
+    kRulePercentage,      // a percentage rule's share of the other link's flow
+    kPatternValue,        // a pattern's multiplier or factor (hour, day, correction, leakage, concentration)
+    kConcPatternNumber,   // a concentration pattern's number
+    kCurveNumber,         // a pump, hydrant or reservoir curve's number in the library
+    kCurveValue,          // a curve's flow or head, a volume table's volume or level
+    kCurveCoefficient,    // a formula curve's coefficient a, b or c
+    kPolylineCoordinate,  // a point of a polyline drawn on the map
+    // The settings of the windows: what their boxes take.
+    kLegendLimit,       // a class limit of a legend
+    kGraphScale,        // a graph's axis minimum, maximum or tick interval
+    kDemandCategories,  // the number of consumption categories of a junction
+    kAspectRatio,       // the map's aspect ratio
+    kFontSize,          // the map's font size (points)
+    kLineWidth,         // a line width of the variable line thickness (pixels)
+    kDiameterLimit,     // a diameter limit of the variable line thickness
+    kLineWidthStep,     // the interval or lowest value that generates those limits
+    kDecimals,          // a number of decimals shown
+    kPatternTimeStep,   // the patterns' time step, in its unit
+    kPageMargin,        // a page margin of the print-out (cm or inches)
+    kCopies,            // the number of copies printed (0: one)
+    kConversionFactor,  // the reliability demand table's conversion factor
+    kFilterValue,       // a value a table or a selection is filtered by
 };
+inline constexpr int32_t kValueFieldCount = int32_t(ValueField::kFilterValue) + 1;
 
 struct ValueRange {
     double low = 0, high = 0;
@@ -55,8 +88,19 @@ std::string RangeText(ValueField field);
 // become 0 in its field." where the value narrowed to the field is what falls outside (text
 // is the value as the user gave it).
 std::string RangeRefusal(ValueField field, double value, std::string_view text);
+// What the field takes, in the engine's report: "a number above 0, up to 100000".
+std::string RangeWords(ValueField field);
 // The field's name in the engine's messages ("pipe diameter" ...).
 const char* FieldName(ValueField field);
+// The name of the field's row as a window's number box or cell carries it ("value:pipe
+// diameter"), and the field of such a name (false for a name of no field).
+std::string RowName(ValueField field);
+bool FieldOfRowName(std::string_view name, ValueField& field);
+// The string id of the field's name in the user's messages ("pipe diameter (mm)" ...).
+int32_t FieldNameId(ValueField field);
+// The field a control rule's numeric setting is checked by: a reservoir's level (TANK), a
+// pump's relative speed, a valve's setting, the open/closed number of any other link.
+ValueField RuleSettingField(bool tank, int32_t linkKind);
 
 // A number typed or pasted into a field: read by ParseTypedNumber (platform/regional.h) and
 // checked against the field's range as the field keeps it. Empty text is refused unless

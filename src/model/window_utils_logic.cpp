@@ -47,10 +47,29 @@ void Refuse(int16_t& keyAscii) {
     Beep();
 }
 
-// "." typed where the decimal symbol is another character.
-void PointToDecimal(int16_t& keyAscii) {
-    if (keyAscii == '.' && DecimalSymbol() != '.')
-        keyAscii = int16_t(static_cast<unsigned char>(DecimalSymbol()));
+// A typed "." or "," becomes the decimal symbol, but for the locale's digit-grouping symbol:
+// that one stays as typed, so that the reader of typed numbers tells a decimal mark ("1,5")
+// from grouping ("1,250", refused with both readings) on what the user typed, rather than
+// the key turning grouping into a decimal mark a thousand times smaller.
+void MarkToDecimal(int16_t& keyAscii) {
+    if (keyAscii != '.' && keyAscii != ',') return;
+    const RegionalSymbols& r = Regional();
+    if (r.grouping.size() == 1 && r.grouping != r.decimal && r.grouping[0] == char(keyAscii)) return;
+    keyAscii = int16_t(static_cast<unsigned char>(DecimalSymbol()));
+}
+
+// A decimal mark as the reader takes one: the decimal symbol, "." or ",".
+bool IsMark(int16_t keyAscii) {
+    return keyAscii == '.' || keyAscii == ',' ||
+           keyAscii == int16_t(static_cast<unsigned char>(DecimalSymbol()));
+}
+
+// The cursor (after a selection is deleted) stands just after an "E" or "e".
+bool AfterExponentMark(const TextBoxState& box) {
+    const int32_t at = box.selStart;
+    if (at < 1 || at > int32_t(box.text.size())) return false;
+    const char before = box.text[std::size_t(at - 1)];
+    return before == 'E' || before == 'e';
 }
 
 }  // namespace
@@ -63,16 +82,17 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
         keyAscii = 0;
         return 0;
     }
-    const int16_t decimal = int16_t(static_cast<unsigned char>(DecimalSymbol()));
-    if (keyAscii == '.' && decimal == ',')
-        keyAscii = ',';
-    else if (keyAscii == ',' && decimal == '.')
-        keyAscii = '.';
+    MarkToDecimal(keyAscii);
 
+    // A box that takes a decimal mark takes a number written with an exponent as well, as
+    // the reader of typed numbers does ("1E-40" is no more than "0.0...01").
+    const bool exponentAllowed = allowExponent || allowDecimal;
     int32_t refusal = 0;
     if (fileNameMode) {
         if (IsFileNameForbidden(keyAscii) && !(allowDecimal && allowNegative)) refusal = 1;
-    } else if (keyAscii == decimal && !allowDecimal) {
+    } else if ((keyAscii == '-' || keyAscii == '+') && exponentAllowed && AfterExponentMark(box)) {
+        // The exponent's sign is typed as it stands; it toggles nothing.
+    } else if (IsMark(keyAscii) && !allowDecimal) {
         refusal = 1;
     } else if (keyAscii == '-' && !allowNegative) {
         refusal = 1;
@@ -86,12 +106,16 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
             box.selLength = 0;
             selStart = int32_t(from);
         }
-        if (keyAscii == decimal && box.text.find(char(decimal)) != std::string::npos) {
+        // One mark: a second is grouping, which no number box takes.
+        const char decimal = DecimalSymbol();
+        if (IsMark(keyAscii) && (box.text.find_first_of(".,") != std::string::npos ||
+                                 box.text.find(decimal) != std::string::npos)) {
             refusal = 1;
         } else {
             if (keyAscii == '-') {
-                // The minus toggles the sign of the whole text and is itself refused below.
-                if (box.text.find('-') != std::string::npos) {
+                // The minus toggles the sign of the whole text (its first character; the
+                // exponent keeps its own) and is itself refused below.
+                if (!box.text.empty() && box.text[0] == '-') {
                     box.text.erase(0, 1);
                     selStart = std::max(selStart - 1, 0);
                 } else {
@@ -99,8 +123,8 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
                     selStart += 1;
                 }
             }
-            const bool exponent = (keyAscii == 'E' || keyAscii == 'e') && allowExponent;
-            if (!IsDigit(keyAscii) && keyAscii != 8 && !exponent && keyAscii != decimal) refusal = 2;
+            const bool exponent = (keyAscii == 'E' || keyAscii == 'e') && exponentAllowed;
+            if (!IsDigit(keyAscii) && keyAscii != 8 && !exponent && !IsMark(keyAscii)) refusal = 2;
         }
     }
     if (refusal != 0) Refuse(keyAscii);
@@ -110,27 +134,15 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
 
 void FilterDecimalKey(int16_t& keyAscii) {
     if (keyAscii == 8 || PassesUnfiltered(keyAscii)) return;
-    PointToDecimal(keyAscii);
-    const int16_t decimal = int16_t(static_cast<unsigned char>(DecimalSymbol()));
-    if (!(IsDigit(keyAscii) || keyAscii == '-' || keyAscii == decimal)) Refuse(keyAscii);
+    MarkToDecimal(keyAscii);
+    if (!(IsDigit(keyAscii) || keyAscii == '-' || keyAscii == '+' || IsMark(keyAscii) || keyAscii == 'E' ||
+          keyAscii == 'e'))
+        Refuse(keyAscii);
 }
 
 void FilterDigitKey(int16_t& keyAscii) {
     if (keyAscii == 8 || PassesUnfiltered(keyAscii)) return;
     if (!IsDigit(keyAscii)) Refuse(keyAscii);
-}
-
-// The same characters as FilterDecimalKey.
-void FilterSignedDecimalKey(int16_t& keyAscii) {
-    FilterDecimalKey(keyAscii);
-}
-
-void FilterFloatKey(int16_t& keyAscii) {
-    if (keyAscii == 8 || PassesUnfiltered(keyAscii)) return;
-    PointToDecimal(keyAscii);
-    const int16_t decimal = int16_t(static_cast<unsigned char>(DecimalSymbol()));
-    if (!(IsDigit(keyAscii) || keyAscii == '-' || keyAscii == decimal || keyAscii == 'E' || keyAscii == 'e'))
-        Refuse(keyAscii);
 }
 
 void FilterFileNameKey(int16_t& keyAscii) {
@@ -216,6 +228,57 @@ std::optional<WindowPlacement> ParseAppWindowPosition(const std::vector<std::str
         v[i] = whole;
     }
     return WindowPlacement{v[0], v[1], v[2], v[3]};
+}
+
+namespace {
+// The width of the window that must lie on the screen for its title bar to be taken.
+constexpr double kGripPixels = 50;
+
+double Overlap(double from, double length, double areaFrom, double areaLength) {
+    return std::max(0.0, std::min(from + length, areaFrom + areaLength) - std::max(from, areaFrom));
+}
+
+// The screen the window lies most on; the first when it lies on none.
+const ScreenArea& ScreenOfWindow(const WindowPlacement& w, const std::vector<ScreenArea>& screens) {
+    const ScreenArea* best = &screens.front();
+    double most = 0;
+    for (const ScreenArea& s : screens) {
+        const double area =
+            Overlap(w.left, w.width, s.left, s.width) * Overlap(w.top, w.height, s.top, s.height);
+        if (area > most) {
+            most = area;
+            best = &s;
+        }
+    }
+    return *best;
+}
+}  // namespace
+
+const ScreenArea* FitOntoScreens(WindowPlacement& w, const std::vector<ScreenArea>& screens) {
+    if (screens.empty()) return nullptr;
+    const ScreenArea& s = ScreenOfWindow(w, screens);
+    const bool sized = w.width >= 1 && w.height >= 1;
+    const bool reachable = w.top >= s.top && w.top <= s.top + s.height - kGripPixels &&
+                           Overlap(w.left, w.width, s.left, s.width) >= std::min(w.width, kGripPixels);
+    // No size at all is the area's; a larger one the area's.
+    w.width = w.width >= 1 ? std::min(w.width, s.width) : s.width;
+    w.height = w.height >= 1 ? std::min(w.height, s.height) : s.height;
+    if (sized && reachable) return nullptr;
+    w.left = std::clamp(w.left, s.left, s.left + s.width - w.width);
+    w.top = std::clamp(w.top, s.top, s.top + s.height - w.height);
+    return &s;
+}
+
+void TellWindowBroughtOntoScreen(const std::vector<std::string>& entries, const ScreenArea& area,
+                                 const WindowPlacement& taken, double twipsX, double twipsY) {
+    auto twips = [](double pixels, double factor) { return std::to_string(RoundHalfEven(pixels * factor)); };
+    std::string stored;
+    for (const std::string& entry : entries) stored += (stored.empty() ? "" : ",") + entry;
+    const std::string expected = StrFilled(2951, {twips(area.left, twipsX), twips(area.top, twipsY),
+                                                  twips(area.height, twipsY), twips(area.width, twipsX)});
+    const std::string takenText = twips(taken.left, twipsX) + "," + twips(taken.top, twipsY) + "," +
+                                  twips(taken.height, twipsY) + "," + twips(taken.width, twipsX);
+    TellUnusableSetting({kConfigFileName, "StartUp", "AppWindowPosition"}, stored, expected, takenText);
 }
 
 void WriteAppWindowPlacement(int32_t state, const WindowPlacement& placement) {

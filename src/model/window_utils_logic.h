@@ -27,17 +27,22 @@ struct TextBoxState {
 // The general key filter. keyAscii is the typed character's code; setting it to 0 swallows
 // the key. Returns 0 when the key is kept, 1 or 2 when it was refused (with a beep). Codes 3
 // (copy) and 22 (paste) pass unchecked; Enter (13) is swallowed without a beep. A typed "."
-// or "," becomes the regional decimal symbol. Numeric mode refuses a second decimal symbol,
+// or "," becomes the regional decimal symbol, unless it is the locale's digit-grouping
+// symbol, which stays as typed for the reader to read ("1,5") or refuse as grouping that
+// may mean a thousand times more ("1,250"). Numeric mode refuses a second mark,
 // deletes a selection, and makes "-" toggle the sign of the text (the "-" itself is then
-// refused). File-name mode refuses the characters that a file name cannot hold.
+// refused). A box that takes a decimal symbol takes the exponent too (allowExponent gives
+// it to a box of whole numbers): "E" or "e", and "-" or "+" typed just after it as
+// themselves, so that what the typed-number reader reads can be typed ("1E-40"). File-name
+// mode refuses the characters that a file name cannot hold.
 int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal, bool allowNegative,
                          bool allowExponent, bool fileNameMode);
 // Single-key filters: a refused key is set to 0 with a beep; backspace always passes.
-void FilterDecimalKey(int16_t& keyAscii);        // digits, "-" and the decimal symbol
-void FilterDigitKey(int16_t& keyAscii);          // digits
-void FilterSignedDecimalKey(int16_t& keyAscii);  // digits, the decimal symbol, "-"
-void FilterFloatKey(int16_t& keyAscii);          // digits, the decimal symbol, "E", "e", "-"
-void FilterFileNameKey(int16_t& keyAscii);       // all but the characters a file name cannot hold
+// The characters the typed-number reader reads: digits, "-" and "+", "E" and "e", and "." or
+// "," as the decimal symbol (the locale's grouping symbol kept as typed).
+void FilterDecimalKey(int16_t& keyAscii);
+void FilterDigitKey(int16_t& keyAscii);     // digits
+void FilterFileNameKey(int16_t& keyAscii);  // all but the characters a file name cannot hold
 
 // The string-table id a control's Tag names: the Tag as a whole number when its leading
 // number is above 0; 0 when it names none (empty, 0, negative, or not wholly a number such
@@ -85,6 +90,26 @@ struct WindowPlacement {
 // when it has another number of entries, or when an entry is no whole number of a Long
 // (told once, naming pelmo.cfg and the key: the window keeps its own placement).
 std::optional<WindowPlacement> ParseAppWindowPosition(const std::vector<std::string>& entries);
+// The free area of a screen (without the panels the desktop keeps), in pixels.
+struct ScreenArea {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+// The main window's place and size (pixels) brought onto the screen it lies most on (the
+// first one, the primary, when it lies on none). A size larger than that screen's free area
+// becomes the area's, as a window on a smaller screen than the one it was left on. A window
+// that would stand where it cannot be reached (its top edge off the area, or less than a
+// title bar's width of it on the area) or has no size is moved as little as puts it wholly on
+// the area (a size below one pixel becoming the area's), and that screen is returned, for the
+// place to be told; otherwise nullptr.
+const ScreenArea* FitOntoScreens(WindowPlacement& pixels, const std::vector<ScreenArea>& screens);
+// What the main window's placement was told with when FitOntoScreens moved it: the free
+// area (pixels) in twips of the key's order, and the placement taken, as pelmo.cfg holds it.
+void TellWindowBroughtOntoScreen(const std::vector<std::string>& entries, const ScreenArea& area,
+                                 const WindowPlacement& taken, double twipsX, double twipsY);
+
 // Writes the state and the position (left, top, height, width, as whole numbers); a
 // minimised window (state 1) writes nothing.
 void WriteAppWindowPlacement(int32_t state, const WindowPlacement& placement);

@@ -1,5 +1,6 @@
 #include "options/option_pages.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <exception>
@@ -212,6 +213,10 @@ std::string AspectRatioText(double ratio) {
     std::string text = FormatDecimals(RegionalNumberText(ratio, 15), 6);
     // "0.00000#": the sixth decimal only when it is not 0.
     if (!text.empty() && text.back() == '0') text.pop_back();
+    // The ratio is kept as a Single: a box left as it was filled gives it back to its last digit.
+    double back = 0;
+    if (std::isfinite(ratio) && !(ReadTypedNumber(text, back) && float(back) == float(ratio)))
+        return RegionalSingleText(float(ratio));
     return text;
 }
 
@@ -224,7 +229,7 @@ MapFields MapFieldsOfModel() {
                StartupItemIndex(kListLinkInput, LinkInputParam) >= 0 ? LinkInputParam : -1,
                StartupItemIndex(kListLinkOutput, LinkOutputParam) >= 0 ? LinkOutputParam : -1};
     f.fontName = MapFontName;
-    f.fontSize = RegionalNumberText(MapFontSize, 7);
+    f.fontSize = RegionalSingleText(MapFontSize);
     f.scheme = MapColorScheme;
     f.aspect = AspectRatioText(MapAspectRatio);
     return f;
@@ -289,15 +294,25 @@ std::string ViscosityText(double value) {
     if (value != 0 && std::isfinite(value)) {
         exponent = int(std::floor(std::log10(std::fabs(value))));
         mantissa = value / std::pow(10.0, exponent);
-        // 9.996 shows as 10.00: one more in the exponent instead.
-        if (std::fabs(std::round(mantissa * 100) / 100) >= 10) {
-            ++exponent;
-            mantissa /= 10;
-        }
     }
-    std::string digits = std::to_string(std::abs(exponent));
-    if (digits.size() < 2) digits.insert(0, "0");
-    return FormatDecimals(RegionalNumberText(mantissa, 15), 2) + " e" + (exponent < 0 ? "-" : "") + digits;
+    // Two decimals, more where two would give back another Single when the box is read: a
+    // box left as it was filled keeps the viscosity to its last digit.
+    std::string text;
+    for (int16_t decimals = 2; decimals <= 9; ++decimals) {
+        double shown = std::round(mantissa * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
+        int e = exponent;
+        // 9.996 shows as 10.00: one more in the exponent instead.
+        if (std::fabs(shown) >= 10) {
+            ++e;
+            shown /= 10;
+        }
+        std::string eDigits = std::to_string(std::abs(e));
+        if (eDigits.size() < 2) eDigits.insert(0, "0");
+        text = FormatDecimals(RegionalNumberText(shown, 15), decimals) + " e" + (e < 0 ? "-" : "") + eDigits;
+        double back = 0;
+        if (!std::isfinite(value) || (ReadViscosityText(text, back) && float(back) == float(value))) break;
+    }
+    return text;
 }
 
 bool ReadViscosityText(std::string_view text, double& value, std::string* why) {
@@ -311,9 +326,9 @@ CalcFields CalcFieldsOfModel() {
     const clsSettings& s = AppObject().Settings();
     CalcFields f;
     f.formula = HeadLossFormula >= 0 && HeadLossFormula <= 3 ? HeadLossFormula : -1;
-    f.mass = Density > 0 ? RegionalNumberText(Density, 7) : "1";
+    f.mass = Density > 0 ? RegionalSingleText(Density) : "1";
     f.viscosity = ViscosityText(Viscosity > 0 ? double(Viscosity) : 1.31e-6);
-    f.threshold = RegionalNumberText(DefaultPressureThreshold, 7);
+    f.threshold = RegionalSingleText(DefaultPressureThreshold);
     f.statusInfo = s.StatusInfo >= 0 && s.StatusInfo <= 2 ? s.StatusInfo : -1;
     f.pageSize = std::to_string(EnginePageSize);
     f.saveSummary = s.SaveSummary;
@@ -325,16 +340,19 @@ PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out) {
     // Every field is checked before anything is set, each as the Single it is kept in.
     float mass = 0, threshold = 0, viscosity = 0;
     std::string why;
-    if (!ReadTypedSingle(f.mass, mass, &why) || mass <= 0) {
-        TellRefusal(Str(2858), kCalcTitle, why);
+    if (const FieldNumber read = ReadFieldNumber(ValueField::kSpecificGravity, f.mass); read.ok) {
+        mass = float(read.value);
+    } else {
+        TellRefusal(Str(2858), kCalcTitle, read.reason);
         return {13, kCalcFocusMass};
     }
-    double typedViscosity = 0;
-    if (ReadViscosityText(f.viscosity, typedViscosity, &why))
-        why = SingleRefusal(f.viscosity, typedViscosity);
-    if (why.empty()) viscosity = float(typedViscosity);
-    if (!why.empty() || !(viscosity > 0)) {
-        TellRefusal(Str(2859), kCalcTitle, why);
+    // The viscosity's notation holds a blank before its exponent.
+    std::string joined = f.viscosity;
+    joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+    if (const FieldNumber read = ReadFieldNumber(ValueField::kViscosity, joined); read.ok) {
+        viscosity = float(read.value);
+    } else {
+        TellRefusal(Str(2859), kCalcTitle, read.reason);
         return {13, kCalcFocusViscosity};
     }
     if (const FieldNumber read = ReadFieldNumber(ValueField::kPressureThreshold, f.threshold); read.ok) {
@@ -398,8 +416,8 @@ LineWidthFields LineWidthFieldsOfModel() {
     if (!DynamicLineWidth) return InitialLineWidthFields();
     EnsureMapTables();
     LineWidthFields f;
-    f.interval = RegionalNumberText(DlwInterval, 7);
-    f.minimum = RegionalNumberText(DlwMinimumValue, 7);
+    f.interval = RegionalSingleText(DlwInterval);
+    f.minimum = RegionalSingleText(DlwMinimumValue);
     for (int32_t i = 0; i <= 10; ++i)
         f.widths[std::size_t(i)] = std::to_string(LineWidthClasses(i).LineWidth);
     for (int32_t i = 0; i <= 9; ++i)
@@ -549,11 +567,11 @@ DefaultsFields DefaultsFieldsOfModel() {
     const clsSettings& s = AppObject().Settings();
     DefaultsFields f;
     f.prefixNode = s.PrefixNode;
-    f.elevation = RegionalNumberText(s.DefElevation, 7);
+    f.elevation = RegionalSingleText(s.DefElevation);
     f.numCons = std::to_string(s.DefNumCons);
     f.prefixLink = s.PrefixLink;
-    f.diameter = RegionalNumberText(s.DefDiameter, 7);
-    f.roughness = RegionalNumberText(s.DefRoughness, 7);
+    f.diameter = RegionalSingleText(s.DefDiameter);
+    f.roughness = RegionalSingleText(s.DefRoughness);
     return f;
 }
 

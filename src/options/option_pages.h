@@ -158,7 +158,8 @@ struct CalcFields {
 };
 enum : int32_t { kCalcFocusMass = 1, kCalcFocusViscosity, kCalcFocusThreshold, kCalcFocusPageSize };
 // The viscosity as "0.00 e-00": two decimals, a blank, the exponent with a minus sign only
-// when it is negative ("1,31 e-06" under a decimal comma).
+// when it is negative ("1,31 e-06" under a decimal comma); more decimals where two would not
+// read back as the same Single ("1.021933 e-06").
 std::string ViscosityText(double value);
 // That notation or a plain number, read as every window reads a number typed or pasted (its
 // blanks left out); false when the text is neither, with why in *why.

@@ -43,10 +43,9 @@ struct PolylineGridRow {
 // The grid shows coordinates with two decimals; a cell within half a hundredth of its
 // point's value was not changed, and the point keeps its full value.
 inline constexpr int32_t kPolylineGridDecimals = 2;
-// The coordinates a typed cell may hold: the polylines file's, so that no point typed is
-// written as a break.
-inline constexpr double kPolylineCoordinateLimit = 1E20;
-static_assert(double(float(kPolylineCoordinateLimit)) <= kConLargestX);
+// The coordinates a typed cell may hold (the row of the table of limits the grid's cells
+// carry): the polylines file's, so that no point typed is written as a break.
+inline constexpr double kPolylineCoordinateLimit = kConLargestX;
 // Stores the rows into polyline `line`: rows with both cells empty are dropped (their
 // numbers given back, highest first, so that the window deletes them in that order), an
 // empty cell of a kept row stores 0. Points are kept as singles, as the polylines file

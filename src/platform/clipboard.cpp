@@ -49,4 +49,33 @@ void InstallClipboard(ClipboardPort* clipboard) {
     installed = clipboard ? clipboard : &processClipboard;
 }
 
+std::vector<std::string> SplitClipRows(const std::string& text) {
+    std::vector<std::string> rows;
+    std::string current;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            rows.push_back(current);
+            current.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) rows.push_back(current);
+    return rows;
+}
+
+std::vector<std::string> SplitClipCells(const std::string& row) {
+    std::vector<std::string> cells;
+    size_t start = 0;
+    while (true) {
+        size_t tab = row.find('\t', start);
+        cells.push_back(row.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    return cells;
+}
+
 }  // namespace pelmo

@@ -63,6 +63,11 @@ ClipboardPort& Clipboard();
 // Installs a clipboard (not owned); nullptr restores the in-memory one.
 void InstallClipboard(ClipboardPort* clipboard);
 
+// A block of cells as text: rows at every line end (CR LF, LF or CR), cells at every tab.
+// A last line end makes no row of its own.
+std::vector<std::string> SplitClipRows(const std::string& text);
+std::vector<std::string> SplitClipCells(const std::string& row);
+
 // Installs a fresh in-memory clipboard for the lifetime of the object (tests).
 class ScopedMemoryClipboard : public MemoryClipboard {
 public:

@@ -87,11 +87,20 @@ TypedNumberFault ParseTypedNumber(std::string_view text, double& value) {
         ++i;
     }
     bool digits = false, mark = false, grouping = false;
+    // What tells a mark that may group digits: the whole digits before it (a first 0 makes
+    // no group), the digits after it, and whether it is the locale's grouping symbol.
+    std::size_t wholeDigits = 0, fractionDigits = 0;
+    bool firstZero = false, markGroups = false;
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
             plain += c;
             digits = true;
+            if (mark) {
+                ++fractionDigits;
+            } else if (wholeDigits++ == 0) {
+                firstZero = c == '0';
+            }
             continue;
         }
         const bool decimal = at(i, r.decimal);
@@ -99,6 +108,7 @@ TypedNumberFault ParseTypedNumber(std::string_view text, double& value) {
             // A second mark: the text groups its digits (or is no number at all).
             if (mark) grouping = true;
             mark = true;
+            markGroups = !decimal && r.grouping.size() == 1 && r.grouping[0] == c;
             plain += '.';
             if (decimal) i += r.decimal.size() - 1;
             continue;
@@ -122,6 +132,9 @@ TypedNumberFault ParseTypedNumber(std::string_view text, double& value) {
     if (i < text.size() || !digits)
         return grouping && digits ? TypedNumberFault::kGrouping : TypedNumberFault::kNotNumber;
     if (grouping) return TypedNumberFault::kGrouping;
+    // "1,250" where "," groups digits: 1250 or 1.25, and nothing tells which was meant.
+    if (markGroups && wholeDigits >= 1 && wholeDigits <= 3 && !firstZero && fractionDigits == 3)
+        return TypedNumberFault::kAmbiguous;
     double v = 0;
     const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), v);
     if (ec == std::errc::result_out_of_range) {

@@ -102,16 +102,35 @@ std::string Str(int32_t id) {
     return LoadResString(LanguageOffset + id);
 }
 
+namespace {
+void Place(std::string& text, std::string_view place, const std::string& value) {
+    const bool stops = !value.empty() && value.back() == '.';
+    for (std::size_t at = text.find(place); at != std::string::npos;
+         at = text.find(place, at + value.size())) {
+        const bool stopAfter = at + place.size() < text.size() && text[at + place.size()] == '.';
+        text.replace(at, place.size() + (stops && stopAfter ? 1 : 0), value);
+    }
+}
+}  // namespace
+
+std::string StrPlaced(int32_t id, std::initializer_list<std::pair<std::string_view, std::string>> places) {
+    std::string text = Str(id);
+    for (const auto& [place, value] : places) Place(text, place, value);
+    return text;
+}
+
 std::string StrFilled(int32_t id, std::initializer_list<std::string> values) {
     std::string text = Str(id);
     int32_t n = 0;
-    for (const std::string& value : values) {
-        const std::string place = "%" + std::to_string(++n);
-        for (std::size_t at = text.find(place); at != std::string::npos;
-             at = text.find(place, at + value.size()))
-            text.replace(at, place.size(), value);
-    }
+    for (const std::string& value : values) Place(text, "%" + std::to_string(++n), value);
     return text;
+}
+
+std::string EndSentence(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    if (text.empty() || text.back() == '.' || text.back() == '!' || text.back() == '?') return text;
+    return text + ".";
 }
 
 }  // namespace pelmo

@@ -1,5 +1,6 @@
 #include "shell/project_printer.h"
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
@@ -125,15 +126,41 @@ void CPrinter::SavePrinterSettings() {
     }
 }
 
-bool MarginsFitPage(const std::array<double, 4>& margins, bool cm, double w, double h) {
+namespace {
+// A caption without its "&".
+std::string Caption(int32_t id) {
+    std::string text = Str(id);
+    std::erase(text, '&');
+    return text;
+}
+}  // namespace
+
+std::string MarginsRefusal(const std::array<double, 4>& margins, bool cm, double w, double h, int32_t* box) {
+    static const int32_t kCaptions[4] = {445, 451, 442, 448};
     const double f = cm ? 1 / 2.54 : 1;
     std::array<double, 4> m{};
-    for (size_t i = 0; i < 4; ++i) {
-        m[i] = margins[i] * f;
+    // The page's side in the dialog's unit, no more than it holds, with two decimals.
+    auto limit = [cm](double inches) {
+        return RegionalNumberText(std::floor(inches * (cm ? 2.54 : 1) * 100 + 1e-9) / 100);
+    };
+    auto refuse = [&](int32_t id, int32_t at, int32_t other, double side) {
+        if (box) *box = at;
+        std::string unit = Caption(cm ? 443 : 444);
+        for (char& c : unit) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return StrPlaced(id, {{"%Box", Caption(kCaptions[at])},
+                              {"%Other", other >= 0 ? Caption(kCaptions[other]) : std::string()},
+                              {"%Limit", limit(side)},
+                              {"%Unit", unit}});
+    };
+    for (int32_t i = 0; i < 4; ++i) {
+        m[std::size_t(i)] = margins[std::size_t(i)] * f;
         const double side = i < 2 ? w : h;
-        if (!(m[i] >= 0 && m[i] <= side)) return false;
+        if (!(m[std::size_t(i)] >= 0 && m[std::size_t(i)] <= side))
+            return refuse(i < 2 ? 2955 : 2956, i, -1, side);
     }
-    return w - m[1] >= m[0] && h - m[3] >= m[2];
+    if (!(w - m[1] >= m[0])) return refuse(2957, 0, 1, w);
+    if (!(h - m[3] >= m[2])) return refuse(2958, 2, 3, h);
+    return {};
 }
 
 std::string PrintHeaderText(const std::string& timeLabel) {

@@ -56,8 +56,13 @@ private:
 
 // Whether the four margins (left, right, top, bottom, in centimetres when cm, else inches)
 // fit a printable page of w x h inches: each between 0 and the page's side, the left and
-// right together within the width, the top and bottom within the height.
-bool MarginsFitPage(const std::array<double, 4>& margins, bool cm, double w, double h);
+// right together within the width, the top and bottom within the height. "" when they fit;
+// else the first margin that does not, named by its box, with what it may hold in the
+// dialog's unit ("Left: type a number from 0 to 8.26 inches, ..."), or the two boxes whose
+// margins together pass the page's side; `box` then gets the margin's index (0 left, 1
+// right, 2 top, 3 bottom).
+std::string MarginsRefusal(const std::array<double, 4>& margins, bool cm, double w, double h,
+                           int32_t* box = nullptr);
 
 // The number of copies as typed into the page set-up: a blank box or 0 is one copy. False
 // with the reason when the text is no whole number from 1 to 32767, the most an Integer

@@ -113,10 +113,11 @@ struct RecordSet::Criteria {
         int32_t field = -1;             // kCompare
         Op op = Op::kEqual;
         bool nullValue = false;
-        bool text = false;  // compare as text (the field holds text)
-        std::string upper;  // the text value, upper-cased
-        double number = 0;  // the numeric value
-        float single = 0;   // the same at single precision (Single fields)
+        bool text = false;          // compare as text (the field holds text)
+        std::string upper;          // the text value, upper-cased
+        double number = 0;          // the numeric value
+        float single = 0;           // the same at single precision (Single fields)
+        bool beyondSingle = false;  // no Single holds the number: compared as a Double
     };
     std::vector<Node> nodes;
     int32_t root = -1;
@@ -359,7 +360,10 @@ private:
                 if (NumberLength(s) != s.size() || s.empty() || !ReadNumber(s, n.number))
                     Refuse(2897,
                            {field.name, value.kind == Token::kText ? "'" + value.text + "'" : value.text});
-                n.single = std::fabs(n.number) <= double(FLT_MAX) ? float(n.number) : 0.0f;
+                // A Single field compares at single precision where a Single holds the value;
+                // beyond one, as the number it is (every Single lies below 1E200).
+                n.beyondSingle = !(std::fabs(n.number) <= double(FLT_MAX));
+                n.single = n.beyondSingle ? 0.0f : float(n.number);
             }
         } else {
             Refuse(2893, {opToken.text});
@@ -446,7 +450,7 @@ bool Criteria::Passes(const std::vector<FieldValue>& values, std::size_t base, i
         return Holds(node.op, CompareUpper(text, node.upper));
     }
     int cmp;
-    if (const auto* f = std::get_if<float>(&v))
+    if (const auto* f = std::get_if<float>(&v); f && !node.beyondSingle)
         cmp = CompareNumbers(*f, node.single);
     else
         cmp = CompareNumbers(NumberOf(v), node.number);

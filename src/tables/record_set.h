@@ -20,7 +20,8 @@
 // to case; in a LIKE pattern "%" and "*" stand for any run of characters. A record whose
 // field holds no value passes no comparison but "= NULL". A field of numbers compares with
 // numbers (a Single field at single precision, so a value passes "=" when it reads as the
-// typed number does); a text value for it must hold a number ('12.5'); a field of text
+// typed number does; a number beyond a Single, 1E200, as the Double it is, so that every
+// value lies below it); a text value for it must hold a number ('12.5'); a field of text
 // compares with a number as with the number's text as written.
 #include <cstdint>
 #include <map>

@@ -69,9 +69,20 @@ TEST_F(QualityTables, ChemicalBoxesThatDoNotReadAsNumbersAreRefused) {
         const char *bulk, *wall, *diffusion, *limit;
         int32_t refused;
     } cases[] = {
-        {"abc", "0", "0", "", 1},      {"-0.5-0.7", "0", "0", "", 1}, {"-0.5", "1e39", "0", "", 2},
-        {"1", "2", "1e-400", "", 0},   {"1", "2", "3", "x", 4},       {" -.5 ", "", "", " 4 ", 0},
+        {"abc", "0", "0", "", 1},
+        {"-0.5-0.7", "0", "0", "", 1},
+        {"-0.5", "1e39", "0", "", 2},
+        {"1", "2", "1e-400", "", 0},
+        {"1", "2", "0", "x", 4},
+        {" -.5 ", "", "", " 4 ", 0},
         {"1", "2", "0.5.5", "1,5", 3},
+        // Beyond the rows the water-quality file's reader and the engine take.
+        {"1E30", "0", "0", "", 1},
+        {"0", "-1E7", "0", "", 2},
+        {"0", "0", "-1E-9", "", 3},
+        {"0", "0", "0.01", "", 3},
+        {"0", "0", "0", "1E7", 4},
+        {"0", "0", "0", "-99", 0},
     };
     for (const Case& c : cases) {
         ChemicalSettingsText t;
@@ -84,10 +95,13 @@ TEST_F(QualityTables, ChemicalBoxesThatDoNotReadAsNumbersAreRefused) {
     }
     ChemicalSettingsText t;
     t.bulk = "-0.5-0.7";
-    EXPECT_EQ(ChemicalRefusalText(1, t), "Over-all bulk reaction coefficient: \"-0.5-0.7\" is not a number.");
+    EXPECT_EQ(
+        ChemicalRefusalText(1, t),
+        "Over-all bulk reaction coefficient: \"-0.5-0.7\" is not a number. Type a number from -1000000 to "
+        "1000000.");
     t.wall = "1e39";
     EXPECT_EQ(ChemicalRefusalText(2, t),
-              "Over-all wall reaction coefficient: \"1e39\" is too large a number.");
+              "Over-all wall reaction coefficient: Type a number from -1000000 to 1000000.");
 }
 
 // One concentration pattern numbered `number` of three multipliers in a table of `steps`

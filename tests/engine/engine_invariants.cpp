@@ -87,7 +87,7 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
         if (const char* why = StateContradiction(m, l, kHeadTol, std::max(s.qacc, 1e-7)))
             ADD_FAILURE() << At(t, m, int(k), false) << ": " << why;
         // A link that a percentage rule drives carries its share, whatever its law.
-        if (!IsPipe(l.kind) || m.Closed(l) || l.forced || l.friction.diameter <= 0) continue;
+        if (!IsPipe(l.kind) || m.Closed(l) || l.forced || l.diameter <= 0) continue;
         const LossSlope f = l.friction.Eval(l.q);
         const double law = f.h + l.m_local * l.q * std::fabs(l.q);
         const double dh = m.head[size_t(l.from)] - m.head[size_t(l.to)];

@@ -78,6 +78,16 @@ public:
         net_.pump_curves.push_back({number, false, std::move(rows)});
         return *this;
     }
+    NetBuilder& Hydrant(const std::string& name, const std::string& a, const std::string& b, int curve) {
+        Link l;
+        l.name = name, l.kind = LinkKind::kHydrant, l.curve = curve;
+        links_.push_back({l, a, b});
+        return *this;
+    }
+    NetBuilder& HydrantCurve(int number, std::vector<CurveRow> rows) {
+        net_.hydrant_curves.push_back({number, false, std::move(rows)});
+        return *this;
+    }
     NetBuilder& Rule(const std::string& text) {
         net_.rules.push_back(text);
         return *this;

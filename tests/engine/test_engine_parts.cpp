@@ -336,14 +336,18 @@ TEST(EngineFriction, FactorsFollowTheirLaws) {
 
 // The remembered evaluation of the pipe law agrees with the exact one along a sequence of
 // flows that creeps, jumps, changes sign and passes through zero, and moves by up to a tenth
-// and just past it (the long expansion and its edge), for every formula.
+// and just past it (the long expansion and its edge), and steps in and out of the transition
+// near Re 4000 by less than that, for every formula.
 TEST(EngineFriction, NearEvaluationFollowsTheExactLaw) {
-    for (Formula f : {Formula::kHazenWilliams, Formula::kChezyManning, Formula::kColebrook}) {
+    for (Formula f :
+         {Formula::kHazenWilliams, Formula::kChezyManning, Formula::kColebrook, Formula::kSwameeJain}) {
         const PipeFriction p = MakeFriction(f, 800, 0.25, f == Formula::kHazenWilliams ? 110 : 0.1, 1e-6);
         double inv_aq = 0, t = 0;
+        // In a pipe of 0.25 m, Re is about 5.1e6 Q: 6e-4 m3/s lies in the transition.
         for (double q :
-             {0.05, 0.0502, 0.0509, 0.051,  0.08,   0.0799, -0.0799, -0.0795, 0.0,    1e-7,   1.0000001e-7,
-              0.2,  0.2019, 0.1981, 0.2195, 0.1805, 0.22,   0.18,    0.2201,  0.1985, 0.2421, 0.2427}) {
+             {0.05,   0.0502, 0.0509, 0.051,  0.08,   0.0799, -0.0799, -0.0795, 0.0,    1e-7,   1.0000001e-7,
+              6e-4,   6.1e-4, -6e-4,  0.2,    0.2019, 0.1981, 0.2195,  0.1805,  0.22,   0.18,   0.2201,
+              0.1985, 0.2421, 0.2427, 0.2540, 0.2667, 8.2e-4, 7.7e-4,  8.1e-4,  7.8e-4, 7.9e-4, -7.8e-4}) {
             const LossSlope a = p.EvalNear(q, &inv_aq, &t), b = p.Eval(q);
             EXPECT_NEAR(a.h, b.h, 1e-12 * std::fabs(b.h) + 1e-300) << int(f) << " " << q;
             EXPECT_NEAR(a.g, b.g, 1e-12 * std::fabs(b.g) + 1e-300) << int(f) << " " << q;
@@ -665,6 +669,28 @@ TEST(EngineRules, FormsUnitsAndErrors) {
     double h;
     EXPECT_TRUE(ParseRuleTime("1:30:36", &h));
     EXPECT_NEAR(h, 1.51, 1e-12);
+}
+
+// A rule's numbers against the rows of the one table of limits the controls file's reader
+// and the rule editor check them by: a pump's speed, a reservoir's level, a percentage, a
+// dynamic rule's pressure; each refused naming the field and what it takes.
+TEST(EngineRules, NumbersBeyondTheirRowsAreRefused) {
+    NetBuilder b;
+    b.Junction("N1", 0).Reservoir("T1", 10).Pipe("P1", "N1", "T1", 100, 100, 100).Pump("PU", "T1", "N1", 1);
+    for (const char* r : {"LINK PU 10 AT TIME 1 HOURS", "LINK PU 1E30 AT TIME 1 HOURS",
+                          "LINK PU -1 AT TIME 2", "TANK T1 1E6 AT TIME 3", "LINK P1 PERCENTAGE 1E5 LINK PU",
+                          "LINK PU DYNAMIC ON NODE N1 PRESSURE 1E6", "IF NODE N1 BELOW 2 THEN LINK P1 5"})
+        b.Rule(r);
+    std::vector<std::string> errors;
+    const std::vector<Rule> rules = ParseRules(b.Build(), &errors);
+    ASSERT_EQ(rules.size(), 2u);  // the speed of 10 and the pipe's number
+    ASSERT_EQ(errors.size(), 5u);
+    const char* expected[] = {
+        "rule 2 \"LINK PU 1E30 AT TIME 1 HOURS\": pump speed 1E30 lies outside what the "
+        "calculation takes (a number from 0 to 10)",
+        "rule 3", "reservoir level 1E6", "rule percentage 1E5", "pressure threshold 1E6"};
+    for (std::size_t i = 0; i < errors.size(); ++i)
+        EXPECT_NE(errors[i].find(expected[i]), std::string::npos) << errors[i];
 }
 
 TEST(EngineReport, ErrorsAndWarningsBeginWithStarsAndPagesRepeatTheHeading) {

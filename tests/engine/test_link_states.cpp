@@ -689,5 +689,35 @@ TEST(EngineRules, ClosingAClosedPumpIsNoAction) {
     EXPECT_FALSE(r.ReportHas("acts"));
 }
 
+// A rule on a tank's level finds that level before the solve of its time, which does not move
+// it: it acts before that solve, which is then the only one of its time. A rule on a
+// junction's pressure is known only from a solve: the time is solved again after it acts.
+// Either way the rule holds in the record of its time. R (10 m) feeds J through PU; T (5 m
+// of water, 0 to 10 m) hangs on J; each rule shuts PU at the start.
+TEST(EngineRules, ATankLevelRuleActsBeforeItsSolveAPressureRuleAfter) {
+    const struct {
+        const char* rule;
+        int solves;  // over the five times of four hours
+    } kCases[] = {
+        {"LINK PU CLOSED IF NODE T ABOVE 4.5", 5},
+        {"LINK PU CLOSED IF NODE J ABOVE 1", 6},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.rule);
+        NetBuilder b;
+        b.Junction("J", 0, 5).Reservoir("R", 10).Cylinder("T", 0, 5, 0, 10, 10);
+        b.Pipe("P1", "T", "J", 200, 100, 0.1).Pump("PU", "R", "J", 1).PumpCurve(1, {{0, 100, -0.001, 0, 20}});
+        b.Rule(c.rule);
+        EngineSettings s = Period(4);
+        s.status = 1;
+        int solves = 0;
+        MemoryRun r = RunInMemory(b.Build(), s, [&](const Simulation& sim) { solves = sim.Solves(); });
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        EXPECT_TRUE(r.ReportHas("rule 1 acts"));
+        for (int k = 0; k <= 4; ++k) EXPECT_EQ(r.Link(k, 6, "PU"), 2.0f) << k;
+        EXPECT_EQ(solves, c.solves) << r.report.Text(0);
+    }
+}
+
 }  // namespace
 }  // namespace qorsim::test

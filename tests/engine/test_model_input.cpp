@@ -522,10 +522,13 @@ TEST(ModelInputProject, ProjectNetworksAreBuiltAsBefore) {
     } cases[] = {
         {samples / "Town" / "TOWN.PRO", 29, 5565205446984921645ull},
         {pelmo::test::NetworksDir() / "BWSN_Network_2" / "BWSN2.PRO", 12527, 4946460841487660910ull}};
+    std::string absent;  // a shared network: the sample is always there
     for (const auto& c : cases) {
         if (!std::filesystem::exists(c.project)) {
-            // The sample is always there; a shared network only when they are.
-            if (c.nodes != 12527 || pelmo::test::SharedRequired()) ADD_FAILURE() << "missing: " << c.project;
+            if (c.nodes != 12527)
+                ADD_FAILURE() << "missing: " << c.project;
+            else
+                absent = c.project.string();
             continue;
         }
         ProjectInput in;
@@ -535,6 +538,7 @@ TEST(ModelInputProject, ProjectNetworksAreBuiltAsBefore) {
         EXPECT_EQ(in.net.nodes.size(), c.nodes) << c.project;
         EXPECT_EQ(Fnv1a(text), c.digest) << c.project;
     }
+    if (!absent.empty()) PELMO_SHARED_MISSING(absent);
 }
 
 TEST(ModelInputText, PatternNumbersOfText) {

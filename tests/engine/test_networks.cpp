@@ -284,6 +284,8 @@ TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
         {"engine-cases/cvzone3", 0.01, 0.005, {}, nullptr},
         {"engine-cases/pumprev2", 0.01, 0.005, {}, pumprev2},
         {"engine-cases/pumpcv1", -1, 0.005, {}, nullptr},
+        // A pump straight from a reservoir into a tank: its flow on the curve's middle row.
+        {"engine-cases/pumprows", 0.01, 0.001, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -342,6 +344,33 @@ TEST(EngineNetworks, TankRunningEmptyIntoAPumpShutsItsLinkOnceAndEveryStepBalanc
         EXPECT_NEAR(f.NodeQ(k, 13, 3), 1.0f, 1e-4);
     }
     EXPECT_EQ(count("cut off from every known head and get no water (first: J)"), 4) << r.report;
+}
+
+// Reservoir R (30 m) feeds J2 through P1; the sustaining valve V from J2 to J3 (10 m3/h) is
+// set to 50 m, above what R can give: it can hold that head only by shutting. The reference's
+// values at J3 are no solution; the engine's own verdicts are judged: V shuts once and stays
+// shut, J3 gets no water and is told as cut off, and the step balances in a few trials.
+TEST(EngineNetworks, SustainingValveSetAboveItsSourceShutsOnceAndTheStepBalances) {
+    CaseRun r = RunShared("engine-cases/psvshut");
+    if (r.dir.empty()) PELMO_SHARED_MISSING("engine-cases/psvshut");
+    ASSERT_EQ(r.status, kRunOk) << r.report;
+    EXPECT_NE(r.report.find("Run completed"), std::string::npos);
+    for (const char* bad :
+         {"not balanced", "no convergence", "brought back", "*** ERROR", "closed -> active"})
+        EXPECT_EQ(r.report.find(bad), std::string::npos) << bad << "\n" << r.report;
+    EXPECT_NE(r.report.find("cut off from every known head and get no water (first: J3)"), std::string::npos)
+        << r.report;
+    const size_t shut = r.report.find("V active -> closed");
+    EXPECT_EQ(r.report.find("V active -> closed", shut + 1), std::string::npos) << r.report;
+    const size_t solves = r.report.find("Solves: 1, trials: ");
+    ASSERT_NE(solves, std::string::npos) << r.report;
+    EXPECT_LE(std::stoi(r.report.substr(solves + 19)), 6) << r.report;
+    const OutFile& f = r.out;
+    ASSERT_EQ(f.N(), 3);  // J2, J3, R; links P1, V
+    EXPECT_EQ(f.LinkQ(0, 6, 2), 2.0f);
+    EXPECT_EQ(f.LinkQ(0, 2, 2), 0.0f);
+    EXPECT_EQ(f.NodeQ(0, 7, 2), 0.0f);
+    EXPECT_NEAR(f.NodeQ(0, 13, 1), 30.0f, 1e-4);  // J2 at R's head: nothing flows
 }
 
 // The pressure-breaker valve breaks the head only while water runs forward (the engine
@@ -515,7 +544,7 @@ TEST_P(PublicNetwork, AgreesWithTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(EngineNetworks, PublicNetwork,
                          ::testing::Values("Net1", "Net3", "ky1", "ky9", "net6848", "BAK", "GES4-9",
-                                           "PacificCity", "Net6"),
+                                           "PacificCity", "Net6", "L-TOWN"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());

@@ -707,76 +707,119 @@ TEST(EngineProgram, FifosAreRefusedWithTheirNamesAndNeverWaitedOn) {
     }
 }
 
-// A results or hydraulics file the user may not write is left as it is, with the reason, and
-// the run is not made: one's own read-only file; as the administrator (who could write over
-// anything), another user's read-only file; as a plain user, the administrator's file in a
-// folder anyone may write, and another user's file that anyone may write in a folder where
-// only a file's owner may remove it (the file is written under another name, which then
-// takes its place).
-TEST(EngineProgram, FilesTheUserMayNotWriteAreLeftAlone) {
+// A file the run may not write, or not replace, and how the run is made.
+struct LeftAloneCase {
+    const char* what;
+    const char* file;
+    mode_t mode;
+    uid_t owner;      // of the file; -1: the test's user
+    bool plain_user;  // the run is made as `nobody` in a folder anyone may write
+    mode_t folder;
+    const char* expect;  // the first error of the report (of the console for the report itself)
+    int status = kRunInputError;
+};
+
+// Runs the tiny project with the file in place (as `old`) in a folder of its own in the
+// system's temporary folder, which every user may pass: the run is refused with the reason,
+// and the file keeps its inode, owner, bits and contents.
+void ExpectLeftAlone(const LeftAloneCase& c) {
     const uid_t nobody = 65534;
-    struct Case {
-        const char* what;
-        const char* file;
-        mode_t mode;
-        uid_t owner;      // of the file; -1: the test's user
-        bool plain_user;  // the run is made as `nobody` in a folder anyone may write
-        mode_t folder;
-        const char* expect;
-    };
-    const std::vector<Case> cases = {
-        {"one's own read-only results file", "TINY.OUT", 0444, uid_t(-1), false, 0755,
-         "QORSIM.INI BFILE: TINY.OUT is read-only; the run leaves it as it is and writes no results file "
-         "there"},
-        {"one's own read-only hydraulics file", "TINY.HBI", 0444, uid_t(-1), false, 0755,
-         "QORSIM.INI HYDRAULICS SAVE: TINY.HBI is read-only"},
-        {"another user's read-only results file", "TINY.OUT", 0444, nobody, false, 0755,
-         "QORSIM.INI BFILE: TINY.OUT is read-only"},
-        {"the administrator's file in a folder anyone may write", "TINY.OUT", 0644, 0, true, 0777,
-         "QORSIM.INI BFILE: TINY.OUT is another user's file, which you may not write"},
-        {"another's file anyone may write, in a folder where only an owner may remove it", "TINY.OUT", 0666,
-         0, true, 01777,
-         "TINY.OUT is another user's file in a folder where only a file's owner may remove it"},
-    };
-    const bool administrator = ::geteuid() == 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if ((c.owner != uid_t(-1) || c.plain_user) && !administrator) continue;  // needs the administrator
-        // A folder of its own in the system's temporary folder, which every user may pass.
-        std::string name = (fs::temp_directory_path() / "pelmo-may-write-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        const fs::path dir = name;
-        Write(dir, TinyFiles());
-        pelmo::test::WriteFileBytes(dir / c.file, "old");
-        ASSERT_EQ(::chmod((dir / c.file).c_str(), c.mode), 0);
-        if (c.owner != uid_t(-1)) {
-            ASSERT_EQ(::chown((dir / c.file).c_str(), c.owner, gid_t(c.owner)), 0);
-        }
-        struct stat was {};
-        ::stat((dir / c.file).c_str(), &was);
-        ASSERT_EQ(::chmod(dir.c_str(), c.folder), 0);
-        const int status = RunInChild({"qorsim", (dir / "TINY.PRO").string(), "$", "$$"}, dir / "err.txt",
-                                      c.plain_user ? nobody : uid_t(-1));
-        EXPECT_EQ(status, kRunInputError);
-        struct stat now {};
-        ASSERT_EQ(::stat((dir / c.file).c_str(), &now), 0);
-        EXPECT_EQ(now.st_ino, was.st_ino);
-        EXPECT_EQ(now.st_uid, was.st_uid);
-        EXPECT_EQ(pelmo::test::ReadFileBytes(dir / c.file), "old");
+    std::string name = (fs::temp_directory_path() / "pelmo-may-write-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    const fs::path dir = name;
+    Write(dir, TinyFiles());
+    pelmo::test::WriteFileBytes(dir / c.file, "old");
+    ASSERT_EQ(::chmod((dir / c.file).c_str(), c.mode), 0);
+    if (c.owner != uid_t(-1)) {
+        ASSERT_EQ(::chown((dir / c.file).c_str(), c.owner, gid_t(c.owner)), 0);
+    }
+    struct stat was {};
+    ::stat((dir / c.file).c_str(), &was);
+    ASSERT_EQ(::chmod(dir.c_str(), c.folder), 0);
+    const int status = RunInChild({"qorsim", (dir / "TINY.PRO").string(), "$", "$$"}, dir / "err.txt",
+                                  c.plain_user ? nobody : uid_t(-1));
+    EXPECT_EQ(status, c.status);
+    struct stat now {};
+    ASSERT_EQ(::stat((dir / c.file).c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    EXPECT_EQ(now.st_uid, was.st_uid);
+    EXPECT_EQ(now.st_mode, was.st_mode);
+    EXPECT_EQ(pelmo::test::ReadFileBytes(dir / c.file), "old");
+    EXPECT_FALSE(fs::exists(dir / "TINY.OUT") && std::string(c.file) != "TINY.OUT");
+    if (std::string(c.file) == "$") {
+        const std::string err = pelmo::test::ReadFileBytes(dir / "err.txt");
+        EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+    } else {
         const std::string report = pelmo::test::ReadFileBytes(dir / "$");
         const size_t first = report.find("*** ERROR");
         ASSERT_NE(first, std::string::npos) << report;
         EXPECT_NE(report.substr(first, report.find("\r\n", first) - first).find(c.expect), std::string::npos)
             << report;
-        ::chmod(dir.c_str(), 0755);
-        fs::remove_all(dir);
     }
-    // A file the user may write is written over: the results of the run.
+    ::chmod(dir.c_str(), 0755);
+    fs::remove_all(dir);
+}
+
+// One's own read-only results or hydraulics file is left as it is, with the reason, and the
+// run is not made; a file the user may write is written over with the results of the run.
+TEST(EngineProgram, FilesTheUserMayNotWriteAreLeftAlone) {
+    const std::vector<LeftAloneCase> cases = {
+        {"one's own read-only results file", "TINY.OUT", 0444, uid_t(-1), false, 0755,
+         "QORSIM.INI BFILE: TINY.OUT is read-only; the run leaves it as it is and writes no results file "
+         "there"},
+        {"one's own read-only hydraulics file", "TINY.HBI", 0444, uid_t(-1), false, 0755,
+         "QORSIM.INI HYDRAULICS SAVE: TINY.HBI is read-only"},
+    };
+    for (const LeftAloneCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectLeftAlone(c);
+    }
     const fs::path dir = pelmo::test::MakeTempDir("maywrite");
     Write(dir, TinyFiles());
     pelmo::test::WriteFileBytes(dir / "TINY.OUT", "old");
     ASSERT_EQ(RunTiny(dir), kRunOk);
     EXPECT_GT(fs::file_size(dir / "TINY.OUT"), 1324u);
+}
+
+// Another user's file is never deleted and made anew as the run's own, whoever runs it: the
+// results and hydraulics files (written under a temporary name that then takes their place),
+// the temporary file itself (the run then fails, as for any file it cannot write), and the
+// report. As the administrator (who could write over
+// anything): another user's read-only file; another user's file only its owner may write
+// (BFILE naming it: the file's owner would lose it); and one anyone may write, which would be
+// replaced all the same. As a plain user: the administrator's file in a folder anyone may
+// write, another user's file anyone may write (in a folder anyone may write, and in one where
+// only a file's owner may remove it).
+TEST(EngineProgram, AnotherUsersFilesAreNeverReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the administrator: the files are given to other users";
+    const uid_t nobody = 65534, other = 12345;
+    const char* replace = "is another user's file, which the run would replace with a file of its own";
+    const std::vector<LeftAloneCase> cases = {
+        {"another user's read-only results file", "TINY.OUT", 0444, nobody, false, 0755,
+         "QORSIM.INI BFILE: TINY.OUT is read-only"},
+        {"another user's results file only its owner may write", "TINY.OUT", 0644, other, false, 0755,
+         "QORSIM.INI BFILE: TINY.OUT is another user's file, which you may not write; the run leaves it as "
+         "it "
+         "is and writes no results file there: name another file"},
+        {"another user's hydraulics file only its owner may write", "TINY.HBI", 0644, other, false, 0755,
+         "QORSIM.INI HYDRAULICS SAVE: TINY.HBI is another user's file, which you may not write"},
+        {"another user's results file anyone may write", "TINY.OUT", 0666, other, false, 0755, replace},
+        {"another user's file under the results file's temporary name", "TINY.OUT.part", 0666, other, false,
+         0755, "TINY.OUT.part is another user's file, which the run would replace", kRunFailed},
+        {"another user's report only its owner may write", "$", 0644, other, false, 0755,
+         "is another user's file, which you may not write; the run is not made: name another report file"},
+        {"the administrator's file in a folder anyone may write", "TINY.OUT", 0644, 0, true, 0777,
+         "QORSIM.INI BFILE: TINY.OUT is another user's file, which you may not write"},
+        {"another user's file anyone may write, in a folder anyone may write", "TINY.OUT", 0666, other, true,
+         0777, replace},
+        {"another's file anyone may write, in a folder where only an owner may remove it", "TINY.OUT", 0666,
+         0, true, 01777,
+         "TINY.OUT is another user's file in a folder where only a file's owner may remove it"},
+    };
+    for (const LeftAloneCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectLeftAlone(c);
+    }
 }
 
 TEST(EngineProgram, MissingFilesAreReportedAndTheRegionalSettingsComeBack) {

@@ -20,6 +20,7 @@
 #include "calc/calc_settings.h"
 #include "calc/engine_settings.h"
 #include "calc/results_engine_util.h"
+#include "editors/control_rules_check.h"
 #include "engine/model_input.h"
 #include "engine/report.h"
 #include "engine/settings.h"
@@ -57,6 +58,13 @@ TankRecord& Tower() {
     for (int32_t t = 1; t <= Tanks.UBound(); ++t)
         if (Tanks(t).NodeName.Trimmed() == "TOWER") return Tanks(t);
     return Tanks(1);
+}
+
+// A number as the files write it, with every digit its value needs.
+std::string FileText(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
 }
 
 std::vector<Place> Places() {
@@ -98,14 +106,20 @@ std::vector<Place> Places() {
          [single](double v) { InitialQualities(1).InitialQuality = single(v); }},
         {ValueField::kQualityValue, "TOWN.WQI", "RIVER               .8", 2,
          [single](double v) { QualitySources(1).Concentration = single(v); }},
+        // The water-quality options' own boxes.
+        {ValueField::kQualityValue, "TOWN.WQI", "GLOBAL BULK", 3,
+         [single](double v) { GlobalBulkCoeff = single(v); }},
+        {ValueField::kDiffusivity, "TOWN.WQI", "DIFFUSITY", 2,
+         [single](double v) { Diffusivity = single(v); }},
+        {ValueField::kLimitingPotential, "TOWN.WQI", "LIMITING", 3,
+         [single](double v) { LimitingPotential = single(v); }},
+        // A control rule's setting of a pump: its relative speed.
+        {ValueField::kPumpSpeed, "TOWN.STF", "LINK PUMP1 CLOSED IF", 3,
+         [](double v) {
+             ControlRules(1).RuleText =
+                 RegionalRuleText("LINK PUMP1 " + FileText(v) + " IF NODE TOWER ABOVE 5.5");
+         }},
     };
-}
-
-// A number as the files write it, with every digit its value needs.
-std::string FileText(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
 }
 
 // The edge values of a field: 0, the smallest and largest it takes, just beyond each, a
@@ -218,13 +232,18 @@ TEST_F(ValueDoors, EveryFieldAtItsEdgesIsTakenOrRefusedByAllThreeDoors) {
                 // A number the model can hold goes in as its field keeps it and is saved;
                 // any other text stands in the file as a file from elsewhere could hold it.
                 const bool stored = edge.number && (place.field != ValueField::kPatternNumber || window.ok);
+                bool saved = false;
                 if (stored) {
                     ASSERT_TRUE(OpensWhole()) << ui_.AllPrompts();
                     place.store(*edge.number);
                     ProjectModified = true;
                     ui_.Clear();
-                    ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
-                } else {
+                    // The save reads back what it writes: it is the fourth door, and refuses
+                    // what the window refuses, replacing nothing.
+                    saved = SaveProject();
+                    EXPECT_EQ(saved, window.ok) << ui_.AllPrompts();
+                }
+                if (!saved) {
                     const fs::path file = folder_ / place.file;
                     WriteFileBytes(file,
                                    WithWord(ReadFileBytes(file), place.lineStart, place.word, edge.text));
@@ -249,8 +268,8 @@ TEST_F(ValueDoors, EveryFieldAtItsEdgesIsTakenOrRefusedByAllThreeDoors) {
         }
     }
     // Both outcomes walked for every field under both symbols.
-    EXPECT_GE(taken, 2 * 16 * 3);
-    EXPECT_GE(refused, 2 * 16 * 5);
+    EXPECT_GE(taken, 2 * 20 * 3);
+    EXPECT_GE(refused, 2 * 20 * 5);
 }
 
 // The calculation dialog's OK and the engine's reading of the settings file it writes: for

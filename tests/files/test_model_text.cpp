@@ -281,17 +281,21 @@ TEST_F(ModelTextTest, PasteIntoTheSameProjectRefusesEveryElementAndLogsIt) {
                                         "- Node T3 already exists, so tank can not be added.",
                                         "- Link CV1 already exists.", "- Link P1 already exists.",
                                         "- Link S1 already exists.", "- Pump PU1 already exists.",
-                                        "- Hydrant H1 already exists.", "- Valve V1 already exists."}));
+                                        "- Hydrant H1 already exists.", "- Valve V1 already exists.",
+                                        "- Control rule LINK P1 CLOSED IF NODE T1 ABOVE 5 is in the project "
+                                        "already and is not added again.",
+                                        "- Control rule LINK P1 OPEN AT TIME 6 is in the project already and "
+                                        "is not added again."}));
     EXPECT_EQ(reports_, std::vector<std::string>{LogPath() + "|Logbook errors"});
     EXPECT_EQ(NodeCount, 6);
     EXPECT_EQ(LinkCount, 6);
-    EXPECT_EQ(ControlRules.UBound(), 4);  // rules have no duplicate test
-    EXPECT_EQ(ControlRules(3).RuleText.Trimmed(), "LINK P1 CLOSED IF NODE T1 ABOVE 5");
+    // A rule the project holds is refused as an element of a name in use is.
+    EXPECT_EQ(ControlRules.UBound(), 2);
 
     // The next paste shows its messages again.
     ui_.Clear();
     PasteModelFromClipboard();
-    EXPECT_EQ(ui_.messages.size(), 12u);
+    EXPECT_EQ(ui_.messages.size(), 14u);
 }
 
 TEST_F(ModelTextTest, PasteOfJunctionsOnlyMarksTheProjectChanged) {

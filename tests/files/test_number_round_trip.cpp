@@ -49,12 +49,12 @@ std::vector<Field> Fields() {
         {"coefficient a", []() -> float& { return PumpCurves(1).Column3[0]; }},
         {"coefficient b", []() -> float& { return PumpCurves(1).Column4[0]; }},
         {"coefficient c", []() -> float& { return PumpCurves(1).Column5[0]; }},
-        {"diffusivity", []() -> float& { return Diffusivity; }},
+        {"diffusivity", []() -> float& { return Diffusivity; }, ValueField::kDiffusivity},
         {"bulk", []() -> float& { return GlobalBulkCoeff; }, ValueField::kQualityValue},
         {"wall", []() -> float& { return GlobalWallCoeff; }, ValueField::kQualityValue},
         {"initial quality", []() -> float& { return InitialQualities(1).InitialQuality; },
          ValueField::kInitialQuality},
-        {"viscosity", []() -> float& { return Viscosity; }},
+        {"viscosity", []() -> float& { return Viscosity; }, ValueField::kViscosity},
     };
 }
 

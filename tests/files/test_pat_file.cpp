@@ -193,10 +193,10 @@ TEST_F(PatFileTest, RunTimeErrorsAreLineErrors) {
 // whether the section ends after it or another entry's percentages line follows it.
 TEST_F(PatFileTest, YearlessGrowthEntryIsRefusedAtItsYearsLine) {
     const std::vector<std::vector<std::string>> cases = {
-        {"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 .45 .26 ; no years"},
-        {"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 .45 .26 ; no years", "[TIMES]"},
-        {"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 .45 .26 ; no years", "1 5 6"},
-        {"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 0 ; no years", "1 5 6 ; entry 1 again"},
+        {"[RELATIVE GROWTH]", "1 1995 2005", "1 1 1", "2 .45 .26 ; no years"},
+        {"[RELATIVE GROWTH]", "1 1995 2005", "1 1 1", "2 .45 .26 ; no years", "[TIMES]"},
+        {"[RELATIVE GROWTH]", "1 1995 2005", "1 1 1", "2 .45 .26 ; no years", "1 1995 2006"},
+        {"[RELATIVE GROWTH]", "1 1995 2005", "1 1 1", "2 0 ; no years", "1 5 6 ; entry 1 again"},
     };
     for (const auto& lines : cases) {
         ui_.Clear();
@@ -210,7 +210,7 @@ TEST_F(PatFileTest, YearlessGrowthEntryIsRefusedAtItsYearsLine) {
     // the next line names another entry.
     ui_.Clear();
     EXPECT_FALSE(ReadText({"[RELATIVE GROWTH]", "2 0 ; no years", "2 1"}));
-    ASSERT_TRUE(ReadText({"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 2000 ; years", "1 3"}));
+    ASSERT_TRUE(ReadText({"[RELATIVE GROWTH]", "1 1995 2005", "1 1 1", "2 2000 ; years", "1 3"}));
     EXPECT_EQ(GrowthRates(2).Years(1), 2000);
 }
 

@@ -387,12 +387,18 @@ TEST_F(ReaderRefusalTest, PolylineColourBeyondALongIsThatLinesError) {
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of polylines file P.CON:\r\n* 99999999999 ON B");
     EXPECT_EQ(ContourLines.UBound(), 1);
-    // An X beyond 1E+20 is the writer's mark of a break: not a point a file may hold.
-    ui_.Clear();
-    WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"* 255 ON A", "1 2", "1E30 2"}));
-    EXPECT_EQ(ReadConFile(), kConFileBadLine);
-    ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of polylines file P.CON:\r\n1E30 2");
+    // An X beyond 1E+20 is the writer's mark of a break: not a point a file may hold; no
+    // coordinate beyond the polylines grid's row is.
+    for (const char* point : {"1E30 2", "2 -1E30"}) {
+        ui_.Clear();
+        WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"* 255 ON A", "1 2", point}));
+        EXPECT_EQ(ReadConFile(), kConFileBadLine);
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  std::string("Error in line 3 of polylines file P.CON:\r\n") + point +
+                      "\r\nThe coordinate of a polyline of the line lies outside what "
+                      "the calculation takes. Type a number from -1E+20 to 1E+20.");
+    }
 }
 
 TEST_F(ReaderRefusalTest, PolylinesFileReadInPartIsNotSavedOver) {
@@ -641,7 +647,15 @@ TEST_F(ReaderRefusalTest, PatternEntriesTheWriterPassesOverAreRefused) {
         {{"[CORRECTION]", "0 1.1 ; summer"}, belowOne},
         {{"[RELATIVE GROWTH]", "0 2000"}, belowOne},
         {{"[RELATIVE GROWTH]", "1 0 0", "1 5 5"}, yearless},
-        {{"[RELATIVE GROWTH]", "1 5 5", "1 1 1", "2 0 ; no years"}, yearless}};
+        {{"[RELATIVE GROWTH]", "1 1995 2005", "1 1 1", "2 0 ; no years"}, yearless},
+        // A planning year or a percentage beyond the rows the growth grid and the engine
+        // take.
+        {{"[RELATIVE GROWTH]", "1 1899 2005"},
+         "The planning year of a growth pattern of the line lies outside what the calculation takes. "
+         "Type a whole number from 1900 to 3000."},
+        {{"[RELATIVE GROWTH]", "1 1995 2005", "1 999 1"},
+         "The growth percentage a year of the line lies outside what the calculation takes. "
+         "Type a number from -100 to 25."}};
     for (const auto& [lines, reason] : cases) {
         SCOPED_TRACE(lines[1]);
         ui_.Clear();

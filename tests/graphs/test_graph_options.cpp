@@ -203,11 +203,15 @@ TEST_F(GraphOptionsTest, ExtraDataFile) {
                 EXPECT_TRUE(ui_.messages.empty());
             } else {
                 ASSERT_EQ(ui_.messages.size(), 1u);
+                // One line or point is said in the singular.
+                const bool one = c.refused.size() == 1;
                 std::string told = g.DataFileName + ": " + std::to_string(c.refused.size()) +
-                                   " lines are not points and were left out (a point is a time or a number, "
-                                   "then a number):";
+                                   (one ? " line is not a point and was left out"
+                                        : " lines are not points and were left out") +
+                                   " (a point is a time or a number, then a number):";
                 for (const std::string& line : c.refused) told += "\r\n" + line;
-                told += "\r\n" + std::to_string(c.points.size()) + " points were read.";
+                told += "\r\n" + std::to_string(c.points.size()) +
+                        (c.points.size() == 1 ? " point was read." : " points were read.");
                 EXPECT_EQ(ui_.messages[0].prompt, told);
             }
             ASSERT_EQ(g.DataPointCount, int32_t(c.points.size()));

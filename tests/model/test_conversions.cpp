@@ -92,6 +92,43 @@ TEST_F(ConversionTest, SafeConversionsFollowTheRegionalSymbols) {
     }
 }
 
+// The program's own regional text of a Double reads back as that Double, with the 16 or 17
+// digits some values need, under either decimal symbol; others keep their short form.
+TEST_F(ConversionTest, RegionalNumberTextReadsBackAsTheSameDouble) {
+    const struct {
+        double value;
+        const char* text;  // under ".": "," under a decimal comma
+    } cases[] = {
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3, "0.3333333333333333"},
+        {2.0 / 3, "0.6666666666666666"},
+        {1.7976931348623157e308, "1.7976931348623157E+308"},
+        {4.9406564584124654e-324, "4.94065645841247E-324"},
+        {123456789.12345679, "123456789.12345679"},
+        {-9007199254740993.0, "-9007199254740992"},
+        {0.1, "0.1"},
+        {100, "100"},
+        {1e15, "1E+15"},
+        {1.5e-7, "1.5E-07"},
+        {12.5, "12.5"},
+    };
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        for (const auto& c : cases) {
+            std::string expected = c.text;
+            std::replace(expected.begin(), expected.end(), '.', symbols.decimal[0]);
+            const std::string text = RegionalNumberText(c.value);
+            EXPECT_EQ(text, expected) << c.text;
+            EXPECT_EQ(SafeCDbl(text), c.value) << text;
+            double typed = 0;
+            EXPECT_TRUE(ReadTypedNumber(text, typed)) << text;
+            EXPECT_EQ(typed, c.value) << text;
+        }
+        // Fewer digits round for showing.
+        EXPECT_EQ(RegionalNumberText(0.1 + 0.2, 7), std::string("0") + symbols.decimal + "3");
+    }
+}
+
 TEST_F(ConversionTest, WholeNumberConversionsRoundHalfToEvenAndOverflow) {
     for (auto symbols : {PointSymbols(), CommaSymbols()}) {
         ScopedRegional r(symbols);

@@ -14,6 +14,7 @@
 #include "model_test_util.h"
 #include "platform/recording_ui.h"
 #include "platform/regional.h"
+#include "resources/string_table.h"
 
 namespace pelmo {
 namespace {
@@ -70,6 +71,20 @@ TEST_F(SettingValuesTest, AValueTheSettingCannotHoldIsToldOnceAndTakesTheDefault
     EXPECT_EQ(ui_.messages[0].prompt,
               "QORSIM.INI: [General] STOP = 86400\r\nThis value cannot be used: a number from 0 to 32767 is "
               "expected.\r\nThe field is left empty.");
+}
+
+// A default of the network's table beyond its range: the range is told as the rest of the
+// sentence, with one full stop.
+TEST_F(SettingValuesTest, AnOutOfRangeDefaultIsToldInOneSentence) {
+    LanguageOffset = 3000;
+    WriteLocalCfg("Input settings", "Default_Diameter", "1e30", kConfigFileName);
+    LoadConfigDefaults();
+    EXPECT_FLOAT_EQ(AppObject().Settings().DefDiameter, 100);
+    ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+    EXPECT_EQ(
+        ui_.messages[0].prompt,
+        "pelmo.cfg: [Input settings] Default_Diameter = 1e30\r\nThis value cannot be used: type a number "
+        "above 0, up to 100000.\r\n100 is taken instead.");
 }
 
 TEST_F(SettingValuesTest, PelmoCfgValuesBeyondTheirFieldsTakeTheirDefaultsUnderEitherSymbol) {

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "model/conversions.h"
 #include "model/model_test_util.h"
@@ -77,6 +78,76 @@ TEST_F(TypedValuesTest, ANumberReadsTheSameUnderBothNotationsOrIsRefusedWithItsF
     ScopedRegional swiss({".", "'", ".", "'"});
     double v = 0;
     EXPECT_EQ(ParseTypedNumber("1'234.5", v), TypedNumberFault::kGrouping);
+}
+
+// One mark that is the locale's grouping symbol, before exactly three digits, may group the
+// digits or be the decimal mark: refused with both readings, never read a thousand off.
+TEST_F(TypedValuesTest, AMarkThatMayGroupThreeDigitsIsRefusedWithBothReadings) {
+    constexpr double kAmbiguous = NAN;
+    struct Case {
+        const char* text;
+        double value;  // NaN: refused as ambiguous
+    };
+    const struct {
+        RegionalSymbols symbols;
+        std::vector<Case> cases;
+    } locales[] = {
+        // Decimal point, "," groups.
+        {{".", ",", ".", ","},
+         {{"1,250", kAmbiguous},
+          {"-12,500", kAmbiguous},
+          {"999,999", kAmbiguous},
+          {"1,250E3", kAmbiguous},
+          {"1.250", 1.25},         // the locale's own decimal mark
+          {"1,5", 1.5},            // no group of three
+          {"1,2500", 1.25},        // four digits: no group
+          {"1234,567", 1234.567},  // four digits before: no group
+          {"0,250", 0.25},         // a group never starts with 0
+          {",250", 0.25}}},
+        // Decimal comma, "." groups.
+        {{",", ".", ",", "."},
+         {{"1.250", kAmbiguous},
+          {"+100.000", kAmbiguous},
+          {"1,250", 1.25},
+          {"1.5", 1.5},  // a pasted 1.5 stays 1.5
+          {"2.25", 2.25},
+          {"0.125", 0.125}}},
+        // Decimal comma grouped by a no-break space, and a point grouped by "'": "." and ","
+        // are decimal marks only.
+        {{",", "\xA0", ",", "\xA0"}, {{"1.250", 1.25}, {"1,250", 1.25}}},
+        {{".", "'", ".", "'"}, {{"1,250", 1.25}, {"1.250", 1.25}}},
+    };
+    for (const auto& locale : locales) {
+        ScopedRegional regional(locale.symbols);
+        for (const Case& c : locale.cases) {
+            SCOPED_TRACE(std::string(c.text) + " under " + locale.symbols.decimal + " grouped by " +
+                         locale.symbols.grouping);
+            double v = 12345;
+            const TypedNumberFault fault = ParseTypedNumber(c.text, v);
+            if (std::isnan(c.value)) {
+                EXPECT_EQ(fault, TypedNumberFault::kAmbiguous);
+                EXPECT_EQ(v, 12345);
+            } else {
+                EXPECT_EQ(fault, TypedNumberFault::kNone);
+                EXPECT_DOUBLE_EQ(v, c.value);
+            }
+        }
+    }
+    // The reason names both readings as they would be typed without doubt.
+    {
+        ScopedRegional point(PointSymbols());
+        EXPECT_EQ(TypedNumberRefusal(" 1,250 "),
+                  "\"1,250\" can be read as 1250 or as 1.25: type the number you mean.");
+        EXPECT_EQ(TypedNumberRefusal("-12,500"),
+                  "\"-12,500\" can be read as -12500 or as -12.5: type the number you mean.");
+    }
+    ScopedRegional comma(CommaSymbols());
+    EXPECT_EQ(TypedNumberRefusal("1.250"),
+              "\"1.250\" can be read as 1250 or as 1,25: type the number you mean.");
+    // A field's reading gives the reason before what the field takes.
+    EXPECT_EQ(ReadFieldNumber(ValueField::kPipeDiameter, "1.250", "Diameter").reason,
+              "Diameter: \"1.250\" can be read as 1250 or as 1,25: type the number you mean. Type a number "
+              "above 0, up to 100000.");
 }
 
 TEST_F(TypedValuesTest, TheReasonQuotesTheTextAndSaysWhatIsWrong) {

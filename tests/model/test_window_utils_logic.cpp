@@ -44,9 +44,11 @@ void RunKeyCases(const std::vector<KeyCase>& cases) {
 TEST(FilterNumericKey, UnderADecimalComma) {
     ScopedRegional regional(CommaSymbols());
     RunKeyCases({
-        {"12", 2, 0, '.', true, true, false, false, ',', 0, "12", 2},    // "." becomes ","
-        {"12,5", 4, 0, ',', true, true, false, false, 0, 1, "12,5", 4},  // a second "," is refused
+        // "." groups digits here: kept as typed, for the reader to read or refuse.
+        {"12", 2, 0, '.', true, true, false, false, '.', 0, "12", 2},
+        {"12,5", 4, 0, ',', true, true, false, false, 0, 1, "12,5", 4},  // a second mark is refused
         {"12,5", 4, 0, '.', true, true, false, false, 0, 1, "12,5", 4},
+        {"1.2", 3, 0, ',', true, true, false, false, 0, 1, "1.2", 3},
         {"12", 2, 0, '-', true, true, false, false, 0, 2, "-12", 3},  // "-" toggles, beeps
         {"-12", 3, 0, '-', true, true, false, false, 0, 2, "12", 2},
         {"12", 1, 0, ',', false, true, false, false, 0, 1, "12", 1},  // no decimals
@@ -56,12 +58,11 @@ TEST(FilterNumericKey, UnderADecimalComma) {
 TEST(FilterNumericKey, UnderADecimalPoint) {
     ScopedRegional regional(PointSymbols());
     RunKeyCases({
-        {"12", 2, 0, ',', true, true, false, false, '.', 0, "12", 2},
-        {"45", 0, 2, 'x', true, true, false, false, 0, 2, "", 0},     // selection deleted, key refused
-        {"45", 0, 2, '7', true, true, false, false, '7', 0, "", 0},   // selection replaced
-        {"45", 0, 2, '\b', true, true, false, false, 8, 0, "45", 0},  // backspace leaves it to the box
+        {"12", 2, 0, ',', true, true, false, false, ',', 0, "12", 2},  // "," groups: kept as typed
+        {"45", 0, 2, 'x', true, true, false, false, 0, 2, "", 0},      // selection deleted, key refused
+        {"45", 0, 2, '7', true, true, false, false, '7', 0, "", 0},    // selection replaced
+        {"45", 0, 2, '\b', true, true, false, false, 8, 0, "45", 0},   // backspace leaves it to the box
         {"1", 1, 0, 'e', true, true, true, false, 'e', 0, "1", 1},
-        {"1", 1, 0, 'E', true, true, false, false, 0, 2, "1", 1},
         {"1", 1, 0, '-', true, false, false, false, 0, 1, "1", 1},
         {"1", 1, 0, 3, true, true, false, false, 3, 0, "1", 1},      // copy
         {"1", 1, 0, 22, false, false, false, false, 22, 0, "1", 1},  // paste passes unchecked
@@ -71,7 +72,33 @@ TEST(FilterNumericKey, UnderADecimalPoint) {
         {"a", 1, 0, '.', false, false, false, true, 0, 1, "a", 1},   // file-name mode
         {"a", 1, 0, '/', true, true, false, true, '/', 0, "a", 1},   // ... unless both flags
         {"a", 1, 0, 'b', false, false, false, true, 'b', 0, "a", 1},
+        {"12", 1, 0, ',', false, true, false, false, 0, 1, "12", 1},  // no decimals: no mark at all
     });
+    // A mark that is not the locale's grouping symbol becomes the decimal symbol.
+    ScopedRegional swiss({".", "'", ".", "'"});
+    RunKeyCases({{"12", 2, 0, ',', true, true, false, false, '.', 0, "12", 2}});
+}
+
+// What the reader of typed numbers reads can be typed, key by key: a box that takes a decimal
+// symbol takes the exponent, its sign typed as it stands (no toggle of the number's sign).
+TEST(FilterNumericKey, ANumberWithAnExponentCanBeTyped) {
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        const char d = symbols.decimal[0];
+        RunKeyCases({
+            {"1", 1, 0, 'E', true, false, false, false, 'E', 0, "1", 1},
+            {"1E", 2, 0, '-', true, false, false, false, '-', 0, "1E",
+             2},  // no negatives: still the exponent's
+            {"1e", 2, 0, '+', true, true, false, false, '+', 0, "1e", 2},
+            {"2E", 2, 0, '-', true, true, false, false, '-', 0, "2E", 2},  // typed, not toggled
+            {std::string("1") + d + "5E", 4, 0, '-', true, true, false, false, '-', 0,
+             std::string("1") + d + "5E", 4},
+            {"1E-4", 4, 0, '-', true, true, false, false, 0, 2, "-1E-4", 5},  // elsewhere "-" still toggles
+            {"12", 2, 0, 'E', false, false, false, false, 0, 2, "12", 2},     // whole numbers: digits
+            {"12", 2, 0, 'E', false, false, true, false, 'E', 0, "12", 2},    // ... unless asked
+            {"1", 1, 0, '+', true, true, false, false, 0, 2, "1", 1},         // "+" only after the mark
+        });
+    }
 }
 
 TEST(SimpleKeyFilters, PassTheirCharactersOnly) {
@@ -82,15 +109,23 @@ TEST(SimpleKeyFilters, PassTheirCharactersOnly) {
         filter(key);
         return key;
     };
-    EXPECT_EQ(run(FilterFloatKey, 'e'), 'e');
-    EXPECT_EQ(run(FilterFloatKey, 'E'), 'E');
-    EXPECT_EQ(run(FilterFloatKey, '.'), ',');
+    // The number filter: what the reader reads, either mark becoming the decimal symbol.
+    for (char c : {'e', 'E', '-', '+', '7'}) EXPECT_EQ(run(FilterDecimalKey, c), c);
+    // (The locale's grouping symbol stays as typed.)
+    EXPECT_EQ(run(FilterDecimalKey, '.'), '.');
+    EXPECT_EQ(run(FilterDecimalKey, ','), ',');
+    EXPECT_EQ(run(FilterDecimalKey, 'a'), 0);
     EXPECT_EQ(run(FilterDigitKey, '-'), 0);
     EXPECT_EQ(run(FilterDigitKey, '7'), '7');
-    EXPECT_EQ(run(FilterDecimalKey, '-'), '-');
-    EXPECT_EQ(run(FilterDecimalKey, '.'), ',');
-    EXPECT_EQ(run(FilterSignedDecimalKey, 'a'), 0);
-    for (auto filter : {FilterDigitKey, FilterDecimalKey, FilterSignedDecimalKey, FilterFloatKey}) {
+    {
+        ScopedRegional point(PointSymbols());
+        EXPECT_EQ(run(FilterDecimalKey, ','), ',');
+        ScopedRegional noGrouping({".", "", ".", ""});
+        EXPECT_EQ(run(FilterDecimalKey, ','), '.');
+        ScopedRegional french({",", "\xA0", ",", "\xA0"});
+        EXPECT_EQ(run(FilterDecimalKey, '.'), ',');
+    }
+    for (auto filter : {FilterDigitKey, FilterDecimalKey}) {
         EXPECT_EQ(run(filter, 22), 0);  // keyboard paste refused
         EXPECT_EQ(run(filter, 8), 8);   // backspace passes
         EXPECT_EQ(run(filter, 1), 1);   // select all, copy and Escape pass
@@ -100,7 +135,7 @@ TEST(SimpleKeyFilters, PassTheirCharactersOnly) {
     EXPECT_EQ(run(FilterFileNameKey, ':'), 0);
     EXPECT_EQ(run(FilterFileNameKey, 'x'), 'x');
     EXPECT_EQ(run(FilterFileNameKey, 8), 8);
-    EXPECT_EQ(ui.beepCount, 7);
+    EXPECT_EQ(ui.beepCount, 5);
 }
 
 TEST(CaptionIdOfTagTest, OnlyWholeNumbersAboveZero) {
@@ -140,6 +175,43 @@ TEST(Placement, CentresOnTheMonitorOfTheStoredMainWindow) {
     EXPECT_EQ(left, 960 * 15 - 1500);
     PrimaryMonitor = {};
     SecondaryMonitor = {};
+}
+
+// A stored place the screens cannot show (numbers far off, a monitor since taken away) is
+// brought onto the screen it lies most on, moved as little as that needs; a window that can
+// be seen and moved by its title bar stays where it was, no larger than its screen.
+TEST(Placement, AWindowOffTheScreensIsBroughtOntoOne) {
+    const std::vector<ScreenArea> screens = {{0, 0, 1600, 970}, {1600, 0, 1280, 1024}};
+    struct Case {
+        const char* what;
+        WindowPlacement stored;  // left, top, height, width (pixels)
+        WindowPlacement taken;
+        int moved;  // the screen brought onto, -1 none
+    } cases[] = {
+        {"on the primary", {100, 80, 600, 800}, {100, 80, 600, 800}, -1},
+        {"on the second", {1700, 10, 900, 1200}, {1700, 10, 900, 1200}, -1},
+        {"partly beyond the right, title bar on", {1400, 80, 600, 800}, {1400, 80, 600, 800}, -1},
+        {"far off", {20000, 20000, 640, 900}, {700, 330, 640, 900}, 0},
+        {"above the top", {100, -300, 600, 800}, {100, 0, 600, 800}, 0},
+        {"only its title bar's end on", {-780, 100, 600, 800}, {0, 100, 600, 800}, 0},
+        {"larger than the second",
+         {1650, 0, 2000, 1400},
+         {1650, 0, 1024, 1280},
+         -1},  // made smaller, not moved
+        {"larger and off", {1650, -50, 2000, 1400}, {1600, 0, 1024, 1280}, 1},
+        {"the Long extremes", {-143165577, -143165577, 143165576, 143165576}, {0, 0, 970, 1600}, 0},
+        {"no size", {100, 100, -10, 0}, {0, 0, 970, 1600}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowPlacement w = c.stored;
+        const ScreenArea* on = FitOntoScreens(w, screens);
+        EXPECT_EQ(on ? int(on - screens.data()) : -1, c.moved);
+        EXPECT_EQ(w.left, c.taken.left);
+        EXPECT_EQ(w.top, c.taken.top);
+        EXPECT_EQ(w.height, c.taken.height);
+        EXPECT_EQ(w.width, c.taken.width);
+    }
 }
 
 TEST(Placement, StoredPositionAndStateRoundTrip) {

@@ -10,6 +10,7 @@
 #include "model/setting_values.h"
 #include "platform/folders.h"
 #include "platform/recording_ui.h"
+#include "resources/string_table.h"
 #include "shell/project_printer.h"
 #include "shell_test_util.h"
 #include "support/test_env.h"
@@ -87,11 +88,55 @@ TEST_F(PrinterSettingsTest, MarginsChangeUnitAndSurviveTheFileUnderAnyDecimalSym
 
 TEST_F(PrinterSettingsTest, MarginsMustFitThePage) {
     // 2 cm is 0.787 inch on a page 8 inches wide.
-    EXPECT_TRUE(MarginsFitPage({2, 2, 2, 2}, true, 8, 10));
-    EXPECT_FALSE(MarginsFitPage({10, 11, 0, 0}, true, 8, 10));
-    EXPECT_TRUE(MarginsFitPage({4, 4, 5, 5}, false, 8, 10));
-    EXPECT_FALSE(MarginsFitPage({-0.1, 0, 0, 0}, false, 8, 10));
-    EXPECT_FALSE(MarginsFitPage({0, 0, 6, 5}, false, 8, 10));
+    EXPECT_EQ(MarginsRefusal({2, 2, 2, 2}, true, 8, 10), "");
+    EXPECT_NE(MarginsRefusal({10, 11, 0, 0}, true, 8, 10), "");
+    EXPECT_EQ(MarginsRefusal({4, 4, 5, 5}, false, 8, 10), "");
+    EXPECT_NE(MarginsRefusal({-0.1, 0, 0, 0}, false, 8, 10), "");
+    EXPECT_NE(MarginsRefusal({0, 0, 6, 5}, false, 8, 10), "");
+}
+
+// Margins that do not fit say which box and what it may hold, in the dialog's unit, with no
+// more than the page holds (two decimals, rounded down).
+TEST_F(PrinterSettingsTest, AMarginThatDoesNotFitIsNamedWithItsLimit) {
+    const int32_t saved = LanguageOffset;
+    LanguageOffset = 3000;
+    struct Case {
+        std::array<double, 4> margins;
+        bool cm;
+        int32_t box;
+        const char* why;
+    } cases[] = {
+        {{2, 2, 2, 2}, true, -1, ""},
+        {{30, 0, 0, 0},
+         true,
+         0,
+         "Left: type a number from 0 to 20.32 centimeters, the printable width of the page."},
+        {{0, -0.1, 0, 0},
+         false,
+         1,
+         "Right: type a number from 0 to 8 inches, the printable width of the page."},
+        {{0, 0, 0, 10.5},
+         false,
+         3,
+         "Bottom: type a number from 0 to 10.25 inches, the printable height of the page."},
+        {{10, 11, 0, 0},
+         true,
+         0,
+         "Left and Right together: at most 20.32 centimeters, the printable width of the page."},
+        {{0, 0, 6, 5},
+         false,
+         2,
+         "Top and Bottom together: at most 10.25 inches, the printable height of the page."},
+    };
+    for (const Case& c : cases) {
+        int32_t box = -1;
+        EXPECT_EQ(MarginsRefusal(c.margins, c.cm, 8, 10.25, &box), c.why);
+        EXPECT_EQ(box, c.box) << c.why;
+    }
+    test::ScopedRegional comma(test::CommaSymbols());
+    EXPECT_EQ(MarginsRefusal({30, 0, 0, 0}, true, 8.5, 11),
+              "Left: type a number from 0 to 21,59 centimeters, the printable width of the page.");
+    LanguageOffset = saved;
 }
 
 TEST_F(PrinterSettingsTest, AValueTheSettingsCannotHoldIsToldAndTheOthersAreRead) {

@@ -1,5 +1,5 @@
 // The in-memory record set: its builder, the conversion of written values, the view with its
-// cursor, the changes against the original values, sorting, and the closed criteria parser.
+// cursor, the changes against the original values, and the closed criteria parser.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -156,7 +156,7 @@ TEST_F(RecordSetTest, WrittenValuesTakeTheFieldsType) {
     EXPECT_EQ(rs->Value(5, 3), FieldValue(int32_t(33)));
 }
 
-TEST_F(RecordSetTest, ViewCursorFilterAndSort) {
+TEST_F(RecordSetTest, AFilterKeepsTheOrderAppendedAndAnEmptyViewIsAtItsEnd) {
     auto rs = Sample();
     EXPECT_EQ(rs->RecordCount(), 5);
     EXPECT_FALSE(rs->HasFilter());
@@ -218,6 +218,13 @@ TEST_F(RecordSetTest, CriteriaTable) {
         {"naam = 'x'' OR naam LIKE ''%'", {}, nullptr},
         {"d = 110.3", {"A1"}, nullptr},
         {"d = 110.30", {"A1"}, nullptr},
+        // Beyond a Single: compared as the number it is, never as 0.
+        {"d < 1E200", {"A1", "A2", "B1", "b3", "C'"}, nullptr},
+        {"d < 999999999999999999999999999999999999999", {"A1", "A2", "B1", "b3", "C'"}, nullptr},
+        {"d > -1E+39", {"A1", "A2", "B1", "b3", "C'"}, nullptr},
+        {"d > 1E39 OR d = 1E39", {}, nullptr},
+        {"d <> 1E39", {"A1", "A2", "B1", "b3", "C'"}, nullptr},
+        {"d > 1e-50", {"A1", "A2", "B1", "b3"}, nullptr},  // a Single's 0, as the field keeps it
         {"x = '100'", {"B1"}, nullptr},
         {"x = -12.5", {"C'"}, nullptr},
         {"x > -.5e1", {"A1", "A2", "B1"}, nullptr},

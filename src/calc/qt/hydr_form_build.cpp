@@ -13,6 +13,7 @@
 #include "calc/qt/hydr_form.h"
 #include "model/conversions.h"
 #include "model/fixed_string.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "model/window_utils_logic.h"
 #include "resources/string_table.h"
@@ -229,6 +230,15 @@ void HydrForm::GuardNumberBoxes() {
             const std::string why = TypedNumberRefusal(text);
             return why.empty() || TrimBlanks(text).empty() ? std::string() : name + ": " + why;
         });
+    // Each box carries the row of the table of limits its OK and the engine check it by.
+    for (QLineEdit* box : {HStart, HFinish, Tijdstip, HHStep, TimeStp, MinRtime, RStart, RStep})
+        SetNumberRow(box, RunField::kTime);
+    SetNumberRow(HYear, RunField::kYear);
+    SetNumberRow(MaxIt, RunField::kTrials);
+    SetNumberRow(Qacc, RunField::kAccuracy);
+    SetNumberRow(Hacc, RunField::kAccuracy);
+    SetNumberRow(MaxSeg, RunField::kSegments);
+    SetNumberRow(PagSize, RunField::kPageSize);
 }
 
 void HydrForm::ConnectFields() {

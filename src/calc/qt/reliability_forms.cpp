@@ -29,6 +29,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/network_delete.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "model/run_errors.h"
 #include "model/sections.h"
@@ -297,6 +298,7 @@ DemandLZform::DemandLZform(QWidget* parent) : QDialog(parent) {
     txtConversion->setObjectName("txtConversion");
     txtConversion->setMaximumWidth(90);
     AttachNumericKeyFilter(txtConversion, true, false, false, false);
+    SetNumberRow(txtConversion, ValueField::kConversionFactor);
     top->addWidget(lblConversion);
     top->addWidget(txtConversion);
     top->addStretch(1);
@@ -386,7 +388,7 @@ bool DemandLZform::eventFilter(QObject* watched, QEvent* event) {
             if (Plist->currentData().toInt() < 2)
                 FilterNameKey(key);
             else
-                FilterSignedDecimalKey(key);
+                FilterDecimalKey(key);
             if (key == 0) return true;
         }
     }

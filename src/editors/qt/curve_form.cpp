@@ -20,6 +20,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "platform/qt/chart_control.h"
 #include "platform/qt/modal_script.h"
@@ -225,8 +226,8 @@ void CurveForm::FillCurveList() {
 
 void CurveForm::FormatCurveListGrid() {
     if (Grid1->MaxRows() < 1) return;
-    // The library keeps a reservoir table's number as a 16-bit number.
-    GridCellType number = GridCellType::Integer(1, Kind() == kTankCurves ? 32767 : 99999);
+    // The library keeps a curve's number as a 16-bit number.
+    GridCellType number = RowCell(ValueField::kCurveNumber, kWholeCell);
     number.hAlign = kAlignRight;
     Grid1->SetCellType(1, 1, 1, Grid1->MaxRows(), number);
     Grid1->SetCellType(2, 1, 2, Grid1->MaxRows(), GridCellType::Edit(80));
@@ -255,11 +256,11 @@ void CurveForm::SetPointsHeaders() {
 
 void CurveForm::FormatPointsGrid() {
     // The types hold for rows a paste adds; a paste grows the grid to the curve's limit.
-    GridCellType value = GridCellType::Float(-1000000, 1000000, 2);
+    GridCellType value = RowCell(ValueField::kCurveValue, 2);
     value.hAlign = kAlignRight;
     Grid2->SetCellType(1, -1, 2, -1, value);
     if (Grid2->MaxCols() == 5) {
-        GridCellType coefficient = GridCellType::Float(-1000, 1000, 6);
+        GridCellType coefficient = RowCell(ValueField::kCurveCoefficient, 6);
         coefficient.hAlign = kAlignRight;
         Grid2->SetCellType(3, -1, 5, -1, coefficient);
     }

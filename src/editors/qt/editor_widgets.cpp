@@ -10,7 +10,9 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/fixed_string.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
+#include "model/value_limits.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
 #include "platform/regional.h"
@@ -38,15 +40,35 @@ QHBoxLayout* NewOkCancelRow(QWidget* form, QPushButton*& ok, QPushButton*& cance
     return row;
 }
 
-void GuardNumberBox(QLineEdit* box, int32_t caption, bool blanks) {
+namespace {
+
+void GuardNumber(QLineEdit* box, int32_t caption, bool blanks, const ValueField* field) {
+    MarkNumberBox(box);
     std::string name = Str(caption);
     name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
-    GuardTextBox(box, name, [name, blanks](std::string text) {
+    const bool checked = field != nullptr;
+    const ValueField row = checked ? *field : ValueField{};
+    GuardTextBox(box, name, [name, blanks, checked, row](std::string text) {
         if (blanks) text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
         if (TrimBlanks(text).empty()) return std::string();
+        if (checked) {
+            const FieldNumber read = ReadFieldNumber(row, text, name);
+            return read.ok ? std::string() : read.reason;
+        }
         const std::string why = TypedNumberRefusal(text);
         return why.empty() ? why : name + ": " + why;
     });
+}
+
+}  // namespace
+
+void GuardNumberBox(QLineEdit* box, int32_t caption, bool blanks) {
+    GuardNumber(box, caption, blanks, nullptr);
+}
+
+void GuardNumberBox(QLineEdit* box, int32_t caption, ValueField field, bool blanks) {
+    SetNumberRow(box, field);
+    GuardNumber(box, caption, blanks, &field);
 }
 
 namespace {
@@ -59,12 +81,19 @@ std::string ReasonOf(const SpreadGrid& grid, int32_t col, int32_t row, const std
     const GridCellKind kind = t.type == kCellInteger ? GridCellKind::kWholeNumber
                               : t.type == kCellFloat ? GridCellKind::kNumber
                                                      : GridCellKind::kText;
-    const std::string limits = CellRefusalReason(kind, t.min, t.max, t.maxLength);
+    // A cell of a row of the table of limits is told by the row, as its readers tell it.
+    ValueField field{};
+    const std::string limits = kind != GridCellKind::kText && FieldOfRowName(t.row, field)
+                                   ? RangeText(field)
+                                   : CellRefusalReason(kind, t.min, t.max, t.maxLength);
     if (kind == GridCellKind::kText) return limits;
-    // Grouping or a number too large is said as well: the limits alone would not tell it.
+    // Grouping, a mark that may group or a number too large is said as well: the limits
+    // alone would not tell it.
     double v = 0;
     const TypedNumberFault fault = ParseTypedNumber(text, v);
-    if (fault != TypedNumberFault::kGrouping && fault != TypedNumberFault::kTooLarge) return limits;
+    if (fault != TypedNumberFault::kGrouping && fault != TypedNumberFault::kTooLarge &&
+        fault != TypedNumberFault::kAmbiguous)
+        return limits;
     return TypedNumberRefusal(text) + " " + limits;
 }
 

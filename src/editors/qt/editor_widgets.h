@@ -11,6 +11,7 @@ class QWidget;
 namespace pelmo {
 
 class SpreadGrid;
+enum class ValueField : int32_t;
 
 // A button named `name` with string `caption` (also its tag, so a change of language renews
 // it), never the default button by accident.
@@ -27,5 +28,9 @@ void TellGridRefusals(SpreadGrid& grid, std::function<void()> show = {});
 // and the box keeps its text. `blanks`: the box's notation holds blanks (the viscosity's
 // "1,31 e-06"), which the reading leaves out. Install it after the box's key filter.
 void GuardNumberBox(QLineEdit* box, int32_t caption, bool blanks = false);
+// The same for a box checked by a row of the table of limits (model/value_limits.h): a paste
+// is taken only when the box then holds a number the row takes, as the field keeps it (an
+// empty box is left to the window's OK); the box carries the row.
+void GuardNumberBox(QLineEdit* box, int32_t caption, ValueField field, bool blanks = false);
 
 }  // namespace pelmo

@@ -24,6 +24,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "platform/qt/key_press.h"
 #include "platform/qt/qtext.h"
@@ -281,10 +282,13 @@ void LinkWindow::ConnectFields() {
                                                                  {VSet, LinkField::kSetting},
                                                                  {Vpv, LinkField::kValveLoss},
                                                                  {BulkCoeff, LinkField::kBulk},
-                                                                 {WallCoeff, LinkField::kWall}})
+                                                                 {WallCoeff, LinkField::kWall}}) {
         GuardTextBox(box, LinkFieldCaption(field), [this, field](const std::string& text) {
             return LinkBoxRefusal(field, LinkTypeCode(FromQ(TypeBox->currentText())), text);
         });
+        SetNumberRow(box, LinkFieldRow(field, LinkTypeCode(FromQ(TypeBox->currentText()))));
+    }
+    if (!addDialog_) SetNumberRow(PumpID->lineEdit(), ValueField::kCurveNumber);
     if (!addDialog_)
         GuardTextBox(PumpID->lineEdit(), caption(234), [caption](const std::string& text) {
             const std::string t = CleanString(text, false);
@@ -298,6 +302,8 @@ void LinkWindow::ConnectFields() {
         if (!loading_) LinkName_Change();
     });
     connect(TypeBox, &QComboBox::currentIndexChanged, this, [this] {
+        // A valve's diameter is checked by the valves' row, a pipe's by the pipes'.
+        SetNumberRow(Diam, LinkFieldRow(LinkField::kDiameter, LinkTypeCode(FromQ(TypeBox->currentText()))));
         if (!loading_) TypeBox_Click();
     });
     connect(PumpID, &QComboBox::currentIndexChanged, this, [this](int index) {

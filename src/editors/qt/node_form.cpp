@@ -33,6 +33,7 @@
 #include "model/conversions.h"
 #include "model/fixed_string.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "platform/qt/key_press.h"
 #include "platform/qt/modal_script.h"
@@ -384,10 +385,12 @@ void NodeForm::ConnectFields() {
             AttachKeyFilter(b, FilterDigitKey);
         else
             AttachNumericKeyFilter(b, rule.decimal, rule.minus, rule.exponent, false);
+        SetNumberRow(b, rule.limits);
         b->installEventFilter(this);
     }
     for (QLineEdit* b : {Comment, IniQuaCom, SourceConcCom, TankRcoefCom}) b->installEventFilter(this);
     OnKeyPress(PatNr->lineEdit(), [](int16_t& key) { FilterDigitKey(key); });
+    SetNumberRow(PatNr->lineEdit(), ValueField::kCurveNumber);
     // A paste goes through the checks of leaving the box (the key filters see no paste key),
     // and no character the files cannot hold gets in, typed or pasted.
     GuardTextBox(NodeName, NodeFieldCaption(NodeField::kName), [](const std::string& text) {

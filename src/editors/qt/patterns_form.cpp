@@ -21,7 +21,9 @@
 #include "files/project.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
+#include "model/value_limits.h"
 #include "platform/app_info.h"
 #include "platform/qt/chart_control.h"
 #include "platform/qt/modal_script.h"
@@ -180,6 +182,7 @@ void PatternsForm::BuildHourTabControls(QWidget* tab, QGridLayout* layout, Sprea
     txtTime->setObjectName("txtTime");
     AttachNumericKeyFilter(txtTime, false, false, false, false);
     GuardNumberBox(txtTime, 2304);
+    SetNumberRow(txtTime, ValueField::kPatternTimeStep);
     Label1->setBuddy(txtTime);
     cboTimeUnit = new QComboBox(tab);
     cboTimeUnit->setObjectName("cboTimeUnit");
@@ -213,7 +216,7 @@ void PatternsForm::FillPatternGrid(int32_t kind) {
     // A paste grows the grid to as many patterns as the number column can tell apart.
     grid.SetPasteRowLimit(std::max(kMaxPatternRows, grid.MaxRows()));
     grid.SetMaxCols(columns);
-    GridCellType number = GridCellType::Integer(0, 999);
+    GridCellType number = RowCell(ValueField::kPatternNumber, kWholeCell);
     number.hAlign = kAlignCenter;
     grid.SetCellType(1, -1, 1, -1, number);
     for (int32_t c = 2; c <= columns - 1; ++c) SetHourColumnType(c);
@@ -242,7 +245,7 @@ void PatternsForm::SetHourColumnType(int32_t col) {
     for (int32_t kind = 1; kind <= 4; ++kind) {
         SpreadGrid& grid = *PatGrid[std::size_t(kind)];
         if (col >= grid.MaxCols()) continue;
-        GridCellType value = GridCellType::Float(-1e10, 1e10, kPatternGridDecimals);
+        GridCellType value = RowCell(ValueField::kPatternValue, kPatternGridDecimals);
         value.hAlign = kAlignLeft;
         grid.SetCellType(col, -1, col, -1, value);
     }
@@ -277,7 +280,7 @@ void PatternsForm::FillGrowthGrid() {
         grid.SetText(c, 0, "% " + Str(129) + "  " + std::to_string(c - 6) + "- " + std::to_string(c - 5));
     grid.SetText(11, 0, Str(130));
     grid.SetText(12, 0, Str(50));
-    GridCellType year = GridCellType::Float(1900, 3000, 0);
+    GridCellType year = RowCell(ValueField::kGrowthYear, 0);
     year.hAlign = kAlignCenter;
     grid.SetCellType(1, -1, 5, -1, year);
     GridCellType label = GridCellType::StaticText();
@@ -285,7 +288,7 @@ void PatternsForm::FillGrowthGrid() {
     label.vAlign = kVAlignTop;
     grid.SetCellType(6, -1, 6, -1, label);
     grid.SetBackColor(6, -1, 6, -1, kYellow);
-    GridCellType percentage = GridCellType::Float(-999, 999, 6);
+    GridCellType percentage = RowCell(ValueField::kGrowthPercentage, 6);
     percentage.hAlign = kAlignCenter;
     grid.SetCellType(7, -1, 11, -1, percentage);
     for (int32_t c = 7; c <= 11; ++c) grid.SetColWidth(c, 10);

@@ -17,6 +17,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "model/window_utils_logic.h"
 #include "platform/qt/modal_script.h"
@@ -213,13 +214,16 @@ SpreadOptionsForm::SpreadOptionsForm(QWidget* parent) : QDialog(parent) {
         grid->addWidget(*r.commentBox, line, 3);
         ++line;
     }
-    AttachKeyFilter(GlBulkCoeff, FilterSignedDecimalKey);
-    AttachKeyFilter(GlWallCoeff, FilterFloatKey);
-    AttachKeyFilter(DiffCoeff, FilterFloatKey);
-    AttachKeyFilter(MaxConc, FilterDecimalKey);
-    // The key filters take no Ctrl+V: a paste goes through the reading of every number.
-    for (const Row& r : rows)
-        if (*r.value != ChemText) GuardNumberBox(*r.value, r.caption);
+    for (QLineEdit* box : {GlBulkCoeff, GlWallCoeff, DiffCoeff, MaxConc})
+        AttachKeyFilter(box, FilterDecimalKey);
+    // The key filters take no Ctrl+V: a paste goes through the reading of every number, each
+    // box's against the row of the table of limits the water-quality file is read by.
+    GuardNumberBox(GlBulkCoeff, 592, ValueField::kQualityValue);
+    GuardNumberBox(GlWallCoeff, 593, ValueField::kQualityValue);
+    GuardNumberBox(DiffCoeff, 591, ValueField::kDiffusivity);
+    // -99 stands for no limiting potential: the row is checked at OK.
+    GuardNumberBox(MaxConc, 594);
+    SetNumberRow(MaxConc, ValueField::kLimitingPotential);
     auto* buttons = NewOkCancelRow(this, OK, Cancel);
     outer->addLayout(buttons);
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
@@ -309,7 +313,7 @@ ConcFactForm::ConcFactForm(QWidget* parent) : QDialog(parent) {
     Grid1->SetMaxRows(std::max(0, ConcPatternNumbers.UBound()));
     // Every cell that holds a number is a number cell: what is typed or pasted is read as a
     // number and refused with why.
-    GridCellType number = GridCellType::Integer(1, 32767);
+    GridCellType number = RowCell(ValueField::kConcPatternNumber, kWholeCell);
     number.hAlign = kAlignLeft;
     Grid1->SetCellType(1, -1, 1, -1, number);
     for (int32_t c = 2; c <= steps + 1; ++c) SetStepColumnType(c);
@@ -332,7 +336,7 @@ ConcFactForm::ConcFactForm(QWidget* parent) : QDialog(parent) {
 
 void ConcFactForm::SetStepColumnType(int32_t col) {
     // The multipliers the demand-pattern grid takes.
-    GridCellType value = GridCellType::Float(-1e10, 1e10, decimals_);
+    GridCellType value = RowCell(ValueField::kPatternValue, decimals_);
     value.hAlign = kAlignLeft;
     Grid1->SetCellType(col, -1, col, -1, value);
 }

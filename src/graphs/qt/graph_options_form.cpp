@@ -15,6 +15,7 @@
 #include "files/file_paths.h"
 #include "graphs/qt/graph_form.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "model/run_errors.h"
 #include "platform/qt/modal_script.h"
@@ -56,6 +57,7 @@ QGroupBox* ScaleFrame(QWidget* parent, const char* name, int32_t caption, QLineE
     Row(form, 123, min);
     Row(form, 124, max);
     Row(form, 126, tic);
+    for (QLineEdit* box : {min, max, tic}) SetNumberRow(box, ValueField::kGraphScale);
     automatic = Check(frame, autoName, 121);
     form->addRow(automatic);
     return frame;

@@ -24,6 +24,7 @@
 #include "model/conversions.h"
 #include "model/fixed_string.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "model/run_errors.h"
 #include "platform/common_dialog.h"
@@ -229,6 +230,7 @@ LegendForm::LegendForm(int32_t legendKind, QWidget* parent) : QDialog(parent), L
         connect(box, &QLineEdit::textChanged, this, [this, k] { ScaleBox_Change(k); });
         // A paste is taken when the box then holds a class limit, else refused with why.
         GuardTextBox(box, "", [k](const std::string& text) { return LegendBoxRefusal(k, text); });
+        SetNumberRow(box, ValueField::kLegendLimit);
     }
     const char* defaults[9] = {"0", "50", "100", "150", "200", "250", "300", "350", "400"};
     for (int k = 0; k < 9; ++k) ScaleBox[std::size_t(k)]->setText(defaults[k]);
@@ -243,9 +245,11 @@ LegendForm::LegendForm(int32_t legendKind, QWidget* parent) : QDialog(parent), L
     Label1->setBuddy(txtGrootte);
     txtGrens->setObjectName("txtGrens");
     txtGrootte->setObjectName("txtGrootte");
-    for (auto [box, caption] : {std::pair{txtGrens, 211}, {txtGrootte, 215}})
+    for (auto [box, caption] : {std::pair{txtGrens, 211}, {txtGrootte, 215}}) {
         GuardTextBox(box, "",
                      [caption](const std::string& text) { return GeneratorBoxRefusal(caption, text); });
+        SetNumberRow(box, ValueField::kLegendLimit);
+    }
     side->addWidget(Label2);
     side->addWidget(txtGrens);
     side->addWidget(Label1);

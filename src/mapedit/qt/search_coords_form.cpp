@@ -19,6 +19,7 @@
 #include "mapedit/qt/map_edit_qt.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "model/run_errors.h"
 #include "model/value_limits.h"
@@ -109,9 +110,10 @@ frmSearchCoords::frmSearchCoords(QWidget* parent) : QDialog(parent) {
     grid->addWidget(txtYcoord, 1, 1);
     grid->addWidget(lblYunit, 1, 2);
     grid->addWidget(cmdOK, 1, 3);
-    // Digits, the decimal symbol ("." becomes it) and "-"; other keys beep.
-    AttachKeyFilter(txtXcoord, FilterSignedDecimalKey);
-    AttachKeyFilter(txtYcoord, FilterSignedDecimalKey);
+    // Digits, the decimal marks and "-"; other keys beep.
+    AttachKeyFilter(txtXcoord, FilterDecimalKey);
+    AttachKeyFilter(txtYcoord, FilterDecimalKey);
+    for (QLineEdit* box : {txtXcoord, txtYcoord}) SetNumberRow(box, ValueField::kCoordinate);
     for (QLineEdit* box : {txtXcoord, txtYcoord}) box->installEventFilter(this);
     // A paste is taken when the box then holds a coordinate, and told why not otherwise.
     for (auto [box, id] : {std::pair<QLineEdit*, int32_t>{txtXcoord, 47}, {txtYcoord, 48}})

@@ -26,6 +26,7 @@
 #include <stdexcept>
 
 #include "model/app_objects.h"
+#include "model/qt/number_rows.h"
 #include "model/run_errors.h"
 #include "model/value_limits.h"
 #include "platform/qt/key_press.h"
@@ -151,9 +152,25 @@ void RestoreAppWindow(QWidget* window) {
     window->setWindowState(Qt::WindowNoState);
     // A placement the file cannot give has been told (naming the file and the key); the
     // window keeps its own then.
-    if (std::optional<WindowPlacement> p = ParseAppWindowPosition(ReadAppWindowPosition())) {
+    const std::vector<std::string> entries = ReadAppWindowPosition();
+    if (std::optional<WindowPlacement> p = ParseAppWindowPosition(entries)) {
         const double tx = TwipsPerPixelX(window), ty = TwipsPerPixelY(window);
-        window->setGeometry(int(p->left / tx), int(p->top / ty), int(p->width / tx), int(p->height / ty));
+        WindowPlacement pixels{p->left / tx, p->top / ty, p->height / ty, p->width / tx};
+        // A place no screen shows (another monitor's, or numbers far off) is brought onto
+        // the screen, and told once.
+        std::vector<ScreenArea> screens;
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            const QRect free = screen->availableGeometry();
+            const ScreenArea area{double(free.x()), double(free.y()), double(free.width()),
+                                  double(free.height())};
+            if (screen == QGuiApplication::primaryScreen())
+                screens.insert(screens.begin(), area);
+            else
+                screens.push_back(area);
+        }
+        if (const ScreenArea* on = FitOntoScreens(pixels, screens))
+            TellWindowBroughtOntoScreen(entries, *on, pixels, tx, ty);
+        window->setGeometry(int(pixels.left), int(pixels.top), int(pixels.width), int(pixels.height));
     }
     if (*state == 2)
         window->showMaximized();
@@ -243,12 +260,14 @@ int32_t FilterNumericKey(QLineEdit* box, int16_t& keyAscii, bool allowDecimal, b
 
 void AttachNumericKeyFilter(QLineEdit* box, bool allowDecimal, bool allowNegative, bool allowExponent,
                             bool fileNameMode) {
+    if (!fileNameMode) MarkNumberBox(box);
     OnKeyPress(box, [box, allowDecimal, allowNegative, allowExponent, fileNameMode](int16_t& key) {
         FilterNumericKey(box, key, allowDecimal, allowNegative, allowExponent, fileNameMode);
     });
 }
 
 void AttachKeyFilter(QLineEdit* box, void (*filter)(int16_t& keyAscii)) {
+    if (filter != FilterFileNameKey) MarkNumberBox(box);
     OnKeyPress(box, [filter](int16_t& key) { filter(key); });
 }
 

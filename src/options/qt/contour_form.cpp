@@ -17,11 +17,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "editors/qt/editor_widgets.h"
 #include "files/con_file.h"
 #include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "model/value_limits.h"
 #include "options/polylines_edit.h"
@@ -55,8 +57,9 @@ void RedrawMapReady() {
     SetStatusText(Str(1440), 0);
 }
 
-const GridCellType kCoordinateCell =
-    GridCellType::Float(-kPolylineCoordinateLimit, kPolylineCoordinateLimit, kPolylineGridDecimals);
+GridCellType CoordinateCell() {
+    return RowCell(ValueField::kPolylineCoordinate, kPolylineGridDecimals);
+}
 
 // Why a label typed in the tree cannot be kept: a character the files cannot hold, or a label
 // the polylines file would not give back the same; "" when it can.
@@ -138,10 +141,9 @@ void ContourForm::BuildTreeAndGrid() {
     Grid1->SetText(2, 0, Str(48));
     Grid1->SetColWidth(1, 12);
     Grid1->SetColWidth(2, 12);
-    Grid1->SetCellType(1, 1, 2, 10, kCoordinateCell);
-    Grid1->EditRefused = [](int32_t, int32_t, const std::string&) {
-        MsgBox(Str(2871), vbExclamation, Str(46));
-    };
+    Grid1->SetCellType(1, 1, 2, 10, CoordinateCell());
+    // What the grid refuses, typed or pasted, is told with why, as the other grids tell it.
+    TellGridRefusals(*Grid1);
     Grid1->LostFocus = [this] {
         if (CurrentPolyline >= 1) StoreGridPoints();
     };
@@ -318,7 +320,7 @@ void ContourForm::LoadGrid() {
     const VArray<ContourPoint>& points = ContourLines(CurrentPolyline).Points;
     const int32_t m = points.Empty() ? 0 : points.UBound();
     Grid1->SetMaxRows(m);
-    if (m >= 1) Grid1->SetCellType(1, 1, 2, m, kCoordinateCell);
+    if (m >= 1) Grid1->SetCellType(1, 1, 2, m, CoordinateCell());
     for (int32_t r = 1; r <= m; ++r) {
         Grid1->SetText(1, r, RegionalNumberText(points(r).X, 15));
         Grid1->SetText(2, r, RegionalNumberText(points(r).Y, 15));

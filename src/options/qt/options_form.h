@@ -81,6 +81,9 @@ private:
     // While a project or results are loaded, the size box shows the size the map's font
     // has at the size asked for: the nearest the chosen font offers.
     void ShowInstalledFontSize(float size);
+    // The text the size box was filled with: left so, OK keeps the size stored, to its last
+    // digit (the box shows the size drawn, which may differ).
+    QString fontSizeFilled_;
     std::array<QLabel*, 4> listLabels_{};
     QLabel *lblFontLabels_ = nullptr, *lblFontType_ = nullptr, *lblFontSize_ = nullptr, *lblRatio_ = nullptr,
            *lblMapBackColor_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include "editors/qt/editor_widgets.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "options/qt/options_form.h"
 #include "options/qt/options_form_parts.h"
@@ -75,10 +76,13 @@ ucOptCalc::ucOptCalc(QWidget* parent) : OptionPage(parent) {
     AttachNumericKeyFilter(txtMass, true, false, false, false);
     AttachNumericKeyFilter(txtGlobalPressSet, true, true, false, false);
     AttachNumericKeyFilter(txtPageSize, false, false, false, false);
-    GuardNumberBox(txtMass, 437);
-    GuardNumberBox(txtViscosity, 438, true);
-    GuardNumberBox(txtGlobalPressSet, 434);
+    // Each box against the row of the table of limits the controls file's reader, the
+    // calculation's settings and the engine check it by.
+    GuardNumberBox(txtMass, 437, ValueField::kSpecificGravity);
+    GuardNumberBox(txtViscosity, 438, ValueField::kViscosity, true);
+    GuardNumberBox(txtGlobalPressSet, 434, ValueField::kPressureThreshold);
     GuardNumberBox(txtPageSize, 11);
+    SetNumberRow(txtPageSize, RunField::kPageSize);
 
     SetCaptions();
     const CalcFields f = CalcFieldsOfModel();

@@ -6,7 +6,9 @@
 #include <QVBoxLayout>
 
 #include "editors/qt/editor_widgets.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
+#include "model/value_limits.h"
 #include "options/qt/options_form.h"
 #include "options/qt/options_form_parts.h"
 #include "platform/qt/qtext.h"
@@ -51,10 +53,11 @@ ucOptDefaults::ucOptDefaults(QWidget* parent) : OptionPage(parent) {
     AttachNumericKeyFilter(txtDefaultNumCons, false, false, false, false);
     AttachNumericKeyFilter(txtDefaultDiameter, true, false, false, false);
     AttachNumericKeyFilter(txtDefaultRoughness, true, false, false, false);
-    GuardNumberBox(txtDefaultElevation, 602);
+    GuardNumberBox(txtDefaultElevation, 602, ValueField::kGroundLevel);
     GuardNumberBox(txtDefaultNumCons, 116);
-    GuardNumberBox(txtDefaultDiameter, 1319);
-    GuardNumberBox(txtDefaultRoughness, 1350);
+    SetNumberRow(txtDefaultNumCons, ValueField::kDemandCategories);
+    GuardNumberBox(txtDefaultDiameter, 1319, ValueField::kPipeDiameter);
+    GuardNumberBox(txtDefaultRoughness, 1350, ValueField::kPipeRoughness);
     SetCaptions();
     const DefaultsFields f = DefaultsFieldsOfModel();
     txtPrefixNodeName->setText(ToQ(f.prefixNode));

@@ -10,7 +10,9 @@
 
 #include "editors/qt/editor_widgets.h"
 #include "model/conversions.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
+#include "model/value_limits.h"
 #include "options/qt/options_form.h"
 #include "options/qt/options_form_parts.h"
 #include "platform/qt/qtext.h"
@@ -36,6 +38,7 @@ ucOptVarLineWidth::ucOptVarLineWidth(QWidget* parent) : OptionPage(parent) {
         txtLineWidth[i]->setMaximumWidth(60);
         AttachNumericKeyFilter(txtLineWidth[i], false, false, false, false);
         GuardNumberBox(txtLineWidth[i], 2221);
+        SetNumberRow(txtLineWidth[i], ValueField::kLineWidth);
         ladder->addWidget(txtLineWidth[i], 2 * i, 1, 2, 1);
     }
     for (int i = 0; i <= 9; ++i) {
@@ -43,6 +46,7 @@ ucOptVarLineWidth::ucOptVarLineWidth(QWidget* parent) : OptionPage(parent) {
         txtDiameter[i]->setMaximumWidth(70);
         AttachNumericKeyFilter(txtDiameter[i], true, true, false, false);
         GuardNumberBox(txtDiameter[i], 1319);
+        SetNumberRow(txtDiameter[i], ValueField::kDiameterLimit);
         ladder->addWidget(txtDiameter[i], 2 * i + 1, 0, 2, 1);
     }
     layout->addLayout(ladder);
@@ -57,6 +61,7 @@ ucOptVarLineWidth::ucOptVarLineWidth(QWidget* parent) : OptionPage(parent) {
     for (QLineEdit* box : {txtInterval, txtMinValue}) AttachNumericKeyFilter(box, true, true, false, false);
     GuardNumberBox(txtInterval, 2222);
     GuardNumberBox(txtMinValue, 2223);
+    for (QLineEdit* box : {txtInterval, txtMinValue}) SetNumberRow(box, ValueField::kLineWidthStep);
     right->addWidget(lblInterval_);
     right->addWidget(txtInterval);
     right->addWidget(lblMinValue_);

@@ -16,7 +16,9 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
+#include "model/value_limits.h"
 #include "options/qt/options_form.h"
 #include "options/qt/options_form_parts.h"
 #include "platform/qt/qtext.h"
@@ -78,6 +80,8 @@ ucOptMap::ucOptMap(QWidget* parent) : OptionPage(parent) {
     for (QLineEdit* box : {txtFontSize, AspRat}) AttachNumericKeyFilter(box, true, false, false, false);
     GuardNumberBox(txtFontSize, 103);
     GuardNumberBox(AspRat, 272);
+    SetNumberRow(txtFontSize, ValueField::kFontSize);
+    SetNumberRow(AspRat, ValueField::kAspectRatio);
 
     SetCaptions();
     const MapFields f = MapFieldsOfModel();
@@ -88,6 +92,7 @@ ucOptMap::ucOptMap(QWidget* parent) : OptionPage(parent) {
     cboFontType->setCurrentIndex(f.fontName ? cboFontType->findText(ToQ(*f.fontName), Qt::MatchExactly) : -1);
     txtFontSize->setText(ToQ(f.fontSize));
     ShowInstalledFontSize(MapFontSize);
+    fontSizeFilled_ = txtFontSize->text();
     txtFontSize->installEventFilter(this);
     AspRat->setText(ToQ(f.aspect));
     FillParameterLists();
@@ -144,7 +149,9 @@ int32_t ucOptMap::SaveSettings() {
     for (int i = 0; i < 4; ++i)
         f.codes[i] = lists[i]->currentIndex() < 0 ? -1 : lists[i]->currentData().toInt();
     if (cboFontType->currentIndex() >= 0) f.fontName = FromQ(cboFontType->currentText());
-    f.fontSize = BoxTextOf(txtFontSize);
+    // A size nobody changed stays the size stored.
+    f.fontSize =
+        txtFontSize->text() == fontSizeFilled_ ? RegionalSingleText(MapFontSize) : BoxTextOf(txtFontSize);
     f.scheme = MapColorScheme;
     for (int i = 0; i < 3; ++i)
         if (MapColor[i]->isChecked()) f.scheme = i;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/app_objects.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "options/qt/options_form.h"
 #include "options/qt/options_form_parts.h"
@@ -50,6 +51,7 @@ ucOptPrecision::ucOptPrecision(QWidget* parent) : OptionPage(parent) {
             boxes.push_back(box);
             spins.push_back(spin);
             AttachNumericKeyFilter(box, false, false, false, false);
+            SetNumberRow(box, ValueField::kDecimals);
             const int16_t value = decimals(i);
             box->setText(QString::number(value));
             // A stored number outside 0 .. 6 stays in the box; the spin shows its nearest end.

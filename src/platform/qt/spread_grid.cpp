@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/qt/paste_keys.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid_parts.h"
 #include "platform/regional.h"
@@ -122,6 +123,8 @@ SpreadGrid::SpreadGrid(QWidget* parent) : QTableWidget(parent) {
     colFormats_.resize(1);
     connect(this, &QTableWidget::currentCellChanged, this,
             [this](int r, int c, int pr, int pc) { OnCurrentCellChanged(r, c, pr, pc); });
+    // Ctrl+V on a cell that takes text pastes, whatever a window's menu gives the key.
+    TakePasteKeys(this, [this] { return Editable(ActiveCol(), ActiveRow()); });
 }
 
 // ---- Size

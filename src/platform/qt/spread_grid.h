@@ -36,6 +36,9 @@ struct GridCellType {
     int32_t hAlign = -1;     // -1: numbers right, text left
     int32_t vAlign = kVAlignCenter;
     bool wordWrap = false;
+    // Numeric cells: the row of the table of limits the cell's value is checked by, by its
+    // name (model/qt/number_rows.h); every number cell of a window has one.
+    std::string row;
 
     static GridCellType Edit(int32_t maxLength = 0);
     static GridCellType Float(double min, double max, int32_t decimals);

@@ -10,39 +10,6 @@
 
 namespace pelmo {
 
-namespace {
-
-std::vector<std::string> SplitRows(const std::string& text) {
-    std::vector<std::string> rows;
-    std::string current;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            rows.push_back(current);
-            current.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) rows.push_back(current);
-    return rows;
-}
-
-std::vector<std::string> SplitCells(const std::string& row) {
-    std::vector<std::string> cells;
-    size_t start = 0;
-    while (true) {
-        size_t tab = row.find('\t', start);
-        cells.push_back(row.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) break;
-        start = tab + 1;
-    }
-    return cells;
-}
-
-}  // namespace
-
 std::string SpreadGrid::Clip(int32_t col, int32_t row, int32_t col2, int32_t row2) const {
     NormaliseBlock(col, row, col2, row2);
     std::string text;
@@ -58,9 +25,9 @@ std::string SpreadGrid::Clip(int32_t col, int32_t row, int32_t col2, int32_t row
 
 void SpreadGrid::SetClip(int32_t col, int32_t row, int32_t col2, int32_t row2, const std::string& text) {
     NormaliseBlock(col, row, col2, row2);
-    std::vector<std::string> rows = SplitRows(text);
+    std::vector<std::string> rows = SplitClipRows(text);
     for (size_t i = 0; i < rows.size() && row + int32_t(i) <= row2; ++i) {
-        std::vector<std::string> cells = SplitCells(rows[i]);
+        std::vector<std::string> cells = SplitClipCells(rows[i]);
         for (size_t j = 0; j < cells.size() && col + int32_t(j) <= col2; ++j)
             SetText(col + int32_t(j), row + int32_t(i), cells[j]);
     }
@@ -100,7 +67,7 @@ SpreadGrid::PasteOutcome SpreadGrid::ClipboardPaste() {
     PasteOutcome out;
     if (!Clipboard().HasText()) return out;
     const int32_t col = std::max(ActiveCol(), 1), row = std::max(ActiveRow(), 1);
-    std::vector<std::string> rows = SplitRows(Clipboard().GetText());
+    std::vector<std::string> rows = SplitClipRows(Clipboard().GetText());
     // Empty lines at the end (a copied block's last line end) are no rows to paste.
     while (!rows.empty() && spread_grid::Trimmed(rows.back()).empty()) rows.pop_back();
     out.rowLimit = std::max(rowCount(), pasteRowLimit_);
@@ -119,7 +86,7 @@ SpreadGrid::PasteOutcome SpreadGrid::ClipboardPaste() {
             continue;
         }
         ++out.rowsPasted;
-        std::vector<std::string> cells = SplitCells(rows[i]);
+        std::vector<std::string> cells = SplitClipCells(rows[i]);
         for (size_t j = 0; j < cells.size(); ++j) {
             const int32_t c = col + int32_t(j);
             if (c > columnCount()) {

@@ -16,6 +16,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
@@ -153,6 +154,8 @@ void PageForm::BuildOptionsFrame(QVBoxLayout* layout) {
     txtNumCopies = new QLineEdit(fraOptions);
     txtNumCopies->setObjectName("txtNumCopies");
     AttachNumericKeyFilter(txtNumCopies, false, false, false, false);
+    SetNumberRow(txtNumCopies, ValueField::kCopies);
+    for (int i = 1; i < 5; ++i) SetNumberRow(Text1[size_t(i)], ValueField::kPageMargin);
     options->addWidget(WithText, 1, 0);
     options->addWidget(ColorPrint, 1, 1);
     options->addWidget(BuddyLabel(469, txtNumCopies, fraOptions), 1, 2);
@@ -306,11 +309,14 @@ bool PageForm::TypedMargins(std::array<double, 4>& m, std::string* why, QLineEdi
     return true;
 }
 
-bool PageForm::CheckMarginsFitPage() const {
+bool PageForm::CheckMarginsFitPage(std::string* why, int32_t* box) const {
     const PrinterPort& printer = PrinterPort::Current();
     std::array<double, 4> m{};
-    return TypedMargins(m) && MarginsFitPage(m, Units[1]->isChecked(), printer.PrintableWidthInches(),
-                                             printer.PrintableHeightInches());
+    if (!TypedMargins(m)) return false;
+    const std::string misfit = MarginsRefusal(m, Units[1]->isChecked(), printer.PrintableWidthInches(),
+                                              printer.PrintableHeightInches(), box);
+    if (why) *why = misfit;
+    return misfit.empty();
 }
 
 bool PageForm::ApplyPageSettings() {
@@ -329,8 +335,12 @@ bool PageForm::ApplyPageSettings() {
         refused->selectAll();
         return false;
     }
-    if (!CheckMarginsFitPage()) {
-        MsgBox(Str(1505), vbExclamation, AppObject().Name);
+    // Margins that do not fit the page: which box, and what it may hold.
+    int32_t box = 0;
+    if (std::string misfit; !CheckMarginsFitPage(&misfit, &box)) {
+        MsgBox(Str(1505) + "\r\n" + misfit, vbExclamation, AppObject().Name);
+        Text1[size_t(box + 1)]->setFocus();
+        Text1[size_t(box + 1)]->selectAll();
         return false;
     }
     DialogCancelled = false;

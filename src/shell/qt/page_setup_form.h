@@ -26,14 +26,16 @@ public:
 
     // Shows the CPrinter values in the header and margin boxes and the printer's state.
     void RefreshPageForm();
-    bool CheckMarginsFitPage() const;
+    // Whether the typed margins fit the printable page; why not (naming the box and what it
+    // may hold) and the margin's index (0 left .. 3 bottom) when they do not.
+    bool CheckMarginsFitPage(std::string* why = nullptr, int32_t* box = nullptr) const;
     // The four margins as typed (a blank box is 0); false when a box holds no number, with the
     // reason naming the box and the box itself.
     bool TypedMargins(std::array<double, 4>& margins, std::string* why = nullptr,
                       QLineEdit** box = nullptr) const;
     // Stores the choices in PrinterSettings; false when a margin or the number of copies is
     // no number it can take (said why, the box given the focus with its text), or after
-    // "Invalid page margins" when the margins do not fit the page.
+    // "Invalid page margins" and the box and limit when the margins do not fit the page.
     bool ApplyPageSettings();
 
     void cboPrinterName_Click();

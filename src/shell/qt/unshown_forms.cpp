@@ -14,6 +14,7 @@
 
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "platform/fs.h"
 #include "platform/qt/qtext.h"
@@ -52,7 +53,8 @@ SelectForm::SelectForm(QWidget* parent) : QDialog(parent) {
     Oplist->setObjectName("Oplist");
     VText = new QLineEdit(this);
     VText->setObjectName("VText");
-    AttachKeyFilter(VText, FilterSignedDecimalKey);
+    AttachKeyFilter(VText, FilterDecimalKey);
+    SetNumberRow(VText, ValueField::kFilterValue);
     OK = new QPushButton(ToQ(Str(10)), this);
     OK->setObjectName("OK");
     Cancel = new QPushButton(ToQ(Str(3)), this);

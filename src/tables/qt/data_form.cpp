@@ -140,19 +140,27 @@ Qt::ItemFlags DataTableModel::flags(const QModelIndex& index) const {
 
 bool DataTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!data_ || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    std::string why;
+    if (WriteText(index, value.toString(), why)) return true;
+    emit refused(index, value.toString(), ToQ(why));
+    return false;
+}
+
+bool DataTableModel::WriteText(const QModelIndex& index, const QString& typed, std::string& why) {
+    if (!data_ || !(flags(index) & Qt::ItemIsEditable)) return false;
     RecordSet& rs = *data_->records;
     const int32_t record = rs.ViewRecord(index.row());
     // A character the files cannot hold is refused, not kept as "?".
-    if (const std::string outside = FirstOutsideCp1252(value.toString().toStdString()); !outside.empty()) {
-        emit refused(index, value.toString(), ToQ(OutsideCodePageText("", outside)));
+    if (const std::string outside = FirstOutsideCp1252(typed.toStdString()); !outside.empty()) {
+        why = OutsideCodePageText("", outside);
         return false;
     }
-    const std::string text = FromQ(value.toString());
+    const std::string text = FromQ(typed);
     // Text that did not change leaves the value as it was (no rounding through the display).
     if (text == TextOf(rs.Value(record, index.column()))) return true;
     FieldValue v;
-    if (auto why = CheckCellText(data_->kind, index.column(), text, v)) {
-        emit refused(index, value.toString(), ToQ(*why));
+    if (auto refusal = CheckCellText(data_->kind, index.column(), text, v)) {
+        why = *refusal;
         return false;
     }
     rs.SetValue(record, index.column(), v);

@@ -42,7 +42,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A typed edit: written as WriteText writes it, a refusal told through `refused`.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // Writes the text into an editable cell as it is checked when typed; false with why when
+    // the cell refuses it (the value is then as it was).
+    bool WriteText(const QModelIndex& index, const QString& text, std::string& why);
 
 signals:
     // A typed value was refused: why, and the text typed.
@@ -53,12 +57,20 @@ private:
     DataRecords* data_ = nullptr;
 };
 
-// The grid: a table view that can end the edit of a cell, keeping what was typed.
+// The grid: a table view that can end the edit of a cell, keeping what was typed, and takes
+// a paste of a block of cells (Ctrl+V, Shift+Insert on a cell, ahead of the menu's keys).
 class DataGrid : public QTableView {
 public:
-    using QTableView::QTableView;
+    explicit DataGrid(QWidget* parent = nullptr);
     // Writes the open cell editor's text (checked as a typed cell) and closes it.
     void EndEdit();
+    // The clipboard's rows and tab-separated cells from the current cell on, each cell
+    // written as a typed one; what was not taken (cells refused, beyond the last column or
+    // row, or different in a cell that cannot change) is told in one message.
+    void Paste();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class frmData : public QWidget {

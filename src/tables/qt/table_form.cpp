@@ -25,6 +25,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "model/run_errors.h"
 #include "platform/qt/combo_control.h"
@@ -169,6 +170,7 @@ frmTable::frmTable(QWidget* parent) : QWidget(parent) {
     connect(PrintButton, &QPushButton::clicked, this, [this] { PrintButton_Click(); });
     connect(ClipButton, &QPushButton::clicked, this, [this] { ClipButton_Click(); });
     OnKeyPress(VText, [this](int16_t& key) { VText_KeyPress(key); });
+    SetNumberRow(VText, ValueField::kFilterValue);
     // Ctrl+C and Ctrl+Insert copy the selected cells from anywhere in the window.
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}) {

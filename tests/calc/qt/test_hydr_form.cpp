@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -283,6 +284,47 @@ TEST_F(HydrFormTest, OkRefusesWhatTheEngineWouldRefuseAndPastesReadAsTyped) {
         EXPECT_NE(ini.find("ACCURACY  .5   "), std::string::npos) << ini;
         EXPECT_NE(ini.find("TRIALS  40\r\n"), std::string::npos) << ini;
         EXPECT_EQ(AppObject().Status, 2) << ::testing::PrintToString(ModalScript::Shown());
+        main_.reset();
+    }
+}
+
+// What a paste of the accuracy takes can be typed key by key as well: the exponent, its sign
+// and either decimal mark reach the box; the number box of iterations takes an exponent too.
+TEST_F(HydrFormTest, AccuraciesWithAnExponentAreTypedAsPasted) {
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        const bool comma = symbols.decimal == ",";
+        const fs::path dir = CopySampleWithoutEngineSettings(comma ? "typed-comma" : "typed-point");
+        OpenProgram(dir / "TOWN.PRO");
+        bool shown = false;
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = qobject_cast<HydrForm*>(d);
+            ASSERT_NE(form, nullptr);
+            shown = true;
+            form->Option1[0]->click();
+            form->HStart->setText("0");
+            form->HFinish->setText("24");
+            const struct {
+                QLineEdit* box;
+                const char* typed;
+                std::string shown;
+            } boxes[] = {{form->Qacc, "1E-40", "1E-40"},
+                         {form->Hacc, comma ? "2.5e-3" : "2,5e-3", comma ? "2.5e-3" : "2,5e-3"},
+                         {form->MaxIt, "4E+1", "4E+1"}};
+            for (const auto& b : boxes) {
+                b.box->setFocus();
+                b.box->selectAll();
+                QTest::keyClicks(b.box, b.typed);
+                EXPECT_EQ(Text(b.box), b.shown) << b.typed;
+            }
+            form->OK->click();
+        });
+        StartFromMenu();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(ModalScript::Pending(), 0) << ::testing::PrintToString(ModalScript::Shown());
+        const std::string ini = ReadFileBytes(dir / "QORSIM.INI");
+        EXPECT_NE(ini.find("ACCURACY  1E-40    .0025"), std::string::npos) << ini;
+        EXPECT_NE(ini.find("TRIALS  40\r\n"), std::string::npos) << ini;
         main_.reset();
     }
 }

@@ -602,8 +602,8 @@ TEST_F(LinkFormTest, NumbersUnderACommaDecimalSymbol) {
     EditFromPopup("P41", [](LinkForm& form) {
         EXPECT_EQ(Text(form.Rc), "0,1");
         EXPECT_EQ(Text(form.PVc), "0,5");
-        test::TypeOverText(form.Rc, "0.25");  // a typed point is the decimal comma here
-        EXPECT_EQ(Text(form.Rc), "0,25");
+        test::TypeOverText(form.Rc, "0.25");  // "." groups digits here: kept as typed, read as 0,25
+        EXPECT_EQ(Text(form.Rc), "0.25");
         form.OK->click();
     });
     EXPECT_FLOAT_EQ(LinkRoughness(FindLinkIndex("P41")), 0.25f);

@@ -157,8 +157,8 @@ TEST_F(NodeFormTest, AJunctionEditedFromTheEditMenuIsSavedAndCalculated) {
         EXPECT_EQ(Text(form.NodeName), "DAIRYX");
         Type(form.DemandNum, "1");
         EXPECT_FALSE(form.Demand[1]->isEnabled());
-        Type(form.Demand[0], "2,5");  // a typed comma is the decimal point here
-        EXPECT_EQ(Text(form.Demand[0]), "2.5");
+        Type(form.Demand[0], "2,5");  // "," groups digits here: kept as typed, read as 2.5
+        EXPECT_EQ(Text(form.Demand[0]), "2,5");
         Type(form.PressSet, "12");
         form.OK->click();
         EXPECT_FALSE(form.isVisible());
@@ -500,8 +500,8 @@ TEST_F(NodeFormTest, NumbersUnderACommaDecimalSymbol) {
     EditFromPopup("J02", [](NodeForm& form) {
         EXPECT_EQ(Text(form.NdMV), "12,5");
         EXPECT_EQ(Text(form.Demand[0]), "0,75");
-        Type(form.Demand[0], "1.25");  // a typed point is the decimal comma here
-        EXPECT_EQ(Text(form.Demand[0]), "1,25");
+        Type(form.Demand[0], "1.25");  // "." groups digits here: kept as typed, read as 1,25
+        EXPECT_EQ(Text(form.Demand[0]), "1.25");
         form.NdMV->setText("13,25");
         form.OK->click();
     });
@@ -594,6 +594,42 @@ TEST_F(NodeFormTest, PastesGoThroughTheChecksOfTypingAndSayWhatTheyRefused) {
     form_ = TheMapForm();
     EXPECT_EQ(ModalScript::UnscriptedCount(), unanswered);
     EXPECT_EQ(NodeDemandCounts(FindNodeIndex("J27")), 3);
+}
+
+// A number whose one mark is the locale's grouping symbol before three digits may be meant a
+// thousand times larger: pasted into a box, or typed (the key filter keeps the grouping
+// symbol as typed), it is refused with both readings, the box keeping its text; under a
+// decimal comma a pasted "1.5" is 1,5.
+TEST_F(NodeFormTest, ANumberThatMayBeGroupedIsRefusedWithBothReadings) {
+    for (const RegionalSymbols& symbols : {test::PointSymbols(), test::CommaSymbols()}) {
+        test::ScopedRegional regional(symbols);
+        const bool comma = symbols.decimal == ",";
+        const std::string ambiguous = comma ? "1.250" : "1,250";
+        messages_.clear();
+        EditFromPopup("J27", [&](NodeForm& form) {
+            const std::string before = Text(form.NdMV);
+            Answer();
+            Paste(form.NdMV, ToQ(ambiguous));
+            EXPECT_EQ(Text(form.NdMV), before);
+            TypeOver(form.NdMV, ambiguous);
+            EXPECT_EQ(Text(form.NdMV), ambiguous);
+            Answer();
+            form.OK->click();
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(Text(form.NdMV), ambiguous);
+            Paste(form.NdMV, comma ? "1.5" : "1,5");
+            EXPECT_FALSE(form.Validate(form.NdMV));
+            EXPECT_EQ(Text(form.NdMV), comma ? "1,5" : "1.5");
+            form.OK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        ASSERT_EQ(messages_.size(), 2u);
+        EXPECT_EQ(messages_[0], "Ground level: \"" + ambiguous + "\" can be read as 1250 or as " +
+                                    (comma ? "1,25" : "1.25") +
+                                    ": type the number you mean. Type a number from -100000 to 100000.");
+        EXPECT_EQ(messages_[1], messages_[0]);
+        EXPECT_DOUBLE_EQ(NodeZ(FindNodeIndex("J27")), 1.5);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -390,12 +390,16 @@ TEST_F(PatternsFormTest, BadCellsAreRefusedWithAMessageAndStayInEditMode) {
         const char* typed;
         const char* message;
     } cases[] = {
-        {1, 3, 1, "abc", "\"abc\" does not fit this cell. Enter a number from -10000000000 to 10000000000."},
+        {1, 3, 1, "abc", "\"abc\" does not fit this cell. Type a number from -1E+10 to 1E+10."},
         {1, 3, 1, "99999999999999",
-         "\"99999999999999\" does not fit this cell. Enter a number from -10000000000 to 10000000000."},
-        {1, 1, 2, "1000", "\"1000\" does not fit this cell. Enter a whole number from 0 to 999."},
-        {2, 1, 1, "1.5", "\"1.5\" does not fit this cell. Enter a whole number from 0 to 999."},
-        {3, 2, 1, "x", "\"x\" does not fit this cell. Enter a number from -10000000000 to 10000000000."},
+         "\"99999999999999\" does not fit this cell. Type a number from -1E+10 to 1E+10."},
+        {1, 1, 2, "1000", "\"1000\" does not fit this cell. Type a whole number from 0 to 999."},
+        // "," groups digits here: 1250 or 1.25, and nothing tells which.
+        {1, 3, 1, "1,250",
+         "\"1,250\" does not fit this cell. \"1,250\" can be read as 1250 or as 1.25: type the number you "
+         "mean. Type a number from -1E+10 to 1E+10."},
+        {2, 1, 1, "1.5", "\"1.5\" does not fit this cell. Type a whole number from 0 to 999."},
+        {3, 2, 1, "x", "\"x\" does not fit this cell. Type a number from -1E+10 to 1E+10."},
     };
     OpenEditor([this, &cases](PatternsForm& form) {
         for (const Case& c : cases) {
@@ -449,7 +453,7 @@ TEST_F(PatternsFormTest, APatternWithoutValuesIsRefusedOnOkAndOneOfZerosKept) {
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0],
                   "Pasted cells not taken: 3. The first, \"abc\" in row 3, column 2: "
-                  "Enter a number from -10000000000 to 10000000000.");
+                  "Type a number from -1E+10 to 1E+10.");
         EXPECT_EQ(hours->Text(1, 3), "7");
         // ... and OK does not let the pattern without values go.
         ExpectMessage();

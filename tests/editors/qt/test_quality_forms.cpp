@@ -217,10 +217,13 @@ TEST_F(QualityFormsTest, PastesInTheNumberBoxesAndTheGridAreReadAsPastedOrRefuse
             EXPECT_FALSE(form.isVisible());
         });
         ASSERT_EQ(messages_.size(), 2u);
-        EXPECT_EQ(messages_[0], "Over-all bulk reaction coefficient: \"fluoride\" is not a number.");
+        EXPECT_EQ(messages_[0],
+                  "Over-all bulk reaction coefficient: \"fluoride\" is not a number. Type a number from "
+                  "-1000000 to "
+                  "1000000.");
         EXPECT_EQ(messages_[1],
                   "Pasted cells not taken: 1. The first, \"fluoride\" in row 1, column 2: "
-                  "Enter a number from -10000000000 to 10000000000.");
+                  "Type a number from -1E+10 to 1E+10.");
         EXPECT_FLOAT_EQ(ConcPatternNumbers(1), 7);
         EXPECT_FLOAT_EQ(ConcPatternValues(1, 1), c.multiplierValue);
         main_->ApplyMenuState("mnuFile");
@@ -238,19 +241,23 @@ TEST_F(QualityFormsTest, ChemicalSettingsRefuseWhatIsNoNumberAndKeepWhatWasTyped
     struct Case {
         const char* decimal;
         const char* box;
-        const char* typed;  // as keys; "." is the decimal key
+        const char* typed;  // as keys
         const char* message;
         const char* saved;  // the file's line once corrected
     } cases[] = {
-        {".", "GlBulkCoeff", "-0.5-0.7", "Over-all bulk reaction coefficient: \"-0.5-0.7\" is not a number.",
+        {".", "GlBulkCoeff", "-0.5-0.7",
+         "Over-all bulk reaction coefficient: \"-0.5-0.7\" is not a number. Type a number from -1000000 to "
+         "1000000.",
          "GLOBAL BULK -.5"},
-        {",", "GlBulkCoeff", "-0.5-0.7", "Over-all bulk reaction coefficient: \"-0,5-0,7\" is not a number.",
+        {",", "GlBulkCoeff", "-0.5-0.7",
+         "Over-all bulk reaction coefficient: \"-0.5-0.7\" is not a number. Type a number from -1000000 to "
+         "1000000.",
          "GLOBAL BULK -.5"},
-        {".", "GlWallCoeff", "1e39", "Over-all wall reaction coefficient: \"1e39\" is too large a number.",
-         "GLOBAL WALL -.5"},
+        {".", "GlWallCoeff", "1e39",
+         "Over-all wall reaction coefficient: Type a number from -1000000 to 1000000.", "GLOBAL WALL -.5"},
         {",", "MaxConc", "1.2.3",
-         "Limiting Potential: \"1,2,3\" is not read as a number: type it without digit grouping and with one "
-         "decimal mark (\",\", or a point or comma).",
+         "Limiting Potential: \"1.2.3\" is not read as a number: type it without digit grouping and with one "
+         "decimal mark (\",\", or a point or comma). Type a number from 0 to 1000000.",
          "LIMITING POTENTIAL  2.5"},
     };
     const RegionalSymbols saved = Regional();

@@ -718,7 +718,7 @@ TEST_F(GraphWindowsTest, ADataSetBeyondADoubleIsToldByFileAndLineAndTheGraphGoes
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0],
               file +
-                  ": 1 lines are not points and were left out (a point is a time or a number, then a "
+                  ": 1 line is not a point and was left out (a point is a time or a number, then a "
                   "number):\nline 2: \"1e400\" is too large for a graph\n2 points were read.");
     const GraphData& d = g->Data();
     EXPECT_EQ(d.Yaxis.Min, 2.5f);

@@ -413,12 +413,13 @@ TEST_F(PickWindowTest, TheLocationButtonTakesTypedOrClickedCoordinatesAndMarksTh
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0], "Y coordinate: \"12abc\" is not a number. Type a number from -1E+10 to 1E+10.");
     }
-    // Typed with a comma as decimal symbol: "." becomes it, a letter is refused.
+    // Typed with a comma as decimal symbol: "." (the grouping symbol) stays as typed and reads as
+    // the point it is, a letter is refused.
     {
         test::ScopedRegional regional(test::CommaSymbols());
         f->txtYcoord->clear();
         Type(f->txtYcoord, "12.5x");
-        EXPECT_EQ(FromQ(f->txtYcoord->text()), "12,5");
+        EXPECT_EQ(FromQ(f->txtYcoord->text()), "12.5");
         f->txtYcoord->setText(ToQ(RegionalNumberText(float(y), 7)));
         f->txtXcoord->setText(ToQ(RegionalNumberText(float(x), 7)));
         // The position as its text reads back.

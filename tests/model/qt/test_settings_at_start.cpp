@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,6 +73,58 @@ TEST_F(SettingsAtStartTest, SizesAndPlacesTheirUseCannotHoldAreToldOnceAndTheDef
         StartOn(SampleCopy("cfg-again") / "TOWN.PRO");
         EXPECT_EQ(AppObject().Status, 1);
         EXPECT_EQ(NodeSymbolSize, 3);
+        main_.reset();
+    }
+}
+
+// A window position of whole numbers that no screen shows: the main window opens on the
+// screen's free area, no larger than it, and the program says so once, naming the file, the
+// key and the place taken; that place is what the next start finds.
+TEST_F(SettingsAtStartTest, AWindowPositionOffTheScreenIsBroughtOntoItAndToldOnce) {
+    const char* stored[] = {"300000,300000,9600,13500", "-2147483648,-2147483648,2147483647,2147483647"};
+    for (const char* position : stored) {
+        SCOPED_TRACE(position);
+        ForgetToldSettings();
+        WriteLocalCfg("StartUp", "AppWindowPosition", position, kConfigFileName);
+        WriteLocalCfg("StartUp", "AppWindowsState", "0", kConfigFileName);
+        std::vector<std::string> messages;
+        PushMessageAnswer(messages);
+        main_ = StartWorkbench((SampleCopy("off-screen") / "TOWN.PRO").string());
+        ASSERT_TRUE(main_);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        EXPECT_EQ(AppObject().Status, 1);
+        // On the screen's free area, no larger than it (the window system's frame aside).
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        auto onScreen = [&free](const QRect& window) {
+            return free.contains(window.topLeft()) && window.width() <= free.width() &&
+                   window.height() <= free.height();
+        };
+        EXPECT_TRUE(onScreen(main_->geometry()))
+            << main_->geometry().x() << "," << main_->geometry().y() << " " << main_->geometry().width()
+            << "x" << main_->geometry().height();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(
+            messages[0].rfind(std::string("pelmo.cfg: [StartUp] AppWindowPosition = ") + position + "\n", 0),
+            0u)
+            << messages[0];
+        EXPECT_NE(
+            messages[0].find("a window on the screen is expected (its free area: left 0, top 0, height "),
+            std::string::npos)
+            << messages[0];
+        EXPECT_NE(messages[0].find(" is taken instead."), std::string::npos) << messages[0];
+        // The place taken is kept at the exit: the next start says nothing.
+        main_->close();
+        main_.reset();
+        ForgetToldSettings();
+        EXPECT_NE(ReadLocalCfg("StartUp", "AppWindowPosition", "", kConfigFileName), position);
+        PushMessageAnswer(messages);
+        main_ = StartWorkbench((SampleCopy("on-screen") / "TOWN.PRO").string());
+        ASSERT_TRUE(main_);
+        EXPECT_EQ(messages.size(), 1u) << messages.back();
+        EXPECT_EQ(ModalScript::Pending(), 1);
+        ModalScript::Clear();
+        EXPECT_TRUE(onScreen(main_->geometry()));
         main_.reset();
     }
 }

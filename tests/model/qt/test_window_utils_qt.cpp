@@ -119,13 +119,13 @@ TEST(WindowUtilsQt, KeyFiltersWorkOnTypedKeys) {
     AttachNumericKeyFilter(&box, true, true, false, false);
     Type(&box, Qt::Key_1, "1");
     Type(&box, Qt::Key_2, "2");
-    Type(&box, Qt::Key_Period, ".");  // arrives as the decimal comma
+    Type(&box, Qt::Key_Period, ".");  // the grouping symbol stays as typed: 12.500 is not 12,5
     Type(&box, Qt::Key_5, "5");
-    Type(&box, Qt::Key_Comma, ",");  // a second comma: refused
+    Type(&box, Qt::Key_Comma, ",");  // a second mark: refused
     Type(&box, Qt::Key_X, "x");      // refused
-    EXPECT_EQ(box.text(), "12,5");
+    EXPECT_EQ(box.text(), "12.5");
     Type(&box, Qt::Key_Minus, "-");  // toggles the sign, the caret moves with the text
-    EXPECT_EQ(box.text(), "-12,5");
+    EXPECT_EQ(box.text(), "-12.5");
     EXPECT_EQ(box.cursorPosition(), 5);
     EXPECT_EQ(ui.beepCount, 3);
 

@@ -15,6 +15,7 @@
 #include "model/model_test_util.h"
 #include "options/polylines_edit.h"
 #include "options/qt/contour_form.h"
+#include "platform/clipboard.h"
 #include "platform/qt/modal_script.h"
 #include "shell/project_commands.h"
 #include "shell/shell_state.h"
@@ -120,7 +121,8 @@ TEST_F(ContourFormTest, APointAtTheGridsLimitsStaysAPointInThePolylinesFile) {
             EXPECT_FALSE(form.isVisible());
         });
         ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_EQ(messages_[0], "A coordinate must be a number from -1E+20 to 1E+20.");
+        EXPECT_EQ(messages_[0],
+                  "\"100000100000000000000\" does not fit this cell. Type a number from -1E+20 to 1E+20.");
         main_->ApplyMenuState("mnuFile");
         main_->Item("mnuFileSave")->trigger();
         const std::string con = ReadFileBytes(dir_ / "TOWN.CON");
@@ -136,6 +138,27 @@ TEST_F(ContourFormTest, APointAtTheGridsLimitsStaysAPointInThePolylinesFile) {
         EXPECT_EQ(ContourLines(1).Points(2).X, double(float(1E20)));
         EXPECT_EQ(ContourLines(1).Points(3).X, -double(float(1E20)));
     }
+}
+
+// A pasted coordinate beyond the grid's limit is told as every grid tells a refused paste:
+// the cells taken are kept, the one refused named with why; nothing vanishes without a word.
+TEST_F(ContourFormTest, APastedPointBeyondTheGridsLimitIsToldAsTheOtherGridsTellIt) {
+    Polylines([&](ContourForm& form) {
+        const std::string before = form.Grid1->Text(1, 1);
+        form.Grid1->setFocus();
+        form.Grid1->SetActiveCell(1, 1);
+        Clipboard().SetText("1E21\t2000\r\n3000\t4000\r\n");
+        ExpectMessage();
+        SendKey(form.Grid1, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+        EXPECT_EQ(form.Grid1->Text(1, 1), before);
+        EXPECT_EQ(form.Grid1->Text(2, 1).substr(0, 4), "2000");
+        EXPECT_EQ(form.Grid1->Text(1, 2).substr(0, 4), "3000");
+        form.cmdOK->click();
+    });
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              "Pasted cells not taken: 1. The first, \"1E21\" in row 1, column 1: "
+              "Type a number from -1E+20 to 1E+20.");
 }
 
 // The label editor of the tree, open on polyline i, or null.

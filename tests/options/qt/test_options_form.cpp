@@ -92,8 +92,8 @@ TEST_F(OptionsFormTest, OkStoresEveryPageAndTheMapTakesTheNewLook) {
         EXPECT_EQ(FromQ(form.TreeView1->topLevelItem(3)->text(0)), Str(2020));
         Choose(form, "Map");
         EXPECT_EQ(form.pages->currentWidget(), form.Map);
-        Type(form.Map->AspRat, "1.5");  // the key filter turns the point into the comma
-        EXPECT_EQ(Text(form.Map->AspRat), "1,5");
+        Type(form.Map->AspRat, "1.5");  // "." groups digits here: kept as typed, read as 1,5
+        EXPECT_EQ(Text(form.Map->AspRat), "1.5");
         form.Map->MapColor[1]->click();
         form.Map->lists[1]->setCurrentIndex(StartupItemIndex(kListNodeOutput, 5));
         Choose(form, "Symbols");
@@ -322,7 +322,8 @@ TEST_F(OptionsFormTest, PastedNumbersAreReadAsPastedUnderEitherSymbolAndSavedSo)
             PushMessageAnswer(messages);
             PasteInto(form.Calc->txtMass, "fluoride");
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0], "Specific mass: \"fluoride\" is not a number.");
+            EXPECT_EQ(messages[0],
+                      "Specific mass: \"fluoride\" is not a number. Type a number above 0, up to 10000.");
             EXPECT_NE(Text(form.Calc->txtMass), "fluoride");
             PasteInto(form.Calc->txtMass, c.mass);
             PasteInto(form.Calc->txtViscosity, c.viscosity);
@@ -352,6 +353,66 @@ TEST_F(OptionsFormTest, PastedNumbersAreReadAsPastedUnderEitherSymbolAndSavedSo)
         EXPECT_FLOAT_EQ(Viscosity, c.viscosityValue);
         EXPECT_FLOAT_EQ(DefaultPressureThreshold, c.thresholdValue);
     }
+}
+
+// OK changes no value nobody touched: every box shows what is stored to its last digit (the
+// viscosity in its "0.00 e-00" notation with the decimals it needs), so a box left as it was
+// filled gives the same value back, and File > Save writes the controls file's line unchanged.
+TEST_F(OptionsFormTest, OkWritesBackEveryValueNobodyTouchedToItsLastDigit) {
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        SCOPED_TRACE(symbols.decimal);
+        ScopedRegional regional(symbols);
+        Viscosity = 1.021933E-06f;
+        Density = 0.99912345f;
+        DefaultPressureThreshold = 12.345678f;
+        clsSettings& settings = AppObject().Settings();
+        settings.DefElevation = 1.2345678f;
+        settings.DefDiameter = 123.45679f;
+        settings.DefRoughness = 0.012345679f;
+        MapFontSize = 8.123457f;
+        MapAspectRatio = double(1.2345678f);
+        DynamicLineWidth = true;
+        DlwInterval = 50.123457f;
+        DlwMinimumValue = 0.33333334f;
+        const std::vector<float> before = {Viscosity,
+                                           Density,
+                                           DefaultPressureThreshold,
+                                           settings.DefElevation,
+                                           settings.DefDiameter,
+                                           settings.DefRoughness,
+                                           MapFontSize,
+                                           float(MapAspectRatio),
+                                           DlwInterval,
+                                           DlwMinimumValue};
+        Options([&](frmOptions& form) {
+            EXPECT_EQ(Text(form.Calc->txtViscosity), "1" + symbols.decimal + "021933 e-06");
+            Press(form.cmdOK);
+            EXPECT_FALSE(form.isVisible());
+        });
+        const std::vector<float> after = {Viscosity,
+                                          Density,
+                                          DefaultPressureThreshold,
+                                          settings.DefElevation,
+                                          settings.DefDiameter,
+                                          settings.DefRoughness,
+                                          MapFontSize,
+                                          float(MapAspectRatio),
+                                          DlwInterval,
+                                          DlwMinimumValue};
+        EXPECT_EQ(after, before);
+    }
+    // The usual viscosity keeps its two decimals.
+    Viscosity = 1.31E-06f;
+    Options([&](frmOptions& form) {
+        EXPECT_EQ(Text(form.Calc->txtViscosity), "1.31 e-06");
+        Press(form.cmdCancel);
+    });
+    Viscosity = 1.021933E-06f;
+    ProjectModified = true;
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    const std::string stf = ReadFileBytes(dir_ / "TOWN.STF");
+    EXPECT_NE(stf.find("VISCOSITY         1.021933E-06"), std::string::npos) << stf;
 }
 
 TEST_F(OptionsFormTest, EscapeAndEnterDoNotCloseTheDialog) {

@@ -7,9 +7,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "model/app_objects.h"
+#include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/model_test_util.h"
 #include "platform/folders.h"
@@ -140,6 +144,58 @@ TEST_F(ProjectPrintingTest, SetPrintOptionsGivesMarginsAsPageFractions) {
     // Cancelled: nothing handed over.
     ModalScript::Push([](QDialog* d) { qobject_cast<PageForm*>(d)->cmdCancel_Click(); });
     EXPECT_FALSE(SetPrintOptions(true, header, margins));
+}
+
+// Margins that do not fit the page, as the print command's page set-up refuses them: the
+// message names the box and what it may hold in the dialog's unit, the box gets the focus
+// and keeps the typed text, nothing is stored; margins that fit are then taken.
+TEST_F(ProjectPrintingTest, MarginsThatDoNotFitNameTheBoxAndItsLimit) {
+    // The page as the dialog has chosen it.
+    double w = 0, h = 0;
+    auto limit = [](double inches) {
+        return RegionalNumberText(std::floor(inches * 2.54 * 100 + 1e-9) / 100);
+    };
+    std::vector<std::string> messages;
+    auto answer = [&messages] {
+        ModalScript::Push([&messages](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            messages.push_back(box ? FromQ(box->text()) : "not a message box");
+            d->reject();
+        });
+    };
+    bool focused = false;
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = qobject_cast<PageForm*>(d);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(form->Units[1]->isChecked());
+        w = PrinterPort::Current().PrintableWidthInches();
+        h = PrinterPort::Current().PrintableHeightInches();
+        form->Text1[3]->setText("80");
+        answer();
+        form->cmdOK_Click();
+        EXPECT_TRUE(form->isVisible());
+        focused = form->Text1[3]->hasFocus() || !form->isActiveWindow();
+        EXPECT_EQ(FromQ(form->Text1[3]->text()), "80");
+        form->Text1[3]->setText("2");
+        form->Text1[1]->setText("15");
+        form->Text1[2]->setText("15");
+        answer();
+        form->cmdOK_Click();
+        form->Text1[1]->setText("2.5");
+        form->Text1[2]->setText("2.5");
+        form->cmdOK_Click();
+    });
+    std::string header;
+    std::array<float, 5> margins{};
+    ASSERT_TRUE(SetPrintOptions(true, header, margins));
+    EXPECT_TRUE(focused);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Invalid page margins\nTop: type a number from 0 to " + limit(h) +
+                               " centimeters, the printable height of the page.");
+    EXPECT_EQ(messages[1], "Invalid page margins\nLeft and Right together: at most " + limit(w) +
+                               " centimeters, the printable width of the page.");
+    EXPECT_FLOAT_EQ(PrinterSettings->MarginLeft, 2.5f);
+    EXPECT_NEAR(margins[1], 2.5 / 2.54 / w, 1e-5);
 }
 
 TEST_F(ProjectPrintingTest, ExtraTextDialogWritesTheFile) {

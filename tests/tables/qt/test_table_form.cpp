@@ -281,7 +281,7 @@ TEST_F(TableFormTest, TheFilterRowKeepsTheRowsThatAnswerAndFollowsTheTimeBar) {
     EXPECT_EQ(table->RowsShown(), NodeCount);
     EXPECT_FALSE(table->lblNumItems->isVisible());
 
-    // Under a decimal comma a typed point becomes the comma and the value reads as typed.
+    // Under a decimal comma a typed point stays as typed and the value reads as typed.
     {
         ScopedRegional comma(CommaSymbols());
         table->chkFilter->click();
@@ -289,7 +289,7 @@ TEST_F(TableFormTest, TheFilterRowKeepsTheRowsThatAnswerAndFollowsTheTimeBar) {
         table->Oplist->SetListIndex(0);
         table->VText->clear();
         Type(table->VText, "30.5");
-        EXPECT_EQ(FromQ(table->VText->text()), "30,5");
+        EXPECT_EQ(FromQ(table->VText->text()), "30.5");
         table->cmdFilter->click();
         int32_t below = 0;
         for (int32_t n = 1; n <= NodeCount; ++n) below += SafeCSng(FixedText(later(n), 2)) < 30.5f;

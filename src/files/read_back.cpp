@@ -1,0 +1,230 @@
+// A save's read-back: the files it is about to write read by the program's own readers, on a
+// copy of the model that is put back afterwards.
+#include "files/read_back.h"
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+#include "files/bas_file.h"
+#include "files/brk_file.h"
+#include "files/con_file.h"
+#include "files/pat_file.h"
+#include "files/phf_file.h"
+#include "files/pro_file.h"
+#include "files/section_io.h"
+#include "files/section_text.h"
+#include "files/stf_file.h"
+#include "files/wqi_file.h"
+#include "files/xy_file.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "model/name_index.h"
+#include "platform/headless_ui.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+namespace {
+
+// Copies of what the readers set, put back when it goes. The readers fill the model, its
+// name indexes, the colour classes of the network read, the file names and the settings;
+// the indexes, which the tables behind them keep, are built again from the names put back.
+class ModelKept {
+public:
+    ModelKept() {
+        Keep(NodeCount, JunctionCount, TankCount, LinkCount, PipeCount, PumpCount, HydrantCount, ValveCount,
+             NodeCapacity, LinkCapacity);
+        Keep(NodeNames, NodeX, NodeY, NodeZ, NodeKinds, NodeDemandCounts, NodeDemands, NodeInfoFlags);
+        Keep(LinkNames, LinkNode1Names, LinkNode2Names, LinkNode1, LinkNode2, LinkKinds, LinkDiameters,
+             LinkLengths, LinkRoughness, LinkLocalLosses, LinkCurveNumbers, LinkStatus, LinkRecords,
+             LinkMapLengths, LinkInfoFlags, LinkMapValues, LinkFlowDirections, LinkSpareValues,
+             NodeMapValues);
+        Keep(Tanks, Valves, PumpCurves, HydrantCurves, TankCurves, PumpCurveCount, HydrantCurveCount);
+        Keep(HourPatternCount, HourPatternMaxLength, HourPatternNumbers, HourPatternLengths,
+             HourPatternValues, HourPatternComments, DayPatternNumbers, DayPatternComments, DayPatternValues);
+        Keep(LeakageRates, CorrectionFactors, LeakageDefined, CorrectionDefined, GrowthRates,
+             GrowthPatternRows, PatternTimeStep, PatternTimeUnit, PatternTimeComment);
+        Keep(ControlRules, FlushRules, PressureSettings, DefaultPressureThreshold, LastControlTime,
+             HeadLossFormula, Density, Viscosity, StfOptionComments, StfKeptInitialLines);
+        Keep(InitialQualities, BulkReactions, WallReactions, TankReactions, QualitySources, GlobalBulkCoeff,
+             GlobalWallCoeff, Diffusivity, LimitingPotential, QualityOptionsComment, GlobalBulkComment,
+             GlobalWallComment, DiffusivityComment, LimitingPotentialComment);
+        Keep(ConcPatternCount, ConcPatternMaxLength, ConcPatternNumbers, ConcPatternLengths,
+             ConcPatternValues, ConcPatternComments, TraceNodeName, TraceNodeIndex, ChemicalName);
+        Keep(ReliabilityItems, ReliabilityItemCount, CoordRecords, CoordRecordCount, CoordSearchPos,
+             AllNodesHaveCoordinates, Polylines, PxyFileIncomplete, ContourLines, ContourLineCount,
+             PolylineFileComment);
+        Keep(TitleLines, ProjectTitle, LogFileName, InputErrorsLogged, MapXMin, MapXMax, MapYMin, MapYMax);
+        Keep(NodeAutoClassLimits, LinkAutoClassLimits, NodeClassLimits, LinkClassLimits, ResetLegendLimits);
+        Keep(NodeIndexNames, LinkIndexNames, CoordIndexNames, NodeIndexNumbers, LinkIndexNumbers,
+             CoordIndexNumbers, NodeIndexCount, LinkIndexCount, CoordIndexCount);
+        Keep(ProFileLoaded, PatFileLoaded, ControlsLoaded, WqiFileLoaded, BrkFileLoaded, PhfFileLoaded,
+             ConFileLoaded, ProjectModified);
+        Keep(AppObject().Files(), AppObject().Settings(), AppObject().Status);
+    }
+    ~ModelKept() {
+        for (auto put = back_.rbegin(); put != back_.rend(); ++put) (*put)();
+        BuildNodeIndex();
+        BuildLinkIndex();
+        if (CoordRecordCount > 0) BuildCoordIndex();
+    }
+    ModelKept(const ModelKept&) = delete;
+    ModelKept& operator=(const ModelKept&) = delete;
+
+private:
+    template <class... T>
+    void Keep(T&... values) {
+        (back_.push_back([&value = values, copy = values]() mutable { value = std::move(copy); }), ...);
+    }
+    std::vector<std::function<void()>> back_;
+};
+
+const ReadBackFile* Of(const std::vector<ReadBackFile>& files, bool project, SectionKind kind) {
+    for (const ReadBackFile& f : files)
+        if (f.project == project && (project || f.kind == kind)) return &f;
+    return nullptr;
+}
+
+// The windows where a kind's values are changed, as the refusal names them.
+int32_t WindowsOf(bool project, SectionKind kind) {
+    if (project) return 2711;
+    switch (kind) {
+        case SectionKind::kBas:
+        case SectionKind::kXy:
+            return 2712;
+        case SectionKind::kPxy:
+            return 2713;
+        case SectionKind::kPat:
+            return 2714;
+        case SectionKind::kStf:
+            return 2715;
+        case SectionKind::kWqi:
+            return 2729;
+        case SectionKind::kBrk:
+            return 2730;
+        case SectionKind::kPhf:
+            return 2731;
+        case SectionKind::kCon:
+            return 2732;
+    }
+    return 2712;
+}
+
+// One read of the files, as an open reads them; the file whose reader refused, and what it
+// said.
+class ReadBack {
+public:
+    ReadBack(const std::vector<ReadBackFile>& files, HeadlessUi& ui) : files_(files), ui_(ui) {}
+    // False at the first judged file its reader did not read whole.
+    bool Read();
+    const ReadBackFile* Refused() const { return refused_; }
+    std::string Said() const { return said_; }
+
+private:
+    // A reader's outcome: false (and the refusal noted) when it did not read the kind's
+    // file whole and that file is judged.
+    bool Outcome(bool whole, std::initializer_list<SectionKind> kinds);
+    bool ProjectFile();
+
+    const std::vector<ReadBackFile>& files_;
+    HeadlessUi& ui_;
+    const ReadBackFile* refused_ = nullptr;
+    std::string said_;
+};
+
+bool ReadBack::Outcome(bool whole, std::initializer_list<SectionKind> kinds) {
+    if (!whole)
+        for (SectionKind kind : kinds)
+            if (const ReadBackFile* f = Of(files_, false, kind); f && f->judged) {
+                refused_ = f;
+                for (const HeadlessUi::Message& m : ui_.messages)
+                    said_ += (said_.empty() ? "" : "\r\n") + m.text;
+                return false;
+            }
+    ui_.messages.clear();
+    return true;
+}
+
+// The project file: read, it must give the names and the description it was written from.
+bool ReadBack::ProjectFile() {
+    const ReadBackFile* pro = Of(files_, true, SectionKind::kBas);
+    if (!pro || !pro->judged) return true;
+    clsFiles& names = AppObject().Files();
+    const clsFiles written = names;
+    const Fixed80 title = ProjectTitle;
+    for (std::string* name : {&names.BASfile, &names.PATfile, &names.STFfile, &names.WQIfile, &names.BRKfile,
+                              &names.XYfile, &names.PHFfile, &names.CONfile})
+        name->clear();
+    ReadProFile(SplitTextLines(pro->contents));
+    const bool same = names.BASfile == written.BASfile && names.PATfile == written.PATfile &&
+                      names.STFfile == written.STFfile && names.WQIfile == written.WQIfile &&
+                      names.BRKfile == written.BRKfile && names.XYfile == written.XYfile &&
+                      names.PHFfile == written.PHFfile && names.CONfile == written.CONfile &&
+                      ProjectTitle.Trimmed() == title.Trimmed();
+    names = written;
+    ProjectTitle = title;
+    if (same) {
+        ui_.messages.clear();
+        return true;
+    }
+    refused_ = pro;
+    said_ = Str(2710);
+    return false;
+}
+
+bool ReadBack::Read() {
+    if (!ProjectFile()) return false;
+    const clsFiles& names = AppObject().Files();
+    AppObject().Status = 1;
+    if (!names.BASfile.empty()) {
+        const int32_t r = ReadBasFile(names.BASfile);
+        // Read: also with links of one name (kept, and told at every open) or without a node
+        // placed (a network without nodes).
+        const bool whole = r == kBasReadOk || r == kBasReadDuplicateLink || r == kBasReadNoCoordinates;
+        if (!Outcome(whole, {SectionKind::kBas, SectionKind::kXy})) return false;
+        if (!Outcome(!PxyFileIncomplete, {SectionKind::kPxy})) return false;
+    }
+    if (!names.PATfile.empty() && !Outcome(OpenPatFile() && PatFileLoaded, {SectionKind::kPat})) return false;
+    if (!names.STFfile.empty() && !Outcome(OpenStfFile() && ControlsLoaded, {SectionKind::kStf}))
+        return false;
+    if (!names.WQIfile.empty() && !Outcome(OpenWqiFile() && WqiFileLoaded, {SectionKind::kWqi})) return false;
+    if (!names.BRKfile.empty()) {
+        // The entries alone: the sections of the network on view stay as they are.
+        std::vector<std::string> lines;
+        const bool read = ReadSectionFileLines(names.BRKfile, lines, 1661, 1669) && ReadBrkItems(lines);
+        if (!Outcome(read, {SectionKind::kBrk})) return false;
+    }
+    if (!names.PHFfile.empty() && !Outcome(ReadPhfFile(), {SectionKind::kPhf})) return false;
+    if (!names.CONfile.empty() && !Outcome(ReadConFile() == 0, {SectionKind::kCon})) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string ReadBackRefusal(const std::string& folder, const std::vector<ReadBackFile>& files) {
+    std::vector<SectionReadBack::File> held;
+    for (const ReadBackFile& f : files) held.push_back({f.fileName, f.contents});
+    std::string refusal;
+    {
+        ScopedHeadlessUi ui;
+        ModelKept kept;
+        SectionReadBack source(folder, std::move(held));
+        ReadBack back(files, ui);
+        try {
+            if (!back.Read()) {
+                const ReadBackFile& f = *back.Refused();
+                refusal = StrFilled(2709, {f.fileName}) + "\r\n\r\n" + back.Said() + "\r\n\r\n" +
+                          Str(WindowsOf(f.project, f.kind));
+            }
+        } catch (const std::exception& e) {
+            refusal = StrFilled(2709, {AppObject().Files().PROfile}) + "\r\n\r\n" + e.what();
+        }
+    }
+    // The readers' indicator and status were shown to no one: the save's own come back.
+    SetProgressVisible(false, Str(1537));
+    return refusal;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,52 @@
+#include "model/qt/number_rows.h"
+
+#include <QVariant>
+#include <QWidget>
+
+namespace pelmo {
+
+namespace {
+constexpr const char* kNumberBox = "numberBox";
+constexpr const char* kNumberRow = "numberRow";
+
+void SetRowName(QWidget* box, const std::string& name) {
+    MarkNumberBox(box);
+    box->setProperty(kNumberRow, QString::fromStdString(name));
+}
+}  // namespace
+
+void MarkNumberBox(QWidget* box) {
+    if (box) box->setProperty(kNumberBox, true);
+}
+
+bool IsNumberBox(const QWidget* box) {
+    return box && box->property(kNumberBox).toBool();
+}
+
+void SetNumberRow(QWidget* box, ValueField field) {
+    if (box) SetRowName(box, RowName(field));
+}
+
+void SetNumberRow(QWidget* box, RunField field) {
+    if (box) SetRowName(box, RowName(field));
+}
+
+std::string NumberRowOf(const QWidget* box) {
+    return box ? box->property(kNumberRow).toString().toStdString() : std::string();
+}
+
+bool IsNumberRowName(const std::string& name) {
+    ValueField value{};
+    RunField run{};
+    return FieldOfRowName(name, value) || FieldOfRowName(name, run);
+}
+
+GridCellType RowCell(ValueField field, int32_t decimals) {
+    const ValueRange& r = RangeOf(field);
+    GridCellType t = decimals == kWholeCell ? GridCellType::Integer(r.low, r.high)
+                                            : GridCellType::Float(r.low, r.high, decimals);
+    t.row = RowName(field);
+    return t;
+}
+
+}  // namespace pelmo

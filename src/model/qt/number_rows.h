@@ -1,0 +1,33 @@
+#pragma once
+// Every number box and number cell of a window carries the row of the one table of limits
+// (model/value_limits.h, model/run_limits.h) its value is checked by: a box as a property of
+// its widget, a cell in its cell type. A census of the windows finds a number field without
+// one.
+#include <cstdint>
+#include <string>
+
+#include "model/run_limits.h"
+#include "model/value_limits.h"
+#include "platform/qt/spread_grid.h"
+
+class QWidget;
+
+namespace pelmo {
+
+// A box that takes a number (a numeric key filter, the number paste guard): the census
+// finds every one by it.
+void MarkNumberBox(QWidget* box);
+bool IsNumberBox(const QWidget* box);
+// Marks the box a number box checked by the row.
+void SetNumberRow(QWidget* box, ValueField field);
+void SetNumberRow(QWidget* box, RunField field);
+// The name of the row the box carries; "" for none.
+std::string NumberRowOf(const QWidget* box);
+// Whether a name is that of a row of the table.
+bool IsNumberRowName(const std::string& name);
+// A number cell checked by the row: the row's limits, with the decimals shown (a whole-number
+// cell for kWholeCell).
+inline constexpr int32_t kWholeCell = -1;
+GridCellType RowCell(ValueField field, int32_t decimals);
+
+}  // namespace pelmo

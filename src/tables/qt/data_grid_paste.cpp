@@ -1,0 +1,77 @@
+// The network data grid's paste: a block of cells from the clipboard written from the current
+// cell on, each cell checked as a typed one, and what was not taken told once.
+#include <QKeyEvent>
+#include <string>
+#include <vector>
+
+#include "editors/grid_refusals.h"
+#include "model/fixed_string.h"
+#include "platform/clipboard.h"
+#include "platform/qt/paste_keys.h"
+#include "platform/qt/qtext.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "tables/qt/data_form.h"
+
+namespace pelmo {
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
+    TakePasteKeys(this, [this] { return currentIndex().isValid(); });
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Paste) && state() != EditingState) {
+        Paste();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::Paste() {
+    auto* table = qobject_cast<DataTableModel*>(model());
+    const QModelIndex start = currentIndex();
+    if (!table || !start.isValid() || !Clipboard().HasText()) return;
+    std::vector<std::string> rows = SplitClipRows(Clipboard().GetText());
+    // Empty lines at the end (a copied block's last line end) are no rows to paste.
+    while (!rows.empty() && TrimBlanks(rows.back()).empty()) rows.pop_back();
+    PasteRefusal refusal;
+    refusal.rowLimit = table->rowCount();
+    auto refuse = [&refusal](int row, int col, const std::string& text, const std::string& why) {
+        if (refusal.cellsRefused++ > 0) return;
+        refusal.firstRow = row + 1;
+        refusal.firstCol = col + 1;
+        refusal.firstText = text;
+        refusal.reason = why;
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = start.row() + int(i);
+        if (row >= table->rowCount()) {
+            if (!TrimBlanks(rows[i]).empty()) ++refusal.rowsRefused;
+            continue;
+        }
+        const std::vector<std::string> cells = SplitClipCells(rows[i]);
+        for (std::size_t j = 0; j < cells.size(); ++j) {
+            const int col = start.column() + int(j);
+            const std::string& text = cells[j];
+            if (col >= table->columnCount()) {
+                if (!TrimBlanks(text).empty()) refuse(row, col, text, NoColumnReason());
+                continue;
+            }
+            const QModelIndex at = table->index(row, col);
+            if (!(table->flags(at) & Qt::ItemIsEditable)) {
+                // A cell that cannot change takes its own text (a name copied along).
+                const std::string shown = FromQ(table->data(at, Qt::DisplayRole).toString());
+                const std::string whole = FromQ(table->data(at, Qt::EditRole).toString());
+                if (TrimBlanks(text) != TrimBlanks(shown) && TrimBlanks(text) != TrimBlanks(whole))
+                    refuse(row, col, text, ReadOnlyCellReason());
+                continue;
+            }
+            std::string why;
+            if (!table->WriteText(at, ToQ(text), why)) refuse(row, col, text, why);
+        }
+    }
+    if (refusal.rowsRefused > 0 || refusal.cellsRefused > 0)
+        MsgBox(PasteRefusalText(refusal), vbExclamation, Str(2457));
+}
+
+}  // namespace pelmo
