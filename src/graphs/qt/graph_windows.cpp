@@ -178,57 +178,59 @@ static void EndOpenSet() {
     if (RightClickFinish >= 2) RightClickFinish = 0;
 }
 
-void NodeSerie() {
-    NodeSerieForm form(MainWindow());
+namespace {
+
+// What a node and a pipe time series differ in.
+struct SeriesChoice {
+    int32_t askStatus;          // while the dialog asks
+    int32_t pickStatus;         // while the map waits for the clicks
+    const int32_t* parameters;  // the quantity of each option
+    int32_t& graphParameter;
+    int32_t& highlight;
+    void (*hilite)();
+    void (MapEditController::*resetSelected)();
+    int32_t MapInteraction::*pick;
+};
+
+// The time-series dialog, then the graph of a list choice or the map waiting for the clicks.
+template <class Form>
+void AskSeries(const SeriesChoice& c) {
+    Form form(MainWindow());
     form.Option2[0]->setChecked(true);
-    SetStatusText(Str(1272), 1);
+    SetStatusText(Str(c.askStatus), 1);
     ExecModal(&form);
     SetStatusText(Str(1440), 0);
-    if (!DialogCancelled && form.Quantity() >= 0) NodeGraphParameter = kNodeParameters[form.Quantity()];
+    if (!DialogCancelled && form.Quantity() >= 0) c.graphParameter = c.parameters[form.Quantity()];
     if (form.ListChosen()) {
-        HighlightNodeIndex = 0;
-        HiliteNode();
+        c.highlight = 0;
+        c.hilite();
         if (!DialogCancelled) {
             OpenChartWindow(0, 0, 0, 0);
             FinishListChoice();
         }
     } else if (!DialogCancelled) {
-        if (MapEditController* map = TheMapEdit()) map->ResetSelectedNodes();
+        if (MapEditController* map = TheMapEdit()) (map->*c.resetSelected)();
         EndOpenSet();
-        HighlightNodeIndex = 0;
-        HiliteNode();
+        c.highlight = 0;
+        c.hilite();
         MapPointer(kPointerUpArrow);
-        MapModes().NodeSeriesPick = 1;
-        SetStatusText(Str(1273), 1);
+        MapModes().*c.pick = 1;
+        SetStatusText(Str(c.pickStatus), 1);
     }
     // A cancelled dialog leaves no graph kind behind to change what map clicks do.
     if (DialogCancelled) GraphKind = 0;
 }
 
+}  // namespace
+
+void NodeSerie() {
+    AskSeries<NodeSerieForm>({1272, 1273, kNodeParameters, NodeGraphParameter, HighlightNodeIndex, HiliteNode,
+                              &MapEditController::ResetSelectedNodes, &MapInteraction::NodeSeriesPick});
+}
+
 void LinkSerie() {
-    LinkSerieForm form(MainWindow());
-    form.Option2[0]->setChecked(true);
-    SetStatusText(Str(1308), 1);
-    ExecModal(&form);
-    SetStatusText(Str(1440), 0);
-    if (!DialogCancelled && form.Quantity() >= 0) LinkGraphParameter = kLinkParameters[form.Quantity()];
-    if (form.ListChosen()) {
-        HighlightLinkIndex = 0;
-        Hilitelink();
-        if (!DialogCancelled) {
-            OpenChartWindow(0, 0, 0, 0);
-            FinishListChoice();
-        }
-    } else if (!DialogCancelled) {
-        if (MapEditController* map = TheMapEdit()) map->ResetSelectedLinks();
-        EndOpenSet();
-        HighlightLinkIndex = 0;
-        Hilitelink();
-        MapPointer(kPointerUpArrow);
-        MapModes().LinkSeriesPick = 1;
-        SetStatusText(Str(1309), 1);
-    }
-    if (DialogCancelled) GraphKind = 0;
+    AskSeries<LinkSerieForm>({1308, 1309, kLinkParameters, LinkGraphParameter, HighlightLinkIndex, Hilitelink,
+                              &MapEditController::ResetSelectedLinks, &MapInteraction::LinkSeriesPick});
 }
 
 void ShowPumpCurve() {
