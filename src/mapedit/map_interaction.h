@@ -277,6 +277,9 @@ private:
     void PlaceHighlightMarker(int32_t index, int32_t kind);
     bool AnyPickField() const;
     void SetStatus(int32_t id, int32_t mode);
+    // A mode starter: in an editable network the mode waits for a click, its twin (the
+    // other element's) no longer does, and the status line and pointer say so.
+    void ArmMode(bool& mode, bool* twin, int32_t statusId);
     void AddLinkCompletion();
     void ToolkitFirstPick(float x, float y, int32_t width);
     void QuickPipeInline(float x, float y);
