@@ -137,6 +137,20 @@ std::string LegendNumberFormat(const GraphData& g) {
     return "0." + std::string(std::size_t(decimals), '0');
 }
 
+void DrawDataFilePoints(const GraphData& g, PlotTarget& p,
+                        const std::function<void(std::span<const float>, std::span<const float>)>& draw) {
+    if (!g.DataFileLoaded || g.DataPointCount < 1) return;
+    std::vector<float> dx, dy;
+    for (int32_t j = 1; j <= g.DataPointCount && g.DataX.InRange(j) && g.DataY.InRange(j); ++j) {
+        dx.push_back(g.DataX(j));
+        dy.push_back(g.DataY(j));
+    }
+    const bool bold = p.Font.bold;
+    p.Font.bold = true;
+    draw(dx, dy);
+    p.Font.bold = bold;
+}
+
 int32_t LegendSeriesRows(int32_t series, int32_t fit) {
     if (series <= std::max(fit, 1)) return std::max(series, 0);
     return std::max(fit - 1, 0);
@@ -221,17 +235,9 @@ int32_t DrawGraph(GraphData& g, PlotTarget& p, bool absoluteValues, const std::s
         PlotSeries(p, std::span<const float>(x.data(), n), std::span<const float>(values.data(), n),
                    kStyleSolid, 2, 1, "");
     }
-    if (g.DataFileLoaded && g.DataPointCount >= 1) {
-        std::vector<float> dx, dy;
-        for (int32_t j = 1; j <= g.DataPointCount && g.DataX.InRange(j) && g.DataY.InRange(j); ++j) {
-            dx.push_back(g.DataX(j));
-            dy.push_back(g.DataY(j));
-        }
-        const bool bold = p.Font.bold;
-        p.Font.bold = true;
-        PlotSeries(p, dx, dy, kStyleNone, 2, 4, "x");
-        p.Font.bold = bold;
-    }
+    DrawDataFilePoints(g, p, [&p](std::span<const float> x, std::span<const float> y) {
+        PlotSeries(p, x, y, kStyleNone, 2, 4, "x");
+    });
     p.Font = restored;
     return background;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "graphs/graph_data.h"
@@ -53,6 +54,11 @@ inline constexpr int32_t kAllLegendRows = std::numeric_limits<int32_t>::max();
 // three totals. Returns the y of the last row written (NaN for none).
 double WriteLegendRows(const GraphData& graph, PlotTarget& target, int32_t kind, const LegendRowPlaces& at,
                        int32_t fit, const std::function<void(int32_t)>& sample);
+// The extra data set read from the graph's data file, handed to draw (the screen's or the
+// printer's series drawing) as its x and y values while the font is bold for the "x" markers;
+// nothing without one.
+void DrawDataFilePoints(const GraphData& graph, PlotTarget& target,
+                        const std::function<void(std::span<const float>, std::span<const float>)>& draw);
 // Where the legend's "min" column ends: at `standard`, or further left when the widest
 // "max" text (right-aligned at maxRight) would otherwise run into it.
 double MinColumnRight(const GraphData& graph, PlotTarget& target, double standard, double maxRight);

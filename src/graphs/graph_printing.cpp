@@ -147,16 +147,9 @@ void PrintGraphPage(GraphData& g, PlotTarget& page, const GraphPrintOptions& o) 
         }
     });
     PrintStep([&] {
-        if (!g.DataFileLoaded || g.DataPointCount < 1) return;
-        std::vector<float> dx, dy;
-        for (int32_t j = 1; j <= g.DataPointCount && g.DataX.InRange(j) && g.DataY.InRange(j); ++j) {
-            dx.push_back(g.DataX(j));
-            dy.push_back(g.DataY(j));
-        }
-        const bool bold = page.Font.bold;
-        page.Font.bold = true;
-        PrintSeries(page, dx, dy, kStyleNone, 4, "x");
-        page.Font.bold = bold;
+        DrawDataFilePoints(g, page, [&page](std::span<const float> x, std::span<const float> y) {
+            PrintSeries(page, x, y, kStyleNone, 4, "x");
+        });
     });
     PrintStep([&] { PrintGraphLegend(g, page, o.colour); });
     GraphKind = savedKind;

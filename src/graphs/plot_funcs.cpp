@@ -87,20 +87,16 @@ bool ClipToBand(float& x1, float& y1, float& x2, float& y2, float low, float hig
     if ((y1 > high && y2 > high) || (y1 < low && y2 < low)) return false;
     if (float(x2 - x1) == 0) return false;
     const float m = (y2 - y1) / (x2 - x1);
-    if (y1 > high) {
-        x1 = (m * x1 + high - y1) / m;
-        y1 = high;
-    } else if (y1 < low) {
-        x1 = (m * x1 + low - y1) / m;
-        y1 = low;
-    }
-    if (y2 > high) {
-        x2 = (m * x2 + high - y2) / m;
-        y2 = high;
-    } else if (y2 < low) {
-        x2 = (m * x2 + low - y2) / m;
-        y2 = low;
-    }
+    // An end beyond the band moves along the line to the edge it crossed.
+    auto clip = [m, low, high](float& x, float& y) {
+        if (y > high || y < low) {
+            const float edge = y > high ? high : low;
+            x = (m * x + edge - y) / m;
+            y = edge;
+        }
+    };
+    clip(x1, y1);
+    clip(x2, y2);
     return true;
 }
 

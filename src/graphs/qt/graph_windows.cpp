@@ -153,22 +153,26 @@ int32_t ShowLinkGraph(const std::vector<int32_t>& links, int32_t parameter, cons
     return OpenOn(kGraphLinkSeries, SelectedLinks, links, false, place);
 }
 
-int32_t ShowCurveGraph(int32_t link, const GraphPlace& place) {
-    const int32_t saved = CurrentLinkIndex;
-    CurrentLinkIndex = link;
-    GraphKind = kGraphCurve;
+namespace {
+
+// A graph of one element, which is current only while the window opens.
+int32_t OpenAbout(int32_t& current, int32_t element, int32_t kind, const GraphPlace& place) {
+    const int32_t saved = current;
+    current = element;
+    GraphKind = kind;
     const int32_t slot = OpenChartWindow(place.left, place.top, place.height, place.width);
-    CurrentLinkIndex = saved;
+    current = saved;
     return slot;
 }
 
+}  // namespace
+
+int32_t ShowCurveGraph(int32_t link, const GraphPlace& place) {
+    return OpenAbout(CurrentLinkIndex, link, kGraphCurve, place);
+}
+
 int32_t ShowDemandGraph(int32_t node, const GraphPlace& place) {
-    const int32_t saved = CurrentNodeIndex;
-    CurrentNodeIndex = node;
-    GraphKind = kGraphDemand;
-    const int32_t slot = OpenChartWindow(place.left, place.top, place.height, place.width);
-    CurrentNodeIndex = saved;
-    return slot;
+    return OpenAbout(CurrentNodeIndex, node, kGraphDemand, place);
 }
 
 // The pick starts from an empty set: a node or link set or an area still marked as open
