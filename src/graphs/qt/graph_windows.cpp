@@ -8,6 +8,7 @@
 #include "graphs/qt/series_forms.h"
 #include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
+#include "mapedit/map_interaction_shared.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "mapedit/qt/selection_form.h"
 #include "model/conversions.h"
@@ -88,11 +89,7 @@ void MapClickSeries(float x, float y) {
         CurrentLinkIndex = 0;
         HighlightNodeIndex = node;
         map->HiliteNode();
-        const std::string name = CleanString(NodeNames(node), false);
-        if (!InCollection(name, SelectedNodes))
-            SelectedNodes.Add(name, name);
-        else
-            SelectedNodes.Remove(name);
+        ToggleInSet(SelectedNodes, SetKey(NodeNames(node)));
         HighlightNodeIndex = 0;
         return;
     }
@@ -113,11 +110,7 @@ void MapClickSeries(float x, float y) {
         }
     } else {
         GraphKind = kGraphLinkSeries;
-        const std::string name = CleanString(LinkNames(link), false);
-        if (!InCollection(name, SelectedLinks))
-            SelectedLinks.Add(name, name);
-        else
-            SelectedLinks.Remove(name);
+        ToggleInSet(SelectedLinks, SetKey(LinkNames(link)));
     }
     HighlightLinkIndex = 0;
     map->Hilitelink();
