@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "graphs/graph_text.h"
 #include "graphs/plot_funcs.h"
@@ -49,13 +50,6 @@ void DrawLegend(const GraphData& g, PlotTarget& p, int32_t kind) {
     p.DrawWidth = 2;
     p.DrawStyle = kStyleSolid;
 
-    const std::string format = LegendNumberFormat(g);
-    auto row = [&](int32_t i, const std::string& label, float minimum, float maximum) {
-        const double y = top - (2 * i + 2) * h;
-        p.PrintAt(sw - 640, y, FixedField(label, 16));
-        p.PrintRightAligned(minRight, y, FormatGraphNumber(minimum, format));
-        p.PrintRightAligned(sw - 225, y, FormatGraphNumber(maximum, format));
-    };
     auto sample = [&](int32_t i) {
         const SeriesLook look = SeriesLookOf(i);
         p.CurrentX = 1010;
@@ -64,38 +58,53 @@ void DrawLegend(const GraphData& g, PlotTarget& p, int32_t kind) {
         p.Line(p.CurrentX, p.CurrentY, p.CurrentX + 100, p.CurrentY, PaletteColor(look.colour));
         p.DrawStyle = kStyleSolid;
     };
-    auto value = [&](const VArray<float>& a, int32_t i) { return a.InRange(i) ? a(i) : 0.0f; };
+    // Rows go down to the foot of the picture.
+    const int32_t fit = h > 0 ? int32_t(std::floor((1000 + 1.5 * h) / (2 * h))) : kAllLegendRows;
+    WriteLegendRows(g, p, kind, LegendRowPlaces{sw - 640, minRight, sw - 225, h, true}, fit, sample);
+}
 
+}  // namespace
+
+double WriteLegendRows(const GraphData& g, PlotTarget& p, int32_t kind, const LegendRowPlaces& at,
+                       int32_t fit, const std::function<void(int32_t)>& sample) {
+    const std::string format = LegendNumberFormat(g);
+    auto row = [&](int32_t i, const std::string& label, float minimum, float maximum) {
+        const double y = 1000 - 2 * i * at.h;
+        p.PrintAt(at.labelX, y, at.padLabels ? FixedField(label, 16) : label);
+        p.PrintRightAligned(at.minRight, y, FormatGraphNumber(minimum, format));
+        p.PrintRightAligned(at.maxRight, y, FormatGraphNumber(maximum, format));
+    };
+    auto value = [](const VArray<float>& a, int32_t i) { return a.InRange(i) ? a(i) : 0.0f; };
+
+    double last = std::nan("");
     if (kind == kGraphNodeSeries || kind == kGraphLinkSeries) {
-        // Row i belongs to series i; series without values get no row. Rows go down to the
-        // foot of the picture; when more series are drawn than rows fit, the last row says
-        // how many more there are.
+        // Row i belongs to series i; series without values get no row.
         const int32_t series = std::min<int32_t>(g.SeriesCount, int32_t(g.ItemNames.size()));
-        const int32_t fit = h > 0 ? int32_t(std::floor((1000 + 1.5 * h) / (2 * h))) : series;
         const int32_t shown = LegendSeriesRows(series, fit);
         for (int32_t i = 1; i <= shown; ++i) {
             row(i, g.ItemNames[std::size_t(i - 1)], value(g.SeriesMin, i), value(g.SeriesMax, i));
             sample(i);
+            last = 1000 - 2 * i * at.h;
         }
-        if (shown < series)
-            p.PrintAt(sw - 640, top - (2 * (shown + 1) + 2) * h, MoreSeriesText(series - shown));
-    } else if (kind == kGraphDemand && g.SeriesCount >= 2) {
-        for (std::size_t e = 0; e < g.ItemNames.size(); ++e) {
-            for (int32_t i = 1; i <= 2; ++i) {
-                row(i, Str(i == 1 ? 1104 : 1097), value(g.SeriesMin, i), value(g.SeriesMax, i));
-                sample(i);
-            }
-            const int32_t labels[] = {1099, 1100, 1101};
-            for (int32_t t = 1; t <= 3; ++t) {
-                const double y = 1000 - (4 + 2 * t) * h;
-                p.PrintAt(sw - 640, y, FixedField(Str(labels[t - 1]), 16));
-                p.PrintRightAligned(sw - 225, y, FormatGraphNumber(value(g.SeriesTotals, t), "0.0"));
-            }
+        if (shown < series) {
+            last = 1000 - 2 * (shown + 1) * at.h;
+            p.PrintAt(at.labelX, last, MoreSeriesText(series - shown));
+        }
+    } else if (kind == kGraphDemand && g.SeriesCount >= 2 && !g.ItemNames.empty()) {
+        // Series 1 is the demand entered, series 2 the calculated consumption.
+        for (int32_t i = 1; i <= 2; ++i) {
+            row(i, Str(i == 1 ? 1104 : 1097), value(g.SeriesMin, i), value(g.SeriesMax, i));
+            sample(i);
+        }
+        const int32_t labels[] = {1099, 1100, 1101};
+        for (int32_t t = 1; t <= 3; ++t) {
+            last = 1000 - (4 + 2 * t) * at.h;
+            p.PrintAt(at.labelX, last, FixedField(Str(labels[t - 1]), 16));
+            p.PrintRightAligned(at.maxRight, last, FormatGraphNumber(value(g.SeriesTotals, t), "0.0"));
         }
     }
+    return last;
 }
-
-}  // namespace
 
 double MinColumnRight(const GraphData& g, PlotTarget& p, double standard, double maxRight) {
     double widest = p.TextWidth(Str(143));
@@ -126,6 +135,20 @@ std::string LegendNumberFormat(const GraphData& g) {
     int32_t decimals = 1;
     if (smallest > 0) decimals = std::clamp(1 - int32_t(std::floor(std::log10(smallest))), 1, 6);
     return "0." + std::string(std::size_t(decimals), '0');
+}
+
+void DrawDataFilePoints(const GraphData& g, PlotTarget& p,
+                        const std::function<void(std::span<const float>, std::span<const float>)>& draw) {
+    if (!g.DataFileLoaded || g.DataPointCount < 1) return;
+    std::vector<float> dx, dy;
+    for (int32_t j = 1; j <= g.DataPointCount && g.DataX.InRange(j) && g.DataY.InRange(j); ++j) {
+        dx.push_back(g.DataX(j));
+        dy.push_back(g.DataY(j));
+    }
+    const bool bold = p.Font.bold;
+    p.Font.bold = true;
+    draw(dx, dy);
+    p.Font.bold = bold;
 }
 
 int32_t LegendSeriesRows(int32_t series, int32_t fit) {
@@ -212,17 +235,9 @@ int32_t DrawGraph(GraphData& g, PlotTarget& p, bool absoluteValues, const std::s
         PlotSeries(p, std::span<const float>(x.data(), n), std::span<const float>(values.data(), n),
                    kStyleSolid, 2, 1, "");
     }
-    if (g.DataFileLoaded && g.DataPointCount >= 1) {
-        std::vector<float> dx, dy;
-        for (int32_t j = 1; j <= g.DataPointCount && g.DataX.InRange(j) && g.DataY.InRange(j); ++j) {
-            dx.push_back(g.DataX(j));
-            dy.push_back(g.DataY(j));
-        }
-        const bool bold = p.Font.bold;
-        p.Font.bold = true;
-        PlotSeries(p, dx, dy, kStyleNone, 2, 4, "x");
-        p.Font.bold = bold;
-    }
+    DrawDataFilePoints(g, p, [&p](std::span<const float> x, std::span<const float> y) {
+        PlotSeries(p, x, y, kStyleNone, 2, 4, "x");
+    });
     p.Font = restored;
     return background;
 }

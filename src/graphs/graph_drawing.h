@@ -4,6 +4,9 @@
 // the graph's data; no file is read and the network is not looked at (the legend names are
 // those kept when the graph was prepared).
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <span>
 #include <string>
 
 #include "graphs/graph_data.h"
@@ -37,6 +40,25 @@ std::string LegendNumberFormat(const GraphData& graph);
 // The legend rows of `series` series where `fit` rows have room: all of them, or fit - 1 and
 // one row that tells how many more the graph draws.
 int32_t LegendSeriesRows(int32_t series, int32_t fit);
+// Where the rows of a legend stand in its scale: row i at y = 1000 - 2 i h, its label from
+// labelX (padded to 16 characters with padLabels), its minimum right-aligned at minRight
+// and its maximum at maxRight.
+struct LegendRowPlaces {
+    double labelX = 0, minRight = 0, maxRight = 0, h = 0;
+    bool padLabels = false;
+};
+inline constexpr int32_t kAllLegendRows = std::numeric_limits<int32_t>::max();
+// The rows of a legend below its header, on the screen and on paper alike: a row a series of
+// a time series with its sample line (sample(i)) where `fit` rows have room, the last of them
+// telling how many more there are when not all do; or the demand graph's two rows and its
+// three totals. Returns the y of the last row written (NaN for none).
+double WriteLegendRows(const GraphData& graph, PlotTarget& target, int32_t kind, const LegendRowPlaces& at,
+                       int32_t fit, const std::function<void(int32_t)>& sample);
+// The extra data set read from the graph's data file, handed to draw (the screen's or the
+// printer's series drawing) as its x and y values while the font is bold for the "x" markers;
+// nothing without one.
+void DrawDataFilePoints(const GraphData& graph, PlotTarget& target,
+                        const std::function<void(std::span<const float>, std::span<const float>)>& draw);
 // Where the legend's "min" column ends: at `standard`, or further left when the widest
 // "max" text (right-aligned at maxRight) would otherwise run into it.
 double MinColumnRight(const GraphData& graph, PlotTarget& target, double standard, double maxRight);

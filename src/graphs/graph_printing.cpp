@@ -44,7 +44,6 @@ void PrintGraphLegend(const GraphData& g, PlotTarget& p, bool colour) {
     p.DrawStyle = kStyleSolid;
     p.DrawWidth = 2;
 
-    auto value = [](const VArray<float>& a, int32_t i) { return a.InRange(i) ? a(i) : 0.0f; };
     // The sample line of row i, in the series' colour or, in black and white, its style.
     auto sample = [&](int32_t i) {
         const SeriesLook look = SeriesLookOf(i, colour);
@@ -54,57 +53,23 @@ void PrintGraphLegend(const GraphData& g, PlotTarget& p, bool colour) {
         p.Line(x, y, x + 100, y, colour ? PaletteColor(look.colour) : PaletteColor(0));
         p.DrawWidth = 2;
     };
-    const std::string format = LegendNumberFormat(g);
-    auto row = [&](int32_t i, const std::string& label, float minimum, float maximum) {
-        const double y = 1000 - 2 * i * th;
-        p.PrintAt(sw - 765, y, label);
-        p.PrintRightAligned(minRight, y, FormatGraphNumber(minimum, format));
-        p.PrintRightAligned(sw - 385, y, FormatGraphNumber(maximum, format));
-    };
+    const LegendRowPlaces at{sw - 765, minRight, sw - 385, th, false};
 
     if (kind == kGraphNodeSeries || kind == kGraphLinkSeries) {
         const int32_t series = std::min<int32_t>(g.SeriesCount, int32_t(g.ItemNames.size()));
         if (series < 1) return;
-        // Rows down to the foot of the plot area (y -200 in this scale); the last one says how
-        // many more series the page draws when not all have room.
-        const int32_t fit = th > 0 ? int32_t(std::floor((1200 - th) / (2 * th))) : series;
-        const int32_t shown = LegendSeriesRows(series, fit);
-        for (int32_t i = 1; i <= shown; ++i) {
-            row(i, g.ItemNames[std::size_t(i - 1)], value(g.SeriesMin, i), value(g.SeriesMax, i));
-            sample(i);
-        }
-        double bottom = p.CurrentY;
-        if (shown < series) {
-            std::string more = Str(2242);
-            if (const std::size_t at = more.find("%Count"); at != std::string::npos)
-                more.replace(at, 6, std::to_string(series - shown));
-            p.PrintAt(sw - 765, 1000 - 2 * (shown + 1) * th, more);
-            bottom = p.CurrentY;
-        }
+        // Rows down to the foot of the plot area (y -200 in this scale).
+        const int32_t fit = th > 0 ? int32_t(std::floor((1200 - th) / (2 * th))) : kAllLegendRows;
+        WriteLegendRows(g, p, kind, at, fit, sample);
+        const double bottom = p.CurrentY;
         // The frame closes a legend of every series (a single tank's level lines have none).
         p.DrawStyle = kStyleSolid;
         if (series == g.SeriesCount) PrintBox(p, sw - 800, 1000, sw - 350, bottom - 50, PaletteColor(0));
-    } else if (kind == kGraphDemand && g.SeriesCount >= 2) {
-        for (std::size_t e = 0; e < g.ItemNames.size(); ++e) {
-            // Series 1 is the demand entered, series 2 the calculated consumption: the rows
-            // carry the screen's labels for them.
-            for (int32_t i = 1; i <= 2; ++i) {
-                row(i, Str(i == 1 ? 1104 : 1097), value(g.SeriesMin, i), value(g.SeriesMax, i));
-                sample(i);
-            }
-            const int32_t labels[] = {1099, 1100, 1101};
-            double supplied = 0;
-            for (int32_t k = 1; k <= 3; ++k) {
-                const double y = 1000 - (4 + 2 * k) * th;
-                p.PrintAt(sw - 765, y, FixedField(Str(labels[k - 1]), 16));
-                p.PrintRightAligned(sw - 385, y, FormatGraphNumber(value(g.SeriesTotals, k), "0.0"));
-                supplied = y;
-            }
-            if (g.SeriesCount == 2) {
-                p.DrawStyle = kStyleSolid;
-                PrintBox(p, sw - 800, 1000, sw - 350, supplied - 50, PaletteColor(0));
-                return;
-            }
+    } else if (kind == kGraphDemand) {
+        const double supplied = WriteLegendRows(g, p, kind, at, kAllLegendRows, sample);
+        if (g.SeriesCount == 2 && !std::isnan(supplied)) {
+            p.DrawStyle = kStyleSolid;
+            PrintBox(p, sw - 800, 1000, sw - 350, supplied - 50, PaletteColor(0));
         }
     }
 }
@@ -182,16 +147,9 @@ void PrintGraphPage(GraphData& g, PlotTarget& page, const GraphPrintOptions& o) 
         }
     });
     PrintStep([&] {
-        if (!g.DataFileLoaded || g.DataPointCount < 1) return;
-        std::vector<float> dx, dy;
-        for (int32_t j = 1; j <= g.DataPointCount && g.DataX.InRange(j) && g.DataY.InRange(j); ++j) {
-            dx.push_back(g.DataX(j));
-            dy.push_back(g.DataY(j));
-        }
-        const bool bold = page.Font.bold;
-        page.Font.bold = true;
-        PrintSeries(page, dx, dy, kStyleNone, 4, "x");
-        page.Font.bold = bold;
+        DrawDataFilePoints(g, page, [&page](std::span<const float> x, std::span<const float> y) {
+            PrintSeries(page, x, y, kStyleNone, 4, "x");
+        });
     });
     PrintStep([&] { PrintGraphLegend(g, page, o.colour); });
     GraphKind = savedKind;

@@ -87,20 +87,16 @@ bool ClipToBand(float& x1, float& y1, float& x2, float& y2, float low, float hig
     if ((y1 > high && y2 > high) || (y1 < low && y2 < low)) return false;
     if (float(x2 - x1) == 0) return false;
     const float m = (y2 - y1) / (x2 - x1);
-    if (y1 > high) {
-        x1 = (m * x1 + high - y1) / m;
-        y1 = high;
-    } else if (y1 < low) {
-        x1 = (m * x1 + low - y1) / m;
-        y1 = low;
-    }
-    if (y2 > high) {
-        x2 = (m * x2 + high - y2) / m;
-        y2 = high;
-    } else if (y2 < low) {
-        x2 = (m * x2 + low - y2) / m;
-        y2 = low;
-    }
+    // An end beyond the band moves along the line to the edge it crossed.
+    auto clip = [m, low, high](float& x, float& y) {
+        if (y > high || y < low) {
+            const float edge = y > high ? high : low;
+            x = (m * x + edge - y) / m;
+            y = edge;
+        }
+    };
+    clip(x1, y1);
+    clip(x2, y2);
     return true;
 }
 
@@ -125,6 +121,25 @@ void GridLines(PlotTarget& target, const CGraphAxis& axis, const std::vector<flo
 std::string XLabelText(double value, const std::string& format) {
     if (GraphKind == 3 || GraphKind == 4 || GraphKind == 8) return FormatTimeValue(float(value), false);
     return FormatGraphNumber(value, format);
+}
+
+// The ticks of an axis with their labels, and its grid in gridColor when the axis shows one:
+// under the labels, or over them with gridOverLabels.
+void AxisTicks(PlotTarget& target, const CGraphAxis& axis, int32_t gridColor, bool gridOverLabels) {
+    Plot().XLabelRight = -1E300;
+    double interval = 0;
+    const std::vector<float> ticks = TickValues(axis, interval);
+    const std::string format = LabelFormat(axis.NumberFormat, interval);
+    const float s = float(1000 / (axis.Max - axis.Min));
+    auto position = [&axis, s](float v) { return float(float(double(v) - axis.Min) * s); };
+    if (axis.ShowGrid && !gridOverLabels) GridLines(target, axis, ticks, s, gridColor);
+    for (float v : ticks) {
+        if (axis.AxisType == 1)
+            DrawXTickLabel(target, position(v), v, format);
+        else
+            DrawYTickLabel(target, position(v), v, format);
+    }
+    if (axis.ShowGrid && gridOverLabels) GridLines(target, axis, ticks, s, gridColor);
 }
 
 }  // namespace
@@ -173,19 +188,7 @@ void DrawAxes(PlotTarget& target, bool boxed, const std::string& title, CGraphAx
 
 void DrawAxisTicks(PlotTarget& target, const CGraphAxis& axis) {
     if (axis.Max - axis.Min < 1E-10 || axis.Interval == 0) return;
-    Plot().XLabelRight = -1E300;
-    double interval = 0;
-    const std::vector<float> ticks = TickValues(axis, interval);
-    const std::string format = LabelFormat(axis.NumberFormat, interval);
-    const float s = float(1000 / (axis.Max - axis.Min));
-    auto position = [&axis, s](float v) { return float(float(double(v) - axis.Min) * s); };
-    if (axis.ShowGrid) GridLines(target, axis, ticks, s, PaletteColor(6));
-    for (float v : ticks) {
-        if (axis.AxisType == 1)
-            DrawXTickLabel(target, position(v), v, format);
-        else
-            DrawYTickLabel(target, position(v), v, format);
-    }
+    AxisTicks(target, axis, PaletteColor(6), false);
 }
 
 void DrawXTickLabel(PlotTarget& target, double position, double value, const std::string& format) {
@@ -313,28 +316,8 @@ void PrintAxes(PlotTarget& printer, bool boxed, const std::string& title, CGraph
 
 void PrintAxisTicks(PlotTarget& printer, const CGraphAxis& axis) {
     if (axis.Interval == 0) return;
-    Plot().XLabelRight = -1E300;
-    double interval = 0;
-    const std::vector<float> ticks = TickValues(axis, interval);
-    const std::string format = LabelFormat(axis.NumberFormat, interval);
-    const float s = float(1000 / (axis.Max - axis.Min));
-    auto position = [&axis, s](float v) { return float(float(double(v) - axis.Min) * s); };
-    for (float v : ticks) {
-        if (axis.AxisType == 1)
-            PrintXTickLabel(printer, position(v), v, format);
-        else
-            PrintYTickLabel(printer, position(v), v, format);
-    }
     // On paper as on the screen: light dotted lines, never heavy black ones.
-    if (axis.ShowGrid) GridLines(printer, axis, ticks, s, Plot().PrintGridColor);
-}
-
-void PrintXTickLabel(PlotTarget& printer, double position, double value, const std::string& format) {
-    DrawXTickLabel(printer, position, value, format);
-}
-
-void PrintYTickLabel(PlotTarget& printer, double position, double value, const std::string& format) {
-    DrawYTickLabel(printer, position, value, format);
+    AxisTicks(printer, axis, Plot().PrintGridColor, true);
 }
 
 void PrintSeries(PlotTarget& printer, std::span<const float> x, std::span<const float> y, int32_t style,

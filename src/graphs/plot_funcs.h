@@ -76,8 +76,6 @@ void PrintAxes(PlotTarget& printer, bool boxed, const std::string& title, CGraph
                CGraphAxis& yAxis);
 // As DrawAxisTicks; the grid in Plot().PrintGridColor.
 void PrintAxisTicks(PlotTarget& printer, const CGraphAxis& axis);
-void PrintXTickLabel(PlotTarget& printer, double position, double value, const std::string& format);
-void PrintYTickLabel(PlotTarget& printer, double position, double value, const std::string& format);
 // As PlotSeries with lines 4 dots wide and markers 2. Nothing for a colour number outside
 // 0 .. 14, a style outside 0 .. 6 or count 0.
 void PrintSeries(PlotTarget& printer, std::span<const float> x, std::span<const float> y, int32_t style,

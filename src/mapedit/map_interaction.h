@@ -277,6 +277,12 @@ private:
     void PlaceHighlightMarker(int32_t index, int32_t kind);
     bool AnyPickField() const;
     void SetStatus(int32_t id, int32_t mode);
+    // A mode starter: in an editable network the mode waits for a click, its twin (the
+    // other element's) no longer does, and the status line and pointer say so.
+    void ArmMode(bool& mode, bool* twin, int32_t statusId);
+    // On Yes to the question: remove(), the map drawn again, and a word on the rules that
+    // now name what has gone.
+    void RemoveOnYes(const std::string& question, const std::function<void()>& remove);
     void AddLinkCompletion();
     void ToolkitFirstPick(float x, float y, int32_t width);
     void QuickPipeInline(float x, float y);

@@ -17,10 +17,6 @@ namespace pelmo {
 
 namespace {
 
-void AddToSet(KeyedCollection<std::string>& set, const std::string& key) {
-    if (!InCollection(key, set)) set.Add(key, key);
-}
-
 // The first node of the link being added, looked up again by name when the network has
 // changed since it was picked; 0 when it is no longer there.
 int32_t LinkStartNodeNow(const MapInteraction& m) {

@@ -10,59 +10,40 @@ namespace pelmo {
 // ---------------------------------------------------------------------------------------
 // Mode starters
 
-void MapEditController::StartAddNode() {
+void MapEditController::ArmMode(bool& mode, bool* twin, int32_t statusId) {
     if (!NetworkEditable()) return;
-    MapModes().AddNodeMode = true;
-    MapModes().AddLinkMode = false;
-    SetStatus(1257, 1);
+    mode = true;
+    if (twin) *twin = false;
+    SetStatus(statusId, 1);
     view_.SetPointer(kPointerUpArrow);
+}
+
+void MapEditController::StartAddNode() {
+    ArmMode(MapModes().AddNodeMode, &MapModes().AddLinkMode, 1257);
 }
 
 void MapEditController::StartAddLink() {
-    if (!NetworkEditable()) return;
-    MapModes().AddLinkMode = true;
-    MapModes().AddNodeMode = false;
-    SetStatus(1291, 1);
-    view_.SetPointer(kPointerUpArrow);
+    ArmMode(MapModes().AddLinkMode, &MapModes().AddNodeMode, 1291);
 }
 
 void MapEditController::ChangeNode() {
-    if (!NetworkEditable()) return;
-    ChangeNodeMode = true;
-    ChangeLinkMode = false;
-    SetStatus(1315, 1);
-    view_.SetPointer(kPointerUpArrow);
+    ArmMode(ChangeNodeMode, &ChangeLinkMode, 1315);
 }
 
 void MapEditController::ChangeLink() {
-    if (!NetworkEditable()) return;
-    ChangeLinkMode = true;
-    ChangeNodeMode = false;
-    SetStatus(1292, 1);
-    view_.SetPointer(kPointerUpArrow);
+    ArmMode(ChangeLinkMode, &ChangeNodeMode, 1292);
 }
 
 void MapEditController::StartRemoveNode() {
-    if (!NetworkEditable()) return;
-    RemoveNodeMode = true;
-    RemoveLinkMode = false;
-    SetStatus(1269, 1);
-    view_.SetPointer(kPointerUpArrow);
+    ArmMode(RemoveNodeMode, &RemoveLinkMode, 1269);
 }
 
 void MapEditController::StartRemoveLink() {
-    if (!NetworkEditable()) return;
-    RemoveLinkMode = true;
-    RemoveNodeMode = false;
-    SetStatus(1306, 1);
-    view_.SetPointer(kPointerUpArrow);
+    ArmMode(RemoveLinkMode, &RemoveNodeMode, 1306);
 }
 
 void MapEditController::StartMoveNode() {
-    if (!NetworkEditable()) return;
-    MoveNodeMode = true;
-    SetStatus(1268, 1);
-    view_.SetPointer(kPointerUpArrow);
+    ArmMode(MoveNodeMode, nullptr, 1268);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -200,11 +200,7 @@ void MapEditController::MapClickToggleNode(float x, float y) {
     const int32_t node = FindNearestNode(x, y, true);
     HighlightNodeIndex = CurrentNodeIndex = node;
     if (!ValidNode(node)) return;
-    const std::string key = SetKey(NodeNames(node));
-    if (!InCollection(key, SelectedNodes))
-        SelectedNodes.Add(key, key);
-    else
-        SelectedNodes.Remove(key);
+    ToggleInSet(SelectedNodes, SetKey(NodeNames(node)));
     HiliteNode();
 }
 
@@ -214,11 +210,7 @@ void MapEditController::MapClickToggleLink(float x, float y) {
     const int32_t link = FindNearestLink(x, y, 0, true);
     HighlightLinkIndex = CurrentLinkIndex = link;
     if (!ValidLink(link)) return;
-    const std::string key = SetKey(LinkNames(link));
-    if (!InCollection(key, SelectedLinks))
-        SelectedLinks.Add(key, key);
-    else
-        SelectedLinks.Remove(key);
+    ToggleInSet(SelectedLinks, SetKey(LinkNames(link)));
     Hilitelink();
 }
 

@@ -18,6 +18,19 @@ inline std::string SetKey(const std::string& name) {
     return CleanString(name, false);
 }
 
+// Puts the key into the set when it is not there yet.
+inline void AddToSet(KeyedCollection<std::string>& set, const std::string& key) {
+    if (!InCollection(key, set)) set.Add(key, key);
+}
+
+// Puts the key into the set, or takes it out when it is there.
+inline void ToggleInSet(KeyedCollection<std::string>& set, const std::string& key) {
+    if (!InCollection(key, set))
+        set.Add(key, key);
+    else
+        set.Remove(key);
+}
+
 // A link that is not made takes its first node out of the node set again (unless it was
 // there before), as its marker has gone.
 inline void DropLinkStart(MapInteraction& m) {

@@ -7,6 +7,7 @@
 #include "map/map_logic.h"
 #include "map/map_state.h"
 #include "mapedit/map_interaction.h"
+#include "mapedit/map_interaction_shared.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -84,11 +85,7 @@ void AnnotationCommand(MapEditController& c, MapEditView& view, bool link) {
 
 // Toggles the node's cleaned name in the node set.
 void ToggleNode(int32_t node) {
-    const std::string name = CleanString(NodeNames(node), false);
-    if (!InCollection(name, SelectedNodes))
-        SelectedNodes.Add(name, name);
-    else
-        SelectedNodes.Remove(name);
+    ToggleInSet(SelectedNodes, SetKey(NodeNames(node)));
 }
 
 }  // namespace

@@ -152,6 +152,18 @@ void MapEditController::MapClickNodeDrop(float x, float y) {
 // ---------------------------------------------------------------------------------------
 // Removing
 
+void MapEditController::RemoveOnYes(const std::string& question, const std::function<void()>& remove) {
+    if (MsgBox(question, vbYesNo + vbExclamation, AppObject().Name) != vbYes) return;
+    view_.SetPointer(kPointerHourglass);
+    const std::vector<std::string> danglingBefore = RulesNamingMissingElements();
+    remove();
+    FullRedrawNeeded = true;
+    view_.DrawMap();
+    ProjectModified = true;
+    // Rules kept by a No to the control-file question name what has gone.
+    TellRulesNamingMissingElements(danglingBefore);
+}
+
 void MapEditController::MapClickRemoveNode(float x, float y) {
     HighlightNodeIndex = 0;
     HighlightNodeIndex = FindNearestNode(x, y, true);
@@ -166,18 +178,11 @@ void MapEditController::RemoveNode(int32_t node) {
     CurrentLinkIndex = 0;
     CurrentNodeIndex = HighlightNodeIndex = node;
     HiliteNode();
-    if (MsgBox(RemoveNodeQuestion(node), vbYesNo + vbExclamation, AppObject().Name) == vbYes) {
-        view_.SetPointer(kPointerHourglass);
-        const std::vector<std::string> danglingBefore = RulesNamingMissingElements();
+    RemoveOnYes(RemoveNodeQuestion(node), [this, node] {
         RemoveNodeAdherents(node);
         UpdateNodeExtents();
         CurrentNodeIndex = 0;  // it has gone
-        FullRedrawNeeded = true;
-        view_.DrawMap();
-        ProjectModified = true;
-        // Rules kept by a No to the control-file question name what has gone.
-        TellRulesNamingMissingElements(danglingBefore);
-    }
+    });
     HighlightNodeIndex = 0;
     HiliteNode();
     SetStatus(1440, 0);
@@ -199,16 +204,10 @@ void MapEditController::RemoveLink(int32_t link) {
     if (!ValidLink(link) || !NetworkEditable()) return;
     CurrentLinkIndex = link;
     Hilitelink();
-    if (MsgBox(RemoveLinkQuestion(link), vbYesNo + vbExclamation, AppObject().Name) == vbYes) {
-        view_.SetPointer(kPointerHourglass);
-        const std::vector<std::string> danglingBefore = RulesNamingMissingElements();
+    RemoveOnYes(RemoveLinkQuestion(link), [link] {
         RemoveLinkAdherents(link);  // rebuilds the link name index too
         CurrentLinkIndex = 0;       // it has gone
-        FullRedrawNeeded = true;
-        view_.DrawMap();
-        ProjectModified = true;
-        TellRulesNamingMissingElements(danglingBefore);
-    }
+    });
     HighlightLinkIndex = 0;
     Hilitelink();
     SetStatus(1440, 0);

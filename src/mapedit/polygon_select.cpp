@@ -4,6 +4,7 @@
 
 #include "map/map_view.h"
 #include "mapedit/map_interaction.h"
+#include "mapedit/map_interaction_shared.h"
 #include "mapedit/plane_geometry.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -45,11 +46,6 @@ void AppendVertex(float x, float y) {
     ++DigitizedPointCount;
     DigitizedPoints.resize(std::size_t(DigitizedPointCount) + 1);
     DigitizedPoints[std::size_t(DigitizedPointCount)] = {x, y};
-}
-
-void AddToSet(KeyedCollection<std::string>& set, const std::string& name) {
-    const std::string key = CleanString(name, false);
-    if (!InCollection(key, set)) set.Add(key, key);
 }
 
 }  // namespace
@@ -133,7 +129,7 @@ void MapEditController::SelectNodesInPolygon() {
         HighlightMarker.X = NodeX(i);
         HighlightMarker.Y = NodeY(i);
         if (!IsPointOutsideView(shown, HighlightMarker.X, HighlightMarker.Y)) DrawHighlightMarker(true);
-        AddToSet(SelectedNodes, NodeNames(i));
+        AddToSet(SelectedNodes, SetKey(NodeNames(i)));
     }
 }
 
@@ -150,7 +146,7 @@ void MapEditController::SelectLinksInPolygon() {
         HighlightMarker.X = float((x1 + x2) / 2);
         HighlightMarker.Y = float((y1 + y2) / 2);
         if (!IsPointOutsideView(shown, HighlightMarker.X, HighlightMarker.Y)) DrawHighlightMarker(true);
-        AddToSet(SelectedLinks, LinkNames(l));
+        AddToSet(SelectedLinks, SetKey(LinkNames(l)));
     }
 }
 

@@ -148,30 +148,45 @@ int32_t LinkInfoMaskOf(const std::map<int32_t, bool>& ticked) {
     return mask;
 }
 
-bool NodeInfoOk(const std::map<int32_t, bool>& ticked, bool mouseChosen) {
+namespace {
+
+// What the OK of the node and the pipe information dialog differ in.
+struct InfoTarget {
+    int32_t& mask;
+    VArray<int32_t>& flags;
+    int32_t current, count;
+    int32_t& selectMode;
+    bool selectedAlready;
+    int32_t listStatus;  // while the list is awaited
+};
+
+// The mask goes on the popup's element at once, or waits for the elements chosen by mouse or
+// list; true when the list is to be shown.
+bool InfoOk(const InfoTarget& t, int32_t mask, bool mouseChosen) {
     DialogCancelled = false;
-    NodeInfoMask = NodeInfoMaskOf(ticked);
+    t.mask = mask;
     if (InfoFromPopup) {
-        SetFlagWord(NodeInfoFlags, CurrentNodeIndex, NodeCount, NodeInfoMask);
+        SetFlagWord(t.flags, t.current, t.count, t.mask);
         return false;
     }
-    NodeInfoSelectMode = mouseChosen ? 1 : 2;
-    if (mouseChosen || !SelectedNodes.Empty()) return false;
-    SetStatusText(Str(1387), 1);
+    t.selectMode = mouseChosen ? 1 : 2;
+    if (mouseChosen || t.selectedAlready) return false;
+    SetStatusText(Str(t.listStatus), 1);
     return true;
 }
 
+}  // namespace
+
+bool NodeInfoOk(const std::map<int32_t, bool>& ticked, bool mouseChosen) {
+    return InfoOk({NodeInfoMask, NodeInfoFlags, CurrentNodeIndex, NodeCount, NodeInfoSelectMode,
+                   !SelectedNodes.Empty(), 1387},
+                  NodeInfoMaskOf(ticked), mouseChosen);
+}
+
 bool LinkInfoOk(const std::map<int32_t, bool>& ticked, bool mouseChosen) {
-    DialogCancelled = false;
-    LinkInfoMask = LinkInfoMaskOf(ticked);
-    if (InfoFromPopup) {
-        SetFlagWord(LinkInfoFlags, CurrentLinkIndex, LinkCount, LinkInfoMask);
-        return false;
-    }
-    LinkInfoSelectMode = mouseChosen ? 1 : 2;
-    if (mouseChosen || !SelectedLinks.Empty()) return false;
-    SetStatusText(Str(1395), 1);
-    return true;
+    return InfoOk({LinkInfoMask, LinkInfoFlags, CurrentLinkIndex, LinkCount, LinkInfoSelectMode,
+                   !SelectedLinks.Empty(), 1395},
+                  LinkInfoMaskOf(ticked), mouseChosen);
 }
 
 }  // namespace pelmo

@@ -68,6 +68,19 @@ public:
         Keep(path, std::move(bytes), std::move(parsed), StampOf(st), Settled(st));
     }
 
+    // Writes bytes to path in place of the file and keeps their form (parse(bytes)); a write
+    // that failed forgets the file. False when the write failed.
+    template <class Parse>
+    bool Write(const std::string& path, std::string bytes, Parse&& parse) {
+        if (!ReplaceFileContents(path, bytes)) {
+            Forget(path);
+            return false;
+        }
+        std::shared_ptr<const T> parsed = std::make_shared<const T>(parse(bytes));
+        Put(path, std::move(bytes), std::move(parsed));
+        return true;
+    }
+
     // Forgets what was kept of path (a write that failed leaves the file unknown).
     void Forget(const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex_);

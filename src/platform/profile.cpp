@@ -178,13 +178,7 @@ int IniFile::FindKey(int s, const std::string& key) const {
 bool Save(const std::string& path, const IniFile& file) {
     std::string bytes = file.bom;
     for (const Line& line : file.lines) bytes += line.text + line.eol;
-    if (!ReplaceFileContents(path, bytes)) {
-        Cache().Forget(path);
-        return false;
-    }
-    auto parsed = std::make_shared<const IniFile>(Parse(bytes));
-    Cache().Put(path, std::move(bytes), std::move(parsed));
-    return true;
+    return Cache().Write(path, std::move(bytes), Parse);
 }
 
 // Names that would change the layout of the file when written are refused.

@@ -254,13 +254,7 @@ bool Save(Hive hive, const HiveData& data) {
         bytes += "\n[" + key.path + "]\n";
         for (const Value& value : key.values) bytes += FormatValue(value) + "\n";
     }
-    if (!ReplaceFileContents(file, bytes)) {
-        Cache().Forget(file);
-        return false;
-    }
-    auto parsed = std::make_shared<const HiveData>(Parse(bytes));
-    Cache().Put(file, std::move(bytes), std::move(parsed));
-    return true;
+    return Cache().Write(file, std::move(bytes), Parse);
 }
 
 // Adds the key and every missing level above it.

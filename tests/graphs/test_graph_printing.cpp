@@ -227,6 +227,26 @@ TEST_F(GraphPrintingTest, LegendsWithAndWithoutAFrame) {
     }
 }
 
+// More series than the page has legend rows for: every series is printed, the rows that fit
+// end with one that says how many more there are, and the frame closes below that row.
+TEST_F(GraphPrintingTest, ThePrintedLegendSaysWhatItHasNoRoomFor) {
+    GraphData g = Series(kGraphLinkSeries, 80);
+    ASSERT_TRUE(PrintGraphCopies(g, printer_, options_));
+    const RecordingTarget& page = *printer_.documents[0];
+    EXPECT_EQ(SeriesLines(page).size(), 80u * 4);
+    int rows = 0;
+    for (int32_t s = 1; s <= 80; ++s) rows += page.HasText("N" + std::to_string(s)) ? 1 : 0;
+    ASSERT_GT(rows, 0);
+    ASSERT_LT(rows, 80);
+    EXPECT_EQ(Samples(page).size(), std::size_t(rows));
+    const auto more = page.TextsOf("and " + std::to_string(80 - rows) + " more");
+    ASSERT_EQ(more.size(), 1u);
+    for (const auto& sample : Samples(page)) EXPECT_GT(sample.y1, more[0].y);
+    double bottom = 0;
+    EXPECT_EQ(FrameSides(page, bottom), 4);
+    EXPECT_LT(bottom, more[0].y);
+}
+
 TEST_F(GraphPrintingTest, DemandLegendOnPaper) {
     GraphData g = Series(kGraphDemand, 2);
     g.SelectedItems = {1};

@@ -154,6 +154,7 @@ TEST_F(PlotTest, SegmentsAreClippedToTheBandAndDroppedOutsideItHorizontally) {
     const Case cases[] = {
         {100, 500, 200, 1500, true, 100, 500, 150, 1000},  // leaves at the top
         {100, -500, 200, 500, true, 150, 0, 200, 500},     // comes in from below
+        {100, 1500, 200, -500, true, 125, 1000, 175, 0},   // crosses the whole band downwards
         {100, 1200, 200, 1500, false},                     // both above
         {100, -20, 200, -1, false},                        // both below
         {-10, 500, 10, 500, false},                        // begins left of the area

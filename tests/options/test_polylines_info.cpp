@@ -211,6 +211,12 @@ TEST_F(SelectiveInfoTest, OkFromAPopupReplacesTheFlagWord) {
     NodeInfoOk({}, false);
     EXPECT_EQ(NodeInfoFlags(3), 0);
     EXPECT_EQ(NodeInfoFlags(1), 0);
+    // A pipe's popup alike: only that pipe's word changes, and no list is asked for.
+    CurrentLinkIndex = 2;
+    LinkInfoFlags(1) = 0x0008;
+    EXPECT_FALSE(LinkInfoOk({{0, true}, {9, true}}, false));
+    EXPECT_EQ(LinkInfoFlags(2), 0x0004 | 0x0800);
+    EXPECT_EQ(LinkInfoFlags(1), 0x0008);
 }
 
 TEST_F(SelectiveInfoTest, SelectionModeAndTheElementList) {

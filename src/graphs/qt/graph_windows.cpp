@@ -8,6 +8,7 @@
 #include "graphs/qt/series_forms.h"
 #include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
+#include "mapedit/map_interaction_shared.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "mapedit/qt/selection_form.h"
 #include "model/conversions.h"
@@ -88,11 +89,7 @@ void MapClickSeries(float x, float y) {
         CurrentLinkIndex = 0;
         HighlightNodeIndex = node;
         map->HiliteNode();
-        const std::string name = CleanString(NodeNames(node), false);
-        if (!InCollection(name, SelectedNodes))
-            SelectedNodes.Add(name, name);
-        else
-            SelectedNodes.Remove(name);
+        ToggleInSet(SelectedNodes, SetKey(NodeNames(node)));
         HighlightNodeIndex = 0;
         return;
     }
@@ -113,11 +110,7 @@ void MapClickSeries(float x, float y) {
         }
     } else {
         GraphKind = kGraphLinkSeries;
-        const std::string name = CleanString(LinkNames(link), false);
-        if (!InCollection(name, SelectedLinks))
-            SelectedLinks.Add(name, name);
-        else
-            SelectedLinks.Remove(name);
+        ToggleInSet(SelectedLinks, SetKey(LinkNames(link)));
     }
     HighlightLinkIndex = 0;
     map->Hilitelink();
@@ -153,22 +146,26 @@ int32_t ShowLinkGraph(const std::vector<int32_t>& links, int32_t parameter, cons
     return OpenOn(kGraphLinkSeries, SelectedLinks, links, false, place);
 }
 
-int32_t ShowCurveGraph(int32_t link, const GraphPlace& place) {
-    const int32_t saved = CurrentLinkIndex;
-    CurrentLinkIndex = link;
-    GraphKind = kGraphCurve;
+namespace {
+
+// A graph of one element, which is current only while the window opens.
+int32_t OpenAbout(int32_t& current, int32_t element, int32_t kind, const GraphPlace& place) {
+    const int32_t saved = current;
+    current = element;
+    GraphKind = kind;
     const int32_t slot = OpenChartWindow(place.left, place.top, place.height, place.width);
-    CurrentLinkIndex = saved;
+    current = saved;
     return slot;
 }
 
+}  // namespace
+
+int32_t ShowCurveGraph(int32_t link, const GraphPlace& place) {
+    return OpenAbout(CurrentLinkIndex, link, kGraphCurve, place);
+}
+
 int32_t ShowDemandGraph(int32_t node, const GraphPlace& place) {
-    const int32_t saved = CurrentNodeIndex;
-    CurrentNodeIndex = node;
-    GraphKind = kGraphDemand;
-    const int32_t slot = OpenChartWindow(place.left, place.top, place.height, place.width);
-    CurrentNodeIndex = saved;
-    return slot;
+    return OpenAbout(CurrentNodeIndex, node, kGraphDemand, place);
 }
 
 // The pick starts from an empty set: a node or link set or an area still marked as open
@@ -178,57 +175,59 @@ static void EndOpenSet() {
     if (RightClickFinish >= 2) RightClickFinish = 0;
 }
 
-void NodeSerie() {
-    NodeSerieForm form(MainWindow());
+namespace {
+
+// What a node and a pipe time series differ in.
+struct SeriesChoice {
+    int32_t askStatus;          // while the dialog asks
+    int32_t pickStatus;         // while the map waits for the clicks
+    const int32_t* parameters;  // the quantity of each option
+    int32_t& graphParameter;
+    int32_t& highlight;
+    void (*hilite)();
+    void (MapEditController::*resetSelected)();
+    int32_t MapInteraction::*pick;
+};
+
+// The time-series dialog, then the graph of a list choice or the map waiting for the clicks.
+template <class Form>
+void AskSeries(const SeriesChoice& c) {
+    Form form(MainWindow());
     form.Option2[0]->setChecked(true);
-    SetStatusText(Str(1272), 1);
+    SetStatusText(Str(c.askStatus), 1);
     ExecModal(&form);
     SetStatusText(Str(1440), 0);
-    if (!DialogCancelled && form.Quantity() >= 0) NodeGraphParameter = kNodeParameters[form.Quantity()];
+    if (!DialogCancelled && form.Quantity() >= 0) c.graphParameter = c.parameters[form.Quantity()];
     if (form.ListChosen()) {
-        HighlightNodeIndex = 0;
-        HiliteNode();
+        c.highlight = 0;
+        c.hilite();
         if (!DialogCancelled) {
             OpenChartWindow(0, 0, 0, 0);
             FinishListChoice();
         }
     } else if (!DialogCancelled) {
-        if (MapEditController* map = TheMapEdit()) map->ResetSelectedNodes();
+        if (MapEditController* map = TheMapEdit()) (map->*c.resetSelected)();
         EndOpenSet();
-        HighlightNodeIndex = 0;
-        HiliteNode();
+        c.highlight = 0;
+        c.hilite();
         MapPointer(kPointerUpArrow);
-        MapModes().NodeSeriesPick = 1;
-        SetStatusText(Str(1273), 1);
+        MapModes().*c.pick = 1;
+        SetStatusText(Str(c.pickStatus), 1);
     }
     // A cancelled dialog leaves no graph kind behind to change what map clicks do.
     if (DialogCancelled) GraphKind = 0;
 }
 
+}  // namespace
+
+void NodeSerie() {
+    AskSeries<NodeSerieForm>({1272, 1273, kNodeParameters, NodeGraphParameter, HighlightNodeIndex, HiliteNode,
+                              &MapEditController::ResetSelectedNodes, &MapInteraction::NodeSeriesPick});
+}
+
 void LinkSerie() {
-    LinkSerieForm form(MainWindow());
-    form.Option2[0]->setChecked(true);
-    SetStatusText(Str(1308), 1);
-    ExecModal(&form);
-    SetStatusText(Str(1440), 0);
-    if (!DialogCancelled && form.Quantity() >= 0) LinkGraphParameter = kLinkParameters[form.Quantity()];
-    if (form.ListChosen()) {
-        HighlightLinkIndex = 0;
-        Hilitelink();
-        if (!DialogCancelled) {
-            OpenChartWindow(0, 0, 0, 0);
-            FinishListChoice();
-        }
-    } else if (!DialogCancelled) {
-        if (MapEditController* map = TheMapEdit()) map->ResetSelectedLinks();
-        EndOpenSet();
-        HighlightLinkIndex = 0;
-        Hilitelink();
-        MapPointer(kPointerUpArrow);
-        MapModes().LinkSeriesPick = 1;
-        SetStatusText(Str(1309), 1);
-    }
-    if (DialogCancelled) GraphKind = 0;
+    AskSeries<LinkSerieForm>({1308, 1309, kLinkParameters, LinkGraphParameter, HighlightLinkIndex, Hilitelink,
+                              &MapEditController::ResetSelectedLinks, &MapInteraction::LinkSeriesPick});
 }
 
 void ShowPumpCurve() {

@@ -102,29 +102,18 @@ QRadioButton* Option(QWidget* parent, const std::string& name, int32_t caption) 
     return b;
 }
 
-// The selection-type frame with Mouse (chosen) and List.
-QGroupBox* SelectionFrame(QWidget* parent, const char* name, std::array<QRadioButton*, 2>& options) {
-    auto* frame = new QGroupBox(ToQ(Str(256)), parent);
+// The frame of the quantities, an option a caption ("Option2_0" ..).
+template <std::size_t N>
+QGroupBox* QuantityFrame(QWidget* parent, const char* name, const int32_t (&captions)[N],
+                         std::array<QRadioButton*, N>& options) {
+    auto* frame = new QGroupBox(ToQ(Str(252)), parent);
     frame->setObjectName(name);
     auto* layout = new QVBoxLayout(frame);
-    options[0] = Option(frame, "Option1_0", 254);
-    options[1] = Option(frame, "Option1_1", 253);
-    options[0]->setChecked(true);
-    for (QRadioButton* b : options) layout->addWidget(b);
+    for (std::size_t i = 0; i < N; ++i) {
+        options[i] = Option(frame, "Option2_" + std::to_string(i), captions[i]);
+        layout->addWidget(options[i]);
+    }
     return frame;
-}
-
-void Buttons(QDialog* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel) {
-    auto* row = new QHBoxLayout;
-    ok = new QPushButton(ToQ(Str(10)), dialog);
-    ok->setObjectName("OK");
-    ok->setDefault(true);
-    cancel = new QPushButton(ToQ(Str(3)), dialog);
-    cancel->setObjectName("Cancel");
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
 }
 
 template <std::size_t N>
@@ -145,20 +134,60 @@ void ShowSelectionList(int32_t purpose) {
 
 // ---------------------------------------------------------------------------------------
 
-SelectionTypeForm::SelectionTypeForm(QWidget* parent) : QDialog(parent) {
+bool SelectionChoiceForm::ListChosen() const {
+    return Option1[1]->isChecked();
+}
+
+QGroupBox* SelectionChoiceForm::AddSelectionRows(QBoxLayout* layout, const char* frameName) {
+    auto* frame = new QGroupBox(ToQ(Str(256)), this);
+    frame->setObjectName(frameName);
+    auto* options = new QVBoxLayout(frame);
+    Option1[0] = Option(frame, "Option1_0", 254);
+    Option1[1] = Option(frame, "Option1_1", 253);
+    Option1[0]->setChecked(true);
+    for (QRadioButton* b : Option1) options->addWidget(b);
+    layout->addWidget(frame);
+    auto* row = new QHBoxLayout;
+    OK = new QPushButton(ToQ(Str(10)), this);
+    OK->setObjectName("OK");
+    OK->setDefault(true);
+    Cancel = new QPushButton(ToQ(Str(3)), this);
+    Cancel->setObjectName("Cancel");
+    row->addStretch();
+    row->addWidget(OK);
+    row->addWidget(Cancel);
+    layout->addLayout(row);
+    connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
+    connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+    return frame;
+}
+
+void SelectionChoiceForm::Cancel_Click() {
+    reject();
+}
+
+void SelectionChoiceForm::reject() {
+    DialogCancelled = true;
+    QDialog::reject();
+}
+
+void SelectionChoiceForm::AcceptSeries(int32_t purpose, bool selectedAlready) {
+    DialogCancelled = false;
+    if (ListChosen() && !selectedAlready) {
+        ShowSelectionList(purpose);
+        TablePickMode = 0;
+    }
+    accept();
+}
+
+// ---------------------------------------------------------------------------------------
+
+SelectionTypeForm::SelectionTypeForm(QWidget* parent) : SelectionChoiceForm(parent) {
     setObjectName("SelectionTypeForm");
     setWindowTitle(ToQ(Str(256)));
     auto* layout = new QVBoxLayout(this);
-    Frame1 = SelectionFrame(this, "Frame1", Option1);
-    layout->addWidget(Frame1);
-    Buttons(this, layout, OK, Cancel);
-    connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
-    connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+    Frame1 = AddSelectionRows(layout, "Frame1");
     CenterFormOnMonitor(this);
-}
-
-bool SelectionTypeForm::ListChosen() const {
-    return Option1[1]->isChecked();
 }
 
 void SelectionTypeForm::OK_Click() {
@@ -173,35 +202,15 @@ void SelectionTypeForm::OK_Click() {
     }
 }
 
-void SelectionTypeForm::Cancel_Click() {
-    reject();
-}
-
-void SelectionTypeForm::reject() {
-    DialogCancelled = true;
-    QDialog::reject();
-}
-
 // ---------------------------------------------------------------------------------------
 
-LinkSerieForm::LinkSerieForm(QWidget* parent) : QDialog(parent) {
+LinkSerieForm::LinkSerieForm(QWidget* parent) : SelectionChoiceForm(parent) {
     setObjectName("LinkSerieForm");
     setWindowTitle(ToQ(Str(258)));
     auto* layout = new QVBoxLayout(this);
-    Frame2 = new QGroupBox(ToQ(Str(252)), this);
-    Frame2->setObjectName("Frame2");
-    auto* quantities = new QVBoxLayout(Frame2);
-    const int32_t captions[] = {259, 257, 251};
-    for (std::size_t i = 0; i < 3; ++i) {
-        Option2[i] = Option(Frame2, "Option2_" + std::to_string(i), captions[i]);
-        quantities->addWidget(Option2[i]);
-    }
+    Frame2 = QuantityFrame(this, "Frame2", {259, 257, 251}, Option2);
     layout->addWidget(Frame2);
-    Frame1 = SelectionFrame(this, "Frame1", Option1);
-    layout->addWidget(Frame1);
-    Buttons(this, layout, OK, Cancel);
-    connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
-    connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+    Frame1 = AddSelectionRows(layout, "Frame1");
     // Links selected already are graphed without asking how to choose them.
     if (!SelectedLinks.Empty()) {
         Option1[1]->setChecked(true);
@@ -210,52 +219,23 @@ LinkSerieForm::LinkSerieForm(QWidget* parent) : QDialog(parent) {
     CenterFormOnMonitor(this);
 }
 
-bool LinkSerieForm::ListChosen() const {
-    return Option1[1]->isChecked();
-}
-
 int32_t LinkSerieForm::Quantity() const {
     return Checked(Option2);
 }
 
 void LinkSerieForm::OK_Click() {
-    DialogCancelled = false;
-    if (ListChosen() && SelectedLinks.Empty()) {
-        ShowSelectionList(kPurposeLinkSeries);
-        TablePickMode = 0;
-    }
-    accept();
-}
-
-void LinkSerieForm::Cancel_Click() {
-    reject();
-}
-
-void LinkSerieForm::reject() {
-    DialogCancelled = true;
-    QDialog::reject();
+    AcceptSeries(kPurposeLinkSeries, !SelectedLinks.Empty());
 }
 
 // ---------------------------------------------------------------------------------------
 
-NodeSerieForm::NodeSerieForm(QWidget* parent) : QDialog(parent) {
+NodeSerieForm::NodeSerieForm(QWidget* parent) : SelectionChoiceForm(parent) {
     setObjectName("NodeSerieForm");
     setWindowTitle(ToQ(Str(407)));
     auto* layout = new QVBoxLayout(this);
-    fraParameter = new QGroupBox(ToQ(Str(252)), this);
-    fraParameter->setObjectName("fraParameter");
-    auto* quantities = new QVBoxLayout(fraParameter);
-    const int32_t captions[] = {306, 307, 406, 302, 400, 403};
-    for (std::size_t i = 0; i < 6; ++i) {
-        Option2[i] = Option(fraParameter, "Option2_" + std::to_string(i), captions[i]);
-        quantities->addWidget(Option2[i]);
-    }
+    fraParameter = QuantityFrame(this, "fraParameter", {306, 307, 406, 302, 400, 403}, Option2);
     layout->addWidget(fraParameter);
-    fraSelectionType = SelectionFrame(this, "fraSelectionType", Option1);
-    layout->addWidget(fraSelectionType);
-    Buttons(this, layout, OK, Cancel);
-    connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
-    connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+    fraSelectionType = AddSelectionRows(layout, "fraSelectionType");
     if (!SelectedNodes.Empty()) {
         Option1[1]->setChecked(true);
         fraSelectionType->hide();
@@ -277,30 +257,12 @@ NodeSerieForm::NodeSerieForm(QWidget* parent) : QDialog(parent) {
     }
 }
 
-bool NodeSerieForm::ListChosen() const {
-    return Option1[1]->isChecked();
-}
-
 int32_t NodeSerieForm::Quantity() const {
     return Checked(Option2);
 }
 
 void NodeSerieForm::OK_Click() {
-    DialogCancelled = false;
-    if (ListChosen() && SelectedNodes.Empty()) {
-        ShowSelectionList(kPurposeNodeSeries);
-        TablePickMode = 0;
-    }
-    accept();
-}
-
-void NodeSerieForm::Cancel_Click() {
-    reject();
-}
-
-void NodeSerieForm::reject() {
-    DialogCancelled = true;
-    QDialog::reject();
+    AcceptSeries(kPurposeNodeSeries, !SelectedNodes.Empty());
 }
 
 }  // namespace pelmo

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+class QBoxLayout;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -28,61 +29,59 @@ GraphHooks& GraphHooksOf();
 // The selection list of the hook; without one, the names are asked in an input box.
 void ShowSelectionList(int32_t purpose);
 
-class SelectionTypeForm : public QDialog {
+// What the three dialogs share: Mouse or List, OK and Cancel.
+class SelectionChoiceForm : public QDialog {
 public:
-    explicit SelectionTypeForm(QWidget* parent = nullptr);
+    using QDialog::QDialog;
     bool ListChosen() const;
-    void OK_Click();
+    virtual void OK_Click() = 0;
     void Cancel_Click();
 
-    QGroupBox* Frame1 = nullptr;
     std::array<QRadioButton*, 2> Option1{};  // 0 Mouse, 1 List
     QPushButton* OK = nullptr;
     QPushButton* Cancel = nullptr;
 
 protected:
+    // The Mouse / List frame (Mouse chosen) and, below it, OK and Cancel.
+    QGroupBox* AddSelectionRows(QBoxLayout* layout, const char* frameName);
+    // Cancel, Escape and the close box alike.
     void reject() override;
+    // OK of a time series: with List chosen and nothing selected yet, the selection list for
+    // the purpose.
+    void AcceptSeries(int32_t purpose, bool selectedAlready);
 };
 
-class LinkSerieForm : public QDialog {
+class SelectionTypeForm : public SelectionChoiceForm {
+public:
+    explicit SelectionTypeForm(QWidget* parent = nullptr);
+    void OK_Click() override;
+
+    QGroupBox* Frame1 = nullptr;
+};
+
+class LinkSerieForm : public SelectionChoiceForm {
 public:
     explicit LinkSerieForm(QWidget* parent = nullptr);
-    bool ListChosen() const;
     // The quantity option chosen, -1 for none.
     int32_t Quantity() const;
-    void OK_Click();
-    void Cancel_Click();
+    void OK_Click() override;
 
     QGroupBox* Frame2 = nullptr;
     std::array<QRadioButton*, 3> Option2{};  // flow, velocity or power, gradient
     QGroupBox* Frame1 = nullptr;
-    std::array<QRadioButton*, 2> Option1{};
-    QPushButton* OK = nullptr;
-    QPushButton* Cancel = nullptr;
-
-protected:
-    void reject() override;
 };
 
-class NodeSerieForm : public QDialog {
+class NodeSerieForm : public SelectionChoiceForm {
 public:
     explicit NodeSerieForm(QWidget* parent = nullptr);
-    bool ListChosen() const;
     int32_t Quantity() const;
-    void OK_Click();
-    void Cancel_Click();
+    void OK_Click() override;
 
     QGroupBox* fraParameter = nullptr;
     // Head above ground level, head above sea level, demand entered, calculated
     // consumption, percentage supplied, water quality.
     std::array<QRadioButton*, 6> Option2{};
     QGroupBox* fraSelectionType = nullptr;
-    std::array<QRadioButton*, 2> Option1{};
-    QPushButton* OK = nullptr;
-    QPushButton* Cancel = nullptr;
-
-protected:
-    void reject() override;
 };
 
 }  // namespace pelmo

@@ -23,6 +23,19 @@ namespace pelmo {
 
 namespace {
 
+// The legend dialog of a box under its caption: true when OK took new limits, and the map
+// has been drawn again with them.
+bool LimitsChanged(MapForm& map, LegendForm& form, const std::string& caption) {
+    form.setWindowTitle(ToQ(caption));
+    DialogCancelled = true;
+    ExecModal(&form);
+    SetStatusText(Str(1440), 0);
+    if (DialogCancelled) return false;
+    FullRedrawNeeded = true;
+    map.DrawMap();
+    return true;
+}
+
 int32_t SchemeFore() {
     return SchemeForeColors.InRange(MapColorScheme) ? SchemeForeColors(MapColorScheme) : 0;
 }
@@ -142,13 +155,7 @@ void MapForm::ColorsNode() {
         if (qual >= 1 && qual <= 3) title = Str(1263 + qual);
     }
     if (q == 15) title = Str(808) + " (%)";
-    form.setWindowTitle(ToQ(Str(1900) + " - " + title));
-    DialogCancelled = true;
-    ExecModal(&form);
-    SetStatusText(Str(1440), 0);
-    if (DialogCancelled) return;
-    FullRedrawNeeded = true;
-    DrawMap();
+    if (!LimitsChanged(*this, form, Str(1900) + " - " + title)) return;
     LegendBoxes[0]->update();
     if (LinkParamChoice >= 21 && LinkParamChoice <= 27) LegendBoxes[1]->update();
 }
@@ -189,13 +196,7 @@ void MapForm::ColorsLink() {
         title = Str(1299 + p);
     else if (p == 7)
         title = Str(862);
-    form.setWindowTitle(ToQ(Str(1305) + " - " + title));
-    DialogCancelled = true;
-    ExecModal(&form);
-    SetStatusText(Str(1440), 0);
-    if (DialogCancelled) return;
-    FullRedrawNeeded = true;
-    DrawMap();
+    if (!LimitsChanged(*this, form, Str(1305) + " - " + title)) return;
     if (LinkParamChoice > 20) LegendBoxes[0]->update();
     LegendBoxes[1]->update();
 }

@@ -98,36 +98,30 @@ void MapForm::AnnotationNodeLink() {
 
 void MapForm::Splitter1_OptionChanged(int index) {
     const bool on = Splitter1->IsChecked(index);
+    // A size switched off is 0 and the panel keeps it to give back when switched on again.
+    auto size = [&](int32_t& value) {
+        if (on) {
+            value = RoundHalfEven(Splitter1->Value(index));
+        } else {
+            Splitter1->SetValue(index, float(value));
+            value = 0;
+        }
+    };
     switch (index) {
         case 0:
-            if (on) {
-                NodeSymbolSize = RoundHalfEven(Splitter1->Value(0));
-            } else {
-                Splitter1->SetValue(0, float(NodeSymbolSize));
-                NodeSymbolSize = 0;
-            }
+            size(NodeSymbolSize);
             break;
         case 1:
             ShowDemandNodes = on;
             break;
         case 2:
-            if (on) {
-                LinkLineWidth = RoundHalfEven(Splitter1->Value(2));
-            } else {
-                Splitter1->SetValue(2, float(LinkLineWidth));
-                LinkLineWidth = 0;
-            }
+            size(LinkLineWidth);
             break;
         case 3:
             MapOptionFlags(34) = on ? 1 : 0;
             break;
         case 4:
-            if (on) {
-                LinkSymbolSize = RoundHalfEven(Splitter1->Value(4));
-            } else {
-                Splitter1->SetValue(4, float(LinkSymbolSize));
-                LinkSymbolSize = 0;
-            }
+            size(LinkSymbolSize);
             break;
         default:
             return;

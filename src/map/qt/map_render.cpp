@@ -50,6 +50,20 @@ QPolygonF ToPolygon(const std::vector<PixelPoint>& points, bool small) {
     }
     return polygon;
 }
+
+// A label's lines one below another beside (x, y), the point level with the middle of
+// them; x and y are left where the next line would stand.
+void PrintLabelLines(DrawTarget& t, const std::vector<std::string>& lines, double& x, double& y, double lh) {
+    x += lh / (2 * (MapAspectRatio == 0 ? 1 : MapAspectRatio));
+    y += std::floor((double(lines.size()) + 1) / 2) * lh;
+    for (const std::string& line : lines) {
+        t.CurrentX = x;
+        t.CurrentY = y;
+        y -= lh;
+        t.Print(ToQ(line));
+    }
+}
+
 }  // namespace
 
 double Distance(double dx, double dy) {
@@ -639,88 +653,67 @@ int32_t MapRenderer::LabelColor() const {
     return SchemeFore();
 }
 
-void MapRenderer::DrawLinkLabels(DrawTarget& t, int32_t index, int32_t show) {
+void MapRenderer::DrawLabels(DrawTarget& t, int32_t index, int32_t show, int32_t count,
+                             const VArray<int32_t>& flags,
+                             const std::function<void(int32_t, double, LabelValueSource&)>& label) {
     double savedSize = 0;
     if (show != 0) {
         savedSize = t.FontSize;
-        double lh = -1;  // measured at the first labelled link
+        double lh = -1;  // measured at the first labelled element
         t.ForeColor = LabelColor();
         LabelValueSource& source = LabelSource ? *LabelSource : ResultsLabelSource();
         if (index != 0) BeginPass();  // one element drawn outside a pass
-        const int32_t from = index == 0 ? 1 : index, to = index == 0 ? LinkCount : index;
+        const int32_t from = index == 0 ? 1 : index, to = index == 0 ? count : index;
         for (int32_t i = from; i <= to; ++i) {
-            if (!LinkInfoFlags.InRange(i) || LinkInfoFlags(i) == 0) continue;
+            if (!flags.InRange(i) || flags(i) == 0) continue;
             if (lh < 0) lh = std::fabs(t.TextHeight("I"));
-            if (HiddenByName(LinkNames(i))) continue;
-            if (!LinkMapLengths.InRange(i) || !(LinkMapLengths(i) > 0)) continue;
-            SetLinkEnds(i);
-            CheckLineLocation(view_.view, LinkX1, LinkY1, LinkX2, LinkY2);
-            SymbolX = (LinkX1 + LinkX2) / 2;
-            SymbolY = (LinkY1 + LinkY2) / 2;
-            if (IsPointOutsideView(view_.view, SymbolX, SymbolY)) continue;
-            const std::vector<std::string> lines = LinkLabelLines(i, source);
-            const double n = double(lines.size());
-            SymbolX += lh / (2 * (MapAspectRatio == 0 ? 1 : MapAspectRatio));
-            SymbolY += std::floor((n + 1) / 2) * lh;
-            for (const std::string& line : lines) {
-                t.CurrentX = SymbolX;
-                t.CurrentY = SymbolY;
-                SymbolY -= lh;
-                t.Print(ToQ(line));
-            }
-            if (LinkInfoFlags(i) & 0x0001) {
-                SetLinkEnds(i);
-                CheckLineLocation(view_.view, LinkX1, LinkY1, LinkX2, LinkY2);
-                const float half = float(Distance(LinkX2 - LinkX1, LinkY2 - LinkY1) / 2);
-                LinkMapLengths(i) = half;
-                SymbolX = (LinkX1 + LinkX2) / 2;
-                SymbolY = (LinkY1 + LinkY2) / 2;
-                const int32_t dir = LinkFlowDirections.InRange(i) ? LinkFlowDirections(i) : 0;
-                if (dir != 0 && LinkSymbolSize > 0 && half > 0 &&
-                    !IsPointOutsideView(view_.view, SymbolX, SymbolY)) {
-                    SymbolDirY = (LinkY2 - LinkY1) / half;
-                    SymbolDirX = (LinkX2 - LinkX1) / half;
-                    if (dir < 0) {
-                        SymbolDirX = -SymbolDirX;
-                        SymbolDirY = -SymbolDirY;
-                    }
-                    DrawFlowArrow(t);
-                }
-            }
+            label(i, lh, source);
         }
     }
     t.FontSize = savedSize > 0 ? savedSize : 8;
 }
 
-void MapRenderer::DrawNodeLabels(DrawTarget& t, int32_t index, int32_t show) {
-    double savedSize = 0;
-    if (show != 0) {
-        savedSize = t.FontSize;
-        double lh = -1;  // measured at the first labelled node
-        t.ForeColor = LabelColor();
-        LabelValueSource& source = LabelSource ? *LabelSource : ResultsLabelSource();
-        if (index != 0) BeginPass();
-        const int32_t from = index == 0 ? 1 : index, to = index == 0 ? NodeCount : index;
-        for (int32_t i = from; i <= to; ++i) {
-            if (!NodeInfoFlags.InRange(i) || NodeInfoFlags(i) == 0) continue;
-            if (lh < 0) lh = std::fabs(t.TextHeight("I"));
-            if (HiddenByName(NodeNames(i))) continue;
-            SymbolX = NodeX(i);
-            SymbolY = NodeY(i);
-            if (IsPointOutsideView(view_.view, SymbolX, SymbolY)) continue;
-            const std::vector<std::string> lines = NodeLabelLines(i, source);
-            const double n = double(lines.size());
-            double x = NodeX(i) + lh / (MapAspectRatio == 0 ? 1 : MapAspectRatio) / 2;
-            double y = NodeY(i) + std::floor((n + 1) / 2) * lh;
-            for (const std::string& line : lines) {
-                t.CurrentX = x;
-                t.CurrentY = y;
-                y -= lh;
-                t.Print(ToQ(line));
+void MapRenderer::DrawLinkLabels(DrawTarget& t, int32_t index, int32_t show) {
+    DrawLabels(t, index, show, LinkCount, LinkInfoFlags, [&](int32_t i, double lh, LabelValueSource& source) {
+        if (HiddenByName(LinkNames(i))) return;
+        if (!LinkMapLengths.InRange(i) || !(LinkMapLengths(i) > 0)) return;
+        SetLinkEnds(i);
+        CheckLineLocation(view_.view, LinkX1, LinkY1, LinkX2, LinkY2);
+        SymbolX = (LinkX1 + LinkX2) / 2;
+        SymbolY = (LinkY1 + LinkY2) / 2;
+        if (IsPointOutsideView(view_.view, SymbolX, SymbolY)) return;
+        PrintLabelLines(t, LinkLabelLines(i, source), SymbolX, SymbolY, lh);
+        if (LinkInfoFlags(i) & 0x0001) {
+            SetLinkEnds(i);
+            CheckLineLocation(view_.view, LinkX1, LinkY1, LinkX2, LinkY2);
+            const float half = float(Distance(LinkX2 - LinkX1, LinkY2 - LinkY1) / 2);
+            LinkMapLengths(i) = half;
+            SymbolX = (LinkX1 + LinkX2) / 2;
+            SymbolY = (LinkY1 + LinkY2) / 2;
+            const int32_t dir = LinkFlowDirections.InRange(i) ? LinkFlowDirections(i) : 0;
+            if (dir != 0 && LinkSymbolSize > 0 && half > 0 &&
+                !IsPointOutsideView(view_.view, SymbolX, SymbolY)) {
+                SymbolDirY = (LinkY2 - LinkY1) / half;
+                SymbolDirX = (LinkX2 - LinkX1) / half;
+                if (dir < 0) {
+                    SymbolDirX = -SymbolDirX;
+                    SymbolDirY = -SymbolDirY;
+                }
+                DrawFlowArrow(t);
             }
         }
-    }
-    t.FontSize = savedSize > 0 ? savedSize : 8;
+    });
+}
+
+void MapRenderer::DrawNodeLabels(DrawTarget& t, int32_t index, int32_t show) {
+    DrawLabels(t, index, show, NodeCount, NodeInfoFlags, [&](int32_t i, double lh, LabelValueSource& source) {
+        if (HiddenByName(NodeNames(i))) return;
+        SymbolX = NodeX(i);
+        SymbolY = NodeY(i);
+        if (IsPointOutsideView(view_.view, SymbolX, SymbolY)) return;
+        double x = NodeX(i), y = NodeY(i);
+        PrintLabelLines(t, NodeLabelLines(i, source), x, y, lh);
+    });
 }
 
 }  // namespace pelmo

@@ -3,6 +3,7 @@
 // editing clicks and with printing: links, link symbols and closed marks, nodes, labels,
 // polylines, data points, the location mark and the scale bar, each drawn on a DrawTarget.
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -87,6 +88,11 @@ private:
     void DrawBarSymbol(DrawTarget& t);
     void DrawNodeShape(DrawTarget& t, bool fixedHead);
     int32_t LabelColor() const;
+    // The labels of element index, or of every one of count elements with a flag word (index
+    // 0): label(i, line height, values) writes element i's in the labels' colour; the font
+    // size is put back afterwards.
+    void DrawLabels(DrawTarget& t, int32_t index, int32_t show, int32_t count, const VArray<int32_t>& flags,
+                    const std::function<void(int32_t, double, LabelValueSource&)>& label);
 
     MapView& view_;
 };

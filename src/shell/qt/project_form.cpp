@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,23 +32,11 @@ namespace pelmo {
 
 namespace {
 
-struct Row {
-    int32_t kind;
-    int32_t label;
-    int16_t browseKind;  // 0: no browse button
-    bool prompt;         // shows "Enter filename" when empty
-};
-// Top to bottom; the row number is the index of its browse button.
-constexpr Row kRows[8] = {{kKindBas, 481, kBrowseBasFile, false},
-                          {kKindPat, 490, kBrowsePatFile, true},
-                          {kKindStf, 495, kBrowseStfFile, true},
-                          {kKindWqi, 496, kBrowseWqiFile, true},
-                          {kKindBrk, 489, 0, false},
-                          {kKindXy, 486, kBrowseXyFile, false},
-                          {kKindPhf, 491, kBrowsePhfFile, true},
-                          {kKindCon, 485, kBrowseConFile, true}};
-constexpr const char* kBoxNames[8] = {"BasisBox",       "PatternBox", "SturingBox", "WaterQuaBox",
-                                      "ReliabilityBox", "CoordBox",   "PumpBox",    "ContourBox"};
+// By row, top to bottom: the browse of its button (0: none) and whether an empty box shows
+// "Enter filename".
+constexpr int16_t kRowBrowse[8] = {kBrowseBasFile, kBrowsePatFile, kBrowseStfFile, kBrowseWqiFile, 0,
+                                   kBrowseXyFile,  kBrowsePhfFile, kBrowseConFile};
+constexpr bool kRowPrompt[8] = {false, true, true, true, false, false, true, true};
 const char* const kPromptProperty = "pelmoPrompt";
 
 }  // namespace
@@ -74,37 +61,9 @@ ProjectForm::ProjectForm(QWidget* parent) : QDialog(parent) {
     top->addWidget(ProjectButton, 1, 3);
     layout->addLayout(top);
 
-    Frame1 = new QGroupBox(ToQ(Str(494)), this);
-    Frame1->setObjectName("Frame1");
-    auto* rows = new QGridLayout(Frame1);
-    for (int r = 0; r < 8; ++r) {
-        auto* box = new QLineEdit(Frame1);
-        box->setObjectName(kBoxNames[r]);
-        boxes_[size_t(kRows[r].kind)] = box;
-        rowLabels_[size_t(r)] = new QLabel(ToQ(Str(kRows[r].label)), Frame1);
-        rowLabels_[size_t(r)]->setBuddy(box);
-        PrjButtons[size_t(r)] = new QPushButton("...", Frame1);
-        PrjButtons[size_t(r)]->setObjectName(QString("PrjButtons%1").arg(r));
-        rows->addWidget(rowLabels_[size_t(r)], r, 0);
-        rows->addWidget(box, r, 1);
-        rows->addWidget(new QLabel(KindExtension(kRows[r].kind), Frame1), r, 2);
-        rows->addWidget(PrjButtons[size_t(r)], r, 3);
+    PrjButtons = AddSectionFileRows(this, layout, FileBox, true);
+    for (int r = 0; r < 8; ++r)
         connect(PrjButtons[size_t(r)], &QPushButton::clicked, this, [this, r] { PrjButtons_Click(r); });
-        AttachKeyFilter(box, FilterFileNameKey);
-        box->installEventFilter(this);
-    }
-    boxes_[kKindPro] = FileBox;
-    AttachKeyFilter(FileBox, FilterFileNameKey);
-    FileBox->installEventFilter(this);
-    BasisBox = Box(kKindBas);
-    PatternBox = Box(kKindPat);
-    SturingBox = Box(kKindStf);
-    WaterQuaBox = Box(kKindWqi);
-    ReliabilityBox = Box(kKindBrk);
-    CoordBox = Box(kKindXy);
-    PumpBox = Box(kKindPhf);
-    ContourBox = Box(kKindCon);
-    layout->addWidget(Frame1);
 
     CommentBox = AddCommentRow(this, layout);
 
@@ -144,8 +103,7 @@ ProjectForm::ProjectForm(QWidget* parent) : QDialog(parent) {
 
 void ProjectForm::LoadCaptions() {
     setWindowTitle(ToQ(Str(492)));
-    Frame1->setTitle(ToQ(Str(494)));
-    for (int r = 0; r < 8; ++r) rowLabels_[size_t(r)]->setText(ToQ(Str(kRows[r].label)));
+    SetRowCaptions();
     cmdOpen->setText(ToQ(Str(629)));
     cmdCancel->setText(ToQ(Str(3)));
     for (int i = 0; i < 2; ++i) mnuPopOpen[size_t(i)]->setText(ToQ(Str(482 + i)));
@@ -201,7 +159,7 @@ int ProjectForm::Show() {
 
 bool ProjectForm::PromptFamily(const QLineEdit* box) const {
     for (int r = 0; r < 8; ++r)
-        if (kRows[r].prompt && Box(kRows[r].kind) == box) return true;
+        if (kRowPrompt[r] && Box(kRowKinds[size_t(r)]) == box) return true;
     return false;
 }
 
@@ -311,11 +269,11 @@ void ProjectForm::ProjectButton_Click() {
 }
 
 void ProjectForm::PrjButtons_Click(int index) {
-    if (index < 0 || index > 7 || kRows[index].browseKind == 0) return;
-    QLineEdit* box = Box(kRows[index].kind);
+    if (index < 0 || index > 7 || kRowBrowse[index] == 0) return;
+    QLineEdit* box = Box(kRowKinds[size_t(index)]);
     std::string path = BoxText(box);
     std::string title = path;
-    if (!BrowseProjectFile(path, title, kRows[index].browseKind, AppObject().Files().Path())) return;
+    if (!BrowseProjectFile(path, title, kRowBrowse[index], AppObject().Files().Path())) return;
     ClearFileNamePrompt(box);
     // Only the base name is taken: the file is looked for, or created, in the project folder.
     box->setText(ToQ(StripPath(title, true)));

@@ -9,17 +9,16 @@
 #include <string>
 
 #include "shell/project_commands.h"
+#include "shell/qt/project_widgets.h"
 
 class QAction;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 
 namespace pelmo {
 
-class ProjectForm : public QDialog {
+class ProjectForm : public QDialog, public SectionFileBoxes {
     Q_OBJECT
 
 public:
@@ -42,8 +41,6 @@ public:
     void reject() override;
     const ProjectDialogEntries& Entries() const { return entries_; }
 
-    // The name box of a kind (kKindBas .. kKindPro).
-    QLineEdit* Box(int32_t kind) const { return boxes_[size_t(kind)]; }
     // True when the box shows the grey prompt.
     static bool ShowsPrompt(const QLineEdit* box);
     // The box's name: "" for an empty box or the prompt.
@@ -55,9 +52,6 @@ public:
     QLineEdit* CurDirec = nullptr;
     QLineEdit* FileBox = nullptr;
     QPushButton* ProjectButton = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QLineEdit *BasisBox = nullptr, *PatternBox = nullptr, *SturingBox = nullptr, *WaterQuaBox = nullptr,
-              *ReliabilityBox = nullptr, *CoordBox = nullptr, *PumpBox = nullptr, *ContourBox = nullptr;
     std::array<QPushButton*, 8> PrjButtons{};
     QLineEdit* CommentBox = nullptr;
     QPushButton* cmdOpen = nullptr;
@@ -79,9 +73,7 @@ private:
     void RestoreInitialName(int32_t kind);
     bool PromptFamily(const QLineEdit* box) const;
 
-    std::array<QLineEdit*, kKindCount> boxes_{};
     ProjectDialogEntries entries_;
-    std::array<QLabel*, 8> rowLabels_{};
 };
 
 }  // namespace pelmo

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,21 +20,6 @@
 #include "shell/qt/project_widgets.h"
 
 namespace pelmo {
-
-namespace {
-
-struct Row {
-    int32_t kind;
-    int32_t label;
-    const char* name;
-};
-// Top to bottom, in the dialog's tab order.
-constexpr Row kRows[8] = {{kKindBas, 481, "BasisBox"},       {kKindPat, 490, "PatternBox"},
-                          {kKindStf, 495, "SturingBox"},     {kKindWqi, 496, "WaterQuaBox"},
-                          {kKindBrk, 489, "ReliabilityBox"}, {kKindXy, 486, "CoordBox"},
-                          {kKindPhf, 491, "PumpBox"},        {kKindCon, 485, "ContourBox"}};
-
-}  // namespace
 
 ProjectOutForm::ProjectOutForm(QWidget* parent) : QDialog(parent) {
     setObjectName("ProjectOutForm");
@@ -56,38 +40,8 @@ ProjectOutForm::ProjectOutForm(QWidget* parent) : QDialog(parent) {
     top->addWidget(ProjectBox, 1, 1);
     top->addWidget(new QLabel(".PRO", this), 1, 2);
     layout->addLayout(top);
-    boxes_[kKindPro] = ProjectBox;
 
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName("Frame1");
-    auto* rows = new QGridLayout(Frame1);
-    for (int r = 0; r < 8; ++r) {
-        auto* box = new QLineEdit(Frame1);
-        box->setObjectName(kRows[r].name);
-        boxes_[size_t(kRows[r].kind)] = box;
-        auto* label = new QLabel(ToQ(Str(kRows[r].label)), Frame1);
-        label->setBuddy(box);
-        rows->addWidget(label, r, 0);
-        rows->addWidget(box, r, 1);
-        rows->addWidget(new QLabel(KindExtension(kRows[r].kind), Frame1), r, 2);
-        // Only the box hides with its kind; the row's labels stay.
-        QSizePolicy keep = box->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        box->setSizePolicy(keep);
-    }
-    BasisBox = Box(kKindBas);
-    PatternBox = Box(kKindPat);
-    SturingBox = Box(kKindStf);
-    WaterQuaBox = Box(kKindWqi);
-    ReliabilityBox = Box(kKindBrk);
-    CoordBox = Box(kKindXy);
-    PumpBox = Box(kKindPhf);
-    ContourBox = Box(kKindCon);
-    layout->addWidget(Frame1);
-    for (QLineEdit* box : boxes_) {
-        AttachKeyFilter(box, FilterFileNameKey);
-        box->installEventFilter(this);
-    }
+    AddSectionFileRows(this, layout, ProjectBox, false);
 
     CommentBox = AddCommentRow(this, layout);
 
@@ -103,7 +57,7 @@ ProjectOutForm::ProjectOutForm(QWidget* parent) : QDialog(parent) {
 
 void ProjectOutForm::SetCaptions() {
     setWindowTitle(ToQ(Str(500)));
-    Frame1->setTitle(ToQ(Str(494)));
+    SetRowCaptions();
     OK->setText(ToQ(Str(10)));
     Cancel->setText(ToQ(Str(3)));
 }

@@ -8,14 +8,14 @@
 #include <cstdint>
 
 #include "shell/project_commands.h"
+#include "shell/qt/project_widgets.h"
 
-class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
 namespace pelmo {
 
-class ProjectOutForm : public QDialog {
+class ProjectOutForm : public QDialog, public SectionFileBoxes {
     Q_OBJECT
 
 public:
@@ -36,16 +36,12 @@ public:
     // True once OK has saved the project.
     bool Saved() const { return saved_; }
 
-    QLineEdit* Box(int32_t kind) const { return boxes_[size_t(kind)]; }
     // What the boxes hold, as the save takes it.
     SaveAsEntries Entries() const;
 
     QLineEdit* CurDirec = nullptr;
     QPushButton* cmdChangeDir = nullptr;
     QLineEdit* ProjectBox = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QLineEdit *BasisBox = nullptr, *PatternBox = nullptr, *SturingBox = nullptr, *WaterQuaBox = nullptr,
-              *ReliabilityBox = nullptr, *CoordBox = nullptr, *PumpBox = nullptr, *ContourBox = nullptr;
     QLineEdit* CommentBox = nullptr;
     QPushButton* OK = nullptr;
     QPushButton* Cancel = nullptr;
@@ -57,7 +53,6 @@ private:
     void Form_Load();
     void SetCaptions();
 
-    std::array<QLineEdit*, kKindCount> boxes_{};
     bool saved_ = false;
     QString askedFor_;  // the project name the question was asked for
 };

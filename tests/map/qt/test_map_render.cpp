@@ -151,6 +151,18 @@ TEST_F(MapRenderTest, LabelsOnlyPassKeepsThePicture) {
         for (int y = j1.y() - 15; y < j1.y() + 2; ++y)
             if (qGray(image.pixel(x, y)) < 100) ++dark;
     EXPECT_GT(dark, 5);
+    // A pipe's name stands beside its midpoint, above the line (P1 along y = 10).
+    auto darkAbove = [&](QPoint at) {
+        int n = 0;
+        for (int x = at.x() + 2; x < at.x() + 30; ++x)
+            for (int y = at.y() - 15; y < at.y() - 3; ++y)
+                if (qGray(image.pixel(x, y)) < 100) ++n;
+        return n;
+    };
+    const int before = darkAbove(Px(50, 10));
+    LinkInfoFlags(1) = 0x0200;
+    Draw(false);
+    EXPECT_GT(darkAbove(Px(50, 10)), before + 5);
     Draw(true);
     EXPECT_EQ(At(50, 30), 0xFFFFFF);
 }

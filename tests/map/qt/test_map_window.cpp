@@ -208,6 +208,20 @@ TEST_F(MapWindowTest, SidePanelSwitchesRememberTheSizes) {
     EXPECT_EQ(form_->Splitter1->Value(0), 3);
     nodes->click();
     EXPECT_EQ(NodeSymbolSize, 3);
+    // The pipes' width and their symbols alike, each its own size.
+    const std::pair<int, int32_t*> sizes[] = {{2, &LinkLineWidth}, {4, &LinkSymbolSize}};
+    for (auto [box, size] : sizes) {
+        *size = 5 + box;
+        form_->Splitter1->SetValue(box, float(*size));
+        QCheckBox* check = form_->Splitter1->chkShowElement[box];
+        if (!check->isChecked()) check->click();
+        check->click();
+        EXPECT_EQ(*size, 0) << box;
+        EXPECT_EQ(form_->Splitter1->Value(box), 5 + box) << box;
+        check->click();
+        EXPECT_EQ(*size, 5 + box) << box;
+    }
+    EXPECT_EQ(NodeSymbolSize, 3);
     QCheckBox* valves = form_->Splitter1->chkShowElement[3];
     const bool was = MapOptionFlags(34) != 0;
     valves->click();

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -756,6 +758,97 @@ TEST_F(ProjectWindowsTest, ARulePastedIntoAProjectWithoutControlFileIsKept) {
     ASSERT_EQ(ControlRules.UBound(), 1);
     EXPECT_EQ(ControlRules(1).RuleText.Trimmed(), "LINK P01 OPEN AT TIME 1");
     ProjectModified = false;
+}
+
+// The project dialog and Save As show the same rows of section files, top to bottom: each box
+// under its caption (Alt and the underlined letter reach the box), the kind's extension beside
+// it, and in every box, the project's included, only keys a file name can hold. In the project
+// dialog each row's browse button comes after its box in the tab order.
+TEST_F(ProjectWindowsTest, TheProjectDialogAndSaveAsShowTheSameSectionRows) {
+    main_ = StartWorkbench("");
+    ASSERT_TRUE(main_);
+    const std::vector<std::string> expected = {"&Basic data file|BasisBox|.BAS",
+                                               "&Patterns file|PatternBox|.PAT",
+                                               "Controls file|SturingBox|.STF",
+                                               "Water quality file|WaterQuaBox|.WQI",
+                                               "&Reliability file|ReliabilityBox|.BRK",
+                                               "C&oordinates file|CoordBox|.XY",
+                                               "&Curves file|PumpBox|.PHF",
+                                               "Po&lylines file|ContourBox|.CON"};
+    auto rows = [](const SectionFileBoxes& form) {
+        std::vector<std::string> seen;
+        auto* grid = qobject_cast<QGridLayout*>(form.Frame1->layout());
+        if (!grid) return seen;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            auto at = [&](int c) {
+                return grid->itemAtPosition(r, c) ? grid->itemAtPosition(r, c)->widget() : nullptr;
+            };
+            auto* caption = qobject_cast<QLabel*>(at(0));
+            auto* box = qobject_cast<QLineEdit*>(at(1));
+            auto* extension = qobject_cast<QLabel*>(at(2));
+            if (!caption || !box || !extension || caption->buddy() != box) {
+                seen.push_back("row " + std::to_string(r) + " not caption, its box and extension");
+                continue;
+            }
+            seen.push_back(FromQ(caption->text()) + "|" + FromQ(box->objectName()) + "|" +
+                           FromQ(extension->text()));
+        }
+        return seen;
+    };
+    auto typed = [](QLineEdit* box) {
+        box->setEnabled(true);
+        box->clear();
+        for (char c : std::string("a:b*c")) {
+            QKeyEvent press(QEvent::KeyPress, c, Qt::NoModifier, QString(QChar::fromLatin1(c)));
+            QApplication::sendEvent(box, &press);
+        }
+        return FromQ(box->text());
+    };
+    auto fileKeysOnly = [&typed](const SectionFileBoxes& form) {
+        for (int32_t kind = 0; kind < kKindCount; ++kind) {
+            ASSERT_NE(form.Box(kind), nullptr) << kind;
+            EXPECT_EQ(typed(form.Box(kind)), "abc") << kind;
+        }
+    };
+
+    ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = qobject_cast<ProjectForm*>(d);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(rows(*form), expected);
+        EXPECT_EQ(form->Box(kKindPro), form->FileBox);
+        auto nextTabStop = [](QWidget* w) {
+            do w = w->nextInFocusChain();
+            while (!(w->focusPolicy() & Qt::TabFocus));
+            return w;
+        };
+        const std::array<QLineEdit*, 8> byRow = {form->BasisBox,    form->PatternBox,     form->SturingBox,
+                                                 form->WaterQuaBox, form->ReliabilityBox, form->CoordBox,
+                                                 form->PumpBox,     form->ContourBox};
+        for (std::size_t r = 0; r < 8; ++r) {
+            EXPECT_EQ(nextTabStop(byRow[r]), form->PrjButtons[r]) << r;
+            if (r < 7) {
+                EXPECT_EQ(nextTabStop(form->PrjButtons[r]), byRow[r + 1]) << r;
+            }
+        }
+        fileKeysOnly(*form);
+        form->cmdCancel_Click();
+    });
+    Choose("mnuFile", "mnuFileOpen");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = qobject_cast<ProjectOutForm*>(d);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(rows(*form), expected);
+        EXPECT_EQ(form->Box(kKindPro), form->ProjectBox);
+        fileKeysOnly(*form);
+        form->Cancel_Click();
+    });
+    Choose("mnuFile", "mnuFileSaveAs");
+    EXPECT_EQ(ModalScript::Pending(), 0);
 }
 
 }  // namespace
