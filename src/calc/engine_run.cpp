@@ -17,10 +17,12 @@
 #include "platform/app_info.h"
 #include "platform/common_dialog.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/project_commands.h"
+#include "shell/unfinished_run.h"
 
 namespace pelmo {
 
@@ -127,7 +129,7 @@ public:
         for (const std::string& name : names) {
             const std::string path = ProjectFile(name);
             if (path.empty() || !IsRegularFile(path)) continue;
-            const std::string aside = path + kAsideSuffix;
+            const std::string aside = path + kSetAsideSuffix;
             std::error_code ec;
             fs::rename(OsPath(path), OsPath(aside), ec);
             if (ec) {
@@ -165,24 +167,51 @@ public:
     }
 
 private:
-    static constexpr const char* kAsideSuffix = ".previous";
     struct Moved {
         std::string path, aside;
     };
     std::vector<Moved> moved_;
 };
 
+// What the engine began and did not finish (".part" files it wrote) goes.
+void RemoveHalfWritten(const std::vector<std::pair<std::string, FileStamp>>& partsBefore) {
+    for (const auto& [name, before] : partsBefore)
+        if (WrittenSince(name, before)) DeleteProjectFile(name);
+}
+
 // After a stopped run: what the engine left half-written goes, the files of before are put
 // back and the user is told; the project stays open as it was.
 void EndStoppedRun(const std::vector<std::pair<std::string, FileStamp>>& partsBefore,
                    PreviousRunFiles& previous) {
-    for (const auto& [name, before] : partsBefore)
-        if (WrittenSince(name, before)) DeleteProjectFile(name);
+    RemoveHalfWritten(partsBefore);
     SetProgressVisible(false, "");
     const std::string kept = previous.KeptLine(AppObject().Files().OUTfile);
     previous.PutBack();
     MsgBox(StrFilled(2565, {Str(2566)}) + "\r\n" + Str(2567) + kept, vbOKOnly | vbInformation, DisplayName());
 }
+
+// Why a run has no report of its own: the engine could not be started, a signal ended it,
+// or it ended with an exit status before it wrote one.
+std::string NoReportText(int32_t taskId, const std::string& program) {
+    if (taskId == 0) return Str(1671);
+    const clsConsole::Ending& ending = Console().LastEnding();
+    const std::string name = BareFileName(program);
+    if (ending.signal != 0) return StrFilled(2440, {name, SignalText(ending.signal)});
+    return StrFilled(2441, {name, std::to_string(ending.exitCode)});
+}
+
+// The record of a running calculation in the project's settings file, for as long as the run
+// may have files of the run before set aside.
+class RunRecord {
+public:
+    explicit RunRecord(const std::vector<std::string>& names) : path_(NoteRunStarted(names)) {}
+    ~RunRecord() { NoteRunEnded(path_); }
+    RunRecord(const RunRecord&) = delete;
+    RunRecord& operator=(const RunRecord&) = delete;
+
+private:
+    std::string path_;
+};
 
 }  // namespace
 
@@ -269,9 +298,12 @@ void RunCalculation() {
     }
     // The results of before (and hydraulics that this run calculates again) stay until this run
     // has succeeded.
-    PreviousRunFiles previous;
     std::vector<std::string> rewritten = {files.OUTfile};
     if (HydraulicMode != 0) rewritten.push_back(files.HBIfile);
+    // Noted before anything is set aside, gone once everything is back: a program that ends
+    // in between leaves the record for the next open of the project to mend from.
+    const RunRecord record(rewritten);
+    PreviousRunFiles previous;
     if (!previous.SetAside(rewritten)) return;
     const FileStamp reportBefore = StampOfProjectFile(files.RPTfile);
     const FileStamp outBefore = StampOfProjectFile(files.OUTfile);
@@ -291,11 +323,14 @@ void RunCalculation() {
         EndStoppedRun(partsBefore, previous);
         return;
     }
-    // A report an earlier run left is no report of this run.
-    if (taskId == 0 || !WrittenSince(files.RPTfile, reportBefore)) {
+    // A report an earlier run left is no report of this run; an engine ended by a signal
+    // left none that can be trusted.
+    if (taskId == 0 || Console().LastEnding().signal != 0 || !WrittenSince(files.RPTfile, reportBefore)) {
+        if (taskId != 0) RemoveHalfWritten(partsBefore);
         const std::string kept = previous.KeptLine(files.OUTfile);
         previous.PutBack();
-        MsgBox(Str(1671) + kept, vbOKOnly | vbExclamation, DisplayName());
+        SetProgressVisible(false, "");
+        MsgBox(NoReportText(taskId, command.program) + kept, vbOKOnly | vbExclamation, DisplayName());
         return;
     }
     if (ExpandedControlsWritten && PeriodControl == 1 && UCase(GetFileExtension(files.STFfile)) == "STT")
@@ -313,6 +348,7 @@ void RunCalculation() {
         // What this run wrote is no result: the results of before take its place again.
         const std::string kept = previous.KeptLine(files.OUTfile);
         previous.PutBack();
+        SetProgressVisible(false, "");
         if (result == 2) {
             MsgBox(Str(1674) + kept, vbOKOnly | vbExclamation, DisplayName());
             files.RPTfile.clear();
