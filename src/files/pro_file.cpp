@@ -197,10 +197,12 @@ int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
     layout.title = ProjectTitle.str();
     Layout() = std::move(layout);
     if (!faults.empty()) {
+        // Named as the other messages of the project file name it, "The project file" without a name.
+        const std::string named = BareFileName(files.PROfile);
         Ui().SetMousePointer(vbDefault);
-        MsgBox(
-            StrFilled(2447, {BareFileName(files.PROfile)}) + faults + (keepMissing ? "\r\n" + Str(2530) : ""),
-            vbExclamation, DisplayName());
+        MsgBox(StrFilled(2447, {named.empty() ? Str(2409) : named}) + faults +
+                   (keepMissing ? "\r\n" + Str(2530) : ""),
+               vbExclamation, DisplayName());
     }
     SetStatusText(Str(1440), 0);
     return 0;

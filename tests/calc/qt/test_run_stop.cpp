@@ -340,11 +340,14 @@ TEST_F(RunStopTest, TheEngineEndsWithTheWorkbenchAndTheNextOpenPutsTheResultsBac
     while (std::chrono::steady_clock::now() - started <
            std::chrono::seconds(int(120 * test::kBuildSlowdown))) {
         engines = Processes("qorsim", 0, dir_);
-        if (!engines.empty() && fs::exists(dir_ / "TOWN.OUT.previous")) break;
+        // The engine has begun writing its results.
+        if (!engines.empty() && fs::exists(dir_ / "TOWN.OUT.previous") && fs::exists(dir_ / "TOWN.OUT.part"))
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_EQ(engines.size(), 1u) << "no engine began in " << dir_;
     ASSERT_TRUE(fs::exists(dir_ / "TOWN.OUT.previous"));
+    ASSERT_TRUE(fs::exists(dir_ / "TOWN.OUT.part"));
     ASSERT_EQ(::kill(workbench, SIGKILL), 0);
     int exitCode = 0, signal = 0;
     ASSERT_TRUE(WaitForProcessEnd(workbench, &exitCode, &signal));
