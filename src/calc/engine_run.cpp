@@ -124,8 +124,18 @@ public:
     ~PreviousRunFiles() { PutBack(); }
 
     // Each file that is there moved aside; false (told, and the ones moved put back) when one
-    // could not be.
+    // could not be. Another user's file, or one begun under the name the run writes first,
+    // would be removed and made anew as this user's: nothing is moved and the run does not start.
     bool SetAside(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            for (const std::string& path : {ProjectFile(name), ProjectFile(name + ".part")}) {
+                const std::string owner = OtherUsersFile(path);
+                if (owner.empty()) continue;
+                MsgBox(StrFilled(2439, {BareFileName(path), owner}) + "\r\n" + Str(2564),
+                       vbOKOnly | vbExclamation, DisplayName());
+                return false;
+            }
+        }
         for (const std::string& name : names) {
             const std::string path = ProjectFile(name);
             if (path.empty() || !IsRegularFile(path)) continue;
@@ -176,7 +186,7 @@ private:
 // What the engine began and did not finish (".part" files it wrote) goes.
 void RemoveHalfWritten(const std::vector<std::pair<std::string, FileStamp>>& partsBefore) {
     for (const auto& [name, before] : partsBefore)
-        if (WrittenSince(name, before)) DeleteProjectFile(name);
+        if (WrittenSince(name, before) && OtherUsersFile(ProjectFile(name)).empty()) DeleteProjectFile(name);
 }
 
 // After a stopped run: what the engine left half-written goes, the files of before are put

@@ -64,7 +64,9 @@ bool MendFile(const std::string& folder, const std::string& name, std::string& l
             lines += "\r\n   " + StrFilled(2443, {asideName, ownName});
         }
     }
-    if (const std::string part = RunFile(folder, name, ".part"); !part.empty()) {
+    // Another user's file of that name is none this program's run left.
+    if (const std::string part = RunFile(folder, name, ".part");
+        !part.empty() && OtherUsersFile(part).empty()) {
         if (std::remove(OsPath(part).c_str()) == 0)
             lines += "\r\n   " + StrFilled(2445, {BareFileName(part)});
     }

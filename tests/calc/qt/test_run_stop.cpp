@@ -1,8 +1,10 @@
 // Files that would block and a calculation the user stops, through the real windows: a FIFO
 // under the engine's report name or the dialog's test name is refused by name before anything
-// waits on it, a FIFO opened as results is refused by name, and Escape or the Stop button end
-// a running engine with the project and the results of before kept.
+// waits on it, a FIFO opened as results is refused by name, another user's results file is
+// left alone, and Escape or the Stop button end a running engine with the project and the
+// results of before kept.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <QAbstractButton>
@@ -232,6 +234,45 @@ TEST_F(RunStopTest, AStoppedRunLeavesTheResultsOfBeforeAsTheyWere) {
     EXPECT_EQ(AppObject().Status, 1);
     ResultsContents contents;
     EXPECT_EQ(ReadResultsContents((dir_ / "TOWN.OUT").string(), dir_.string(), contents), kResultsRead);
+}
+
+// A file of another user's in the project folder under the results file's name, or under the
+// name the run writes its results first: Calculate > Start, Yes to overwrite, and the run is
+// refused naming the file and its owner. The file is neither moved nor removed, and no engine
+// starts. (The files are given to another user, which only the administrator can do.)
+TEST_F(RunStopTest, AnotherUsersFileIsNeitherReplacedNorRemoved) {
+    constexpr uid_t kOther = 65534;
+    const passwd* pw = ::getpwuid(kOther);
+    const std::string owner = pw && pw->pw_name ? pw->pw_name : std::to_string(kOther);
+    for (const char* name : {"TOWN.OUT", "TOWN.OUT.part"}) {
+        SCOPED_TRACE(name);
+        messages_.clear();
+        dir_ = test::CalculatedSample("others");
+        const fs::path path = dir_ / name;
+        if (!fs::exists(path)) test::WriteFileBytes(path, "another user's run");
+        const std::string before = test::ReadFileBytes(path),
+                          results = test::ReadFileBytes(dir_ / "TOWN.OUT");
+        if (::chown(path.c_str(), kOther, kOther) != 0)
+            GTEST_SKIP() << "a file cannot be given to another user here (this test needs the administrator)";
+        main_.reset();
+        StartOn(dir_ / "TOWN.PRO");
+        Calculate({vbYes, vbOK});
+        EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
+        ASSERT_EQ(messages_.size(), 2u) << Messages();
+        EXPECT_NE(messages_[0].find("Overwrite existing file(s)?"), std::string::npos) << messages_[0];
+        EXPECT_EQ(messages_[1], std::string(name) + " belongs to another user (" + owner +
+                                    "): the calculation would remove it and make a file of its own in its "
+                                    "place, and leaves it alone.\nThe calculation was not started.");
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOther);
+        EXPECT_EQ(test::ReadFileBytes(path), before);
+        EXPECT_FALSE(fs::exists(dir_ / "TOWN.OUT.previous"));
+        // No run replaced the results of before.
+        EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.OUT"), results);
+        EXPECT_EQ(AppObject().Status, 1);
+        EXPECT_TRUE(main_->menuBar()->isEnabled());
+    }
 }
 
 // The processes of this host whose parent is `parent` and whose program is `name`; with
