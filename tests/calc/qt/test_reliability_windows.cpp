@@ -244,9 +244,6 @@ void OnCalculationPage(MDIMain& main, std::function<void(frmOptions&)> work) {
     EXPECT_EQ(ModalScript::Pending(), 0);
 }
 
-// The sample calculated without a minimum pressure: Reliability > Calculate says where to set
-// one, and the way it names leads there: the project opened again (the field is greyed while
-// the results are shown), the field filled in, a new calculation, and the study runs.
 // A network the calculation refuses, two pipes of one name: Reliability > Determine Sections
 // says which name stands in the way, in its one message, and determines no sections.
 TEST_F(ReliabilityWindowsTest, DetermineSectionsOnTwoLinksOfOneNameSaysWhich) {
@@ -273,6 +270,9 @@ TEST_F(ReliabilityWindowsTest, DetermineSectionsOnTwoLinksOfOneNameSaysWhich) {
     EXPECT_TRUE(!Model || Model->Sections().Count() == 0);
 }
 
+// The sample calculated without a minimum pressure: Reliability > Calculate says where to set
+// one, and the way it names leads there: the project opened again (the field is greyed while
+// the results are shown), the field filled in, a new calculation, and the study runs.
 TEST_F(ReliabilityWindowsTest, WithoutAMinimumPressureTheMessageNamesThePlaceAndThatPlaceSetsIt) {
     dir_ = SampleCopy("threshold");
     StartOn(dir_ / "TOWN.PRO");
