@@ -115,6 +115,13 @@ std::string NotRegularRunFile() {
     return "";
 }
 
+// A run refused before the engine starts: the status line no longer says a simulation is
+// carried out while the reason shows.
+void TellNotStarted(const std::string& why) {
+    SetStatusText(Str(1440), 0);
+    MsgBox(why, vbOKOnly | vbExclamation, DisplayName());
+}
+
 // The files of the run before that this run writes again (its results file, and the
 // hydraulics file when hydraulics are calculated), kept under another name while the engine
 // runs: the engine takes the names of the files it writes as soon as it begins them, and a
@@ -131,8 +138,7 @@ public:
             for (const std::string& path : {ProjectFile(name), ProjectFile(name + ".part")}) {
                 const std::string owner = OtherUsersFile(path);
                 if (owner.empty()) continue;
-                MsgBox(StrFilled(2439, {BareFileName(path), owner}) + "\r\n" + Str(2564),
-                       vbOKOnly | vbExclamation, DisplayName());
+                TellNotStarted(StrFilled(2439, {BareFileName(path), owner}) + "\r\n" + Str(2564));
                 return false;
             }
         }
@@ -144,8 +150,7 @@ public:
             fs::rename(OsPath(path), OsPath(aside), ec);
             if (ec) {
                 PutBack();
-                MsgBox(StrFilled(2419, {BareFileName(path), ec.message()}) + "\r\n" + Str(2564),
-                       vbOKOnly | vbExclamation, DisplayName());
+                TellNotStarted(StrFilled(2419, {BareFileName(path), ec.message()}) + "\r\n" + Str(2564));
                 return false;
             }
             moved_.push_back({path, aside});
@@ -286,7 +291,7 @@ int32_t DeleteHbiFile() {
 void RunCalculation() {
     // A file of the run that is no regular file would hold the engine for ever.
     if (const std::string blocked = NotRegularRunFile(); !blocked.empty()) {
-        MsgBox(blocked + " " + Str(2470) + "\r\n" + Str(2564), vbOKOnly | vbExclamation, DisplayName());
+        TellNotStarted(blocked + " " + Str(2470) + "\r\n" + Str(2564));
         return;
     }
     Ui().SetMousePointer(vbHourglass);
@@ -303,7 +308,7 @@ void RunCalculation() {
 
     const EngineCommand command = BuildEngineCommand(files.RPTfile);
     if (int32_t(command.CommandLine().size()) >= kMaxCommandLine) {
-        MsgBox(Str(1660), vbOKOnly | vbExclamation, DisplayName());
+        TellNotStarted(Str(1660));
         return;
     }
     // The results of before (and hydraulics that this run calculates again) stay until this run
