@@ -3,6 +3,7 @@
 #include "calc/calc_settings.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -249,6 +250,48 @@ SettingsRefusal CheckNamesAndUnits(const EngineIniFields& f, const TimeUnitNames
     return {};
 }
 
+// Bytes as a person reads them: three digits at most and a unit of a thousandfold ("330 GB").
+std::string ByteSizeText(double bytes) {
+    static const char* const units[] = {"bytes", "kB", "MB", "GB", "TB", "PB", "EB"};
+    std::size_t unit = 0;
+    while (bytes >= 999.5 && unit + 1 < std::size(units)) {
+        bytes /= 1000;
+        ++unit;
+    }
+    return RegionalNumberText(bytes, 3) + " " + units[unit];
+}
+
+// The bytes free to this user on the disk of the folder; nothing when that cannot be known.
+std::optional<double> FreeBytes(const std::string& folder) {
+    struct statvfs fs {};
+    if (folder.empty() || ::statvfs(OsPath(folder).c_str(), &fs) != 0) return std::nullopt;
+    return double(fs.f_bavail) * double(fs.f_frsize);
+}
+
+// A run whose results file cannot fit on the disk is told before it starts: the file holds a
+// record of 14 values for each node and 7 for each link at each report time, at 4 bytes each
+// (the least the file takes; its header and statistics come on top). A calculation from a
+// hydraulics file reports over that file's period, which the dialog does not know.
+SettingsRefusal CheckResultsRoom(const EngineIniFields& f, const TimeUnitNames& names) {
+    if (f.option == kOptionNone) return {};
+    double times = 1;
+    if (f.option == kOptionFrom) {
+        const double step = Seconds(f.RStep, f.combo[5], names);
+        const double span = Seconds(f.HFinish, f.combo[1], names) - Seconds(f.RStart, f.combo[4], names);
+        if (step > 0 && span > 0) times = std::floor(span / step) + 1;
+    }
+    const double record = 4.0 * (14.0 * std::max(NodeCount, 0) + 7.0 * std::max(LinkCount, 0));
+    const double bytes = times * record;
+    const std::optional<double> free = FreeBytes(AppObject().Files().Path());
+    if (!free || bytes <= *free) return {};
+    auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    return Refuse(
+        13,
+        StrFilled(2446, {f.Boutput + ".OUT", ByteSizeText(bytes), whole(times), whole(record),
+                         std::to_string(NodeCount), std::to_string(LinkCount), ByteSizeText(*free)}),
+        vbExclamation, "RStep", true, true);
+}
+
 }  // namespace
 
 SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames& names, bool wqiLoaded) {
@@ -256,7 +299,8 @@ SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames
     if (SettingsRefusal r = CheckTimeFields(f, wqiLoaded); r.check != 0) return r;
     if (SettingsRefusal r = CheckRunNumbers(f, names); r.check != 0) return r;
     if (SettingsRefusal r = CheckReportTimes(f, names, wqiLoaded); r.check != 0) return r;
-    return CheckNamesAndUnits(f, names);
+    if (SettingsRefusal r = CheckNamesAndUnits(f, names); r.check != 0) return r;
+    return CheckResultsRoom(f, names);
 }
 
 SettingsOutcome StoreCalculationSettings(const EngineIniFields& f, const TimeUnitNames& names,

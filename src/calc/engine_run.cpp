@@ -17,10 +17,12 @@
 #include "platform/app_info.h"
 #include "platform/common_dialog.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/project_commands.h"
+#include "shell/unfinished_run.h"
 
 namespace pelmo {
 
@@ -113,6 +115,13 @@ std::string NotRegularRunFile() {
     return "";
 }
 
+// A run refused before the engine starts: the status line no longer says a simulation is
+// carried out while the reason shows.
+void TellNotStarted(const std::string& why) {
+    SetStatusText(Str(1440), 0);
+    MsgBox(why, vbOKOnly | vbExclamation, DisplayName());
+}
+
 // The files of the run before that this run writes again (its results file, and the
 // hydraulics file when hydraulics are calculated), kept under another name while the engine
 // runs: the engine takes the names of the files it writes as soon as it begins them, and a
@@ -122,18 +131,26 @@ public:
     ~PreviousRunFiles() { PutBack(); }
 
     // Each file that is there moved aside; false (told, and the ones moved put back) when one
-    // could not be.
+    // could not be. Another user's file, or one begun under the name the run writes first,
+    // would be removed and made anew as this user's: nothing is moved and the run does not start.
     bool SetAside(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            for (const std::string& path : {ProjectFile(name), ProjectFile(name + ".part")}) {
+                const std::string owner = OtherUsersFile(path);
+                if (owner.empty()) continue;
+                TellNotStarted(StrFilled(2439, {BareFileName(path), owner}) + "\r\n" + Str(2564));
+                return false;
+            }
+        }
         for (const std::string& name : names) {
             const std::string path = ProjectFile(name);
             if (path.empty() || !IsRegularFile(path)) continue;
-            const std::string aside = path + kAsideSuffix;
+            const std::string aside = path + kSetAsideSuffix;
             std::error_code ec;
             fs::rename(OsPath(path), OsPath(aside), ec);
             if (ec) {
                 PutBack();
-                MsgBox(StrFilled(2419, {BareFileName(path), ec.message()}) + "\r\n" + Str(2564),
-                       vbOKOnly | vbExclamation, DisplayName());
+                TellNotStarted(StrFilled(2419, {BareFileName(path), ec.message()}) + "\r\n" + Str(2564));
                 return false;
             }
             moved_.push_back({path, aside});
@@ -165,24 +182,51 @@ public:
     }
 
 private:
-    static constexpr const char* kAsideSuffix = ".previous";
     struct Moved {
         std::string path, aside;
     };
     std::vector<Moved> moved_;
 };
 
+// What the engine began and did not finish (".part" files it wrote) goes.
+void RemoveHalfWritten(const std::vector<std::pair<std::string, FileStamp>>& partsBefore) {
+    for (const auto& [name, before] : partsBefore)
+        if (WrittenSince(name, before) && OtherUsersFile(ProjectFile(name)).empty()) DeleteProjectFile(name);
+}
+
 // After a stopped run: what the engine left half-written goes, the files of before are put
 // back and the user is told; the project stays open as it was.
 void EndStoppedRun(const std::vector<std::pair<std::string, FileStamp>>& partsBefore,
                    PreviousRunFiles& previous) {
-    for (const auto& [name, before] : partsBefore)
-        if (WrittenSince(name, before)) DeleteProjectFile(name);
+    RemoveHalfWritten(partsBefore);
     SetProgressVisible(false, "");
     const std::string kept = previous.KeptLine(AppObject().Files().OUTfile);
     previous.PutBack();
     MsgBox(StrFilled(2565, {Str(2566)}) + "\r\n" + Str(2567) + kept, vbOKOnly | vbInformation, DisplayName());
 }
+
+// Why a run has no report of its own: the engine could not be started, a signal ended it,
+// or it ended with an exit status before it wrote one.
+std::string NoReportText(int32_t taskId, const std::string& program) {
+    if (taskId == 0) return Str(1671);
+    const clsConsole::Ending& ending = Console().LastEnding();
+    const std::string name = BareFileName(program);
+    if (ending.signal != 0) return StrFilled(2440, {name, SignalText(ending.signal)});
+    return StrFilled(2441, {name, std::to_string(ending.exitCode)});
+}
+
+// The record of a running calculation in the project's settings file, for as long as the run
+// may have files of the run before set aside.
+class RunRecord {
+public:
+    explicit RunRecord(const std::vector<std::string>& names) : path_(NoteRunStarted(names)) {}
+    ~RunRecord() { NoteRunEnded(path_); }
+    RunRecord(const RunRecord&) = delete;
+    RunRecord& operator=(const RunRecord&) = delete;
+
+private:
+    std::string path_;
+};
 
 }  // namespace
 
@@ -247,7 +291,7 @@ int32_t DeleteHbiFile() {
 void RunCalculation() {
     // A file of the run that is no regular file would hold the engine for ever.
     if (const std::string blocked = NotRegularRunFile(); !blocked.empty()) {
-        MsgBox(blocked + " " + Str(2470) + "\r\n" + Str(2564), vbOKOnly | vbExclamation, DisplayName());
+        TellNotStarted(blocked + " " + Str(2470) + "\r\n" + Str(2564));
         return;
     }
     Ui().SetMousePointer(vbHourglass);
@@ -264,14 +308,17 @@ void RunCalculation() {
 
     const EngineCommand command = BuildEngineCommand(files.RPTfile);
     if (int32_t(command.CommandLine().size()) >= kMaxCommandLine) {
-        MsgBox(Str(1660), vbOKOnly | vbExclamation, DisplayName());
+        TellNotStarted(Str(1660));
         return;
     }
     // The results of before (and hydraulics that this run calculates again) stay until this run
     // has succeeded.
-    PreviousRunFiles previous;
     std::vector<std::string> rewritten = {files.OUTfile};
     if (HydraulicMode != 0) rewritten.push_back(files.HBIfile);
+    // Noted before anything is set aside, gone once everything is back: a program that ends
+    // in between leaves the record for the next open of the project to mend from.
+    const RunRecord record(rewritten);
+    PreviousRunFiles previous;
     if (!previous.SetAside(rewritten)) return;
     const FileStamp reportBefore = StampOfProjectFile(files.RPTfile);
     const FileStamp outBefore = StampOfProjectFile(files.OUTfile);
@@ -291,11 +338,14 @@ void RunCalculation() {
         EndStoppedRun(partsBefore, previous);
         return;
     }
-    // A report an earlier run left is no report of this run.
-    if (taskId == 0 || !WrittenSince(files.RPTfile, reportBefore)) {
+    // A report an earlier run left is no report of this run; an engine ended by a signal
+    // left none that can be trusted.
+    if (taskId == 0 || Console().LastEnding().signal != 0 || !WrittenSince(files.RPTfile, reportBefore)) {
+        if (taskId != 0) RemoveHalfWritten(partsBefore);
         const std::string kept = previous.KeptLine(files.OUTfile);
         previous.PutBack();
-        MsgBox(Str(1671) + kept, vbOKOnly | vbExclamation, DisplayName());
+        SetProgressVisible(false, "");
+        MsgBox(NoReportText(taskId, command.program) + kept, vbOKOnly | vbExclamation, DisplayName());
         return;
     }
     if (ExpandedControlsWritten && PeriodControl == 1 && UCase(GetFileExtension(files.STFfile)) == "STT")
@@ -313,6 +363,7 @@ void RunCalculation() {
         // What this run wrote is no result: the results of before take its place again.
         const std::string kept = previous.KeptLine(files.OUTfile);
         previous.PutBack();
+        SetProgressVisible(false, "");
         if (result == 2) {
             MsgBox(Str(1674) + kept, vbOKOnly | vbExclamation, DisplayName());
             files.RPTfile.clear();

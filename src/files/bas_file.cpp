@@ -259,8 +259,8 @@ private:
 
 void BasReader::Problem(int32_t code, int32_t reasonId) {
     // One "Error in line" a line: a value its field check refused and then its conversion too
-    // is one fault.
-    if (code == 2012) {
+    // (or two words of the line that are no numbers) is one fault, told and logged once.
+    if (code == 2012 || code == kOther) {
         if (lineNo_ == lineReported_) return;
         lineReported_ = lineNo_;
     }

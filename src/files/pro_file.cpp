@@ -1,6 +1,9 @@
 #include "files/pro_file.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <iterator>
 
 #include "files/file_paths.h"
 #include "files/section_io.h"
@@ -63,11 +66,61 @@ std::vector<FolderProject> ProjectsInFolder(const std::string& folder) {
 }
 
 namespace {
-std::string coordinatesNamed;
+std::string coordinatesNamed, basicDataNamed;
+
+// The kinds of section file, by the extension of their names, in the order of the project
+// file's lines as the save writes them.
+struct Kind {
+    const char* ext;
+    std::string clsFiles::*name;
+};
+constexpr Kind kKinds[] = {
+    {"BAS", &clsFiles::BASfile}, {"PAT", &clsFiles::PATfile}, {"STF", &clsFiles::STFfile},
+    {"WQI", &clsFiles::WQIfile}, {"BRK", &clsFiles::BRKfile}, {"XY", &clsFiles::XYfile},
+    {"PHF", &clsFiles::PHFfile}, {"CON", &clsFiles::CONfile},
+};
+constexpr int kKindCount = int(std::size(kKinds));
+
+int KindOfName(const std::string& name) {
+    const std::string ext = GetFileExtension(name);
+    for (int k = 0; k < kKindCount; ++k)
+        if (EqualsNoCase(ext, kKinds[k].ext)) return k;
+    return -1;
+}
+
+// The project file as it was last read, so that a save keeps its lines where the names they
+// give have not changed: a line naming a file that is not there, one of no kind and one a
+// later line overrides stay as they were until the user changes the project's names.
+struct ProFileLayout {
+    std::string path;  // the project file read ("" when none)
+    std::vector<std::string> lines;
+    std::vector<int> roles;  // per line: a kind it decides, kTitleLine, or kKeptLine
+    std::array<std::string, kKindCount> names;
+    std::string title;
+};
+constexpr int kTitleLine = -2, kKeptLine = -1;
+ProFileLayout& Layout() {
+    static ProFileLayout layout;
+    return layout;
+}
+
+std::string ProjectFilePath() {
+    const clsFiles& files = AppObject().Files();
+    return files.PROfile.empty() ? std::string() : SectionFilePath(files.Path(), files.PROfile);
+}
+
 }  // namespace
 
 const std::string& CoordinatesFileNamed() {
     return coordinatesNamed;
+}
+
+const std::string& BasicDataFileNamed() {
+    return basicDataNamed;
+}
+
+void ForgetProFileLayout() {
+    Layout() = ProFileLayout{};
 }
 
 std::string NamedFileMissingText(const std::string& namedBy, const std::string& name,
@@ -75,47 +128,81 @@ std::string NamedFileMissingText(const std::string& namedBy, const std::string& 
     return StrFilled(2407, {namedBy.empty() ? Str(2409) : namedBy, name, FolderShown(folder)});
 }
 
-int32_t ReadProFile(const std::vector<std::string>& lines) {
+int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
     SetStatusText(Str(1829), 0);
     clsFiles& files = AppObject().Files();
     coordinatesNamed.clear();
-    struct Kind {
-        const char* ext;
-        std::string clsFiles::*name;
-    };
-    static const Kind kKinds[] = {
-        {"BAS", &clsFiles::BASfile}, {"PAT", &clsFiles::PATfile}, {"STF", &clsFiles::STFfile},
-        {"WQI", &clsFiles::WQIfile}, {"BRK", &clsFiles::BRKfile}, {"XY", &clsFiles::XYfile},
-        {"PHF", &clsFiles::PHFfile}, {"CON", &clsFiles::CONfile},
-    };
+    basicDataNamed.clear();
+    ProFileLayout layout;
+    layout.path = ProjectFilePath();
+    layout.lines = lines;
+    layout.roles.assign(lines.size(), kKeptLine);
+    std::array<int, kKindCount> decidedBy;
+    decidedBy.fill(-1);
+    int titleLine = -1;
+    std::string faults;
     ProFileLines read;
-    for (const std::string& line : lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         std::string name;
         const bool words = read.Next(line, name);
-        if (!line.empty() && line[0] == ';') ProjectTitle = read.Comment();
+        if (!line.empty() && line[0] == ';') {
+            ProjectTitle = read.Comment();
+            titleLine = int(i);
+        }
         if (!words) continue;
-        const std::string ext = GetFileExtension(name);
-        const Kind* kind = nullptr;
-        for (const Kind& k : kKinds)
-            if (EqualsNoCase(ext, k.ext)) {
-                kind = &k;
-                break;
-            }
-        if (!kind) continue;
+        const std::string number = std::to_string(i + 1);
+        const int k = KindOfName(name);
+        if (k < 0) {
+            faults += "\r\n   " + StrFilled(2449, {number, TrimBlanks(name)});
+            continue;
+        }
+        const Kind& kind = kKinds[k];
+        if (decidedBy[k] >= 0) {
+            const int earlier = decidedBy[k];
+            layout.roles[std::size_t(earlier)] = kKeptLine;
+            faults += "\r\n   " + StrFilled(2450, {std::to_string(earlier + 1), layout.names[k], number,
+                                                   "." + std::string(kind.ext)});
+        }
         // Only the bare name counts: a project file never points outside its folder. Blanks
         // after the folder part are trimmed as at the start of a line, or a save would.
         const std::string bare = TrimBlanks(BareFileName(name));
-        if (kind->name == &clsFiles::XYfile) coordinatesNamed = bare.empty() ? name : bare;
+        decidedBy[k] = int(i);
+        layout.roles[i] = k;
+        layout.names[k] = bare;
+        if (kind.name == &clsFiles::XYfile) coordinatesNamed = bare.empty() ? name : bare;
+        if (kind.name == &clsFiles::BASfile) basicDataNamed = bare.empty() ? name : bare;
         if (!bare.empty() && SectionFileExists(files.Path(), bare)) {
-            files.*(kind->name) = bare;
-        } else {
-            // Said with the name the project file gives and the folder it was looked for in.
-            if (kind->name == &clsFiles::BASfile)
-                MsgBox(Str(1771) + "\r\n" +
-                           NamedFileMissingText(files.PROfile, bare.empty() ? name : bare, files.Path()),
-                       vbExclamation, DisplayName());
-            files.*(kind->name) = "";
+            files.*(kind.name) = bare;
+            continue;
         }
+        // Said with the name the project file gives and the folder it was looked for in.
+        if (kind.name == &clsFiles::BASfile) {
+            MsgBox(Str(1771) + "\r\n" +
+                       NamedFileMissingText(files.PROfile, bare.empty() ? name : bare, files.Path()),
+                   vbExclamation, DisplayName());
+        } else if (kind.name != &clsFiles::XYfile) {
+            // (The coordinates file's absence is told by the basic-data reader.)
+            faults +=
+                "\r\n   " + StrFilled(2448, {number, bare.empty() ? name : bare, FolderShown(files.Path())});
+            // The name stays, so that the project file keeps naming it; the file is not made.
+            if (keepMissing && !bare.empty()) {
+                files.*(kind.name) = bare;
+                continue;
+            }
+        }
+        files.*(kind.name) = "";
+    }
+    if (titleLine >= 0) layout.roles[std::size_t(titleLine)] = kTitleLine;
+    layout.title = ProjectTitle.str();
+    Layout() = std::move(layout);
+    if (!faults.empty()) {
+        // Named as the other messages of the project file name it, "The project file" without a name.
+        const std::string named = BareFileName(files.PROfile);
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(StrFilled(2447, {named.empty() ? Str(2409) : named}) + faults +
+                   (keepMissing ? "\r\n" + Str(2530) : ""),
+               vbExclamation, DisplayName());
     }
     SetStatusText(Str(1440), 0);
     return 0;
@@ -138,16 +225,38 @@ void OpenProFile() {
                DisplayName());
         return;
     }
-    if (ReadProFile(lines) == 0) ProFileLoaded = true;
+    if (ReadProFile(lines, true) == 0) ProFileLoaded = true;
 }
 
 std::string ProFileText() {
     const clsFiles& f = AppObject().Files();
+    const ProFileLayout& layout = Layout();
     std::string out;
-    AppendLine(out, ";" + std::string(ProjectTitle.str()));
-    for (const std::string* name :
-         {&f.BASfile, &f.PATfile, &f.STFfile, &f.WQIfile, &f.BRKfile, &f.XYfile, &f.PHFfile, &f.CONfile})
-        AppendLine(out, *name);
+    if (layout.path.empty() || layout.path != ProjectFilePath()) {
+        AppendLine(out, ";" + std::string(ProjectTitle.str()));
+        for (const Kind& k : kKinds) AppendLine(out, f.*(k.name));
+        return out;
+    }
+    // The file as read, each line whose name or title changed since written anew, and the
+    // names of kinds it had no line for after them.
+    std::array<bool, kKindCount> written{};
+    if (std::find(layout.roles.begin(), layout.roles.end(), kTitleLine) == layout.roles.end() &&
+        !ProjectTitle.Trimmed().empty())
+        AppendLine(out, ";" + std::string(ProjectTitle.str()));
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        const int role = layout.roles[i];
+        if (role == kTitleLine && ProjectTitle.str() != layout.title) {
+            AppendLine(out, ";" + std::string(ProjectTitle.str()));
+        } else if (role >= 0) {
+            written[std::size_t(role)] = true;
+            const std::string& now = f.*(kKinds[role].name);
+            AppendLine(out, EqualsNoCase(now, layout.names[std::size_t(role)]) ? layout.lines[i] : now);
+        } else {
+            AppendLine(out, layout.lines[i]);
+        }
+    }
+    for (int k = 0; k < kKindCount; ++k)
+        if (!written[std::size_t(k)] && !(f.*(kKinds[k].name)).empty()) AppendLine(out, f.*(kKinds[k].name));
     return out;
 }
 

@@ -8,14 +8,23 @@
 namespace pelmo {
 
 // Reads the project file's lines into the file names of clsFiles and ProjectTitle. Each
-// name is reduced to its bare file name (no folder part is followed) and kept only when that
+// name is reduced to its bare file name (no folder part is followed) and kept when that
 // file exists in the project folder (found without regard to case, the name kept as written);
 // otherwise its kind's name is emptied ("Basic data file not present" for the basic-data
-// file, with the name looked for and the folder). Gives 0.
-int32_t ReadProFile(const std::vector<std::string>& lines);
+// file, with the name looked for and the folder), or with keepMissing kept for the other
+// kinds but the coordinates (whose absence the basic-data reader tells). The lines that name
+// a file that is not there (but the basic-data and coordinates files), a name of no kind,
+// or a file of a kind a later line names again are told in one message, with their line
+// numbers. Gives 0.
+int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing = false);
 // The coordinates file's name as the last project file read gave it, whether that file
 // exists or not ("" when it named none): the basic-data reader names it when it is missing.
 const std::string& CoordinatesFileNamed();
+// The same for the basic-data file: when it is named, its absence has been told.
+const std::string& BasicDataFileNamed();
+// The project file's lines as last read are no longer this project's (it was written anew
+// from the project dialog): the save writes the plain layout.
+void ForgetProFileLayout();
 // "X.PRO names NAME, which is not in the folder F." (the folder without its closing "/").
 std::string NamedFileMissingText(const std::string& namedBy, const std::string& name,
                                  const std::string& folder);
@@ -29,12 +38,15 @@ struct FolderProject {
     std::vector<std::string> names;
 };
 std::vector<FolderProject> ProjectsInFolder(const std::string& folder);
-// Reads clsFiles.PROfile of the project folder; sets ProFileLoaded. A file that cannot be
-// read gives "Cannot open project file." with its path and why (the line and its fault, or
-// the reason it could not be read) and leaves ProFileLoaded as it was.
+// Reads clsFiles.PROfile of the project folder (keeping the names of missing files); sets
+// ProFileLoaded. A file that cannot be read gives "Cannot open project file." with its path
+// and why (the line and its fault, or the reason it could not be read) and leaves
+// ProFileLoaded as it was.
 void OpenProFile();
 
-// The nine lines of the project file: ";" and the 80-character title, then the names of the
+// The project file's text. For the project file last read: its lines as they were, each line
+// whose name (or the title) changed since given the new one, the names of kinds it had no line
+// for after them. Otherwise nine lines: ";" and the 80-character title, then the names of the
 // basic-data, pattern, control, water-quality, reliability, coordinates, library and
 // polylines files (empty lines for names not set).
 std::string ProFileText();

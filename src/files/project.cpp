@@ -90,6 +90,7 @@ std::string KindFileName(SectionKind kind) {
 // tell whether that data changed since.
 struct UnreadFile {
     bool failed = false;
+    bool missing = false;  // the project file names it, the folder lacks it
     std::string path;
     bool haveOpenText = false;
     std::string openText;
@@ -116,9 +117,10 @@ UnreadFile& Unread(SectionKind kind) {
     return State().unread[std::size_t(kind)];
 }
 
-void NoteUnread(SectionKind kind) {
+void NoteUnread(SectionKind kind, bool missing = false) {
     UnreadFile& unread = Unread(kind);
     unread.failed = true;
+    unread.missing = missing;
     unread.path = SectionFilePath(AppObject().Files().Path(), KindFileName(kind));
 }
 
@@ -421,6 +423,14 @@ void NoteFilesAsRead() {
 bool OpenNetworkFiles() {
     clsPelmo& app = AppObject();
     const clsFiles& files = app.Files();
+    // Without a basic-data file there is no network: one named but missing was told as the
+    // project file was read; one not named at all is told here.
+    if (files.BASfile.empty()) {
+        if (BasicDataFileNamed().empty())
+            StopOpen(Str(1771) + "\r\n" + StrFilled(2531, {BareFileName(files.PROfile)}));
+        app.Status = 0;
+        return false;
+    }
     // The network cannot be read from a folder, FIFO or device.
     for (const std::string& name :
          {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)}) {
@@ -461,10 +471,14 @@ bool OpenNetworkFiles() {
 }
 
 // An optional file that is there: read unless it is no regular file; noted when not read
-// whole.
+// whole. One the project file names but the folder lacks (told as the project file was read)
+// is noted as not read, so that a save neither empties its line nor makes the file unasked.
 bool OptionalFilePresent(SectionKind kind) {
     const std::string& name = AppObject().Files().*(KindOf(kind).name);
-    if (!Exists(name)) return false;
+    if (!Exists(name)) {
+        if (!name.empty()) NoteUnread(kind, true);
+        return false;
+    }
     if (ReadableSectionFile(name)) return true;
     NoteUnread(kind);
     return false;
@@ -730,7 +744,10 @@ bool DecideUnreadFiles(std::vector<PlannedWrite>& plan, const std::string& folde
         PlannedWrite* p = unread.failed && !name.empty() ? PlannedFile(plan, k.kind, name) : nullptr;
         if (!p) continue;
         const bool inPlace = SameFile(unread.path, TargetPath(folder, *p));
-        if (!unread.haveOpenText || p->write.contents != unread.openText) {
+        if (unread.missing && unread.haveOpenText && p->write.contents == unread.openText) {
+            // Nothing to keep or copy: the file stays missing, as the open said.
+            p->drop = true;
+        } else if (!unread.haveOpenText || p->write.contents != unread.openText) {
             asked.push_back({p, &unread, inPlace});
             askedLines += "\r\n   " + p->write.fileName + ": " + Str(2475);
         } else if (inPlace) {
@@ -760,7 +777,7 @@ bool DecideUnreadFiles(std::vector<PlannedWrite>& plan, const std::string& folde
         if (answer != vbYes) {
             answers.unsaved = true;
             for (Asked& a : asked) {
-                if (a.inPlace)
+                if (a.inPlace || (a.unread && a.unread->missing))
                     a.write->drop = true;
                 else if (a.unread && !TakeFileAsRead(*a.unread, a.write->write))
                     return false;

@@ -218,6 +218,10 @@ const std::string* SectionReadBack::Contents(const std::string& path) {
 
 std::string ReadFailureText(const std::string& path, int32_t errNumber) {
     struct stat st;
+    // A folder, device or pipe under the name: said so, not as the error number's text.
+    if ((errNumber == kErrPathFileAccess || errNumber == kErrBadFileMode) && !path.empty() &&
+        ::stat(OsPath(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return BareFileName(path) + " " + Str(2470);
     if (errNumber == kErrFileNotFound && !path.empty() && ::lstat(OsPath(path).c_str(), &st) == 0 &&
         S_ISLNK(st.st_mode)) {
         std::string named(std::size_t(PATH_MAX), '\0');

@@ -75,7 +75,8 @@ private:
 };
 
 // Why the file at path could not be read, as messages say it: the description of the
-// run-time error, or for a symbolic link that leads nowhere, where it leads.
+// run-time error, for a symbolic link that leads nowhere where it leads, and for a folder,
+// device or pipe under the name that it is no regular file.
 std::string ReadFailureText(const std::string& path, int32_t errNumber);
 
 // A line as messages show it: cut after kMaxShownLineLength characters, with "...".

@@ -24,10 +24,6 @@ namespace {
 const std::string kRule50 = ";" + std::string(50, '=');
 const std::string kRule40 = ";" + std::string(40, '=');
 
-void ShowNameTooLong() {
-    MsgBox(Str(1462) + " 16 " + Str(1463), vbExclamation, DisplayName());
-}
-
 }  // namespace
 
 bool ReadXYFile() {
@@ -39,14 +35,10 @@ bool ReadXYFile() {
     const std::vector<std::string_view>& lines = text.lines;
     int32_t err = 0;
     BadLine bad;
-    if (!ReadSectionText(SectionFilePath(files.Path(), files.XYfile), text, &err, &bad)) {
-        if (bad.number > 0) {
-            ReportUnreadSectionFile(files.XYfile, err, bad, 1661, 1666);
-            return false;
-        }
-        // No line to name: the file's own error.
-        SetProgressVisible(false, "");
-        ShowErrorMessage(err, vbExclamation, files.XYfile);
+    const std::string path = SectionFilePath(files.Path(), files.XYfile);
+    if (!ReadSectionText(path, text, &err, &bad)) {
+        // The line at fault, or that the file could not be read and why.
+        ReportUnreadSectionFile(files.XYfile, err, bad, 1661, 1666, path);
         return false;
     }
     const int32_t total = int32_t(lines.size());
@@ -78,10 +70,8 @@ bool ReadXYFile() {
         ++CoordRecordCount;
         recordLines.push_back(lineNo);
         CoordRecords.Storage().emplace_back();  // one more, as ReDimPreserve(CoordRecordCount)
-        if (name.size() > 16) {
-            ShowNameTooLong();
-            return fail(line, kReasonNameTooLong);
-        }
+        // One message for the line, naming the file, the line and why.
+        if (name.size() > 16) return fail(line, kReasonNameTooLong);
         CoordRecord& r = CoordRecords(CoordRecordCount);
         try {
             if (!words.Number(2, r.X) || !words.Number(3, r.Y)) return fail(line, kReasonNotANumber);
@@ -201,14 +191,9 @@ void ReadPxyFile() {
             continue;
         }
         if (WordHasHead(name, "[End")) break;
-        bool tooLong = false;
-        if (inSection && count >= 3 && name.size() > 16) {
-            ShowNameTooLong();
-            tooLong = true;
-        }
         if (!inSection) return fail(line, kReasonOtherKind);
         if (count < 3) return fail(line, kReasonWordCount);
-        if (tooLong) return fail(line, kReasonNameTooLong);
+        if (name.size() > 16) return fail(line, kReasonNameTooLong);
         std::string id = UCase(CleanString(name, false));
         // Convert first, so that a failing line adds no point; a number that cannot be read
         // and a name that is empty once cleaned are bad lines like any other.

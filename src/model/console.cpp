@@ -48,18 +48,22 @@ int32_t clsConsole::SuperShell(const std::string& program, const std::vector<std
                                int32_t /*windowStyle*/, bool wait,
                                const std::function<void()>& whileWaiting) {
     // A program that cannot be started gives 0 and no wait.
-    int32_t taskId = StartProcess(program, args, false);
+    lastEnding_ = Ending{};
+    int32_t taskId = StartProcess(program, args, false, nullptr, true);
     if (wait && taskId != 0) WaitForProcess(taskId, whileWaiting);
     return taskId;
 }
 
 void clsConsole::WaitForProcess(int32_t taskId, const std::function<void()>& whileWaiting) {
+    Ending& ending = lastEnding_;
     // A process that is not ours to wait for is not waited for.
     if (!whileWaiting) {
-        WaitForProcessEnd(taskId);
+        WaitForProcessEnd(taskId, &ending.exitCode, &ending.signal);
         return;
     }
-    auto ended = std::async(std::launch::async, [taskId] { return WaitForProcessEnd(taskId); });
+    auto ended = std::async(std::launch::async, [taskId, &ending] {
+        return WaitForProcessEnd(taskId, &ending.exitCode, &ending.signal);
+    });
     waitedTask_ = taskId;
     struct Forget {
         int32_t& task;

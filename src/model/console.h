@@ -33,11 +33,20 @@ public:
     // Writes the text and CR LF to the open console; true when written.
     bool sEndText(const std::string& text);
     // Starts program with its arguments (no shell: each argument arrives as given, whatever
-    // blanks or quotes it holds). With wait, returns after the program has ended; while it
-    // runs, `whileWaiting` (when given) is called about every 50 ms, so that windows can
-    // repaint. Returns the task (process) id, or 0 at once when the program cannot be started.
+    // blanks or quotes it holds); the program is ended when this one ends, however that
+    // comes. With wait, returns after the program has ended; while it runs, `whileWaiting`
+    // (when given) is called about every 50 ms, so that windows can repaint. Returns the task
+    // (process) id, or 0 at once when the program cannot be started.
     int32_t SuperShell(const std::string& program, const std::vector<std::string>& args, int32_t windowStyle,
                        bool wait, const std::function<void()>& whileWaiting = {});
+
+    // How the program SuperShell last waited for ended: its exit status (-1 when a signal
+    // ended it), and the signal (0 when none did).
+    struct Ending {
+        int exitCode = -1;
+        int signal = 0;
+    };
+    const Ending& LastEnding() const { return lastEnding_; }
 
     // Ends the program SuperShell is waiting for (StopProcess: asked, or with `now` made to);
     // false when none is waited for or it has ended.
@@ -48,6 +57,7 @@ public:
 private:
     void WaitForProcess(int32_t taskId, const std::function<void()>& whileWaiting);
     int32_t waitedTask_ = 0;
+    Ending lastEnding_;
 };
 
 // The one instance, made on first use.

@@ -1,8 +1,10 @@
 #include "model/sections.h"
 
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
+#include "model/model_state.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -33,6 +35,28 @@ std::shared_ptr<CLink> ModelLink(const std::string& label) {
 std::shared_ptr<CNode> ModelNode(const std::string& label) {
     if (!Model->Nodes().Exists(label)) throw std::out_of_range("node not in the model: " + label);
     return Model->Nodes().Item(label);
+}
+
+// Why the network cannot be laid out in sections, as the user can mend it: two nodes, or two
+// links, of one name (the sections know each element by its name, and the calculation
+// refuses such a network too); "" when nothing known stands in the way.
+std::string SectionsBlocker() {
+    std::unordered_set<std::string> seen;
+    for (int32_t i = 1; i <= NodeCount && i <= NodeNames.UBound(); ++i) {
+        const std::string key = UCase(TrimBlanks(NodeNames(i)));
+        if (!key.empty() && !seen.insert(key).second) return StrFilled(2533, {key});
+    }
+    seen.clear();
+    for (int32_t i = 1; i <= LinkCount && i <= LinkNames.UBound(); ++i) {
+        const std::string key = UCase(TrimBlanks(LinkNames(i)));
+        if (!key.empty() && !seen.insert(key).second) return StrFilled(2532, {key});
+    }
+    return "";
+}
+
+// The one message of a run that determined no sections: what stood in the way.
+void TellNotDetermined(const std::string& why) {
+    MsgBox("Sections not determined...\r\n" + why, vbOKOnly, "Error!");
 }
 }  // namespace
 
@@ -93,6 +117,14 @@ void DetermineSections() {
     SelectedSections = std::make_shared<ColSection>();
     SectionVisitedNodes.Clear();
     SectionVisitedLinks.Clear();
+    if (const std::string why = SectionsBlocker(); !why.empty()) {
+        if (Model) {
+            Model->SetSections(nullptr);
+            Model->SetConnections(nullptr);
+        }
+        TellNotDetermined(why);
+        return;
+    }
     try {
         if (!Model) BuildModel();
         SetStatusText(StatusText());
@@ -150,15 +182,15 @@ void DetermineSections() {
         SectionVisitedNodes.Clear();
         SectionVisitedLinks.Clear();
         SetProgressVisible(false, "");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         SectionVisitedNodes.Clear();
         SectionVisitedLinks.Clear();
         if (Model) {
             Model->SetSections(nullptr);
             Model->SetConnections(nullptr);
         }
-        MsgBox("Sections not determined...", vbOKOnly, "Error!");
         SetProgressVisible(false, "");
+        TellNotDetermined(e.what());
     }
 }
 

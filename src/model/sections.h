@@ -26,7 +26,8 @@ extern KeyedCollection<std::string> SectionVisitedNodes, SectionVisitedLinks;
 // connection (reliability 0.9) per closable pipe, listed in the Connections of the
 // section(s) of its two ends. A section's Length is the sum of its links' lengths (10 when
 // that is 0) and its NumConnections 0.1 times the Length. Any failure leaves the model
-// without sections and connections and shows "Sections not determined...".
+// without sections and connections and shows "Sections not determined..." with what stood in
+// the way (two nodes or two links of one name, named; else the failure's own text).
 void DetermineSections();
 
 // Adds to the section keyed by the start node's label everything reachable from the

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +117,18 @@ bool FileExists(const std::string& path) {
 bool IsRegularFile(const std::string& path) {
     struct stat st;
     return !path.empty() && ::stat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string OtherUsersFile(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::lstat(OsPath(path).c_str(), &st) != 0 || st.st_uid == ::geteuid()) return "";
+    std::vector<char> buffer(16384);
+    passwd pw;
+    passwd* found = nullptr;
+    if (::getpwuid_r(st.st_uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name &&
+        *found->pw_name)
+        return FromOsPath(found->pw_name);
+    return std::to_string(st.st_uid);
 }
 
 FileStamp StampOf(const std::string& path) {

@@ -42,6 +42,10 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 std::string FolderShown(std::string folder);
 // True for an existing regular file, a symbolic link followed (not a folder, FIFO or device).
 bool IsRegularFile(const std::string& path);
+// The user a file there belongs to when that is not this program's user (by name, or by
+// number when the system has no name for it); "" for this user's file or none. Not followed
+// through a symbolic link: the link is the thing that would be replaced or removed.
+std::string OtherUsersFile(const std::string& path);
 // What tells whether a file changed since it was looked at: its identity, size and time of
 // the last change of its contents (a link followed). Equal stamps of a missing file compare
 // equal.

@@ -11,15 +11,22 @@ namespace pelmo {
 // failure is known at once. With wait, returns only after the process has ended, and
 // exitCode (optional) receives its exit status (-1 when it did not end normally). The
 // program gets standard input, output and error of this process and no other open file.
+// With endsWithThisProgram the program is ended (SIGKILL) when this program ends in any way
+// (a crash, a kill, a logout), so that no engine goes on writing for a program that is gone;
+// on Linux the end of the thread that started it counts as this program's end, so start such
+// a program from the thread that runs the windows.
 int32_t StartProcess(const std::string& program, const std::vector<std::string>& args, bool wait,
-                     int* exitCode = nullptr);
+                     int* exitCode = nullptr, bool endsWithThisProgram = false);
 // The program that StartProcess would start: a name without "/" is looked up in the folders
 // of PATH (those of the system's default path when PATH is not set), a path is taken as it
 // stands. "" when no executable file of that name is found.
 std::string FindProgram(const std::string& program);
 // Waits for a process started by StartProcess without wait; true when it was ours and ended.
-// exitCode (optional) receives its exit status, or -1 when it did not end normally.
-bool WaitForProcessEnd(int32_t pid, int* exitCode = nullptr);
+// exitCode (optional) receives its exit status, or -1 when it did not end normally; signal
+// (optional) the number of the signal that ended it, 0 when none did.
+bool WaitForProcessEnd(int32_t pid, int* exitCode = nullptr, int* signal = nullptr);
+// A signal as a person reads it: "SIGKILL (Killed)", or "signal 77" for one without a name.
+std::string SignalText(int signal);
 // Asks a process started by StartProcess without wait, and still running, to end: SIGTERM,
 // or with `now` SIGKILL. False when it is not ours or has ended already.
 bool StopProcess(int32_t pid, bool now = false);

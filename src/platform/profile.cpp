@@ -215,7 +215,6 @@ std::string GetString(const std::string& path, const std::string& section, const
     return value;
 }
 
-// KEEP-UNUSED: tests inspect ini files with it.
 bool HasKey(const std::string& path, const std::string& section, const std::string& key) {
     const auto file = Load(path);
     int s = file->FindSection(Trim(section));
@@ -262,7 +261,6 @@ bool DeleteKey(const std::string& path, const std::string& section, const std::s
     return Save(path, file);
 }
 
-// KEEP-UNUSED: tests set up and inspect ini sections with it.
 bool DeleteSection(const std::string& path, const std::string& section) {
     const auto read = Load(path);
     if (read->FindSection(Trim(section)) < 0) return true;

@@ -41,6 +41,7 @@ const Entry kEntries[] = {
 #include "resources/strings_objmodel.inc"
 #include "resources/strings_options.inc"
 #include "resources/strings_picks.inc"
+#include "resources/strings_process.inc"
 #include "resources/strings_projects.inc"
 #include "resources/strings_readers.inc"
 #include "resources/strings_reliab.inc"

@@ -191,10 +191,11 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind = 
 // ---------------------------------------------------------------------------------------
 // Other commands
 
-// Calculate > Start: asks to save changed input (Yes/No: the engine reads the saved files),
-// shows the calculation settings and, unless cancelled, runs the calculation with the main
-// window disabled. With periodic control rules the project and control file names are the
-// project's own again afterwards, whether the calculation ran or not.
+// Calculate > Start: asks to save changed input (Yes/No: the engine reads the saved files;
+// Cancel, Escape or the close box end the command with the edits kept, unsaved), shows the calculation
+// settings and, unless cancelled, runs the calculation with the main window disabled. With periodic control
+// rules the project and control file names are the project's own again afterwards, whether the calculation
+// ran or not.
 void StartCalculation();
 void RunSimulation();
 // Registers Calculate > Start ("mnuCalcStandard") when the calculation's hooks are set.

@@ -26,7 +26,13 @@ void RunSimulation() {
 
 void StartCalculation() {
     const bool modified = ProjectModified;
-    const int32_t saved = AskSaveChanges(false);
+    // Escape, Cancel and the close box end the command: the edits stay, unsaved, and nothing
+    // runs on the files as they were before them.
+    const int32_t saved = AskSaveChanges(true);
+    if (saved == vbCancel) {
+        SetStatusText(Str(1440), 0);
+        return;
+    }
     // The engine stops on a rule that names an element the network does not hold. What it
     // reads is what the model holds, unless changes were left unsaved.
     if (!modified || saved == vbYes) {

@@ -1,7 +1,10 @@
 // The project dialog's Open: the names as the dialog first shows them, the check of a changed
 // name, and the reading of the chosen files, with a new project file written and the named
 // section files the folder lacks created empty.
+#include <array>
+
 #include "files/file_paths.h"
+#include "files/pro_file.h"
 #include "files/project.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -101,16 +104,23 @@ void OpenChosenFiles(const ProjectDialogEntries& entries) {
             app.Status = 0;
             return;
         }
+        // The project file is the dialog's now, in its plain layout.
+        ForgetProFileLayout();
         SetStatusText(Str(1440), 0);
     }
     auto nameOf = [&](int32_t kind) {
         return box(kind).empty() ? std::string() : box(kind) + KindExtension(kind);
     };
-    for (int32_t k = 0; k < kKindPro; ++k) KindFileName(k) = nameOf(k);
-    // A section file the dialog names but the folder lacks is created empty and read.
+    std::array<std::string, kKindPro> named;
+    for (int32_t k = 0; k < kKindPro; ++k) {
+        named[size_t(k)] = KindFileName(k);
+        KindFileName(k) = nameOf(k);
+    }
+    // A section file the dialog names but the folder lacks is created empty and read; one the
+    // project file named and the folder lacks (told as it was read) is not made unasked.
     bool libraryCreated = false;
     for (int32_t k : {kKindCon, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindPhf}) {
-        if (KindFileName(k).empty()) continue;
+        if (KindFileName(k).empty() || EqualsNoCase(KindFileName(k), named[size_t(k)])) continue;
         bool created = CreateEmptyFile(KindFileName(k));
         if (k == kKindPhf) libraryCreated = created;
     }

@@ -19,6 +19,7 @@
 #include "shell/project_commands.h"
 #include "shell/project_commands_parts.h"
 #include "shell/shell_state.h"
+#include "shell/unfinished_run.h"
 
 namespace pelmo {
 
@@ -159,6 +160,8 @@ void OpenConfirmed(const std::string& name, const std::string& ext, bool chosen,
         else
             OpenProject();
         if (LockFilesSetting == 1) LockProjectFiles(true);
+        // A calculation the program ran when it ended left files set aside or half-written.
+        if (now.Status == 1) MendUnfinishedRun();
         if (now.Status == 1) ShowInputLog();
     } else {
         now.Files().SetPath(GetFolder(name, false));

@@ -41,6 +41,7 @@ results() { # header signature, version, padding, warning flag, tail signature
 ok='\073\107\002\051'
 case "$mode" in
   noreport) exit 3 ;;
+  killed) echo "begun" > "$report"; printf 'half' > "$out.part"; kill -KILL $$ ;;
   failed) echo "*** ERROR node J9 has no coordinates" > "$report"; exit 1 ;;
   invalid) echo "*** ERROR" > "$report"; echo "not a results file" > "$out" ;;
   incompatible) echo "report" > "$report"; results '\000\000\000\000' '\000\000\000\000' "$ok" ;;
@@ -148,20 +149,29 @@ TEST_F(EngineRunTest, TheEngineGetsTheProjectAndTheTwoReportNamesLiterally) {
 TEST_F(EngineRunTest, OutcomesOfARun) {
     struct Case {
         const char* what;
-        const char* mode;  // "" : the engine cannot be started
-        int32_t message;   // the one message shown, 0 for none
+        const char* mode;     // "" : the engine cannot be started
+        std::string message;  // the one message shown, "" for none
         bool summary, opened, runflag;
         std::string rptAfter;
     };
+    const std::string exited =
+        "The calculation program qorsim ended with exit code 3 before it wrote its report. No results were "
+        "written.";
+    const std::string killed =
+        "The calculation program qorsim was ended by SIGKILL (Killed) before it finished its report: from "
+        "outside the workbench (a kill, a system out of memory) or by a fault of the program. No results "
+        "were "
+        "written.";
     const Case cases[] = {
-        {"engine missing: the results flag stays", "", 1671, false, false, true, "$"},
-        {"ends without a report (non-zero exit)", "noreport", 1671, false, false, true, "$"},
-        {"failed: report, no results", "failed", 1673, true, false, false, "$"},
-        {"invalid results file", "invalid", 1673, true, false, false, "$"},
-        {"results of an older release", "older", 1673, true, false, false, "$"},
-        {"incompatible results", "incompatible", 1674, false, false, false, ""},
-        {"success", "success", 0, false, true, false, "$"},
-        {"success with warnings", "warning", 0, true, true, false, "$"},
+        {"engine missing: the results flag stays", "", Str(1671), false, false, true, "$"},
+        {"ends without a report (non-zero exit)", "noreport", exited, false, false, true, "$"},
+        {"ended by a signal after it began its report", "killed", killed, false, false, true, "$"},
+        {"failed: report, no results", "failed", Str(1673), true, false, false, "$"},
+        {"invalid results file", "invalid", Str(1673), true, false, false, "$"},
+        {"results of an older release", "older", Str(1673), true, false, false, "$"},
+        {"incompatible results", "incompatible", Str(1674), false, false, false, ""},
+        {"success", "success", "", false, true, false, "$"},
+        {"success with warnings", "warning", "", true, true, false, "$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,9 +190,11 @@ TEST_F(EngineRunTest, OutcomesOfARun) {
         Run();
         CalcServices().programFolder = [this] { return engineDir_.string(); };
 
-        ASSERT_EQ(ui_.messages.size(), c.message ? 1u : 0u) << ui_.AllPrompts();
-        if (c.message) {
-            EXPECT_EQ(ui_.messages[0].prompt, Str(c.message));
+        ASSERT_EQ(ui_.messages.size(), c.message.empty() ? 0u : 1u) << ui_.AllPrompts();
+        if (!c.message.empty()) {
+            EXPECT_EQ(ui_.messages[0].prompt, c.message);
+            // The status line no longer says the simulation is being carried out.
+            EXPECT_NE(ui_.statusText, Str(1449));
         }
         EXPECT_EQ(summaries_.size(), c.summary ? 1u : 0u);
         if (c.summary) {
@@ -195,7 +207,9 @@ TEST_F(EngineRunTest, OutcomesOfARun) {
         EXPECT_EQ(AppObject().Files().RPTfile, c.rptAfter);
         EXPECT_TRUE(ProjectIntact());
         EXPECT_FALSE(fs::exists(dir_ / "$$")) << "deleted before every run";
-        const bool reported = c.message != 1671;
+        const bool reported = c.message != Str(1671) && c.message != exited && c.message != killed;
+        // What an engine ended by a signal half wrote goes.
+        EXPECT_FALSE(fs::exists(dir_ / "TOWN.OUT.part"));
         // The temporary files go once the engine wrote its report; the hydraulics file after success.
         EXPECT_EQ(fs::exists(dir_ / "P96TMP.PRO"), !reported);
         EXPECT_EQ(fs::exists(dir_ / "TOWN.HBI"), !c.opened);
@@ -219,7 +233,10 @@ TEST_F(EngineRunTest, WhatAnEarlierRunLeftIsNotThisRunsOutcome) {
     Run();
     const std::string kept = "\r\nThe results of the previous calculation, TOWN.OUT, are kept as they were.";
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, Str(1671) + kept);
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "The calculation program qorsim ended with exit code 3 before it wrote its report. No results "
+              "were written." +
+                  kept);
     EXPECT_EQ(resultsOpened_, 0);
 
     // The engine reports a failure and writes no results: the old results are not opened.
@@ -245,7 +262,11 @@ TEST_F(EngineRunTest, TheResultsOfBeforeStayUntilARunSucceeds) {
     };
     const Case cases[] = {
         {"", 2, Str(1671) + kept, false},
-        {"noreport", 2, Str(1671) + kept, false},
+        {"noreport", 2,
+         "The calculation program qorsim ended with exit code 3 before it wrote its report. No results were "
+         "written." +
+             kept,
+         false},
         {"failed", 2, Str(1673) + kept, false},
         {"invalid", 2, Str(1673) + kept, false},
         {"incompatible", 2, Str(1674) + kept, false},

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/run.h"
@@ -566,6 +567,31 @@ TEST(EngineProgram, FileNamesThatHoldNoRegularFileAreRefusedAndLeftAlone) {
         if (fs::exists(dir / "keep.txt")) {
             EXPECT_EQ(pelmo::test::ReadFileBytes(dir / "keep.txt"), "keep");
         }
+    }
+}
+
+// A coordinates file the engine cannot read (a folder put under its name, a link to a device):
+// the report names that file and says it could not be read, and why.
+TEST(EngineProgram, ACoordinatesFileThatCannotBeReadIsNamedAsNotRead) {
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
+        {"a folder", [](const fs::path& d) { fs::create_directory(d / "TINY.XY"); }},
+        {"a link to /dev/zero", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "TINY.XY"); }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        const fs::path dir = pelmo::test::MakeTempDir("xyunread");
+        Write(dir, TinyFiles());
+        fs::remove(dir / "TINY.XY");
+        make(dir);
+        EXPECT_EQ(RunTiny(dir), kRunInputError);
+        const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+        EXPECT_NE(report.find(
+                      "*** ERROR TINY.BAS: The file cannot be read: TINY.XY\r\n    TINY.XY is not a regular "
+                      "file (it is a folder, a device or a pipe).\r\n"),
+                  std::string::npos)
+            << report;
+        for (const char* wrong : {"Unable to write", "Bad file mode", "Path/File access"})
+            EXPECT_EQ(report.find(wrong), std::string::npos) << report;
     }
 }
 

@@ -443,7 +443,7 @@ TEST_F(ProjectFilesTest, CoordinatesReaderErrors) {
         "to 1E+10.";
     const Case cases[] = {
         {"N1", 1, "\r\nThe line does not have the number of words its section asks for."},
-        {"ABCDEFGHIJKLMNOPQ 1 2", 2,
+        {"ABCDEFGHIJKLMNOPQ 1 2", 1,
          "\r\nA name of the line is longer than the 16 characters its field holds."},
         {"N3 x 2", 1, "\r\nA word of the line is not a number."},
         // Values the calculation or the map cannot hold.
@@ -464,9 +464,6 @@ TEST_F(ProjectFilesTest, CoordinatesReaderErrors) {
         EXPECT_EQ(ui_.messages.back().prompt,
                   "Error in line 3 of coordinates file A.XY:\r\n" + c.line + c.reason);
         EXPECT_EQ(CoordRecords(1).NodeName.Trimmed(), "N0");
-        if (c.messages == 2) {
-            EXPECT_EQ(ui_.messages[0].prompt, "Node name may not have more than 16 characters.");
-        }
     }
     // The same name twice at one place, the levels at their limits: read.
     WriteFileBytes(fs::path(Dir()) / "A.XY",
@@ -712,7 +709,23 @@ TEST_F(ProjectFilesTest, ProjectFileNamesStayInTheProjectFolder) {
     EXPECT_EQ(f.XYfile, "NET.XY");  // the bare name of C:\P\NET.XY exists here
     EXPECT_EQ(f.PHFfile, "KEEP.PHF");
     EXPECT_EQ(f.BRKfile, "");
-    EXPECT_TRUE(ui_.messages.empty());
+    // What could not be used is told, line by line, in one message.
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(
+        ui_.messages[0].prompt,
+        "The project file names files that cannot be used:\r\n"
+        "   line 7: IN.CON is not in the folder " +
+            Dir() +
+            ".\r\n"
+            "   line 8: X.WQI is not in the folder " +
+            Dir() +
+            ".\r\n"
+            "   line 3: NET.XY is not read: line 9 names the file of the kind .XY that is read.\r\n"
+            "   line 10: NET.TXT is no section file: its extension is none of BAS, PAT, STF, WQI, BRK, XY, "
+            "PHF and CON.\r\n"
+            "   line 11: NET.BRK; is no section file: its extension is none of BAS, PAT, STF, WQI, BRK, XY, "
+            "PHF and CON.");
+    ui_.Clear();
     ASSERT_EQ(ReadProFile({"GONE.BAS"}), 0);
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].prompt,

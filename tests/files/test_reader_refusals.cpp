@@ -616,7 +616,8 @@ TEST_F(ReaderRefusalTest, NumberBeyondItsTypeOnTheFirstLineIsThatLinesError) {
 
 TEST_F(ReaderRefusalTest, FileOfAnotherKindIsRefusedAndKeptFromTheSave) {
     // The sample's patterns file named as the water-quality file.
-    for (const char* name : {"NET.PRO", "NET.BAS", "NET.XY"}) CopyFixture(std::string("basic/") + name, name);
+    for (const char* name : {"NET.PRO", "NET.BAS", "NET.XY", "NET.CON"})
+        CopyFixture(std::string("basic/") + name, name);
     CopyFixture("pat/net.pat", "NET.WQI");
     const std::string bytes = FileBytes("NET.WQI");
     WriteFileBytes(fs::path(PathOf("NET.PRO")), FileBytes("NET.PRO") + "NET.WQI\r\n");

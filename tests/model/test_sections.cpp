@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "model/sections.h"
 #include "model/model_test_util.h"
+#include "model/sections.h"
 #include "platform/recording_ui.h"
 
 namespace pelmo::test {
@@ -126,7 +126,8 @@ TEST_F(SectionsTest, FailureLeavesNoSectionsAndSaysSo) {
     Model->Nodes().Item("B")->Links().Add("GHOST");  // a label the model does not hold
     DetermineSections();
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Sections not determined...");
+    // With what stood in the way.
+    EXPECT_EQ(ui_.messages[0].prompt, "Sections not determined...\r\nsection trace failed: error 9");
     EXPECT_EQ(ui_.messages[0].title, "Error!");
     EXPECT_EQ(Model->Sections().Count(), 0);
     EXPECT_EQ(Model->Connections().Count(), 0);

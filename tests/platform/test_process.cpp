@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <string>
 
 #include "platform/process.h"
 #include "support/test_env.h"
@@ -99,4 +103,63 @@ TEST(Process, ProgramNamesWithoutAFolderAreFoundOnThePath) {
     EXPECT_EQ(exitCode, 3);
     EXPECT_EQ(EchoedArgs(out), std::vector<std::string>{"x"});
     setenv("PATH", savedPath.c_str(), 1);
+}
+
+// A program started to end with this one: it is ended once the program that started it ends,
+// however that ends (here SIGKILL of a middle process that started it); a missing program
+// fails at once as any other start does; the signal that ended a program is told.
+TEST(Process, AProgramStartedToEndWithUsEndsWhenWeEnd) {
+    const std::filesystem::path dir = test::MakeTempDir("tied");
+    EXPECT_EQ(StartProcess("/nonexistent/qorsim", {"x"}, false, nullptr, true), 0);
+    EXPECT_EQ(StartProcess((dir / "none").string(), {}, true, nullptr, true), 0);
+
+    // Started and stopped at once: the signal is known.
+    int32_t pid =
+        StartProcess(PELMO_ARGV_ECHO, {(dir / "never").string(), "20000", "0"}, false, nullptr, true);
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(StopProcess(pid, true));
+    int exitCode = 0, signal = 0;
+    ASSERT_TRUE(WaitForProcessEnd(pid, &exitCode, &signal));
+    EXPECT_EQ(exitCode, -1);
+    EXPECT_EQ(signal, SIGKILL);
+    EXPECT_EQ(SignalText(SIGKILL), "SIGKILL (Killed)");
+    EXPECT_EQ(SignalText(SIGSEGV), "SIGSEGV (Segmentation fault)");
+
+    // A middle process starts the program to end with it, says its id, and is killed.
+    const std::string idFile = (dir / "child").string();
+    const pid_t middle = ::fork();
+    ASSERT_GE(middle, 0);
+    if (middle == 0) {
+        const int32_t child =
+            StartProcess(PELMO_ARGV_ECHO, {(dir / "late").string(), "20000", "0"}, false, nullptr, true);
+        test::WriteFileBytes(idFile + ".part", std::to_string(child));
+        std::filesystem::rename(idFile + ".part", idFile);
+        ::pause();
+        ::_exit(0);
+    }
+    const auto start = Clock::now();
+    while (!std::filesystem::exists(idFile) && SecondsSince(start) < 20) ::usleep(10000);
+    ASSERT_TRUE(std::filesystem::exists(idFile));
+    const pid_t child = pid_t(std::stol(test::ReadFileBytes(idFile)));
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(::kill(child, 0), 0);
+    ::kill(middle, SIGKILL);
+    int status = 0;
+    ::waitpid(middle, &status, 0);
+    // Gone, or ended and waiting to be collected by whoever took it over.
+    auto running = [child] {
+        std::string stat;
+        try {
+            stat = test::ReadFileBytes("/proc/" + std::to_string(child) + "/stat");
+        } catch (...) {
+            return false;
+        }
+        const size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    };
+    const auto killed = Clock::now();
+    while (running() && SecondsSince(killed) < 5) ::usleep(10000);
+    EXPECT_FALSE(running()) << "the program started by the ended one runs on";
+    if (running()) ::kill(child, SIGKILL);
+    EXPECT_FALSE(std::filesystem::exists(dir / "late"));
 }

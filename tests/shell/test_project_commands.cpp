@@ -621,9 +621,9 @@ TEST_F(ProjectCommandsTest, CalculationRestoresTheProjectNamesWithPeriodicRules)
     ProjectModified = true;
     ui_.msgBoxAnswers = {vbNo};
     RunCommand("mnuCalcStandard");
-    // The question has Yes and No only.
+    // Yes, No and Cancel.
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].style, vbYesNo + vbQuestion);
+    EXPECT_EQ(ui_.messages[0].style, vbYesNoCancel + vbQuestion);
     EXPECT_EQ(steps,
               (std::vector<std::string>{"settings", "disable", "run Carrying out simulation...", "enable"}));
     EXPECT_EQ(AppObject().Files().PROfile, "TOWN.PRO");

@@ -2,6 +2,7 @@
 // menu: the dialog's fields and rules, its OK and Cancel, and real runs of the engine beside
 // the test program on copies of the sample project and of Net1.
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 #include <QAction>
 #include <QApplication>
@@ -327,6 +328,59 @@ TEST_F(HydrFormTest, AccuraciesWithAnExponentAreTypedAsPasted) {
         EXPECT_NE(ini.find("TRIALS  40\r\n"), std::string::npos) << ini;
         main_.reset();
     }
+}
+
+// A run whose results file could not fit on the disk (32767 days reported every second) is
+// told before it starts, with the figures it was foreseen from; the dialog stays open on the
+// report step, and a report step that fits runs.
+TEST_F(HydrFormTest, AResultsFileLargerThanTheDiskIsToldBeforeTheRun) {
+    OpenProgram(dir_ / "TOWN.PRO");
+    const int32_t nodes = NodeCount, links = LinkCount;
+    const long long times = 32767LL * 86400 + 1, record = 4LL * (14 * nodes + 7 * links);
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(dir_.c_str(), &disk), 0);
+    if (double(disk.f_bavail) * double(disk.f_frsize) >= double(times) * double(record))
+        GTEST_SKIP() << "the disk of " << dir_ << " has room for the file";
+    std::vector<std::string> messages;
+    bool stayed = false, reportStepFocused = false;
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText("32767");
+        form->Combo[1]->setCurrentText(ToQ(TimeUnitDay));
+        form->HHStep->setText("1");
+        form->Combo[3]->setCurrentText(ToQ(TimeUnitHour));
+        form->RStart->setText("0");
+        form->RStep->setText("1");
+        form->Combo[5]->setCurrentText(ToQ(TimeUnitSecond));
+        PushMessageAnswer(messages);
+        form->OK->click();
+        stayed = form->isVisible();
+        reportStepFocused = form->RStep->hasFocus() || !form->isActiveWindow();
+        form->HFinish->setText("2");
+        form->RStep->setText("1");
+        form->Combo[5]->setCurrentText(ToQ(TimeUnitHour));
+        form->OK->click();
+    });
+    StartFromMenu();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(reportStepFocused);
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string figures = "(" + std::to_string(times) + " report times of " + std::to_string(record) +
+                                " bytes: 14 values of 4 bytes for each of the " + std::to_string(nodes) +
+                                " nodes and 7 for each of the " + std::to_string(links) + " links)";
+    EXPECT_EQ(messages[0].rfind("The results file TOWN.OUT would take at least ", 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find(" TB " + figures + ", but the disk of the project folder has "),
+              std::string::npos)
+        << messages[0];
+    EXPECT_NE(messages[0].find(" free. Take a longer report time step or a shorter period."),
+              std::string::npos)
+        << messages[0];
+    // The run that fits was made.
+    EXPECT_EQ(AppObject().Status, 2);
 }
 
 TEST_F(HydrFormTest, RefusedOkStaysOpenAndCancelWritesNothing) {

@@ -244,6 +244,32 @@ void OnCalculationPage(MDIMain& main, std::function<void(frmOptions&)> work) {
     EXPECT_EQ(ModalScript::Pending(), 0);
 }
 
+// A network the calculation refuses, two pipes of one name: Reliability > Determine Sections
+// says which name stands in the way, in its one message, and determines no sections.
+TEST_F(ReliabilityWindowsTest, DetermineSectionsOnTwoLinksOfOneNameSaysWhich) {
+    dir_ = SampleCopy("twonames");
+    std::string bas = File("TOWN.BAS");
+    const size_t at = bas.find("P21 J01 J06");
+    ASSERT_NE(at, std::string::npos);
+    bas.insert(at, "P01 J02 J07 200     100     .1     ; a second P01\r\n");
+    test::WriteFileBytes(dir_ / "TOWN.BAS", bas);
+    std::vector<std::string> messages;
+    test::PushMessageAnswer(messages, vbYes);  // the open tells of the name twice
+    StartOn(dir_ / "TOWN.PRO");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("P01"), std::string::npos) << messages[0];
+    messages.clear();
+    test::PushMessageAnswer(messages, vbOK);
+    Menu("mnuReliabilityDetermineSections");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(
+        messages[0],
+        "Sections not determined...\nTwo links are named P01: a section knows each link by its own name, "
+        "and the calculation refuses such a network too. Give one of them another name.");
+    EXPECT_TRUE(!Model || Model->Sections().Count() == 0);
+}
+
 // The sample calculated without a minimum pressure: Reliability > Calculate says where to set
 // one, and the way it names leads there: the project opened again (the field is greyed while
 // the results are shown), the field filled in, a new calculation, and the study runs.

@@ -1,8 +1,10 @@
 // Files that would block and a calculation the user stops, through the real windows: a FIFO
 // under the engine's report name or the dialog's test name is refused by name before anything
-// waits on it, a FIFO opened as results is refused by name, and Escape or the Stop button end
-// a running engine with the project and the results of before kept.
+// waits on it, a FIFO opened as results is refused by name, another user's results file is
+// left alone, and Escape or the Stop button end a running engine with the project and the
+// results of before kept.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <QAbstractButton>
@@ -12,8 +14,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "calc/engine_run.h"
@@ -22,6 +28,9 @@
 #include "calc/results_file.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "platform/process.h"
+#include "platform/qt/qtext.h"
+#include "shell/main_logic.h"
 #include "shell/qt/project_windows_test.h"
 
 namespace pelmo {
@@ -225,6 +234,213 @@ TEST_F(RunStopTest, AStoppedRunLeavesTheResultsOfBeforeAsTheyWere) {
     EXPECT_EQ(AppObject().Status, 1);
     ResultsContents contents;
     EXPECT_EQ(ReadResultsContents((dir_ / "TOWN.OUT").string(), dir_.string(), contents), kResultsRead);
+}
+
+// A file of another user's in the project folder under the results file's name, or under the
+// name the run writes its results first: Calculate > Start, Yes to overwrite, and the run is
+// refused naming the file and its owner, the status line no longer saying a simulation is
+// carried out. The file is neither moved nor removed, and no engine starts. (The files are
+// given to another user, which only the administrator can do.)
+TEST_F(RunStopTest, AnotherUsersFileIsNeitherReplacedNorRemoved) {
+    constexpr uid_t kOther = 65534;
+    const passwd* pw = ::getpwuid(kOther);
+    const std::string owner = pw && pw->pw_name ? pw->pw_name : std::to_string(kOther);
+    for (const char* name : {"TOWN.OUT", "TOWN.OUT.part"}) {
+        SCOPED_TRACE(name);
+        messages_.clear();
+        dir_ = test::CalculatedSample("others");
+        const fs::path path = dir_ / name;
+        if (!fs::exists(path)) test::WriteFileBytes(path, "another user's run");
+        const std::string before = test::ReadFileBytes(path),
+                          results = test::ReadFileBytes(dir_ / "TOWN.OUT");
+        if (::chown(path.c_str(), kOther, kOther) != 0)
+            GTEST_SKIP() << "a file cannot be given to another user here (this test needs the administrator)";
+        main_.reset();
+        StartOn(dir_ / "TOWN.PRO");
+        std::string said, statusMeanwhile;
+        AnswerCalculationDialog();
+        AnswerMessage(vbYes);  // the results of before are to be replaced
+        ModalScript::Push([&](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            ASSERT_TRUE(box);
+            said = FromQ(box->text());
+            statusMeanwhile = main_->StatusText();
+            box->accept();
+        });
+        Choose("mnuCalc", "mnuCalcStandard");
+        EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
+        ASSERT_EQ(messages_.size(), 1u) << Messages();
+        EXPECT_NE(messages_[0].find("Overwrite existing file(s)?"), std::string::npos) << messages_[0];
+        EXPECT_EQ(said, std::string(name) + " belongs to another user (" + owner +
+                            "): the calculation would remove it and make a file of its own in its place, and "
+                            "leaves it alone.\nThe calculation was not started.");
+        EXPECT_NE(statusMeanwhile, "Carrying out simulation...");
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOther);
+        EXPECT_EQ(test::ReadFileBytes(path), before);
+        EXPECT_FALSE(fs::exists(dir_ / "TOWN.OUT.previous"));
+        // No run replaced the results of before.
+        EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.OUT"), results);
+        EXPECT_EQ(AppObject().Status, 1);
+        EXPECT_TRUE(main_->menuBar()->isEnabled());
+    }
+}
+
+// The processes of this host whose parent is `parent` and whose program is `name`; with
+// parent 0, every process of that program whose arguments name `folder`. Ended processes
+// not yet collected (zombies) are none.
+std::vector<pid_t> Processes(const std::string& name, pid_t parent, const fs::path& folder = {}) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string id = entry.path().filename().string();
+        if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat;
+        try {
+            stat = test::ReadFileBytes(entry.path() / "stat");
+        } catch (...) {
+            continue;
+        }
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+        if (stat.substr(open + 1, close - open - 1) != name || stat[close + 2] == 'Z') continue;
+        const long ppid = std::strtol(stat.c_str() + close + 4, nullptr, 10);
+        if (parent != 0 && ppid != parent) continue;
+        if (parent == 0) {
+            std::string cmdline;
+            try {
+                cmdline = test::ReadFileBytes(entry.path() / "cmdline");
+            } catch (...) {
+                continue;
+            }
+            if (cmdline.find(folder.string()) == std::string::npos) continue;
+        }
+        found.push_back(pid_t(std::stol(id)));
+    }
+    return found;
+}
+
+// An engine killed from outside in the midst of a run (kill -9): the message says which
+// signal ended it, not that the program could not be started; while it shows, the status
+// line no longer says the simulation is being carried out; the results of before stay.
+TEST_F(RunStopTest, AnEngineKilledFromOutsideIsToldByItsSignal) {
+    UseSlowEngine();
+    dir_ = test::CalculatedSample("killed");
+    const std::string before = test::ReadFileBytes(dir_ / "TOWN.OUT");
+    ASSERT_FALSE(before.empty());
+    main_.reset();
+    StartOn(dir_ / "TOWN.PRO");
+    QTimer poll;
+    poll.setInterval(20);
+    bool killed = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!fs::exists(dir_ / "TOWN.OUT.part")) return;
+        // The stand-in is a script until it becomes "sleep".
+        for (const char* name : {"qorsim", "sleep"})
+            for (pid_t engine : Processes(name, ::getpid())) killed = ::kill(engine, SIGKILL) == 0 || killed;
+        if (killed) poll.stop();
+    });
+    poll.start();
+    std::string said, statusMeanwhile;
+    AnswerCalculationDialog();
+    AnswerMessage(vbYes);  // the results of before are to be replaced
+    ModalScript::Push([&](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        ASSERT_TRUE(box);
+        said = FromQ(box->text());
+        statusMeanwhile = main_->StatusText();
+        box->accept();
+    });
+    Choose("mnuCalc", "mnuCalcStandard");
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
+    EXPECT_EQ(said,
+              "The calculation program qorsim was ended by SIGKILL (Killed) before it finished its report: "
+              "from outside the workbench (a kill, a system out of memory) or by a fault of the program. No "
+              "results were written.\nThe results of the previous calculation, TOWN.OUT, are kept as they "
+              "were.");
+    EXPECT_NE(statusMeanwhile, "Carrying out simulation...");
+    // "Ready", which the status line shows as the project's title.
+    EXPECT_EQ(main_->StatusText(), GetProjectTitle());
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.OUT"), before);
+    EXPECT_FALSE(fs::exists(dir_ / "TOWN.OUT.part"));
+    EXPECT_FALSE(fs::exists(dir_ / "TOWN.OUT.previous"));
+    EXPECT_EQ(AppObject().Status, 1);
+}
+
+// The workbench ended in the midst of a run (SIGKILL, as a crash or an out-of-memory kill
+// ends it): the real engine it started ends within seconds instead of writing on, and the next
+// open of the project puts the results of before back under their name and removes what the
+// run left half-written, saying so.
+TEST_F(RunStopTest, TheEngineEndsWithTheWorkbenchAndTheNextOpenPutsTheResultsBack) {
+    dir_ = test::CalculatedSample("workbenchkilled");
+    const std::string before = test::ReadFileBytes(dir_ / "TOWN.OUT");
+    ASSERT_FALSE(before.empty());
+    // A year at one-second steps: far longer than the test waits.
+    std::string settings = test::EngineSettings("TOWN.OUT");
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"STOP      24 HOURS", "STOP      8760 HOURS"},
+          {"TIMESTEP  1 HOURS", "TIMESTEP  1 SEC"}}) {
+        const size_t at = settings.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        settings.replace(at, from.size(), to);
+    }
+    test::WriteFileBytes(dir_ / "QORSIM.INI", settings);
+    const int32_t workbench = StartProcess(PELMO_WORKBENCH_RUNNER, {(dir_ / "TOWN.PRO").string()}, false);
+    ASSERT_NE(workbench, 0);
+    std::vector<pid_t> engines;
+    const auto started = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - started <
+           std::chrono::seconds(int(120 * test::kBuildSlowdown))) {
+        engines = Processes("qorsim", 0, dir_);
+        // The engine has begun writing its results.
+        if (!engines.empty() && fs::exists(dir_ / "TOWN.OUT.previous") && fs::exists(dir_ / "TOWN.OUT.part"))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(engines.size(), 1u) << "no engine began in " << dir_;
+    ASSERT_TRUE(fs::exists(dir_ / "TOWN.OUT.previous"));
+    ASSERT_TRUE(fs::exists(dir_ / "TOWN.OUT.part"));
+    ASSERT_EQ(::kill(workbench, SIGKILL), 0);
+    int exitCode = 0, signal = 0;
+    ASSERT_TRUE(WaitForProcessEnd(workbench, &exitCode, &signal));
+    EXPECT_EQ(signal, SIGKILL);
+    const auto killedAt = std::chrono::steady_clock::now();
+    while (!Processes("qorsim", 0, dir_).empty() &&
+           std::chrono::steady_clock::now() - killedAt < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<pid_t> left = Processes("qorsim", 0, dir_);
+    EXPECT_TRUE(left.empty()) << "the engine runs on";
+    for (pid_t engine : left) ::kill(engine, SIGKILL);  // not left to run for a year
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - killedAt).count(), 3.0);
+    // What the ended run left: the results of before set aside, the new ones half-written.
+    EXPECT_FALSE(fs::exists(dir_ / "TOWN.OUT"));
+    EXPECT_TRUE(fs::exists(dir_ / "TOWN.OUT.part"));
+
+    main_ = StartWorkbench("");
+    ASSERT_TRUE(main_);
+    ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+    ModalScript::Push(ProjectDialog());
+    AnswerMessage(vbOK);
+    Choose("mnuFile", "mnuFileOpen");
+    EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
+    ASSERT_EQ(messages_.size(), 1u) << Messages();
+    EXPECT_EQ(
+        messages_[0].rfind("A calculation of this project did not end: the program that ran it stopped in "
+                           "its midst. What it left is mended:\n   TOWN.OUT.previous is back under its "
+                           "own name, TOWN.OUT.\n   TOWN.OUT.part, which it left half-written, is removed.",
+                           0),
+        0u)
+        << messages_[0];
+    EXPECT_EQ(AppObject().Status, 1);
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.OUT"), before);
+    for (const char* left : {"TOWN.OUT.previous", "TOWN.OUT.part", "RUN.HBI.previous", "RUN.HBI.part"})
+        EXPECT_FALSE(fs::exists(dir_ / left)) << left;
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.ini").find("Calculation running"), std::string::npos);
+    // Told once: the open after it finds nothing to mend.
+    messages_.clear();
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    EXPECT_TRUE(messages_.empty()) << Messages();
 }
 
 }  // namespace
