@@ -42,7 +42,9 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const 
             for (int w : nb)
                 if (w != u) merged.push_back(w);
             au.swap(merged);
-            heap.push({int(au.size()), u});
+            // A degree that stayed as it was is in the heap already (each change of degree
+            // is pushed), and the entry is still good: the order is the same without it.
+            if (au.size() != merged.size()) heap.push({int(au.size()), u});
         }
     }
     return order;
