@@ -42,7 +42,9 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const 
             for (int w : nb)
                 if (w != u) merged.push_back(w);
             au.swap(merged);
-            heap.push({int(au.size()), u});
+            // A degree that stayed as it was is in the heap already (each change of degree
+            // is pushed), and the entry is still good: the order is the same without it.
+            if (au.size() != merged.size()) heap.push({int(au.size()), u});
         }
     }
     return order;
@@ -149,15 +151,24 @@ void SparseLdl::NumberByLevel() {
         if (parent_[size_t(k)] >= 0)
             level[size_t(parent_[size_t(k)])] =
                 std::max(level[size_t(parent_[size_t(k)])], level[size_t(k)] + 1);
-    std::vector<int> by_level(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) by_level[size_t(k)] = k;
     // Within a level, columns with as many entries side by side: the loops over them
-    // run alike, column after column.
+    // run alike, column after column. Sorted by entries, then by level, each pass keeping
+    // the order of equals (columns ascending among those with both the same).
     auto entries = [&](int k) { return lp_[size_t(k) + 1] - lp_[size_t(k)]; };
-    std::stable_sort(by_level.begin(), by_level.end(), [&](int x, int y) {
-        return level[size_t(x)] != level[size_t(y)] ? level[size_t(x)] < level[size_t(y)]
-                                                    : entries(x) < entries(y);
-    });
+    auto counting_sort = [n](const std::vector<int>& in, auto key, std::vector<int>* out) {
+        int top = 0;
+        for (int k = 0; k < n; ++k) top = std::max(top, key(k));
+        std::vector<int> at(size_t(top) + 2, 0);
+        for (int k = 0; k < n; ++k) at[size_t(key(k)) + 1]++;
+        for (size_t i = 1; i < at.size(); ++i) at[i] += at[i - 1];
+        out->resize(size_t(n));
+        for (const int k : in) (*out)[size_t(at[size_t(key(k))]++)] = k;
+    };
+    std::vector<int> columns(static_cast<size_t>(n)), by_entries, by_level;
+    for (int k = 0; k < n; ++k) columns[size_t(k)] = k;
+    counting_sort(columns, entries, &by_entries);
+    counting_sort(
+        by_entries, [&](int k) { return level[size_t(k)]; }, &by_level);
     std::vector<int> order(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) order[size_t(k)] = perm_[size_t(by_level[size_t(k)])];
     perm_.swap(order);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <set>
 
 #include "engine/demand.h"
 #include "engine/elements.h"
@@ -243,6 +244,57 @@ TEST(EngineSparse, WorkingStorageStaysInProportionToTheFactor) {
 // A factor changed link by link (conductances raised and lowered, between two unknowns and
 // at a known head) solves as the factor made anew from the changed matrix does; a change
 // that leaves the matrix indefinite is refused.
+// The ordering eliminates, each time, the unknown with the fewest neighbours left (the
+// lowest-numbered among equals): its factor then holds exactly the neighbours each unknown
+// has when it goes, as an elimination done plainly on the graph finds them. An unknown whose
+// degree the ordering lost track of would go too late, or never.
+TEST(EngineSparse, OrderingIsMinimumDegreeAsDonePlainly) {
+    auto plain_fill = [](int n, const std::vector<std::pair<int, int>>& pairs) {
+        std::vector<std::set<int>> adj(static_cast<size_t>(n));
+        for (auto [i, j] : pairs) adj[size_t(i)].insert(j), adj[size_t(j)].insert(i);
+        std::vector<char> gone(size_t(n), 0);
+        int64_t fill = 0;
+        for (int step = 0; step < n; ++step) {
+            int v = -1;
+            for (int i = 0; i < n; ++i)
+                if (!gone[size_t(i)] && (v < 0 || adj[size_t(i)].size() < adj[size_t(v)].size())) v = i;
+            gone[size_t(v)] = 1;
+            fill += int64_t(adj[size_t(v)].size());
+            for (int u : adj[size_t(v)]) {
+                adj[size_t(u)].erase(v);
+                for (int w : adj[size_t(v)])
+                    if (w != u) adj[size_t(u)].insert(w);
+            }
+        }
+        return fill;
+    };
+    std::mt19937 rng(5);
+    struct Case {
+        const char* name;
+        int n;
+        std::vector<std::pair<int, int>> pairs;
+    };
+    Case grid{"grid 15 x 15", 225, {}}, loops{"mains with loops", 300, {}},
+        chain{"chains and a ring", 60, {}};
+    for (int r = 0; r < 15; ++r)
+        for (int c = 0; c < 15; ++c) {
+            if (c + 1 < 15) grid.pairs.push_back({r * 15 + c, r * 15 + c + 1});
+            if (r + 1 < 15) grid.pairs.push_back({(r + 1) * 15 + c, r * 15 + c});
+        }
+    for (int i = 1; i < loops.n; ++i) {
+        loops.pairs.push_back({i, std::max(0, i - 1 - int(rng() % 6u))});
+        if (i % 4 == 0) loops.pairs.push_back({i, int(rng() % unsigned(i))});
+    }
+    for (int i = 1; i < chain.n; ++i) chain.pairs.push_back({i - 1, i});
+    chain.pairs.push_back({0, 29});
+    chain.pairs.push_back({30, 59});
+    for (const Case* c : {&grid, &loops, &chain}) {
+        SparseLdl ldl;
+        ldl.Analyze(c->n, c->pairs);
+        EXPECT_EQ(ldl.FactorNonzeros(), plain_fill(c->n, c->pairs)) << c->name;
+    }
+}
+
 TEST(EngineSparse, UpdatedFactorSolvesTheChangedMatrix) {
     const int side = 10, n = side * side;
     std::vector<std::pair<int, int>> pairs;
