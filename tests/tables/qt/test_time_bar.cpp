@@ -223,5 +223,29 @@ TEST_F(TimeBarTest, TheInfoWindowFollowsTheBar) {
     UnloadInfoWindow();
 }
 
+// The sample computes chlorine: the Info window's quality row names it as the node table's
+// quality column does, with its unit, and shows the same value.
+TEST_F(TimeBarTest, TheInfoWindowNamesTheQualityAsTheNodeTableDoes) {
+    ASSERT_NO_FATAL_FAILURE(OpenResults());
+    ASSERT_EQ(AppObject().Settings().Qualflag, 1);
+    frmTable* table = OpenTable();
+    ASSERT_TRUE(table);
+    table->cboTableType->SetListIndex(0);
+    Activate(table);
+    main_->TimeScroll()->setValue(5);
+    const TableColumn& quality = table->Grid1->Table().Column(14);
+    ASSERT_FALSE(quality.unit.empty());
+    main_->ApplyMenuState("mnuInfo");
+    main_->Item("mnuInfoQuickView")->trigger();
+    const int32_t node = Node("J13");
+    MapPicks().showInfo(node, false);
+    frmInfo* info = TheInfoForm();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->Grid1->Text(1, 12), quality.entry + " (" + quality.unit + ")");
+    EXPECT_NE(info->Grid1->Text(1, 12), "Age");
+    EXPECT_EQ(info->Grid1->Text(2, 12), Cell(table, 14, node));
+    UnloadInfoWindow();
+}
+
 }  // namespace
 }  // namespace pelmo
