@@ -155,18 +155,20 @@ TEST_F(TimeBarTest, AResultsFileReplacedBetweenTwoStepsIsToldAndTheViewsKeepThei
     EXPECT_EQ(FromQ(main_->lblTime()->text()), time);
     EXPECT_EQ(NodeMapValues.Storage(), mapValues.Storage());
     EXPECT_EQ(graph->Data().SeriesRow(1), series);
-    // The graph made active, the step is refused the same way.
-    test::PushMessageAnswer(messages, vbOK);
+    // The graph made active, the step is refused the same way, told once per change of the
+    // file: not again.
     main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(graph->parentWidget()));
     bar->setValue(5);
-    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), unscripted);
     EXPECT_EQ(CurrentStep, 3);
     EXPECT_EQ(graph->Data().SeriesRow(1), series);
-    // Another kind of table chosen: told, and the table keeps what it shows.
+    // Another kind of table chosen (a command of its own): told, and the table keeps what
+    // it shows.
     test::PushMessageAnswer(messages, vbOK);
     table->cboTableType->SetListIndex(1);
-    ASSERT_EQ(messages.size(), 3u);
-    EXPECT_NE(messages[2].find("TOWN.OUT has changed since it was opened"), std::string::npos) << messages[2];
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].find("TOWN.OUT has changed since it was opened"), std::string::npos) << messages[1];
     EXPECT_EQ(Caption(table), caption);
     EXPECT_EQ(Cell(table, 12, 5), cell);
 
@@ -175,7 +177,7 @@ TEST_F(TimeBarTest, AResultsFileReplacedBetweenTwoStepsIsToldAndTheViewsKeepThei
         form.Common->cboLanguage->setCurrentRow(0);
         form.cmdOK->click();
     });
-    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(ModalScript::UnscriptedCount(), unscripted);
     EXPECT_EQ(Cell(table, 12, 5), cell);
     LanguageOffset = 3000;
@@ -185,7 +187,7 @@ TEST_F(TimeBarTest, AResultsFileReplacedBetweenTwoStepsIsToldAndTheViewsKeepThei
     EXPECT_GT(main_->TimeScroll()->maximum(), shortMaximum);
     main_->TimeScroll()->setValue(30);
     EXPECT_EQ(CurrentStep, 30);
-    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages.size(), 2u);
 }
 
 // The Info window shows the results of the step the bar shows, whichever window is active.
