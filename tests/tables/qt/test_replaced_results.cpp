@@ -109,17 +109,13 @@ TEST_F(ReplacedResultsTest, AFileReplacedInOtherLettersIsToldOncePerChangeAndNev
     const fs::path dir = test::CopyFolder(Calculated(), "replaced-letters");
     ASSERT_NO_FATAL_FAILURE(OpenResults(dir / "TOWN.OUT"));
     QScrollBar* bar = main_->TimeScroll();
-    auto* graph = qobject_cast<GraphForm*>(GraphForms[ShowNodeGraph({1, 2}, 12)].data());
-    ASSERT_TRUE(graph);
-    const std::vector<float> series = graph->Data().SeriesRow(1);
-    frmTable* table = OpenTable();
-    ASSERT_TRUE(table);
-    table->cboTableType->SetListIndex(0);
-    Activate(table);
-    bar->setValue(3);
-    ASSERT_EQ(CurrentStep, 3);
-    const std::string caption = Caption(table), cell = Cell(table, 12, 5);
-    const VArray<float> mapValues = NodeMapValues;
+    ViewsShown shown;
+    ASSERT_NO_FATAL_FAILURE(ShowViewsAtStep(shown, 3));
+    GraphForm* graph = shown.graph;
+    frmTable* table = shown.table;
+    const std::vector<float>& series = shown.series;
+    const std::string &caption = shown.caption, &cell = shown.cell;
+    const VArray<float>& mapValues = shown.mapValues;
 
     fs::rename(dir / "TOWN.OUT", dir / "ASIDE.OUT");
     WriteOtherNetwork(dir / "town.out", 30);
@@ -209,10 +205,11 @@ TEST_F(ReplacedResultsTest, APrintoutNamesTheRunReadAndARefusedViewLeavesNoWindo
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("has changed since it was opened"), std::string::npos) << messages[0];
     EXPECT_EQ(Graphs(*main_).size(), graphs);
-    frmTable* refused = OpenTable();
-    ASSERT_TRUE(refused);
+    // Report > Table builds the nodes at the step at once.
+    const int unscripted = ModalScript::UnscriptedCount();
     test::PushMessageAnswer(messages, vbOK);
-    refused->cboTableType->SetListIndex(1);
+    ASSERT_TRUE(OpenTable());
+    EXPECT_EQ(ModalScript::UnscriptedCount(), unscripted);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[1].find("has changed since it was opened"), std::string::npos) << messages[1];
     QCoreApplication::processEvents();

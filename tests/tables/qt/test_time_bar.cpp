@@ -123,18 +123,14 @@ TEST_F(TimeBarTest, AResultsFileReplacedBetweenTwoStepsIsToldAndTheViewsKeepThei
     ASSERT_NO_FATAL_FAILURE(OpenResults(dir / "TOWN.OUT"));
     QScrollBar* bar = main_->TimeScroll();
     const int shortMaximum = bar->maximum();
-    auto* graph = qobject_cast<GraphForm*>(GraphForms[ShowNodeGraph({1, 2}, 12)].data());
-    ASSERT_TRUE(graph);
-    const std::vector<float> series = graph->Data().SeriesRow(1);
-    frmTable* table = OpenTable();
-    ASSERT_TRUE(table);
-    table->cboTableType->SetListIndex(0);
-    Activate(table);
-    bar->setValue(3);
-    ASSERT_EQ(CurrentStep, 3);
-    const std::string caption = Caption(table), cell = Cell(table, 12, 5);
+    ViewsShown shown;
+    ASSERT_NO_FATAL_FAILURE(ShowViewsAtStep(shown, 3));
+    GraphForm* graph = shown.graph;
+    frmTable* table = shown.table;
+    const std::vector<float>& series = shown.series;
+    const std::string &caption = shown.caption, &cell = shown.cell;
     const std::string time = FromQ(main_->lblTime()->text());
-    const VArray<float> mapValues = NodeMapValues;
+    const VArray<float>& mapValues = shown.mapValues;
 
     fs::copy_file(longer / "TOWN.OUT", dir / "TOWN.OUT", fs::copy_options::overwrite_existing);
     std::vector<std::string> messages;
