@@ -422,7 +422,9 @@ void frmTable::DoTable() {
         if (built != TableBuilt::Built && built != TableBuilt::Failed && !tableShown_) {
             SetStatusText(Str(1440), 0);
             Ui().SetMousePointer(vbDefault);
-            QMetaObject::invokeMethod(Frame(), "close", Qt::QueuedConnection);
+            // The frame as it is by then: a table built as it opens is not yet in its frame.
+            QMetaObject::invokeMethod(
+                this, [this] { Frame()->close(); }, Qt::QueuedConnection);
             return;
         }
     }

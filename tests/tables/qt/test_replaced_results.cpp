@@ -196,7 +196,9 @@ TEST_F(ReplacedResultsTest, APrintoutNamesTheRunReadAndARefusedViewLeavesNoWindo
         for (const std::string& line : lines) EXPECT_EQ(line.find("2022-07-08"), std::string::npos) << line;
     }
 
-    // A new graph and a new table of the changed file: told, and no window stays.
+    // A new graph and a new table of the changed file: told, and no window stays, not even
+    // an empty frame.
+    const qsizetype windows = main_->MdiArea()->subWindowList().size();
     const std::size_t graphs = Graphs(*main_).size();
     const int tables = TableWindows();
     std::vector<std::string> messages;
@@ -215,6 +217,7 @@ TEST_F(ReplacedResultsTest, APrintoutNamesTheRunReadAndARefusedViewLeavesNoWindo
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(TableWindows(), tables);
+    EXPECT_EQ(main_->MdiArea()->subWindowList().size(), windows);
     // The table shown before the replacement keeps what it shows.
     EXPECT_GT(table->RowsShown(), 0);
 }
