@@ -14,6 +14,7 @@
 #include "files/section_io.h"
 #include "model/app_objects.h"
 #include "platform/fs.h"
+#include "platform/text1252.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -23,6 +24,14 @@ static_assert(std::endian::native == std::endian::little, "the results file is l
 namespace {
 [[noreturn]] void PastEnd() {
     throw RunTimeError(62, ErrorDescription(62));
+}
+
+// The same name in the same folder, without regard to case (as the results file is found).
+bool NamesTheSameFile(const std::string& a, const std::string& b) {
+    const std::size_t slashA = a.rfind('/'), slashB = b.rfind('/');
+    const std::string folderA = slashA == std::string::npos ? "" : a.substr(0, slashA);
+    const std::string folderB = slashB == std::string::npos ? "" : b.substr(0, slashB);
+    return folderA == folderB && EqualsNoCaseAscii(a.substr(folderA.size()), b.substr(folderB.size()));
 }
 
 ResultsIdentity& Loaded() {
@@ -42,10 +51,14 @@ void ForgetLoadedResultsIdentity() {
     Loaded() = ResultsIdentity{};
 }
 
+const ResultsIdentity& LoadedResultsIdentity() {
+    return Loaded();
+}
+
 bool LoadedResultsFileChanged() {
     if (Loaded().path.empty()) return false;
     try {
-        ResultsStream file(Loaded().path);
+        ResultsStream file(ResultsFilePath());
     } catch (const ResultsFileChanged&) {
         return true;
     } catch (const std::exception&) {
@@ -65,15 +78,18 @@ ResultsStream::~ResultsStream() {
 void ResultsStream::Open(const std::string& path) {
     OpenNew(path);
     const ResultsIdentity& loaded = Loaded();
-    if (loaded.path.empty() || loaded.path != path) return;
-    // The size and time first: only a file that kept both has its header read.
+    // The results file is found without regard to case: under its name in other letters
+    // another file may stand in its place. Whatever its letters, the file found must be the
+    // one the results were read from. The size and time first: only a file that kept both
+    // has its header read.
+    if (loaded.path.empty() || !NamesTheSameFile(loaded.path, path)) return;
     struct stat st {};
     const bool same = ::fstat(fd_, &st) == 0 && uint64_t(st.st_size) == loaded.size &&
                       int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == loaded.modifiedNs &&
                       Identity().header == loaded.header;
     if (!same) {
         Close();
-        throw ResultsFileChanged(path);
+        throw ResultsFileChanged(loaded.path);
     }
 }
 

@@ -33,9 +33,10 @@ class ResultsStream {
 public:
     ResultsStream() = default;
     // Opens the file for reading; a missing or unreadable file throws RunTimeError (53, 70 ...),
-    // and so does one that is no regular file (75), at once: a FIFO is never waited on. The
-    // file of the loaded results must still be the one they were read from, else
-    // ResultsFileChanged.
+    // and so does one that is no regular file (75), at once: a FIFO is never waited on. While
+    // results are loaded, their file -- the path of the file they were read from, its name
+    // in any letters -- must be the one they were read from (its size, time and header),
+    // else ResultsFileChanged naming the file they were read from.
     explicit ResultsStream(const std::string& path);
     ~ResultsStream();
     ResultsStream(const ResultsStream&) = delete;
@@ -66,7 +67,10 @@ private:
 // forgotten when they close; while it is set every opening of that path is checked against it.
 void SetLoadedResultsIdentity(ResultsIdentity identity);
 void ForgetLoadedResultsIdentity();
-// True when the loaded results' file is there but no longer the one they were read from.
+// The file the loaded results were read from as it was then (an empty path when none are).
+const ResultsIdentity& LoadedResultsIdentity();
+// True when the loaded results' file (ResultsFilePath, found without regard to case) is
+// there but no longer the one they were read from.
 bool LoadedResultsFileChanged();
 
 // The results file of the loaded results: clsFiles.Path + clsFiles.OUTfile, the name found

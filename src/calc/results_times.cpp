@@ -147,8 +147,12 @@ float AskTimeStep(const std::string& text) {
                        LastResultStep(SimulationDuration, TimeStepLength), CurrentTime);
 }
 
+std::string FormatTimeText() {
+    return FormatTimeValue(CurrentTime, false) + " " + TimeUnitHour;
+}
+
 std::string FormatTimeLabel() {
-    return Str(82) + ": " + FormatTimeValue(CurrentTime, false) + " " + TimeUnitHour;
+    return Str(82) + ": " + FormatTimeText();
 }
 
 }  // namespace pelmo

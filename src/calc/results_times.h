@@ -29,7 +29,9 @@ float AskTimeStep(const std::string& text, const std::string& unitName, float st
 // The same for the loaded results and the time bar's range.
 float AskTimeStep(const std::string& text);
 
-// "Time: " + the current time as hours and minutes + " " + the hour word.
+// The current time as hours and minutes + " " + the hour word ("12:30 hr").
+std::string FormatTimeText();
+// "Time: " + FormatTimeText.
 std::string FormatTimeLabel();
 
 }  // namespace pelmo

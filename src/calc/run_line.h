@@ -5,8 +5,10 @@
 
 namespace pelmo {
 
-// "Results <path>, written <yyyy-mm-dd hh:mm>" (the time of the results file's last change,
-// local time; "?" when the file is gone), in the language shown.
+// "Results <path>, written <yyyy-mm-dd hh:mm>" (local time) of the loaded results: the file
+// they were read from and its time of last change as it was when they were read, whatever
+// stands under that name since. Without loaded results, the results file as it is now ("?"
+// when it is not there). In the language shown.
 std::string ResultsRunLine();
 
 }  // namespace pelmo

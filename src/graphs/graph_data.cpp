@@ -336,9 +336,11 @@ void InitTimeSeries(GraphData& g) {
     const int32_t kind = GraphKind;
     if (kind != kGraphNodeSeries && kind != kGraphLinkSeries && kind != kGraphDemand) return;
     const std::string path = ResultsFilePath();
+    // A graph whose values cannot be read is not shown: no empty window stays behind.
     if (!FileExists(path)) {
         MsgBox(Str(1144) + ": " + path, vbExclamation, DisplayName());
         Ui().SetMousePointer(vbDefault);
+        DialogCancelled = true;
         return;
     }
     struct Pointer {
@@ -375,10 +377,12 @@ void InitTimeSeries(GraphData& g) {
         SetSeriesAxes(g, last, SeriesValueTitle(g));
     } catch (const ResultsFileChanged& e) {
         g.SeriesCount = 0;
+        DialogCancelled = true;
         MsgBox(e.what(), vbExclamation, DisplayName());
     } catch (const std::exception& e) {
         // What was read before the failure is no graph.
         g.SeriesCount = 0;
+        DialogCancelled = true;
         ShowErrorMessage(ErrorNumberOf(e), vbCritical, path);
     }
 }

@@ -64,8 +64,9 @@ bool InitGraph(GraphData& graph);
 
 // Reads the values of every time step of the graph's elements from the results file (one
 // value per element and step), fills the series, their extremes, the demand totals, the
-// tank lines, the caption and both axes. A missing results file or a read failure is
-// reported; the graph then stays without series.
+// tank lines, the caption and both axes. A missing results file, one changed since it was
+// read or a read failure is reported; the graph then stays without series and is not shown
+// (DialogCancelled set).
 void InitTimeSeries(GraphData& graph);
 // The caption of a time-series or demand graph (kinds 3, 4 and 8) in the interface's
 // language, from its kind, quantity and elements; other kinds keep theirs.

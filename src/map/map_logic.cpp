@@ -389,28 +389,30 @@ std::vector<AnnotationBox> AnnotationBoxes(int32_t qualflag) {
     return boxes;
 }
 
+std::string QualityQuantityName() {
+    switch (AppObject().Settings().Qualflag) {
+        case 1:
+            return ChemicalName;
+        case 2:
+            return Str(1348);
+        case 3: {
+            std::string source;
+            if (NodeNames.InRange(TraceNodeIndex)) source = CleanString(NodeNames(TraceNodeIndex), false);
+            return Str(1337) + source;
+        }
+        default:
+            return "";
+    }
+}
+
 void SetTxtParams() {
     if (AppObject().Status > 0) {
         NodeVarList.clear();
         NodeVarList.push_back(Str(1341));
         for (int32_t id = 1324; id <= 1332; ++id) NodeVarList.push_back(Str(id));
         for (int32_t id : {1318, 1345, 1316, 1317}) NodeVarList.push_back(Str(id));
-        switch (AppObject().Settings().Qualflag) {
-            case 1:
-                NodeVarList.push_back(ChemicalName);
-                break;
-            case 2:
-                NodeVarList.push_back(Str(1348));
-                break;
-            case 3: {
-                std::string source;
-                if (NodeNames.InRange(TraceNodeIndex)) source = CleanString(NodeNames(TraceNodeIndex), false);
-                NodeVarList.push_back(Str(1337) + source);
-                break;
-            }
-            default:
-                break;
-        }
+        if (AppObject().Settings().Qualflag >= 1 && AppObject().Settings().Qualflag <= 3)
+            NodeVarList.push_back(QualityQuantityName());
         LinkVarList.clear();
         for (int32_t id : {1341, 1319, 1105, 1110, 1090, 1323, 1350}) LinkVarList.push_back(Str(id));
         LinkVarList2.clear();

@@ -146,6 +146,9 @@ std::vector<AnnotationBox> AnnotationBoxes(int32_t qualflag);
 // The parameter name lists and the kind names (current language).
 extern std::vector<std::string> NodeVarList, LinkVarList, LinkVarList2;
 void SetTxtParams();
+// Node quantity 14's entry of NodeVarList: the chemical's name, "Age", or "Trace" followed
+// by the trace source's name, by Qualflag; "" without a water quality.
+std::string QualityQuantityName();
 
 // The colour choices a project without results can show, from stored ones that may name
 // results: nodes by ground level (3) or by their first link (8); links by diameter (6),

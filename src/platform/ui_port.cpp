@@ -10,7 +10,9 @@ namespace {
 
 class SilentUi final : public UserInterface {
 public:
-    int32_t MsgBox(const std::string&, int32_t style, const std::string&) override { return DefaultAnswer(style); }
+    int32_t MsgBox(const std::string&, int32_t style, const std::string&) override {
+        return DefaultAnswer(style);
+    }
     bool InputBox(const std::string&, const std::string&, std::string&) override { return false; }
     void ShowStatusText(const std::string&, int32_t) override {}
     void ShowProgress(bool, int32_t) override {}
@@ -28,6 +30,8 @@ bool progressShown = false;
 std::function<std::string()> readyTextProvider;
 std::function<std::string()> projectTitleProvider;
 std::function<std::string()> waitingTextProvider;
+// The waiting text the status line shows, "" when it shows anything else.
+std::string waitingShown;
 
 void ShowIndicator(bool visible) {
     progressQuiet = {};
@@ -41,8 +45,8 @@ ProgressQuietRange progressQuiet;
 
 int32_t DefaultAnswer(int32_t style) {
     static const int32_t answers[6][3] = {
-        {vbOK, vbOK, vbOK},          {vbOK, vbCancel, vbCancel},  {vbAbort, vbRetry, vbIgnore},
-        {vbYes, vbNo, vbCancel},     {vbYes, vbNo, vbNo},         {vbRetry, vbCancel, vbCancel},
+        {vbOK, vbOK, vbOK},      {vbOK, vbCancel, vbCancel}, {vbAbort, vbRetry, vbIgnore},
+        {vbYes, vbNo, vbCancel}, {vbYes, vbNo, vbNo},        {vbRetry, vbCancel, vbCancel},
     };
     int32_t set = style & 7;
     if (set > 5) set = 0;
@@ -51,16 +55,25 @@ int32_t DefaultAnswer(int32_t style) {
     return answers[set][button];
 }
 
-UserInterface& Ui() { return *installed; }
-void InstallUi(UserInterface* ui) { installed = ui ? ui : &silentUi; }
+UserInterface& Ui() {
+    return *installed;
+}
+void InstallUi(UserInterface* ui) {
+    installed = ui ? ui : &silentUi;
+}
 
 int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) {
     return Ui().MsgBox(prompt, style, title);
 }
-void DoEvents() { Ui().DoEvents(); }
-void Beep() { Ui().Beep(); }
+void DoEvents() {
+    Ui().DoEvents();
+}
+void Beep() {
+    Ui().Beep();
+}
 
-void SetReadyTextProviders(std::function<std::string()> readyText, std::function<std::string()> projectTitle) {
+void SetReadyTextProviders(std::function<std::string()> readyText,
+                           std::function<std::string()> projectTitle) {
     readyTextProvider = std::move(readyText);
     projectTitleProvider = std::move(projectTitle);
 }
@@ -71,17 +84,32 @@ void SetWaitingTextProvider(std::function<std::string()> waitingText) {
 
 void SetStatusText(const std::string& text, int32_t mode) {
     const bool ready = readyTextProvider && EqualsNoCase(text, readyTextProvider());
-    if (ready && waitingTextProvider) {
-        const std::string waiting = waitingTextProvider();
-        if (!waiting.empty()) {
-            Ui().ShowStatusText(waiting, 1);
-            return;
-        }
+    const std::string waiting = waitingTextProvider ? waitingTextProvider() : std::string();
+    if (ready && !waiting.empty()) {
+        waitingShown = waiting;
+        Ui().ShowStatusText(waiting, 1);
+        return;
     }
+    // A mode's starter says its own text: it is what waits, until the mode ends.
+    waitingShown = !waiting.empty() && text == waiting ? waiting : std::string();
     const std::string title = projectTitleProvider ? projectTitleProvider() : std::string();
     // A real message hides the indicator; "Ready" and the project title do not.
     if (!text.empty() && !ready && !(projectTitleProvider && EqualsNoCase(text, title))) ShowIndicator(false);
     Ui().ShowStatusText(ready && !title.empty() ? title : text, mode);
+}
+
+bool StatusSaysWhatWaits() {
+    return !waitingShown.empty();
+}
+
+void SayWhatWaits() {
+    if (waitingShown.empty() || !readyTextProvider) return;
+    if (waitingTextProvider && waitingTextProvider() == waitingShown) return;
+    SetStatusText(readyTextProvider(), 0);
+}
+
+void SayWhatWaitsNow() {
+    if (readyTextProvider) SetStatusText(readyTextProvider(), 0);
 }
 
 void SetProgressStep(int32_t count, int32_t total, bool noMessages) {
@@ -117,10 +145,12 @@ void SetProgressVisible(bool visible, const std::string& text) {
     }
     ShowIndicator(visible);
     // Showing a text would hide the indicator again; with it visible only the text changes.
-    if (visible)
+    if (visible) {
+        waitingShown.clear();
         Ui().ShowStatusText(text, 0);
-    else
+    } else {
         SetStatusText(text, 0);
+    }
 }
 
 }  // namespace pelmo

@@ -134,5 +134,13 @@ void SetReadyTextProviders(std::function<std::string()> readyText, std::function
 // with its sign, whoever asked for "Ready" (a dialog closing, a language switch, a pick of
 // another window taking its element).
 void SetWaitingTextProvider(std::function<std::string()> waitingText);
+// The one end of every way a mode ends (a command done, a dialog cancelled, a pan, Escape):
+// while the status line shows what waited for a click and something else waits now (or
+// nothing), it says what waits, else "Ready". Any other text on the line stays.
+void SayWhatWaits();
+// True while the status line shows what waits for a click (a mode's prompt).
+bool StatusSaysWhatWaits();
+// The status line says what waits now, else "Ready".
+void SayWhatWaitsNow();
 
 }  // namespace pelmo

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace pelmo {
@@ -93,9 +94,10 @@ struct ShellHooks {
     std::function<void(int32_t parameter, int32_t step)> readLinkStepValues;
     std::function<void(int32_t step)> copyReverseFlowValues;
     std::function<void()> showTimeLabel;
-    // Before the time bar shows another step: "" when the results of the step can be read,
-    // else why not (the file named), for the bar to tell once and stay where it was.
-    std::function<std::string(int32_t step)> stepUnreadable;
+    // Before the time bar shows another step: nothing when the results of the step can be
+    // read; else the bar stays where it was, telling the text (why not, the file named), or
+    // quietly for an empty text (the same state of the file was told before).
+    std::function<std::optional<std::string>(int32_t step)> stepUnreadable;
     std::function<float(const std::string& text)> askTimeStep;
     std::function<void()> drawMap;
     // The commands of the menus, toolbars and popup menus that other windows carry out,

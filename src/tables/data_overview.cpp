@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "files/xy_file.h"
@@ -164,15 +165,13 @@ int32_t DataFieldCount(DataKind kind) {
     return Columns(kind).second;
 }
 
-DataRecords LoadNetworkRecordset(DataKind kind, clsRsInMem& builder) {
-    DataRecords d;
-    d.kind = kind;
-    if (builder.Count() == 0) AddDataColumns(builder, kind);
-    d.records = builder.Create();
-    Ui().SetMousePointer(vbHourglass);
-    SetProgressVisible(true, Str(kind == kDataGeo ? 2451 : kind == kDataDemand ? 2453 : 2452));
+namespace {
+
+// Appends the rows of the kind: the named elements in their order when names are given
+// (names that name none listed in d.missing), else every node, junction or pipe.
+void AppendRows(DataRecords& d, const std::vector<std::string>& names, bool progress) {
+    const DataKind kind = d.kind;
     const bool nodes = kind != kDataPipes;
-    const KeyedCollection<std::string>& selection = nodes ? SelectedNodes : SelectedLinks;
     auto append = [&](int32_t element) {
         if (kind == kDataGeo)
             AppendGeo(d, element);
@@ -182,35 +181,97 @@ DataRecords LoadNetworkRecordset(DataKind kind, clsRsInMem& builder) {
             AppendLink(d, element);
     };
     if (kind != kDataDemand)
-        d.records->Reserve(selection.Count() > 0 ? selection.Count()
-                           : kind == kDataGeo    ? NodeCount
-                                                 : LinkCount);
-    if (selection.Count() > 0) {
-        const int32_t total = selection.Count();
+        d.records->Reserve(!names.empty() ? int32_t(names.size()) : kind == kDataGeo ? NodeCount : LinkCount);
+    if (!names.empty()) {
+        const int32_t total = int32_t(names.size());
         int32_t done = 0;
-        selection.ForEach([&](const std::string& item) {
-            const std::string name = Clean(item);
+        for (const std::string& name : names) {
             const int32_t element = nodes ? FindNodeIndex(name) : FindLinkIndex(name);
             if (element >= 1 && element <= (nodes ? NodeCount : LinkCount))
                 append(element);
             else
                 d.missing.push_back(name);
-            SetProgressValue(++done, total);
-        });
-    } else {
-        int32_t last = kind == kDataGeo ? NodeCount : JunctionCount;
-        if (kind == kDataPipes) {
-            PipeCount = LinkCount - PumpCount - HydrantCount - ValveCount;
-            last = PipeCount;
+            if (progress) SetProgressValue(++done, total);
         }
-        for (int32_t i = 1; i <= last; ++i) {
-            append(i);
-            SetProgressValue(i, last);
-        }
+        return;
     }
+    int32_t last = kind == kDataGeo ? NodeCount : JunctionCount;
+    if (kind == kDataPipes) {
+        PipeCount = LinkCount - PumpCount - HydrantCount - ValveCount;
+        last = PipeCount;
+    }
+    for (int32_t i = 1; i <= last; ++i) {
+        append(i);
+        if (progress) SetProgressValue(i, last);
+    }
+}
+
+// What tells a record from the others of its set: the element's name, and the category of
+// a consumption row.
+std::string RecordKey(const DataRecords& d, int32_t record) {
+    std::string key = UCase(Clean(TextOf(d.records->Value(record, 0))));
+    if (d.kind == kDataDemand) key += '\n' + std::to_string(d.rows[std::size_t(record)].category);
+    return key;
+}
+
+// The cells of `from` changed and not yet written, carried into `to`: onto the record of the
+// same element (its network value becomes the original), or, for an element that has gone,
+// as a record of its own at the end, so that its write names it.
+void CarryEdits(const DataRecords& from, DataRecords& to) {
+    const RecordSet& old = *from.records;
+    if (!old.AnyChanged()) return;
+    std::unordered_map<std::string, int32_t> records;
+    for (int32_t r = 0; r < to.records->TotalCount(); ++r) records.emplace(RecordKey(to, r), r);
+    for (int32_t r = 0; r < old.TotalCount(); ++r) {
+        if (!old.RecordChanged(r)) continue;
+        int32_t target = 0;
+        if (const auto found = records.find(RecordKey(from, r)); found != records.end()) {
+            target = found->second;
+        } else {
+            std::vector<FieldValue> originals;
+            for (int32_t f = 0; f < old.FieldCount(); ++f) originals.push_back(old.Original(r, f));
+            to.records->Append(originals);
+            to.rows.push_back(from.rows[std::size_t(r)]);
+            target = to.records->TotalCount() - 1;
+        }
+        for (int32_t f = 0; f < old.FieldCount(); ++f)
+            if (old.Changed(r, f)) to.records->SetValue(target, f, old.Value(r, f));
+    }
+}
+
+}  // namespace
+
+DataRecords LoadNetworkRecordset(DataKind kind, clsRsInMem& builder) {
+    DataRecords d;
+    d.kind = kind;
+    if (builder.Count() == 0) AddDataColumns(builder, kind);
+    d.records = builder.Create();
+    Ui().SetMousePointer(vbHourglass);
+    SetProgressVisible(true, Str(kind == kDataGeo ? 2451 : kind == kDataDemand ? 2453 : 2452));
+    const KeyedCollection<std::string>& selection = kind != kDataPipes ? SelectedNodes : SelectedLinks;
+    selection.ForEach([&](const std::string& item) { d.names.push_back(Clean(item)); });
+    AppendRows(d, d.names, true);
     Ui().SetMousePointer(vbDefault);
     SetProgressVisible(false, "");
     return d;
+}
+
+void RenewNetworkRecordset(DataRecords& d, clsRsInMem& builder) {
+    if (!d.records) return;
+    DataRecords fresh;
+    fresh.kind = d.kind;
+    fresh.names = d.names;
+    if (builder.Count() == 0) AddDataColumns(builder, d.kind);
+    fresh.records = builder.Create();
+    AppendRows(fresh, fresh.names, false);
+    fresh.missing.clear();  // told when the set was first loaded
+    CarryEdits(d, fresh);
+    try {
+        fresh.records->SetFilter(d.records->Filter());
+    } catch (const RecordSetError&) {
+        // The criteria were read before, on the same fields: every row stays in view.
+    }
+    d = std::move(fresh);
 }
 
 // ---------------------------------------------------------------------------------------

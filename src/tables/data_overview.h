@@ -58,6 +58,7 @@ struct DataRecords {
     std::unique_ptr<RecordSet> records;
     std::vector<DataRow> rows;         // by record number
     std::vector<std::string> missing;  // names of the map selection that name no element
+    std::vector<std::string> names;    // the map selection it was loaded for; empty: every element
 };
 
 // Loads a kind from the network arrays through the builder (its columns added first): the
@@ -65,6 +66,13 @@ struct DataRecords {
 // it holds a name, else every node (kind 0), every junction (kind 1) or every pipe (kind 2,
 // PipeCount set first). Shows the progress indicator while it reads.
 DataRecords LoadNetworkRecordset(DataKind kind, clsRsInMem& builder);
+// The set loaded again from the network arrays after they changed elsewhere (another
+// editor, a move on the map), quietly: the same rows (every element of the kind, or the
+// names it was loaded for that still name one) with the network's present values. A cell
+// changed in the overview and not yet written keeps what was typed, the network's value
+// becoming its original; the record of an element that has gone keeps its edits at the end
+// (its write names it). The filter in force stays.
+void RenewNetworkRecordset(DataRecords& set, clsRsInMem& builder);
 
 // ---- The filter and adjustment rows
 

@@ -1,11 +1,13 @@
 #include "tables/info_grid.h"
 
 #include "calc/results_readers.h"
+#include "map/map_logic.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "platform/varray.h"
 #include "resources/string_table.h"
+#include "shell/unit_labels.h"
 
 namespace pelmo {
 
@@ -15,6 +17,19 @@ constexpr int32_t kNodeTitleIds[kInfoRows] = {1339, 771,  47,   48,   1333, 1329
                                               1331, 1334, 1346, 1347, 1336, 0};
 constexpr int32_t kLinkTitleIds[kInfoRows] = {1681, 771, 1351, 1352, 1353, 1354, 1350,
                                               1358, 188, 1359, 1360, 1362, 1361};
+
+// The quality row of a node: the quality the run computes, named as the map's choices and
+// the tables name it (the chemical, "Age", "Trace" and its source) with the unit of the
+// results as the tables give it; "" without a quality (the tables then have no such column).
+std::string QualityTitle() {
+    const int32_t qualflag = AppObject().Settings().Qualflag;
+    if (qualflag < 1 || qualflag > 3) return "";
+    std::string name = QualityQuantityName();
+    if (CleanString(name, false).empty()) name = Str(qualflag == 1 ? 1335 : qualflag == 2 ? 1348 : 1337);
+    const bool results = AppObject().Status == 2;
+    const std::string unit = results && UnitLabels.InRange(14) ? UnitLabels(14) : std::string();
+    return unit.empty() ? name : name + " (" + unit + ")";
+}
 
 // "0.#0": two decimals in the regional format.
 std::string TwoDecimals(float value) {
@@ -27,6 +42,7 @@ InfoGrid InfoHeaders(bool isLink) {
     InfoGrid g;
     const int32_t* ids = isLink ? kLinkTitleIds : kNodeTitleIds;
     for (int32_t r = 0; r < kInfoRows; ++r) g.titles[std::size_t(r)] = ids[r] ? Str(ids[r]) : std::string();
+    if (!isLink) g.titles[kQualityRow - 1] = QualityTitle();
     g.inputRows = isLink ? 8 : 5;
     return g;
 }
@@ -51,7 +67,7 @@ InfoGrid InfoGridOf(int32_t i, bool isLink) {
             v[8] = TwoDecimals(q(11));
             v[9] = TwoDecimals(q(12));
             v[10] = TwoDecimals(q(13));
-            v[11] = TwoDecimals(q(14));
+            if (!g.titles[kQualityRow - 1].empty()) v[kQualityRow - 1] = TwoDecimals(q(14));
         }
         return g;
     }

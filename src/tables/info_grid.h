@@ -10,6 +10,8 @@
 namespace pelmo {
 
 inline constexpr int32_t kInfoRows = 13;
+// The node row of the water quality the run computes (empty without one).
+inline constexpr int32_t kQualityRow = 12;
 
 struct InfoGrid {
     std::array<std::string, kInfoRows> titles;  // row r at [r - 1]

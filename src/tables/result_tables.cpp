@@ -224,7 +224,7 @@ void FillNodesAtTime(ResultTable& table, const TableBuild& build, int32_t mask) 
     const int32_t C = std::max(0, int32_t(NodeVarList.size()) - 1);
     const int32_t N = NodeCount;
     table.Reset(N, C);
-    table.caption = Str(1638) + " " + FormatTimeLabel();
+    table.caption = Str(1638) + " " + FormatTimeText();
     table.corner = Str(1949);
     table.elementKind = 1;
     NodeHeadings(table);
@@ -267,7 +267,7 @@ bool StartPipeTable(ResultTable& table, const TableBuild& build) {
     const int32_t L = LinkCount;
     table.Reset(L, 12);
     SetSwitchTexts(table);
-    table.caption = Str(1635) + " " + FormatTimeLabel();
+    table.caption = Str(1635) + " " + FormatTimeText();
     table.corner = Str(1949);
     table.elementKind = 2;
     table.headingWidth = 12;

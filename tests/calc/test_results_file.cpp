@@ -617,10 +617,22 @@ TEST_F(ResultsFileTest, AFileReplacedSinceItsResultsWereReadIsRefusedAsChanged) 
          },
          true},
         {"cut short", [&] { fs::resize_file(out, fs::file_size(out) - 4); }, true},
+        // The file is found without regard to case: the one found is checked, whatever its
+        // letters.
+        {"renamed in other letters", [&] { fs::rename(out, dir_ / "tiny.out"); }, false},
+        {"another network in other letters, its time set back",
+         [&] {
+             const auto before = timeOf();
+             fs::remove(out);
+             other.Write(dir_ / "tiny.out");
+             fs::last_write_time(dir_ / "tiny.out", before);
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(Read(F{}), kResultsRead);
+        const std::string read = ResultsFilePath();
         c.change();
         VArray<float> nodes(1, 3);
         std::string refusal;
@@ -632,17 +644,21 @@ TEST_F(ResultsFileTest, AFileReplacedSinceItsResultsWereReadIsRefusedAsChanged) 
         }
         EXPECT_EQ(!refusal.empty(), c.refused);
         if (c.refused) {
+            // Named as the results were read from it.
             EXPECT_EQ(refusal,
-                      "The results file " + ResultsFilePath() +
+                      "The results file " + read +
                           " has changed since it was opened (a new calculation or another file under "
                           "its name). Open it again through File > Open to see what it holds now.");
+            EXPECT_TRUE(LoadedResultsFileChanged());
             // Read again, the file is the one the results are checked against.
-            fs::resize_file(out, 0);
+            fs::remove(dir_ / "tiny.out");
+            if (fs::exists(out)) fs::resize_file(out, 0);
             F{}.Write(out);
             ASSERT_EQ(ReadSimulationFiles("TINY.OUT"), kResultsRead);
             EXPECT_NO_THROW(ReadNodeStepValues(1, 1, nodes));
         }
         EXPECT_FLOAT_EQ(nodes(2), F::NodeCode(1, 1, 2));
+        if (fs::exists(dir_ / "tiny.out")) fs::rename(dir_ / "tiny.out", out);
     }
     // Results closed: their file is no longer checked.
     ForgetLoadedResultsIdentity();

@@ -10,6 +10,7 @@
 #include "files/project.h"
 #include "files/section_test_util.h"
 #include "model/consistency.h"
+#include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "support/open_project.h"
@@ -276,6 +277,62 @@ TEST_F(DataOverviewTest, WriteBackWritesEveryChangedRecordAndNothingElse) {
     const StoreResult gone = StoreNetworkRecordset({&geo, &demand, &pipes});
     EXPECT_EQ(gone.written, 0);
     EXPECT_EQ(gone.notWritten, (std::vector<std::string>{"J2", "J2 (3)"}));
+}
+
+// Loaded again after the network changed elsewhere: the network's values, the overview's
+// own edits kept over them, the record of an element gone kept with its edits, the rows of a
+// selection kept to its names, and the filter applied to the new values.
+TEST_F(DataOverviewTest, RenewedAfterAChangeElsewhereKeepingItsOwnEdits) {
+    SmallNetwork();
+    clsRsInMem geoBuilder, demandBuilder;
+    DataRecords geo = LoadNetworkRecordset(kDataGeo, geoBuilder);
+    DataRecords demand = LoadNetworkRecordset(kDataDemand, demandBuilder);
+    geo.records->SetFilter("mv > 1.5");
+    ASSERT_EQ(Column(*geo.records, kGeoName), "J2,J3,T1");
+    geo.records->SetValue(2, kGeoComment, std::string("typed"));  // J3
+    geo.records->SetValue(1, kGeoX, 21.0);                        // J2, gone below
+    demand.records->SetValue(2, kDemDemand, 25.0);                // J2, category 2
+
+    // Elsewhere: J1 raised, J3's comment and ground level changed, J2 removed by renaming,
+    // a fourth junction added.
+    NodeZ(1) = 7;
+    NodeZ(3) = 9;
+    NodeDemands(1, 3).Comment = "from the editor";
+    NodeNames(2) = "J2B";
+    NodeDemands(2, 2).AvgDemand = 99;
+    BuildNodeIndex();
+    RenewNetworkRecordset(geo, geoBuilder);
+    RenewNetworkRecordset(demand, demandBuilder);
+
+    // The filter applied again: J1 now passes it; the record of J2 kept at the end with its
+    // edit, J2B shown as the network has it.
+    EXPECT_EQ(geo.records->Filter(), "mv > 1.5");
+    EXPECT_EQ(Column(*geo.records, kGeoName), "J1,J2B,J3,T1,J2");
+    EXPECT_EQ(Column(*geo.records, kGeoZ), "7,2,9,4,2");
+    EXPECT_EQ(Column(*geo.records, kGeoComment), "junction J1,junction J2,typed,tank T1,junction J2");
+    EXPECT_EQ(Column(*geo.records, kGeoX), "10,20,30,40,21");
+    EXPECT_TRUE(geo.records->Changed(2, kGeoComment));
+    EXPECT_EQ(TextOf(geo.records->Original(2, kGeoComment)), "from the editor");
+    EXPECT_FALSE(geo.records->Changed(2, kGeoZ));
+    EXPECT_TRUE(geo.records->Changed(4, kGeoX));
+    EXPECT_EQ(demand.records->TotalCount(), 6);
+    const StoreResult stored = StoreNetworkRecordset({&geo, &demand});
+    EXPECT_EQ(stored.written, 1);
+    EXPECT_EQ(stored.notWritten, (std::vector<std::string>{"J2", "J2 (2)"}));
+    EXPECT_EQ(CleanString(NodeDemands(1, 3).Comment.str(), false), "typed");
+    EXPECT_EQ(NodeDemands(2, 2).AvgDemand, 99.0f);
+
+    // A set loaded for a selection keeps its names: one gone is left out without a word.
+    SelectedNodes.Add("T1", "T1");
+    SelectedNodes.Add("J3", "J3");
+    clsRsInMem selectionBuilder;
+    DataRecords selection = LoadNetworkRecordset(kDataGeo, selectionBuilder);
+    SelectedNodes = KeyedCollection<std::string>();
+    NodeNames(3) = "J3B";
+    BuildNodeIndex();
+    RenewNetworkRecordset(selection, selectionBuilder);
+    EXPECT_EQ(Column(*selection.records, kGeoName), "T1");
+    EXPECT_TRUE(selection.missing.empty());
 }
 
 TEST_F(DataOverviewTest, WrittenValuesReachTheProjectFiles) {

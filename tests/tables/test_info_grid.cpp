@@ -44,7 +44,7 @@ TEST_F(InfoGridTest, AProjectShowsTheInputRowsAndLeavesTheResultRowsEmpty) {
         const InfoGrid node = InfoGridOf(1, false);
         EXPECT_EQ(Titles(node), (Rows{"Node Name", "Type", "X coordinate", "Y coordinate", "Ground Level",
                                       "Demand Entered", "Calculated Cons.", "% Supplied", "Critical Pressure",
-                                      "Head +GL", "Head +MSL", "Age", ""}));
+                                      "Head +GL", "Head +MSL", "", ""}));
         EXPECT_EQ(Values(node), (Rows{"J1", "Node", "1234" + d + "5", "-0" + d + "25", "12" + d + "125", "",
                                       "", "", "", "", "", "", ""}));
         EXPECT_EQ(node.inputRows, 5);
@@ -81,10 +81,11 @@ TEST_F(InfoGridTest, ResultsAtTheCurrentStepWithTwoDecimals) {
         const std::string d = symbols.decimal;
         CurrentStep = 1;
         const InfoGrid node = InfoGridOf(1, false);
-        // 1 0600 + 1 -> 106.01 (quantity 6 of node 1 at step 1, divided by 100).
-        EXPECT_EQ(Values(node), (Rows{"J1", "Node", "0", "0", "12" + d + "35", "106" + d + "01",
-                                      "107" + d + "01", "95" + d + "00%", "111" + d + "01", "112" + d + "01",
-                                      "113" + d + "01", "114" + d + "01", ""}));
+        // 1 0600 + 1 -> 106.01 (quantity 6 of node 1 at step 1, divided by 100). A run
+        // without a water quality has no quality row.
+        EXPECT_EQ(Values(node),
+                  (Rows{"J1", "Node", "0", "0", "12" + d + "35", "106" + d + "01", "107" + d + "01",
+                        "95" + d + "00%", "111" + d + "01", "112" + d + "01", "113" + d + "01", "", ""}));
         const InfoGrid link = InfoGridOf(2, true);
         EXPECT_EQ(link.values[0], "PU1");
         EXPECT_EQ(link.values[1], "Pump");
@@ -97,6 +98,40 @@ TEST_F(InfoGridTest, ResultsAtTheCurrentStepWithTwoDecimals) {
     // A results file that is gone: the reader's error reaches the caller.
     std::filesystem::remove(dir_ / "TINY.OUT");
     EXPECT_THROW(InfoGridOf(1, false), std::exception);
+}
+
+// The quality row names the quality the run computes, as the tables' quality column does,
+// with the unit of the results; without a quality the row is empty, as the tables have no
+// such column.
+TEST_F(InfoGridTest, TheQualityRowNamesTheQualityOfTheRunWithItsUnit) {
+    const struct {
+        int32_t qualflag;
+        const char* chemical;
+        const char* unit;
+        const char* title;
+    } cases[] = {
+        {1, "CHLORINE", "mg/l", "CHLORINE (mg/l)"},
+        {1, "", "mg/l", "Conc. (mg/l)"},
+        {2, "", "hrs", "Age (hrs)"},
+        {3, "", "%", "TraceJ2"},
+        {0, "", "mg/l", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        F f;
+        f.qualflag = c.qualflag;
+        f.traceNode = c.qualflag == 3 ? 2 : 0;
+        f.chemical = c.chemical;
+        f.qualityUnit = c.unit;
+        ASSERT_EQ(Read(f), kResultsRead);
+        AppObject().Status = 2;
+        CurrentStep = 1;
+        const InfoGrid node = InfoGridOf(1, false);
+        EXPECT_EQ(node.titles[kQualityRow - 1], c.title);
+        // The value of quantity 14 of node 1 at step 1, under its name only.
+        EXPECT_EQ(node.values[kQualityRow - 1], *c.title ? "11401.00" : "");
+        EXPECT_EQ(InfoHeaders(false).titles[kQualityRow - 1], c.title);
+    }
 }
 
 }  // namespace

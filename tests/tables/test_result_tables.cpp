@@ -42,7 +42,7 @@ TEST_F(ResultTablesTest, NodesAndLinksAtATimeStepGolden) {
             "J2|101.02|102.02|103.02|104.02|105.02|106.02|107.02|108.02|109.02|110.02|111.02|112.02|113.02\n"
             "Tank T1|||||||107.03||109.03|110.03||112.03|113.03\n";
         EXPECT_EQ(Grid(nodes), comma ? Comma(expected) : expected);
-        EXPECT_EQ(nodes.caption, "Nodes at time Time: 00:00 hr");
+        EXPECT_EQ(nodes.caption, "Nodes at time 00:00 hr");
         EXPECT_EQ(nodes.Cols(), 13);
 
         ResultTable links;
@@ -57,7 +57,7 @@ TEST_F(ResultTablesTest, NodesAndLinksAtATimeStepGolden) {
             "Hydrant H1|J2|J1|||275.25||225.25|||245.25||\n"
             "PRV V1|J1|J2|216.3||276.25|2.00|226.25|236.25||246.25||\n";
         EXPECT_EQ(Grid(links), comma ? Comma(golden) : golden);
-        EXPECT_EQ(links.caption, "Pipes at time Time: 00:00 hr");
+        EXPECT_EQ(links.caption, "Pipes at time 00:00 hr");
     }
 }
 

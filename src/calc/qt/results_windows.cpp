@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QToolBar>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "calc/results_file.h"
@@ -17,6 +18,7 @@
 #include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "platform/fs.h"
 #include "platform/qt/qtext.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -60,8 +62,7 @@ void SetTimeBarShown(MDIMain* main, int32_t maximum, bool visible) {
 
 // Why the step's record cannot be read from the results file, "" when it can: the file is
 // there, still the one the results were read from, and holds the whole record.
-std::string StepUnreadable(int32_t step) {
-    const std::string path = ResultsFilePath();
+std::string WhyStepUnreadable(int32_t step, const std::string& path) {
     try {
         ResultsStream in(path);
         const int64_t record = (14 * int64_t(NodeCount) + 7 * int64_t(LinkCount)) * 4;
@@ -78,6 +79,33 @@ std::string StepUnreadable(int32_t step) {
         text.replace(text.find("%Reason"), 7, e.what());
         return text;
     }
+}
+
+// What the time bar last told of the results file, and the file as it stood then: the same
+// refusal of a file that has not changed since is not told again at every move of the bar.
+struct StepRefusalTold {
+    std::string text;
+    FileStamp stamp;
+};
+std::optional<StepRefusalTold>& LastStepRefusal() {
+    static std::optional<StepRefusalTold> told;
+    return told;
+}
+
+// Nothing when the step can be read; else why not, "" when that was told of the file as it
+// stands now.
+std::optional<std::string> StepUnreadable(int32_t step) {
+    const std::string path = ResultsFilePath();
+    const std::string why = WhyStepUnreadable(step, path);
+    std::optional<StepRefusalTold>& told = LastStepRefusal();
+    if (why.empty()) {
+        told.reset();
+        return std::nullopt;
+    }
+    const FileStamp stamp = StampOf(path);
+    if (told && told->text == why && told->stamp == stamp) return std::string();
+    told = StepRefusalTold{why, stamp};
+    return why;
 }
 
 void ShowTimeLabel() {
@@ -104,6 +132,7 @@ void WatchLanguage(MDIMain* main) {
 }  // namespace
 
 void ShowResultsTimeBar() {
+    LastStepRefusal().reset();  // results read anew: nothing told of them yet
     MDIMain* main = MainWindow();
     WatchLanguage(main);
     if (AppObject().Status != 2) {
@@ -131,6 +160,7 @@ void InstallResultsWindows() {
         FlowReversalsScanned = false;
         ReverseFlowLinks.ReDim(1, 2, 1, 0);
         ForgetLoadedResultsIdentity();
+        LastStepRefusal().reset();
         SetTimeBarShown(MainWindow(), 0, false);
     };
 

@@ -23,9 +23,12 @@ void MapForm::DrawMap() {
     if (parentWidget() && parentWidget()->isMinimized()) return;
     if (Imap.size() != Map->size()) Imap = QImage(Map->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     MDIMain* main = MainWindow();
-    // The status line is given back as it was, its sign too (a mode's prompt keeps it).
+    // The status line is given back as it was, its sign too (a mode's prompt keeps it); a
+    // prompt says what waits once drawn, for the drawing may come from what ended the mode
+    // (a pan ends the quick view).
     const std::string status = main ? main->StatusText() : std::string();
     const int32_t statusMode = main && main->StatusIconVisible() ? 1 : 0;
+    const bool prompt = StatusSaysWhatWaits();
     if (main) main->TimeScroll()->setEnabled(false);
     MapDrawing = true;
     SetProgressVisible(true, Str(1280));
@@ -45,7 +48,10 @@ void MapForm::DrawMap() {
     Map->update();  // the copy of the image onto the picture
     if (Edit) Edit->BlitMapImage();
     if (main) main->TimeScroll()->setEnabled(true);
-    if (main) SetStatusText(status, statusMode);
+    if (main && prompt)
+        SayWhatWaitsNow();
+    else if (main)
+        SetStatusText(status, statusMode);
     MapDrawing = false;
     FullRedrawNeeded = true;
     ++DrawCount;

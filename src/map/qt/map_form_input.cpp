@@ -37,6 +37,7 @@ void MapForm::Map_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, 
     MapPointOf(p, x, y);
     Edit->Controller().Map_MouseDown(ButtonOf(button), ShiftOf(mods), float(x), float(y));
     Panning = MapModes().PanActive;
+    SayWhatWaits();
 }
 
 void MapForm::Map_MouseMove(const QPointF& p) {
@@ -53,6 +54,8 @@ void MapForm::Map_MouseUp(Qt::MouseButton button, const QPointF& p) {
     Edit->Controller().Map_MouseUp(ButtonOf(button), ShiftOf(QGuiApplication::keyboardModifiers()), float(x),
                                    float(y));
     Panning = MapModes().PanActive;
+    // A pan ends the quick view, a click may end a pick: the line says what still waits.
+    SayWhatWaits();
 }
 
 void MapForm::Map_LostFocus() {
@@ -64,6 +67,7 @@ void MapForm::Form_KeyDown(int key, int shift) {
     if (key == 0x1B) {
         // Escape ends whatever the map waits for, handing nothing on.
         if (Edit) Edit->Controller().EndAllModes(true);
+        SayWhatWaits();
         return;
     }
     if ((shift & 2) && (key == 0x43 || key == 0x2D)) {

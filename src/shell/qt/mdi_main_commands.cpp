@@ -135,7 +135,13 @@ void ArrangeIcons(QMdiArea* mdiArea) {
 }  // namespace
 
 void MDIMain::ConnectItem(const std::string& name, std::function<void()> handler) {
-    if (QAction* a = Item(name)) connect(a, &QAction::triggered, this, std::move(handler));
+    // A command may end what waited for a click (a dialog cancelled, another mode armed):
+    // the status line then says what waits now.
+    if (QAction* a = Item(name))
+        connect(a, &QAction::triggered, this, [handler = std::move(handler)] {
+            handler();
+            SayWhatWaits();
+        });
 }
 
 // Every item's handler: the commands other parts carry out through RunItem, then each menu's

@@ -56,8 +56,8 @@ void MDIMain::TimeScroll_Change() {
     // A step a message box's events deliver while the last one is told is not taken.
     if (checkingStep_) return;
     if (Shell().stepUnreadable) {
-        const std::string unreadable = Shell().stepUnreadable(value);
-        if (!unreadable.empty()) {
+        const std::optional<std::string> unreadable = Shell().stepUnreadable(value);
+        if (unreadable) {
             // The bar stops: an arrow held down (whose release the message box would take)
             // repeats no more, and every view stays at the step it shows.
             checkingStep_ = true;
@@ -69,7 +69,7 @@ void MDIMain::TimeScroll_Change() {
                 timeScroll_->setValue(shownStep_);
             }
             SetCurrentStep(shownStep_);
-            MsgBox(unreadable, vbExclamation, AppObject().Name);
+            if (!unreadable->empty()) MsgBox(*unreadable, vbExclamation, AppObject().Name);
             checkingStep_ = false;
             return;
         }

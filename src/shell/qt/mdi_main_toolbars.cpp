@@ -11,6 +11,7 @@
 #include "model/qt/window_utils.h"
 #include "platform/fs.h"
 #include "platform/qt/qtext.h"
+#include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/add_ins.h"
 #include "shell/qt/about_form.h"
@@ -213,6 +214,7 @@ void MDIMain::ToolbarButtonClick(const std::string& toolbar, const std::string& 
     } else {
         RunCommand(command);
     }
+    SayWhatWaits();
 }
 
 }  // namespace pelmo

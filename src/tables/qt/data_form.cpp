@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -20,6 +21,7 @@
 #include "map/qt/map_form.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/qt/renewal_after_edit.h"
 #include "model/qt/window_utils.h"
 #include "model/value_limits.h"
 #include "platform/qt/key_press.h"
@@ -630,6 +632,30 @@ void frmData::ClearMapSync() {
     appliedFilter_.clear();
 }
 
+void frmData::RenewFromNetwork() {
+    if (kind_ < 0) return;
+    // What is being typed counts as typed; the cell shown stays the current one.
+    grdData->EndEdit();
+    const QModelIndex current = grdData->currentIndex();
+    std::string currentName;
+    if (current.isValid()) currentName = FromQ(model_->index(current.row(), 0).data(Qt::EditRole).toString());
+    const int scrolled = grdData->verticalScrollBar()->value();
+    for (std::size_t k = 0; k < sets_.size(); ++k) RenewNetworkRecordset(sets_[k], builders_[k]);
+    model_->SetData(&sets_[std::size_t(kind_)]);
+    if (current.isValid()) {
+        int row = std::min(current.row(), model_->rowCount() - 1);
+        for (int r = 0; r < model_->rowCount(); ++r)
+            if (FromQ(model_->index(r, 0).data(Qt::EditRole).toString()) == currentName) {
+                row = r;
+                break;
+            }
+        if (row >= 0) grdData->setCurrentIndex(model_->index(row, current.column()));
+    }
+    grdData->verticalScrollBar()->setValue(scrolled);
+    ShowCount();
+    if (mapSynced_) SyncWithMapIfChecked();
+}
+
 bool frmData::ChangesMade() const {
     return HasUnwrittenChanges({&sets_[0], &sets_[1], &sets_[2]});
 }
@@ -762,6 +788,14 @@ void ShowDataWindow() {
 }
 
 void InstallDataWindow() {
+    // Its values are the network's: an edit anywhere (an editor, a move on the map, a paste,
+    // its own Apply) renews them once it is over.
+    static RenewalAfterEdit renewal([] {
+        if (frmData* window = TheDataWindow()) window->RenewFromNetwork();
+    });
+    ProjectEditedHooks()["frmData"] = [] {
+        if (frmData* window = TheDataWindow()) renewal.Request(window);
+    };
     ShellHooks& shell = Shell();
     if (!shell.commands.count("mnuEditData")) shell.commands["mnuEditData"] = [] { ShowDataWindow(); };
     shell.keepWindowEdits = [](bool withCancel) {

@@ -115,6 +115,10 @@ public:
     // The save question's first step: offers to keep the edits not yet written. The answer
     // (6 Yes, 7 No, 2 Cancel); 7 at once without edits.
     int32_t KeepEdits(bool withCancel);
+    // The loaded kinds read again from the network arrays after an edit elsewhere
+    // (RenewNetworkRecordset): edits not yet written, the filter, the kind and the current
+    // cell stay.
+    void RenewFromNetwork();
 
     // Handlers and operations.
     void cboData_Click();

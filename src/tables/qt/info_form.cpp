@@ -7,7 +7,6 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -21,6 +20,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/network_delete.h"
+#include "model/qt/renewal_after_edit.h"
 #include "model/run_errors.h"
 #include "platform/qt/spread_grid.h"
 #include "platform/qt/units.h"
@@ -39,31 +39,19 @@ namespace {
 
 QPointer<frmInfo> theInfo;
 
-// Set while a renewal after an edit is waiting for its turn.
-bool renewalWaiting = false;
-
-void RenewInfoAfterEdit() {
-    if (!theInfo || renewalWaiting) return;
-    renewalWaiting = true;
-    QTimer::singleShot(0, theInfo.data(), [] {
-        renewalWaiting = false;
+// An edit of the element shown (any editor, the data overview, a paste, a move on the map)
+// shows its new values once the edit is over.
+RenewalAfterEdit& InfoRenewal() {
+    static RenewalAfterEdit renewal([] {
         frmInfo* info = TheInfoForm();
         if (!info) return;
-        // An edit whose dialog (or one of its questions) is still open may not be done.
-        if (QApplication::activeModalWidget()) {
-            renewalWaiting = true;
-            QTimer::singleShot(100, info, [] {
-                renewalWaiting = false;
-                RenewInfoAfterEdit();
-            });
-            return;
-        }
         try {
             info->ShowAgain();
         } catch (const std::exception& e) {
             ShowErrorMessage(ErrorNumberOf(e), vbExclamation, AppObject().Files().OUTfile, e.what());
         }
     });
+    return renewal;
 }
 
 constexpr double kTitleChars = 17, kValueChars = 17;
@@ -228,9 +216,9 @@ void InstallInfoWindow() {
             ShowErrorMessage(ErrorNumberOf(e), vbExclamation, AppObject().Files().OUTfile, e.what());
         }
     };
-    // An edit of the element shown (any editor, the data overview, a paste, a move on the
-    // map) shows its new values once the edit is over and no dialog of it is open.
-    ProjectEditedHooks()["frmInfo"] = [] { RenewInfoAfterEdit(); };
+    ProjectEditedHooks()["frmInfo"] = [] {
+        if (frmInfo* info = TheInfoForm()) InfoRenewal().Request(info);
+    };
     // Its results are those of the step the time bar shows.
     auto earlierStep = shell.commands["TimeStepShown"];
     shell.commands["TimeStepShown"] = [earlierStep] {

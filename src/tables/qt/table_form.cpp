@@ -419,6 +419,16 @@ void frmTable::DoTable() {
             tableShown_ = true;
         }
         Grid1->SetReDraw(true);
+        // A window that never showed a table and whose results were refused (told) goes:
+        // no empty window stays behind to be printed or saved in a workspace.
+        if (built != TableBuilt::Built && built != TableBuilt::Failed && !tableShown_) {
+            SetStatusText(Str(1440), 0);
+            Ui().SetMousePointer(vbDefault);
+            // The frame as it is by then: a table built as it opens is not yet in its frame.
+            QMetaObject::invokeMethod(
+                this, [this] { Frame()->close(); }, Qt::QueuedConnection);
+            return;
+        }
     }
     SetStatusText(Str(1440), 0);
     Ui().SetMousePointer(vbDefault);

@@ -296,5 +296,60 @@ TEST_F(ModeStatusTest, QuickViewEndsWithTheInformationWindow) {
     EXPECT_NE(Status(), Str(2782));
 }
 
+// Graph > Demand... ended by the dialog's Cancel, Escape or close box: nothing waits, and the
+// status line says so; chosen "Mouse", the line asks until the node is clicked.
+TEST_F(ModeStatusTest, ADemandGraphCancelledLeavesNothingOnTheStatusLine) {
+    ASSERT_NO_FATAL_FAILURE(OpenResults());
+    const std::string ready = Status();
+    ASSERT_NE(ready, Str(1285));
+    const struct {
+        const char* way;
+        std::function<void(SelectionTypeForm&)> end;
+    } ways[] = {
+        {"Cancel", [](SelectionTypeForm& f) { f.Cancel->click(); }},
+        {"Escape", [](SelectionTypeForm& f) { Key(&f, Qt::Key_Escape); }},
+        {"the close box", [](SelectionTypeForm& f) { f.close(); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        MenuWithDialog<SelectionTypeForm>("mnuGraph", "mnuGraphDemand", w.end);
+        EXPECT_TRUE(DialogCancelled);
+        EXPECT_EQ(GraphKind, 0);
+        EXPECT_EQ(Status(), ready);
+    }
+    GraphByMouse<SelectionTypeForm>("mnuGraphDemand");
+    EXPECT_EQ(Status(), Str(1285));
+    Click(AtNode("J27"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(DemandGraphPicked);
+    EXPECT_EQ(Status(), ready);
+}
+
+// A pan (Alt and a drag) ends the quick view: the line no longer offers it. A pick that
+// still waits through a pan goes on saying itself.
+TEST_F(ModeStatusTest, APanSaysWhatStillWaits) {
+    ASSERT_NO_FATAL_FAILURE(OpenResults());
+    const std::string ready = Status();
+    auto pan = [this](const char* from, const char* to) {
+        Send(QEvent::MouseButtonPress, AtNode(from), Qt::LeftButton, Qt::AltModifier);
+        Send(QEvent::MouseMove, AtNode(to), Qt::LeftButton, Qt::AltModifier);
+        Send(QEvent::MouseButtonRelease, AtNode(to), Qt::LeftButton, Qt::AltModifier);
+        QCoreApplication::processEvents();
+    };
+    Menu("mnuInfo", "mnuInfoQuickView");
+    ASSERT_EQ(Status(), Str(2782));
+    const MapWindow before = form_->View.requested;
+    pan("J13", "J21");
+    EXPECT_NE(form_->View.requested, before);  // panned
+    EXPECT_EQ(RightClickFinish, 0);
+    EXPECT_EQ(Status(), ready);
+
+    GraphByMouse<LinkSerieForm>("mnuGraphSeriesLink");
+    ASSERT_EQ(Status(), Str(1309));
+    pan("J21", "J13");
+    EXPECT_EQ(MapModes().LinkSeriesPick, 1);
+    EXPECT_EQ(Status(), Str(1309));
+}
+
 }  // namespace
 }  // namespace pelmo

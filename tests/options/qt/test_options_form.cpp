@@ -474,7 +474,7 @@ TEST_F(OptionsOverResultsTest, LanguageSwitchRenewsTheCaptionsOfOpenTablesGraphs
         form.cmdOK->click();
     });
     ASSERT_EQ(LanguageOffset, 0);
-    EXPECT_EQ(caption(table), Str(1638) + " " + FormatTimeLabel());
+    EXPECT_EQ(caption(table), "Knooppunten op tijdstip 00:00 uur");
     EXPECT_NE(caption(table), englishTable);
     EXPECT_EQ(table->cboTableType->List(0), Str(80));
     EXPECT_EQ(caption(heads), Str(1085) + " " + NodeVarList[12]);

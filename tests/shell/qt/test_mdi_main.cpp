@@ -749,7 +749,7 @@ TEST_F(MainWindowTest, TimeBarReadsTheStepAndRedrawsTheMap) {
     };
     Shell().drawMap = [&] { calls.push_back("draw"); };
     Shell().askTimeStep = [](const std::string& text) { return float(std::atof(text.c_str())); };
-    Shell().stepUnreadable = [](int32_t) { return std::string(); };  // every step can be read
+    Shell().stepUnreadable = [](int32_t) { return std::optional<std::string>(); };  // every step can be read
     AppObject().Status = 2;
     NodeMapParameter = 12;
     LinkMapParameter = 2;

@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "calc/results_engine_util.h"
 #include "calc/results_readers.h"
 #include "editors/qt/editor_window_test.h"
+#include "graphs/qt/graph_form.h"
+#include "graphs/qt/graph_windows.h"
 #include "map/qt/map_form.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -87,6 +90,29 @@ protected:
         VArray<float> values(1, NodeCount);
         ReadNodeStepValues(q, step, values);
         return values;
+    }
+    // What the views over the results show: a graph of two nodes' heads and the node table,
+    // active, at a step the time bar was moved to.
+    struct ViewsShown {
+        GraphForm* graph = nullptr;
+        std::vector<float> series;  // the graph's first curve
+        frmTable* table = nullptr;
+        std::string caption, cell;  // the table's caption and a head of node 5
+        VArray<float> mapValues;    // the nodes' values on the map
+    };
+    void ShowViewsAtStep(ViewsShown& shown, int32_t step) {
+        shown.graph = qobject_cast<GraphForm*>(GraphForms[ShowNodeGraph({1, 2}, 12)].data());
+        ASSERT_TRUE(shown.graph);
+        shown.series = shown.graph->Data().SeriesRow(1);
+        shown.table = OpenTable();
+        ASSERT_TRUE(shown.table);
+        shown.table->cboTableType->SetListIndex(0);
+        Activate(shown.table);
+        main_->TimeScroll()->setValue(step);
+        ASSERT_EQ(CurrentStep, step);
+        shown.caption = Caption(shown.table);
+        shown.cell = Cell(shown.table, 12, 5);
+        shown.mapValues = NodeMapValues;
     }
     static int32_t Node(const std::string& name) {
         for (int32_t n = 1; n <= NodeCount; ++n)

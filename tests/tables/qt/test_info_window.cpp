@@ -1,13 +1,16 @@
 // The information window follows the element it shows: an edit of that element through any
 // editor -- the node and link editors from the popup, a rename, the network data overview --
-// shows its new values once the edit is over, under either decimal symbol.
+// shows its new values once the edit is over, under either decimal symbol. The network data
+// overview follows the editors the same way.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <functional>
 #include <string>
 
@@ -91,19 +94,37 @@ protected:
         });
         main_->Item("mnuPopEL")->trigger();
     }
-    // Edit > Network data, nodes (Geo): the ground level of the node typed into its row,
-    // then OK.
-    void GroundLevelInOverview(const std::string& name, const std::string& typed) {
+    // Edit > Network data, the kind chosen by its name in the list.
+    frmData* OpenOverview(const char* kind) {
         Menu("mnuEdit", "mnuEditData");
         QCoreApplication::processEvents();
         frmData* w = TheDataWindow();
-        ASSERT_TRUE(w);
-        w->cboData->setCurrentIndex(w->cboData->findText("Nodes (Geo)"));
-        int row = -1;
+        if (w) w->cboData->setCurrentIndex(w->cboData->findText(kind));
+        return w;
+    }
+    // The overview's row of the element, -1 when it shows none.
+    static int RowOf(const frmData* w, const std::string& name) {
         for (int r = 0; r < w->Model()->rowCount(); ++r)
-            if (FromQ(w->Model()->data(w->Model()->index(r, 0), Qt::DisplayRole).toString()) == name) row = r;
+            if (OverviewCell(w, r, 0) == name) return r;
+        return -1;
+    }
+    static std::string OverviewCell(const frmData* w, int row, int col) {
+        return FromQ(w->Model()->data(w->Model()->index(row, col), Qt::DisplayRole).toString());
+    }
+    // Edit > Network data, nodes (Geo): the ground level of the node typed into its row,
+    // then OK.
+    void GroundLevelInOverview(const std::string& name, const std::string& typed) {
+        frmData* w = OpenOverview("Nodes (Geo)");
+        ASSERT_TRUE(w);
+        TypeInOverview(w, name, kGeoZ, typed);
+        w->cmdOK->click();
+        QCoreApplication::processEvents();
+    }
+    // Typed into the element's cell through the grid's editor, ended with Enter.
+    static void TypeInOverview(frmData* w, const std::string& name, int col, const std::string& typed) {
+        const int row = RowOf(w, name);
         ASSERT_GE(row, 0) << name;
-        const QModelIndex at = w->Model()->index(row, kGeoZ);
+        const QModelIndex at = w->Model()->index(row, col);
         w->grdData->setFocus();
         w->grdData->setCurrentIndex(at);
         w->grdData->edit(at);
@@ -119,8 +140,6 @@ protected:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
         }
-        w->cmdOK->click();
-        QCoreApplication::processEvents();
     }
 };
 
@@ -194,6 +213,51 @@ TEST_F(InfoWindowTest, AnEditOfTheElementShownShowsItsNewValues) {
             for (int32_t r = 1; r <= 13; ++r) EXPECT_EQ(InfoCell(2, r), fresh.Grid1->Text(2, r)) << r;
         }
     }
+}
+
+// Edit > Network data open beside the editors: a change made in the node or link editor
+// shows at once, what was typed in the overview and not yet written stays, and an adjustment
+// made afterwards starts from the editor's value, so that OK writes it over nothing stale.
+TEST_F(InfoWindowTest, TheNetworkDataOverviewShowsAnotherEditorsChangeAndKeepsItsOwn) {
+    main_->SetPopupsShown(false);
+    frmData* w = OpenOverview("Nodes (Geo)");
+    ASSERT_TRUE(w);
+    const int32_t j14 = FindNodeIndex("J14"), j15 = FindNodeIndex("J15");
+    ASSERT_NE(NodeZ(j14), 21.25f);
+    TypeInOverview(w, "J15", kGeoZ, "77");
+
+    EditNodeFromPopup("J14", [](NodeForm& f) { Type(f.NdMV, "21.25"); });
+    QCoreApplication::processEvents();
+    ASSERT_EQ(NodeZ(j14), 21.25f);
+    EXPECT_EQ(OverviewCell(w, RowOf(w, "J14"), kGeoZ), "21.25");
+    EXPECT_EQ(OverviewCell(w, RowOf(w, "J15"), kGeoZ), "77.00");
+    EXPECT_TRUE(w->ChangesMade());
+    EditNodeFromPopup("J16", [](NodeForm& f) { f.NodeName->setText("J16B"); });
+    QCoreApplication::processEvents();
+    EXPECT_GE(RowOf(w, "J16B"), 0);
+    EXPECT_EQ(RowOf(w, "J16"), -1);
+
+    // Every ground level raised by one in the overview.
+    w->chkChange->click();
+    w->cboChange->setCurrentIndex(
+        w->cboChange->findText(w->Model()->headerData(kGeoZ, Qt::Horizontal, Qt::DisplayRole).toString()));
+    ASSERT_GE(w->cboChange->currentIndex(), 0);
+    w->cboGAOperator->setCurrentIndex(w->cboGAOperator->findText("+"));
+    Type(w->txtChange, "1");
+    w->cmdChange->click();
+    EXPECT_EQ(OverviewCell(w, RowOf(w, "J14"), kGeoZ), "22.25");
+
+    w->cboData->setCurrentIndex(w->cboData->findText("Pipes (Geo)"));
+    EditLinkFromPopup("P17", [](LinkForm& f) { Type(f.Diam, "250"); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OverviewCell(w, RowOf(w, "P17"), kPipeDiameter), "250.00");
+
+    w->cmdOK->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_FLOAT_EQ(NodeZ(j14), 22.25f);
+    EXPECT_FLOAT_EQ(NodeZ(j15), 78.0f);
+    EXPECT_FLOAT_EQ(LinkDiameters(FindLinkIndex("P17")), 250.0f);
 }
 
 }  // namespace

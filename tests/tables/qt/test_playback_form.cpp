@@ -50,12 +50,12 @@ TEST_F(PlaybackFormTest, ButtonsMoveTheTimeBarAndTheActiveTableFollows) {
     EXPECT_EQ(Bar(), 0);
     vcr->Button("NextFrame")->trigger();
     EXPECT_EQ(Bar(), 1);
-    EXPECT_EQ(Caption(table), "Nodes at time Time: 01:00 hr");
+    EXPECT_EQ(Caption(table), "Nodes at time 01:00 hr");
     vcr->Button("Forward")->trigger();
     EXPECT_EQ(Bar(), 24);
     vcr->Button("NextFrame")->trigger();
     EXPECT_EQ(Bar(), 24);
-    EXPECT_EQ(Caption(table), "Nodes at time Time: 24:00 hr");
+    EXPECT_EQ(Caption(table), "Nodes at time 24:00 hr");
     EXPECT_EQ(FromQ(vcr->windowTitle()), "Time : 24:00 hr (0.5 sec.)");
     vcr->Button("Rewind")->trigger();
     EXPECT_EQ(Bar(), 0);

@@ -49,7 +49,7 @@ TEST_F(TableFormTest, ReportTableShowsTheNodesAtTheStepAndFollowsTheTimeBar) {
     // Before any kind is chosen: the nodes at the current step, every column of the mask.
     EXPECT_EQ(table->cboTableType->ListIndex(), -1);
     EXPECT_EQ(table->cboTableType->ListCount(), 5);
-    EXPECT_EQ(Caption(table), "Nodes at time Time: 00:00 hr");
+    EXPECT_EQ(Caption(table), "Nodes at time 00:00 hr");
     ASSERT_EQ(table->Grid1->MaxRows(), NodeCount);
     // The sample's calculation carries a chemical: its column comes last.
     ASSERT_EQ(table->Grid1->MaxCols(), 14);
@@ -65,7 +65,7 @@ TEST_F(TableFormTest, ReportTableShowsTheNodesAtTheStepAndFollowsTheTimeBar) {
     // The time bar moved while the table is the active window: the table follows.
     Activate(table);
     main_->TimeScroll()->setValue(5);
-    EXPECT_EQ(Caption(table), "Nodes at time Time: 05:00 hr");
+    EXPECT_EQ(Caption(table), "Nodes at time 05:00 hr");
     EXPECT_EQ(Cell(table, 13, j05), FixedText(NodeValues(13, 5)(j05), 2));
     EXPECT_NE(NodeValues(13, 5)(j05), NodeValues(13, 0)(j05));
 
@@ -74,8 +74,8 @@ TEST_F(TableFormTest, ReportTableShowsTheNodesAtTheStepAndFollowsTheTimeBar) {
     ASSERT_TRUE(second);
     Activate(second);
     main_->TimeScroll()->setValue(7);
-    EXPECT_EQ(Caption(second), "Nodes at time Time: 07:00 hr");
-    EXPECT_EQ(Caption(table), "Nodes at time Time: 05:00 hr");
+    EXPECT_EQ(Caption(second), "Nodes at time 07:00 hr");
+    EXPECT_EQ(Caption(table), "Nodes at time 05:00 hr");
 
     // A window closed frees its slot for the next one.
     const int32_t slot = SafeCLng(Tag(table));
@@ -84,7 +84,7 @@ TEST_F(TableFormTest, ReportTableShowsTheNodesAtTheStepAndFollowsTheTimeBar) {
     frmTable* third = OpenTable();
     ASSERT_TRUE(third);
     EXPECT_EQ(SafeCLng(Tag(third)), slot);
-    EXPECT_EQ(Caption(third), "Nodes at time Time: 07:00 hr");
+    EXPECT_EQ(Caption(third), "Nodes at time 07:00 hr");
 }
 
 TEST_F(TableFormTest, EveryKindIsChosenFromItsList) {

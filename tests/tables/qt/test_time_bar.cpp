@@ -123,18 +123,14 @@ TEST_F(TimeBarTest, AResultsFileReplacedBetweenTwoStepsIsToldAndTheViewsKeepThei
     ASSERT_NO_FATAL_FAILURE(OpenResults(dir / "TOWN.OUT"));
     QScrollBar* bar = main_->TimeScroll();
     const int shortMaximum = bar->maximum();
-    auto* graph = qobject_cast<GraphForm*>(GraphForms[ShowNodeGraph({1, 2}, 12)].data());
-    ASSERT_TRUE(graph);
-    const std::vector<float> series = graph->Data().SeriesRow(1);
-    frmTable* table = OpenTable();
-    ASSERT_TRUE(table);
-    table->cboTableType->SetListIndex(0);
-    Activate(table);
-    bar->setValue(3);
-    ASSERT_EQ(CurrentStep, 3);
-    const std::string caption = Caption(table), cell = Cell(table, 12, 5);
+    ViewsShown shown;
+    ASSERT_NO_FATAL_FAILURE(ShowViewsAtStep(shown, 3));
+    GraphForm* graph = shown.graph;
+    frmTable* table = shown.table;
+    const std::vector<float>& series = shown.series;
+    const std::string &caption = shown.caption, &cell = shown.cell;
     const std::string time = FromQ(main_->lblTime()->text());
-    const VArray<float> mapValues = NodeMapValues;
+    const VArray<float>& mapValues = shown.mapValues;
 
     fs::copy_file(longer / "TOWN.OUT", dir / "TOWN.OUT", fs::copy_options::overwrite_existing);
     std::vector<std::string> messages;
@@ -155,18 +151,20 @@ TEST_F(TimeBarTest, AResultsFileReplacedBetweenTwoStepsIsToldAndTheViewsKeepThei
     EXPECT_EQ(FromQ(main_->lblTime()->text()), time);
     EXPECT_EQ(NodeMapValues.Storage(), mapValues.Storage());
     EXPECT_EQ(graph->Data().SeriesRow(1), series);
-    // The graph made active, the step is refused the same way.
-    test::PushMessageAnswer(messages, vbOK);
+    // The graph made active, the step is refused the same way, told once per change of the
+    // file: not again.
     main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(graph->parentWidget()));
     bar->setValue(5);
-    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), unscripted);
     EXPECT_EQ(CurrentStep, 3);
     EXPECT_EQ(graph->Data().SeriesRow(1), series);
-    // Another kind of table chosen: told, and the table keeps what it shows.
+    // Another kind of table chosen (a command of its own): told, and the table keeps what
+    // it shows.
     test::PushMessageAnswer(messages, vbOK);
     table->cboTableType->SetListIndex(1);
-    ASSERT_EQ(messages.size(), 3u);
-    EXPECT_NE(messages[2].find("TOWN.OUT has changed since it was opened"), std::string::npos) << messages[2];
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].find("TOWN.OUT has changed since it was opened"), std::string::npos) << messages[1];
     EXPECT_EQ(Caption(table), caption);
     EXPECT_EQ(Cell(table, 12, 5), cell);
 
@@ -175,7 +173,7 @@ TEST_F(TimeBarTest, AResultsFileReplacedBetweenTwoStepsIsToldAndTheViewsKeepThei
         form.Common->cboLanguage->setCurrentRow(0);
         form.cmdOK->click();
     });
-    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(ModalScript::UnscriptedCount(), unscripted);
     EXPECT_EQ(Cell(table, 12, 5), cell);
     LanguageOffset = 3000;
@@ -185,7 +183,7 @@ TEST_F(TimeBarTest, AResultsFileReplacedBetweenTwoStepsIsToldAndTheViewsKeepThei
     EXPECT_GT(main_->TimeScroll()->maximum(), shortMaximum);
     main_->TimeScroll()->setValue(30);
     EXPECT_EQ(CurrentStep, 30);
-    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages.size(), 2u);
 }
 
 // The Info window shows the results of the step the bar shows, whichever window is active.
@@ -220,6 +218,30 @@ TEST_F(TimeBarTest, TheInfoWindowFollowsTheBar) {
         EXPECT_GT(seen.size(), 1u) << "the sample's values do not change over the day";
         EXPECT_EQ(info->Grid1->Text(2, element.row), atStart);
     }
+    UnloadInfoWindow();
+}
+
+// The sample computes chlorine: the Info window's quality row names it as the node table's
+// quality column does, with its unit, and shows the same value.
+TEST_F(TimeBarTest, TheInfoWindowNamesTheQualityAsTheNodeTableDoes) {
+    ASSERT_NO_FATAL_FAILURE(OpenResults());
+    ASSERT_EQ(AppObject().Settings().Qualflag, 1);
+    frmTable* table = OpenTable();
+    ASSERT_TRUE(table);
+    table->cboTableType->SetListIndex(0);
+    Activate(table);
+    main_->TimeScroll()->setValue(5);
+    const TableColumn& quality = table->Grid1->Table().Column(14);
+    ASSERT_FALSE(quality.unit.empty());
+    main_->ApplyMenuState("mnuInfo");
+    main_->Item("mnuInfoQuickView")->trigger();
+    const int32_t node = Node("J13");
+    MapPicks().showInfo(node, false);
+    frmInfo* info = TheInfoForm();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->Grid1->Text(1, 12), quality.entry + " (" + quality.unit + ")");
+    EXPECT_NE(info->Grid1->Text(1, 12), "Age");
+    EXPECT_EQ(info->Grid1->Text(2, 12), Cell(table, 14, node));
     UnloadInfoWindow();
 }
 

@@ -186,15 +186,14 @@ TEST_F(WindowLanguageTest, EveryWindowOverTheResultsTakesTheNewLanguage) {
     };
 
     const std::vector<Shown> texts = {
-        {"table: caption", [&] { return Caption(nodes); }, "Knooppunten op tijdstip Tijd: 00:00 uur"},
+        {"table: caption", [&] { return Caption(nodes); }, "Knooppunten op tijdstip 00:00 uur"},
         {"table: a heading with its unit", cell(nodes->Grid1, level, 0), "Maaiveld mwk"},
         {"table: the corner", cell(nodes->Grid1, 0, 0), Dutch(1949)},
         {"table: the kind list", [&] { return nodes->cboTableType->List(0); }, Dutch(80)},
         {"table: the filter's column", [&] { return nodes->Plist->Text(); }, "Stijgh. +MV mwk"},
         {"table: the elements the filter keeps", [&] { return Elements(nodes); }, Elements(nodes), true},
         {"table: the filter's value", [&] { return FromQ(nodes->VText->text()); }, "30", true},
-        {"table without a kind: caption", [&] { return Caption(bare); },
-         "Knooppunten op tijdstip Tijd: 00:00 uur"},
+        {"table without a kind: caption", [&] { return Caption(bare); }, "Knooppunten op tijdstip 00:00 uur"},
         {"graph of heads: caption", [&] { return Caption(heads); }, Dutch(1085) + " Stijgh. +MV"},
         {"graph of heads: time axis", [&] { return heads->Data().Xaxis.Title; }, "Tijd (uur)"},
         {"graph of heads: typed value axis", [&] { return heads->Data().Yaxis.Title; },
@@ -227,7 +226,7 @@ TEST_F(WindowLanguageTest, EveryWindowOverTheResultsTakesTheNewLanguage) {
     Activate(nodes);
     main_->TimeScroll()->setValue(2);
     EXPECT_EQ(FromQ(main_->lblTime()->text()), "Tijd: 02:00 uur");
-    EXPECT_EQ(Caption(nodes), "Knooppunten op tijdstip Tijd: 02:00 uur");
+    EXPECT_EQ(Caption(nodes), "Knooppunten op tijdstip 02:00 uur");
     EXPECT_EQ(FromQ(nodes->VText->text()), "30");
 }
 
