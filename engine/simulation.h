@@ -194,6 +194,10 @@ private:
     std::vector<float> record_grounds_, record_thresholds_, record_quality_;
     std::vector<size_t> record_ruled_;    // the pumps and valves
     std::vector<float> record_settings_;  // the other links' hydraulics-file settings
+    // Each link's diameter block value, and the area and length the velocity and gradient
+    // blocks divide by (0 where they do not): made once, read at every report time.
+    std::vector<float> record_diameters_;
+    std::vector<double> record_areas_, record_lengths_;
     mutable std::vector<float> piece_;    // FillRecord's piece, lent to the hydraulics file
     // The hydraulics file's link blocks FillRecord makes too when the run saves its states
     // (keep_links_); links_kept_ while they are those of the state standing.

@@ -100,11 +100,10 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
         kept = kept_links_.data();
     }
     const int run = cap == 0 ? L : int(cap / 7);
-    // The flows, head losses, and the areas and lengths the third and fifth blocks divide by
-    // (0 where they do not), of a stretch of links at a time: no room for all links' beside
-    // the record's.
+    // The flows and head losses of a stretch of links at a time: no room for all links'
+    // beside the record's.
     constexpr int kStretch = 512;
-    double qs[kStretch], dhs[kStretch], areas[kStretch], lengths[kStretch];
+    double qs[kStretch], dhs[kStretch];
     size_t ruled_at = 0, pumps_at = 0;  // the first pump or valve of the run, the next pump
     for (int k0 = 0; k0 < L; k0 += run) {
         const int count = std::min(run, L - k0);
@@ -124,11 +123,8 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
                 qs[i] = closed ? 0.0 : l.q;
                 dhs[i] = head[l.from] - head[l.to];
                 lb[6][s0 + i] = closed ? 2.0f : 3.0f;
-                const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
-                lb[1][s0 + i] = pipe || valve ? float(l.diameter * 1000.0) : 0.0f;
-                areas[i] = (pipe || valve) && l.area > 0 ? l.area : 0.0;
-                lengths[i] = pipe && l.length > 0 ? l.length : 0.0;
             }
+            std::copy_n(record_diameters_.data() + k1, m, lb[1] + s0);
             for (int i = 0; i < m; ++i) {
                 lb[2][s0 + i] = float(qs[i] * kSecondsPerHour);
                 lb[4][s0 + i] = float(dhs[i] * hu);
@@ -136,8 +132,8 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
                 // are made below.
                 lb[7][s0 + i] = lb[6][s0 + i] == 3.0f ? 1.0f : 0.0f;
             }
-            Velocities(qs, areas, m, lb[3] + s0);
-            UnitLosses(dhs, lengths, hu, m, lb[5] + s0);
+            Velocities(qs, record_areas_.data() + k1, m, lb[3] + s0);
+            UnitLosses(dhs, record_lengths_.data() + k1, hu, m, lb[5] + s0);
             for (; pumps_at < pumps_.size() && pumps_[pumps_at] < size_t(k1 + m); ++pumps_at) {
                 const size_t i = pumps_[pumps_at] - size_t(k1);
                 lb[3][size_t(s0) + i] = float(kGravity * gravity_ratio_ * qs[i] * (-dhs[i]));
