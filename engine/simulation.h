@@ -198,7 +198,7 @@ private:
     // blocks divide by (0 where they do not): made once, read at every report time.
     std::vector<float> record_diameters_;
     std::vector<double> record_areas_, record_lengths_;
-    mutable std::vector<float> piece_;    // FillRecord's piece, lent to the hydraulics file
+    mutable std::vector<float> piece_;  // FillRecord's piece, lent to the hydraulics file
     // The hydraulics file's link blocks FillRecord makes too when the run saves its states
     // (keep_links_); links_kept_ while they are those of the state standing.
     mutable std::vector<float> kept_links_;
