@@ -147,16 +147,6 @@ clsError RunFormCheck(const std::string& typedText, int32_t& badWord, bool silen
 
 }  // namespace
 
-std::vector<std::string> RuleWords(std::string_view ruleText) {
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
-    SplitLine(ruleText, words, count, comment, true);
-    std::vector<std::string> out(std::size_t(count) + 1);
-    for (int32_t i = 1; i <= count; ++i) out[std::size_t(i)] = words(i);
-    return out;
-}
-
 std::string RegionalRuleText(std::string_view ruleText) {
     std::string text(ruleText);
     const std::string& decimal = Regional().decimal;

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/conversions.h"
 #include "platform/varray.h"
 
 namespace pelmo {
@@ -68,9 +69,6 @@ clsError CheckPercentageControl(const std::string& ruleText, int32_t& badWord, b
 // comma, "8,5" under a point) given the regional symbol, as the rules are kept in memory and
 // the controls file's writer reads them; every other character of the text stays.
 std::string RegionalRuleText(std::string_view ruleText);
-
-// The words of a rule as the checker sees them (1-based; entry 0 unused).
-std::vector<std::string> RuleWords(std::string_view ruleText);
 
 // The same words by position; a position beyond the last word reads as an empty word.
 class RuleWordList {

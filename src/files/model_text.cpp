@@ -324,17 +324,6 @@ std::vector<std::string> CrLfLines(const std::string& text) {
     }
 }
 
-// A rule's words as the rule check splits them (1-based: entry 0 is empty).
-std::vector<std::string> RuleWords(std::string_view text) {
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
-    SplitLine(text, words, count, comment, true);
-    std::vector<std::string> out(std::size_t(count) + 1);
-    for (int32_t i = 1; i <= count; ++i) out[std::size_t(i)] = words(i);
-    return out;
-}
-
 // A rule by its words, upper-cased and one blank apart (the comment after ";" left out), so
 // that a rule held with other blanks or letters is the same rule.
 std::string RuleWordsKey(std::string_view text) {

@@ -187,6 +187,10 @@ int16_t StripQuotes(std::string& text);
 void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count, std::string& comment,
                bool keepText);
 
+// The words of a control rule as SplitLine keeps them, without the comment (1-based; entry 0
+// unused): the rule checker and the model-text paste compare rules by these.
+std::vector<std::string> RuleWords(std::string_view ruleText);
+
 // The words of one line as SplitLine gives them, held as views: into the line for a word
 // as it stands, into the object itself for a word SplitLine would rewrite. A plain decimal
 // word written with a point ("12.5") is read as a number straight from its own digits, to

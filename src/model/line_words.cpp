@@ -479,4 +479,14 @@ void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count
     for (std::size_t n = std::size_t(count) + 1; n < slots.size(); ++n) slots[n].clear();
 }
 
+std::vector<std::string> RuleWords(std::string_view ruleText) {
+    VArray<std::string> words;
+    int32_t count = 0;
+    std::string comment;
+    SplitLine(ruleText, words, count, comment, true);
+    std::vector<std::string> out(std::size_t(count) + 1);
+    for (int32_t i = 1; i <= count; ++i) out[std::size_t(i)] = words(i);
+    return out;
+}
+
 }  // namespace pelmo
