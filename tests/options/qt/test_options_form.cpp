@@ -374,31 +374,26 @@ TEST_F(OptionsFormTest, OkWritesBackEveryValueNobodyTouchedToItsLastDigit) {
         DynamicLineWidth = true;
         DlwInterval = 50.123457f;
         DlwMinimumValue = 0.33333334f;
-        const std::vector<float> before = {Viscosity,
-                                           Density,
-                                           DefaultPressureThreshold,
-                                           settings.DefElevation,
-                                           settings.DefDiameter,
-                                           settings.DefRoughness,
-                                           MapFontSize,
-                                           float(MapAspectRatio),
-                                           DlwInterval,
-                                           DlwMinimumValue};
+        // Every value the dialog shows and OK writes back.
+        const auto stored = [&settings] {
+            return std::vector<float>{Viscosity,
+                                      Density,
+                                      DefaultPressureThreshold,
+                                      settings.DefElevation,
+                                      settings.DefDiameter,
+                                      settings.DefRoughness,
+                                      MapFontSize,
+                                      float(MapAspectRatio),
+                                      DlwInterval,
+                                      DlwMinimumValue};
+        };
+        const std::vector<float> before = stored();
         Options([&](frmOptions& form) {
             EXPECT_EQ(Text(form.Calc->txtViscosity), "1" + symbols.decimal + "021933 e-06");
             Press(form.cmdOK);
             EXPECT_FALSE(form.isVisible());
         });
-        const std::vector<float> after = {Viscosity,
-                                          Density,
-                                          DefaultPressureThreshold,
-                                          settings.DefElevation,
-                                          settings.DefDiameter,
-                                          settings.DefRoughness,
-                                          MapFontSize,
-                                          float(MapAspectRatio),
-                                          DlwInterval,
-                                          DlwMinimumValue};
+        const std::vector<float> after = stored();
         EXPECT_EQ(after, before);
     }
     // The usual viscosity keeps its two decimals.
