@@ -154,15 +154,13 @@ bool ReadBack::ProjectFile() {
     clsFiles& names = AppObject().Files();
     const clsFiles written = names;
     const Fixed80 title = ProjectTitle;
-    for (std::string* name : {&names.BASfile, &names.PATfile, &names.STFfile, &names.WQIfile, &names.BRKfile,
-                              &names.XYfile, &names.PHFfile, &names.CONfile})
-        name->clear();
+    static constexpr std::string clsFiles::*kSectionNames[] = {
+        &clsFiles::BASfile, &clsFiles::PATfile, &clsFiles::STFfile, &clsFiles::WQIfile,
+        &clsFiles::BRKfile, &clsFiles::XYfile,  &clsFiles::PHFfile, &clsFiles::CONfile};
+    for (auto name : kSectionNames) (names.*name).clear();
     ReadProFile(SplitTextLines(pro->contents));
-    const bool same = names.BASfile == written.BASfile && names.PATfile == written.PATfile &&
-                      names.STFfile == written.STFfile && names.WQIfile == written.WQIfile &&
-                      names.BRKfile == written.BRKfile && names.XYfile == written.XYfile &&
-                      names.PHFfile == written.PHFfile && names.CONfile == written.CONfile &&
-                      ProjectTitle.Trimmed() == title.Trimmed();
+    bool same = ProjectTitle.Trimmed() == title.Trimmed();
+    for (auto name : kSectionNames) same = same && names.*name == written.*name;
     names = written;
     ProjectTitle = title;
     if (same) {
