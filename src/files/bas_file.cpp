@@ -1,6 +1,7 @@
 #include "files/bas_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -141,10 +142,19 @@ private:
         Plain(target, words, i, ToSingle);
     }
     void FieldTo(float& target, int32_t i, ValueField field) { FieldTo(target, words_, i, field); }
-    // A pattern number of a demand line: a whole number of three digits at most.
-    void CheckPattern(const LineWords& words, int32_t i) {
+    // A pattern number of a demand line, as its three-character field keeps it: the word
+    // itself when it is one to three digits (the usual one), else the whole number it reads
+    // as ("0002" is pattern 2, "1E2" pattern 100). A word that is no whole number from 0 to
+    // 999 as it stands (1E-46 too, which a Single would hold as 0) is the line's error and
+    // kept as it stands, cut to the field.
+    void PatternTo(Fixed3& target, const LineWords& words, int32_t i) {
         const std::string_view word = words.Text(i);
-        if (word.size() == 1 && unsigned(word[0] - '0') < 10u) return;  // the usual one
+        if (word.size() <= 3 &&
+            std::all_of(word.begin(), word.end(), [](char c) { return unsigned(c - '0') < 10u; })) {
+            target = word;
+            return;
+        }
+        target = word.substr(0, 3);
         double value = 0;
         bool number = false;
         try {
@@ -153,8 +163,10 @@ private:
         }
         if (!number)
             Problem(2012, kReasonNotANumber);
-        else if (!WithinRange(ValueField::kPatternNumber, value))
+        else if (!WithinRange(ValueField::kPatternNumber, value) || value != std::floor(value))
             Problem(2012, FieldRangeReason(ValueField::kPatternNumber));
+        else
+            target = std::to_string(int32_t(value));
     }
     void PlainLongTo(int32_t& target, int32_t i) { Plain(target, words_, i, ToLong); }
     // A whole number read with the safe conversion (blank or no number gives 0); one beyond an
@@ -504,12 +516,11 @@ bool BasReader::Consumption() {
             // The lines of a junction not kept are read into a record nobody reads.
             NodeDemand& d = kept ? NodeDemands(k, n) : discarded_;
             FieldTo(d.AvgDemand, demand_, 1, ValueField::kDemand);
-            for (int32_t w = 2; w <= 6 && w <= demandCount; ++w) CheckPattern(demand_, w);
-            d.HourPattern = demand_.Text(2).substr(0, 3);
-            d.DayPattern = demand_.Text(3).substr(0, 3);
-            d.LeakPattern = demand_.Text(4).substr(0, 3);
-            d.CorrPattern = demand_.Text(5).substr(0, 3);
-            d.GrowthPattern = demand_.Text(6).substr(0, 3);
+            PatternTo(d.HourPattern, demand_, 2);
+            PatternTo(d.DayPattern, demand_, 3);
+            PatternTo(d.LeakPattern, demand_, 4);
+            PatternTo(d.CorrPattern, demand_, 5);
+            PatternTo(d.GrowthPattern, demand_, 6);
             const int32_t growth = SafeInteger(demand_, 6);
             if (growth > GrowthPatternRows) GrowthPatternRows = growth;
         }

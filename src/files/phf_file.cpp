@@ -47,7 +47,10 @@ void ReadCurveRows(SectionLineReader& in, PumpCurve* curve, int16_t rows, int32_
         if (row >= int32_t(curve->Column1.size())) throw PhfLineError{kReasonTooManyRows};
         std::array<float, 100>* columns[] = {&curve->Column1, &curve->Column2, &curve->Column3,
                                              &curve->Column4, &curve->Column5};
-        for (int32_t c = 0; c < minWords; ++c) (*columns[c])[std::size_t(row)] = in.Single(c + 1);
+        // Flow and head, then a formula's coefficients: what the curve window's columns take.
+        for (int32_t c = 0; c < minWords; ++c)
+            (*columns[c])[std::size_t(row)] =
+                in.Limited(c + 1, c < 2 ? ValueField::kCurveValue : ValueField::kCurveCoefficient);
         ++row;
     }
 }
@@ -178,8 +181,8 @@ void PhfReader::TankLine() {
     TankCurve& table = TankCurves(tanks_);
     if (table.RowCount >= kMaxTankPoints) throw PhfLineError{kReasonTooManyRows};
     const int32_t point = table.RowCount + 1;
-    table.Volumes[std::size_t(point - 1)] = in_.Single(2);
-    table.Levels[std::size_t(point - 1)] = in_.Single(3);
+    table.Volumes[std::size_t(point - 1)] = in_.Limited(2, ValueField::kCurveValue);
+    table.Levels[std::size_t(point - 1)] = in_.Limited(3, ValueField::kCurveValue);
     table.RowCount = point;
     previousTank_ = number;
 }

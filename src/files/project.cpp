@@ -300,8 +300,13 @@ void OpenConFile() {
     ConFileLoaded = false;
     try {
         if (ReadConFile() == 0) ConFileLoaded = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Never without a word: the polylines are not the file's, and the save keeps it.
         ContourLines.ReDim(0, 0);
+        SetProgressVisible(false, "");
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(kReasonUnreadable) + " " + AppObject().Files().CONfile + "\r\n" + e.what(), vbExclamation,
+               DisplayName());
     }
     Ui().SetMousePointer(vbDefault);
 }

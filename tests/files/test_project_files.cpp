@@ -684,7 +684,9 @@ TEST_F(ProjectFilesTest, PolylinesReaderRules) {
     EXPECT_TRUE(ContourLines(3).Visible);
     EXPECT_EQ(PolylineFileComment, "comment one");
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 9 of polylines file P.CON:\r\n* 0 ON lbl extra");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 9 of polylines file P.CON:\r\n* 0 ON lbl extra\r\nThe line does not have the "
+              "number of words its section asks for.");
 }
 
 TEST_F(ProjectFilesTest, ProjectFileNamesStayInTheProjectFolder) {
