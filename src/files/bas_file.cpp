@@ -283,17 +283,17 @@ void BasReader::Problem(int32_t code, int32_t reasonId) {
     const std::string w1(W(1));
     switch (code) {
         case 2000:
-            message = Str(1900) + " " + w1 + " " + Str(1765);
+            message = Str(1900) + " " + w1 + " " + Str(1765) + " " + AppObject().Files().XYfile;
             break;
         case 2001:
-            message = Str(1901) + " " + w1 + " " + Str(1765);
+            message = Str(1901) + " " + w1 + " " + Str(1765) + " " + AppObject().Files().XYfile;
             break;
         case 2002:
         case 2003:
         case 2004:
         case 2005:
-            message =
-                Str(1900) + " " + searchName_ + " " + Str(1912 + code - 2002) + " " + w1 + " " + Str(1765);
+            message = Str(1900) + " " + searchName_ + " " + Str(1912 + code - 2002) + " " + w1 + " " +
+                      Str(1765) + " " + AppObject().Files().XYfile;
             break;
         case 2006:
             message = Str(901) + std::string(currentNode_) + ".\r\n" + Str(902);
@@ -764,7 +764,10 @@ int32_t BasReader::AfterSections() {
     SetProgressVisible(false, "");
     if (!(MapXMax > MapXMin) && !(MapYMax > MapYMin)) {
         Ui().SetMousePointer(vbDefault);
-        MsgBox(Str(2980) + " " + AppObject().Files().BASfile, vbExclamation, DisplayName());
+        // Why: no node was read (an empty file too), or they all lie at one place.
+        MsgBox(Str(2980) + " " + AppObject().Files().BASfile + "\r\n" +
+                   (NodeCount == 0 ? Str(2331) : StrFilled(2332, {std::to_string(NodeCount)})),
+               vbExclamation, DisplayName());
         result = kBasReadNoCoordinates;
     } else {
         if (MapXMax == MapXMin) WidenRange(MapXMin, MapXMax);
@@ -795,14 +798,6 @@ int32_t BasReader::AfterSections() {
     return result;
 }
 
-// Which coordinates file was looked for and where, or that the project file names none.
-std::string CoordinatesMissingText(const clsFiles& files) {
-    const std::string named = files.XYfile.empty() ? CoordinatesFileNamed() : files.XYfile;
-    return Str(1536) + "\r\n" +
-           (named.empty() ? StrFilled(2572, {files.PROfile})
-                          : NamedFileMissingText(files.PROfile, named, files.Path()));
-}
-
 int32_t BasReader::Read() {
     Ui().SetMousePointer(vbHourglass);
     InputErrorsLogged = false;
@@ -811,10 +806,20 @@ int32_t BasReader::Read() {
     // A save reading back what it writes leaves the project's log as it is.
     if (!SectionReadBack::Active() && FileExists(LogFileName)) std::remove(OsPath(LogFileName).c_str());
     if (!SectionFileExists(files.Path(), files.XYfile)) {
-        MsgBox(CoordinatesMissingText(files), vbExclamation, DisplayName());
+        // With the project file's lines that named no coordinates file it can use.
+        const std::string faults = TakeProFileFaults();
+        MsgBox(CoordinatesMissingText(files) + (faults.empty() ? "" : "\r\n" + faults), vbExclamation,
+               DisplayName());
         return 2000;
     }
     if (!ReadXYFile()) return 2000;
+    // Without a place for any node, every node would be refused on its own: said once. (A
+    // save reading back a network it emptied itself reads on.)
+    if (CoordRecordCount == 0 && !SectionReadBack::Active()) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(StrFilled(2333, {files.XYfile}), vbExclamation, DisplayName());
+        return 2000;
+    }
     ReadPxyFile();
     coordTaken_.assign(std::size_t(CoordRecordCount) + 1, false);
     NodeCount = JunctionCount = LinkCount = PumpCount = HydrantCount = TankCount = ValveCount = 0;

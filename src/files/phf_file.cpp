@@ -76,16 +76,19 @@ namespace {
 bool ReadPhfLines(std::vector<std::string>& lines) {
     const clsFiles& files = AppObject().Files();
     const std::string path = SectionFilePath(files.Path(), files.PHFfile);
-    int32_t err = 0;
+    int32_t err = kErrFileNotFound;
     BadLine bad;
     if (path.empty() || !ReadSectionLines(path, lines, &err, &bad)) {
         if (bad.number > 0) {
             ReportUnreadSectionFile(files.PHFfile, err, bad, 1083, 1084);
             return false;
         }
+        // Named, with why (a link that leads nowhere says where it leads), as every file is.
         SetProgressVisible(false, "");
         Ui().SetMousePointer(vbDefault);
-        MsgBox(Str(1773), vbExclamation + vbOKOnly, AppObject().Name);
+        MsgBox(Str(1773) + " " + files.PHFfile + "\r\n" +
+                   ReadFailureText(path.empty() ? JoinPath(files.Path(), files.PHFfile) : path, err),
+               vbExclamation + vbOKOnly, AppObject().Name);
         return false;
     }
     return true;

@@ -116,7 +116,8 @@ TEST_F(PhfFileTest, MissingFileCannotBeOpened) {
     AppObject().Files().PHFfile = "NONE.PHF";
     EXPECT_FALSE(ReadPhfFile());
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Cannot open pump file");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Cannot open pump file NONE.PHF\r\n" + ReadFailureText(PathOf("NONE.PHF"), 53));
     EXPECT_FALSE(PhfFileLoaded);
 }
 

@@ -347,7 +347,8 @@ TEST_F(ReaderRefusalTest, NetworkWithoutCoordinatesIsToldInTheUsersLanguage) {
     AppObject().Files().XYfile = "NET.XY";
     EXPECT_EQ(ReadBasFile("NET.BAS"), kBasReadNoCoordinates);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Too little data in basic data file NET.BAS");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Too little data in basic data file NET.BAS\r\nNo node was read from it with its coordinates.");
 }
 
 // ---------------------------------------------------------------------------------------
