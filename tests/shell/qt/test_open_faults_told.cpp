@@ -28,14 +28,6 @@ protected:
         main_ = StartWorkbench("");
         ASSERT_TRUE(main_);
     }
-    // The sample's file with `from` replaced by `to` where it first stands.
-    void Replace(const std::string& file, const std::string& from, const std::string& to) {
-        std::string text = test::ReadFileBytes(dir_ / file);
-        const size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        text.replace(at, from.size(), to);
-        test::WriteFileBytes(dir_ / file, text);
-    }
     // File > Open of the sample through the file dialog and the project dialog; `answers`
     // answer the message boxes after the project dialog, each kept in messages_.
     void OpenSample(std::initializer_list<int32_t> answers = {vbOK}) {
