@@ -798,6 +798,26 @@ int32_t BasReader::AfterSections() {
     return result;
 }
 
+// The coordinates file, read before the basic data; false when the open stops there (told).
+bool ReadCoordinates(const clsFiles& files) {
+    if (!SectionFileExists(files.Path(), files.XYfile)) {
+        // With the project file's lines that named no coordinates file it can use.
+        const std::string faults = TakeProFileFaults();
+        MsgBox(CoordinatesMissingText(files) + (faults.empty() ? "" : "\r\n" + faults), vbExclamation,
+               DisplayName());
+        return false;
+    }
+    if (!ReadXYFile()) return false;
+    // Without a place for any node, every node would be refused on its own: said once. (A
+    // save reading back a network it emptied itself reads on.)
+    if (CoordRecordCount == 0 && !SectionReadBack::Active()) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(StrFilled(2333, {files.XYfile}), vbExclamation, DisplayName());
+        return false;
+    }
+    return true;
+}
+
 int32_t BasReader::Read() {
     Ui().SetMousePointer(vbHourglass);
     InputErrorsLogged = false;
@@ -805,21 +825,7 @@ int32_t BasReader::Read() {
     LogFileName = JoinPath(files.Path(), StripPath(files.PROfile, true) + ".log");
     // A save reading back what it writes leaves the project's log as it is.
     if (!SectionReadBack::Active() && FileExists(LogFileName)) std::remove(OsPath(LogFileName).c_str());
-    if (!SectionFileExists(files.Path(), files.XYfile)) {
-        // With the project file's lines that named no coordinates file it can use.
-        const std::string faults = TakeProFileFaults();
-        MsgBox(CoordinatesMissingText(files) + (faults.empty() ? "" : "\r\n" + faults), vbExclamation,
-               DisplayName());
-        return 2000;
-    }
-    if (!ReadXYFile()) return 2000;
-    // Without a place for any node, every node would be refused on its own: said once. (A
-    // save reading back a network it emptied itself reads on.)
-    if (CoordRecordCount == 0 && !SectionReadBack::Active()) {
-        Ui().SetMousePointer(vbDefault);
-        MsgBox(StrFilled(2333, {files.XYfile}), vbExclamation, DisplayName());
-        return 2000;
-    }
+    if (!ReadCoordinates(files)) return 2000;
     ReadPxyFile();
     coordTaken_.assign(std::size_t(CoordRecordCount) + 1, false);
     NodeCount = JunctionCount = LinkCount = PumpCount = HydrantCount = TankCount = ValveCount = 0;
