@@ -9,6 +9,7 @@
 
 #include "calc/results_readers.h"
 #include "calc/results_times.h"
+#include "calc/run_line.h"
 #include "map/draw_faults.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
@@ -326,6 +327,10 @@ PrintedPage DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double
     t.FontSize = 10;
     t.ForeColor = kBlack;
     t.CurrentY = v.ymin - std::fabs(t.TextHeight("T"));
+    if (!o.runLine.empty()) {
+        t.CurrentX = v.xmin;
+        t.Print(ToQ(o.runLine));
+    }
     if (o.withText) {
         for (int32_t i = 0; i <= 9; ++i) {
             t.CurrentX = v.xmin;
@@ -388,6 +393,8 @@ void PrintButton_Click(MapForm& form) {
             options.aspect = MapAspectRatio;
             options.colour = PrinterSettings->ColorMode;
             options.withText = PrinterSettings->WithTextValue;
+            // As a graph's or a table's printout names it: the file read and its time then.
+            if (AppObject().Status == 2) options.runLine = ResultsRunLine();
             if (MDIMain* main = MainWindow())
                 if (QAction* contour = main->Item("mnuViewContour"))
                     options.showContours = contour->isChecked();
