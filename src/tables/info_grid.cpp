@@ -72,7 +72,9 @@ InfoGrid InfoGridOf(int32_t i, bool isLink) {
         v[2] = RegionalNumberText(NodeX(i));
         v[3] = RegionalNumberText(NodeY(i));
         v[4] = RegionalNumberText(NodeZ(i));
-        if (results && ResultsReadable(g)) {
+        // The ground level of results is one of their quantities: none when they cannot be read.
+        if (results && !ResultsReadable(g)) v[4].clear();
+        if (results && g.resultsRefused.empty()) {
             VArray<float> q(1, 14);
             ReadNodeStepResults(i, CurrentStep, q);
             v[4] = TwoDecimals(q(10));

@@ -289,6 +289,8 @@ TEST_F(ReplacedResultsTest, InfoPicksTellTheChangeOnceAndShowTheElementWithoutRe
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("has changed since it was opened"), std::string::npos) << messages[0];
     EXPECT_EQ(Info(1), "J21");
+    EXPECT_EQ(Info(3), "1000");  // its coordinates, from the map
+    EXPECT_EQ(Info(5), "");      // its ground level is a result
     EXPECT_EQ(Info(9), "");
     for (const char* node : {"J02", "J13", "J21"}) {
         ASSERT_NO_FATAL_FAILURE(ClickNode(node));
