@@ -49,8 +49,8 @@ inline bool avx = [] {
     return __builtin_cpu_supports("avx") != 0;
 }();
 // Defines `void name params` that runs `body args` (a function inlined always) as made for
-// AVX or for the base set; QORSIM_PACKED(name, ...) runs name##Body.
-#define QORSIM_PACKED_AS(name, body, params, args)         \
+// AVX or for the base set.
+#define QORSIM_PACKED(name, body, params, args)            \
     __attribute__((target("avx"))) void name##Avx params { \
         body args;                                         \
     }                                                      \
@@ -65,11 +65,10 @@ inline bool avx = [] {
     }
 #else
 inline bool avx = false;
-#define QORSIM_PACKED_AS(name, body, params, args) \
-    void name params {                             \
-        body args;                                 \
+#define QORSIM_PACKED(name, body, params, args) \
+    void name params {                          \
+        body args;                              \
     }
 #endif
-#define QORSIM_PACKED(name, params, args) QORSIM_PACKED_AS(name, name##Body, params, args)
 
 }  // namespace qorsim::packed

@@ -84,13 +84,13 @@ QORSIM_PACKED_INLINE void LinkValuesBody(const LinkStretch& s, int m) {
     else
         LinkValuesLoop<false>(s, m);
 }
-QORSIM_PACKED(LinkValues, (const LinkStretch& s, int m), (s, m))
+QORSIM_PACKED(LinkValues, LinkValuesBody, (const LinkStretch& s, int m), (s, m))
 
 // out[i] = 0.
 QORSIM_PACKED_INLINE void ZeroDoublesBody(double* out, size_t n) {
     for (size_t i = 0; i < n; ++i) out[i] = 0.0;
 }
-QORSIM_PACKED(ZeroDoubles, (double* out, size_t n), (out, n))
+QORSIM_PACKED(ZeroDoubles, ZeroDoublesBody, (double* out, size_t n), (out, n))
 
 // out[i] = float(x[i] * k).
 QORSIM_PACKED_INLINE void ScaledBody(const double* x, double k, int m, float* out) {
@@ -102,7 +102,7 @@ QORSIM_PACKED_INLINE void ScaledBody(const double* x, double k, int m, float* ou
     }
     for (; i < m; ++i) out[i] = float(x[i] * k);
 }
-QORSIM_PACKED(Scaled, (const double* x, double k, int m, float* out), (x, k, m, out))
+QORSIM_PACKED(Scaled, ScaledBody, (const double* x, double k, int m, float* out), (x, k, m, out))
 
 // out[i] = float(x[i]).
 QORSIM_PACKED_INLINE void NarrowedBody(const double* x, int m, float* out) {
@@ -114,7 +114,7 @@ QORSIM_PACKED_INLINE void NarrowedBody(const double* x, int m, float* out) {
     }
     for (; i < m; ++i) out[i] = float(x[i]);
 }
-QORSIM_PACKED(Narrowed, (const double* x, int m, float* out), (x, m, out))
+QORSIM_PACKED(Narrowed, NarrowedBody, (const double* x, int m, float* out), (x, m, out))
 
 // out[i] = float((h[i] - g[i]) * k): the pressure.
 QORSIM_PACKED_INLINE void PressuresBody(const double* h, const double* g, double k, int m, float* out) {
@@ -127,7 +127,8 @@ QORSIM_PACKED_INLINE void PressuresBody(const double* h, const double* g, double
     }
     for (; i < m; ++i) out[i] = float((h[i] - g[i]) * k);
 }
-QORSIM_PACKED(Pressures, (const double* h, const double* g, double k, int m, float* out), (h, g, k, m, out))
+QORSIM_PACKED(Pressures, PressuresBody, (const double* h, const double* g, double k, int m, float* out),
+              (h, g, k, m, out))
 
 // A stretch of m junctions: what each is supplied (m3/s), its demand and pressure threshold,
 // its net inflow (m3/s) and the demand the record enters (m3/h).
@@ -194,23 +195,23 @@ QORSIM_PACKED_INLINE void ConsumedKindBody(const JunctionStretch& s, int m, floa
     else
         ConsumedLoop<kWhat, false>(s, m, out);
 }
-QORSIM_PACKED_AS(Consumed, ConsumedKindBody<ConsumedBlock::kConsumed>,
-                 (const JunctionStretch& s, int m, float* out), (s, m, out))
-QORSIM_PACKED_AS(Percentages, ConsumedKindBody<ConsumedBlock::kPercentage>,
-                 (const JunctionStretch& s, int m, float* out), (s, m, out))
-QORSIM_PACKED_AS(Excess, ConsumedKindBody<ConsumedBlock::kExcess>,
-                 (const JunctionStretch& s, int m, float* out), (s, m, out))
+QORSIM_PACKED(Consumed, ConsumedKindBody<ConsumedBlock::kConsumed>,
+              (const JunctionStretch& s, int m, float* out), (s, m, out))
+QORSIM_PACKED(Percentages, ConsumedKindBody<ConsumedBlock::kPercentage>,
+              (const JunctionStretch& s, int m, float* out), (s, m, out))
+QORSIM_PACKED(Excess, ConsumedKindBody<ConsumedBlock::kExcess>, (const JunctionStretch& s, int m, float* out),
+              (s, m, out))
 
 // Copies of float values, and zeros, as loops of packed moves (a call to memcpy or memset
 // counts an instruction for each byte).
 QORSIM_PACKED_INLINE void CopyValuesBody(const float* from, size_t n, float* to) {
     for (size_t i = 0; i < n; ++i) to[i] = from[i];
 }
-QORSIM_PACKED(CopyValues, (const float* from, size_t n, float* to), (from, n, to))
+QORSIM_PACKED(CopyValues, CopyValuesBody, (const float* from, size_t n, float* to), (from, n, to))
 QORSIM_PACKED_INLINE void ZeroValuesBody(size_t n, float* to) {
     for (size_t i = 0; i < n; ++i) to[i] = 0.0f;
 }
-QORSIM_PACKED(ZeroValues, (size_t n, float* to), (n, to))
+QORSIM_PACKED(ZeroValues, ZeroValuesBody, (size_t n, float* to), (n, to))
 
 // Links from .. to-1 of the model, of a stretch from link k1: their flows (0 where shut)
 // into q, head losses into dh and status block (2 shut, 3 open) into status (each at its
