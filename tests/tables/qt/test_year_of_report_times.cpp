@@ -62,6 +62,8 @@ TEST_F(YearOfReportTimesTest, TheTimeBarTablesAndGraphsReachTheLastReportTime) {
     bar->setValue(bar->maximum());
     EXPECT_EQ(CurrentStep, kYearSteps - 1);
     EXPECT_EQ(Label(), "Time: 8760:00 hr");
+    QLabel* label = main_->lblTime();
+    EXPECT_GE(label->minimumWidth(), label->fontMetrics().horizontalAdvance(label->text()));  // not cut
     EXPECT_EQ(NodeMapValues(1), float(kYearSteps - 1));
     // Typed times on both sides of the 16-bit count.
     for (const auto& [typed, step] : {std::pair<std::string, int>{"8191:45", 32767},
