@@ -162,7 +162,8 @@ TEST_F(CtrlSetFormTest, FailingRowBlocksOkAndCancelKeepsEverything) {
         ExpectMessage();
         Type(grid, 1, 6, "LINK NOPIPE OPEN AT TIME 2");
         ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_EQ(messages_[0], "Pipe name does not exist");
+        // The message names the row and the rule.
+        EXPECT_EQ(messages_[0], "Row 6: LINK NOPIPE OPEN AT TIME 2\nPipe name does not exist");
         EXPECT_EQ(grid->ActiveRow(), 6);
         EXPECT_TRUE(OpenEditorOf(grid));
         grid->setFocus();
@@ -266,9 +267,13 @@ TEST_F(CtrlSetFormTest, NumberTheControlsFileCannotHoldNeverReachesFileSave) {
         const char* rule;
         const char* message;
     } cases[] = {
-        {"link prv1 1e400 at time 6", "Enter CLOSED, OPEN or value"},
-        {"link pump1 closed if node tower above 1e400", "Enter number."},
+        {"link prv1 1e400 at time 6",
+         "Row 4: LINK PRV1 1E400 AT TIME 6\n\"1E400\" is too large a number. Enter CLOSED, OPEN or value"},
+        {"link pump1 closed if node tower above 1e400",
+         "Row 4: LINK PUMP1 CLOSED IF NODE TOWER ABOVE 1E400\n\"1E400\" is too large a number. Enter a "
+         "number."},
         {"if node tower below 1e14 then link prv1 1e14",
+         "Row 4: IF NODE TOWER BELOW 1E14 THEN LINK PRV1 1E14\n"
          "Written to the controls file this rule is longer than 60 characters: "
          "IF NODE TOWER BELOW  100000000000000 THEN LINK PRV1  100000000000000"},
     };
