@@ -422,6 +422,19 @@ TEST_F(OptionPagesTest, MissingEditorProgramIsRefusedBeforeAnythingChanges) {
     EXPECT_NE(ui.messages[0].prompt.find(Str(2856)), std::string::npos);
 }
 
+// The viscosity's refusal says what is wrong and what the box holds, without a line that
+// contradicts the range it gives.
+TEST_F(OptionPagesTest, TheViscositysRefusalGivesItsRangeOnce) {
+    CalcFields f = CalcFieldsOfModel();
+    f.viscosity = "5 e-02";
+    EXPECT_EQ(StoreCalcSettings(f, out).focus, kCalcFocusViscosity);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].prompt,
+              "This value or name is not allowed\r\n"
+              "viscosity (m2/s): Type a number above 0, up to 0.01.\r\n"
+              "The viscosity is the kinematic viscosity of the water in m2/s (water's is about 1.31 e-06).");
+}
+
 // A page checked alone (the dialog checks every page before it stores any) sets and writes
 // nothing, though its values would change every setting it holds.
 TEST_F(OptionPagesTest, APageCheckedAloneSetsAndWritesNothing) {

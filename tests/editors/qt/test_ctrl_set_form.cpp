@@ -185,6 +185,31 @@ TEST_F(CtrlSetFormTest, FailingRowBlocksOkAndCancelKeepsEverything) {
     EXPECT_FLOAT_EQ(LastControlTime, 6);
 }
 
+// Two rules pasted into a rule cell being edited go into two rows, as a paste into the grid
+// does, rather than being joined into one text; a rule that is refused names its row.
+TEST_F(CtrlSetFormTest, LinesPastedIntoACellBeingEditedFillOneRowEach) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    OpenEditor([this](CtrlSetForm& form) {
+        SpreadGrid* grid = form.Grid1;
+        TypeKeys(grid, 1, 4, "link", false);
+        QLineEdit* editor = OpenEditorOf(grid);
+        ASSERT_TRUE(editor);
+        Clipboard().SetText("LINK P12 CLOSED AT TIME 8 HOURS\r\nLINK NOPIPE OPEN AT TIME 9 HOURS\r\n");
+        test::SendKey(editor, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+        OpenEditorOf(grid);
+        EXPECT_EQ(grid->Text(1, 4), "LINK P12 CLOSED AT TIME 8 HOURS");
+        EXPECT_EQ(grid->Text(1, 5), "LINK NOPIPE OPEN AT TIME 9 HOURS");
+        ExpectMessage();
+        form.OK->click();
+        EXPECT_TRUE(form.isVisible());
+        form.Cancel->click();
+    });
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Row 5: LINK NOPIPE OPEN AT TIME 9 HOURS\nPipe name does not exist");
+    EXPECT_EQ(ControlRules.UBound(), 3);
+}
+
 TEST_F(CtrlSetFormTest, TypingUsesTheRegionalDecimalSymbol) {
     SetRegional({",", ".", ",", "."});
     StartWorkbench();
