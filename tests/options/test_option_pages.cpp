@@ -431,7 +431,7 @@ TEST_F(OptionPagesTest, TheViscositysRefusalGivesItsRangeOnce) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].prompt,
               "This value or name is not allowed\r\n"
-              "viscosity (m2/s): Type a number above 0, up to 0.01.\r\n"
+              "Type a number above 0, up to 0.01.\r\n"
               "The viscosity is the kinematic viscosity of the water in m2/s (water's is about 1.31 e-06).");
 }
 
