@@ -91,23 +91,23 @@ const OptionPageInfo* OptionPageByKey(std::string_view key) {
 int32_t ApplyOptionPagesInOrder(const std::vector<OptionPageCall>& pages,
                                 const std::function<void()>& saveProjectSettings,
                                 const std::function<void()>& optionsChanged) {
+    // One step of every page in turn: the first page that refuses has told why, the later
+    // pages are not asked, and its refusal number is given back.
+    auto eachPage = [&pages](std::function<int32_t()> OptionPageCall::*step) -> int32_t {
+        for (const OptionPageCall& page : pages) {
+            const std::function<int32_t()>& call = page.*step;
+            const int32_t result = call ? call() : 0;
+            if (result == 0) continue;
+            const OptionPageInfo* info = OptionPageByKey(page.key);
+            DialogCancelled = true;
+            return info ? info->refusalNumber : result;
+        }
+        return 0;
+    };
     try {
         // Every page is checked before any is stored: a refused OK stores nothing.
-        for (const OptionPageCall& page : pages) {
-            const int32_t result = page.checkSettings ? page.checkSettings() : 0;
-            if (result == 0) continue;
-            const OptionPageInfo* info = OptionPageByKey(page.key);
-            DialogCancelled = true;
-            return info ? info->refusalNumber : result;
-        }
-        for (const OptionPageCall& page : pages) {
-            const int32_t result = page.saveSettings ? page.saveSettings() : 0;
-            if (result == 0) continue;
-            // The page has told why; the later pages are not asked.
-            const OptionPageInfo* info = OptionPageByKey(page.key);
-            DialogCancelled = true;
-            return info ? info->refusalNumber : result;
-        }
+        if (const int32_t refused = eachPage(&OptionPageCall::checkSettings)) return refused;
+        if (const int32_t refused = eachPage(&OptionPageCall::saveSettings)) return refused;
         if (saveProjectSettings) saveProjectSettings();
         if (AppObject().Status != 0 && optionsChanged) optionsChanged();
         DialogCancelled = false;
