@@ -198,8 +198,7 @@ std::string SeriesValueTitle(const GraphData& g) {
     switch (g.GraphSort) {
         case kGraphNodeSeries: {
             std::string title = VarName(NodeVarList, p);
-            if (UnitLabels.InRange(p) && !UnitLabels(p).empty() && AppObject().Settings().Qualflag != 3)
-                title += " (" + UnitLabels(p) + ")";
+            if (UnitLabels.InRange(p) && !UnitLabels(p).empty()) title += " (" + UnitLabels(p) + ")";
             return title;
         }
         case kGraphDemand:
@@ -378,7 +377,7 @@ void InitTimeSeries(GraphData& g) {
     } catch (const ResultsFileChanged& e) {
         g.SeriesCount = 0;
         DialogCancelled = true;
-        MsgBox(e.what(), vbExclamation, DisplayName());
+        TellResultsFileChanged(e.what(), true);
     } catch (const std::exception& e) {
         // What was read before the failure is no graph.
         g.SeriesCount = 0;

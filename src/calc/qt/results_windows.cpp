@@ -44,6 +44,10 @@ template <class F>
 void ReadForStep(F read) {
     try {
         read();
+    } catch (const ResultsFileChanged& e) {
+        // The map keeps what it shows; the change is told once.
+        StepErrors().told = true;
+        TellResultsFileChanged(std::string(e.what()) + "\r\n" + Str(2415));
     } catch (const std::exception& e) {
         if (StepErrors().told) return;
         StepErrors().told = true;
@@ -61,8 +65,9 @@ void SetTimeBarShown(MDIMain* main, int32_t maximum, bool visible) {
 }
 
 // Why the step's record cannot be read from the results file, "" when it can: the file is
-// there, still the one the results were read from, and holds the whole record.
-std::string WhyStepUnreadable(int32_t step, const std::string& path) {
+// there, still the one the results were read from, and holds the whole record. `changed`:
+// the file is no longer the one read.
+std::string WhyStepUnreadable(int32_t step, const std::string& path, bool& changed) {
     try {
         ResultsStream in(path);
         const int64_t record = (14 * int64_t(NodeCount) + 7 * int64_t(LinkCount)) * 4;
@@ -72,6 +77,7 @@ std::string WhyStepUnreadable(int32_t step, const std::string& path) {
         }
         return "";
     } catch (const ResultsFileChanged& e) {
+        changed = true;
         return std::string(e.what()) + "\r\n" + Str(2415);
     } catch (const std::exception& e) {
         std::string text = Str(2831);
@@ -96,12 +102,15 @@ std::optional<StepRefusalTold>& LastStepRefusal() {
 // stands now.
 std::optional<std::string> StepUnreadable(int32_t step) {
     const std::string path = ResultsFilePath();
-    const std::string why = WhyStepUnreadable(step, path);
+    bool changed = false;
+    const std::string why = WhyStepUnreadable(step, path, changed);
     std::optional<StepRefusalTold>& told = LastStepRefusal();
     if (why.empty()) {
         told.reset();
         return std::nullopt;
     }
+    // A change of the file is told once, by whichever view met it first.
+    if (changed) return ResultsChangeToldBefore() ? std::string() : why;
     const FileStamp stamp = StampOf(path);
     if (told && told->text == why && told->stamp == stamp) return std::string();
     told = StepRefusalTold{why, stamp};

@@ -15,7 +15,6 @@
 #include <algorithm>
 
 #include "calc/results_readers.h"
-#include "files/project.h"
 #include "map/draw_faults.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
@@ -66,21 +65,6 @@ void PutStoredLimitsInUse() {
         for (int32_t q = 1; q <= 7; ++q) LinkClassLimits(k, q) = LinkScaleLimits(k, q);
     }
     ResetLegendLimits = false;
-}
-
-// The editors of a project's files are offered where their files were read.
-void EnableProjectEditors(MDIMain& main) {
-    auto enable = [&main](const char* item, bool on) {
-        if (QAction* a = main.Item(item)) a->setEnabled(on);
-    };
-    enable("mnuEditDemand", PatFileLoaded);
-    enable("mnuEditControls", ControlsLoaded);
-    enable("mnuEditContour", ConFileLoaded);
-    enable("mnuViewContour", ConFileLoaded);
-    // A water-quality file refused at the open keeps its editors offered, to say so.
-    const bool wqiRefused = SectionFileNotRead(SectionKind::kWqi);
-    enable("mnuEditQualOptions", WqiFileLoaded || wqiRefused);
-    enable("mnuEditConcPatterns", (AppObject().Settings().Qualflag == 1 && WqiFileLoaded) || wqiRefused);
 }
 
 }  // namespace
@@ -245,7 +229,9 @@ void MapForm::LoadProjectChoices() {
     InitMapParameter();
     LinkMapValues.ReDim(1, LinkCount);
     for (int32_t k = 1; k <= LinkCount; ++k) LinkMapValues(k) = LinkDiameters(k);
-    if (MDIMain* main = MainWindow()) EnableProjectEditors(*main);
+    // The editors of the project's files as the menus' own rules offer them, at once (a
+    // shortcut reaches an item before its menu was opened).
+    if (MDIMain* main = MainWindow()) main->RenewMenuState();
     if (LegendChecked(0)) LegendNode();
     if (LegendChecked(1)) LegendLink();
 }

@@ -741,9 +741,10 @@ TEST_F(DemandFormTest, APickOnTheMapOfResultsListsTheNodesAndTheirTotal) {
     }
 }
 
-// Info > Summarize Demand when the results can no longer be read: the failure is told once,
-// as the tables tell it, and the window shows no value for the nodes nor a total. A paste
-// into the window's grid says that it changed none of the shown values.
+// Info > Summarize Demand when the results can no longer be read (their file is gone): the
+// failure is told once, and the window shows no value for the nodes nor a total. A paste
+// into the window's grid says that it changed none of the shown values. (A file replaced or
+// cut short is another file: told as changed, and no window opens.)
 TEST_F(DemandFormTest, AResultsFileThatCannotBeReadIsToldAndShowsNoValue) {
     const fs::path dir = test::CalculatedSample("demandgone");
     main_ = StartWorkbench("");
@@ -762,7 +763,7 @@ TEST_F(DemandFormTest, AResultsFileThatCannotBeReadIsToldAndShowsNoValue) {
     SelectedNodes.Add("J01", "J01");
     SelectedNodes.Add("J27", "J27");
     // The results go while they are shown.
-    fs::resize_file(dir / "TOWN.OUT", 64);
+    fs::remove(dir / "TOWN.OUT");
     std::vector<std::string> messages;
     test::PushMessageAnswer(messages);
     std::vector<std::vector<std::string>> grid;
@@ -782,7 +783,7 @@ TEST_F(DemandFormTest, AResultsFileThatCannotBeReadIsToldAndShowsNoValue) {
                       Qt::NoModifier);
     QApplication::sendEvent(map->Map, &press);
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_NE(messages[0].find("TOWN.OUT"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0], "File name not found.");
     EXPECT_EQ(messages[1].rfind("Pasted cells not taken: 2.", 0), 0u) << messages[1];
     EXPECT_NE(messages[1].find("This cell shows a value and cannot be changed."), std::string::npos);
     ASSERT_EQ(grid.size(), 4u);
