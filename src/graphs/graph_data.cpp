@@ -13,6 +13,7 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/result_steps.h"
 #include "model/run_errors.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
@@ -350,7 +351,7 @@ void InitTimeSeries(GraphData& g) {
         ResultsStream file(path);
         const int32_t first = 0, last = TimeScrollMaximum();
         const int64_t points = int64_t(last) - first + 1;
-        if (points > 32767 || points < 1) throw RunTimeError(6, "");
+        if (points > int64_t(kMostResultSteps) + 1 || points < 1) throw RunTimeError(6, "");
         const int32_t items = int32_t(g.SelectedItems.size());
         if (items > kMaxGraphSeries) throw RunTimeError(9, "");
         g.PointCount = int32_t(points);

@@ -117,8 +117,19 @@ std::optional<std::string> StepUnreadable(int32_t step) {
     return why;
 }
 
+// The time label wide enough for the text, which never narrows it: a year's last hours have
+// four digits.
+void FitTimeLabel(QLabel* label, const std::string& text) {
+    const int wide = label->fontMetrics().horizontalAdvance(ToQ(text)) + 2 * label->margin() + 4;
+    if (wide > label->minimumWidth()) label->setMinimumWidth(wide);
+}
+
 void ShowTimeLabel() {
-    if (MDIMain* main = MainWindow()) main->lblTime()->setText(ToQ(FormatTimeLabel()));
+    MDIMain* main = MainWindow();
+    if (!main) return;
+    const std::string text = FormatTimeLabel();
+    FitTimeLabel(main->lblTime(), text);
+    main->lblTime()->setText(ToQ(text));
 }
 
 // The time label says its words again in the new language after a language switch.
@@ -149,6 +160,7 @@ void ShowResultsTimeBar() {
         return;
     }
     SetTimeBarShown(main, TimeScrollMaximum(), true);
+    if (main) FitTimeLabel(main->lblTime(), FormatStepTimeLabel(TimeScrollMaximum()));
     // The results toolbar, which holds the time bar, is laid out for the results now open.
     if (ProjectDialogs().showToolbars) ProjectDialogs().showToolbars();
     SetCurrentStep(0);

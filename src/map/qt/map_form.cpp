@@ -15,11 +15,13 @@
 #include <algorithm>
 
 #include "calc/results_readers.h"
+#include "calc/results_times.h"
 #include "map/draw_faults.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
 #include "map/qt/map_edit_session.h"
 #include "map/qt/map_form_shared.h"
+#include "mapedit/map_interaction.h"
 #include "model/app_objects.h"
 #include "model/fixed_string.h"
 #include "model/model_state.h"
@@ -243,9 +245,22 @@ void MapForm::SetMapCaption() {
     std::string name =
         file.substr(file.find_last_of("\\/") == std::string::npos ? 0 : file.find_last_of("\\/") + 1);
     name = TrimBlanks(name);
-    const std::string caption = Str(1289) + " " + name + " (" + Str(project ? 21 : 1447) + ")";
+    std::string caption = Str(1289) + " " + name + " (" + Str(project ? 21 : 1447) + ")";
+    // Results over a period: the time whose colours the picture shows. The map is not drawn
+    // again while a table window follows the time bar, and its picture must not pass for the
+    // time the bar shows.
+    if (app.Status == 2 && SimulationDuration > 0 && DrawnStep >= 0)
+        caption += " - " + FormatStepTimeLabel(DrawnStep);
     setWindowTitle(ToQ(caption));
     if (parentWidget()) parentWidget()->setWindowTitle(ToQ(caption));
+}
+
+void MapForm::ShowArmedPointer() {
+    if (!Edit || !Map || MapModes().PanActive) return;
+    if (HandCursorShown)
+        Map->setCursor(Qt::OpenHandCursor);
+    else
+        Edit->SetPointer(Edit->Controller().ArmedPointer());
 }
 
 void MapForm::focusInEvent(QFocusEvent*) {

@@ -363,7 +363,7 @@ bool PrintMap(MapForm& form, const MapPageOptions& options, int32_t copies) {
         QPainter* painter = printer.BeginDoc();
         // Cancelling the PDF file name prints nothing and is no failure.
         if (!painter && printer.BeginCancelled()) {
-            form.Map->unsetCursor();
+            form.ShowArmedPointer();
             return false;
         }
         if (!painter) throw std::runtime_error("the printer did not start");
@@ -379,7 +379,7 @@ bool PrintMap(MapForm& form, const MapPageOptions& options, int32_t copies) {
         printer.KillDoc();
         MsgBox("Cannot print to " + printer.DeviceName() + ".", vbExclamation, "Error printing");
     }
-    form.Map->unsetCursor();
+    form.ShowArmedPointer();
     return ok;
 }
 

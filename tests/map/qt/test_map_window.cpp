@@ -721,7 +721,8 @@ TEST_F(MapWindowTest, ResultsFileOpensWithItsTimeBar) {
     ShowMapWindow();
     form_ = TheMapForm();
     ASSERT_TRUE(form_);
-    EXPECT_EQ(FromQ(Sub()->windowTitle()), "Map TOWN.OUT (Output)");
+    // The caption names the time whose colours the map shows.
+    EXPECT_EQ(FromQ(Sub()->windowTitle()), "Map TOWN.OUT (Output) - Time: 00:00 hr");
     EXPECT_TRUE(main_->picTimeScroll()->isVisibleTo(main_.get()));
     EXPECT_EQ(main_->TimeScroll()->maximum(), 24);
     EXPECT_EQ(CurrentNodeIndex, 1);
