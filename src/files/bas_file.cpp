@@ -766,7 +766,7 @@ int32_t BasReader::AfterSections() {
         Ui().SetMousePointer(vbDefault);
         // Why: no node was read (an empty file too), or they all lie at one place.
         MsgBox(Str(2980) + " " + AppObject().Files().BASfile + "\r\n" +
-                   (NodeCount == 0 ? Str(2331) : StrFilled(2332, {std::to_string(NodeCount)})),
+                   (NodeCount == 0 ? Str(2341) : StrFilled(2342, {std::to_string(NodeCount)})),
                vbExclamation, DisplayName());
         result = kBasReadNoCoordinates;
     } else {
@@ -812,7 +812,7 @@ bool ReadCoordinates(const clsFiles& files) {
     // save reading back a network it emptied itself reads on.)
     if (CoordRecordCount == 0 && !SectionReadBack::Active()) {
         Ui().SetMousePointer(vbDefault);
-        MsgBox(StrFilled(2333, {files.XYfile}), vbExclamation, DisplayName());
+        MsgBox(StrFilled(2343, {files.XYfile}), vbExclamation, DisplayName());
         return false;
     }
     return true;

@@ -263,7 +263,7 @@ bool InLibrary(CurveKind kind, int32_t curve) {
 }
 void CheckCurve(const std::string& name, CurveKind kind, int32_t curve) {
     if (InLibrary(kind, curve)) return;
-    const int32_t messageId = kind == CurveKind::kPump ? 2337 : kind == CurveKind::kHydrant ? 2338 : 2339;
+    const int32_t messageId = kind == CurveKind::kPump ? 2347 : kind == CurveKind::kHydrant ? 2348 : 2349;
     const std::string& library = AppObject().Files().PHFfile;
     throw PasteRefusal(StrFilled(messageId, {TrimBlanks(name), std::to_string(curve),
                                              library.empty() ? std::string() : " (" + library + ")"}));
@@ -275,13 +275,13 @@ void CheckCurve(const std::string& name, CurveKind kind, int32_t curve) {
 std::string RuleNamesRefusal(const std::vector<std::string>& w) {
     for (std::size_t i = 1; i + 1 < w.size(); ++i) {
         const std::string& name = w[i + 1];
-        if (EqualsNoCase(w[i], "LINK") && FindLinkIndex(name) == 0) return StrFilled(2334, {name});
+        if (EqualsNoCase(w[i], "LINK") && FindLinkIndex(name) == 0) return StrFilled(2344, {name});
         if ((EqualsNoCase(w[i], "NODE") || EqualsNoCase(w[i], "TANK")) && FindNodeIndex(name) == 0)
-            return StrFilled(2335, {name});
+            return StrFilled(2345, {name});
     }
     if (w.size() > 3 && EqualsNoCase(w[3], "DYNAMIC")) {
         const int32_t link = FindLinkIndex(w[2]);
-        if (link == 0 || LinkKinds(link) != kLinkPump) return StrFilled(2336, {w[2]});
+        if (link == 0 || LinkKinds(link) != kLinkPump) return StrFilled(2346, {w[2]});
     }
     return "";
 }

@@ -466,7 +466,7 @@ bool OpenNetworkFiles() {
          {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)})
         if (!name.empty()) State().networkPaths.push_back(SectionFilePath(files.Path(), name));
     if (NodeCount >= 2 && LinkCount == 0) {
-        StopOpen(Str(1539) + "\r\n" + StrFilled(2330, {files.BASfile, std::to_string(NodeCount)}));
+        StopOpen(Str(1539) + "\r\n" + StrFilled(2340, {files.BASfile, std::to_string(NodeCount)}));
         return false;
     }
     return true;
