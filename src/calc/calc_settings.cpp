@@ -26,6 +26,7 @@
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
+#include "shell/run_mark.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -334,6 +335,13 @@ SettingsOutcome StoreCalculationSettings(const EngineIniFields& f, const TimeUni
             if (focusField) *focusField = name == &f.HOutput ? "HOutput" : "Boutput";
             return SettingsOutcome::kStayOpen;
         }
+    }
+    // The engine's files in the folder are this run's from here on; a run of another window
+    // there keeps them, and the dialog stays as it was filled.
+    if (const std::string why = CalculationMark().Take(files.Path(), files.PROfile); !why.empty()) {
+        MsgBox(why, vbOKOnly | vbExclamation, DisplayName());
+        DialogCancelled = true;
+        return SettingsOutcome::kStayOpen;
     }
     // The temporary files this OK wrote go again when the run does not follow.
     auto removeTemporary = [&files] {

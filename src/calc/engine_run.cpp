@@ -22,6 +22,7 @@
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/project_commands.h"
+#include "shell/run_mark.h"
 #include "shell/unfinished_run.h"
 
 namespace pelmo {
@@ -202,7 +203,10 @@ void EndStoppedRun(const std::vector<std::pair<std::string, FileStamp>>& partsBe
     SetProgressVisible(false, "");
     const std::string kept = previous.KeptLine(AppObject().Files().OUTfile);
     previous.PutBack();
-    MsgBox(StrFilled(2565, {Str(2566)}) + "\r\n" + Str(2567) + kept, vbOKOnly | vbInformation, DisplayName());
+    // Stopped to exit: the user knows, and the exit follows.
+    if (!ExitAfterCalculation)
+        MsgBox(StrFilled(2565, {Str(2566)}) + "\r\n" + Str(2567) + kept, vbOKOnly | vbInformation,
+               DisplayName());
 }
 
 // Why a run has no report of its own: the engine could not be started, a signal ended it,
@@ -294,12 +298,20 @@ void RunCalculation() {
         TellNotStarted(blocked + " " + Str(2470) + "\r\n" + Str(2564));
         return;
     }
+    // Taken before anything of the folder's is touched ("$" and "$$" go first), held to the end.
+    clsFiles& files = AppObject().Files();
+    if (const std::string why = CalculationMark().Take(files.Path(), files.PROfile); !why.empty()) {
+        TellNotStarted(why + "\r\n" + Str(2564));
+        return;
+    }
+    struct MarkRelease {
+        ~MarkRelease() { CalculationMark().Release(); }
+    } markRelease;
     Ui().SetMousePointer(vbHourglass);
     if (AskSaveSummary() == 1) {
         Ui().SetMousePointer(vbDefault);
         return;
     }
-    clsFiles& files = AppObject().Files();
     // The engine writes its report in the project folder: a bare name, whatever the project says.
     files.RPTfile = BareFileName(files.RPTfile);
     if (files.RPTfile.empty()) files.RPTfile = "$";
