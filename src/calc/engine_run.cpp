@@ -209,6 +209,27 @@ void EndStoppedRun(const std::vector<std::pair<std::string, FileStamp>>& partsBe
                DisplayName());
 }
 
+// Why the run cannot start, before anything of the folder's is touched ("$" and "$$" go
+// first); "" when it can, the folder's run mark then held. A file of the run that is no
+// regular file would hold the engine for ever; a run of another window holds the mark.
+std::string RunStartRefusal() {
+    if (const std::string blocked = NotRegularRunFile(); !blocked.empty()) return blocked + " " + Str(2470);
+    const clsFiles& files = AppObject().Files();
+    return CalculationMark().Take(files.Path(), files.PROfile);
+}
+struct MarkHeldToTheEnd {
+    ~MarkHeldToTheEnd() { CalculationMark().Release(); }
+};
+
+// The expanded controls file the settings wrote for this run, and the temporary project file.
+void RemoveRunTemporaries() {
+    const clsFiles& files = AppObject().Files();
+    if (ExpandedControlsWritten && PeriodControl == 1 && UCase(GetFileExtension(files.STFfile)) == "STT")
+        DeleteProjectFile(files.STFfile);
+    ExpandedControlsWritten = false;
+    DeleteProjectFile(kTempProjectFile);
+}
+
 // Why a run has no report of its own: the engine could not be started, a signal ended it,
 // or it ended with an exit status before it wrote one.
 std::string NoReportText(int32_t taskId, const std::string& program) {
@@ -293,20 +314,12 @@ int32_t DeleteHbiFile() {
 }
 
 void RunCalculation() {
-    // A file of the run that is no regular file would hold the engine for ever.
-    if (const std::string blocked = NotRegularRunFile(); !blocked.empty()) {
-        TellNotStarted(blocked + " " + Str(2470) + "\r\n" + Str(2564));
-        return;
-    }
-    // Taken before anything of the folder's is touched ("$" and "$$" go first), held to the end.
-    clsFiles& files = AppObject().Files();
-    if (const std::string why = CalculationMark().Take(files.Path(), files.PROfile); !why.empty()) {
+    if (const std::string why = RunStartRefusal(); !why.empty()) {
         TellNotStarted(why + "\r\n" + Str(2564));
         return;
     }
-    struct MarkRelease {
-        ~MarkRelease() { CalculationMark().Release(); }
-    } markRelease;
+    const MarkHeldToTheEnd mark;
+    clsFiles& files = AppObject().Files();
     Ui().SetMousePointer(vbHourglass);
     if (AskSaveSummary() == 1) {
         Ui().SetMousePointer(vbDefault);
@@ -341,10 +354,7 @@ void RunCalculation() {
     SetProgressVisible(false, Str(1449));
     if (taskId != 0 && stopAsked) {
         stopAsked = false;
-        if (ExpandedControlsWritten && PeriodControl == 1 && UCase(GetFileExtension(files.STFfile)) == "STT")
-            DeleteProjectFile(files.STFfile);
-        ExpandedControlsWritten = false;
-        DeleteProjectFile(kTempProjectFile);
+        RemoveRunTemporaries();
         DeleteHbiFile();
         AppObject().Runflag = false;
         EndStoppedRun(partsBefore, previous);
@@ -360,10 +370,7 @@ void RunCalculation() {
         MsgBox(NoReportText(taskId, command.program) + kept, vbOKOnly | vbExclamation, DisplayName());
         return;
     }
-    if (ExpandedControlsWritten && PeriodControl == 1 && UCase(GetFileExtension(files.STFfile)) == "STT")
-        DeleteProjectFile(files.STFfile);
-    ExpandedControlsWritten = false;
-    DeleteProjectFile(kTempProjectFile);
+    RemoveRunTemporaries();
 
     int32_t result = 1;  // results an earlier run left are not this run's
     if (WrittenSince(files.OUTfile, outBefore))
