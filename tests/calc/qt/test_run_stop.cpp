@@ -91,13 +91,7 @@ protected:
             stopped.stopShown = true;
             stopped.menusHeld = OnlyExitOffered();
             if (button) {
-                const QPointF middle(stop->width() / 2.0, stop->height() / 2.0);
-                for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                    QMouseEvent e(type, middle, stop->mapToGlobal(middle), Qt::LeftButton,
-                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                  Qt::NoModifier);
-                    QApplication::sendEvent(stop, &e);
-                }
+                Click(stop);
             } else {
                 PressKey(main_.get(), Qt::Key_Escape);
             }
