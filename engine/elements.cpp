@@ -238,20 +238,21 @@ double CurveMaxFlow(const Curve& curve) {
     return (curve.points ? curve.rows.back().qmin : curve.rows.back().qmax) / kSecondsPerHour;
 }
 
-void NeighbourPieces(const Curve& curve, double q_si, double* lo, double* hi) {
-    *lo = -HUGE_VAL;
-    *hi = HUGE_VAL;
-    // Where the pieces meet (m3/h): each row's end, or each point but the first and last;
-    // piece p holds the flows above join p-1 up to join p, as EvalCurve picks them.
+double MiddleJoin(const Curve& curve, double lo, double hi) {
+    // Where the pieces meet (m3/h): each row's end, or each point but the first and last.
     const auto& r = curve.rows;
-    const size_t joins = curve.points ? (r.size() > 2 ? r.size() - 2 : 0) : (r.empty() ? 0 : r.size() - 1);
-    auto join = [&](size_t k) { return curve.points ? r[k + 1].qmin : r[k].qmax; };
-    const double q = q_si * kSecondsPerHour;
-    size_t p = 0;
-    while (p < joins && q > join(p)) ++p;
-    if (p + 1 < joins) *hi = join(p + 1) / kSecondsPerHour;
-    // A hair inside the piece below: its start itself belongs to the piece before it.
-    if (p >= 2) *lo = (join(p - 2) + 1e-6 * (join(p - 1) - join(p - 2))) / kSecondsPerHour;
+    const size_t pieces = CurvePieces(curve), joins = pieces > 0 ? pieces - 1 : 0;
+    auto join = [&](size_t k) { return (curve.points ? r[k + 1].qmin : r[k].qmax) / kSecondsPerHour; };
+    // A join within rounding of a bound is that bound: it would teach the iteration nothing.
+    auto inside = [&](double q) {
+        const double margin = 1e-9 * std::max(std::fabs(q), 1e-3);
+        return q > lo + margin && q < hi - margin;
+    };
+    size_t count = 0;
+    for (size_t k = 0; k < joins; ++k) count += inside(join(k));
+    for (size_t k = 0, seen = 0; k < joins; ++k)
+        if (inside(join(k)) && seen++ == count / 2) return join(k);
+    return NAN;
 }
 
 double TankGeometry::Volume(double level) const {

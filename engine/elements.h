@@ -113,10 +113,14 @@ struct CurveValue {
 CurveValue EvalCurve(const Curve& curve, double q_si);
 // The flow range of a curve in m3/s (from the first to the last row).
 double CurveMaxFlow(const Curve& curve);
-// The flows (m3/s) from *lo to *hi that lie no further from q_si than the curve's pieces (rows,
-// or segments between points) next to the one that holds q_si, each up to its far end; a piece's
-// end is where the next one begins. Unbounded past the first and last piece.
-void NeighbourPieces(const Curve& curve, double q_si, double* lo, double* hi);
+// The number of pieces of a curve: its rows, or the segments between its points.
+inline size_t CurvePieces(const Curve& curve) {
+    const size_t n = curve.rows.size();
+    return curve.points ? (n > 1 ? n - 1 : 0) : n;
+}
+// The middle one of the flows (m3/s) where the curve's pieces (rows, or segments between
+// points) meet that lie strictly between lo and hi; NaN when none does.
+double MiddleJoin(const Curve& curve, double lo, double hi);
 
 // Tank geometry.
 struct TankGeometry {

@@ -121,9 +121,11 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     fed_rows_.clear();
     suspects_.fill(-1);
     open_pipe_.assign(m_->links.size(), 0);
-    step_sign_.assign(m_->links.size(), 0);
+    bracket_lo_.assign(m_->links.size(), 0);
+    bracket_hi_.assign(m_->links.size(), HUGE_VAL);
     // The links each state check looks at.
-    valves_.clear(), checked_.clear(), at_tanks_.clear(), ruled_.clear(), stateful_.clear();
+    valves_.clear(), checked_.clear(), at_tanks_.clear(), ruled_.clear(), stateful_.clear(),
+        curve_links_.clear();
     for (size_t k = 0; k < m_->links.size(); ++k) {
         const LinkRt& l = m_->links[k];
         // A throttle valve has no state of its own to check: a network may hold thousands.
@@ -136,6 +138,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
             ruled_.push_back(int(k));
             if (l.kind != LinkKind::kTcv) stateful_.push_back(int(k));
         }
+        if (l.curve && CurvePieces(*l.curve) > 1) curve_links_.push_back(int(k));
     }
     searched_ = false;
     ruled_seen_.assign(2 * ruled_.size(), NAN);
@@ -402,19 +405,6 @@ void HydraulicSolver::Assemble() {
     }
 }
 
-void HydraulicSolver::BoundCurveStep(int k, const LinkRt& l) {
-    // A pump's curve is one of flow over speed. A link that carries nothing by its law (shut,
-    // cut off) starts afresh when it opens.
-    const double s = l.kind == LinkKind::kPump ? l.speed : 1.0;
-    if (l.shut || l.special != 0 || !(l.p > 0) || !(s > 0)) {
-        step_sign_[size_t(k)] = 0;
-        return;
-    }
-    double lo, hi;
-    NeighbourPieces(*l.curve, l.q / s, &lo, &hi);
-    if (lo > -HUGE_VAL || hi < HUGE_VAL) curve_steps_.push_back({k, l.q, s * lo, s * hi});
-}
-
 bool HydraulicSolver::SuspectOffSlope() {
     HydraulicModel& m = *m_;
     for (const int k : suspects_) {
@@ -650,22 +640,9 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         sum_dq = lanes[0].sum_dq + lanes[1].sum_dq;
         sum_q = lanes[0].sum_q + lanes[1].sum_q;
         excess = std::max(lanes[0].excess, lanes[1].excess);
-        // A step past the pieces next to the flow's own that turns back a step which itself
-        // leapt so is held to the piece next to it: the flow would leap between two pieces
-        // for ever. The change counted is the one the trial asked: a flow held has not settled.
-        for (const CurveStep& b : curve_steps_) {
-            LinkRt& l = links[b.link];
-            const int8_t dir = l.q > b.q ? 1 : l.q < b.q ? -1 : 0;
-            if (dir == 0) continue;
-            int8_t& last = step_sign_[size_t(b.link)];
-            const bool leap = l.q < b.lo || l.q > b.hi;
-            if (leap && last == -2 * dir) {
-                l.q = std::clamp(l.q, b.lo, b.hi);
-                last = dir;
-            } else {
-                last = int8_t(leap ? 2 * dir : dir);
-            }
-        }
+        // Curves of several pieces: the change counted is the one the trial asked, so a flow
+        // moved back inside its bracket has not settled.
+        for (const CurveStep& b : curve_steps_) BracketCurveStep(b);
     }
     Lane rest;
     for (const int n : pdd_nodes_) {
@@ -792,7 +769,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
 void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     ClearFlips();
-    for (const int k : checked_) step_sign_[size_t(k)] = 0;  // a solve's first step turns nothing back
+    ResetBrackets();
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();
     // Held in locals: the vector's growth could otherwise be taken to change the arrays.
@@ -864,7 +841,7 @@ bool HydraulicSolver::CheckStates(std::vector<std::string>* log, bool links, boo
         changed = LinkStatus(log, force) || changed;
         changed = TankStatus(log) || changed;
     }
-    if (changed) factor_current_ = false, restart_ = true;
+    if (changed) factor_current_ = false, restart_ = true, ResetBrackets();
     if (changed && UpdateCutOff(false)) ResetSupply();
     states_moved_ = changed;
     return changed || held_shut_;

@@ -270,22 +270,28 @@ private:
     std::vector<double> big_head_;
     std::vector<int> held_;   // links of active pressure valves in this trial
     std::vector<int> leaky_;  // shut links and links held at a flow, in this trial
-    // Open links whose law is a curve of several pieces (rows or segments), in this trial:
-    // the flow each was linearised at, and the flows of the pieces next to that flow's.
-    // Each trial solving the line of its own piece alone, a flow could leap from one outer
-    // piece to the other and back, never reaching the middle one that holds the answer: a
-    // leap that turns back a leap is held to those flows. Any other step is left as it is,
-    // so that a curve of many rows is crossed as fast as before.
+    // Open links whose law is a curve of several pieces (rows or segments), in this trial,
+    // with the flow each was linearised at. Solving the line of its own piece alone, a trial
+    // can leap past the piece that holds the answer, and the next leap back past it again:
+    // on a curve whose pieces alternate flat and steep the flow would go round for ever.
+    // Each step tells on which side of the flow it started from the answer lies (the rest of
+    // the network asks more head the more the link carries, the link's law gives more): those
+    // flows bracket the answer, and a step that leaves the bracket starts the next trial at
+    // the middle join of the pieces inside it instead. Steps within it are left as they are.
     struct CurveStep {
         int link;
-        double q, lo, hi;
+        double q;
     };
     std::vector<CurveStep> curve_steps_;
-    // By link: the direction of its last flow step on such a curve (+-1), doubled for a step
-    // past the pieces next to its flow's own.
-    std::vector<int8_t> step_sign_;
+    // By link: the flows (m3/s) its steps found below and above the answer, since the
+    // solve began or link states last changed (either changes the rest of the network).
+    std::vector<double> bracket_lo_, bracket_hi_;
+    std::vector<int> curve_links_;  // the links whose curve has several pieces
+    void ResetBrackets();
     // The link's entry of curve_steps_ for this trial, when its curve has several pieces.
     void BoundCurveStep(int k, const LinkRt& l);
+    // A step of such a link taken into its bracket, the flow moved inside where it left it.
+    void BracketCurveStep(const CurveStep& b);
     std::vector<double> dense_;
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
     // near the held nodes, those nodes, their tree paths, each fed flow's tree paths and
