@@ -238,21 +238,23 @@ double CurveMaxFlow(const Curve& curve) {
     return (curve.points ? curve.rows.back().qmin : curve.rows.back().qmax) / kSecondsPerHour;
 }
 
-double MiddleJoin(const Curve& curve, double lo, double hi) {
-    // Where the pieces meet (m3/h): each row's end, or each point but the first and last.
+size_t CurvePiece(const Curve& curve, double q_si) {
+    // EvalCurve's own scan: the same piece whatever the order of the rows.
+    const double q = q_si * kSecondsPerHour;
+    const size_t pieces = CurvePieces(curve);
+    size_t i = 0;
+    while (i + 1 < pieces && q > PieceEnd(curve, i)) ++i;
+    return i;
+}
+
+double PieceEnd(const Curve& curve, size_t i) {
+    return curve.points ? curve.rows[i + 1].qmin : curve.rows[i].qmax;
+}
+
+double PieceSlope(const Curve& curve, size_t i, double q) {
     const auto& r = curve.rows;
-    const size_t pieces = CurvePieces(curve), joins = pieces > 0 ? pieces - 1 : 0;
-    auto join = [&](size_t k) { return (curve.points ? r[k + 1].qmin : r[k].qmax) / kSecondsPerHour; };
-    // A join within rounding of a bound is that bound: it would teach the iteration nothing.
-    auto inside = [&](double q) {
-        const double margin = 1e-9 * std::max(std::fabs(q), 1e-3);
-        return q > lo + margin && q < hi - margin;
-    };
-    size_t count = 0;
-    for (size_t k = 0; k < joins; ++k) count += inside(join(k));
-    for (size_t k = 0, seen = 0; k < joins; ++k)
-        if (inside(join(k)) && seen++ == count / 2) return join(k);
-    return NAN;
+    if (!curve.points) return 2.0 * r[i].a * q + r[i].b;
+    return r[i + 1].qmin != r[i].qmin ? (r[i + 1].c - r[i].c) / (r[i + 1].qmin - r[i].qmin) : 0.0;
 }
 
 double TankGeometry::Volume(double level) const {

@@ -118,9 +118,12 @@ inline size_t CurvePieces(const Curve& curve) {
     const size_t n = curve.rows.size();
     return curve.points ? (n > 1 ? n - 1 : 0) : n;
 }
-// The middle one of the flows (m3/s) where the curve's pieces (rows, or segments between
-// points) meet that lie strictly between lo and hi; NaN when none does.
-double MiddleJoin(const Curve& curve, double lo, double hi);
+// The piece (row, or segment from point i to point i + 1) whose law EvalCurve takes at q_si.
+size_t CurvePiece(const Curve& curve, double q_si);
+// The flow (m3/h) where piece i ends and the next begins, and the slope dH/dQ (m per m3/h)
+// of piece i at flow q (m3/h).
+double PieceEnd(const Curve& curve, size_t i);
+double PieceSlope(const Curve& curve, size_t i, double q);
 
 // Tank geometry.
 struct TankGeometry {

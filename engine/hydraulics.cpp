@@ -121,11 +121,8 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     fed_rows_.clear();
     suspects_.fill(-1);
     open_pipe_.assign(m_->links.size(), 0);
-    bracket_lo_.assign(m_->links.size(), 0);
-    bracket_hi_.assign(m_->links.size(), HUGE_VAL);
     // The links each state check looks at.
-    valves_.clear(), checked_.clear(), at_tanks_.clear(), ruled_.clear(), stateful_.clear(),
-        curve_links_.clear();
+    valves_.clear(), checked_.clear(), at_tanks_.clear(), ruled_.clear(), stateful_.clear();
     for (size_t k = 0; k < m_->links.size(); ++k) {
         const LinkRt& l = m_->links[k];
         // A throttle valve has no state of its own to check: a network may hold thousands.
@@ -138,7 +135,6 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
             ruled_.push_back(int(k));
             if (l.kind != LinkKind::kTcv) stateful_.push_back(int(k));
         }
-        if (l.curve && CurvePieces(*l.curve) > 1) curve_links_.push_back(int(k));
     }
     searched_ = false;
     ruled_seen_.assign(2 * ruled_.size(), NAN);
@@ -364,7 +360,7 @@ void HydraulicSolver::Assemble() {
                 Suspect(int(k));
                 return;
             }
-            if (l.curve) BoundCurveStep(int(k), l);
+            if (l.curve) NoteCurveLink(int(k), l);
         }
         const bool ff = m.Fixed(l.from), ft = m.Fixed(l.to);
         if (!ff) {
@@ -490,8 +486,12 @@ void HydraulicSolver::ResetSupply() {
 }
 
 bool HydraulicSolver::Iterate(TrialChange* change) {
-    if (!SolveHeads() || !TakeHeads(change)) return false;
+    if (!SolveHeads()) return false;
+    const bool shorten = !curve_steps_.empty() && CurveStepOvershoots();
+    if (shorten) KeepTrialStart();
+    if (!TakeHeads(change)) return false;
     TakeFlows(change);
+    if (shorten) ShortenStep();
     return true;
 }
 
@@ -640,9 +640,6 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         sum_dq = lanes[0].sum_dq + lanes[1].sum_dq;
         sum_q = lanes[0].sum_q + lanes[1].sum_q;
         excess = std::max(lanes[0].excess, lanes[1].excess);
-        // Curves of several pieces: the change counted is the one the trial asked, so a flow
-        // moved back inside its bracket has not settled.
-        for (const CurveStep& b : curve_steps_) BracketCurveStep(b);
     }
     Lane rest;
     for (const int n : pdd_nodes_) {
@@ -769,7 +766,6 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
 void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     ClearFlips();
-    ResetBrackets();
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();
     // Held in locals: the vector's growth could otherwise be taken to change the arrays.
@@ -841,7 +837,7 @@ bool HydraulicSolver::CheckStates(std::vector<std::string>* log, bool links, boo
         changed = LinkStatus(log, force) || changed;
         changed = TankStatus(log) || changed;
     }
-    if (changed) factor_current_ = false, restart_ = true, ResetBrackets();
+    if (changed) factor_current_ = false, restart_ = true;
     if (changed && UpdateCutOff(false)) ResetSupply();
     states_moved_ = changed;
     return changed || held_shut_;

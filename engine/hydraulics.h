@@ -270,28 +270,26 @@ private:
     std::vector<double> big_head_;
     std::vector<int> held_;   // links of active pressure valves in this trial
     std::vector<int> leaky_;  // shut links and links held at a flow, in this trial
-    // Open links whose law is a curve of several pieces (rows or segments), in this trial,
-    // with the flow each was linearised at. Solving the line of its own piece alone, a trial
-    // can leap past the piece that holds the answer, and the next leap back past it again:
-    // on a curve whose pieces alternate flat and steep the flow would go round for ever.
-    // Each step tells on which side of the flow it started from the answer lies (the rest of
-    // the network asks more head the more the link carries, the link's law gives more): those
-    // flows bracket the answer, and a step that leaves the bracket starts the next trial at
-    // the middle join of the pieces inside it instead. Steps within it are left as they are.
-    struct CurveStep {
-        int link;
-        double q;
-    };
-    std::vector<CurveStep> curve_steps_;
-    // By link: the flows (m3/s) its steps found below and above the answer, since the
-    // solve began or link states last changed (either changes the rest of the network).
-    std::vector<double> bracket_lo_, bracket_hi_;
-    std::vector<int> curve_links_;  // the links whose curve has several pieces
-    void ResetBrackets();
-    // The link's entry of curve_steps_ for this trial, when its curve has several pieces.
-    void BoundCurveStep(int k, const LinkRt& l);
-    // A step of such a link taken into its bracket, the flow moved inside where it left it.
-    void BracketCurveStep(const CurveStep& b);
+    // Open links whose law is a curve of several pieces (rows, or segments between points),
+    // in this trial. Where the trial's step takes one past a join at which its law gets
+    // flatter, the line of the piece it started from no longer holds: on a curve whose
+    // pieces alternate flat and steep the flow would leap from one side of the answer to
+    // the other for ever. The method is Newton's on the network's content (the sum over the
+    // links of the integral of each one's head loss over its flow, less the known heads'
+    // share), convex where the curves fall with the flow; every link's step is then
+    // shortened to where the content is least along it, found with the curves' own laws
+    // and the other links' lines. Any other step is left whole.
+    std::vector<int> curve_steps_;
+    // The link's entry of curve_steps_ for this trial, when it is open and its curve has
+    // several pieces.
+    void NoteCurveLink(int k, const LinkRt& l);
+    // Whether the heads just solved take one of those links onto a piece flatter than one it
+    // passes, and past where the content is least along the step.
+    bool CurveStepOvershoots() const;
+    // The flows, heads and supplies before the trial, and the trial's step shortened.
+    void KeepTrialStart();
+    void ShortenStep();
+    std::vector<double> start_q_, start_head_, start_supply_;
     std::vector<double> dense_;
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
     // near the held nodes, those nodes, their tree paths, each fed flow's tree paths and

@@ -3,6 +3,7 @@
 // be met settle in one state instead of switching on every trial.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -185,6 +186,63 @@ TEST(EngineCurvePieces, CurveWhoseRowsAlternateFlatAndSteepSettlesOnTheRowThatHo
                             EXPECT_GT(q, speed * c.flow - 100);
                         }
                     }
+}
+
+// Falling curves drawn at random (a fixed seed): 2 to 40 points, each drop between two points
+// either slight or steep, as rows or as points, for a pump and as a hydrant's mirrored loss,
+// with no pipe, a short pipe or a long one before the link, at a lift anywhere within the
+// curve's heads. Each step balances with the link open, its flow on the curve at the head
+// across it, within far fewer trials than the limit.
+TEST(EngineCurvePieces, AnyFallingCurveSettlesOnTheCurve) {
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int i = 0; i < 800; ++i) {
+        const int n = 2 + int(u(rng) * 39);
+        const double top = 5 + 100 * u(rng), spacing = 10 + 1000 * u(rng);
+        std::vector<std::pair<double, double>> pts = {{0, top}};
+        for (int k = 1; k < n; ++k) {
+            const double drop = (u(rng) < 0.5 ? 0.01 : 1.0) * u(rng) * top / n * 2;
+            pts.push_back({pts.back().first + spacing * (0.2 + u(rng)), pts.back().second - drop});
+        }
+        const bool points = u(rng) < 0.5, pump = u(rng) < 0.5;
+        Curve c{1, points, {}};
+        auto head = [&](size_t k) { return pump ? pts[k].second : top - pts[k].second; };
+        for (size_t k = 0; k < pts.size(); ++k) {
+            if (points) {
+                c.rows.push_back({pts[k].first, 0, 0, 0, head(k)});
+            } else if (k > 0) {
+                const double b = (head(k) - head(k - 1)) / (pts[k].first - pts[k - 1].first);
+                c.rows.push_back({pts[k - 1].first, pts[k].first, 0, b, head(k - 1) - b * pts[k - 1].first});
+            }
+        }
+        const double low = std::max(pts.back().second, 0.0);
+        const double lift = low + (top - low) * (0.02 + 0.96 * u(rng));
+        const int pipe = int(u(rng) * 3);
+        const double diameter = 300 + 600 * u(rng);
+        if (top - low < 0.01) continue;
+        SCOPED_TRACE("case " + std::to_string(i) + (pump ? ": pump, " : ": hydrant, ") + std::to_string(n) +
+                     (points ? " points" : " points as rows") + ", pipe " + std::to_string(pipe) + ", lift " +
+                     std::to_string(lift));
+        NetBuilder b;
+        b.Reservoir("A", pump ? 0 : top - lift)
+            .Reservoir("B", pump ? lift : 0)
+            .Formula(Formula::kHazenWilliams);
+        std::string in = "A";
+        if (pipe) b.Junction("J", 0).Pipe("P", "A", "J", diameter, pipe == 1 ? 10 : 1000, 120), in = "J";
+        if (pump)
+            b.Pump("L", in, "B", 1).Raw().pump_curves.push_back(c);
+        else
+            b.Hydrant("L", in, "B", 1).Raw().hydrant_curves.push_back(c);
+        int trials = 0;
+        MemoryRun r =
+            RunInMemory(b.Build(), Period(0), [&](const Simulation& s) { trials = s.Iterations(); });
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        ASSERT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+        EXPECT_LE(trials, 25) << r.report.Text(0);
+        EXPECT_EQ(r.Link(0, 6, "L"), 3.0f);
+        const double across = r.Node(0, 13, "B") - r.Node(0, 13, in);
+        EXPECT_NEAR(EvalCurve(c, r.Link(0, 2, "L") / 3600).h, pump ? across : -across, 1e-3);
+    }
 }
 
 // Valves whose setting the network cannot meet, downstream of reservoir R (30 m) through
