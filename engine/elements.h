@@ -3,6 +3,7 @@
 // works in SI: flow in m3/s, heads and lengths in m, diameters in m.
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "engine/network.h"
 
@@ -124,6 +125,12 @@ size_t CurvePiece(const Curve& curve, double q_si);
 // of piece i at flow q (m3/h).
 double PieceEnd(const Curve& curve, size_t i);
 double PieceSlope(const Curve& curve, size_t i, double q);
+
+// Why a pump's curve (a hydrant's, `pump` false) cannot be solved with, "" when it can: a
+// row whose head, within its flows, goes beyond `most` m either way, or a curve whose head
+// at its last flow stands above the one at its first (a hydrant's loss below it), so that
+// more flow asks less of it and no flow balances it. Rows in m3/h and m.
+std::string CurveShapeFault(const Curve& curve, bool pump, double most);
 
 // Tank geometry.
 struct TankGeometry {

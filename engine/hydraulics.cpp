@@ -486,12 +486,13 @@ void HydraulicSolver::ResetSupply() {
 }
 
 bool HydraulicSolver::Iterate(TrialChange* change) {
-    if (!SolveHeads()) return false;
+    if (!SolveHeads()) return NoteFailure(true);
     const bool shorten = !curve_steps_.empty() && CurveStepOvershoots();
-    if (shorten) KeepTrialStart();
-    if (!TakeHeads(change)) return false;
+    if (shorten || trace_) KeepTrialStart();
+    if (!TakeHeads(change)) return NoteFailure(false);
     TakeFlows(change);
     if (shorten) ShortenStep();
+    if (trace_) NoteLargestMoves();
     return true;
 }
 
@@ -713,10 +714,8 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     for (int it = 1; it <= trials; ++it) {
         out.iterations = it;
         last = change;
-        if (!Iterate(&change)) {
-            out.failed = true;
-            return out;
-        }
+        trace_ = it == trials;  // the last trial may leave the solve unsettled
+        if (!Iterate(&change)) return Traced(&out, true);
         Take(change, &out);
         // States are checked while the solution settles, not only at its end: a pump
         // facing more than its shut-off head drives the iteration away otherwise.
@@ -751,10 +750,9 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         out.converged = false;
         out.no_balance = true;
     }
-    if (!out.converged && !EndUnsettled(st, changed_after_trial, &change, &out)) {
-        out.failed = true;
-        return out;
-    }
+    trace_ = !out.converged && !out.no_balance;
+    if (!out.converged && !EndUnsettled(st, changed_after_trial, &change, &out)) return Traced(&out, true);
+    Traced(&out, false);
     const HydraulicModel& m = *m_;
     const double htol = std::max(st.hacc, 0.001), qtol = std::max(st.qacc, kQtol);
     for (const int k : stateful_)

@@ -84,6 +84,11 @@ struct SolveOutcome {
     // The heads settled, but a junction balances only through what shut links let by: no
     // heads meet its demand with the links as they stand.
     bool no_balance = false;
+    // Where a solve that did not settle, or could not be solved, stood: the junctions and
+    // links its last trial moved most, each with that change (m, m3/s), largest first; after
+    // a failure the junctions whose heads were lost (change NaN) and the links carrying most
+    // (their flows).
+    std::vector<std::pair<int, double>> moved_nodes, moved_links;
 };
 
 // Element names held once, end to end in one text, so that a large network makes no
@@ -290,6 +295,16 @@ private:
     void KeepTrialStart();
     void ShortenStep();
     std::vector<double> start_q_, start_head_, start_supply_;
+    // The last trial a solve may end unsettled with is traced (trace_): its start kept, the
+    // junctions and links it moved most noted. A failed trial notes where the heads were
+    // lost (the pivot that was not positive, the heads that are no number) and returns false.
+    bool trace_ = false;
+    std::vector<std::pair<int, double>> moved_nodes_, moved_links_;
+    void NoteLargestMoves();
+    bool NoteFailure(bool factor);
+    // The end of a solve: what its trace noted into the outcome when it did not settle (or
+    // `failed`, also marked), the trace ended.
+    SolveOutcome Traced(SolveOutcome* out, bool failed);
     std::vector<double> dense_;
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
     // near the held nodes, those nodes, their tree paths, each fed flow's tree paths and
