@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/report.h"
+#include "model/growth.h"
 
 namespace qorsim {
 
@@ -34,17 +35,8 @@ std::string GrowthText(const qorsim::Growth& g) {
 
 double DemandModel::Growth(const qorsim::Growth& g, int year) {
     std::vector<std::pair<int, double>> pairs;
-    for (size_t i = 0; i < g.years.size(); ++i)
-        if (g.years[i] != 0) pairs.push_back({g.years[i], g.percentages[i]});
-    std::sort(pairs.begin(), pairs.end());
-    double factor = 1.0;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const double y0 = pairs[i].first;
-        const double y1 = i + 1 < pairs.size() ? std::min<double>(year, pairs[i + 1].first) : double(year);
-        const double years = std::max(0.0, y1 - y0);
-        factor *= std::pow(1.0 + pairs[i].second / 100.0, years);
-    }
-    return factor;
+    for (size_t i = 0; i < g.years.size(); ++i) pairs.push_back({g.years[i], g.percentages[i]});
+    return pelmo::CompoundedGrowth(std::move(pairs), year);
 }
 
 DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>* missing) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/report.h"
+#include "model/curve_shape.h"
 
 namespace qorsim {
 
@@ -260,35 +261,17 @@ double PieceSlope(const Curve& curve, size_t i, double q) {
 }
 
 std::string CurveShapeFault(const Curve& curve, bool pump, double most) {
-    const auto& r = curve.rows;
-    if (r.empty()) return "";
-    auto value = [&](size_t i, double q) {
-        return curve.points ? r[i].c : (r[i].a * q + r[i].b) * q + r[i].c;
-    };
+    std::vector<pelmo::CurveShapeRow> rows;
+    for (const CurveRow& r : curve.rows) rows.push_back({r.qmin, r.qmax, r.a, r.b, r.c});
+    const pelmo::CurveShapeFault f = pelmo::FindCurveShapeFault(rows, curve.points, !pump, most);
     auto flow = [](double q) { return NumberText(q) + " m3/h"; };
-    for (size_t i = 0; i < r.size(); ++i) {
-        // A row's head within its flows lies between those at its ends and, for a parabola
-        // that turns between them, its vertex: the one furthest from 0.
-        double q = r[i].qmin, h = value(i, q);
-        auto take = [&](double at) {
-            const double v = value(i, at);
-            if (!(std::fabs(v) <= std::fabs(h))) q = at, h = v;
-        };
-        if (!curve.points) {
-            take(r[i].qmax);
-            const double vertex = r[i].a != 0 ? -r[i].b / (2 * r[i].a) : r[i].qmin;
-            if (vertex > r[i].qmin && vertex < r[i].qmax) take(vertex);
-        }
-        if (!(std::fabs(h) <= most))
-            return ", " + std::string(curve.points ? "point " : "row ") + std::to_string(i + 1) + ": its " +
-                   (pump ? "head" : "loss") + " reaches " + NumberText(h) + " m at " + flow(q) +
-                   ", beyond the " + NumberText(most) + " m a curve may give";
-    }
-    const double q0 = r.front().qmin, q1 = curve.points ? r.back().qmin : r.back().qmax;
-    const double h0 = value(0, q0), h1 = value(r.size() - 1, q1);
-    if (pump ? h1 > h0 : h1 < h0)
-        return ": its " + std::string(pump ? "head rises" : "loss falls") + " from " + NumberText(h0) +
-               " m at " + flow(q0) + " to " + NumberText(h1) + " m at " + flow(q1) +
+    if (f.kind == pelmo::CurveShapeFault::kBeyond)
+        return ", " + std::string(curve.points ? "point " : "row ") + std::to_string(f.row) + ": its " +
+               (pump ? "head" : "loss") + " reaches " + NumberText(f.h) + " m at " + flow(f.q) +
+               ", beyond the " + NumberText(most) + " m a curve may give";
+    if (f.kind == pelmo::CurveShapeFault::kWrongWay)
+        return ": its " + std::string(pump ? "head rises" : "loss falls") + " from " + NumberText(f.h0) +
+               " m at " + flow(f.q0) + " to " + NumberText(f.h1) + " m at " + flow(f.q1) +
                (pump ? ": a pump's head falls as it delivers more"
                      : ": a hydrant loses more head as it passes more");
     return "";

@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "calc/calc_settings.h"
+#include "calc/demand_bound.h"
 #include "calc/engine_settings.h"
 #include "calc/results_engine_util.h"
 #include "editors/control_rules_check.h"
+#include "engine/demand.h"
 #include "engine/model_input.h"
 #include "engine/report.h"
 #include "engine/run.h"
@@ -357,6 +359,69 @@ TEST_F(ValueDoors, TheEngineOnTheSampleWithEachRowAtItsLimitsCompletesOrNamesThe
     EXPECT_NE(report.find("*** ERROR node J01: its demand can reach"), std::string::npos) << report;
     EXPECT_NE(report.find("growth pattern 1: 1.62428e+12 in 2026 (25 % a year from 1900)"), std::string::npos)
         << report;
+}
+
+// The calculation dialog's OK forms each junction's largest demand from the open model as the
+// engine forms it from the files: the sample as it comes, with J01's growth pattern at 2 % and
+// at 25 % a year, with an hour multiplier of 1E10 and with a day factor of 0 (kept as -99),
+// in three years; the same junction and the same demand, and the same verdict.
+TEST_F(ValueDoors, TheDialogFormsTheLargestDemandAsTheEngineDoes) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"as it comes", [] {}},
+        {"growth 2 %", [] {}},
+        {"growth 25 % from 1900",
+         [this] {
+             WriteFileBytes(folder_ / "TOWN.PAT", WithWord(WithWord(ReadFileBytes(folder_ / "TOWN.PAT"),
+                                                                    "0001      2000", 2, "1900"),
+                                                           "0001          2", 2, "25"));
+         }},
+        {"day factor 0",
+         [this] {
+             WriteFileBytes(folder_ / "TOWN.PAT",
+                            WithWord(ReadFileBytes(folder_ / "TOWN.PAT"), "001       1", 2, "0"));
+         }},
+        {"hour multiplier 1E10",
+         [this] {
+             WriteFileBytes(folder_ / "TOWN.PAT",
+                            WithWord(ReadFileBytes(folder_ / "TOWN.PAT"), "001    .5", 4, "1E10"));
+         }},
+    };
+    for (const Case& c : cases) {
+        Restore();
+        if (std::string(c.what) != "as it comes") {
+            WriteFileBytes(folder_ / "TOWN.BAS",
+                           WithWord(ReadFileBytes(folder_ / "TOWN.BAS"), " .5 ", 6, "1"));
+            std::string pat = ReadFileBytes(folder_ / "TOWN.PAT");
+            pat.insert(pat.find("[END]"),
+                       "[RELATIVE GROWTH]\r\n0001      2000 ; \r\n0001          2\r\n\r\n");
+            WriteFileBytes(folder_ / "TOWN.PAT", pat);
+        }
+        c.change();
+        ASSERT_TRUE(OpensWhole()) << c.what << ui_.AllPrompts();
+        qorsim::Network net;
+        qorsim::ModelInputIssues issues;
+        ASSERT_TRUE(qorsim::NetworkFromModel(&net, &issues)) << c.what;
+        for (const int32_t year : {1950, 2026, 2200}) {
+            SCOPED_TRACE(std::string(c.what) + " in " + std::to_string(year));
+            const FormedDemand dialog = LargestFormedDemand(year);
+            int node = -1;
+            const double engine = qorsim::DemandModel(net, year, nullptr).Largest(&node);
+            ASSERT_GE(node, 0);
+            EXPECT_EQ(NodeNames(dialog.node), net.nodes[std::size_t(node)].name);
+            EXPECT_NEAR(dialog.most, engine, 1e-6 * engine);
+            EXPECT_EQ(FormedDemandRefusal(year).empty(), engine <= RangeOf(ValueField::kDemand).high);
+        }
+    }
+    // The multiplier alone, without a growth: the message names the node and its patterns.
+    EXPECT_EQ(
+        FormedDemandRefusal(1950),
+        "The demand of J04 can reach 1.44375E+10 m3/h: 1.25 m3/h on average, times 1.155E+10 by its hour, "
+        "day, correction and leakage patterns. A node can ask at most 1000000 m3/h: change the demand or the "
+        "patterns.");
 }
 
 // The calculation dialog's OK and the engine's reading of the settings file it writes: for
