@@ -199,6 +199,7 @@ bool Simulation::SolveOnce(int64_t t) {
     total_iterations_ += o.iterations;
     if (o.failed) {
         report_->Error("t=" + ClockText(t) + ": the hydraulic equations could not be solved");
+        for (const std::string& line : HeldBack(t, o)) report_->Line("    " + line);
         return false;
     }
     if (Watcher()) Watcher()(t, model_, o, solver_settings_);
@@ -212,7 +213,8 @@ bool Simulation::SolveOnce(int64_t t) {
         report_->LimitedWarning("converge", t,
                                 "no convergence after " + std::to_string(o.iterations) +
                                     " trials (flow change " + std::to_string(o.max_dq * kSecondsPerHour) +
-                                    " m3/h, head change " + std::to_string(o.max_dh) + " m)");
+                                    " m3/h, head change " + std::to_string(o.max_dh) + " m)",
+                                10, HeldBack(t, o));
     }
     if (o.heads_bounded)
         report_->LimitedWarning("bounded", t,
@@ -572,12 +574,7 @@ bool Simulation::Run(const RecordSink& records, const StateSink& states) {
 }
 
 bool Simulation::Run(RecordPieces& records, const StateSink& states) {
-    // The blocks PrepareRecord made once: ground levels, thresholds, the quality without a
-    // model, the diameters.
-    const size_t N = size_t(model_.nn), L = model_.links.size();
-    for (const int block : {10, 11, 14})
-        if (block != 14 || !quality_) records.Constant(NodeValue(int(N), block, 0), N);
-    records.Constant(LinkValue(int(N), int(L), 1, 0), L);
+    TellConstantBlocks(records);
     const bool ok = hbi_ ? Replay(records) : Solve(records, states);
     ReportShutPumps();
     if (ok && quality_ && !quality_->BalanceText().empty()) report_->Line(quality_->BalanceText());

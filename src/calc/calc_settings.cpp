@@ -14,6 +14,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "calc/demand_bound.h"
 #include "calc/engine_run.h"
 #include "calc/periodic_controls.h"
 #include "files/section_io.h"
@@ -208,6 +209,17 @@ SettingsRefusal CheckRunNumbers(const EngineIniFields& f, const TimeUnitNames& n
     return {};
 }
 
+// The demands of the calculation's year within what a node can ask: a growth pattern
+// compounded over centuries gives a demand no network can carry, and the engine would
+// refuse the run.
+SettingsRefusal CheckFormedDemands(const EngineIniFields& f) {
+    double year = 0;
+    if (f.option == kOptionNone || !ReadTypedNumber(f.HYear, year)) return {};
+    const std::string why = FormedDemandRefusal(int32_t(year));
+    if (why.empty()) return {};
+    return Refuse(14, why, vbExclamation, "HYear", false, true);
+}
+
 // The report's start within the period; a single time's report start and a water-quality
 // step longer than the hydraulic one set right.
 SettingsRefusal CheckReportTimes(EngineIniFields& f, const TimeUnitNames& names, bool wqiLoaded) {
@@ -318,6 +330,7 @@ SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames
     // The times are refused first: the checks after them compare the times.
     if (SettingsRefusal r = CheckTimeFields(f, wqiLoaded); r.check != 0) return r;
     if (SettingsRefusal r = CheckRunNumbers(f, names); r.check != 0) return r;
+    if (SettingsRefusal r = CheckFormedDemands(f); r.check != 0) return r;
     if (SettingsRefusal r = CheckReportTimes(f, names, wqiLoaded); r.check != 0) return r;
     if (SettingsRefusal r = CheckNamesAndUnits(f, names); r.check != 0) return r;
     return CheckResultsRoom(f, names);

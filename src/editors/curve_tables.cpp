@@ -7,7 +7,9 @@
 #include "editors/grid_refusals.h"
 #include "files/phf_file.h"
 #include "model/conversions.h"
+#include "model/curve_shape.h"
 #include "model/model_state.h"
+#include "model/value_limits.h"
 #include "platform/text1252.h"
 #include "resources/string_table.h"
 
@@ -249,18 +251,102 @@ std::string DuplicateCurveMessage(int32_t kind, int32_t number) {
     return CurveName(kind, number) + " " + Str(1012);
 }
 
+namespace {
+
+// The first row (2 ..) of a tank relation whose elevation does not rise above the one
+// before, 0 when every one does.
+int32_t FallingLevelRow(const float* levels, int32_t rows) {
+    for (int32_t r = 2; r <= rows; ++r)
+        if (!(levels[r - 1] > levels[r - 2])) return r;
+    return 0;
+}
+
+std::string FallingLevelText(int32_t kind, int32_t number, int32_t row, float level, float before) {
+    return StrFilled(2324, {CurveName(kind, number), std::to_string(row), Number(level), Number(before)});
+}
+
+}  // namespace
+
+std::string CurvePointsRefusal(int32_t kind, bool formula, int32_t number, const GridRows& rows,
+                               const std::vector<std::string>& headings, int32_t& row, int32_t& col) {
+    const int32_t n = DataRows(rows);
+    const int32_t columns = kind != kTankCurves && formula ? 5 : 2;
+    std::vector<float> levels;
+    for (int32_t r = 1; r <= n; ++r) {
+        for (int32_t c = 1; c <= columns; ++c) {
+            const std::string text = TrimBlanks(CellOf(rows, r, c));
+            row = r, col = c;
+            const std::string heading = c <= int32_t(headings.size()) ? headings[std::size_t(c - 1)] : "";
+            // A formula row's blank coefficient is 0 (shown so when the curve is shown again);
+            // a blank flow, head, level or volume is no point.
+            if (text.empty() && c > 2) continue;
+            if (text.empty()) return StrFilled(2323, {CurveName(kind, number), std::to_string(r), heading});
+            float v = 0;
+            std::string why;
+            if (!ReadTypedSingle(text, v, &why))
+                return CurveName(kind, number) + ", " + heading + ": " + TypedRefusalText(text, why);
+            if (c == 1) levels.push_back(v);
+        }
+    }
+    if (kind == kTankCurves)
+        if (const int32_t r = FallingLevelRow(levels.data(), int32_t(levels.size())); r > 0) {
+            row = r, col = 1;
+            return FallingLevelText(kind, number, r, levels[std::size_t(r - 1)], levels[std::size_t(r - 2)]);
+        }
+    row = col = 0;
+    return {};
+}
+
 RefusedCurve FirstRefusedEditCurve() {
     for (int32_t kind : {kPumpCurves, kHydrantCurves, kTankCurves}) {
         for (int32_t i = 1; i <= EditCurveCount(kind); ++i) {
             int32_t reason = 0;
             if (kind == kTankCurves) {
-                reason = CurveRowsRefusal(true, true, EditTankCurves(i).RowCount);
+                const TankCurve& t = EditTankCurves(i);
+                reason = CurveRowsRefusal(true, true, t.RowCount);
+                const int32_t rows = std::clamp(t.RowCount, 0, int32_t(t.Levels.size()));
+                if (const int32_t r = FallingLevelRow(t.Levels.data(), rows); reason == 0 && r > 0)
+                    return {kind, i,
+                            FallingLevelText(kind, t.TankCurveNumber, r, t.Levels[std::size_t(r - 1)],
+                                             t.Levels[std::size_t(r - 2)])};
             } else {
                 const PumpCurve& p = PumpCopy(kind)(i);
                 reason =
                     CurveRowsRefusal(false, UCase(std::string(p.CurveType.str())) == "P ", RowCountOf(p));
             }
             if (reason != 0) return {kind, i, CurveName(kind, EditCurveNumber(kind, i)) + ": " + Str(reason)};
+        }
+    }
+    return {};
+}
+
+RefusedCurve FirstUnsolvableEditCurve() {
+    const double most = RangeOf(ValueField::kCurveValue).high;
+    auto number = [](double v) { return RegionalNumberText(v, 7); };
+    for (int32_t kind : {kPumpCurves, kHydrantCurves}) {
+        for (int32_t i = 1; i <= EditCurveCount(kind); ++i) {
+            const PumpCurve& p = PumpCopy(kind)(i);
+            const bool points = UCase(std::string(p.CurveType.str())) == "P ";
+            std::vector<CurveShapeRow> rows;
+            for (int32_t r = 0; r < std::min(RowCountOf(p), int32_t(p.Column1.size())); ++r) {
+                const std::size_t at = std::size_t(r);
+                if (points)
+                    rows.push_back({p.Column1[at], 0, 0, 0, p.Column2[at]});
+                else
+                    rows.push_back(
+                        {p.Column1[at], p.Column2[at], p.Column3[at], p.Column4[at], p.Column5[at]});
+            }
+            const bool hydrant = kind == kHydrantCurves;
+            const CurveShapeFault f = FindCurveShapeFault(rows, points, hydrant, most);
+            const std::string name = CurveName(kind, EditCurveNumber(kind, i));
+            if (f.kind == CurveShapeFault::kBeyond)
+                return {kind, i,
+                        StrFilled(hydrant ? 2947 : 2945,
+                                  {name, std::to_string(f.row), number(f.h), number(f.q), number(most)})};
+            if (f.kind == CurveShapeFault::kWrongWay)
+                return {kind, i,
+                        StrFilled(hydrant ? 2948 : 2946,
+                                  {name, number(f.h0), number(f.q0), number(f.h1), number(f.q1)})};
         }
     }
     return {};

@@ -469,6 +469,57 @@ TEST_F(HydrFormTest, RefusedOkStaysOpenAndCancelWritesNothing) {
     EXPECT_TRUE(main_->menuBar()->isEnabled());
 }
 
+// J01 given a growth of 25 % a year from 1900: for 2026 its demand would grow 1.6E+12 times.
+// OK refuses that year naming the node, what made its demand and the growth pattern, the year
+// kept and focused; Cancel then writes nothing. The year 1901 is calculated.
+TEST_F(HydrFormTest, OkRefusesAYearInWhichAGrowthMakesADemandNoNodeCanAsk) {
+    std::string bas = ReadFileBytes(dir_ / "TOWN.BAS");
+    const std::string j01 = "J01  1 ; \r\n .5             1    1    1    1    0  ";
+    ASSERT_NE(bas.find(j01), std::string::npos);
+    bas.replace(bas.find(j01), j01.size(), "J01  1 ; \r\n .5             1    1    1    1    1  ");
+    WriteFileBytes(dir_ / "TOWN.BAS", bas);
+    std::string pat = ReadFileBytes(dir_ / "TOWN.PAT");
+    pat.insert(pat.find("[END]"), "[RELATIVE GROWTH]\r\n0001      1900 ; fast\r\n0001          25\r\n\r\n");
+    WriteFileBytes(dir_ / "TOWN.PAT", pat);
+    OpenProgram(dir_ / "TOWN.PRO");
+    std::vector<std::string> messages;
+    for (const char* year : {"2026", "1901"}) {
+        bool stayed = false, yearFocused = false;
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = qobject_cast<HydrForm*>(d);
+            ASSERT_NE(form, nullptr);
+            form->Option1[0]->click();
+            form->HStart->setText("0");
+            form->HFinish->setText("2");
+            form->HYear->setText(year);
+            if (year[0] == '2') PushMessageAnswer(messages);
+            form->OK->click();
+            stayed = form->isVisible();
+            yearFocused = form->HYear->hasFocus() || !form->isActiveWindow();
+            EXPECT_EQ(Text(form->HYear), year);
+            if (stayed) form->Cancel->click();
+        });
+        StartFromMenu();
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        if (year[0] == '2') {
+            EXPECT_TRUE(stayed);
+            EXPECT_TRUE(yearFocused);
+            EXPECT_TRUE(DialogCancelled);
+            EXPECT_FALSE(fs::exists(dir_ / "QORSIM.INI"));
+            EXPECT_FALSE(fs::exists(dir_ / "$"));
+        } else {
+            EXPECT_FALSE(stayed);
+            EXPECT_EQ(AppObject().Status, 2);
+        }
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(
+        messages[0],
+        "The demand of J01 can reach 1.40703E+12 m3/h in 2026: 0.5 m3/h on average, times 1.7325 by its "
+        "hour, day, correction and leakage patterns and times 1.62428E+12 by growth pattern 1 up to 2026. "
+        "A node can ask at most 1000000 m3/h: change the growth pattern or the year of the calculation.");
+}
+
 TEST_F(HydrFormTest, CalculateStartRunsForAnyProjectAndFolderName) {
     ASSERT_TRUE(fs::exists(fs::path(ProgramFolder()) / "qorsim")) << "qorsim is built beside the tests";
     // The project's own name, the folder it lies in, and the results file the dialog

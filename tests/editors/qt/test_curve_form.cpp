@@ -170,6 +170,60 @@ TEST_F(CurveFormTest, OkRefusesACurveTheReaderWouldRefuseAndTheMendIsSaved) {
     }
 }
 
+// OK refuses a pump curve no flow balances, though each value is within its row: a
+// coefficient that takes the head beyond what a curve may give, then a head that rises with
+// the flow; a hydrant's loss that falls with the flow. Each told with the curve and the row,
+// the curve shown and the dialog open; the pump mended, OK stores it.
+TEST_F(CurveFormTest, OkRefusesACurveNoFlowBalancesAndTheMendIsStored) {
+    OpenEditor([this](CurveForm& form) {
+        ASSERT_EQ(form.Kind(), kPumpCurves);
+        ASSERT_TRUE(form.optTypePoints[0]->isChecked());  // the river pump's formula
+        for (const char* a : {"1000000", "1", "-0.002"}) {
+            Type(form.Grid2, 3, 1, a);
+            if (a[0] == '-') break;
+            ExpectMessage();
+            form.cmdOK->click();
+            ASSERT_TRUE(form.isVisible());
+            EXPECT_EQ(form.CurrentCurveIndex(), 1);
+        }
+        form.Grid2_LostFocus();
+        // A hydrant whose loss falls from 10 m at no flow to 5 m at 100 m3/h.
+        form.cboTypeCurve->setCurrentIndex(kHydrantCurves);
+        form.cmdAdd->click();
+        Type(form.Grid1, 1, form.Grid1->MaxRows(), "5");
+        form.Grid1_LostFocus();
+        form.optTypePoints[1]->setChecked(true);
+        Type(form.Grid2, 1, 1, "0");
+        Type(form.Grid2, 2, 1, "10");
+        form.Grid2_Advance(true);
+        Type(form.Grid2, 1, 2, "100");
+        Type(form.Grid2, 2, 2, "5");
+        ExpectMessage();
+        form.cmdOK->click();
+        ASSERT_TRUE(form.isVisible());
+        EXPECT_EQ(form.Kind(), kHydrantCurves);
+        Type(form.Grid2, 2, 2, "15");
+        form.cmdOK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(messages_.size(), 3u);
+    EXPECT_EQ(
+        messages_[0],
+        "Pump No. 1, row 1: its head reaches 2.25E+10 m at 150 m3/h; a curve can give at most 1000000 m. "
+        "Change the row's coefficients or flows.");
+    EXPECT_EQ(
+        messages_[1],
+        "Pump No. 1: its head rises from 60 m at 0 m3/h to 22560 m at 150 m3/h. A pump's head falls as it "
+        "delivers more: change its rows.");
+    EXPECT_EQ(
+        messages_[2],
+        "Hydrant No. 5: its head loss falls from 10 m at 0 m3/h to 5 m at 100 m3/h. A hydrant loses more "
+        "head as it passes more: change its rows.");
+    EXPECT_FLOAT_EQ(PumpCurves(1).Column3[0], -0.002f);
+    ASSERT_EQ(HydrantCurves.UBound(), 1);
+    EXPECT_FLOAT_EQ(HydrantCurves(1).Column2[1], 15);
+}
+
 TEST_F(CurveFormTest, CancelLeavesTheLibrariesAndFormulaBreaksAreReported) {
     OpenEditor([this](CurveForm& form) {
         Type(form.Grid2, 2, 1, "50");
@@ -210,11 +264,13 @@ TEST_F(CurveFormTest, PastedPointsAreKeptUpToTheKindsLimitAndTheRestIsTold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + ": " + std::to_string(c.pasted));
         messages_.clear();
+        // Heads that fall with the flow, losses of a hydrant that rise with it.
+        auto value = [&c](int32_t i) { return c.kind == 1 ? 100 + i : 200 - i; };
         std::string points;
         for (int32_t i = 1; i <= c.pasted; ++i)
-            points += std::to_string(i) + "\t" + std::to_string(200 - i) + ".25\r\n";
+            points += std::to_string(i) + "\t" + std::to_string(value(i)) + ".25\r\n";
         Clipboard().SetText(points);
-        OpenEditor([this, &c](CurveForm& form) {
+        OpenEditor([this, &c, &value](CurveForm& form) {
             form.cboTypeCurve->setCurrentIndex(c.kind);
             form.cmdAdd->click();
             Type(form.Grid1, 1, form.Grid1->MaxRows(), "77");
@@ -227,7 +283,7 @@ TEST_F(CurveFormTest, PastedPointsAreKeptUpToTheKindsLimitAndTheRestIsTold) {
             QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, "\x16");
             QApplication::sendEvent(form.Grid2, &paste);
             EXPECT_EQ(form.Grid2->DataRowCnt(), c.kept);
-            EXPECT_EQ(form.Grid2->Text(2, c.kept), std::to_string(200 - c.kept) + ".25");
+            EXPECT_EQ(form.Grid2->Text(2, c.kept), std::to_string(value(c.kept)) + ".25");
             form.cmdOK->click();
             EXPECT_FALSE(form.isVisible());
         });
@@ -259,7 +315,7 @@ TEST_F(CurveFormTest, PastedPointsAreKeptUpToTheKindsLimitAndTheRestIsTold) {
             EXPECT_EQ(p.CurveNumber, 77);
             EXPECT_EQ(p.RowCount.Trimmed(), std::to_string(c.kept));
             EXPECT_FLOAT_EQ(p.Column1[std::size_t(c.kept - 1)], float(c.kept));
-            EXPECT_FLOAT_EQ(p.Column2[std::size_t(c.kept - 1)], 200.25f - float(c.kept));
+            EXPECT_FLOAT_EQ(p.Column2[std::size_t(c.kept - 1)], float(value(c.kept)) + 0.25f);
         }
         // The next case starts from the sample's library again.
         fs::copy_file(SampleCopy("curves-again") / "TOWN.PHF", dir_ / "TOWN.PHF",
@@ -294,6 +350,107 @@ TEST_F(CurveFormTest, OpenedForAKindPreselectsTheCurveToShow) {
     EXPECT_EQ(form.Grid1->MaxRows(), 0);
     form.cmdCancel->click();
     EXPECT_EQ(HydrantCurves.UBound(), 2);
+}
+
+// A tank relation's table: a pasted empty row, a pasted cell the grid refused and elevations
+// that do not rise are refused by OK, naming the row, and the curve shown cannot be left
+// with them; nothing is stored until the table is whole. A library whose relation does not
+// rise is refused by OK too, naming it.
+TEST_F(CurveFormTest, ATankRelationWithABlankOrElevationsThatDoNotRiseIsRefused) {
+    ScopedMemoryClipboard clipboard;
+    const std::string blank =
+        "Tank relation 7, row 2: the cell Elevation (m +MSL) is empty. Type a number, or remove the row.";
+    struct Case {
+        const char* pasted;
+        bool pasteTells;  // the paste refused a cell, and said so
+        std::string refusal;
+        int32_t col, row;
+    } cases[] = {
+        {"0\t0\r\n\r\n5\t100\r\n", false, blank, 1, 2},         // an empty row between two points
+        {"0\t0\r\nhigh\t50\r\n5\t100\r\n", true, blank, 1, 2},  // a cell the paste refused
+        {"0\t0\r\n2\t\r\n5\t100\r\n", false,
+         "Tank relation 7, row 2: the cell Volume (m3) is empty. Type a number, or remove the row.", 2, 2},
+        {"0\t0\r\n5\t50\r\n5\t100\r\n", false,
+         "Tank relation 7, row 3: the elevation 5 does not lie above the elevation 5 of the row above. "
+         "The elevations of a tank relation must rise from row to row.",
+         1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        messages_.clear();
+        Clipboard().SetText(c.pasted);
+        OpenEditor([this, &c](CurveForm& form) {
+            form.cboTypeCurve->setCurrentIndex(kTankCurves);
+            for (const char* number : {"6", "7"}) {
+                form.cmdAdd->click();
+                Type(form.Grid1, 1, form.Grid1->MaxRows(), number);
+                form.Grid1_LostFocus();
+            }
+            form.Grid2->setFocus();
+            form.Grid2->SetActiveCell(1, 1);
+            if (c.pasteTells) ExpectMessage();
+            QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, "\x16");
+            QApplication::sendEvent(form.Grid2, &paste);
+            form.Grid2_LostFocus();
+            const std::size_t told = messages_.size();
+            ASSERT_EQ(told, c.pasteTells ? 1u : 0u);
+            // Leaving the curve for the one above it is refused: what was pasted stays shown.
+            ExpectMessage();
+            form.Grid1->SetActiveCell(1, 1);
+            EXPECT_EQ(form.CurrentCurveIndex(), 2);
+            EXPECT_EQ(form.Grid2->ActiveRow(), c.row);
+            EXPECT_EQ(form.Grid2->ActiveCol(), c.col);
+            ExpectMessage();
+            form.cmdOK->click();
+            EXPECT_TRUE(form.isVisible());
+            ASSERT_EQ(messages_.size(), told + 2);
+            EXPECT_EQ(messages_[told], c.refusal);
+            EXPECT_EQ(messages_[told + 1], c.refusal);
+            EXPECT_EQ(TankCurves.UBound(), 0);
+            EXPECT_FALSE(ProjectModified);
+            form.cmdCancel->click();
+        });
+        EXPECT_EQ(TankCurves.UBound(), 0);
+        EXPECT_FALSE(ProjectModified);
+    }
+    // Mended, the table is kept.
+    Clipboard().SetText("0\t0\r\n2\t50\r\n5\t100\r\n");
+    OpenEditor([this](CurveForm& form) {
+        form.cboTypeCurve->setCurrentIndex(kTankCurves);
+        form.cmdAdd->click();
+        Type(form.Grid1, 1, 1, "7");
+        form.Grid1_LostFocus();
+        form.Grid2->setFocus();
+        form.Grid2->SetActiveCell(1, 1);
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, "\x16");
+        QApplication::sendEvent(form.Grid2, &paste);
+        form.cmdOK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(TankCurves.UBound(), 1);
+    EXPECT_EQ(TankCurves(1).RowCount, 3);
+    EXPECT_FLOAT_EQ(TankCurves(1).Levels[1], 2);
+    EXPECT_TRUE(ProjectModified);
+
+    // A library read with a relation whose elevations fall: OK names it.
+    std::string phf = test::ReadFileBytes(dir_ / "TOWN.PHF");
+    phf.replace(phf.find("[END]"), 5, "[TDATA]\r\n3 0 10 ; falling\r\n3 50 8\r\n[END]");
+    test::WriteFileBytes(dir_ / "TOWN.PHF", phf);
+    ProjectModified = false;
+    OpenGivenFile((dir_ / "TOWN.PRO").string());
+    ASSERT_EQ(TankCurves.UBound(), 1);
+    messages_.clear();
+    OpenEditor([this](CurveForm& form) {
+        ExpectMessage();
+        form.cmdOK->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.Kind(), kTankCurves);
+        form.cmdCancel->click();
+    });
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              "Tank relation 3, row 2: the elevation 8 does not lie above the elevation 10 of the row above. "
+              "The elevations of a tank relation must rise from row to row.");
 }
 
 }  // namespace
