@@ -728,7 +728,7 @@ void GetXML_Valve(const std::string& line) {
         if (CheckValveFields(words, 5) == 1) throw PasteRefusal(WithName(2379, "%Nodename", name));
         const float d = LimitedValue(line, "Diameter", ValueField::kValveDiameter, name);
         const float loss = LimitedValue(line, "Localloss", ValueField::kLocalLoss, name);
-        const float setting = LimitedValue(line, "Setting", ValueField::kValveSetting, name);
+        const float setting = LimitedValue(line, "Setting", ValveSettingField(kind), name);
         AddLinkRecord(kind, false, StoredLinkName(name), node1, node2, d, 0, 0, loss, 0, kStatusOpen, setting,
                       CommentValue(line));
         LinkAdded(name);
