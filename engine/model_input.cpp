@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 #include <type_traits>
 
@@ -16,6 +17,7 @@
 #include "files/section_io.h"
 #include "files/stf_file.h"
 #include "files/wqi_file.h"
+#include "files/xy_file.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/fixed_string.h"
@@ -29,6 +31,7 @@
 #include "platform/regional.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
+#include "resources/string_table.h"
 
 namespace qorsim {
 
@@ -644,15 +647,31 @@ std::vector<std::string> MessageLines(const std::string& text, bool question) {
     return lines;
 }
 
+// The file a message of the basic-data reader is about: the coordinates file or its
+// polylines file (.PXY), which that reader reads first, when the message names it or tells of
+// a node the coordinates file lacks; else the basic-data file, whose line a message about a
+// link's end node ("connected to pipe ...") concerns.
+std::string BasMessageFile(const std::string& text, const pelmo::clsFiles& files) {
+    auto has = [&](const std::string& part) { return !part.empty() && text.find(part) != std::string::npos; };
+    for (int id = 1912; id <= 1915; ++id)
+        if (has(pelmo::Str(id))) return files.BASfile;
+    const std::string pxy = pelmo::PxyFileName(files.XYfile);
+    if (has(pxy)) return pxy;
+    if (has(files.XYfile) || has(pelmo::Str(1765))) return files.XYfile;
+    return files.BASfile;
+}
+
 class ProjectReader {
 public:
     ProjectReader(ProjectInput* in, Report* rep) : in_(*in), rep_(*rep) {}
     bool Read(const std::string& project_path);
 
 private:
-    // Runs one reader; its messages go into the report, as errors when it failed.
+    // Runs one reader; its messages go into the report, as errors when it failed, each under
+    // the file it is about (about(text), else `file`).
     template <class F>
-    bool Step(const std::string& file, F reader) {
+    bool Step(const std::string& file, F reader,
+              const std::function<std::string(const std::string&)>& about = nullptr) {
         ui_.messages.clear();
         bool ok = false;
         std::string failure;
@@ -662,7 +681,8 @@ private:
             failure = e.what();
             ok = false;
         }
-        for (const HeadlessUi::Message& m : ui_.messages) Put(file, MessageLines(m.text, m.question), !ok);
+        for (const HeadlessUi::Message& m : ui_.messages)
+            Put(about ? about(m.text) : file, MessageLines(m.text, m.question), !ok);
         if (!ok && !failure.empty()) Put(file, MessageLines(failure, false), true);
         if (!ok && ui_.messages.empty() && failure.empty()) Put(file, {"the file could not be read"}, true);
         return ok;
@@ -760,7 +780,11 @@ bool ProjectReader::ReadProjectFile(const std::string& path) {
     in_.net.project_title = pelmo::ProjectTitle.Trimmed();
     if (files.BASfile.empty())
         rep_.Error(name + ": no basic-data file (.BAS) is named, or it does not exist");
-    if (files.XYfile.empty()) rep_.Error(name + ": no coordinates file (.XY) is named, or it does not exist");
+    if (files.XYfile.empty()) {
+        const std::string& named = pelmo::CoordinatesFileNamed();
+        rep_.Error(named.empty() ? name + ": no coordinates file (.XY) is named"
+                                 : pelmo::NamedFileMissingText(name, named, dir_));
+    }
     return !files.BASfile.empty() && !files.XYfile.empty();
 }
 
@@ -792,10 +816,13 @@ bool ProjectReader::Read(const std::string& project_path) {
 
     input(files.BASfile);
     input(files.XYfile);
-    if (!Step(files.BASfile, [&] {
-            const int32_t r = pelmo::ReadBasFile(files.BASfile);
-            return r == pelmo::kBasReadOk;
-        }))
+    if (!Step(
+            files.BASfile,
+            [&] {
+                const int32_t r = pelmo::ReadBasFile(files.BASfile);
+                return r == pelmo::kBasReadOk;
+            },
+            [&](const std::string& text) { return BasMessageFile(text, files); }))
         return false;
     using Lines = const std::vector<std::string>&;
     if (!LinesFile(files.PATfile, &pelmo::PatFileLoaded,

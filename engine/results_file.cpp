@@ -20,6 +20,7 @@
 #define QORSIM_AVX_LANES 1
 #endif
 
+#include "engine/packed.h"
 #include "engine/words.h"
 #include "platform/fs.h"
 
@@ -252,16 +253,18 @@ void RangeLanes::Start(float low, float high) {
 
 #if defined(QORSIM_AVX_LANES)
 namespace {
-// Where the processor has AVX (known at start-up), the eight lanes stand in one register:
-// half the instructions of the two that SSE2 takes, the same values to the bit.
-const bool kAvxLanes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-}();
-
+// Where the processor has AVX (packed::avx), the eight lanes stand in one register: half the
+// instructions of the two that SSE2 takes, the same values to the bit.
 __attribute__((target("avx"))) size_t TakeEights(float* lo, float* hi, const float* x, size_t i, size_t stop,
                                                  size_t first) {
     __m256 a = _mm256_loadu_ps(lo), b = _mm256_loadu_ps(hi);
+    // Four eights a turn, one after the other into the same lanes: the order stays.
+    for (; i + 32 <= stop; i += 32)
+        for (size_t k = 0; k < 32; k += 8) {
+            const __m256 v = _mm256_loadu_ps(x + (i + k - first));
+            a = _mm256_min_ps(v, a);
+            b = _mm256_max_ps(v, b);
+        }
     for (; i + 8 <= stop; i += 8) {
         const __m256 v = _mm256_loadu_ps(x + (i - first));
         a = _mm256_min_ps(v, a);
@@ -287,7 +290,8 @@ void RangeLanes::Take(const float* x, size_t first, size_t count, size_t size) {
     size_t i = first;
     for (; i < end && i % 8 != 0; ++i) one(i, x[i - first]);
 #if defined(QORSIM_AVX_LANES)
-    if (kAvxLanes && i + 8 <= std::min(end, whole)) i = TakeEights(lo, hi, x, i, std::min(end, whole), first);
+    if (packed::avx && i + 8 <= std::min(end, whole))
+        i = TakeEights(lo, hi, x, i, std::min(end, whole), first);
 #endif
 #if defined(__SSE2__)
     // The compiler leaves the lanes scalar: packed by hand (minps and maxps keep their
@@ -675,8 +679,9 @@ bool HbiWriter::State(const HydraulicState& st) {
         return Differs(status(i), status_[i]) || Differs(setting(i), settings_[i]);
     };
     int32_t links = 0;
-    if (std::memcmp(kept + nl, status_.data(), 4 * nl) != 0 ||
-        std::memcmp(kept + 2 * nl, settings_.data(), 4 * nl) != 0)
+    // (A network without links has no blocks to compare: their data may be null.)
+    if (nl > 0 && (std::memcmp(kept + nl, status_.data(), 4 * nl) != 0 ||
+                   std::memcmp(kept + 2 * nl, settings_.data(), 4 * nl) != 0))
         for (size_t i = 0; i < nl; ++i) links += changed(i);
     const double* supply = m.supply.data();
     const double* demand = m.demand.data();

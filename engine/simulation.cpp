@@ -572,12 +572,7 @@ bool Simulation::Run(const RecordSink& records, const StateSink& states) {
 }
 
 bool Simulation::Run(RecordPieces& records, const StateSink& states) {
-    // The blocks PrepareRecord made once: ground levels, thresholds, the quality without a
-    // model, the diameters.
-    const size_t N = size_t(model_.nn), L = model_.links.size();
-    for (const int block : {10, 11, 14})
-        if (block != 14 || !quality_) records.Constant(NodeValue(int(N), block, 0), N);
-    records.Constant(LinkValue(int(N), int(L), 1, 0), L);
+    TellConstantBlocks(records);
     const bool ok = hbi_ ? Replay(records) : Solve(records, states);
     ReportShutPumps();
     if (ok && quality_ && !quality_->BalanceText().empty()) report_->Line(quality_->BalanceText());

@@ -101,9 +101,9 @@ public:
     // The same with each record in pieces.
     bool Run(RecordPieces& records, const StateSink& states = nullptr);
     // The most values a piece holds: kPieceValues, or on a network of up to 16384 links
-    // the seven link blocks of all links (kLinkPieceValues at most).
+    // the six link blocks made at each report time of all links (kLinkPieceValues at most).
     static constexpr size_t kPieceValues = 32768;
-    static constexpr size_t kLinkPieceValues = 7 * 16384;
+    static constexpr size_t kLinkPieceValues = 6 * 16384;
 
     // The settings the run uses (with a hydraulics file, its clock).
     const EngineSettings& Settings() const { return st_; }
@@ -131,17 +131,18 @@ private:
     void UpdateTankFlags(int64_t t);
     void AdvanceTanks(int64_t dt);
     int64_t NextTime(int64_t t, int64_t report_next);
-    // Gives the record of time t in pieces, each of at most `cap` values of piece_ (made
-    // here): the link blocks, with each node's net inflow into inflow_, then the node blocks.
+    // Gives the record of time t: made in the receiver's room when it has one for the whole
+    // record, else in pieces of piece_ (made here): the link blocks, with each node's net
+    // inflow into inflow_, then the node blocks.
     bool FillRecord(int64_t t, RecordPieces& out) const;
-    // The link blocks from buf, in runs of cap / 7 links; cap 0: all links in one run (buf
-    // then holds the whole link section).
-    bool FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const;
-    bool FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t cap) const;
-    // What nodes first .. first + count - 1 consume (m3/h), into out, for the three blocks
-    // that give it: what a junction is supplied, no more than its demand where the supply
-    // follows the pressure; a tank's net inflow (inflow_, made by FillLinkBlocks).
-    void Consumed(int first, int count, double* out) const;
+    // The link blocks into `whole` (the whole record), else from buf, in runs of cap / 6
+    // links.
+    bool FillLinkBlocks(RecordPieces& out, float* whole, float* buf, size_t cap) const;
+    bool FillNodeBlocks(int64_t t, RecordPieces& out, float* whole, float* buf, size_t cap) const;
+    // Tells the receiver of the records the blocks that stay the same through the run:
+    // ground levels, thresholds, the quality without a model, the diameters, and the
+    // demand categories no junction has.
+    void TellConstantBlocks(RecordPieces& records) const;
     // Prepare's parts: the model's node arrays (and names defined twice), the tanks, the
     // links, the check that every junction has a path to a reservoir or tank, the rules, the
     // records' values that stay through the run.
@@ -192,13 +193,21 @@ private:
     // The records' values that stay through the run (PrepareRecord): the node blocks of
     // ground levels, thresholds and, without a quality model, the quality.
     std::vector<float> record_grounds_, record_thresholds_, record_quality_;
-    std::vector<size_t> record_ruled_;    // the pumps and valves
-    std::vector<float> record_settings_;  // the other links' hydraulics-file settings
+    // A pump or valve: its setting block holds its speed (0 while shut), or its setting
+    // times `scale` (m3/h of an FCV, the head unit of a PBV).
+    struct RuledRecord {
+        size_t link = 0;
+        double scale = 1;
+        bool pump = false;
+    };
+    std::vector<RuledRecord> record_ruled_;  // the pumps and valves, in the links' order
+    std::vector<float> record_settings_;     // the other links' hydraulics-file settings
     // Each link's diameter block value, and the area and length the velocity and gradient
     // blocks divide by (0 where they do not): made once, read at every report time.
     std::vector<float> record_diameters_;
     std::vector<double> record_areas_, record_lengths_;
     mutable std::vector<float> piece_;  // FillRecord's piece, lent to the hydraulics file
+    mutable std::vector<float> zeros_;  // a node block of zeros, for a record in pieces
     // The hydraulics file's link blocks FillRecord makes too when the run saves its states
     // (keep_links_); links_kept_ while they are those of the state standing.
     mutable std::vector<float> kept_links_;

@@ -250,7 +250,11 @@ void Simulation::PrepareRecord() {
     for (size_t k = 0; k < nl; ++k) {
         const LinkRt& l = model_.links[k];
         if (l.kind == LinkKind::kPump || IsValve(l.kind))
-            record_ruled_.push_back(k);
+            record_ruled_.push_back({k,
+                                     l.kind == LinkKind::kFcv   ? kSecondsPerHour
+                                     : l.kind == LinkKind::kPbv ? hu
+                                                                : 1.0,
+                                     l.kind == LinkKind::kPump});
         else
             record_settings_[k] = HbiSetting(l);
     }

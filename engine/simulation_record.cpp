@@ -1,173 +1,433 @@
-// A simulation's results record of a report time, made from the solved state and given to
-// the results in pieces: the link blocks in one pass over the links, then the node blocks.
+// A simulation's results record of a report time, made from the solver's arrays as it goes
+// out: one pass over the links makes their blocks and each node's net inflow, then each node
+// block is made in one pass over the nodes, four values at a time (engine/packed.h). The
+// blocks that stay through the run go out from where they are kept, not copied each time.
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "engine/packed.h"
 #include "engine/simulation.h"
 
 namespace qorsim {
 
 namespace {
-// out[i] = the percentage of e[i] that c[i] makes (both m3/h), 100 where e[i] is about 0.
-// The compiler leaves the loop scalar, for the division under a condition: packed by hand,
-// the division made whatever e is and the value then chosen, to the same bits.
-void Percentages(const double* c, const double* e, int m, float* out) {
+
+using packed::D4;
+using packed::F4;
+using packed::Get;
+using packed::I4;
+using packed::M4;
+using packed::Pick;
+using packed::Put;
+
+// A stretch of m links: their flows q (m3/s, 0 where shut), head losses dh (m) and status
+// block (2 shut, 3 open, made already); the areas and lengths the velocities and unit head
+// losses divide by (0 where a link has none).
+struct LinkStretch {
+    const double *q, *dh, *area, *length;
+    double hu;  // the head unit's factor
+    const float* status;
+    // The blocks: flows (m3/h), velocities (m/s), head losses, unit head losses (per km),
+    // and the setting block as pipes and hydrants have it (1 open, 0 shut).
+    float *flow, *velocity, *loss, *unit_loss, *setting;
+    // The hydraulics file's flows and status, when the run saves them; else null.
+    float *kept_flow, *kept_status;
+};
+
+// The loops take the stretch's pointers into their own variables: the packed stores could
+// write anywhere, for all the compiler knows, and it would read each pointer again.
+template <bool kKeep>
+QORSIM_PACKED_INLINE void LinkValuesLoop(const LinkStretch& s, int m) {
+    const double *qp = s.q, *dhp = s.dh, *ap = s.area, *lp = s.length;
+    const float* sp = s.status;
+    float *flow_p = s.flow, *vel_p = s.velocity, *loss_p = s.loss, *unit_p = s.unit_loss, *set_p = s.setting;
+    float *kq = s.kept_flow, *ks = s.kept_status;
+    const double hu = s.hu;
+    const D4 zero{};
+    const I4 open_bits = (I4)(F4{} + 1.0f);
     int i = 0;
-#if defined(__SSE2__)
-    const __m128d hundred = _mm_set1_pd(100.0), tiny = _mm_set1_pd(1e-12);
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-    for (; i + 2 <= m; i += 2) {
-        const __m128d ei = _mm_loadu_pd(e + i);
-        const __m128d p = _mm_div_pd(_mm_mul_pd(hundred, _mm_loadu_pd(c + i)), ei);
-        const __m128d big = _mm_cmpgt_pd(_mm_and_pd(ei, magnitude), tiny);
-        const __m128d v = _mm_or_pd(_mm_and_pd(big, p), _mm_andnot_pd(big, hundred));
-        _mm_storel_pi(reinterpret_cast<__m64*>(out + i), _mm_cvtpd_ps(v));
+    for (; i + 4 <= m; i += 4) {
+        D4 q, dh, area, length, v, u;
+        Get(q, qp + i);
+        Get(dh, dhp + i);
+        Get(area, ap + i);
+        Get(length, lp + i);
+        const D4 flow = q * kSecondsPerHour;
+        Put(flow_p + i, flow);
+        packed::Magnitude(v, q);
+        Pick(v, area > zero, v / area, zero);
+        Put(vel_p + i, v);
+        Put(loss_p + i, dh * hu);
+        Pick(u, length > zero, dh * 1000.0 * hu / length, zero);
+        Put(unit_p + i, u);
+        F4 status;
+        Get(status, sp + i);
+        Put(set_p + i, (F4)((status == 3.0f) & open_bits));
+        if (kKeep) {
+            Put(kq + i, flow);
+            Put(ks + i, status);
+        }
     }
-#endif
-    for (; i < m; ++i) out[i] = float(std::fabs(e[i]) > 1e-12 ? 100.0 * c[i] / e[i] : 100.0);
+    for (; i < m; ++i) {
+        const double q = qp[i], dh = dhp[i];
+        flow_p[i] = float(q * kSecondsPerHour);
+        vel_p[i] = float(ap[i] > 0 ? std::fabs(q) / ap[i] : 0.0);
+        loss_p[i] = float(dh * hu);
+        unit_p[i] = float(lp[i] > 0 ? dh * 1000.0 * hu / lp[i] : 0.0);
+        set_p[i] = sp[i] == 3.0f ? 1.0f : 0.0f;
+        if (kKeep) kq[i] = flow_p[i], ks[i] = sp[i];
+    }
+}
+QORSIM_PACKED_INLINE void LinkValuesBody(const LinkStretch& s, int m) {
+    if (s.kept_flow)
+        LinkValuesLoop<true>(s, m);
+    else
+        LinkValuesLoop<false>(s, m);
+}
+QORSIM_PACKED(LinkValues, LinkValuesBody, (const LinkStretch& s, int m), (s, m))
+
+// out[i] = 0.
+QORSIM_PACKED_INLINE void ZeroDoublesBody(double* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = 0.0;
+}
+QORSIM_PACKED(ZeroDoubles, ZeroDoublesBody, (double* out, size_t n), (out, n))
+
+// out[i] = float(x[i] * k).
+QORSIM_PACKED_INLINE void ScaledBody(const double* x, double k, int m, float* out) {
+    int i = 0;
+    for (; i + 4 <= m; i += 4) {
+        D4 v;
+        Get(v, x + i);
+        Put(out + i, v * k);
+    }
+    for (; i < m; ++i) out[i] = float(x[i] * k);
+}
+QORSIM_PACKED(Scaled, ScaledBody, (const double* x, double k, int m, float* out), (x, k, m, out))
+
+// out[i] = float(x[i]).
+QORSIM_PACKED_INLINE void NarrowedBody(const double* x, int m, float* out) {
+    int i = 0;
+    for (; i + 4 <= m; i += 4) {
+        D4 v;
+        Get(v, x + i);
+        Put(out + i, v);
+    }
+    for (; i < m; ++i) out[i] = float(x[i]);
+}
+QORSIM_PACKED(Narrowed, NarrowedBody, (const double* x, int m, float* out), (x, m, out))
+
+// out[i] = float((h[i] - g[i]) * k): the pressure.
+QORSIM_PACKED_INLINE void PressuresBody(const double* h, const double* g, double k, int m, float* out) {
+    int i = 0;
+    for (; i + 4 <= m; i += 4) {
+        D4 a, b;
+        Get(a, h + i);
+        Get(b, g + i);
+        Put(out + i, (a - b) * k);
+    }
+    for (; i < m; ++i) out[i] = float((h[i] - g[i]) * k);
+}
+QORSIM_PACKED(Pressures, PressuresBody, (const double* h, const double* g, double k, int m, float* out),
+              (h, g, k, m, out))
+
+// A stretch of m junctions: what each is supplied (m3/s), its demand and pressure threshold,
+// its net inflow (m3/s) and the demand the record enters (m3/h).
+struct JunctionStretch {
+    const double *supply, *demand, *threshold, *inflow, *entered;
+    bool clamped;  // some junction's supply follows the pressure (clamp to its demand)
+};
+
+// Which of the three blocks that follow what a junction consumes: that (m3/h), its
+// percentage of the demand entered, and the net inflow beyond it.
+enum class ConsumedBlock { kConsumed, kPercentage, kExcess };
+
+// What a junction consumes: its supply, where that follows the pressure no more than its
+// demand and no less than 0 (as std::clamp), in m3/h.
+inline double ConsumedBy(double supply, double demand, double threshold, bool clamped) {
+    if (clamped && threshold > 1e-4 && demand > 0) supply = std::clamp(supply, 0.0, demand);
+    return supply * kSecondsPerHour;
 }
 
-// out[i] = |q[i]| / area[i], 0 where the area is 0 (a link without a velocity): the
-// divisions two at a time, packed by hand as Percentages.
-void Velocities(const double* q, const double* area, int m, float* out) {
+template <ConsumedBlock kWhat, bool kClamped>
+QORSIM_PACKED_INLINE void ConsumedLoop(const JunctionStretch& s, int m, float* out) {
+    const double *sp = s.supply, *dp = s.demand, *tp = s.threshold, *ip = s.inflow, *ep = s.entered;
+    const D4 zero{}, hundred = D4{} + 100.0, tiny = D4{} + 1e-12;
     int i = 0;
-#if defined(__SSE2__)
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)), zero = _mm_setzero_pd();
-    for (; i + 2 <= m; i += 2) {
-        const __m128d a = _mm_loadu_pd(area + i);
-        const __m128d v = _mm_div_pd(_mm_and_pd(_mm_loadu_pd(q + i), magnitude), a);
-        _mm_storel_pi(reinterpret_cast<__m64*>(out + i), _mm_cvtpd_ps(_mm_and_pd(_mm_cmpgt_pd(a, zero), v)));
+    for (; i + 4 <= m; i += 4) {
+        D4 c, x, y;
+        Get(c, sp + i);
+        if (kClamped) {
+            D4 d, th;
+            Get(d, dp + i);
+            Get(th, tp + i);
+            Pick(y, c < zero, zero, c);
+            Pick(y, d < y, d, y);
+            Pick(c, (th > 1e-4) & (d > zero), y, c);
+        }
+        c *= kSecondsPerHour;
+        if (kWhat == ConsumedBlock::kConsumed) {
+            Put(out + i, c);
+        } else if (kWhat == ConsumedBlock::kPercentage) {
+            // 100 where the demand entered is about 0.
+            Get(x, ep + i);
+            packed::Magnitude(y, x);
+            Pick(x, y > tiny, c * 100.0 / x, hundred);
+            Put(out + i, x);
+        } else {
+            Get(x, ip + i);
+            Put(out + i, x * kSecondsPerHour - c);
+        }
     }
-#endif
-    for (; i < m; ++i) out[i] = float(area[i] > 0 ? std::fabs(q[i]) / area[i] : 0.0);
+    for (; i < m; ++i) {
+        const double c = ConsumedBy(sp[i], dp[i], tp[i], kClamped);
+        if (kWhat == ConsumedBlock::kConsumed)
+            out[i] = float(c);
+        else if (kWhat == ConsumedBlock::kPercentage)
+            out[i] = float(std::fabs(ep[i]) > 1e-12 ? c * 100.0 / ep[i] : 100.0);
+        else
+            out[i] = float(ip[i] * kSecondsPerHour - c);
+    }
+}
+template <ConsumedBlock kWhat>
+QORSIM_PACKED_INLINE void ConsumedKindBody(const JunctionStretch& s, int m, float* out) {
+    if (s.clamped)
+        ConsumedLoop<kWhat, true>(s, m, out);
+    else
+        ConsumedLoop<kWhat, false>(s, m, out);
+}
+QORSIM_PACKED(Consumed, ConsumedKindBody<ConsumedBlock::kConsumed>,
+              (const JunctionStretch& s, int m, float* out), (s, m, out))
+QORSIM_PACKED(Percentages, ConsumedKindBody<ConsumedBlock::kPercentage>,
+              (const JunctionStretch& s, int m, float* out), (s, m, out))
+QORSIM_PACKED(Excess, ConsumedKindBody<ConsumedBlock::kExcess>, (const JunctionStretch& s, int m, float* out),
+              (s, m, out))
+
+// Copies of float values, and zeros, as loops of packed moves (a call to memcpy or memset
+// counts an instruction for each byte).
+QORSIM_PACKED_INLINE void CopyValuesBody(const float* from, size_t n, float* to) {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+}
+QORSIM_PACKED(CopyValues, CopyValuesBody, (const float* from, size_t n, float* to), (from, n, to))
+QORSIM_PACKED_INLINE void ZeroValuesBody(size_t n, float* to) {
+    for (size_t i = 0; i < n; ++i) to[i] = 0.0f;
+}
+QORSIM_PACKED(ZeroValues, ZeroValuesBody, (size_t n, float* to), (n, to))
+
+// Links from .. to-1 of the model, of a stretch from link k1: their flows (0 where shut)
+// into q, head losses into dh and status block (2 shut, 3 open) into status (each at its
+// place in the stretch), their flows into the net inflow of the nodes they join. Without
+// `all`, a link's own flags (status, state, a tank full or empty) tell whether it is shut:
+// no tank is out of service and the link is no pump, whose speed may shut it.
+void TakeLinks(const HydraulicModel& model, int k1, int from, int to, bool all, double* inflow, double* q,
+               double* dh, float* status) {
+    const LinkRt* links = model.links.data();
+    const double* head = model.head.data();
+    auto take = [&](auto closed_of) {
+        for (int k = from; k < to; ++k) {
+            const LinkRt& l = links[k];
+            const bool closed = closed_of(l);
+            // A shut link adds 0 to a node's inflow, which no -0 holds: no change.
+            const double flow = closed ? 0.0 : l.q;
+            inflow[l.to] += flow;
+            inflow[l.from] -= flow;
+            q[k - k1] = flow;
+            dh[k - k1] = head[l.from] - head[l.to];
+            status[k - k1] = closed ? 2.0f : 3.0f;
+        }
+    };
+    if (all)
+        take([&](const LinkRt& l) { return model.Closed(l); });
+    else
+        take(
+            [](const LinkRt& l) { return l.user_closed | l.tank_blocked | (l.state == LinkState::kClosed); });
 }
 
-// out[i] = 1000 dh[i] hu / length[i] (the head loss per km, in the head unit), 0 where the
-// length is 0 (a link without one).
-void UnitLosses(const double* dh, const double* length, double hu, int m, float* out) {
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128d zero = _mm_setzero_pd(), thousand = _mm_set1_pd(1000.0), unit = _mm_set1_pd(hu);
-    for (; i + 2 <= m; i += 2) {
-        const __m128d len = _mm_loadu_pd(length + i);
-        const __m128d v = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(thousand, _mm_loadu_pd(dh + i)), unit), len);
-        _mm_storel_pi(reinterpret_cast<__m64*>(out + i),
-                      _mm_cvtpd_ps(_mm_and_pd(_mm_cmpgt_pd(len, zero), v)));
+// The setting block of the pumps and valves among links k0 .. k0+count-1, from the first
+// of them, ruled[from]: a pump's speed (0 while shut), a valve's setting in the file's unit;
+// and into kept (when not null) the hydraulics file's settings. Gives the place in `ruled`
+// of the first link past them.
+template <class Ruled>
+size_t RuledSettings(const std::vector<Ruled>& ruled, size_t from, const LinkRt* links, int k0, int count,
+                     const float* status, float* setting, float* kept) {
+    size_t r = from;
+    for (; r < ruled.size() && ruled[r].link < size_t(k0 + count); ++r) {
+        const Ruled& one = ruled[r];
+        const LinkRt& l = links[one.link];
+        const size_t at = one.link - size_t(k0);
+        const double raw = one.pump ? l.speed : l.setting;
+        // The setting times 1 is the setting to the bit.
+        setting[at] = float(one.pump ? (status[at] == 2.0f ? 0.0 : raw) : raw * one.scale);
+        if (kept) kept[one.link] = float(raw);
     }
-#endif
-    for (; i < m; ++i) out[i] = float(length[i] > 0 ? 1000.0 * dh[i] * hu / length[i] : 0.0);
+    return r;
 }
+
+// Where the node blocks go, one after the other: straight into the record when the receiver
+// holds it whole, else through the piece buffer, which goes out as a piece whenever it is
+// full; a block kept through the run goes out from where it is kept.
+class NodeBlocks {
+public:
+    // `zeros`: as many zeros as there are nodes, when the receiver does not hold the record.
+    NodeBlocks(RecordPieces& out, float* whole, float* buf, size_t cap, int nodes, const float* zeros)
+        : out_(out), whole_(whole), buf_(buf), zeros_(zeros), cap_(cap), nodes_(size_t(nodes)) {}
+    // The next block, made by fill(first, count, values) for runs of its nodes.
+    template <class Fill>
+    void Made(Fill fill) {
+        if (whole_) {
+            fill(0, int(nodes_), whole_ + next_);
+            next_ += nodes_;
+            return;
+        }
+        for (size_t n = 0; n < nodes_ && ok_;) {
+            if (used_ == cap_) Flush();
+            const size_t m = std::min(nodes_ - n, cap_ - used_);
+            fill(int(n), int(m), buf_ + used_);
+            n += m, used_ += m, next_ += m;
+        }
+    }
+    // The next block, the values kept at `values` (null: all 0).
+    void Kept(const float* values) {
+        if (whole_) {
+            if (values)
+                CopyValues(values, nodes_, whole_ + next_);
+            else
+                ZeroValues(nodes_, whole_ + next_);
+        } else {
+            Flush();
+            ok_ = ok_ && out_.Piece(next_, values ? values : zeros_, nodes_);
+        }
+        next_ += nodes_;
+    }
+    bool Finish() {
+        Flush();
+        return ok_;
+    }
+
+private:
+    void Flush() {
+        if (used_ > 0 && !whole_) ok_ = ok_ && out_.Piece(next_ - used_, buf_, used_);
+        used_ = 0;
+    }
+    RecordPieces& out_;
+    float *whole_, *buf_;
+    const float* zeros_;
+    size_t cap_, nodes_;
+    size_t used_ = 0;  // the values in buf_, the last of them the one before next_
+    size_t next_ = 0;  // the record's place of the next value
+    bool ok_ = true;
+};
 }  // namespace
+
+void Simulation::TellConstantBlocks(RecordPieces& records) const {
+    const int N = model_.nn, L = int(model_.links.size());
+    for (int c = demand_->Categories(); c < 5; ++c) records.Constant(NodeValue(N, c + 1, 0), size_t(N));
+    for (const int block : {10, 11, 14})
+        if (block != 14 || !quality_) records.Constant(NodeValue(N, block, 0), size_t(N));
+    records.Constant(LinkValue(N, L, 1, 0), size_t(L));
+}
 
 bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
     const int N = model_.nn, L = int(model_.links.size());
-    // No more room than the record takes: a small network's is small. Room for the seven
-    // link blocks of all links when they take no more than kLinkPieceValues: the link
-    // section then goes out in one write rather than seven for each run of links.
-    const size_t link_values = 7 * size_t(L);
-    const size_t want = std::max(kPieceValues, link_values <= kLinkPieceValues ? link_values : 0);
-    const size_t room = std::min(want, size_t(14 * N) + link_values);
-    // The whole record made in the receiver's room when it has it: nothing copied.
-    float* whole = out.Room(0, size_t(14 * N) + link_values);
-    if (!whole && piece_.size() < room) piece_.resize(room);
-    const size_t cap = whole ? size_t(14 * N) : std::min(want, piece_.size());
-    float* buf = whole ? whole : piece_.data();
-    float* link_buf = whole ? whole + 14 * size_t(N) : buf;
-    return FillLinkBlocks(out, link_buf, whole ? size_t(0) : cap) && FillNodeBlocks(t, out, buf, cap);
+    // The whole record made in the receiver's room when it has it, then given as one piece:
+    // nothing copied.
+    float* whole = out.Room(0, 14 * size_t(N) + 7 * size_t(L));
+    if (!whole) {
+        // No more room than the record takes: a small network's is small. Room for the six
+        // link blocks made at each report time of all links when they take no more than
+        // kLinkPieceValues: the link section then goes out in one write.
+        const size_t made = 6 * size_t(L);
+        const size_t want = std::max(kPieceValues, made <= kLinkPieceValues ? made : 0);
+        const size_t room = std::min(want, std::max(size_t(N), made));
+        if (piece_.size() < room) piece_.resize(room);
+    }
+    const size_t cap = whole ? 0 : piece_.size();
+    return FillLinkBlocks(out, whole, piece_.data(), cap) &&
+           FillNodeBlocks(t, out, whole, piece_.data(), cap) &&
+           (!whole || out.Piece(0, whole, 14 * size_t(N) + 7 * size_t(L)));
 }
 
-bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const {
+bool Simulation::FillLinkBlocks(RecordPieces& out, float* whole, float* buf, size_t cap) const {
     const int N = model_.nn, L = int(model_.links.size());
-    const double hu = head_factor_;
-    const double* head = model_.head.data();
-    // The links first, in runs that leave room for their seven blocks: their values, and
-    // the net inflow of every node they join, in one pass over them.
-    inflow_.assign(size_t(N), 0.0);
+    // The net inflow of every node, made on the way.
+    if (inflow_.size() != size_t(N)) inflow_.resize(size_t(N));
+    ZeroDoubles(inflow_.data(), size_t(N));
     double* inflow = inflow_.data();
     const LinkRt* links = model_.links.data();
-    // The hydraulics file's link blocks (flows, status, settings) of this state too, when
-    // the run saves them: its writer then reads the links no more.
-    // The settings of the links that are not pumps or valves stay as they were first made.
+    // A link is shut by its status, its state or a tank full or empty, or by a tank taken out
+    // of service or a pump at no speed: the tanks looked at once rather than at each link,
+    // and the pumps on their own.
+    char isolated = 0;
+    for (const char c : model_.isolated) isolated |= c;
+    // The hydraulics file's link blocks (flows, status, settings) of this state too, when the
+    // run saves them: its writer then reads the links no more. The settings of the links that
+    // are not pumps or valves stay as they were first made.
     float* kept = nullptr;
     if (keep_links_) {
         if (kept_links_.size() != 3 * size_t(L)) {
             kept_links_.resize(3 * size_t(L));
-            std::copy_n(record_settings_.data(), L, kept_links_.data() + 2 * size_t(L));
+            std::copy(record_settings_.begin(), record_settings_.end(), kept_links_.begin() + 2 * L);
         }
         kept = kept_links_.data();
     }
-    const int run = cap == 0 ? L : int(cap / 7);
-    // The flows and head losses of a stretch of links at a time: no room for all links'
-    // beside the record's.
+    // The diameters stay through the run: given from where they are kept.
+    float* section = whole ? whole + 14 * size_t(N) : nullptr;
+    if (whole)
+        CopyValues(record_diameters_.data(), size_t(L), section);
+    else if (L > 0 && !out.Piece(LinkValue(N, L, 1, 0), record_diameters_.data(), size_t(L)))
+        return false;
+    // The other six blocks in runs of links that fill the room, each run a stretch at a time:
+    // the flows, head losses and status of a stretch, then its blocks from them.
+    const int run = whole ? L : std::max(1, int(cap / 6));
     constexpr int kStretch = 512;
     double qs[kStretch], dhs[kStretch];
     size_t ruled_at = 0, pumps_at = 0;  // the first pump or valve of the run, the next pump
     for (int k0 = 0; k0 < L; k0 += run) {
         const int count = std::min(run, L - k0);
         float* lb[8];
-        for (int b = 1; b <= 7; ++b) lb[b] = buf + size_t(b - 1) * size_t(count);
+        for (int b = 2; b <= 7; ++b)
+            lb[b] = whole ? section + size_t(b - 1) * size_t(L) + size_t(k0)
+                          : buf + size_t(b - 2) * size_t(count);
         for (int s0 = 0; s0 < count; s0 += kStretch) {
             const int m = std::min(kStretch, count - s0), k1 = k0 + s0;
-            // What reads the link's own record; the other blocks, below, from the flows,
-            // head losses and states kept on the way.
-            for (int i = 0; i < m; ++i) {
-                const LinkRt& l = links[k1 + i];
-                const bool closed = model_.Closed(l);
-                if (!closed) {
-                    inflow[l.to] += l.q;
-                    inflow[l.from] -= l.q;
-                }
-                qs[i] = closed ? 0.0 : l.q;
-                dhs[i] = head[l.from] - head[l.to];
-                lb[6][s0 + i] = closed ? 2.0f : 3.0f;
+            float* status = lb[6] + s0;
+            int from = k1;
+            for (size_t p = pumps_at; !isolated && p < pumps_.size() && pumps_[p] < size_t(k1 + m); ++p) {
+                const int pump = int(pumps_[p]);
+                TakeLinks(model_, k1, from, pump, false, inflow, qs, dhs, status);
+                TakeLinks(model_, k1, pump, pump + 1, true, inflow, qs, dhs, status);
+                from = pump + 1;
             }
-            std::copy_n(record_diameters_.data() + k1, m, lb[1] + s0);
-            for (int i = 0; i < m; ++i) {
-                lb[2][s0 + i] = float(qs[i] * kSecondsPerHour);
-                lb[4][s0 + i] = float(dhs[i] * hu);
-                // A pipe's or hydrant's setting block: 1 open, 0 shut; the pumps' and valves'
-                // are made below.
-                lb[7][s0 + i] = lb[6][s0 + i] == 3.0f ? 1.0f : 0.0f;
-            }
-            Velocities(qs, record_areas_.data() + k1, m, lb[3] + s0);
-            UnitLosses(dhs, record_lengths_.data() + k1, hu, m, lb[5] + s0);
+            TakeLinks(model_, k1, from, k1 + m, isolated != 0, inflow, qs, dhs, status);
+            const LinkStretch s{.q = qs,
+                                .dh = dhs,
+                                .area = record_areas_.data() + k1,
+                                .length = record_lengths_.data() + k1,
+                                .hu = head_factor_,
+                                .status = status,
+                                .flow = lb[2] + s0,
+                                .velocity = lb[3] + s0,
+                                .loss = lb[4] + s0,
+                                .unit_loss = lb[5] + s0,
+                                .setting = lb[7] + s0,
+                                .kept_flow = kept ? kept + k1 : nullptr,
+                                .kept_status = kept ? kept + L + k1 : nullptr};
+            LinkValues(s, m);
+            // A pump's velocity block holds its power.
             for (; pumps_at < pumps_.size() && pumps_[pumps_at] < size_t(k1 + m); ++pumps_at) {
                 const size_t i = pumps_[pumps_at] - size_t(k1);
                 lb[3][size_t(s0) + i] = float(kGravity * gravity_ratio_ * qs[i] * (-dhs[i]));
             }
         }
-        // The pumps and valves of this run (both lists ascend, as the runs do).
-        const size_t ruled_end = size_t(std::lower_bound(record_ruled_.begin() + std::ptrdiff_t(ruled_at),
-                                                         record_ruled_.end(), size_t(k0 + count)) -
-                                        record_ruled_.begin());
-        for (size_t r = ruled_at; r < ruled_end; ++r) {
-            const size_t k = record_ruled_[r];
-            const LinkRt& l = links[k];
-            const bool closed = lb[6][k - size_t(k0)] == 2.0f;
-            double b7;
-            if (l.kind == LinkKind::kPump)
-                b7 = closed ? 0.0 : l.speed;
-            else
-                b7 = l.kind == LinkKind::kFcv   ? l.setting * kSecondsPerHour
-                     : l.kind == LinkKind::kPbv ? l.setting * hu
-                                                : l.setting;
-            lb[7][k - size_t(k0)] = float(b7);
-        }
-        if (kept) {
-            std::copy_n(lb[2], count, kept + k0);
-            std::copy_n(lb[6], count, kept + size_t(L) + size_t(k0));
-            for (size_t r = ruled_at; r < ruled_end; ++r)
-                kept[2 * size_t(L) + record_ruled_[r]] = HbiSetting(links[record_ruled_[r]]);
-        }
-        ruled_at = ruled_end;
+        // The setting blocks of the pumps and valves of this run (both lists ascend, as the
+        // runs do).
+        ruled_at = RuledSettings(record_ruled_, ruled_at, links, k0, count, lb[6], lb[7],
+                                 kept ? kept + 2 * size_t(L) : nullptr);
+        if (whole) continue;
         // All the links in one run: their blocks stand together in the record.
         if (count == L) {
-            if (!out.Piece(LinkValue(N, L, 1, 0), buf, 7 * size_t(L))) return false;
+            if (!out.Piece(LinkValue(N, L, 2, 0), buf, 6 * size_t(L))) return false;
         } else {
-            for (int b = 1; b <= 7; ++b)
+            for (int b = 2; b <= 7; ++b)
                 if (!out.Piece(LinkValue(N, L, b, k0), lb[b], size_t(count))) return false;
         }
     }
@@ -175,119 +435,105 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* buf, size_t cap) const
     return true;
 }
 
-void Simulation::Consumed(int first, int count, double* out) const {
-    const int junctions = std::clamp(model_.nj - first, 0, count);
-    const double* supply = model_.supply.data() + first;
-    const double* demand = model_.demand.data() + first;
-    const double* threshold = model_.threshold.data() + first;
-    if (any_threshold_)
-        for (int i = 0; i < junctions; ++i) {
-            double s = supply[i];
-            if (threshold[i] > 1e-4 && demand[i] > 0) s = std::clamp(s, 0.0, demand[i]);
-            out[i] = s * kSecondsPerHour;
-        }
-    else
-        for (int i = 0; i < junctions; ++i) out[i] = supply[i] * kSecondsPerHour;
-    for (int i = junctions; i < count; ++i) out[i] = inflow_[size_t(first + i)] * kSecondsPerHour;
-}
-
-bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* buf, size_t cap) const {
+bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* whole, float* buf, size_t cap) const {
     const int N = model_.nn, J = model_.nj;
-    const double hu = head_factor_;
-    const double* head = model_.head.data();
-    const double* ground = model_.ground.data();
-    const double* inflow = inflow_.data();
     const DemandModel& demands = *demand_;
-    // The node blocks one after the other, each value made where it goes.
-    size_t used = 0, at = 0;
-    bool ok = true;
-    auto block = [&](auto fill) {  // fill(first, count, out): the values of nodes first ..
-        for (int n = 0; n < N && ok;) {
-            if (used == cap) {
-                ok = out.Piece(at, buf, used);
-                at += used, used = 0;
-            }
-            const int m = std::min(N - n, int(cap - used));
-            fill(n, m, buf + used);
-            n += m, used += size_t(m);
-        }
-    };
-    auto each = [&](auto value) {
-        block([&](int first, int count, float* o) {
-            for (int i = 0; i < count; ++i) o[i] = float(value(first + i));
-        });
-    };
-    auto copy = [&](const std::vector<float>& values) {
-        block([&](int first, int count, float* o) { std::copy_n(values.data() + first, count, o); });
-    };
+    // The blocks of categories no junction has hold zeros.
+    if (!whole && demands.Categories() < 5 && zeros_.size() != size_t(N)) zeros_.assign(size_t(N), 0.0f);
+    NodeBlocks blocks(out, whole, buf, cap, N, zeros_.data());
+    // The junctions first .. first + count - 1 of a block, and its nodes that are not.
+    auto junctions = [J](int first, int count) { return std::clamp(J - first, 0, count); };
     // Reservoirs and tanks enter no demand: what they consume is their net inflow.
-    for (int c = 0; c < 5; ++c)
-        block([&](int first, int count, float* o) {
-            const int junctions = std::clamp(J - first, 0, count);
-            demands.Column(c, t, first, junctions, o);
-            std::fill(o + junctions, o + count, 0.0f);
+    for (int c = 0; c < 5; ++c) {
+        if (c >= demands.Categories()) {
+            blocks.Kept(nullptr);
+            continue;
+        }
+        blocks.Made([&](int first, int count, float* o) {
+            const int j = junctions(first, count);
+            demands.Column(c, t, first, j, o);
+            ZeroValues(size_t(count - j), o + j);
         });
-    // The demand entered at each node: the sums the demands of the solve were made from
+    }
+    // The demand entered at each junction: the sums the demands of the solve were made from
     // when they hold at t (a junction has no more than the record's five categories), else
-    // made again for each block that needs them in runs of nodes.
+    // made again, a run of junctions at a time, for each block that needs them.
     const bool summed = demands.Categories() <= 5 && t >= demands_from_ && t < demands_until_ &&
                         demand_sum_.size() == size_t(J);
-    // take(n, m, e): the demands e[0 .. m-1] of junctions n .. n+m-1, in runs of kRun.
+    const JunctionStretch all{model_.supply.data(),
+                              model_.demand.data(),
+                              model_.threshold.data(),
+                              inflow_.data(),
+                              summed ? demand_sum_.data() : nullptr,
+                              any_threshold_};
+    // take(stretch, n, m): junctions n .. n+m-1 of first .. first + count - 1, the stretch
+    // from junction n, its demands entered there.
     constexpr int kRun = 256;
     auto entered = [&](int first, int count, auto take) {
         double e[kRun];
-        for (int n = first; n < std::min(first + count, J); n += kRun) {
-            const int m = std::min({kRun, first + count - n, J - n});
-            if (summed)
-                std::copy_n(demand_sum_.data() + n, m, e);
-            else
+        const int end = first + junctions(first, count);
+        for (int n = first; n < end;) {
+            JunctionStretch s = all;
+            s.supply += n, s.demand += n, s.threshold += n, s.inflow += n;
+            int m = end - n;
+            if (summed) {
+                s.entered += n;
+            } else {
+                m = std::min(kRun, m);
                 demands.Sum(t, 5, n, m, e);
-            take(n, m, e);
+                s.entered = e;
+            }
+            take(s, n, m);
+            n += m;
         }
     };
-    block([&](int first, int count, float* o) {
-        entered(first, count, [&](int n, int m, const double* e) {
-            for (int i = 0; i < m; ++i) o[n - first + i] = float(e[i]);
-        });
-        std::fill(o + std::clamp(J - first, 0, count), o + count, 0.0f);
+    blocks.Made([&](int first, int count, float* o) {
+        entered(first, count,
+                [&](const JunctionStretch& s, int n, int m) { Narrowed(s.entered, m, o + (n - first)); });
+        const int j = junctions(first, count);
+        ZeroValues(size_t(count - j), o + j);
     });
-    // take(n, m, c): what nodes n .. n+m-1 consume, c[0 .. m-1].
-    auto consumed = [&](int first, int count, auto take) {
-        double c[kRun];
-        for (int n = first; n < first + count; n += kRun) {
-            const int m = std::min(kRun, first + count - n);
-            Consumed(n, m, c);
-            take(n, m, c);
-        }
+    // What each node consumes, its percentage of the demand entered and its net inflow
+    // beyond it; a tank consumes its net inflow.
+    auto consumption = [&](ConsumedBlock what) {
+        blocks.Made([&](int first, int count, float* o) {
+            if (what == ConsumedBlock::kPercentage) {
+                entered(first, count,
+                        [&](const JunctionStretch& s, int n, int m) { Percentages(s, m, o + (n - first)); });
+            } else {
+                JunctionStretch s = all;
+                s.supply += first, s.demand += first, s.threshold += first, s.inflow += first;
+                if (what == ConsumedBlock::kConsumed)
+                    Consumed(s, junctions(first, count), o);
+                else
+                    Excess(s, junctions(first, count), o);
+            }
+            const double* inflow = inflow_.data();
+            for (int i = junctions(first, count); i < count; ++i) {
+                const double c = inflow[first + i] * kSecondsPerHour;
+                o[i] = what == ConsumedBlock::kConsumed     ? float(c)
+                       : what == ConsumedBlock::kPercentage ? 100.0f
+                                                            : float(inflow[first + i] * kSecondsPerHour - c);
+            }
+        });
     };
-    block([&](int first, int count, float* o) {
-        consumed(first, count, [&](int n, int m, const double* c) {
-            for (int i = 0; i < m; ++i) o[n - first + i] = float(c[i]);
-        });
+    consumption(ConsumedBlock::kConsumed);
+    consumption(ConsumedBlock::kPercentage);
+    consumption(ConsumedBlock::kExcess);
+    blocks.Kept(record_grounds_.data());
+    blocks.Kept(record_thresholds_.data());
+    const double* head = model_.head.data();
+    blocks.Made([&](int first, int count, float* o) {
+        Pressures(head + first, model_.ground.data() + first, head_factor_, count, o);
     });
-    // The percentages in loops over junctions without branches.
-    block([&](int first, int count, float* o) {
-        entered(first, count, [&](int n, int m, const double* e) {
-            double c[kRun];
-            Consumed(n, m, c);
-            Percentages(c, e, m, o + (n - first));
-        });
-        std::fill(o + std::clamp(J - first, 0, count), o + count, 100.0f);
-    });
-    block([&](int first, int count, float* o) {
-        consumed(first, count, [&](int n, int m, const double* c) {
-            for (int i = 0; i < m; ++i) o[n - first + i] = float(inflow[n + i] * kSecondsPerHour - c[i]);
-        });
-    });
-    copy(record_grounds_);
-    copy(record_thresholds_);
-    each([&](int n) { return (head[n] - ground[n]) * hu; });
-    each([&](int n) { return head[n] * hu; });
+    blocks.Made([&](int first, int count, float* o) { Scaled(head + first, head_factor_, count, o); });
     if (quality_)
-        each([&](int n) { return quality_->NodeValue(n); });
+        blocks.Made([&](int first, int count, float* o) {
+            for (int i = 0; i < count; ++i) o[i] = float(quality_->NodeValue(first + i));
+        });
     else
-        copy(record_quality_);
-    return ok && (used == 0 || out.Piece(at, buf, used));
+        blocks.Kept(record_quality_.data());
+    return blocks.Finish();
 }
 
 }  // namespace qorsim

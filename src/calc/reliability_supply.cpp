@@ -64,7 +64,7 @@ void CalcReliability(int32_t lastStep) {
             // Refused before anything was summed: the percentages of the file read stay.
             SetProgressVisible(false, "");
             Ui().SetMousePointer(vbDefault);
-            MsgBox(e.what(), vbExclamation, DisplayName());
+            TellResultsFileChanged(e.what(), true);
         } catch (const std::exception& e) {
             SetProgressVisible(false, "");
             Ui().SetMousePointer(vbDefault);

@@ -11,6 +11,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/result_steps.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -158,9 +159,13 @@ int32_t CheckSizes(int64_t length, ResultsContents& c, SectionSizes& sizes) {
     const int64_t steps = int64_t(lastStep) + 1;
     // The file holds a record for every step of the time bar, and nothing more; only a
     // period too long for the time bar may leave records beyond its last step.
+    // Compared by division: a hostile header's counts times the steps may pass 64 bits.
     const int64_t recordRoom = room - elements;
-    if (record > 0 && (lastStep < 32767 ? recordRoom != steps * record : recordRoom < steps * record))
-        return 2625;
+    if (record > 0) {
+        const int64_t records = recordRoom / record;
+        const bool whole = recordRoom % record == 0;
+        if (lastStep < kMostResultSteps ? !(whole && records == steps) : records < steps) return 2625;
+    }
     if (record == 0 && recordRoom != 0) return 2625;
     c.stepsOffset = kResultsHeaderSize + elements;
     sizes = {elements, record, steps};

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "calc/results_file.h"
 #include "files/file_paths.h"
@@ -15,6 +16,7 @@
 #include "model/app_objects.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
+#include "platform/ui_port.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -38,6 +40,12 @@ ResultsIdentity& Loaded() {
     static ResultsIdentity identity;
     return identity;
 }
+
+// The results file as it stood when its change was last told; none before the first.
+std::optional<FileStamp>& ToldChange() {
+    static std::optional<FileStamp> told;
+    return told;
+}
 }  // namespace
 
 ResultsFileChanged::ResultsFileChanged(const std::string& path)
@@ -45,10 +53,24 @@ ResultsFileChanged::ResultsFileChanged(const std::string& path)
 
 void SetLoadedResultsIdentity(ResultsIdentity identity) {
     Loaded() = std::move(identity);
+    ToldChange().reset();
 }
 
 void ForgetLoadedResultsIdentity() {
     Loaded() = ResultsIdentity{};
+    ToldChange().reset();
+}
+
+bool ResultsChangeToldBefore() {
+    const FileStamp now = StampOf(ResultsFilePath());
+    if (ToldChange() && *ToldChange() == now) return true;
+    ToldChange() = now;
+    return false;
+}
+
+void TellResultsFileChanged(const std::string& text, bool always) {
+    if (ResultsChangeToldBefore() && !always) return;
+    MsgBox(text, vbExclamation, DisplayName());
 }
 
 const ResultsIdentity& LoadedResultsIdentity() {

@@ -73,6 +73,16 @@ const ResultsIdentity& LoadedResultsIdentity();
 // there but no longer the one they were read from.
 bool LoadedResultsFileChanged();
 
+// A change of the loaded results' file is told once for the file as it stands (its stamp):
+// every view that meets the same change afterwards (the time bar, an Info pick, each window
+// a language switch renews) keeps what it shows without a word; another change is told
+// again. True when this change was told already; else it counts as told from now on.
+bool ResultsChangeToldBefore();
+// Tells `text` (the change and what the views do about it) unless this change was told
+// already; `always`: tells it whatever was told before, for a command that opens nothing
+// because of the change.
+void TellResultsFileChanged(const std::string& text, bool always = false);
+
 // The results file of the loaded results: clsFiles.Path + clsFiles.OUTfile, the name found
 // without regard to case.
 std::string ResultsFilePath();

@@ -1,5 +1,7 @@
 #include "calc/results_times.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -128,8 +130,18 @@ float AskTimeStep(const std::string& text, const std::string& unitName, float st
         const double end = (double(step) * lastStep + start) * k;
         double y = 0;
         int32_t i = 0;
+        // The walk starts two steps below the typed time: the steps passed over could not
+        // have ended it, and a year of quarter hours takes no more than a few steps.
+        if (step > 0 && lastStep > 1) {
+            const double below = std::floor(((double(typed) + 0.0001) / k - start) / step) - 2;
+            if (below >= 1) {
+                i = int32_t(std::min(below, double(lastStep - 1)));
+                y = (double(i) * step + start) * k;
+            }
+        }
         while (end > y) {
-            if (++i > 32767) throw std::overflow_error("Overflow");
+            if (i == INT32_MAX) throw std::overflow_error("Overflow");
+            ++i;
             y = (double(i) * step + start) * k;
             if (typed + 0.0001 < y) {
                 y -= double(step) * k;
@@ -153,6 +165,11 @@ std::string FormatTimeText() {
 
 std::string FormatTimeLabel() {
     return Str(82) + ": " + FormatTimeText();
+}
+
+std::string FormatStepTimeLabel(int32_t step) {
+    const float time = float(TimeStepLength * float(step) + ResultStartTime);
+    return Str(82) + ": " + FormatTimeValue(time, false) + " " + TimeUnitHour;
 }
 
 }  // namespace pelmo

@@ -33,5 +33,7 @@ float AskTimeStep(const std::string& text);
 std::string FormatTimeText();
 // "Time: " + FormatTimeText.
 std::string FormatTimeLabel();
+// The same for the time of a step of the loaded results.
+std::string FormatStepTimeLabel(int32_t step);
 
 }  // namespace pelmo

@@ -1,6 +1,6 @@
 #pragma once
-// Which run a printed table or graph shows: the results file and when it was written, so that
-// two printouts of the same network from different calculations can be told apart.
+// Which run a printed table, graph or map shows: the results file and when it was written, so
+// that two printouts of the same network from different calculations can be told apart.
 #include <string>
 
 namespace pelmo {

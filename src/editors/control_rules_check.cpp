@@ -113,6 +113,22 @@ std::string RefusalText(int32_t id, const std::string& ruleText) {
     return text;
 }
 
+// The text with its first letter a capital, as a message begins.
+std::string SentenceStart(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
+    return text;
+}
+
+// Why the word at fault is no number, when it is refused as one: a number too large for the
+// rule ("1E400") is told so, not only that a number is wanted.
+std::string WordRefusal(const Words& w, const Refusal& r) {
+    if ((r.id != 1051 && r.id != 1055) || r.word < 1 || r.word > w.Count()) return {};
+    std::string why;
+    double value = 0;
+    if (ReadTypedNumber(w[r.word], value, &why) || why.empty()) return {};
+    return EndSentence(why) + " ";
+}
+
 // Runs a form checker's checks (a refusal, or id 0 when every check passed) and turns the
 // outcome into the result every form checker gives.
 template <class Checks>
@@ -134,7 +150,8 @@ clsError RunFormCheck(const std::string& typedText, int32_t& badWord, bool silen
         }
         badWord = r.word;
         result.Raise(kRuleErrorBase + r.id, kRuleErrorSource,
-                     byRow ? Str(FieldNameId(row)) + ": " + RangeText(row) : RefusalText(r.id, ruleText));
+                     byRow ? SentenceStart(Str(FieldNameId(row))) + ": " + RangeText(row)
+                           : WordRefusal(w, r) + RefusalText(r.id, ruleText));
     } catch (const std::exception& e) {
         // A number beyond every range ends the check like a refusal, with its own error.
         result.Raise(ErrorNumberOf(e), kRuleErrorSource, e.what());
@@ -185,6 +202,10 @@ clsError CheckControlLine(const std::string& ruleText, int32_t& badWord, bool si
     if (!silent) MsgBox(Str(1059), vbOKOnly, AppObject().Name);
     result.Raise(-1, "", Str(1059));
     return result;
+}
+
+std::string RuleRowRefusalText(int32_t row, const std::string& ruleText, const clsError& result) {
+    return StrFilled(2328, {std::to_string(row), TrimBlanks(ruleText), result.Description});
 }
 
 clsError CheckTimeControl(const std::string& ruleText, int32_t& badWord, bool silent) {

@@ -59,6 +59,8 @@ int32_t RuleMessageId(const clsError& result);
 // Unless silent, a failure is also shown in a message box. A rule of no known form gives
 // number -1 with an empty source.
 clsError CheckControlLine(const std::string& ruleText, int32_t& badWord, bool silent);
+// The refusal of the rule in row `row` of the rule editor, naming the row and the rule.
+std::string RuleRowRefusalText(int32_t row, const std::string& ruleText, const clsError& result);
 // The form checkers the dispatcher chooses between.
 clsError CheckTimeControl(const std::string& ruleText, int32_t& badWord, bool silent);
 clsError CheckIfControl(const std::string& ruleText, int32_t& badWord, bool silent);

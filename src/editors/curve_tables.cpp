@@ -249,12 +249,64 @@ std::string DuplicateCurveMessage(int32_t kind, int32_t number) {
     return CurveName(kind, number) + " " + Str(1012);
 }
 
+namespace {
+
+// The first row (2 ..) of a tank relation whose elevation does not rise above the one
+// before, 0 when every one does.
+int32_t FallingLevelRow(const float* levels, int32_t rows) {
+    for (int32_t r = 2; r <= rows; ++r)
+        if (!(levels[r - 1] > levels[r - 2])) return r;
+    return 0;
+}
+
+std::string FallingLevelText(int32_t kind, int32_t number, int32_t row, float level, float before) {
+    return StrFilled(2324, {CurveName(kind, number), std::to_string(row), Number(level), Number(before)});
+}
+
+}  // namespace
+
+std::string CurvePointsRefusal(int32_t kind, bool formula, int32_t number, const GridRows& rows,
+                               const std::vector<std::string>& headings, int32_t& row, int32_t& col) {
+    const int32_t n = DataRows(rows);
+    const int32_t columns = kind != kTankCurves && formula ? 5 : 2;
+    std::vector<float> levels;
+    for (int32_t r = 1; r <= n; ++r) {
+        for (int32_t c = 1; c <= columns; ++c) {
+            const std::string text = TrimBlanks(CellOf(rows, r, c));
+            row = r, col = c;
+            const std::string heading = c <= int32_t(headings.size()) ? headings[std::size_t(c - 1)] : "";
+            // A formula row's blank coefficient is 0 (shown so when the curve is shown again);
+            // a blank flow, head, level or volume is no point.
+            if (text.empty() && c > 2) continue;
+            if (text.empty()) return StrFilled(2323, {CurveName(kind, number), std::to_string(r), heading});
+            float v = 0;
+            std::string why;
+            if (!ReadTypedSingle(text, v, &why))
+                return CurveName(kind, number) + ", " + heading + ": " + TypedRefusalText(text, why);
+            if (c == 1) levels.push_back(v);
+        }
+    }
+    if (kind == kTankCurves)
+        if (const int32_t r = FallingLevelRow(levels.data(), int32_t(levels.size())); r > 0) {
+            row = r, col = 1;
+            return FallingLevelText(kind, number, r, levels[std::size_t(r - 1)], levels[std::size_t(r - 2)]);
+        }
+    row = col = 0;
+    return {};
+}
+
 RefusedCurve FirstRefusedEditCurve() {
     for (int32_t kind : {kPumpCurves, kHydrantCurves, kTankCurves}) {
         for (int32_t i = 1; i <= EditCurveCount(kind); ++i) {
             int32_t reason = 0;
             if (kind == kTankCurves) {
-                reason = CurveRowsRefusal(true, true, EditTankCurves(i).RowCount);
+                const TankCurve& t = EditTankCurves(i);
+                reason = CurveRowsRefusal(true, true, t.RowCount);
+                const int32_t rows = std::clamp(t.RowCount, 0, int32_t(t.Levels.size()));
+                if (const int32_t r = FallingLevelRow(t.Levels.data(), rows); reason == 0 && r > 0)
+                    return {kind, i,
+                            FallingLevelText(kind, t.TankCurveNumber, r, t.Levels[std::size_t(r - 1)],
+                                             t.Levels[std::size_t(r - 2)])};
             } else {
                 const PumpCurve& p = PumpCopy(kind)(i);
                 reason =

@@ -240,11 +240,17 @@ void WriteTank(TankRecord& t, const std::string& name, const NodeFields& f, bool
 // record means, so that OK on an unchanged node changes no calculation.
 void WriteRecords(const std::string& name, const NodeFields& f, bool reservoir) {
     if (Qualflag() == 1 && reservoir) {
-        const float v = FieldSingle(f.tankReaction);
-        Upsert(TankReactions, name, &ReactionRecord::ElementName, v != 0, [&](ReactionRecord& r) {
-            r.Coefficient = v;
-            r.Comment = f.tankReactionComment;
-        });
+        // What the box shows is what the calculation uses: an empty box is the global bulk
+        // coefficient (no record), any number the reservoir's own, 0 included.
+        if (TrimBlanks(f.tankReaction).empty()) {
+            RemoveAllNamed(TankReactions, name, &ReactionRecord::ElementName);
+        } else {
+            const float v = FieldSingle(f.tankReaction);
+            Upsert(TankReactions, name, &ReactionRecord::ElementName, true, [&](ReactionRecord& r) {
+                r.Coefficient = v;
+                r.Comment = f.tankReactionComment;
+            });
+        }
     }
     if (Qualflag() != 0) {
         const float v = FieldSingle(f.initQuality);
@@ -474,6 +480,11 @@ std::string NodeFieldCaption(NodeField field) {
 std::string CheckNodeFieldText(NodeField field, int32_t row, std::string& text) {
     const NodeFieldRule& rule = RuleOfNodeField(field);
     const std::string label = FieldLabel(field, row);
+    // A reservoir without a coefficient of its own takes the global bulk coefficient.
+    if (field == NodeField::kTankReaction && TrimBlanks(text).empty()) {
+        text.clear();
+        return {};
+    }
     if (rule.kind == 0) {
         // A pattern number: up to three digits, or nothing.
         const std::string t = Clean(text);

@@ -80,7 +80,8 @@ struct NodeFields {
     std::string initLevel = "0", minLevel = "0", maxLevel = "0", diameter = "0", minVolume = "0";
     std::string demandCount = "0";
     std::array<NodeCategoryTexts, 5> categories;
-    std::string tankReaction = "0", tankReactionComment;
+    // Empty: no coefficient of the reservoir's own, the global bulk coefficient applies.
+    std::string tankReaction, tankReactionComment;
     std::string initQuality = "0", initQualityComment;
     std::string sourceConc = "0", sourcePattern = "0", sourceComment;
     std::string pressure = "0";

@@ -208,20 +208,23 @@ bool StoredValue(int32_t kind, int32_t number, int32_t step, const std::vector<i
 
 // The rows' pattern numbers: each a whole number from 1 to 32767, none twice; `highest` the
 // largest.
-GridRefusal ReadPatternNumbers(const GridRows& rows, std::vector<int32_t>& numbers, int32_t& highest) {
+GridRefusal ReadPatternNumbers(int32_t kind, const GridRows& rows, std::vector<int32_t>& numbers,
+                               int32_t& highest) {
     const int32_t dataRows = int32_t(rows.size());
     for (int32_t r = 1; r <= dataRows; ++r) {
         double value = 0;
         std::string text = TrimBlanks(Cell(rows, 1, r));
         // A number that is no whole pattern number would address slot 0 or none at all.
         if (text.empty() || !ReadTypedNumber(text, value) || value < 0.5 || value > 32767)
-            return Refuse(1131, 1, r);
+            return Refuse(PatternNumberMissingText(PatternGridName(kind), r), 1, r);
         numbers[std::size_t(r)] = RoundHalfEven(value);
         highest = std::max(highest, numbers[std::size_t(r)]);
     }
     for (int32_t i = 1; i <= dataRows; ++i)
         for (int32_t j = i + 1; j <= dataRows; ++j)
-            if (numbers[std::size_t(i)] == numbers[std::size_t(j)]) return Refuse(1132, 1, i);
+            if (numbers[std::size_t(i)] == numbers[std::size_t(j)])
+                return Refuse(PatternNumberTwiceText(PatternGridName(kind), i, numbers[std::size_t(i)], j), 1,
+                              i);
     return {};
 }
 
@@ -315,14 +318,49 @@ void StorePatternValues(int32_t kind, int32_t n, const std::vector<float>& v) {
 
 }  // namespace
 
+std::string PatternGridName(int32_t kind) {
+    return kind >= kHourPatterns && kind <= kGrowthPatterns ? Str(2307 + kind) : Str(31);
+}
+
+std::string PatternNumberMissingText(const std::string& grid, int32_t row) {
+    return StrFilled(2320, {grid, std::to_string(row)});
+}
+
+std::string PatternNumberTwiceText(const std::string& grid, int32_t row, int32_t number, int32_t other) {
+    return StrFilled(2321, {grid, std::to_string(row), std::to_string(number), std::to_string(other)});
+}
+
+namespace {
+
+// The rows' numbers and values, read and checked; a refusal has been told.
+GridRefusal ReadPatternRows(int32_t kind, const GridRows& rows, int32_t columns,
+                            std::vector<int32_t>& numbers, int32_t& highest,
+                            std::vector<std::vector<float>>& values) {
+    const int32_t dataRows = int32_t(rows.size());
+    numbers.assign(std::size_t(dataRows) + 1, 0);
+    values.assign(std::size_t(dataRows) + 1, {});
+    highest = 0;
+    if (GridRefusal refused = ReadPatternNumbers(kind, rows, numbers, highest); refused.failed)
+        return refused;
+    return ReadPatternValues(kind, rows, columns, numbers, values);
+}
+
+}  // namespace
+
+GridRefusal CheckPatternRows(int32_t kind, const GridRows& rows, int32_t columns) {
+    std::vector<int32_t> numbers;
+    std::vector<std::vector<float>> values;
+    int32_t highest = 0;
+    return ReadPatternRows(kind, rows, columns, numbers, highest, values);
+}
+
 GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns) {
     Ui().SetMousePointer(vbHourglass);
     const int32_t dataRows = int32_t(rows.size());
-    std::vector<int32_t> numbers(std::size_t(dataRows) + 1, 0);
+    std::vector<int32_t> numbers;
+    std::vector<std::vector<float>> values;
     int32_t highest = 0;
-    if (GridRefusal refused = ReadPatternNumbers(rows, numbers, highest); refused.failed) return refused;
-    std::vector<std::vector<float>> values(std::size_t(dataRows) + 1);
-    if (GridRefusal refused = ReadPatternValues(kind, rows, columns, numbers, values); refused.failed)
+    if (GridRefusal refused = ReadPatternRows(kind, rows, columns, numbers, highest, values); refused.failed)
         return refused;
 
     SizePatternTables(kind, highest, std::max(0, columns - 2));
@@ -386,11 +424,15 @@ GridRows GrowthGridRows() {
     return rows;
 }
 
-GridRefusal StoreGrowthRows(const GridRows& rows, int32_t& gridRowCount) {
-    Ui().SetMousePointer(vbHourglass);
+namespace {
+
+using GrowthCells = std::vector<std::array<float, 12>>;
+
+// Every cell of the growth grid read and checked, before anything is stored; a refusal has
+// been told.
+GridRefusal ReadGrowthCells(const GridRows& rows, GrowthCells& cells) {
     const int32_t count = int32_t(rows.size());
-    // Every cell read before anything is stored.
-    std::vector<std::array<float, 12>> cells(std::size_t(count) + 1);
+    cells.assign(std::size_t(count) + 1, {});
     for (int32_t r = 1; r <= count; ++r) {
         for (int32_t c = 1; c <= 11; ++c) {
             if (c == 6) continue;
@@ -410,6 +452,21 @@ GridRefusal StoreGrowthRows(const GridRows& rows, int32_t& gridRowCount) {
             if (y[std::size_t(c)] != 0 && y[std::size_t(c)] <= y[std::size_t(c - 1)])
                 return Refuse(1130, c, r);
     }
+    return {};
+}
+
+}  // namespace
+
+GridRefusal CheckGrowthRows(const GridRows& rows) {
+    GrowthCells cells;
+    return ReadGrowthCells(rows, cells);
+}
+
+GridRefusal StoreGrowthRows(const GridRows& rows, int32_t& gridRowCount) {
+    Ui().SetMousePointer(vbHourglass);
+    const int32_t count = int32_t(rows.size());
+    GrowthCells cells;
+    if (GridRefusal refused = ReadGrowthCells(rows, cells); refused.failed) return refused;
     for (int32_t r = 1; r <= count; ++r) {
         for (int32_t c = 1; c <= 11; ++c) {
             if (c == 6) continue;

@@ -54,6 +54,14 @@ inline constexpr int32_t kPatternGridDecimals = 4;
 // keeps that value. A cell that is no number is refused with why. A refusal has shown its
 // message and stored nothing.
 GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns);
+// The checks of StorePatternRows alone: a refusal has shown its message; nothing is stored.
+GridRefusal CheckPatternRows(int32_t kind, const GridRows& rows, int32_t columns);
+
+// The name of the grid of a kind (its tab's caption; the concentration patterns' for 0) and
+// the refusals of a missing or repeated pattern number, naming the grid and the row.
+std::string PatternGridName(int32_t kind);
+std::string PatternNumberMissingText(const std::string& grid, int32_t row);
+std::string PatternNumberTwiceText(const std::string& grid, int32_t row, int32_t number, int32_t other);
 
 // Growth patterns: the number of grid rows for an upper bound of GrowthRates.
 int32_t GrowthRowsFor(int32_t upperBound);
@@ -67,6 +75,8 @@ GridRows GrowthGridRows();
 // Checks and stores the growth grid (rows 1 .. GrowthPatternRows, or fewer given);
 // `gridRowCount` is the editor's count of growth rows, raised by values beyond it.
 GridRefusal StoreGrowthRows(const GridRows& rows, int32_t& gridRowCount);
+// The checks of StoreGrowthRows alone: a refusal has shown its message; nothing is stored.
+GridRefusal CheckGrowthRows(const GridRows& rows);
 
 // The chart of an hour-grid row (number, step cells..., comment): one point per step
 // column, the pattern repeated after its last filled cell; fewer than two step columns

@@ -182,12 +182,20 @@ GridRefusal StoreConcRows(const GridRows& rows, int32_t steps, int32_t decimals)
     const double shown = 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9);
     std::vector<std::vector<float>> values(std::size_t(n) + 1);
     std::vector<int32_t> numbers(std::size_t(n) + 1, 0);
+    const std::string grid = PatternGridName(0);
     for (int32_t r = 1; r <= n; ++r) {
         bool any = false;
+        int32_t last = 0;
+        for (int32_t c = 2; c <= steps + 1; ++c)
+            if (!cell(r, c).empty()) last = c;
         for (int32_t c = 2; c <= steps + 1; ++c) {
             const std::string text = cell(r, c);
             float v = 0;
             std::string why;
+            // A blank before the row's last multiplier would be a step of the pattern that
+            // holds whatever the slot held: nothing shown, something used.
+            if (text.empty() && c < last)
+                return refuse(StrFilled(2322, {grid, std::to_string(r), ConcStepHeading(c)}), c, r);
             if (!text.empty() && !ReadTypedSingle(text, v, &why))
                 return refuse(TypedRefusalText(text, why), c, r);
             if (!text.empty() && r <= ConcPatternValues.UBound(1) && c - 1 <= ConcPatternLengths(r) &&
@@ -200,7 +208,7 @@ GridRefusal StoreConcRows(const GridRows& rows, int32_t steps, int32_t decimals)
         const std::string text = cell(r, 1);
         if (text.empty() && !any) continue;
         if (text.empty() || !ReadTypedNumber(text, number) || number < 0.5 || number > 32767)
-            return refuse(Str(1131), 1, r);
+            return refuse(PatternNumberMissingText(grid, r), 1, r);
         // A number without a multiplier is a pattern the file cannot hold: gone after a save.
         if (!any) {
             std::string why = Str(2548);
@@ -210,7 +218,8 @@ GridRefusal StoreConcRows(const GridRows& rows, int32_t steps, int32_t decimals)
         }
         numbers[std::size_t(r)] = RoundHalfEven(number);
         for (int32_t q = 1; q < r; ++q)
-            if (numbers[std::size_t(q)] == numbers[std::size_t(r)]) return refuse(Str(1132), 1, q);
+            if (numbers[std::size_t(q)] == numbers[std::size_t(r)])
+                return refuse(PatternNumberTwiceText(grid, q, numbers[std::size_t(q)], r), 1, q);
     }
     Ui().SetMousePointer(vbHourglass);
     for (int32_t r = 1; r <= n; ++r) {

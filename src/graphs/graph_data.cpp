@@ -13,6 +13,7 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/result_steps.h"
 #include "model/run_errors.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
@@ -198,8 +199,7 @@ std::string SeriesValueTitle(const GraphData& g) {
     switch (g.GraphSort) {
         case kGraphNodeSeries: {
             std::string title = VarName(NodeVarList, p);
-            if (UnitLabels.InRange(p) && !UnitLabels(p).empty() && AppObject().Settings().Qualflag != 3)
-                title += " (" + UnitLabels(p) + ")";
+            if (UnitLabels.InRange(p) && !UnitLabels(p).empty()) title += " (" + UnitLabels(p) + ")";
             return title;
         }
         case kGraphDemand:
@@ -351,7 +351,7 @@ void InitTimeSeries(GraphData& g) {
         ResultsStream file(path);
         const int32_t first = 0, last = TimeScrollMaximum();
         const int64_t points = int64_t(last) - first + 1;
-        if (points > 32767 || points < 1) throw RunTimeError(6, "");
+        if (points > int64_t(kMostResultSteps) + 1 || points < 1) throw RunTimeError(6, "");
         const int32_t items = int32_t(g.SelectedItems.size());
         if (items > kMaxGraphSeries) throw RunTimeError(9, "");
         g.PointCount = int32_t(points);
@@ -378,7 +378,7 @@ void InitTimeSeries(GraphData& g) {
     } catch (const ResultsFileChanged& e) {
         g.SeriesCount = 0;
         DialogCancelled = true;
-        MsgBox(e.what(), vbExclamation, DisplayName());
+        TellResultsFileChanged(e.what(), true);
     } catch (const std::exception& e) {
         // What was read before the failure is no graph.
         g.SeriesCount = 0;

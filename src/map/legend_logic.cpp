@@ -98,7 +98,11 @@ bool ReadLegendLimit(std::string_view text, float& value, std::string* why) {
 std::string LegendBoxRefusal(int32_t k, const std::string& text) {
     std::string why;
     float v = 0;
-    if (TrimBlanks(text).empty() || ReadLegendLimit(text, v, &why)) return {};
+    // An empty box is no limit: taking the one before it would colour by a limit not shown.
+    if (TrimBlanks(text).empty())
+        why = Str(2325);
+    else if (ReadLegendLimit(text, v, &why))
+        return {};
     std::string name = Str(2591);
     if (const std::size_t at = name.find("%Class"); at != std::string::npos)
         name.replace(at, 6, std::to_string(k + 1));
@@ -128,13 +132,7 @@ StoredLegend StoreLegend(int32_t kind, const std::array<std::string, 9>& boxes,
     VArray2<float>& stored = node ? NodeScaleLimits : LinkScaleLimits;
     VArray<int32_t>& legend = node ? NodeLegendColors : LinkLegendColors;
     const int32_t p = node ? NodeMapParameter : LinkMapParameter;
-    for (int32_t k = 1; k <= 9; ++k) {
-        const std::string text = TrimBlanks(boxes[std::size_t(k - 1)]);
-        if (!text.empty())
-            limits(k, p) = typed[std::size_t(k - 1)];
-        else
-            limits(k, p) = k == 1 ? 0 : limits(k - 1, p);
-    }
+    for (int32_t k = 1; k <= 9; ++k) limits(k, p) = typed[std::size_t(k - 1)];
     for (int32_t i = 0; i <= 9; ++i) legend(i) = colours[std::size_t(i)];
     for (int32_t k = 1; k <= 9; ++k) stored(k, p) = limits(k, p);
     LegendGradientMode = threePoints ? 3 : 2;

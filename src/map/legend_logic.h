@@ -34,15 +34,14 @@ std::array<int32_t, 10> GradientColours(const std::array<int32_t, 10>& colours, 
 // limits keep; false, with why in *why, for text that is no number or one too large for a
 // Single.
 bool ReadLegendLimit(std::string_view text, float& value, std::string* why = nullptr);
-// Why class limit box k (0 .. 8) refuses its text, naming the box; "" when it takes it (an
-// empty box repeats the limit before it).
+// Why class limit box k (0 .. 8) refuses its text (an empty box too), naming the box; ""
+// when it takes it.
 std::string LegendBoxRefusal(int32_t k, const std::string& text);
 
-// Stores an accepted legend: limits (box texts; an empty box repeats the limit before it)
-// and colours into the node tables (kind 1, or a link legend while links follow a node
-// quantity 21 .. 27) or the link tables, with a copy in the stored limits. Gives the tables
-// and the quantity it stored; a box that refuses its text (LegendBoxRefusal) stores nothing
-// and is given back with the reason.
+// Stores an accepted legend: limits (box texts) and colours into the node tables (kind 1,
+// or a link legend while links follow a node quantity 21 .. 27) or the link tables, with a
+// copy in the stored limits. Gives the tables and the quantity it stored; a box that refuses
+// its text (LegendBoxRefusal) stores nothing and is given back with the reason.
 struct StoredLegend {
     bool node = true;
     int32_t quantity = 0;

@@ -396,9 +396,10 @@ std::string QualityQuantityName() {
         case 2:
             return Str(1348);
         case 3: {
+            // "Trace RIVER": the word and the source apart.
             std::string source;
             if (NodeNames.InRange(TraceNodeIndex)) source = CleanString(NodeNames(TraceNodeIndex), false);
-            return Str(1337) + source;
+            return source.empty() ? Str(1337) : Str(1337) + " " + source;
         }
         default:
             return "";

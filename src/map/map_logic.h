@@ -146,8 +146,8 @@ std::vector<AnnotationBox> AnnotationBoxes(int32_t qualflag);
 // The parameter name lists and the kind names (current language).
 extern std::vector<std::string> NodeVarList, LinkVarList, LinkVarList2;
 void SetTxtParams();
-// Node quantity 14's entry of NodeVarList: the chemical's name, "Age", or "Trace" followed
-// by the trace source's name, by Qualflag; "" without a water quality.
+// Node quantity 14's entry of NodeVarList: the chemical's name, "Age", or "Trace", a blank
+// and the trace source's name ("Trace RIVER"), by Qualflag; "" without a water quality.
 std::string QualityQuantityName();
 
 // The colour choices a project without results can show, from stored ones that may name

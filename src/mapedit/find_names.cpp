@@ -5,6 +5,7 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "resources/string_table.h"
 
 namespace pelmo {
 
@@ -64,6 +65,16 @@ FindNames::Matches FindNames::Find(std::string_view text, std::size_t max) const
     if (m.count >= 1 && m.count <= max)
         for (auto it = lower; it != upper; ++it) m.names.push_back(names_[std::size_t(it - keys_.begin())]);
     return m;
+}
+
+std::string FindMatchesText(std::string_view text, const FindNames::Matches& matches) {
+    if (text.empty() || !matches.names.empty()) return "";
+    if (matches.count == 0) return StrFilled(2807, {std::string(text)});
+    return StrFilled(2806, {std::to_string(matches.count), std::string(text)});
+}
+
+std::string UnknownNameText(const std::string& text) {
+    return StrFilled(2808, {text});
 }
 
 FoundElement FindElementByName(const std::string& text) {

@@ -36,6 +36,13 @@ private:
     std::vector<std::string> names_;  // the names as stored (cleaned), in the same order
 };
 
+// What the dialog says under the box while a name is typed: how many names begin with the
+// text when there are too many to list ("634 names begin with JUNCTION-12: type more"), that
+// none does, else nothing (the list shows them, or nothing is typed).
+std::string FindMatchesText(std::string_view text, const FindNames::Matches& matches);
+// The refusal of OK for a typed name that no node or link has.
+std::string UnknownNameText(const std::string& text);
+
 // The element OK takes for a typed name: a node of that name first, else a link; kind 0
 // when neither exists (the look-ups ignore letter case and surrounding blanks).
 struct FoundElement {

@@ -178,11 +178,13 @@ void MapEditController::Map_MouseDown(int32_t button, int32_t shift, float x, fl
     // view that has gone.
     if (!NetworkEditable() && AnyEditMode()) EndAllModes(false);
     MapView& v = view_.View();
-    // 1. A plain left click closes a node or link set first. The right button would end a
-    // waiting pipe toolkit instead; the click closes only the set then and goes to the tool.
+    // 1. A plain left click closes a node or link set first. The right button would end
+    // what waits for the click instead (a mode armed before the set was made, by Ctrl+F for
+    // one): the click closes only the set then and goes to what the status line says.
     if (button == kLeftButton && shift == 0 && (RightClickFinish == 2 || RightClickFinish == 3)) {
-        if (ToolkitStep >= 1 && ToolkitStep <= 6)
-            CloseSetKeepingToolkit();
+        bool quick = false;
+        if ((ToolkitStep >= 1 && ToolkitStep <= 6) || ArmedLeftHandler(shift, quick) || v.zoomState == 1)
+            CloseSetKeepingMode();
         else
             RightButton();
     }

@@ -287,7 +287,8 @@ private:
     void ToolkitFirstPick(float x, float y, int32_t width);
     void QuickPipeInline(float x, float y);
     void ToolkitSecondPick(float x, float y, int32_t mode, int32_t firstStep);
-    void CloseSetKeepingToolkit();
+    // Closes the node or link set and nothing else (a toolkit step keeps its reference pipe).
+    void CloseSetKeepingMode();
 
     MapEditView& view_;
     InvertOverlay overlay_;

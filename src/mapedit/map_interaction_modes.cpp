@@ -12,6 +12,10 @@ namespace pelmo {
 
 void MapEditController::ArmMode(bool& mode, bool* twin, int32_t statusId) {
     if (!NetworkEditable()) return;
+    // One thing waits for the next click: whatever waited before (the Select tool's polygon,
+    // another mode, a pick) ends as Escape ends it, so that the click does what the status
+    // line and the pointer now say.
+    if (ArmedModeStatusId() != 0) EndAllModes(true);
     mode = true;
     if (twin) *twin = false;
     SetStatus(statusId, 1);

@@ -38,6 +38,47 @@ std::string DemandRow(const std::string& name, float value) {
     return left + number;
 }
 
+// The rows of the total-demand window: each selected node's calculated consumption at the
+// step. False when the results' file has changed since it was read (told): no window then.
+bool CollectSelectedDemands() {
+    VArray<float> values(1, 14);
+    int32_t failure = 0;   // the first read that failed, told once as the tables tell it
+    bool changed = false;  // the file is no longer the one read: no table of it
+    for (int32_t i = 1; i <= SelectedNodes.Count() && !changed; ++i) {
+        const std::string name = SelectedNodes.Item(i);
+        const int32_t node = FindNodeIndex(name);
+        float value = 0;
+        try {
+            if (ValidNode(node)) {
+                ReadNodeStepResults(node, CurrentStep, values);
+                value = values(7);
+            }
+        } catch (const ResultsFileChanged& e) {
+            // Told as the other views tell it; nothing of another file is summed.
+            TellResultsFileChanged(e.what(), true);
+            changed = true;
+            continue;
+        } catch (const std::exception& e) {
+            // A value that could not be read is shown as none, not as 0.
+            value = std::nanf("");
+            if (!failure) failure = ErrorNumberOf(e);
+        }
+        ++SelectionDemandRowCount;
+        SelectionDemandRows.ReDimPreserve(0, SelectionDemandRowCount);
+        SelectionDemandRows(SelectionDemandRowCount) = DemandRow(CleanString(name, false), value);
+    }
+    if (changed) {
+        SelectionDemandRowCount = 0;
+        SelectionDemandRows.ReDim(0, 0);
+        return false;
+    }
+    if (failure) {
+        const std::string path = ResultsFilePath();
+        ShowErrorMessage(failure, vbExclamation, path, ErrorDescription(failure) + ": " + path);
+    }
+    return true;
+}
+
 }  // namespace
 
 void MapEditController::RightButton() {
@@ -53,31 +94,7 @@ void MapEditController::RightButton() {
         SelectionDemandRowCount = 0;
         SelectionDemandRows.ReDim(0, 0);
         if (SumDemandPick) {
-            VArray<float> values(1, 14);
-            int32_t failure = 0;  // the first read that failed, told once as the tables tell it
-            for (int32_t i = 1; i <= SelectedNodes.Count(); ++i) {
-                const std::string name = SelectedNodes.Item(i);
-                const int32_t node = FindNodeIndex(name);
-                float value = 0;
-                try {
-                    if (ValidNode(node)) {
-                        ReadNodeStepResults(node, CurrentStep, values);
-                        value = values(7);
-                    }
-                } catch (const std::exception& e) {
-                    // A value that could not be read is shown as none, not as 0.
-                    value = std::nanf("");
-                    if (!failure) failure = ErrorNumberOf(e);
-                }
-                ++SelectionDemandRowCount;
-                SelectionDemandRows.ReDimPreserve(0, SelectionDemandRowCount);
-                SelectionDemandRows(SelectionDemandRowCount) = DemandRow(CleanString(name, false), value);
-            }
-            if (failure) {
-                const std::string path = ResultsFilePath();
-                ShowErrorMessage(failure, vbExclamation, path, ErrorDescription(failure) + ": " + path);
-            }
-            Run("DemandForm", 0, 0, 0);
+            if (CollectSelectedDemands()) Run("DemandForm", 0, 0, 0);
             SumDemandPick = false;
         } else {
             Run("DemandLZform", 0, 0, 0);

@@ -91,9 +91,9 @@ void MapEditController::QuickPipeInline(float x, float y) {
 }
 
 // The reference pipe of a second pick is item 1 of the link set and has no marker: it stays.
-void MapEditController::CloseSetKeepingToolkit() {
+void MapEditController::CloseSetKeepingMode() {
     std::string reference;
-    if (ToolkitStep % 2 == 0 && !SelectedLinks.Empty()) {
+    if ((ToolkitStep == 2 || ToolkitStep == 4 || ToolkitStep == 6) && !SelectedLinks.Empty()) {
         reference = SelectedLinks.Item(1);
         SelectedLinks.Remove(1);
     }

@@ -18,6 +18,7 @@
 #include "model/app_objects.h"
 #include "model/fixed_string.h"
 #include "model/number_digits.h"
+#include "model/result_steps.h"
 #include "platform/bytes8.h"
 #include "platform/regional.h"
 #include "platform/ui_port.h"
@@ -602,7 +603,7 @@ int32_t LastResultStep(float duration, float step) {
     if (!(step > 0)) return 0;
     const double steps = double(duration) / double(step) + 0.0001;
     if (std::isnan(steps) || steps < 0) return 0;
-    if (steps > 32767) return 32767;
+    if (steps >= double(kMostResultSteps)) return kMostResultSteps;
     return RoundHalfEven(steps);
 }
 

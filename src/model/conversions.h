@@ -313,7 +313,8 @@ std::string GetLocaleSymbol(int32_t selector);
 int16_t CheckRegionalSettings(const std::function<void()>& beforeMessage = {});
 
 // The last step of the results, the time bar's maximum: duration / step + 0.0001 rounded
-// half to even, 0 for a step that is not positive, at most 32767.
+// half to even, 0 for a step that is not positive, at most kMostResultSteps
+// (model/result_steps.h).
 int32_t LastResultStep(float duration, float step);
 
 }  // namespace pelmo

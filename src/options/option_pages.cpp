@@ -91,15 +91,23 @@ const OptionPageInfo* OptionPageByKey(std::string_view key) {
 int32_t ApplyOptionPagesInOrder(const std::vector<OptionPageCall>& pages,
                                 const std::function<void()>& saveProjectSettings,
                                 const std::function<void()>& optionsChanged) {
-    try {
+    // One step of every page in turn: the first page that refuses has told why, the later
+    // pages are not asked, and its refusal number is given back.
+    auto eachPage = [&pages](std::function<int32_t()> OptionPageCall::*step) -> int32_t {
         for (const OptionPageCall& page : pages) {
-            const int32_t result = page.saveSettings ? page.saveSettings() : 0;
+            const std::function<int32_t()>& call = page.*step;
+            const int32_t result = call ? call() : 0;
             if (result == 0) continue;
-            // The page has told why; the later pages are not asked.
             const OptionPageInfo* info = OptionPageByKey(page.key);
             DialogCancelled = true;
             return info ? info->refusalNumber : result;
         }
+        return 0;
+    };
+    try {
+        // Every page is checked before any is stored: a refused OK stores nothing.
+        if (const int32_t refused = eachPage(&OptionPageCall::checkSettings)) return refused;
+        if (const int32_t refused = eachPage(&OptionPageCall::saveSettings)) return refused;
         if (saveProjectSettings) saveProjectSettings();
         if (AppObject().Status != 0 && optionsChanged) optionsChanged();
         DialogCancelled = false;
@@ -131,13 +139,15 @@ bool EditorProgramExists(const std::string& text) {
     return text.find('/') == std::string::npos && !FindProgram(text).empty();
 }
 
-PageStore StoreGeneralSettings(const GeneralFields& f, SettingsWriter& out, const GeneralEffects& effects) {
+PageStore StoreGeneralSettings(const GeneralFields& f, SettingsWriter& out, const GeneralEffects& effects,
+                               bool checkOnly) {
     // Only a changed entry is checked: an editor the system lacks that was stored before
     // (the default among them) does not hold every other setting back.
     if (f.editor != AppObject().Settings().Editor && !EditorProgramExists(f.editor)) {
         TellRefusal(Str(2856), kGeneralTitle);
         return {kEditorRefusedNumber, kGeneralFocusEditor};
     }
+    if (checkOnly) return {};
     auto run = [](const std::function<void()>& effect) {
         if (effect) effect();
     };
@@ -235,7 +245,7 @@ MapFields MapFieldsOfModel() {
     return f;
 }
 
-PageStore StoreMapSettings(const MapFields& f, SettingsWriter& out) {
+PageStore StoreMapSettings(const MapFields& f, SettingsWriter& out, bool checkOnly) {
     float ratio = 0;
     std::string why;
     if (!ReadTypedSingle(f.aspect, ratio, &why) || ratio < -10 || ratio > 10) {
@@ -262,6 +272,7 @@ PageStore StoreMapSettings(const MapFields& f, SettingsWriter& out) {
         TellRefusal(Str(2857), kMapTitle, why);
         return {1, kMapFocusFontSize};
     }
+    if (checkOnly) return {};
     try {
         NodeInputParam = f.codes[kListNodeInput];
         NodeOutputParam = f.codes[kListNodeOutput];
@@ -336,7 +347,7 @@ CalcFields CalcFieldsOfModel() {
     return f;
 }
 
-PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out) {
+PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out, bool checkOnly) {
     // Every field is checked before anything is set, each as the Single it is kept in.
     float mass = 0, threshold = 0, viscosity = 0;
     std::string why;
@@ -376,6 +387,7 @@ PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out) {
         }
         pageSize = int32_t(RunValue(RunField::kPageSize, typed));
     }
+    if (checkOnly) return {};
     try {
         clsSettings& s = AppObject().Settings();
         if (f.formula >= 0 && f.formula <= 3) HeadLossFormula = f.formula;
@@ -448,7 +460,7 @@ bool Whole16(const std::string& text, int32_t& value) {
 
 }  // namespace
 
-PageStore StoreLineWidthSettings(const LineWidthFields& f, SettingsWriter& out) {
+PageStore StoreLineWidthSettings(const LineWidthFields& f, SettingsWriter& out, bool checkOnly) {
     float interval = 0, minimum = 0;
     std::string why;
     if (!ReadTypedSingle(f.interval, interval, &why)) {
@@ -473,6 +485,7 @@ PageStore StoreLineWidthSettings(const LineWidthFields& f, SettingsWriter& out) 
             return {13, kLineWidthFocusLimit0 + i};
         }
     }
+    if (checkOnly) return {};
     EnsureMapTables();
     DlwInterval = interval;
     DlwMinimumValue = minimum;
@@ -506,7 +519,8 @@ SymbolFields SymbolFieldsOfModel() {
     return f;
 }
 
-PageStore StoreSymbolSettings(const SymbolFields& f, const LineWidthFields& lineWidths, SettingsWriter& out) {
+PageStore StoreSymbolSettings(const SymbolFields& f, const LineWidthFields& lineWidths, SettingsWriter& out,
+                              bool checkOnly) {
     if (f.dynamicWidth) {
         // The table is checked before anything of the page is stored: a refused table keeps
         // the dialog open rather than being passed over.
@@ -523,6 +537,7 @@ PageStore StoreSymbolSettings(const SymbolFields& f, const LineWidthFields& line
         LineWidthClasses = classes;
         if (check.result != 0) return check;
     }
+    if (checkOnly) return {};
     try {
         EnsureMapTables();
         LinkSymbolSize = f.symbols;
@@ -575,7 +590,7 @@ DefaultsFields DefaultsFieldsOfModel() {
     return f;
 }
 
-PageStore StoreDefaultSettings(const DefaultsFields& f, SettingsWriter& out) {
+PageStore StoreDefaultSettings(const DefaultsFields& f, SettingsWriter& out, bool checkOnly) {
     // Every box is checked before anything is written or set.
     int32_t categories = 0;
     std::string why;
@@ -605,6 +620,7 @@ PageStore StoreDefaultSettings(const DefaultsFields& f, SettingsWriter& out) {
         TellRefusal(Str(2865), kDefaultsTitle, elevationRead.reason);
         return {13, kDefaultsFocusElevation};
     }
+    if (checkOnly) return {};
     const float diameter = float(diameterRead.value), roughness = float(roughnessRead.value),
                 elevation = float(elevationRead.value);
     try {
@@ -667,7 +683,8 @@ void ShowPrecisionRefusal() {
 }
 
 PageStore StorePrecisionSettings(const std::vector<std::string>& nodeTexts,
-                                 const std::vector<std::string>& linkTexts, SettingsWriter& out) {
+                                 const std::vector<std::string>& linkTexts, SettingsWriter& out,
+                                 bool checkOnly) {
     std::vector<int16_t> nodes, links;
     int32_t row = 0;
     for (const auto* texts : {&nodeTexts, &linkTexts}) {
@@ -681,6 +698,7 @@ PageStore StorePrecisionSettings(const std::vector<std::string>& nodeTexts,
             (texts == &nodeTexts ? nodes : links).push_back(int16_t(std::stoi(c.text)));
         }
     }
+    if (checkOnly) return {};
     auto store = [&out](VArray<int16_t>& decimals, const std::vector<int16_t>& values, const char* section) {
         const int32_t last = int32_t(values.size()) - 1;
         if (decimals.Empty() || decimals.UBound() < last) decimals.ReDimPreserve(0, last);

@@ -76,13 +76,15 @@ const OptionPageInfo* OptionPageByKey(std::string_view key);
 struct OptionPageCall {
     std::string key;
     std::function<int32_t()> saveSettings;
+    // The page's checks alone, which store nothing (unset: the page checks nothing).
+    std::function<int32_t()> checkSettings;
 };
-// Stores the pages in the order given: the first that refuses stops the rest (the pages
-// before it stay stored); DialogCancelled True and its refusal number given back. When all
-// have stored: the project's display settings are written (saveProjectSettings), the map
-// takes the options over (optionsChanged, only while a project or results file is loaded),
-// DialogCancelled False and 0. An error in those two steps also gives DialogCancelled True
-// and its error number.
+// Checks every page first, in the order given: the first that refuses stops, nothing of any
+// page is stored, DialogCancelled is True and its refusal number is given back. Then stores
+// the pages in that order (a page that still refuses stops the rest). When all have stored: the project's
+// display settings are written (saveProjectSettings), the map takes the options over (optionsChanged, only
+// while a project or results file is loaded), DialogCancelled False and 0. An error in those two steps also
+// gives DialogCancelled True and its error number.
 int32_t ApplyOptionPagesInOrder(const std::vector<OptionPageCall>& pages,
                                 const std::function<void()>& saveProjectSettings,
                                 const std::function<void()>& optionsChanged);
@@ -113,8 +115,11 @@ GeneralFields GeneralFieldsOfModel();
 // An editor program the workbench can start: an existing path, or a name without a folder
 // that the search path finds.
 bool EditorProgramExists(const std::string& text);
+// Each page's store checks every field before it sets or writes anything; with checkOnly it
+// stops there (a refusal told as by the store), so that the dialog can check every page
+// before it stores any.
 PageStore StoreGeneralSettings(const GeneralFields& fields, SettingsWriter& out,
-                               const GeneralEffects& effects);
+                               const GeneralEffects& effects, bool checkOnly = false);
 
 // ---------------------------------------------------------------------------------------
 // Map page
@@ -141,7 +146,7 @@ std::string AspectRatioText(double ratio);
 // Fills the font defaults into the globals (an empty name, a size of 0) and gives the
 // fields of the model; the font item is the name itself (the window finds it in its list).
 MapFields MapFieldsOfModel();
-PageStore StoreMapSettings(const MapFields& fields, SettingsWriter& out);
+PageStore StoreMapSettings(const MapFields& fields, SettingsWriter& out, bool checkOnly = false);
 
 // ---------------------------------------------------------------------------------------
 // Calculation page
@@ -165,7 +170,7 @@ std::string ViscosityText(double value);
 // blanks left out); false when the text is neither, with why in *why.
 bool ReadViscosityText(std::string_view text, double& value, std::string* why = nullptr);
 CalcFields CalcFieldsOfModel();
-PageStore StoreCalcSettings(const CalcFields& fields, SettingsWriter& out);
+PageStore StoreCalcSettings(const CalcFields& fields, SettingsWriter& out, bool checkOnly = false);
 
 // ---------------------------------------------------------------------------------------
 // Symbols page and its variable line width sub-page
@@ -190,7 +195,7 @@ enum : int32_t {
     kLineWidthFocusLimit0 = 30
 };
 // Checks every box before anything is set; a refusal is told and nothing stored.
-PageStore StoreLineWidthSettings(const LineWidthFields& fields, SettingsWriter& out);
+PageStore StoreLineWidthSettings(const LineWidthFields& fields, SettingsWriter& out, bool checkOnly = false);
 
 struct SymbolFields {
     int32_t symbols = 0, nodes = 0, links = 0;  // slider values 0 .. 8
@@ -200,7 +205,7 @@ SymbolFields SymbolFieldsOfModel();
 // With variable line thickness on, the sub-page's table is checked first: its refusal
 // (told by it) is the page's, and nothing of the page is stored.
 PageStore StoreSymbolSettings(const SymbolFields& fields, const LineWidthFields& lineWidths,
-                              SettingsWriter& out);
+                              SettingsWriter& out, bool checkOnly = false);
 // The previews' sizes in pixels for a slider value on a screen s pixels high.
 double LinkPreviewWidth(int32_t value, double screenHeight);
 double NodePreviewRadius(int32_t value, double screenHeight);
@@ -219,7 +224,7 @@ enum : int32_t {
     kDefaultsFocusElevation
 };
 DefaultsFields DefaultsFieldsOfModel();
-PageStore StoreDefaultSettings(const DefaultsFields& fields, SettingsWriter& out);
+PageStore StoreDefaultSettings(const DefaultsFields& fields, SettingsWriter& out, bool checkOnly = false);
 
 // ---------------------------------------------------------------------------------------
 // Value notation page
@@ -241,6 +246,7 @@ void ShowPrecisionRefusal();
 // the focus on it: focus is 1 + its row, node rows first); then NodeParamDecimals and
 // LinkParamDecimals and their keys.
 PageStore StorePrecisionSettings(const std::vector<std::string>& nodeTexts,
-                                 const std::vector<std::string>& linkTexts, SettingsWriter& out);
+                                 const std::vector<std::string>& linkTexts, SettingsWriter& out,
+                                 bool checkOnly = false);
 
 }  // namespace pelmo

@@ -151,7 +151,10 @@ void SetCurrentStep(int32_t value) {
     if (Shell().showTimeLabel) Shell().showTimeLabel();
 }
 
+int32_t MapValuesStep = 0;
+
 void ReadStepValues(int32_t value) {
+    MapValuesStep = value;
     if (Shell().loadFlowDirections) Shell().loadFlowDirections(value);
     if (NodeMapParameter != 15 && Shell().readNodeStepValues)
         Shell().readNodeStepValues(NodeMapParameter, value);

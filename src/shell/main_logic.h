@@ -38,5 +38,7 @@ int32_t TimeBarValueForTime(float t, int32_t minimum, int32_t maximum);
 void SetCurrentStep(int32_t value);
 // Reads the flow directions and the shown node and link quantities of the step.
 void ReadStepValues(int32_t value);
+// The step whose values NodeMapValues and LinkMapValues hold: the last ReadStepValues'.
+extern int32_t MapValuesStep;
 
 }  // namespace pelmo

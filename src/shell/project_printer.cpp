@@ -1,5 +1,6 @@
 #include "shell/project_printer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -143,23 +144,28 @@ std::string MarginsRefusal(const std::array<double, 4>& margins, bool cm, double
     auto limit = [cm](double inches) {
         return RegionalNumberText(std::floor(inches * (cm ? 2.54 : 1) * 100 + 1e-9) / 100);
     };
+    // What the margins leave of a side to print on: margins that take the whole side print
+    // an empty page.
+    auto room = [](double side) { return std::min(kLeastPrintedInches, std::max(0.0, side)); };
     auto refuse = [&](int32_t id, int32_t at, int32_t other, double side) {
         if (box) *box = at;
         std::string unit = Caption(cm ? 443 : 444);
         for (char& c : unit) c = char(std::tolower(static_cast<unsigned char>(c)));
         return StrPlaced(id, {{"%Box", Caption(kCaptions[at])},
                               {"%Other", other >= 0 ? Caption(kCaptions[other]) : std::string()},
-                              {"%Limit", limit(side)},
+                              {"%Limit", limit(side - room(side))},
+                              {"%Room", RegionalNumberText(room(side) * (cm ? 2.54 : 1))},
                               {"%Unit", unit}});
     };
+    constexpr double kTolerance = 1e-9;
     for (int32_t i = 0; i < 4; ++i) {
         m[std::size_t(i)] = margins[std::size_t(i)] * f;
         const double side = i < 2 ? w : h;
-        if (!(m[std::size_t(i)] >= 0 && m[std::size_t(i)] <= side))
+        if (!(m[std::size_t(i)] >= 0 && m[std::size_t(i)] <= side - room(side) + kTolerance))
             return refuse(i < 2 ? 2955 : 2956, i, -1, side);
     }
-    if (!(w - m[1] >= m[0])) return refuse(2957, 0, 1, w);
-    if (!(h - m[3] >= m[2])) return refuse(2958, 2, 3, h);
+    if (!(w - m[1] - m[0] >= room(w) - kTolerance)) return refuse(2957, 0, 1, w);
+    if (!(h - m[3] - m[2] >= room(h) - kTolerance)) return refuse(2958, 2, 3, h);
     return {};
 }
 

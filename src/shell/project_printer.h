@@ -54,13 +54,17 @@ private:
     bool marginSI_ = false;
 };
 
+// What margins leave of each side of the printable page at least, in inches (or the whole
+// side of a smaller page).
+constexpr double kLeastPrintedInches = 1;
+
 // Whether the four margins (left, right, top, bottom, in centimetres when cm, else inches)
-// fit a printable page of w x h inches: each between 0 and the page's side, the left and
-// right together within the width, the top and bottom within the height. "" when they fit;
-// else the first margin that does not, named by its box, with what it may hold in the
-// dialog's unit ("Left: type a number from 0 to 8.26 inches, ..."), or the two boxes whose
-// margins together pass the page's side; `box` then gets the margin's index (0 left, 1
-// right, 2 top, 3 bottom).
+// fit a printable page of w x h inches: each at least 0, the left and right together
+// leaving kLeastPrintedInches of the width to print on, the top and bottom as much of the
+// height. "" when they fit; else the first margin that does not, named by its box, with
+// what it may hold in the dialog's unit ("Left: type a number from 0 to 7.26 inches, ..."),
+// or the two boxes whose margins together leave too little; `box` then gets the margin's
+// index (0 left, 1 right, 2 top, 3 bottom).
 std::string MarginsRefusal(const std::array<double, 4>& margins, bool cm, double w, double h,
                            int32_t* box = nullptr);
 

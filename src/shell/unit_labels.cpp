@@ -26,7 +26,8 @@ void SetUnitLabels() {
     LinkUnitLabels(3) = Str(90);
     LinkUnitLabels(4) = UnitLabels(12);
     LinkUnitLabels(5) = UnitLabels(12) + Str(140);
-    UnitLabels(14) = settings.Qualflag == 3 ? std::string() : QualityUnit;
+    // A trace is the share of the water that came from its source.
+    UnitLabels(14) = settings.Qualflag == 3 ? std::string("%") : QualityUnit;
 }
 
 void InitStatisticNames() {

@@ -14,7 +14,8 @@ extern VArray<std::string> LinkUnitLabels;      // 0 .. 5 by link quantity code
 extern VArray<std::string> StatisticNames;      // 0 value, 1 minimum, 2 maximum, 3 average
 extern std::string QualityUnit;                 // concentration unit of the loaded results
 
-// Fills the unit tables from QUnits, HUnits and Qualflag of the settings and QualityUnit.
+// Fills the unit tables from QUnits, HUnits and Qualflag of the settings and QualityUnit (a
+// trace's unit is "%").
 // Captions of node quantities 0 and 8 and link quantity 0 keep their text. A unit code
 // outside its table throws std::out_of_range.
 void SetUnitLabels();

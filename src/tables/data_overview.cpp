@@ -146,8 +146,9 @@ void AppendLink(DataRecords& d, int32_t l) {
     d.rows.push_back({l, 0, kind});
 }
 
-std::string Num(double v) {
-    return RegionalNumberText(v, 15);
+// A value as the user would type it: a Single field's with the digits a Single holds.
+std::string Num(const FieldDef& def, double v) {
+    return def.type == kFieldSingle ? RegionalNumberText(double(float(v)), 7) : RegionalNumberText(v, 15);
 }
 
 }  // namespace
@@ -234,8 +235,14 @@ void CarryEdits(const DataRecords& from, DataRecords& to) {
             to.rows.push_back(from.rows[std::size_t(r)]);
             target = to.records->TotalCount() - 1;
         }
-        for (int32_t f = 0; f < old.FieldCount(); ++f)
-            if (old.Changed(r, f)) to.records->SetValue(target, f, old.Value(r, f));
+        const std::string key = RecordKey(from, r);
+        for (int32_t f = 0; f < old.FieldCount(); ++f) {
+            if (!old.Changed(r, f)) continue;
+            // The network's value moved on since the cell was typed: the write is to ask.
+            if (from.overtaken.count({key, f}) || to.records->Value(target, f) != old.Original(r, f))
+                to.overtaken.insert({key, f});
+            to.records->SetValue(target, f, old.Value(r, f));
+        }
     }
 }
 
@@ -541,11 +548,11 @@ AdjustmentResult ApplyGlobalAdjustment(DataRecords& data, int32_t field, const s
         if (def.type == kFieldSingle && std::isfinite(v) && std::fabs(v) <= double(FLT_MAX))
             v = double(float(v));
         if (limits.whole && std::isfinite(v) && v != std::floor(v)) {
-            result.message = DataText(2910, {name, fieldName, Num(v)});
+            result.message = DataText(2910, {name, fieldName, Num(def, v)});
             return result;
         }
         if (!WithinRange(limits.values, v)) {
-            result.message = DataText(2909, {name, fieldName, Num(v)}) + " " + LimitsText(limits);
+            result.message = DataText(2909, {name, fieldName, Num(def, v)}) + " " + LimitsText(limits);
             return result;
         }
         if (def.type == kFieldInteger)
@@ -695,7 +702,48 @@ StoreResult StoreNetworkRecordset(const std::vector<DataRecords*>& sets) {
     }
     if (result.links) FillLinkParamValues();
     if (result.written > 0) ProjectModified = true;
+    for (DataRecords* d : sets)
+        if (d) d->overtaken.clear();
     return result;
+}
+
+namespace {
+
+// Each overtaken cell still holding a typed value: its set, record and field.
+template <class Set, class Visit>
+void ForEachOvertaken(const std::vector<Set*>& sets, Visit visit) {
+    for (Set* d : sets) {
+        if (!d || !d->records || d->overtaken.empty()) continue;
+        const RecordSet& rs = *d->records;
+        for (int32_t r = 0; r < rs.TotalCount(); ++r) {
+            if (!rs.RecordChanged(r)) continue;
+            const std::string key = RecordKey(*d, r);
+            for (int32_t f = 0; f < rs.FieldCount(); ++f)
+                if (rs.Changed(r, f) && d->overtaken.count({key, f})) visit(*d, r, f);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> OvertakenCells(const std::vector<const DataRecords*>& sets) {
+    std::vector<std::string> lines;
+    ForEachOvertaken(sets, [&lines](const DataRecords& d, int32_t r, int32_t f) {
+        const RecordSet& rs = *d.records;
+        std::string name = Clean(TextOf(rs.Value(r, 0)));
+        if (d.kind == kDataDemand) name += " (" + std::to_string(d.rows[std::size_t(r)].category) + ")";
+        lines.push_back(StrFilled(2329, {name, rs.Field(f).name, DataCellText(d.kind, f, rs.Value(r, f)),
+                                         DataCellText(d.kind, f, rs.Original(r, f))}));
+    });
+    return lines;
+}
+
+void DropOvertakenCells(const std::vector<DataRecords*>& sets) {
+    ForEachOvertaken(sets, [](DataRecords& d, int32_t r, int32_t f) {
+        d.records->SetValue(r, f, d.records->Original(r, f));
+    });
+    for (DataRecords* d : sets)
+        if (d) d->overtaken.clear();
 }
 
 bool HasUnwrittenChanges(const std::vector<const DataRecords*>& sets) {

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/value_limits.h"
@@ -59,6 +61,9 @@ struct DataRecords {
     std::vector<DataRow> rows;         // by record number
     std::vector<std::string> missing;  // names of the map selection that name no element
     std::vector<std::string> names;    // the map selection it was loaded for; empty: every element
+    // Cells typed here whose network value was changed elsewhere after they were typed, by
+    // record key (the element's name, and the category of a consumption row) and field.
+    std::set<std::pair<std::string, int32_t>> overtaken;
 };
 
 // Loads a kind from the network arrays through the builder (its columns added first): the
@@ -71,8 +76,15 @@ DataRecords LoadNetworkRecordset(DataKind kind, clsRsInMem& builder);
 // names it was loaded for that still name one) with the network's present values. A cell
 // changed in the overview and not yet written keeps what was typed, the network's value
 // becoming its original; the record of an element that has gone keeps its edits at the end
-// (its write names it). The filter in force stays.
+// (its write names it). A typed cell whose network value changed since it was typed is
+// marked overtaken, so that the write can ask before it puts the typed value over the newer
+// one. The filter in force stays.
 void RenewNetworkRecordset(DataRecords& set, clsRsInMem& builder);
+// The cells typed and not yet written whose network value changed elsewhere after they were
+// typed, one line each: the element, the field, what was typed and the newer value.
+std::vector<std::string> OvertakenCells(const std::vector<const DataRecords*>& sets);
+// Those cells take the network's value again: what was typed there is dropped.
+void DropOvertakenCells(const std::vector<DataRecords*>& sets);
 
 // ---- The filter and adjustment rows
 

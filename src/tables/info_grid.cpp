@@ -1,6 +1,7 @@
 #include "tables/info_grid.h"
 
 #include "calc/results_readers.h"
+#include "calc/results_stream.h"
 #include "map/map_logic.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -31,6 +32,20 @@ std::string QualityTitle() {
     return unit.empty() ? name : name + " (" + unit + ")";
 }
 
+// False when the results' file has changed since they were read: the grid then says why and
+// shows the input rows only.
+bool ResultsReadable(InfoGrid& g) {
+    try {
+        ResultsStream check(ResultsFilePath());
+    } catch (const ResultsFileChanged& e) {
+        g.resultsRefused = e.what();
+        return false;
+    } catch (const std::exception&) {
+        // Missing or unreadable: told by the read itself, with what it met.
+    }
+    return true;
+}
+
 // "0.#0": two decimals in the regional format.
 std::string TwoDecimals(float value) {
     return FormatDecimals(RegionalNumberText(double(value), 7), 2);
@@ -57,7 +72,9 @@ InfoGrid InfoGridOf(int32_t i, bool isLink) {
         v[2] = RegionalNumberText(NodeX(i));
         v[3] = RegionalNumberText(NodeY(i));
         v[4] = RegionalNumberText(NodeZ(i));
-        if (results) {
+        // The ground level of results is one of their quantities: none when they cannot be read.
+        if (results && !ResultsReadable(g)) v[4].clear();
+        if (results && g.resultsRefused.empty()) {
             VArray<float> q(1, 14);
             ReadNodeStepResults(i, CurrentStep, q);
             v[4] = TwoDecimals(q(10));
@@ -80,7 +97,7 @@ InfoGrid InfoGridOf(int32_t i, bool isLink) {
     v[6] = RegionalNumberText(LinkRoughness(i), 7);
     v[7] = RegionalNumberText(LinkLocalLosses(i), 7);
     v[8] = LinkStatus.InRange(i) && LinkStatus(i) == kStatusClosed ? "Closed" : "Open";
-    if (results) {
+    if (results && ResultsReadable(g)) {
         VArray<float> q(1, 5);
         ReadLinkStepResults(i, CurrentStep, q);
         for (int32_t r = 0; r < 4; ++r) v[std::size_t(9 + r)] = TwoDecimals(q(2 + r));

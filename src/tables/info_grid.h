@@ -17,12 +17,16 @@ struct InfoGrid {
     std::array<std::string, kInfoRows> titles;  // row r at [r - 1]
     std::array<std::string, kInfoRows> values;
     int32_t inputRows = 5;  // rows 1 .. inputRows are white, the others light yellow
+    // Why the result rows are empty: the results' file has changed since it was read (the
+    // message that says so); "" when they were read.
+    std::string resultsRefused;
 };
 
 // The titles of a node (isLink false) or pipe grid, values empty.
 InfoGrid InfoHeaders(bool isLink);
 // Titles and values of node or link `index` (from 1). The results are read when the loaded
-// file is a results file; a failing read throws the results reader's run-time error.
+// file is a results file; a file replaced since they were read is not read (resultsRefused
+// says so); another failing read throws the results reader's run-time error.
 InfoGrid InfoGridOf(int32_t index, bool isLink);
 
 // The light yellow of the result rows (red in the low byte).

@@ -400,10 +400,17 @@ void FillParameterForPeriod(ResultTable& table, const TableBuild& build, int32_t
     table.elementKind = nodes ? 1 : 2;
     table.headingWidth = 12;
     const CellStyle style = FixedStyle(ParameterDecimals(code));
-    for (int32_t c = 1; c <= steps; ++c) table.Column(c).entry = StepTimeText(build.firstStep + c - 1);
+    // Each column as wide as its heading at least: a heading wider than its column would
+    // show only its middle ("imum va").
+    for (int32_t c = 1; c <= steps; ++c) {
+        TableColumn& col = table.Column(c);
+        col.entry = StepTimeText(build.firstStep + c - 1);
+        col.width = build.Width(col.entry) + 1;
+    }
     for (int32_t k = 1; k <= 3; ++k) {
         TableColumn& col = table.Column(steps + k);
         col.entry = UnitOf(StatisticNames, k);
+        col.width = build.Width(col.entry) + 1;
         col.backColor = kYellow;
     }
     for (int32_t i = 1; i <= n; ++i) {
@@ -617,6 +624,70 @@ void FitColumnsToCells(ResultTable& table, const std::function<double(const std:
     }
 }
 
+namespace {
+
+void FillRequested(ResultTable& table, TableResults& results, const TableRequest& request) {
+    TableBuild build{results, request.firstStep, request.lastStep, request.step, request.textWidth};
+    switch (request.kind) {
+        case kNodesAtTime:
+            FillNodesAtTime(table, build, request.nodeMask);
+            break;
+        case kPipesAtTime:
+            FillPipesAtTime(table, build, request.linkMask);
+            break;
+        case kParameterForPeriod:
+            FillParameterForPeriod(table, build, request.parameter);
+            break;
+        case kNodeForPeriod:
+            FillNodeForPeriod(table, build, request.node, request.nodeMask);
+            break;
+        case kLinkForPeriod:
+            FillLinkForPeriod(table, build, request.link, request.linkMask);
+            break;
+        default:
+            break;
+    }
+}
+
+// Results that read nothing: every value 0.
+class NoTableResults : public TableResults {
+public:
+    void NodeStep(int32_t, int32_t, float* values) override {
+        std::fill_n(values, std::max(0, NodeCount), 0.0f);
+    }
+    void LinkStep(int32_t, int32_t, float* values) override {
+        std::fill_n(values, std::max(0, LinkCount), 0.0f);
+    }
+    void NodeSeries(int32_t, int32_t, int32_t first, int32_t last, float* values) override {
+        std::fill_n(values, std::max(0, last - first + 1), 0.0f);
+    }
+    void LinkSeries(int32_t, int32_t, int32_t first, int32_t last, float* values) override {
+        std::fill_n(values, std::max(0, last - first + 1), 0.0f);
+    }
+};
+
+}  // namespace
+
+bool RelabelResultTable(ResultTable& table, const TableRequest& request, const ResultTable& shown) {
+    NoTableResults none;
+    FillRequested(table, none, request);
+    // A filter left the rows it kept, in their order.
+    std::vector<uint8_t> keep(table.rowElements.size(), 0);
+    std::size_t next = 0;
+    for (std::size_t r = 0; r < table.rowElements.size() && next < shown.rowElements.size(); ++r)
+        if (table.rowElements[r] == shown.rowElements[next]) {
+            keep[r] = 1;
+            ++next;
+        }
+    table.KeepRows(keep);
+    if (table.rowElements != shown.rowElements || table.Cols() != shown.Cols()) return false;
+    for (int32_t c = 1; c <= table.Cols(); ++c)
+        if (table.Column(c).values.size() != shown.Column(c).values.size()) return false;
+    for (int32_t c = 1; c <= table.Cols(); ++c) table.Column(c).values = shown.Column(c).values;
+    FitColumnsToCells(table, request.textWidth);
+    return true;
+}
+
 TableBuilt BuildResultTable(ResultTable& table, const TableRequest& request, const std::string& path) {
     if (!FileExists(path)) {
         SetProgressVisible(false, "");
@@ -625,31 +696,12 @@ TableBuilt BuildResultTable(ResultTable& table, const TableRequest& request, con
     }
     try {
         FileTableResults results(path);
-        TableBuild build{results, request.firstStep, request.lastStep, request.step, request.textWidth};
-        switch (request.kind) {
-            case kNodesAtTime:
-                FillNodesAtTime(table, build, request.nodeMask);
-                break;
-            case kPipesAtTime:
-                FillPipesAtTime(table, build, request.linkMask);
-                break;
-            case kParameterForPeriod:
-                FillParameterForPeriod(table, build, request.parameter);
-                break;
-            case kNodeForPeriod:
-                FillNodeForPeriod(table, build, request.node, request.nodeMask);
-                break;
-            case kLinkForPeriod:
-                FillLinkForPeriod(table, build, request.link, request.linkMask);
-                break;
-            default:
-                break;
-        }
+        FillRequested(table, results, request);
         FitColumnsToCells(table, request.textWidth);
         return TableBuilt::Built;
     } catch (const ResultsFileChanged& e) {
         SetProgressVisible(false, "");
-        MsgBox(e.what(), vbExclamation, DisplayName());
+        TellResultsFileChanged(e.what(), true);
         return TableBuilt::Changed;
     } catch (const std::exception& e) {
         FitColumnsToCells(table, request.textWidth);

@@ -132,6 +132,10 @@ void FitColumnsToCells(ResultTable& table, const std::function<double(const std:
 // a file changed since the results were read with what changed, a failure while reading with
 // the common error message and the path. The columns are fitted to their cells.
 TableBuilt BuildResultTable(ResultTable& table, const TableRequest& request, const std::string& path);
+// The table `shown`, built by `request`, with its texts (headings, captions, row labels) as
+// the language now chosen gives them and the values it shows: the results file is not read.
+// False when the request no longer builds a table of its shape (table is then no use).
+bool RelabelResultTable(ResultTable& table, const TableRequest& request, const ResultTable& shown);
 
 // The map window's quantity lists (map/map_logic.h), made when nobody has made them yet.
 void EnsureQuantityLists();

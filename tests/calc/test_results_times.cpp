@@ -68,20 +68,30 @@ TEST_F(ResultsTimesTest, TheStepAtOrBelowATypedTime) {
         int32_t last;
         float expected;
     } cases[] = {
-        {"1:40", "hr", 0, 0.5f, 48, 1.5f},     {"1:30", "hr", 0, 0.5f, 48, 1.5f},
-        {"0:10", "hr", 0, 0.5f, 48, 0},        {"1:40", "min", 0, 15, 96, 90},
+        {"1:40", "hr", 0, 0.5f, 48, 1.5f},
+        {"1:30", "hr", 0, 0.5f, 48, 1.5f},
+        {"0:10", "hr", 0, 0.5f, 48, 0},
+        {"1:40", "min", 0, 15, 96, 90},
         {"100", "hr", 0, 0.5f, 48, 24},    // beyond the last step: the last step
         {"0:10", "hr", 2, 1, 10, 2},       // before the first step: the first step
         {"3:20", "min", 60, 15, 20, 195},  // a start in minutes is scaled with the step
-        {"100", "sec", 3600, 60, 1440, 90000}, {"1:00", "day", 0, 0.5f, 4, 0},
+        {"100", "sec", 3600, 60, 1440, 90000},
+        {"1:00", "day", 0, 0.5f, 4, 0},
         {"13:00", "day", 0, 0.5f, 4, 0.5f},
+        // A year of quarter hours, on both sides of a 16-bit count of steps.
+        {"8191:45", "hr", 0, 0.25f, 35040, 8191.75f},
+        {"8192:10", "hr", 0, 0.25f, 35040, 8192},
+        {"8759:59", "hr", 0, 0.25f, 35040, 8759.75f},
+        {"9000", "hr", 0, 0.25f, 35040, 8760},
+        {"8191:45", "min", 0, 15, 35040, 491505},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " " + c.unit);
         EXPECT_FLOAT_EQ(AskTimeStep(c.text, c.unit, c.start, c.step, c.last, -1), c.expected);
     }
-    // A counter beyond 32767 steps and a number beyond a Single keep the current time.
-    EXPECT_EQ(AskTimeStep("100000", "sec", 0, 1, 40000, 7), 7);
+    // Far beyond the last of 40000 steps: the last step; a number beyond a Single keeps the
+    // current time.
+    EXPECT_EQ(AskTimeStep("100000", "sec", 0, 1, 40000, 7), 40000);
     EXPECT_EQ(AskTimeStep("1E39", "hr", 0, 1, 10, 7), 7);
 
     // The loaded results: the time bar's range comes from their duration.

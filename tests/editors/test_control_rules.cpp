@@ -346,12 +346,12 @@ TEST_F(ControlRules, FailuresAreShownUnlessSilentAndEndTheProgress) {
     r = CheckControlLine("SET P1 HIGH", bad, false);
     ASSERT_EQ(ui_.messages.size(), 2u);
     EXPECT_EQ(ui_.messages[1].prompt, "Too few/many commands.");
-    // A number beyond every range is refused as any other number, at its word.
+    // A number beyond every range is refused as any other number, at its word, saying so.
     r = CheckControlLine("LINK P1 CLOSED IF NODE N1 ABOVE 1E400", bad, false);
     EXPECT_EQ(RuleMessageId(r), 1055);
     EXPECT_EQ(bad, 8);
     ASSERT_EQ(ui_.messages.size(), 3u);
-    EXPECT_EQ(ui_.messages[2].prompt, "Enter number.");
+    EXPECT_EQ(ui_.messages[2].prompt, "\"1E400\" is too large a number. Enter a number.");
     // A rule too long for the file's field names the rule as the file would hold it.
     r = CheckControlLine("IF NODE N1 BELOW 1E14 THEN LINK V1 1E14", bad, false);
     EXPECT_EQ(RuleMessageId(r), kRuleTooLongId);
@@ -555,10 +555,10 @@ TEST_F(ControlRules, CollectionChecksByKeywordsAnywhere) {
     const CollectionCase cases[] = {
         {"LINK P1 CLOSED IF NODE N1 ABOVE 5", ""},
         {"LINK P1 CLOSED IF NODE WATERTOWER ABOVE 5", "Enter time after AT TIME"},
-        {"IF NODE N1 BELOW -2 THEN LINK P1 OPEN", "Enter number."},
+        {"IF NODE N1 BELOW -2 THEN LINK P1 OPEN", "Enter a number."},
         {"LINK P1 CLOSED WHEN NODE N1 ABOVE 5", "Enter IF or ON .."},
         {"LINK P1 PERCENTAGE 50 LINK P2", ""},
-        {"LINK P1 PERCENTAGE 0 LINK P2", "Enter number."},
+        {"LINK P1 PERCENTAGE 0 LINK P2", "Enter a number."},
         {"LINK P1 OPEN AT TIME 1:30 HOURS", ""},
         {"LINK P1 OPEN AT TIME 6 WEEKS", "Enter DAY, HOURS, MIN, SEC or nothing."},
         {"LINK P1 OPEN AT TIME 6 WEEKS X", ""},

@@ -135,14 +135,21 @@ TEST_F(PatternTables, EmptyGridStoresNothing) {
 }
 
 TEST_F(PatternTables, RefusalsNameTheCellAndStoreNothing) {
+    const std::string missing = " please enter the pattern number (a whole number from 1 to 32767).";
     struct Case {
         GridRows rows;
-        int32_t message, row;
+        std::string message;
+        int32_t row;
     } cases[] = {
-        {{{"1", "2", ""}, {"", "3", ""}, {"4", "1", ""}}, 1131, 2},  // values without a number
-        {{{"1", "2", ""}, {"", "", ""}, {"4", "1", ""}}, 1131, 2},   // empty row between filled ones
-        {{{"0", "2", ""}}, 1131, 1},
-        {{{"5", "2", ""}, {"7", "1", ""}, {"5", "1", ""}}, 1132, 1},  // the upper row of the pair
+        // values without a number
+        {{{"1", "2", ""}, {"", "3", ""}, {"4", "1", ""}}, "Correction multipliers, row 2:" + missing, 2},
+        // an empty row between filled ones
+        {{{"1", "2", ""}, {"", "", ""}, {"4", "1", ""}}, "Correction multipliers, row 2:" + missing, 2},
+        {{{"0", "2", ""}}, "Correction multipliers, row 1:" + missing, 1},
+        // the upper row of the pair
+        {{{"5", "2", ""}, {"7", "1", ""}, {"5", "1", ""}},
+         "Correction multipliers, row 1: pattern number 5 is also in row 3.",
+         1},
     };
     for (auto& c : cases) {
         ResetModelState();
@@ -155,7 +162,7 @@ TEST_F(PatternTables, RefusalsNameTheCellAndStoreNothing) {
         EXPECT_EQ(r.col, 1);
         EXPECT_EQ(r.row, c.row);
         ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(ui.messages[0].prompt, Str(c.message));
+        EXPECT_EQ(ui.messages[0].prompt, c.message);
         EXPECT_EQ(CorrectionDefined.UBound(), 9);  // untouched
         EXPECT_FALSE(ProjectModified);
     }

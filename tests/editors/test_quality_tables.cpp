@@ -198,8 +198,19 @@ TEST_F(QualityTables, ConcentrationGridKeepsWhatItShowsRoundedAndRefusesWhatIsNo
              2,
              "\"" + std::string(39, '9') + "\" does not fit this cell. \"" + std::string(39, '9') +
                  "\" is too large a number."},
-            {{"", "2", "", "", ""}, 1, "Please enter pattern number."},
-            {{"0", "2", "", "", ""}, 1, "Please enter pattern number."},
+            {{"", "2", "", "", ""},
+             1,
+             "Concentration pattern, row 1: please enter the pattern number (a whole number from 1 to "
+             "32767)."},
+            {{"0", "2", "", "", ""},
+             1,
+             "Concentration pattern, row 1: please enter the pattern number (a whole number from 1 to "
+             "32767)."},
+            // A blank before the last multiplier is no step of the pattern.
+            {{"4", "2", "", "3", ""},
+             3,
+             "Concentration pattern, row 1: the cell of " + ConcStepHeading(3) +
+                 " is empty. Type a number, or empty the cells after it."},
         };
         for (const Refused& r : refusals) {
             ui.messages.clear();
@@ -216,7 +227,7 @@ TEST_F(QualityTables, ConcentrationGridKeepsWhatItShowsRoundedAndRefusesWhatIsNo
         ui.messages.clear();
         EXPECT_TRUE(StoreConcRows(twice, 3, 5).failed);
         ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(ui.messages[0].prompt, Str(1132));
+        EXPECT_EQ(ui.messages[0].prompt, "Concentration pattern, row 1: pattern number 4 is also in row 2.");
     }
 }
 

@@ -319,9 +319,9 @@ TEST(EngineProgram, BadInputGivesAnErrorLineNoResultsFileAndAFailureStatus) {
              t.xy =
                  Replace(t.xy, Pad("J3               600             400             14", 64) + "\r\n", "");
          },
-         "TINY.BAS"},
+         "TINY.XY: Node J3 cannot be found"},
         {"a pipe to an unknown node",
-         [](TinyProject& t) { t.bas = Replace(t.bas, "P5 J1 J3 100", "P5 J1 J9 100"); }, "TINY.BAS"},
+         [](TinyProject& t) { t.bas = Replace(t.bas, "J1 J3 100", "J1 J9 100"); }, "TINY.BAS: Node J9"},
         {"a pump curve that is not in the library",
          [](TinyProject& t) { t.bas = Replace(t.bas, "PU1 R1 J1  1 ;", "PU1 R1 J1  7 ;"); }, "curve 7"},
         {"a part of the network cut off from the reservoir",
@@ -585,10 +585,10 @@ TEST(EngineProgram, ACoordinatesFileThatCannotBeReadIsNamedAsNotRead) {
         make(dir);
         EXPECT_EQ(RunTiny(dir), kRunInputError);
         const std::string report = pelmo::test::ReadFileBytes(dir / "$");
-        EXPECT_NE(report.find(
-                      "*** ERROR TINY.BAS: The file cannot be read: TINY.XY\r\n    TINY.XY is not a regular "
-                      "file (it is a folder, a device or a pipe).\r\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            report.find("*** ERROR TINY.XY: The file cannot be read: TINY.XY\r\n    TINY.XY is not a regular "
+                        "file (it is a folder, a device or a pipe).\r\n"),
+            std::string::npos)
             << report;
         for (const char* wrong : {"Unable to write", "Bad file mode", "Path/File access"})
             EXPECT_EQ(report.find(wrong), std::string::npos) << report;

@@ -59,5 +59,40 @@ TEST(ProjectRefusals, TheEngineStopsAtWhatTheReadersRefuse) {
     }
 }
 
+// What the engine tells of the coordinates file, or of its polylines file, stands under that
+// file's name, not the basic-data file's that reads them: a bad line, a node it lacks, an
+// empty file; a file the project names but the folder lacks is named. A link's end node
+// that no file holds stays a fault of the basic-data file's line.
+TEST(ProjectRefusals, MessagesAboutTheCoordinatesFileNameIt) {
+    struct Case {
+        const char* file;
+        std::string from, to;
+        std::string expected;  // a line of the report
+    };
+    const Case cases[] = {
+        {"TOWN.XY", "J05 ", "J05 abc 12 3 ;",
+         "*** ERROR TOWN.XY: Error in line 9 of coordinates file TOWN.XY:"},
+        {"TOWN.XY", "J05 ", ";J05 ", "*** ERROR TOWN.XY: Node J05 cannot be found in coordinates file"},
+        {"TOWN.XY", "[COORDINATES]", "[END]",
+         "*** ERROR TOWN.XY: Node J01 cannot be found in coordinates file"},
+        {"TOWN.PRO", "TOWN.XY", "GONE.XY", "*** ERROR TOWN.PRO names GONE.XY, which is not in the folder "},
+        {"TOWN.PXY", "BOUNDARY ", "BOUNDARY abc 1 ;",
+         "*** WARNING TOWN.PXY: Error in line 5 of coordinates file TOWN.PXY:"},
+        {"TOWN.BAS", "P01 J01 J02", "P01 J01 J99",
+         "*** ERROR TOWN.BAS: Node J99 connected to pipe P01 cannot be found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const fs::path dir = pelmo::test::CopySample("xymessages");
+        ASSERT_FALSE(dir.empty());
+        Replace(dir, c.file, c.from, c.to);
+        ProjectInput in;
+        Report report;
+        ReadProject((dir / "TOWN.PRO").string(), &in, &report);
+        EXPECT_NE(Joined(report).find(c.expected), std::string::npos) << Joined(report);
+        EXPECT_EQ(Joined(report).find("TOWN.BAS: Error in line"), std::string::npos) << Joined(report);
+    }
+}
+
 }  // namespace
 }  // namespace qorsim

@@ -156,15 +156,15 @@ TEST_F(TimeSeriesTest, PipeCaptionsTitlesAndThePumpSignRule) {
     }
 }
 
-TEST_F(TimeSeriesTest, TraceResultsShowNoUnitInTheNodeTitle) {
+// A trace names its source apart and its unit, and the other quantities keep theirs.
+TEST_F(TimeSeriesTest, TraceResultsShowTheirUnitsInTheNodeTitle) {
     ResultsFixture f;
     f.qualflag = 3;
     f.traceNode = 1;
     Load(f);
-    for (int32_t p : {12, 14}) {
-        const GraphData g = Graph(kGraphNodeSeries, {"J1"}, p);
-        EXPECT_EQ(g.Yaxis.Title, NodeVarList[std::size_t(p)]) << p;
-    }
+    EXPECT_EQ(Graph(kGraphNodeSeries, {"J1"}, 14).Yaxis.Title, "Trace J1 (%)");
+    EXPECT_EQ(Graph(kGraphNodeSeries, {"J1"}, 12).Yaxis.Title, NodeVarList[12] + " (" + UnitLabels(12) + ")");
+    EXPECT_EQ(Graph(kGraphNodeSeries, {"J1"}, 14).Caption, "Graph Trace J1");
     AppObject().Settings().Qualflag = 0;
     const GraphData g = Graph(kGraphNodeSeries, {"J1"}, 12);
     EXPECT_EQ(g.Yaxis.Title, NodeVarList[12] + " (" + UnitLabels(12) + ")");

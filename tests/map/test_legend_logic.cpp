@@ -138,14 +138,14 @@ TEST_F(LegendLogicTest, GeneratorStandardScaleAndGradients) {
 }
 
 TEST_F(LegendLogicTest, OkStoresIntoTheTablesOfTheShownQuantity) {
-    const std::array<std::string, 9> boxes = {"1", "2", "", "4", "5", "6", "7", "8", "9"};
+    const std::array<std::string, 9> boxes = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
     std::array<int32_t, 10> colours{};
     colours.fill(0x111111);
     // A link legend while links follow head above ground level: the node column 12.
     LinkParamChoice = 21;
     StoreLegend(0, boxes, colours, true);
     EXPECT_EQ(NodeMapParameter, 12);
-    EXPECT_EQ(NodeClassLimits(3, 12), 2);  // an empty box repeats the limit before it
+    EXPECT_EQ(NodeClassLimits(3, 12), 3);
     EXPECT_EQ(NodeScaleLimits(9, 12), 9);
     EXPECT_EQ(NodeLegendColors(4), 0x111111);
     EXPECT_EQ(LegendGradientMode, 3);
@@ -170,15 +170,18 @@ TEST_F(LegendLogicTest, LimitsAreReadAsTypedAndABoxHoldingNoneStoresNothing) {
         std::array<int32_t, 10> colours{};
         LinkParamChoice = 6;
         LinkMapParameter = 1;
-        StoreLegend(0, {"1.5", "2,5", "", "4", "5", "6", "7", "8", "-1E-46"}, colours, false);
+        StoreLegend(0, {"1.5", "2,5", "3", "4", "5", "6", "7", "8", "-1E-46"}, colours, false);
         EXPECT_FLOAT_EQ(LinkClassLimits(1, 1), 1.5f);
         EXPECT_FLOAT_EQ(LinkClassLimits(2, 1), 2.5f);
-        EXPECT_FLOAT_EQ(LinkClassLimits(3, 1), 2.5f);
+        EXPECT_FLOAT_EQ(LinkClassLimits(3, 1), 3);
         EXPECT_FLOAT_EQ(LinkClassLimits(9, 1), 0);
         struct Case {
             std::string text;
             std::string reason;
         } cases[] = {
+            // An emptied box would take the limit before it, unseen.
+            {"", "Class limit 5: the box is empty. Type a limit."},
+            {"  ", "Class limit 5: the box is empty. Type a limit."},
             {nines, "Class limit 5: \"" + nines + "\" is too large a number."},
             {"fluoride", "Class limit 5: \"fluoride\" is not a number."},
             {"1,234.5",
@@ -195,7 +198,6 @@ TEST_F(LegendLogicTest, LimitsAreReadAsTypedAndABoxHoldingNoneStoresNothing) {
             EXPECT_FLOAT_EQ(LinkClassLimits(1, 1), 1.5f);  // nothing stored
             EXPECT_EQ(LegendGradientMode, 2);
         }
-        EXPECT_EQ(LegendBoxRefusal(0, " "), "");
         float v = 0;
         EXPECT_TRUE(ReadLegendLimit("3" + std::string(symbols.decimal == "," ? "." : ",") + "5", v));
         EXPECT_FLOAT_EQ(v, 3.5f);

@@ -300,7 +300,7 @@ TEST_F(MapLogicTest, ParameterNameLists) {
     TraceNodeIndex = 2;
     HeadLossFormula = 7;
     SetTxtParams();
-    EXPECT_EQ(NodeVarList.back(), "TraceJ2");
+    EXPECT_EQ(NodeVarList.back(), "Trace J2");
     EXPECT_EQ(LinkVarList2.size(), 11u);
 }
 

@@ -82,6 +82,12 @@ TEST_F(MapEditTest, DispatchTableOfArmedFlagsButtonsAndKeys) {
          "RightButton,DemandForm"},
         {"plain left while a node set is open closes it first", [&] { RightClickFinish = 2; }, 1, 0,
          "RightButton,MapClickDefault"},
+        {"a set made while a mode waits (Ctrl+F) is closed and the click goes to the mode",
+         [&] {
+             RightClickFinish = 2;
+             m.AddNodeMode = true;
+         },
+         1, 0, "MapClickAddNode"},
         {"left with a collection open updates the information window", [&] { RightClickFinish = 1; }, 1, 0,
          "UpdateInfoSelection,MapClickDefault"},
         {"an armed zoom box takes the next press of any button",
@@ -212,12 +218,14 @@ TEST_F(MapEditTest, RightButtonRunsTheFirstBranchThatApplies) {
     }
 }
 
-TEST_F(MapEditTest, ModeStartersArmTheirFlagAndClearOnlyTheirTwin) {
+// Each starter arms its own flag and ends what waited for a click before it, so that one
+// thing waits and the status line and the pointer say it.
+TEST_F(MapEditTest, ModeStartersArmTheirFlagAndEndWhatWaitedBefore) {
     MapInteraction& m = MapModes();
     RemoveNodeMode = true;
     edit_.StartAddNode();
     EXPECT_TRUE(m.AddNodeMode);
-    EXPECT_TRUE(RemoveNodeMode);
+    EXPECT_FALSE(RemoveNodeMode);
     EXPECT_EQ(ui_.statusText, "Add node...");
     EXPECT_EQ(view_.pointer, 10);
     edit_.StartAddLink();
@@ -225,16 +233,25 @@ TEST_F(MapEditTest, ModeStartersArmTheirFlagAndClearOnlyTheirTwin) {
     EXPECT_FALSE(m.AddNodeMode);
     EXPECT_EQ(ui_.statusText, "Indicate first node");
     edit_.StartRemoveLink();
-    EXPECT_FALSE(RemoveNodeMode);
+    EXPECT_FALSE(m.AddLinkMode);
+    EXPECT_TRUE(RemoveLinkMode);
     EXPECT_EQ(ui_.statusText, "Select pipe options and make selection from list or with mouse");
     edit_.ChangeNode();
     edit_.ChangeLink();
     EXPECT_FALSE(ChangeNodeMode);
     EXPECT_TRUE(ChangeLinkMode);
     EXPECT_EQ(ui_.statusText, "Indicate pipe");
+    // The selection polygon of the Select tool ends too: its clicks would come first.
+    PolygonDrawing = true;
+    RightClickFinish = 4;
     edit_.StartMoveNode();
     EXPECT_TRUE(MoveNodeMode);
-    EXPECT_TRUE(m.AddLinkMode);  // nothing else is cleared
+    EXPECT_FALSE(ChangeLinkMode);
+    EXPECT_FALSE(PolygonDrawing);
+    EXPECT_EQ(RightClickFinish, 0);
+    EXPECT_EQ(ui_.statusText, "Move a node...");
+    EXPECT_EQ(view_.pointer, 10);
+    EXPECT_EQ(edit_.ArmedModeStatusId(), 1268);
 }
 
 TEST_F(MapEditTest, DefaultClickEmptiesTheSetsUnlessAGraphIsBeingPrepared) {

@@ -10,6 +10,7 @@
 
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/result_steps.h"
 #include "model_test_util.h"
 #include "platform/recording_ui.h"
 #include "platform/regional.h"
@@ -925,6 +926,26 @@ TEST_F(ConversionTest, CheckedConversionsRefuseInsteadOfThrowing) {
     EXPECT_TRUE(NarrowToSingle(1e-46, single));
     EXPECT_EQ(single, 0);
     EXPECT_TRUE(NarrowToSingle(-3.4e38, single));
+}
+
+// The time bar's last step: every report time of a long run, far past a 16-bit count.
+TEST(LastResultStepTest, EveryReportTimeOfALongRunIsCounted) {
+    const struct {
+        float duration, step;
+        int32_t last;
+    } cases[] = {
+        {24, 1, 24},
+        {8760, 0.25f, 35040},          // a year of quarter hours
+        {525600, 15, 35040},           // the same in minutes
+        {8191.75f, 0.25f, 32767},      // the most a 16-bit count held
+        {31536000, 1, 31536000},       // a year of seconds
+        {1e10f, 1, kMostResultSteps},  // beyond a Long: as far as one reaches
+        {24, 0, 0},
+        {-5, 1, 0},
+        {NAN, 1, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LastResultStep(c.duration, c.step), c.last) << c.duration << " " << c.step;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // back through the settings readers.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -421,6 +422,67 @@ TEST_F(OptionPagesTest, MissingEditorProgramIsRefusedBeforeAnythingChanges) {
     EXPECT_NE(ui.messages[0].prompt.find(Str(2856)), std::string::npos);
 }
 
+// The viscosity's refusal says what is wrong and what the box holds, without a line that
+// contradicts the range it gives.
+TEST_F(OptionPagesTest, TheViscositysRefusalGivesItsRangeOnce) {
+    CalcFields f = CalcFieldsOfModel();
+    f.viscosity = "5 e-02";
+    EXPECT_EQ(StoreCalcSettings(f, out).focus, kCalcFocusViscosity);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].prompt,
+              "This value or name is not allowed\r\n"
+              "Type a number above 0, up to 0.01.\r\n"
+              "The viscosity is the kinematic viscosity of the water in m2/s (water's is about 1.31 e-06).");
+}
+
+// A page checked alone (the dialog checks every page before it stores any) sets and writes
+// nothing, though its values would change every setting it holds.
+TEST_F(OptionPagesTest, APageCheckedAloneSetsAndWritesNothing) {
+    auto settings = [] {
+        std::ostringstream s;
+        s << Density << " " << Viscosity << " " << DefaultPressureThreshold << " " << EnginePageSize << " "
+          << MapFontSize << " " << MapAspectRatio << " " << NodeOutputParam << " " << DlwInterval << " "
+          << NodeSymbolSize << " " << DynamicLineWidth << " " << AppObject().Settings().DefDiameter << " "
+          << MaxRecentFiles << " " << AppObject().Settings().CheckInput;
+        for (int32_t i = 0; !NodeParamDecimals.Empty() && i <= NodeParamDecimals.UBound(); ++i)
+            s << " " << NodeParamDecimals(i);
+        return s.str();
+    };
+    const std::string before = settings();
+    CalcFields calc = CalcFieldsOfModel();
+    calc.mass = "2";
+    calc.viscosity = "2 e-06";
+    calc.threshold = "33";
+    calc.pageSize = "70";
+    GeneralFields general = GeneralFieldsOfModel();
+    general.recentCount = 3;
+    general.checkInput = !general.checkInput;
+    MapFields map;
+    map.codes = {3, 2, 6, 5};
+    map.fontSize = "13";
+    map.aspect = "2";
+    SymbolFields symbols;
+    symbols.nodes = 7;
+    symbols.dynamicWidth = true;
+    LineWidthFields widths = InitialLineWidthFields();
+    widths.interval = "77";
+    const std::vector<std::string> decimals(6, "5");
+    RecordingWriter w;
+    EXPECT_EQ(StoreCalcSettings(calc, w, true).result, 0);
+    EXPECT_EQ(StoreGeneralSettings(general, w, {}, true).result, 0);
+    EXPECT_EQ(StoreMapSettings(map, w, true).result, 0);
+    EXPECT_EQ(StoreSymbolSettings(symbols, widths, w, true).result, 0);
+    EXPECT_EQ(StoreLineWidthSettings(widths, w, true).result, 0);
+    EXPECT_EQ(StoreDefaultSettings({"N", "7", "2", "P", "125", "0.5"}, w, true).result, 0);
+    EXPECT_EQ(StorePrecisionSettings(decimals, decimals, w, true).result, 0);
+    EXPECT_TRUE(w.writes.empty());
+    EXPECT_EQ(settings(), before);
+    EXPECT_TRUE(ui.messages.empty());
+    // The same values stored change them.
+    EXPECT_EQ(StoreCalcSettings(calc, w).result, 0);
+    EXPECT_NE(settings(), before);
+}
+
 // ---------------------------------------------------------------------------------------
 // The order of the pages and a refusal among them
 
@@ -432,8 +494,13 @@ TEST_F(OptionPagesTest, ARefusalStopsTheLaterPagesAndTheProjectSettings) {
             std::vector<OptionPageCall> pages;
             for (std::size_t i = 0; i < kOptionStoreOrder.size(); ++i) {
                 const std::string key = kOptionStoreOrder[i];
-                pages.push_back({key, [&asked, key, i, refusing] {
-                                     asked.push_back(key);
+                pages.push_back({key,
+                                 [&asked, key] {
+                                     asked.push_back("store " + key);
+                                     return 0;
+                                 },
+                                 [&asked, key, i, refusing] {
+                                     asked.push_back("check " + key);
                                      return i == refusing ? 13 : 0;
                                  }});
             }
@@ -441,9 +508,13 @@ TEST_F(OptionPagesTest, ARefusalStopsTheLaterPagesAndTheProjectSettings) {
             DialogCancelled = refusing < kOptionStoreOrder.size() ? false : true;
             const int32_t result = ApplyOptionPagesInOrder(
                 pages, [&] { ++projectSaved; }, [&] { ++mapTold; });
-            const std::size_t expectedAsked = std::min(refusing + 1, kOptionStoreOrder.size());
-            ASSERT_EQ(asked.size(), expectedAsked);
-            for (std::size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], kOptionStoreOrder[i]);
+            // Every page is checked before any is stored; a refusal stores none.
+            std::vector<std::string> expected;
+            for (std::size_t i = 0; i < kOptionStoreOrder.size() && i <= refusing; ++i)
+                expected.push_back(std::string("check ") + kOptionStoreOrder[i]);
+            if (refusing == kOptionStoreOrder.size())
+                for (const char* key : kOptionStoreOrder) expected.push_back(std::string("store ") + key);
+            EXPECT_EQ(asked, expected);
             if (refusing < kOptionStoreOrder.size()) {
                 EXPECT_EQ(result, OptionPageByKey(kOptionStoreOrder[refusing])->refusalNumber);
                 EXPECT_TRUE(DialogCancelled);
@@ -465,7 +536,7 @@ TEST_F(OptionPagesTest, ARefusalStopsTheLaterPagesAndTheProjectSettings) {
 
 TEST_F(OptionPagesTest, AFailureWhileTheMapTakesTheOptionsKeepsTheDialogOpen) {
     AppObject().Status = 1;
-    std::vector<OptionPageCall> pages{{"Calc", [] { return 0; }}};
+    std::vector<OptionPageCall> pages{{"Calc", [] { return 0; }, nullptr}};
     const int32_t result =
         ApplyOptionPagesInOrder(pages, nullptr, [] { throw std::runtime_error("map failed"); });
     EXPECT_NE(result, 0);

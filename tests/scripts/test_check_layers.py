@@ -8,6 +8,7 @@ import io
 import json
 import os
 import shlex
+import shutil
 import sys
 import tempfile
 import unittest
@@ -105,7 +106,8 @@ def command(root, source):
     parts = source.split("/")
     if "qt" in parts[:-1] or parts[1] == "app":
         words += ["-DQT_CORE_LIB", "-isystem", os.path.join(root, "..", "qt6", "QtCore")]
-    words += ["-O2", "-Wall", "-std=c++20", "-o", source + ".o", "-c", os.path.join(root, source)]
+    # A release build: what only a debug build compiles is not in this build's tree.
+    words += ["-O2", "-DNDEBUG", "-Wall", "-std=c++20", "-o", source + ".o", "-c", os.path.join(root, source)]
     return " ".join(shlex.quote(word) for word in words)
 
 
@@ -223,6 +225,95 @@ class CheckLayersTest(unittest.TestCase):
             with self.subTest(what):
                 self.assertTrue(any(line.startswith(fault) for line in found), found)
 
+    def test_an_include_another_build_compiles_is_judged(self):
+        # This build defines NDEBUG and no sanitizer: the compiler opens none of these; every
+        # include line is judged as written all the same. (what, the file, the line of the fault)
+        up = '#include "mapedit/qt/map_edit_qt.h"'
+        cases = [
+            ("a debug build's", f"#ifndef NDEBUG\n{up}\n#endif\n", 2, up),
+            ("a sanitizer build's", f"#include <cstddef>\n#if defined(__SANITIZE_ADDRESS__)\n{up}\n#endif\n", 3, up),
+            ("a branch no build takes", f"#if 0\n{up}\n#endif\n", 2, up),
+            ("the branch not taken", f"#if 1\n#else\n  #  include <mapedit/qt/map_edit_qt.h>\n#endif\n", 3,
+             "#  include <mapedit/qt/map_edit_qt.h>"),
+            ("a condition set elsewhere, continued",
+             '#ifdef PELMO_SOMEDAY\n#include \\\n  "mapedit/qt/map_edit_qt.h"\n#endif\n', 2, "#include \\"),
+            ("with a comment, by digraph", '#if 0\n%:include/**/"../../mapedit/qt/map_edit_qt.h"\n#endif\n', 2,
+             '%:include/**/"../../mapedit/qt/map_edit_qt.h"'),
+        ]
+        trees = [{"src/mapedit/qt/map_edit_qt.h": HEADER, "src/map/qt/form.cpp": text} for _, text, _, _ in cases]
+        for (what, _, line, text), found in zip(cases, check_each(trees)):
+            with self.subTest(what):
+                self.assertEqual(found, [f"src/map/qt/form.cpp:{line}: map/qt includes the higher mapedit/qt: "
+                                         f"{text} (src/mapedit/qt/map_edit_qt.h)"])
+        # Lines that open nothing in any build: a comment, a file that is nowhere, a string;
+        # and an include down the order in a branch not taken.
+        quiet = ('// #include "mapedit/qt/map_edit_qt.h"\n/* #include "mapedit/qt/map_edit_qt.h"\n*/\n'
+                 '#if 0\n#include "mapedit/qt/gone.h"\n#include "map/map_state.h"\n#endif\n'
+                 'const char* s = R"(\n#include "mapedit/qt/map_edit_qt.h"\n)";\n')
+        [found] = check_each([{"src/mapedit/qt/map_edit_qt.h": HEADER, "src/map/map_state.h": HEADER,
+                               "src/map/qt/form.cpp": quiet}])
+        self.assertEqual(found, [])
+
+    def test_a_file_outside_the_checkout_passes_on_what_it_includes(self):
+        # An include by its full path of a file beside the checkout, which includes up: in the
+        # build's tree and in a branch no build takes alike.
+        for text, line in (('#include "{}"\n', 1), ('#ifdef PELMO_SOMEDAY\n#include "{}"\n#endif\n', 2)):
+            with self.subTest(text), planted_tree() as root:
+                bridge = os.path.join(os.path.dirname(root), "elsewhere", "bridge.h")
+                plant(os.path.dirname(root), "elsewhere/bridge.h", '#pragma once\n#include "mapedit/qt/map_edit_qt.h"\n')
+                plant(root, "src/mapedit/qt/map_edit_qt.h")
+                plant(root, "src/map/map_state.cpp", text.format(bridge))
+                self.assertEqual(check(root), [f"src/map/map_state.cpp:{line}: the window-free map includes a window header: "
+                                               f'#include "{bridge}" (src/mapedit/qt/map_edit_qt.h, through {bridge})'])
+
+    def test_an_include_a_macro_names_is_refused(self):
+        # The check cannot read what it opens in a build that defines the macro otherwise.
+        with planted_tree() as root:
+            plant(root, "src/map/map_state.h")
+            plant(root, "src/map/qt/form.cpp", '#ifdef NDEBUG\n#define H "map/map_state.h"\n#endif\n#include H\n')
+            self.assertEqual(check(root), ["src/map/qt/form.cpp:4: an include whose file a macro names: write the "
+                                           "name, so that the check reads it whatever build compiles it: #include H"])
+
+    def test_a_symbolic_link_in_src_or_engine_fails(self):
+        # (the link, what it points to: a path beside the checkout or in it, a folder?)
+        up = '#pragma once\n#include "mapedit/qt/map_edit_qt.h"\n'
+        cases = [
+            ("src/map/qt/linked.cpp", "../elsewhere/up.cpp", False),
+            ("src/map/linked.h", "tests/helper.h", False),
+            ("src/map/extra", "../elsewhere", True),
+            ("engine/linked.cpp", "tests/helper.h", False),
+            ("src/map/alias.h", "src/map/map_state.h", False),
+            ("src", "../elsewhere", True),
+        ]
+        for link, target, folder in cases:
+            with self.subTest(link), planted_tree() as root:
+                outside = os.path.dirname(root)
+                plant(outside, "elsewhere/up.cpp", up)
+                plant(root, "tests/helper.h", up)
+                plant(root, "src/mapedit/qt/map_edit_qt.h")
+                plant(root, "src/map/map_state.h")
+                os.makedirs(os.path.dirname(os.path.join(root, link)), exist_ok=True)
+                if link == "src":
+                    shutil.rmtree(os.path.join(root, "src"))
+                    plant(outside, "elsewhere/mapedit/qt/map_edit_qt.h")
+                os.symlink(os.path.join(root, target) if not target.startswith("..") else os.path.join(outside, target[3:]),
+                           os.path.join(root, link), target_is_directory=folder)
+                found = check(root)
+                self.assertTrue(found and found[0].startswith(f"{link}: a symbolic link"), found)
+                self.assertEqual(len(found), 1, found)
+        # What a file of a room includes through a link is judged as what it opens.
+        with planted_tree() as root:
+            plant(os.path.dirname(root), "elsewhere/up.h", up)
+            plant(root, "src/mapedit/qt/map_edit_qt.h")
+            os.makedirs(os.path.join(root, "src/map"))
+            os.symlink(os.path.join(os.path.dirname(root), "elsewhere/up.h"), os.path.join(root, "src/map/linked.h"))
+            plant(root, "src/map/map_state.cpp", '#include "linked.h"\n')
+            found = check(root)
+            self.assertEqual(len(found), 2, found)
+            self.assertTrue(found[0].startswith("src/map/linked.h: a symbolic link"), found)
+            self.assertTrue(found[1].startswith('src/map/map_state.cpp:1: the window-free map includes a window header: '
+                                                '#include "linked.h" (src/mapedit/qt/map_edit_qt.h, through '), found)
+
     def test_the_engine_includes_only_the_window_free_base(self):
         # (what engine/run.cpp includes, the fault, or None when it may)
         cases = [
@@ -309,8 +400,11 @@ class CheckLayersTest(unittest.TestCase):
             plant(root, "src/mapedit/qt/map_edit_qt.h")
             plant(root, "src/map/qt/map_form.cpp", '#include "../../bridge.h"\n')
             found = check(root)
-            self.assertEqual(len(found), 1, found)
+            self.assertEqual(len(found), 2, found)
             self.assertIn("src/bridge.h", found[0])
+            # What it carries counts for the file that includes it.
+            self.assertEqual(found[1], 'src/map/qt/map_form.cpp:1: map/qt includes the higher mapedit/qt: '
+                                       '#include "../../bridge.h" (src/mapedit/qt/map_edit_qt.h, through src/bridge.h)')
 
     def test_a_folder_outside_the_order_fails(self):
         with planted_tree() as root:

@@ -86,13 +86,33 @@ TEST_F(PrinterSettingsTest, MarginsChangeUnitAndSurviveTheFileUnderAnyDecimalSym
     }
 }
 
-TEST_F(PrinterSettingsTest, MarginsMustFitThePage) {
-    // 2 cm is 0.787 inch on a page 8 inches wide.
-    EXPECT_EQ(MarginsRefusal({2, 2, 2, 2}, true, 8, 10), "");
-    EXPECT_NE(MarginsRefusal({10, 11, 0, 0}, true, 8, 10), "");
-    EXPECT_EQ(MarginsRefusal({4, 4, 5, 5}, false, 8, 10), "");
-    EXPECT_NE(MarginsRefusal({-0.1, 0, 0, 0}, false, 8, 10), "");
-    EXPECT_NE(MarginsRefusal({0, 0, 6, 5}, false, 8, 10), "");
+TEST_F(PrinterSettingsTest, MarginsMustLeaveRoomToPrintOn) {
+    // (margins, in centimetres?, whether they fit a page of 8 x 10 inches)
+    const struct {
+        std::array<double, 4> margins;
+        bool cm;
+        bool fit;
+    } cases[] = {
+        {{2, 2, 2, 2}, true, true},  // 2 cm is 0.787 inch
+        {{10, 11, 0, 0}, true, false},
+        {{-0.1, 0, 0, 0}, false, false},
+        {{0, 0, 6, 5}, false, false},
+        // Margins that take the whole side leave an empty page; one inch is left at least.
+        {{4, 4, 5, 5}, false, false},
+        {{3.5, 3.5, 4.5, 4.5}, false, true},
+        {{3.5, 3.51, 0, 0}, false, false},
+        {{0, 0, 4.5, 4.51}, false, false},
+        {{8.89, 8.89, 0, 0}, true, true},  // 7 inches of 8
+        {{8.9, 8.89, 0, 0}, true, false},
+        {{7.5, 0, 0, 0}, false, false},
+        {{0, 0, 0, 9.5}, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MarginsRefusal(c.margins, c.cm, 8, 10).empty(), c.fit)
+            << c.margins[0] << " " << c.margins[1] << " " << c.margins[2] << " " << c.margins[3];
+    // A page smaller than the room: margins of 0 print on all of it.
+    EXPECT_EQ(MarginsRefusal({0, 0, 0, 0}, false, 0.5, 0.5), "");
+    EXPECT_NE(MarginsRefusal({0.1, 0, 0, 0}, false, 0.5, 0.5), "");
 }
 
 // Margins that do not fit say which box and what it may hold, in the dialog's unit, with no
@@ -110,23 +130,34 @@ TEST_F(PrinterSettingsTest, AMarginThatDoesNotFitIsNamedWithItsLimit) {
         {{30, 0, 0, 0},
          true,
          0,
-         "Left: type a number from 0 to 20.32 centimeters, the printable width of the page."},
+         "Left: type a number from 0 to 17.78 centimeters, so that 2.54 centimeters of the printable width "
+         "of the page is left to print on."},
         {{0, -0.1, 0, 0},
          false,
          1,
-         "Right: type a number from 0 to 8 inches, the printable width of the page."},
+         "Right: type a number from 0 to 7 inches, so that 1 inches of the printable width of the page is "
+         "left to print on."},
         {{0, 0, 0, 10.5},
          false,
          3,
-         "Bottom: type a number from 0 to 10.25 inches, the printable height of the page."},
+         "Bottom: type a number from 0 to 9.25 inches, so that 1 inches of the printable height of the page "
+         "is left to print on."},
         {{10, 11, 0, 0},
          true,
          0,
-         "Left and Right together: at most 20.32 centimeters, the printable width of the page."},
+         "Left and Right together: at most 17.78 centimeters, so that 2.54 centimeters of the printable "
+         "width of the page is left to print on."},
         {{0, 0, 6, 5},
          false,
          2,
-         "Top and Bottom together: at most 10.25 inches, the printable height of the page."},
+         "Top and Bottom together: at most 9.25 inches, so that 1 inches of the printable height of the "
+         "page is left to print on."},
+        // Together exactly the page's width: nothing left to print on.
+        {{4, 4, 0, 0},
+         false,
+         0,
+         "Left and Right together: at most 7 inches, so that 1 inches of the printable width of the page is "
+         "left to print on."},
     };
     for (const Case& c : cases) {
         int32_t box = -1;
@@ -134,8 +165,10 @@ TEST_F(PrinterSettingsTest, AMarginThatDoesNotFitIsNamedWithItsLimit) {
         EXPECT_EQ(box, c.box) << c.why;
     }
     test::ScopedRegional comma(test::CommaSymbols());
-    EXPECT_EQ(MarginsRefusal({30, 0, 0, 0}, true, 8.5, 11),
-              "Left: type a number from 0 to 21,59 centimeters, the printable width of the page.");
+    EXPECT_EQ(
+        MarginsRefusal({30, 0, 0, 0}, true, 8.5, 11),
+        "Left: type a number from 0 to 19,05 centimeters, so that 2,54 centimeters of the printable width "
+        "of the page is left to print on.");
     LanguageOffset = saved;
 }
 

@@ -49,7 +49,7 @@ TEST_F(ShellLogic, UnitLabelsFollowTheHeadUnit) {
     SetUnitLabels();
     EXPECT_EQ(UnitLabels(13), "m head");
     EXPECT_EQ(LinkUnitLabels(5), "m head/km");
-    EXPECT_EQ(UnitLabels(14), "");
+    EXPECT_EQ(UnitLabels(14), "%");
     EXPECT_EQ(UnitLabels(8), "kept");
 
     LanguageOffset = 0;

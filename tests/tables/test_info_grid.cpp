@@ -113,7 +113,7 @@ TEST_F(InfoGridTest, TheQualityRowNamesTheQualityOfTheRunWithItsUnit) {
         {1, "CHLORINE", "mg/l", "CHLORINE (mg/l)"},
         {1, "", "mg/l", "Conc. (mg/l)"},
         {2, "", "hrs", "Age (hrs)"},
-        {3, "", "%", "TraceJ2"},
+        {3, "", "%", "Trace J2 (%)"},
         {0, "", "mg/l", ""},
     };
     for (const auto& c : cases) {

@@ -144,7 +144,7 @@ TEST_F(ResultTablesTest, AWaterQualityAnalysisAddsItsColumn) {
         {0, "", ""},
         {1, "CHLORINE", "CHLORINE mg/l"},
         {2, "", "Age mg/l"},
-        {3, "", "TraceJ2 "},
+        {3, "", "Trace J2 %"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.qualflag);
@@ -219,6 +219,52 @@ TEST_F(ResultTablesTest, SingleParameterForThePeriod) {
     EXPECT_EQ(Grid(one),
               "|00:00|minimum value|maximum value|average value\n"
               "J1|13.01|13.01|13.01|13.01\nJ2|13.02|13.02|13.02|13.02\nT1|13.03|13.03|13.03|13.03\n");
+}
+
+// Each column of the table over the period is at least as wide as its heading: the times
+// and, wider than their numbers, the three statistics.
+TEST_F(ResultTablesTest, ThePeriodTablesColumnsHoldTheirHeadings) {
+    CountingResults results;
+    ResultTable t;
+    FillParameterForPeriod(t, TableBuild{results, 0, 2, 1}, 23);
+    FitColumnsToCells(t, {});
+    for (int32_t c = 1; c <= t.Cols(); ++c)
+        EXPECT_GE(t.Column(c).width, double(t.Column(c).Heading().size()) + 1) << t.Column(c).Heading();
+    EXPECT_EQ(t.Column(4).width, double(std::string("minimum value").size()) + 1);
+}
+
+// A table shown again in another language without reading the results: the headings,
+// caption and row labels in the new words, the values and the rows a filter kept as shown;
+// a request that builds another shape is no relabelling.
+TEST_F(ResultTablesTest, ARelabelledTableKeepsItsValuesAndRowsAndReadsNothing) {
+    CountingResults results;
+    TableRequest request;
+    request.kind = kNodesAtTime;
+    request.lastStep = 2;
+    request.step = 1;
+    ResultTable shown;
+    FillNodesAtTime(shown, TableBuild{results, 0, 2, 1}, kDefaultNodeColumns);
+    for (float& v : shown.Column(12).values) v += 1000;  // values the file does not hold
+    shown.KeepRows({1, 0, 1});                           // J1 and the tank
+    results.reads.clear();
+    LanguageOffset = 0;
+    SetTimeUnitNames();
+    SetUnitLabels();
+    SetTxtParams();
+    ResultTable again;
+    ASSERT_TRUE(RelabelResultTable(again, request, shown));
+    EXPECT_TRUE(results.reads.empty());
+    EXPECT_EQ(again.caption, "Knooppunten op tijdstip 00:00 uur");
+    EXPECT_EQ(again.Text(12, 0), "Stijgh. +MV mwk");
+    EXPECT_EQ(again.Text(0, 2), "Reservoir T1");
+    EXPECT_EQ(again.rowElements, shown.rowElements);
+    for (int32_t c = 1; c <= shown.Cols(); ++c)
+        EXPECT_EQ(again.Column(c).values, shown.Column(c).values) << c;
+    EXPECT_EQ(again.Text(12, 1), "1112.01");
+
+    request.kind = kPipesAtTime;
+    ResultTable other;
+    EXPECT_FALSE(RelabelResultTable(other, request, shown));
 }
 
 TEST_F(ResultTablesTest, NodeDataForThePeriod) {

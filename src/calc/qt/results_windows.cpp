@@ -44,6 +44,10 @@ template <class F>
 void ReadForStep(F read) {
     try {
         read();
+    } catch (const ResultsFileChanged& e) {
+        // The map keeps what it shows; the change is told once.
+        StepErrors().told = true;
+        TellResultsFileChanged(std::string(e.what()) + "\r\n" + Str(2415));
     } catch (const std::exception& e) {
         if (StepErrors().told) return;
         StepErrors().told = true;
@@ -61,8 +65,9 @@ void SetTimeBarShown(MDIMain* main, int32_t maximum, bool visible) {
 }
 
 // Why the step's record cannot be read from the results file, "" when it can: the file is
-// there, still the one the results were read from, and holds the whole record.
-std::string WhyStepUnreadable(int32_t step, const std::string& path) {
+// there, still the one the results were read from, and holds the whole record. `changed`:
+// the file is no longer the one read.
+std::string WhyStepUnreadable(int32_t step, const std::string& path, bool& changed) {
     try {
         ResultsStream in(path);
         const int64_t record = (14 * int64_t(NodeCount) + 7 * int64_t(LinkCount)) * 4;
@@ -72,6 +77,7 @@ std::string WhyStepUnreadable(int32_t step, const std::string& path) {
         }
         return "";
     } catch (const ResultsFileChanged& e) {
+        changed = true;
         return std::string(e.what()) + "\r\n" + Str(2415);
     } catch (const std::exception& e) {
         std::string text = Str(2831);
@@ -96,20 +102,34 @@ std::optional<StepRefusalTold>& LastStepRefusal() {
 // stands now.
 std::optional<std::string> StepUnreadable(int32_t step) {
     const std::string path = ResultsFilePath();
-    const std::string why = WhyStepUnreadable(step, path);
+    bool changed = false;
+    const std::string why = WhyStepUnreadable(step, path, changed);
     std::optional<StepRefusalTold>& told = LastStepRefusal();
     if (why.empty()) {
         told.reset();
         return std::nullopt;
     }
+    // A change of the file is told once, by whichever view met it first.
+    if (changed) return ResultsChangeToldBefore() ? std::string() : why;
     const FileStamp stamp = StampOf(path);
     if (told && told->text == why && told->stamp == stamp) return std::string();
     told = StepRefusalTold{why, stamp};
     return why;
 }
 
+// The time label wide enough for the text, which never narrows it: a year's last hours have
+// four digits.
+void FitTimeLabel(QLabel* label, const std::string& text) {
+    const int wide = label->fontMetrics().horizontalAdvance(ToQ(text)) + 2 * label->margin() + 4;
+    if (wide > label->minimumWidth()) label->setMinimumWidth(wide);
+}
+
 void ShowTimeLabel() {
-    if (MDIMain* main = MainWindow()) main->lblTime()->setText(ToQ(FormatTimeLabel()));
+    MDIMain* main = MainWindow();
+    if (!main) return;
+    const std::string text = FormatTimeLabel();
+    FitTimeLabel(main->lblTime(), text);
+    main->lblTime()->setText(ToQ(text));
 }
 
 // The time label says its words again in the new language after a language switch.
@@ -140,6 +160,7 @@ void ShowResultsTimeBar() {
         return;
     }
     SetTimeBarShown(main, TimeScrollMaximum(), true);
+    if (main) FitTimeLabel(main->lblTime(), FormatStepTimeLabel(TimeScrollMaximum()));
     // The results toolbar, which holds the time bar, is laid out for the results now open.
     if (ProjectDialogs().showToolbars) ProjectDialogs().showToolbars();
     SetCurrentStep(0);

@@ -210,10 +210,11 @@ void CtrlSetForm::ConnectRuleGrid() {
         if (mode != 0 || col != 1 || !changed) return;
         int32_t bad = 0;
         const std::string typed = Grid1->Text(1, row);
-        if (CheckControlLine(typed, bad, false).number != 0)
+        if (const clsError refused = CheckControlLine(typed, bad, true); refused.number != 0) {
+            MsgBox(RuleRowRefusalText(row, typed, refused), vbOKOnly, AppObject().Name);
             // The editor is still being taken down: edit the cell again once it is gone.
             QTimer::singleShot(0, this, [this, row] { EditCell(1, row); });
-        else if (const std::string kept = RegionalRuleText(typed); kept != typed)
+        } else if (const std::string kept = RegionalRuleText(typed); kept != typed)
             // The rule as it is kept: a number typed with the other mark in the user's notation.
             QTimer::singleShot(0, this, [this, row, typed, kept] {
                 if (Grid1->Text(1, row) == typed) Grid1->SetText(1, row, kept);
@@ -375,10 +376,12 @@ int32_t CtrlSetForm::ValidateAllControls() {
     int32_t result = 0;
     const int32_t rows = Grid1->MaxRows();
     int32_t failed = 0;
+    clsError refused;
     for (int32_t r = 1; r <= rows; ++r) {
         SetProgressValue(r, rows);
         int32_t bad = 0;
-        if (CheckControlLine(Grid1->Text(1, r), bad, false).number != 0) {
+        refused = CheckControlLine(Grid1->Text(1, r), bad, true);
+        if (refused.number != 0) {
             result = kValidationFailed;
             failed = r;
             break;
@@ -386,6 +389,8 @@ int32_t CtrlSetForm::ValidateAllControls() {
     }
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
+    if (failed != 0)
+        MsgBox(RuleRowRefusalText(failed, Grid1->Text(1, failed), refused), vbOKOnly, AppObject().Name);
     if (failed != 0) EditCell(1, failed);
     return result;
 }

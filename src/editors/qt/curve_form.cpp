@@ -157,13 +157,19 @@ void CurveForm::ConnectControls() {
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
 
-    Grid1->LeaveCell = [this](int32_t, int32_t, int32_t, int32_t newRow, bool&) {
+    Grid1->LeaveCell = [this](int32_t, int32_t, int32_t, int32_t newRow, bool& cancel) {
         if (newRow > 0 && newRow != currentCurveIndex_) {
+            // The points shown are kept only as they stand: a curve left with a refused row
+            // would lose what was typed.
+            if (!ShownPointsAccepted()) {
+                cancel = true;
+                return;
+            }
             currentCurveIndex_ = newRow;
             ShowSelectedCurve();
         }
     };
-    Grid1->Change = [](int32_t, int32_t) { ProjectModified = true; };
+    Grid1->Change = [this](int32_t, int32_t) { changed_ = true; };
     Grid1->LostFocus = [this] { Grid1_LostFocus(); };
     Grid1->MouseDown = [this](int16_t button, int16_t, double, double) {
         if (button == 2) Popup(this, "Grid1");
@@ -174,7 +180,7 @@ void CurveForm::ConnectControls() {
     };
     Grid1->SetTextTips(true, 250);
     Grid1->SetTextTipStyle("Arial", 11, 0x00FFFF, 0x800000);
-    Grid2->Change = [](int32_t, int32_t) { ProjectModified = true; };
+    Grid2->Change = [this](int32_t, int32_t) { changed_ = true; };
     Grid2->LostFocus = [this] { Grid2_LostFocus(); };
     Grid2->Advance = [this](bool next) { Grid2_Advance(next); };
     Grid2->MouseDown = [this](int16_t button, int16_t, double, double) {
@@ -194,6 +200,11 @@ bool CurveForm::Formula() const {
 }
 
 void CurveForm::cboTypeCurve_Click() {
+    if (Kind() != shownKind_ && !ShownPointsAccepted(shownKind_)) {
+        const QSignalBlocker block(cboTypeCurve);
+        cboTypeCurve->setCurrentIndex(shownKind_);
+        return;
+    }
     FillCurveList();
     ShowSelectedCurve();
 }
@@ -206,6 +217,7 @@ void CurveForm::FillCurveList() {
     Grid1->SetText(1, 0, Str(604));
     Grid1->SetText(2, 0, Str(50));
     const int32_t kind = Kind();
+    shownKind_ = kind;
     const int32_t n = EditCurveCount(kind);
     Grid1->SetMaxRows(n);
     for (int32_t i = 1; i <= n; ++i) {
@@ -299,6 +311,22 @@ GridRows CurveForm::PointRows() const {
     return rows;
 }
 
+bool CurveForm::ShownPointsAccepted(int32_t kind) {
+    if (kind < 0) kind = Kind();
+    if (currentCurveIndex_ < 1 || currentCurveIndex_ > EditCurveCount(kind)) return true;
+    std::vector<std::string> headings;
+    for (int32_t c = 1; c <= Grid2->MaxCols(); ++c) headings.push_back(Grid2->Text(c, 0));
+    const bool formula = kind != kTankCurves && optTypePoints[0]->isChecked();
+    int32_t row = 0, col = 0;
+    const std::string why = CurvePointsRefusal(kind, formula, EditCurveNumber(kind, currentCurveIndex_),
+                                               PointRows(), headings, row, col);
+    if (why.empty()) return true;
+    MsgBox(why, vbExclamation, AppObject().Name);
+    Grid2->SetActiveCell(col, row);
+    Grid2->setFocus();
+    return false;
+}
+
 void CurveForm::StoreCurrentCurve() {
     const int32_t kind = Kind();
     const GridRows rows = PointRows();
@@ -338,12 +366,13 @@ void CurveForm::cmdAdd_Click() {
     double last = 0;
     const int32_t rows = Grid1->MaxRows();
     if (rows > 0 && !(Grid1->NumberAt(1, rows, last) && last > 0)) return;
+    if (!ShownPointsAccepted()) return;
     const int32_t kind = Kind();
     Grid1->SetMaxRows(rows + 1);
     FormatCurveListGrid();
     Grid1->SetActiveCell(1, rows + 1);
     currentCurveIndex_ = AddEditCurve(kind, Formula());
-    ProjectModified = true;
+    changed_ = true;
     ShowSelectedCurve();
     Grid1->setFocus();
 }
@@ -361,7 +390,7 @@ void CurveForm::cmdRemove_Click() {
             Grid2->SetMaxRows(0);
             DrawCurveGraph();
         }
-        ProjectModified = true;
+        changed_ = true;
     }
     Grid1->setFocus();
 }
@@ -369,6 +398,7 @@ void CurveForm::cmdRemove_Click() {
 void CurveForm::optTypePoints_Click() {
     if (showing_ || !Graph1) return;
     SetEditCurveFormula(Kind(), currentCurveIndex_, Formula());
+    changed_ = true;
     SetPointsHeaders();
     ShowSelectedCurve();
 }
@@ -380,7 +410,7 @@ void CurveForm::cmdInsRowPnts_Click() {
     if (Grid2->MaxRows() >= CurveRowLimit(Kind())) return Beep();
     Grid2->SetMaxRows(Grid2->MaxRows() + 1);
     Grid2->InsertRow(at);
-    ProjectModified = true;
+    changed_ = true;
     FormatPointsGrid();
 }
 
@@ -388,7 +418,7 @@ void CurveForm::cmdDelRowPnts_Click() {
     if (Grid1->MaxRows() < 1 || Grid2->MaxRows() < 1) return;
     Grid2->DeleteRow(std::max(1, Grid2->ActiveRow()));
     Grid2->SetMaxRows(Grid2->MaxRows() - 1);
-    ProjectModified = true;
+    changed_ = true;
     StoreCurrentCurve();
 }
 
@@ -440,7 +470,7 @@ void CurveForm::Grid2_Advance(bool next) {
 void CurveForm::PastePoints() {
     // The grid grows to the curve's limit and tells what it refused beyond it.
     Grid2->ClipboardPaste();
-    ProjectModified = true;
+    changed_ = true;
 }
 
 bool CurveForm::eventFilter(QObject* watched, QEvent* event) {
@@ -472,6 +502,7 @@ bool CurveForm::eventFilter(QObject* watched, QEvent* event) {
 void CurveForm::cmdOK_Click() {
     // A cell still refusing what was typed keeps the window open.
     if (!Grid1->ConfirmEdits() || !Grid2->ConfirmEdits()) return;
+    if (!ShownPointsAccepted()) return;
     // The list and the points grid give up what they hold as when the focus leaves them.
     Grid1_LostFocus();
     if (currentCurveIndex_ > 0) StoreCurrentCurve();
@@ -486,6 +517,8 @@ void CurveForm::cmdOK_Click() {
         return;
     }
     SaveCurves();
+    // The project counts as changed only now: Cancel leaves it as it was.
+    if (changed_) ProjectModified = true;
     accept();
 }
 

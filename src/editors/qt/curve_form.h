@@ -69,10 +69,15 @@ private:
     void DrawCurveGraph();
     void PastePoints();
     GridRows PointRows() const;
+    // Whether the points shown can be kept (for a curve of `kind`, the kind chosen when
+    // -1); a refusal is told, with its cell made current.
+    bool ShownPointsAccepted(int32_t kind = -1);
 
     int32_t currentCurveIndex_ = 0;
     bool showing_ = false;
-    CGraph graph_;  // the chart of the curve chosen, drawn on Graph1
+    bool changed_ = false;   // an edit OK is to mark the project changed for
+    int32_t shownKind_ = 0;  // the kind whose curves the list shows
+    CGraph graph_;           // the chart of the curve chosen, drawn on Graph1
 };
 
 // Shows the curve editor modally over the main window; typeCurve as for CurveForm.

@@ -507,6 +507,10 @@ void NodeForm::SetQualityLayout(bool reservoir) {
     SetCaption(ComLabel, Caption(354));
     Enable({SourceConcLabel, SourceConc, PatrLabel, SourceConcUnit, SourceConcPatr, SourceConcCom}, q == 1);
     Enable({TankRcoefLabel, TankRcoef, TankRcoefUnit, TankRcoefCom}, q == 1 && reservoir);
+    // An empty coefficient box stands for the global bulk coefficient, which it shows.
+    const std::string global = RegionalNumberText(GlobalBulkCoeff, 7);
+    TankRcoef->setPlaceholderText(ToQ(StrFilled(2326, {global})));
+    TankRcoef->setToolTip(ToQ(StrFilled(2327, {global})));
 }
 
 void NodeForm::EnableRows(int32_t count) {

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "editors/grid_refusals.h"
@@ -435,27 +436,34 @@ bool PatternsForm::SavePatternsAndClose() {
             patternsChanged_ = true;
             return false;
         }
-    bool refused = false;
+    std::array<GridRows, 6> rows;
     for (int32_t kind = 1; kind <= 4; ++kind) {
-        SpreadGrid& grid = *PatGrid[std::size_t(kind)];
-        const GridRefusal r =
-            StorePatternRows(kind, ReadRows(grid, grid.DataRowCnt(), grid.MaxCols()), grid.MaxCols());
-        if (r.failed) {
-            refused = true;
-            tabPatronen->setCurrentIndex(kind - 1);
-            grid.SetActiveCell(r.col, r.row);
-        }
+        const SpreadGrid& grid = *PatGrid[std::size_t(kind)];
+        rows[std::size_t(kind)] = ReadRows(grid, grid.DataRowCnt(), grid.MaxCols());
     }
-    SpreadGrid& growth = *PatGrid[kGrowthPatterns];
-    GridRefusal r = StoreGrowthRows(ReadRows(growth, growth.MaxRows(), 12), gridRowCount_[kGrowthPatterns]);
-    if (r.failed) {
-        refused = true;
-        tabPatronen->setCurrentIndex(kGrowthPatterns - 1);
-        growth.SetActiveCell(r.col, r.row);
+    rows[kGrowthPatterns] = ReadRows(*PatGrid[kGrowthPatterns], PatGrid[kGrowthPatterns]->MaxRows(), 12);
+    // Every grid is checked before any is stored, so that a refused OK stores nothing; each
+    // refused grid tells why, and the first of them is shown at its cell.
+    int32_t first = 0;
+    GridRefusal shown;
+    for (int32_t kind = 1; kind <= 5; ++kind) {
+        const GridRows& grid = rows[std::size_t(kind)];
+        const GridRefusal r = kind == kGrowthPatterns
+                                  ? CheckGrowthRows(grid)
+                                  : CheckPatternRows(kind, grid, PatGrid[std::size_t(kind)]->MaxCols());
+        if (r.failed && first == 0) first = kind, shown = r;
     }
-    // A refused grid still holds changes that Cancel must ask about.
-    patternsChanged_ = refused;
-    if (refused) return false;
+    if (first != 0) {
+        // The grids still hold changes that Cancel must ask about.
+        patternsChanged_ = true;
+        tabPatronen->setCurrentIndex(first - 1);
+        PatGrid[std::size_t(first)]->SetActiveCell(shown.col, shown.row);
+        return false;
+    }
+    for (int32_t kind = 1; kind <= 4; ++kind)
+        StorePatternRows(kind, rows[std::size_t(kind)], PatGrid[std::size_t(kind)]->MaxCols());
+    StoreGrowthRows(rows[kGrowthPatterns], gridRowCount_[kGrowthPatterns]);
+    patternsChanged_ = false;
     accept();
     return true;
 }

@@ -15,12 +15,13 @@
 #include <algorithm>
 
 #include "calc/results_readers.h"
-#include "files/project.h"
+#include "calc/results_times.h"
 #include "map/draw_faults.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
 #include "map/qt/map_edit_session.h"
 #include "map/qt/map_form_shared.h"
+#include "mapedit/map_interaction.h"
 #include "model/app_objects.h"
 #include "model/fixed_string.h"
 #include "model/model_state.h"
@@ -66,21 +67,6 @@ void PutStoredLimitsInUse() {
         for (int32_t q = 1; q <= 7; ++q) LinkClassLimits(k, q) = LinkScaleLimits(k, q);
     }
     ResetLegendLimits = false;
-}
-
-// The editors of a project's files are offered where their files were read.
-void EnableProjectEditors(MDIMain& main) {
-    auto enable = [&main](const char* item, bool on) {
-        if (QAction* a = main.Item(item)) a->setEnabled(on);
-    };
-    enable("mnuEditDemand", PatFileLoaded);
-    enable("mnuEditControls", ControlsLoaded);
-    enable("mnuEditContour", ConFileLoaded);
-    enable("mnuViewContour", ConFileLoaded);
-    // A water-quality file refused at the open keeps its editors offered, to say so.
-    const bool wqiRefused = SectionFileNotRead(SectionKind::kWqi);
-    enable("mnuEditQualOptions", WqiFileLoaded || wqiRefused);
-    enable("mnuEditConcPatterns", (AppObject().Settings().Qualflag == 1 && WqiFileLoaded) || wqiRefused);
 }
 
 }  // namespace
@@ -245,7 +231,9 @@ void MapForm::LoadProjectChoices() {
     InitMapParameter();
     LinkMapValues.ReDim(1, LinkCount);
     for (int32_t k = 1; k <= LinkCount; ++k) LinkMapValues(k) = LinkDiameters(k);
-    if (MDIMain* main = MainWindow()) EnableProjectEditors(*main);
+    // The editors of the project's files as the menus' own rules offer them, at once (a
+    // shortcut reaches an item before its menu was opened).
+    if (MDIMain* main = MainWindow()) main->RenewMenuState();
     if (LegendChecked(0)) LegendNode();
     if (LegendChecked(1)) LegendLink();
 }
@@ -257,9 +245,22 @@ void MapForm::SetMapCaption() {
     std::string name =
         file.substr(file.find_last_of("\\/") == std::string::npos ? 0 : file.find_last_of("\\/") + 1);
     name = TrimBlanks(name);
-    const std::string caption = Str(1289) + " " + name + " (" + Str(project ? 21 : 1447) + ")";
+    std::string caption = Str(1289) + " " + name + " (" + Str(project ? 21 : 1447) + ")";
+    // Results over a period: the time whose colours the picture shows. The map is not drawn
+    // again while a table window follows the time bar, and its picture must not pass for the
+    // time the bar shows.
+    if (app.Status == 2 && SimulationDuration > 0 && DrawnStep >= 0)
+        caption += " - " + FormatStepTimeLabel(DrawnStep);
     setWindowTitle(ToQ(caption));
     if (parentWidget()) parentWidget()->setWindowTitle(ToQ(caption));
+}
+
+void MapForm::ShowArmedPointer() {
+    if (!Edit || !Map || MapModes().PanActive) return;
+    if (HandCursorShown)
+        Map->setCursor(Qt::OpenHandCursor);
+    else
+        Edit->SetPointer(Edit->Controller().ArmedPointer());
 }
 
 void MapForm::focusInEvent(QFocusEvent*) {

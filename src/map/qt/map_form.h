@@ -126,11 +126,17 @@ public:
     bool ZoomByGesture = false;
     bool ScrollEventsEnabled = false;
     double LegendDragOffsetX = 0, LegendDragOffsetY = 0;
-    int DrawCount = 0;            // full or partial passes so far (tests)
+    int DrawCount = 0;  // full or partial passes so far (tests)
+    // The results step whose colours the picture shows (-1 before the first drawing); the
+    // caption names its time.
+    int32_t DrawnStep = -1;
     PrintedPage LastPrintedPage;  // the frame and legends of the last page printed
 
     void Form_Load();
     void SetMapCaption();
+    // The pointer says what the next click on the map does (the armed mode's, the zoom
+    // box's, else the default); a pan's or the Alt key's hand stays.
+    void ShowArmedPointer();
     void OptionsChanged();
     void ClearNetworkMap();
     void DrawMap();

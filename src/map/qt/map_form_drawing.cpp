@@ -10,10 +10,12 @@
 #include "map/qt/map_edit_session.h"
 #include "map/qt/map_form.h"
 #include "map/qt/map_form_shared.h"
+#include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/clipboard.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
+#include "shell/main_logic.h"
 #include "shell/qt/mdi_main.h"
 
 namespace pelmo {
@@ -55,6 +57,10 @@ void MapForm::DrawMap() {
     MapDrawing = false;
     FullRedrawNeeded = true;
     ++DrawCount;
+    if (AppObject().Status == 2 && DrawnStep != MapValuesStep) {
+        DrawnStep = MapValuesStep;
+        SetMapCaption();
+    }
 }
 
 void MapForm::OptionsChanged() {
@@ -79,6 +85,9 @@ void MapForm::ClearNetworkMap() {
 }
 
 void MapForm::Clipbutton_Click() {
+    // The copy carries the time label of the values: a picture left at another step (a
+    // table window followed the time bar) is drawn again first.
+    if (AppObject().Status == 2 && DrawnStep != MapValuesStep) DrawMap();
     Map->setCursor(Qt::WaitCursor);
     // The picture as shown, legend boxes included; the magnifier or another window over
     // the map is not part of it.
@@ -103,7 +112,7 @@ void MapForm::Clipbutton_Click() {
     Clipboard().SetImage(clip);
     FullRedrawNeeded = true;
     DrawMap();
-    Map->unsetCursor();
+    ShowArmedPointer();
 }
 
 }  // namespace pelmo

@@ -37,7 +37,10 @@ void MapForm::Map_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, 
     MapPointOf(p, x, y);
     Edit->Controller().Map_MouseDown(ButtonOf(button), ShiftOf(mods), float(x), float(y));
     Panning = MapModes().PanActive;
+    // What the press ended or started, the dialogs of a mode included, leaves the status
+    // line and the pointer saying what the next click does.
     SayWhatWaits();
+    ShowArmedPointer();
 }
 
 void MapForm::Map_MouseMove(const QPointF& p) {
@@ -56,6 +59,7 @@ void MapForm::Map_MouseUp(Qt::MouseButton button, const QPointF& p) {
     Panning = MapModes().PanActive;
     // A pan ends the quick view, a click may end a pick: the line says what still waits.
     SayWhatWaits();
+    ShowArmedPointer();
 }
 
 void MapForm::Map_LostFocus() {
@@ -114,8 +118,8 @@ void MapForm::Form_KeyDown(int key, int shift) {
 
 void MapForm::Form_KeyUp() {
     if (HandCursorShown) {
-        Map->unsetCursor();
         HandCursorShown = false;
+        ShowArmedPointer();
     }
 }
 

@@ -93,7 +93,7 @@ void MapForm::AnnotationNodeLink() {
         LegendBoxes[1]->update();
         DrawMap();
     }
-    Map->unsetCursor();
+    ShowArmedPointer();
 }
 
 void MapForm::Splitter1_OptionChanged(int index) {

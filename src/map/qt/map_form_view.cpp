@@ -139,7 +139,8 @@ void MapForm::ZoomAll() {
     FullRedrawNeeded = true;
     DrawMap();
     Edit->Controller().RestoreHighlights();
-    Map->unsetCursor();
+    // A mode armed before goes on waiting, and the pointer says so.
+    ShowArmedPointer();
 }
 
 void MapForm::StartZoomIn() {

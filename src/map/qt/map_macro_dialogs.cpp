@@ -244,7 +244,7 @@ void ReadMacroDialog(MapForm& form) {
     if (ReadMacroFile(form, MacroFileName) == 1) {
         FullRedrawNeeded = true;
         SetStatusText(Str(1440), 0);
-        form.Map->unsetCursor();
+        form.ShowArmedPointer();
         return;
     }
     const std::string workspace = WorkspaceFileNameFor(MacroFileName, AppObject().Status);
@@ -267,7 +267,7 @@ void ReadMacroDialog(MapForm& form) {
     else
         form.LegendBoxes[1]->hide();
     SetStatusText(Str(1440), 0);
-    form.Map->unsetCursor();
+    form.ShowArmedPointer();
 }
 
 void WriteMacroDialog(MapForm& form) {
@@ -285,7 +285,7 @@ void WriteMacroDialog(MapForm& form) {
         form.Map->setCursor(Qt::WaitCursor);
         if (WriteMacroFile(form, MacroFileName) == 0)
             WriteWorkspaceFile(form, WorkspaceFileNameFor(MacroFileName, AppObject().Status));
-        form.Map->unsetCursor();
+        form.ShowArmedPointer();
     }
     SetStatusText(Str(1440), 0);
 }

@@ -9,6 +9,7 @@
 
 #include "calc/results_readers.h"
 #include "calc/results_times.h"
+#include "calc/run_line.h"
 #include "map/draw_faults.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
@@ -211,6 +212,23 @@ void BoxCorner(MapForm& form, int index, double& left, double& top) {
 
 }  // namespace
 
+// Below the frame: the run the map shows, then the extra text lines when they are asked for.
+static void PrintLinesBelowFrame(DrawTarget& t, const MapWindow& v, const MapPageOptions& o) {
+    t.FontSize = 10;
+    t.ForeColor = kBlack;
+    t.CurrentY = v.ymin - std::fabs(t.TextHeight("T"));
+    if (!o.runLine.empty()) {
+        t.CurrentX = v.xmin;
+        t.Print(ToQ(o.runLine));
+    }
+    if (!o.withText) return;
+    for (int32_t i = 0; i <= 9; ++i) {
+        t.CurrentX = v.xmin;
+        const std::string line(PrintTextLines(i).str());
+        t.Print(ToQ(line.substr(0, line.find('\0'))));
+    }
+}
+
 static std::vector<MapWindow> PrintLegends(MapForm& form, DrawTarget& t, const MapWindow& frame) {
     std::vector<PageLegend> legends;
     if (!form.LegendBoxes[0]->isHidden()) legends.push_back(NodePageLegend());
@@ -323,16 +341,7 @@ PrintedPage DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double
     // As after a screen pass: the polylines switch turns over.
     if (MapOptionFlags(20) != 0) MapOptionFlags(20) = ~MapOptionFlags(20);
     if (StatisticsShown()) PrintCaptionAt(t, cornerX, cornerY);
-    t.FontSize = 10;
-    t.ForeColor = kBlack;
-    t.CurrentY = v.ymin - std::fabs(t.TextHeight("T"));
-    if (o.withText) {
-        for (int32_t i = 0; i <= 9; ++i) {
-            t.CurrentX = v.xmin;
-            const std::string line(PrintTextLines(i).str());
-            t.Print(ToQ(line.substr(0, line.find('\0'))));
-        }
-    }
+    PrintLinesBelowFrame(t, v, o);
     if (StatisticsShown()) PrintCaptionAt(t, v.xmin + 0.5, v.ymax - 0.5);
     t.DrawWidth = 1;
     t.FontSize = MapFontSize > 0 ? MapFontSize : 8;
@@ -354,7 +363,7 @@ bool PrintMap(MapForm& form, const MapPageOptions& options, int32_t copies) {
         QPainter* painter = printer.BeginDoc();
         // Cancelling the PDF file name prints nothing and is no failure.
         if (!painter && printer.BeginCancelled()) {
-            form.Map->unsetCursor();
+            form.ShowArmedPointer();
             return false;
         }
         if (!painter) throw std::runtime_error("the printer did not start");
@@ -370,7 +379,7 @@ bool PrintMap(MapForm& form, const MapPageOptions& options, int32_t copies) {
         printer.KillDoc();
         MsgBox("Cannot print to " + printer.DeviceName() + ".", vbExclamation, "Error printing");
     }
-    form.Map->unsetCursor();
+    form.ShowArmedPointer();
     return ok;
 }
 
@@ -388,6 +397,8 @@ void PrintButton_Click(MapForm& form) {
             options.aspect = MapAspectRatio;
             options.colour = PrinterSettings->ColorMode;
             options.withText = PrinterSettings->WithTextValue;
+            // As a graph's or a table's printout names it: the file read and its time then.
+            if (AppObject().Status == 2) options.runLine = ResultsRunLine();
             if (MDIMain* main = MainWindow())
                 if (QAction* contour = main->Item("mnuViewContour"))
                     options.showContours = contour->isChecked();

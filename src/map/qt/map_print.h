@@ -21,6 +21,9 @@ struct MapPageOptions {
     bool colour = true;         // false: the classes in the grey ramp
     bool withText = false;      // the ten extra text lines below the frame
     bool showContours = false;  // View > Polylines is checked
+    // The run the map shows, the first line below the frame ("Results ..., written ...");
+    // "" for a project's map.
+    std::string runLine;
 };
 
 // What a page holds: the frame (the displayed window) and the frames of the legends

@@ -2,22 +2,26 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "map/map_view.h"
 #include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_qt.h"
+#include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/units.h"
+#include "platform/ui_port.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
 
@@ -50,6 +54,10 @@ frmFind::frmFind(QWidget* parent) : QDialog(parent) {
     fplFind = new QListWidget(this);
     fplFind->setObjectName("fplFind");
     fplFind->setFrameShape(QFrame::Box);  // the flat look
+    lblMatches = new QLabel(this);
+    lblMatches->setObjectName("lblMatches");
+    lblMatches->setWordWrap(true);
+    lblMatches->hide();
     cmdOK = new QPushButton("OK", this);
     cmdOK->setObjectName("cmdOK");
     cmdCancel = new QPushButton("Cancel", this);
@@ -90,22 +98,34 @@ void frmFind::FilterMatchList() {
     fplFind->clear();
     fplFind->hide();
     const std::string text = FromQ(txtFind->text());
+    FindNames::Matches m;
     if (!text.empty()) {
-        const FindNames::Matches m = names_.Find(text);
+        m = names_.Find(text);
         if (!m.names.empty()) {
             for (const std::string& name : m.names) fplFind->addItem(ToQ(name));
             fplFind->show();
         }
     }
+    // Too many names to list, or none: said under the box, so that the user knows to type
+    // on or to look again.
+    const std::string said = FindMatchesText(text, m);
+    lblMatches->setText(ToQ(said));
+    lblMatches->setVisible(!said.empty());
     PositionMatchList();
 }
 
 void frmFind::PositionMatchList() {
     const int width = Px(kButtonLeft + kButtonWidth + kTextLeft, this);
     // Without the list the dialog keeps the room of its Cancel button, which stands below
-    // the text box.
-    const int height = fplFind->isHidden() ? Py(kCancelTop + kCancelHeight + kTextLeft, this)
-                                           : Py(kTextTop + kTextHeight + kListHeight + kTextLeft, this);
+    // the text box, and of the count of the names said beside it.
+    int height = fplFind->isHidden() ? Py(kCancelTop + kCancelHeight + kTextLeft, this)
+                                     : Py(kTextTop + kTextHeight + kListHeight + kTextLeft, this);
+    if (!lblMatches->isHidden()) {
+        const int left = Px(kTextLeft, this), top = Py(kCancelTop, this), wide = Px(kTextWidth, this);
+        const int high = lblMatches->heightForWidth(wide);
+        lblMatches->setGeometry(left, top, wide, high > 0 ? high : lblMatches->sizeHint().height());
+        height = std::max(height, lblMatches->geometry().bottom() + 1 + Py(kTextLeft, this));
+    }
     setFixedSize(width, height);
 }
 
@@ -157,6 +177,13 @@ bool frmFind::eventFilter(QObject* watched, QEvent* event) {
 
 void frmFind::cmdOK_Click() {
     const std::string text = FromQ(txtFind->text());
+    // A name no element has is said, and nothing changes: the dialog stays with the text.
+    if (!text.empty() && FindElementByName(text).kind == 0) {
+        MsgBox(UnknownNameText(text), vbExclamation, AppObject().Name);
+        txtFind->setFocus();
+        txtFind->selectAll();
+        return;
+    }
     MapEditController* map = TheMapEdit();
     if (map) {
         map->ResetPolygon();

@@ -1,12 +1,15 @@
 #pragma once
 // frmFind: finding a node or link by its name (Ctrl+F on the map). While a name is typed, a
 // list under the box offers the node and link names that begin with it, when there are 1 to
-// 11 of them. OK empties both selection sets, puts the named element into the node or the
-// link set and marks it on the map; Cancel (or Escape) changes nothing.
+// 11 of them; with more it says how many, so that the user types on, and it says when none
+// begins so. OK empties both selection sets, puts the named element into the node or the
+// link set and marks it on the map; a name no element has is refused with a message and the
+// dialog stays, with what was typed. Cancel (or Escape) changes nothing.
 #include <QDialog>
 
 #include "mapedit/find_names.h"
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -20,6 +23,7 @@ public:
 
     QLineEdit* txtFind = nullptr;
     QListWidget* fplFind = nullptr;
+    QLabel* lblMatches = nullptr;  // how many names match, when they are not listed
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 

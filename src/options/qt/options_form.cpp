@@ -145,15 +145,16 @@ int32_t frmOptions::ApplyOptionPages() {
     std::vector<OptionPageCall> calls;
     for (const char* key : kOptionStoreOrder) {
         OptionPage* page = PageOf(key);
-        calls.push_back({key, [this, page] {
-                             const int32_t result = page->SaveSettings();
-                             // The refusing page comes into view with its field.
-                             if (result != 0 && page != pages->currentWidget()) {
-                                 for (const OptionPageInfo& info : kOptionPageTable)
-                                     if (PageOf(info.key) == page) ShowOptionPage(info.key);
-                             }
-                             return result;
-                         }});
+        auto step = [this, page](bool checkOnly) {
+            const int32_t result = checkOnly ? page->CheckSettings() : page->SaveSettings();
+            // The refusing page comes into view with its field.
+            if (result != 0 && page != pages->currentWidget()) {
+                for (const OptionPageInfo& info : kOptionPageTable)
+                    if (PageOf(info.key) == page) ShowOptionPage(info.key);
+            }
+            return result;
+        };
+        calls.push_back({key, [step] { return step(false); }, [step] { return step(true); }});
     }
     ConfigWriter().ClearFailures();
     const int32_t result = ApplyOptionPagesInOrder(

@@ -33,8 +33,18 @@ public:
     using QWidget::QWidget;
     virtual void SetCaptions() = 0;
     virtual int32_t SaveSettings() = 0;
+    // The page's checks alone, as SaveSettings makes them, storing nothing.
+    int32_t CheckSettings() {
+        checkOnly_ = true;
+        const int32_t result = SaveSettings();
+        checkOnly_ = false;
+        return result;
+    }
     // Where a refusal puts the focus (the page's own field numbers).
     virtual void FocusField(int32_t) {}
+
+protected:
+    bool checkOnly_ = false;  // SaveSettings is to check only
 };
 
 class ucOptCommon : public OptionPage {

@@ -139,7 +139,7 @@ int32_t ucOptCalc::SaveSettings() {
     f.pageSize = BoxTextOf(txtPageSize);
     f.saveSummary = chkSavePrevSummary->isChecked();
     f.keepHbi = chkSaveHBIfile->isChecked();
-    const PageStore r = StoreCalcSettings(f, ConfigWriter());
+    const PageStore r = StoreCalcSettings(f, ConfigWriter(), checkOnly_);
     if (r.result != 0) FocusField(r.focus);
     return r.result;
 }

@@ -78,7 +78,7 @@ int32_t ucOptDefaults::SaveSettings() {
     const DefaultsFields f{BoxTextOf(txtPrefixNodeName),  BoxTextOf(txtDefaultElevation),
                            BoxTextOf(txtDefaultNumCons),  BoxTextOf(txtPrefixLinkName),
                            BoxTextOf(txtDefaultDiameter), BoxTextOf(txtDefaultRoughness)};
-    const PageStore r = StoreDefaultSettings(f, ConfigWriter());
+    const PageStore r = StoreDefaultSettings(f, ConfigWriter(), checkOnly_);
     if (r.result != 0) FocusField(r.focus);
     return r.result;
 }

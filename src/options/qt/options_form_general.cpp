@@ -124,7 +124,7 @@ int32_t ucOptCommon::SaveSettings() {
     };
     effects.renewPageTexts = [this] { SetCaptions(); };
     effects.setMainCaption = [] { SetMainCaption(); };
-    const PageStore r = StoreGeneralSettings(f, ConfigWriter(), effects);
+    const PageStore r = StoreGeneralSettings(f, ConfigWriter(), effects, checkOnly_);
     if (r.result != 0) FocusField(r.focus);
     return r.result;
 }

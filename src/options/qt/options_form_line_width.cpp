@@ -110,7 +110,7 @@ void ucOptVarLineWidth::cmdApplyLineWidth_Click() {
 }
 
 int32_t ucOptVarLineWidth::SaveSettings() {
-    const PageStore r = StoreLineWidthSettings(Fields(), ConfigWriter());
+    const PageStore r = StoreLineWidthSettings(Fields(), ConfigWriter(), checkOnly_);
     if (r.result != 0) FocusField(r.focus);
     return r.result;
 }

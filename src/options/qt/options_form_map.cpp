@@ -156,7 +156,7 @@ int32_t ucOptMap::SaveSettings() {
     for (int i = 0; i < 3; ++i)
         if (MapColor[i]->isChecked()) f.scheme = i;
     f.aspect = BoxTextOf(AspRat);
-    const PageStore r = StoreMapSettings(f, ConfigWriter());
+    const PageStore r = StoreMapSettings(f, ConfigWriter(), checkOnly_);
     if (r.result != 0) FocusField(r.focus);
     return r.result;
 }

@@ -94,7 +94,7 @@ int32_t ucOptPrecision::SaveSettings() {
     std::vector<std::string> nodes, links;
     for (QLineEdit* box : txtNodeParam) nodes.push_back(BoxTextOf(box));
     for (QLineEdit* box : txtLinkParam) links.push_back(BoxTextOf(box));
-    const PageStore r = StorePrecisionSettings(nodes, links, ConfigWriter());
+    const PageStore r = StorePrecisionSettings(nodes, links, ConfigWriter(), checkOnly_);
     if (r.result != 0) FocusField(r.focus);
     return r.result;
 }

@@ -187,7 +187,7 @@ int32_t ucOptSymbols::SaveSettings() {
     f.valves = chkShowCLPipes->isChecked();
     f.demandNodes = chkShowDemandNodes->isChecked();
     f.virtualPipes = chkShowVirtualPipes->isChecked();
-    const PageStore r = StoreSymbolSettings(f, VarLineWidth->Fields(), ConfigWriter());
+    const PageStore r = StoreSymbolSettings(f, VarLineWidth->Fields(), ConfigWriter(), checkOnly_);
     if (r.result != 0) FocusField(r.focus);
     return r.result;
 }

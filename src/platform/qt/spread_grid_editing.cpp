@@ -5,6 +5,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include "platform/clipboard.h"
 #include "platform/qt/key_press.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
@@ -13,6 +14,17 @@
 #include "platform/ui_port.h"
 
 namespace pelmo {
+
+namespace {
+
+// Whether a clipboard text holds more than one line (a last line end alone makes none).
+bool HoldsSeveralLines(const std::string& text) {
+    std::vector<std::string> rows = SplitClipRows(text);
+    while (!rows.empty() && spread_grid::Trimmed(rows.back()).empty()) rows.pop_back();
+    return rows.size() > 1;
+}
+
+}  // namespace
 
 class SpreadGridDelegate : public QStyledItemDelegate {
 public:
@@ -30,6 +42,17 @@ public:
         SpreadGrid* grid = grid_;
         OnKeyPress(editor, [grid](int16_t& key) {
             if (grid->KeyPress) grid->KeyPress(key);
+        });
+        // Lines pasted into a cell being edited would be joined into one text without a word:
+        // they are pasted into the grid instead, one row a line, as Ctrl+V on the grid does.
+        OnKeyDown(editor, [grid](int16_t& key, int16_t shift) {
+            const bool paste = (key == 'V' && shift == 2) || (key == 45 && shift == 1);
+            if (!paste || !HoldsSeveralLines(Clipboard().GetText())) return;
+            key = 0;
+            QTimer::singleShot(0, grid, [grid] {
+                grid->ConfirmEdits();
+                grid->ClipboardPaste();
+            });
         });
         editor->setProperty("startText", ToQ(grid_->Text(col, row)));
         if (grid_->EditMode) grid_->EditMode(col, row, 1, false);

@@ -18,6 +18,7 @@
 #include "model/run_errors.h"
 #include "model/value_limits.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/text_drag.h"
 #include "platform/qt/text_paste.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -81,6 +82,8 @@ PelmoApplication::PelmoApplication(int& argc, char** argv) : QApplication(argc, 
         const std::string outside = FirstOutsideCp1252(pasted.toStdString());
         return outside.empty() ? std::string() : OutsideCodePageText(BoxCaption(box), outside);
     });
+    // And no box starts a drag of its text.
+    InstallTextDragGuard();
 }
 
 bool PelmoApplication::notify(QObject* receiver, QEvent* event) {

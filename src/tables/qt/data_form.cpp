@@ -660,8 +660,17 @@ bool frmData::ChangesMade() const {
     return HasUnwrittenChanges({&sets_[0], &sets_[1], &sets_[2]});
 }
 
-void frmData::StoreNetworkRecordset() {
+bool frmData::StoreNetworkRecordset(bool withCancel) {
     grdData->EndEdit();
+    if (const std::vector<std::string> overtaken = OvertakenCells({&sets_[0], &sets_[1], &sets_[2]});
+        !overtaken.empty()) {
+        std::string list;
+        for (const std::string& line : overtaken) list += "\r\n" + line;
+        const int32_t answer = MsgBox(Str(2330) + list + "\r\n\r\n" + Str(2331),
+                                      (withCancel ? vbYesNoCancel : vbYesNo) + vbExclamation, Str(2457));
+        if (answer == vbCancel) return false;
+        if (answer == vbNo) DropOvertakenCells({&sets_[0], &sets_[1], &sets_[2]});
+    }
     const StoreResult r = pelmo::StoreNetworkRecordset({&sets_[0], &sets_[1], &sets_[2]});
     if (r.coordinates || r.links)
         if (MapForm* map = TheMapForm()) map->DrawMap();
@@ -671,20 +680,21 @@ void frmData::StoreNetworkRecordset() {
         for (const std::string& name : r.notWritten) list += "\r\n" + name;
         MsgBox(Str(2917) + list, vbExclamation, Str(2457));
     }
+    return true;
 }
 
 int32_t frmData::SaveChanges(int32_t mode) {
     if (!ChangesMade()) return vbYes;
     int32_t answer = mode;
     if (mode == 0) answer = MsgBox(Str(2463), vbYesNoCancel + vbQuestion, Str(2462));
-    if (answer == vbYes) StoreNetworkRecordset();
+    if (answer == vbYes && !StoreNetworkRecordset()) return vbCancel;
     return answer;
 }
 
 int32_t frmData::KeepEdits(bool withCancel) {
     if (!ChangesMade()) return vbNo;
     const int32_t answer = MsgBox(Str(2463), (withCancel ? vbYesNoCancel : vbYesNo) + vbQuestion, Str(2462));
-    if (answer == vbYes) StoreNetworkRecordset();
+    if (answer == vbYes && !StoreNetworkRecordset(withCancel)) return vbCancel;
     return answer;
 }
 

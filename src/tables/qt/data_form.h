@@ -161,8 +161,11 @@ private:
     void chkFilter_Click(bool ticked);
     void ShowCount();
     void FilterMessage(const std::string& reason);
-    // Writes every edit into the network arrays; says what could not be written.
-    void StoreNetworkRecordset();
+    // Writes every edit into the network arrays; says what could not be written. A value
+    // changed elsewhere after it was typed here is written over only when the user says so
+    // (No keeps the newer value); false when the user cancelled (with `withCancel`) and
+    // nothing was written.
+    bool StoreNetworkRecordset(bool withCancel = true);
     // 6 Yes, 7 No, 2 Cancel; with mode 6 stores without asking.
     int32_t SaveChanges(int32_t mode);
     void SyncWithMapIfChecked();

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <exception>
 
+#include "calc/results_stream.h"
 #include "editors/qt/editor_widgets.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/map_picks.h"
@@ -116,6 +117,9 @@ void frmInfo::ShowHeaders(int16_t isLink) {
 void frmInfo::ShowValues(int32_t index, int16_t isLink) {
     const InfoGrid g = InfoGridOf(index, isLink != 0);
     for (int32_t r = 1; r <= kInfoRows; ++r) Grid1->SetText(2, r, g.values[std::size_t(r - 1)]);
+    // Results whose file was replaced: the element's own data without them, told once for
+    // every pick and renewal that meets the same file.
+    if (!g.resultsRefused.empty()) TellResultsFileChanged(g.resultsRefused);
 }
 
 void frmInfo::SetParam(int32_t index, int16_t isLink) {

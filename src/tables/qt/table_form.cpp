@@ -272,9 +272,6 @@ void frmTable::RenewTexts() {
         SetCaption(Str(1755));
         return;
     }
-    // A results file changed since it was read is told when a step or a table asks for it;
-    // the window keeps what it shows.
-    if (LoadedResultsFileChanged()) return;
     // The filters name their columns by heading: they follow their columns to the new ones.
     const bool parameterTable = cboTableType->ListIndex() == 2;
     std::vector<int32_t> columns;
@@ -286,7 +283,9 @@ void frmTable::RenewTexts() {
     }
     std::vector<AppliedFilter> kept;
     kept.swap(applied_);
-    DoTable();
+    // The values shown stay: a results file replaced since they were read is not read (nor
+    // told again) for new words.
+    if (!RelabelShownTable() && !LoadedResultsFileChanged()) DoTable();
     for (std::size_t k = 0; k < kept.size(); ++k)
         kept[k].heading = parameterTable ? cboParameter->Text() : Grid1->Text(columns[k], 0);
     for (int32_t i = 0; i < Plist->ListCount(); ++i)
@@ -294,6 +293,23 @@ void frmTable::RenewTexts() {
                            ToQ(parameterTable ? cboParameter->Text() : Grid1->Text(Plist->ItemData(i), 0)));
     applied_ = std::move(kept);
     ApplyFiltersAgain();
+}
+
+bool frmTable::RelabelShownTable() {
+    if (!shownRequest_) return false;
+    // The width of a text as the grid measures it now (its font may have changed).
+    const ResultGrid* grid = Grid1;
+    shownRequest_->textWidth = [grid](const std::string& text) { return grid->TextChars(text); };
+    auto table = std::make_unique<ResultTable>();
+    if (!RelabelResultTable(*table, *shownRequest_, Grid1->Table())) return false;
+    if (shownRequest_->kind == kParameterForPeriod)
+        SetCaption(Str(1755) + " " + cboTableType->Text() + ": " + cboParameter->Text());
+    else if (!table->caption.empty())
+        SetCaption(table->caption);
+    Grid1->SetReDraw(false);
+    Grid1->SetTable(std::move(table));
+    Grid1->SetReDraw(true);
+    return true;
 }
 
 void frmTable::FillFilterOperators() {
@@ -417,6 +433,7 @@ void frmTable::DoTable() {
             }
             Grid1->SetTable(std::move(table));
             tableShown_ = true;
+            shownRequest_ = request;
         }
         Grid1->SetReDraw(true);
         // A window that never showed a table and whose results were refused (told) goes:

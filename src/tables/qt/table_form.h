@@ -9,8 +9,11 @@
 #include <QWidget>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tables/result_tables.h"
 
 class QAction;
 class QCheckBox;
@@ -98,8 +101,12 @@ private:
     void Form_Load();
     void SetToolTips();
     // After a language switch: the lists, the tips, and the table with its caption and
-    // headings built again, keeping the filters applied to their columns.
+    // headings in the new language, keeping its values and the filters applied to their
+    // columns.
     void RenewTexts();
+    // The table shown with its texts in the language now chosen, its values kept: nothing is
+    // read from the results file (which may have been replaced since). False when it cannot.
+    bool RelabelShownTable();
     void ShowParameterList(bool shown);
     void SetCaption(const std::string& caption);
     void SelectTheMapForThePick();
@@ -122,7 +129,8 @@ private:
     std::vector<AppliedFilter> applied_;
     bool fillingList_ = false;
     bool shownOnce_ = false;
-    bool tableShown_ = false;  // the grid holds a table DoTable built
+    bool tableShown_ = false;                   // the grid holds a table DoTable built
+    std::optional<TableRequest> shownRequest_;  // what built the table shown
 };
 
 // The table window a slot holds (nullptr when it holds none).

@@ -35,20 +35,22 @@ inline void SendKey(QWidget* w, int key, const QString& text = {},
     QApplication::sendEvent(w, &release);
 }
 
+// The key that types the character (letters, digits, blank, ".", ",", "-").
+inline int KeyCodeOf(char c) {
+    if (c >= 'a' && c <= 'z') return Qt::Key_A + (c - 'a');
+    if (c >= 'A' && c <= 'Z') return Qt::Key_A + (c - 'A');
+    if (c >= '0' && c <= '9') return Qt::Key_0 + (c - '0');
+    if (c == ' ') return Qt::Key_Space;
+    if (c == '.') return Qt::Key_Period;
+    if (c == ',') return Qt::Key_Comma;
+    if (c == '-') return Qt::Key_Minus;
+    return Qt::Key_unknown;
+}
+
 // Types the text key by key over the whole text of the box, as after a click that selected it.
 inline void TypeOverText(QLineEdit* box, const std::string& text) {
     box->selectAll();
-    for (char c : text) {
-        int key = Qt::Key_unknown;
-        if (c >= 'a' && c <= 'z') key = Qt::Key_A + (c - 'a');
-        if (c >= 'A' && c <= 'Z') key = Qt::Key_A + (c - 'A');
-        if (c >= '0' && c <= '9') key = Qt::Key_0 + (c - '0');
-        if (c == '.') key = Qt::Key_Period;
-        if (c == ',') key = Qt::Key_Comma;
-        if (c == '-') key = Qt::Key_Minus;
-        if (c == ' ') key = Qt::Key_Space;
-        SendKey(box, key, QString(QChar(c)));
-    }
+    for (char c : text) SendKey(box, KeyCodeOf(c), QString(QChar(c)));
 }
 
 class EditorWindowTest : public WorkbenchTest {
@@ -96,16 +98,7 @@ protected:
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QApplication::sendEvent(w, &press);
     }
-    static int KeyOf(char c) {
-        if (c >= 'a' && c <= 'z') return Qt::Key_A + (c - 'a');
-        if (c >= 'A' && c <= 'Z') return Qt::Key_A + (c - 'A');
-        if (c >= '0' && c <= '9') return Qt::Key_0 + (c - '0');
-        if (c == ' ') return Qt::Key_Space;
-        if (c == '.') return Qt::Key_Period;
-        if (c == ',') return Qt::Key_Comma;
-        if (c == '-') return Qt::Key_Minus;
-        return Qt::Key_unknown;
-    }
+    static int KeyOf(char c) { return KeyCodeOf(c); }
     // Types into a cell through its editor, key by key, and ends the editing with Enter
     // unless told not to.
     static void TypeKeys(SpreadGrid* grid, int32_t col, int32_t row, const std::string& text,

@@ -162,7 +162,8 @@ TEST_F(CtrlSetFormTest, FailingRowBlocksOkAndCancelKeepsEverything) {
         ExpectMessage();
         Type(grid, 1, 6, "LINK NOPIPE OPEN AT TIME 2");
         ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_EQ(messages_[0], "Pipe name does not exist");
+        // The message names the row and the rule.
+        EXPECT_EQ(messages_[0], "Row 6: LINK NOPIPE OPEN AT TIME 2\nPipe name does not exist");
         EXPECT_EQ(grid->ActiveRow(), 6);
         EXPECT_TRUE(OpenEditorOf(grid));
         grid->setFocus();
@@ -182,6 +183,31 @@ TEST_F(CtrlSetFormTest, FailingRowBlocksOkAndCancelKeepsEverything) {
     EXPECT_EQ(Rule(3), "LINK P12 OPEN AT TIME 6 HOURS");
     EXPECT_EQ(PeriodControl, 0);
     EXPECT_FLOAT_EQ(LastControlTime, 6);
+}
+
+// Two rules pasted into a rule cell being edited go into two rows, as a paste into the grid
+// does, rather than being joined into one text; a rule that is refused names its row.
+TEST_F(CtrlSetFormTest, LinesPastedIntoACellBeingEditedFillOneRowEach) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    OpenEditor([this](CtrlSetForm& form) {
+        SpreadGrid* grid = form.Grid1;
+        TypeKeys(grid, 1, 4, "link", false);
+        QLineEdit* editor = OpenEditorOf(grid);
+        ASSERT_TRUE(editor);
+        Clipboard().SetText("LINK P12 CLOSED AT TIME 8 HOURS\r\nLINK NOPIPE OPEN AT TIME 9 HOURS\r\n");
+        test::SendKey(editor, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+        OpenEditorOf(grid);
+        EXPECT_EQ(grid->Text(1, 4), "LINK P12 CLOSED AT TIME 8 HOURS");
+        EXPECT_EQ(grid->Text(1, 5), "LINK NOPIPE OPEN AT TIME 9 HOURS");
+        ExpectMessage();
+        form.OK->click();
+        EXPECT_TRUE(form.isVisible());
+        form.Cancel->click();
+    });
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Row 5: LINK NOPIPE OPEN AT TIME 9 HOURS\nPipe name does not exist");
+    EXPECT_EQ(ControlRules.UBound(), 3);
 }
 
 TEST_F(CtrlSetFormTest, TypingUsesTheRegionalDecimalSymbol) {
@@ -266,9 +292,13 @@ TEST_F(CtrlSetFormTest, NumberTheControlsFileCannotHoldNeverReachesFileSave) {
         const char* rule;
         const char* message;
     } cases[] = {
-        {"link prv1 1e400 at time 6", "Enter CLOSED, OPEN or value"},
-        {"link pump1 closed if node tower above 1e400", "Enter number."},
+        {"link prv1 1e400 at time 6",
+         "Row 4: LINK PRV1 1E400 AT TIME 6\n\"1E400\" is too large a number. Enter CLOSED, OPEN or value"},
+        {"link pump1 closed if node tower above 1e400",
+         "Row 4: LINK PUMP1 CLOSED IF NODE TOWER ABOVE 1E400\n\"1E400\" is too large a number. Enter a "
+         "number."},
         {"if node tower below 1e14 then link prv1 1e14",
+         "Row 4: IF NODE TOWER BELOW 1E14 THEN LINK PRV1 1E14\n"
          "Written to the controls file this rule is longer than 60 characters: "
          "IF NODE TOWER BELOW  100000000000000 THEN LINK PRV1  100000000000000"},
     };

@@ -296,4 +296,105 @@ TEST_F(CurveFormTest, OpenedForAKindPreselectsTheCurveToShow) {
     EXPECT_EQ(HydrantCurves.UBound(), 2);
 }
 
+// A tank relation's table: a pasted empty row, a pasted cell the grid refused and elevations
+// that do not rise are refused by OK, naming the row, and the curve shown cannot be left
+// with them; nothing is stored until the table is whole. A library whose relation does not
+// rise is refused by OK too, naming it.
+TEST_F(CurveFormTest, ATankRelationWithABlankOrElevationsThatDoNotRiseIsRefused) {
+    ScopedMemoryClipboard clipboard;
+    const std::string blank =
+        "Tank relation 7, row 2: the cell Elevation (m +MSL) is empty. Type a number, or remove the row.";
+    struct Case {
+        const char* pasted;
+        bool pasteTells;  // the paste refused a cell, and said so
+        std::string refusal;
+        int32_t col, row;
+    } cases[] = {
+        {"0\t0\r\n\r\n5\t100\r\n", false, blank, 1, 2},         // an empty row between two points
+        {"0\t0\r\nhigh\t50\r\n5\t100\r\n", true, blank, 1, 2},  // a cell the paste refused
+        {"0\t0\r\n2\t\r\n5\t100\r\n", false,
+         "Tank relation 7, row 2: the cell Volume (m3) is empty. Type a number, or remove the row.", 2, 2},
+        {"0\t0\r\n5\t50\r\n5\t100\r\n", false,
+         "Tank relation 7, row 3: the elevation 5 does not lie above the elevation 5 of the row above. "
+         "The elevations of a tank relation must rise from row to row.",
+         1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        messages_.clear();
+        Clipboard().SetText(c.pasted);
+        OpenEditor([this, &c](CurveForm& form) {
+            form.cboTypeCurve->setCurrentIndex(kTankCurves);
+            for (const char* number : {"6", "7"}) {
+                form.cmdAdd->click();
+                Type(form.Grid1, 1, form.Grid1->MaxRows(), number);
+                form.Grid1_LostFocus();
+            }
+            form.Grid2->setFocus();
+            form.Grid2->SetActiveCell(1, 1);
+            if (c.pasteTells) ExpectMessage();
+            QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, "\x16");
+            QApplication::sendEvent(form.Grid2, &paste);
+            form.Grid2_LostFocus();
+            const std::size_t told = messages_.size();
+            ASSERT_EQ(told, c.pasteTells ? 1u : 0u);
+            // Leaving the curve for the one above it is refused: what was pasted stays shown.
+            ExpectMessage();
+            form.Grid1->SetActiveCell(1, 1);
+            EXPECT_EQ(form.CurrentCurveIndex(), 2);
+            EXPECT_EQ(form.Grid2->ActiveRow(), c.row);
+            EXPECT_EQ(form.Grid2->ActiveCol(), c.col);
+            ExpectMessage();
+            form.cmdOK->click();
+            EXPECT_TRUE(form.isVisible());
+            ASSERT_EQ(messages_.size(), told + 2);
+            EXPECT_EQ(messages_[told], c.refusal);
+            EXPECT_EQ(messages_[told + 1], c.refusal);
+            EXPECT_EQ(TankCurves.UBound(), 0);
+            EXPECT_FALSE(ProjectModified);
+            form.cmdCancel->click();
+        });
+        EXPECT_EQ(TankCurves.UBound(), 0);
+        EXPECT_FALSE(ProjectModified);
+    }
+    // Mended, the table is kept.
+    Clipboard().SetText("0\t0\r\n2\t50\r\n5\t100\r\n");
+    OpenEditor([this](CurveForm& form) {
+        form.cboTypeCurve->setCurrentIndex(kTankCurves);
+        form.cmdAdd->click();
+        Type(form.Grid1, 1, 1, "7");
+        form.Grid1_LostFocus();
+        form.Grid2->setFocus();
+        form.Grid2->SetActiveCell(1, 1);
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, "\x16");
+        QApplication::sendEvent(form.Grid2, &paste);
+        form.cmdOK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(TankCurves.UBound(), 1);
+    EXPECT_EQ(TankCurves(1).RowCount, 3);
+    EXPECT_FLOAT_EQ(TankCurves(1).Levels[1], 2);
+    EXPECT_TRUE(ProjectModified);
+
+    // A library read with a relation whose elevations fall: OK names it.
+    std::string phf = test::ReadFileBytes(dir_ / "TOWN.PHF");
+    phf.replace(phf.find("[END]"), 5, "[TDATA]\r\n3 0 10 ; falling\r\n3 50 8\r\n[END]");
+    test::WriteFileBytes(dir_ / "TOWN.PHF", phf);
+    ProjectModified = false;
+    OpenGivenFile((dir_ / "TOWN.PRO").string());
+    ASSERT_EQ(TankCurves.UBound(), 1);
+    messages_.clear();
+    OpenEditor([this](CurveForm& form) {
+        ExpectMessage();
+        form.cmdOK->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.Kind(), kTankCurves);
+        form.cmdCancel->click();
+    });
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              "Tank relation 3, row 2: the elevation 8 does not lie above the elevation 10 of the row above. "
+              "The elevations of a tank relation must rise from row to row.");
+}
+
 }  // namespace

@@ -189,6 +189,44 @@ TEST_F(NodeFormTest, AJunctionEditedFromTheEditMenuIsSavedAndCalculated) {
     EXPECT_FLOAT_EQ(v(11), 12);  // its pressure threshold
 }
 
+// The tower has no reaction coefficient of its own: its box is empty and shows the global
+// bulk coefficient the calculation takes for it. A 0 typed is kept as the tower's own (no
+// reaction), written to the quality file and calculated so; the box emptied again gives the
+// global coefficient back.
+TEST_F(NodeFormTest, ATanksReactionCoefficientIsWhatTheBoxShowsEmptyMeaningTheGlobalOne) {
+    ASSERT_EQ(AppObject().Settings().Qualflag, 1);
+    ASSERT_EQ(TankReactions.UBound(), 0);
+    auto tower = [this](const std::string& shown, const std::string& typed) {
+        EditFromMenu("TOWER", [&](NodeForm& form) {
+            EXPECT_TRUE(form.TankRcoef->isEnabled());
+            EXPECT_EQ(Text(form.TankRcoef), shown);
+            EXPECT_EQ(FromQ(form.TankRcoef->placeholderText()), "global -0.5");
+            EXPECT_NE(
+                FromQ(form.TankRcoef->toolTip()).find("global bulk reaction coefficient (-0.5 per day)"),
+                std::string::npos);
+            form.TankRcoef->setText(ToQ(typed));
+            form.OK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+    };
+    tower("", "0");
+    ASSERT_EQ(TankReactions.UBound(), 1);
+    EXPECT_EQ(TankReactions(1).ElementName.Trimmed(), "TOWER");
+    EXPECT_FLOAT_EQ(TankReactions(1).Coefficient, 0);
+    tower("0", "");
+    EXPECT_EQ(TankReactions.UBound(), 0);
+    tower("", "0");
+    Save();
+    EXPECT_NE(File("TOWN.WQI").find("TANK TOWER"), std::string::npos) << File("TOWN.WQI");
+    ASSERT_NO_FATAL_FAILURE(test::RunEngineAndOpenResults(main_, dir_));
+    const float own = NodeResults("TOWER", 12)(14);
+    // The sample as it came, whose tower takes the global coefficient.
+    std::unique_ptr<MDIMain> none;
+    ASSERT_NO_FATAL_FAILURE(test::RunEngineAndOpenResults(none, test::CopySample("tower-global")));
+    const float global = NodeResults("TOWER", 12)(14);
+    EXPECT_GT(own, global + 0.001f) << "no reaction in the tower: more chlorine left";
+}
+
 TEST_F(NodeFormTest, ATowerRenamedAndMadeAFixedHeadThroughThePopupRenamesItsRules) {
     EditFromPopup("TOWER", [this](NodeForm& form) {
         EXPECT_EQ(FromQ(form.windowTitle()), "Edit Tank menu");
@@ -703,9 +741,10 @@ TEST_F(DemandFormTest, APickOnTheMapOfResultsListsTheNodesAndTheirTotal) {
     }
 }
 
-// Info > Summarize Demand when the results can no longer be read: the failure is told once,
-// as the tables tell it, and the window shows no value for the nodes nor a total. A paste
-// into the window's grid says that it changed none of the shown values.
+// Info > Summarize Demand when the results can no longer be read (their file is gone): the
+// failure is told once, and the window shows no value for the nodes nor a total. A paste
+// into the window's grid says that it changed none of the shown values. (A file replaced or
+// cut short is another file: told as changed, and no window opens.)
 TEST_F(DemandFormTest, AResultsFileThatCannotBeReadIsToldAndShowsNoValue) {
     const fs::path dir = test::CalculatedSample("demandgone");
     main_ = StartWorkbench("");
@@ -724,7 +763,7 @@ TEST_F(DemandFormTest, AResultsFileThatCannotBeReadIsToldAndShowsNoValue) {
     SelectedNodes.Add("J01", "J01");
     SelectedNodes.Add("J27", "J27");
     // The results go while they are shown.
-    fs::resize_file(dir / "TOWN.OUT", 64);
+    fs::remove(dir / "TOWN.OUT");
     std::vector<std::string> messages;
     test::PushMessageAnswer(messages);
     std::vector<std::vector<std::string>> grid;
@@ -744,7 +783,7 @@ TEST_F(DemandFormTest, AResultsFileThatCannotBeReadIsToldAndShowsNoValue) {
                       Qt::NoModifier);
     QApplication::sendEvent(map->Map, &press);
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_NE(messages[0].find("TOWN.OUT"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0], "File name not found.");
     EXPECT_EQ(messages[1].rfind("Pasted cells not taken: 2.", 0), 0u) << messages[1];
     EXPECT_NE(messages[1].find("This cell shows a value and cannot be changed."), std::string::npos);
     ASSERT_EQ(grid.size(), 4u);

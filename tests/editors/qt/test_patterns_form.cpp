@@ -163,7 +163,9 @@ TEST_F(PatternsFormTest, PatternEditedInTheWindowIsSavedReadBackAndUsedByTheEngi
 TEST_F(PatternsFormTest, RefusedGridKeepsTheWindowOpenAndCancelAsks) {
     main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
     ASSERT_TRUE(main_);
-    OpenEditor([this](PatternsForm& form) {
+    const float day6 = DayPatternValues(6, 1);
+    ASSERT_NE(day6, 0.5f);
+    OpenEditor([this, day6](PatternsForm& form) {
         Type(form.PatGrid[1], 2, 3, "4");    // values without a pattern number
         Type(form.PatGrid[2], 7, 1, "0.5");  // day 6 of day pattern 1
         ExpectMessage();
@@ -172,8 +174,9 @@ TEST_F(PatternsFormTest, RefusedGridKeepsTheWindowOpenAndCancelAsks) {
         EXPECT_EQ(form.tabPatronen->currentIndex(), 0);
         EXPECT_EQ(form.PatGrid[1]->ActiveRow(), 3);
         EXPECT_EQ(form.PatGrid[1]->ActiveCol(), 1);
-        // The other grids were stored; the refused one still counts as changed.
-        EXPECT_FLOAT_EQ(DayPatternValues(6, 1), 0.5f);
+        // Every grid is checked before any is stored: the day grid was not stored either.
+        EXPECT_FLOAT_EQ(DayPatternValues(6, 1), day6);
+        EXPECT_FALSE(ProjectModified);
         EXPECT_TRUE(form.PatternsChanged());
         ExpectMessage(vbCancel);
         form.Cancel->click();
@@ -183,10 +186,14 @@ TEST_F(PatternsFormTest, RefusedGridKeepsTheWindowOpenAndCancelAsks) {
         EXPECT_FALSE(form.isVisible());
     });
     ASSERT_EQ(messages_.size(), 3u);
-    EXPECT_EQ(messages_[0], "Please enter pattern number.");
+    EXPECT_EQ(
+        messages_[0],
+        "Time/Hour multipliers, row 3: please enter the pattern number (a whole number from 1 to 32767).");
     EXPECT_EQ(messages_[1], "Would you like to keep the changes?");
     EXPECT_EQ(HourPatternCount, 2);
     EXPECT_EQ(HourPatternLengths(1), 24);
+    EXPECT_FLOAT_EQ(DayPatternValues(6, 1), day6);
+    EXPECT_FALSE(ProjectModified);
 }
 
 // The time step pasted in the other notation is read as pasted under either decimal symbol:

@@ -170,10 +170,10 @@ TEST_F(WindowRowsTest, ARuleSettingBeyondItsRowIsRefusedByTheControlsEditor) {
         const char* pasted;
         const char* message;
     } cases[] = {
-        {"LINK PUMP1 1E30 AT TIME 1 HOURS", "relative speed of the pump: Type a number from 0 to 10."},
-        {"LINK PRV1 1E300 AT TIME 2", "valve setting: Type a number from -1E+10 to 1E+10."},
-        {"TANK TOWER 1E6 AT TIME 3", "reservoir level (m): Type a number from -100000 to 100000."},
-        {"LINK P01 PERCENTAGE 1E5 LINK P02", "percentage of the rule: Type a number from 1E-07 to 10000."},
+        {"LINK PUMP1 1E30 AT TIME 1 HOURS", "Relative speed of the pump: Type a number from 0 to 10."},
+        {"LINK PRV1 1E300 AT TIME 2", "Valve setting: Type a number from -1E+10 to 1E+10."},
+        {"TANK TOWER 1E6 AT TIME 3", "Reservoir level (m): Type a number from -100000 to 100000."},
+        {"LINK P01 PERCENTAGE 1E5 LINK P02", "Percentage of the rule: Type a number from 1E-07 to 10000."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pasted);
@@ -187,7 +187,8 @@ TEST_F(WindowRowsTest, ARuleSettingBeyondItsRowIsRefusedByTheControlsEditor) {
             form.Cancel->click();
         });
         ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_EQ(messages_[0], c.message);
+        // The message names the row and the rule and begins as a sentence.
+        EXPECT_EQ(messages_[0], "Row 4: " + std::string(c.pasted) + "\n" + c.message);
         EXPECT_EQ(ControlRules.UBound(), 3);
     }
     ProjectModified = true;

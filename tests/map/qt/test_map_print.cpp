@@ -11,11 +11,13 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "map/map_macro.h"
@@ -26,6 +28,7 @@
 #include "map/qt/map_print.h"
 #include "map/workspace_file.h"
 #include "model/app_objects.h"
+#include "model/conversions.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "platform/common_dialog.h"
@@ -335,6 +338,55 @@ TEST_F(MapPrintTest, FilePrintRefusesANumberOfCopiesItCannotHoldAndSaysWhy) {
     EXPECT_EQ(test::PdfPageCount(test::ReadFileBytes(pdf)), 2);
     ASSERT_TRUE(PrinterSettings);
     EXPECT_EQ(PrinterSettings->Copies, 2);
+}
+
+// File > Print with margins that leave nothing of the page's width or height to print on
+// (together exactly the printable side, or all but a little of it): OK says what they may
+// hold together and keeps the dialog and the typed margins; margins that leave an inch
+// print the map.
+TEST_F(MapPrintTest, FilePrintRefusesMarginsThatLeaveNoRoomAndSaysWhy) {
+    const fs::path pdf = dir_ / "margins.pdf";
+    PrinterPort::Current().SetOutputFileName(pdf.string());
+    std::vector<std::string> messages, kept;
+    bool stayed = false;
+    double w = 0, h = 0;
+    ModalScript::Push([&](QDialog* d) {
+        auto* page = qobject_cast<PageForm*>(d);
+        ASSERT_NE(page, nullptr);
+        page->Units[0]->click();  // inches
+        w = PrinterPort::Current().PrintableWidthInches();
+        h = PrinterPort::Current().PrintableHeightInches();
+        const std::string half = RegionalNumberText(w / 2), most = RegionalNumberText(h - 1.5);
+        // (left, right, top, bottom)
+        const std::array<std::string, 4> cases[] = {{half, half, "0", "0"}, {"0", "0", most, "1"}};
+        for (const auto& margins : cases) {
+            for (int i = 0; i < 4; ++i)
+                page->Text1[std::size_t(i + 1)]->setText(ToQ(margins[std::size_t(i)]));
+            test::PushMessageAnswer(messages);
+            page->cmdOK->click();
+        }
+        stayed = page->isVisible();
+        for (int i = 1; i <= 4; ++i) kept.push_back(FromQ(page->Text1[std::size_t(i)]->text()));
+        for (int i = 1; i <= 4; ++i) page->Text1[std::size_t(i)]->setText("0.5");
+        page->txtNumCopies->setText("1");
+        page->cmdOK->click();
+    });
+    Menu("mnuFile", "mnuFilePrint");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(messages.size(), 2u);
+    auto limit = [](double side) { return RegionalNumberText(std::floor((side - 1) * 100 + 1e-9) / 100); };
+    EXPECT_EQ(messages[0],
+              "Invalid page margins\nLeft and Right together: at most " + limit(w) +
+                  " inches, so that 1 inches of the printable width of the page is left to print on.");
+    EXPECT_EQ(messages[1],
+              "Invalid page margins\nTop and Bottom together: at most " + limit(h) +
+                  " inches, so that 1 inches of the printable height of the page is left to print on.");
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(kept, (std::vector<std::string>{"0", "0", RegionalNumberText(h - 1.5), "1"}));
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(test::PdfPageCount(test::ReadFileBytes(pdf)), 1);
+    ASSERT_TRUE(PrinterSettings);
+    EXPECT_FLOAT_EQ(PrinterSettings->MarginLeft, 0.5f);
 }
 
 TEST_F(MapPrintTest, PageSetupLabelsShowTheirAccessKeysNotAmpersands) {

@@ -143,7 +143,7 @@ protected:
 TEST_F(MapResultsTest, ResultsFileOpenedThroughTheMenuColoursTheMapByTheStepShown) {
     OpenResultsThroughMenu();
     EXPECT_EQ(FromQ(qobject_cast<QMdiSubWindow*>(form_->parentWidget())->windowTitle()),
-              "Map TOWN.OUT (Output)");
+              "Map TOWN.OUT (Output) - Time: 00:00 hr");
     // The time bar redraws the map only while it is the active window.
     EXPECT_EQ(main_->MdiArea()->activeSubWindow(), form_->parentWidget());
     EXPECT_FALSE(main_->picTimeScroll()->isHidden());

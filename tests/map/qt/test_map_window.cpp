@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "app/app_windows.h"
 #include "files/project.h"
@@ -101,6 +102,23 @@ TEST_F(MapWindowTest, OpeningAProjectShowsTheWholeNetwork) {
 
 // "Ground Level" in the local sans font is wider than the box: the title must still end
 // inside the frame rather than run under it.
+// The map window loading a project sets no menu item by rules of its own: each item is as
+// its menu's rule gives it (an editor whose file is named but was not read stays offered,
+// as the rule offers it), so that opening the menus afterwards changes nothing.
+TEST_F(MapWindowTest, LoadingAProjectLeavesEveryMenuItemToItsMenusRule) {
+    const char* items[] = {"mnuEditDemand",  "mnuEditControls",    "mnuEditContour",
+                           "mnuViewContour", "mnuEditQualOptions", "mnuEditConcPatterns"};
+    PatFileLoaded = false;
+    ControlsLoaded = false;
+    form_->Form_Load();
+    std::vector<bool> loaded;
+    for (const char* item : items) loaded.push_back(main_->Item(item)->isEnabled());
+    EXPECT_TRUE(loaded[0]);  // the patterns file is named
+    for (const char* menu : {"mnuEdit", "mnuView"}) main_->ApplyMenuState(menu);
+    for (std::size_t i = 0; i < std::size(items); ++i)
+        EXPECT_EQ(main_->Item(items[i])->isEnabled(), loaded[i]) << items[i];
+}
+
 TEST_F(MapWindowTest, LegendTitleEndsInsideItsBox) {
     QWidget* box = form_->LegendBoxes[0];
     ASSERT_TRUE(box->isVisible());
@@ -703,7 +721,8 @@ TEST_F(MapWindowTest, ResultsFileOpensWithItsTimeBar) {
     ShowMapWindow();
     form_ = TheMapForm();
     ASSERT_TRUE(form_);
-    EXPECT_EQ(FromQ(Sub()->windowTitle()), "Map TOWN.OUT (Output)");
+    // The caption names the time whose colours the map shows.
+    EXPECT_EQ(FromQ(Sub()->windowTitle()), "Map TOWN.OUT (Output) - Time: 00:00 hr");
     EXPECT_TRUE(main_->picTimeScroll()->isVisibleTo(main_.get()));
     EXPECT_EQ(main_->TimeScroll()->maximum(), 24);
     EXPECT_EQ(CurrentNodeIndex, 1);

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -24,6 +25,7 @@
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "shell/shell_state.h"
+#include "support/workbench_test.h"
 
 namespace pelmo {
 namespace {
@@ -131,15 +133,65 @@ TEST_F(FindWindowTest, FilterCharactersAreLiteralAndEscapeOrAnUnknownNameChangeN
     EXPECT_EQ(ModalScript::UnscriptedCount(), 0);  // no message of any kind
     ASSERT_EQ(SelectedNodes.Count(), 1);
     EXPECT_EQ(RightClickFinish, 2);
-    // OK on a name that is nothing empties both sets and marks nothing.
-    CtrlF([](QDialog* d) {
+    // OK on a name that is nothing says so; the dialog stays with the text, and a name
+    // typed on from there is found.
+    std::vector<std::string> messages;
+    CtrlF([&messages](QDialog* d) {
+        auto* f = static_cast<frmFind*>(d);
+        Type(f->txtFind, "J2x");
+        test::PushMessageAnswer(messages, vbOK);
+        f->cmdOK->click();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(FromQ(f->txtFind->text()), "J2x");
+        EXPECT_EQ(FromQ(f->txtFind->selectedText()), "J2x");  // ready to be typed over
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        Type(f->txtFind, "J25");
+        f->cmdOK->click();
+        EXPECT_FALSE(f->isVisible());
+    });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "No node or link is named \"J2x\".");
+    ASSERT_EQ(SelectedNodes.Count(), 1);
+    EXPECT_EQ(SelectedNodes.Item(1), "J25");
+    // Escape after a refused name changes nothing either.
+    CtrlF([&messages](QDialog* d) {
         auto* f = static_cast<frmFind*>(d);
         Type(f->txtFind, "nothing");
+        test::PushMessageAnswer(messages, vbOK);
         f->cmdOK->click();
+        EXPECT_TRUE(f->isVisible());
+        Key(f->txtFind, Qt::Key_Escape);
+        EXPECT_FALSE(f->isVisible());
     });
-    EXPECT_TRUE(SelectedNodes.Empty());
-    EXPECT_EQ(RightClickFinish, 0);
-    EXPECT_TRUE(form_->Edit->Controller().Overlay().Figures().empty());
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(SelectedNodes.Item(1), "J25");
+    EXPECT_EQ(RightClickFinish, 2);
+}
+
+// Typed text that matches too many names to list says how many, and that none begins so;
+// typing on until the list can show them takes the count away.
+TEST_F(FindWindowTest, TooManyOrNoMatchesAreSaidUnderTheBox) {
+    CtrlF([&](QDialog* d) {
+        auto* f = static_cast<frmFind*>(d);
+        const int small = f->height();
+        EXPECT_TRUE(f->lblMatches->isHidden());
+        Type(f->txtFind, "j");
+        EXPECT_TRUE(f->fplFind->isHidden());
+        ASSERT_FALSE(f->lblMatches->isHidden());
+        EXPECT_EQ(FromQ(f->lblMatches->text()), "27 names begin with j: type more");
+        EXPECT_GE(f->height(), small);
+        EXPECT_LE(f->lblMatches->geometry().bottom(), f->height());
+        Type(f->txtFind, "2");
+        EXPECT_FALSE(f->fplFind->isHidden());
+        EXPECT_TRUE(f->lblMatches->isHidden());
+        Type(f->txtFind, "x");
+        EXPECT_TRUE(f->fplFind->isHidden());
+        EXPECT_EQ(FromQ(f->lblMatches->text()), "No node or link name begins with j2x");
+        f->txtFind->clear();
+        EXPECT_TRUE(f->lblMatches->isHidden());
+        EXPECT_EQ(f->height(), small);
+        f->cmdCancel->click();
+    });
 }
 
 TEST_F(FindWindowTest, ANameTypedInLowerCaseIsFoundAndBroughtIntoView) {

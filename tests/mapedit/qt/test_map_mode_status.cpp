@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,9 +17,11 @@
 #include "calc/qt/reliability_forms.h"
 #include "calc/results_engine_util.h"
 #include "editors/qt/ctrl_set_form.h"
+#include "editors/qt/node_form.h"
 #include "graphs/qt/series_forms.h"
 #include "map/qt/map_form.h"
 #include "mapedit/control_rule_pick.h"
+#include "mapedit/qt/find_form.h"
 #include "mapedit/qt/pick_window_test_util.h"
 #include "mapedit/qt/search_coords_form.h"
 #include "model/app_objects.h"
@@ -349,6 +352,98 @@ TEST_F(ModeStatusTest, APanSaysWhatStillWaits) {
     pan("J21", "J13");
     EXPECT_EQ(MapModes().LinkSeriesPick, 1);
     EXPECT_EQ(Status(), Str(1309));
+}
+
+// ---------------------------------------------------------------------------------------
+// The next click does what the status line and the pointer say
+
+class NextClickTest : public ModeStatusTest {
+protected:
+    bool ArmedPointerShown() const {
+        return form_->Map->testAttribute(Qt::WA_SetCursor) &&
+               form_->Map->cursor().shape() == Qt::UpArrowCursor;
+    }
+    bool DefaultPointerShown() const { return !form_->Map->testAttribute(Qt::WA_SetCursor); }
+    // A click on the map away from the elements; true when it opened the node editor to add
+    // a node there, which is left by its close box.
+    bool ClickAddsANode() {
+        bool editor = false;
+        ModalScript::Push([&editor](QDialog* d) {
+            editor = dynamic_cast<NodeForm*>(d) != nullptr;
+            d->close();
+        });
+        Click(AtNode("J13") + QPointF(23, 17));
+        if (ModalScript::Pending() > 0) ModalScript::Clear();
+        return editor;
+    }
+};
+
+// The Select tool's polygon waits; Edit > Node > Add ends it, and the next click adds a node.
+TEST_F(NextClickTest, AModeChosenAfterTheSelectToolEndsThePolygon) {
+    QAction* select = main_->ToolbarButton("Select");
+    select->trigger();
+    ASSERT_TRUE(PolygonDrawing);
+    Click(AtNode("J13"));
+    ASSERT_EQ(DigitizedPointCount, 1);
+    Menu("mnuEdit", "mnuEditNodeAdd");
+    EXPECT_FALSE(PolygonDrawing);
+    EXPECT_FALSE(select->isChecked());
+    EXPECT_TRUE(MapModes().AddNodeMode);
+    EXPECT_EQ(Status(), Str(1257));
+    EXPECT_TRUE(ArmedPointerShown());
+    EXPECT_TRUE(ClickAddsANode());
+    EXPECT_EQ(DigitizedPointCount, 0);
+    // The editor's close box ended the mode: the line and the pointer no longer offer it.
+    EXPECT_FALSE(MapModes().AddNodeMode);
+    EXPECT_NE(Status(), Str(1257));
+    EXPECT_TRUE(DefaultPointerShown());
+}
+
+// Ctrl+F while a node is to be added marks the element found; the mode still waits, and the
+// next click adds the node (the found element's mark goes).
+TEST_F(NextClickTest, FindLeavesTheArmedModeToTheNextClick) {
+    Menu("mnuEdit", "mnuEditNodeAdd");
+    ModalScript::Push([](QDialog* d) {
+        auto* f = dynamic_cast<frmFind*>(d);
+        ASSERT_TRUE(f);
+        Type(f->txtFind, "J21");
+        Key(f->txtFind, Qt::Key_Return);
+    });
+    Key(form_->Map, Qt::Key_F, Qt::ControlModifier, "f");
+    ASSERT_EQ(SelectedNodes.Count(), 1);
+    EXPECT_TRUE(MapModes().AddNodeMode);
+    EXPECT_EQ(Status(), Str(1257));
+    EXPECT_TRUE(ArmedPointerShown());
+    EXPECT_TRUE(ClickAddsANode());
+    EXPECT_TRUE(SelectedNodes.Empty());
+    EXPECT_FALSE(MapModes().AddNodeMode);
+}
+
+// View > Zoom All and a pan leave an armed mode's pointer; the mode's own
+// dialog ending the mode takes it away.
+TEST_F(NextClickTest, ThePointerStaysWithTheModeThroughAZoomAndAPan) {
+    Menu("mnuEdit", "mnuEditNodeAdd");
+    ASSERT_TRUE(ArmedPointerShown());
+    Menu("mnuView", "mnuViewRedraw");
+    EXPECT_TRUE(MapModes().AddNodeMode);
+    EXPECT_TRUE(ArmedPointerShown());
+    // A pan by the scroll bar.
+    const MapWindow before = form_->View.view;
+    form_->MapHScroll->setValue(form_->MapHScroll->value() + form_->MapHScroll->pageStep());
+    QCoreApplication::processEvents();
+    EXPECT_NE(form_->View.view, before);
+    EXPECT_TRUE(MapModes().AddNodeMode);
+    EXPECT_TRUE(ArmedPointerShown());
+    EXPECT_EQ(Status(), Str(1257));
+    EXPECT_TRUE(ClickAddsANode());
+    EXPECT_TRUE(DefaultPointerShown());
+    // Node > Modify: the editor opened by the click and closed leaves no waiting pointer.
+    Menu("mnuEdit", "mnuEditNodeModify");
+    ASSERT_TRUE(ArmedPointerShown());
+    ModalScript::Push([](QDialog* d) { d->close(); });
+    Click(AtNode("J13"));
+    EXPECT_FALSE(ChangeNodeMode);
+    EXPECT_TRUE(DefaultPointerShown());
 }
 
 }  // namespace

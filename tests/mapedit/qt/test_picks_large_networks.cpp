@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -92,7 +93,12 @@ TEST_F(LargeNetworkPickTest, BwsnTwoFindListAndInformationWithoutAWait) {
     ModalScript::Push([&](QDialog* d) {
         opened = clock.elapsed();
         auto* f = static_cast<frmFind*>(d);
-        Type(f->txtFind, "junction-1234");
+        // Too many names to list: how many, and that more is to be typed.
+        Type(f->txtFind, "junction-12");
+        EXPECT_TRUE(f->fplFind->isHidden());
+        EXPECT_FALSE(f->lblMatches->isHidden());
+        EXPECT_EQ(FromQ(f->lblMatches->text()), "634 names begin with junction-12: type more");
+        Type(f->txtFind, "34");
         f->cmdOK->click();
     });
     clock.start();

@@ -130,18 +130,16 @@ TEST_F(OptionsFormTest, OkStoresEveryPageAndTheMapTakesTheNewLook) {
     EXPECT_TRUE(found);
 }
 
-TEST_F(OptionsFormTest, ARefusedPageSaysWhyKeepsWhatWasTypedAndStopsTheLaterPages) {
+TEST_F(OptionsFormTest, ARefusedPageSaysWhyKeepsWhatWasTypedAndNoPageIsStored) {
     struct Case {
         const char* page;
         std::function<QLineEdit*(frmOptions&)> box;
         const char* typed;
         int32_t messageId;
-        bool calcWritten;     // the Calculation page is stored first,
-        bool symbolsWritten;  // the Symbols page after the Map page and before the Defaults
     } cases[] = {
-        {"Defaults", [](frmOptions& f) { return f.Defaults->txtDefaultDiameter; }, "0", 2863, true, true},
-        {"Map", [](frmOptions& f) { return f.Map->AspRat; }, "12", 1380, true, false},
-        {"Calc", [](frmOptions& f) { return f.Calc->txtMass; }, "0", 2858, false, false},
+        {"Defaults", [](frmOptions& f) { return f.Defaults->txtDefaultDiameter; }, "0", 2863},
+        {"Map", [](frmOptions& f) { return f.Map->AspRat; }, "12", 1380},
+        {"Calc", [](frmOptions& f) { return f.Calc->txtMass; }, "0", 2858},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(ConfigPath());
@@ -163,9 +161,11 @@ TEST_F(OptionsFormTest, ARefusedPageSaysWhyKeepsWhatWasTypedAndStopsTheLaterPage
             EXPECT_EQ(Text(c.box(form)), c.typed) << c.page;
             EXPECT_EQ(form.focusWidget(), c.box(form)) << c.page;
             EXPECT_TRUE(DialogCancelled);
+            // Every page is checked before any is stored: the pages stored before the
+            // refusing one wrote nothing either.
             const std::string cfg = Config();
-            EXPECT_EQ(cfg.find("PageSize=") != std::string::npos, c.calcWritten) << c.page << "\n" << cfg;
-            EXPECT_EQ(cfg.find("NodeSize=") != std::string::npos, c.symbolsWritten) << c.page;
+            EXPECT_EQ(cfg.find("PageSize="), std::string::npos) << c.page << "\n" << cfg;
+            EXPECT_EQ(cfg.find("NodeSize="), std::string::npos) << c.page;
             EXPECT_EQ(cfg.find("Default_Diameter="), std::string::npos) << c.page;
             EXPECT_EQ(cfg.find("LinkValuePrecision"), std::string::npos) << c.page;
             Press(form.cmdCancel);

@@ -123,7 +123,7 @@ TEST_F(FaultsToldOnceTest, ABasicDataLineRefusedForTwoWordsIsToldAndLoggedOnce) 
 }
 
 // The coordinates file replaced after the open by a folder, or by a link to a device: the
-// calculation fails, and its report names the file it could not read and why.
+// calculation fails, and its report names the file it could not read, under that name, and why.
 TEST_F(FaultsToldOnceTest, ACoordinatesFileTheCalculationCannotReadIsNamed) {
     Open("TOWN.PRO", vbOK, 0);
     ASSERT_EQ(AppObject().Status, 1);
@@ -143,10 +143,10 @@ TEST_F(FaultsToldOnceTest, ACoordinatesFileTheCalculationCannotReadIsNamed) {
         ASSERT_EQ(messages_.size(), 1u) << Messages();
         EXPECT_EQ(messages_[0], "Run was not successful. Check output summary.");
         const std::string report = test::ReadFileBytes(dir_ / "$");
-        EXPECT_NE(report.find(
-                      "*** ERROR TOWN.BAS: The file cannot be read: TOWN.XY\r\n    TOWN.XY is not a regular "
-                      "file (it is a folder, a device or a pipe)."),
-                  std::string::npos)
+        EXPECT_NE(
+            report.find("*** ERROR TOWN.XY: The file cannot be read: TOWN.XY\r\n    TOWN.XY is not a regular "
+                        "file (it is a folder, a device or a pipe)."),
+            std::string::npos)
             << report;
         EXPECT_EQ(report.find("Unable to write"), std::string::npos) << report;
         EXPECT_EQ(report.find("Bad file mode"), std::string::npos) << report;

@@ -152,8 +152,9 @@ TEST_F(ProjectPrintingTest, SetPrintOptionsGivesMarginsAsPageFractions) {
 TEST_F(ProjectPrintingTest, MarginsThatDoNotFitNameTheBoxAndItsLimit) {
     // The page as the dialog has chosen it.
     double w = 0, h = 0;
+    // What a side holds once an inch is left to print on.
     auto limit = [](double inches) {
-        return RegionalNumberText(std::floor(inches * 2.54 * 100 + 1e-9) / 100);
+        return RegionalNumberText(std::floor((inches - 1) * 2.54 * 100 + 1e-9) / 100);
     };
     std::vector<std::string> messages;
     auto answer = [&messages] {
@@ -190,10 +191,13 @@ TEST_F(ProjectPrintingTest, MarginsThatDoNotFitNameTheBoxAndItsLimit) {
     ASSERT_TRUE(SetPrintOptions(true, header, margins));
     EXPECT_TRUE(focused);
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], "Invalid page margins\nTop: type a number from 0 to " + limit(h) +
-                               " centimeters, the printable height of the page.");
+    EXPECT_EQ(messages[0],
+              "Invalid page margins\nTop: type a number from 0 to " + limit(h) +
+                  " centimeters, so that 2.54 centimeters of the printable height of the page is "
+                  "left to print on.");
     EXPECT_EQ(messages[1], "Invalid page margins\nLeft and Right together: at most " + limit(w) +
-                               " centimeters, the printable width of the page.");
+                               " centimeters, so that 2.54 centimeters of the printable width of the page is "
+                               "left to print on.");
     EXPECT_FLOAT_EQ(PrinterSettings->MarginLeft, 2.5f);
     EXPECT_NEAR(margins[1], 2.5 / 2.54 / w, 1e-5);
 }

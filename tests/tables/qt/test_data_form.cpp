@@ -15,6 +15,7 @@
 
 #include "editors/qt/editor_window_test.h"
 #include "editors/qt/engine_results.h"
+#include "editors/qt/node_form.h"
 #include "files/project.h"
 #include "map/qt/map_form.h"
 #include "model/consistency.h"
@@ -24,6 +25,7 @@
 #include "platform/recording_ui.h"
 #include "support/open_project.h"
 #include "tables/qt/data_form.h"
+#include "tables/qt/data_form_util.h"
 
 namespace pelmo::test {
 namespace {
@@ -38,20 +40,8 @@ protected:
         QCoreApplication::processEvents();
     }
     // Edit > Network data, the menu opened first.
-    frmData* Open() {
-        main_->ApplyMenuState("mnuEdit");
-        EXPECT_TRUE(main_->Item("mnuEditData")->isEnabled());
-        main_->Item("mnuEditData")->trigger();
-        QCoreApplication::processEvents();
-        frmData* w = TheDataWindow();
-        EXPECT_TRUE(w && w->isVisible());
-        return w;
-    }
-    static void Choose(QComboBox* box, const std::string& text) {
-        const int i = box->findText(ToQ(text));
-        ASSERT_GE(i, 0) << text;
-        box->setCurrentIndex(i);
-    }
+    frmData* Open() { return OpenDataWindow(*main_); }
+    static void Choose(QComboBox* box, const std::string& text) { ChooseText(box, text); }
     static std::string Count(const frmData* w) { return FromQ(w->lblNumRecords->text()); }
     static int Rows(const frmData* w) { return w->Model()->rowCount(); }
     static std::string Cell(const frmData* w, int row, int col) {
@@ -59,30 +49,9 @@ protected:
     }
     // Types into a cell through the grid's editor and ends the edit with Enter.
     static void TypeCell(frmData* w, int row, int col, const std::string& text) {
-        const QModelIndex at = w->Model()->index(row, col);
-        w->grdData->setFocus();
-        w->grdData->setCurrentIndex(at);
-        w->grdData->edit(at);
-        QLineEdit* editor = OpenEditor(w);
-        ASSERT_TRUE(editor) << row << "," << col;
-        editor->selectAll();
-        for (char c : text) Key(editor, KeyOf(c), QString(QChar(c)));
-        Key(editor, Qt::Key_Return);
-        // The edit is written, and a refusal reported, by the calls queued on closing.
-        for (int round = 0; round < 3; ++round) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
+        TypeDataCell(w, row, col, text);
     }
-    static QLineEdit* OpenEditor(frmData* w) {
-        for (int round = 0; round < 3; ++round) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        for (QLineEdit* e : w->grdData->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible()) return e;
-        return nullptr;
-    }
+    static QLineEdit* OpenEditor(frmData* w) { return DataCellEditor(w); }
     // The filter row: field, operator and value typed, then the add button.
     static void AddFilter(frmData* w, const std::string& field, const std::string& op,
                           const std::string& value) {
@@ -94,11 +63,7 @@ protected:
     }
     static void Adjust(frmData* w, const std::string& field, const std::string& op,
                        const std::string& value) {
-        if (!w->chkChange->isChecked()) w->chkChange->click();
-        Choose(w->cboChange, field);
-        Choose(w->cboGAOperator, op);
-        TypeOverText(w->txtChange, value);
-        w->cmdChange->click();
+        AdjustData(w, field, op, value);
     }
     static QMdiSubWindow* Frame(frmData* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
     static std::vector<std::string> PipeNamesWhere(const std::function<bool(int32_t)>& keep) {
@@ -373,7 +338,13 @@ TEST_F(DataFormTest, NoCellOrAdjustmentMakesAPipeTheFilesOrTheEngineRefuse) {
     }
     ExpectMessage();
     Adjust(w, "lengte", "-", "1000000");
-    ASSERT_EQ(messages_.size(), 4u);
+    // The value refused is shown as the user would type it, not as the Single's Double.
+    ExpectMessage();
+    Adjust(w, "diameter", "=", "1e30");
+    ASSERT_EQ(messages_.size(), 5u);
+    EXPECT_EQ(
+        messages_[4],
+        first + ": diameter would become 1E+30. Nothing was changed. Type a number above 0, up to 100000.");
     EXPECT_EQ(messages_[0], "Type a number above 0, up to 1000000.");
     EXPECT_EQ(messages_[1],
               first + ": lengte would become 0. Nothing was changed. Type a number above 0, up to 1000000.");
@@ -392,7 +363,7 @@ TEST_F(DataFormTest, NoCellOrAdjustmentMakesAPipeTheFilesOrTheEngineRefuse) {
     SendKey(w->txtChange, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
     EXPECT_EQ(FromQ(w->txtChange->text()), "2.5");
     w->cmdChange->click();
-    ASSERT_EQ(messages_.size(), 4u);
+    ASSERT_EQ(messages_.size(), 5u);
     w->cmdOK->click();
     QCoreApplication::processEvents();
     EXPECT_FLOAT_EQ(LinkLengths(FindLinkIndex(first)), length * 2.5f);
@@ -512,6 +483,61 @@ TEST_F(DataFormTest, KindsKeepTheirFilterAndTheMapMarksTheView) {
     EXPECT_FALSE(TheDataWindow());
     EXPECT_FALSE(map->Renderer.SyncWithData);
     EXPECT_TRUE(map->Renderer.DataNodes.empty());
+}
+
+// A value typed in the overview, then changed in the node editor before the overview's OK:
+// the OK names it with both values. No keeps the newer value, Yes writes the typed one, and
+// Cancel keeps the window open with what was typed.
+TEST_F(DataFormTest, AValueChangedElsewhereSinceItWasTypedIsNotWrittenOverWithoutAWord) {
+    Start("data-overtaken");
+    const int32_t j15 = FindNodeIndex("J15");
+    ASSERT_GT(j15, 0);
+    struct Case {
+        int32_t answer;
+        double kept;
+        bool open;
+    } cases[] = {{vbNo, 30, false}, {vbYes, 22, false}, {vbCancel, 30, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        NodeZ(j15) = 10;
+        messages_.clear();
+        frmData* w = Open();
+        ASSERT_TRUE(w);
+        Choose(w->cboData, "Nodes (Geo)");
+        const int row = DataRowOf(w, "J15");
+        ASSERT_GE(row, 0);
+        TypeCell(w, row, kGeoZ, "22");
+        // The node's popup, Edit: ground level 30, OK.
+        HighlightNodeIndex = j15;
+        main_->NodePopup_Click();
+        ASSERT_TRUE(main_->Item("mnuPopEN")->isEnabled());
+        ModalScript::Push([](QDialog* d) {
+            auto* node = dynamic_cast<NodeForm*>(d);
+            ASSERT_TRUE(node);
+            node->NdMV->setText("30");
+            node->OK->click();
+        });
+        main_->Item("mnuPopEN")->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_DOUBLE_EQ(NodeZ(j15), 30);
+        EXPECT_EQ(Cell(w, DataRowOf(w, "J15"), kGeoZ), "22.00");  // the renewal kept what was typed
+        ExpectMessage(c.answer);
+        w->cmdOK->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_NE(messages_[0].find("These values were changed elsewhere after you typed them here:\n"
+                                    "J15, mv: 22.00 typed, since changed elsewhere to 30.00"),
+                  std::string::npos)
+            << messages_[0];
+        EXPECT_DOUBLE_EQ(NodeZ(j15), c.kept);
+        EXPECT_EQ(TheDataWindow() != nullptr && TheDataWindow()->isVisible(), c.open);
+        if (!c.open) continue;
+        EXPECT_EQ(Cell(w, DataRowOf(w, "J15"), kGeoZ), "22.00");
+        ExpectMessage(vbNo);
+        w->cmdCancel->click();
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(NodeZ(j15), 30);
+    }
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // Results views when their file is replaced behind them: the engine's results of the sample
 // opened through File > Open with a node table, a graph and the map, then TOWN.OUT removed
 // and another network's results written as "town.out" (the results file is found without
-// regard to case). The time bar reads none of it and says so once per change of the file;
-// a printout names the run the views show; a graph or table asked for meanwhile leaves no
-// empty window behind.
+// regard to case). The time bar, the Info picks and a language switch read none of it and
+// say so once per change of the file, whichever meets it first; a printout names the run the
+// views show; a graph, table or sum of demands asked for meanwhile is told and leaves no
+// window behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <QApplication>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <ctime>
@@ -17,13 +21,20 @@
 #include <string>
 #include <vector>
 
+#include "calc/reliability_demand.h"
 #include "calc/results_fixture.h"
 #include "graphs/qt/graph_form.h"
 #include "graphs/qt/graph_windows.h"
+#include "map/qt/map_form.h"
+#include "mapedit/map_picks.h"
+#include "model/name_index.h"
+#include "options/qt/options_form.h"
 #include "platform/qt/printer_port.h"
+#include "resources/string_table.h"
 #include "shell/qt/page_setup_form.h"
 #include "support/pdf_content.h"
 #include "support/workbench_test.h"
+#include "tables/qt/info_form.h"
 #include "tables/qt/table_window_test.h"
 
 namespace pelmo {
@@ -98,6 +109,42 @@ protected:
         for (QMdiSubWindow* sub : main_->MdiArea()->subWindowList())
             if (qobject_cast<frmTable*>(sub->widget())) ++n;
         return n;
+    }
+    void Menu(const char* bar, const char* item) {
+        main_->ApplyMenuState(bar);
+        ASSERT_TRUE(main_->Item(item)->isEnabled()) << item;
+        main_->Item(item)->trigger();
+        QCoreApplication::processEvents();
+    }
+    // A click on the map beside a node (right on a node of the sample's grid two pipes'
+    // middles are as near, and the map would ask which).
+    static void ClickNode(const char* name, Qt::MouseButton button = Qt::LeftButton) {
+        MapForm* map = TheMapForm();
+        ASSERT_TRUE(map);
+        const int32_t n = FindNodeIndex(name);
+        ASSERT_GT(n, 0) << name;
+        const QPointF p = map->PixelOf(NodeX(n), NodeY(n)) + QPointF(1, 2);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, p, map->Map->mapToGlobal(p), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                          Qt::NoModifier);
+            QApplication::sendEvent(map->Map, &e);
+        }
+    }
+    static std::string Info(int32_t row) {
+        frmInfo* info = TheInfoForm();
+        return info ? info->Grid1->Text(2, row) : std::string("(no window)");
+    }
+    // Tools > Options > General, the language of `row` (0 Dutch, 1 English), OK; a message
+    // OK brings is answered and kept in `messages`.
+    void SwitchLanguage(int row, std::vector<std::string>& messages) {
+        OpenFromMenu<frmOptions>({"mnuTools"}, "mnuToolsOptions", [row, &messages](frmOptions& form) {
+            form.Common->cboLanguage->setCurrentRow(row);
+            test::PushMessageAnswer(messages, vbOK);
+            form.cmdOK->click();
+            // One answer was offered; one not taken is no message.
+            if (ModalScript::Pending() > 0) ModalScript::Clear();
+        });
     }
 };
 
@@ -220,6 +267,147 @@ TEST_F(ReplacedResultsTest, APrintoutNamesTheRunReadAndARefusedViewLeavesNoWindo
     EXPECT_EQ(main_->MdiArea()->subWindowList().size(), windows);
     // The table shown before the replacement keeps what it shows.
     EXPECT_GT(table->RowsShown(), 0);
+}
+
+// Info > Information Overview over the replaced file: the first pick tells it and shows the
+// node's own data without results; further picks of other nodes say nothing more while the
+// file stays as it is, and another replacement is told again.
+TEST_F(ReplacedResultsTest, InfoPicksTellTheChangeOnceAndShowTheElementWithoutResults) {
+    const fs::path dir = test::CopyFolder(Calculated(), "replaced-info");
+    ASSERT_NO_FATAL_FAILURE(OpenResults(dir / "TOWN.OUT"));
+    Menu("mnuInfo", "mnuInfoQuickView");
+    ASSERT_NO_FATAL_FAILURE(ClickNode("J05"));
+    ASSERT_EQ(Info(1), "J05");
+    ASSERT_NE(Info(9), "");  // a result row, read
+
+    fs::remove(dir / "TOWN.OUT");
+    WriteOtherNetwork(dir / "town.out", 30);
+    std::vector<std::string> messages;
+    test::PushMessageAnswer(messages, vbOK);
+    const int unscripted = ModalScript::UnscriptedCount();
+    ASSERT_NO_FATAL_FAILURE(ClickNode("J21"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("has changed since it was opened"), std::string::npos) << messages[0];
+    EXPECT_EQ(Info(1), "J21");
+    EXPECT_EQ(Info(3), "1000");  // its coordinates, from the map
+    EXPECT_EQ(Info(5), "");      // its ground level is a result
+    EXPECT_EQ(Info(9), "");
+    for (const char* node : {"J02", "J13", "J21"}) {
+        ASSERT_NO_FATAL_FAILURE(ClickNode(node));
+        EXPECT_EQ(Info(1), node);
+        EXPECT_EQ(Info(9), "") << node;
+    }
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), unscripted);
+
+    // Another file under the name is another change.
+    fs::remove(dir / "town.out");
+    WriteOtherNetwork(dir / "TOWN.OUT", 31);
+    test::PushMessageAnswer(messages, vbOK);
+    ASSERT_NO_FATAL_FAILURE(ClickNode("J05"));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), unscripted);
+}
+
+// A language switch over the replaced file: the table, the graph and the Info window take
+// the new words, the table keeps the values it showed, and the change is told once (the
+// Info window, which reads its results again, is the only one that meets it); switched
+// back, nothing is told again.
+TEST_F(ReplacedResultsTest, ALanguageSwitchTellsTheChangeOnceAndRenewsTheWordsOfEveryView) {
+    const fs::path dir = test::CopyFolder(Calculated(), "replaced-language");
+    ASSERT_NO_FATAL_FAILURE(OpenResults(dir / "TOWN.OUT"));
+    ViewsShown shown;
+    ASSERT_NO_FATAL_FAILURE(ShowViewsAtStep(shown, 3));
+    frmTable* table = shown.table;
+    frmTable* period = OpenTable();
+    ASSERT_TRUE(period);
+    period->cboTableType->SetListIndex(2);
+    period->cboParameter->SetListIndex(12);  // Head +MSL
+    const int32_t lowest = period->Grid1->MaxCols() - 2;
+    ASSERT_EQ(Cell(period, lowest, 0), "minimum value");
+    const std::string periodCell = Cell(period, lowest, 5);
+    Menu("mnuInfo", "mnuInfoQuickView");
+    ASSERT_NO_FATAL_FAILURE(ClickNode("J05"));
+    ASSERT_EQ(Info(1), "J05");
+    const std::string englishHeading = Cell(table, 12, 0);
+
+    fs::remove(dir / "TOWN.OUT");
+    WriteOtherNetwork(dir / "town.out", 30);
+    std::vector<std::string> messages;
+    const int unscripted = ModalScript::UnscriptedCount();
+    ASSERT_NO_FATAL_FAILURE(SwitchLanguage(0, messages));
+    ASSERT_EQ(LanguageOffset, 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("is veranderd sinds het werd geopend"), std::string::npos) << messages[0];
+    EXPECT_EQ(ModalScript::UnscriptedCount(), unscripted);
+    // New words, the values shown before.
+    EXPECT_EQ(Cell(table, 12, 0), "Stijgh. +MV mwk");
+    EXPECT_NE(Cell(table, 12, 0), englishHeading);
+    EXPECT_EQ(Cell(table, 12, 5), shown.cell);
+    EXPECT_EQ(Caption(table), "Knooppunten op tijdstip 03:00 uur");
+    EXPECT_EQ(Cell(period, lowest, 0), LoadResString(951));
+    EXPECT_EQ(Cell(period, lowest, 5), periodCell);
+    EXPECT_EQ(FromQ(shown.graph->parentWidget()->windowTitle()), LoadResString(1085) + " Stijgh. +MV");
+    EXPECT_EQ(shown.graph->Data().SeriesRow(1), shown.series);
+    EXPECT_EQ(Info(1), "J05");
+
+    ASSERT_NO_FATAL_FAILURE(SwitchLanguage(1, messages));
+    ASSERT_EQ(LanguageOffset, 3000);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(ModalScript::UnscriptedCount(), unscripted);
+    EXPECT_EQ(Cell(table, 12, 0), englishHeading);
+    EXPECT_EQ(Cell(table, 12, 5), shown.cell);
+}
+
+// Info > Summarize Demand over the replaced file, as the other views: told that the file has
+// changed (not a bad record length), and no total-demand table opens, each time it is asked.
+TEST_F(ReplacedResultsTest, SummarizeDemandOverAReplacedFileTellsTheChangeAndOpensNothing) {
+    const fs::path dir = test::CopyFolder(Calculated(), "replaced-demand");
+    ASSERT_NO_FATAL_FAILURE(OpenResults(dir / "TOWN.OUT"));
+    fs::remove(dir / "TOWN.OUT");
+    WriteOtherNetwork(dir / "town.out", 30);
+    std::vector<std::string> messages;
+    const int unscripted = ModalScript::UnscriptedCount();
+    for (std::size_t time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        Menu("mnuInfo", "mnuInfoSumDemand");
+        ASSERT_TRUE(SumDemandPick);
+        ASSERT_NO_FATAL_FAILURE(ClickNode("J02"));
+        ASSERT_NO_FATAL_FAILURE(ClickNode("J03"));
+        test::PushMessageAnswer(messages, vbOK);
+        ASSERT_NO_FATAL_FAILURE(ClickNode("J03", Qt::RightButton));
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        ASSERT_EQ(messages.size(), time);
+        EXPECT_NE(messages.back().find("has changed since it was opened"), std::string::npos)
+            << messages.back();
+        EXPECT_EQ(messages.back().find("Bad record length"), std::string::npos) << messages.back();
+        // No window was shown to be closed unanswered.
+        EXPECT_EQ(ModalScript::UnscriptedCount(), unscripted);
+        EXPECT_FALSE(SumDemandPick);
+        EXPECT_EQ(SelectionDemandRowCount, 0);
+    }
+}
+
+// File > Print of the map names the run it shows, as graph and table printouts do: the file
+// read and its time then, also once the file has been replaced.
+TEST_F(ReplacedResultsTest, APrintedMapNamesTheRunItShows) {
+    ASSERT_TRUE(PrinterPort::Current().SelectPrinter(PrinterPort::kPdfPrinterName));
+    const fs::path dir = test::CopyFolder(Calculated(), "replaced-map-print");
+    ASSERT_NO_FATAL_FAILURE(SetWrittenAt(dir / "TOWN.OUT", 2021, 3, 4, 5, 6));
+    ASSERT_NO_FATAL_FAILURE(OpenResults(dir / "TOWN.OUT"));
+    const std::string run = "Results " + (dir / "TOWN.OUT").string() + ", written 2021-03-04 05:06";
+    MapForm* map = TheMapForm();
+    ASSERT_TRUE(map);
+    MakeActive(map);
+    EXPECT_TRUE(Holds(PrintActive("map-before.pdf"), run));
+
+    fs::remove(dir / "TOWN.OUT");
+    WriteOtherNetwork(dir / "town.out", 30);
+    ASSERT_NO_FATAL_FAILURE(SetWrittenAt(dir / "town.out", 2022, 7, 8, 9, 10));
+    MakeActive(map);
+    const std::vector<std::string> lines = PrintActive("map-after.pdf");
+    EXPECT_TRUE(Holds(lines, run)) << ::testing::PrintToString(lines);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("2022-07-08"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "mapedit/map_picks.h"
 #include "model/name_index.h"
 #include "options/qt/options_form.h"
+#include "platform/clipboard.h"
 #include "platform/qt/spread_grid.h"
 #include "shell/qt/form_windows.h"
 #include "support/workbench_test.h"
@@ -184,6 +185,37 @@ TEST_F(TimeBarTest, AResultsFileReplacedBetweenTwoStepsIsToldAndTheViewsKeepThei
     main_->TimeScroll()->setValue(30);
     EXPECT_EQ(CurrentStep, 30);
     EXPECT_EQ(messages.size(), 2u);
+}
+
+// With a table window active the map is not drawn again as the bar moves: its caption names
+// the time its colours show, and Edit > Copy of the map draws it at the bar's time first.
+TEST_F(TimeBarTest, TheMapsCaptionNamesTheTimeItsColoursShow) {
+    ASSERT_NO_FATAL_FAILURE(OpenResults());
+    MapForm* map = TheMapForm();
+    ASSERT_TRUE(map);
+    auto mapCaption = [map] { return FromQ(map->windowTitle()); };
+    const std::string name = "Map TOWN.OUT (Output) - Time: ";
+    EXPECT_EQ(mapCaption(), name + "00:00 hr");
+    frmTable* table = OpenTable();
+    ASSERT_TRUE(table);
+    Activate(table);
+    const int draws = map->DrawCount;
+    main_->TimeScroll()->setValue(5);
+    EXPECT_EQ(FromQ(main_->lblTime()->text()), "Time: 05:00 hr");
+    EXPECT_EQ(map->DrawCount, draws);
+    EXPECT_EQ(mapCaption(), name + "00:00 hr");
+    EXPECT_EQ(FromQ(map->parentWidget()->windowTitle()), name + "00:00 hr");
+
+    ScopedMemoryClipboard clipboard;
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(map->parentWidget()));
+    main_->ApplyMenuState("mnuEdit");
+    ASSERT_TRUE(main_->Item("mnuEditCopy")->isEnabled());
+    main_->Item("mnuEditCopy")->trigger();
+    EXPECT_TRUE(Clipboard().HasImage());
+    EXPECT_EQ(mapCaption(), name + "05:00 hr");
+    // The map active, it follows the bar, and so does its caption.
+    main_->TimeScroll()->setValue(7);
+    EXPECT_EQ(mapCaption(), name + "07:00 hr");
 }
 
 // The Info window shows the results of the step the bar shows, whichever window is active.
