@@ -4,6 +4,9 @@
 #include <cmath>
 #include <map>
 
+#include "engine/report.h"
+#include "model/growth.h"
+
 namespace qorsim {
 
 const char* const kDemandFormulaText =
@@ -19,21 +22,21 @@ const T* FindByNumber(const std::vector<std::pair<int, T>>& v, int number) {
 double Neg99(double v) {
     return v == -99.0 ? 0.0 : v;
 }
+// A growth pattern's years and percentages ("25 % a year from 1900, 2 % from 2000").
+std::string GrowthText(const qorsim::Growth& g) {
+    std::string text;
+    for (size_t i = 0; i < g.years.size(); ++i)
+        if (g.years[i] != 0)
+            text += std::string(text.empty() ? "" : ", ") + NumberText(g.percentages[i]) +
+                    (text.empty() ? " % a year from " : " % from ") + std::to_string(g.years[i]);
+    return text;
+}
 }  // namespace
 
 double DemandModel::Growth(const qorsim::Growth& g, int year) {
     std::vector<std::pair<int, double>> pairs;
-    for (size_t i = 0; i < g.years.size(); ++i)
-        if (g.years[i] != 0) pairs.push_back({g.years[i], g.percentages[i]});
-    std::sort(pairs.begin(), pairs.end());
-    double factor = 1.0;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const double y0 = pairs[i].first;
-        const double y1 = i + 1 < pairs.size() ? std::min<double>(year, pairs[i + 1].first) : double(year);
-        const double years = std::max(0.0, y1 - y0);
-        factor *= std::pow(1.0 + pairs[i].second / 100.0, years);
-    }
-    return factor;
+    for (size_t i = 0; i < g.years.size(); ++i) pairs.push_back({g.years[i], g.percentages[i]});
+    return pelmo::CompoundedGrowth(std::move(pairs), year);
 }
 
 DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>* missing) {
@@ -86,6 +89,8 @@ DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>*
     rank_start_.assign(per_rank.size() + 1, 0);
     for (size_t c = 0; c < per_rank.size(); ++c) rank_start_[c + 1] = rank_start_[c] + per_rank[c];
     cats_.resize(rank_start_.back());
+    factors_.resize(rank_start_.back());
+    year_ = year;
     std::vector<size_t> next(rank_start_.begin(), rank_start_.end() - 1);
     std::map<std::pair<int, int>, int> pair_of;
     for (size_t n = 0; n < nj; ++n) {
@@ -117,6 +122,11 @@ DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>*
             auto [at, added] = pair_of.try_emplace({pair.hour, pair.day}, int(pairs_.size()));
             if (added) pairs_.push_back(pair);
             c.factors = at->second;
+            factors_[next[rank]] = {d.average, corr,         leak,      growth,  d.hour,
+                                    d.day,     d.correction, d.leakage, d.growth};
+            if (growth != 1.0 && std::none_of(grows_.begin(), grows_.end(),
+                                              [&](const auto& g) { return g.first == d.growth; }))
+                grows_.push_back({d.growth, GrowthText(*FindByNumber(net.patterns.growth, d.growth))});
             cats_[next[rank++]++] = c;
         }
     }
@@ -148,6 +158,74 @@ const Cat* FirstFrom(const Cat* begin, const Cat* end, int first) {
     return std::lower_bound(begin, end, first, [](const Cat& c, int n) { return c.node < n; });
 }
 }  // namespace
+
+DemandModel::PairNow DemandModel::PairFactors(int pair, const int64_t* t) const {
+    const Pair& p = pairs_[size_t(pair)];
+    PairNow f;
+    if (p.hour > 0) {
+        const auto& h = hour_[size_t(p.hour - 1)];
+        f.hour = t ? HourFactor(p.hour - 1, *t) : 0.0;
+        if (!t)
+            for (const double v : h) f.hour = std::max(f.hour, std::fabs(v));
+    }
+    if (p.day > 0) {
+        const auto& d = day_[size_t(p.day - 1)];
+        const size_t day = t ? size_t((*t >= 0 ? *t / 86400 : 0) % 7) : 0;
+        f.day = t ? (day < d.size() ? d[day] : 1.0) : (d.size() < 7 ? 1.0 : 0.0);
+        if (!t)
+            for (const double v : d) f.day = std::max(f.day, std::fabs(v));
+    }
+    return f;
+}
+
+std::string DemandModel::FactorsText(int n, const int64_t* t) const {
+    std::vector<std::string> parts;
+    const char* most = t ? ": " : " up to ";
+    for (size_t c = 0; c + 1 < rank_start_.size(); ++c) {
+        const Cat* end = cats_.data() + rank_start_[c + 1];
+        const Cat* cat = FirstFrom(cats_.data() + rank_start_[c], end, n);
+        if (cat == end || cat->node != n) continue;
+        const Factors& f = factors_[size_t(cat - cats_.data())];
+        const PairNow now = PairFactors(cat->factors, t);
+        std::string part = NumberText(f.average) + " m3/h";
+        if (pairs_[size_t(cat->factors)].hour > 0)
+            part += " x hour pattern " + std::to_string(f.hour) + most + NumberText(now.hour);
+        if (pairs_[size_t(cat->factors)].day > 0)
+            part += " x day pattern " + std::to_string(f.day) + most + NumberText(now.day);
+        if (f.correction != 1.0)
+            part += " x correction " + std::to_string(f.correction_number) + ": " + NumberText(f.correction);
+        if (f.leakage != 0.0)
+            part +=
+                " x leakage " + std::to_string(f.leakage_number) + ": 1 + " + NumberText(f.leakage) + " %";
+        if (f.growth != 1.0) {
+            part += " x growth pattern " + std::to_string(f.growth_number) + ": " + NumberText(f.growth) +
+                    " in " + std::to_string(year_);
+            for (const auto& [number, years] : grows_)
+                if (number == f.growth_number) part += " (" + years + ")";
+        }
+        parts.push_back(part);
+    }
+    std::string text;
+    for (size_t c = 0; c < parts.size(); ++c)
+        text += parts.size() == 1
+                    ? parts[c]
+                    : (c ? "; category " : "category ") + std::to_string(c + 1) + ": " + parts[c];
+    return text;
+}
+
+double DemandModel::Largest(int* node) const {
+    // Each pair of patterns' largest factors once: categories share a few pairs.
+    std::vector<double> pair_most(pairs_.size());
+    for (size_t i = 0; i < pairs_.size(); ++i) {
+        const PairNow f = PairFactors(int(i), nullptr);
+        pair_most[i] = f.hour * f.day;
+    }
+    std::vector<double> most(size_t(junctions_), 0.0);
+    for (const Cat& c : cats_) most[size_t(c.node)] += std::fabs(c.base) * pair_most[size_t(c.factors)];
+    const auto at = std::max_element(most.begin(), most.end());
+    *node = at == most.end() ? -1 : int(at - most.begin());
+    return at == most.end() ? 0.0 : *at;
+}
 
 double DemandModel::Category(int n, int c, int64_t t) const {
     if (c < 0 || size_t(c) + 1 >= rank_start_.size()) return 0.0;

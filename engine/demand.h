@@ -33,6 +33,14 @@ public:
     // The next clock time after t at which some factor changes (a pattern or a day boundary).
     int64_t NextChange(int64_t t) const;
 
+    // What made junction n's demand: each category's average and factors at time t, or, with
+    // no time, each pattern's largest factor ("0.5 m3/h x hour pattern 1: 1.2 x ... x growth
+    // pattern 1: 1.6e+12 (25 % a year from 1900)").
+    std::string FactorsText(int n, const int64_t* t) const;
+    // The most a junction's categories can ask together (m3/h), each at its patterns' largest
+    // factors, and which junction that is (-1 without categories).
+    double Largest(int* node) const;
+
     // Single factors, exposed for tests.
     double HourFactor(int pattern_slot, int64_t t) const;
     static double Growth(const Growth& g, int year);
@@ -66,6 +74,17 @@ private:
         return c.base * f.hour * f.day;
     }
     std::vector<Pair> pairs_;
+    // Each category's factors apart, in the order of cats_, for the report: few look-ups,
+    // none in the run's steps.
+    struct Factors {
+        double average = 0, correction = 1, leakage = 0, growth = 1;
+        int hour = 0, day = 0, correction_number = 0, leakage_number = 0, growth_number = 0;
+    };
+    std::vector<Factors> factors_;
+    std::vector<std::pair<int, std::string>> grows_;  // growth number, its years and percentages
+    int year_ = 0;
+    // The hour and day factors of a pair at time t, or their largest size with no time.
+    PairNow PairFactors(int pair, const int64_t* t) const;
     // The factor of each pattern slot at one time, worked out once for all the junctions
     // that ask at that time.
     void FactorsAt(int64_t t) const;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/report.h"
+#include "model/curve_shape.h"
+
 namespace qorsim {
 
 namespace {
@@ -238,20 +241,40 @@ double CurveMaxFlow(const Curve& curve) {
     return (curve.points ? curve.rows.back().qmin : curve.rows.back().qmax) / kSecondsPerHour;
 }
 
-void NeighbourPieces(const Curve& curve, double q_si, double* lo, double* hi) {
-    *lo = -HUGE_VAL;
-    *hi = HUGE_VAL;
-    // Where the pieces meet (m3/h): each row's end, or each point but the first and last;
-    // piece p holds the flows above join p-1 up to join p, as EvalCurve picks them.
-    const auto& r = curve.rows;
-    const size_t joins = curve.points ? (r.size() > 2 ? r.size() - 2 : 0) : (r.empty() ? 0 : r.size() - 1);
-    auto join = [&](size_t k) { return curve.points ? r[k + 1].qmin : r[k].qmax; };
+size_t CurvePiece(const Curve& curve, double q_si) {
+    // EvalCurve's own scan: the same piece whatever the order of the rows.
     const double q = q_si * kSecondsPerHour;
-    size_t p = 0;
-    while (p < joins && q > join(p)) ++p;
-    if (p + 1 < joins) *hi = join(p + 1) / kSecondsPerHour;
-    // A hair inside the piece below: its start itself belongs to the piece before it.
-    if (p >= 2) *lo = (join(p - 2) + 1e-6 * (join(p - 1) - join(p - 2))) / kSecondsPerHour;
+    const size_t pieces = CurvePieces(curve);
+    size_t i = 0;
+    while (i + 1 < pieces && q > PieceEnd(curve, i)) ++i;
+    return i;
+}
+
+double PieceEnd(const Curve& curve, size_t i) {
+    return curve.points ? curve.rows[i + 1].qmin : curve.rows[i].qmax;
+}
+
+double PieceSlope(const Curve& curve, size_t i, double q) {
+    const auto& r = curve.rows;
+    if (!curve.points) return 2.0 * r[i].a * q + r[i].b;
+    return r[i + 1].qmin != r[i].qmin ? (r[i + 1].c - r[i].c) / (r[i + 1].qmin - r[i].qmin) : 0.0;
+}
+
+std::string CurveShapeFault(const Curve& curve, bool pump, double most) {
+    std::vector<pelmo::CurveShapeRow> rows;
+    for (const CurveRow& r : curve.rows) rows.push_back({r.qmin, r.qmax, r.a, r.b, r.c});
+    const pelmo::CurveShapeFault f = pelmo::FindCurveShapeFault(rows, curve.points, !pump, most);
+    auto flow = [](double q) { return NumberText(q) + " m3/h"; };
+    if (f.kind == pelmo::CurveShapeFault::kBeyond)
+        return ", " + std::string(curve.points ? "point " : "row ") + std::to_string(f.row) + ": its " +
+               (pump ? "head" : "loss") + " reaches " + NumberText(f.h) + " m at " + flow(f.q) +
+               ", beyond the " + NumberText(most) + " m a curve may give";
+    if (f.kind == pelmo::CurveShapeFault::kWrongWay)
+        return ": its " + std::string(pump ? "head rises" : "loss falls") + " from " + NumberText(f.h0) +
+               " m at " + flow(f.q0) + " to " + NumberText(f.h1) + " m at " + flow(f.q1) +
+               (pump ? ": a pump's head falls as it delivers more"
+                     : ": a hydrant loses more head as it passes more");
+    return "";
 }
 
 double TankGeometry::Volume(double level) const {

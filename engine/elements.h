@@ -3,6 +3,7 @@
 // works in SI: flow in m3/s, heads and lengths in m, diameters in m.
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "engine/network.h"
 
@@ -113,10 +114,23 @@ struct CurveValue {
 CurveValue EvalCurve(const Curve& curve, double q_si);
 // The flow range of a curve in m3/s (from the first to the last row).
 double CurveMaxFlow(const Curve& curve);
-// The flows (m3/s) from *lo to *hi that lie no further from q_si than the curve's pieces (rows,
-// or segments between points) next to the one that holds q_si, each up to its far end; a piece's
-// end is where the next one begins. Unbounded past the first and last piece.
-void NeighbourPieces(const Curve& curve, double q_si, double* lo, double* hi);
+// The number of pieces of a curve: its rows, or the segments between its points.
+inline size_t CurvePieces(const Curve& curve) {
+    const size_t n = curve.rows.size();
+    return curve.points ? (n > 1 ? n - 1 : 0) : n;
+}
+// The piece (row, or segment from point i to point i + 1) whose law EvalCurve takes at q_si.
+size_t CurvePiece(const Curve& curve, double q_si);
+// The flow (m3/h) where piece i ends and the next begins, and the slope dH/dQ (m per m3/h)
+// of piece i at flow q (m3/h).
+double PieceEnd(const Curve& curve, size_t i);
+double PieceSlope(const Curve& curve, size_t i, double q);
+
+// Why a pump's curve (a hydrant's, `pump` false) cannot be solved with, "" when it can: a
+// row whose head, within its flows, goes beyond `most` m either way, or a curve whose head
+// at its last flow stands above the one at its first (a hydrant's loss below it), so that
+// more flow asks less of it and no flow balances it. Rows in m3/h and m.
+std::string CurveShapeFault(const Curve& curve, bool pump, double most);
 
 // Tank geometry.
 struct TankGeometry {

@@ -121,7 +121,6 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     fed_rows_.clear();
     suspects_.fill(-1);
     open_pipe_.assign(m_->links.size(), 0);
-    step_sign_.assign(m_->links.size(), 0);
     // The links each state check looks at.
     valves_.clear(), checked_.clear(), at_tanks_.clear(), ruled_.clear(), stateful_.clear();
     for (size_t k = 0; k < m_->links.size(); ++k) {
@@ -361,7 +360,7 @@ void HydraulicSolver::Assemble() {
                 Suspect(int(k));
                 return;
             }
-            if (l.curve) BoundCurveStep(int(k), l);
+            if (l.curve) NoteCurveLink(int(k), l);
         }
         const bool ff = m.Fixed(l.from), ft = m.Fixed(l.to);
         if (!ff) {
@@ -400,19 +399,6 @@ void HydraulicSolver::Assemble() {
         diag[n] = 1;
         rhs[n] = m.head[size_t(n)];
     }
-}
-
-void HydraulicSolver::BoundCurveStep(int k, const LinkRt& l) {
-    // A pump's curve is one of flow over speed. A link that carries nothing by its law (shut,
-    // cut off) starts afresh when it opens.
-    const double s = l.kind == LinkKind::kPump ? l.speed : 1.0;
-    if (l.shut || l.special != 0 || !(l.p > 0) || !(s > 0)) {
-        step_sign_[size_t(k)] = 0;
-        return;
-    }
-    double lo, hi;
-    NeighbourPieces(*l.curve, l.q / s, &lo, &hi);
-    if (lo > -HUGE_VAL || hi < HUGE_VAL) curve_steps_.push_back({k, l.q, s * lo, s * hi});
 }
 
 bool HydraulicSolver::SuspectOffSlope() {
@@ -500,8 +486,13 @@ void HydraulicSolver::ResetSupply() {
 }
 
 bool HydraulicSolver::Iterate(TrialChange* change) {
-    if (!SolveHeads() || !TakeHeads(change)) return false;
+    if (!SolveHeads()) return NoteFailure(true);
+    const bool shorten = !curve_steps_.empty() && CurveStepOvershoots();
+    if (shorten || trace_) KeepTrialStart();
+    if (!TakeHeads(change)) return NoteFailure(false);
     TakeFlows(change);
+    if (shorten) ShortenStep();
+    if (trace_) NoteLargestMoves();
     return true;
 }
 
@@ -650,22 +641,6 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         sum_dq = lanes[0].sum_dq + lanes[1].sum_dq;
         sum_q = lanes[0].sum_q + lanes[1].sum_q;
         excess = std::max(lanes[0].excess, lanes[1].excess);
-        // A step past the pieces next to the flow's own that turns back a step which itself
-        // leapt so is held to the piece next to it: the flow would leap between two pieces
-        // for ever. The change counted is the one the trial asked: a flow held has not settled.
-        for (const CurveStep& b : curve_steps_) {
-            LinkRt& l = links[b.link];
-            const int8_t dir = l.q > b.q ? 1 : l.q < b.q ? -1 : 0;
-            if (dir == 0) continue;
-            int8_t& last = step_sign_[size_t(b.link)];
-            const bool leap = l.q < b.lo || l.q > b.hi;
-            if (leap && last == -2 * dir) {
-                l.q = std::clamp(l.q, b.lo, b.hi);
-                last = dir;
-            } else {
-                last = int8_t(leap ? 2 * dir : dir);
-            }
-        }
     }
     Lane rest;
     for (const int n : pdd_nodes_) {
@@ -739,10 +714,8 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     for (int it = 1; it <= trials; ++it) {
         out.iterations = it;
         last = change;
-        if (!Iterate(&change)) {
-            out.failed = true;
-            return out;
-        }
+        trace_ = it == trials;  // the last trial may leave the solve unsettled
+        if (!Iterate(&change)) return Traced(&out, true);
         Take(change, &out);
         // States are checked while the solution settles, not only at its end: a pump
         // facing more than its shut-off head drives the iteration away otherwise.
@@ -777,10 +750,9 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         out.converged = false;
         out.no_balance = true;
     }
-    if (!out.converged && !EndUnsettled(st, changed_after_trial, &change, &out)) {
-        out.failed = true;
-        return out;
-    }
+    trace_ = !out.converged && !out.no_balance;
+    if (!out.converged && !EndUnsettled(st, changed_after_trial, &change, &out)) return Traced(&out, true);
+    Traced(&out, false);
     const HydraulicModel& m = *m_;
     const double htol = std::max(st.hacc, 0.001), qtol = std::max(st.qacc, kQtol);
     for (const int k : stateful_)
@@ -792,7 +764,6 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
 void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     ClearFlips();
-    for (const int k : checked_) step_sign_[size_t(k)] = 0;  // a solve's first step turns nothing back
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();
     // Held in locals: the vector's growth could otherwise be taken to change the arrays.

@@ -84,6 +84,11 @@ struct SolveOutcome {
     // The heads settled, but a junction balances only through what shut links let by: no
     // heads meet its demand with the links as they stand.
     bool no_balance = false;
+    // Where a solve that did not settle, or could not be solved, stood: the junctions and
+    // links its last trial moved most, each with that change (m, m3/s), largest first; after
+    // a failure the junctions whose heads were lost (change NaN) and the links carrying most
+    // (their flows).
+    std::vector<std::pair<int, double>> moved_nodes, moved_links;
 };
 
 // Element names held once, end to end in one text, so that a large network makes no
@@ -270,22 +275,36 @@ private:
     std::vector<double> big_head_;
     std::vector<int> held_;   // links of active pressure valves in this trial
     std::vector<int> leaky_;  // shut links and links held at a flow, in this trial
-    // Open links whose law is a curve of several pieces (rows or segments), in this trial:
-    // the flow each was linearised at, and the flows of the pieces next to that flow's.
-    // Each trial solving the line of its own piece alone, a flow could leap from one outer
-    // piece to the other and back, never reaching the middle one that holds the answer: a
-    // leap that turns back a leap is held to those flows. Any other step is left as it is,
-    // so that a curve of many rows is crossed as fast as before.
-    struct CurveStep {
-        int link;
-        double q, lo, hi;
-    };
-    std::vector<CurveStep> curve_steps_;
-    // By link: the direction of its last flow step on such a curve (+-1), doubled for a step
-    // past the pieces next to its flow's own.
-    std::vector<int8_t> step_sign_;
-    // The link's entry of curve_steps_ for this trial, when its curve has several pieces.
-    void BoundCurveStep(int k, const LinkRt& l);
+    // Open links whose law is a curve of several pieces (rows, or segments between points),
+    // in this trial. Where the trial's step takes one past a join at which its law gets
+    // flatter, the line of the piece it started from no longer holds: on a curve whose
+    // pieces alternate flat and steep the flow would leap from one side of the answer to
+    // the other for ever. The method is Newton's on the network's content (the sum over the
+    // links of the integral of each one's head loss over its flow, less the known heads'
+    // share), convex where the curves fall with the flow; every link's step is then
+    // shortened to where the content is least along it, found with the curves' own laws
+    // and the other links' lines. Any other step is left whole.
+    std::vector<int> curve_steps_;
+    // The link's entry of curve_steps_ for this trial, when it is open and its curve has
+    // several pieces.
+    void NoteCurveLink(int k, const LinkRt& l);
+    // Whether the heads just solved take one of those links onto a piece flatter than one it
+    // passes, and past where the content is least along the step.
+    bool CurveStepOvershoots() const;
+    // The flows, heads and supplies before the trial, and the trial's step shortened.
+    void KeepTrialStart();
+    void ShortenStep();
+    std::vector<double> start_q_, start_head_, start_supply_;
+    // The last trial a solve may end unsettled with is traced (trace_): its start kept, the
+    // junctions and links it moved most noted. A failed trial notes where the heads were
+    // lost (the pivot that was not positive, the heads that are no number) and returns false.
+    bool trace_ = false;
+    std::vector<std::pair<int, double>> moved_nodes_, moved_links_;
+    void NoteLargestMoves();
+    bool NoteFailure(bool factor);
+    // The end of a solve: what its trace noted into the outcome when it did not settle (or
+    // `failed`, also marked), the trace ended.
+    SolveOutcome Traced(SolveOutcome* out, bool failed);
     std::vector<double> dense_;
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
     // near the held nodes, those nodes, their tree paths, each fed flow's tree paths and

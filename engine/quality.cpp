@@ -20,12 +20,6 @@ constexpr double kTurbulentRe = 2300;
 constexpr double kStillRe = 1;  // below it the water counts as still for the wall's mass transfer
 constexpr double kTracePercent = 100;
 
-std::string Num(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
 // Exact step of dC/dt = alpha C + beta over dt: C' = e C + g.
 void StepMap(double alpha, double beta, double dt, double* e, double* g) {
     if (alpha == 0) {
@@ -344,9 +338,10 @@ std::string QualityModel::MakeDescription(const Network& net) const {
     d += "; quality step " + ClockText(step_) + ", minimum travel time " + std::to_string(min_travel_) +
          " s, at most " + std::to_string(limit_) + " segments a pipe";
     if (kind_ == 1) {
-        d += "; bulk " + Num(q.global_bulk) + " /day, wall " + Num(q.global_wall) + " m/day, ";
-        d += has_limit_ ? "limiting concentration " + Num(limiting_) + " mg/l" : "no limiting concentration";
-        d += ", diffusivity " + Num(q.diffusivity) + " m2/s; " + std::to_string(q.sources.size()) +
+        d += "; bulk " + NumberText(q.global_bulk) + " /day, wall " + NumberText(q.global_wall) + " m/day, ";
+        d += has_limit_ ? "limiting concentration " + NumberText(limiting_) + " mg/l"
+                        : "no limiting concentration";
+        d += ", diffusivity " + NumberText(q.diffusivity) + " m2/s; " + std::to_string(q.sources.size()) +
              " source(s)";
     }
     return d;

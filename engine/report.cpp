@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,13 @@ std::string ClockText(int64_t s) {
         std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", h, m, sec);
     else
         std::snprintf(buf, sizeof buf, "%02lld:%02lld", h, m);
+    return buf;
+}
+
+std::string NumberText(double v) {
+    char buf[64];
+    // Whole numbers below a billion in full: a limit reads "1000000", not "1e+06".
+    std::snprintf(buf, sizeof buf, v == std::floor(v) && std::fabs(v) < 1e9 ? "%.0f" : "%g", v);
     return buf;
 }
 
@@ -35,19 +43,24 @@ void Report::Warning(int64_t time, const std::string& text) {
     Line("*** WARNING t=" + ClockText(time) + ": " + text);
 }
 
-void Report::LimitedWarning(const std::string& key, int64_t time, const std::string& text, int limit) {
+void Report::LimitedWarning(const std::string& key, int64_t time, const std::string& text, int limit,
+                            const std::vector<std::string>& details) {
+    auto warn = [&] {
+        Warning(time, text);
+        for (const std::string& d : details) Line("    " + d);
+    };
     for (Repeat& r : repeats_) {
         if (r.key != key) continue;
         ++r.count;
         if (r.count <= limit)
-            Warning(time, text);
+            warn();
         else
             ++warnings_;
         if (r.count == limit) Line("    (further warnings of this kind are not listed)");
         return;
     }
     repeats_.push_back({key, text, 1, limit});
-    Warning(time, text);
+    warn();
 }
 
 void Report::CountUnlisted() {

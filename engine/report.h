@@ -12,6 +12,9 @@ inline constexpr int kLeastPageSize = 11;
 
 // "hh:mm", or "hh:mm:ss" when the seconds are not zero; hours run on past 24.
 std::string ClockText(int64_t seconds);
+// A number in the report: its six significant digits ("1.31e-06", "1.6e+12"), a whole
+// number below a billion in full.
+std::string NumberText(double v);
 
 class Report {
 public:
@@ -19,8 +22,10 @@ public:
     void Line(const std::string& text);
     void Error(const std::string& text);
     void Warning(int64_t time, const std::string& text);
-    // A warning that repeats (same key) is written at most `limit` times, then counted.
-    void LimitedWarning(const std::string& key, int64_t time, const std::string& text, int limit = 10);
+    // A warning that repeats (same key) is written at most `limit` times, then counted; the
+    // lines of `details` follow it, indented, where it is written.
+    void LimitedWarning(const std::string& key, int64_t time, const std::string& text, int limit = 10,
+                        const std::vector<std::string>& details = {});
     // One line for each kind of warning that went past its limit, with how many were not
     // listed; for the end of the run.
     void CountUnlisted();

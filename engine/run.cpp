@@ -23,11 +23,6 @@
 namespace qorsim {
 
 namespace {
-std::string Num(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
 std::string Now() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -87,9 +82,9 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
                 std::to_string(pumps) + " pumps, " + std::to_string(hydrants) + " hydrants, " +
                 std::to_string(valves) + " valves)");
     h.push_back("Head loss .........: " + std::string(FormulaName(net.options.formula)));
-    h.push_back("Specific gravity ..: " + Num(net.options.density) +
+    h.push_back("Specific gravity ..: " + NumberText(net.options.density) +
                 (float(net.options.density) == 9.81f ? "  (heads shown in kPa)" : ""));
-    h.push_back("Viscosity .........: " + Num(net.options.viscosity) + " m2/s");
+    h.push_back("Viscosity .........: " + NumberText(net.options.viscosity) + " m2/s");
     const int64_t stop = std::max(s.stop, s.start);
     const ReportTimes rt = MakeReportTimes(s);
     if (!period_known) {
@@ -104,9 +99,10 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
         h.push_back("Report times ......: from " + ClockText(rt.start) + " every " + ClockText(rt.step) +
                     " (" + std::to_string(rt.count) + ")");
     }
-    h.push_back("Trials, accuracy ..: " + std::to_string(s.trials) + ", " + Num(s.qacc) + " m3/h, " +
-                Num(s.hacc) + " m");
-    h.push_back("Pressure threshold : " + Num(net.options.global_threshold) + " (nodes without their own)");
+    h.push_back("Trials, accuracy ..: " + std::to_string(s.trials) + ", " + NumberText(s.qacc) + " m3/h, " +
+                NumberText(s.hacc) + " m");
+    h.push_back("Pressure threshold : " + NumberText(net.options.global_threshold) +
+                " (nodes without their own)");
     const char* q[] = {"none", "chemical", "age", "trace"};
     h.push_back("Water quality .....: " + std::string(q[std::clamp(net.quality.kind, 0, 3)]) + ", segments " +
                 std::to_string(s.segments));
@@ -415,7 +411,7 @@ void WriteLog(const std::string& log_path, const std::vector<std::string>& args,
     std::string text;
     for (const std::string& a : args) text += (text.empty() ? "" : " ") + ("\"" + a + "\"");
     text += "\r\nfolder " + dir.string() + "\r\nerrors " + std::to_string(report.Errors()) + ", warnings " +
-            std::to_string(warnings) + "\r\nstatus " + std::to_string(status) + ", " + Num(seconds) +
+            std::to_string(warnings) + "\r\nstatus " + std::to_string(status) + ", " + NumberText(seconds) +
             " s\r\n";
     for (size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(log, text.data() + done, text.size() - done);

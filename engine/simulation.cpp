@@ -199,6 +199,7 @@ bool Simulation::SolveOnce(int64_t t) {
     total_iterations_ += o.iterations;
     if (o.failed) {
         report_->Error("t=" + ClockText(t) + ": the hydraulic equations could not be solved");
+        for (const std::string& line : HeldBack(t, o)) report_->Line("    " + line);
         return false;
     }
     if (Watcher()) Watcher()(t, model_, o, solver_settings_);
@@ -212,7 +213,8 @@ bool Simulation::SolveOnce(int64_t t) {
         report_->LimitedWarning("converge", t,
                                 "no convergence after " + std::to_string(o.iterations) +
                                     " trials (flow change " + std::to_string(o.max_dq * kSecondsPerHour) +
-                                    " m3/h, head change " + std::to_string(o.max_dh) + " m)");
+                                    " m3/h, head change " + std::to_string(o.max_dh) + " m)",
+                                10, HeldBack(t, o));
     }
     if (o.heads_bounded)
         report_->LimitedWarning("bounded", t,

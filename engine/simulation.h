@@ -145,13 +145,22 @@ private:
     void TellConstantBlocks(RecordPieces& records) const;
     // Prepare's parts: the model's node arrays (and names defined twice), the tanks, the
     // links, the check that every junction has a path to a reservoir or tank, the rules, the
-    // records' values that stay through the run.
+    // records' values that stay through the run; an error naming the junction whose demand,
+    // formed from its average and its patterns' largest factors, goes beyond what a node can
+    // ask (model/value_limits.h).
     void PrepareNodes();
     void PrepareTanks();
     void PrepareLinks();
     void CheckConnected();
     void PrepareRules();
     void PrepareRecord();
+    void CheckDemandsAsFormed();
+    // An error naming a pressure or flow-control valve whose setting no valve can hold.
+    void CheckValveSetting(const Link& s);
+    // The lines that name where a solve that did not settle, or failed, stood (the junctions
+    // and links its last trial moved most, or where its heads were lost): each junction with
+    // its demand and the factors that made it, each pump or hydrant with its curve's row.
+    std::vector<std::string> HeldBack(int64_t t, const SolveOutcome& o) const;
     void CheckWarnings(int64_t t);
     // One line naming each pump that its check shut at some time, for the end of the run.
     void ReportShutPumps();

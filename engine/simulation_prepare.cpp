@@ -11,6 +11,7 @@
 #include "engine/results_file.h"
 #include "engine/simulation.h"
 #include "engine/words.h"
+#include "model/value_limits.h"
 
 namespace qorsim {
 
@@ -51,6 +52,7 @@ bool Simulation::Prepare(Network* release) {
     }
     std::vector<std::string> missing;
     demand_ = std::make_unique<DemandModel>(net, year, &missing);
+    CheckDemandsAsFormed();
     const bool quality = net.quality.kind >= 1 && net.quality.kind <= 3;
     if (!quality) {
         initial_quality_.resize(size_t(nn));
@@ -86,6 +88,34 @@ bool Simulation::Prepare(Network* release) {
     was_empty_.assign(tanks_.size(), 0);
     if (quality_) rep.Line(quality_->Description());
     return true;
+}
+
+void Simulation::CheckValveSetting(const Link& s) {
+    // The setting's row is wide for a throttle valve's coefficient; a pressure valve's setting
+    // is a head, a flow-control valve's a flow. Beyond the heads the levels can have, or the
+    // flows a node can ask, no valve holds it, and a solver that tries loses the balance of
+    // the water in the rounding.
+    using pelmo::ValueField;
+    const bool head = s.kind == LinkKind::kPrv || s.kind == LinkKind::kPsv || s.kind == LinkKind::kPbv;
+    const ValueField like = head ? ValueField::kTankLevel : ValueField::kDemand;
+    if ((head || s.kind == LinkKind::kFcv) && !pelmo::WithinRange(like, s.setting))
+        report_->Error("link " + s.name + ": its setting " + NumberText(s.setting) +
+                       (head ? " m lies beyond every head the levels can have ("
+                             : " m3/h lies beyond every flow a node can ask (") +
+                       pelmo::RangeWords(like) + ")");
+}
+
+void Simulation::CheckDemandsAsFormed() {
+    // Each factor within its row, the demand they form together may still lie beyond what
+    // a node can ask (a growth compounded over centuries, a multiplier typed for a
+    // percentage): no balance is found then, and the run says which node and why.
+    int node = -1;
+    const double largest = demand_->Largest(&node);
+    const double most = pelmo::RangeOf(pelmo::ValueField::kDemand).high;
+    if (node < 0 || largest <= most) return;
+    report_->Error("node " + net_.nodes[size_t(node)].name + ": its demand can reach " + NumberText(largest) +
+                   " m3/h (" + demand_->FactorsText(node, nullptr) + "), beyond the " + NumberText(most) +
+                   " m3/h a node can ask");
 }
 
 void Simulation::PrepareNodes() {
@@ -211,9 +241,16 @@ void Simulation::PrepareLinks() {
                           std::to_string(s.curve) + (l.curve ? " has no rows" : " does not exist"));
             else if (l.curve->points && l.curve->rows.size() < 2)
                 rep.Error(what + ": curve " + std::to_string(s.curve) + " needs at least 2 points");
+            else if (const std::string fault =
+                         CurveShapeFault(*l.curve, s.kind == LinkKind::kPump,
+                                         pelmo::RangeOf(pelmo::ValueField::kCurveValue).high);
+                     !fault.empty())
+                rep.Error(what + ": " + (s.kind == LinkKind::kPump ? "pump" : "hydrant") + " curve " +
+                          std::to_string(s.curve) + fault);
             l.speed = 1;
         } else {
             if (s.diameter <= 0) rep.Error(what + ": the diameter must be above 0");
+            CheckValveSetting(s);
             l.m_local = s.local_loss;  // coefficient K; the valve laws convert it
             switch (s.kind) {
                 case LinkKind::kFcv:

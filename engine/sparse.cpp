@@ -25,6 +25,7 @@ bool SparseLdl::FactorOffValues(const double* diag, const double* b, double* y) 
         d[k] = diag[perm[k]];
         y[k] = b[perm[k]];
     }
+    failed_ = -1;
     for (const int p : fill_pos_) lx[p] = 0.0;
     // Column by column up to the split, each column's rows updating the columns after it:
     // every entry and every pivot takes its updates in the order of the columns that give
@@ -32,7 +33,10 @@ bool SparseLdl::FactorOffValues(const double* diag, const double* b, double* y) 
     // takes them.
     for (int j = 0; j < split_; ++j) {
         const double dj = d[j];
-        if (!(dj > 0.0)) return false;
+        if (!(dj > 0.0)) {
+            failed_ = perm[j];
+            return false;
+        }
         const double yj = y[j];
         for (int p = lp[j], end = lp[j + 1]; p < end; ++p) {
             const double u = lx[p], l = u / dj;
@@ -75,7 +79,10 @@ bool SparseLdl::RowByRow(double* y) {
             dk -= l * u;
             yk -= l * y[i];
         }
-        if (!(dk > 0.0)) return false;
+        if (!(dk > 0.0)) {
+            failed_ = perm_[size_t(k)];
+            return false;
+        }
         d[k] = dk;
         y[k] = yk;
     }

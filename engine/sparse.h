@@ -37,6 +37,9 @@ public:
     int OffPosition(int slot) const { return slot_pos_[size_t(slot)]; }
     double* OffValues() { return lx_.data(); }
     bool FactorOffValues(const double* diag, const double* b, double* y);
+    // After a factor that failed: the unknown (original numbering) whose pivot was not
+    // positive, -1 when none was.
+    int FailedUnknown() const { return failed_; }
     // Solves A x = b in place (b in, x out; original numbering).
     void Solve(double* b) const;
     // Makes the factor that of A + sigma (e_i - e_j)(e_i - e_j)' (original numbering; j < 0
@@ -83,6 +86,7 @@ private:
     // position of the entry that the column updates; from split_ on, each row's columns
     // (those from split_ on) and a column's entry in the row being made.
     int split_ = 0;
+    int failed_ = -1;  // FailedUnknown
     std::vector<int> update_pos_;
     std::vector<int> row_start_, row_col_, next_;
     // Analyze's parts (sparse_analysis.cpp): the elimination tree of perm_ and the rows of

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "calc/demand_bound.h"
 #include "calc/engine_run.h"
 #include "calc/periodic_controls.h"
 #include "files/section_io.h"
@@ -26,6 +27,7 @@
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
+#include "shell/run_mark.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -207,6 +209,17 @@ SettingsRefusal CheckRunNumbers(const EngineIniFields& f, const TimeUnitNames& n
     return {};
 }
 
+// The demands of the calculation's year within what a node can ask: a growth pattern
+// compounded over centuries gives a demand no network can carry, and the engine would
+// refuse the run.
+SettingsRefusal CheckFormedDemands(const EngineIniFields& f) {
+    double year = 0;
+    if (f.option == kOptionNone || !ReadTypedNumber(f.HYear, year)) return {};
+    const std::string why = FormedDemandRefusal(int32_t(year));
+    if (why.empty()) return {};
+    return Refuse(14, why, vbExclamation, "HYear", false, true);
+}
+
 // The report's start within the period; a single time's report start and a water-quality
 // step longer than the hydraulic one set right.
 SettingsRefusal CheckReportTimes(EngineIniFields& f, const TimeUnitNames& names, bool wqiLoaded) {
@@ -268,28 +281,47 @@ std::optional<double> FreeBytes(const std::string& folder) {
     return double(fs.f_bavail) * double(fs.f_frsize);
 }
 
-// A run whose results file cannot fit on the disk is told before it starts: the file holds a
+// A run whose files cannot fit on the disk is told before it starts. The results file holds a
 // record of 14 values for each node and 7 for each link at each report time, at 4 bytes each
-// (the least the file takes; its header and statistics come on top). A calculation from a
-// hydraulics file reports over that file's period, which the dialog does not know.
+// (the least the file takes; its header and statistics come on top). A run that calculates
+// hydraulics also writes the hydraulics file as it goes: its header names every element, and
+// each hydraulic time step (at least one per step of the period, and one per report time) is a
+// record of its interval and counts, a head for each node and a flow for each link at 4 bytes,
+// and a volume for each tank at 8 (the least: consumptions and link states that differ from
+// what is foreseen come on top). A calculation from a hydraulics file writes none and reports
+// over that file's period, which the dialog does not know.
 SettingsRefusal CheckResultsRoom(const EngineIniFields& f, const TimeUnitNames& names) {
     if (f.option == kOptionNone) return {};
-    double times = 1;
+    double times = 1, steps = 1;
     if (f.option == kOptionFrom) {
         const double step = Seconds(f.RStep, f.combo[5], names);
         const double span = Seconds(f.HFinish, f.combo[1], names) - Seconds(f.RStart, f.combo[4], names);
         if (step > 0 && span > 0) times = std::floor(span / step) + 1;
+        const double hydraulic = Seconds(f.HHStep, f.combo[3], names);
+        const double period = Seconds(f.HFinish, f.combo[1], names) - Seconds(f.HStart, f.combo[1], names);
+        if (hydraulic > 0 && period > 0) steps = std::ceil(period / hydraulic) + 1;
+        steps = std::max(steps, times);
     }
-    const double record = 4.0 * (14.0 * std::max(NodeCount, 0) + 7.0 * std::max(LinkCount, 0));
+    const double nodes = std::max(NodeCount, 0), links = std::max(LinkCount, 0);
+    const double record = 4.0 * (14.0 * nodes + 7.0 * links);
     const double bytes = times * record;
+    const bool hydraulics = !Trim(f.HOutput).empty();
+    const double stepBytes = 24.0 + 4.0 * (nodes + links) + 8.0 * std::max(TankCount, 0);
+    const double hbiBytes = hydraulics ? 68.0 + 16.0 * (nodes + links) + steps * stepBytes : 0;
     const std::optional<double> free = FreeBytes(AppObject().Files().Path());
-    if (!free || bytes <= *free) return {};
+    if (!free || bytes + hbiBytes <= *free) return {};
     auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    if (bytes > *free)
+        return Refuse(
+            13,
+            StrFilled(2446, {f.Boutput + ".OUT", ByteSizeText(bytes), whole(times), whole(record),
+                             std::to_string(NodeCount), std::to_string(LinkCount), ByteSizeText(*free)}),
+            vbExclamation, "RStep", true, true);
     return Refuse(
         13,
-        StrFilled(2446, {f.Boutput + ".OUT", ByteSizeText(bytes), whole(times), whole(record),
-                         std::to_string(NodeCount), std::to_string(LinkCount), ByteSizeText(*free)}),
-        vbExclamation, "RStep", true, true);
+        StrFilled(2420, {f.Boutput + ".OUT", f.HOutput + ".HBI", ByteSizeText(bytes + hbiBytes),
+                         ByteSizeText(*free), ByteSizeText(hbiBytes), whole(steps), whole(stepBytes)}),
+        vbExclamation, "HHStep", false, true);
 }
 
 }  // namespace
@@ -298,6 +330,7 @@ SettingsRefusal CheckCalculationSettings(EngineIniFields& f, const TimeUnitNames
     // The times are refused first: the checks after them compare the times.
     if (SettingsRefusal r = CheckTimeFields(f, wqiLoaded); r.check != 0) return r;
     if (SettingsRefusal r = CheckRunNumbers(f, names); r.check != 0) return r;
+    if (SettingsRefusal r = CheckFormedDemands(f); r.check != 0) return r;
     if (SettingsRefusal r = CheckReportTimes(f, names, wqiLoaded); r.check != 0) return r;
     if (SettingsRefusal r = CheckNamesAndUnits(f, names); r.check != 0) return r;
     return CheckResultsRoom(f, names);
@@ -315,6 +348,13 @@ SettingsOutcome StoreCalculationSettings(const EngineIniFields& f, const TimeUni
             if (focusField) *focusField = name == &f.HOutput ? "HOutput" : "Boutput";
             return SettingsOutcome::kStayOpen;
         }
+    }
+    // The engine's files in the folder are this run's from here on; a run of another window
+    // there keeps them, and the dialog stays as it was filled.
+    if (const std::string why = CalculationMark().Take(files.Path(), files.PROfile); !why.empty()) {
+        MsgBox(why, vbOKOnly | vbExclamation, DisplayName());
+        DialogCancelled = true;
+        return SettingsOutcome::kStayOpen;
     }
     // The temporary files this OK wrote go again when the run does not follow.
     auto removeTemporary = [&files] {

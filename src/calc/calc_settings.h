@@ -26,8 +26,10 @@ struct SettingsRefusal {
     // 0: every check passed; else the number of the failed check (1 .. 9; checked first, 10
     // for a time that is no whole number from 0 to 32767 of its unit, 11 for a year, number of
     // trials, accuracy or number of segments beyond the limits the engine reads them with,
-    // 12 for a step of 0 over a period: model/run_limits.h; 13 for a results file larger
-    // than the free space of the project folder's disk, told with the figures)
+    // 12 for a step of 0 over a period: model/run_limits.h; 13 for a results file, or a
+    // results and a hydraulics file together, larger than the free space of the project
+    // folder's disk, told with the figures; 14 for a year in which a junction's demand goes
+    // beyond what a node can ask: calc/demand_bound.h)
     int32_t check = 0;
     std::string field;  // "RStart", "HOutput", "Combo4", "PagSize" ...
     bool reportTab = false;

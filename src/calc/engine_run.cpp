@@ -22,6 +22,7 @@
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/project_commands.h"
+#include "shell/run_mark.h"
 #include "shell/unfinished_run.h"
 
 namespace pelmo {
@@ -202,7 +203,31 @@ void EndStoppedRun(const std::vector<std::pair<std::string, FileStamp>>& partsBe
     SetProgressVisible(false, "");
     const std::string kept = previous.KeptLine(AppObject().Files().OUTfile);
     previous.PutBack();
-    MsgBox(StrFilled(2565, {Str(2566)}) + "\r\n" + Str(2567) + kept, vbOKOnly | vbInformation, DisplayName());
+    // Stopped to exit: the user knows, and the exit follows.
+    if (!ExitAfterCalculation)
+        MsgBox(StrFilled(2565, {Str(2566)}) + "\r\n" + Str(2567) + kept, vbOKOnly | vbInformation,
+               DisplayName());
+}
+
+// Why the run cannot start, before anything of the folder's is touched ("$" and "$$" go
+// first); "" when it can, the folder's run mark then held. A file of the run that is no
+// regular file would hold the engine for ever; a run of another window holds the mark.
+std::string RunStartRefusal() {
+    if (const std::string blocked = NotRegularRunFile(); !blocked.empty()) return blocked + " " + Str(2470);
+    const clsFiles& files = AppObject().Files();
+    return CalculationMark().Take(files.Path(), files.PROfile);
+}
+struct MarkHeldToTheEnd {
+    ~MarkHeldToTheEnd() { CalculationMark().Release(); }
+};
+
+// The expanded controls file the settings wrote for this run, and the temporary project file.
+void RemoveRunTemporaries() {
+    const clsFiles& files = AppObject().Files();
+    if (ExpandedControlsWritten && PeriodControl == 1 && UCase(GetFileExtension(files.STFfile)) == "STT")
+        DeleteProjectFile(files.STFfile);
+    ExpandedControlsWritten = false;
+    DeleteProjectFile(kTempProjectFile);
 }
 
 // Why a run has no report of its own: the engine could not be started, a signal ended it,
@@ -289,17 +314,17 @@ int32_t DeleteHbiFile() {
 }
 
 void RunCalculation() {
-    // A file of the run that is no regular file would hold the engine for ever.
-    if (const std::string blocked = NotRegularRunFile(); !blocked.empty()) {
-        TellNotStarted(blocked + " " + Str(2470) + "\r\n" + Str(2564));
+    if (const std::string why = RunStartRefusal(); !why.empty()) {
+        TellNotStarted(why + "\r\n" + Str(2564));
         return;
     }
+    const MarkHeldToTheEnd mark;
+    clsFiles& files = AppObject().Files();
     Ui().SetMousePointer(vbHourglass);
     if (AskSaveSummary() == 1) {
         Ui().SetMousePointer(vbDefault);
         return;
     }
-    clsFiles& files = AppObject().Files();
     // The engine writes its report in the project folder: a bare name, whatever the project says.
     files.RPTfile = BareFileName(files.RPTfile);
     if (files.RPTfile.empty()) files.RPTfile = "$";
@@ -329,10 +354,7 @@ void RunCalculation() {
     SetProgressVisible(false, Str(1449));
     if (taskId != 0 && stopAsked) {
         stopAsked = false;
-        if (ExpandedControlsWritten && PeriodControl == 1 && UCase(GetFileExtension(files.STFfile)) == "STT")
-            DeleteProjectFile(files.STFfile);
-        ExpandedControlsWritten = false;
-        DeleteProjectFile(kTempProjectFile);
+        RemoveRunTemporaries();
         DeleteHbiFile();
         AppObject().Runflag = false;
         EndStoppedRun(partsBefore, previous);
@@ -348,10 +370,7 @@ void RunCalculation() {
         MsgBox(NoReportText(taskId, command.program) + kept, vbOKOnly | vbExclamation, DisplayName());
         return;
     }
-    if (ExpandedControlsWritten && PeriodControl == 1 && UCase(GetFileExtension(files.STFfile)) == "STT")
-        DeleteProjectFile(files.STFfile);
-    ExpandedControlsWritten = false;
-    DeleteProjectFile(kTempProjectFile);
+    RemoveRunTemporaries();
 
     int32_t result = 1;  // results an earlier run left are not this run's
     if (WrittenSince(files.OUTfile, outBefore))

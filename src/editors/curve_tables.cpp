@@ -7,7 +7,9 @@
 #include "editors/grid_refusals.h"
 #include "files/phf_file.h"
 #include "model/conversions.h"
+#include "model/curve_shape.h"
 #include "model/model_state.h"
+#include "model/value_limits.h"
 #include "platform/text1252.h"
 #include "resources/string_table.h"
 
@@ -313,6 +315,38 @@ RefusedCurve FirstRefusedEditCurve() {
                     CurveRowsRefusal(false, UCase(std::string(p.CurveType.str())) == "P ", RowCountOf(p));
             }
             if (reason != 0) return {kind, i, CurveName(kind, EditCurveNumber(kind, i)) + ": " + Str(reason)};
+        }
+    }
+    return {};
+}
+
+RefusedCurve FirstUnsolvableEditCurve() {
+    const double most = RangeOf(ValueField::kCurveValue).high;
+    auto number = [](double v) { return RegionalNumberText(v, 7); };
+    for (int32_t kind : {kPumpCurves, kHydrantCurves}) {
+        for (int32_t i = 1; i <= EditCurveCount(kind); ++i) {
+            const PumpCurve& p = PumpCopy(kind)(i);
+            const bool points = UCase(std::string(p.CurveType.str())) == "P ";
+            std::vector<CurveShapeRow> rows;
+            for (int32_t r = 0; r < std::min(RowCountOf(p), int32_t(p.Column1.size())); ++r) {
+                const std::size_t at = std::size_t(r);
+                if (points)
+                    rows.push_back({p.Column1[at], 0, 0, 0, p.Column2[at]});
+                else
+                    rows.push_back(
+                        {p.Column1[at], p.Column2[at], p.Column3[at], p.Column4[at], p.Column5[at]});
+            }
+            const bool hydrant = kind == kHydrantCurves;
+            const CurveShapeFault f = FindCurveShapeFault(rows, points, hydrant, most);
+            const std::string name = CurveName(kind, EditCurveNumber(kind, i));
+            if (f.kind == CurveShapeFault::kBeyond)
+                return {kind, i,
+                        StrFilled(hydrant ? 2947 : 2945,
+                                  {name, std::to_string(f.row), number(f.h), number(f.q), number(most)})};
+            if (f.kind == CurveShapeFault::kWrongWay)
+                return {kind, i,
+                        StrFilled(hydrant ? 2948 : 2946,
+                                  {name, number(f.h0), number(f.q0), number(f.h1), number(f.q1)})};
         }
     }
     return {};

@@ -64,6 +64,11 @@ struct RefusedCurve {
     std::string message;
 };
 RefusedCurve FirstRefusedEditCurve();
+// The first pump or hydrant curve of the working copies that no flow balances, though its
+// values are within their rows (model/curve_shape.h): a row whose head goes beyond what a
+// curve may give, or a pump's head that rises with the flow (a hydrant's loss that falls);
+// the reason names the curve and the row. Index 0 when every curve can be calculated.
+RefusedCurve FirstUnsolvableEditCurve();
 
 // Why the points grid of a curve cannot be kept, naming the curve, the row and the cell
 // (`headings` the grid's column headings), "" when it can: the first two cells of every row

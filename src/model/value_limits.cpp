@@ -38,7 +38,8 @@ const ValueRange kRanges[] = {
     {1900, 3000, true, true, false},    // growth year: a Long, the years the growth grid takes
     // A growth percentage: -100 ends the demand; above, 25 % over the 300 years between the
     // earliest planning year and the latest calculation year keeps a growth factor below
-    // 1E30, so that the largest demand stays a finite Single.
+    // 1E30, so that the largest demand stays a finite Single. What it makes of a demand by the
+    // calculation's year is held to the demand's row (calc/demand_bound.h).
     {-100, 25, true, false, true},
     // Specific gravity: water's is 1 (9.81: heads in kPa); a density in kg/m3 is taken too.
     {0, 1E4, false, false, true},

@@ -111,7 +111,8 @@ MenuChanges ViewMenuState(const MenuStateInput& in) {
 
 MenuChanges CalcMenuState(const MenuStateInput& in) {
     Builder b;
-    b.Enable("mnuCalcStandard", in.status == 1);
+    // A calculation writes in the project's folder, as a save does.
+    b.Enable("mnuCalcStandard", in.status == 1 && !in.projectLockedByOther);
     return b.changes;
 }
 

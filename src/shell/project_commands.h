@@ -59,6 +59,8 @@ struct ProjectWindows {
     // are set (InstallCalculationCommand).
     std::function<void()> showCalculationSettings;
     std::function<void()> runCalculation;
+    // Asks the running engine to end (StopCalculation). Unset: a run cannot be stopped.
+    std::function<void()> stopCalculation;
 };
 ProjectWindows& ProjectDialogs();
 
@@ -196,8 +198,19 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind = 
 // settings and, unless cancelled, runs the calculation with the main window disabled. With periodic control
 // rules the project and control file names are the project's own again afterwards, whether the calculation
 // ran or not.
+// Refused, saying why, for a project another user or window holds (as its save is) and while
+// a calculation runs in the project's folder (LiveRunInFolder, naming that run).
 void StartCalculation();
 void RunSimulation();
+// True while RunSimulation runs: from the engine's start until its results are shown or the
+// run has ended without them.
+extern bool CalculationRunning;
+// The user chose to stop the running calculation and exit: the main window closes once the
+// run has ended.
+extern bool ExitAfterCalculation;
+// The close of the program while a calculation runs: asks "A calculation is running: stop it
+// and exit?"; Yes stops the engine and sets ExitAfterCalculation (true), No lets both go on.
+bool AskStopCalculationAndExit();
 // Registers Calculate > Start ("mnuCalcStandard") when the calculation's hooks are set.
 void InstallCalculationCommand();
 

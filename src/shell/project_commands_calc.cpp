@@ -1,30 +1,68 @@
 // Calculate > Start: the question to save, the check of the control rules, the calculation
 // settings and the run with the main window disabled.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/app_objects.h"
 #include "model/control_rules.h"
 #include "model/model_state.h"
+#include "model/run_errors.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/project_commands.h"
 #include "shell/project_commands_parts.h"
+#include "shell/run_mark.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
 
 using namespace project_commands;
 
+bool CalculationRunning = false;
+bool ExitAfterCalculation = false;
+
 void RunSimulation() {
     SetStatusText(Str(1449), 0);
     EnableMain(false);
+    CalculationRunning = true;
     if (ProjectDialogs().runCalculation) ProjectDialogs().runCalculation();
+    CalculationRunning = false;
     EnableMain(true);
     SetStatusText(Str(1440), 0);
 }
 
+bool AskStopCalculationAndExit() {
+    if (MsgBox(Str(2423), vbYesNo | vbQuestion, DisplayName()) != vbYes) return false;
+    ExitAfterCalculation = true;
+    if (ProjectDialogs().stopCalculation) ProjectDialogs().stopCalculation();
+    return true;
+}
+
+namespace {
+
+// Why the project cannot be calculated here now ("" when it can): another user or window
+// holds it, or a calculation runs in its folder.
+std::string CalculationRefusal() {
+    const clsFiles& files = AppObject().Files();
+    if (ProjectLockedByOther) return HeldByOtherText(files.PROfile) + "\r\n" + Str(2422);
+    if (const std::optional<RunMarkHolder> run = LiveRunInFolder(files.Path()))
+        return LiveRunText(*run) + "\r\n" + Str(2564);
+    return "";
+}
+
+}  // namespace
+
 void StartCalculation() {
+    if (const std::string why = CalculationRefusal(); !why.empty()) {
+        MsgBox(why, vbOKOnly | vbExclamation, DisplayName());
+        SetStatusText(Str(1440), 0);
+        return;
+    }
+    // A mark the settings took for a run that did not follow is let go at the end.
+    struct MarkRelease {
+        ~MarkRelease() { CalculationMark().Release(); }
+    } markRelease;
     const bool modified = ProjectModified;
     // Escape, Cancel and the close box end the command: the edits stay, unsaved, and nothing
     // runs on the files as they were before them.

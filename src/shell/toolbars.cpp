@@ -81,6 +81,8 @@ std::vector<std::pair<std::string, bool>> ToolbarButtonStates(int32_t status, bo
     return {{"Open", true},
             {"About", true},
             {"Save", status == 1 && !lockedByOther},
+            // A calculation writes in the project's folder, as a save does.
+            {"Calculate", status == 1 && !lockedByOther},
             {"Close", loaded},
             {"Print", loaded},
             {"Copy", loaded},

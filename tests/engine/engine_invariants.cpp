@@ -4,6 +4,7 @@
 // sources and pumps can give.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -33,7 +34,15 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
     for (int n = 0; n < m.nj; ++n) {
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
         const double imbalance = m.NetInflow(n) - m.supply[size_t(n)];
-        EXPECT_LE(std::fabs(imbalance), qtol) << At(t, m, n, true) << ": water is not conserved";
+        // A flow made from heads, c + p (H1 - H2), carries their rounding times p: a pipe of
+        // next to no length (or of a 100 m bore) has a conductance of 1E7 m3/s per m.
+        double rounding = 0;
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
+            rounding +=
+                4 * DBL_EPSILON * l.p * (std::fabs(m.head[size_t(l.from)]) + std::fabs(m.head[size_t(l.to)]));
+        }
+        EXPECT_LE(std::fabs(imbalance), qtol + rounding) << At(t, m, n, true) << ": water is not conserved";
     }
     double lo, hi;
     if (HeadRange(m, &lo, &hi))

@@ -3,9 +3,12 @@
 // be met settle in one state instead of switching on every trial.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/elements.h"
 #include "engine_test_util.h"
 
 namespace qorsim::test {
@@ -97,6 +100,149 @@ TEST(EngineCurvePieces, LinkBetweenTwoHeadsSettlesOnTheRowThatHoldsTheAnswer) {
                     EXPECT_EQ(row, expect_row) << q;
                 }
             }
+}
+
+// Seven points whose rows alternate flat and steep (m3/h, m), as measured or digitised curves
+// often do: a trial on a flat row points far past the steep row beside it, and from there
+// back past it again.
+const std::vector<std::pair<double, double>> kStepPoints = {{0, 20},   {500, 19.5}, {1000, 15}, {1500, 14.2},
+                                                            {2000, 8}, {2500, 7.5}, {3000, 0.5}};
+// The same curve as rows of a formula curve (a = 0) or as points.
+Curve StepCurve(int number, bool points, bool rising) {
+    Curve c{number, points, {}};
+    const double top = kStepPoints.front().second;
+    auto head = [&](size_t i) { return rising ? top - kStepPoints[i].second : kStepPoints[i].second; };
+    for (size_t i = 0; i < kStepPoints.size(); ++i) {
+        if (points) {
+            c.rows.push_back({kStepPoints[i].first, 0, 0, 0, head(i)});
+        } else if (i > 0) {
+            const double q0 = kStepPoints[i - 1].first, q1 = kStepPoints[i].first;
+            const double b = (head(i) - head(i - 1)) / (q1 - q0);
+            c.rows.push_back({q0, q1, 0, b, head(i - 1) - b * q0});
+        }
+    }
+    return c;
+}
+
+// A pump from a reservoir at 0 m to one at the lift (at full speed and at 0.8 of it, its curve
+// then scaled by the affinity law), and a hydrant between reservoirs the mirrored drop apart,
+// the curve given as rows and as points, with no pipe and with a 10 m pipe before the link:
+// the flow is the curve's own answer where nothing else takes a share of the head, on the
+// curve at the head across the link where a pipe does, and the step balances in a few trials
+// with the link open, however often the trials' lines point past the row that holds it.
+TEST(EngineCurvePieces, CurveWhoseRowsAlternateFlatAndSteepSettlesOnTheRowThatHoldsTheAnswer) {
+    struct Lift {
+        double lift, flow;  // m, and the flow (m3/h) the curve gives for it: the row's own line
+    };
+    const std::vector<Lift> lifts = {
+        {1.0, 2500 + (7.5 - 1.0) / 7.0 * 500},     // sixth row: 2,964.286
+        {7.8, 2000 + (8 - 7.8) / 0.5 * 500},       // fifth row: 2,200
+        {9.4, 1500 + (14.2 - 9.4) / 6.2 * 500},    // fourth row: 1,887.097
+        {11.0, 1500 + (14.2 - 11.0) / 6.2 * 500},  // 1,758.065
+        {11.8, 1500 + (14.2 - 11.8) / 6.2 * 500},  // 1,693.548
+        {12.6, 1500 + (14.2 - 12.6) / 6.2 * 500},  // 1,629.032
+        {16.6, 500 + (19.5 - 16.6) / 4.5 * 500},   // second row: 822.222
+    };
+    for (const bool pump : {true, false})
+        for (const double speed : pump ? std::vector<double>{1.0, 0.8} : std::vector<double>{1.0})
+            for (const bool points : {false, true})
+                for (const bool pipe : {false, true})
+                    for (const Lift& c : lifts) {
+                        SCOPED_TRACE(std::string(pump ? "pump" : "hydrant") + " at speed " +
+                                     std::to_string(speed) + (points ? ", points" : ", rows") +
+                                     (pipe ? ", pipe before" : "") + ", lift " + std::to_string(c.lift));
+                        const double lift = c.lift * speed * speed, top = kStepPoints.front().second;
+                        NetBuilder b;
+                        b.Reservoir("A", pump ? 0 : top - lift).Reservoir("B", pump ? lift : 0);
+                        b.Formula(Formula::kHazenWilliams);
+                        std::string in = "A";
+                        if (pipe) b.Junction("J", 0).Pipe("P", "A", "J", 600, 10, 120), in = "J";
+                        if (pump) {
+                            b.Pump("L", in, "B", 1).Raw().pump_curves.push_back(StepCurve(1, points, false));
+                            if (speed != 1.0) b.Rule("LINK L " + std::to_string(speed) + " AT TIME 0 HOURS");
+                        } else {
+                            b.Hydrant("L", in, "B", 1)
+                                .Raw()
+                                .hydrant_curves.push_back(StepCurve(1, points, true));
+                        }
+                        int trials = 0;
+                        MemoryRun r = RunInMemory(b.Build(), Period(0),
+                                                  [&](const Simulation& s) { trials = s.Iterations(); });
+                        ASSERT_TRUE(r.ok) << r.report.Text(0);
+                        EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+                        EXPECT_FALSE(r.ReportHas("WARNING")) << r.report.Text(0);
+                        EXPECT_LE(trials, 8) << r.report.Text(0);
+                        EXPECT_EQ(r.Link(0, 6, "L"), 3.0f);
+                        const double q = r.Link(0, 2, "L");
+                        if (!pipe) {
+                            EXPECT_NEAR(q, speed * c.flow, 0.01);
+                        } else {
+                            // The pipe takes a little of the head: the flow a little less, on the
+                            // curve at the head left across the link.
+                            const double across = r.Node(0, 13, "B") - r.Node(0, 13, in);
+                            const CurveValue v = EvalCurve(StepCurve(1, points, !pump), q / speed / 3600);
+                            EXPECT_NEAR(pump ? speed * speed * v.h : v.h, pump ? across : -across, 1e-3) << q;
+                            EXPECT_LT(q, speed * c.flow);
+                            EXPECT_GT(q, speed * c.flow - 100);
+                        }
+                    }
+}
+
+// Falling curves drawn at random (a fixed seed): 2 to 40 points, each drop between two points
+// either slight or steep, as rows or as points, for a pump and as a hydrant's mirrored loss,
+// with no pipe, a short pipe or a long one before the link, at a lift anywhere within the
+// curve's heads. Each step balances with the link open, its flow on the curve at the head
+// across it, within far fewer trials than the limit.
+TEST(EngineCurvePieces, AnyFallingCurveSettlesOnTheCurve) {
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int i = 0; i < 800; ++i) {
+        const int n = 2 + int(u(rng) * 39);
+        const double top = 5 + 100 * u(rng), spacing = 10 + 1000 * u(rng);
+        std::vector<std::pair<double, double>> pts = {{0, top}};
+        for (int k = 1; k < n; ++k) {
+            const double drop = (u(rng) < 0.5 ? 0.01 : 1.0) * u(rng) * top / n * 2;
+            pts.push_back({pts.back().first + spacing * (0.2 + u(rng)), pts.back().second - drop});
+        }
+        const bool points = u(rng) < 0.5, pump = u(rng) < 0.5;
+        Curve c{1, points, {}};
+        auto head = [&](size_t k) { return pump ? pts[k].second : top - pts[k].second; };
+        for (size_t k = 0; k < pts.size(); ++k) {
+            if (points) {
+                c.rows.push_back({pts[k].first, 0, 0, 0, head(k)});
+            } else if (k > 0) {
+                const double b = (head(k) - head(k - 1)) / (pts[k].first - pts[k - 1].first);
+                c.rows.push_back({pts[k - 1].first, pts[k].first, 0, b, head(k - 1) - b * pts[k - 1].first});
+            }
+        }
+        const double low = std::max(pts.back().second, 0.0);
+        const double lift = low + (top - low) * (0.02 + 0.96 * u(rng));
+        const int pipe = int(u(rng) * 3);
+        const double diameter = 300 + 600 * u(rng);
+        if (top - low < 0.01) continue;
+        SCOPED_TRACE("case " + std::to_string(i) + (pump ? ": pump, " : ": hydrant, ") + std::to_string(n) +
+                     (points ? " points" : " points as rows") + ", pipe " + std::to_string(pipe) + ", lift " +
+                     std::to_string(lift));
+        NetBuilder b;
+        b.Reservoir("A", pump ? 0 : top - lift)
+            .Reservoir("B", pump ? lift : 0)
+            .Formula(Formula::kHazenWilliams);
+        std::string in = "A";
+        if (pipe) b.Junction("J", 0).Pipe("P", "A", "J", diameter, pipe == 1 ? 10 : 1000, 120), in = "J";
+        if (pump)
+            b.Pump("L", in, "B", 1).Raw().pump_curves.push_back(c);
+        else
+            b.Hydrant("L", in, "B", 1).Raw().hydrant_curves.push_back(c);
+        int trials = 0;
+        MemoryRun r =
+            RunInMemory(b.Build(), Period(0), [&](const Simulation& s) { trials = s.Iterations(); });
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        ASSERT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+        EXPECT_LE(trials, 25) << r.report.Text(0);
+        EXPECT_EQ(r.Link(0, 6, "L"), 3.0f);
+        const double across = r.Node(0, 13, "B") - r.Node(0, 13, in);
+        EXPECT_NEAR(EvalCurve(c, r.Link(0, 2, "L") / 3600).h, pump ? across : -across, 1e-3);
+    }
 }
 
 // Valves whose setting the network cannot meet, downstream of reservoir R (30 m) through

@@ -286,6 +286,8 @@ TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
         {"engine-cases/pumpcv1", -1, 0.005, {}, nullptr},
         // A pump straight from a reservoir into a tank: its flow on the curve's middle row.
         {"engine-cases/pumprows", 0.01, 0.001, {}, nullptr},
+        // The same with seven points whose rows alternate flat and steep: on the fourth row.
+        {"engine-cases/pumpsteps", 0.001, 0.0001, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);

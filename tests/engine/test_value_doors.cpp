@@ -18,11 +18,14 @@
 #include <vector>
 
 #include "calc/calc_settings.h"
+#include "calc/demand_bound.h"
 #include "calc/engine_settings.h"
 #include "calc/results_engine_util.h"
 #include "editors/control_rules_check.h"
+#include "engine/demand.h"
 #include "engine/model_input.h"
 #include "engine/report.h"
+#include "engine/run.h"
 #include "engine/settings.h"
 #include "files/project.h"
 #include "files/section_test_util.h"
@@ -270,6 +273,155 @@ TEST_F(ValueDoors, EveryFieldAtItsEdgesIsTakenOrRefusedByAllThreeDoors) {
     // Both outcomes walked for every field under both symbols.
     EXPECT_GE(taken, 2 * 20 * 3);
     EXPECT_GE(refused, 2 * 20 * 5);
+}
+
+// The engine run on the sample with each row of the table at its limits, one at a time (J01
+// given growth pattern 1, 2 % a year from 2000, so that the growth rows have a place), and
+// with both growth rows at their ends at once (25 % a year from 1900 in 2026): the run
+// completes, or its report names the element whose value it cannot calculate with; a step
+// that does not converge names where its last trial moved most.
+TEST_F(ValueDoors, TheEngineOnTheSampleWithEachRowAtItsLimitsCompletesOrNamesTheElement) {
+    struct Row {
+        ValueField field;
+        const char* file;
+        const char* lineStart;
+        int word;
+        const char* named;  // what an error names
+    };
+    const Row rows[] = {
+        {ValueField::kGroundLevel, "TOWN.XY", "J01 ", 4, "J01"},
+        {ValueField::kDemand, "TOWN.BAS", " .5 ", 1, "J01"},
+        {ValueField::kPipeDiameter, "TOWN.BAS", "P01 ", 4, "P01"},
+        {ValueField::kPipeLength, "TOWN.BAS", "P01 ", 5, "P01"},
+        {ValueField::kPipeRoughness, "TOWN.BAS", "P01 ", 6, "P01"},
+        {ValueField::kLocalLoss, "TOWN.BAS", "P41 ", 7, "P41"},
+        {ValueField::kValveDiameter, "TOWN.BAS", "PRV1 ", 4, "PRV1"},
+        {ValueField::kValveSetting, "TOWN.BAS", "PRV1 ", 6, "PRV1"},
+        {ValueField::kTankLevel, "TOWN.BAS", "TOWER ", 2, "TOWER"},
+        {ValueField::kTankDiameter, "TOWN.BAS", "TOWER ", 5, "TOWER"},
+        {ValueField::kTankVolume, "TOWN.BAS", "TOWER ", 6, "TOWER"},
+        {ValueField::kPressureThreshold, "TOWN.STF", "GLOBAL ", 2, "network"},
+        {ValueField::kPatternValue, "TOWN.PAT", "001    .5", 2, "hour pattern 1"},
+        {ValueField::kGrowthYear, "TOWN.PAT", "0001      2000", 2, "growth pattern 1"},
+        {ValueField::kGrowthPercentage, "TOWN.PAT", "0001          2", 2, "growth pattern 1"},
+        {ValueField::kCurveValue, "TOWN.PHF", "            0.00", 2, "PUMP1"},
+        {ValueField::kCurveCoefficient, "TOWN.PHF", "            0.00", 3, "PUMP1"},
+        {ValueField::kCurveCoefficient, "TOWN.PHF", "            0.00", 4, "PUMP1"},
+        {ValueField::kCurveCoefficient, "TOWN.PHF", "            0.00", 5, "PUMP1"},
+        {ValueField::kPumpSpeed, "TOWN.STF", "LINK PUMP1 OPEN IF", 3, "PUMP1"},
+    };
+    // J01's growth pattern and the pattern itself.
+    auto withGrowth = [&] {
+        WriteFileBytes(folder_ / "TOWN.BAS", WithWord(ReadFileBytes(folder_ / "TOWN.BAS"), " .5 ", 6, "1"));
+        std::string pat = ReadFileBytes(folder_ / "TOWN.PAT");
+        pat.insert(pat.find("[END]"), "[RELATIVE GROWTH]\r\n0001      2000 ; \r\n0001          2\r\n\r\n");
+        WriteFileBytes(folder_ / "TOWN.PAT", pat);
+    };
+    auto run = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        const int status = qorsim::RunProgram({"qorsim", Pro(), "$", "$$"});
+        const std::string report = ReadFileBytes(folder_ / "$");
+        EXPECT_NE(status, qorsim::kRunFailed) << report;
+        // Every step that did not converge says where.
+        for (std::size_t at = report.find("no convergence"); at != std::string::npos;
+             at = report.find("no convergence", at + 1))
+            EXPECT_EQ(report.compare(report.find('\n', at) + 1, 36, "    where the last trial moved most:"),
+                      0)
+                << report;
+        return std::pair{status, report};
+    };
+    int refused = 0;
+    for (const Row& row : rows) {
+        const ValueRange& r = RangeOf(row.field);
+        const double low = r.lowIncluded ? r.low : double(std::nextafter(float(r.low), 1.0f));
+        for (const double v : {low, r.high}) {
+            Restore();
+            withGrowth();
+            const fs::path file = folder_ / row.file;
+            WriteFileBytes(file, WithWord(ReadFileBytes(file), row.lineStart, row.word, FileText(v)));
+            const auto [status, report] = run(std::string(FieldName(row.field)) + " " + FileText(v));
+            if (status == qorsim::kRunOk) continue;
+            ++refused;
+            const std::size_t error = report.find("*** ERROR");
+            ASSERT_NE(error, std::string::npos) << report;
+            EXPECT_NE(report.find(row.named, error), std::string::npos) << report;
+        }
+    }
+    EXPECT_GT(refused, 0);
+    // The growth that compounds to 1.6E+12 by the sample's year.
+    Restore();
+    withGrowth();
+    std::string pat = ReadFileBytes(folder_ / "TOWN.PAT");
+    pat = WithWord(WithWord(pat, "0001      2000", 2, "1900"), "0001          2", 2, "25");
+    WriteFileBytes(folder_ / "TOWN.PAT", pat);
+    const auto [status, report] = run("25 % a year from 1900");
+    EXPECT_EQ(status, qorsim::kRunInputError);
+    EXPECT_NE(report.find("*** ERROR node J01: its demand can reach"), std::string::npos) << report;
+    EXPECT_NE(report.find("growth pattern 1: 1.62428e+12 in 2026 (25 % a year from 1900)"), std::string::npos)
+        << report;
+}
+
+// The calculation dialog's OK forms each junction's largest demand from the open model as the
+// engine forms it from the files: the sample as it comes, with J01's growth pattern at 2 % and
+// at 25 % a year, with an hour multiplier of 1E10 and with a day factor of 0 (kept as -99),
+// in three years; the same junction and the same demand, and the same verdict.
+TEST_F(ValueDoors, TheDialogFormsTheLargestDemandAsTheEngineDoes) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"as it comes", [] {}},
+        {"growth 2 %", [] {}},
+        {"growth 25 % from 1900",
+         [this] {
+             WriteFileBytes(folder_ / "TOWN.PAT", WithWord(WithWord(ReadFileBytes(folder_ / "TOWN.PAT"),
+                                                                    "0001      2000", 2, "1900"),
+                                                           "0001          2", 2, "25"));
+         }},
+        {"day factor 0",
+         [this] {
+             WriteFileBytes(folder_ / "TOWN.PAT",
+                            WithWord(ReadFileBytes(folder_ / "TOWN.PAT"), "001       1", 2, "0"));
+         }},
+        {"hour multiplier 1E10",
+         [this] {
+             WriteFileBytes(folder_ / "TOWN.PAT",
+                            WithWord(ReadFileBytes(folder_ / "TOWN.PAT"), "001    .5", 4, "1E10"));
+         }},
+    };
+    for (const Case& c : cases) {
+        Restore();
+        if (std::string(c.what) != "as it comes") {
+            WriteFileBytes(folder_ / "TOWN.BAS",
+                           WithWord(ReadFileBytes(folder_ / "TOWN.BAS"), " .5 ", 6, "1"));
+            std::string pat = ReadFileBytes(folder_ / "TOWN.PAT");
+            pat.insert(pat.find("[END]"),
+                       "[RELATIVE GROWTH]\r\n0001      2000 ; \r\n0001          2\r\n\r\n");
+            WriteFileBytes(folder_ / "TOWN.PAT", pat);
+        }
+        c.change();
+        ASSERT_TRUE(OpensWhole()) << c.what << ui_.AllPrompts();
+        qorsim::Network net;
+        qorsim::ModelInputIssues issues;
+        ASSERT_TRUE(qorsim::NetworkFromModel(&net, &issues)) << c.what;
+        for (const int32_t year : {1950, 2026, 2200}) {
+            SCOPED_TRACE(std::string(c.what) + " in " + std::to_string(year));
+            const FormedDemand dialog = LargestFormedDemand(year);
+            int node = -1;
+            const double engine = qorsim::DemandModel(net, year, nullptr).Largest(&node);
+            ASSERT_GE(node, 0);
+            EXPECT_EQ(NodeNames(dialog.node), net.nodes[std::size_t(node)].name);
+            EXPECT_NEAR(dialog.most, engine, 1e-6 * engine);
+            EXPECT_EQ(FormedDemandRefusal(year).empty(), engine <= RangeOf(ValueField::kDemand).high);
+        }
+    }
+    // The multiplier alone, without a growth: the message names the node and its patterns.
+    EXPECT_EQ(
+        FormedDemandRefusal(1950),
+        "The demand of J04 can reach 1.44375E+10 m3/h: 1.25 m3/h on average, times 1.155E+10 by its hour, "
+        "day, correction and leakage patterns. A node can ask at most 1000000 m3/h: change the demand or the "
+        "patterns.");
 }
 
 // The calculation dialog's OK and the engine's reading of the settings file it writes: for

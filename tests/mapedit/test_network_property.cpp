@@ -827,7 +827,8 @@ protected:
             rows.push_back(row);
         }
         StoreCurveRows(kind, index, formula, rows);
-        const RefusedCurve refused = FirstRefusedEditCurve();
+        RefusedCurve refused = FirstRefusedEditCurve();
+        if (refused.index == 0) refused = FirstUnsolvableEditCurve();
         if (refused.index > 0) {
             ASSERT_FALSE(refused.message.empty());
             return;  // the dialog stays open; Cancel leaves the libraries as they were

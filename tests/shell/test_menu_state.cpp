@@ -107,6 +107,7 @@ TEST(MenuState, ProjectOpenAndReadOnly) {
     EXPECT_EQ(Get(file, "mnuFileSave"), false);
     EXPECT_EQ(Get(file, "mnuFileSaveAs"), false);
     EXPECT_EQ(Get(file, "mnuFileClose"), true);
+    EXPECT_EQ(Get(CalcMenuState(in), "mnuCalcStandard"), false);
     EXPECT_EQ(Get(EditMenuState(in), "mnuEditNode"), true);
 }
 

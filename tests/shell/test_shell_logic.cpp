@@ -355,6 +355,9 @@ TEST(ToolbarLayoutTest, ButtonStates) {
     EXPECT_TRUE(state(1, false, false, "Save"));
     EXPECT_FALSE(state(1, true, false, "Save"));
     EXPECT_FALSE(state(2, false, false, "Save"));
+    EXPECT_TRUE(state(1, false, false, "Calculate"));
+    EXPECT_FALSE(state(1, true, false, "Calculate"));
+    EXPECT_FALSE(state(2, false, false, "Calculate"));
     EXPECT_TRUE(state(2, false, false, "ZoomAll"));
     EXPECT_FALSE(state(2, false, false, "Information"));
     EXPECT_TRUE(state(2, false, true, "Information"));

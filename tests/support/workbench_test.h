@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -106,6 +107,15 @@ protected:
         QApplication::sendEvent(w, &press);
         QKeyEvent release(QEvent::KeyRelease, key, mods, text);
         QApplication::sendEvent(w, &release);
+    }
+    // A left click in the middle of a widget, as the mouse gives it.
+    static void Click(QWidget* w) {
+        const QPointF middle(w->width() / 2.0, w->height() / 2.0);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, middle, w->mapToGlobal(middle), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        }
     }
     static void TypeText(QWidget* w, const std::string& text) {
         for (char c : text)

@@ -319,6 +319,7 @@ void InstallCalculationWindows() {
             if (form.Show() != QDialog::Accepted) DialogCancelled = true;
         };
     if (!windows.runCalculation) windows.runCalculation = [] { RunCalculation(); };
+    if (!windows.stopCalculation) windows.stopCalculation = [] { StopCalculation(); };
     InstallRunStop();
     InstallCalculationCommand();
 }

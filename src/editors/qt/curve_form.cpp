@@ -506,8 +506,11 @@ void CurveForm::cmdOK_Click() {
     // The list and the points grid give up what they hold as when the focus leaves them.
     Grid1_LostFocus();
     if (currentCurveIndex_ > 0) StoreCurrentCurve();
-    // What the library's reader would refuse is refused here, with its reason, the curve shown.
-    if (const RefusedCurve refused = FirstRefusedEditCurve(); refused.index > 0) {
+    // What the library's reader would refuse, or the calculation, is refused here, with its
+    // reason, the curve shown.
+    RefusedCurve refused = FirstRefusedEditCurve();
+    if (refused.index == 0) refused = FirstUnsolvableEditCurve();
+    if (refused.index > 0) {
         if (refused.kind != Kind()) cboTypeCurve->setCurrentIndex(refused.kind);
         currentCurveIndex_ = refused.index;
         Grid1->SetActiveCell(1, refused.index);

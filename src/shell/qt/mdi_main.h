@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/qt_ui.h"
 #include "shell/menu_state.h"
@@ -26,6 +28,7 @@ class QProgressBar;
 class QPushButton;
 class QScrollBar;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 
 namespace pelmo {
@@ -97,8 +100,12 @@ public:
     QStatusBar* StatusBar1() const { return statusBar_; }
     QLabel* lblCoordinates() const { return lblCoordinates_; }
     // A Stop button beside the progress indicator, for a long task the user may end (the
-    // calculation): shown with `stop` as what it does, hidden again without.
-    void ShowStopButton(std::function<void()> stop);
+    // calculation, a printing): shown with `stop` as what it does and the tooltip of string
+    // `tipId` (0: the calculation's), hidden again without.
+    void ShowStopButton(std::function<void()> stop, int32_t tipId = 0);
+    // While a long task runs with the main window's controls disabled: the menu bar offers
+    // File > Exit alone (on), and everything is as it was before (off).
+    void OfferOnlyExit(bool on);
     QPushButton* StopButton() const { return stopButton_; }
 
     // Popup menus raised by other windows (the hidden buttons of the window).
@@ -177,6 +184,8 @@ private:
     void ShowPopup(QMenu* menu);
     void BuildTimeBar();
     void ReleaseGlobals();
+    // The close or File > Exit while a calculation runs (mdi_main_exit.cpp).
+    void ExitDuringCalculation();
 
     QMdiArea* mdiArea_ = nullptr;
     std::map<std::string, QAction*> items_;
@@ -191,6 +200,14 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QPushButton* stopButton_ = nullptr;
     std::function<void()> stop_;
+    // What OfferOnlyExit changed, to be given back: the enabled state of the menu bar, of
+    // each other menu and of each File item.
+    bool onlyExit_ = false;
+    bool menuBarEnabledBefore_ = false;
+    std::vector<std::pair<QPointer<QMenu>, bool>> menusBefore_;
+    std::vector<std::pair<QPointer<QAction>, bool>> enabledBefore_;
+    // Polls for the end of the calculation that the exit waits for.
+    QTimer* exitAfterRun_ = nullptr;
     QLabel* lblCoordinates_ = nullptr;
     QWidget* picTimeScroll_ = nullptr;
     QScrollBar* timeScroll_ = nullptr;

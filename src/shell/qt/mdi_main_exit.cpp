@@ -1,7 +1,8 @@
 // The main window's end and placement: the exit (the save question, the project's settings
-// and windows, the toolbar and window settings), the close box, and the placement kept as
-// the window is moved or sized.
+// and windows, the toolbar and window settings), the close box, the exit asked for while a
+// calculation runs, and the placement kept as the window is moved or sized.
 #include <QCloseEvent>
+#include <QTimer>
 #include <exception>
 #include <functional>
 
@@ -14,6 +15,8 @@
 #include "resources/string_table.h"
 #include "shell/add_ins.h"
 #include "shell/main_logic.h"
+#include "shell/project_commands.h"
+#include "shell/qt/long_task.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
 #include "shell/toolbars.h"
@@ -68,14 +71,47 @@ void MDIMain::ReleaseGlobals() {
 }
 
 void MDIMain::mnuFileExit_Click() {
+    if (CalculationRunning) return ExitDuringCalculation();
     if (ExitApplication() == vbCancel) return;
     exitDone_ = true;
     close();
 }
 
+void MDIMain::ExitDuringCalculation() {
+    // Asked once: a request while the stopped run ends makes the engine end at once.
+    if (ExitAfterCalculation) {
+        if (ProjectDialogs().stopCalculation) ProjectDialogs().stopCalculation();
+        return;
+    }
+    if (!AskStopCalculationAndExit()) return;
+    // The exit comes once the calculation's command has returned, as any other exit: the
+    // question to save, the settings, the windows.
+    if (!exitAfterRun_) {
+        exitAfterRun_ = new QTimer(this);
+        exitAfterRun_->setInterval(50);
+        connect(exitAfterRun_, &QTimer::timeout, this, [this] {
+            if (CalculationRunning) return;
+            exitAfterRun_->stop();
+            ExitAfterCalculation = false;
+            close();
+        });
+    }
+    exitAfterRun_->start();
+}
+
 void MDIMain::closeEvent(QCloseEvent* event) {
     if (exitDone_) {
         event->accept();
+        return;
+    }
+    if (CalculationRunning) {
+        event->ignore();
+        ExitDuringCalculation();
+        return;
+    }
+    // A printing under way keeps the windows it prints from; it has its own Stop.
+    if (LongTaskInput::Running()) {
+        event->ignore();
         return;
     }
     if (isMinimized()) showMaximized();

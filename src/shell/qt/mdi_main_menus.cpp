@@ -263,6 +263,38 @@ void MDIMain::ApplyMenuState(const std::string& menu) {
         return any;
     };
     apply(Menu(menu));
+    if (onlyExit_ && menu == "mnuFile")
+        for (QAction* a : Menu(menu)->actions())
+            if (!a->isSeparator()) a->setEnabled(a == Item("mnuFileExit"));
+}
+
+void MDIMain::OfferOnlyExit(bool on) {
+    if (on == onlyExit_) return;
+    onlyExit_ = on;
+    QMenu* file = Menu("mnuFile");
+    if (!on) {
+        for (const auto& [menu, enabled] : menusBefore_)
+            if (menu) menu->setEnabled(enabled);
+        for (const auto& [item, enabled] : enabledBefore_)
+            if (item) item->setEnabled(enabled);
+        menusBefore_.clear();
+        enabledBefore_.clear();
+        menuBar()->setEnabled(menuBarEnabledBefore_);
+        return;
+    }
+    menuBarEnabledBefore_ = menuBar()->isEnabled();
+    // The menus themselves are disabled, which their titles follow whatever the bar does.
+    menuBar()->setEnabled(true);
+    for (QAction* top : menuBar()->actions())
+        if (top->menu() && top->menu() != file) {
+            menusBefore_.emplace_back(top->menu(), top->menu()->isEnabled());
+            top->menu()->setEnabled(false);
+        }
+    for (QAction* a : file->actions()) {
+        if (a->isSeparator()) continue;
+        enabledBefore_.emplace_back(a, a->isEnabled());
+        a->setEnabled(a == Item("mnuFileExit"));
+    }
 }
 
 void MDIMain::UpdateToolbar_Click() {

@@ -80,10 +80,10 @@ void MDIMain::BuildStatusBar() {
     statusBar_->setSizeGripEnabled(true);
 }
 
-void MDIMain::ShowStopButton(std::function<void()> stop) {
+void MDIMain::ShowStopButton(std::function<void()> stop, int32_t tipId) {
     stop_ = std::move(stop);
     stopButton_->setText(ToQ(Str(2568)));
-    stopButton_->setToolTip(ToQ(Str(2570)));
+    stopButton_->setToolTip(ToQ(Str(tipId != 0 ? tipId : 2570)));
     stopButton_->setVisible(bool(stop_));
 }
 

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tables/result_table.h"
 
 class QAbstractButton;
+class QPrinter;
 
 namespace pelmo {
 
@@ -80,7 +82,20 @@ public:
         float marginLeft = 0, marginRight = 0, marginTop = 0, marginBottom = 0;
         int32_t copies = 1;
     };
-    bool PrintGrid(PrinterPort& printer, const PrintRequest& request);
+    bool PrintGrid(PrinterPort& printer, const PrintRequest& request) {
+        return PrintGrid(printer, request, {}) == PrintOutcome::kPrinted;
+    }
+    // The same, `pageDone` told each page as it is done (1, 2 ...): false stops the print,
+    // with the document left open for the caller to abandon.
+    enum class PrintOutcome { kPrinted, kFailed, kStopped };
+    PrintOutcome PrintGrid(PrinterPort& printer, const PrintRequest& request,
+                           const std::function<bool(int32_t page)>& pageDone);
+    // The pages a print takes on the device as it is set up, before the document begins: the
+    // copies of the bands of columns the page's width holds, each over the pages its rows take.
+    struct PrintPages {
+        int32_t pages = 1, bands = 1, pagesPerBand = 1, copies = 1;
+    };
+    PrintPages PagesOfPrint(QPrinter& device, const PrintRequest& request) const;
     bool PrintGrid(PrinterPort& printer, bool color) {
         PrintRequest request;
         request.color = color;

@@ -46,6 +46,7 @@
 #include "shell/shell_state.h"
 #include "tables/qt/result_grid.h"
 #include "tables/qt/table_options_form.h"
+#include "tables/qt/table_print_job.h"
 #include "tables/result_tables.h"
 #include "tables/table_filter.h"
 #include "tables/table_pick.h"
@@ -541,14 +542,7 @@ void frmTable::PrintButton_Click() {
         request.marginRight = margins[2];
         request.marginTop = margins[3];
         request.marginBottom = margins[4];
-        PrinterPort& printer = PrinterPort::Current();
-        Ui().SetMousePointer(vbHourglass);
-        const bool printed = Grid1->PrintGrid(printer, request);
-        Ui().SetMousePointer(vbDefault);
-        if (!printed) {
-            if (printer.Printing()) printer.KillDoc();
-            if (!printer.BeginCancelled()) MsgBox(Str(2756), vbExclamation, DisplayName());
-        }
+        PrintTableJob(*Grid1, PrinterPort::Current(), request);
         UnloadPageForm();
     } catch (const std::exception&) {
         if (PrinterPort::Current().Printing()) PrinterPort::Current().KillDoc();

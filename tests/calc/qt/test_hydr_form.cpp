@@ -383,6 +383,66 @@ TEST_F(HydrFormTest, AResultsFileLargerThanTheDiskIsToldBeforeTheRun) {
     EXPECT_EQ(AppObject().Status, 2);
 }
 
+// A run whose results file fits but whose hydraulics file could not (32767 days at one-second
+// hydraulic steps, reported daily) is told before it starts, both files named with the
+// hydraulics file's figures; the dialog stays open on the hydraulic step, and a step that fits
+// runs.
+TEST_F(HydrFormTest, AHydraulicsFileLargerThanTheDiskIsToldBeforeTheRun) {
+    OpenProgram(dir_ / "TOWN.PRO");
+    const long long nodes = NodeCount, links = LinkCount, tanks = TankCount;
+    const long long steps = 32767LL * 86400 + 1, stepBytes = 24 + 4 * (nodes + links) + 8 * tanks;
+    const long long results = 32768LL * 4 * (14 * nodes + 7 * links);
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(dir_.c_str(), &disk), 0);
+    const double free = double(disk.f_bavail) * double(disk.f_frsize);
+    if (free >= double(steps) * double(stepBytes) || free < double(results))
+        GTEST_SKIP() << "the disk of " << dir_
+                     << " has room for the hydraulics file, or none for the results";
+    std::vector<std::string> messages;
+    bool stayed = false, stepFocused = false;
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText("32767");
+        form->Combo[1]->setCurrentText(ToQ(TimeUnitDay));
+        form->HHStep->setText("1");
+        form->Combo[3]->setCurrentText(ToQ(TimeUnitSecond));
+        form->RStart->setText("0");
+        form->RStep->setText("1");
+        form->Combo[5]->setCurrentText(ToQ(TimeUnitDay));
+        PushMessageAnswer(messages);
+        form->OK->click();
+        stayed = form->isVisible();
+        stepFocused = form->HHStep->hasFocus() || !form->isActiveWindow();
+        form->HFinish->setText("2");
+        form->Combo[3]->setCurrentText(ToQ(TimeUnitHour));
+        form->RStep->setText("1");
+        form->Combo[5]->setCurrentText(ToQ(TimeUnitHour));
+        form->OK->click();
+    });
+    StartFromMenu();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(stepFocused);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("The results file TOWN.OUT and the hydraulics file TOWN.HBI would take at "
+                                "least ",
+                                0),
+              0u)
+        << messages[0];
+    EXPECT_NE(messages[0].find(" GB (" + std::to_string(steps) + " hydraulic time steps of " +
+                               std::to_string(stepBytes) +
+                               " bytes: a head for each node, a flow for each link and a volume for each "
+                               "tank). Take a longer hydraulic time step or a shorter period."),
+              std::string::npos)
+        << messages[0];
+    EXPECT_FALSE(fs::exists(dir_ / "TOWN.HBI.part"));
+    // The run that fits was made.
+    EXPECT_EQ(AppObject().Status, 2);
+}
+
 TEST_F(HydrFormTest, RefusedOkStaysOpenAndCancelWritesNothing) {
     OpenProgram(dir_ / "TOWN.PRO");
     // The None option without a hydraulics file: the message, the dialog stays.
@@ -407,6 +467,57 @@ TEST_F(HydrFormTest, RefusedOkStaysOpenAndCancelWritesNothing) {
     EXPECT_FALSE(fs::exists(dir_ / "QORSIM.INI"));
     EXPECT_FALSE(fs::exists(dir_ / "$"));
     EXPECT_TRUE(main_->menuBar()->isEnabled());
+}
+
+// J01 given a growth of 25 % a year from 1900: for 2026 its demand would grow 1.6E+12 times.
+// OK refuses that year naming the node, what made its demand and the growth pattern, the year
+// kept and focused; Cancel then writes nothing. The year 1901 is calculated.
+TEST_F(HydrFormTest, OkRefusesAYearInWhichAGrowthMakesADemandNoNodeCanAsk) {
+    std::string bas = ReadFileBytes(dir_ / "TOWN.BAS");
+    const std::string j01 = "J01  1 ; \r\n .5             1    1    1    1    0  ";
+    ASSERT_NE(bas.find(j01), std::string::npos);
+    bas.replace(bas.find(j01), j01.size(), "J01  1 ; \r\n .5             1    1    1    1    1  ");
+    WriteFileBytes(dir_ / "TOWN.BAS", bas);
+    std::string pat = ReadFileBytes(dir_ / "TOWN.PAT");
+    pat.insert(pat.find("[END]"), "[RELATIVE GROWTH]\r\n0001      1900 ; fast\r\n0001          25\r\n\r\n");
+    WriteFileBytes(dir_ / "TOWN.PAT", pat);
+    OpenProgram(dir_ / "TOWN.PRO");
+    std::vector<std::string> messages;
+    for (const char* year : {"2026", "1901"}) {
+        bool stayed = false, yearFocused = false;
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = qobject_cast<HydrForm*>(d);
+            ASSERT_NE(form, nullptr);
+            form->Option1[0]->click();
+            form->HStart->setText("0");
+            form->HFinish->setText("2");
+            form->HYear->setText(year);
+            if (year[0] == '2') PushMessageAnswer(messages);
+            form->OK->click();
+            stayed = form->isVisible();
+            yearFocused = form->HYear->hasFocus() || !form->isActiveWindow();
+            EXPECT_EQ(Text(form->HYear), year);
+            if (stayed) form->Cancel->click();
+        });
+        StartFromMenu();
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        if (year[0] == '2') {
+            EXPECT_TRUE(stayed);
+            EXPECT_TRUE(yearFocused);
+            EXPECT_TRUE(DialogCancelled);
+            EXPECT_FALSE(fs::exists(dir_ / "QORSIM.INI"));
+            EXPECT_FALSE(fs::exists(dir_ / "$"));
+        } else {
+            EXPECT_FALSE(stayed);
+            EXPECT_EQ(AppObject().Status, 2);
+        }
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(
+        messages[0],
+        "The demand of J01 can reach 1.40703E+12 m3/h in 2026: 0.5 m3/h on average, times 1.7325 by its "
+        "hour, day, correction and leakage patterns and times 1.62428E+12 by growth pattern 1 up to 2026. "
+        "A node can ask at most 1000000 m3/h: change the growth pattern or the year of the calculation.");
 }
 
 TEST_F(HydrFormTest, CalculateStartRunsForAnyProjectAndFolderName) {

@@ -3,20 +3,25 @@
 // waits on it, a FIFO opened as results is refused by name, another user's results file is
 // left alone, and Escape or the Stop button end a running engine with the project and the
 // results of before kept.
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 
 #include <QAbstractButton>
+#include <QCloseEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,6 +29,7 @@
 
 #include "calc/engine_run.h"
 #include "calc/qt/hydr_form.h"
+#include "calc/qt/run_test_util.h"
 #include "calc/results_engine_util.h"
 #include "calc/results_file.h"
 #include "model/app_objects.h"
@@ -37,6 +43,8 @@ namespace pelmo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Processes;
+using test::WriteYearAtSecondsSettings;
 
 // An engine that begins its files as the real one does (the old results file's name gone, the
 // new one half written under its temporary name, the report begun) and then takes its time.
@@ -81,15 +89,9 @@ protected:
             if (!fs::exists(dir_ / "$") || !fs::exists(dir_ / "TOWN.OUT.part") || !stop->isVisible()) return;
             poll.stop();
             stopped.stopShown = true;
-            stopped.menusHeld = !main_->menuBar()->isEnabled();
+            stopped.menusHeld = OnlyExitOffered();
             if (button) {
-                const QPointF middle(stop->width() / 2.0, stop->height() / 2.0);
-                for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                    QMouseEvent e(type, middle, stop->mapToGlobal(middle), Qt::LeftButton,
-                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                  Qt::NoModifier);
-                    QApplication::sendEvent(stop, &e);
-                }
+                Click(stop);
             } else {
                 PressKey(main_.get(), Qt::Key_Escape);
             }
@@ -99,6 +101,47 @@ protected:
         Calculate(std::move(answers));
         stopped.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return stopped;
+    }
+    // Calculate > Start with a day; once the engine has begun its files, `during` runs (once).
+    void CalculateWhile(const std::function<void()>& during) {
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!fs::exists(dir_ / "$") || !fs::exists(dir_ / "TOWN.OUT.part") ||
+                !main_->StopButton()->isVisible())
+                return;
+            poll.stop();
+            during();
+        });
+        poll.start();
+        Calculate({});
+    }
+    // Lets the main loop run until the main window has closed, or ten seconds have passed.
+    bool MainWindowCloses() {
+        const auto start = std::chrono::steady_clock::now();
+        while (main_->isVisible() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return !main_->isVisible();
+    }
+    // The close box of the main window, as the window system sends it.
+    void PressCloseBox() {
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        qApp->notify(main_.get(), &close);
+    }
+    // The menus while the engine runs: File > Exit alone can be chosen (the File menu opened,
+    // so that its state applies).
+    bool OnlyExitOffered() const {
+        QMenu* file = main_->Menu("mnuFile");
+        emit file->aboutToShow();
+        bool only = main_->menuBar()->isEnabled();
+        for (QAction* top : main_->menuBar()->actions())
+            if (top->isVisible()) only = only && top->isEnabled() == (top == file->menuAction());
+        for (QAction* a : file->actions())
+            if (!a->isSeparator()) only = only && a->isEnabled() == (a->objectName() == "mnuFileExit");
+        return only;
     }
     // Calculate > Start with a day, through the menu; the message boxes that follow the
     // dialog answered in turn.
@@ -236,6 +279,89 @@ TEST_F(RunStopTest, AStoppedRunLeavesTheResultsOfBeforeAsTheyWere) {
     EXPECT_EQ(ReadResultsContents((dir_ / "TOWN.OUT").string(), dir_.string(), contents), kResultsRead);
 }
 
+// File > Exit, the close box and Alt+F, X while the engine runs ask whether to stop it and
+// exit. Yes stops the engine and ends the program as an exit does (the project closed, its
+// lock and mark let go); what the engine began is gone, and no other message shows.
+TEST_F(RunStopTest, ExitWhileARunRunsStopsItAndExitsWhenAsked) {
+    UseSlowEngine();
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"File > Exit", [this] { Choose("mnuFile", "mnuFileExit"); }},
+        {"the close box", [this] { PressCloseBox(); }},
+        {"Alt+F, X",
+         [this] {
+             QApplication::setActiveWindow(main_.get());
+             QTest::keyClick(main_.get(), Qt::Key_F, Qt::AltModifier);
+             QWidget* menu = QApplication::activePopupWidget();
+             ASSERT_EQ(menu, main_->Menu("mnuFile"));
+             QTest::keyClick(menu, Qt::Key_X);
+         }},
+    };
+    for (const auto& [what, way] : ways) {
+        SCOPED_TRACE(what);
+        messages_.clear();
+        dir_ = SampleCopy("exitrun");
+        main_.reset();
+        StartOn(dir_ / "TOWN.PRO");
+        bool stopShownAfter = true;
+        CalculateWhile([&, way = way] {
+            AnswerMessage(vbYes);
+            way();
+            stopShownAfter = main_->StopButton()->isVisible();
+        });
+        EXPECT_TRUE(MainWindowCloses());
+        EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
+        ASSERT_EQ(messages_.size(), 1u) << Messages();
+        EXPECT_EQ(messages_[0], "A calculation is running: stop it and exit?");
+        EXPECT_TRUE(stopShownAfter);
+        EXPECT_EQ(AppObject().Status, 0);
+        EXPECT_TRUE(Processes("sleep", ::getpid()).empty());
+        for (const char* left : {"TOWN.OUT.part", "TOWN.OUT", "QORSIM.RUN"})
+            EXPECT_FALSE(fs::exists(dir_ / left)) << left;
+        EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.ini").find("Calculation running"), std::string::npos);
+    }
+}
+
+// No to the question keeps both: the engine runs on and the program stays, until the run is
+// stopped as usual; then every menu is as it was before the run.
+TEST_F(RunStopTest, NoToTheExitQuestionKeepsTheRunAndTheProgram) {
+    UseSlowEngine();
+    dir_ = SampleCopy("exitno");
+    main_.reset();
+    StartOn(dir_ / "TOWN.PRO");
+    emit main_->Menu("mnuFile")->aboutToShow();
+    ASSERT_TRUE(main_->Item("mnuFileSave")->isEnabled());
+    std::vector<bool> topsBefore;
+    for (QAction* top : main_->menuBar()->actions()) topsBefore.push_back(top->isEnabled());
+    bool runsOn = false, offered = false;
+    CalculateWhile([&] {
+        offered = OnlyExitOffered();
+        AnswerMessage(vbNo);
+        PressCloseBox();
+        // The engine is given time to be stopped, if it were.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < until) QCoreApplication::processEvents();
+        runsOn = main_->isVisible() && main_->StopButton()->isVisible() &&
+                 fs::exists(dir_ / "TOWN.OUT.part") && !Processes("sleep", ::getpid()).empty();
+        AnswerMessage(vbOK);
+        PressKey(main_.get(), Qt::Key_Escape);
+    });
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(runsOn);
+    EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
+    ASSERT_EQ(messages_.size(), 2u) << Messages();
+    EXPECT_EQ(messages_[0], "A calculation is running: stop it and exit?");
+    EXPECT_EQ(messages_[1].rfind("The calculation was stopped: the user stopped it.", 0), 0u) << messages_[1];
+    EXPECT_TRUE(main_->isVisible());
+    EXPECT_EQ(AppObject().Status, 1);
+    EXPECT_TRUE(main_->menuBar()->isEnabled());
+    std::vector<bool> topsAfter;
+    for (QAction* top : main_->menuBar()->actions()) topsAfter.push_back(top->isEnabled());
+    EXPECT_EQ(topsAfter, topsBefore);
+    emit main_->Menu("mnuFile")->aboutToShow();
+    EXPECT_TRUE(main_->Item("mnuFileSave")->isEnabled());
+    EXPECT_TRUE(main_->Item("mnuFileOpen")->isEnabled());
+}
+
 // A file of another user's in the project folder under the results file's name, or under the
 // name the run writes its results first: Calculate > Start, Yes to overwrite, and the run is
 // refused naming the file and its owner, the status line no longer saying a simulation is
@@ -285,39 +411,6 @@ TEST_F(RunStopTest, AnotherUsersFileIsNeitherReplacedNorRemoved) {
         EXPECT_EQ(AppObject().Status, 1);
         EXPECT_TRUE(main_->menuBar()->isEnabled());
     }
-}
-
-// The processes of this host whose parent is `parent` and whose program is `name`; with
-// parent 0, every process of that program whose arguments name `folder`. Ended processes
-// not yet collected (zombies) are none.
-std::vector<pid_t> Processes(const std::string& name, pid_t parent, const fs::path& folder = {}) {
-    std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string id = entry.path().filename().string();
-        if (id.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string stat;
-        try {
-            stat = test::ReadFileBytes(entry.path() / "stat");
-        } catch (...) {
-            continue;
-        }
-        const size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
-        if (stat.substr(open + 1, close - open - 1) != name || stat[close + 2] == 'Z') continue;
-        const long ppid = std::strtol(stat.c_str() + close + 4, nullptr, 10);
-        if (parent != 0 && ppid != parent) continue;
-        if (parent == 0) {
-            std::string cmdline;
-            try {
-                cmdline = test::ReadFileBytes(entry.path() / "cmdline");
-            } catch (...) {
-                continue;
-            }
-            if (cmdline.find(folder.string()) == std::string::npos) continue;
-        }
-        found.push_back(pid_t(std::stol(id)));
-    }
-    return found;
 }
 
 // An engine killed from outside in the midst of a run (kill -9): the message says which
@@ -376,16 +469,7 @@ TEST_F(RunStopTest, TheEngineEndsWithTheWorkbenchAndTheNextOpenPutsTheResultsBac
     dir_ = test::CalculatedSample("workbenchkilled");
     const std::string before = test::ReadFileBytes(dir_ / "TOWN.OUT");
     ASSERT_FALSE(before.empty());
-    // A year at one-second steps: far longer than the test waits.
-    std::string settings = test::EngineSettings("TOWN.OUT");
-    for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"STOP      24 HOURS", "STOP      8760 HOURS"},
-          {"TIMESTEP  1 HOURS", "TIMESTEP  1 SEC"}}) {
-        const size_t at = settings.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        settings.replace(at, from.size(), to);
-    }
-    test::WriteFileBytes(dir_ / "QORSIM.INI", settings);
+    WriteYearAtSecondsSettings(dir_);
     const int32_t workbench = StartProcess(PELMO_WORKBENCH_RUNNER, {(dir_ / "TOWN.PRO").string()}, false);
     ASSERT_NE(workbench, 0);
     std::vector<pid_t> engines;

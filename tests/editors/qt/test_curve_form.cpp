@@ -170,6 +170,60 @@ TEST_F(CurveFormTest, OkRefusesACurveTheReaderWouldRefuseAndTheMendIsSaved) {
     }
 }
 
+// OK refuses a pump curve no flow balances, though each value is within its row: a
+// coefficient that takes the head beyond what a curve may give, then a head that rises with
+// the flow; a hydrant's loss that falls with the flow. Each told with the curve and the row,
+// the curve shown and the dialog open; the pump mended, OK stores it.
+TEST_F(CurveFormTest, OkRefusesACurveNoFlowBalancesAndTheMendIsStored) {
+    OpenEditor([this](CurveForm& form) {
+        ASSERT_EQ(form.Kind(), kPumpCurves);
+        ASSERT_TRUE(form.optTypePoints[0]->isChecked());  // the river pump's formula
+        for (const char* a : {"1000000", "1", "-0.002"}) {
+            Type(form.Grid2, 3, 1, a);
+            if (a[0] == '-') break;
+            ExpectMessage();
+            form.cmdOK->click();
+            ASSERT_TRUE(form.isVisible());
+            EXPECT_EQ(form.CurrentCurveIndex(), 1);
+        }
+        form.Grid2_LostFocus();
+        // A hydrant whose loss falls from 10 m at no flow to 5 m at 100 m3/h.
+        form.cboTypeCurve->setCurrentIndex(kHydrantCurves);
+        form.cmdAdd->click();
+        Type(form.Grid1, 1, form.Grid1->MaxRows(), "5");
+        form.Grid1_LostFocus();
+        form.optTypePoints[1]->setChecked(true);
+        Type(form.Grid2, 1, 1, "0");
+        Type(form.Grid2, 2, 1, "10");
+        form.Grid2_Advance(true);
+        Type(form.Grid2, 1, 2, "100");
+        Type(form.Grid2, 2, 2, "5");
+        ExpectMessage();
+        form.cmdOK->click();
+        ASSERT_TRUE(form.isVisible());
+        EXPECT_EQ(form.Kind(), kHydrantCurves);
+        Type(form.Grid2, 2, 2, "15");
+        form.cmdOK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(messages_.size(), 3u);
+    EXPECT_EQ(
+        messages_[0],
+        "Pump No. 1, row 1: its head reaches 2.25E+10 m at 150 m3/h; a curve can give at most 1000000 m. "
+        "Change the row's coefficients or flows.");
+    EXPECT_EQ(
+        messages_[1],
+        "Pump No. 1: its head rises from 60 m at 0 m3/h to 22560 m at 150 m3/h. A pump's head falls as it "
+        "delivers more: change its rows.");
+    EXPECT_EQ(
+        messages_[2],
+        "Hydrant No. 5: its head loss falls from 10 m at 0 m3/h to 5 m at 100 m3/h. A hydrant loses more "
+        "head as it passes more: change its rows.");
+    EXPECT_FLOAT_EQ(PumpCurves(1).Column3[0], -0.002f);
+    ASSERT_EQ(HydrantCurves.UBound(), 1);
+    EXPECT_FLOAT_EQ(HydrantCurves(1).Column2[1], 15);
+}
+
 TEST_F(CurveFormTest, CancelLeavesTheLibrariesAndFormulaBreaksAreReported) {
     OpenEditor([this](CurveForm& form) {
         Type(form.Grid2, 2, 1, "50");
@@ -210,11 +264,13 @@ TEST_F(CurveFormTest, PastedPointsAreKeptUpToTheKindsLimitAndTheRestIsTold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + ": " + std::to_string(c.pasted));
         messages_.clear();
+        // Heads that fall with the flow, losses of a hydrant that rise with it.
+        auto value = [&c](int32_t i) { return c.kind == 1 ? 100 + i : 200 - i; };
         std::string points;
         for (int32_t i = 1; i <= c.pasted; ++i)
-            points += std::to_string(i) + "\t" + std::to_string(200 - i) + ".25\r\n";
+            points += std::to_string(i) + "\t" + std::to_string(value(i)) + ".25\r\n";
         Clipboard().SetText(points);
-        OpenEditor([this, &c](CurveForm& form) {
+        OpenEditor([this, &c, &value](CurveForm& form) {
             form.cboTypeCurve->setCurrentIndex(c.kind);
             form.cmdAdd->click();
             Type(form.Grid1, 1, form.Grid1->MaxRows(), "77");
@@ -227,7 +283,7 @@ TEST_F(CurveFormTest, PastedPointsAreKeptUpToTheKindsLimitAndTheRestIsTold) {
             QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, "\x16");
             QApplication::sendEvent(form.Grid2, &paste);
             EXPECT_EQ(form.Grid2->DataRowCnt(), c.kept);
-            EXPECT_EQ(form.Grid2->Text(2, c.kept), std::to_string(200 - c.kept) + ".25");
+            EXPECT_EQ(form.Grid2->Text(2, c.kept), std::to_string(value(c.kept)) + ".25");
             form.cmdOK->click();
             EXPECT_FALSE(form.isVisible());
         });
@@ -259,7 +315,7 @@ TEST_F(CurveFormTest, PastedPointsAreKeptUpToTheKindsLimitAndTheRestIsTold) {
             EXPECT_EQ(p.CurveNumber, 77);
             EXPECT_EQ(p.RowCount.Trimmed(), std::to_string(c.kept));
             EXPECT_FLOAT_EQ(p.Column1[std::size_t(c.kept - 1)], float(c.kept));
-            EXPECT_FLOAT_EQ(p.Column2[std::size_t(c.kept - 1)], 200.25f - float(c.kept));
+            EXPECT_FLOAT_EQ(p.Column2[std::size_t(c.kept - 1)], float(value(c.kept)) + 0.25f);
         }
         // The next case starts from the sample's library again.
         fs::copy_file(SampleCopy("curves-again") / "TOWN.PHF", dir_ / "TOWN.PHF",

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/qt/printer_port.h"
+#include "support/pdf_content.h"
 #include "support/test_env.h"
 #include "tables/qt/result_grid.h"
 
@@ -32,16 +33,21 @@ std::unique_ptr<ResultTable> Table(int32_t rows, int32_t cols) {
     return t;
 }
 
-// The pages of the PDF the grid printed; -1 when the print failed.
+// The pages of the PDF the grid printed; -1 when the print failed. The pages foreseen before
+// the print are the pages printed.
 int32_t PrintedPages(ResultGrid& grid, const ResultGrid::PrintRequest& request) {
     const fs::path pdf = MakeTempDir("gridprint") / "grid.pdf";
     PrinterPort printer;
     EXPECT_TRUE(printer.SelectPrinter(PrinterPort::kPdfPrinterName));
     printer.SetOutputFileName(pdf.string());
+    const ResultGrid::PrintPages foreseen = grid.PagesOfPrint(printer.Device(), request);
     if (!grid.PrintGrid(printer, request)) return -1;
     const std::string bytes = ReadFileBytes(pdf);
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
-    return PdfPageCount(bytes);
+    const int32_t pages = PdfPageCount(bytes);
+    EXPECT_EQ(foreseen.pages, pages);
+    EXPECT_EQ(foreseen.pages, foreseen.copies * foreseen.bands * foreseen.pagesPerBand);
+    return pages;
 }
 
 TEST(ResultGridPrint, RowsAndColumnsTakeThePagesTheyNeed) {
@@ -51,9 +57,10 @@ TEST(ResultGridPrint, RowsAndColumnsTakeThePagesTheyNeed) {
         bool color;
         bool many;  // more than one page
     };
-    for (const Case& c : {Case{"a small table", 5, 3, true, false}, Case{"tall, colour", 300, 3, true, true},
-                          Case{"tall, black on white", 300, 3, false, true},
-                          Case{"wide: columns in bands", 5, 40, true, true}}) {
+    for (const Case& c :
+         {Case{"a small table", 5, 3, true, false}, Case{"no rows", 0, 3, true, false},
+          Case{"tall, colour", 300, 3, true, true}, Case{"tall, black on white", 300, 3, false, true},
+          Case{"wide: columns in bands", 5, 40, true, true}, Case{"tall and wide", 300, 40, true, true}}) {
         ResultGrid grid;
         grid.SetTable(Table(c.rows, c.cols));
         ResultGrid::PrintRequest request;
@@ -81,6 +88,26 @@ TEST(ResultGridPrint, HeaderTitlesMarginsAndCopiesTakeTheirRoom) {
     ResultGrid::PrintRequest twice = plain;
     twice.copies = 2;
     EXPECT_EQ(PrintedPages(grid, twice), 2 * pages);
+}
+
+// Every cell's text is on the page, numbers and names alike, also a name with a character
+// outside the plain letters.
+TEST(ResultGridPrint, EveryCellsTextIsPrinted) {
+    auto table = Table(3, 2);
+    table->rowLabels = {"N1", "KNOOP\xC9", "N3"};
+    table->Column(2).values = {1.25f, -7.5f, 1234.5f};
+    ResultGrid grid;
+    grid.SetTable(std::move(table));
+    const fs::path pdf = MakeTempDir("gridtext") / "grid.pdf";
+    PrinterPort printer;
+    ASSERT_TRUE(printer.SelectPrinter(PrinterPort::kPdfPrinterName));
+    printer.SetOutputFileName(pdf.string());
+    ASSERT_TRUE(grid.PrintGrid(printer, ResultGrid::PrintRequest{}));
+    std::string text;
+    for (const std::string& line : PdfTextLines(ReadFileBytes(pdf))) text += line + "|";
+    for (const char* shown : {"Node", "Head 1", "Head 2", "N1", "N3", "12.50", "1.25", "-7.50", "1234.50"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
+    EXPECT_NE(text.find("KNOOP\xC3\x89"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#include "shell/qt/long_task.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <utility>
+
+#include "shell/qt/mdi_main.h"
+
+namespace pelmo {
+
+namespace {
+
+// The user's input while a task runs: Escape stops it, the Stop button and a message box
+// shown meanwhile take theirs (and, with the exit offered, the File menu), everything else
+// waits for the end of the task.
+class TaskInputGate : public QObject {
+public:
+    TaskInputGate(QObject* parent, LongTaskWays ways) : QObject(parent), ways_(std::move(ways)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::ShortcutOverride:
+                // Alt and a letter open the File menu when it is offered.
+                if (ways_.exitOffered && static_cast<QKeyEvent*>(event)->modifiers() == Qt::AltModifier)
+                    return false;
+                // No menu item's shortcut runs meanwhile: every key comes as a key press.
+                event->accept();
+                return true;
+            case QEvent::Shortcut:
+                return !(ways_.exitOffered && qobject_cast<QMenuBar*>(watched));
+            case QEvent::KeyPress:
+                // Taken where it reaches a widget, once per press.
+                if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                    qobject_cast<QWidget*>(watched) && !Answering(watched) && !InMenus(watched)) {
+                    if (ways_.stop) ways_.stop();
+                    return true;
+                }
+                return Held(watched);
+            case QEvent::KeyRelease:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TabletPress:
+            case QEvent::TabletRelease:
+            case QEvent::InputMethod:
+                return Held(watched);
+            case QEvent::Close:
+                // The windows stay while the task runs; the main window asks, when the exit
+                // is offered.
+                if (!event->spontaneous() || !qobject_cast<QWidget*>(watched) || Answering(watched))
+                    return false;
+                if (ways_.exitOffered && watched == MainWindow()) return false;
+                event->ignore();
+                return true;
+            default:
+                return false;
+        }
+    }
+
+private:
+    // A widget of a message box or dialog shown meanwhile.
+    static bool Answering(QObject* watched) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* modal = QApplication::activeModalWidget();
+        return widget && modal && (widget == modal || modal->isAncestorOf(widget));
+    }
+    // The main window's menu bar or a menu opened from it, when the exit is offered.
+    bool InMenus(QObject* watched) const {
+        if (!ways_.exitOffered) return false;
+        MDIMain* main = MainWindow();
+        return qobject_cast<QMenu*>(watched) || (main && watched == main->menuBar());
+    }
+    // Input that waits: every widget's but the Stop button's, a shown dialog's and the
+    // offered menu's. Events of the windows themselves (before they reach a widget) go on to
+    // that widget.
+    bool Held(QObject* watched) const {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) return false;
+        if (Answering(watched) || InMenus(watched)) return false;
+        MDIMain* main = MainWindow();
+        QPushButton* stop = main ? main->StopButton() : nullptr;
+        return !(stop && (widget == stop || stop->isAncestorOf(widget)));
+    }
+
+    LongTaskWays ways_;
+};
+
+QPointer<TaskInputGate> gate;
+
+}  // namespace
+
+LongTaskInput::LongTaskInput(LongTaskWays ways) {
+    delete gate.data();
+    MDIMain* main = MainWindow();
+    const LongTaskWays& shown = ways;
+    if (main) {
+        main->ShowStopButton(shown.stop, shown.stopTip);
+        if (shown.exitOffered) main->OfferOnlyExit(true);
+    }
+    gate = new TaskInputGate(qApp, std::move(ways));
+    qApp->installEventFilter(gate);
+}
+
+LongTaskInput::~LongTaskInput() {
+    delete gate.data();
+    if (MDIMain* main = MainWindow()) {
+        main->ShowStopButton({});
+        main->OfferOnlyExit(false);
+    }
+}
+
+bool LongTaskInput::Running() {
+    return !gate.isNull();
+}
+
+void LongTaskInput::LetWindowsPaint() {
+    QCoreApplication::processEvents(gate ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace pelmo

@@ -1,0 +1,150 @@
+// What the report names when the equations cannot be solved or a step does not converge: the
+// input no balance can be found with (a demand formed beyond what a node can ask, a curve whose
+// head rises with the flow or leaves what a curve may give, a valve setting no valve holds) is
+// refused before the run with the element and the value to change; a step that does not
+// converge, or fails, is followed by the junctions and links that held it back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine_test_util.h"
+
+namespace qorsim::test {
+namespace {
+
+// R (60 m) -> pump PU (curve 1) -> J1 (10 m3/h, growth pattern 1: 2 % a year from 2000) -> P1
+// -> J2 (5 m3/h, hour pattern 1) -> P2 -> T, a reservoir at 20 m.
+NetBuilder Line() {
+    NetBuilder b;
+    b.Junction("J1", 0)
+        .Category("J1", {10, 0, 0, 0, 0, 1})
+        .Junction("J2", 0)
+        .Category("J2", {5, 1, 0, 0, 0, 0});
+    b.Reservoir("R", 60).Reservoir("T", 20);
+    b.Pump("PU", "R", "J1", 1).PumpCurve(1, {{0, 150, -0.002, 0, 60}});
+    b.Pipe("P1", "J1", "J2", 150, 500, 0.1).Pipe("P2", "J2", "T", 150, 500, 0.1);
+    b.Raw().patterns.hour.push_back({1, {1.0, 1.5}});
+    b.Raw().patterns.growth.push_back({1, Growth{{2000, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}});
+    return b;
+}
+
+// Each value that makes the equations unsolvable, though within its own row: the run is
+// refused before it starts, the report naming the element and what made the value.
+TEST(EngineHeldBack, InputNoBalanceCanBeFoundWithIsNamedBeforeTheRun) {
+    struct Case {
+        const char* what;
+        std::function<void(NetBuilder&)> change;
+        std::vector<std::string> named;  // in the error
+    };
+    const std::vector<Case> cases = {
+        {"growth of 25 % a year from 1900, for 2026",
+         [](NetBuilder& b) {
+             b.Raw().patterns.growth[0].second = Growth{{1900, 0, 0, 0, 0}, {25, 0, 0, 0, 0}};
+         },
+         {"node J1: its demand can reach 1.62428e+13 m3/h (10 m3/h x growth pattern 1: 1.62428e+12 in 2026 "
+          "(25 % "
+          "a year from 1900))",
+          "beyond the 1000000 m3/h a node can ask"}},
+        {"an hour multiplier of 1E10",
+         [](NetBuilder& b) { b.Raw().patterns.hour[0].second[1] = 1e10; },
+         {"node J2: its demand can reach 5e+10 m3/h (5 m3/h x hour pattern 1 up to 1e+10)"}},
+        {"a pump curve's a of 1E6",
+         [](NetBuilder& b) { b.Raw().pump_curves[0].rows[0].a = 1e6; },
+         {"link PU: pump curve 1, row 1: its head reaches 2.25e+10 m at 150 m3/h, beyond the 1000000 m a "
+          "curve "
+          "may give"}},
+        {"a pump curve rising within what a curve may give",
+         [](NetBuilder& b) { b.Raw().pump_curves[0].rows[0].a = 1; },
+         {"link PU: pump curve 1: its head rises from 60 m at 0 m3/h to 22560 m at 150 m3/h"}},
+        {"a pump curve of points rising",
+         [](NetBuilder& b) {
+             b.Raw().pump_curves[0] = Curve{1, true, {{0, 0, 0, 0, 60}, {100, 0, 0, 0, 70}}};
+         },
+         {"link PU: pump curve 1: its head rises from 60 m at 0 m3/h to 70 m at 100 m3/h"}},
+        {"a hydrant curve falling",
+         [](NetBuilder& b) {
+             b.Hydrant("H", "J2", "T", 2).HydrantCurve(2, {{0, 100, 0, -0.1, 20}});
+         },
+         {"link H: hydrant curve 2: its loss falls from 20 m at 0 m3/h to 10 m at 100 m3/h"}},
+        {"a reducing valve set far below every level",
+         [](NetBuilder& b) { b.Valve("V", "J2", "T", LinkKind::kPrv, 100, -1e10); },
+         {"link V: its setting -1e+10 m lies beyond every head the levels can have"}},
+        {"a sustaining valve set far above every level",
+         [](NetBuilder& b) { b.Valve("V", "J2", "T", LinkKind::kPsv, 100, 1e10); },
+         {"link V: its setting 1e+10 m lies beyond every head"}},
+        {"a breaker valve breaking more than any head",
+         [](NetBuilder& b) { b.Valve("V", "J2", "T", LinkKind::kPbv, 100, 1e10); },
+         {"link V: its setting 1e+10 m lies beyond every head"}},
+        {"a flow-control valve set beyond any flow",
+         [](NetBuilder& b) { b.Valve("V", "J2", "T", LinkKind::kFcv, 100, -1e10); },
+         {"link V: its setting -1e+10 m3/h lies beyond every flow a node can ask"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetBuilder b = Line();
+        c.change(b);
+        EngineSettings s = Period(0);
+        s.year = 2026;
+        MemoryRun r = RunInMemory(b.Build(), s);
+        EXPECT_FALSE(r.prepared) << r.report.Text(0);
+        for (const std::string& named : c.named) EXPECT_TRUE(r.ReportHas(named)) << r.report.Text(0);
+    }
+    // At the ends of what a valve may hold, the run is made.
+    for (const auto& [kind, setting] : std::vector<std::pair<LinkKind, double>>{
+             {LinkKind::kPrv, -1e5}, {LinkKind::kPsv, 1e5}, {LinkKind::kFcv, 1e6}, {LinkKind::kFcv, -1e6}}) {
+        NetBuilder b = Line();
+        b.Valve("V", "J2", "T", kind, 100, setting);
+        MemoryRun r = RunInMemory(b.Build(), Period(0));
+        EXPECT_TRUE(r.ok) << r.report.Text(0);
+    }
+}
+
+// Two trials are too few for the line's heads: the warning is followed by the junctions and
+// links the last trial moved most, each junction with its demand and the factors that made
+// it, the pump with the row of its curve it stands on.
+TEST(EngineHeldBack, StepThatDoesNotConvergeNamesWhereItsLastTrialMovedMost) {
+    NetBuilder b = Line();
+    b.Raw().pump_curves[0] = Curve{1, false, {{0, 75, -0.001, 0, 60}, {75, 150, -0.003, 0.3, 48.75}}};
+    EngineSettings s = Period(0);
+    s.trials = 2;
+    s.year = 2026;
+    MemoryRun r = RunInMemory(b.Build(), s);
+    ASSERT_TRUE(r.ok) << r.report.Text(0);
+    const std::vector<std::string> body = r.report.Body();
+    size_t at = 0;
+    while (at < body.size() && body[at].find("no convergence after 2 trials") == std::string::npos) ++at;
+    ASSERT_LT(at + 1, body.size()) << r.report.Text(0);
+    EXPECT_EQ(body[at + 1], "    where the last trial moved most:");
+    std::string named;
+    for (size_t i = at + 2; i < body.size() && body[i].rfind("    ", 0) == 0; ++i) named += body[i] + "\n";
+    EXPECT_NE(named.find("    node J1: head change "), std::string::npos) << named;
+    EXPECT_NE(
+        named.find("; demand 16.7342 m3/h = 10 m3/h x growth pattern 1: 1.67342 in 2026 (2 % a year from "
+                   "2000)"),
+        std::string::npos)
+        << named;
+    EXPECT_NE(named.find("    node J2: head change "), std::string::npos) << named;
+    EXPECT_NE(named.find("; demand 5 m3/h = 5 m3/h x hour pattern 1: 1"), std::string::npos) << named;
+    EXPECT_NE(named.find("    pump PU: flow change "), std::string::npos) << named;
+    EXPECT_NE(named.find(" on curve 1, row "), std::string::npos) << named;
+    EXPECT_NE(named.find("    link P1: flow change "), std::string::npos) << named;
+}
+
+// A pipe whose roughness is no number makes the equations unsolvable: the error is followed
+// by the junction whose head could not be solved and the links that carried most.
+TEST(EngineHeldBack, EquationsThatCannotBeSolvedNameWhereTheHeadsWereLost) {
+    Network net = Line().Build();
+    for (Link& l : net.links)
+        if (l.name == "P1") l.roughness = NAN;
+    MemoryRun r = RunInMemory(net, Period(0));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.ReportHas("the hydraulic equations could not be solved")) << r.report.Text(0);
+    EXPECT_TRUE(r.ReportHas("    where the heads were lost:")) << r.report.Text(0);
+    EXPECT_TRUE(r.ReportHas(": its head could not be solved")) << r.report.Text(0);
+    EXPECT_TRUE(r.ReportHas("    pump PU: flow ")) << r.report.Text(0);
+}
+
+}  // namespace
+}  // namespace qorsim::test
