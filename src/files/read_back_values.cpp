@@ -200,7 +200,7 @@ void Links(Holder& h) {
     h.Family();
     for (int32_t l = 1; l <= LinkCount - ValveCount; ++l) {
         const int32_t kind = LinkKinds(l);
-        h.Element(kHeldLinkLabel - kind, Name(LinkNames(l)));
+        h.Element(kHeldLinkLabel - std::clamp(kind, 0, 9), Name(LinkNames(l)));
         h.Whole(kKind, kind);
         h.Text(kStartNode, Name(LinkNode1Names(l)));
         h.Text(kEndNode, Name(LinkNode2Names(l)));
@@ -359,7 +359,7 @@ FileHolding StfHolding() {
     h.Family();
     for (int32_t l = 1; l <= LinkCount && l <= Upper(LinkStatus); ++l)
         if (LinkStatus(l) == kStatusClosed) {
-            h.Element(kHeldLinkLabel - LinkKinds(l), Name(LinkNames(l)));
+            h.Element(kHeldLinkLabel - std::clamp(LinkKinds(l), 0, 9), Name(LinkNames(l)));
             h.Text(kStatus, "CLOSED");
         }
     h.Family();
@@ -610,7 +610,7 @@ FileHolding BasReferences() {
     for (int32_t l = 1; l <= LinkCount - ValveCount; ++l) {
         const int32_t kind = LinkKinds(l);
         if (kind != kLinkPump && kind != kLinkHydrant) continue;
-        h.Element(kHeldLinkLabel - kind, Name(LinkNames(l)));
+        h.Element(kHeldLinkLabel - std::clamp(kind, 0, 9), Name(LinkNames(l)));
         const bool found = (kind == kLinkPump ? pumps : hydrants).count(LinkCurveNumbers(l)) > 0;
         h.Text(kLibraryCurve, Found(std::to_string(LinkCurveNumbers(l)), found));
     }
