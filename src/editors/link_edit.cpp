@@ -7,6 +7,7 @@
 #include "editors/control_rules_check.h"
 #include "editors/named_records.h"
 #include "editors/node_edit.h"
+#include "files/file_keywords.h"
 #include "map/map_state.h"
 #include "mapedit/map_interaction.h"
 #include "model/app_objects.h"
@@ -154,9 +155,9 @@ std::optional<LinkRefusal> CheckNumber(const std::string& text, LinkField field,
 
 std::optional<LinkRefusal> CheckName(const std::string& name, bool changed) {
     if (name.empty()) return Refusal(1183, LinkField::kName);
-    if (changed && !StorableElementName(name, kLinkNameWidth)) {
+    if (const std::string why = changed ? ElementNameRefusal(name, false) : ""; !why.empty()) {
         LinkRefusal r = Refusal(2685, LinkField::kName);
-        ReplaceAll(r.message, "%Name", name);
+        r.message = why;
         return r;
     }
     if (changed && FindLinkIndex(name) > 0) return Refusal(1184, LinkField::kName);
