@@ -137,7 +137,7 @@ ValueField LimitsOf(LinkField field, int32_t t) {
         case LinkField::kValveLoss:
             return ValueField::kLocalLoss;
         case LinkField::kSetting:
-            return ValueField::kValveSetting;
+            return ValveSettingField(t);
         default:
             return ValueField::kQualityValue;
     }

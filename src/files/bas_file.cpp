@@ -754,7 +754,7 @@ bool BasReader::ValvesSection() {
         v.Node1Name = LinkNode1Names(l);
         v.Node2Name = LinkNode2Names(l);
         v.Diameter = LinkDiameters(l);
-        FieldTo(v.Setting, 6, ValueField::kValveSetting);
+        FieldTo(v.Setting, 6, ValveSettingField(kind));
         v.LocalLoss = count_ < 7 ? 0.0f : loss;
     }
     return false;

@@ -176,6 +176,7 @@ float LimitedValue(const std::string& line, const char* tag, ValueField field, c
 struct PasteState {
     enum Family { kNone, kNodes, kLinks } last = kNone;
     bool added = false;
+    int32_t refused = 0;  // elements refused, told in the status line
     // Names pasted so far: the name indexes are not rebuilt after every element, so a name
     // given twice in one text is caught here.
     KeyedCollection<bool> nodeNames, linkNames;
@@ -310,10 +311,13 @@ void Reading(int32_t titleId, F&& read) {
     try {
         read();
     } catch (const PasteRefusal& e) {
+        ++paste.refused;
         ReportPasteProblem(e.what(), Str(titleId));
     } catch (const RunTimeError& e) {
+        ++paste.refused;
         ReportPasteProblem(e.what(), Str(titleId));
     } catch (const std::exception& e) {
+        ++paste.refused;
         ReportPasteProblem(ErrorDescription(ErrorNumberOf(e)), Str(titleId));
     }
 }
@@ -724,7 +728,7 @@ void GetXML_Valve(const std::string& line) {
         if (CheckValveFields(words, 5) == 1) throw PasteRefusal(WithName(2379, "%Nodename", name));
         const float d = LimitedValue(line, "Diameter", ValueField::kValveDiameter, name);
         const float loss = LimitedValue(line, "Localloss", ValueField::kLocalLoss, name);
-        const float setting = LimitedValue(line, "Setting", ValueField::kValveSetting, name);
+        const float setting = LimitedValue(line, "Setting", ValveSettingField(kind), name);
         AddLinkRecord(kind, false, StoredLinkName(name), node1, node2, d, 0, 0, loss, 0, kStatusOpen, setting,
                       CommentValue(line));
         LinkAdded(name);
@@ -816,18 +820,20 @@ void TellNodesLeftAlone() {
 
 }  // namespace
 
-void GetXML_Model(const std::string& text) {
+ModelPasteOutcome GetXML_Model(const std::string& text) {
     SetProgressVisible(true, "");
     PasteLog = std::make_unique<CLogBook>();
     PasteLog->CreateBook(PasteLogPath());
     ShowPasteMessages = true;
     paste = PasteState();
+    ModelPasteOutcome outcome;
     try {
         if (text.find("<MODEL>") == std::string::npos || text.find("</MODEL>") == std::string::npos) {
             PasteLog->CloseBook();
             SetProgressVisible(false, "");
-            return;
+            return outcome;
         }
+        outcome.modelText = true;
         const std::vector<std::string> lines = CrLfLines(text);
         const int32_t last = int32_t(lines.size()) - 1;
         for (int32_t i = 1; i <= last; ++i) {
@@ -853,15 +859,25 @@ void GetXML_Model(const std::string& text) {
             NewReportWindowHook(PasteLog->Filename(), "Logbook errors");
     } catch (const std::exception& e) {
         if (paste.added) ProjectModified = true;
+        ++paste.refused;
         ReportPasteProblem(ErrorDescription(ErrorNumberOf(e)), "GetXML_Model");
         PasteLog->CloseBook();
         SetProgressVisible(false, "");
     }
+    outcome.added = paste.added;
+    outcome.refused = paste.refused;
     paste = PasteState();
+    return outcome;
 }
 
-void PasteModelFromClipboard() {
-    GetXML_Model(GetModelFromClipboard());
+ModelPasteOutcome PasteModelFromClipboard() {
+    return GetXML_Model(GetModelFromClipboard());
+}
+
+std::string ModelPasteStatus(const ModelPasteOutcome& outcome) {
+    if (outcome.added)
+        return outcome.refused == 0 ? Str(267) : StrFilled(2773, {std::to_string(outcome.refused)});
+    return outcome.refused > 0 ? Str(2772) : Str(2774);
 }
 
 }  // namespace pelmo

@@ -179,7 +179,7 @@ void MapEditController::RemoveNode(int32_t node) {
     CurrentLinkIndex = 0;
     CurrentNodeIndex = HighlightNodeIndex = node;
     HiliteNode();
-    RemoveOnYes(RemoveNodeQuestion(node), [this, node] {
+    RemoveOnYes(RemoveNodeQuestion(node), [node] {
         RemoveNodeAdherents(node);
         UpdateNodeExtents();
         CurrentNodeIndex = 0;  // it has gone

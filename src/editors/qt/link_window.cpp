@@ -302,9 +302,14 @@ void LinkWindow::ConnectFields() {
         if (!loading_) LinkName_Change();
     });
     connect(TypeBox, &QComboBox::currentIndexChanged, this, [this] {
-        // A valve's diameter is checked by the valves' row, a pipe's by the pipes'.
-        SetNumberRow(Diam, LinkFieldRow(LinkField::kDiameter, LinkTypeCode(FromQ(TypeBox->currentText()))));
-        if (!loading_) TypeBox_Click();
+        // A valve's diameter is checked by the valves' row, a pipe's by the pipes'; a valve's
+        // setting by the row of its kind.
+        const int32_t t = LinkTypeCode(FromQ(TypeBox->currentText()));
+        SetNumberRow(Diam, LinkFieldRow(LinkField::kDiameter, t));
+        SetNumberRow(VSet, LinkFieldRow(LinkField::kSetting, t));
+        if (loading_) return;
+        TypeBox_Click();
+        RecheckSetting();
     });
     connect(PumpID, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) PumpID_Click();
@@ -393,6 +398,17 @@ int32_t LinkWindow::GetLinkType() {
     MsgBox(Str(1188), vbExclamation, AppObject().Name);
     if (TypeBox->isVisibleTo(this)) TypeBox->setFocus();
     return -1;
+}
+
+void LinkWindow::RecheckSetting() {
+    // A setting one kind takes may lie beyond another's (a throttle valve's coefficient set on
+    // a pressure valve): said at once, the text kept for the user to change.
+    const int32_t t = LinkTypeCode(FromQ(TypeBox->currentText()));
+    if (!IsValveType(t)) return;
+    const std::string why = LinkBoxRefusal(LinkField::kSetting, t, FromQ(VSet->text()));
+    if (why.empty()) return;
+    Beep();
+    MsgBox(why, vbExclamation, AppObject().Name);
 }
 
 void LinkWindow::LinkName_Change() {

@@ -1,6 +1,7 @@
 // The model text pasted into the map with Shift+Y (copied with Ctrl+Y): a node every pasted
 // link of which was refused stays behind alone and is told so, and a control rule the project
-// holds already is refused and logged as an element of a name in use is.
+// holds already is refused and logged as an element of a name in use is. The status line says
+// what the paste did: all pasted, some refused, nothing pasted.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "platform/clipboard.h"
+#include "shell/qt/mdi_main.h"
 
 namespace pelmo::test {
 namespace {
@@ -125,6 +127,51 @@ TEST_F(ModelTextPasteTest, ElementsNamingWhatTheProjectLacksAreRefusedAndLogged)
     for (const char* told :
          {"- TV: volume curve 2", "- PPPUMP1: pump curve 3", "- Control rule LINK NB OPEN"})
         EXPECT_NE(log.find(told), std::string::npos) << told << "\n" << log;
+    ProjectModified = false;
+}
+
+// The status line after the paste: the model pasted; pasted but for what was refused; nothing
+// pasted, as every element was refused (the project's own model text) or as the clipboard held
+// no model.
+TEST_F(ModelTextPasteTest, TheStatusLineSaysWhetherAllSomeOrNothingWasPasted) {
+    auto node = [](const char* name) {
+        return std::string("<NODE><LABEL>") + name +
+               "</LABEL><XCOORD>1000</XCOORD><YCOORD>2000</YCOORD><ZCOORD>5</ZCOORD><COMMENT></COMMENT>"
+               "</NODE>\r\n";
+    };
+    struct Case {
+        const char* what;
+        std::string model;  // "" for the project's own, copied with Ctrl+Y
+        int refusals;
+        bool added;
+        std::string status;
+    } cases[] = {
+        {"all taken", "<MODEL>\r\n" + node("NX1") + "</MODEL>", 0, true,
+         "Model in clipboard is pasted in this model"},
+        {"one refused", "<MODEL>\r\n" + node("J01") + node("NX2") + "</MODEL>", 1, true,
+         "Part of the model in clipboard is pasted in this model: 1 refused, see the log book"},
+        {"every element refused", "", 1, false,
+         "Nothing was pasted: every element of the model in clipboard was refused, see the log book"},
+        {"no model", "no model at all", 0, false,
+         "Nothing was pasted: the clipboard holds no elements of a model"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t nodes = NodeCount;
+        if (c.model.empty())
+            KeyOnMap(Qt::ControlModifier);
+        else
+            PutModelOnClipboard(c.model);
+        ProjectModified = false;
+        messages_.clear();
+        // The first refusal answered No: the rest go to the log book only.
+        for (int i = 0; i < c.refusals; ++i) PushMessageAnswer(messages_, vbNo);
+        KeyOnMap(Qt::ShiftModifier);
+        EXPECT_EQ(int(messages_.size()), c.refusals);
+        EXPECT_EQ(main_->StatusText(), c.status);
+        EXPECT_EQ(NodeCount > nodes, c.added);
+        EXPECT_EQ(ProjectModified, c.added);
+    }
     ProjectModified = false;
 }
 
