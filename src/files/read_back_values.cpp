@@ -171,7 +171,7 @@ void Junctions(Holder& h) {
         h.Element(kHeldNodeLabel - kNodeJunction, Name(NodeNames(i)));
         const int32_t m = std::clamp<int32_t>(NodeDemandCounts(i), 0, 5);
         h.Whole(kCategories, m);
-        h.Text(kComment, NodeDemands(1, i).Comment.Trimmed());
+        h.Text(kComment, CommentText(NodeDemands(1, i).Comment.str()));
         for (int32_t k = 1; k <= m; ++k) {
             const NodeDemand& d = NodeDemands(k, i);
             h.Single(Field(ValueField::kDemand), d.AvgDemand, k);
@@ -202,7 +202,7 @@ void Reservoirs(Holder& h) {
         } else if (type == kTankVolumeCurve) {
             h.Whole(Field(ValueField::kCurveNumber), r.CurveID);
         }
-        h.Text(kComment, r.Comment.Trimmed());
+        h.Text(kComment, CommentText(r.Comment.str()));
     }
 }
 
@@ -439,22 +439,23 @@ void QualityOptions(Holder& h) {
         // A chemical without a name is written as CHEMICAL and keeps the name it had.
         if (flag == 1 && !Trimmed(ChemicalName).empty()) h.Text(kChemical, Name(ChemicalName));
         if (flag == 3) h.Text(kTraceSource, Name(TraceNodeName.str()));
-        h.Text(kComment, Trimmed(QualityOptionsComment));
+        // (The writer stores this one back trimmed, as the file keeps it.)
+        h.Text(kComment, CommentText(QualityOptionsComment));
     }
     h.Single(Field(ValueField::kDiffusivity), Diffusivity);
-    h.Text(kComment, Trimmed(DiffusivityComment), 1);
+    h.Text(kComment, CommentText(DiffusivityComment), 1);
     // A global coefficient of 0 has no line, nor its comment.
     if (GlobalBulkCoeff != 0) {
         h.Single(Field(ValueField::kQualityValue), GlobalBulkCoeff, 1);
-        h.Text(kComment, Trimmed(GlobalBulkComment), 2);
+        h.Text(kComment, CommentText(GlobalBulkComment), 2);
     }
     if (GlobalWallCoeff != 0) {
         h.Single(Field(ValueField::kQualityValue), GlobalWallCoeff, 2);
-        h.Text(kComment, Trimmed(GlobalWallComment), 3);
+        h.Text(kComment, CommentText(GlobalWallComment), 3);
     }
     if (LimitingPotential != -99) {
         h.Single(Field(ValueField::kLimitingPotential), LimitingPotential);
-        h.Text(kComment, Trimmed(LimitingPotentialComment), 4);
+        h.Text(kComment, CommentText(LimitingPotentialComment), 4);
     }
 }
 
@@ -471,9 +472,7 @@ void Reactions(Holder& h, int32_t label, int32_t field, const VArray<ReactionRec
         if (!ReactionWritten(table(i), global)) continue;
         h.Element(label, Name(table(i).ElementName.str()));
         h.Single(field, table(i).Coefficient);
-        // A link's reaction comment counts a blank before it, as its link's comment does.
-        h.Text(kComment, label == kHeldLinkLabel - kLinkPipe ? CommentText(table(i).Comment.str())
-                                                             : table(i).Comment.Trimmed());
+        h.Text(kComment, CommentText(table(i).Comment.str()));
     }
 }
 
@@ -501,7 +500,7 @@ FileHolding WqiHolding() {
     for (int32_t i = 1; i <= Upper(InitialQualities); ++i) {
         h.Element(kHeldNodeLabel - kNodeJunction, Name(InitialQualities(i).NodeName.str()));
         h.Single(Field(ValueField::kInitialQuality), InitialQualities(i).InitialQuality);
-        h.Text(kComment, Trimmed(InitialQualities(i).Comment));
+        h.Text(kComment, CommentText(InitialQualities(i).Comment));
     }
     Reactions(h, kHeldLinkLabel - kLinkPipe, kBulkReaction, BulkReactions, &GlobalBulkCoeff);
     Reactions(h, kHeldLinkLabel - kLinkPipe, kWallReaction, WallReactions, &GlobalWallCoeff);
@@ -512,7 +511,7 @@ FileHolding WqiHolding() {
         h.Element(kHeldNodeLabel - kNodeJunction, Name(s.NodeName.str()));
         h.Single(Field(ValueField::kQualityValue), s.Concentration);
         h.Whole(Field(ValueField::kConcPatternNumber), s.PatternNumber);
-        h.Text(kComment, Trimmed(s.Comment));
+        h.Text(kComment, CommentText(s.Comment));
     }
     h.Window(kQualityWindow);
     ConcPatterns(h);

@@ -214,6 +214,19 @@ TEST_F(ReadBackTest, DataAFileGivesBackAsOtherDataFailsTheSaveNamingTheValue) {
              r.Coefficient = GlobalBulkCoeff + 1;
              r.Comment = " own rate";
          }},
+        // Every comment the windows refuse with a blank before it counts that blank here too.
+        {"a junction's comment with a blank before it",
+         "TOWN.BAS",
+         {"Node J01, comment: saved \" main\", read back \"main\".", "Edit > Node"},
+         [] { NodeDemands(1, FindNodeIndex("J01")).Comment = " main"; }},
+        {"a reservoir's comment with a blank before it",
+         "TOWN.BAS",
+         {"Reservoir TOWER, comment: saved \" tower\", read back \"tower\".", "Edit > Node"},
+         [] { Tanks(TankCount).Comment = " tower"; }},
+        {"an initial quality's comment with a blank before it",
+         "TOWN.WQI",
+         {"saved \" intake\", read back \"intake\".", "Edit > Node"},
+         [] { InitialQualities(1).Comment = " intake"; }},
         // The project loses its library: the pump names a curve the calculation will not find.
         {"a pump's curve without a library",
          "TOWN.BAS",

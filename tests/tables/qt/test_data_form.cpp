@@ -540,5 +540,59 @@ TEST_F(DataFormTest, AValueChangedElsewhereSinceItWasTypedIsNotWrittenOverWithou
     }
 }
 
+// The files keep a comment from its first character that is no blank: a comment cell typed
+// with a blank before it is refused with why and edited again on what was typed, and so is an
+// adjustment that would set one; typed without it, the comment is saved and opens again as
+// typed.
+TEST_F(DataFormTest, ACommentCellBeginningWithABlankIsRefusedAndKeepsWhatWasTyped) {
+    Start("data-comments");
+    frmData* w = Open();
+    ASSERT_TRUE(w);
+    const std::string why =
+        "commentaar: a comment cannot begin with a blank: the files keep a comment from its "
+        "first character that is no blank. Remove the blank at the start.";
+    struct Case {
+        const char* kind;
+        int32_t column;
+        const char* element;
+    } cases[] = {{"Nodes (Geo)", kGeoComment, "J02"}, {"Pipes (Geo)", kPipeComment, "P02"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Choose(w->cboData, c.kind);
+        const int row = DataRowOf(w, c.element);
+        ASSERT_GE(row, 0);
+        const std::string shown = Cell(w, row, c.column);
+        messages_.clear();
+        ExpectMessage();
+        TypeCell(w, row, c.column, " main");
+        EXPECT_EQ(messages_, std::vector<std::string>{why});
+        QLineEdit* editor = OpenEditor(w);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(FromQ(editor->text()), " main");
+        Key(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Cell(w, row, c.column), shown);
+        // An adjustment setting every row's comment so changes none.
+        ExpectMessage();
+        Adjust(w, "commentaar", "=", " all");
+        EXPECT_EQ(messages_, (std::vector<std::string>{why, why}));
+        EXPECT_EQ(FromQ(w->txtChange->text()), " all");
+        EXPECT_EQ(Cell(w, row, c.column), shown);
+        TypeCell(w, row, c.column, "main");
+        EXPECT_EQ(Cell(w, row, c.column), "main");
+    }
+    w->cmdOK->click();
+    QCoreApplication::processEvents();
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    EXPECT_FALSE(ProjectModified);
+    ResetModelState();
+    ScopedRecordingUi quiet;
+    ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string()));
+    EXPECT_TRUE(quiet.messages.empty()) << quiet.AllPrompts();
+    EXPECT_EQ(NodeDemands(1, FindNodeIndex("J02")).Comment.Trimmed(), "main");
+    EXPECT_EQ(LinkRecords(FindLinkIndex("P02")).Comment.Trimmed(), "main");
+}
+
 }  // namespace
 }  // namespace pelmo::test
